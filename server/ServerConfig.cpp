@@ -1,0 +1,1 @@
+#include "ServerConfig.h"

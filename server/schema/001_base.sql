@@ -1,0 +1,2 @@
+-- Base tables of the stand-in server.
+CREATE TABLE IF NOT EXISTS SchemaVersion (Version INTEGER NOT NULL);

@@ -1,0 +1,55 @@
+#include "platform/IniFile.h"
+#include <QTemporaryDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+QString WriteFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("VLclient.ini"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+}
+
+TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesStayRaw)
+{
+    QTemporaryDir dir;
+    TIniFile ini(WriteFile(dir, "[connection]\nvlserverhost = srv01 \nDB_Name=\"Heat\"\n;comment\n[Update]\nDoUpdate=1\n"));
+    EXPECT_EQ(ini.ReadString("Connection", "VLServerHost", ""), "srv01");
+    EXPECT_EQ(ini.ReadString("CONNECTION", "db_name", ""), "\"Heat\"");
+    EXPECT_EQ(ini.ReadInteger("Connection", "VLServerPort", 211), 211);
+    EXPECT_TRUE(ini.ReadBool("update", "doupdate", false));
+    EXPECT_FALSE(ini.SectionExists("FTPUpdate"));
+}
+
+TEST(IniFile, EncodingsAreDetected)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray bytes; } cases[] = {
+        {QByteArray("\xEF\xBB\xBF[A]\nK=\xD0\x92\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xBC\xD0\xBE\xD1\x80\n")}, // UTF-8 with BOM
+        {QByteArray("[A]\nK=\xD0\x92\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xBC\xD0\xBE\xD1\x80\n")},             // UTF-8
+        {QByteArray("[A]\nK=\xC2\xE5\xEB\xFC\xEC\xEE\xF0\n")},                                          // windows-1251
+    };
+    for (const auto &c : cases) {
+        TIniFile ini(WriteFile(dir, c.bytes));
+        EXPECT_EQ(ini.ReadString("a", "k", ""), QStringLiteral("Вельмор"));
+    }
+}
+
+TEST(IniFile, WriteKeepsOtherValuesAndBadNumbersGiveDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "[Connection]\nVLServerPort=abc\nDB_Name=x\n");
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("Connection", "VLServerPort", 211), 211);
+        ini.WriteString("FTPUpdate", "host", "ftp.local");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString("Connection", "DB_Name", ""), "x");
+    EXPECT_EQ(again.ReadString("ftpupdate", "HOST", ""), "ftp.local");
+}
