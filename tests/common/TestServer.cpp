@@ -1,1 +1,52 @@
 #include "TestServer.h"
+#include <stdexcept>
+
+TestServer::TestServer(std::function<void(ServerConfig &)> tune)
+{
+    fConfig.port = 0;
+    fConfig.databasePath = fDir.filePath(QStringLiteral("test.db"));
+    fConfig.testHooks = true;
+    fConfig.demoUser = QString::fromLatin1(User);
+    fConfig.demoPassword = QString::fromLatin1(Password);
+    if (tune)
+        tune(fConfig);
+    fThread.start();
+    QString error;
+    auto *holder = new QObject;
+    holder->moveToThread(&fThread);
+    QMetaObject::invokeMethod(holder, [this, &error] {
+        fEngine = new ServerEngine(fConfig);
+        try {
+            fEngine->Start();
+            fPort = fEngine->Port();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }, Qt::BlockingQueuedConnection);
+    holder->deleteLater();
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+}
+
+TestServer::~TestServer()
+{
+    Kill();
+    fThread.quit();
+    fThread.wait();
+}
+
+void TestServer::Run(const std::function<void(ServerEngine &)> &f)
+{
+    if (!fEngine)
+        return;
+    QMetaObject::invokeMethod(fEngine, [this, &f] { f(*fEngine); }, Qt::BlockingQueuedConnection);
+}
+
+void TestServer::Kill()
+{
+    if (!fEngine)
+        return;
+    ServerEngine *e = fEngine;
+    QMetaObject::invokeMethod(e, [e] { delete e; }, Qt::BlockingQueuedConnection);
+    fEngine = nullptr;
+}

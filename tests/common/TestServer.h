@@ -1,1 +1,32 @@
 #pragma once
+// The stand-in server's engine on 127.0.0.1, port 0, with a temporary database, in a thread of
+// its own so that the real client classes talk to it over a real socket.
+#include "ServerEngine.h"
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+class TestServer
+{
+public:
+    static constexpr const char *User = "demo";
+    static constexpr const char *Password = "demo-pass";
+
+    explicit TestServer(std::function<void(ServerConfig &)> tune = {});
+    ~TestServer();
+
+    quint16 Port() const { return fPort; }
+    QString DatabasePath() const { return fConfig.databasePath; }
+    // Runs f on the server's thread and waits for it.
+    void Run(const std::function<void(ServerEngine &)> &f);
+    // Stops the engine: every connection closes as if the server process died.
+    void Kill();
+
+private:
+    ServerConfig fConfig;
+    QTemporaryDir fDir;
+    QThread fThread;
+    ServerEngine *fEngine = nullptr;
+    quint16 fPort = 0;
+};

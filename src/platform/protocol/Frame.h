@@ -5,7 +5,7 @@
 
 namespace vlproto {
 
-constexpr quint32 kMaxFrameSize = 256u * 1024u * 1024u;
+constexpr quint32 kMaxFrameSize = 64u * 1024u * 1024u;
 
 QByteArray EncodeFrame(const QByteArray &payload);
 

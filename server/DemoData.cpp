@@ -1,0 +1,34 @@
+#include "DemoData.h"
+#include "ServerConfig.h"
+#include "db/SqlDb.h"
+#include <QDateTime>
+
+void SeedDemoData(SqlDb &db, const ServerConfig &config)
+{
+    db.Begin();
+    try {
+        db.Exec(QStringLiteral("INSERT INTO Roles (Id, Caption) VALUES (1, 'Администраторы')"));
+        db.Exec(QStringLiteral("INSERT INTO Users (Id, Login, FIO, IdRole, LastObject, LastKontur) VALUES (1, ?, 'Демонстрационный пользователь', 1, 1, 1)"),
+                {config.demoUser});
+        db.Exec(QStringLiteral("INSERT INTO SysCoordCats (Id, Caption) VALUES (1, 'Местные системы координат'), (2, 'Общероссийские')"));
+        db.Exec(QStringLiteral("INSERT INTO SysCoords (Id, IdCat, Caption, Koef, Proj4, Code) VALUES "
+                               "(1, 1, 'МСК-50 зона 2', 1, '+proj=tmerc +lat_0=0 +lon_0=38.48333333333 +k=1 +x_0=2250000 +y_0=-5412900.566 +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs', 0),"
+                               "(2, 2, 'WGS 84 / Pseudo-Mercator', 1, '+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +wktext +no_defs', 3857)"));
+        db.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, DopInfo, IdSC, CreatedBy, CreateDate) VALUES "
+                               "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 1, 1, ?)"),
+                {QDateTime::currentDateTime()});
+        db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1)"));
+        db.Exec(QStringLiteral("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption, IdLayer) VALUES "
+                               "(1, 1, 0, 'Котельная №1', 0), (2, 1, 1, 'Микрорайон Северный', 0), (3, 1, 1, 'Микрорайон Южный', 0)"));
+        db.Exec(QStringLiteral("INSERT INTO Tips (TipInfo) VALUES "
+                               "('Двойной щелчок по элементу схемы открывает его паспорт.'),"
+                               "('Колесо мыши меняет масштаб схемы, нажатое колесо сдвигает её.'),"
+                               "('Закладки сохраняют вид схемы, к которому нужно часто возвращаться.')"));
+        db.Exec(QStringLiteral("INSERT INTO TKO_Types (Caption, Color) VALUES ('Смешанные отходы', 8421504), ('Пластик', 65535), ('Бумага', 16711680)"));
+        db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}

@@ -1,0 +1,89 @@
+#include "MethodRegistry.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+
+ServerEngine &MethodContext::Engine() { return fSession.Engine(); }
+SqlDb &MethodContext::Db() { return fSession.Engine().Db(); }
+
+void MethodContext::Need(int count) const
+{
+    if (fArgs.size() < count)
+        throw MethodError(QStringLiteral("Метод \"%1\": ожидается параметров: %2, передано: %3").arg(fMethod).arg(count).arg(fArgs.size()));
+}
+
+namespace {
+[[noreturn]] void BadArg(const QString &method, int i, const char *kind)
+{
+    throw MethodError(QStringLiteral("Метод \"%1\": параметр %2 должен быть %3").arg(method).arg(i + 1).arg(QString::fromUtf8(kind)));
+}
+} // namespace
+
+int MethodContext::Int(int i) const
+{
+    Need(i + 1);
+    bool ok = false;
+    const QVariant &v = fArgs[i];
+    const int r = v.typeId() == QMetaType::Bool ? int(v.toBool()) : v.toString().trimmed().toInt(&ok);
+    if (v.typeId() != QMetaType::Bool && !ok)
+        BadArg(fMethod, i, "целым числом");
+    return r;
+}
+
+qint64 MethodContext::Int64(int i) const
+{
+    Need(i + 1);
+    bool ok = false;
+    const qint64 r = fArgs[i].toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        BadArg(fMethod, i, "целым числом");
+    return r;
+}
+
+double MethodContext::Float(int i) const
+{
+    Need(i + 1);
+    bool ok = false;
+    const double r = fArgs[i].toString().trimmed().toDouble(&ok);
+    if (!ok)
+        BadArg(fMethod, i, "числом");
+    return r;
+}
+
+bool MethodContext::Bool(int i) const
+{
+    Need(i + 1);
+    const QVariant &v = fArgs[i];
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("false"));
+    }
+    return v.toBool();
+}
+
+QString MethodContext::Str(int i) const
+{
+    Need(i + 1);
+    return fArgs[i].toString();
+}
+
+void MethodContext::Set(int i, const QVariant &v)
+{
+    Need(i + 1);
+    fArgs[i] = v;
+}
+
+void MethodContext::Position(const QString &provider, const QString &sql, const QVariantList &params,
+                             const QString &updateTable, const QStringList &keyFields)
+{
+    Provider &p = fSession.GetProvider(provider);
+    p.Reset();
+    p.sql = sql;
+    p.params = params;
+    p.updateTable = updateTable;
+    p.keyFields = keyFields;
+}
+
+void MethodContext::Callback(int operation, const QVariantList &args)
+{
+    fSession.SendCallback(operation, args);
+}

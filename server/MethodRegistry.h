@@ -1,0 +1,80 @@
+#pragma once
+// Named server methods with positional arguments; by-reference outputs are the arguments
+// the method overwrites.
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <stdexcept>
+
+class ServerSession;
+class ServerEngine;
+class SqlDb;
+
+// A failure reported to the client as a fault with this text.
+class MethodError : public std::runtime_error
+{
+public:
+    explicit MethodError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
+    QString Text() const { return fText; }
+private:
+    QString fText;
+};
+
+class MethodContext
+{
+public:
+    MethodContext(ServerSession &session, const QString &method, QVariantList &args)
+        : fSession(session), fMethod(method), fArgs(args) {}
+
+    ServerSession &Session() { return fSession; }
+    ServerEngine &Engine();
+    SqlDb &Db();
+    const QString &Method() const { return fMethod; }
+    QVariantList &Args() { return fArgs; }
+    int ArgCount() const { return int(fArgs.size()); }
+
+    // Argument i (0-based) in the wanted kind; a missing or unconvertible argument raises.
+    int Int(int i) const;
+    qint64 Int64(int i) const;
+    double Float(int i) const;
+    bool Bool(int i) const;
+    QString Str(int i) const;
+    void Set(int i, const QVariant &v);
+    void Need(int count) const;
+
+    // Positions a provider of this session on a query.
+    void Position(const QString &provider, const QString &sql, const QVariantList &params = {},
+                  const QString &updateTable = QString(), const QStringList &keyFields = {QStringLiteral("Id")});
+    // Sends a callback operation to this session's client (when it registered its callback).
+    void Callback(int operation, const QVariantList &args);
+
+private:
+    ServerSession &fSession;
+    QString fMethod;
+    QVariantList &fArgs;
+};
+
+using ServerMethod = std::function<QVariant(MethodContext &)>;
+
+class MethodRegistry
+{
+public:
+    void Add(const QString &name, ServerMethod method) { fMethods.insert(name.toLower(), std::move(method)); }
+    const ServerMethod *Find(const QString &name) const
+    {
+        auto it = fMethods.constFind(name.toLower());
+        return it == fMethods.constEnd() ? nullptr : &it.value();
+    }
+    bool Contains(const QString &name) const { return Find(name) != nullptr; }
+
+private:
+    QHash<QString, ServerMethod> fMethods;
+};
+
+// One registration function per area of methods (server/methods/*.cpp).
+void RegisterSessionMethods(MethodRegistry &r);
+void RegisterUserMethods(MethodRegistry &r);
+void RegisterObjectMethods(MethodRegistry &r);
+void RegisterTestMethods(MethodRegistry &r);
+void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -1,0 +1,20 @@
+#pragma once
+// A server provider: the query a method positioned, read in packets, and the table its deltas go to.
+#include "db/SqlDb.h"
+#include <QStringList>
+#include <memory>
+
+struct Provider
+{
+    QString name;
+    QString sql;
+    QVariantList params;
+    QString updateTable;        // empty: read-only
+    QStringList keyFields;      // fields that identify a row of updateTable
+    std::unique_ptr<SqlQuery> cursor;
+    QVector<vlproto::FieldDef> fields;
+    bool pendingRow = false;    // the cursor already stands on an unread row
+    bool eof = true;
+
+    void Reset() { cursor.reset(); fields.clear(); pendingRow = false; eof = true; }
+};

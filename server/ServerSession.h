@@ -1,0 +1,58 @@
+#pragma once
+// One client connection: authentication, method calls, providers and callbacks.
+#include "Provider.h"
+#include "platform/protocol/Frame.h"
+#include "platform/protocol/Messages.h"
+#include <QObject>
+#include <QTcpSocket>
+#include <map>
+
+class ServerEngine;
+
+class ServerSession : public QObject
+{
+    Q_OBJECT
+public:
+    ServerSession(ServerEngine &engine, QTcpSocket *socket);
+    ~ServerSession() override;
+
+    ServerEngine &Engine() { return fEngine; }
+    int UserId() const { return fUserId; }
+    int RoleId() const { return fRoleId; }
+    bool Authenticated() const { return fUserId > 0; }
+    bool LoggedIn() const { return fLoggedIn; }
+    void SetLoggedIn(bool v) { fLoggedIn = v; }
+    bool CallbackRegistered() const { return fCallback; }
+    void SetCallbackRegistered(bool v) { fCallback = v; }
+    int ResetFDCount() const { return fResetFD; }
+    void CountResetFD() { ++fResetFD; }
+
+    Provider &GetProvider(const QString &name);
+    void SendCallback(int operation, const QVariantList &args);
+    void Close();
+
+private:
+    void OnReadyRead();
+    void Handle(const QByteArray &payload);
+    void HandleHello(const QByteArray &payload);
+    void HandleCall(const QByteArray &payload);
+    void HandleGetRecords(const QByteArray &payload);
+    void HandleApplyUpdates(const QByteArray &payload);
+    void HandleCallbackResult(const QByteArray &payload);
+    void Send(const QByteArray &payload);
+    void Fault(quint32 id, const QString &text);
+
+    ServerEngine &fEngine;
+    QTcpSocket *fSocket;
+    vlproto::FrameDecoder fDecoder;
+    std::map<QString, Provider> fProviders;
+    std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
+    quint32 fNextCallbackId = 1;
+    int fUserId = 0;
+    int fRoleId = 0;
+    bool fHelloDone = false;
+    bool fLoggedIn = false;
+    bool fCallback = false;
+    bool fClosing = false;
+    int fResetFD = 0;
+};

@@ -1,0 +1,215 @@
+#include "db/SqlDb.h"
+#include <sqlite3.h>
+#include <QDateTime>
+
+using vlproto::FieldType;
+
+SqlDb::~SqlDb() { Close(); }
+
+void SqlDb::Open(const QString &path)
+{
+    Close();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString err = fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QStringLiteral("нет памяти");
+        Close();
+        throw SqlError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, err));
+    }
+    sqlite3_busy_timeout(fDb, 5000);
+    Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+}
+
+void SqlDb::Close()
+{
+    if (fDb) {
+        sqlite3_close_v2(fDb);
+        fDb = nullptr;
+    }
+}
+
+QString SqlDb::ErrorText() const { return fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QString(); }
+
+void SqlDb::Exec(const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(fDb, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw SqlError(text);
+    }
+}
+
+void SqlDb::Exec(const QString &sql, const QVariantList &params)
+{
+    SqlQuery q(*this, sql);
+    q.BindAll(params).Exec();
+}
+
+QVariant SqlDb::Scalar(const QString &sql, const QVariantList &params)
+{
+    SqlQuery q(*this, sql);
+    q.BindAll(params);
+    return q.Next() ? q.Value(0) : QVariant();
+}
+
+qint64 SqlDb::LastInsertId() const { return sqlite3_last_insert_rowid(fDb); }
+int SqlDb::Changes() const { return sqlite3_changes(fDb); }
+
+bool SqlDb::TableExists(const QString &table)
+{
+    return Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"), {table}).isValid();
+}
+
+QStringList SqlDb::TableFields(const QString &table)
+{
+    QStringList fields;
+    if (!TableExists(table))
+        return fields;
+    SqlQuery q(*this, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    q.Bind(1, table);
+    while (q.Next())
+        fields << q.Value(0).toString();
+    return fields;
+}
+
+void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void SqlDb::Commit() { Exec(QStringLiteral("COMMIT")); }
+void SqlDb::Rollback()
+{
+    if (fDb && !sqlite3_get_autocommit(fDb))
+        sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.Handle(), text.constData(), int(text.size()), &fStmt, nullptr) != SQLITE_OK) {
+        const QString err = db.ErrorText();
+        sqlite3_finalize(fStmt);
+        fStmt = nullptr;
+        throw SqlError(err);
+    }
+    if (!fStmt)
+        throw SqlError(QStringLiteral("Пустой текст запроса"));
+}
+
+SqlQuery::~SqlQuery() { sqlite3_finalize(fStmt); }
+
+SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
+{
+    int rc;
+    if (v.isNull() || !v.isValid()) {
+        rc = sqlite3_bind_null(fStmt, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool: rc = sqlite3_bind_int(fStmt, i, v.toBool() ? 1 : 0); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: rc = sqlite3_bind_int64(fStmt, i, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(fStmt, i, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(fStmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toUtf8();
+            rc = sqlite3_bind_text(fStmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(fStmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw SqlError(fDb.ErrorText());
+    return *this;
+}
+
+SqlQuery &SqlQuery::BindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        Bind(i + 1, values[i]);
+    return *this;
+}
+
+bool SqlQuery::Next()
+{
+    const int rc = sqlite3_step(fStmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw SqlError(fDb.ErrorText());
+}
+
+void SqlQuery::Exec()
+{
+    while (Next()) {
+    }
+}
+
+void SqlQuery::Reset()
+{
+    sqlite3_reset(fStmt);
+    sqlite3_clear_bindings(fStmt);
+}
+
+int SqlQuery::ColumnCount() const { return sqlite3_column_count(fStmt); }
+QString SqlQuery::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(fStmt, i)); }
+
+QVariant SqlQuery::Value(int i) const
+{
+    switch (sqlite3_column_type(fStmt, i)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(fStmt, i);
+        return v >= INT_MIN && v <= INT_MAX ? QVariant(int(v)) : QVariant(v);
+    }
+    case SQLITE_FLOAT: return sqlite3_column_double(fStmt, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(fStmt, i)), sqlite3_column_bytes(fStmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(fStmt, i)), sqlite3_column_bytes(fStmt, i));
+    default: return QVariant();
+    }
+}
+
+QVariant SqlQuery::Value(const QString &name) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (ColumnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return Value(i);
+    throw SqlError(QStringLiteral("Нет поля %1").arg(name));
+}
+
+FieldType SqlQuery::ColumnType(int i) const
+{
+    const char *decl = sqlite3_column_decltype(fStmt, i);
+    if (decl) {
+        const QString d = QString::fromLatin1(decl).toUpper();
+        if (d.contains(QLatin1String("BIGINT")))
+            return FieldType::LargeInt;
+        if (d.contains(QLatin1String("BOOL")) || d == QLatin1String("BIT"))
+            return FieldType::Boolean;
+        if (d.contains(QLatin1String("INT")))
+            return FieldType::Integer;
+        if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUMERIC")))
+            return FieldType::Float;
+        if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+            return FieldType::DateTime;
+        if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("IMAGE")) || d.contains(QLatin1String("BINARY")) || d.contains(QLatin1String("GEOMETRY")))
+            return FieldType::Blob;
+        return FieldType::String;
+    }
+    switch (sqlite3_column_type(fStmt, i)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(fStmt, i);
+        return v >= INT_MIN && v <= INT_MAX ? FieldType::Integer : FieldType::LargeInt;
+    }
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}

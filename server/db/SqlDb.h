@@ -1,0 +1,78 @@
+#pragma once
+// Thin layer over the SQLite C API: one connection, prepared statements with bound parameters.
+#include "platform/protocol/Messages.h"
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqlError : public std::runtime_error
+{
+public:
+    explicit SqlError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
+    QString Text() const { return fText; }
+private:
+    QString fText;
+};
+
+class SqlDb;
+
+class SqlQuery
+{
+public:
+    SqlQuery(SqlDb &db, const QString &sql);
+    ~SqlQuery();
+    SqlQuery(const SqlQuery &) = delete;
+    SqlQuery &operator=(const SqlQuery &) = delete;
+
+    SqlQuery &Bind(int index1, const QVariant &v);
+    SqlQuery &BindAll(const QVariantList &values);
+    // Steps to the next row; false at the end.
+    bool Next();
+    // Runs a statement that returns no rows.
+    void Exec();
+    void Reset();
+
+    int ColumnCount() const;
+    QString ColumnName(int i) const;
+    QVariant Value(int i) const;
+    QVariant Value(const QString &name) const;
+    // The column's type from its declaration, else from the current row's value.
+    vlproto::FieldType ColumnType(int i) const;
+
+private:
+    SqlDb &fDb;
+    sqlite3_stmt *fStmt = nullptr;
+};
+
+class SqlDb
+{
+public:
+    SqlDb() = default;
+    ~SqlDb();
+    void Open(const QString &path);
+    void Close();
+    bool IsOpen() const { return fDb != nullptr; }
+    sqlite3 *Handle() const { return fDb; }
+
+    void Exec(const QString &sql);                      // one or more statements, no parameters
+    void Exec(const QString &sql, const QVariantList &params);
+    QVariant Scalar(const QString &sql, const QVariantList &params = {});
+    qint64 LastInsertId() const;
+    int Changes() const;
+    QString ErrorText() const;
+
+    bool TableExists(const QString &table);
+    // Field names of a table as declared, empty when the table does not exist.
+    QStringList TableFields(const QString &table);
+
+    void Begin();
+    void Commit();
+    void Rollback();
+
+private:
+    sqlite3 *fDb = nullptr;
+};

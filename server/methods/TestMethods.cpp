@@ -1,0 +1,41 @@
+// Methods enabled only by the TestHooks setting: they let tests drive providers and callbacks.
+#include "MethodRegistry.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+#include <QThread>
+
+void RegisterTestMethods(MethodRegistry &r)
+{
+    // Test_Position(Provider, Sql, UpdateTable, KeyField)
+    r.Add(QStringLiteral("Test_Position"), [](MethodContext &c) {
+        c.Need(2);
+        const QString key = c.ArgCount() > 3 && !c.Str(3).isEmpty() ? c.Str(3) : QStringLiteral("Id");
+        c.Position(c.Str(0), c.Str(1), {}, c.ArgCount() > 2 ? c.Str(2) : QString(), {key});
+        return QVariant();
+    });
+    // Test_Callbacks([[operation, args...], ...]): sends each callback before returning.
+    r.Add(QStringLiteral("Test_Callbacks"), [](MethodContext &c) {
+        c.Need(1);
+        const QVariantList list = c.Args()[0].toList();
+        for (const QVariant &item : list) {
+            QVariantList call = item.toList();
+            if (call.isEmpty())
+                continue;
+            const int op = call.takeFirst().toInt();
+            c.Callback(op, call);
+        }
+        return QVariant(int(list.size()));
+    });
+    r.Add(QStringLiteral("Test_Sleep"), [](MethodContext &c) {
+        QThread::msleep(qBound(0, c.Int(0), 60000));
+        return QVariant();
+    });
+    r.Add(QStringLiteral("Test_ResetFDCount"), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
+    // Test_SetBy(var A, var B): writes the by-reference outputs.
+    r.Add(QStringLiteral("Test_SetBy"), [](MethodContext &c) {
+        c.Need(2);
+        c.Set(0, c.Str(0) + QStringLiteral("-сервер"));
+        c.Set(1, c.Int(1) * 2);
+        return QVariant(QStringLiteral("готово"));
+    });
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The data module: the connection to the application server, the client datasets bound to the
+// server providers, the call convention of server methods and the module's small helpers.
+#include "platform/ClientDataSet.h"
+#include "platform/SocketConnection.h"
+#include <QImage>
+#include <QMutex>
+#include <QVector>
+#include <functional>
+#include <initializer_list>
+
+// One positional argument of a server call; VarRef makes it by reference.
+class TServerArg
+{
+public:
+    TServerArg(const QVariant &v) : fValue(v) {}
+    TServerArg(int v) : fValue(v) {}
+    TServerArg(qint64 v) : fValue(v) {}
+    TServerArg(bool v) : fValue(v) {}
+    TServerArg(double v) : fValue(v) {}
+    TServerArg(const QString &v) : fValue(v) {}
+    TServerArg(const char *v) : fValue(QString::fromUtf8(v)) {}
+    TServerArg(QVariant v, std::function<void(const QVariant &)> writeBack) : fValue(std::move(v)), fWriteBack(std::move(writeBack)) {}
+    const QVariant &Value() const { return fValue; }
+    void WriteBack(const QVariant &v) const { if (fWriteBack) fWriteBack(v); }
+
+private:
+    QVariant fValue;
+    std::function<void(const QVariant &)> fWriteBack;
+};
+
+inline TServerArg VarRef(int &x) { return {QVariant(x), [&x](const QVariant &v) { x = v.toInt(); }}; }
+inline TServerArg VarRef(qint64 &x) { return {QVariant(x), [&x](const QVariant &v) { x = v.toLongLong(); }}; }
+inline TServerArg VarRef(bool &x) { return {QVariant(x), [&x](const QVariant &v) { x = v.toBool(); }}; }
+inline TServerArg VarRef(double &x) { return {QVariant(x), [&x](const QVariant &v) { x = v.toDouble(); }}; }
+inline TServerArg VarRef(QString &x) { return {QVariant(x), [&x](const QVariant &v) { x = v.toString(); }}; }
+inline TServerArg VarRef(QVariant &x) { return {x, [&x](const QVariant &v) { x = v; }}; }
+
+// A list item's 64-bit id holder.
+class TInt64Object
+{
+public:
+    explicit TInt64Object(qint64 value) : Value(value) {}
+    qint64 Value;
+};
+
+// One server message queued by the callback object.
+struct TServerMsg
+{
+    qint32 Msg = 0;
+    qint32 IdUser = 0;
+    qint32 IdObject = 0;
+    qint32 ObjId = 0;
+    quint8 ObjType = 0;
+};
+
+class TDM
+{
+public:
+    static constexpr const char *ServerObjectName = "VLserver.vlRDM";
+    static const QString ServerClassId;
+
+    TDM();
+    ~TDM();
+
+    TSocketConnection SConnection1;
+
+    TClientDataSet cdsSchema{QStringLiteral("cdsSchema")};
+    TClientDataSet cdsUchastki{QStringLiteral("cdsUchastki")};
+    TClientDataSet cdsUchInfo{QStringLiteral("cdsUchInfo")};
+    TClientDataSet cdsPotrInfo{QStringLiteral("cdsPotrInfo")};
+    TClientDataSet cdsPotrSystem{QStringLiteral("cdsPotrSystem")};
+    TClientDataSet cdsDop{QStringLiteral("cdsDop")};
+    TClientDataSet cdsSpisok{QStringLiteral("cdsSpisok")};
+    TClientDataSet cdsIst_Spisok{QStringLiteral("cdsIst_Spisok")};
+    TClientDataSet cdsIst_Dop{QStringLiteral("cdsIst_Dop")};
+    TClientDataSet cdsMySQL{QStringLiteral("cdsMySQL")};
+    TClientDataSet cdsBuilding{QStringLiteral("cdsBuilding")};
+    TClientDataSet cdsLoadSchem{QStringLiteral("cdsLoadSchem")};
+    TClientDataSet cdsSynhro{QStringLiteral("cdsSynhro")};
+
+    QList<TClientDataSet *> DataSets();
+    TClientDataSet *FindDataSet(const QString &name);
+
+    // Calls a server method by name with positional arguments; by-reference arguments receive
+    // the server's values. Raises EServerError or EConnectionError.
+    QVariant AppServer(const QString &method, std::initializer_list<TServerArg> args = {});
+    QVariant AppServer(const QString &method, const QVector<TServerArg> &args);
+
+    // The connection's methods as the start-up uses them.
+    void SetCallback(bool hasCallbackObject);
+    int Login(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool &dynamicLoad,
+              bool &baseEdit, int &pingInterval);
+
+    static void LoadBitmapFromField(QImage &bitmap, TField &field);
+    static void SaveBitmapToField(const QImage &bitmap, TField &field);
+};
+
+extern TDM *DM;
+extern QString DB_Name;
+extern QVector<TServerMsg> ServerMsgs;
+extern QMutex ServerMsgsLock;
+
+// True when a program serving the automation class name is installed.
+bool IsProgIDRegistered(const QString &progId);
+// Empties the server-message queue under its lock.
+void ClearServerMsgs();

@@ -1,0 +1,337 @@
+#include "platform/SocketConnection.h"
+#include "platform/protocol/Frame.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+using namespace vlproto;
+
+// State shared by the transport thread and the main thread.
+struct TConnectionShared
+{
+    std::mutex m;
+    std::condition_variable cv;
+    std::map<quint32, QByteArray> replies;
+    std::deque<QByteArray> callbacks;
+    bool connected = false;
+    bool closed = false;
+    QString closeText;
+    QElapsedTimer lastTraffic;
+};
+
+class TSocketTransport : public QObject
+{
+public:
+    TSocketTransport(std::shared_ptr<TConnectionShared> shared, TSocketConnection *owner)
+        : fShared(std::move(shared)), fOwner(owner) {}
+
+    void ConnectTo(const QString &host, quint16 port)
+    {
+        fSocket = new QTcpSocket(this);
+        fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QObject::connect(fSocket, &QTcpSocket::connected, this, [this] {
+            std::lock_guard lk(fShared->m);
+            fShared->connected = true;
+            fShared->lastTraffic.start();
+            fShared->cv.notify_all();
+        });
+        QObject::connect(fSocket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
+        QObject::connect(fSocket, &QTcpSocket::disconnected, this, [this] {
+            MarkClosed(QStringLiteral("Сервер закрыл соединение"));
+        });
+        QObject::connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            MarkClosed(fSocket->errorString());
+        });
+        fSocket->connectToHost(host, port);
+    }
+
+    void Send(const QByteArray &frame)
+    {
+        if (fSocket && fSocket->state() == QAbstractSocket::ConnectedState)
+            fSocket->write(frame);
+    }
+
+    void Shutdown()
+    {
+        if (fSocket) {
+            fSocket->disconnect(this);
+            fSocket->abort();
+            delete fSocket;
+            fSocket = nullptr;
+        }
+        MarkClosed(QStringLiteral("Соединение закрыто"));
+    }
+
+private:
+    void MarkClosed(const QString &text)
+    {
+        bool notifyOwner = false;
+        {
+            std::lock_guard lk(fShared->m);
+            if (!fShared->closed) {
+                fShared->closed = true;
+                fShared->closeText = text;
+                notifyOwner = fShared->connected;
+            }
+            fShared->cv.notify_all();
+        }
+        if (notifyOwner) {
+            QPointer<TSocketConnection> owner(fOwner);
+            QMetaObject::invokeMethod(fOwner, [owner, text] {
+                if (owner)
+                    Q_EMIT owner->ConnectionLost(text);
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    void OnReadyRead()
+    {
+        fDecoder.Append(fSocket->readAll());
+        QByteArray payload;
+        bool gotCallback = false;
+        for (;;) {
+            const auto r = fDecoder.Next(payload);
+            if (r == FrameDecoder::Result::NeedMore)
+                break;
+            if (r == FrameDecoder::Result::Error) {
+                fSocket->abort();
+                MarkClosed(QStringLiteral("Получены повреждённые данные от сервера"));
+                return;
+            }
+            const quint8 type = PeekType(payload);
+            std::lock_guard lk(fShared->m);
+            fShared->lastTraffic.restart();
+            if (type == quint8(MsgType::Callback)) {
+                fShared->callbacks.push_back(payload);
+                gotCallback = true;
+            } else if (type == quint8(MsgType::Welcome)) {
+                fShared->replies[0] = payload;
+            } else if (type != 0 && payload.size() >= 5) {
+                fShared->replies[qFromBigEndian<quint32>(payload.constData() + 1)] = payload;
+            }
+            fShared->cv.notify_all();
+        }
+        if (gotCallback) {
+            QPointer<TSocketConnection> owner(fOwner);
+            QMetaObject::invokeMethod(fOwner, [owner] {
+                if (owner)
+                    owner->DrainCallbacks();
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    std::shared_ptr<TConnectionShared> fShared;
+    TSocketConnection *fOwner;
+    QTcpSocket *fSocket = nullptr;
+    FrameDecoder fDecoder;
+};
+
+TSocketConnection::TSocketConnection(QObject *parent) : QObject(parent) {}
+
+TSocketConnection::~TSocketConnection() { Close(); }
+
+void TSocketConnection::SetCredentials(const QString &user, const QString &password)
+{
+    fUser = user;
+    fPassword = password;
+}
+
+bool TSocketConnection::Connected() const
+{
+    if (!fOpen || !fShared)
+        return false;
+    std::lock_guard lk(fShared->m);
+    return fShared->connected && !fShared->closed;
+}
+
+void TSocketConnection::Open()
+{
+    if (fOpen)
+        return;
+    Close();
+    fShared = std::make_shared<TConnectionShared>();
+    fTransport = new TSocketTransport(fShared, this);
+    fTransport->moveToThread(&fThread);
+    QObject::connect(&fThread, &QThread::finished, fTransport, &QObject::deleteLater);
+    fThread.start();
+    const QString host = Host;
+    const quint16 port = quint16(Port);
+    TSocketTransport *t = fTransport;
+    QMetaObject::invokeMethod(fTransport, [t, host, port] { t->ConnectTo(host, port); }, Qt::QueuedConnection);
+    {
+        std::unique_lock lk(fShared->m);
+        const bool done = fShared->cv.wait_for(lk, std::chrono::milliseconds(ConnectTimeoutMs),
+                                               [this] { return fShared->connected || fShared->closed; });
+        if (!done || !fShared->connected) {
+            const QString why = done ? fShared->closeText : QStringLiteral("истекло время ожидания");
+            lk.unlock();
+            Close();
+            throw EConnectionError(QStringLiteral("Не удалось подключиться к серверу %1:%2 (%3)").arg(host).arg(port).arg(why));
+        }
+    }
+    fOpen = true;
+    // Authentication: the password leaves this object with the greeting and is forgotten.
+    const QByteArray hello = Encode(HelloMsg{fUser, fPassword, ClientVersion});
+    fPassword.fill(QLatin1Char(' '));
+    fPassword.clear();
+    WelcomeMsg w;
+    try {
+        const QByteArray reply = Request(0, hello);
+        if (!Decode(reply, w))
+            throw EConnectionError(QStringLiteral("Сервер ответил неверным приветствием"));
+    } catch (const EConnectionError &) {
+        Close();
+        throw;
+    }
+    fAuthCode = w.code == 1 ? 1 : -1;
+}
+
+void TSocketConnection::Close()
+{
+    if (fTransport) {
+        TSocketTransport *t = fTransport;
+        if (fThread.isRunning())
+            QMetaObject::invokeMethod(t, [t] { t->Shutdown(); }, Qt::BlockingQueuedConnection);
+        fThread.quit();
+        fThread.wait();
+        fTransport = nullptr;
+    }
+    fOpen = false;
+}
+
+void TSocketConnection::SendPayload(const QByteArray &payload)
+{
+    const QByteArray frame = EncodeFrame(payload);
+    TSocketTransport *t = fTransport;
+    QMetaObject::invokeMethod(fTransport, [t, frame] { t->Send(frame); }, Qt::QueuedConnection);
+}
+
+QByteArray TSocketConnection::Request(quint32 id, const QByteArray &payload)
+{
+    if (!fOpen || !fShared)
+        throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
+    {
+        std::lock_guard lk(fShared->m);
+        if (fShared->closed)
+            throw EConnectionError(QStringLiteral("Связь с сервером прервана: %1").arg(fShared->closeText));
+        fShared->lastTraffic.restart();
+    }
+    SendPayload(payload);
+    std::shared_ptr<TConnectionShared> sh = fShared;
+    std::unique_lock lk(sh->m);
+    for (;;) {
+        // Callbacks that came before the reply run first, in arrival order.
+        if (!sh->callbacks.empty()) {
+            QByteArray cb = std::move(sh->callbacks.front());
+            sh->callbacks.pop_front();
+            lk.unlock();
+            DispatchCallback(cb);
+            lk.lock();
+            continue;
+        }
+        auto it = sh->replies.find(id);
+        if (it != sh->replies.end()) {
+            QByteArray reply = std::move(it->second);
+            sh->replies.erase(it);
+            return reply;
+        }
+        if (sh->closed)
+            throw EConnectionError(QStringLiteral("Связь с сервером прервана: %1").arg(sh->closeText));
+        if (sh->lastTraffic.elapsed() > CallTimeoutMs)
+            throw EConnectionError(QStringLiteral("Сервер не отвечает дольше %1 с").arg(CallTimeoutMs / 1000));
+        sh->cv.wait_for(lk, std::chrono::milliseconds(100));
+    }
+}
+
+namespace {
+[[noreturn]] void RaiseFault(const QByteArray &reply)
+{
+    FaultMsg f;
+    if (Decode(reply, f))
+        throw EServerError(f.text);
+    throw EConnectionError(QStringLiteral("Сервер прислал неверный ответ"));
+}
+} // namespace
+
+CallReply TSocketConnection::Call(const QString &method, const QVariantList &args)
+{
+    const quint32 id = NextId();
+    const QByteArray reply = Request(id, Encode(CallMsg{id, method, args}));
+    ReturnMsg r;
+    if (!Decode(reply, r))
+        RaiseFault(reply);
+    return {r.result, r.args};
+}
+
+PacketMsg TSocketConnection::GetRecords(const QString &provider, int count, bool restart)
+{
+    const quint32 id = NextId();
+    const QByteArray reply = Request(id, Encode(GetRecordsMsg{id, provider, count, restart}));
+    PacketMsg p;
+    if (!Decode(reply, p))
+        RaiseFault(reply);
+    return p;
+}
+
+ApplyResultMsg TSocketConnection::ApplyUpdates(ApplyUpdatesMsg msg)
+{
+    msg.id = NextId();
+    const QByteArray reply = Request(msg.id, Encode(msg));
+    ApplyResultMsg r;
+    if (!Decode(reply, r))
+        RaiseFault(reply);
+    return r;
+}
+
+void TSocketConnection::DispatchCallback(const QByteArray &payload)
+{
+    CallbackMsg m;
+    if (!Decode(payload, m))
+        return;
+    // While one callback runs (and pumps events) the next ones wait for it: no nesting.
+    const bool outer = !fDispatching;
+    fDispatching = true;
+    CallbackResultMsg result;
+    if (fCallbackHandler) {
+        try {
+            result = fCallbackHandler(m);
+        } catch (const std::exception &e) {
+            result.ok = false;
+            result.error = QString::fromUtf8(e.what());
+        }
+    } else {
+        result.ok = false;
+        result.error = QStringLiteral("Обработчик обратных вызовов не задан");
+    }
+    if (outer)
+        fDispatching = false;
+    result.id = m.id;
+    if (Connected())
+        SendPayload(Encode(result));
+}
+
+void TSocketConnection::DrainCallbacks()
+{
+    // A callback that pumps events may land here again: the outer loop keeps the order.
+    if (fDraining || fDispatching || !fShared)
+        return;
+    fDraining = true;
+    std::shared_ptr<TConnectionShared> sh = fShared;
+    for (;;) {
+        QByteArray cb;
+        {
+            std::lock_guard lk(sh->m);
+            if (sh->callbacks.empty())
+                break;
+            cb = std::move(sh->callbacks.front());
+            sh->callbacks.pop_front();
+        }
+        DispatchCallback(cb);
+    }
+    fDraining = false;
+}

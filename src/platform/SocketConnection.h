@@ -1,0 +1,98 @@
+#pragma once
+// Client side of the connection to the application server: one TCP connection carried by a
+// transport thread; calls made on the main thread wait for their reply while callbacks that
+// arrive meanwhile run on the main thread in arrival order.
+#include "platform/protocol/Messages.h"
+#include <QObject>
+#include <QThread>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// The server answered a call with a fault.
+class EServerError : public std::runtime_error
+{
+public:
+    explicit EServerError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
+    QString Text() const { return fText; }
+private:
+    QString fText;
+};
+
+// No connection, or the connection was lost.
+class EConnectionError : public std::runtime_error
+{
+public:
+    explicit EConnectionError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
+    QString Text() const { return fText; }
+private:
+    QString fText;
+};
+
+struct CallReply
+{
+    QVariant result;
+    QVariantList args;   // every argument as the server left it
+};
+
+class TSocketTransport;
+struct TConnectionShared;
+
+class TSocketConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSocketConnection(QObject *parent = nullptr);
+    ~TSocketConnection() override;
+
+    QString Host;
+    int Port = 211;
+    QString ServerGUID;
+    int ConnectTimeoutMs = 10000;
+    // A waiting call fails when the server sends nothing for this long.
+    int CallTimeoutMs = 600000;
+    int ClientVersion = 10;
+
+    // The credentials go to the server once, at Open; they are not kept afterwards.
+    void SetCredentials(const QString &user, const QString &password);
+    QString UserName() const { return fUser; }
+
+    // Connects and authenticates; raises EConnectionError when the server cannot be reached.
+    void Open();
+    void Close();
+    bool Connected() const;
+    void SetConnected(bool value) { value ? Open() : Close(); }
+    // 1 when the server accepted the credentials, -1 when it refused them, 0 before Open.
+    int AuthCode() const { return fAuthCode; }
+
+    CallReply Call(const QString &method, const QVariantList &args);
+    vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
+    vlproto::ApplyResultMsg ApplyUpdates(vlproto::ApplyUpdatesMsg msg);
+
+    using CallbackHandler = std::function<vlproto::CallbackResultMsg(const vlproto::CallbackMsg &)>;
+    void SetCallbackHandler(CallbackHandler handler) { fCallbackHandler = std::move(handler); }
+
+Q_SIGNALS:
+    // The server closed the connection or it broke while no call was waiting.
+    void ConnectionLost(const QString &text);
+
+private:
+    friend class TSocketTransport;
+    QByteArray Request(quint32 id, const QByteArray &payload);
+    void SendPayload(const QByteArray &payload);
+    void DispatchCallback(const QByteArray &payload);
+    void DrainCallbacks();
+    quint32 NextId() { return ++fLastId; }
+
+    std::shared_ptr<TConnectionShared> fShared;
+    QThread fThread;
+    TSocketTransport *fTransport = nullptr;
+    CallbackHandler fCallbackHandler;
+    QString fUser, fPassword;
+    quint32 fLastId = 0;
+    int fAuthCode = 0;
+    bool fOpen = false;
+    bool fDraining = false;
+    bool fDispatching = false;
+};
