@@ -165,8 +165,9 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
             out.rows.reserve(m.count);
         while (p.pendingRow && (m.count <= 0 || out.rows.size() < m.count)) {
             Row row(n);
+            // Date-times stay as stored text: the packet writer reads them without a time-zone pass.
             for (int i = 0; i < n; ++i)
-                row[i] = CoerceToField(p.cursor->Value(i), p.fields[i].type);
+                row[i] = p.fields[i].type == FieldType::DateTime ? p.cursor->Value(i) : CoerceToField(p.cursor->Value(i), p.fields[i].type);
             out.rows.append(std::move(row));
             p.pendingRow = p.cursor->Next();
         }
@@ -204,6 +205,14 @@ void ServerSession::HandleApplyUpdates(const QByteArray &payload)
         Close();
         return;
     }
+    for (DeltaRow &row : m.rows)
+        for (int i = 0; i < m.fields.size(); ++i)
+            if (m.fields[i].type == FieldType::DateTime) {
+                if (i < row.oldValues.size())
+                    row.oldValues[i] = DateTimeCell(row.oldValues[i]);
+                if (i < row.newValues.size())
+                    row.newValues[i] = DateTimeCell(row.newValues[i]);
+            }
     ApplyResultMsg out;
     out.id = m.id;
     auto it = fProviders.find(m.provider.toLower());

@@ -1,9 +1,57 @@
 #include "app/VelmorMain.h"
+#include "app/Globals.h"
+#include "app/MainCForm.h"
+#include "app/server/ClientDataModul.h"
+#include "platform/MessageBox.h"
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 
 int VelmorMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Вельмор - Клиент"));
-    return 0;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption iniOpt(QStringLiteral("ini"), QStringLiteral("Файл настроек (по умолчанию VLclient.ini рядом с программой)."), QStringLiteral("file"));
+    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Имя пользователя для входа без диалога."), QStringLiteral("name"));
+    QCommandLineOption passOpt(QStringLiteral("password-file"), QStringLiteral("Файл с паролем для входа без диалога."), QStringLiteral("file"));
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
+    parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
+    parser.process(app);
+    StartOptions.iniPath = parser.value(iniOpt);
+    StartOptions.user = parser.value(userOpt);
+    StartOptions.passwordFile = parser.value(passOpt);
+    StartOptions.screenshot = parser.value(shotOpt);
+    TClientDataSet::ApplyErrorReporter = [](const TClientDataSet &, int count, const QStringList &errors) {
+        ShowMessage(QStringLiteral("Не удалось сохранить изменения: ошибок - %1\n%2").arg(count).arg(errors.mid(0, 5).join(QLatin1Char('\n'))));
+    };
+
+    int code = 0;
+    {
+        TMainCForm form;
+        try {
+            form.FormCreate();
+        } catch (const EStopProgram &stop) {
+            delete DM;
+            DM = nullptr;
+            return stop.code;
+        }
+        form.show();
+        if (!StartOptions.screenshot.isEmpty()) {
+            QTimer::singleShot(1500, &form, [&form] {
+                form.grab().save(StartOptions.screenshot);
+                form.ShutDownTimerTag = -1000;
+                try {
+                    DM->AppServer(QStringLiteral("ShutDownClient"));
+                } catch (const std::exception &) {
+                }
+                form.close();
+            });
+        }
+        code = app.exec();
+    }
+    delete DM;
+    DM = nullptr;
+    return code;
 }

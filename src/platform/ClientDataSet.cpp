@@ -186,7 +186,7 @@ private:
     {
         const Node &n = fNodes[i];
         if (n.op == QLatin1String("const")) return n.value;
-        if (n.op == QLatin1String("field")) return row.value(n.field);
+        if (n.op == QLatin1String("field")) return DateTimeCell(row.value(n.field));
         if (n.op == QLatin1String("and")) return EvalNode(n.left, row).toBool() && EvalNode(n.right, row).toBool();
         if (n.op == QLatin1String("or")) return EvalNode(n.left, row).toBool() || EvalNode(n.right, row).toBool();
         if (n.op == QLatin1String("not")) return !EvalNode(n.left, row).toBool();
@@ -219,7 +219,9 @@ QVariant TField::Value() const
     if (fDataSet->fState == TDataSetState::dsEdit || fDataSet->fState == TDataSetState::dsInsert)
         return fDataSet->fBuffer.value(fIndex);
     const Row *r = fDataSet->CurrentRow();
-    return r ? r->value(fIndex) : QVariant();
+    if (!r)
+        return QVariant();
+    return fDef.type == FieldType::DateTime ? DateTimeCell(r->value(fIndex)) : r->value(fIndex);
 }
 
 int TField::AsInteger() const
@@ -523,7 +525,7 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues,
                 if (have.toDouble() != want.toDouble())
                     return false;
             } else if (t == FieldType::DateTime) {
-                if (have.toDateTime() != want.toDateTime())
+                if (DateTimeCell(have).toDateTime() != want.toDateTime())
                     return false;
             } else if (CoerceToField(want, t) != have) {
                 return false;
@@ -590,6 +592,9 @@ void TClientDataSet::Edit()
     if (!r)
         throw EDatabaseError(QStringLiteral("Набор данных %1 пуст: нечего изменять").arg(Name));
     fBuffer = *r;
+    for (int i = 0; i < fDefs.size(); ++i)
+        if (fDefs[i].type == FieldType::DateTime)
+            fBuffer[i] = DateTimeCell(fBuffer[i]);
     fBufferChanged = QVector<bool>(fDefs.size(), false);
     fState = TDataSetState::dsEdit;
 }

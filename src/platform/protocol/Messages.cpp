@@ -37,6 +37,71 @@ bool Parse(const QByteArray &p, MsgType t, Body body)
     return s.status() == QDataStream::Ok && s.atEnd();
 }
 
+// Date-times travel as wall-clock milliseconds counted from the start of the Julian day number
+// 0, with no time zone: the reader gets back the same date and time of day.
+constexpr qint64 kMsPerDay = 86400000;
+
+qint64 WallMs(const QDate &d, const QTime &t)
+{
+    return d.toJulianDay() * kMsPerDay + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+}
+
+int Digits(const QChar *p, int n, bool &ok)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const int d = p[i].unicode() - '0';
+        if (d < 0 || d > 9)
+            ok = false;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+qint64 WallMs(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return WallMs(dt.date(), dt.time());
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return WallMs(v.toDate(), QTime(0, 0));
+    // Text as the database keeps it: yyyy-MM-dd[T| ]HH:mm[:ss[.zzz]]
+    const QString s = v.toString();
+    const QChar *p = s.constData();
+    bool ok = s.size() >= 10 && p[4] == QLatin1Char('-') && p[7] == QLatin1Char('-');
+    if (ok) {
+        const QDate d(Digits(p, 4, ok), Digits(p + 5, 2, ok), Digits(p + 8, 2, ok));
+        int h = 0, m = 0, sec = 0, ms = 0;
+        if (s.size() >= 16) {
+            h = Digits(p + 11, 2, ok);
+            m = Digits(p + 14, 2, ok);
+        }
+        if (s.size() >= 19)
+            sec = Digits(p + 17, 2, ok);
+        if (s.size() >= 23 && p[19] == QLatin1Char('.'))
+            ms = Digits(p + 20, 3, ok);
+        if (ok && d.isValid())
+            return WallMs(d, QTime(h, m, sec, ms));
+    }
+    const QDateTime dt = v.toDateTime();
+    return WallMs(dt.date(), dt.time());
+}
+
+}
+QDateTime FromWallMs(qint64 ms)
+{
+    qint64 day = ms / kMsPerDay, rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+namespace {
+
 // Variants travel with a tag byte of our own, so that counts read from the wire are checked
 // against what the payload can hold before anything is allocated.
 enum VarTag : quint8 { vtNull, vtBool, vtInt, vtLong, vtDouble, vtString, vtBytes, vtDateTime, vtDate, vtList, vtStringList, vtUInt, vtULong };
@@ -52,7 +117,7 @@ void WriteVariant(QDataStream &s, const QVariant &v)
     case QMetaType::Double: s << quint8(vtDouble) << v.toDouble(); break;
     case QMetaType::QString: s << quint8(vtString) << v.toString(); break;
     case QMetaType::QByteArray: s << quint8(vtBytes) << v.toByteArray(); break;
-    case QMetaType::QDateTime: s << quint8(vtDateTime) << qint64(v.toDateTime().toMSecsSinceEpoch()); break;
+    case QMetaType::QDateTime: s << quint8(vtDateTime) << WallMs(v); break;
     case QMetaType::QDate: s << quint8(vtDate) << qint64(v.toDate().toJulianDay()); break;
     case QMetaType::QStringList: {
         const QStringList l = v.toStringList();
@@ -98,7 +163,7 @@ bool ReadVariant(QDataStream &s, QVariant &v, int depth)
     case vtDouble: { double x; s >> x; v = x; break; }
     case vtString: { QString x; s >> x; v = x; break; }
     case vtBytes: { QByteArray x; s >> x; v = x; break; }
-    case vtDateTime: { qint64 x; s >> x; v = QDateTime::fromMSecsSinceEpoch(x); break; }
+    case vtDateTime: { qint64 x; s >> x; v = FromWallMs(x); break; }
     case vtDate: { qint64 x; s >> x; v = QDate::fromJulianDay(x); break; }
     case vtStringList: {
         qint32 n;
@@ -200,7 +265,7 @@ void WriteRow(QDataStream &s, const QVector<FieldDef> &fields, const Row &row)
         case FieldType::Float: s << v.toDouble(); break;
         case FieldType::Boolean: s << quint8(v.toBool() ? 1 : 0); break;
         case FieldType::String: s << v.toString(); break;
-        case FieldType::DateTime: s << qint64(v.toDateTime().toMSecsSinceEpoch()); break;
+        case FieldType::DateTime: s << WallMs(v); break;
         case FieldType::Blob: s << v.toByteArray(); break;
         }
     }
@@ -225,7 +290,7 @@ bool ReadRow(QDataStream &s, const QVector<FieldDef> &fields, Row &row)
         case FieldType::Float: { double v; s >> v; row[i] = v; break; }
         case FieldType::Boolean: { quint8 v; s >> v; row[i] = v != 0; break; }
         case FieldType::String: { QString v; s >> v; row[i] = v; break; }
-        case FieldType::DateTime: { qint64 v; s >> v; row[i] = QDateTime::fromMSecsSinceEpoch(v); break; }
+        case FieldType::DateTime: { qint64 v; s >> v; row[i] = v; break; } // converted when read: see DateTimeCell
         case FieldType::Blob: { QByteArray v; s >> v; row[i] = v; break; }
         }
     }
@@ -234,10 +299,17 @@ bool ReadRow(QDataStream &s, const QVector<FieldDef> &fields, Row &row)
 
 } // namespace
 
+QVariant DateTimeCell(const QVariant &v)
+{
+    return v.typeId() == QMetaType::LongLong ? QVariant(FromWallMs(v.toLongLong())) : v;
+}
+
 QVariant CoerceToField(const QVariant &v, FieldType t)
 {
     if (v.isNull())
         return QVariant();
+    if (t == FieldType::DateTime)
+        return QVariant(DateTimeCell(v).toDateTime());
     switch (t) {
     case FieldType::Integer: return QVariant(qint32(v.toInt()));
     case FieldType::LargeInt: return QVariant(qint64(v.toLongLong()));

@@ -84,6 +84,10 @@ bool Decode(const QByteArray &p, ApplyResultMsg &m);
 bool Decode(const QByteArray &p, CallbackMsg &m);
 bool Decode(const QByteArray &p, CallbackResultMsg &m);
 
+// Date-time cells of received packets hold wall-clock milliseconds until they are read.
+QDateTime FromWallMs(qint64 ms);
+QVariant DateTimeCell(const QVariant &v);
+
 // Value of a cell converted to the field's type (null stays null).
 QVariant CoerceToField(const QVariant &v, FieldType t);
 
