@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <cctype>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -43,6 +45,7 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, u.StallTimeout)));
         curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_TIME, long(std::max(1, u.StallTimeout)));
+        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
         if (!u.user.isEmpty()) {
             curl_easy_setopt(fCurl, CURLOPT_USERNAME, u.user.toUtf8().constData());
             curl_easy_setopt(fCurl, CURLOPT_PASSWORD, u.password.toUtf8().constData());
@@ -118,6 +121,7 @@ public:
         const CURLcode rc = Perform(Url(name));
         curl_easy_setopt(fCurl, CURLOPT_NOPROGRESS, 1L);
         curl_easy_setopt(fCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
+        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, nullptr);
         const bool written = out.flush();
         out.close();
@@ -179,6 +183,9 @@ private:
         const qint64 n = static_cast<QFile *>(file)->write(data, qint64(size * count));
         return n < 0 ? 0 : size_t(n);
     }
+
+    // Without a body request curl still writes the file facts as text; they are not needed.
+    static size_t Discard(char *, size_t size, size_t count, void *) { return size * count; }
 
     static int Progress(void *self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
     {
