@@ -1,0 +1,45 @@
+#pragma once
+// Conversions between numbers and texts, SQL quoting, grid-column comparators and
+// the suffixes naming consumer systems in column captions. Pure functions of their
+// arguments and of the application locale (QLocale default).
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+// Decimal separator of the application locale.
+QChar GetDecimalSeparator();
+
+// Copy of S; with RemoveMinus the first "-" is deleted; then the first occurrence of the
+// other separator ("." when the locale's is ",", else ",") becomes the locale's separator.
+QString FixDecimalSeparator(const QString &S, bool RemoveMinus);
+
+// Shortest general text of Value (up to 15 significant digits) with a point as the
+// separator, for numbers inside texts sent to the server: 1.5, -0.25, 1E20, 1.5E-7.
+QString FloatToPointStr(double Value);
+
+// S trimmed, every character other than "-" and the digits taken as the decimal
+// separator, then converted; Default when the text is not a number.
+double StrToFloatAnySep(QStringView S, double Default);
+
+// "%.2f+j%.2f" (or "-j" with the magnitude of a negative Im) with the locale's separator.
+QString ComplexToStr(double Re, double Im);
+
+// Hours as "HH:MM" (minutes rounded half to even, a full 60 carried into the hours);
+// empty for Hours <= 0 or a value that is not a finite number.
+QString HoursToHHMM(double Hours);
+
+// S as an SQL string literal: enclosed in apostrophes, apostrophes inside doubled.
+QString QuoteSQLText(QStringView S);
+
+// Comparators for sorting grid columns: 1 when A sorts after B, -1 before, 0 equal.
+// Texts compare by UTF-16 code units, case-sensitively; NaN sorts before every number;
+// false before true.
+int CompareStrValues(QStringView A, QStringView B);
+int CompareFloatValues(double A, double B);
+int CompareIntValues(qint32 A, qint32 B);
+int CompareBoolValues(bool A, bool B);
+
+// Suffix naming the consumer system of a column: by the part of the field name before
+// its first "_" (case-sensitive), or by the whole code in lower case; empty when unknown.
+QString GetSystemCapByField(QStringView FieldName);
+QString GetSystemCapByCode(QStringView Code);
