@@ -3,6 +3,8 @@
 #include "app/LoginForm.h"
 #include "app/server/Client.h"
 #include "app/server/ClientDataModul.h"
+#include "app/update/FTPUpdate.h"
+#include "app/update/FolderUpdate.h"
 #include "platform/MessageBox.h"
 #include "platform/core/IniFile.h"
 #include <QCloseEvent>
@@ -45,6 +47,15 @@ void TMainCForm::FormCreate()
 {
     const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
     TIniFile ini(iniPath);
+    // Self-update from a folder, then from FTP; either may replace the program and stop it.
+    TUpdateEnv updateEnv = TUpdateEnv::Default();
+    updateEnv.ShowMessage = [](const QString &t) { ShowMessage(t); };
+    if (DoFolderUpdate(ini, updateEnv) == TUpdateResult::Stop)
+        throw EStopProgram{0};
+    TFTPUpdate ftpUpdate(updateEnv);
+    ftpUpdate.Init(ini);
+    if (ftpUpdate.CheckUpdate() == TUpdateResult::Stop)
+        throw EStopProgram{0};
     CurrUserId = 0;
     IdUserRes = 0;
     const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();

@@ -1,5 +1,5 @@
 #include "app/update/FTPUpdate.h"
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include "UpdateTestKit.h"
 #include <QDeadlineTimer>
 #include <QHostAddress>

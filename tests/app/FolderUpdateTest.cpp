@@ -1,6 +1,6 @@
 #include "app/HelpTitles.h"
 #include "app/update/FolderUpdate.h"
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include "UpdateTestKit.h"
 
 using namespace updatekit;

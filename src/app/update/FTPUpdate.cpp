@@ -1,6 +1,6 @@
 #include "app/update/FTPUpdate.h"
 #include "app/update/UpdateFiles.h"
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

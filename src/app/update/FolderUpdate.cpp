@@ -1,7 +1,7 @@
 #include "app/update/FolderUpdate.h"
 #include "app/HelpTitles.h"
 #include "app/update/UpdateFiles.h"
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
