@@ -1,0 +1,108 @@
+// Helpers of the data module and the connection steps of the main window.
+#include "TestServer.h"
+#include "app/Globals.h"
+#include "app/MainCForm.h"
+#include "app/server/ClientDataModul.h"
+#include "platform/MessageBox.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(DataModule, BitmapsAndDateTimesRoundTripThroughFields)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("CREATE TABLE Pics (Id INTEGER PRIMARY KEY, Pic BLOB, Stamp DATETIME)");
+        e.Db().Exec("INSERT INTO Pics (Id, Stamp) VALUES (1, '2026-03-08T09:15:30.250')");
+    });
+    TDM dm;
+    dm.SConnection1.Host = QStringLiteral("127.0.0.1");
+    dm.SConnection1.Port = srv.Port();
+    dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
+    dm.SConnection1.Open();
+    dm.AppServer(QStringLiteral("Test_Position"), {"dspDop", "SELECT Id, Pic, Stamp FROM Pics", "Pics"});
+    dm.cdsDop.Open();
+    EXPECT_EQ(dm.cdsDop.FieldByName("Stamp").AsDateTime(), QDateTime(QDate(2026, 3, 8), QTime(9, 15, 30, 250)));
+    QImage img(7, 5, QImage::Format_RGB32);
+    img.fill(QColor(10, 200, 30));
+    dm.cdsDop.Edit();
+    TDM::SaveBitmapToField(img, dm.cdsDop.FieldByName("Pic"));
+    dm.cdsDop.FieldByName("Stamp").SetAsDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 0)));
+    dm.cdsDop.Post();
+    ASSERT_EQ(dm.cdsDop.ApplyUpdates(-1), 0);
+    dm.cdsDop.Close();
+    dm.cdsDop.Open();
+    QImage back;
+    TDM::LoadBitmapFromField(back, dm.cdsDop.FieldByName("Pic"));
+    EXPECT_EQ(back.size(), QSize(7, 5));
+    EXPECT_EQ(back.pixelColor(3, 3), QColor(10, 200, 30));
+    EXPECT_EQ(dm.cdsDop.FieldByName("Stamp").AsDateTime(), QDateTime(QDate(2027, 1, 2), QTime(23, 59, 0)));
+    // A blob that is not a picture is refused with a message, not a crash.
+    dm.cdsDop.Edit();
+    dm.cdsDop.FieldByName("Pic").SetAsBytes("not an image");
+    EXPECT_THROW(TDM::LoadBitmapFromField(back, dm.cdsDop.FieldByName("Pic")), EDatabaseError);
+    dm.cdsDop.Cancel();
+
+    EXPECT_FALSE(IsProgIDRegistered(QStringLiteral("No.Such.Application")));
+    TInt64Object holder(Q_INT64_C(9000000000));
+    EXPECT_EQ(holder.Value, Q_INT64_C(9000000000));
+}
+
+namespace {
+// Runs the main window's creation over a settings file and returns the messages it showed.
+QStringList CreateWith(const QByteArray &ini, int *stopCode, const QString &passwordFile = {})
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VLclient.ini");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(ini);
+    f.close();
+    QStringList shown;
+    MessageHook = [&](const QString &t) { shown << t; };
+    StartOptions = TStartOptions{path, QStringLiteral("demo"), passwordFile, {}};
+    *stopCode = -1;
+    {
+        TMainCForm form;
+        try {
+            form.FormCreate();
+        } catch (const EStopProgram &s) {
+            *stopCode = s.code;
+        }
+    }
+    delete DM;
+    DM = nullptr;
+    MessageHook = nullptr;
+    return shown;
+}
+} // namespace
+
+TEST(MainWindowConnection, SettingsAndLoginFailuresStopWithTheirMessages)
+{
+    TestServer srv;
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good"), bad = dir.filePath("bad");
+    {
+        QFile g(good);
+        g.open(QIODevice::WriteOnly);
+        g.write(TestServer::Password);
+        QFile b(bad);
+        b.open(QIODevice::WriteOnly);
+        b.write("wrong\n");
+    }
+    const QByteArray port = QByteArray::number(srv.Port());
+    int code;
+    EXPECT_EQ(CreateWith("[Connection]\nDB_Name=x\n", &code), QStringList{"Не указан параметр ServerHost.\nПриложение будет закрыто."});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\n", &code), QStringList{"Не указан параметр DB_Name\nПриложение будет закрыто!"});
+    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=1\nDB_Name=x\n", &code, good),
+              QStringList{"Не удалось установить соединение с сервером!"});
+    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, bad),
+              QStringList{"Внимание! Вы ошиблись при вводе имени или пароля."});
+    EXPECT_EQ(code, 0);
+    // A good login goes on and starts the keep-alive with the server's interval.
+    EXPECT_TRUE(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, good).isEmpty());
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(CurrUserId, 1);
+    EXPECT_EQ(PingInterval, 40000);
+}
