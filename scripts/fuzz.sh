@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into ./build-fuzz and runs each for a while.
+#   bash scripts/fuzz.sh [seconds per target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_EACH=${1:-60}
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELMOR_FUZZ=ON -DVELMOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+for src in tests/fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  ninja -C build-fuzz "$name"
+  mkdir -p "build-fuzz/corpus/$name"
+  "build-fuzz/tests/$name" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 "build-fuzz/corpus/$name"
+done
