@@ -1,108 +1,554 @@
 #include "app/MainCForm.h"
 #include "app/Globals.h"
+#include "app/HelpTitles.h"
 #include "app/LoginForm.h"
+#include "app/LogoForm.h"
+#include "app/MainHooks.h"
+#include "app/SchemFormBase.h"
+#include "app/access/AccRules.h"
+#include "app/dialogs/RequestForm.h"
+#include "app/dialogs/WaitForm.h"
+#include "app/ribbon/MainActions.h"
 #include "app/server/Client.h"
 #include "app/server/ClientDataModul.h"
 #include "app/update/FTPUpdate.h"
 #include "app/update/FolderUpdate.h"
 #include "platform/MessageBox.h"
+#include "platform/Ribbon.h"
 #include "platform/core/IniFile.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
 
 TMainCForm *MainCForm = nullptr;
+
+std::function<bool(const QString &)> TMainCForm::OpenDocument = [](const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+};
+
+namespace {
+
+QString ProgramDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+const QString ExitQuestion = QStringLiteral("Выйти из \"Вельмор\"?");
+const QString NotConnectedText = QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Вельмор\"");
+const QString NotFound = QStringLiteral("НЕ НАЙДЕН");
+
+enum class TAccRule
+{
+    VisibleWhen2,
+    EnabledWhen2,
+    EnabledNot0
+};
+
+struct TAccAction
+{
+    const char *Key;
+    const char *Action;
+    TAccRule Rule;
+};
+
+// Actions whose visibility or enabled state follows the user's access rules.
+const TAccAction AccActions[] = {
+    {"Dat_Obj_Reproject", "acReprojectObject", TAccRule::VisibleWhen2},
+    {"Dat_Elems_GroupStream", "acStreamByRashod", TAccRule::VisibleWhen2},
+    {"Dat_Elems_GroupKadastr", "acSetKadastrs", TAccRule::VisibleWhen2},
+    {"Dat_Export_AutoCad", "acExport_AutoCad", TAccRule::VisibleWhen2},
+    {"Dat_Export_Shape", "acExport_Shape", TAccRule::VisibleWhen2},
+    {"Dat_Export_MapInfo", "acExport_MapInfo", TAccRule::VisibleWhen2},
+    {"Spravochnik_Elevators", "acElevators", TAccRule::EnabledNot0},
+    {"Spravochnik_Prin", "acEditPrin", TAccRule::EnabledNot0},
+    {"Spravochnik_Nazn", "acEditNazn", TAccRule::EnabledNot0},
+    {"Spravochnik_Otvet", "acEditOtvet", TAccRule::EnabledNot0},
+    {"Spravochnik_Armat", "acEditArmatur", TAccRule::EnabledNot0},
+    {"Spravochnik_Vodopodogrev", "acEditVodopodogrev", TAccRule::EnabledNot0},
+    {"Spravochnik_Toplivo", "acEditToplivo", TAccRule::EnabledNot0},
+    {"Spravochnik_Isolation", "acEditIsols", TAccRule::EnabledNot0},
+    {"Spravochnik_NormTempTepl", "acNormTemps", TAccRule::EnabledNot0},
+    {"Spravochnik_NormTeplPoteri", "acNormPoteri", TAccRule::EnabledNot0},
+    {"Spravochnik_Diams", "acDiamSprav", TAccRule::EnabledNot0},
+    {"Spravochnik_TeploPribor", "acTeploPriborSprav", TAccRule::EnabledNot0},
+    {"Spravochnik_Plotnost", "AcPlotnost", TAccRule::EnabledNot0},
+    {"Spravochnik_DrainChasti", "acDrainChasti", TAccRule::EnabledNot0},
+    {"Spravochnik_Velocity", "acVelocity", TAccRule::EnabledNot0},
+    {"Spravochnik_SARZ", "acSARZ", TAccRule::EnabledNot0},
+    {"Spravochnik_Periods", "acEditPeriods", TAccRule::EnabledNot0},
+    {"Spravochnik_Prices", "acPrices", TAccRule::EnabledNot0},
+    {"Spravochnik_DopParams", "acDopParams", TAccRule::EnabledWhen2},
+    {"Spravochnik_LineStyles", "acLineStyles", TAccRule::EnabledWhen2},
+    {"Spravochnik_FillStyles", "acFillStyles", TAccRule::EnabledWhen2},
+    {"Spravochnik_Labels", "acLabelsParams", TAccRule::EnabledWhen2},
+    {"Spravochnik_ThemeMaps", "acThemeMaps", TAccRule::EnabledWhen2},
+    {"Spravochnik_Symbols", "acSymbolsParams", TAccRule::EnabledWhen2},
+    {"Spravochnik_Perspectiva", "acPerspectivaPeriods", TAccRule::EnabledWhen2},
+    {"Spravochnik_DispOrgs", "acDispOrgs", TAccRule::EnabledNot0},
+    {"Spravochnik_ArmSwitchesReasons", "acArmSwitchReasons", TAccRule::EnabledNot0},
+    {"fn_ArmJournal", "acArmSwitchJournal", TAccRule::EnabledNot0},
+    {"Spravochnik_SysCoord", "acSystemCoordinates", TAccRule::EnabledNot0},
+    {"Spravochnik_TKO_Types", "acTKO_Spavochnik", TAccRule::EnabledNot0},
+    {"Spravochnik_TKO_Konteiners", "acTKO_KonteinerSpavochnik", TAccRule::EnabledNot0},
+    {"Spravochnik_TKO_Operators", "acTKO_OperatorsSpavochnik", TAccRule::EnabledNot0},
+    {"Spravochnik_UClasses", "acElectroUClasses", TAccRule::EnabledNot0},
+    {"Spravochnik_TP_Remonts", "acELectro_TP_Remonts", TAccRule::EnabledNot0},
+    {"Spravochnik_ELine_Remonts", "acELectro_ELine_Remonts", TAccRule::EnabledNot0},
+    {"Spravochnik_ElectroPotr", "acElectroPotrTypes", TAccRule::EnabledNot0},
+    {"Spravochnik_Provoda", "acElectroProvoda", TAccRule::EnabledNot0},
+    {"Spravochnik_Kabeli", "acElectroKabeli", TAccRule::EnabledNot0},
+    {"Spravochnik_Trubu", "acElectroTrubu", TAccRule::EnabledNot0},
+    {"Spravochnik_Muftu", "acElectroMuftu", TAccRule::EnabledNot0},
+    {"Spravochnik_ELLines", "acElectroAirLines", TAccRule::EnabledNot0},
+    {"Spravochnik_ELPribor_Place", "acELectroPriborPlaces", TAccRule::EnabledNot0},
+    {"Spravochnik_ELPribor_Method", "acELectroPriborMethods", TAccRule::EnabledNot0},
+    {"Spravochnik_ELPribor", "acElectroPriborsUchet", TAccRule::EnabledNot0},
+    {"fn_Edit", "acEditObjMode", TAccRule::EnabledWhen2},
+    {"Dat_Elems_GroupRed", "acObjActions", TAccRule::EnabledWhen2},
+    {"SvPotrNagr", "Action2", TAccRule::EnabledWhen2},
+    {"ImpSysParams", "acImpSystemsParams", TAccRule::EnabledWhen2},
+};
+
+// Hidden at creation; nothing shows them again.
+const char *const HiddenAtCreate[] = {"acImportExcel", "acReports", "acPrintPresets", "acImportShape",
+                                      "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes"};
+// Disabled at first show (the window state enables some of them later).
+const char *const DisabledAtShow[] = {"acZOZU_Masters", "acBalanceTypes", "acDispParams", "acCTPDisp",
+                                      "acShowDispPotr", "acShowDispIstok", "acHighwaysView", "acPotrDisp"};
+const char *const WindowActions[] = {"WindowTileHorizontal1", "WindowTileVertical1", "WindowCascade1",
+                                     "WindowArrange1", "WindowClose1", "acCloseAll"};
+constexpr int EditorTab = 1;
+
+} // namespace
+
+TCollapsePanel::TCollapsePanel(const QString &name, const QString &caption, int height, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::StyledPanel);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Header = new QToolButton(this);
+    Header->setText(caption);
+    Header->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Header->setAutoRaise(true);
+    Header->setFixedHeight(CollapsedHeight);
+    Header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    v->addWidget(Header);
+    Body = new QWidget(this);
+    Body->setObjectName(name + QStringLiteral("Body"));
+    v->addWidget(Body, 1);
+    SetPanelHeight(height);
+}
 
 TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainCForm"));
     setWindowTitle(QStringLiteral("Вельмор - Клиент"));
-    MdiArea = new QMdiArea(this);
-    MdiArea->setViewMode(QMdiArea::TabbedView);
-    MdiArea->setTabsClosable(true);
-    MdiArea->setDocumentMode(true);
-    setCentralWidget(MdiArea);
+    BuildLayout();
+    CreateActions();
+    BuildRibbon();
     PingTimer.setInterval(40000);
     ShutDownTimer.setInterval(1000);
+    UpdateSchemTimer.setInterval(3000);
     connect(&PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
     connect(&ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
+    connect(&UpdateSchemTimer, &QTimer::timeout, this, &TMainCForm::UpdateSchemTimerTimer);
     resize(1280, 800);
     MainCForm = this;
 }
 
 TMainCForm::~TMainCForm()
 {
+    for (QWidget *w : fTabForms)
+        disconnect(w, nullptr, this, nullptr);
+    fTabForms.clear();
     if (MainCForm == this)
         MainCForm = nullptr;
 }
 
-static QString ProgramDir()
+// ---------------------------------------------------------------------------------------------
+// Layout, actions and ribbon.
+
+void TMainCForm::BuildLayout()
 {
-    return QCoreApplication::applicationDirPath();
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    DopFuncsPanel = new QWidget(central);
+    DopFuncsPanel->setObjectName(QStringLiteral("DopFuncsPanel"));
+    v->addWidget(DopFuncsPanel);
+
+    auto *tabRow = new QWidget(central);
+    tabRow->setObjectName(QStringLiteral("FormsTabRow"));
+    tabRow->setAttribute(Qt::WA_StyledBackground, true);
+    tabRow->setStyleSheet(QStringLiteral("#FormsTabRow { background: rgb(83,83,83); }"
+                                         "QTabBar { font-family: Tahoma; font-size: 13px; }"
+                                         "QTabBar::tab { color: #f0f0f0; background: rgb(83,83,83); padding: 3px 10px; }"
+                                         "QTabBar::tab:selected { background: #e8e8e8; color: #202020; }"
+                                         "QToolButton { color: #f0f0f0; border: none; padding: 0 6px; }"));
+    tabRow->setFixedHeight(25);
+    auto *h = new QHBoxLayout(tabRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    FormsTabSet = new QTabBar(tabRow);
+    FormsTabSet->setObjectName(QStringLiteral("FormsTabSet"));
+    FormsTabSet->setDrawBase(false);
+    FormsTabSet->setExpanding(false);
+    FormsTabSet->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(FormsTabSet);
+    h->addStretch(1);
+    auto button = [&](QToolButton *&b, const char *name, const QString &text, const QString &hint) {
+        b = new QToolButton(tabRow);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        h->addWidget(b);
+    };
+    button(MinimizeMDIBtn, "MinimizeMDIBtn", QStringLiteral("_"), QStringLiteral("Свернуть текущее окно"));
+    button(MaximizeMDIBtn, "MaximizeMDIBtn", QStringLiteral("□"), QStringLiteral("Развернуть текущее окно"));
+    button(CloseMDIBtn, "CloseMDIBtn", QStringLiteral("×"), QStringLiteral("Закрыть текущее окно"));
+    button(ViewFuncPanelBtn, "ViewFuncPanelBtn", QStringLiteral("▸"), QStringLiteral("Отображать справа панель служебных окон программы"));
+    connect(MinimizeMDIBtn, &QToolButton::clicked, this, &TMainCForm::MinimizeMDIBtnClick);
+    connect(MaximizeMDIBtn, &QToolButton::clicked, this, &TMainCForm::MaximizeMDIBtnClick);
+    connect(CloseMDIBtn, &QToolButton::clicked, this, &TMainCForm::CloseMDIBtnClick);
+    connect(ViewFuncPanelBtn, &QToolButton::clicked, this, &TMainCForm::ViewFuncPanelBtnClick);
+    connect(FormsTabSet, &QTabBar::currentChanged, this, &TMainCForm::FormsTabSetChange);
+    v->addWidget(tabRow);
+
+    RightPanelSplitter = new QSplitter(Qt::Horizontal, central);
+    RightPanelSplitter->setObjectName(QStringLiteral("RightPanelSplitter"));
+    HSplitter = new QSplitter(Qt::Vertical, RightPanelSplitter);
+    HSplitter->setObjectName(QStringLiteral("HSplitter"));
+    MdiArea = new QMdiArea(HSplitter);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setViewMode(QMdiArea::SubWindowView);
+    MdiArea->setBackground(QColor(128, 128, 128));
+    LogsPanel = new QWidget(HSplitter);
+    LogsPanel->setObjectName(QStringLiteral("LogsPanel"));
+    LogsPanel->setMinimumHeight(60);
+    HSplitter->setStretchFactor(0, 1);
+    HSplitter->setSizes({600, 110});
+
+    FuncWindowsPanel = new QWidget(RightPanelSplitter);
+    FuncWindowsPanel->setObjectName(QStringLiteral("FuncWindowsPanel"));
+    FuncWindowsPanel->setMinimumWidth(200);
+    auto *fv = new QVBoxLayout(FuncWindowsPanel);
+    fv->setContentsMargins(0, 0, 0, 0);
+    fv->setSpacing(2);
+    PropertiesPanel = new TCollapsePanel(QStringLiteral("PropertiesPanel"), QStringLiteral("Свойства"), 120, FuncWindowsPanel);
+    BookMarksPanel = new TCollapsePanel(QStringLiteral("BookMarksPanel"), QStringLiteral("Закладки"), 120, FuncWindowsPanel);
+    connect(PropertiesPanel->Header, &QToolButton::clicked, this,
+            [this] { ShowPropertiesPanel(PropertiesPanel->PanelHeight() <= TCollapsePanel::CollapsedHeight); });
+    connect(BookMarksPanel->Header, &QToolButton::clicked, this,
+            [this] { ShowBookmarksPanel(BookMarksPanel->PanelHeight() <= TCollapsePanel::CollapsedHeight); });
+    NavigationPanel = new QWidget(FuncWindowsPanel);
+    NavigationPanel->setObjectName(QStringLiteral("NavigationPanel"));
+    NavigationPanel->setMinimumHeight(120);
+    LayersPanel = new QWidget(FuncWindowsPanel);
+    LayersPanel->setObjectName(QStringLiteral("LayersPanel"));
+    auto *layersCaption = new QLabel(QStringLiteral("Слои"), LayersPanel);
+    layersCaption->move(6, 2);
+    fv->addWidget(PropertiesPanel);
+    fv->addWidget(BookMarksPanel);
+    fv->addWidget(NavigationPanel);
+    fv->addWidget(LayersPanel, 1);
+    RightPanelSplitter->setStretchFactor(0, 1);
+    RightPanelSplitter->setSizes({1040, 240});
+    v->addWidget(RightPanelSplitter, 1);
+    setCentralWidget(central);
+
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *s) {
+        if (s && s->widget())
+            ActiveForm(s->widget());
+        UpdateWindowActions();
+    });
+    // Activating a registered free window selects its tab.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() != this && TabIndexOf(now->window()) >= 0)
+            ActiveForm(now->window());
+    });
+
+    // Ribbon controls.
+    PeriodCB = new QCheckBox(QStringLiteral("Период"), this);
+    PeriodCB->setObjectName(QStringLiteral("PeriodCB"));
+    PeriodDTP = new QDateEdit(QDate::currentDate(), this);
+    PeriodDTP->setObjectName(QStringLiteral("PeriodDTP"));
+    PeriodDTP->setCalendarPopup(true);
+    KonturEdit = new QLineEdit(this);
+    KonturEdit->setObjectName(QStringLiteral("KonturEdit"));
+    KonturEdit->setReadOnly(true);
+    KonturEdit->setMinimumWidth(180);
+    NetworksCB = new QComboBox(this);
+    NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
+    NetworksCB->setMinimumWidth(180);
+    TKO_TypesCB = new QComboBox(this);
+    TKO_TypesCB->setObjectName(QStringLiteral("TKO_TypesCB"));
+    TKO_TypesCB->setMinimumWidth(160);
+    connect(TKO_TypesCB, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0)
+            return;
+        ActiveTKOId = TKO_TypesCB->itemData(i).toInt();
+        CallHook(MainHooks.SetActiveTKO, ActiveTKOId, TKO_TypesCB->itemText(i), TKO_TypesCB->itemData(i, Qt::UserRole + 1).toInt());
+    });
+    TemperEdit = new QLineEdit(QStringLiteral("0"), this);
+    TemperEdit->setObjectName(QStringLiteral("TemperEdit"));
+    TemperEdit->setToolTip(QStringLiteral("Температура наружного воздуха"));
+    TemperEdit->setMaximumWidth(70);
+    TeploKoefCB = new QComboBox(this);
+    TeploKoefCB->setObjectName(QStringLiteral("TeploKoefCB"));
+    TeploKoefCB->setMinimumWidth(160);
+    HelpMenu = new QMenu(this);
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
 }
+
+void TMainCForm::CreateActions()
+{
+    for (const TActionDef &d : MainActionDefs()) {
+        auto *a = new QAction(QString::fromUtf8(d.Caption), this);
+        const QString name = QString::fromLatin1(d.Name);
+        const QString hint = QString::fromUtf8(d.Hint);
+        a->setObjectName(name);
+        a->setStatusTip(hint);
+        a->setToolTip(TRibbon::ScreenTip(a->text(), hint));
+        a->setProperty("Category", QString::fromUtf8(d.Category));
+        a->setProperty("Allowed", true);
+        if (*d.Shortcut) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (d.AutoCheck || d.GroupIndex) {
+            a->setCheckable(true);
+            a->setChecked(d.Checked);
+        }
+        if (d.GroupIndex) {
+            QActionGroup *&g = fActionGroups[d.GroupIndex];
+            if (!g) {
+                g = new QActionGroup(this);
+                g->setExclusive(true);
+            }
+            g->addAction(a);
+        }
+        connect(a, &QAction::triggered, this, [this, name] {
+            const auto it = fHandlers.constFind(name);
+            if (it != fHandlers.constEnd() && *it)
+                (*it)();
+        });
+        addAction(a); // shortcuts work while the main window is active
+        fActions.insert(name, a);
+        UpdateActionEnabled(a);
+    }
+    WireAction(QStringLiteral("acCloseAll"), [this] { acCloseAllExecute(); });
+    WireAction(QStringLiteral("WindowArrange1"), [this] { WindowArrange1Execute(); });
+    WireAction(QStringLiteral("WindowCascade1"), [this] { MdiArea->cascadeSubWindows(); });
+    WireAction(QStringLiteral("WindowTileHorizontal1"), [this] { TileWindows(Qt::Vertical); });
+    WireAction(QStringLiteral("WindowTileVertical1"), [this] { TileWindows(Qt::Horizontal); });
+    WireAction(QStringLiteral("WindowClose1"), [this] {
+        if (QMdiSubWindow *s = MdiArea->activeSubWindow())
+            CloseForm(s->widget());
+    });
+    WireAction(QStringLiteral("acMsgForm"), [this] { acMsgFormExecute(); });
+    WireAction(QStringLiteral("acBookmarks"), [this] { acBookmarksExecute(); });
+    WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
+    WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
+    WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    if (MainHooks.CreateSchemForm)
+        WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
+    for (auto it = MainHooks.Actions.cbegin(); it != MainHooks.Actions.cend(); ++it)
+        WireAction(it.key(), it.value());
+    UpdateWindowActions();
+}
+
+void TMainCForm::BuildRibbon()
+{
+    MainMenuRibbon = new TRibbon(this);
+    setMenuWidget(MainMenuRibbon);
+    for (const TRibbonTabDef &t : MainRibbonTabs()) {
+        TRibbonPage *page = MainMenuRibbon->AddTab(QString::fromUtf8(t.Caption), QString::fromLatin1(t.KeyTip));
+        for (const char *g : t.Groups) {
+            const QString key = QString::fromUtf8(g);
+            page->AddGroup(key.startsWith(QLatin1Char('#')) ? QString() : key.section(QLatin1Char('#'), 0, 0), key);
+        }
+    }
+    auto group = [this](const char *tab, const char *key) -> TRibbonGroup * {
+        TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QString::fromUtf8(tab)));
+        return p ? p->Group(QString::fromUtf8(key)) : nullptr;
+    };
+    for (const TRibbonItemDef &it : MainRibbonItems()) {
+        TRibbonGroup *g = group(it.Tab, it.Group);
+        QAction *a = Action(QString::fromLatin1(it.Action));
+        if (!g || !a)
+            continue;
+        switch (it.Kind) {
+        case TRibbonItemKind::Large: g->AddLargeButton(a); break;
+        case TRibbonItemKind::Small: g->AddSmallButton(a); break;
+        case TRibbonItemKind::DropDown:
+        case TRibbonItemKind::Split: {
+            QList<QAction *> items;
+            for (const QString &n : QString::fromLatin1(it.Items).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (QAction *x = Action(n))
+                    items << x;
+            QToolButton *b = g->AddDropDown(a, items, it.Kind == TRibbonItemKind::Split && items.isEmpty(),
+                                            it.Kind == TRibbonItemKind::Split);
+            if (a->objectName() == QLatin1String("acHelpShow"))
+                b->setMenu(HelpMenu);
+            break;
+        }
+        }
+    }
+    if (TRibbonGroup *g = group("Схема", "#view")) {
+        g->AddControl(PeriodCB);
+        g->AddControl(PeriodDTP);
+    }
+    if (TRibbonGroup *g = group("Схема", "#kontur")) {
+        g->NewColumn();
+        g->AddControl(KonturEdit, QStringLiteral("Контур"));
+        g->AddControl(NetworksCB, QStringLiteral("Сеть"));
+    }
+    if (TRibbonGroup *g = group("Расчет", "#temper")) {
+        g->AddControl(TemperEdit, QStringLiteral("Температура воздуха"));
+        g->AddControl(TeploKoefCB, QStringLiteral("Тепл. коэф."));
+    }
+    if (TRibbonGroup *g = group("Отходы", "Отображение"))
+        g->AddControl(TKO_TypesCB, QStringLiteral("Тип"));
+    auto *appMenu = new QMenu(this);
+    appMenu->addAction(Action(QStringLiteral("acParams")));
+    MainMenuRibbon->SetApplicationMenu(QStringLiteral("Прошлые объекты"), appMenu);
+    MainMenuRibbon->OnTabChange = [this](int n, int o) { return MainMenuRibbonTabChange(n, o); };
+}
+
+QAction *TMainCForm::Action(const QString &name) const
+{
+    return fActions.value(name);
+}
+
+void TMainCForm::UpdateActionEnabled(QAction *a)
+{
+    a->setEnabled(a->property("Allowed").toBool() && fHandlers.contains(a->objectName()));
+}
+
+void TMainCForm::SetActionAllowed(const QString &name, bool allowed)
+{
+    if (QAction *a = Action(name)) {
+        a->setProperty("Allowed", allowed);
+        UpdateActionEnabled(a);
+    }
+}
+
+bool TMainCForm::ActionAllowed(const QString &name) const
+{
+    const QAction *a = Action(name);
+    return a && a->property("Allowed").toBool();
+}
+
+void TMainCForm::WireAction(const QString &name, std::function<void()> handler)
+{
+    QAction *a = Action(name);
+    if (!a || !handler)
+        return;
+    fHandlers.insert(name, std::move(handler));
+    UpdateActionEnabled(a);
+}
+
+bool TMainCForm::ActionWired(const QString &name) const
+{
+    return fHandlers.contains(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation.
 
 void TMainCForm::FormCreate()
 {
-    const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
-    TIniFile ini(iniPath);
-    // Self-update from a folder, then from FTP; either may replace the program and stop it.
-    TUpdateEnv updateEnv = TUpdateEnv::Default();
-    updateEnv.ShowMessage = [](const QString &t) { ShowMessage(t); };
-    if (DoFolderUpdate(ini, updateEnv) == TUpdateResult::Stop)
-        throw EStopProgram{0};
-    TFTPUpdate ftpUpdate(updateEnv);
-    ftpUpdate.Init(ini);
-    if (ftpUpdate.CheckUpdate() == TUpdateResult::Stop)
-        throw EStopProgram{0};
-    CurrUserId = 0;
-    IdUserRes = 0;
-    const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();
-    if (host.isEmpty()) {
-        ShowMessage(QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто."));
-        throw EStopProgram{0};
-    }
-    const int port = ini.ReadInteger(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), 211);
-    DB_Name = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
-    if (DB_Name.trimmed().isEmpty()) {
-        ShowMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
-        throw EStopProgram{0};
-    }
-    DM = new TDM();
-    DM->SConnection1.Port = port;
-    ClearServerMsgs();
-    // The callback interface is built into the client: the callback object always exists.
-    fClient = std::make_unique<TClient>();
-    fClient->Hooks.ShowMessage = [](const QString &t) { ShowMessage(t); };
-    fClient->Hooks.ShutDown = [this](int tag, bool start) {
-        ShutDownTimerTag = tag;
-        if (start)
-            ShutDownTimer.start();
-    };
-    DM->SConnection1.SetCallbackHandler([this](const vlproto::CallbackMsg &m) { return fClient->Execute(m); });
+    DopFuncsPanel->hide();
+    for (const char *n : HiddenAtCreate)
+        if (QAction *a = Action(QString::fromLatin1(n)))
+            a->setVisible(false);
 
-    // Credentials: from the command line for unattended runs, else asked; the name may be remembered.
-    QString user = StartOptions.user.isEmpty() ? ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString()) : StartOptions.user;
-    QString password;
-    if (!StartOptions.passwordFile.isEmpty()) {
-        QFile f(StartOptions.passwordFile);
-        if (!f.open(QIODevice::ReadOnly)) {
-            ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
-            throw EStopProgram{1};
+    const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
+    {
+        TIniFile ini(iniPath);
+        // Self-update from a folder, then from FTP; either may replace the program and stop it.
+        TUpdateEnv updateEnv = TUpdateEnv::Default();
+        updateEnv.ShowMessage = [](const QString &t) { ShowMessage(t); };
+        updateEnv.ShowWait = [] { ShowWait(); };
+        updateEnv.HideWait = [] { HideWait(); };
+        updateEnv.SetWaitProgressMax = [](qint64 m) { SetWaitProgressMax(int(qBound(qint64(-1), m, qint64(INT_MAX)))); };
+        updateEnv.SetWaitProgress = [](qint64 p) { SetWaitProgress(int(qBound(qint64(-1), p, qint64(INT_MAX)))); };
+        if (DoFolderUpdate(ini, updateEnv) == TUpdateResult::Stop)
+            throw EStopProgram{0};
+        TFTPUpdate ftpUpdate(updateEnv);
+        ftpUpdate.Init(ini);
+        if (ftpUpdate.CheckUpdate() == TUpdateResult::Stop)
+            throw EStopProgram{0};
+        CurrUserId = 0;
+        IdUserRes = 0;
+        const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();
+        if (host.isEmpty()) {
+            ShowMessage(QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто."));
+            throw EStopProgram{0};
         }
-        password = QString::fromUtf8(f.readLine()).trimmed();
-    } else if (!TLoginForm::Execute(user, password)) {
-        throw EStopProgram{0};
+        const int port = ini.ReadInteger(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), 211);
+        DB_Name = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
+        if (DB_Name.trimmed().isEmpty()) {
+            ShowMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
+            throw EStopProgram{0};
+        }
+        DM = new TDM();
+        DM->SConnection1.Port = port;
+        ClearServerMsgs();
+        // The callback interface is built into the client: the callback object always exists.
+        fClient = std::make_unique<TClient>();
+        fClient->Hooks.ShowMessage = [](const QString &t) { ShowMessage(t); };
+        fClient->Hooks.ShutDown = [this](int tag, bool start) {
+            ShutDownTimerTag = tag;
+            if (start)
+                ShutDownTimer.start();
+        };
+        DM->SConnection1.SetCallbackHandler([this](const vlproto::CallbackMsg &m) { return fClient->Execute(m); });
+
+        // Credentials: from the command line for unattended runs, else asked; the name may be remembered.
+        QString user = StartOptions.user.isEmpty() ? ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString()) : StartOptions.user;
+        QString password;
+        if (!StartOptions.passwordFile.isEmpty()) {
+            QFile f(StartOptions.passwordFile);
+            if (!f.open(QIODevice::ReadOnly)) {
+                ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
+                throw EStopProgram{1};
+            }
+            password = QString::fromUtf8(f.readLine()).trimmed();
+        } else if (!TLoginForm::Execute(user, password)) {
+            throw EStopProgram{0};
+        }
+        if (StartOptions.user.isEmpty() && user != ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString())) {
+            ini.WriteString(QStringLiteral("Connection"), QStringLiteral("LastUser"), user);
+            ini.UpdateFile();
+        }
+        DM->SConnection1.SetCredentials(user, password);
+        password.fill(QLatin1Char(' '));
+        Connect(host, port);
     }
-    if (StartOptions.user.isEmpty() && user != ini.ReadString(QStringLiteral("Connection"), QStringLiteral("LastUser"), QString())) {
-        ini.WriteString(QStringLiteral("Connection"), QStringLiteral("LastUser"), user);
-        ini.UpdateFile();
-    }
-    DM->SConnection1.SetCredentials(user, password);
-    password.fill(QLatin1Char(' '));
-    Connect(host, port);
+    FillHelpMenu();
+    CallHook(MainHooks.InitMsgForm, LogsPanel);
     idUpdateSchems = 1;
+    LogoForm = new TLogoForm(this);
+    LogoForm->show();
+    RunLoadingSteps();
+    ApplySettings();
+    TemperEdit->installEventFilter(this);
 }
 
 void TMainCForm::Connect(const QString &host, int port)
@@ -135,9 +581,246 @@ void TMainCForm::Connect(const QString &host, int port)
                                  .arg(host).arg(port).arg(DB_Name, DM->SConnection1.UserName()));
 }
 
-void TMainCForm::FormShow()
+void TMainCForm::FillHelpMenu()
 {
-    IdUserRes = IdUserRes ? IdUserRes : CurrUserId;
+    const QStringList &titles = HelpTitles();
+    const QString folder = QDir(ProgramDir()).filePath(QStringLiteral("Help"));
+    HelpFile = QDir(folder).filePath(titles.value(0) + QStringLiteral(".pdf"));
+    HelpMenu->clear();
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *a = HelpMenu->addAction(titles[i]);
+        a->setObjectName(QStringLiteral("acHelp%1").arg(i));
+        a->setStatusTip(titles[i]);
+        a->setProperty("Category", QStringLiteral("Справка"));
+        a->setProperty("Tag", i);
+        const QString path = QDir(folder).filePath(titles[i] + QStringLiteral(".pdf"));
+        connect(a, &QAction::triggered, this, [path] {
+            if (!QFileInfo::exists(path) || !OpenDocument(path))
+                ShowMessage(QStringLiteral("Не удалось открыть документ справки:\n%1").arg(path));
+        });
+    }
+}
+
+void TMainCForm::LoadingStep(const QString &text)
+{
+    if (LogoForm)
+        LogoForm->Step(text);
+}
+
+void TMainCForm::RunLoadingSteps()
+{
+    LoadingStep(QStringLiteral("Загрузка - Стили линий и символов"));
+    CallHook(MainHooks.LoadLineStyles);
+    CallHook(MainHooks.LoadSymbols);
+    CallHook(MainHooks.LoadFillStyles);
+
+    LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
+    QCoreApplication::processEvents();
+    CallHook(MainHooks.LoadMetaElements);
+    try {
+        LoadCaptionFonts();
+    } catch (const std::exception &) {
+    }
+    TClientDataSet &ds = DM->cdsPotrSystem;
+    ds.Close();
+    DM->AppServer(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0});
+    ds.Open();
+    const int res = ds.RecordCount() > 0 ? ds.FieldByName(QStringLiteral("IdUserRes")).AsInteger() : 0;
+    IdUserRes = res != 0 ? res : CurrUserId;
+    ds.Close();
+    CallHook(MainHooks.LoadDefElemsParams);
+    CallHook(MainHooks.FillColorsTable);
+    LoadUserSettings();
+}
+
+void TMainCForm::ApplySettings()
+{
+    // The message panel follows the check of its action.
+    const bool logs = Action(QStringLiteral("acMsgForm"))->isChecked();
+    LogsPanel->setVisible(logs);
+    ApplyUserSettings();
+    FuncWindowsPanel->setVisible(ShowFuncPanel);
+    if (MainHooks.ActiveMarkerSymbolCaption) {
+        const QString cap = MainHooks.ActiveMarkerSymbolCaption();
+        if (!cap.isEmpty())
+            Action(QStringLiteral("acSetMarkerSymbol"))->setText(QStringLiteral("Текущий символ - ") + cap);
+    }
+    CallHook(MainHooks.SetPeriodPicker, PeriodCB, PeriodDTP);
+    Action(QStringLiteral("acUpdate_Privyazki"))->trigger();
+    CallHook(MainHooks.LoadColorsParams);
+    ShowBookmarksPanel(Action(QStringLiteral("acBookmarks"))->isChecked());
+    QAction *calc = Action(QStringLiteral("acSetCalcTemper"));
+    calc->setProperty("Tag", 0);
+    calc->setProperty("ImageIndex", 34);
+    calc->setStatusTip(QStringLiteral("Температура воздуха в точке излома (для нижней срезки)"));
+    calc->setToolTip(TRibbon::ScreenTip(calc->text(), calc->statusTip()));
+    CallHook(MainHooks.LabelsLoadParams);
+    CallHook(MainHooks.ThemeMapsLoad);
+    CallHook(MainHooks.InitPropsFrame, PropertiesPanel->Body);
+    CallHook(MainHooks.InitEditorManager);
+    ShowPropertiesPanel(false);
+    CallHook(MainHooks.LayoutNavigation, NavigationPanel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// First show.
+
+bool TMainCForm::FormShow()
+{
+    LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
+    CurrObjectId = -1;
+    ActiveObjectCaption.clear();
+    ActiveKonturId = -1;
+    IsBaseObject = true;
+    IsARMJournal = false;
+    TClientDataSet &ds = DM->cdsPotrSystem;
+    ds.Close();
+    DM->AppServer(QStringLiteral("GetUserParams"), {0});
+    ds.Open();
+    if (ds.RecordCount() > 0) {
+        const TField &last = ds.FieldByName(QStringLiteral("LastObject"));
+        CurrObjectId = last.IsNull() ? -1 : last.AsInteger();
+        ActiveObjectCaption = ds.FieldByName(QStringLiteral("ObjCap")).AsString();
+        const TField &kont = ds.FieldByName(QStringLiteral("LastKontur"));
+        ActiveKonturId = kont.IsNull() ? -1 : kont.AsInteger();
+        CaptionDeviders.House = ds.FieldByName(QStringLiteral("cdNumber")).AsString();
+        CaptionDeviders.Block = ds.FieldByName(QStringLiteral("cdBlock")).AsString();
+        CaptionDeviders.Structure = ds.FieldByName(QStringLiteral("cdStructure")).AsString();
+        CaptionDeviders.Vvod = ds.FieldByName(QStringLiteral("cdVvod")).AsString();
+        IsBaseObject = ds.FieldByName(QStringLiteral("OPar")).AsInteger() == 0;
+        IsARMJournal = ds.FieldByName(QStringLiteral("IsARMJournal")).AsBoolean();
+    }
+    ds.Close();
+    CallHook(MainHooks.SetSystemCoordByObject, CurrObjectId);
+
+    LoadingStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
+    LoadAccRules();
+    ApplyAccessRules();
+    HideAndDisableActions();
+
+    if (MainHooks.CreateSchemForm) {
+        if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+            AddMDIChild(w);
+            AddForm(w, w->windowTitle());
+        }
+    }
+    CallHook(MainHooks.ResetEditorState);
+
+    LoadingStep(QStringLiteral("Загрузка - Слои..."));
+    CallHook(MainHooks.LoadLayers, LayersPanel);
+    LoadingStep(QStringLiteral("Загрузка - Закладки..."));
+    CallHook(MainHooks.LoadHotPoints, BookMarksPanel->Body);
+    LoadingStep(QStringLiteral("Загрузка - Типы сетей..."));
+    CallHook(MainHooks.FillNetworks, NetworksCB);
+    CallHook(MainHooks.ResetLoadedKonturs);
+
+    LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
+    CallHook(MainHooks.RefreshTeploKoef);
+    DM->AppServer(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9});
+    ds.Open();
+    const bool accessible = ds.RecordCount() > 0;
+    ds.Close();
+    if (accessible) {
+        CallHook(MainHooks.ClearLoadedKontChilds);
+        if (ActiveKonturId > 0 && DynamicLoad)
+            CallHook(MainHooks.LoadKonturSchem, ActiveKonturId);
+        else if (!DynamicLoad)
+            CallHook(MainHooks.LoadSchem, 0);
+    } else {
+        CurrObjectId = -1;
+        ActiveObjectCaption.clear();
+        ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
+        // Without an objects window the program goes on with no object.
+        const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm() : 0;
+        if (result == mrNo) {
+            EndProgram();
+            return false;
+        }
+    }
+
+    FillTKOTypes();
+
+    if (ActiveKonturId < 1) {
+        SetActiveKontur(-1, NotFound, false);
+    } else {
+        int obj = CurrObjectId, role = CurrRoleId;
+        QString text;
+        DM->AppServer(QStringLiteral("Konturs"), {VarRef(obj), 0, 0, VarRef(text), VarRef(role), 0, 1});
+        ds.Open();
+        ds.SetFilter(QStringLiteral("Id=%1").arg(ActiveKonturId));
+        ds.SetFiltered(true);
+        if (ds.RecordCount() == 0)
+            SetActiveKontur(-1, NotFound, false);
+        else if (AllKontursAccess || ds.FieldByName(QStringLiteral("IdKon")).AsInteger() >= 0)
+            SetActiveKontur(ActiveKonturId, ds.FieldByName(QStringLiteral("Caption")).AsString(), false);
+        else
+            SetActiveKontur(-1, NotFound, false);
+        ds.SetFiltered(false);
+        ds.SetFilter(QString());
+        ds.Close();
+    }
+
+    LoadingStep(QStringLiteral("Загрузка - Элементы подложки..."));
+    try {
+        CallHook(MainHooks.LoadBGND);
+    } catch (const std::exception &) {
+    }
+    LoadingStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
+    try {
+        LoadKonturViews();
+    } catch (const std::exception &) {
+    }
+    if (UseActiveLabels()) {
+        LoadingStep(QStringLiteral("Загрузка - метки..."));
+        CallHook(MainHooks.LoadActiveLabels);
+    }
+    CallHook(MainHooks.CreateSearchForms);
+    Action(QStringLiteral("acDesk"))->setVisible(false);
+    delete LogoForm.data();
+    LogoForm = nullptr;
+    CallHook(MainHooks.RestoreActiveIstok);
+    CallHook(MainHooks.ShowTips);
+    CallHook(MainHooks.InitNavigation);
+    UpdateWindowActions();
+    return true;
+}
+
+void TMainCForm::ApplyAccessRules()
+{
+    for (const TAccAction &r : AccActions) {
+        const int level = GetAccType(QString::fromLatin1(r.Key));
+        const QString name = QString::fromLatin1(r.Action);
+        switch (r.Rule) {
+        case TAccRule::VisibleWhen2:
+            if (QAction *a = Action(name))
+                a->setVisible(level == 2);
+            break;
+        case TAccRule::EnabledWhen2: SetActionAllowed(name, level == 2); break;
+        case TAccRule::EnabledNot0: SetActionAllowed(name, level != 0); break;
+        }
+    }
+    MainMenuRibbon->SetTabVisible(EditorTab, GetAccType(QStringLiteral("fn_Edit")) == 2);
+}
+
+void TMainCForm::HideAndDisableActions()
+{
+    for (const char *n : DisabledAtShow)
+        SetActionAllowed(QString::fromLatin1(n), false);
+    Action(QStringLiteral("acSetMuids"))->setVisible(false);
+}
+
+void TMainCForm::EndProgram()
+{
+    try {
+        DM->AppServer(QStringLiteral("ShutDownClient"));
+    } catch (const std::exception &) {
+    }
+    DM->SConnection1.Close();
+    PingTimer.stop();
+    delete LogoForm.data();
+    LogoForm = nullptr;
+    fTerminated = true;
+    QCoreApplication::quit();
 }
 
 void TMainCForm::showEvent(QShowEvent *event)
@@ -145,9 +828,58 @@ void TMainCForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!fShown) {
         fShown = true;
-        FormShow();
+        if (DM && DM->SConnection1.Connected())
+            FormShow();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Main window state used at start.
+
+void TMainCForm::SetActiveKontur(int id, const QString &caption, bool)
+{
+    ActiveKonturId = id;
+    ActiveKonturCaption = caption;
+    KonturEdit->setText(caption);
+    KonturEdit->setCursorPosition(0);
+}
+
+void TMainCForm::FillTKOTypes()
+{
+    const int previous = ActiveTKOId;
+    QSignalBlocker block(TKO_TypesCB);
+    TKO_TypesCB->clear();
+    TKO_TypesCB->addItem(QStringLiteral("Все типы"), 0);
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(QStringLiteral("TKO_Types"), {0, 0, 1});
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TKO_TypesCB->addItem(ds.FieldByName(QStringLiteral("Caption")).AsString(), ds.FieldByName(QStringLiteral("Id")).AsInteger());
+        TKO_TypesCB->setItemData(TKO_TypesCB->count() - 1, ds.FieldByName(QStringLiteral("Color")).AsInteger(), Qt::UserRole + 1);
+    }
+    ds.Close();
+    const int i = qMax(0, TKO_TypesCB->findData(previous));
+    TKO_TypesCB->setCurrentIndex(i);
+    ActiveTKOId = TKO_TypesCB->itemData(i).toInt();
+    CallHook(MainHooks.SetActiveTKO, ActiveTKOId, TKO_TypesCB->itemText(i), TKO_TypesCB->itemData(i, Qt::UserRole + 1).toInt());
+}
+
+// ---------------------------------------------------------------------------------------------
+// User settings steps. The settings store fills these in; until then only what does not depend
+// on it is done.
+
+void TMainCForm::LoadUserSettings() {}
+void TMainCForm::ApplyUserSettings() {}
+void TMainCForm::SaveUserSettings() {}
+void TMainCForm::LoadCaptionFonts() {}
+void TMainCForm::LoadKonturViews() {}
+void TMainCForm::SaveActiveSchemView() {}
+void TMainCForm::SaveWorkSpace() {}
+bool TMainCForm::UseActiveLabels() const { return false; }
+
+// ---------------------------------------------------------------------------------------------
+// Timers.
 
 void TMainCForm::PingTimerTimer()
 {
@@ -178,27 +910,455 @@ void TMainCForm::ShutDownTimerTimer()
     }
 }
 
+void TMainCForm::UpdateSchemTimerTimer()
+{
+    ++UpdateSchemTimerTag;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close.
+
 bool TMainCForm::FormCloseQuery()
 {
     if (ShutDownTimerTag == -1000)
         return true;
     if (!DM || !DM->SConnection1.Connected()) {
-        ShowMessage(QStringLiteral("Соединение с сервером не установлено. Производится закрытие \"Вельмор\""));
+        ShowMessage(NotConnectedText);
         return true;
     }
-    ClearServerMsgs();
+    if (!ShowRequest(ExitQuestion, true, true))
+        return false;
+    auto disconnectServer = [] {
+        try {
+            DM->AppServer(QStringLiteral("ShutDownClient"));
+        } catch (const std::exception &) {
+        }
+        DM->SConnection1.Close();
+    };
     try {
-        DM->AppServer(QStringLiteral("ShutDownClient"));
+        ClearServerMsgs();
+        ShowWait();
+        UpdateSchemTimer.stop();
+        UpdateSchemTimerTag = 0;
+        try {
+            DM->AppServer(QStringLiteral("SaveUserParams"), {1, CurrObjectId});
+            DM->AppServer(QStringLiteral("SaveUserParams"), {2, ActiveKonturId});
+            SaveUserSettings();
+            SaveActiveSchemView();
+            CallHook(MainHooks.SaveActiveLabels);
+            SaveWorkSpace();
+        } catch (const std::exception &) {
+            // The window closes at once; the server is still told that the user left.
+            CloseWait();
+            disconnectServer();
+            return true;
+        }
+        CallHook(MainHooks.ClearSchem);
+        CallHook(MainHooks.FreeSchemResources);
+        HideWait();
+        CloseWait();
+        disconnectServer();
     } catch (const std::exception &) {
+        CloseWait();
     }
-    DM->SConnection1.Close();
+    PingTimer.stop();
     return true;
 }
 
 void TMainCForm::closeEvent(QCloseEvent *event)
 {
-    if (FormCloseQuery())
+    if (fClosing || FormCloseQuery()) {
+        fClosing = true;
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outdoor temperature.
+
+bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TemperEdit && event->type() == QEvent::FocusOut)
+        TemperEditExit();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainCForm::TemperEditExit()
+{
+    bool ok = false;
+    const double tn = QLocale().toDouble(TemperEdit->text().trimmed(), &ok);
+    try {
+        if (!ok)
+            throw std::runtime_error("bad number");
+        CallHook(MainHooks.SetOutdoorTemperature, tn);
+        const int base = MainHooks.ActiveNetworkBase ? MainHooks.ActiveNetworkBase() : -1;
+        if (base >= 0) {
+            const int istok = MainHooks.ActiveIstokId ? MainHooks.ActiveIstokId() : 0;
+            TClientDataSet &ds = DM->cdsDop;
+            ds.Close();
+            DM->AppServer(QStringLiteral("IstokNetworkParams"), {istok, NetworksCB->currentData().toInt(), 0, 50});
+            ds.Open();
+            try {
+                CallHook(MainHooks.CalcTempRezhim, ds, tn, true);
+            } catch (...) {
+                ds.Close();
+                throw;
+            }
+            ds.Close();
+        }
+        return true;
+    } catch (const std::exception &) {
+        ShowMessage(QStringLiteral("Некорректное значение текущей температуры окружающего воздуха"));
+        QTimer::singleShot(0, TemperEdit, [this] { TemperEdit->setFocus(); });
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and the tab strip.
+
+int TMainCForm::TabIndexOf(const QWidget *form) const
+{
+    return form ? int(fTabForms.indexOf(const_cast<QWidget *>(form))) : -1;
+}
+
+QWidget *TMainCForm::TabForm(int index) const
+{
+    return fTabForms.value(index);
+}
+
+static QMdiSubWindow *SubWindowOf(const QWidget *form)
+{
+    return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
+}
+
+void TMainCForm::AddForm(QWidget *form, const QString &caption)
+{
+    if (!form || TabIndexOf(form) >= 0)
+        return;
+    const QString text = caption.trimmed().isEmpty() ? form->windowTitle() : caption.trimmed();
+    fTabForms.append(form);
+    connect(form, &QObject::destroyed, this, [this, form] { RemoveFormTab(form); });
+    {
+        QSignalBlocker block(FormsTabSet);
+        FormsTabSet->addTab(text);
+    }
+    FormsTabSet->setCurrentIndex(FormsTabSet->count() - 1);
+    FormsTabSetChange(FormsTabSet->count() - 1);
+    FormsTabSet->update();
+}
+
+void TMainCForm::UpdateForm(QWidget *form, const QString &caption)
+{
+    const int i = TabIndexOf(form);
+    if (i >= 0)
+        FormsTabSet->setTabText(i, caption.trimmed().isEmpty() ? form->windowTitle() : caption);
+}
+
+void TMainCForm::RemoveFormTab(QWidget *form)
+{
+    const int i = int(fTabForms.indexOf(form));
+    if (i < 0)
+        return;
+    disconnect(form, &QObject::destroyed, this, nullptr);
+    fTabForms.removeAt(i);
+    FormsTabSet->removeTab(i);
+    FormsTabSet->update();
+    UpdateWindowActions();
+}
+
+void TMainCForm::ActiveForm(QWidget *form)
+{
+    if (!form)
+        form = GetActiveSchemForm();
+    const int i = TabIndexOf(form);
+    if (i < 0)
+        return;
+    if (FormsTabSet->currentIndex() != i) {
+        QSignalBlocker block(FormsTabSet);
+        FormsTabSet->setCurrentIndex(i);
+    }
+    FormsTabSet->update();
+}
+
+void TMainCForm::CloseForm(QWidget *form)
+{
+    if (!form)
+        return;
+    RemoveFormTab(form);
+    if (QMdiSubWindow *s = SubWindowOf(form))
+        s->close();
+    else
+        form->close();
+}
+
+void TMainCForm::FormsTabSetChange(int index)
+{
+    if (index < 0)
+        return;
+    QWidget *form = TabForm(index);
+    if (!form)
+        return;
+    if (QMdiSubWindow *s = SubWindowOf(form)) {
+        if (MdiArea->activeSubWindow() != s)
+            MdiArea->setActiveSubWindow(s);
+    } else {
+        form->show();
+        form->raise();
+        form->activateWindow();
+    }
+}
+
+void TMainCForm::AddMDIChild(QWidget *form)
+{
+    QMdiSubWindow *prev = MdiArea->activeSubWindow();
+    // The first window fills the frame; later ones take the state of the active one.
+    const Qt::WindowStates state = prev ? prev->windowState() : Qt::WindowStates(Qt::WindowMaximized);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *s = MdiArea->addSubWindow(form);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    if (state & Qt::WindowMaximized)
+        s->showMaximized();
+    else if (state & Qt::WindowMinimized)
+        s->showMinimized();
+    else
+        s->showNormal();
+    MdiArea->setActiveSubWindow(s);
+    UpdateWindowActions();
+}
+
+QWidget *TMainCForm::OpenMDIForm(const QString &name, const std::function<QWidget *(QWidget *owner)> &create)
+{
+    for (QMdiSubWindow *s : MdiArea->subWindowList()) {
+        if (s->widget() && s->widget()->objectName() == name) {
+            if (s->isMinimized())
+                s->showNormal();
+            MdiArea->setActiveSubWindow(s);
+            return nullptr;
+        }
+    }
+    for (QWidget *w : findChildren<QWidget *>(name, Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return nullptr;
+        }
+    }
+    QWidget *w = create ? create(this) : nullptr;
+    if (!w)
+        return nullptr;
+    w->setObjectName(name);
+    if (w->isWindow()) {
+        w->show();
+    } else {
+        AddMDIChild(w);
+        AddForm(w, w->windowTitle());
+    }
+    return w;
+}
+
+QList<TSchemFormBase *> TMainCForm::SchemForms() const
+{
+    QList<TSchemFormBase *> out;
+    for (QMdiSubWindow *s : MdiArea->subWindowList())
+        if (auto *f = qobject_cast<TSchemFormBase *>(s->widget()))
+            out << f;
+    return out;
+}
+
+TSchemFormBase *TMainCForm::GetActiveSchemForm() const
+{
+    if (QMdiSubWindow *s = MdiArea->activeSubWindow())
+        if (auto *f = qobject_cast<TSchemFormBase *>(s->widget()))
+            return f;
+    const QList<TSchemFormBase *> all = SchemForms();
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+void TMainCForm::UpdateSchemWindows()
+{
+    if (!idUpdateSchems)
+        return;
+    for (TSchemFormBase *f : SchemForms())
+        f->DrawArea()->update();
+}
+
+void SetSchemWindowsCursor(bool busy, const QCursor &cursor)
+{
+    if (!MainCForm)
+        return;
+    for (TSchemFormBase *f : MainCForm->SchemForms()) {
+        if (busy)
+            f->DrawArea()->setCursor(cursor);
+        else
+            f->DrawArea()->unsetCursor();
+    }
+}
+
+static void ShowCollapsible(TCollapsePanel *p, bool visible)
+{
+    if (visible) {
+        if (p->PanelHeight() <= TCollapsePanel::CollapsedHeight && p->Tag > TCollapsePanel::CollapsedHeight)
+            p->SetPanelHeight(p->Tag);
+    } else if (p->PanelHeight() > TCollapsePanel::CollapsedHeight) {
+        p->Tag = p->PanelHeight();
+        p->SetPanelHeight(TCollapsePanel::CollapsedHeight);
+    }
+    p->Body->setVisible(p->PanelHeight() > TCollapsePanel::CollapsedHeight);
+}
+
+void TMainCForm::ShowPropertiesPanel(bool visible)
+{
+    ShowCollapsible(PropertiesPanel, visible);
+}
+
+void TMainCForm::ShowBookmarksPanel(bool visible)
+{
+    ShowCollapsible(BookMarksPanel, visible);
+}
+
+void TMainCForm::ViewFuncPanelBtnClick()
+{
+    ShowFuncPanel = !ShowFuncPanel;
+    FuncWindowsPanel->setVisible(ShowFuncPanel);
+    ViewFuncPanelBtn->setText(ShowFuncPanel ? QStringLiteral("▸") : QStringLiteral("◂"));
+}
+
+void TMainCForm::CloseMDIBtnClick()
+{
+    CloseForm(TabForm(FormsTabSet->currentIndex()));
+}
+
+void TMainCForm::MaximizeMDIBtnClick()
+{
+    if (QMdiSubWindow *s = MdiArea->activeSubWindow()) {
+        if (s->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+            s->showNormal();
+        else
+            s->showMaximized();
+    }
+}
+
+void TMainCForm::MinimizeMDIBtnClick()
+{
+    if (QMdiSubWindow *s = MdiArea->activeSubWindow())
+        s->showMinimized();
+}
+
+void TMainCForm::UpdateWindowActions()
+{
+    const bool any = !MdiArea->subWindowList().isEmpty();
+    for (const char *n : WindowActions)
+        SetActionAllowed(QString::fromLatin1(n), any);
+}
+
+void TMainCForm::acCloseAllExecute()
+{
+    const QList<QMdiSubWindow *> subs = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (int i = subs.size() - 1; i >= 0; --i)
+        CloseForm(subs[i]->widget());
+}
+
+void TMainCForm::WindowArrange1Execute()
+{
+    // Minimised windows line up along the bottom edge.
+    const QList<QMdiSubWindow *> subs = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    int x = 0;
+    const int bottom = MdiArea->viewport()->height();
+    for (QMdiSubWindow *s : subs) {
+        if (!s->isMinimized())
+            continue;
+        s->move(x, bottom - s->height());
+        x += s->width();
+    }
+}
+
+void TMainCForm::TileWindows(Qt::Orientation o)
+{
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *s : MdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isMinimized())
+            subs << s;
+    if (subs.isEmpty())
+        return;
+    const QRect r = MdiArea->viewport()->rect();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *s = subs[i];
+        s->showNormal();
+        if (o == Qt::Vertical)
+            s->setGeometry(0, r.height() * i / n, r.width(), r.height() / n);
+        else
+            s->setGeometry(r.width() * i / n, 0, r.width() / n, r.height());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ribbon.
+
+bool TMainCForm::MainMenuRibbonTabChange(int newIndex, int oldIndex)
+{
+    bool allow = true;
+    if (oldIndex == EditorTab && newIndex != EditorTab) {
+        allow = MainHooks.EditorClose ? MainHooks.EditorClose() : true;
+        if (allow && !Action(QStringLiteral("acInfoObjMode"))->isChecked() && !fModeSwitch) {
+            fModeSwitch = true;
+            acInfoObjModeExecute();
+            fModeSwitch = false;
+        }
+    } else if (newIndex == EditorTab) {
+        CallHook(MainHooks.EditorShow);
+    }
+    return allow;
+}
+
+void TMainCForm::acInfoObjModeExecute()
+{
+    QAction *info = Action(QStringLiteral("acInfoObjMode"));
+    if (!fModeSwitch && MainHooks.EditorClose && !MainHooks.EditorClose()) {
+        Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+        return;
+    }
+    info->setChecked(true);
+    if (!fModeSwitch && MainMenuRibbon->CurrentIndex() == EditorTab) {
+        fModeSwitch = true;
+        MainMenuRibbon->SetCurrentIndex(0);
+        fModeSwitch = false;
+    }
+}
+
+void TMainCForm::acEditObjModeExecute()
+{
+    Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+    MainMenuRibbon->SetCurrentIndex(EditorTab);
+}
+
+void TMainCForm::acMsgFormExecute()
+{
+    const bool on = Action(QStringLiteral("acMsgForm"))->isChecked();
+    LogsPanel->setVisible(on);
+}
+
+void TMainCForm::acBookmarksExecute()
+{
+    ShowBookmarksPanel(Action(QStringLiteral("acBookmarks"))->isChecked());
+}
+
+void TMainCForm::acHelpShowExecute()
+{
+    if (HelpFile.isEmpty() || !QFileInfo::exists(HelpFile) || !OpenDocument(HelpFile))
+        ShowMessage(QStringLiteral("Не удалось открыть документ справки:\n%1").arg(HelpFile));
+}
+
+void TMainCForm::acNewWindowExecute()
+{
+    if (!MainHooks.CreateSchemForm)
+        return;
+    if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+        AddMDIChild(w);
+        AddForm(w, w->windowTitle());
+    }
 }

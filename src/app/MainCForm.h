@@ -1,45 +1,212 @@
 #pragma once
-// The main window: an MDI frame that connects and logs in at creation, keeps the connection
-// alive and obeys the server's shutdown order.
+// The main window: an MDI frame with its ribbon and tab strip. It connects and logs in at
+// creation, loads the shared libraries behind the loading window, restores the user's last
+// object and contour when first shown, keeps the connection alive, obeys the server's shutdown
+// order and saves the user's place when it closes.
+#include "app/settings/CaptionHelpers.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHash>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <memory>
 
 class TDM;
 class TClient;
 class TIniFile;
+class TRibbon;
+class TSchemFormBase;
+class QAction;
+class QActionGroup;
+class QMenu;
+
+// A side panel that collapses to its 20-pixel header; Tag keeps the expanded height meanwhile.
+class TCollapsePanel : public QFrame
+{
+    Q_OBJECT
+public:
+    TCollapsePanel(const QString &name, const QString &caption, int height, QWidget *parent);
+    static constexpr int CollapsedHeight = 20;
+    int PanelHeight() const { return maximumHeight(); }
+    void SetPanelHeight(int h) { setFixedHeight(h); }
+    int Tag = 0;
+    QWidget *Body;
+    QToolButton *Header;
+};
 
 class TMainCForm : public QMainWindow
 {
     Q_OBJECT
 public:
+    static constexpr int mrNo = 7;
+
     explicit TMainCForm(QWidget *parent = nullptr);
     ~TMainCForm() override;
 
-    // Creation steps; raise EStopProgram when the program must end.
+    // Window events. FormCreate raises EStopProgram when the program must end before the window
+    // is shown; FormShow returns false when the program ends during the first show.
     void FormCreate();
-    void FormShow();
+    bool FormShow();
+    // The program was told to end (objects window left with "No").
+    bool Terminated() const { return fTerminated; }
     bool FormCloseQuery();
 
     void PingTimerTimer();
     void ShutDownTimerTimer();
+    void UpdateSchemTimerTimer();
 
+    // Actions by name (`acEditPrin`); none for an unknown name.
+    QAction *Action(const QString &name) const;
+    QList<QAction *> Actions() const { return fActions.values(); }
+    // Whether the access rules and the window state allow the action (its enabled state is this
+    // and whether a handler is wired).
+    void SetActionAllowed(const QString &name, bool allowed);
+    bool ActionAllowed(const QString &name) const;
+    // Connects a command handler; the action is enabled from then on when it is allowed.
+    void WireAction(const QString &name, std::function<void()> handler);
+    bool ActionWired(const QString &name) const;
+
+    // Window services.
+    void AddForm(QWidget *form, const QString &caption);
+    void UpdateForm(QWidget *form, const QString &caption);
+    int TabIndexOf(const QWidget *form) const;
+    QWidget *TabForm(int index) const;
+    void ActiveForm(QWidget *form);
+    void CloseForm(QWidget *form);
+    // Single-instance opener: the window when it was created now, else none (the existing one is
+    // brought forward). A factory result that is not a top-level window becomes an MDI child.
+    QWidget *OpenMDIForm(const QString &name, const std::function<QWidget *(QWidget *owner)> &create);
+    template <class T>
+    T *OpenMDIForm(const QString &name)
+    {
+        return static_cast<T *>(OpenMDIForm(name, [](QWidget *owner) -> QWidget * { return new T(owner); }));
+    }
+    TSchemFormBase *GetActiveSchemForm() const;
+    QList<TSchemFormBase *> SchemForms() const;
+    void UpdateSchemWindows();
+    void ShowPropertiesPanel(bool visible);
+    void ShowBookmarksPanel(bool visible);
+    void ViewFuncPanelBtnClick();
+    void CloseMDIBtnClick();
+    void MaximizeMDIBtnClick();
+    void MinimizeMDIBtnClick();
+    void FormsTabSetChange(int index);
+    bool MainMenuRibbonTabChange(int newIndex, int oldIndex);
+
+    // Command handlers of this window.
+    void acCloseAllExecute();
+    void WindowArrange1Execute();
+    void acMsgFormExecute();
+    void acBookmarksExecute();
+    void acHelpShowExecute();
+    void acNewWindowExecute();
+    void acInfoObjModeExecute();
+    void acEditObjModeExecute();
+
+    // Main window state used by the start-up (the rest of the state lives with the objects manager).
+    void SetActiveKontur(int id, const QString &caption, bool selectInTree);
+    void FillTKOTypes();
+    int ActiveKonturId = -1;
+    QString ActiveKonturCaption;
+    QString ActiveObjectCaption;
+    int ActiveTKOId = 0;
+    TCaptionDeviders CaptionDeviders;
+
+    // The outdoor-temperature field loses focus: parse and compute the schedule.
+    bool TemperEditExit();
+
+    // Widgets.
     QMdiArea *MdiArea;
+    TRibbon *MainMenuRibbon;
+    QTabBar *FormsTabSet;
+    QWidget *FuncWindowsPanel;
+    QSplitter *RightPanelSplitter;
+    QSplitter *HSplitter;
+    QWidget *LogsPanel;
+    QWidget *DopFuncsPanel;
+    TCollapsePanel *PropertiesPanel;
+    TCollapsePanel *BookMarksPanel;
+    QWidget *NavigationPanel;
+    QWidget *LayersPanel;
+    QToolButton *CloseMDIBtn;
+    QToolButton *MaximizeMDIBtn;
+    QToolButton *MinimizeMDIBtn;
+    QToolButton *ViewFuncPanelBtn;
+    QCheckBox *PeriodCB;
+    QDateEdit *PeriodDTP;
+    QLineEdit *KonturEdit;
+    QComboBox *NetworksCB;
+    QComboBox *TKO_TypesCB;
+    QLineEdit *TemperEdit;
+    QComboBox *TeploKoefCB;
+    QMenu *HelpMenu;
+
     QTimer PingTimer;
     QTimer ShutDownTimer;
+    QTimer UpdateSchemTimer;
     int ShutDownTimerTag = 0;
+    int UpdateSchemTimerTag = 0;
     std::unique_ptr<TClient> fClient;
     int idUpdateSchems = 0;
+    bool ShowFuncPanel = true; // mirrors the user setting until the settings store owns it
+    QString HelpFile;
+
+    // User settings steps (the settings store is wired in here).
+    void LoadUserSettings();
+    void ApplyUserSettings();
+    void SaveUserSettings();
+    void LoadCaptionFonts();
+    void LoadKonturViews();
+    void SaveActiveSchemView();
+    void SaveWorkSpace();
+    bool UseActiveLabels() const;
+
+    // Opens a document with the desktop's program; tests replace it.
+    static std::function<bool(const QString &path)> OpenDocument;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Connect(const QString &host, int port);
+    void CreateActions();
+    void BuildRibbon();
+    void BuildLayout();
+    void FillHelpMenu();
+    void LoadingStep(const QString &text);
+    void RunLoadingSteps();
+    void ApplySettings();
+    void ApplyAccessRules();
+    void HideAndDisableActions();
+    void UpdateWindowActions();
+    void UpdateActionEnabled(QAction *a);
+    void RemoveFormTab(QWidget *form);
+    void AddMDIChild(QWidget *form);
+    void TileWindows(Qt::Orientation o);
+    void EndProgram();
     bool fShown = false;
     bool fPingFailed = false;
+    bool fClosing = false;
+    bool fTerminated = false;
+    bool fModeSwitch = false;
+    QHash<QString, std::function<void()>> fHandlers;
+    QHash<QString, QAction *> fActions;
+    QHash<int, QActionGroup *> fActionGroups;
+    QList<QWidget *> fTabForms;
 };
 
 extern TMainCForm *MainCForm;
+
+// The drawing area of every schematic window gets the cursor when busy, else the default one.
+void SetSchemWindowsCursor(bool busy, const QCursor &cursor = QCursor(Qt::WaitCursor));

@@ -38,6 +38,11 @@ int VelmorMain(int argc, char **argv)
             return stop.code;
         }
         form.show();
+        if (form.Terminated()) {
+            delete DM;
+            DM = nullptr;
+            return 0;
+        }
         if (!StartOptions.screenshot.isEmpty()) {
             QTimer::singleShot(1500, &form, [&form] {
                 form.grab().save(StartOptions.screenshot);

@@ -1,0 +1,3 @@
+#include "app/MainHooks.h"
+
+TMainHooks MainHooks;

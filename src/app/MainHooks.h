@@ -1,0 +1,100 @@
+#pragma once
+// Entry points through which the main window reaches subsystems that register themselves at
+// start-up (object model, schematic windows, labels, thematic maps, styles, calculation). An
+// empty entry does nothing; each is called at its fixed place in the start-up, close or
+// command order.
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QComboBox;
+class QCheckBox;
+class QDateEdit;
+class TClientDataSet;
+
+struct TMainHooks
+{
+    using Proc = std::function<void()>;
+
+    // Loading window, step "Загрузка - Стили линий и символов", in this order.
+    Proc LoadLineStyles;
+    Proc LoadSymbols;
+    Proc LoadFillStyles;
+    // Step "Загрузка - Настройки пользователя...": element metadata (Load_XML, then Fill),
+    // default element parameters, the colour table.
+    Proc LoadMetaElements;
+    Proc LoadDefElemsParams;
+    Proc FillColorsTable;
+    // Message panel: bound into the panel at the bottom of the main window and initialised.
+    std::function<void(QWidget *LogsPanel)> InitMsgForm;
+    // Applying the settings: user colours over the colour table; label parameters; thematic maps;
+    // property inspector into its panel; editor manager; navigation panel.
+    Proc LoadColorsParams;
+    // Caption of the markers manager's active symbol; empty when none.
+    std::function<QString()> ActiveMarkerSymbolCaption;
+    // Shows the active period in the period picker (date and check box).
+    std::function<void(QCheckBox *Active, QDateEdit *Date)> SetPeriodPicker;
+    Proc LabelsLoadParams;
+    Proc ThemeMapsLoad;
+    std::function<void(QWidget *PropertiesPanel)> InitPropsFrame;
+    Proc InitEditorManager;
+    std::function<void(QWidget *NavigationPanel)> LayoutNavigation;
+
+    // First show.
+    std::function<void(int ObjectId)> SetSystemCoordByObject;
+    // Creates a schematic window owned by the main window (an MDI child); none when unavailable.
+    std::function<QWidget *(QWidget *Owner)> CreateSchemForm;
+    Proc ResetEditorState;
+    std::function<void(QWidget *LayersPanel)> LoadLayers;
+    std::function<void(QWidget *BookMarksPanel)> LoadHotPoints;
+    // Binds and fills the network-type selector and selects the active network.
+    std::function<void(QComboBox *NetworksCB)> FillNetworks;
+    // Loaded-contour record: reset (top contour -1), and its child list emptied.
+    Proc ResetLoadedKonturs;
+    Proc ClearLoadedKontChilds;
+    Proc RefreshTeploKoef;
+    std::function<void(int IdKontur)> LoadKonturSchem; // dynamic loading from a contour down
+    std::function<void(int FromKont)> LoadSchem;       // whole schematic with 0
+    // The objects window, shown modally; its modal result (7 is "No").
+    std::function<int()> ShowObjectsForm;
+    Proc LoadBGND;
+    Proc LoadActiveLabels;
+    Proc CreateSearchForms;
+    Proc RestoreActiveIstok;
+    Proc ShowTips;
+    Proc InitNavigation;
+    // The active waste type chosen in the waste-type selector.
+    std::function<void(int Id, const QString &Caption, int Color)> SetActiveTKO;
+
+    // Close.
+    Proc SaveActiveLabels;
+    Proc ClearSchem;
+    // Layer manager, shared caption font, background search window.
+    Proc FreeSchemResources;
+
+    // Editor tab: may the editor be left (its panels close); entering shows its panels.
+    std::function<bool()> EditorClose;
+    Proc EditorShow;
+
+    // Outdoor temperature: the global temperature schedule's outdoor temperature, the active
+    // network kind (-1 none) and source, and the schedule computed from a source row.
+    std::function<void(double Tn)> SetOutdoorTemperature;
+    std::function<int()> ActiveNetworkBase;
+    std::function<int()> ActiveIstokId;
+    std::function<void(TClientDataSet &Row, double Temp, bool IsInfo)> CalcTempRezhim;
+
+    // Command handlers of subsystems, by action name (`acEditPrin` ...). An action without one
+    // stays disabled.
+    QHash<QString, Proc> Actions;
+};
+
+extern TMainHooks MainHooks;
+
+// Runs a hook when it is set.
+template <class F, class... A>
+inline void CallHook(const F &f, A &&...a)
+{
+    if (f)
+        f(std::forward<A>(a)...);
+}

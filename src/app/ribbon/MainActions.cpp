@@ -1,0 +1,280 @@
+#include "app/ribbon/MainActions.h"
+
+namespace {
+// Category names.
+constexpr const char *cSchem = "Схема";
+constexpr const char *cEditor = "Редактор";
+constexpr const char *cView = "Режим отображения";
+constexpr const char *cSpr = "Справочники";
+constexpr const char *cExport = "Экспорт";
+constexpr const char *cImport = "Импорт данных";
+constexpr const char *cReports = "Отчеты";
+constexpr const char *cWindow = "Окно";
+constexpr const char *cHelp = "Справка";
+constexpr const char *cPriv = "Привязка";
+constexpr const char *cCalc = "Расчет";
+constexpr const char *cTKO = "ТКО";
+constexpr const char *cElectro = "Электричество";
+constexpr const char *cBgnd = "Встроенная подложка";
+constexpr const char *cRes = "Результаты";
+constexpr const char *cNadezh = "Надежность";
+} // namespace
+
+const QVector<TActionDef> &MainActionDefs()
+{
+    static const QVector<TActionDef> defs = {
+        // Schematic tab: display, bookmarks, contour and object, modes.
+        {"acShowSchem", "Отображать", "Отображать схему", cSchem, "", 0, true, true},
+        {"acBookmarks", "Закладки", "Панель закладок", cSchem, "", 0, true, false},
+        {"acGoToParent", "В родительский контур", "Перейти на один уровень выше в дереве контуров", cSchem, ""},
+        {"acSelectObject", "Объект", "Выбрать объект или вариант", cSchem, ""},
+        {"acNetWorkTypes", "Типы коммуникационных сетей", "", cSpr, ""},
+        {"acSearch", "Поиск", "Найти на схеме объект", cSchem, "Ctrl+F"},
+        {"acSelElems", "Выделение", "Режим выделения элементов схемы", cSchem, "Ctrl+Q", 0, true},
+        {"acShowSelection", "Отображать выделение", "", cSchem, "Ctrl+H", 0, true, true},
+        {"acUnselect", "Снять выделение", "Снять выделение со всех элементов схемы", cSchem, "Ctrl+L"},
+        {"acMarkerElems", "Маркеры", "Режим маркировки элементов схемы", cSchem, "Ctrl+M", 0, true},
+        {"acSetMarkerSymbol", "Задать символ", "Указать текущий символ для маркеров", cSchem, ""},
+        {"acChangeMode", "Редактирование/Инфо", "", cSchem, "Ctrl+E"},
+        {"acObjActions", "Групповое редактирование", "", cSchem, "Ctrl+R"},
+        {"acMesgProblemUch", "Проблемные элементы", "", cSchem, ""},
+        {"acReprojectObject", "Перепроецирование объекта", "", cSchem, ""},
+        {"acStreamByRashod", "Направления по расходу", "", cSchem, ""},
+        {"acSetKadastrs", "Назначить кадастры", "", cSchem, ""},
+        {"acSetMuids", "Назначить MUID", "", cSchem, ""},
+        {"acShowOwnBgnd", "Отображать", "Отображать встроенную подложку", cBgnd, "", 0, true, true},
+        {"acShowCapsOwnBgnd", "Наименования", "Отображать наименования встроенной подложки", cBgnd, "", 0, true},
+        {"acDesk", "Служба поддержки", "", cHelp, ""},
+        // Editor tab.
+        {"acInfoObjMode", "Инфо", "Режим получения информации", cEditor, "", 1, true, true},
+        {"acEditObjMode", "Редактор", "Режим редактирования", cEditor, "", 1, true},
+        {"acEditorDevidePipe", "Вставка", "Новый узловой элемент делит трубопровод", cEditor, "", 0, true},
+        {"acEditorNeedPassport", "Паспорт", "Открывать паспорт нового элемента", cEditor, "", 0, true},
+        {"acPrivyazka", "Привязка", "", cPriv, "Ctrl+P", 0, true},
+        {"acUpdate_Privyazki", "Обновить", "", cPriv, ""},
+        {"acEditorNewRegulDH", "Регулятор перепада", "", cEditor, ""},
+        // Calculation tab.
+        {"acSetCalcTemper", "Установить расчетную температуру", "Установить расчетную температуру наружного воздуха", cCalc, ""},
+        {"acArmSwitchJournal", "Журнал положений запорной арматуры", "", cRes, ""},
+        // Waste.
+        {"acTKO_Spavochnik", "Типы отходов", "", cTKO, ""},
+        {"acTKO_KonteinerSpavochnik", "Модели контейнеров", "", cTKO, ""},
+        {"acTKO_OperatorsSpavochnik", "Операторы", "", cTKO, ""},
+        // Electric networks.
+        {"acElectroUClasses", "Классы напряжения", "", cElectro, ""},
+        {"acELectro_TP_Remonts", "Ремонты и ТО ТП", "", cElectro, ""},
+        {"acELectro_ELine_Remonts", "Ремонты и ТО электролиний", "", cElectro, ""},
+        {"acElectroPotrTypes", "Типы потребителей", "", cElectro, ""},
+        {"acElectroProvoda", "Марки проводов", "", cElectro, ""},
+        {"acElectroKabeli", "Марки кабелей", "", cElectro, ""},
+        {"acElectroTrubu", "Марки труб", "", cElectro, ""},
+        {"acElectroMuftu", "Марки муфт", "", cElectro, ""},
+        {"acElectroAirLines", "Электролинии", "", cElectro, ""},
+        {"acELectroPriborPlaces", "УУ - место установки", "", cElectro, ""},
+        {"acELectroPriborMethods", "УУ - методы расчета", "", cElectro, ""},
+        {"acElectroPriborsUchet", "Приборы учета ЭЭ", "", cElectro, ""},
+        // View tab.
+        {"acMsgForm", "Окно сообщений", "", cView, "", 0, true, true},
+        {"acViewTKZads", "Запорная арматура", "", cView, "", 0, true},
+        {"acViewElemPics", "Значки элементов", "", cView, "", 0, true},
+        {"acViewTKPics", "Значки камер", "", cView, "", 0, true},
+        {"acViewPerspective", "Перспектива", "", cView, "", 0, true},
+        {"acShowDispPotr", "Диспетчеризованные потребители", "", cView, ""},
+        {"acShowDispIstok", "Диспетчеризованные источники", "", cView, ""},
+        {"acHighwaysView", "Магистрали", "", cView, ""},
+        {"acThemeMaps", "Тематические карты", "", cSpr, ""},
+        {"acLabelsParams", "Метки", "", cSpr, ""},
+        // Heat losses and reliability.
+        {"acNormTemps", "Температуры теплоносителя и окружающей среды", "", cSpr, ""},
+        {"acNormPoteri", "Нормативные тепловые потери", "", cSpr, ""},
+        {"acShaibsRes", "Магистральные шайбы", "", cRes, ""},
+        {"acCTPDisp", "Показания приборов - ЦТП", "", cRes, ""},
+        {"acPotrDisp", "Показания приборов - Потребители", "", cRes, ""},
+        // Reference books.
+        {"acEditPrin", "Организации", "", cSpr, ""},
+        {"acEditNazn", "Социальное назначение", "", cSpr, ""},
+        {"acEditOtvet", "Ответственные лица", "", cSpr, ""},
+        {"acDispOrgs", "Контакты для оповещения", "", cSpr, ""},
+        {"acZOZU_Masters", "Мастера", "", cSpr, ""},
+        {"acEditPeriods", "Периоды закладки участков", "", cSpr, ""},
+        {"acPerspectivaPeriods", "Периоды перспективы", "", cSpr, ""},
+        {"acPrices", "Стоимости", "", cSpr, ""},
+        {"acBalanceTypes", "Балансовая принадлежность по эксплуатации", "", cSpr, ""},
+        {"acDispParams", "Справочники Диспетчеризации", "", cSpr, ""},
+        {"acArmSwitchReasons", "Причины переключения ЗА", "", cSpr, ""},
+        {"acSystemCoordinates", "Системы координат", "", cSpr, ""},
+        {"acDopParams", "Пользовательские параметры элементов", "", cSpr, ""},
+        {"acLineStyles", "Линии", "", cSpr, ""},
+        {"acFillStyles", "Заливка", "", cSpr, ""},
+        {"acSymbolsParams", "Символы", "", cSpr, ""},
+        {"acElevators", "Типы элеваторов", "", cSpr, ""},
+        {"acEditArmatur", "Запорная арматура", "", cSpr, ""},
+        {"acEditVodopodogrev", "Водоподогреватели", "", cSpr, ""},
+        {"acEditToplivo", "Топливо", "", cSpr, ""},
+        {"acEditIsols", "Тепловая изоляция", "", cSpr, ""},
+        {"acDiamSprav", "Диаметры трубопроводов", "", cSpr, ""},
+        {"acTeploPriborSprav", "Теплообменные приборы", "", cSpr, ""},
+        {"AcPlotnost", "Плотность воды", "", cSpr, ""},
+        {"acDrainChasti", "Количество взвешенных частиц", "", cSpr, ""},
+        {"acVelocity", "Скорости", "", cSpr, ""},
+        {"acSARZ", "САРЗ", "", cSpr, ""},
+        // Data tab.
+        {"acReports", "Отчеты", "", cReports, ""},
+        {"acPrintPresets", "Шаблоны печати", "", cReports, ""},
+        {"Action2", "Сводная таблица нагрузок потребителей", "", cReports, ""},
+        {"acExport_AutoCad", "AutoCad", "", cExport, ""},
+        {"acExport_Shape", "Shape", "", cExport, ""},
+        {"acExport_MapInfo", "MapInfo", "", cExport, ""},
+        {"acImportExcel", "Excel", "", cImport, ""},
+        {"acImportShape", "Shape", "", cImport, ""},
+        {"acImportMapInfo", "MapInfo", "", cImport, ""},
+        {"acImpSystemsParams", "Параметры систем теплопотребления", "", cImport, ""},
+        // Windows tab.
+        {"acNewWindow", "Новое окно схемы", "Открыть новое окно схемы", cWindow, ""},
+        {"WindowTileHorizontal1", "&Горизонтально", "Расположить окна горизонтально", cWindow, ""},
+        {"WindowTileVertical1", "&Вертикально", "Расположить окна вертикально", cWindow, ""},
+        {"WindowCascade1", "&Каскад", "Расположить окна каскадом", cWindow, ""},
+        {"WindowArrange1", "Упорядочить значки", "", cWindow, ""},
+        {"WindowClose1", "&Закрыть", "Закрыть текущее окно", cWindow, ""},
+        {"acCloseAll", "З&акрыть все", "Закрыть все окна", cWindow, ""},
+        // Help tab.
+        {"acHelpShow", "Справка", "Открыть справку", cHelp, "F1"},
+        {"Action5", "О программе", "", cHelp, ""},
+        {"acParams", "Настройки", "Настройка различных параметров комплекса", cHelp, ""},
+    };
+    return defs;
+}
+
+const QVector<TRibbonTabDef> &MainRibbonTabs()
+{
+    // An unnamed group is keyed by a name starting with '#'.
+    static const QVector<TRibbonTabDef> tabs = {
+        {"Схема", "1", {"#view", "#kontur", "#modes", "#data", "Подложка ZEZI"}},
+        {"Редактор", "", {"Опции", "Операции", "Типы элементов", "Фиксация", "Вращение", "Наименование", "Вершины", "Группы",
+                          "Конфигурация", "Надпись", "Линии и полигоны", "Пространственные", "Источники", "Трубопроводы",
+                          "Дорога", "Отходы", "Водоотведение", "Электроснабжение", "Узловые элементы", "ХВС", "Изолиния"}},
+        {"Расчет", "2", {"Маршрут", "Расчет", "#temper", "Энергоэффективность", "Пьезометр"}},
+        {"Отходы", "3", {"Отображение", "Справочники", "Результаты"}},
+        {"Водоотведение", "3", {"Справочники", "Исходные данные", "Результаты"}},
+        {"ХВС", "3", {"Справочники", "Исходные", "Результаты"}},
+        {"Теплоснабжение", "3", {"Исходные", "Результаты"}},
+        {"Электроснабжение", "3", {"#schems", "Справочники", "Исходные", "Результаты"}},
+        {"ГВС", "3", {"Исходные", "Результаты"}},
+        {"Вид", "4", {"Опции", "Режимы", "Метки", "Режимы#electro", "Режимы#tko", "#disp", "Режимы#drain", "Режимы#hvs",
+                      "Тематические карты"}},
+        {"Тепловые потери", "5", {"Расчет", "Результаты", "Справочники", "Исходные"}},
+        {"Справочники", "6", {"Информационные", "Стили", "Технологические"}},
+        {"Надежность", "7", {"#calc", "Трубопроводы", "Строения"}},
+        {"ZEZI", "", {"Справочники"}},
+        {"Данные", "8", {"Отчеты и запросы", "Экспорт", "Импорт"}},
+        {"Схема теплоснабжения", "", {"Радиусы", "Справочники"}},
+        {"Окна", "9", {"#windows"}},
+        {"Помощь", "", {"#help"}},
+    };
+    return tabs;
+}
+
+const QVector<TRibbonItemDef> &MainRibbonItems()
+{
+    using K = TRibbonItemKind;
+    static const QVector<TRibbonItemDef> items = {
+        {"Схема", "#view", "acShowSchem", K::Small},
+        {"Схема", "#view", "acBookmarks", K::Small},
+        {"Схема", "#kontur", "acGoToParent", K::Small},
+        {"Схема", "#kontur", "acSelectObject", K::Large},
+        {"Схема", "#kontur", "acNetWorkTypes", K::Small},
+        {"Схема", "#modes", "acSearch", K::Large},
+        {"Схема", "#modes", "acSelElems", K::Split, "acShowSelection,acUnselect"},
+        {"Схема", "#modes", "acMarkerElems", K::Split, "acSetMarkerSymbol"},
+        {"Схема", "#data", "acObjActions", K::Large},
+        {"Схема", "#data", "acMesgProblemUch", K::Small},
+        {"Схема", "#data", "acReprojectObject", K::Small},
+        {"Схема", "#data", "acStreamByRashod", K::Small},
+        {"Схема", "#data", "acSetKadastrs", K::Small},
+        {"Схема", "Подложка ZEZI", "acShowOwnBgnd", K::Small},
+        {"Схема", "Подложка ZEZI", "acShowCapsOwnBgnd", K::Small},
+        {"Редактор", "Опции", "acInfoObjMode", K::Large},
+        {"Редактор", "Опции", "acEditObjMode", K::Large},
+        {"Редактор", "Опции", "acEditorDevidePipe", K::Small},
+        {"Редактор", "Опции", "acEditorNeedPassport", K::Small},
+        {"Редактор", "Опции", "acPrivyazka", K::Split},
+        {"Редактор", "Узловые элементы", "acEditorNewRegulDH", K::Small},
+        {"Расчет", "#temper", "acSetCalcTemper", K::Small},
+        {"Отходы", "Справочники", "acTKO_Spavochnik", K::Small},
+        {"Отходы", "Справочники", "acTKO_KonteinerSpavochnik", K::Small},
+        {"Отходы", "Справочники", "acTKO_OperatorsSpavochnik", K::Small},
+        {"Водоотведение", "Справочники", "acDrainChasti", K::Small},
+        {"Водоотведение", "Справочники", "acVelocity", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroUClasses", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroPotrTypes", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroAirLines", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroProvoda", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroKabeli", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroTrubu", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroMuftu", K::Small},
+        {"Электроснабжение", "Справочники", "acELectro_TP_Remonts", K::Small},
+        {"Электроснабжение", "Справочники", "acELectro_ELine_Remonts", K::Small},
+        {"Электроснабжение", "Справочники", "acELectroPriborPlaces", K::Small},
+        {"Электроснабжение", "Справочники", "acELectroPriborMethods", K::Small},
+        {"Электроснабжение", "Справочники", "acElectroPriborsUchet", K::Small},
+        {"Вид", "Опции", "acMsgForm", K::Small},
+        {"Вид", "Опции", "acViewTKZads", K::Small},
+        {"Вид", "Опции", "acViewElemPics", K::Small},
+        {"Вид", "Опции", "acViewTKPics", K::Small},
+        {"Вид", "Опции", "acViewPerspective", K::Small},
+        {"Вид", "#disp", "acShowDispPotr", K::Small},
+        {"Вид", "#disp", "acShowDispIstok", K::Small},
+        {"Вид", "Режимы", "acHighwaysView", K::Small},
+        {"Тепловые потери", "Справочники", "acNormTemps", K::Small},
+        {"Тепловые потери", "Справочники", "acNormPoteri", K::Small},
+        {"Справочники", "Информационные", "acEditPrin", K::Small},
+        {"Справочники", "Информационные", "acEditNazn", K::Small},
+        {"Справочники", "Информационные", "acEditOtvet", K::Small},
+        {"Справочники", "Информационные", "acDispOrgs", K::Small},
+        {"Справочники", "Информационные", "acZOZU_Masters", K::Small},
+        {"Справочники", "Информационные", "acEditPeriods", K::Small},
+        {"Справочники", "Информационные", "acPerspectivaPeriods", K::Small},
+        {"Справочники", "Информационные", "acPrices", K::Small},
+        {"Справочники", "Информационные", "acBalanceTypes", K::Small},
+        {"Справочники", "Информационные", "acDispParams", K::Small},
+        {"Справочники", "Информационные", "acArmSwitchReasons", K::Small},
+        {"Справочники", "Информационные", "acSystemCoordinates", K::Small},
+        {"Справочники", "Стили", "acLineStyles", K::Large},
+        {"Справочники", "Стили", "acFillStyles", K::Large},
+        {"Справочники", "Стили", "acSymbolsParams", K::Large},
+        {"Справочники", "Стили", "acLabelsParams", K::Small},
+        {"Справочники", "Стили", "acThemeMaps", K::Small},
+        {"Справочники", "Стили", "acDopParams", K::Small},
+        {"Справочники", "Технологические", "acElevators", K::Small},
+        {"Справочники", "Технологические", "acEditArmatur", K::Small},
+        {"Справочники", "Технологические", "acEditVodopodogrev", K::Small},
+        {"Справочники", "Технологические", "acEditToplivo", K::Small},
+        {"Справочники", "Технологические", "acEditIsols", K::Small},
+        {"Справочники", "Технологические", "acDiamSprav", K::Small},
+        {"Справочники", "Технологические", "acTeploPriborSprav", K::Small},
+        {"Справочники", "Технологические", "AcPlotnost", K::Small},
+        {"Справочники", "Технологические", "acSARZ", K::Small},
+        {"Надежность", "#calc", "acArmSwitchJournal", K::Small},
+        {"Данные", "Отчеты и запросы", "acReports", K::Large},
+        {"Данные", "Отчеты и запросы", "acPrintPresets", K::Small},
+        {"Данные", "Отчеты и запросы", "Action2", K::Small},
+        {"Данные", "Экспорт", "acExport_AutoCad", K::Small},
+        {"Данные", "Экспорт", "acExport_Shape", K::Small},
+        {"Данные", "Экспорт", "acExport_MapInfo", K::Small},
+        {"Данные", "Импорт", "acImportExcel", K::Small},
+        {"Данные", "Импорт", "acImportShape", K::Small},
+        {"Данные", "Импорт", "acImportMapInfo", K::Small},
+        {"Данные", "Импорт", "acImpSystemsParams", K::Small},
+        {"Окна", "#windows", "acNewWindow", K::Large},
+        {"Окна", "#windows", "WindowTileHorizontal1", K::Small},
+        {"Окна", "#windows", "WindowTileVertical1", K::Small},
+        {"Окна", "#windows", "WindowCascade1", K::Small},
+        {"Окна", "#windows", "WindowArrange1", K::Small},
+        {"Окна", "#windows", "WindowClose1", K::Small},
+        {"Окна", "#windows", "acCloseAll", K::Small},
+        {"Помощь", "#help", "acHelpShow", K::Split},
+        {"Помощь", "#help", "Action5", K::Large},
+        {"Помощь", "#help", "acParams", K::Large},
+    };
+    return items;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The ribbon: a row of tabs, each a page of captioned groups holding large buttons, columns of
+// small buttons, drop-downs and arbitrary controls. Buttons are views of QActions owned elsewhere
+// (the main window); the ribbon owns no commands of its own.
+#include <QFrame>
+#include <QList>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolButton>
+#include <functional>
+
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class QLabel;
+
+class TRibbonGroup : public QFrame
+{
+    Q_OBJECT
+public:
+    TRibbonGroup(const QString &caption, QWidget *parent = nullptr);
+    QString Caption() const { return fCaption; }
+
+    // A tall button with the image above the caption.
+    QToolButton *AddLargeButton(QAction *action);
+    // A low button; small buttons stack three to a column.
+    QToolButton *AddSmallButton(QAction *action);
+    // A button with a drop-down list of further actions. Split: the button itself runs the action
+    // and an arrow opens the list; otherwise the button only opens the list.
+    QToolButton *AddDropDown(QAction *action, const QList<QAction *> &items, bool large, bool split);
+    // A control with an optional caption to its left, stacked like small buttons.
+    QWidget *AddControl(QWidget *control, const QString &label = QString());
+    // Starts a new column for the following small items.
+    void NewColumn();
+
+    QList<QToolButton *> Buttons() const { return fButtons; }
+
+private:
+    QVBoxLayout *Column();
+    QWidget *PlaceSmall(QWidget *w);
+    QString fCaption;
+    QHBoxLayout *fItems;
+    QVBoxLayout *fColumn = nullptr;
+    int fInColumn = 0;
+    QList<QToolButton *> fButtons;
+};
+
+class TRibbonPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TRibbonPage(QWidget *parent = nullptr);
+    // key names the group for look-ups; an unnamed group has an empty caption and a key of its own.
+    TRibbonGroup *AddGroup(const QString &caption, const QString &key = QString());
+    QList<TRibbonGroup *> Groups() const { return fGroups; }
+    TRibbonGroup *Group(const QString &key) const;
+
+private:
+    QHBoxLayout *fLayout;
+    QList<TRibbonGroup *> fGroups;
+};
+
+class TRibbon : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TRibbon(QWidget *parent = nullptr);
+
+    // Adds a tab; the key tip is shown after the caption as a hint of its number key.
+    TRibbonPage *AddTab(const QString &caption, const QString &keyTip = QString());
+    int Count() const { return fPages.size(); }
+    TRibbonPage *Page(int index) const { return fPages.value(index); }
+    QString TabCaption(int index) const;
+    int IndexOf(const QString &caption) const;
+    int CurrentIndex() const { return fTabs->currentIndex(); }
+    // Selecting a tab runs OnTabChange first; a false answer keeps the current tab.
+    void SetCurrentIndex(int index);
+    void SetTabVisible(int index, bool visible);
+    bool IsTabVisible(int index) const;
+
+    // The application button at the left of the tabs and its menu.
+    void SetApplicationMenu(const QString &caption, QMenu *menu);
+    QToolButton *ApplicationButton() const { return fAppButton; }
+
+    // (new index, old index) -> whether the change is allowed.
+    std::function<bool(int, int)> OnTabChange;
+
+    // Text of a screen tip: the caption as a header and the hint below it.
+    static QString ScreenTip(const QString &caption, const QString &hint);
+
+signals:
+    void CurrentChanged(int index);
+
+private:
+    void TabBarChanged(int index);
+    QTabBar *fTabs;
+    QStackedWidget *fStack;
+    QToolButton *fAppButton;
+    QList<TRibbonPage *> fPages;
+    QList<QString> fCaptions;
+    int fCurrent = -1;
+    bool fReverting = false;
+};
