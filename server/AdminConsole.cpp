@@ -64,7 +64,11 @@ QString AdminConsole::Execute(const QString &line)
         return QStringLiteral("отправлено клиентам: %1").arg(n);
     }
     if (cmd == QLatin1String("shutdown") && a.size() >= 3) {
-        const int n = fEngine.SendCallback(0, 6, {a.mid(2).join(QLatin1Char(' ')), a[1].toInt()});
+        bool ok = false;
+        const int seconds = a[1].toInt(&ok);
+        if (!ok || seconds < 0)
+            return QStringLiteral("число секунд должно быть целым и не меньше 0: %1").arg(a[1]);
+        const int n = fEngine.OrderShutdown(seconds, a.mid(2).join(QLatin1Char(' ')));
         return QStringLiteral("отправлено клиентам: %1").arg(n);
     }
     return QStringLiteral("команды: sessions | callback <пользователь|0> <операция> [аргументы] | shutdown <секунды> <текст>");

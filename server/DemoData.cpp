@@ -25,6 +25,24 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "('Колесо мыши меняет масштаб схемы, нажатое колесо сдвигает её.'),"
                                "('Закладки сохраняют вид схемы, к которому нужно часто возвращаться.')"));
         db.Exec(QStringLiteral("INSERT INTO TKO_Types (Caption, Color) VALUES ('Смешанные отходы', 8421504), ('Пластик', 65535), ('Бумага', 16711680)"));
+        // The demo role may use every function of the main window.
+        static const char *const fullAccess[] = {
+            "fn_Edit", "fn_ArmJournal", "Dat_Obj_Reproject", "Dat_Elems_GroupStream", "Dat_Elems_GroupKadastr",
+            "Dat_Elems_GroupRed", "Dat_Export_AutoCad", "Dat_Export_Shape", "Dat_Export_MapInfo", "SvPotrNagr",
+            "ImpSysParams", "Spravochnik_Elevators", "Spravochnik_Prin", "Spravochnik_Nazn", "Spravochnik_Otvet",
+            "Spravochnik_Armat", "Spravochnik_Vodopodogrev", "Spravochnik_Toplivo", "Spravochnik_Isolation",
+            "Spravochnik_NormTempTepl", "Spravochnik_NormTeplPoteri", "Spravochnik_Diams", "Spravochnik_TeploPribor",
+            "Spravochnik_Plotnost", "Spravochnik_DrainChasti", "Spravochnik_Velocity", "Spravochnik_SARZ",
+            "Spravochnik_Periods", "Spravochnik_Prices", "Spravochnik_DopParams", "Spravochnik_LineStyles",
+            "Spravochnik_FillStyles", "Spravochnik_Labels", "Spravochnik_ThemeMaps", "Spravochnik_Symbols",
+            "Spravochnik_Perspectiva", "Spravochnik_DispOrgs", "Spravochnik_ArmSwitchesReasons", "Spravochnik_SysCoord",
+            "Spravochnik_TKO_Types", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
+            "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
+            "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",
+            "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor"};
+        for (const char *key : fullAccess)
+            db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"),
+                    {QString::fromLatin1(key)});
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
         db.Commit();
     } catch (...) {

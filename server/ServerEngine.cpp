@@ -84,6 +84,11 @@ int ServerEngine::SendCallback(int userId, int operation, const QVariantList &ar
     return n;
 }
 
+int ServerEngine::OrderShutdown(int seconds, const QString &text)
+{
+    return SendCallback(0, 6, {text, qMax(0, seconds)});
+}
+
 void ServerEngine::RecordOutcome(const CallbackOutcome &o)
 {
     fOutcomes << o;

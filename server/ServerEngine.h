@@ -30,6 +30,9 @@ public:
     // Sends a callback to every session logged in as this user (0: to all logged-in sessions).
     // Returns the number of sessions reached.
     int SendCallback(int userId, int operation, const QVariantList &args);
+    // Orders every logged-in client to end: the text is shown and the client closes after the
+    // given seconds (0: at its next close, without asking). Returns the number of clients reached.
+    int OrderShutdown(int seconds, const QString &text);
     // Sets a user's password (salted PBKDF2).
     void SetPassword(int userId, const QString &password);
     // Checks a login; returns the user id, or 0 when the name or password is wrong.

@@ -667,6 +667,7 @@ void TMainCForm::ApplySettings()
 
 bool TMainCForm::FormShow()
 {
+    fShown = true;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
     ActiveObjectCaption.clear();
@@ -826,11 +827,8 @@ void TMainCForm::EndProgram()
 void TMainCForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!fShown) {
-        fShown = true;
-        if (DM && DM->SConnection1.Connected())
-            FormShow();
-    }
+    if (!fShown && DM && DM->SConnection1.Connected())
+        FormShow();
 }
 
 // ---------------------------------------------------------------------------------------------

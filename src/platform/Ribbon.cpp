@@ -28,6 +28,13 @@ QToolButton *MakeButton(QAction *action, bool large, QWidget *parent)
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     b->setObjectName(QStringLiteral("btn_") + action->objectName());
+    // A hidden action hides its button.
+    if (!action->isVisible())
+        b->setVisible(false);
+    QObject::connect(action, &QAction::changed, b, [b, action] {
+        if (b->isHidden() == action->isVisible())
+            b->setVisible(action->isVisible());
+    });
     return b;
 }
 } // namespace

@@ -11,6 +11,7 @@ struct AccFixture : ::testing::Test
     void SetUp() override
     {
         srv.Run([](ServerEngine &e) {
+            e.Db().Exec("DELETE FROM AccRules WHERE IdRole = 1");
             e.Db().Exec("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES "
                         "(1, 'Spravochnik_Prin', 0, 2), (1, 'SPRAVOCHNIK_OTVET', 0, 1), (1, 'Dat_Potr_Caption', 1, 2),"
                         "(1, 'Dat_Obj_Edit', 0, 2), (1, 'fn_Edit', 1, 2), (1, 'Spravochnik_Nazn', 0, 0)");

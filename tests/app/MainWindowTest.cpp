@@ -1,0 +1,454 @@
+// Start-up, first show, close, keep-alive and shutdown order of the main window against the
+// stand-in server.
+#include "TestServer.h"
+#include "app/Globals.h"
+#include "app/LogoForm.h"
+#include "app/MainCForm.h"
+#include "app/MainHooks.h"
+#include "app/dialogs/RequestForm.h"
+#include "app/dialogs/WaitForm.h"
+#include "app/server/ClientDataModul.h"
+#include "db/SqlDb.h"
+#include "platform/MessageBox.h"
+#include "platform/Ribbon.h"
+#include "ServerSession.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WaitFor(const std::function<bool()> &cond, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A settings file, a password file, captured messages and questions, empty hooks.
+struct StartFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        MainHooks = TMainHooks{};
+        MessageHook = [this](const QString &t) { messages << t; };
+        RequestHook = [this](const QString &q, bool, bool) {
+            questions << q;
+            return answer;
+        };
+        QFile p(dir.filePath("pass"));
+        p.open(QIODevice::WriteOnly);
+        p.write(TestServer::Password);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete DM;
+        DM = nullptr;
+        MainHooks = TMainHooks{};
+        MessageHook = nullptr;
+        RequestHook = nullptr;
+        StartOptions = TStartOptions{};
+        CloseWait();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void WriteIni(const QByteArray &text)
+    {
+        QFile f(dir.filePath("VLclient.ini"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        f.close();
+        StartOptions = TStartOptions{dir.filePath("VLclient.ini"), QStringLiteral("demo"), dir.filePath("pass"), {}};
+    }
+    QByteArray Ini(quint16 port) const
+    {
+        return "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(port) + "\nDB_Name=velmor\n";
+    }
+    // FormCreate; the stop code, or -1 when creation went through.
+    int Create()
+    {
+        form = std::make_unique<TMainCForm>();
+        try {
+            form->FormCreate();
+        } catch (const EStopProgram &s) {
+            return s.code;
+        }
+        return -1;
+    }
+    // Creation and first show.
+    bool StartUp()
+    {
+        return Create() == -1 && form->FormShow();
+    }
+    bool LoggedIn(TestServer &srv)
+    {
+        bool in = false;
+        srv.Run([&](ServerEngine &e) {
+            for (ServerSession *s : e.Sessions())
+                in = in || s->LoggedIn();
+        });
+        return in;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainCForm> form;
+    QStringList messages, questions;
+    bool answer = true;
+};
+
+} // namespace
+
+TEST_F(StartFixture, SettingsErrorsStopBeforeAnyConnection)
+{
+    TestServer srv;
+    const QByteArray port = QByteArray::number(srv.Port());
+    struct Case { QByteArray ini; QString message; };
+    const Case cases[] = {
+        {"[Connection]\nVLServerPort=" + port + "\nDB_Name=x\n", QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.")},
+        {"[Connection]\nVLServerHost=  \nVLServerPort=" + port + "\nDB_Name=x\n", QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.")},
+        {"[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\n", QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!")},
+        {"", QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.")},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        WriteIni(c.ini);
+        EXPECT_EQ(Create(), 0);
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(DM, nullptr) << "no data module, no connection";
+        int sessions = -1;
+        srv.Run([&](ServerEngine &e) { sessions = int(e.Sessions().size()); });
+        EXPECT_EQ(sessions, 0);
+        form.reset();
+    }
+}
+
+TEST_F(StartFixture, ServerPortDefaultsTo211)
+{
+    std::unique_ptr<TestServer> srv;
+    try {
+        srv = std::make_unique<TestServer>([](ServerConfig &c) { c.port = 211; });
+    } catch (const std::exception &e) {
+        GTEST_SKIP() << "port 211 is not free here: " << e.what();
+    }
+    WriteIni("[Connection]\nVLServerHost=127.0.0.1\nDB_Name=velmor\n");
+    ASSERT_EQ(Create(), -1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DM->SConnection1.Port, 211);
+    EXPECT_TRUE(LoggedIn(*srv));
+}
+
+TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("UPDATE Users SET LastObject = 1, LastKontur = 2, IdUserRes = 5 WHERE Id = 1");
+        e.Db().Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (2, 1, 0)");
+    });
+    QStringList order;
+    auto record = [&order](const char *name) { return [&order, name] { order << QString::fromLatin1(name); }; };
+    MainHooks.LoadLineStyles = record("LineStyles");
+    MainHooks.LoadSymbols = record("Symbols");
+    MainHooks.LoadFillStyles = record("FillStyles");
+    MainHooks.LoadMetaElements = record("Meta");
+    MainHooks.LoadDefElemsParams = record("DefElems");
+    MainHooks.FillColorsTable = record("Colors");
+    MainHooks.InitMsgForm = [&](QWidget *) { order << "MsgForm"; };
+    MainHooks.LabelsLoadParams = record("LabelsParams");
+    MainHooks.ThemeMapsLoad = record("ThemeMaps");
+    MainHooks.InitEditorManager = record("Editor");
+    MainHooks.SetSystemCoordByObject = [&](int id) { order << QStringLiteral("SC %1").arg(id); };
+    MainHooks.CreateSchemForm = [&](QWidget *owner) -> QWidget * {
+        order << "SchemForm";
+        auto *w = new QWidget(owner);
+        w->setWindowTitle(QStringLiteral("Схема"));
+        return w;
+    };
+    MainHooks.LoadLayers = [&](QWidget *) { order << "Layers"; };
+    MainHooks.LoadHotPoints = [&](QWidget *) { order << "HotPoints"; };
+    MainHooks.FillNetworks = [&](QComboBox *) { order << "Networks"; };
+    MainHooks.LoadSchem = [&](int from) { order << QStringLiteral("LoadSchem %1").arg(from); };
+    MainHooks.LoadKonturSchem = [&](int k) { order << QStringLiteral("LoadKonturSchem %1").arg(k); };
+    MainHooks.ShowObjectsForm = [&] { order << "Objects"; return 1; };
+    MainHooks.LoadBGND = [&] { order << "BGND"; throw std::runtime_error("no background"); };
+    MainHooks.CreateSearchForms = record("Search");
+    MainHooks.RestoreActiveIstok = record("Istok");
+    MainHooks.ShowTips = record("Tips");
+    MainHooks.SaveActiveLabels = record("SaveLabels");
+    MainHooks.ClearSchem = record("ClearSchem");
+    QString stepsSeen;
+    MainHooks.LoadLayers = [&](QWidget *) { order << "Layers"; stepsSeen = LogoForm ? LogoForm->Label1->text() : QString(); };
+
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(order, (QStringList{"MsgForm", "LineStyles", "Symbols", "FillStyles", "Meta", "DefElems", "Colors", "LabelsParams",
+                                  "ThemeMaps", "Editor", "SC 1", "SchemForm", "Layers", "HotPoints", "Networks", "LoadSchem 0",
+                                  "BGND", "Search", "Istok", "Tips"}));
+    EXPECT_EQ(stepsSeen, QStringLiteral("Загрузка - Слои..."));
+    EXPECT_TRUE(LogoForm.isNull()) << "the loading window is released at the end of the first show";
+
+    // The working state.
+    EXPECT_EQ(CurrUserId, 1);
+    EXPECT_EQ(IdUserRes, 5);
+    EXPECT_EQ(CurrObjectId, 1);
+    EXPECT_EQ(form->ActiveObjectCaption, QStringLiteral("Тепловые сети г. Велмор"));
+    EXPECT_TRUE(IsBaseObject);
+    EXPECT_FALSE(IsARMJournal);
+    EXPECT_EQ(form->ActiveKonturId, 2);
+    EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
+    EXPECT_EQ(form->CaptionDeviders.House, QStringLiteral("д."));
+    EXPECT_EQ(form->CaptionDeviders.Vvod, QStringLiteral("ввод"));
+    ASSERT_EQ(form->TKO_TypesCB->count(), 4);
+    EXPECT_EQ(form->TKO_TypesCB->itemText(0), QStringLiteral("Все типы"));
+    EXPECT_EQ(form->TKO_TypesCB->itemText(2), QStringLiteral("Пластик"));
+    EXPECT_EQ(form->ActiveTKOId, 0);
+    EXPECT_EQ(form->FormsTabSet->count(), 1);
+    EXPECT_EQ(form->FormsTabSet->tabText(0), QStringLiteral("Схема"));
+    EXPECT_TRUE(form->PingTimer.isActive());
+    EXPECT_EQ(form->idUpdateSchems, 1);
+    EXPECT_EQ(form->PropertiesPanel->PanelHeight(), TCollapsePanel::CollapsedHeight);
+    EXPECT_EQ(form->Action("acSetCalcTemper")->statusTip(), QStringLiteral("Температура воздуха в точке излома (для нижней срезки)"));
+
+    // Close: asked, then the last object and contour reach the server and the user leaves.
+    form->SetActiveKontur(3, QStringLiteral("Микрорайон Южный"), false);
+    answer = false;
+    EXPECT_FALSE(form->FormCloseQuery());
+    EXPECT_TRUE(DM->SConnection1.Connected());
+    answer = true;
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(questions, (QStringList{"Выйти из \"Вельмор\"?", "Выйти из \"Вельмор\"?"}));
+    EXPECT_TRUE(WaitForm.isNull());
+    EXPECT_FALSE(DM->SConnection1.Connected());
+    EXPECT_EQ(order.mid(order.size() - 2), (QStringList{"SaveLabels", "ClearSchem"}));
+    srv.Run([](ServerEngine &e) {
+        EXPECT_EQ(e.Db().Scalar("SELECT LastObject FROM Users WHERE Id = 1").toInt(), 1);
+        EXPECT_EQ(e.Db().Scalar("SELECT LastKontur FROM Users WHERE Id = 1").toInt(), 3);
+    });
+    WaitFor([&] { return !LoggedIn(srv); });
+    EXPECT_FALSE(LoggedIn(srv));
+}
+
+TEST_F(StartFixture, ContourOfTheFirstShow)
+{
+    // (saved contour, all contours accessible, contour in the role's list) -> shown contour
+    struct Case { int kontur; bool all; bool inRole; int id; const char *caption; };
+    const Case cases[] = {
+        {2, true, false, 2, "Микрорайон Северный"},
+        {2, false, true, 2, "Микрорайон Северный"},
+        {2, false, false, -1, "НЕ НАЙДЕН"},
+        {99, true, true, -1, "НЕ НАЙДЕН"},
+        {0, true, true, -1, "НЕ НАЙДЕН"},
+    };
+    for (const Case &c : cases) {
+        TestServer srv([&](ServerConfig &cfg) { cfg.allKontursAccess = c.all; });
+        srv.Run([&](ServerEngine &e) {
+            e.Db().Exec("UPDATE Users SET LastKontur = ? WHERE Id = 1", {c.kontur});
+            if (c.inRole)
+                e.Db().Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (2, 1, 0)");
+        });
+        WriteIni(Ini(srv.Port()));
+        ASSERT_TRUE(StartUp());
+        EXPECT_EQ(form->ActiveKonturId, c.id) << c.kontur << c.all << c.inRole;
+        EXPECT_EQ(form->KonturEdit->text(), QString::fromUtf8(c.caption));
+        form.reset();
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+TEST_F(StartFixture, DynamicLoadingLoadsByContourOrNothing)
+{
+    for (int kontur : {2, 0}) {
+        TestServer srv([](ServerConfig &cfg) { cfg.dynamicLoad = true; });
+        srv.Run([&](ServerEngine &e) { e.Db().Exec("UPDATE Users SET LastKontur = ? WHERE Id = 1", {kontur}); });
+        QStringList loads;
+        MainHooks.LoadSchem = [&](int from) { loads << QStringLiteral("LoadSchem %1").arg(from); };
+        MainHooks.LoadKonturSchem = [&](int k) { loads << QStringLiteral("LoadKonturSchem %1").arg(k); };
+        WriteIni(Ini(srv.Port()));
+        ASSERT_TRUE(StartUp());
+        EXPECT_EQ(loads, kontur ? QStringList{"LoadKonturSchem 2"} : QStringList{});
+        form.reset();
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
+{
+    // Objects window result -> the program goes on.
+    for (int result : {TMainCForm::mrNo, 1}) {
+        TestServer srv;
+        srv.Run([](ServerEngine &e) { e.Db().Exec("DELETE FROM ObjectRoles WHERE IdObject = 1"); });
+        int shown = 0;
+        QStringList later;
+        MainHooks.ShowObjectsForm = [&] { ++shown; return result; };
+        MainHooks.LoadSchem = [&](int) { later << "LoadSchem"; };
+        MainHooks.ShowTips = [&] { later << "Tips"; };
+        messages.clear();
+        WriteIni(Ini(srv.Port()));
+        ASSERT_EQ(Create(), -1);
+        const bool went = form->FormShow();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(messages, QStringList{"На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"});
+        EXPECT_EQ(CurrObjectId, -1);
+        if (result == TMainCForm::mrNo) {
+            EXPECT_FALSE(went);
+            EXPECT_TRUE(form->Terminated());
+            EXPECT_TRUE(later.isEmpty());
+            EXPECT_FALSE(DM->SConnection1.Connected());
+            WaitFor([&] { return !LoggedIn(srv); });
+            EXPECT_FALSE(LoggedIn(srv)) << "ShutDownClient reached the server";
+        } else {
+            EXPECT_TRUE(went);
+            EXPECT_FALSE(form->Terminated());
+            EXPECT_EQ(later, QStringList{"Tips"});
+            EXPECT_TRUE(DM->SConnection1.Connected());
+        }
+        form.reset();
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+TEST_F(StartFixture, AccessRulesDriveTheActions)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("DELETE FROM AccRules");
+        e.Db().Exec("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES "
+                    "(1, 'Dat_Obj_Reproject', 0, 2), (1, 'Dat_Export_Shape', 0, 1), (1, 'Spravochnik_Prin', 0, 1),"
+                    "(1, 'Spravochnik_LineStyles', 0, 1), (1, 'Spravochnik_Symbols', 0, 2)");
+    });
+    MainHooks.Actions.insert(QStringLiteral("acEditPrin"), [] {});
+    MainHooks.Actions.insert(QStringLiteral("acLineStyles"), [] {});
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    struct Case { const char *action; bool visible; bool allowed; };
+    const Case cases[] = {
+        {"acReprojectObject", true, true},    // visible when 2
+        {"acExport_Shape", false, true},      // level 1 is not enough to be seen
+        {"acExport_AutoCad", false, true},    // no rule
+        {"acEditPrin", true, true},           // enabled when not 0
+        {"acEditNazn", true, false},
+        {"acLineStyles", true, false},        // enabled only when 2
+        {"acSymbolsParams", true, true},
+        {"acEditObjMode", true, false},       // editor needs fn_Edit = 2
+        {"acZOZU_Masters", true, false},      // disabled at first show
+        {"acHighwaysView", true, false},
+        {"acSetMuids", false, true},          // hidden at first show
+        {"acDesk", false, true},
+        {"acImportExcel", false, true},       // hidden at creation
+        {"acShaibsRes", false, true},
+    };
+    for (const Case &c : cases) {
+        QAction *a = form->Action(QString::fromLatin1(c.action));
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_EQ(a->isVisible(), c.visible) << c.action;
+        EXPECT_EQ(form->ActionAllowed(QString::fromLatin1(c.action)), c.allowed) << c.action;
+    }
+    // An allowed action is enabled only once a handler is wired.
+    EXPECT_TRUE(form->Action("acEditPrin")->isEnabled());
+    EXPECT_FALSE(form->Action("acLineStyles")->isEnabled());
+    EXPECT_FALSE(form->Action("acSymbolsParams")->isEnabled());
+    form->WireAction(QStringLiteral("acSymbolsParams"), [] {});
+    EXPECT_TRUE(form->Action("acSymbolsParams")->isEnabled());
+    EXPECT_FALSE(form->MainMenuRibbon->IsTabVisible(1)) << "the editor tab follows fn_Edit";
+}
+
+TEST_F(StartFixture, ShutdownOrderCountsDownAndClosesWithoutAsking)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    form->show();
+    form->ShutDownTimer.setInterval(30);
+    QStringList titles;
+    QObject::connect(form.get(), &QWidget::windowTitleChanged, [&](const QString &t) { titles << t; });
+    int reached = 0;
+    srv.Run([&](ServerEngine &e) { reached = e.OrderShutdown(3, QStringLiteral("Сервер будет остановлен")); });
+    EXPECT_EQ(reached, 1);
+    WaitFor([&] { return !form->isVisible(); });
+    EXPECT_FALSE(form->isVisible());
+    const QString prefix = QStringLiteral("Вельмор - ВНИМАНИЕ! До автоматического завершения работы осталось: ");
+    EXPECT_EQ(titles, (QStringList{prefix + "2", prefix + "1", prefix + "0"}));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(messages, QStringList{"Соединение с сервером не установлено. Производится закрытие \"Вельмор\""});
+    EXPECT_FALSE(DM->SConnection1.Connected());
+    WaitFor([&] { return !LoggedIn(srv); });
+    EXPECT_FALSE(LoggedIn(srv));
+}
+
+TEST_F(StartFixture, ShutdownOrderWithZeroSecondsClosesAtTheNextCloseWithoutAsking)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    srv.Run([&](ServerEngine &e) { e.OrderShutdown(0, QStringLiteral("Сеанс завершён администратором")); });
+    WaitFor([&] { return form->ShutDownTimerTag == -1000; });
+    EXPECT_EQ(form->ShutDownTimerTag, -1000);
+    EXPECT_FALSE(form->ShutDownTimer.isActive());
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    form->PingTimerTimer();
+    EXPECT_TRUE(messages.isEmpty());
+    srv.Kill();
+    WaitFor([&] { return !DM->SConnection1.Connected(); }, 2000);
+    form->PingTimerTimer();
+    form->PingTimerTimer();
+    EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
+    EXPECT_FALSE(form->PingTimer.isActive());
+}
+
+TEST_F(StartFixture, OutdoorTemperatureField)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("INSERT INTO IstokNetworkParams (IdIstok, IdNetwork, Tnvoz, Tnvoz_ns, T1, T2) VALUES (7, 0, -28, -25, 150, 70)");
+    });
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    double tn = 999;
+    QList<double> computed;
+    int base = -1;
+    MainHooks.SetOutdoorTemperature = [&](double t) { tn = t; };
+    MainHooks.ActiveNetworkBase = [&] { return base; };
+    MainHooks.ActiveIstokId = [] { return 7; };
+    MainHooks.CalcTempRezhim = [&](TClientDataSet &row, double t, bool info) {
+        EXPECT_TRUE(info);
+        if (row.RecordCount() == 0)
+            throw std::runtime_error("no schedule row");
+        computed << row.FieldByName(QStringLiteral("Tnvoz")).AsFloat() << t;
+    };
+    // No network kind: only the temperature is taken.
+    form->TemperEdit->setText(QStringLiteral("-12,5"));
+    EXPECT_TRUE(form->TemperEditExit());
+    EXPECT_DOUBLE_EQ(tn, -12.5);
+    EXPECT_TRUE(computed.isEmpty());
+    base = 0;
+    EXPECT_TRUE(form->TemperEditExit());
+    EXPECT_EQ(computed, (QList<double>{-28, -12.5}));
+    EXPECT_TRUE(messages.isEmpty());
+    for (const char *bad : {"abc", "", "1.2.3"}) {
+        messages.clear();
+        form->TemperEdit->setText(QString::fromLatin1(bad));
+        EXPECT_FALSE(form->TemperEditExit()) << bad;
+        EXPECT_EQ(messages, QStringList{"Некорректное значение текущей температуры окружающего воздуха"});
+    }
+    // A source without a schedule row: the computation fails with the same message.
+    messages.clear();
+    MainHooks.ActiveIstokId = [] { return 8; };
+    form->TemperEdit->setText(QStringLiteral("5"));
+    EXPECT_FALSE(form->TemperEditExit());
+    EXPECT_EQ(messages.size(), 1);
+}
