@@ -1,0 +1,304 @@
+// Window services of the main window (MDI children, tab strip, side panels) and its ribbon and
+// action conventions; no server needed.
+#include "app/MainCForm.h"
+#include "app/MainHooks.h"
+#include "app/SchemFormBase.h"
+#include "app/ribbon/MainActions.h"
+#include "platform/Ribbon.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeSchemForm : public TSchemFormBase
+{
+public:
+    explicit FakeSchemForm(QWidget *owner) : TSchemFormBase(owner)
+    {
+        setWindowTitle(QStringLiteral("Схема"));
+        Area = new QWidget(this);
+    }
+    QWidget *DrawArea() override { return Area; }
+    QWidget *Area;
+};
+
+QWidget *PlainChild(QWidget *owner, const QString &title)
+{
+    auto *w = new QWidget(owner);
+    w->setWindowTitle(title);
+    return w;
+}
+
+struct ServicesFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        MainHooks = TMainHooks{};
+        form = std::make_unique<TMainCForm>();
+        form->resize(1000, 700);
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MainHooks = TMainHooks{};
+    }
+    void Settle() { QCoreApplication::processEvents(); QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QStringList Tabs() const
+    {
+        QStringList t;
+        for (int i = 0; i < form->FormsTabSet->count(); ++i)
+            t << form->FormsTabSet->tabText(i);
+        return t;
+    }
+    std::unique_ptr<TMainCForm> form;
+};
+
+} // namespace
+
+TEST_F(ServicesFixture, OpenMDIFormIsSingleInstanceAndKeepsTheTabStripInStep)
+{
+    int created = 0;
+    auto make = [&](const QString &title) {
+        return [&, title](QWidget *owner) {
+            ++created;
+            return PlainChild(owner, title);
+        };
+    };
+    // Window actions are disabled until a child window exists.
+    EXPECT_FALSE(form->Action("acCloseAll")->isEnabled());
+    QWidget *a = form->OpenMDIForm(QStringLiteral("DiamSpravForm"), make(QStringLiteral("Диаметры труб")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->objectName(), QStringLiteral("DiamSpravForm"));
+    EXPECT_TRUE(form->Action("acCloseAll")->isEnabled());
+    EXPECT_TRUE(form->Action("WindowCascade1")->isEnabled());
+    EXPECT_EQ(form->OpenMDIForm(QStringLiteral("DiamSpravForm"), make(QStringLiteral("другое"))), nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(form->MdiArea->subWindowList().size(), 1);
+    // The first window fills the frame; the next takes the state of the active one.
+    auto *subA = qobject_cast<QMdiSubWindow *>(a->parentWidget());
+    ASSERT_NE(subA, nullptr);
+    EXPECT_TRUE(subA->isMaximized());
+    QWidget *b = form->OpenMDIForm(QStringLiteral("NormsHVSForm"), make(QStringLiteral("Коэффициенты водопотребления")));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Tabs(), (QStringList{"Диаметры труб", "Коэффициенты водопотребления"}));
+    EXPECT_EQ(form->FormsTabSet->currentIndex(), 1);
+
+    auto *subB = qobject_cast<QMdiSubWindow *>(b->parentWidget());
+    ASSERT_NE(subB, nullptr);
+    EXPECT_TRUE(subB->isMaximized());
+    subB->showNormal();
+    QWidget *c = form->OpenMDIForm(QStringLiteral("NormsDrainForm"), make(QStringLiteral("Коэффициенты водоотведения")));
+    EXPECT_FALSE(qobject_cast<QMdiSubWindow *>(c->parentWidget())->isMaximized());
+
+    // Re-opening an existing window brings it forward and selects its tab.
+    EXPECT_EQ(form->OpenMDIForm(QStringLiteral("DiamSpravForm"), make(QString())), nullptr);
+    EXPECT_EQ(form->MdiArea->activeSubWindow(), subA);
+    EXPECT_EQ(form->FormsTabSet->currentIndex(), 0);
+
+    // Selecting a tab brings its window to the front.
+    form->FormsTabSet->setCurrentIndex(1);
+    EXPECT_EQ(form->MdiArea->activeSubWindow(), subB);
+
+    // A top-level window is shown as a free window, not as an MDI child.
+    QWidget *free = form->OpenMDIForm(QStringLiteral("TeploRaschetForm"), [](QWidget *owner) {
+        auto *w = new QWidget(owner, Qt::Window);
+        w->setWindowTitle(QStringLiteral("Тепловые потери"));
+        return w;
+    });
+    ASSERT_NE(free, nullptr);
+    EXPECT_TRUE(free->isVisible());
+    EXPECT_EQ(form->MdiArea->subWindowList().size(), 3);
+    EXPECT_EQ(form->OpenMDIForm(QStringLiteral("TeploRaschetForm"), make(QString())), nullptr);
+    delete free;
+
+    // Closing: by the service, by the window's own close, all at once.
+    QPointer<QWidget> pa = a, pb = b, pc = c;
+    form->CloseForm(a);
+    Settle();
+    EXPECT_TRUE(pa.isNull());
+    EXPECT_EQ(Tabs(), (QStringList{"Коэффициенты водопотребления", "Коэффициенты водоотведения"}));
+    subB->close();
+    Settle();
+    EXPECT_TRUE(pb.isNull());
+    EXPECT_EQ(Tabs(), QStringList{"Коэффициенты водоотведения"});
+    form->Action("acCloseAll")->trigger();
+    Settle();
+    EXPECT_TRUE(pc.isNull());
+    EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_FALSE(form->Action("acCloseAll")->isEnabled());
+}
+
+TEST_F(ServicesFixture, AddFormUpdateFormAndActiveForm)
+{
+    auto *w = new QWidget(form.get(), Qt::Window);
+    w->setWindowTitle(QStringLiteral("Собственный заголовок"));
+    form->ActiveForm(nullptr); // no schematic window: nothing happens
+    form->AddForm(w, QStringLiteral("  Окно  "));
+    form->AddForm(w, QStringLiteral("Ещё раз"));
+    EXPECT_EQ(Tabs(), QStringList{"Окно"});
+    form->UpdateForm(w, QStringLiteral("Новое имя"));
+    EXPECT_EQ(Tabs(), QStringList{"Новое имя"});
+    form->UpdateForm(w, QStringLiteral("   "));
+    EXPECT_EQ(Tabs(), QStringList{"Собственный заголовок"});
+    auto *other = new QWidget(form.get(), Qt::Window);
+    form->AddForm(other, QString());
+    EXPECT_EQ(Tabs(), (QStringList{"Собственный заголовок", ""}));
+    form->ActiveForm(w);
+    EXPECT_EQ(form->FormsTabSet->currentIndex(), 0);
+    form->UpdateForm(new QWidget(form.get()), QStringLiteral("без вкладки")); // no tab: nothing
+    EXPECT_EQ(form->FormsTabSet->count(), 2);
+    delete w;
+    EXPECT_EQ(form->FormsTabSet->count(), 1);
+    EXPECT_EQ(form->TabForm(0), other);
+}
+
+TEST_F(ServicesFixture, SchematicWindowsActiveOneCursorAndRepaint)
+{
+    EXPECT_EQ(form->GetActiveSchemForm(), nullptr);
+    form->OpenMDIForm(QStringLiteral("Refbook"), [](QWidget *o) { return PlainChild(o, QStringLiteral("Справочник")); });
+    EXPECT_EQ(form->GetActiveSchemForm(), nullptr);
+    auto *s1 = static_cast<FakeSchemForm *>(form->OpenMDIForm(QStringLiteral("SchemForm1"), [](QWidget *o) { return new FakeSchemForm(o); }));
+    auto *s2 = static_cast<FakeSchemForm *>(form->OpenMDIForm(QStringLiteral("SchemForm2"), [](QWidget *o) { return new FakeSchemForm(o); }));
+    EXPECT_EQ(form->GetActiveSchemForm(), s2);
+    form->OpenMDIForm(QStringLiteral("Refbook"), {});
+    EXPECT_EQ(form->GetActiveSchemForm(), s1) << "a non-schematic child is active: the first schematic window";
+    form->ActiveForm(nullptr);
+    EXPECT_EQ(form->FormsTabSet->currentIndex(), form->TabIndexOf(s1));
+
+    SetSchemWindowsCursor(true, QCursor(Qt::WaitCursor));
+    EXPECT_EQ(s1->Area->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(s2->Area->cursor().shape(), Qt::WaitCursor);
+    SetSchemWindowsCursor(false, QCursor(Qt::WaitCursor));
+    EXPECT_FALSE(s1->Area->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(form->SchemForms().size(), 2);
+    form->UpdateSchemWindows(); // repaint request only; must not touch anything else
+}
+
+TEST_F(ServicesFixture, CollapsiblePanelsKeepTheirHeight)
+{
+    TCollapsePanel *p = form->PropertiesPanel;
+    ASSERT_EQ(p->PanelHeight(), 120);
+    form->ShowPropertiesPanel(true); // already expanded: nothing changes
+    EXPECT_EQ(p->PanelHeight(), 120);
+    form->ShowPropertiesPanel(false);
+    EXPECT_EQ(p->PanelHeight(), 20);
+    EXPECT_EQ(p->Tag, 120);
+    form->ShowPropertiesPanel(false); // already collapsed: the stored height stays
+    EXPECT_EQ(p->Tag, 120);
+    form->ShowPropertiesPanel(true);
+    EXPECT_EQ(p->PanelHeight(), 120);
+    TCollapsePanel *b = form->BookMarksPanel;
+    b->SetPanelHeight(150);
+    form->ShowBookmarksPanel(false);
+    form->ShowBookmarksPanel(true);
+    EXPECT_EQ(b->PanelHeight(), 150);
+
+    const bool before = form->FuncWindowsPanel->isVisible();
+    form->ViewFuncPanelBtnClick();
+    EXPECT_NE(form->FuncWindowsPanel->isVisible(), before);
+    form->ViewFuncPanelBtnClick();
+    EXPECT_EQ(form->FuncWindowsPanel->isVisible(), before);
+
+    // The message panel follows its action.
+    QAction *msg = form->Action("acMsgForm");
+    ASSERT_TRUE(msg->isChecked());
+    msg->trigger();
+    EXPECT_FALSE(form->LogsPanel->isVisible());
+    msg->trigger();
+    EXPECT_TRUE(form->LogsPanel->isVisible());
+}
+
+TEST_F(ServicesFixture, RibbonLayoutShortcutsAndRadioGroups)
+{
+    TRibbon *r = form->MainMenuRibbon;
+    const QStringList tabs = {"Схема", "Редактор", "Расчет", "Отходы", "Водоотведение", "ХВС", "Теплоснабжение",
+                              "Электроснабжение", "ГВС", "Вид", "Тепловые потери", "Справочники", "Надежность", "ZEZI",
+                              "Данные", "Схема теплоснабжения", "Окна", "Помощь"};
+    ASSERT_EQ(r->Count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(r->TabCaption(i), tabs[i]);
+    QStringList editorGroups;
+    for (TRibbonGroup *g : r->Page(1)->Groups())
+        editorGroups << g->Caption();
+    EXPECT_EQ(editorGroups.size(), 21);
+    EXPECT_EQ(editorGroups.first(), QStringLiteral("Опции"));
+    EXPECT_EQ(editorGroups.last(), QStringLiteral("Изолиния"));
+    ASSERT_NE(r->ApplicationButton()->menu(), nullptr);
+    EXPECT_EQ(r->ApplicationButton()->text(), QStringLiteral("Прошлые объекты"));
+    EXPECT_TRUE(r->ApplicationButton()->menu()->actions().contains(form->Action("acParams")));
+
+    const std::pair<const char *, const char *> shortcuts[] = {
+        {"Ctrl+E", "acChangeMode"}, {"Ctrl+F", "acSearch"}, {"Ctrl+H", "acShowSelection"}, {"Ctrl+L", "acUnselect"},
+        {"Ctrl+M", "acMarkerElems"}, {"Ctrl+P", "acPrivyazka"}, {"Ctrl+Q", "acSelElems"}, {"Ctrl+R", "acObjActions"}};
+    for (const auto &[keys, name] : shortcuts)
+        EXPECT_EQ(form->Action(QString::fromLatin1(name))->shortcut(), QKeySequence(QString::fromLatin1(keys))) << name;
+
+    // Every action has a unique name, a caption and a category; every ribbon item names an action.
+    QSet<QString> names;
+    for (const TActionDef &d : MainActionDefs()) {
+        EXPECT_FALSE(names.contains(QString::fromLatin1(d.Name))) << d.Name;
+        names.insert(QString::fromLatin1(d.Name));
+        EXPECT_TRUE(*d.Caption) << d.Name;
+        EXPECT_TRUE(*d.Category) << d.Name;
+    }
+    for (const TRibbonItemDef &it : MainRibbonItems()) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(it.Action))) << it.Action;
+        const int tab = r->IndexOf(QString::fromUtf8(it.Tab));
+        ASSERT_GE(tab, 0) << it.Tab;
+        EXPECT_NE(r->Page(tab)->Group(QString::fromUtf8(it.Group)), nullptr) << it.Tab << " / " << it.Group;
+    }
+
+    // Actions of one group index are radio items.
+    QAction *info = form->Action("acInfoObjMode");
+    QAction *edit = form->Action("acEditObjMode");
+    ASSERT_NE(info->actionGroup(), nullptr);
+    EXPECT_EQ(info->actionGroup(), edit->actionGroup());
+    EXPECT_TRUE(info->isChecked());
+    edit->setChecked(true);
+    EXPECT_FALSE(info->isChecked());
+    info->setChecked(true);
+}
+
+TEST_F(ServicesFixture, LeavingTheEditorTabAsksTheEditorAndReturnsToInfoMode)
+{
+    bool allow = false;
+    int shown = 0, asked = 0;
+    MainHooks.EditorClose = [&] { ++asked; return allow; };
+    MainHooks.EditorShow = [&] { ++shown; };
+    TRibbon *r = form->MainMenuRibbon;
+    form->SetActionAllowed(QStringLiteral("acEditObjMode"), true);
+    form->Action("acEditObjMode")->trigger();
+    EXPECT_EQ(r->CurrentIndex(), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(form->Action("acEditObjMode")->isChecked());
+    r->SetCurrentIndex(2); // the editor refuses: stay
+    EXPECT_EQ(r->CurrentIndex(), 1);
+    EXPECT_TRUE(form->Action("acEditObjMode")->isChecked());
+    allow = true;
+    r->SetCurrentIndex(2);
+    EXPECT_EQ(r->CurrentIndex(), 2);
+    EXPECT_TRUE(form->Action("acInfoObjMode")->isChecked());
+    EXPECT_GE(asked, 2);
+}
+
+TEST_F(ServicesFixture, SubsystemHandlersWireTheirActions)
+{
+    int runs = 0;
+    MainHooks.Actions.insert(QStringLiteral("acEditPrin"), [&] { ++runs; });
+    TMainCForm second;
+    QAction *a = second.Action("acEditPrin");
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(second.Action("acEditNazn")->isEnabled()) << "no handler yet: disabled";
+    second.SetActionAllowed(QStringLiteral("acEditPrin"), false);
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_EQ(a->statusTip(), QString());
+    EXPECT_EQ(second.Action("acSearch")->statusTip(), QStringLiteral("Найти на схеме объект"));
+}
