@@ -291,10 +291,10 @@ void TMainCForm::BuildLayout()
     KonturEdit = new QLineEdit(this);
     KonturEdit->setObjectName(QStringLiteral("KonturEdit"));
     KonturEdit->setReadOnly(true);
-    KonturEdit->setMinimumWidth(180);
+    KonturEdit->setMinimumWidth(150);
     NetworksCB = new QComboBox(this);
     NetworksCB->setObjectName(QStringLiteral("NetworksCB"));
-    NetworksCB->setMinimumWidth(180);
+    NetworksCB->setMinimumWidth(150);
     TKO_TypesCB = new QComboBox(this);
     TKO_TypesCB->setObjectName(QStringLiteral("TKO_TypesCB"));
     TKO_TypesCB->setMinimumWidth(160);

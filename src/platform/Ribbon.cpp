@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -9,6 +10,22 @@ namespace {
 constexpr int SmallPerColumn = 3;
 constexpr int LargeIcon = 32;
 constexpr int SmallIcon = 16;
+
+// A long caption of a large button goes on two lines, split at the space nearest its middle.
+QString WrapCaption(const QString &text)
+{
+    if (text.size() <= 12)
+        return text;
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char(' ') && (best < 0 || qAbs(i - text.size() / 2) < qAbs(best - text.size() / 2)))
+            best = i;
+    if (best < 0)
+        return text;
+    QString out = text;
+    out[best] = QLatin1Char('\n');
+    return out;
+}
 
 QToolButton *MakeButton(QAction *action, bool large, QWidget *parent)
 {
@@ -20,21 +37,24 @@ QToolButton *MakeButton(QAction *action, bool large, QWidget *parent)
         b->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(LargeIcon, LargeIcon));
         b->setMinimumHeight(66);
-        b->setMaximumWidth(96);
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     } else {
         b->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(SmallIcon, SmallIcon));
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
     b->setObjectName(QStringLiteral("btn_") + action->objectName());
-    // A hidden action hides its button.
+    // A hidden action hides its button; a large button keeps its caption wrapped.
     if (!action->isVisible())
         b->setVisible(false);
-    QObject::connect(action, &QAction::changed, b, [b, action] {
+    auto sync = [b, action, large] {
         if (b->isHidden() == action->isVisible())
             b->setVisible(action->isVisible());
-    });
+        if (large)
+            b->setText(WrapCaption(action->text()));
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, b, sync);
     return b;
 }
 } // namespace
@@ -190,11 +210,11 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
     connect(fTabs, &QTabBar::currentChanged, this, &TRibbon::TabBarChanged);
     setStyleSheet(QStringLiteral(
         "#MainMenuRibbon { background: #535353; }"
-        "#RibbonTabs::tab { background: #535353; color: #f0f0f0; padding: 4px 12px; border: none; }"
+        "#RibbonTabs::tab { background: #535353; color: #f0f0f0; padding: 4px 8px; border: none; }"
         "#RibbonTabs::tab:selected { background: #e8e8e8; color: #202020; }"
         "#RibbonTabs::tab:hover:!selected { background: #6a6a6a; }"
         "#RibbonAppButton { background: #2f5f8f; color: white; padding: 4px 10px; border: none; }"
-        "#RibbonPages { background: #e8e8e8; border-bottom: 1px solid #9a9a9a; }"
+        "#RibbonPages, #RibbonPages QScrollArea, #RibbonPages TRibbonPage { background: #e8e8e8; }"
         "#RibbonGroupCaption { color: #505050; }"
         "QToolButton { color: #202020; }"
         "QToolButton:disabled { color: #9a9a9a; }"
@@ -203,8 +223,15 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
 
 TRibbonPage *TRibbon::AddTab(const QString &caption, const QString &keyTip)
 {
-    auto *page = new TRibbonPage(fStack);
-    fStack->addWidget(page);
+    // A page wider than the window is cut at the right edge rather than squeezed.
+    auto *scroll = new QScrollArea(fStack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto *page = new TRibbonPage;
+    scroll->setWidget(page);
+    fStack->addWidget(scroll);
     fPages << page;
     fCaptions << caption;
     const int i = fTabs->addTab(caption);
