@@ -827,8 +827,16 @@ void TMainCForm::EndProgram()
 void TMainCForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!fShown && DM && DM->SConnection1.Connected())
-        FormShow();
+    if (!fShown && DM && DM->SConnection1.Connected()) {
+        try {
+            FormShow();
+        } catch (const std::exception &e) {
+            // Shown like any unhandled failure of an event; the window stays usable.
+            delete LogoForm.data();
+            LogoForm = nullptr;
+            ShowMessage(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

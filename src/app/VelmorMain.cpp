@@ -36,6 +36,12 @@ int VelmorMain(int argc, char **argv)
             delete DM;
             DM = nullptr;
             return stop.code;
+        } catch (const std::exception &e) {
+            // A failure while the window is created ends the program with its text.
+            ShowMessage(QString::fromUtf8(e.what()));
+            delete DM;
+            DM = nullptr;
+            return 1;
         }
         form.show();
         if (form.Terminated()) {
