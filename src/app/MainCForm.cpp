@@ -1102,11 +1102,15 @@ void TMainCForm::CloseForm(QWidget *form)
 
 void TMainCForm::FormsTabSetChange(int index)
 {
+    if (fSelectedTabForm && TabIndexOf(fSelectedTabForm) >= 0)
+        CallHook(MainHooks.ShowFormCards, fSelectedTabForm.data(), false);
+    fSelectedTabForm = nullptr;
     if (index < 0)
         return;
     QWidget *form = TabForm(index);
     if (!form)
         return;
+    fSelectedTabForm = form;
     if (QMdiSubWindow *s = SubWindowOf(form)) {
         if (MdiArea->activeSubWindow() != s)
             MdiArea->setActiveSubWindow(s);
@@ -1115,6 +1119,7 @@ void TMainCForm::FormsTabSetChange(int index)
         form->raise();
         form->activateWindow();
     }
+    CallHook(MainHooks.ShowFormCards, form, true);
 }
 
 void TMainCForm::AddMDIChild(QWidget *form)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -204,6 +205,7 @@ private:
     QHash<QString, QAction *> fActions;
     QHash<int, QActionGroup *> fActionGroups;
     QList<QWidget *> fTabForms;
+    QPointer<QWidget> fSelectedTabForm;
 };
 
 extern TMainCForm *MainCForm;

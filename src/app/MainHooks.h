@@ -73,6 +73,10 @@ struct TMainHooks
     // Layer manager, shared caption font, background search window.
     Proc FreeSchemResources;
 
+    // Element cards of an internal-scheme window: hidden when its tab is left, shown again when
+    // it is selected (other windows ignore it).
+    std::function<void(QWidget *Form, bool Visible)> ShowFormCards;
+
     // Editor tab: may the editor be left (its panels close); entering shows its panels.
     std::function<bool()> EditorClose;
     Proc EditorShow;

@@ -302,3 +302,14 @@ TEST_F(ServicesFixture, SubsystemHandlersWireTheirActions)
     EXPECT_EQ(a->statusTip(), QString());
     EXPECT_EQ(second.Action("acSearch")->statusTip(), QStringLiteral("Найти на схеме объект"));
 }
+
+TEST_F(ServicesFixture, TabChangesHideAndShowTheCardsOfTheWindowsConcerned)
+{
+    QStringList calls;
+    MainHooks.ShowFormCards = [&](QWidget *f, bool visible) { calls << f->objectName() + (visible ? "+" : "-"); };
+    form->OpenMDIForm(QStringLiteral("ElemSchemForm1"), [](QWidget *o) { return PlainChild(o, QStringLiteral("Внутренняя схема")); });
+    form->OpenMDIForm(QStringLiteral("SchemForm"), [](QWidget *o) { return PlainChild(o, QStringLiteral("Схема")); });
+    calls.clear();
+    form->FormsTabSet->setCurrentIndex(0);
+    EXPECT_EQ(calls, (QStringList{"SchemForm-", "ElemSchemForm1+"}));
+}

@@ -452,3 +452,26 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     EXPECT_FALSE(form->TemperEditExit());
     EXPECT_EQ(messages.size(), 1);
 }
+
+TEST_F(StartFixture, HelpMenuListsTheHelpDocuments)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_EQ(Create(), -1);
+    const QList<QAction *> items = form->HelpMenu->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Паспортизация - Отопление и ГВС"));
+    EXPECT_EQ(items[7]->text(), QStringLiteral("Расчет надежности сетей теплоснабжения"));
+    EXPECT_EQ(items[7]->property("Tag").toInt(), 7);
+    EXPECT_TRUE(form->HelpFile.endsWith(QStringLiteral("/Help/Паспортизация - Отопление и ГВС.pdf")));
+    // The documents are not installed beside the test program: a clear message, nothing opened.
+    int opened = 0;
+    auto saved = TMainCForm::OpenDocument;
+    TMainCForm::OpenDocument = [&](const QString &) { ++opened; return true; };
+    items[2]->trigger();
+    form->Action("acHelpShow")->trigger();
+    TMainCForm::OpenDocument = saved;
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось открыть документ справки")));
+}
