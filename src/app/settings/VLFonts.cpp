@@ -81,10 +81,10 @@ void LoadElemFonts(const QVector<TElemFontLink> &Links, double k)
         text = f ? f->AsString() : QString();
         ds.Close();
     }
-    bool empty = false;
-    const QJsonObject settings = ParseUserJSON(text, kFontField, &empty);
-    if (empty || settings.isEmpty())
-        return; // nothing stored (or unreadable): the styles keep their values
+    TUserJSONState state{};
+    const QJsonObject settings = ParseUserJSON(text, kFontField, &state);
+    if (state != TUserJSONState::Read)
+        return; // nothing stored, or unreadable: the styles keep their values
     for (const TElemFontLink &l : Links)
         ReadElemFont(settings, l, k);
 }

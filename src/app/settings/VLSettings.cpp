@@ -628,22 +628,24 @@ void OpenUserRow()
     ds.Open();
 }
 
-QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, bool *WasEmpty)
+QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, TUserJSONState *State)
 {
-    const bool empty = Text.trimmed().isEmpty();
-    if (WasEmpty)
-        *WasEmpty = empty;
-    if (empty)
-        return QJsonObject();
+    auto result = [State](TUserJSONState st, QJsonObject o = {}) {
+        if (State)
+            *State = st;
+        return o;
+    };
+    if (Text.trimmed().isEmpty())
+        return result(TUserJSONState::Empty);
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString why = err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("не объект JSON");
         SettingsMessage(QStringLiteral("Сохраненные настройки пользователя (%1) не прочитаны: %2. Взяты значения по умолчанию.")
                             .arg(FieldName, why));
-        return QJsonObject();
+        return result(TUserJSONState::Unreadable);
     }
-    return doc.object();
+    return result(TUserJSONState::Read, doc.object());
 }
 
 bool UpdateUserJSON(const QString &FieldName, const std::function<void(QJsonObject &)> &Change,
@@ -679,10 +681,10 @@ void LoadParamSet()
         CloseOnExit guard{DM->cdsPotrSystem};
         text = UserFieldText(kParamsField);
     }
-    bool empty = false;
-    const QJsonObject o = ParseUserJSON(text, kParamsField, &empty);
+    TUserJSONState state{};
+    const QJsonObject o = ParseUserJSON(text, kParamsField, &state);
     std::unique_ptr<TIniFile> ini;
-    if (empty) {
+    if (state == TUserJSONState::Empty) {
         ini = OpenClientIni();
         if (ini->ReadBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), false)) {
             const QString path = ini->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());

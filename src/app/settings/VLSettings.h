@@ -427,10 +427,11 @@ void PutParamFloat(QJsonObject &o, const QString &Section, const QString &Key, d
 void PutParamStr(QJsonObject &o, const QString &Section, const QString &Key, const QString &Value);
 
 // The user's own row (EditUser) in cdsPotrSystem. Text of a JSON field of the row parsed as an
-// object; an empty or missing text gives an empty object with *WasEmpty set; a text that is not
-// a JSON object gives an empty object and a message line.
+// object; an empty text gives an empty object; a text that is not a JSON object gives an empty
+// object and a message line.
+enum class TUserJSONState { Empty, Read, Unreadable };
 void OpenUserRow();
-QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, bool *WasEmpty = nullptr);
+QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, TUserJSONState *State = nullptr);
 // Reads the field's object, lets Change alter it (from an empty object when Replace), writes it
 // back and applies the update. False, with FailMessage shown, when the update fails; false
 // without a message when the connection is down.
