@@ -120,6 +120,16 @@ TEST(TipsArr, PagingStopsAtBothEnds)
     }
 }
 
+TEST(TipsForm, WindowOverNoTipsShowsZeroOfZero)
+{
+    TTipsForm f(TTipsArr{});
+    f.show();
+    QTest::mouseClick(f.NextBtn, Qt::LeftButton);
+    QTest::mouseClick(f.PreviousBtn, Qt::LeftButton);
+    EXPECT_TRUE(f.TipsMemo->toPlainText().isEmpty());
+    EXPECT_EQ(f.PosLab->text(), QStringLiteral("0/0"));
+}
+
 TEST_F(TipsFixture, FillNewTipsReadsTheServerRowsInOrderUnderTheWaitWindow)
 {
     TTipsArr t = MakeTips(5);

@@ -136,7 +136,8 @@ void TTipsForm::PreviousBtnClick()
 void TTipsForm::Display(const TTip &tip)
 {
     TipsMemo->setPlainText(tip.Info);
-    PosLab->setText(QStringLiteral("%1/%2").arg(Tips.Pos() + 1).arg(Tips.Count()));
+    const int count = Tips.Count();
+    PosLab->setText(QStringLiteral("%1/%2").arg(count ? Tips.Pos() + 1 : 0).arg(count));
 }
 
 TTipsForm *ShowTips(const TWaitHooks &Wait, QWidget *owner)
