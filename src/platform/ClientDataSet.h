@@ -178,4 +178,6 @@ private:
     bool fFiltered = false;
     std::unique_ptr<FilterExpr> fFilterExpr;
     QStringList fLastErrors;
+    quint32 fPrefetchId = 0;      // the next packet, already asked for
+    void Prefetch();
 };

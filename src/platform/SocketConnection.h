@@ -68,6 +68,10 @@ public:
 
     CallReply Call(const QString &method, const QVariantList &args);
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
+    // Asks for the next packet without waiting; WaitPacket collects it, Abandon drops it.
+    quint32 RequestRecords(const QString &provider, int count, bool restart);
+    vlproto::PacketMsg WaitPacket(quint32 id);
+    void Abandon(quint32 id);
     vlproto::ApplyResultMsg ApplyUpdates(vlproto::ApplyUpdatesMsg msg);
 
     using CallbackHandler = std::function<vlproto::CallbackResultMsg(const vlproto::CallbackMsg &)>;
@@ -80,6 +84,8 @@ Q_SIGNALS:
 private:
     friend class TSocketTransport;
     QByteArray Request(quint32 id, const QByteArray &payload);
+    void Send(const QByteArray &payload);
+    QByteArray WaitReply(quint32 id);
     void SendPayload(const QByteArray &payload);
     void DispatchCallback(const QByteArray &payload);
     void DrainCallbacks();
