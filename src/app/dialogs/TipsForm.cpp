@@ -1,6 +1,7 @@
 #include "app/dialogs/TipsForm.h"
 #include "app/server/ClientDataModul.h"
 #include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "platform/WindowPlace.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 void TTipsArr::FillNewTips(const TWaitHooks &Wait)
 {
@@ -145,8 +145,8 @@ TTipsForm *ShowTips(const TWaitHooks &Wait, QWidget *owner)
     TTipsArr tips;
     try {
         tips.FillNewTips(Wait);
-    } catch (const std::exception &e) {
-        ShowMessage(QStringLiteral("Не удалось получить подсказки с сервера:\n%1").arg(QString::fromStdString(e.what())));
+    } catch (const ETextError &e) {
+        ShowMessage(QStringLiteral("Не удалось получить подсказки с сервера:\n%1").arg(e.Text()));
         return nullptr;
     }
     if (tips.Count() == 0)

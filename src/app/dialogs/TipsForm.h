@@ -65,6 +65,6 @@ private:
 };
 
 // Reads the tips and, when there are any, shows them in a new non-modal tips window that frees
-// itself when closed; returns that window, or nullptr when there are no tips. A server failure
-// is reported in a message box and gives nullptr.
+// itself when closed; returns that window, or nullptr when there are no tips. A server or
+// connection failure (ETextError) is reported in a message box and gives nullptr.
 TTipsForm *ShowTips(const TWaitHooks &Wait = {}, QWidget *owner = nullptr);
