@@ -213,6 +213,8 @@ TEST_F(SettingsFixture, EmptyServerTextTakesTheSettingsFileAndStoresIt)
     const Case cases[] = {
         {"per-user file named by [IniPath]",
          "[IniPath]\nOnServer=1\nPath=" + users + "\n[Raschet]\nTochnost=9\n", users + "VLclient1.ini", true},
+        {"folder without its closing separator",
+         "[IniPath]\nOnServer=1\nPath=" + dir.filePath("users") + "\n", users + "VLclient1.ini", true},
         {"the settings file itself", "[IniPath]\nOnServer=0\nPath=" + users + "\n" + values, QString(), true},
         {"per-user file missing", "[IniPath]\nOnServer=1\nPath=" + dir.filePath("none") + "/\n", QString(), false},
     };

@@ -687,7 +687,9 @@ void LoadParamSet()
     if (state == TUserJSONState::Empty) {
         ini = OpenClientIni();
         if (ini->ReadBool(QStringLiteral("IniPath"), QStringLiteral("OnServer"), false)) {
-            const QString path = ini->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());
+            QString path = ini->ReadString(QStringLiteral("IniPath"), QStringLiteral("Path"), QString());
+            if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(u'\\'))
+                path += u'/'; // a folder written without its closing separator
             ini = std::make_unique<TIniFile>(path + QStringLiteral("VLclient") + QString::number(CurrUserId) + QStringLiteral(".ini"));
         }
     }
