@@ -113,7 +113,10 @@ public:
 
     // Frees every node; the tree is empty again.
     void Clear();
-    // Clears, then inserts the entries in their order.
+    // Replaces the content by the entries, packed level by level (sort-tile-recursive) into
+    // nodes of 25 to 50: queries find what they would after inserting the entries one by one,
+    // in another order, from a tighter tree built many times faster. Later changes follow the
+    // insertion, split and deletion rules as usual.
     void Build(const TRObjectsArr &entries);
 
     // Number of entries.

@@ -367,6 +367,43 @@ TEST(RTree, MatchesABruteForceScan)
     ExpectSameAsScan(t, live, queries);
 }
 
+TEST(RTree, PackedBuildThenChangesByTheUsualRules)
+{
+    TRObjectsArr live = RandomEntries(5000, 21);
+    const std::vector<TMBR> queries = RandomQueries(200, 22);
+    TRtree t;
+    t.Build(live);
+    ExpectSound(t, 5000);
+    EXPECT_EQ(t.Height(), 3); // 100 full leaves under 2 nodes under the root
+    ExpectSameAsScan(t, live, queries);
+
+    std::mt19937 rng(23);
+    std::shuffle(live.begin(), live.end(), rng);
+    for (size_t i = 3000; i < live.size(); ++i)
+        t.deleteObject(live[i]);
+    live.resize(3000);
+    for (TRObject e : RandomEntries(1500, 24)) {
+        e.obj = Obj(reinterpret_cast<std::uintptr_t>(e.obj) + 100000);
+        t.insertObject(e);
+        live.push_back(e);
+    }
+    ExpectSound(t, 4500);
+    ExpectSameAsScan(t, live, queries);
+
+    // Small inputs go in one leaf; 51 make two leaves of 26 and 25.
+    TRObjectsArr few(live.begin(), live.begin() + 51);
+    t.Build(TRObjectsArr(few.begin(), few.begin() + 50));
+    EXPECT_TRUE(t.Root()->isLeaf());
+    ExpectSound(t, 50);
+    t.Build(few);
+    ASSERT_EQ(t.Root()->Count(), 2);
+    EXPECT_EQ(t.Root()->getChild(0)->Count() + t.Root()->getChild(1)->Count(), 51);
+    EXPECT_GE(std::min(t.Root()->getChild(0)->Count(), t.Root()->getChild(1)->Count()), 25);
+    ExpectSound(t, 51);
+    t.Build({});
+    ExpectSound(t, 0);
+}
+
 TEST(RTree, MoveAndClear)
 {
     TRtree a;
