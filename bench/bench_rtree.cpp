@@ -86,101 +86,69 @@ BBox ToBoost(const TMBR &b)
     return BBox(BPoint(b.Left.X, b.Left.Y), BPoint(b.Right.X, b.Right.Y));
 }
 
-const TRtree &OwnPacked()
+// The four ways of building an index of the same data.
+std::unique_ptr<TRtree> OwnPacked()
 {
-    static const std::unique_ptr<TRtree> tree = [] {
-        auto t = std::make_unique<TRtree>();
-        t->Build(Data());
-        return t;
-    }();
-    return *tree;
+    auto t = std::make_unique<TRtree>();
+    t->Build(Data());
+    return t;
 }
 
-const TRtree &OwnInserted()
+std::unique_ptr<TRtree> OwnInserted()
 {
-    static const std::unique_ptr<TRtree> tree = [] {
-        auto t = std::make_unique<TRtree>();
-        for (const TRObject &e : Data())
-            t->insertObject(e);
-        return t;
-    }();
-    return *tree;
+    auto t = std::make_unique<TRtree>();
+    for (const TRObject &e : Data())
+        t->insertObject(e);
+    return t;
 }
 
-const BoostRStar &BoostInserted()
+const std::vector<BValue> &BoostValues()
 {
-    static const std::unique_ptr<BoostRStar> tree = [] {
-        auto t = std::make_unique<BoostRStar>();
-        for (const BValue &v : BoostData())
-            t->insert(v);
-        return t;
-    }();
-    return *tree;
+    static const std::vector<BValue> values = BoostData();
+    return values;
 }
 
-const BoostRStar &BoostPacked()
+std::unique_ptr<BoostRStar> BoostInserted()
 {
-    static const std::unique_ptr<BoostRStar> tree = [] {
-        const std::vector<BValue> v = BoostData();
-        return std::make_unique<BoostRStar>(v.begin(), v.end());
-    }();
+    auto t = std::make_unique<BoostRStar>();
+    for (const BValue &v : BoostValues())
+        t->insert(v);
+    return t;
+}
+
+std::unique_ptr<BoostRStar> BoostPacked()
+{
+    return std::make_unique<BoostRStar>(BoostValues().begin(), BoostValues().end());
+}
+
+// An index built once and kept for the query benchmarks.
+template <auto Make>
+const auto &Prebuilt()
+{
+    static const auto tree = Make();
     return *tree;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Build
+// Build (OwnPacked: a rebuild of an index; OwnInserted: one entry at a time, as single
+// elements come and go)
 // ---------------------------------------------------------------------------------------------
 
-// Rebuild of an index: packed.
-void BM_Build_TRtree(benchmark::State &state)
+template <auto Make>
+void BM_Build(benchmark::State &state)
 {
-    const TRObjectsArr &data = Data();
+    Data();
+    BoostValues();
     for (auto _ : state) {
-        TRtree t;
-        t.Build(data);
-        benchmark::DoNotOptimize(t.Root());
+        auto t = Make();
+        benchmark::DoNotOptimize(t.get());
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(BM_Build_TRtree)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// One entry at a time, as single elements come and go.
-void BM_Build_TRtreeInsert(benchmark::State &state)
-{
-    const TRObjectsArr &data = Data();
-    for (auto _ : state) {
-        TRtree t;
-        for (const TRObject &e : data)
-            t.insertObject(e);
-        benchmark::DoNotOptimize(t.Root());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-BENCHMARK(BM_Build_TRtreeInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Build_BoostRStar(benchmark::State &state)
-{
-    const std::vector<BValue> data = BoostData();
-    for (auto _ : state) {
-        BoostRStar t;
-        for (const BValue &v : data)
-            t.insert(v);
-        benchmark::DoNotOptimize(t.size());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-BENCHMARK(BM_Build_BoostRStar)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Build_BoostRStarPacked(benchmark::State &state)
-{
-    const std::vector<BValue> data = BoostData();
-    for (auto _ : state) {
-        BoostRStar t(data.begin(), data.end());
-        benchmark::DoNotOptimize(t.size());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-BENCHMARK(BM_Build_BoostRStarPacked)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build<OwnPacked>)->Name("BM_Build_TRtree")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build<OwnInserted>)->Name("BM_Build_TRtreeInsert")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build<BoostInserted>)->Name("BM_Build_BoostRStar")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build<BoostPacked>)->Name("BM_Build_BoostRStarPacked")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---------------------------------------------------------------------------------------------
 // Window queries (argument: window side; the world is 1,000,000 wide)
@@ -224,30 +192,17 @@ void RunQueries(benchmark::State &state, Run run)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Query_TRtree(benchmark::State &state)
+template <auto Make>
+void BM_QueryOwn(benchmark::State &state)
 {
-    const TRtree &t = OwnPacked();
+    const TRtree &t = Prebuilt<Make>();
     RunQueries(state, [&](const TMBR &w, std::vector<void *> &out) { t.findObjectsInArea(w, out); });
 }
 
-void BM_Query_TRtreeInserted(benchmark::State &state)
+template <auto Make>
+void BM_QueryBoost(benchmark::State &state)
 {
-    const TRtree &t = OwnInserted();
-    RunQueries(state, [&](const TMBR &w, std::vector<void *> &out) { t.findObjectsInArea(w, out); });
-}
-
-void BM_Query_BoostRStar(benchmark::State &state)
-{
-    const BoostRStar &t = BoostInserted();
-    RunQueries(state, [&](const TMBR &w, std::vector<void *> &out) {
-        t.query(bgi::intersects(ToBoost(w)),
-                boost::make_function_output_iterator([&](const BValue &v) { out.push_back(v.second); }));
-    });
-}
-
-void BM_Query_BoostRStarPacked(benchmark::State &state)
-{
-    const BoostRStar &t = BoostPacked();
+    const BoostRStar &t = Prebuilt<Make>();
     RunQueries(state, [&](const TMBR &w, std::vector<void *> &out) {
         t.query(bgi::intersects(ToBoost(w)),
                 boost::make_function_output_iterator([&](const BValue &v) { out.push_back(v.second); }));
@@ -268,10 +223,10 @@ void WindowSizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000)->Arg(50000);
 }
-BENCHMARK(BM_Query_TRtree)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query_TRtreeInserted)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query_BoostRStar)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query_BoostRStarPacked)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryOwn<OwnPacked>)->Name("BM_Query_TRtree")->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryOwn<OwnInserted>)->Name("BM_Query_TRtreeInserted")->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryBoost<BoostInserted>)->Name("BM_Query_BoostRStar")->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryBoost<BoostPacked>)->Name("BM_Query_BoostRStarPacked")->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Query_LinearScan)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

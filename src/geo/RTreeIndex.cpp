@@ -113,6 +113,17 @@ private:
 #endif
 };
 
+// Corners put in order: a box given the other way round means the same box.
+TRObject Ordered(const TRObject &o)
+{
+    TRObject r = o;
+    if (r.mbr.Left.X > r.mbr.Right.X)
+        std::swap(r.mbr.Left.X, r.mbr.Right.X);
+    if (r.mbr.Left.Y > r.mbr.Right.Y)
+        std::swap(r.mbr.Left.Y, r.mbr.Right.Y);
+    return r;
+}
+
 int SlotOf(const TRNode *parent, const TRNode *child)
 {
     for (int i = 0; i < parent->Count(); ++i)
@@ -297,6 +308,8 @@ struct TRNodeAccess
 
     static void RemoveChild(TRNode *parent, int slot)
     {
+        if (slot < 0)
+            return;
         for (int i = slot; i + 1 < parent->FCount; ++i) {
             parent->FBoxes[i] = parent->FBoxes[i + 1];
             parent->FKids[i] = parent->FKids[i + 1];
@@ -412,7 +425,7 @@ void TRtree::Build(const TRObjectsArr &entries)
     }
     std::vector<TPackItem> items(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        items[i] = {entries[i].mbr, entries[i].obj};
+        items[i] = {Ordered(entries[i]).mbr, entries[i].obj};
     std::vector<TRNode *> level = TRNodeAccess::PackLevel(items, true);
     while (level.size() > 1) {
         items.resize(level.size());
@@ -491,8 +504,9 @@ TRNode *TRtree::ChooseLeaf(const TMBR &box) const
     return n;
 }
 
-void TRtree::insertObject(const TRObject &obj)
+void TRtree::insertObject(const TRObject &entry)
 {
+    const TRObject obj = Ordered(entry);
     ++FCount;
     TRNode *leaf = ChooseLeaf(obj.mbr);
     if (leaf->FCount < kMax) {
@@ -689,12 +703,13 @@ void TRtree::deleteObject(const TRObject &obj)
 {
     TRNode *leaf = nullptr;
     int index = -1;
-    if (FindLeaf(FRoot, obj, leaf, index))
+    if (FindLeaf(FRoot, Ordered(obj), leaf, index))
         RemoveAt(leaf, index);
 }
 
-void TRtree::updateObject(const TRObject &oldObj, const TRObject &newObj)
+void TRtree::updateObject(const TRObject &oldEntry, const TRObject &newEntry)
 {
+    const TRObject oldObj = Ordered(oldEntry), newObj = Ordered(newEntry);
     TRNode *leaf = nullptr;
     int index = -1;
     if (FindLeaf(FRoot, oldObj, leaf, index)) {
@@ -711,7 +726,7 @@ void TRtree::updateObject(const TRObject &oldObj, const TRObject &newObj)
 void TRtree::findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize) const
 {
     Q_UNUSED(MinRectSize);
-    TRNodeAccess::Collect(FRoot, TQueryBox(mbr), obj);
+    TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr), obj);
 }
 
 void TRtree::findObjectsInArea(const TRealRect &R, TElementsArr &obj, int MinRectSize) const

@@ -3,6 +3,7 @@
 // Insertion follows the R*-tree rules for choosing a subtree and for splitting (margin, then
 // overlap, then area), without forced reinsertion; a leaf left with fewer than 20 entries by a
 // deletion is dissolved and its entries are inserted again.
+// A box given with its corners the other way round is taken with them put in order.
 // Queries are const and may run concurrently; changes need exclusive access.
 #include "geo/VLGeometry.h"
 

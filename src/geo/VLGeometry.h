@@ -10,6 +10,13 @@
 
 class QCursor;
 
+// Tolerances: equal points (on each axis), collinear in Classify (cross product), parallel
+// segments in CrossLine (denominator), vertical segment in GetCenterAngle (|dx|).
+constexpr double cEqualPointsEps = 1e-5;
+constexpr double cCollinearEps = 1e-4;
+constexpr double cParallelEps = 1e-6;
+constexpr double cVerticalEps = 1e-5;
+
 // ---------------------------------------------------------------------------------------------
 // Enumerations
 // ---------------------------------------------------------------------------------------------

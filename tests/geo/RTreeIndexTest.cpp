@@ -447,3 +447,15 @@ TEST(RTree, ParallelRebuildOneTaskPerTree)
     EXPECT_EQ(done, (std::vector<int>{1, 1, 1, 1, 1, 0, 1, 1}));
     EXPECT_EQ(ParallelForEachTree(0, [](int) {}), 0);
 }
+
+TEST(RTree, BoxesGivenTheOtherWayRoundAreOrdered)
+{
+    TRtree t;
+    t.insertObject({Box(20, 30, 10, 5), Obj(1)});
+    EXPECT_EQ(Query(t, Box(15, 15, 15, 15)), TElementsArr{Obj(1)});
+    EXPECT_EQ(Query(t, Box(16, 16, 14, 14)), TElementsArr{Obj(1)});
+    t.updateObject({Box(10, 5, 20, 30), Obj(1)}, {Box(200, 200, 100, 100), Obj(1)});
+    EXPECT_EQ(Query(t, Box(150, 150, 150, 150)), TElementsArr{Obj(1)});
+    t.deleteObject({Box(200, 100, 100, 200), Obj(1)});
+    ExpectSound(t, 0);
+}
