@@ -310,7 +310,7 @@ private:
 // Interactive transform
 // ---------------------------------------------------------------------------------------------
 
-#pragma pack(push, 1)
+// Laid out with natural alignment (not packed): references to its fields stay valid.
 struct TTransformData
 {
     TTransformMode Mode = tmApply;
@@ -327,7 +327,6 @@ struct TTransformData
     void InitScale(double XC, double YC, double aKX, double aKY);
     void InitRotate(double Ang, double XC, double YC);
 };
-#pragma pack(pop)
 
 // ---------------------------------------------------------------------------------------------
 // Free functions
