@@ -13,6 +13,7 @@
 #include <bit>
 #include <cfloat>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <numeric>
 
@@ -287,23 +288,47 @@ struct TRNodeAccess
         }
     }
 
-    // Appends every object under node whose box intersects q.
-    static void Collect(const TRNode *node, const TQueryBox &q, TElementsArr &out)
+    // Appends every object under root whose box intersects q, in tree order. The tree is
+    // walked a level at a time (the leaves come out in the same order as depth first), so
+    // nodes can be fetched from memory a few ahead of the one being tested.
+    static void Collect(const TRNode *root, const TQueryBox &q, TElementsArr &out)
     {
-        std::uint64_t hits = q.Hits(node->FBoxes, node->FCount);
-        if (node->FisLeaf) {
-            for (; hits != 0; hits &= hits - 1)
-                out.push_back(node->FObjs[std::countr_zero(hits)]);
-            return;
+        thread_local std::vector<const TRNode *> level, below;
+        level.assign(1, root);
+        for (;;) {
+            const std::size_t n = level.size();
+            const bool leaves = level[0]->FisLeaf;
+            for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+                Prefetch(level[i], leaves);
+            below.clear();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + kAhead < n)
+                    Prefetch(level[i + kAhead], leaves);
+                const TRNode *node = level[i];
+                std::uint64_t hits = q.Hits(node->FBoxes, node->FCount);
+                if (leaves) {
+                    for (; hits != 0; hits &= hits - 1)
+                        out.push_back(node->FObjs[std::countr_zero(hits)]);
+                } else {
+                    for (; hits != 0; hits &= hits - 1)
+                        below.push_back(node->FKids[std::countr_zero(hits)]);
+                }
+            }
+            if (leaves || below.empty())
+                return;
+            level.swap(below);
         }
-        // The children are scattered in memory: ask for all of them before visiting the first.
-        for (std::uint64_t h = hits; h != 0; h &= h - 1) {
-            const char *kid = reinterpret_cast<const char *>(node->FKids[std::countr_zero(h)]);
-            for (int line = 0; line < 20; ++line)
-                __builtin_prefetch(kid + line * 64);
-        }
-        for (; hits != 0; hits &= hits - 1)
-            Collect(node->FKids[std::countr_zero(hits)], q, out);
+    }
+
+    static constexpr std::size_t kAhead = 6;
+
+    // The node's header and boxes, and for a leaf its objects too.
+    static void Prefetch(const TRNode *node, bool leaf)
+    {
+        const char *p = reinterpret_cast<const char *>(node);
+        const std::size_t bytes = leaf ? sizeof(TRNode) : offsetof(TRNode, FObjs);
+        for (std::size_t off = 0; off < bytes; off += 64)
+            __builtin_prefetch(p + off);
     }
 
     static void RemoveChild(TRNode *parent, int slot)

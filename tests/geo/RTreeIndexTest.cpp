@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -402,6 +403,30 @@ TEST(RTree, PackedBuildThenChangesByTheUsualRules)
     ExpectSound(t, 51);
     t.Build({});
     ExpectSound(t, 0);
+}
+
+TEST(RTree, ResultsComeInTreeOrder)
+{
+    TRtree t;
+    for (const TRObject &e : RandomEntries(3000, 31))
+        t.insertObject(e);
+    std::function<void(const TRNode *, const TMBR &, TElementsArr &)> depthFirst =
+        [&](const TRNode *n, const TMBR &q, TElementsArr &out) {
+            for (int i = 0; i < n->Count(); ++i) {
+                if (n->isLeaf()) {
+                    if (Meets(n->getObject(i).mbr, q))
+                        out.push_back(n->getObject(i).obj);
+                } else if (Meets(n->getChild(i)->mbr(), q)) {
+                    depthFirst(n->getChild(i), q, out);
+                }
+            }
+        };
+    for (const TMBR &q : RandomQueries(50, 32)) {
+        TElementsArr expected, got;
+        depthFirst(t.Root(), q, expected);
+        t.findObjectsInArea(q, got);
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(RTree, MoveAndClear)
