@@ -171,6 +171,10 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
 
 TMainCForm::~TMainCForm()
 {
+    // Child windows are destroyed after this body: their signals must not reach this window.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(MdiArea, nullptr, this, nullptr);
+    disconnect(FormsTabSet, nullptr, this, nullptr);
     for (QWidget *w : fTabForms)
         disconnect(w, nullptr, this, nullptr);
     fTabForms.clear();
