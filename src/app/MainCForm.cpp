@@ -581,8 +581,11 @@ void TMainCForm::Connect(const QString &host, int port)
     }
     PingTimer.setInterval(PingInterval > 0 ? PingInterval : 40000);
     PingTimer.start();
-    statusBar()->showMessage(QStringLiteral("Сервер: %1:%2   База: %3   Пользователь: %4")
-                                 .arg(host).arg(port).arg(DB_Name, DM->SConnection1.UserName()));
+    // A permanent label: hints of the actions use the message area of the status bar.
+    auto *server = new QLabel(QStringLiteral("Сервер: %1:%2   База: %3   Пользователь: %4")
+                                  .arg(host).arg(port).arg(DB_Name, DM->SConnection1.UserName()), statusBar());
+    server->setObjectName(QStringLiteral("ServerLabel"));
+    statusBar()->addPermanentWidget(server);
 }
 
 void TMainCForm::FillHelpMenu()
