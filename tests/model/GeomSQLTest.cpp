@@ -160,34 +160,38 @@ TEST(GeomSQL, RefusesLyingAndForeignFields)
     TGeometryPolygon falling = TwoRings();
     falling.AddFigure(0);
     falling.figs.back().offset = 3;
-    struct Case { const char *name; QByteArray field; };
+    struct Case { const char *name; QByteArray field; const char *reason; };
     const Case cases[] = {
-        {"version 2", patched(kThreePointLine, 4, "02")},
-        {"version 0", patched(kPoint, 4, "00")},
-        {"unknown flag", patched(kThreePointLine, 5, "44")},
-        {"point and segment flags", patched(kTwoPointLine, 5, "1C")},
-        {"count beyond the end", patched(kThreePointLine, 6, "04 00 00 00")},
-        {"huge count", patched(kThreePointLine, 6, "FF FF FF 7F")},
-        {"negative count", patched(kThreePointLine, 6, "FF FF FF FF")},
-        {"count short of the points", patched(kThreePointLine, 6, "02 00 00 00")},
-        {"figure count beyond the end", patched(poly, figs, "FF 00 00 00")},
-        {"figure offset beyond the points", patched(poly, figs + 10, "0A 00 00 00")},
-        {"figure offsets falling", falling.SaveToBytes()},
-        {"first figure not at 0", patched(poly, figs + 5, "01 00 00 00")},
-        {"unknown figure type", patched(poly, figs + 4, "09")},
-        {"no figures", patched(kThreePointLine, 6 + 4 + 48, "00 00 00 00")},
-        {"shape count beyond the end", patched(poly, shapes, "02 00 00 00")},
-        {"shape parent after itself", patched(poly, shapes + 4, "00 00 00 00")},
-        {"shape figure beyond the figures", patched(poly, shapes + 8, "07 00 00 00")},
-        {"unknown shape type", patched(poly, shapes + 12, "0C")},
-        {"trailing bytes", kThreePointLine + Hex("00")},
-        {"trailing bytes after a point", kPoint + Hex("00")},
-        {"NaN coordinate", patched(kPoint, 6, "00 00 00 00 00 00 F8 7F")},
+        {"version 2", patched(kThreePointLine, 4, "02"), "версия"},
+        {"version 0", patched(kPoint, 4, "00"), "версия"},
+        {"unknown flag", patched(kThreePointLine, 5, "44"), "байт свойств"},
+        {"point and segment flags", patched(kTwoPointLine, 5, "1C"), "байт свойств"},
+        {"count beyond the end", patched(kThreePointLine, 6, "05 00 00 00"), "число точек 5"},
+        {"huge count", patched(kThreePointLine, 6, "FF FF FF 7F"), "число точек"},
+        {"negative count", patched(kThreePointLine, 6, "FF FF FF FF"), "число точек -1"},
+        {"count short of the points", patched(kThreePointLine, 6, "02 00 00 00"), "не входят ни в одну фигуру"},
+        {"figure count beyond the end", patched(poly, figs, "FF 00 00 00"), "число фигур 255"},
+        {"figure offset beyond the points", patched(poly, figs + 10, "0A 00 00 00"), "смещение фигуры 1"},
+        {"figure offsets falling", falling.SaveToBytes(), "смещение фигуры 2"},
+        {"first figure not at 0", patched(poly, figs + 5, "01 00 00 00"), "смещение фигуры 0"},
+        {"unknown figure type", patched(poly, figs + 4, "09"), "вид фигуры 9"},
+        {"no figures", patched(kThreePointLine, 6 + 4 + 48, "00 00 00 00"), "не входят ни в одну фигуру"},
+        {"shape count beyond the end", patched(poly, shapes, "02 00 00 00"), "число форм 2"},
+        {"shape parent after itself", patched(poly, shapes + 4, "00 00 00 00"), "родитель формы 0"},
+        {"shape figure beyond the figures", patched(poly, shapes + 8, "07 00 00 00"), "на фигуру вне таблицы"},
+        {"unknown shape type", patched(poly, shapes + 12, "0C"), "тип формы 12"},
+        {"trailing bytes", kThreePointLine + Hex("00"), "лишние байты"},
+        {"trailing bytes after a point", kPoint + Hex("00"), "лишние байты"},
+        {"NaN coordinate", patched(kPoint, 6, "00 00 00 00 00 00 F8 7F"), "не является числом"},
     };
     for (const Case &c : cases) {
         TRealPoint p;
         TRealPointsArr pts;
         TGeometryPolygon g;
+        geomblob::TLayout l;
+        QString why;
+        EXPECT_FALSE(geomblob::Parse(c.field, l, &why)) << c.name;
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << c.name << ": " << why.toStdString();
         EXPECT_FALSE(ReadPointFromBytes(c.field, p)) << c.name;
         EXPECT_FALSE(ReadPolylineFromBytes(c.field, pts)) << c.name;
         EXPECT_FALSE(g.ReadFromBytes(c.field)) << c.name;

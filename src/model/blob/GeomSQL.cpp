@@ -31,11 +31,11 @@ bool TakeCount(const char *data, qsizetype size, qsizetype &pos, qsizetype recSi
                const char *what, QString *error)
 {
     if (size - pos < 4)
-        return Fail(error, QStringLiteral("поле геометрии обрывается перед числом %1").arg(QLatin1String(what)));
+        return Fail(error, QStringLiteral("поле геометрии обрывается перед числом %1").arg(QString::fromUtf8(what)));
     count = I32(data + pos);
     pos += 4;
     if (count < 0 || qint64(count) * recSize > qint64(size - pos))
-        return Fail(error, QStringLiteral("число %1 %2 не помещается в поле геометрии").arg(QLatin1String(what)).arg(count));
+        return Fail(error, QStringLiteral("число %1 %2 не помещается в поле геометрии").arg(QString::fromUtf8(what)).arg(count));
     return true;
 }
 
@@ -79,7 +79,7 @@ bool ParseTables(const char *data, qsizetype size, qsizetype &pos, TLayout &l, Q
         return Fail(error, QStringLiteral("точки поля геометрии не входят ни в одну фигуру"));
     pos += l.figureCount * kFigureSize;
 
-    if (!TakeCount(data, size, pos, kShapeSize, l.shapeCount, "фигур верхнего уровня", error))
+    if (!TakeCount(data, size, pos, kShapeSize, l.shapeCount, "форм", error))
         return false;
     l.shapesAt = pos;
     if (l.shapeCount == 0)
@@ -152,31 +152,29 @@ TRealPoint PointAt(const char *data, const TLayout &l, int i)
 using namespace geomblob;
 
 namespace {
-// Appends little-endian values to a field being built.
+// Writes little-endian values into a field of known size.
 class BlobWriter
 {
 public:
-    explicit BlobWriter(qsizetype reserve) { fBytes.reserve(reserve); }
+    explicit BlobWriter(qsizetype size) : fBytes(size, Qt::Uninitialized), fAt(fBytes.data()) {}
     void Header(std::uint8_t props)
     {
         I32(0);
         U8(kVersion);
         U8(props);
     }
-    void U8(std::uint8_t v) { fBytes.append(char(v)); }
+    void U8(std::uint8_t v) { *fAt++ = char(v); }
     void I32(std::int32_t v)
     {
-        char b[4];
-        qToLittleEndian(v, b);
-        fBytes.append(b, 4);
+        qToLittleEndian(v, fAt);
+        fAt += 4;
     }
     void F64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        char b[8];
-        qToLittleEndian(bits, b);
-        fBytes.append(b, 8);
+        qToLittleEndian(bits, fAt);
+        fAt += 8;
     }
     void Point(const TRealPoint &p)
     {
@@ -194,10 +192,15 @@ public:
         I32(0);
         U8(kShapeLineString);
     }
-    QByteArray Take() { return std::move(fBytes); }
+    QByteArray Take()
+    {
+        Q_ASSERT(fAt == fBytes.data() + fBytes.size());
+        return std::move(fBytes);
+    }
 
 private:
     QByteArray fBytes;
+    char *fAt;
 };
 
 constexpr qsizetype kLineTablesSize = 4 + 5 + 4 + 9;
@@ -217,7 +220,8 @@ void TGeometryPolygon::AddFigure(std::uint8_t _Tip)
 
 QByteArray TGeometryPolygon::SaveToBytes() const
 {
-    BlobWriter w(kHeaderSize + 12 + qsizetype(pix.size()) * 16 + qsizetype(figs.size()) * 5 + qsizetype(shapes.size()) * 9);
+    BlobWriter w(kHeaderSize + 12 + qsizetype(pix.size()) * 16 + qsizetype(figs.size()) * 5 +
+                 qsizetype(shapes.size()) * 9);
     w.Header(kValid);
     w.I32(std::int32_t(pix.size()));
     for (const TRealPoint &p : pix)
@@ -285,7 +289,7 @@ bool ReadPointFromBytes(const QByteArray &field, TRealPoint &P, QString *error)
 QByteArray SavePolylineToBytes(const TRealPointsArr &Pts, double dX, double dY)
 {
     const bool twoPoint = Pts.size() == 2;
-    BlobWriter w(kHeaderSize + 4 + qsizetype(Pts.size()) * 16 + kLineTablesSize);
+    BlobWriter w(kHeaderSize + (twoPoint ? 0 : 4) + qsizetype(Pts.size()) * 16 + kLineTablesSize);
     w.Header(twoPoint ? (kValid | kSingleLine) : kValid);
     if (!twoPoint)
         w.I32(std::int32_t(Pts.size()));
