@@ -1,6 +1,7 @@
 #pragma once
 // Named server methods with positional arguments; by-reference outputs are the arguments
 // the method overwrites.
+#include "platform/core/TextError.h"
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -12,13 +13,10 @@ class ServerEngine;
 class SqlDb;
 
 // A failure reported to the client as a fault with this text.
-class MethodError : public std::runtime_error
+class MethodError : public ETextError
 {
 public:
-    explicit MethodError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 class MethodContext
