@@ -35,6 +35,7 @@ TByteDynArray TParseCache::Find(const QString &Text)
 {
     if (!FEnabled || !CanCache(Text))
         return {};
+    std::lock_guard<TCriticalSection> guard(FLock);
     TStrings &list = FList.List();
     const int32_t i = list.IndexOf(Text);
     if (i < 0)
@@ -47,6 +48,7 @@ void TParseCache::Add(const QString &Text, const TByteDynArray &Script)
 {
     if (!FEnabled || !CanCache(Text))
         return;
+    std::lock_guard<TCriticalSection> guard(FLock);
     TStrings &list = FList.List();
     if (list.IndexOf(Text) >= 0)
         return;
@@ -66,6 +68,7 @@ void TParseCache::Add(const QString &Text, const TByteDynArray &Script)
 
 void TParseCache::Clear()
 {
+    std::lock_guard<TCriticalSection> guard(FLock);
     TStrings &list = FList.List();
     for (int32_t i = 0; i < list.Count(); ++i)
         delete DataOf(list, i);

@@ -17,11 +17,11 @@ int32_t CheckParameterCount(const TFunction *AFunction, const TParameterArray &P
                             TCountMode Mode)
 {
     const int32_t count = static_cast<int32_t>(ParameterArray.size());
-    const QString name = AFunction ? AFunction->Name : QString();
+    const auto name = [AFunction] { return AFunction ? AFunction->Name : QString(); };
     if ((Mode == cmAtLeast || Mode == cmExactly) && count < N)
-        throw EParserError(FormatText(QStringLiteral("Not enough parameters for function \"%s\""), {name}));
+        throw EParserError(FormatText(QStringLiteral("Not enough parameters for function \"%s\""), {name()}));
     if ((Mode == cmAtMost || Mode == cmExactly) && count > N)
-        throw EParserError(FormatText(QStringLiteral("Too much parameters for function \"%s\""), {name}));
+        throw EParserError(FormatText(QStringLiteral("Too much parameters for function \"%s\""), {name()}));
     return count;
 }
 
@@ -36,19 +36,19 @@ void CheckParameterType(const TCustomParser *Parser, const TFunction *AFunction,
                         int32_t TypeHandle)
 {
     const int32_t stringHandle = Parser->StringHandle();
+    if (TextRequired == (TypeHandle == stringHandle))
+        return;
     const TType *type = Parser->GetTypeByHandle(TypeHandle);
     const TType *stringType = Parser->GetTypeByHandle(stringHandle);
     const QString typeName = type ? type->Name : QString();
     const QString stringName = stringType ? stringType->Name : QStringLiteral("String");
     const QString name = AFunction ? AFunction->Name : QString();
-    if (TextRequired && TypeHandle != stringHandle)
+    if (TextRequired)
         throw EParserError(
             FormatText(QStringLiteral("%s type found, but %s type expected for the %s function parameter with index %d"),
                        {typeName, stringName, name, Index + 1}));
-    if (!TextRequired && TypeHandle == stringHandle)
-        throw EParserError(
-            FormatText(QStringLiteral("%s type is not applicable for the %s function parameter with index %d"),
-                       {typeName, name, Index + 1}));
+    throw EParserError(FormatText(QStringLiteral("%s type is not applicable for the %s function parameter with index %d"),
+                                  {typeName, name, Index + 1}));
 }
 
 void CheckParameterTypes(const TCustomParser *Parser, const TFunction *AFunction,

@@ -143,13 +143,6 @@ void TCustomParser::Prepare()
 // ---------------------------------------------------------------------------------------------
 // TCustomParser: functions
 
-TFunction *TCustomParser::GetFunctionByHandle(int32_t Handle) const
-{
-    if (Handle < 0 || Handle >= FunctionCount())
-        return nullptr;
-    return FFData->FArray[Handle].get();
-}
-
 bool TCustomParser::FindFunction(int32_t Handle, TFunction *&AFunction) const
 {
     AFunction = GetFunctionByHandle(Handle);
@@ -367,13 +360,6 @@ bool TCustomParser::FindConstant(const QString &AName, PValue &Value) const
 
 // ---------------------------------------------------------------------------------------------
 // TCustomParser: types
-
-TType *TCustomParser::GetTypeByHandle(int32_t Handle) const
-{
-    if (Handle < 0 || Handle >= static_cast<int32_t>(FTData->TArray.size()))
-        return nullptr;
-    return &FTData->TArray[Handle];
-}
 
 bool TCustomParser::FindType(int32_t Handle, TType *&AType) const
 {

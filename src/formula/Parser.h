@@ -115,9 +115,16 @@ public:
     virtual bool DeleteType(int32_t Handle);
     TType *FindType(const QString &AName) const;
     bool FindType(int32_t Handle, TType *&AType) const;
-    TFunction *GetFunctionByHandle(int32_t Handle) const;
+    TFunction *GetFunctionByHandle(int32_t Handle) const
+    {
+        return Handle >= 0 && Handle < static_cast<int32_t>(FFData->FArray.size()) ? FFData->FArray[Handle].get()
+                                                                                  : nullptr;
+    }
     TFunction *GetFunctionByVariable(const TValue *Variable) const;
-    TType *GetTypeByHandle(int32_t Handle) const;
+    TType *GetTypeByHandle(int32_t Handle) const
+    {
+        return Handle >= 0 && Handle < static_cast<int32_t>(FTData->TArray.size()) ? &FTData->TArray[Handle] : nullptr;
+    }
     virtual void Prepare();
 
     // ---- notifications, events and messages

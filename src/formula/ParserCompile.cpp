@@ -82,6 +82,23 @@ void AppendRegisteredScript(TByteDynArray &s, int32_t &termStart, const uint8_t 
     AppendScriptItem(s, scScript, nested);
 }
 
+// Appends a term from a cache, registering its nested scripts like freshly compiled ones.
+void AppendCachedTerm(TByteDynArray &s, const TByteDynArray &term)
+{
+    int32_t termStart = AppendBytes(s, term.data(), TermHeaderSize);
+    int32_t p = TermHeaderSize;
+    const int32_t size = static_cast<int32_t>(term.size());
+    while (p < size) {
+        const uint8_t *item = term.data() + p;
+        const int32_t n = ItemSize(item);
+        if (GetInt(item) == scScript)
+            AppendRegisteredScript(s, termStart, item + 4);
+        else
+            AppendBytes(s, item, n);
+        p += n;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -347,7 +364,7 @@ void TParser::CompileText(const QString &Text, TScriptArray &Scripts, TByteDynAr
             std::lock_guard<TCriticalSection> lock(termCache->Lock());
             const TByteDynArray hit = termCache->Find(key);
             if (!hit.empty()) {
-                AppendBytes(AScript, hit.data(), static_cast<int32_t>(hit.size()));
+                AppendCachedTerm(AScript, hit);
                 continue;
             }
         }

@@ -69,7 +69,8 @@ void TParser::ExecuteSubscripts(uint8_t *Script)
 
 TValue TParser::ExecuteValue(uint8_t *AScript)
 {
-    DeliverNotifications();
+    if (FNotifyPending.load(std::memory_order_relaxed))
+        DeliverNotifications();
     CallDepth depth(FCallDepth);
     if (!(FExecuteOptions & eoSubsequent) && ScriptCountOf(AScript) > 0)
         ExecuteSubscripts(AScript);
@@ -122,9 +123,20 @@ const TFunction *TParser::ReadFunctionItem(const uint8_t *Item) const
 void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term, TValue &Result, bool Skip,
                            const TValue &LValue)
 {
-    CallDepth depth(FCallDepth);
     const TFunction *f = ReadFunctionItem(Base + Position);
     Position += FunctionItemSize;
+    const TFunctionMethod &m = f->Method;
+    if (f->Kind == fkMethod && m.MethodType == mtVariable) {
+        // A named value: no operands, nothing called.
+        if (Skip)
+            Result = DefaultValue;
+        else if (m.Variable.VariableType == vtLiveValue)
+            Result = ReadLiveValue(m.Variable.BVariable);
+        else
+            Result = m.Variable.AVariable ? *m.Variable.AVariable : DefaultValue;
+        return;
+    }
+    CallDepth depth(FCallDepth);
     const TValue left = LValue;
     TValue right = DefaultValue;
 
@@ -132,7 +144,6 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
     if (FPoolDepth >= static_cast<int32_t>(FParameterPool.size()))
         FParameterPool.push_back(std::make_unique<TParameterArray>());
     TParameterArray &parameters = *FParameterPool[FPoolDepth];
-    parameters.clear();
     struct PoolGuard
     {
         int32_t &depth;
@@ -144,7 +155,10 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
             ScriptError();
         Position += 4;
         CollectParameters(Base, Position, parameters, Skip, f->Method.Parameter.Kind == pkReference);
-    } else if (f->NeedsRight()) {
+    } else {
+        parameters.clear();
+    }
+    if (!f->TakesList() && f->NeedsRight()) {
         uint8_t *item = Base + Position;
         switch (GetInt(item)) {
         case scNumber:
@@ -179,18 +193,11 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
         }
         throw EParserError(FormatText(QStringLiteral("Function handle error: \"%s\""), {f->Name}));
     }
-    const TFunctionMethod &m = f->Method;
     switch (m.MethodType) {
     case mtParameterless: Result = m.Code.AMethod(m.Data, f, type); break;
     case mtSingleParameter: Result = m.Code.BMethod(m.Data, f, type, m.Parameter.LParameter ? left : right); break;
     case mtDoubleParameter: Result = m.Code.CMethod(m.Data, f, type, left, right); break;
     case mtParameterArray: Result = m.Code.DMethod(m.Data, f, type, parameters); break;
-    case mtVariable:
-        if (m.Variable.VariableType == vtLiveValue)
-            Result = ReadLiveValue(m.Variable.BVariable);
-        else
-            Result = m.Variable.AVariable ? *m.Variable.AVariable : DefaultValue;
-        break;
     default: Result = DefaultValue; break;
     }
 }

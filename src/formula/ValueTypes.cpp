@@ -13,39 +13,35 @@ namespace {
 
 TValue MakeDefaultValue()
 {
-    TValue v;
-    std::memset(&v, 0, sizeof v);
-    v.ValueType = vtByte;
-    return v;
+    return ValueFromWords(vtByte, 0);
 }
 
 TValue ZeroValue(TValueType type)
 {
-    TValue v;
-    std::memset(&v, 0, sizeof v);
-    v.ValueType = type;
-    return v;
-}
-
-// Stores an integer result in the data area of the given type.
-inline void StoreInteger(TValue &v, TValueType type, int64_t i)
-{
-    v.Signed64 = i;
-    v.ValueType = type;
-}
-
-inline void StoreReal(TValue &v, TValueType type, long double x)
-{
-    if (type == vtSingle)
-        v.Float32 = static_cast<float>(x);
-    else
-        v.Float64 = static_cast<double>(x);
-    v.ValueType = type;
+    return ValueFromWords(type, 0);
 }
 
 inline bool IsValidType(TValueType t) { return t >= vtByte && t <= vtDouble; }
 
 inline bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// A value exact in binary64 (see ExactInDouble) as a double.
+inline double DoubleOf(const TValue &v)
+{
+    switch (v.ValueType) {
+    case vtSingle: return v.Float32;
+    case vtDouble: return v.Float64;
+    default: return static_cast<double>(IntegerOf(v));
+    }
+}
+
+inline bool ExactInDouble(const TValue &v)
+{
+    if (IsRealType(v.ValueType) || v.ValueType < vtLongword)
+        return true;
+    const int64_t i = IntegerOf(v);
+    return i >= -(int64_t(1) << 53) && i <= (int64_t(1) << 53);
+}
 
 } // namespace
 
@@ -64,44 +60,6 @@ int64_t RoundedIntegerOf(const TValue &v)
     if (IsRealType(v.ValueType))
         return RoundToInt64(RealOf(v));
     return IntegerOf(v);
-}
-
-TValue MakeIntegerValue(TValueType type, int64_t v)
-{
-    TValue r = ZeroValue(type);
-    switch (type) {
-    case vtByte: r.Unsigned8 = static_cast<uint8_t>(v); break;
-    case vtShortint: r.Signed8 = static_cast<int8_t>(v); break;
-    case vtWord: r.Unsigned16 = static_cast<uint16_t>(v); break;
-    case vtSmallint: r.Signed16 = static_cast<int16_t>(v); break;
-    case vtLongword: r.Unsigned32 = static_cast<uint32_t>(v); break;
-    case vtInteger: r.Signed32 = static_cast<int32_t>(v); break;
-    case vtInt64: r.Signed64 = v; break;
-    default: break;
-    }
-    return r;
-}
-
-TValue MakeValue(uint8_t v) { return MakeIntegerValue(vtByte, v); }
-TValue MakeValue(int8_t v) { return MakeIntegerValue(vtShortint, v); }
-TValue MakeValue(uint16_t v) { return MakeIntegerValue(vtWord, v); }
-TValue MakeValue(int16_t v) { return MakeIntegerValue(vtSmallint, v); }
-TValue MakeValue(uint32_t v) { return MakeIntegerValue(vtLongword, v); }
-TValue MakeValue(int32_t v) { return MakeIntegerValue(vtInteger, v); }
-TValue MakeValue(int64_t v) { return MakeIntegerValue(vtInt64, v); }
-
-TValue MakeValue(float v)
-{
-    TValue r = ZeroValue(vtSingle);
-    r.Float32 = v;
-    return r;
-}
-
-TValue MakeValue(double v)
-{
-    TValue r = ZeroValue(vtDouble);
-    r.Float64 = v;
-    return r;
 }
 
 #define FORMULA_LIVE(Type, Tag, Field)                                                             \
@@ -131,27 +89,19 @@ TValue ConvertValue(const TValue &value, TValueType target)
     if (!IsValidType(source))
         return ZeroValue(target);
     if (source == target) {
-        TValue r = DefaultValue;
-        std::memcpy(r.ByteArray, value.ByteArray, 8);
-        r.ValueType = target;
-        return r;
+        uint64_t data;
+        std::memcpy(&data, value.ByteArray, 8);
+        return ValueFromWords(target, data);
     }
-    TValue r = DefaultValue;
-    if (IsIntegerType(target)) {
-        StoreInteger(r, target, RoundedIntegerOf(value));
-    } else if (IsIntegerType(source)) {
+    if (IsIntegerType(target))
+        return MakeIntegerValue(target, RoundedIntegerOf(value));
+    if (IsIntegerType(source)) {
         const int64_t i = IntegerOf(value);
-        if (target == vtSingle)
-            r.Float32 = static_cast<float>(i);
-        else
-            r.Float64 = static_cast<double>(i);
-        r.ValueType = target;
-    } else if (target == vtDouble) {
-        StoreReal(r, vtDouble, value.Float32);
-    } else {
-        StoreReal(r, vtSingle, value.Float64);
+        return target == vtSingle ? MakeValue(static_cast<float>(i)) : MakeValue(static_cast<double>(i));
     }
-    return r;
+    if (target == vtDouble)
+        return MakeValue(static_cast<double>(value.Float32));
+    return MakeValue(static_cast<float>(value.Float64));
 }
 
 TValue OperateValues(const TValue &left, const TValue &right, int operation)
@@ -166,7 +116,6 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
         return lt == vtDouble ? ZeroValue(vtDouble) : DefaultValue;
     }
 
-    TValue r = DefaultValue;
     if (operation == opIntDivide) {
         const int64_t a = RoundedIntegerOf(left);
         const int64_t b = RoundedIntegerOf(right);
@@ -174,13 +123,7 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
             throw EDivByZero(QStringLiteral("Division by zero"));
         // The quotient of the minimum by -1 wraps like the other integer operations.
         const int64_t q = (b == -1) ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b;
-        if (IsShortIntegerType(lt)) {
-            r.Signed32 = static_cast<int32_t>(q);
-            r.ValueType = vtInteger;
-        } else {
-            StoreInteger(r, vtInt64, q);
-        }
-        return r;
+        return MakeIntegerValue(IsShortIntegerType(lt) ? vtInteger : vtInt64, q);
     }
 
     TValueType resultType;
@@ -194,17 +137,33 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
         resultType = (IsShortIntegerType(lt) && IsShortIntegerType(rt)) ? vtInteger : vtInt64;
 
     if (IsRealType(resultType)) {
-        const long double a = RealOf(left);
-        const long double b = RealOf(right);
-        long double x;
-        switch (operation) {
-        case opAdd: x = a + b; break;
-        case opSubtract: x = a - b; break;
-        case opMultiply: x = a * b; break;
-        default: x = a / b; break;
+        // Operands exact in binary64 are computed there: one rounding to binary64 and, for a
+        // Single result, a second one that cannot change it. Larger integers go through
+        // extended precision so that they enter exactly.
+        if (ExactInDouble(left) && ExactInDouble(right)) {
+            const double a = DoubleOf(left);
+            const double b = DoubleOf(right);
+            double d;
+            switch (operation) {
+            case opAdd: d = a + b; break;
+            case opSubtract: d = a - b; break;
+            case opMultiply: d = a * b; break;
+            default: d = a / b; break;
+            }
+            return resultType == vtSingle ? MakeValue(static_cast<float>(d)) : MakeValue(d);
         }
-        StoreReal(r, resultType, x);
-        return r;
+        long double x;
+        {
+            const long double a = RealOf(left);
+            const long double b = RealOf(right);
+            switch (operation) {
+            case opAdd: x = a + b; break;
+            case opSubtract: x = a - b; break;
+            case opMultiply: x = a * b; break;
+            default: x = a / b; break;
+            }
+        }
+        return resultType == vtSingle ? MakeValue(static_cast<float>(x)) : MakeValue(static_cast<double>(x));
     }
 
     const uint64_t a = static_cast<uint64_t>(IntegerOf(left));
@@ -215,13 +174,7 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
     case opSubtract: x = a - b; break;
     default: x = a * b; break;
     }
-    if (resultType == vtInteger) {
-        r.Signed32 = static_cast<int32_t>(x);
-        r.ValueType = vtInteger;
-    } else {
-        StoreInteger(r, vtInt64, static_cast<int64_t>(x));
-    }
-    return r;
+    return MakeIntegerValue(resultType, static_cast<int64_t>(x));
 }
 
 TValue NegateValue(const TValue &value)

@@ -105,17 +105,52 @@ int64_t RoundToInt64(long double x);
 // Integer value or real rounded as above.
 int64_t RoundedIntegerOf(const TValue &v);
 
-TValue MakeValue(uint8_t v);
-TValue MakeValue(int8_t v);
-TValue MakeValue(uint16_t v);
-TValue MakeValue(int16_t v);
-TValue MakeValue(uint32_t v);
-TValue MakeValue(int32_t v);
-TValue MakeValue(int64_t v);
-TValue MakeValue(float v);
-TValue MakeValue(double v);
+// A value from its two 8-byte halves: the type byte (other bytes zero) and the data area.
+// Built from two words so that the value travels in two registers.
+inline TValue ValueFromWords(uint64_t TypeWord, uint64_t Data)
+{
+    TValue r;
+    std::memcpy(&r, &TypeWord, 8);
+    std::memcpy(reinterpret_cast<char *>(&r) + 8, &Data, 8);
+    return r;
+}
+
 // An integer held in the data area with the given integer type (cut to its width).
-TValue MakeIntegerValue(TValueType type, int64_t v);
+inline TValue MakeIntegerValue(TValueType type, int64_t v)
+{
+    uint64_t data;
+    switch (type) {
+    case vtByte: data = static_cast<uint8_t>(v); break;
+    case vtShortint: data = static_cast<uint8_t>(static_cast<int8_t>(v)); break;
+    case vtWord: data = static_cast<uint16_t>(v); break;
+    case vtSmallint: data = static_cast<uint16_t>(static_cast<int16_t>(v)); break;
+    case vtLongword:
+    case vtInteger: data = static_cast<uint32_t>(v); break;
+    case vtInt64: data = static_cast<uint64_t>(v); break;
+    default: data = 0; break;
+    }
+    return ValueFromWords(type, data);
+}
+
+inline TValue MakeValue(uint8_t v) { return ValueFromWords(vtByte, v); }
+inline TValue MakeValue(int8_t v) { return ValueFromWords(vtShortint, static_cast<uint8_t>(v)); }
+inline TValue MakeValue(uint16_t v) { return ValueFromWords(vtWord, v); }
+inline TValue MakeValue(int16_t v) { return ValueFromWords(vtSmallint, static_cast<uint16_t>(v)); }
+inline TValue MakeValue(uint32_t v) { return ValueFromWords(vtLongword, v); }
+inline TValue MakeValue(int32_t v) { return ValueFromWords(vtInteger, static_cast<uint32_t>(v)); }
+inline TValue MakeValue(int64_t v) { return ValueFromWords(vtInt64, static_cast<uint64_t>(v)); }
+inline TValue MakeValue(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return ValueFromWords(vtSingle, bits);
+}
+inline TValue MakeValue(double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return ValueFromWords(vtDouble, bits);
+}
 
 TLiveValue MakeLiveValue(uint8_t *p);
 TLiveValue MakeLiveValue(int8_t *p);
