@@ -74,5 +74,6 @@ private:
 void RegisterSessionMethods(MethodRegistry &r);
 void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
+void RegisterSettingsMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);
