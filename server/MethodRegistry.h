@@ -76,5 +76,6 @@ private:
 void RegisterSessionMethods(MethodRegistry &r);
 void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
+void RegisterSysCoordMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);
