@@ -71,6 +71,9 @@ void RegisterSysCoordMethods(MethodRegistry &r)
                 const int cat = CategoryFromText(c.Str(1));
                 if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoordCats WHERE Id = ?"), {cat}).toInt() == 0)
                     throw MethodError(QStringLiteral("Категория %1 не найдена").arg(cat));
+                // a row opened for a save that never came is dropped before a new one is made
+                db.Exec(QStringLiteral("DELETE FROM SysCoords WHERE Caption = '' AND Id NOT IN "
+                                       "(SELECT IdSC FROM Objects WHERE IdSC IS NOT NULL)"));
                 db.Exec(QStringLiteral("INSERT INTO SysCoords (IdCat, Caption) VALUES (?, '')"), {cat});
                 id = int(db.LastInsertId());
             }
@@ -102,6 +105,8 @@ void RegisterSysCoordMethods(MethodRegistry &r)
         case 13: {
             int id = c.Int(0);
             if (id <= 0) {
+                db.Exec(QStringLiteral("DELETE FROM SysCoordCats WHERE Caption = '' AND Id NOT IN "
+                                       "(SELECT IdCat FROM SysCoords WHERE IdCat IS NOT NULL)"));
                 db.Exec(QStringLiteral("INSERT INTO SysCoordCats (Caption) VALUES ('')"));
                 id = int(db.LastInsertId());
             }

@@ -266,11 +266,32 @@ double TSystemCoord::Distance(const TRealPoint &_XY, const TRealPoint &_P1, cons
 
 double TSystemCoord::Distance(const TRealPoint &_XY, const TRealPointsArr &_Pix, bool _IsPoly) const
 {
+    const size_t n = _Pix.size();
+    const bool closing = _IsPoly && n > 2;
     double sum = 0;
-    for (size_t i = 1; i < _Pix.size(); ++i)
-        sum += DistanceAbs(_XY.Add(_Pix[i - 1]), _XY.Add(_Pix[i]));
-    if (_IsPoly && _Pix.size() > 2)
-        sum += DistanceAbs(_XY.Add(_Pix.front()), _XY.Add(_Pix.back()));
+    if (IsLocal()) {
+        for (size_t i = 1; i < n; ++i)
+            sum += _Pix[i - 1].Distance(_Pix[i]);
+        if (closing)
+            sum += _Pix.front().Distance(_Pix.back());
+        sum *= Koef();
+    } else {
+        // each vertex converted once, then the two-point measure over consecutive vertices
+        std::vector<RLatLon> ll(n);
+        for (size_t i = 0; i < n; ++i)
+            if (!TryToLatLon(_XY.X + _Pix[i].X, _XY.Y + _Pix[i].Y, ll[i]))
+                return 0;
+        const TDistanceCalculatorByVincentyAlgorithm &calc = SphereDistance();
+        double b1, b2;
+        try {
+            for (size_t i = 1; i < n; ++i)
+                sum += calc.ComputeDistance(ll[i - 1].lat, ll[i - 1].lon, ll[i].lat, ll[i].lon, b1, b2);
+            if (closing)
+                sum += calc.ComputeDistance(ll.front().lat, ll.front().lon, ll.back().lat, ll.back().lon, b1, b2);
+        } catch (const EVincentyError &) {
+            return 0;
+        }
+    }
     return std::isfinite(sum) ? sum : 0;
 }
 

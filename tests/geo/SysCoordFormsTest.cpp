@@ -623,4 +623,21 @@ TEST_F(SCForms, ServerRefusesMalformedRequests)
         }
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Caption = ''")).toInt(), 0);
+
+    // rows opened for saves that never came do not pile up
+    DM->AppServer(QStringLiteral("SysCoord"), {-1, QStringLiteral("2"), 3});
+    DM->AppServer(QStringLiteral("SysCoord"), {0, 0, 13});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Caption = ''")).toInt(), 1);
+    TEditSCCatForm cat;
+    cat.edCaption->setText(QStringLiteral("Новая"));
+    cat.btnOkClick();
+    TEditSCForm sys;
+    sys.IdCat = 2;
+    sys.edCaption->setText(QStringLiteral("Новая местная"));
+    sys.cbLocal->setChecked(true);
+    sys.btnOkClick();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Caption = ''")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoordCats WHERE Caption = ''")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Caption FROM SysCoords WHERE Id = ?"), {sys.Id}).toString(), QStringLiteral("Новая местная"));
+    EXPECT_TRUE(messages.isEmpty());
 }

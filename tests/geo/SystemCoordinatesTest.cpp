@@ -148,6 +148,8 @@ TEST(SystemCoordinates, LocalSystemHasNoGeographicAnswerAndMeasuresWithKoef)
     EXPECT_EQ(local.ToXY(37, 55), (TRealPoint{0, 0}));
     EXPECT_FALSE(std::isfinite(local.ToLatLon(1, 1).lon));
     EXPECT_DOUBLE_EQ(local.Distance({100, 100}, {0, 0}, {3, 4}), 12.5);
+    EXPECT_DOUBLE_EQ(local.Distance({100, 100}, {{0, 0}, {3, 4}, {3, 0}}, true), (5 + 4 + 3) * 2.5);
+    EXPECT_DOUBLE_EQ(local.Distance({100, 100}, {{0, 0}, {3, 4}, {3, 0}}, false), (5 + 4) * 2.5);
     EXPECT_DOUBLE_EQ(local.Area({100, 100}, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}), 4 * 2.5 * 2.5);
     // a scale factor of 0 or below measures with 1
     for (double k : {0.0, -3.0}) {
