@@ -395,6 +395,16 @@ void TSystemCoord::PaintLonLatMesh(const TSCMeshView &_ViewParams)
     c.restore();
 }
 
+void ChangeViewSystemCoord(int NewId)
+{
+    if (NewId == ViewSystemCoord->Id)
+        return;
+    TSystemCoord old(0, QStringLiteral("Локальная"), QString(), 0, 1.0);
+    old.UpdateFromSC(*ViewSystemCoord);
+    ViewSystemCoord->SetById(NewId);
+    ViewSystemCoord->ReprojectAllFromSC(old);
+}
+
 // --- TPolygonAreaCalculator -------------------------------------------------------------------
 
 TPolygonAreaCalculator::TPolygonAreaCalculator(double ARadiusA, double ARadiusB) : FRadiusA(ARadiusA), FRadiusB(ARadiusB)

@@ -159,6 +159,10 @@ private:
 extern TSystemCoord *SystemCoord;
 extern TSystemCoord *ViewSystemCoord;
 
+// Switches the view system to the reference-book system NewId and re-projects everything loaded
+// from the old one; nothing when it is already shown.
+void ChangeViewSystemCoord(int NewId);
+
 // Services of the layers above, installed by the client at start-up.
 struct TSystemCoordServices
 {
