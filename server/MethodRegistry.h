@@ -1,6 +1,7 @@
 #pragma once
 // Named server methods with positional arguments; by-reference outputs are the arguments
 // the method overwrites.
+#include "platform/core/TextError.h"
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -12,13 +13,10 @@ class ServerEngine;
 class SqlDb;
 
 // A failure reported to the client as a fault with this text.
-class MethodError : public std::runtime_error
+class MethodError : public ETextError
 {
 public:
-    explicit MethodError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 class MethodContext
@@ -77,5 +75,6 @@ void RegisterSessionMethods(MethodRegistry &r);
 void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
 void RegisterSysCoordMethods(MethodRegistry &r);
+void RegisterSettingsMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -1,5 +1,6 @@
 #pragma once
 // Thin layer over the SQLite C API: one connection, prepared statements with bound parameters.
+#include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
 #include <QString>
 #include <QVariant>
@@ -9,13 +10,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-class SqlError : public std::runtime_error
+class SqlError : public ETextError
 {
 public:
-    explicit SqlError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 class SqlDb;

@@ -6,6 +6,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterUserMethods(r);
     RegisterObjectMethods(r);
     RegisterSysCoordMethods(r);
+    RegisterSettingsMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -4,10 +4,16 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <numeric>
 
@@ -69,6 +75,54 @@ inline double MarginOf(const TMBR &b)
 inline bool Intersects(const TMBR &a, const TMBR &b)
 {
     return a.Right.X >= b.Left.X && a.Right.Y >= b.Left.Y && b.Right.X >= a.Left.X && b.Right.Y >= a.Left.Y;
+}
+
+// A query box that tests many boxes at once: bit i of Hits is set when boxes[i] meets it.
+class TQueryBox
+{
+public:
+    explicit TQueryBox(const TMBR &q) : fQ(q)
+    {
+#if defined(__SSE2__)
+        // Lanes: Left.X, Left.Y, Right.X, Right.Y of a box. A box misses when a lower bound
+        // lies above the query's upper one or an upper bound below the query's lower one.
+        fAbove = _mm_set_epi32(INT_MAX, INT_MAX, q.Right.Y, q.Right.X);
+        fBelow = _mm_set_epi32(q.Left.Y, q.Left.X, INT_MIN, INT_MIN);
+#endif
+    }
+
+    std::uint64_t Hits(const TMBR *boxes, int count) const
+    {
+        static_assert(sizeof(TMBR) == 16 && TRNode::MaxEntries <= 64);
+        std::uint64_t hits = 0;
+        for (int i = 0; i < count; ++i) {
+#if defined(__SSE2__)
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(boxes + i));
+            const __m128i miss = _mm_or_si128(_mm_cmpgt_epi32(b, fAbove), _mm_cmplt_epi32(b, fBelow));
+            hits |= std::uint64_t(_mm_movemask_epi8(miss) == 0) << i;
+#else
+            hits |= std::uint64_t(Intersects(boxes[i], fQ)) << i;
+#endif
+        }
+        return hits;
+    }
+
+private:
+    TMBR fQ;
+#if defined(__SSE2__)
+    __m128i fAbove, fBelow;
+#endif
+};
+
+// Corners put in order: a box given the other way round means the same box.
+TRObject Ordered(const TRObject &o)
+{
+    TRObject r = o;
+    if (r.mbr.Left.X > r.mbr.Right.X)
+        std::swap(r.mbr.Left.X, r.mbr.Right.X);
+    if (r.mbr.Left.Y > r.mbr.Right.Y)
+        std::swap(r.mbr.Left.Y, r.mbr.Right.Y);
+    return r;
 }
 
 int SlotOf(const TRNode *parent, const TRNode *child)
@@ -198,9 +252,15 @@ void TRNode::setObject(int Index, const TRObject &obj)
 // Boxes upwards
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+struct TPackItem;
+}
+
 // Access to the node's internals for the tree's algorithms.
 struct TRNodeAccess
 {
+    static std::vector<TRNode *> PackLevel(std::vector<TPackItem> &items, bool leaves);
+
     // Recomputes the node's box from its own boxes and stores it in the parent's copy.
     // Returns whether the box changed.
     static bool Recompute(TRNode *n)
@@ -228,23 +288,53 @@ struct TRNodeAccess
         }
     }
 
-    // Appends every object under node whose box intersects q.
-    static void Collect(const TRNode *node, const TMBR &q, TElementsArr &out)
+    // Appends every object under root whose box intersects q, in tree order. The tree is
+    // walked a level at a time (the leaves come out in the same order as depth first), so
+    // nodes can be fetched from memory a few ahead of the one being tested.
+    static void Collect(const TRNode *root, const TQueryBox &q, TElementsArr &out)
     {
-        const int count = node->FCount;
-        if (node->FisLeaf) {
-            for (int i = 0; i < count; ++i)
-                if (Intersects(node->FBoxes[i], q))
-                    out.push_back(node->FObjs[i]);
-            return;
+        thread_local std::vector<const TRNode *> level, below;
+        level.assign(1, root);
+        for (;;) {
+            const std::size_t n = level.size();
+            const bool leaves = level[0]->FisLeaf;
+            for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+                Prefetch(level[i], leaves);
+            below.clear();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + kAhead < n)
+                    Prefetch(level[i + kAhead], leaves);
+                const TRNode *node = level[i];
+                std::uint64_t hits = q.Hits(node->FBoxes, node->FCount);
+                if (leaves) {
+                    for (; hits != 0; hits &= hits - 1)
+                        out.push_back(node->FObjs[std::countr_zero(hits)]);
+                } else {
+                    for (; hits != 0; hits &= hits - 1)
+                        below.push_back(node->FKids[std::countr_zero(hits)]);
+                }
+            }
+            if (leaves || below.empty())
+                return;
+            level.swap(below);
         }
-        for (int i = 0; i < count; ++i)
-            if (Intersects(node->FBoxes[i], q))
-                Collect(node->FKids[i], q, out);
+    }
+
+    static constexpr std::size_t kAhead = 6;
+
+    // The node's header and boxes, and for a leaf its objects too.
+    static void Prefetch(const TRNode *node, bool leaf)
+    {
+        const char *p = reinterpret_cast<const char *>(node);
+        const std::size_t bytes = leaf ? sizeof(TRNode) : offsetof(TRNode, FObjs);
+        for (std::size_t off = 0; off < bytes; off += 64)
+            __builtin_prefetch(p + off);
     }
 
     static void RemoveChild(TRNode *parent, int slot)
     {
+        if (slot < 0)
+            return;
         for (int i = slot; i + 1 < parent->FCount; ++i) {
             parent->FBoxes[i] = parent->FBoxes[i + 1];
             parent->FKids[i] = parent->FKids[i + 1];
@@ -289,11 +379,88 @@ void TRtree::Clear()
     FCount = 0;
 }
 
+namespace {
+
+struct TPackItem
+{
+    TMBR box;
+    void *payload; // object (leaf level) or node
+};
+
+inline std::int64_t CentreX(const TPackItem &i)
+{
+    return std::int64_t(i.box.Left.X) + i.box.Right.X;
+}
+
+inline std::int64_t CentreY(const TPackItem &i)
+{
+    return std::int64_t(i.box.Left.Y) + i.box.Right.Y;
+}
+
+} // namespace
+
+// Sort-tile-recursive packing of one level: vertical slices by the X of the centres, each cut
+// by the Y of the centres into nodes of equal size (between 25 and 50 when there are more
+// than 50 items, so every node keeps the minimum fill).
+std::vector<TRNode *> TRNodeAccess::PackLevel(std::vector<TPackItem> &items, bool leaves)
+{
+    const std::size_t n = items.size();
+    const std::size_t nodes = (n + kMax - 1) / kMax;
+    const std::size_t slices = std::size_t(std::ceil(std::sqrt(double(nodes))));
+    std::sort(items.begin(), items.end(), [](const TPackItem &a, const TPackItem &b) { return CentreX(a) < CentreX(b); });
+    std::vector<TRNode *> out;
+    out.reserve(nodes);
+    std::size_t first = 0, node = 0;
+    for (std::size_t s = 0; s < slices; ++s) {
+        const std::size_t nodesHere = nodes / slices + (s < nodes % slices ? 1 : 0);
+        auto sizeOf = [&](std::size_t k) { return n / nodes + (k < n % nodes ? 1 : 0); };
+        std::size_t count = 0;
+        for (std::size_t k = node; k < node + nodesHere; ++k)
+            count += sizeOf(k);
+        std::sort(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(first + count),
+                  [](const TPackItem &a, const TPackItem &b) { return CentreY(a) < CentreY(b); });
+        for (std::size_t k = node; k < node + nodesHere; ++k) {
+            TRNode *nd = new TRNode;
+            nd->FisLeaf = leaves;
+            const std::size_t size = sizeOf(k);
+            for (std::size_t j = 0; j < size; ++j) {
+                const TPackItem &it = items[first + j];
+                nd->FBoxes[j] = it.box;
+                nd->FObjs[j] = it.payload;
+                if (!leaves)
+                    static_cast<TRNode *>(it.payload)->FParent = nd;
+            }
+            nd->FCount = int(size);
+            Recompute(nd);
+            out.push_back(nd);
+            first += size;
+        }
+        node += nodesHere;
+    }
+    return out;
+}
+
 void TRtree::Build(const TRObjectsArr &entries)
 {
     Clear();
-    for (const TRObject &e : entries)
-        insertObject(e);
+    if (entries.size() <= std::size_t(kMax)) {
+        for (const TRObject &e : entries)
+            insertObject(e);
+        return;
+    }
+    std::vector<TPackItem> items(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        items[i] = {Ordered(entries[i]).mbr, entries[i].obj};
+    std::vector<TRNode *> level = TRNodeAccess::PackLevel(items, true);
+    while (level.size() > 1) {
+        items.resize(level.size());
+        for (std::size_t i = 0; i < level.size(); ++i)
+            items[i] = {level[i]->fmbr, level[i]};
+        level = TRNodeAccess::PackLevel(items, false);
+    }
+    delete FRoot;
+    FRoot = level[0];
+    FCount = int(entries.size());
 }
 
 int TRtree::Height() const
@@ -362,8 +529,9 @@ TRNode *TRtree::ChooseLeaf(const TMBR &box) const
     return n;
 }
 
-void TRtree::insertObject(const TRObject &obj)
+void TRtree::insertObject(const TRObject &entry)
 {
+    const TRObject obj = Ordered(entry);
     ++FCount;
     TRNode *leaf = ChooseLeaf(obj.mbr);
     if (leaf->FCount < kMax) {
@@ -560,12 +728,13 @@ void TRtree::deleteObject(const TRObject &obj)
 {
     TRNode *leaf = nullptr;
     int index = -1;
-    if (FindLeaf(FRoot, obj, leaf, index))
+    if (FindLeaf(FRoot, Ordered(obj), leaf, index))
         RemoveAt(leaf, index);
 }
 
-void TRtree::updateObject(const TRObject &oldObj, const TRObject &newObj)
+void TRtree::updateObject(const TRObject &oldEntry, const TRObject &newEntry)
 {
+    const TRObject oldObj = Ordered(oldEntry), newObj = Ordered(newEntry);
     TRNode *leaf = nullptr;
     int index = -1;
     if (FindLeaf(FRoot, oldObj, leaf, index)) {
@@ -582,7 +751,7 @@ void TRtree::updateObject(const TRObject &oldObj, const TRObject &newObj)
 void TRtree::findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize) const
 {
     Q_UNUSED(MinRectSize);
-    TRNodeAccess::Collect(FRoot, mbr, obj);
+    TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr), obj);
 }
 
 void TRtree::findObjectsInArea(const TRealRect &R, TElementsArr &obj, int MinRectSize) const

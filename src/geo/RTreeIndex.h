@@ -3,6 +3,7 @@
 // Insertion follows the R*-tree rules for choosing a subtree and for splitting (margin, then
 // overlap, then area), without forced reinsertion; a leaf left with fewer than 20 entries by a
 // deletion is dissolved and its entries are inserted again.
+// A box given with its corners the other way round is taken with them put in order.
 // Queries are const and may run concurrently; changes need exclusive access.
 #include "geo/VLGeometry.h"
 
@@ -113,7 +114,10 @@ public:
 
     // Frees every node; the tree is empty again.
     void Clear();
-    // Clears, then inserts the entries in their order.
+    // Replaces the content by the entries, packed level by level (sort-tile-recursive) into
+    // nodes of 25 to 50: queries find what they would after inserting the entries one by one,
+    // in another order, from a tighter tree built many times faster. Later changes follow the
+    // insertion, split and deletion rules as usual.
     void Build(const TRObjectsArr &entries);
 
     // Number of entries.

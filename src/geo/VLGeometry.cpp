@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr double kPointEps = 1e-5;     // equal points
-constexpr double kCollinearEps = 1e-4; // Classify: cross product taken as zero
-constexpr double kParallelEps = 1e-6;  // CrossLine: parallel segments
-constexpr double kVerticalEps = 1e-5;  // GetCenterAngle: vertical segment
-
 bool Finite(const TRealPoint &P)
 {
     return std::isfinite(P.X) && std::isfinite(P.Y);
@@ -71,7 +66,7 @@ int RoundToInt(double v)
 
 bool TRealPoint::Equal(const TRealPoint &P) const
 {
-    return std::fabs(X - P.X) < kPointEps && std::fabs(Y - P.Y) < kPointEps;
+    return std::fabs(X - P.X) < cEqualPointsEps && std::fabs(Y - P.Y) < cEqualPointsEps;
 }
 
 bool TRealPoint::MakeValid()
@@ -116,7 +111,7 @@ TGEOMETRY_CLASSIFY TRealPoint::Classify(const TRealPoint &A, const TRealPoint &B
         return TGEOMETRY_CLASSIFY::DESTINATION;
     const TRealPoint a = B.Sub(A), b = Sub(A);
     double s = a.X * b.Y - b.X * a.Y;
-    if (std::fabs(s) < kCollinearEps)
+    if (std::fabs(s) < cCollinearEps)
         s = 0;
     if (s > 0)
         return TGEOMETRY_CLASSIFY::LEFT;
@@ -138,8 +133,8 @@ bool TRealPoint::OnLine(const TRealPoint &A, const TRealPoint &B, double Delta) 
 
 bool TRealPointZ::Equal(const TRealPointZ &P) const
 {
-    return std::fabs(X - P.X) < kPointEps && std::fabs(Y - P.Y) < kPointEps
-        && std::fabs(Z - P.Z) < kPointEps;
+    return std::fabs(X - P.X) < cEqualPointsEps && std::fabs(Y - P.Y) < cEqualPointsEps
+        && std::fabs(Z - P.Z) < cEqualPointsEps;
 }
 
 bool TRealPointZ::MakeValid()
@@ -165,7 +160,7 @@ bool TRealLine::CrossLine(const TRealLine &Line, TRealPoint &P) const
     const double a1 = Line.P1.X, b1 = Line.P1.Y, a2 = Line.P2.X, b2 = Line.P2.Y;
     const double dx = P2.X - x1, dy = P2.Y - y1;
     const double h = (a1 - a2) * dy - (b1 - b2) * dx;
-    if (std::fabs(h) < kParallelEps)
+    if (std::fabs(h) < cParallelEps)
         return false;
     const double t = (dy * (a1 - x1) - (b1 - y1) * dx) / h; // along Line
     if (!(t >= 0 && t <= 1))
@@ -550,7 +545,7 @@ double TVertexArr::GetCenterAngle() const
     if (i < 0 || !(d > 0))
         return 0;
     const TRealPoint &p0 = vertexes[size_t(i)], &p1 = vertexes[size_t(i) + 1];
-    if (std::fabs(p0.X - p1.X) <= kVerticalEps)
+    if (std::fabs(p0.X - p1.X) <= cVerticalEps)
         return std::numbers::pi / 2;
     double angle = -std::asin(std::clamp((p1.Y - p0.Y) / d, -1.0, 1.0));
     if (p0.X > p1.X)

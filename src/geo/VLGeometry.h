@@ -10,6 +10,13 @@
 
 class QCursor;
 
+// Tolerances: equal points (on each axis), collinear in Classify (cross product), parallel
+// segments in CrossLine (denominator), vertical segment in GetCenterAngle (|dx|).
+constexpr double cEqualPointsEps = 1e-5;
+constexpr double cCollinearEps = 1e-4;
+constexpr double cParallelEps = 1e-6;
+constexpr double cVerticalEps = 1e-5;
+
 // ---------------------------------------------------------------------------------------------
 // Enumerations
 // ---------------------------------------------------------------------------------------------
@@ -303,7 +310,7 @@ private:
 // Interactive transform
 // ---------------------------------------------------------------------------------------------
 
-#pragma pack(push, 1)
+// Laid out with natural alignment (not packed): references to its fields stay valid.
 struct TTransformData
 {
     TTransformMode Mode = tmApply;
@@ -320,7 +327,6 @@ struct TTransformData
     void InitScale(double XC, double YC, double aKX, double aKY);
     void InitRotate(double Ang, double XC, double YC);
 };
-#pragma pack(pop)
 
 // ---------------------------------------------------------------------------------------------
 // Free functions

@@ -352,6 +352,7 @@ void TClientDataSet::Open()
     fFromProvider = true;
     fEof = p.eof;
     AddRows(std::move(p.rows));
+    Prefetch();
     First();
     if (AfterOpen)
         AfterOpen(*this);
@@ -371,10 +372,21 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
     First();
 }
 
+// While the rows of one packet are taken in, the server already reads the next one.
+void TClientDataSet::Prefetch()
+{
+    fPrefetchId = 0;
+    if (!fEof && fFromProvider && PacketRecords > 0 && RemoteServer)
+        fPrefetchId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
+}
+
 void TClientDataSet::Close()
 {
     if (!Active())
         return;
+    if (fPrefetchId && RemoteServer)
+        RemoteServer->Abandon(fPrefetchId);
+    fPrefetchId = 0;
     fState = TDataSetState::dsInactive;
     fRecords.clear();
     fDeleted.clear();
@@ -391,8 +403,12 @@ int TClientDataSet::GetNextPacket()
     CheckActive();
     if (fEof || !fFromProvider)
         return 0;
-    PacketMsg p = RemoteServer->GetRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+    const quint32 pending = fPrefetchId;
+    fPrefetchId = 0;
+    PacketMsg p = pending ? RemoteServer->WaitPacket(pending)
+                          : RemoteServer->GetRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
     fEof = p.eof;
+    Prefetch();
     const int n = p.rows.size();
     const bool wasEmpty = fView.empty();
     AddRows(std::move(p.rows));

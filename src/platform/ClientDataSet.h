@@ -1,6 +1,7 @@
 #pragma once
 // Client dataset bound to a server provider: fetches packets, navigates, filters, edits with a
 // change log and applies the log back to the provider.
+#include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
 #include <QDateTime>
 #include <QHash>
@@ -14,13 +15,10 @@
 class TSocketConnection;
 class TClientDataSet;
 
-class EDatabaseError : public std::runtime_error
+class EDatabaseError : public ETextError
 {
 public:
-    explicit EDatabaseError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 class TField
@@ -178,4 +176,6 @@ private:
     bool fFiltered = false;
     std::unique_ptr<FilterExpr> fFilterExpr;
     QStringList fLastErrors;
+    quint32 fPrefetchId = 0;      // the next packet, already asked for
+    void Prefetch();
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 using namespace vlproto;
 
@@ -17,6 +18,7 @@ struct TConnectionShared
     std::mutex m;
     std::condition_variable cv;
     std::map<quint32, QByteArray> replies;
+    std::set<quint32> abandoned;     // replies nobody waits for any more
     std::deque<QByteArray> callbacks;
     bool connected = false;
     bool closed = false;
@@ -112,7 +114,9 @@ private:
             } else if (type == quint8(MsgType::Welcome)) {
                 fShared->replies[0] = payload;
             } else if (type != 0 && payload.size() >= 5) {
-                fShared->replies[qFromBigEndian<quint32>(payload.constData() + 1)] = payload;
+                const quint32 id = qFromBigEndian<quint32>(payload.constData() + 1);
+                if (fShared->abandoned.erase(id) == 0)
+                    fShared->replies[id] = payload;
             }
             fShared->cv.notify_all();
         }
@@ -213,6 +217,12 @@ void TSocketConnection::SendPayload(const QByteArray &payload)
 
 QByteArray TSocketConnection::Request(quint32 id, const QByteArray &payload)
 {
+    Send(payload);
+    return WaitReply(id);
+}
+
+void TSocketConnection::Send(const QByteArray &payload)
+{
     if (!fOpen || !fShared)
         throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
     {
@@ -222,6 +232,12 @@ QByteArray TSocketConnection::Request(quint32 id, const QByteArray &payload)
         fShared->lastTraffic.restart();
     }
     SendPayload(payload);
+}
+
+QByteArray TSocketConnection::WaitReply(quint32 id)
+{
+    if (!fShared)
+        throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
     std::shared_ptr<TConnectionShared> sh = fShared;
     std::unique_lock lk(sh->m);
     for (;;) {
@@ -276,6 +292,31 @@ PacketMsg TSocketConnection::GetRecords(const QString &provider, int count, bool
     if (!Decode(reply, p))
         RaiseFault(reply);
     return p;
+}
+
+quint32 TSocketConnection::RequestRecords(const QString &provider, int count, bool restart)
+{
+    const quint32 id = NextId();
+    Send(Encode(GetRecordsMsg{id, provider, count, restart}));
+    return id;
+}
+
+PacketMsg TSocketConnection::WaitPacket(quint32 id)
+{
+    const QByteArray reply = WaitReply(id);
+    PacketMsg p;
+    if (!Decode(reply, p))
+        RaiseFault(reply);
+    return p;
+}
+
+void TSocketConnection::Abandon(quint32 id)
+{
+    if (!fShared)
+        return;
+    std::lock_guard lk(fShared->m);
+    if (fShared->replies.erase(id) == 0)
+        fShared->abandoned.insert(id);
 }
 
 ApplyResultMsg TSocketConnection::ApplyUpdates(ApplyUpdatesMsg msg)

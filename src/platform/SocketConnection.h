@@ -2,6 +2,7 @@
 // Client side of the connection to the application server: one TCP connection carried by a
 // transport thread; calls made on the main thread wait for their reply while callbacks that
 // arrive meanwhile run on the main thread in arrival order.
+#include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
 #include <QObject>
 #include <QThread>
@@ -11,23 +12,17 @@
 #include <stdexcept>
 
 // The server answered a call with a fault.
-class EServerError : public std::runtime_error
+class EServerError : public ETextError
 {
 public:
-    explicit EServerError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 // No connection, or the connection was lost.
-class EConnectionError : public std::runtime_error
+class EConnectionError : public ETextError
 {
 public:
-    explicit EConnectionError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
-    QString Text() const { return fText; }
-private:
-    QString fText;
+    using ETextError::ETextError;
 };
 
 struct CallReply
@@ -68,6 +63,10 @@ public:
 
     CallReply Call(const QString &method, const QVariantList &args);
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
+    // Asks for the next packet without waiting; WaitPacket collects it, Abandon drops it.
+    quint32 RequestRecords(const QString &provider, int count, bool restart);
+    vlproto::PacketMsg WaitPacket(quint32 id);
+    void Abandon(quint32 id);
     vlproto::ApplyResultMsg ApplyUpdates(vlproto::ApplyUpdatesMsg msg);
 
     using CallbackHandler = std::function<vlproto::CallbackResultMsg(const vlproto::CallbackMsg &)>;
@@ -80,6 +79,8 @@ Q_SIGNALS:
 private:
     friend class TSocketTransport;
     QByteArray Request(quint32 id, const QByteArray &payload);
+    void Send(const QByteArray &payload);
+    QByteArray WaitReply(quint32 id);
     void SendPayload(const QByteArray &payload);
     void DispatchCallback(const QByteArray &payload);
     void DrainCallbacks();

@@ -231,6 +231,21 @@ TEST_F(DataSetFixture, OpensInPacketsAndFetchesOnDemand)
     EXPECT_DOUBLE_EQ(ds.FieldByName("Amount").AsFloat(), 4999.5);
 }
 
+TEST_F(DataSetFixture, ClosingWithAPacketOnTheWayDropsIt)
+{
+    TClientDataSet &ds = conn->dm.cdsSpisok;
+    ds.PacketRecords = 500;
+    ds.Open();
+    ds.Close(); // the second packet is already asked for
+    conn->dm.AppServer(QStringLiteral("Test_Position"), {"dspSpisok", "SELECT Id, Caption FROM Items WHERE Id > 9990 ORDER BY Id", "Items"});
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 9991);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 10000);
+    EXPECT_EQ(ds.FieldCount(), 2);
+}
+
 TEST_F(DataSetFixture, ApplyUpdatesChangesExactlyThoseRows)
 {
     TClientDataSet &ds = conn->dm.cdsSpisok;

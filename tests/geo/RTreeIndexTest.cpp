@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -367,6 +368,67 @@ TEST(RTree, MatchesABruteForceScan)
     ExpectSameAsScan(t, live, queries);
 }
 
+TEST(RTree, PackedBuildThenChangesByTheUsualRules)
+{
+    TRObjectsArr live = RandomEntries(5000, 21);
+    const std::vector<TMBR> queries = RandomQueries(200, 22);
+    TRtree t;
+    t.Build(live);
+    ExpectSound(t, 5000);
+    EXPECT_EQ(t.Height(), 3); // 100 full leaves under 2 nodes under the root
+    ExpectSameAsScan(t, live, queries);
+
+    std::mt19937 rng(23);
+    std::shuffle(live.begin(), live.end(), rng);
+    for (size_t i = 3000; i < live.size(); ++i)
+        t.deleteObject(live[i]);
+    live.resize(3000);
+    for (TRObject e : RandomEntries(1500, 24)) {
+        e.obj = Obj(reinterpret_cast<std::uintptr_t>(e.obj) + 100000);
+        t.insertObject(e);
+        live.push_back(e);
+    }
+    ExpectSound(t, 4500);
+    ExpectSameAsScan(t, live, queries);
+
+    // Small inputs go in one leaf; 51 make two leaves of 26 and 25.
+    TRObjectsArr few(live.begin(), live.begin() + 51);
+    t.Build(TRObjectsArr(few.begin(), few.begin() + 50));
+    EXPECT_TRUE(t.Root()->isLeaf());
+    ExpectSound(t, 50);
+    t.Build(few);
+    ASSERT_EQ(t.Root()->Count(), 2);
+    EXPECT_EQ(t.Root()->getChild(0)->Count() + t.Root()->getChild(1)->Count(), 51);
+    EXPECT_GE(std::min(t.Root()->getChild(0)->Count(), t.Root()->getChild(1)->Count()), 25);
+    ExpectSound(t, 51);
+    t.Build({});
+    ExpectSound(t, 0);
+}
+
+TEST(RTree, ResultsComeInTreeOrder)
+{
+    TRtree t;
+    for (const TRObject &e : RandomEntries(3000, 31))
+        t.insertObject(e);
+    std::function<void(const TRNode *, const TMBR &, TElementsArr &)> depthFirst =
+        [&](const TRNode *n, const TMBR &q, TElementsArr &out) {
+            for (int i = 0; i < n->Count(); ++i) {
+                if (n->isLeaf()) {
+                    if (Meets(n->getObject(i).mbr, q))
+                        out.push_back(n->getObject(i).obj);
+                } else if (Meets(n->getChild(i)->mbr(), q)) {
+                    depthFirst(n->getChild(i), q, out);
+                }
+            }
+        };
+    for (const TMBR &q : RandomQueries(50, 32)) {
+        TElementsArr expected, got;
+        depthFirst(t.Root(), q, expected);
+        t.findObjectsInArea(q, got);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST(RTree, MoveAndClear)
 {
     TRtree a;
@@ -409,4 +471,16 @@ TEST(RTree, ParallelRebuildOneTaskPerTree)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(done, (std::vector<int>{1, 1, 1, 1, 1, 0, 1, 1}));
     EXPECT_EQ(ParallelForEachTree(0, [](int) {}), 0);
+}
+
+TEST(RTree, BoxesGivenTheOtherWayRoundAreOrdered)
+{
+    TRtree t;
+    t.insertObject({Box(20, 30, 10, 5), Obj(1)});
+    EXPECT_EQ(Query(t, Box(15, 15, 15, 15)), TElementsArr{Obj(1)});
+    EXPECT_EQ(Query(t, Box(16, 16, 14, 14)), TElementsArr{Obj(1)});
+    t.updateObject({Box(10, 5, 20, 30), Obj(1)}, {Box(200, 200, 100, 100), Obj(1)});
+    EXPECT_EQ(Query(t, Box(150, 150, 150, 150)), TElementsArr{Obj(1)});
+    t.deleteObject({Box(200, 100, 100, 200), Obj(1)});
+    ExpectSound(t, 0);
 }

@@ -470,8 +470,10 @@ TEST(VLGeometryVertexArr, HitPointInPolygon)
 
 TEST(VLGeometryTransform, InitialisersAndLayout)
 {
-    EXPECT_EQ(sizeof(TTransformData), 2 + 2 * sizeof(double) + 2 * sizeof(double));
     TTransformData t;
+    EXPECT_EQ(static_cast<void *>(&t.DX), static_cast<void *>(&t.KX));
+    EXPECT_EQ(static_cast<void *>(&t.DX), static_cast<void *>(&t.Angle));
+    EXPECT_EQ(static_cast<void *>(&t.DY), static_cast<void *>(&t.KY));
     t.Mode = tmTest;
     t.InitScale(1, 2, 3, 4);
     EXPECT_EQ(t.Operation, opScale);

@@ -1,5 +1,6 @@
 #include "app/server/SysCoordLoader.h"
 #include "app/server/ClientDataModul.h"
+#include "app/settings/VLSettings.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/MessageBox.h"
 
@@ -47,4 +48,8 @@ void InstallSysCoordServices()
         return r;
     };
     SystemCoordServices.ShowMessage = [](const QString &text) { ShowMessage(text); };
+    SystemCoordServices.MeshSettings = [] {
+        const TGridParams &g = ParamSet.Grid;
+        return TDegreeMeshSettings{g.DegreeMeshStep, g.IsDegreeMeshLab, g.DegreeMeshColor};
+    };
 }

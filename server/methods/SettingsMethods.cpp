@@ -1,0 +1,71 @@
+// Per-user settings beyond the user's row: contour-level fonts and caption separators.
+#include "MethodRegistry.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+
+namespace {
+// A user reads and writes only the own settings.
+void CheckOwnUser(MethodContext &c, int idUser)
+{
+    if (idUser != c.Session().UserId())
+        throw MethodError(QStringLiteral("Нет доступа к настройкам другого пользователя"));
+}
+} // namespace
+
+void RegisterSettingsMethods(MethodRegistry &r)
+{
+    // KonturViews(var Id, IdUser, KontLevel, FontColor, FontSize, FontName, Mode):
+    // 0 list into dspDop, 1 new row (Id receives its id), 3 update, 2 delete.
+    r.Add(QStringLiteral("KonturViews"), [](MethodContext &c) {
+        c.Need(7);
+        const int idUser = c.Int(1);
+        CheckOwnUser(c, idUser);
+        const int mode = c.Int(6);
+        switch (mode) {
+        case 0:
+            c.Position(QStringLiteral("dspDop"),
+                       QStringLiteral("SELECT Id, KontLevel, FontColor, FontSize, FontName FROM KonturViews "
+                                      "WHERE IdUser = ? ORDER BY KontLevel, Id"),
+                       {idUser}, QStringLiteral("KonturViews"));
+            return QVariant();
+        case 1:
+            c.Db().Exec(QStringLiteral("INSERT INTO KonturViews (IdUser, KontLevel, FontColor, FontSize, FontName) VALUES (?, ?, ?, ?, ?)"),
+                        {idUser, c.Int(2), c.Int(3), c.Int(4), c.Str(5)});
+            c.Set(0, QVariant(int(c.Db().LastInsertId())));
+            return QVariant();
+        case 3:
+            c.Db().Exec(QStringLiteral("UPDATE KonturViews SET KontLevel = ?, FontColor = ?, FontSize = ?, FontName = ? "
+                                       "WHERE Id = ? AND IdUser = ?"),
+                        {c.Int(2), c.Int(3), c.Int(4), c.Str(5), c.Int(0), idUser});
+            if (c.Db().Changes() == 0)
+                throw MethodError(QStringLiteral("Шрифт уровня контура %1 не найден").arg(c.Int(0)));
+            return QVariant();
+        case 2:
+            c.Db().Exec(QStringLiteral("DELETE FROM KonturViews WHERE Id = ? AND IdUser = ?"), {c.Int(0), idUser});
+            return QVariant();
+        default:
+            throw MethodError(QStringLiteral("KonturViews: неизвестный режим %1").arg(mode));
+        }
+    });
+
+    // CaptionDeviders(Mode, var House, var Block, var Structure, var Vvod): 0 reads the user's
+    // separators into the arguments, 2 stores them.
+    r.Add(QStringLiteral("CaptionDeviders"), [](MethodContext &c) {
+        c.Need(5);
+        const int mode = c.Int(0);
+        const int idUser = c.Session().UserId();
+        if (mode == 2) {
+            c.Db().Exec(QStringLiteral("UPDATE Users SET cdNumber = ?, cdBlock = ?, cdStructure = ?, cdVvod = ? WHERE Id = ?"),
+                        {c.Str(1), c.Str(2), c.Str(3), c.Str(4), idUser});
+            return QVariant();
+        }
+        if (mode != 0)
+            throw MethodError(QStringLiteral("CaptionDeviders: неизвестный режим %1").arg(mode));
+        SqlQuery q(c.Db(), QStringLiteral("SELECT cdNumber, cdBlock, cdStructure, cdVvod FROM Users WHERE Id = ?"));
+        q.Bind(1, idUser);
+        if (q.Next())
+            for (int i = 0; i < 4; ++i)
+                c.Set(i + 1, q.Value(i).toString());
+        return QVariant();
+    });
+}

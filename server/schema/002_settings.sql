@@ -1,0 +1,10 @@
+-- Fonts of the contour-tree levels, per user.
+CREATE TABLE IF NOT EXISTS KonturViews (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  IdUser INTEGER NOT NULL REFERENCES Users(Id) ON DELETE CASCADE,
+  KontLevel INTEGER NOT NULL DEFAULT 0,
+  FontColor INTEGER NOT NULL DEFAULT 0,
+  FontSize INTEGER NOT NULL DEFAULT 10,
+  FontName TEXT NOT NULL DEFAULT 'Arial'
+);
+CREATE INDEX IF NOT EXISTS KonturViews_User ON KonturViews (IdUser, KontLevel);

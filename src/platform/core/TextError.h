@@ -1,0 +1,14 @@
+#pragma once
+// Base of the program's exceptions: carries a user-readable (Russian) text.
+#include <QString>
+#include <stdexcept>
+
+class ETextError : public std::runtime_error
+{
+public:
+    explicit ETextError(const QString &text) : std::runtime_error(text.toStdString()), fText(text) {}
+    QString Text() const { return fText; }
+
+private:
+    QString fText;
+};
