@@ -87,6 +87,10 @@ TSystemCoordinatesForm::TSystemCoordinatesForm(QWidget *parent) : QDialog(parent
     tvSC->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("Видимая")});
     tvSC->header()->setSectionsClickable(true);
     tvSC->header()->setSortIndicatorShown(true);
+    tvSC->header()->setStretchLastSection(false);
+    tvSC->header()->setSectionResizeMode(colCaption, QHeaderView::Stretch);
+    tvSC->header()->setSectionResizeMode(colCode, QHeaderView::ResizeToContents);
+    tvSC->header()->setSectionResizeMode(colVisible, QHeaderView::ResizeToContents);
     auto *rightLay = new QVBoxLayout(right);
     rightLay->addWidget(pnlSCButtons);
     rightLay->addWidget(tvSC);
