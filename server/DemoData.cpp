@@ -13,7 +13,11 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         db.Exec(QStringLiteral("INSERT INTO SysCoordCats (Id, Caption) VALUES (1, 'Местные системы координат'), (2, 'Общероссийские')"));
         db.Exec(QStringLiteral("INSERT INTO SysCoords (Id, IdCat, Caption, Koef, Proj4, Code) VALUES "
                                "(1, 1, 'МСК-50 зона 2', 1, '+proj=tmerc +lat_0=0 +lon_0=38.48333333333 +k=1 +x_0=2250000 +y_0=-5412900.566 +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs', 0),"
-                               "(2, 2, 'WGS 84 / Pseudo-Mercator', 1, '+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +wktext +no_defs', 3857)"));
+                               "(2, 2, 'WGS 84 / Pseudo-Mercator', 1, '+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +wktext +no_defs', 3857),"
+                               "(3, 2, 'WGS 84 / UTM zone 37N', 1, '+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs', 32637),"
+                               "(4, 2, 'Pulkovo 1942 / Gauss-Kruger zone 7', 1, '+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs', 28407),"
+                               "(5, 1, 'Условная (план в метрах)', 1, '', 0)"));
+        db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, 'Spravochnik_SysCoord', 0, 2)"));
         db.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, DopInfo, IdSC, CreatedBy, CreateDate) VALUES "
                                "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 1, 1, ?)"),
                 {QDateTime::currentDateTime()});
@@ -35,7 +39,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_Plotnost", "Spravochnik_DrainChasti", "Spravochnik_Velocity", "Spravochnik_SARZ",
             "Spravochnik_Periods", "Spravochnik_Prices", "Spravochnik_DopParams", "Spravochnik_LineStyles",
             "Spravochnik_FillStyles", "Spravochnik_Labels", "Spravochnik_ThemeMaps", "Spravochnik_Symbols",
-            "Spravochnik_Perspectiva", "Spravochnik_DispOrgs", "Spravochnik_ArmSwitchesReasons", "Spravochnik_SysCoord",
+            "Spravochnik_Perspectiva", "Spravochnik_DispOrgs", "Spravochnik_ArmSwitchesReasons",
             "Spravochnik_TKO_Types", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
             "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",

@@ -74,6 +74,7 @@ private:
 void RegisterSessionMethods(MethodRegistry &r);
 void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
+void RegisterSysCoordMethods(MethodRegistry &r);
 void RegisterSettingsMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -104,7 +104,7 @@ void ServerEngine::CreateSchema()
         QFile file(dir.filePath(f));
         if (!file.open(QIODevice::ReadOnly))
             throw SqlError(QStringLiteral("Не удалось прочитать схему %1").arg(f));
-        fDb.Exec(QString::fromUtf8(file.readAll()));
+        fDb.ExecScript(QString::fromUtf8(file.readAll()));
     }
 }
 

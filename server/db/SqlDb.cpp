@@ -1,6 +1,7 @@
 #include "db/SqlDb.h"
 #include <sqlite3.h>
 #include <QDateTime>
+#include <QRegularExpression>
 
 using vlproto::FieldType;
 
@@ -35,6 +36,29 @@ void SqlDb::Exec(const QString &sql)
         const QString text = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
         throw SqlError(text);
+    }
+}
+
+void SqlDb::ExecScript(const QString &sql)
+{
+    static const QRegularExpression addColumn(
+        QStringLiteral("^(?:\\s|--[^\\n]*\\n)*ALTER\\s+TABLE\\s+\\[?(\\w+)\\]?\\s+ADD\\s+(?:COLUMN\\s+)?\\[?(\\w+)\\]?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QByteArray text = sql.toUtf8();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ';')
+            continue;
+        const QByteArray stmt = text.mid(start, i - start + 1);
+        if (i < text.size() && !sqlite3_complete(stmt.constData()))
+            continue;
+        start = i + 1;
+        const QString one = QString::fromUtf8(stmt);
+        const QRegularExpressionMatch m = addColumn.match(one);
+        if (m.hasMatch() && TableFields(m.captured(1)).contains(m.captured(2), Qt::CaseInsensitive))
+            continue;
+        if (!one.trimmed().isEmpty())
+            Exec(one);
     }
 }
 

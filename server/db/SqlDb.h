@@ -57,6 +57,9 @@ public:
     sqlite3 *Handle() const { return fDb; }
 
     void Exec(const QString &sql);                      // one or more statements, no parameters
+    // A schema script, statement by statement; "ALTER TABLE t ADD [COLUMN] c ..." is skipped when
+    // t already has c, so that scripts stay repeatable.
+    void ExecScript(const QString &sql);
     void Exec(const QString &sql, const QVariantList &params);
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
     qint64 LastInsertId() const;

@@ -5,6 +5,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSessionMethods(r);
     RegisterUserMethods(r);
     RegisterObjectMethods(r);
+    RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
     if (testHooks)
         RegisterTestMethods(r);

@@ -34,7 +34,7 @@ void RegisterUserMethods(MethodRegistry &r)
         if (id != c.Session().UserId())
             throw MethodError(QStringLiteral("Нет доступа к параметрам другого пользователя"));
         c.Position(QStringLiteral("dspPotrSystem"),
-                   QStringLiteral("SELECT Id, Login, FIO, IdRole, IdUserRes, Params, FontSettings FROM Users WHERE Id = ?"),
+                   QStringLiteral("SELECT Id, Login, FIO, IdRole, IdUserRes, Params, FontSettings, ColorsParams FROM Users WHERE Id = ?"),
                    {id}, QStringLiteral("Users"));
         return QVariant();
     });

@@ -2,6 +2,7 @@
 #include "app/Globals.h"
 #include "app/MainCForm.h"
 #include "app/server/ClientDataModul.h"
+#include "app/server/SysCoordLoader.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,6 +20,7 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
+    InstallSysCoordServices();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

@@ -1,5 +1,5 @@
 // Access levels by key, level, base object and view-only contour.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "app/Globals.h"
 #include "app/access/AccRules.h"
 #include "app/server/ClientDataModul.h"
@@ -17,11 +17,7 @@ struct AccFixture : ::testing::Test
                         "(1, 'Dat_Obj_Edit', 0, 2), (1, 'fn_Edit', 1, 2), (1, 'Spravochnik_Nazn', 0, 0)");
             e.Db().Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (2, 1, 1), (3, 1, 0)");
         });
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         CurrObjectId = 1;
         CurrRoleId = 1;
     }

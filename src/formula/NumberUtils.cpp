@@ -1,0 +1,78 @@
+#include "formula/NumberUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace formula {
+
+namespace {
+
+// Set from binary64 values only, so a double holds it exactly.
+std::atomic<double> gEpsilon{0.0};
+
+long double Tolerance(long double A, long double B, long double Eps)
+{
+    if (Eps == 0)
+        Eps = gEpsilon.load(std::memory_order_relaxed);
+    if (Eps == 0)
+        Eps = std::max(std::min(std::fabs(A), std::fabs(B)) * 1E-16L, 1E-16L);
+    return Eps;
+}
+
+} // namespace
+
+long double GetEpsilon()
+{
+    return gEpsilon.load(std::memory_order_relaxed);
+}
+
+void SetEpsilon(long double Value)
+{
+    gEpsilon.store(static_cast<double>(Value), std::memory_order_relaxed);
+}
+
+bool EpsilonSameValue(long double A, long double B, long double Eps)
+{
+    return std::fabs(A - B) <= Tolerance(A, B, Eps);
+}
+
+bool EpsilonGreater(long double A, long double B, long double Eps)
+{
+    return !EpsilonSameValue(A, B, Eps) && A > B;
+}
+
+bool EpsilonGreaterOrEqual(long double A, long double B, long double Eps)
+{
+    return EpsilonSameValue(A, B, Eps) || A > B;
+}
+
+bool EpsilonLess(long double A, long double B, long double Eps)
+{
+    return !EpsilonSameValue(A, B, Eps) && A < B;
+}
+
+bool EpsilonLessOrEqual(long double A, long double B, long double Eps)
+{
+    return EpsilonSameValue(A, B, Eps) || A < B;
+}
+
+void TBitManager::Fill(uint64_t value, int size)
+{
+    fBits.assign(size, false);
+    for (int i = 0; i < size; ++i)
+        fBits[i] = (value >> i) & 1u;
+}
+
+// The sizes are those of the operand in bytes: 8, 4 and 1 bits are kept.
+void TBitManager::Open(int64_t Value) { Fill(static_cast<uint64_t>(Value), 8); }
+void TBitManager::Open(int32_t Value) { Fill(static_cast<uint32_t>(Value), 4); }
+void TBitManager::Open(uint8_t Value) { Fill(Value, 1); }
+
+TBitManager &BitManager()
+{
+    static TBitManager manager;
+    return manager;
+}
+
+} // namespace formula

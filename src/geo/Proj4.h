@@ -1,0 +1,35 @@
+#pragma once
+// A cartographic projection given by a "+proj=..." definition, converting between geographic
+// degrees and the projection's plane coordinates. Plane coordinates are in the definition's
+// units; a geographic definition yields radians (longitude, latitude), as the classic API did.
+// PROJ objects live in a per-thread cache with one PJ_CONTEXT per thread, so a TProj4 may be
+// used from any number of threads at once.
+#include <QString>
+#include <string>
+
+class TProj4
+{
+public:
+    explicit TProj4(const QString &Definition);
+
+    bool Valid() const { return fValid; }
+    // "Proj4: Projection system is not valid." for a refused definition; empty when valid.
+    QString ErrorText() const;
+    // PROJ's own reason for refusing the definition.
+    const QString &Reason() const { return fError; }
+    const QString &Definition() const { return fDefinition; }
+
+    // Longitude and latitude in degrees to x, y; false (x, y non-finite) when PROJ fails.
+    bool Fwd(double Lon, double Lat, double &X, double &Y) const;
+    // x, y to longitude and latitude in degrees; false (non-finite) when PROJ fails.
+    bool Inv(double X, double Y, double &Lon, double &Lat) const;
+
+    // "TProj4 object:", the definition and its validity, for debugging output.
+    QString Describe() const;
+
+private:
+    QString fDefinition;
+    std::string fKey;
+    bool fValid = false;
+    QString fError;
+};
