@@ -6,13 +6,23 @@
 #include "app/MainHooks.h"
 #include "app/SchemFormBase.h"
 #include "app/access/AccRules.h"
+#include "app/dialogs/AboutForm.h"
 #include "app/dialogs/RequestForm.h"
+#include "app/dialogs/TipsForm.h"
 #include "app/dialogs/WaitForm.h"
 #include "app/ribbon/MainActions.h"
 #include "app/server/Client.h"
 #include "app/server/ClientDataModul.h"
+#include "app/settings/VLFonts.h"
+#include "app/settings/VLSettings.h"
 #include "app/update/FTPUpdate.h"
 #include "app/update/FolderUpdate.h"
+#include "geo/SCTransformForm.h"
+#include "geo/SystemCoordinates.h"
+#include "geo/SystemCoordinatesForm.h"
+#include "model/ModelMessages.h"
+#include "model/SchemViewParams.h"
+#include "model/VLColors.h"
 #include "platform/MessageBox.h"
 #include "platform/Ribbon.h"
 #include "platform/core/IniFile.h"
@@ -24,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -369,6 +380,9 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
     WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
+    WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
+    WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
     if (MainHooks.CreateSchemForm)
         WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
     for (auto it = MainHooks.Actions.cbegin(); it != MainHooks.Actions.cend(); ++it)
@@ -547,6 +561,16 @@ void TMainCForm::FormCreate()
     }
     FillHelpMenu();
     CallHook(MainHooks.InitMsgForm, LogsPanel);
+    SettingsMessageHook = [](const QString &text) { AddMessageLine(text); };
+    // What the settings and the coordinate systems steer in this window.
+    SettingsLinks.SetMessagesWindowChecked = [](bool checked) {
+        if (MainCForm)
+            MainCForm->Action(QStringLiteral("acMsgForm"))->setChecked(checked);
+    };
+    SystemCoordServices.UpdateSchemWindows = [] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    };
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();
@@ -625,7 +649,7 @@ void TMainCForm::RunLoadingSteps()
     QCoreApplication::processEvents();
     CallHook(MainHooks.LoadMetaElements);
     try {
-        LoadCaptionFonts();
+        LoadElemFonts();
     } catch (const std::exception &) {
     }
     TClientDataSet &ds = DM->cdsPotrSystem;
@@ -635,27 +659,49 @@ void TMainCForm::RunLoadingSteps()
     const int res = ds.RecordCount() > 0 ? ds.FieldByName(QStringLiteral("IdUserRes")).AsInteger() : 0;
     IdUserRes = res != 0 ? res : CurrUserId;
     ds.Close();
+    ParamSet.Privyazka.Action = Action(QStringLiteral("acPrivyazka"));
     CallHook(MainHooks.LoadDefElemsParams);
-    CallHook(MainHooks.FillColorsTable);
-    LoadUserSettings();
+    FillColorsTable();
+    LoadParamSet();
 }
 
 void TMainCForm::ApplySettings()
 {
+    auto check = [this](const char *name, bool on) { Action(QString::fromLatin1(name))->setChecked(on); };
     // The message panel follows the check of its action.
-    const bool logs = Action(QStringLiteral("acMsgForm"))->isChecked();
-    LogsPanel->setVisible(logs);
-    ApplyUserSettings();
-    FuncWindowsPanel->setVisible(ShowFuncPanel);
+    LogsPanel->setVisible(Action(QStringLiteral("acMsgForm"))->isChecked());
+    ShowFuncWindowsPanel();
+    check("acShowSchem", ParamSet.Bgnd.Schema);
+    check("acShowOwnBgnd", ParamSet.Bgnd.Vector);
+    check("acShowCapsOwnBgnd", ParamSet.DefParams.CapBgnd);
     if (MainHooks.ActiveMarkerSymbolCaption) {
         const QString cap = MainHooks.ActiveMarkerSymbolCaption();
         if (!cap.isEmpty())
             Action(QStringLiteral("acSetMarkerSymbol"))->setText(QStringLiteral("Текущий символ - ") + cap);
     }
+    ParamSet.SelCurrKont = false;
     CallHook(MainHooks.SetPeriodPicker, PeriodCB, PeriodDTP);
+    // A window placed on a monitor this machine does not have goes to the first one.
+    const int monitors = int(QGuiApplication::screens().size());
+    TWindMonitors &m = ParamSet.WindMonitors;
+    for (qint32 *n : {&m.Ish, &m.Res, &m.Poteri, &m.Otchetu, &m.Energy, &m.Params, &m.PezoGraf, &m.TempGraf, &m.Print, &m.KontObj})
+        if (*n < 0 || *n > monitors - 1)
+            *n = 0;
     Action(QStringLiteral("acUpdate_Privyazki"))->trigger();
-    CallHook(MainHooks.LoadColorsParams);
-    ShowBookmarksPanel(Action(QStringLiteral("acBookmarks"))->isChecked());
+    LoadColorsParams();
+    ParamSet.Usel_VhodVihod_Names = {QStringLiteral("[вх]"), QStringLiteral("[вых]")};
+    ParamSet.ViewObj.TkUzCap = true;
+    ParamSet.AutoChangeNames = true;
+    ParamSet.Tables.MaxKolShaib = 2;
+    check("acViewTKZads", ParamSet.ViewObj.VisZad);
+    check("acViewElemPics", ParamSet.ViewObj.VisElem_Icons);
+    check("acViewTKPics", ParamSet.ViewObj.VisTK_Icons);
+    check("acViewPerspective", ParamSet.ViewAllPeriods);
+    check("acShowSelection", ParamSet.ShowSelection);
+    check("acEditorDevidePipe", ParamSet.IsDevideEdges);
+    check("acEditorNeedPassport", ParamSet.IsNewPassport);
+    check("acBookmarks", ParamSet.BookmarksPanel);
+    ShowBookmarksPanel(ParamSet.BookmarksPanel);
     QAction *calc = Action(QStringLiteral("acSetCalcTemper"));
     calc->setProperty("Tag", 0);
     calc->setProperty("ImageIndex", 34);
@@ -691,15 +737,16 @@ bool TMainCForm::FormShow()
         ActiveObjectCaption = ds.FieldByName(QStringLiteral("ObjCap")).AsString();
         const TField &kont = ds.FieldByName(QStringLiteral("LastKontur"));
         ActiveKonturId = kont.IsNull() ? -1 : kont.AsInteger();
-        CaptionDeviders.House = ds.FieldByName(QStringLiteral("cdNumber")).AsString();
-        CaptionDeviders.Block = ds.FieldByName(QStringLiteral("cdBlock")).AsString();
-        CaptionDeviders.Structure = ds.FieldByName(QStringLiteral("cdStructure")).AsString();
-        CaptionDeviders.Vvod = ds.FieldByName(QStringLiteral("cdVvod")).AsString();
+        TCaptionDeviders &d = ParamSet.CaptionDeviders;
+        d.House = ds.FieldByName(QStringLiteral("cdNumber")).AsString();
+        d.Block = ds.FieldByName(QStringLiteral("cdBlock")).AsString();
+        d.Structure = ds.FieldByName(QStringLiteral("cdStructure")).AsString();
+        d.Vvod = ds.FieldByName(QStringLiteral("cdVvod")).AsString();
         IsBaseObject = ds.FieldByName(QStringLiteral("OPar")).AsInteger() == 0;
         IsARMJournal = ds.FieldByName(QStringLiteral("IsARMJournal")).AsBoolean();
     }
     ds.Close();
-    CallHook(MainHooks.SetSystemCoordByObject, CurrObjectId);
+    SystemCoord->SetByObject(CurrObjectId);
 
     LoadingStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
     LoadAccRules();
@@ -778,7 +825,7 @@ bool TMainCForm::FormShow()
         LoadKonturViews();
     } catch (const std::exception &) {
     }
-    if (UseActiveLabels()) {
+    if (ParamSet.SetActiveLabels) {
         LoadingStep(QStringLiteral("Загрузка - метки..."));
         CallHook(MainHooks.LoadActiveLabels);
     }
@@ -787,7 +834,7 @@ bool TMainCForm::FormShow()
     delete LogoForm.data();
     LogoForm = nullptr;
     CallHook(MainHooks.RestoreActiveIstok);
-    CallHook(MainHooks.ShowTips);
+    ShowTips(TWaitHooks{ShowWait, HideWait}, this);
     CallHook(MainHooks.InitNavigation);
     UpdateWindowActions();
     return true;
@@ -879,19 +926,6 @@ void TMainCForm::FillTKOTypes()
 }
 
 // ---------------------------------------------------------------------------------------------
-// User settings steps. The settings store fills these in; until then only what does not depend
-// on it is done.
-
-void TMainCForm::LoadUserSettings() {}
-void TMainCForm::ApplyUserSettings() {}
-void TMainCForm::SaveUserSettings() {}
-void TMainCForm::LoadCaptionFonts() {}
-void TMainCForm::LoadKonturViews() {}
-void TMainCForm::SaveActiveSchemView() {}
-void TMainCForm::SaveWorkSpace() {}
-bool TMainCForm::UseActiveLabels() const { return false; }
-
-// ---------------------------------------------------------------------------------------------
 // Timers.
 
 void TMainCForm::PingTimerTimer()
@@ -956,10 +990,11 @@ bool TMainCForm::FormCloseQuery()
         try {
             DM->AppServer(QStringLiteral("SaveUserParams"), {1, CurrObjectId});
             DM->AppServer(QStringLiteral("SaveUserParams"), {2, ActiveKonturId});
-            SaveUserSettings();
+            SaveParamSet();
             SaveActiveSchemView();
             CallHook(MainHooks.SaveActiveLabels);
-            SaveWorkSpace();
+            ParamExtras.MessagesWindowActive = !LogsPanel->isHidden();
+            SaveWorkSpaceParams();
         } catch (const std::exception &) {
             // The window closes at once; the server is still told that the user left.
             CloseWait();
@@ -976,6 +1011,13 @@ bool TMainCForm::FormCloseQuery()
     }
     PingTimer.stop();
     return true;
+}
+
+void TMainCForm::SaveActiveSchemView()
+{
+    if (TSchemFormBase *f = GetActiveSchemForm())
+        if (const TSchemViewParams *v = f->ViewParams())
+            SaveSchemView(*v);
 }
 
 void TMainCForm::closeEvent(QCloseEvent *event)
@@ -1240,9 +1282,14 @@ void TMainCForm::ShowBookmarksPanel(bool visible)
 
 void TMainCForm::ViewFuncPanelBtnClick()
 {
-    ShowFuncPanel = !ShowFuncPanel;
-    FuncWindowsPanel->setVisible(ShowFuncPanel);
-    ViewFuncPanelBtn->setText(ShowFuncPanel ? QStringLiteral("▸") : QStringLiteral("◂"));
+    ParamSet.ShowFuncPanel = !ParamSet.ShowFuncPanel;
+    ShowFuncWindowsPanel();
+}
+
+void TMainCForm::ShowFuncWindowsPanel()
+{
+    FuncWindowsPanel->setVisible(ParamSet.ShowFuncPanel);
+    ViewFuncPanelBtn->setText(ParamSet.ShowFuncPanel ? QStringLiteral("▸") : QStringLiteral("◂"));
 }
 
 void TMainCForm::CloseMDIBtnClick()
@@ -1362,7 +1409,24 @@ void TMainCForm::acMsgFormExecute()
 
 void TMainCForm::acBookmarksExecute()
 {
-    ShowBookmarksPanel(Action(QStringLiteral("acBookmarks"))->isChecked());
+    ParamSet.BookmarksPanel = Action(QStringLiteral("acBookmarks"))->isChecked();
+    ShowBookmarksPanel(ParamSet.BookmarksPanel);
+}
+
+void TMainCForm::acSystemCoordinatesExecute()
+{
+    TSystemCoordinatesForm f(this);
+    f.exec();
+}
+
+void TMainCForm::acReprojectObjectExecute()
+{
+    OpenMDIForm<TSCTransformForm>(QStringLiteral("SCTransformForm"));
+}
+
+void TMainCForm::Action5Execute()
+{
+    TAboutForm::Execute(this);
 }
 
 void TMainCForm::acHelpShowExecute()

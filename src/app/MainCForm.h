@@ -3,7 +3,6 @@
 // creation, loads the shared libraries behind the loading window, restores the user's last
 // object and contour when first shown, keeps the connection alive, obeys the server's shutdown
 // order and saves the user's place when it closes.
-#include "app/settings/CaptionHelpers.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -112,6 +111,9 @@ public:
     void acNewWindowExecute();
     void acInfoObjModeExecute();
     void acEditObjModeExecute();
+    void acSystemCoordinatesExecute();
+    void acReprojectObjectExecute();
+    void Action5Execute();
 
     // Main window state used by the start-up (the rest of the state lives with the objects manager).
     void SetActiveKontur(int id, const QString &caption, bool selectInTree);
@@ -120,7 +122,6 @@ public:
     QString ActiveKonturCaption;
     QString ActiveObjectCaption;
     int ActiveTKOId = 0;
-    TCaptionDeviders CaptionDeviders;
 
     // The outdoor-temperature field loses focus: parse and compute the schedule.
     bool TemperEditExit();
@@ -158,18 +159,7 @@ public:
     int UpdateSchemTimerTag = 0;
     std::unique_ptr<TClient> fClient;
     int idUpdateSchems = 0;
-    bool ShowFuncPanel = true; // mirrors the user setting until the settings store owns it
     QString HelpFile;
-
-    // User settings steps (the settings store is wired in here).
-    void LoadUserSettings();
-    void ApplyUserSettings();
-    void SaveUserSettings();
-    void LoadCaptionFonts();
-    void LoadKonturViews();
-    void SaveActiveSchemView();
-    void SaveWorkSpace();
-    bool UseActiveLabels() const;
 
     // Opens a document with the desktop's program; tests replace it.
     static std::function<bool(const QString &path)> OpenDocument;
@@ -188,6 +178,8 @@ private:
     void LoadingStep(const QString &text);
     void RunLoadingSteps();
     void ApplySettings();
+    void ShowFuncWindowsPanel();
+    void SaveActiveSchemView();
     void ApplyAccessRules();
     void HideAndDisableActions();
     void UpdateWindowActions();

@@ -22,15 +22,13 @@ struct TMainHooks
     Proc LoadSymbols;
     Proc LoadFillStyles;
     // Step "Загрузка - Настройки пользователя...": element metadata (Load_XML, then Fill),
-    // default element parameters, the colour table.
+    // default element parameters.
     Proc LoadMetaElements;
     Proc LoadDefElemsParams;
-    Proc FillColorsTable;
     // Message panel: bound into the panel at the bottom of the main window and initialised.
     std::function<void(QWidget *LogsPanel)> InitMsgForm;
-    // Applying the settings: user colours over the colour table; label parameters; thematic maps;
-    // property inspector into its panel; editor manager; navigation panel.
-    Proc LoadColorsParams;
+    // Applying the settings: label parameters; thematic maps; property inspector into its panel;
+    // editor manager; navigation panel.
     // Caption of the markers manager's active symbol; empty when none.
     std::function<QString()> ActiveMarkerSymbolCaption;
     // Shows the active period in the period picker (date and check box).
@@ -42,7 +40,6 @@ struct TMainHooks
     std::function<void(QWidget *NavigationPanel)> LayoutNavigation;
 
     // First show.
-    std::function<void(int ObjectId)> SetSystemCoordByObject;
     // Creates a schematic window owned by the main window (an MDI child); none when unavailable.
     std::function<QWidget *(QWidget *Owner)> CreateSchemForm;
     Proc ResetEditorState;
@@ -62,7 +59,6 @@ struct TMainHooks
     Proc LoadActiveLabels;
     Proc CreateSearchForms;
     Proc RestoreActiveIstok;
-    Proc ShowTips;
     Proc InitNavigation;
     // The active waste type chosen in the waste-type selector.
     std::function<void(int Id, const QString &Caption, int Color)> SetActiveTKO;

@@ -2,6 +2,7 @@
 // action conventions; no server needed.
 #include "app/MainCForm.h"
 #include "app/MainHooks.h"
+#include "app/settings/VLSettings.h"
 #include "app/SchemFormBase.h"
 #include "app/ribbon/MainActions.h"
 #include "platform/Ribbon.h"
@@ -199,10 +200,13 @@ TEST_F(ServicesFixture, CollapsiblePanelsKeepTheirHeight)
     form->ShowBookmarksPanel(true);
     EXPECT_EQ(b->PanelHeight(), 150);
 
-    const bool before = form->FuncWindowsPanel->isVisible();
+    // The function-window panel follows the user setting it toggles.
+    const bool before = ParamSet.ShowFuncPanel;
     form->ViewFuncPanelBtnClick();
-    EXPECT_NE(form->FuncWindowsPanel->isVisible(), before);
+    EXPECT_NE(ParamSet.ShowFuncPanel, before);
+    EXPECT_EQ(form->FuncWindowsPanel->isVisible(), !before);
     form->ViewFuncPanelBtnClick();
+    EXPECT_EQ(ParamSet.ShowFuncPanel, before);
     EXPECT_EQ(form->FuncWindowsPanel->isVisible(), before);
 
     // The message panel follows its action.

@@ -1,106 +1,11 @@
 // Start-up, first show, close, keep-alive and shutdown order of the main window against the
 // stand-in server.
-#include "TestServer.h"
-#include "app/Globals.h"
+#include "MainWindowTestKit.h"
 #include "app/LogoForm.h"
-#include "app/MainCForm.h"
-#include "app/MainHooks.h"
-#include "app/dialogs/RequestForm.h"
-#include "app/dialogs/WaitForm.h"
-#include "app/server/ClientDataModul.h"
+#include "app/dialogs/TipsForm.h"
 #include "db/SqlDb.h"
-#include "platform/MessageBox.h"
 #include "platform/Ribbon.h"
-#include "ServerSession.h"
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-namespace {
-
-void WaitFor(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// A settings file, a password file, captured messages and questions, empty hooks.
-struct StartFixture : ::testing::Test
-{
-    void SetUp() override
-    {
-        MainHooks = TMainHooks{};
-        MessageHook = [this](const QString &t) { messages << t; };
-        RequestHook = [this](const QString &q, bool, bool) {
-            questions << q;
-            return answer;
-        };
-        QFile p(dir.filePath("pass"));
-        p.open(QIODevice::WriteOnly);
-        p.write(TestServer::Password);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        delete DM;
-        DM = nullptr;
-        MainHooks = TMainHooks{};
-        MessageHook = nullptr;
-        RequestHook = nullptr;
-        StartOptions = TStartOptions{};
-        CloseWait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void WriteIni(const QByteArray &text)
-    {
-        QFile f(dir.filePath("VLclient.ini"));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(text);
-        f.close();
-        StartOptions = TStartOptions{dir.filePath("VLclient.ini"), QStringLiteral("demo"), dir.filePath("pass"), {}};
-    }
-    QByteArray Ini(quint16 port) const
-    {
-        return "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(port) + "\nDB_Name=velmor\n";
-    }
-    // FormCreate; the stop code, or -1 when creation went through.
-    int Create()
-    {
-        form = std::make_unique<TMainCForm>();
-        try {
-            form->FormCreate();
-        } catch (const EStopProgram &s) {
-            return s.code;
-        }
-        return -1;
-    }
-    // Creation and first show.
-    bool StartUp()
-    {
-        return Create() == -1 && form->FormShow();
-    }
-    bool LoggedIn(TestServer &srv)
-    {
-        bool in = false;
-        srv.Run([&](ServerEngine &e) {
-            for (ServerSession *s : e.Sessions())
-                in = in || s->LoggedIn();
-        });
-        return in;
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TMainCForm> form;
-    QStringList messages, questions;
-    bool answer = true;
-};
-
-} // namespace
 
 TEST_F(StartFixture, SettingsErrorsStopBeforeAnyConnection)
 {
@@ -154,12 +59,14 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     MainHooks.LoadFillStyles = record("FillStyles");
     MainHooks.LoadMetaElements = record("Meta");
     MainHooks.LoadDefElemsParams = record("DefElems");
-    MainHooks.FillColorsTable = record("Colors");
     MainHooks.InitMsgForm = [&](QWidget *) { order << "MsgForm"; };
     MainHooks.LabelsLoadParams = record("LabelsParams");
     MainHooks.ThemeMapsLoad = record("ThemeMaps");
     MainHooks.InitEditorManager = record("Editor");
-    MainHooks.SetSystemCoordByObject = [&](int id) { order << QStringLiteral("SC %1").arg(id); };
+    SystemCoordServices.LoadByObject = [&order, load = SystemCoordServices.LoadByObject](int id) {
+        order << QStringLiteral("SC %1").arg(id);
+        return load(id);
+    };
     MainHooks.CreateSchemForm = [&](QWidget *owner) -> QWidget * {
         order << "SchemForm";
         auto *w = new QWidget(owner);
@@ -175,7 +82,7 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     MainHooks.LoadBGND = [&] { order << "BGND"; throw std::runtime_error("no background"); };
     MainHooks.CreateSearchForms = record("Search");
     MainHooks.RestoreActiveIstok = record("Istok");
-    MainHooks.ShowTips = record("Tips");
+    MainHooks.InitNavigation = [&] { order << (form->findChild<TTipsForm *>() ? "Navigation after tips" : "Navigation"); };
     MainHooks.SaveActiveLabels = record("SaveLabels");
     MainHooks.ClearSchem = record("ClearSchem");
     QString stepsSeen;
@@ -184,9 +91,9 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     WriteIni(Ini(srv.Port()));
     ASSERT_TRUE(StartUp()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(order, (QStringList{"MsgForm", "LineStyles", "Symbols", "FillStyles", "Meta", "DefElems", "Colors", "LabelsParams",
+    EXPECT_EQ(order, (QStringList{"MsgForm", "LineStyles", "Symbols", "FillStyles", "Meta", "DefElems", "LabelsParams",
                                   "ThemeMaps", "Editor", "SC 1", "SchemForm", "Layers", "HotPoints", "Networks", "LoadSchem 0",
-                                  "BGND", "Search", "Istok", "Tips"}));
+                                  "BGND", "Search", "Istok", "Navigation after tips"}));
     EXPECT_EQ(stepsSeen, QStringLiteral("Загрузка - Слои..."));
     EXPECT_TRUE(LogoForm.isNull()) << "the loading window is released at the end of the first show";
 
@@ -199,8 +106,8 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     EXPECT_FALSE(IsARMJournal);
     EXPECT_EQ(form->ActiveKonturId, 2);
     EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
-    EXPECT_EQ(form->CaptionDeviders.House, QStringLiteral("д."));
-    EXPECT_EQ(form->CaptionDeviders.Vvod, QStringLiteral("ввод"));
+    EXPECT_EQ(ParamSet.CaptionDeviders.House, QStringLiteral("д."));
+    EXPECT_EQ(ParamSet.CaptionDeviders.Vvod, QStringLiteral("ввод"));
     ASSERT_EQ(form->TKO_TypesCB->count(), 4);
     EXPECT_EQ(form->TKO_TypesCB->itemText(0), QStringLiteral("Все типы"));
     EXPECT_EQ(form->TKO_TypesCB->itemText(2), QStringLiteral("Пластик"));
@@ -286,7 +193,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         QStringList later;
         MainHooks.ShowObjectsForm = [&] { ++shown; return result; };
         MainHooks.LoadSchem = [&](int) { later << "LoadSchem"; };
-        MainHooks.ShowTips = [&] { later << "Tips"; };
+        MainHooks.InitNavigation = [&] { later << "Navigation"; };
         messages.clear();
         WriteIni(Ini(srv.Port()));
         ASSERT_EQ(Create(), -1);
@@ -304,7 +211,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         } else {
             EXPECT_TRUE(went);
             EXPECT_FALSE(form->Terminated());
-            EXPECT_EQ(later, QStringList{"Tips"});
+            EXPECT_EQ(later, QStringList{"Navigation"});
             EXPECT_TRUE(DM->SConnection1.Connected());
         }
         form.reset();

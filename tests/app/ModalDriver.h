@@ -1,6 +1,7 @@
 #pragma once
 // Drives a modal dialog from inside its own event loop: Drive gets the active modal widget once
-// it is up; a dialog still open after a few seconds is closed so that a fault cannot hang the run.
+// it is up and visible (a dialog that talks to the server while it is shown comes up late); a
+// dialog still open after a few seconds is closed so that a fault cannot hang the run.
 #include <QApplication>
 #include <QByteArray>
 #include <QTimer>
@@ -11,14 +12,19 @@ struct ModalDriver
 {
     explicit ModalDriver(std::function<void(QWidget *)> drive)
     {
-        QTimer::singleShot(0, [this, drive = std::move(drive)] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                seen = w->metaObject()->className();
-                drive(w);
-            }
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, drive = std::move(drive)] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            poll.stop();
+            seen = w->metaObject()->className();
+            drive(w);
         });
+        poll.start();
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [this] {
+            poll.stop();
             if (QWidget *w = QApplication::activeModalWidget()) {
                 timedOut = true;
                 w->close();
@@ -28,5 +34,6 @@ struct ModalDriver
     }
     QByteArray seen; // class of the modal window that came up
     bool timedOut = false;
+    QTimer poll;
     QTimer guard;
 };

@@ -1,0 +1,111 @@
+#pragma once
+// The main window started against the stand-in server: a settings file and a password file, the
+// captured messages and questions, empty hooks, and the global state reset after each test.
+#include "TestServer.h"
+#include "app/Globals.h"
+#include "app/MainCForm.h"
+#include "app/MainHooks.h"
+#include "app/dialogs/RequestForm.h"
+#include "app/dialogs/WaitForm.h"
+#include "app/server/ClientDataModul.h"
+#include "app/server/SysCoordLoader.h"
+#include "app/settings/VLFonts.h"
+#include "app/settings/VLSettings.h"
+#include "geo/SystemCoordinates.h"
+#include "platform/MessageBox.h"
+#include "ServerSession.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void WaitFor(const std::function<bool()> &cond, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A settings file, a password file, captured messages and questions, empty hooks.
+struct StartFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        MainHooks = TMainHooks{};
+        ParamSet = TParamSet{};
+        ParamExtras = TParamExtras{};
+        InstallSysCoordServices();
+        MessageHook = [this](const QString &t) { messages << t; };
+        RequestHook = [this](const QString &q, bool, bool) {
+            questions << q;
+            return answer;
+        };
+        QFile p(dir.filePath("pass"));
+        p.open(QIODevice::WriteOnly);
+        p.write(TestServer::Password);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete DM;
+        DM = nullptr;
+        MainHooks = TMainHooks{};
+        MessageHook = nullptr;
+        RequestHook = nullptr;
+        StartOptions = TStartOptions{};
+        SettingsLinks = TSettingsLinks{};
+        SettingsMessageHook = nullptr;
+        ElemFontLinks = nullptr;
+        KontViews.clear();
+        SystemCoordServices = TSystemCoordServices{};
+        SystemCoord->UpdateFromSC(TSystemCoord(0, QStringLiteral("Локальная"), QString(), 0, 1));
+        ViewSystemCoord->UpdateFromSC(*SystemCoord);
+        CloseWait();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void WriteIni(const QByteArray &text)
+    {
+        QFile f(dir.filePath("VLclient.ini"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        f.close();
+        StartOptions = TStartOptions{dir.filePath("VLclient.ini"), QStringLiteral("demo"), dir.filePath("pass"), {}};
+    }
+    QByteArray Ini(quint16 port) const
+    {
+        return "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(port) + "\nDB_Name=velmor\n";
+    }
+    // FormCreate; the stop code, or -1 when creation went through.
+    int Create()
+    {
+        form = std::make_unique<TMainCForm>();
+        try {
+            form->FormCreate();
+        } catch (const EStopProgram &s) {
+            return s.code;
+        }
+        return -1;
+    }
+    // Creation and first show.
+    bool StartUp()
+    {
+        return Create() == -1 && form->FormShow();
+    }
+    bool LoggedIn(TestServer &srv)
+    {
+        bool in = false;
+        srv.Run([&](ServerEngine &e) {
+            for (ServerSession *s : e.Sessions())
+                in = in || s->LoggedIn();
+        });
+        return in;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainCForm> form;
+    QStringList messages, questions;
+    bool answer = true;
+};
