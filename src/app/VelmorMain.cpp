@@ -5,12 +5,17 @@
 #include "app/server/SysCoordLoader.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
+#include <QLocale>
 #include <QCommandLineParser>
 #include <QTimer>
 
 int VelmorMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
+    // dates and numbers take the Russian forms.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     app.setApplicationName(QStringLiteral("Вельмор - Клиент"));
     QCommandLineParser parser;
     parser.addHelpOption();
