@@ -185,7 +185,9 @@ void TSocketConnection::Open()
     fPassword.clear();
     WelcomeMsg w;
     try {
-        const QByteArray reply = Request(0, hello);
+        // A peer that accepts the connection but never greets back fails within the connect timeout.
+        Send(hello);
+        const QByteArray reply = WaitReply(0, ConnectTimeoutMs);
         if (!Decode(reply, w))
             throw EConnectionError(QStringLiteral("Сервер ответил неверным приветствием"));
     } catch (const EConnectionError &) {
@@ -234,8 +236,10 @@ void TSocketConnection::Send(const QByteArray &payload)
     SendPayload(payload);
 }
 
-QByteArray TSocketConnection::WaitReply(quint32 id)
+QByteArray TSocketConnection::WaitReply(quint32 id, int timeoutMs)
 {
+    if (timeoutMs <= 0)
+        timeoutMs = CallTimeoutMs;
     if (!fShared)
         throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
     std::shared_ptr<TConnectionShared> sh = fShared;
@@ -258,8 +262,8 @@ QByteArray TSocketConnection::WaitReply(quint32 id)
         }
         if (sh->closed)
             throw EConnectionError(QStringLiteral("Связь с сервером прервана: %1").arg(sh->closeText));
-        if (sh->lastTraffic.elapsed() > CallTimeoutMs)
-            throw EConnectionError(QStringLiteral("Сервер не отвечает дольше %1 с").arg(CallTimeoutMs / 1000));
+        if (sh->lastTraffic.elapsed() > timeoutMs)
+            throw EConnectionError(QStringLiteral("Сервер не отвечает дольше %1 с").arg(timeoutMs / 1000));
         sh->cv.wait_for(lk, std::chrono::milliseconds(100));
     }
 }

@@ -80,7 +80,7 @@ private:
     friend class TSocketTransport;
     QByteArray Request(quint32 id, const QByteArray &payload);
     void Send(const QByteArray &payload);
-    QByteArray WaitReply(quint32 id);
+    QByteArray WaitReply(quint32 id, int timeoutMs = 0);
     void SendPayload(const QByteArray &payload);
     void DispatchCallback(const QByteArray &payload);
     void DrainCallbacks();

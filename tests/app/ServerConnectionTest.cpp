@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -404,6 +405,21 @@ TEST(ServerConnection, NoServerAndKilledServer)
     EXPECT_THROW(dm.SConnection1.Open(), EConnectionError);
     EXPECT_FALSE(dm.SConnection1.Connected());
     EXPECT_THROW(dm.AppServer(QStringLiteral("IamLive")), EConnectionError);
+}
+
+TEST(ServerConnection, SilentPeerFailsTheGreetingWithinTheConnectTimeout)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TDM dm;
+    dm.SConnection1.Host = QStringLiteral("127.0.0.1");
+    dm.SConnection1.Port = silent.serverPort();
+    dm.SConnection1.ConnectTimeoutMs = 1500;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(dm.SConnection1.Open(), EConnectionError);
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_FALSE(dm.SConnection1.Connected());
 }
 
 TEST(ServerConnection, KilledServerProcessFailsTheWaitingCall)
