@@ -14,7 +14,7 @@ struct Provider
     std::unique_ptr<SqlQuery> cursor;
     QVector<vlproto::FieldDef> fields;
     bool pendingRow = false;    // the cursor already stands on an unread row
-    bool eof = true;
+    bool eof = true;            // nothing more to read; false while reading and after a failed read
 
     void Reset() { cursor.reset(); fields.clear(); pendingRow = false; eof = true; }
 };

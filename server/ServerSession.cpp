@@ -149,21 +149,27 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     try {
         PacketMsg out;
         out.id = m.id;
-        if (m.restart || !p.cursor) {
+        if (m.restart) {
             p.Reset();
             p.cursor = std::make_unique<SqlQuery>(fEngine.Db(), p.sql);
             p.cursor->BindAll(p.params);
             p.pendingRow = p.cursor->Next();
+            p.eof = false;
             const int n = p.cursor->ColumnCount();
             p.fields.resize(n);
             for (int i = 0; i < n; ++i)
                 p.fields[i] = FieldDef{p.cursor->ColumnName(i), p.cursor->ColumnType(i)};
+        } else if (!p.cursor && !p.eof) {
+            // The cursor broke on an error: running the query again would repeat the rows sent.
+            Fault(m.id, QStringLiteral("Чтение набора данных \"%1\" прервано ошибкой: откройте его заново").arg(m.provider));
+            return;
         }
+        // Past the end (or re-positioned since) a continuation gets an empty last packet.
         out.fields = p.fields;
         const int n = p.fields.size();
         if (m.count > 0)
             out.rows.reserve(m.count);
-        while (p.pendingRow && (m.count <= 0 || out.rows.size() < m.count)) {
+        while (p.cursor && p.pendingRow && (m.count <= 0 || out.rows.size() < m.count)) {
             Row row(n);
             // Date-times stay as stored text: the packet writer reads them without a time-zone pass.
             for (int i = 0; i < n; ++i)
@@ -172,11 +178,14 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
             p.pendingRow = p.cursor->Next();
         }
         out.eof = !p.pendingRow;
-        if (out.eof)
+        if (out.eof) {
             p.cursor.reset();
+            p.eof = true;
+        }
         Send(Encode(out));
     } catch (const SqlError &e) {
         p.Reset();
+        p.eof = false;
         Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
     }
 }

@@ -1,0 +1,63 @@
+// The connection and the stand-in server under requests a well-behaved client seldom makes.
+#include "TestServer.h"
+#include "app/server/ClientDataModul.h"
+#include "db/SqlDb.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class TransportFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv.Run([](ServerEngine &e) {
+            e.Db().Exec("CREATE TABLE Items (Id INTEGER PRIMARY KEY, Caption TEXT)");
+            e.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                        "INSERT INTO Items SELECT i, 'Элемент ' || i FROM n");
+        });
+        dm.SConnection1.Host = QStringLiteral("127.0.0.1");
+        dm.SConnection1.Port = srv.Port();
+        dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
+        dm.SConnection1.Open();
+        QString db = QStringLiteral("Heat");
+        int userId = 0, roleId = 0, ping = 0;
+        bool all = false, dynamic = false, edit = false;
+        ASSERT_EQ(dm.Login(db, userId, roleId, all, dynamic, edit, ping), 1);
+    }
+    void Position(const char *sql) { dm.AppServer(QStringLiteral("Test_Position"), {"dspSpisok", sql, "Items"}); }
+
+    TestServer srv;
+    TDM dm;
+};
+
+} // namespace
+
+// A provider whose cursor ended or failed never starts its query again unasked: the client
+// would take the first rows a second time.
+TEST_F(TransportFixture, ProviderCursorIsNotRestartedAfterItsEndOrAnError)
+{
+    Position("SELECT Id, Caption FROM Items ORDER BY Id");
+    vlproto::PacketMsg p = dm.SConnection1.GetRecords(QStringLiteral("dspSpisok"), -1, true);
+    ASSERT_EQ(p.rows.size(), 20);
+    p = dm.SConnection1.GetRecords(QStringLiteral("dspSpisok"), 5, false);
+    EXPECT_EQ(p.rows.size(), 0);
+    EXPECT_TRUE(p.eof);
+
+    // Row 6 fails while the second packet is read.
+    Position("SELECT Id, CASE WHEN Id >= 6 THEN abs(-9223372036854775807 - 1) END AS X FROM Items ORDER BY Id");
+    TClientDataSet &ds = dm.cdsSpisok;
+    ds.PacketRecords = 3;
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 3);
+    EXPECT_THROW(ds.Last(), EServerError);
+    EXPECT_THROW(ds.Last(), EServerError);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.Close();
+    // Opening again starts afresh.
+    Position("SELECT Id, Caption FROM Items ORDER BY Id");
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 20);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 20);
+}
