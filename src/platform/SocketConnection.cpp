@@ -207,6 +207,11 @@ void TSocketConnection::Close()
         fThread.wait();
         fTransport = nullptr;
     }
+    // Callbacks not yet run are dropped with the connection.
+    if (fShared) {
+        std::lock_guard lk(fShared->m);
+        fShared->callbacks.clear();
+    }
     fOpen = false;
 }
 

@@ -2,6 +2,9 @@
 #include "TestServer.h"
 #include "app/server/ClientDataModul.h"
 #include "db/SqlDb.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,4 +63,25 @@ TEST_F(TransportFixture, ProviderCursorIsNotRestartedAfterItsEndOrAnError)
     ds.Last();
     EXPECT_EQ(ds.RecordCount(), 20);
     EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 20);
+}
+
+TEST_F(TransportFixture, CallbacksQueuedBeforeCloseDoNotRunAfterIt)
+{
+    int handled = 0;
+    dm.SConnection1.SetCallbackHandler([&](const vlproto::CallbackMsg &m) {
+        ++handled;
+        return vlproto::CallbackResultMsg{m.id, true, {}, {}};
+    });
+    dm.AppServer(QStringLiteral("SetCallback"), {"IClient"});
+    int sent = 0;
+    srv.Run([&](ServerEngine &e) { sent = e.SendCallback(0, 2, {"После закрытия", 0}); });
+    ASSERT_EQ(sent, 1);
+    // The callback reaches the transport thread; the main thread has not run it yet.
+    QThread::msleep(300);
+    dm.SConnection1.Close();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(handled, 0);
 }
