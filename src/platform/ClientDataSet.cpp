@@ -345,9 +345,7 @@ void TClientDataSet::Open()
     fDeleted.clear();
     fView.clear();
     SetFields(p.fields);
-    fFilterExpr.reset();
-    if (fFiltered && !fFilter.trimmed().isEmpty())
-        fFilterExpr = std::make_unique<FilterExpr>(fFilter, *this);
+    BuildFilterExpr();
     fState = TDataSetState::dsBrowse;
     fFromProvider = true;
     fEof = p.eof;
@@ -362,6 +360,7 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
 {
     Close();
     SetFields(fields);
+    BuildFilterExpr();
     fState = TDataSetState::dsBrowse;
     fFromProvider = false;
     fEof = true;
@@ -573,13 +572,18 @@ void TClientDataSet::RebuildView()
             fView.push_back(int(i));
 }
 
+void TClientDataSet::BuildFilterExpr()
+{
+    fFilterExpr.reset();
+    if (fFiltered && !fFilter.trimmed().isEmpty())
+        fFilterExpr = std::make_unique<FilterExpr>(fFilter, *this);
+}
+
 void TClientDataSet::SetFilter(const QString &expr)
 {
     fFilter = expr;
     if (fFiltered && Active()) {
-        fFilterExpr.reset();
-        if (!expr.trimmed().isEmpty())
-            fFilterExpr = std::make_unique<FilterExpr>(expr, *this);
+        BuildFilterExpr();
         RebuildView();
         First();
     }
@@ -590,9 +594,7 @@ void TClientDataSet::SetFiltered(bool v)
     fFiltered = v;
     if (!Active())
         return;
-    fFilterExpr.reset();
-    if (v && !fFilter.trimmed().isEmpty())
-        fFilterExpr = std::make_unique<FilterExpr>(fFilter, *this);
+    BuildFilterExpr();
     RebuildView();
     First();
 }

@@ -151,6 +151,7 @@ private:
 
     void CheckActive() const;
     void CheckBrowse() const;
+    void BuildFilterExpr();
     void SetFields(const QVector<vlproto::FieldDef> &defs);
     void AddRows(QVector<vlproto::Row> &&rows);
     void RebuildView();
