@@ -303,6 +303,14 @@ void TClientDataSet::CheckActive() const
         throw EDatabaseError(QStringLiteral("Набор данных %1 закрыт").arg(Name));
 }
 
+// A record being edited or inserted is posted before the cursor moves.
+void TClientDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (fState != TDataSetState::dsBrowse)
+        Post();
+}
+
 void TClientDataSet::CheckBrowse() const
 {
     CheckActive();
@@ -412,7 +420,7 @@ int TClientDataSet::GetNextPacket()
     const bool wasEmpty = fView.empty();
     AddRows(std::move(p.rows));
     if (wasEmpty && !fView.empty())
-        First();
+        ToFirst();
     return n;
 }
 
@@ -462,7 +470,12 @@ void TClientDataSet::SetCursor(int viewIndex)
 
 void TClientDataSet::First()
 {
-    CheckActive();
+    CheckBrowseMode();
+    ToFirst();
+}
+
+void TClientDataSet::ToFirst()
+{
     SetCursor(0);
     fBofFlag = true;
     fEofFlag = fView.empty();
@@ -581,22 +594,26 @@ void TClientDataSet::BuildFilterExpr()
 
 void TClientDataSet::SetFilter(const QString &expr)
 {
+    if (fFiltered && Active())
+        CheckBrowseMode();
     fFilter = expr;
     if (fFiltered && Active()) {
         BuildFilterExpr();
         RebuildView();
-        First();
+        ToFirst();
     }
 }
 
 void TClientDataSet::SetFiltered(bool v)
 {
+    if (Active())
+        CheckBrowseMode();
     fFiltered = v;
     if (!Active())
         return;
     BuildFilterExpr();
     RebuildView();
-    First();
+    ToFirst();
 }
 
 void TClientDataSet::Edit()

@@ -151,7 +151,9 @@ private:
 
     void CheckActive() const;
     void CheckBrowse() const;
+    void CheckBrowseMode();
     void BuildFilterExpr();
+    void ToFirst();
     void SetFields(const QVector<vlproto::FieldDef> &defs);
     void AddRows(QVector<vlproto::Row> &&rows);
     void RebuildView();

@@ -32,3 +32,30 @@ TEST(ClientDataSet, CreateDataSetKeepsTheActiveFilter)
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_EQ(Captions(ds), (QStringList{"два", "три"}));
 }
+
+// Moving the cursor while a record is being edited posts that record first.
+TEST(ClientDataSet, CursorMovesDuringAnEditPostTheEditedRecord)
+{
+    const struct { const char *name; std::function<void(TClientDataSet &)> move; QStringList visible; } cases[] = {
+        {"First", [](TClientDataSet &ds) { ds.First(); }, {"один", "изменён"}},
+        {"SetFilter", [](TClientDataSet &ds) { ds.SetFilter(QStringLiteral("Id <> 3")); }, {"один", "изменён"}},
+        {"filter hides all", [](TClientDataSet &ds) { ds.SetFilter(QStringLiteral("Id > 100")); }, {}},
+        {"SetFiltered", [](TClientDataSet &ds) { ds.SetFiltered(true); }, {"один", "изменён"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet ds(QStringLiteral("cds"));
+        ds.SetFilter(QStringLiteral("Id < 3"));
+        Fill(ds);
+        ds.SetFiltered(std::string(c.name) != "SetFiltered");
+        ASSERT_TRUE(ds.Locate("Id", 2));
+        ds.Edit();
+        ds.FieldByName("Caption").SetAsString(QStringLiteral("изменён"));
+        c.move(ds);
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(ds.ChangeCount(), 1);
+        EXPECT_EQ(Captions(ds), c.visible);
+        ds.SetFiltered(false);
+        EXPECT_EQ(Captions(ds), (QStringList{"один", "изменён", "три"}));
+    }
+}
