@@ -237,11 +237,21 @@ void ServerSession::HandleApplyUpdates(const QByteArray &payload)
         failAll(QStringLiteral("Набор данных \"%1\" доступен только для чтения").arg(m.provider));
         return;
     }
-    // Only fields of the update table take part; names come from the schema, never from the client.
-    QSet<QString> tableFields;
+    // Only fields of the update table that the provider's query returns take part; names come
+    // from the schema and the query, never from the client.
+    QSet<QString> tableFields, queryFields;
     const QStringList declared = db.TableFields(p->updateTable);
     for (const QString &f : declared)
         tableFields.insert(f.toLower());
+    try {
+        const SqlQuery query(db, p->sql);
+        for (int i = 0; i < query.ColumnCount(); ++i)
+            queryFields.insert(query.ColumnName(i).toLower());
+    } catch (const SqlError &e) {
+        failAll(e.Text());
+        return;
+    }
+    tableFields.intersect(queryFields);
     QVector<int> keyIdx;
     for (const QString &k : p->keyFields)
         keyIdx.append(FieldIndex(m.fields, k));

@@ -85,3 +85,34 @@ TEST_F(TransportFixture, CallbacksQueuedBeforeCloseDoNotRunAfterIt)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(handled, 0);
 }
+
+// A delta names its own fields: only those of the provider's query reach the table.
+TEST_F(TransportFixture, DeltaFieldsOutsideTheProviderQueryAreNotWritten)
+{
+    int id = 1;
+    dm.AppServer(QStringLiteral("EditUser"), {VarRef(id), 0, QString(), 0});
+    TClientDataSet &ds = dm.cdsPotrSystem;
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    ASSERT_EQ(ds.FindField(QStringLiteral("PwdHash")), nullptr);
+    QByteArray hashBefore;
+    srv.Run([&](ServerEngine &e) { hashBefore = e.Db().Scalar("SELECT PwdHash FROM Users WHERE Id = 1").toByteArray(); });
+
+    using vlproto::FieldType;
+    vlproto::ApplyUpdatesMsg m;
+    m.provider = QStringLiteral("dspPotrSystem");
+    m.fields = {{QStringLiteral("Id"), FieldType::Integer}, {QStringLiteral("FIO"), FieldType::String},
+                {QStringLiteral("PwdSalt"), FieldType::Blob}, {QStringLiteral("PwdHash"), FieldType::Blob}};
+    m.rows.append({vlproto::DeltaKind::Modify, {1, ds.FieldByName("FIO").AsString(), QVariant(), QVariant()},
+                   {1, QStringLiteral("Новое имя"), QByteArray(16, 'a'), QByteArray(32, 'b')}, {false, true, true, true}});
+    const vlproto::ApplyResultMsg r = dm.SConnection1.ApplyUpdates(m);
+    EXPECT_EQ(r.errorCount, 0);
+    QString fio;
+    QByteArray hashAfter;
+    srv.Run([&](ServerEngine &e) {
+        fio = e.Db().Scalar("SELECT FIO FROM Users WHERE Id = 1").toString();
+        hashAfter = e.Db().Scalar("SELECT PwdHash FROM Users WHERE Id = 1").toByteArray();
+    });
+    EXPECT_EQ(fio, QStringLiteral("Новое имя"));
+    EXPECT_EQ(hashAfter, hashBefore);
+}
