@@ -42,7 +42,9 @@ void ServerEngine::Start()
 void ServerEngine::Stop()
 {
     fServer.close();
-    for (auto &s : fSessions)
+    // A deleted session takes itself out of fSessions: walk a copy.
+    const QList<QPointer<ServerSession>> sessions = fSessions;
+    for (const auto &s : sessions)
         if (s)
             delete s.data();
     fSessions.clear();

@@ -116,3 +116,31 @@ TEST_F(TransportFixture, DeltaFieldsOutsideTheProviderQueryAreNotWritten)
     EXPECT_EQ(fio, QStringLiteral("Новое имя"));
     EXPECT_EQ(hashAfter, hashBefore);
 }
+
+TEST_F(TransportFixture, StoppingTheServerClosesEverySession)
+{
+    std::vector<std::unique_ptr<TDM>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(std::make_unique<TDM>());
+        TSocketConnection &c = more.back()->SConnection1;
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = srv.Port();
+        c.SetCredentials(TestServer::User, TestServer::Password);
+        c.Open();
+    }
+    int sessions = 0;
+    srv.Run([&](ServerEngine &e) { sessions = int(e.Sessions().size()); });
+    ASSERT_EQ(sessions, 4);
+    srv.Run([](ServerEngine &e) { e.Stop(); });
+    auto anyConnected = [&] {
+        bool any = dm.SConnection1.Connected();
+        for (const auto &m : more)
+            any |= m->SConnection1.Connected();
+        return any;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (anyConnected() && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(anyConnected());
+}
