@@ -693,7 +693,11 @@ void TClientDataSet::Delete()
         fDeleted.push_back(std::move(rec));
     }
     fRecords.erase(fRecords.begin() + recIndex);
-    RebuildView();
+    // Only this record leaves the view: records edited out of the filter stay until it is applied again.
+    fView.erase(fView.begin() + fCur);
+    for (int &v : fView)
+        if (v > recIndex)
+            --v;
     SetCursor(fCur);
     fEofFlag = fView.empty();
 }

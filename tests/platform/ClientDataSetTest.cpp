@@ -59,3 +59,23 @@ TEST(ClientDataSet, CursorMovesDuringAnEditPostTheEditedRecord)
         EXPECT_EQ(Captions(ds), (QStringList{"один", "изменён", "три"}));
     }
 }
+
+// An edited record stays visible until the filter is applied again; deleting another record
+// must not drop it and move the cursor past the next one.
+TEST(ClientDataSet, DeleteUnderAFilterMovesToTheNextRecord)
+{
+    TClientDataSet ds(QStringLiteral("cds"));
+    ds.SetFilter(QStringLiteral("Id < 10"));
+    ds.SetFiltered(true);
+    Fill(ds);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("Id").SetAsInteger(11);
+    ds.Post();
+    ds.Next();
+    ASSERT_EQ(ds.FieldByName("Caption").AsString(), QStringLiteral("два"));
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName("Caption").AsString(), QStringLiteral("три"));
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(Captions(ds), (QStringList{"один", "три"}));
+}
