@@ -102,6 +102,7 @@ void ServerSession::HandleHello(const QByteArray &payload)
         return;
     }
     fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {fUserId}).toInt();
+    fDecoder.SetMaxFrame(kMaxFrameSize);
     Send(Encode(WelcomeMsg{1, QString()}));
 }
 

@@ -32,6 +32,8 @@ public:
     void Close();
 
 private:
+    // Frames are kept small until the peer has logged in.
+    static constexpr quint32 kMaxGreetingFrame = 64 * 1024;
     void OnReadyRead();
     void Handle(const QByteArray &payload);
     void HandleHello(const QByteArray &payload);
@@ -44,7 +46,7 @@ private:
 
     ServerEngine &fEngine;
     QTcpSocket *fSocket;
-    vlproto::FrameDecoder fDecoder;
+    vlproto::FrameDecoder fDecoder{kMaxGreetingFrame};
     std::map<QString, Provider> fProviders;
     std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
     quint32 fNextCallbackId = 1;

@@ -4,6 +4,7 @@
 #include "db/SqlDb.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -143,4 +144,18 @@ TEST_F(TransportFixture, StoppingTheServerClosesEverySession)
     while (anyConnected() && t.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(anyConnected());
+}
+
+// Before the greeting only a small frame is accepted: a peer that has not logged in cannot make
+// the server hold megabytes for it.
+TEST_F(TransportFixture, LargeFrameBeforeTheGreetingClosesTheConnection)
+{
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), srv.Port());
+    ASSERT_TRUE(raw.waitForConnected(3000));
+    raw.write(QByteArray("\x00\x80\x00\x00", 4)); // 8 MB announced
+    raw.write(QByteArray(4096, 'x'));
+    raw.flush();
+    EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(3000));
+    EXPECT_EQ(dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
 }

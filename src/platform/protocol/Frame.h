@@ -15,6 +15,7 @@ class FrameDecoder
 public:
     explicit FrameDecoder(quint32 maxFrame = kMaxFrameSize) : fMaxFrame(maxFrame) {}
     void Append(const QByteArray &bytes) { fBuffer.append(bytes); }
+    void SetMaxFrame(quint32 maxFrame) { fMaxFrame = maxFrame; }
     enum class Result { NeedMore, Frame, Error };
     // Takes the next whole payload out of the buffer; Error when the declared size is over the limit.
     Result Next(QByteArray &payload);
