@@ -311,6 +311,12 @@ void TClientDataSet::CheckBrowseMode()
         Post();
 }
 
+void TClientDataSet::CheckNotBusy() const
+{
+    if (fBusy)
+        throw EDatabaseError(QStringLiteral("Набор данных %1 ждёт ответа сервера").arg(Name));
+}
+
 void TClientDataSet::CheckBrowse() const
 {
     CheckActive();
@@ -347,8 +353,9 @@ void TClientDataSet::Open()
         return;
     if (!RemoteServer)
         throw EDatabaseError(QStringLiteral("Набор данных %1 не связан с сервером").arg(Name));
+    CheckNotBusy();
     const int count = PacketRecords > 0 ? PacketRecords : -1;
-    PacketMsg p = RemoteServer->GetRecords(ProviderName, count, true);
+    PacketMsg p = Exchange([&] { return RemoteServer->GetRecords(ProviderName, count, true); });
     fRecords.clear();
     fDeleted.clear();
     fView.clear();
@@ -394,6 +401,7 @@ void TClientDataSet::Close()
     if (fPrefetchId && RemoteServer)
         RemoteServer->Abandon(fPrefetchId);
     fPrefetchId = 0;
+    ++fGeneration;
     fState = TDataSetState::dsInactive;
     fRecords.clear();
     fDeleted.clear();
@@ -410,10 +418,16 @@ int TClientDataSet::GetNextPacket()
     CheckActive();
     if (fEof || !fFromProvider)
         return 0;
+    CheckNotBusy();
     const quint32 pending = fPrefetchId;
     fPrefetchId = 0;
-    PacketMsg p = pending ? RemoteServer->WaitPacket(pending)
-                          : RemoteServer->GetRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+    const quint32 generation = fGeneration;
+    PacketMsg p = Exchange([&] {
+        return pending ? RemoteServer->WaitPacket(pending)
+                       : RemoteServer->GetRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+    });
+    if (generation != fGeneration)
+        return 0; // closed while waiting: the packet belongs to no one
     fEof = p.eof;
     Prefetch();
     const int n = p.rows.size();
@@ -647,6 +661,8 @@ void TClientDataSet::Insert()
 void TClientDataSet::Post()
 {
     CheckActive();
+    if (fState != TDataSetState::dsBrowse)
+        CheckNotBusy();
     if (fState == TDataSetState::dsEdit) {
         Record &rec = fRecords[fView[fCur]];
         if (rec.status == Record::Unchanged) {
@@ -681,6 +697,7 @@ void TClientDataSet::Cancel()
 void TClientDataSet::Delete()
 {
     CheckBrowse();
+    CheckNotBusy();
     if (ReadOnly)
         throw EDatabaseError(QStringLiteral("Набор данных %1 только для чтения").arg(Name));
     if (fCur < 0)
@@ -713,6 +730,7 @@ int TClientDataSet::ChangeCount() const
 void TClientDataSet::CancelUpdates()
 {
     CheckBrowse();
+    CheckNotBusy();
     std::vector<Record> kept;
     for (Record &r : fRecords) {
         if (r.status == Record::Inserted)
@@ -735,6 +753,7 @@ void TClientDataSet::CancelUpdates()
 
 void TClientDataSet::MergeChangeLog()
 {
+    CheckNotBusy();
     for (Record &r : fRecords) {
         r.status = Record::Unchanged;
         r.original.clear();
@@ -746,6 +765,7 @@ void TClientDataSet::MergeChangeLog()
 int TClientDataSet::ApplyUpdates(int maxErrors)
 {
     CheckActive();
+    CheckNotBusy();
     if (fState != TDataSetState::dsBrowse)
         Post();
     if (!RemoteServer || !fFromProvider)
@@ -771,7 +791,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     fLastErrors.clear();
     if (msg.rows.isEmpty())
         return 0;
-    const ApplyResultMsg result = RemoteServer->ApplyUpdates(msg);
+    const quint32 generation = fGeneration;
+    const ApplyResultMsg result = Exchange([&] { return RemoteServer->ApplyUpdates(msg); });
     QVector<bool> failed(msg.rows.size(), false);
     for (const ApplyError &e : result.errors) {
         if (e.row >= 0 && e.row < failed.size())
@@ -779,7 +800,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         fLastErrors << e.text;
     }
     const bool rolledBack = maxErrors >= 0 && result.errorCount > maxErrors;
-    if (!rolledBack) {
+    // Closed while waiting: the records the log was taken from are gone.
+    if (!rolledBack && generation == fGeneration) {
         // Rows the server took leave the change log; failed rows stay in it.
         const TField *idField = FindField(QStringLiteral("Id"));
         std::vector<Record> stillDeleted;

@@ -152,6 +152,14 @@ private:
     void CheckActive() const;
     void CheckBrowse() const;
     void CheckBrowseMode();
+    // While a request waits, callbacks run: they may close the dataset but not change its records.
+    void CheckNotBusy() const;
+    template <typename F>
+    auto Exchange(F request)
+    {
+        struct Guard { int &busy; ~Guard() { --busy; } } guard{++fBusy};
+        return request();
+    }
     void BuildFilterExpr();
     void ToFirst();
     void SetFields(const QVector<vlproto::FieldDef> &defs);
@@ -180,5 +188,7 @@ private:
     std::unique_ptr<FilterExpr> fFilterExpr;
     QStringList fLastErrors;
     quint32 fPrefetchId = 0;      // the next packet, already asked for
+    int fBusy = 0;                // requests waiting for the server
+    quint32 fGeneration = 0;      // counts closes
     void Prefetch();
 };

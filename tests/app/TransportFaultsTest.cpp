@@ -159,3 +159,86 @@ TEST_F(TransportFixture, LargeFrameBeforeTheGreetingClosesTheConnection)
     EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(3000));
     EXPECT_EQ(dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
 }
+
+// A callback that runs while the dataset waits for the server may close it: the reply that
+// comes afterwards is dropped instead of being written into released records. Changing its
+// records meanwhile is refused.
+TEST_F(TransportFixture, DataSetTouchedByACallbackDuringItsRequest)
+{
+    Position("SELECT Id, Caption FROM Items ORDER BY Id");
+    TClientDataSet &ds = dm.cdsSpisok;
+    int handled = 0;
+    std::function<void()> onCallback;
+    dm.SConnection1.SetCallbackHandler([&](const vlproto::CallbackMsg &m) {
+        ++handled;
+        vlproto::CallbackResultMsg r{m.id, true, {}, {}};
+        try {
+            onCallback();
+        } catch (const EDatabaseError &e) {
+            r = {m.id, false, e.Text(), {}};
+        }
+        return r;
+    });
+    dm.AppServer(QStringLiteral("SetCallback"), {"IClient"});
+    auto queueCallback = [&] {
+        srv.Run([](ServerEngine &e) { e.SendCallback(0, 2, {"Вызов", 0}); });
+        QThread::msleep(200); // reaches the transport, not yet run
+    };
+    auto editSome = [&] {
+        ds.PacketRecords = -1;
+        ds.Open();
+        for (int i = 0; i < 5; ++i) {
+            ds.Insert();
+            ds.FieldByName("Caption").SetAsString(QStringLiteral("Новый"));
+            ds.Post();
+        }
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("Caption").SetAsString(QStringLiteral("Изменён"));
+        ds.Post();
+    };
+    auto insertOne = [&] {
+        ds.Insert();
+        ds.FieldByName("Caption").SetAsString(QStringLiteral("Во время ожидания"));
+        ds.Post();
+    };
+
+    // Closed during ApplyUpdates and during GetNextPacket.
+    const struct { const char *name; std::function<void()> request; } cases[] = {
+        {"ApplyUpdates", [&] {
+             editSome();
+             queueCallback();
+             EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+         }},
+        {"GetNextPacket", [&] {
+             ds.PacketRecords = 5;
+             ds.FetchOnDemand = false;
+             ds.Open();
+             queueCallback();
+             EXPECT_EQ(ds.GetNextPacket(), 0);
+         }},
+    };
+    onCallback = [&] { ds.Close(); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        c.request();
+        EXPECT_EQ(handled, 1);
+        EXPECT_FALSE(ds.Active());
+        EXPECT_EQ(ds.RecordCount(), 0);
+        ds.Open();
+        EXPECT_GT(ds.RecordCount(), 0);
+        ds.Close();
+    }
+    ds.FetchOnDemand = true;
+
+    // A record inserted by the callback would be overrun by the reply: refused, the log applies whole.
+    onCallback = insertOne;
+    editSome();
+    queueCallback();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
+    ds.Cancel();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    dm.SConnection1.SetCallbackHandler(nullptr);
+}
