@@ -10,7 +10,7 @@ SqlDb::~SqlDb() { Close(); }
 void SqlDb::Open(const QString &path)
 {
     Close();
-    if (sqlite3_open_v2(path.toUtf8().constData(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString err = fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QStringLiteral("нет памяти");
         Close();
         throw SqlError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, err));
