@@ -1,0 +1,115 @@
+// Rows of packets and deltas through the wire format and back.
+#include "platform/protocol/Messages.h"
+#include <climits>
+#include <gtest/gtest.h>
+
+using namespace vlproto;
+
+namespace {
+
+const QVector<FieldDef> kFields = {
+    {QStringLiteral("I"), FieldType::Integer}, {QStringLiteral("L"), FieldType::LargeInt},
+    {QStringLiteral("F"), FieldType::Float},   {QStringLiteral("B"), FieldType::Boolean},
+    {QStringLiteral("S"), FieldType::String},  {QStringLiteral("D"), FieldType::DateTime},
+    {QStringLiteral("X"), FieldType::Blob},
+};
+
+QVector<Row> SampleRows()
+{
+    const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    return {
+        {-7, qint64(1) << 40, -0.125, true, QStringLiteral("Котельная №1 «Север»"), dt, QByteArray("\x00\x01\xff", 3)},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {0, qint64(0), 0.0, false, QString(""), QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QByteArray("")},
+        {INT_MIN, LLONG_MAX, 1e300, true, QString(300, QChar(0x4E2D)), QStringLiteral("2025-06-01 10:20:30"), QByteArray(1000, 'z')},
+    };
+}
+
+// A value as a reader of its field sees it: date-times through DateTimeCell.
+QString Show(const QVariant &v, FieldType t)
+{
+    const QVariant c = t == FieldType::DateTime ? DateTimeCell(v) : v;
+    if (c.isNull())
+        return QStringLiteral("<null>");
+    if (c.typeId() == QMetaType::QDateTime)
+        return c.toDateTime().toString(Qt::ISODateWithMs);
+    if (c.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(c.toByteArray().toHex());
+    return QString::fromLatin1(c.typeName()) + QLatin1Char(':') + c.toString();
+}
+
+// SampleRows as a reader sees them.
+QVector<QStringList> Expected()
+{
+    return {
+        {"int:-7", "qlonglong:1099511627776", "double:-0.125", "bool:true", "QString:Котельная №1 «Север»",
+         "2024-02-29T23:59:58.123", "0001ff"},
+        {"<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>"},
+        {"int:0", "qlonglong:0", "double:0", "bool:false", "QString:", "1900-01-01T00:00:00.000", ""},
+        {QStringLiteral("int:%1").arg(INT_MIN), QStringLiteral("qlonglong:%1").arg(LLONG_MAX), "double:1e+300", "bool:true",
+         "QString:" + QString(300, QChar(0x4E2D)), "2025-06-01T10:20:30.000", QString::fromLatin1(QByteArray(1000, 'z').toHex())},
+    };
+}
+
+QStringList Shown(const Row &row)
+{
+    QStringList out;
+    for (int i = 0; i < row.size(); ++i)
+        out << Show(row[i], kFields[i].type);
+    return out;
+}
+
+} // namespace
+
+TEST(Messages, PacketRowsRoundTrip)
+{
+    PacketMsg m;
+    m.id = 77;
+    m.eof = false;
+    m.fields = kFields;
+    m.rows = SampleRows();
+    const QByteArray wire = Encode(m);
+    PacketMsg back;
+    ASSERT_TRUE(Decode(wire, back));
+    EXPECT_EQ(back.id, 77u);
+    EXPECT_FALSE(back.eof);
+    EXPECT_EQ(back.fields, kFields);
+    ASSERT_EQ(back.rows.size(), m.rows.size());
+    const QVector<QStringList> expected = Expected();
+    for (int r = 0; r < back.rows.size(); ++r)
+        EXPECT_EQ(Shown(back.rows[r]), expected[r]) << "row " << r;
+    // Empty texts stay distinct from nulls.
+    EXPECT_FALSE(back.rows[2][4].isNull());
+    EXPECT_TRUE(back.rows[1][4].isNull());
+
+    // Every shorter payload is refused.
+    for (qsizetype n = 0; n < wire.size(); n += 1 + n / 7) {
+        PacketMsg cut;
+        EXPECT_FALSE(Decode(wire.left(n), cut)) << n;
+    }
+}
+
+TEST(Messages, DeltaRowsRoundTrip)
+{
+    ApplyUpdatesMsg m;
+    m.id = 5;
+    m.provider = QStringLiteral("dspSpisok");
+    m.maxErrors = 0;
+    m.fields = kFields;
+    const QVector<Row> rows = SampleRows();
+    m.rows.append({DeltaKind::Modify, rows[0], rows[3], {true, false, true, false, true, false, true}});
+    m.rows.append({DeltaKind::Insert, Row(kFields.size()), rows[2], QVector<bool>(kFields.size(), true)});
+    m.rows.append({DeltaKind::Delete, rows[3], Row(), {}});
+    ApplyUpdatesMsg back;
+    ASSERT_TRUE(Decode(Encode(m), back));
+    ASSERT_EQ(back.rows.size(), 3);
+    const QVector<QStringList> expected = Expected();
+    const int oldRow[] = {0, 1, 3}, newRow[] = {3, 2, 1};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(back.rows[r].kind, m.rows[r].kind);
+        EXPECT_EQ(Shown(back.rows[r].oldValues), expected[oldRow[r]]) << r;
+        EXPECT_EQ(Shown(back.rows[r].newValues), expected[newRow[r]]) << r;
+        for (int i = 0; i < kFields.size(); ++i)
+            EXPECT_EQ(back.rows[r].changed[i], m.rows[r].changed.value(i)) << r << ':' << i;
+    }
+}
