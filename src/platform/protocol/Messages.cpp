@@ -1,6 +1,10 @@
 #include "platform/protocol/Messages.h"
+#include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
+#include <QVarLengthArray>
+#include <QtEndian>
+#include <cstring>
 
 namespace vlproto {
 namespace {
@@ -246,37 +250,163 @@ bool ReadFields(QDataStream &s, QVector<FieldDef> &fields)
     return s.status() == QDataStream::Ok;
 }
 
-// A row: a null bitmap, then each non-null value in its field's binary form.
+// A row: a null bitmap, then each non-null value in its field's binary form (as QDataStream
+// writes it: big-endian numbers, texts as UTF-16 with a byte count, 0xFFFFFFFF for a null text).
+// Rows are the bulk of the traffic, so they are put together and taken apart in memory.
+using RowBytes = QVarLengthArray<char, 1024>;
+
+template <typename T>
+void Put(RowBytes &b, T v)
+{
+    const qsizetype at = b.size();
+    b.resize(at + qsizetype(sizeof(T)));
+    qToBigEndian<T>(v, b.data() + at);
+}
+
+void PutDouble(RowBytes &b, double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put<quint64>(b, bits);
+}
+
+void PutText(RowBytes &b, const QString &v)
+{
+    if (v.isNull()) {
+        Put<quint32>(b, 0xffffffffu);
+        return;
+    }
+    const qsizetype n = v.size();
+    Put<quint32>(b, quint32(n * 2));
+    const qsizetype at = b.size();
+    b.resize(at + n * 2);
+    qToBigEndian<quint16>(v.utf16(), n, b.data() + at);
+}
+
+void PutBytes(RowBytes &b, const QByteArray &v)
+{
+    if (v.isNull()) {
+        Put<quint32>(b, 0xffffffffu);
+        return;
+    }
+    Put<quint32>(b, quint32(v.size()));
+    b.append(v.constData(), v.size());
+}
+
 void WriteRow(QDataStream &s, const QVector<FieldDef> &fields, const Row &row)
 {
     const int n = fields.size();
-    QByteArray nulls((n + 7) / 8, 0);
+    const int nb = (n + 7) / 8;
+    RowBytes b(nb);
+    std::memset(b.data(), 0, size_t(nb));
     for (int i = 0; i < n; ++i)
         if (i >= row.size() || row[i].isNull())
-            nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
-    s.writeRawData(nulls.constData(), nulls.size());
+            b[i / 8] = char(b[i / 8] | (1 << (i % 8)));
     for (int i = 0; i < n; ++i) {
-        if (nulls[i / 8] & (1 << (i % 8)))
+        if (b[i / 8] & (1 << (i % 8)))
             continue;
         const QVariant &v = row[i];
         switch (fields[i].type) {
-        case FieldType::Integer: s << qint32(v.toInt()); break;
-        case FieldType::LargeInt: s << qint64(v.toLongLong()); break;
-        case FieldType::Float: s << v.toDouble(); break;
-        case FieldType::Boolean: s << quint8(v.toBool() ? 1 : 0); break;
-        case FieldType::String: s << v.toString(); break;
-        case FieldType::DateTime: s << WallMs(v); break;
-        case FieldType::Blob: s << v.toByteArray(); break;
+        case FieldType::Integer: Put<qint32>(b, qint32(v.toInt())); break;
+        case FieldType::LargeInt: Put<qint64>(b, qint64(v.toLongLong())); break;
+        case FieldType::Float: PutDouble(b, v.toDouble()); break;
+        case FieldType::Boolean: Put<quint8>(b, v.toBool() ? 1 : 0); break;
+        case FieldType::String: PutText(b, v.toString()); break;
+        case FieldType::DateTime: Put<qint64>(b, WallMs(v)); break;
+        case FieldType::Blob: PutBytes(b, v.toByteArray()); break;
         }
     }
+    s.writeRawData(b.constData(), int(b.size()));
 }
 
-bool ReadRow(QDataStream &s, const QVector<FieldDef> &fields, Row &row)
+// Reads rows straight from the payload under a stream, then moves the stream past them.
+class RowReader
+{
+public:
+    explicit RowReader(QDataStream &s) : fDevice(qobject_cast<QBuffer *>(s.device()))
+    {
+        if (!fDevice) {
+            fOk = false;
+            return;
+        }
+        const QByteArray &data = fDevice->data();
+        fStart = fPos = data.constData() + fDevice->pos();
+        fEnd = data.constData() + data.size();
+    }
+    bool Ok() const { return fOk; }
+    // Moves the stream past what was read; false when something was missing or malformed.
+    bool Finish() { return fOk && fDevice->seek(fDevice->pos() + (fPos - fStart)); }
+
+    template <typename T>
+    T Get()
+    {
+        if (!Need(qsizetype(sizeof(T))))
+            return T();
+        const T v = qFromBigEndian<T>(fPos);
+        fPos += sizeof(T);
+        return v;
+    }
+    double GetDouble()
+    {
+        const quint64 bits = Get<quint64>();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    QString GetText()
+    {
+        const quint32 bytes = Get<quint32>();
+        if (!fOk || bytes == 0xffffffffu)
+            return QString();
+        if (bytes == 0)
+            return QString(QLatin1String(""));
+        if ((bytes & 1) || !Need(qsizetype(bytes)))
+            return Fail(), QString();
+        QString v(qsizetype(bytes / 2), Qt::Uninitialized);
+        qFromBigEndian<quint16>(fPos, bytes / 2, v.data());
+        fPos += bytes;
+        return v;
+    }
+    QByteArray GetBytes()
+    {
+        const quint32 bytes = Get<quint32>();
+        if (!fOk || bytes == 0xffffffffu || bytes == 0)
+            return QByteArray();
+        if (!Need(qsizetype(bytes)))
+            return QByteArray();
+        QByteArray v(fPos, qsizetype(bytes));
+        fPos += bytes;
+        return v;
+    }
+    const char *Take(qsizetype n)
+    {
+        if (!Need(n))
+            return nullptr;
+        const char *p = fPos;
+        fPos += n;
+        return p;
+    }
+
+private:
+    bool Need(qsizetype n)
+    {
+        if (fOk && fEnd - fPos >= n)
+            return true;
+        Fail();
+        return false;
+    }
+    void Fail() { fOk = false; }
+
+    QBuffer *fDevice;
+    const char *fStart = nullptr, *fPos = nullptr, *fEnd = nullptr;
+    bool fOk = true;
+};
+
+bool ReadRow(RowReader &in, const QVector<FieldDef> &fields, Row &row)
 {
     const int n = fields.size();
-    char nulls[512];
-    const int nb = (n + 7) / 8;
-    if (s.readRawData(nulls, nb) != nb)
+    const char *nulls = in.Take((n + 7) / 8);
+    if (!nulls)
         return false;
     row.resize(n);
     for (int i = 0; i < n; ++i) {
@@ -285,16 +415,16 @@ bool ReadRow(QDataStream &s, const QVector<FieldDef> &fields, Row &row)
             continue;
         }
         switch (fields[i].type) {
-        case FieldType::Integer: { qint32 v; s >> v; row[i] = v; break; }
-        case FieldType::LargeInt: { qint64 v; s >> v; row[i] = v; break; }
-        case FieldType::Float: { double v; s >> v; row[i] = v; break; }
-        case FieldType::Boolean: { quint8 v; s >> v; row[i] = v != 0; break; }
-        case FieldType::String: { QString v; s >> v; row[i] = v; break; }
-        case FieldType::DateTime: { qint64 v; s >> v; row[i] = v; break; } // converted when read: see DateTimeCell
-        case FieldType::Blob: { QByteArray v; s >> v; row[i] = v; break; }
+        case FieldType::Integer: row[i] = in.Get<qint32>(); break;
+        case FieldType::LargeInt: row[i] = in.Get<qint64>(); break;
+        case FieldType::Float: row[i] = in.GetDouble(); break;
+        case FieldType::Boolean: row[i] = in.Get<quint8>() != 0; break;
+        case FieldType::String: row[i] = in.GetText(); break;
+        case FieldType::DateTime: row[i] = in.Get<qint64>(); break; // converted when read: see DateTimeCell
+        case FieldType::Blob: row[i] = in.GetBytes(); break;
         }
     }
-    return s.status() == QDataStream::Ok;
+    return in.Ok();
 }
 
 } // namespace
@@ -410,10 +540,11 @@ bool Decode(const QByteArray &p, PacketMsg &m)
         if (qint64(n) * ((m.fields.size() + 7) / 8) > s.device()->bytesAvailable())
             return false;
         m.rows.resize(n);
+        RowReader in(s);
         for (Row &r : m.rows)
-            if (!ReadRow(s, m.fields, r))
+            if (!ReadRow(in, m.fields, r))
                 return false;
-        return true;
+        return in.Finish();
     });
 }
 
@@ -444,23 +575,22 @@ bool Decode(const QByteArray &p, ApplyUpdatesMsg &m)
         if (!ReadCount(s, n))
             return false;
         m.rows.resize(n);
+        RowReader in(s);
         for (DeltaRow &r : m.rows) {
-            quint8 k;
-            s >> k;
+            const quint8 k = in.Get<quint8>();
             if (k < 1 || k > 3)
                 return false;
             r.kind = DeltaKind(k);
-            if (!ReadRow(s, m.fields, r.oldValues) || !ReadRow(s, m.fields, r.newValues))
+            if (!ReadRow(in, m.fields, r.oldValues) || !ReadRow(in, m.fields, r.newValues))
                 return false;
-            QByteArray mask;
-            s >> mask;
-            if (mask.size() != m.fields.size())
+            const QByteArray mask = in.GetBytes();
+            if (!in.Ok() || mask.size() != m.fields.size())
                 return false;
             r.changed.resize(mask.size());
             for (int i = 0; i < mask.size(); ++i)
                 r.changed[i] = mask[i] != 0;
         }
-        return true;
+        return in.Finish();
     });
 }
 
