@@ -717,6 +717,7 @@ void TClientDataSet::Delete()
             --v;
     SetCursor(fCur);
     fEofFlag = fView.empty();
+    fBofFlag = fBofFlag || fView.empty();
 }
 
 int TClientDataSet::ChangeCount() const

@@ -79,3 +79,16 @@ TEST(ClientDataSet, DeleteUnderAFilterMovesToTheNextRecord)
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_EQ(Captions(ds), (QStringList{"один", "три"}));
 }
+
+// Deleting the last record leaves an empty dataset with both ends reached.
+TEST(ClientDataSet, DeletingEveryRecordSetsBofAndEof)
+{
+    TClientDataSet ds(QStringLiteral("cds"));
+    Fill(ds);
+    ds.Last();
+    while (!ds.IsEmpty())
+        ds.Delete();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.RecNo(), 0);
+}
