@@ -53,3 +53,12 @@ TEST(IniFile, WriteKeepsOtherValuesAndBadNumbersGiveDefaults)
     EXPECT_EQ(again.ReadString("Connection", "DB_Name", ""), "x");
     EXPECT_EQ(again.ReadString("ftpupdate", "HOST", ""), "ftp.local");
 }
+
+TEST(IniFile, SectionHeaderWithTextAfterTheBracketStillOpensTheSection)
+{
+    QTemporaryDir dir;
+    TIniFile ini(WriteFile(dir, "[Update]\nDoUpdate=0\n[Connection] ; main server\nVLServerHost=srv01\n[FTPUpdate]x\nport=2121\n"));
+    EXPECT_EQ(ini.ReadString("Connection", "VLServerHost", ""), "srv01");
+    EXPECT_FALSE(ini.ValueExists("Update", "VLServerHost"));
+    EXPECT_EQ(ini.ReadInteger("FTPUpdate", "port", 21), 2121);
+}

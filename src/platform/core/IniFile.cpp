@@ -32,8 +32,10 @@ void TIniFile::Parse(const QString &text)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
+        const qsizetype close = line.startsWith(QLatin1Char('[')) ? line.lastIndexOf(QLatin1Char(']')) : -1;
+        if (close > 0) {
+            // Text after the closing bracket (a comment) is not part of the name.
+            const QString name = line.mid(1, close - 1).trimmed();
             current = const_cast<Section *>(FindSection(name));
             if (!current) {
                 fSections.push_back({name, {}});
