@@ -62,3 +62,19 @@ TEST(IniFile, SectionHeaderWithTextAfterTheBracketStillOpensTheSection)
     EXPECT_FALSE(ini.ValueExists("Update", "VLServerHost"));
     EXPECT_EQ(ini.ReadInteger("FTPUpdate", "port", 21), 2121);
 }
+
+TEST(IniFile, Utf16FilesWithByteOrderMarkAreRead)
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("[Connection]\r\nVLServerHost=сервер\r\nVLServerPort=212\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    for (const QByteArray &bytes : {le, be}) {
+        TIniFile ini(WriteFile(dir, bytes));
+        EXPECT_EQ(ini.ReadString("Connection", "VLServerHost", ""), QStringLiteral("сервер"));
+        EXPECT_EQ(ini.ReadInteger("Connection", "VLServerPort", 211), 212);
+    }
+}

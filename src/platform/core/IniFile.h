@@ -1,6 +1,6 @@
 #pragma once
 // Settings file in the INI form: sections and keys compared case-insensitively,
-// UTF-8 (with or without BOM) else windows-1251; values kept raw (no unquoting).
+// UTF-8 (with or without BOM), UTF-16 with BOM, else windows-1251; values kept raw (no unquoting).
 #include <QString>
 #include <QStringList>
 #include <vector>
