@@ -78,3 +78,17 @@ TEST(IniFile, Utf16FilesWithByteOrderMarkAreRead)
         EXPECT_EQ(ini.ReadInteger("Connection", "VLServerPort", 211), 212);
     }
 }
+
+TEST(IniFile, FirstOfRepeatedKeysAndSectionsWins)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "[Connection]\nVLServerHost=first\nvlserverhost=second\n"
+                                        "[Update]\nDoUpdate=1\n[CONNECTION]\nVLServerHost=third\nDB_Name=heat\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Connection", "VLServerHost", ""), "first");
+    EXPECT_EQ(ini.ReadString("Connection", "DB_Name", ""), "heat"); // only in the repeated section
+    EXPECT_EQ(ini.ReadSection("Connection"), (QStringList{"VLServerHost", "DB_Name"}));
+    ini.WriteString("Connection", "VLServerHost", "new");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TIniFile(path).ReadString("Connection", "VLServerHost", ""), "new");
+}

@@ -53,10 +53,11 @@ void TIniFile::Parse(const QString &text)
             continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (auto &e : current->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) { e.value = value; replaced = true; break; }
-        if (!replaced)
+        // A repeated key (also from a repeated section) does not override the first one.
+        bool repeated = false;
+        for (const auto &e : current->entries)
+            if (e.key.compare(key, Qt::CaseInsensitive) == 0) { repeated = true; break; }
+        if (!repeated)
             current->entries.push_back({key, value});
     }
 }
