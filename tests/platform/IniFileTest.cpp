@@ -92,3 +92,35 @@ TEST(IniFile, FirstOfRepeatedKeysAndSectionsWins)
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(TIniFile(path).ReadString("Connection", "VLServerHost", ""), "new");
 }
+
+TEST(IniFile, WritingKeepsCommentsLayoutAndLineEnds)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray before, after; } cases[] = {
+        // comments, blank lines, lines outside sections, a value changed in place, a key added to its section
+        {"; written by the administrator\nnote\n[Connection]\n; main server\nvlserverhost = srv01 \nDB_Name=x\n\n"
+         "# next\n[Update]\nDoUpdate=0\n",
+         "; written by the administrator\nnote\n[Connection]\n; main server\nvlserverhost = srv01 \nDB_Name=x\n"
+         "LastUser=ivanov\n\n# next\n[Update]\nDoUpdate=1\n"},
+        // CRLF kept, a file without a final line end, a new section after a blank line
+        {"[Connection]\r\nDB_Name=x\r\n[Update]\r\nDoUpdate=0",
+         "[Connection]\r\nDB_Name=x\r\nLastUser=ivanov\r\n[Update]\r\nDoUpdate=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        const QString path = WriteFile(dir, c.before);
+        TIniFile ini(path);
+        ini.WriteString("Connection", "LastUser", "ivanov");
+        ini.WriteBool("Update", "DoUpdate", true);
+        ASSERT_TRUE(ini.UpdateFile());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after);
+    }
+    const QString path = WriteFile(dir, "[Connection]\nDB_Name=x\n");
+    TIniFile ini(path);
+    ini.WriteString("FTPUpdate", "host", "ftp.local");
+    ASSERT_TRUE(ini.UpdateFile());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Connection]\nDB_Name=x\n\n[FTPUpdate]\nhost=ftp.local\n"));
+}
