@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -1035,8 +1036,13 @@ void TMainCForm::closeEvent(QCloseEvent *event)
 
 bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TemperEdit && event->type() == QEvent::FocusOut)
-        TemperEditExit();
+    // Only when the focus moves on inside this window: another window opening over it (the wait
+    // window of a command, a message) must not start the computation in the middle of other work.
+    if (watched == TemperEdit && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            TemperEditExit();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -6,6 +6,8 @@
 #include "db/SqlDb.h"
 #include "platform/Ribbon.h"
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 
 TEST_F(StartFixture, SettingsErrorsStopBeforeAnyConnection)
 {
@@ -358,6 +360,37 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     form->TemperEdit->setText(QStringLiteral("5"));
     EXPECT_FALSE(form->TemperEditExit());
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(StartFixture, OutdoorTemperatureIsTakenWhenTheFocusMovesOnNotWhenAnotherWindowOpens)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    int taken = 0;
+    MainHooks.SetOutdoorTemperature = [&](double) { ++taken; };
+    form->TemperEdit->setText(QStringLiteral("-5"));
+    for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(form->TemperEdit, &out);
+    }
+    EXPECT_EQ(taken, 0);
+    // The wait window of some command opening over the field with the focus.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->TemperEdit->setFocus();
+    WaitFor([&] { return form->TemperEdit->hasFocus(); }, 1000);
+    ShowWait();
+    QCoreApplication::processEvents();
+    CloseWait();
+    EXPECT_EQ(taken, 0);
+    int expected = 0;
+    for (Qt::FocusReason r : {Qt::MouseFocusReason, Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(form->TemperEdit, &out);
+        EXPECT_EQ(taken, ++expected) << r;
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(StartFixture, HelpMenuListsTheHelpDocuments)
