@@ -1148,11 +1148,10 @@ void TMainCForm::CloseForm(QWidget *form)
 {
     if (!form)
         return;
-    RemoveFormTab(form);
-    if (QMdiSubWindow *s = SubWindowOf(form))
-        s->close();
-    else
-        form->close();
+    // The tab goes only when the window agrees to close (it may ask about unsaved changes and stay).
+    QMdiSubWindow *s = SubWindowOf(form);
+    if (s ? s->close() : form->close())
+        RemoveFormTab(form);
 }
 
 void TMainCForm::FormsTabSetChange(int index)
