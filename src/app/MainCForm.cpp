@@ -785,6 +785,9 @@ bool TMainCForm::FormShow()
     } else {
         CurrObjectId = -1;
         ActiveObjectCaption.clear();
+        // The stay-on-top loading window would cover the message and the objects window.
+        if (LogoForm)
+            LogoForm->hide();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
         const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm() : 0;
@@ -792,6 +795,8 @@ bool TMainCForm::FormShow()
             EndProgram();
             return false;
         }
+        if (LogoForm)
+            LogoForm->show();
     }
 
     FillTKOTypes();

@@ -193,7 +193,17 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         srv.Run([](ServerEngine &e) { e.Db().Exec("DELETE FROM ObjectRoles WHERE IdObject = 1"); });
         int shown = 0;
         QStringList later;
-        MainHooks.ShowObjectsForm = [&] { ++shown; return result; };
+        // The stay-on-top loading window would cover the message and the objects window.
+        bool logoOver = false;
+        MessageHook = [&](const QString &t) {
+            messages << t;
+            logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+        };
+        MainHooks.ShowObjectsForm = [&] {
+            ++shown;
+            logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+            return result;
+        };
         MainHooks.LoadSchem = [&](int) { later << "LoadSchem"; };
         MainHooks.InitNavigation = [&] { later << "Navigation"; };
         messages.clear();
@@ -202,6 +212,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         const bool went = form->FormShow();
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(messages, QStringList{"На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"});
+        EXPECT_FALSE(logoOver);
         EXPECT_EQ(CurrObjectId, -1);
         if (result == TMainCForm::mrNo) {
             EXPECT_FALSE(went);
