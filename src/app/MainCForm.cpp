@@ -142,6 +142,12 @@ const char *const WindowActions[] = {"WindowTileHorizontal1", "WindowTileVertica
                                      "WindowArrange1", "WindowClose1", "acCloseAll"};
 constexpr int EditorTab = 1;
 
+void ReleaseLogoForm()
+{
+    delete LogoForm.data();
+    LogoForm = nullptr;
+}
+
 } // namespace
 
 TCollapsePanel::TCollapsePanel(const QString &name, const QString &caption, int height, QWidget *parent) : QFrame(parent)
@@ -837,8 +843,7 @@ bool TMainCForm::FormShow()
     }
     CallHook(MainHooks.CreateSearchForms);
     Action(QStringLiteral("acDesk"))->setVisible(false);
-    delete LogoForm.data();
-    LogoForm = nullptr;
+    ReleaseLogoForm();
     CallHook(MainHooks.RestoreActiveIstok);
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
     CallHook(MainHooks.InitNavigation);
@@ -878,8 +883,7 @@ void TMainCForm::EndProgram()
     }
     DM->SConnection1.Close();
     PingTimer.stop();
-    delete LogoForm.data();
-    LogoForm = nullptr;
+    ReleaseLogoForm();
     fTerminated = true;
     QCoreApplication::quit();
 }
@@ -887,13 +891,16 @@ void TMainCForm::EndProgram()
 void TMainCForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!fShown && DM && DM->SConnection1.Connected()) {
+    if (!fShown && DM && !DM->SConnection1.Connected()) {
+        // The connection was lost while loading: nothing to restore, and the stay-on-top loading
+        // window must not stay over everything (the keep-alive reports the loss).
+        ReleaseLogoForm();
+    } else if (!fShown && DM) {
         try {
             FormShow();
         } catch (const std::exception &e) {
             // Shown like any unhandled failure of an event; the window stays usable.
-            delete LogoForm.data();
-            LogoForm = nullptr;
+            ReleaseLogoForm();
             ShowMessage(QString::fromUtf8(e.what()));
         }
     }

@@ -315,6 +315,18 @@ TEST_F(StartFixture, ShutdownOrderWithZeroSecondsClosesAtTheNextCloseWithoutAski
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(StartFixture, ConnectionLostBeforeTheFirstShowReleasesTheLoadingWindow)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_EQ(Create(), -1);
+    ASSERT_FALSE(LogoForm.isNull());
+    srv.Kill();
+    WaitFor([&] { return !DM->SConnection1.Connected(); }, 2000);
+    form->show();
+    EXPECT_TRUE(LogoForm.isNull()) << "the stay-on-top loading window would stay over everything";
+}
+
 TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
 {
     TestServer srv;
