@@ -242,3 +242,24 @@ TEST_F(TransportFixture, DataSetTouchedByACallbackDuringItsRequest)
     EXPECT_EQ(ds.ChangeCount(), 0);
     dm.SConnection1.SetCallbackHandler(nullptr);
 }
+
+// A callback may close the connection while the call it came with waits: the call fails with
+// a connection error and the connection opens again afterwards.
+TEST_F(TransportFixture, CallbackClosingTheConnectionFailsTheWaitingCall)
+{
+    int handled = 0;
+    dm.SConnection1.SetCallbackHandler([&](const vlproto::CallbackMsg &m) {
+        ++handled;
+        dm.SConnection1.Close();
+        return vlproto::CallbackResultMsg{m.id, true, {}, {}};
+    });
+    dm.AppServer(QStringLiteral("SetCallback"), {"IClient"});
+    const QVariantList calls = {QVariantList{2, "Первое", 0}, QVariantList{2, "Второе", 0}};
+    EXPECT_THROW(dm.AppServer(QStringLiteral("Test_Callbacks"), {QVariant(calls)}), EConnectionError);
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(dm.SConnection1.Connected());
+    dm.SConnection1.SetCallbackHandler(nullptr);
+    dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
+    dm.SConnection1.Open();
+    EXPECT_EQ(dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
+}
