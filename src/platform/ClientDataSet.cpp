@@ -161,7 +161,7 @@ private:
             const auto it = fDs.fFieldIndex.constFind(t.text.toLower());
             if (it == fDs.fFieldIndex.constEnd())
                 throw EDatabaseError(QStringLiteral("Поле \"%1\" не найдено").arg(t.text));
-            return Add({QStringLiteral("field"), it.value()});
+            return Add({QStringLiteral("field"), it.value(), {}});
         }
         default: Fail();
         }

@@ -211,8 +211,9 @@ TEST_F(DataSetFixture, OpensInPacketsAndFetchesOnDemand)
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ++rows;
         sum += ds.FieldByName("Id").AsInteger();
-        if (rows == 1000)
+        if (rows == 1000) {
             EXPECT_EQ(ds.RecordCount(), 1000); // nothing fetched before the end is reached
+        }
     }
     EXPECT_EQ(rows, 10000);
     EXPECT_EQ(sum, 10000LL * 10001 / 2);
