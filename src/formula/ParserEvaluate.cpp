@@ -8,6 +8,12 @@ namespace {
 // Deepest nesting of function calls and scripts one evaluation accepts.
 constexpr int32_t MaxCallDepth = 4000;
 
+// Evaluation state of this thread: calculation threads share a parser, each with scripts of its own.
+thread_local int32_t tCallDepth = 0;
+thread_local int32_t tPoolDepth = 0;
+// Parameter arrays by call depth, reused from one call to the next.
+thread_local std::vector<std::unique_ptr<TParameterArray>> tParameterPool;
+
 struct CallDepth
 {
     int32_t &depth;
@@ -71,7 +77,7 @@ TValue TParser::ExecuteValue(uint8_t *AScript)
 {
     if (FNotifyPending.load(std::memory_order_relaxed))
         DeliverNotifications();
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     if (!(FExecuteOptions & eoSubsequent) && ScriptCountOf(AScript) > 0)
         ExecuteSubscripts(AScript);
     SetValue(AScript, DefaultValue);
@@ -136,19 +142,19 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
             Result = m.Variable.AVariable ? *m.Variable.AVariable : DefaultValue;
         return;
     }
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     const TValue left = LValue;
     TValue right = DefaultValue;
 
     // A parameter array from the pool of this call depth.
-    if (FPoolDepth >= static_cast<int32_t>(FParameterPool.size()))
-        FParameterPool.push_back(std::make_unique<TParameterArray>());
-    TParameterArray &parameters = *FParameterPool[FPoolDepth];
+    if (tPoolDepth >= static_cast<int32_t>(tParameterPool.size()))
+        tParameterPool.push_back(std::make_unique<TParameterArray>());
+    TParameterArray &parameters = *tParameterPool[tPoolDepth];
     struct PoolGuard
     {
         int32_t &depth;
         ~PoolGuard() { --depth; }
-    } pool{++FPoolDepth};
+    } pool{++tPoolDepth};
 
     if (f->TakesList()) {
         if (GetInt(Base + Position) != scParameters)
@@ -378,7 +384,7 @@ bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteD
 
 TByteDynArray TParser::OptimizeScript(uint8_t *Source)
 {
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     TScriptArray terms;
     ForEachTerm(Source, [&](uint8_t *term, int32_t &position, int32_t termEnd) {
         TByteDynArray out(TermHeaderSize, 0);
@@ -513,7 +519,7 @@ QString TParser::ScriptToString(TRetrieveMode TypeMode)
 void TParser::ScriptText(const uint8_t *AScript, const QString &Delimiter, QString &Text, TRetrieveMode TypeMode,
                          const TBracket &ABracket, bool Parameter)
 {
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     Text.clear();
     ForEachTerm(const_cast<uint8_t *>(AScript), [&](const uint8_t *term, int32_t &position, int32_t termEnd) {
         QString itemText;
