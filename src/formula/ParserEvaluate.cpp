@@ -13,6 +13,7 @@ thread_local int32_t tCallDepth = 0;
 thread_local int32_t tPoolDepth = 0;
 // Parameter arrays by call depth, reused from one call to the next.
 thread_local std::vector<std::unique_ptr<TParameterArray>> tParameterPool;
+const TParameterArray kNoParameters;
 
 struct CallDepth
 {
@@ -146,24 +147,26 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
     const TValue left = LValue;
     TValue right = DefaultValue;
 
-    // A parameter array from the pool of this call depth.
-    if (tPoolDepth >= static_cast<int32_t>(tParameterPool.size()))
-        tParameterPool.push_back(std::make_unique<TParameterArray>());
-    TParameterArray &parameters = *tParameterPool[tPoolDepth];
-    struct PoolGuard
+    // A list call takes the parameter array of its depth from the pool; other calls pass none.
+    struct PoolSlot
     {
-        int32_t &depth;
-        ~PoolGuard() { --depth; }
-    } pool{++tPoolDepth};
-
+        TParameterArray *array = nullptr;
+        ~PoolSlot()
+        {
+            if (array)
+                --tPoolDepth;
+        }
+    } slot;
     if (f->TakesList()) {
         if (GetInt(Base + Position) != scParameters)
             ScriptError();
         Position += 4;
-        CollectParameters(Base, Position, parameters, Skip, f->Method.Parameter.Kind == pkReference);
-    } else {
-        parameters.clear();
+        if (tPoolDepth >= static_cast<int32_t>(tParameterPool.size()))
+            tParameterPool.push_back(std::make_unique<TParameterArray>());
+        slot.array = tParameterPool[tPoolDepth++].get();
+        CollectParameters(Base, Position, *slot.array, Skip, f->Method.Parameter.Kind == pkReference);
     }
+    const TParameterArray &parameters = slot.array ? *slot.array : kNoParameters;
     if (!f->TakesList() && f->NeedsRight()) {
         uint8_t *item = Base + Position;
         switch (GetInt(item)) {
