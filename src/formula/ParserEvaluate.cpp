@@ -269,12 +269,11 @@ void TParser::CollectReferenceParameter(uint8_t *Base, int32_t &Position, const 
 {
     uint8_t *item = Base + Position;
     if (!Skip) {
-        TParameter p;
+        TParameter &p = Parameters.emplace_back();
         p.TypeHandle = GetInt(Term + stTypeHandle);
         p.Value = MakeValue(static_cast<int64_t>(reinterpret_cast<intptr_t>(item)));
         p.Item = item;
         p.Term = Term;
-        Parameters.push_back(p);
     }
     if (GetInt(item) == scFunction) {
         TValue ignored;
