@@ -33,6 +33,8 @@ public:
         fCtx = proj_context_create();
         proj_log_level(fCtx, PJ_LOG_NONE);
         proj_context_set_enable_network(fCtx, 0);
+        // "+init=epsg:NNNN" definitions, as the classic API took them.
+        proj_context_use_proj4_init_rules(fCtx, 1);
     }
     ~TThreadProj()
     {

@@ -180,8 +180,15 @@ void TSCTransformForm::btnCalcClick()
             TSystemCoord sc(0, LocalCaption, QString(), 0, 1.0);
             sc.SetById(fIdProjCalc);
             for (int r = 0; r < PointsGrid->rowCount(); ++r) {
+                const double lon = CellNumber(PointsGrid, r, 2), lat = CellNumber(PointsGrid, r, 3);
+                TRealPoint p;
+                // a point without a position would pull the fit towards (0, 0)
+                if (!sc.TryToXY(lon, lat, p))
+                    throw ESCConvertError(QStringLiteral("Контрольная точка %1 (Lon %2, Lat %3) не имеет положения в выбранной проекции!")
+                                              .arg(r + 1)
+                                              .arg(SCFloatToStr(lon), SCFloatToStr(lat)));
                 src.push_back(TRealPoint{CellNumber(PointsGrid, r, 0), CellNumber(PointsGrid, r, 1)});
-                dst.push_back(sc.ToXY(CellNumber(PointsGrid, r, 2), CellNumber(PointsGrid, r, 3)));
+                dst.push_back(p);
             }
         }
         AffTr.Reset();

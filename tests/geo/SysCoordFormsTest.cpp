@@ -537,6 +537,19 @@ TEST_F(SCForms, ReprojectionDialogFitsControlPointsAndCallsTheServer)
     f->btnCalcClick();
     EXPECT_NEAR(f->AffTr.GetTransform().eM11, f->AffTr.GetTransform().eM22, 1e-6);
     EXPECT_NEAR(f->AffTr.GetTransform().eM12, -f->AffTr.GetTransform().eM21, 1e-6);
+    // a control point without a position in the system stops the fit with a message: the
+    // matrix and the fields keep the last fit
+    const TXForm lastFit = f->AffTr.GetTransform();
+    const QString lastM11 = f->edM11->text();
+    rows.push_back({1000, 1000, 37.6, 95});
+    FillGrid(f->PointsGrid, rows);
+    messages.clear();
+    f->btnCalcClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Контрольная точка 5 "))) << messages[0].toStdString();
+    EXPECT_EQ(f->AffTr.GetTransform(), lastFit);
+    EXPECT_EQ(f->edM11->text(), lastM11);
+    messages.clear();
     // no rows: the matrix stays the identity
     f->PointsGrid->setRowCount(0);
     f->btnCalcClick();

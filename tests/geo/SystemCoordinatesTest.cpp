@@ -106,6 +106,34 @@ TEST(SystemCoordinates, GeographicDefinitionWorksInRadiansAsTheClassicApi)
     EXPECT_NEAR(ll.lat, 60, 1e-9);
 }
 
+// Reference books hold definitions of the classic "+init=epsg:NNNN" form: they name the same
+// system as its spelled-out parameters, geographic ones answering in radians.
+TEST(SystemCoordinates, InitEpsgDefinitionsAreTheSpelledOutSystems)
+{
+    const struct
+    {
+        const char *init;
+        QString spelled;
+    } cases[] = {
+        {"+init=epsg:28407", QStringLiteral("+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +units=m +no_defs")},
+        {"+init=epsg:32637", UTM37},
+        {"+init=epsg:4326", QStringLiteral("+proj=longlat +datum=WGS84 +no_defs")},
+    };
+    for (const auto &c : cases) {
+        const TSystemCoord byInit = Projected(QString::fromLatin1(c.init));
+        const TSystemCoord spelled = Projected(c.spelled);
+        ASSERT_TRUE(byInit.HasValidProjection()) << c.init << ": " << byInit.ProjectionError().toStdString();
+        for (const auto &[lon, lat] : {std::pair{39.0, 55.0}, std::pair{37.6173, 55.7558}}) {
+            const TRealPoint a = byInit.ToXY(lon, lat), b = spelled.ToXY(lon, lat);
+            EXPECT_NEAR(a.X, b.X, 1e-6) << c.init;
+            EXPECT_NEAR(a.Y, b.Y, 1e-6) << c.init;
+            const RLatLon back = byInit.ToLatLon(a.X, a.Y);
+            EXPECT_NEAR(back.lon, lon, 1e-9) << c.init;
+            EXPECT_NEAR(back.lat, lat, 1e-9) << c.init;
+        }
+    }
+}
+
 TEST(SystemCoordinates, BadDefinitionGivesTheErrorNotACrash)
 {
     const QString bad[] = {QStringLiteral("+proj=nosuchprojection +ellps=WGS84"), QStringLiteral("+proj=utm +zone=99 +datum=nonsense"),
