@@ -398,8 +398,13 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             AppendNumberItem(out, pending.Value);
             pending.Valid = false;
         };
+        // The next element is the operand of a call that stays: its constant is written at once,
+        // so that it is not taken as the left value of the call after it.
+        bool operand = false;
         while (position < termEnd) {
             uint8_t *item = Source + position;
+            const bool isOperand = operand;
+            operand = false;
             switch (GetInt(item)) {
             case scNumber:
                 pending.Value = GetValue(item + 4);
@@ -419,6 +424,8 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
                 } else {
                     writePending();
                     AppendUnfoldedCall(out, item, position - start, list);
+                    const TFunction *f = ReadFunctionItem(item);
+                    operand = !f->TakesList() && f->NeedsRight();
                 }
                 break;
             }
@@ -439,6 +446,8 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             }
             default: ScriptError();
             }
+            if (isOperand)
+                writePending();
         }
         writePending();
         std::memcpy(out.data(), term, TermHeaderSize);
