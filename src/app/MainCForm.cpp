@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -140,6 +141,12 @@ const char *const DisabledAtShow[] = {"acZOZU_Masters", "acBalanceTypes", "acDis
 const char *const WindowActions[] = {"WindowTileHorizontal1", "WindowTileVertical1", "WindowCascade1",
                                      "WindowArrange1", "WindowClose1", "acCloseAll"};
 constexpr int EditorTab = 1;
+
+void ReleaseLogoForm()
+{
+    delete LogoForm.data();
+    LogoForm = nullptr;
+}
 
 } // namespace
 
@@ -784,6 +791,9 @@ bool TMainCForm::FormShow()
     } else {
         CurrObjectId = -1;
         ActiveObjectCaption.clear();
+        // The stay-on-top loading window would cover the message and the objects window.
+        if (LogoForm)
+            LogoForm->hide();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
         const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm() : 0;
@@ -791,6 +801,8 @@ bool TMainCForm::FormShow()
             EndProgram();
             return false;
         }
+        if (LogoForm)
+            LogoForm->show();
     }
 
     FillTKOTypes();
@@ -831,8 +843,7 @@ bool TMainCForm::FormShow()
     }
     CallHook(MainHooks.CreateSearchForms);
     Action(QStringLiteral("acDesk"))->setVisible(false);
-    delete LogoForm.data();
-    LogoForm = nullptr;
+    ReleaseLogoForm();
     CallHook(MainHooks.RestoreActiveIstok);
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
     CallHook(MainHooks.InitNavigation);
@@ -872,8 +883,7 @@ void TMainCForm::EndProgram()
     }
     DM->SConnection1.Close();
     PingTimer.stop();
-    delete LogoForm.data();
-    LogoForm = nullptr;
+    ReleaseLogoForm();
     fTerminated = true;
     QCoreApplication::quit();
 }
@@ -881,13 +891,16 @@ void TMainCForm::EndProgram()
 void TMainCForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!fShown && DM && DM->SConnection1.Connected()) {
+    if (!fShown && DM && !DM->SConnection1.Connected()) {
+        // The connection was lost while loading: nothing to restore, and the stay-on-top loading
+        // window must not stay over everything (the keep-alive reports the loss).
+        ReleaseLogoForm();
+    } else if (!fShown && DM) {
         try {
             FormShow();
         } catch (const std::exception &e) {
             // Shown like any unhandled failure of an event; the window stays usable.
-            delete LogoForm.data();
-            LogoForm = nullptr;
+            ReleaseLogoForm();
             ShowMessage(QString::fromUtf8(e.what()));
         }
     }
@@ -1035,8 +1048,13 @@ void TMainCForm::closeEvent(QCloseEvent *event)
 
 bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TemperEdit && event->type() == QEvent::FocusOut)
-        TemperEditExit();
+    // Only when the focus moves on inside this window: another window opening over it (the wait
+    // window of a command, a message) must not start the computation in the middle of other work.
+    if (watched == TemperEdit && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            TemperEditExit();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1142,11 +1160,10 @@ void TMainCForm::CloseForm(QWidget *form)
 {
     if (!form)
         return;
-    RemoveFormTab(form);
-    if (QMdiSubWindow *s = SubWindowOf(form))
-        s->close();
-    else
-        form->close();
+    // The tab goes only when the window agrees to close (it may ask about unsaved changes and stay).
+    QMdiSubWindow *s = SubWindowOf(form);
+    if (s ? s->close() : form->close())
+        RemoveFormTab(form);
 }
 
 void TMainCForm::FormsTabSetChange(int index)

@@ -67,3 +67,16 @@ TEST_F(AccFixture, LevelsByKeyBaseObjectAndContour)
     BaseEditAllowed = false;
     IsBaseObject = true;
 }
+
+TEST_F(AccFixture, AnUnreadableViewOnlyListIsAnError)
+{
+    // Skipping the bad part would give full access inside a contour meant to be view-only.
+    QString list = QStringLiteral("4,2x,3");
+    srv.Run([&](ServerEngine &e) {
+        e.Methods().Add(QStringLiteral("Konturs"), [list](MethodContext &c) -> QVariant {
+            c.Set(3, list);
+            return QVariant();
+        });
+    });
+    EXPECT_THROW(VeiwKonturs.Load(0), ETextError);
+}

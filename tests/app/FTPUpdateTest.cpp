@@ -253,7 +253,8 @@ TEST_F(FTPUpdate, InterruptedDownloadIsResumed)
 {
     const QByteArray program = Pattern(300000);
     WriteFile(Remote("velmor"), program, kT0.addSecs(3600));
-    WriteFile(Local("velmor.new"), program.left(100000), kT0.addSecs(10));
+    // An interrupted download carries the date of the remote file it is a part of.
+    WriteFile(Local("velmor.new"), program.left(100000), kT0.addSecs(3600));
 
     Recorder rec;
     EXPECT_EQ(Run(rec), TUpdateResult::Stop);
@@ -275,6 +276,21 @@ TEST_F(FTPUpdate, InterruptedDownloadIsResumed)
     EXPECT_EQ(Run(again), TUpdateResult::Stop);
     EXPECT_TRUE(ReadFile(Local("velmor")) == next);
     EXPECT_TRUE(server->LogHas(folder + "/velmor completed=1 bytes=50000"));
+}
+
+TEST_F(FTPUpdate, LeftoverOfAnotherRemoteVersionIsNotResumed)
+{
+    // A part of an earlier upload, then the remote file was replaced by a newer one of the same size.
+    const QByteArray earlier = Pattern(300000);
+    const QByteArray program = QByteArray(300000, 'n');
+    WriteFile(Remote("velmor"), program, kT0.addSecs(7200));
+    WriteFile(Local("velmor.new"), earlier.left(100000), kT0.addSecs(3600));
+
+    Recorder rec;
+    EXPECT_EQ(Run(rec), TUpdateResult::Stop);
+    EXPECT_EQ(rec.messages.value(1), kDone);
+    EXPECT_TRUE(ReadFile(Local("velmor")) == program) << "the program is the new upload, not a mix of two";
+    EXPECT_TRUE(server->LogHas(folder + "/velmor completed=1 bytes=300000"));
 }
 
 TEST_F(FTPUpdate, ConnectionFailuresOnlyShowAMessage)

@@ -8,6 +8,7 @@
 #include "platform/Ribbon.h"
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -133,6 +134,44 @@ TEST_F(ServicesFixture, OpenMDIFormIsSingleInstanceAndKeepsTheTabStripInStep)
     EXPECT_TRUE(pc.isNull());
     EXPECT_TRUE(Tabs().isEmpty());
     EXPECT_FALSE(form->Action("acCloseAll")->isEnabled());
+}
+
+TEST_F(ServicesFixture, AWindowThatRefusesToCloseKeepsItsTab)
+{
+    // A window that asks about unsaved changes and is told to stay open.
+    struct Refusing : QWidget
+    {
+        using QWidget::QWidget;
+        bool keep = true;
+        void closeEvent(QCloseEvent *e) override { keep ? e->ignore() : e->accept(); }
+    };
+    Refusing *child = nullptr;
+    form->OpenMDIForm(QStringLiteral("PrinForm"), [&](QWidget *owner) {
+        child = new Refusing(owner);
+        child->setWindowTitle(QStringLiteral("Организации"));
+        return child;
+    });
+    auto *free = new Refusing(form.get(), Qt::Window);
+    free->setAttribute(Qt::WA_DeleteOnClose);
+    free->setWindowTitle(QStringLiteral("Поиск"));
+    free->show();
+    form->AddForm(free, QString());
+    QPointer<QWidget> pChild = child, pFree = free;
+    for (Refusing *w : {child, free}) {
+        form->CloseForm(w);
+        Settle();
+        ASSERT_FALSE(pChild.isNull());
+        ASSERT_FALSE(pFree.isNull());
+        EXPECT_EQ(Tabs(), (QStringList{"Организации", "Поиск"}));
+    }
+    for (Refusing *w : {child, free}) {
+        w->keep = false;
+        form->CloseForm(w);
+    }
+    Settle();
+    EXPECT_TRUE(pChild.isNull());
+    EXPECT_TRUE(pFree.isNull());
+    EXPECT_TRUE(Tabs().isEmpty());
 }
 
 TEST_F(ServicesFixture, AddFormUpdateFormAndActiveForm)

@@ -6,6 +6,8 @@
 #include "db/SqlDb.h"
 #include "platform/Ribbon.h"
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 
 TEST_F(StartFixture, SettingsErrorsStopBeforeAnyConnection)
 {
@@ -191,7 +193,17 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         srv.Run([](ServerEngine &e) { e.Db().Exec("DELETE FROM ObjectRoles WHERE IdObject = 1"); });
         int shown = 0;
         QStringList later;
-        MainHooks.ShowObjectsForm = [&] { ++shown; return result; };
+        // The stay-on-top loading window would cover the message and the objects window.
+        bool logoOver = false;
+        MessageHook = [&](const QString &t) {
+            messages << t;
+            logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+        };
+        MainHooks.ShowObjectsForm = [&] {
+            ++shown;
+            logoOver = logoOver || (LogoForm && LogoForm->isVisible());
+            return result;
+        };
         MainHooks.LoadSchem = [&](int) { later << "LoadSchem"; };
         MainHooks.InitNavigation = [&] { later << "Navigation"; };
         messages.clear();
@@ -200,6 +212,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
         const bool went = form->FormShow();
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(messages, QStringList{"На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"});
+        EXPECT_FALSE(logoOver);
         EXPECT_EQ(CurrObjectId, -1);
         if (result == TMainCForm::mrNo) {
             EXPECT_FALSE(went);
@@ -302,6 +315,18 @@ TEST_F(StartFixture, ShutdownOrderWithZeroSecondsClosesAtTheNextCloseWithoutAski
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(StartFixture, ConnectionLostBeforeTheFirstShowReleasesTheLoadingWindow)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_EQ(Create(), -1);
+    ASSERT_FALSE(LogoForm.isNull());
+    srv.Kill();
+    WaitFor([&] { return !DM->SConnection1.Connected(); }, 2000);
+    form->show();
+    EXPECT_TRUE(LogoForm.isNull()) << "the stay-on-top loading window would stay over everything";
+}
+
 TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
 {
     TestServer srv;
@@ -358,6 +383,37 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     form->TemperEdit->setText(QStringLiteral("5"));
     EXPECT_FALSE(form->TemperEditExit());
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(StartFixture, OutdoorTemperatureIsTakenWhenTheFocusMovesOnNotWhenAnotherWindowOpens)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    int taken = 0;
+    MainHooks.SetOutdoorTemperature = [&](double) { ++taken; };
+    form->TemperEdit->setText(QStringLiteral("-5"));
+    for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(form->TemperEdit, &out);
+    }
+    EXPECT_EQ(taken, 0);
+    // The wait window of some command opening over the field with the focus.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->TemperEdit->setFocus();
+    WaitFor([&] { return form->TemperEdit->hasFocus(); }, 1000);
+    ShowWait();
+    QCoreApplication::processEvents();
+    CloseWait();
+    EXPECT_EQ(taken, 0);
+    int expected = 0;
+    for (Qt::FocusReason r : {Qt::MouseFocusReason, Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(form->TemperEdit, &out);
+        EXPECT_EQ(taken, ++expected) << r;
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(StartFixture, HelpMenuListsTheHelpDocuments)

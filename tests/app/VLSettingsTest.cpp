@@ -1,6 +1,7 @@
 // The user settings store against the stand-in server: every key through the server, merging
 // with other writers, the settings-file fallback, defaults, broken texts and refused updates.
 #include "SettingsTestKit.h"
+#include "app/settings/VLFonts.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/IniFile.h"
 #include <QAction>
@@ -378,6 +379,21 @@ TEST_F(SettingsFixture, SettingsFileTakenEvenWhenTheServerRefusesToStoreIt)
     EXPECT_EQ(ParamSet.Raschet.Ras_Tochnost, 0.25);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка при записи настроек пользователя!")});
     EXPECT_EQ(UserText("Params"), QString());
+}
+
+TEST_F(SettingsFixture, ARefusedSaveIsReportedOnceWithItsOwnMessage)
+{
+    // The program reports refused updates in general; the settings writers have their own text.
+    int general = 0;
+    TClientDataSet::ApplyErrorReporter = [&](const TClientDataSet &, int, const QStringList &) { ++general; };
+    RefuseUpdates("Params");
+    RefuseUpdates("FontSettings");
+    EXPECT_FALSE(SaveParamSet());
+    EXPECT_FALSE(SaveElemFonts({}));
+    TClientDataSet::ApplyErrorReporter = nullptr;
+    EXPECT_EQ(general, 0);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ошибка при записи настроек пользователя!"),
+                                     QStringLiteral("Ошибка при записи настроек шрифтов!")}));
 }
 
 TEST_F(SettingsFixture, SnappingSwitchAndCaptionBuildersFollowParamSet)

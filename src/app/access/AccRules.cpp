@@ -1,6 +1,7 @@
 #include "app/access/AccRules.h"
 #include "app/Globals.h"
 #include "app/server/ClientDataModul.h"
+#include "platform/core/TextError.h"
 #include <algorithm>
 
 QVector<TAccRules> AccRules;
@@ -59,8 +60,10 @@ void TVeiwKonturs::Load(int FromKont)
         text = comma < 0 ? QString() : text.mid(comma + 1);
         bool ok = false;
         const int id = part.trimmed().toInt(&ok);
-        if (ok)
-            items.append(id);
+        // Skipping it would give full access inside a contour meant to be view-only.
+        if (!ok)
+            throw ETextError(QStringLiteral("Неверный номер контура в списке контуров только для просмотра: \"%1\"").arg(part));
+        items.append(id);
     }
     std::sort(items.begin(), items.end());
 }

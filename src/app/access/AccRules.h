@@ -17,6 +17,7 @@ extern QVector<TAccRules> AccRules;
 struct TVeiwKonturs
 {
     QVector<qint32> items;
+    // Raises ETextError when the server's list holds a part that is no contour id.
     void Load(int FromKont);
     bool Has(int IdKontur) const;
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 TParamSet ParamSet;
 TParamExtras ParamExtras;
@@ -666,7 +667,18 @@ bool UpdateUserJSON(const QString &FieldName, const std::function<void(QJsonObje
     ds.Edit();
     field->SetAsString(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     ds.Post();
-    if (ds.ApplyUpdates(-1) > 0) {
+    // A refused update is reported once, with this writer's own message.
+    struct QuietApply
+    {
+        decltype(TClientDataSet::ApplyErrorReporter) saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
+        ~QuietApply() { TClientDataSet::ApplyErrorReporter = std::move(saved); }
+    };
+    int errors = 0;
+    {
+        QuietApply quiet;
+        errors = ds.ApplyUpdates(-1);
+    }
+    if (errors > 0) {
         ShowMessage(FailMessage);
         return false;
     }

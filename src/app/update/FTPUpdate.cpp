@@ -89,14 +89,17 @@ public:
         return true;
     }
 
-    // Downloads a remote file to local, resuming a shorter partial download already there;
-    // checks the size and gives the file the remote modification time.
+    // Downloads a remote file to local, resuming a shorter partial download of the same remote
+    // file (it carries the remote modification time); checks the size and gives the file the
+    // remote modification time, also when the transfer breaks off.
     bool Fetch(const QString &name, const RemoteFile &remote, const QString &local, QString &error)
     {
         QFile out(local);
         qint64 offset = out.exists() ? out.size() : 0;
-        if (offset >= remote.size && offset > 0) {
-            // Longer than the remote file, or complete but never put in place: fetched again.
+        const bool samePart = offset > 0 && QFileInfo(local).lastModified().toSecsSinceEpoch() == remote.time;
+        if (offset > 0 && (offset >= remote.size || !samePart)) {
+            // Longer than the remote file, complete but never put in place, or a part of another
+            // upload: fetched again.
             if (!out.remove()) {
                 error = QStringLiteral("не удалось удалить файл \"%1\"").arg(QDir::toNativeSeparators(local));
                 return false;
@@ -125,6 +128,8 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, nullptr);
         const bool written = out.flush();
         out.close();
+        // What arrived is marked as a part of this remote file, so a later start resumes it.
+        SetModificationTime(local, QDateTime::fromSecsSinceEpoch(remote.time, Qt::UTC));
         if (rc != CURLE_OK || !written) {
             error = Failure(QStringLiteral("не удалось получить файл \"%1\" с FTP сервера").arg(name), rc);
             return false;
@@ -133,7 +138,6 @@ public:
             error = QStringLiteral("размер полученного файла \"%1\" не совпадает с размером на FTP сервере").arg(name);
             return false;
         }
-        SetModificationTime(local, QDateTime::fromSecsSinceEpoch(remote.time, Qt::UTC));
         fEnv.Progress(remote.size);
         return true;
     }
