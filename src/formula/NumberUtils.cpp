@@ -39,22 +39,22 @@ bool EpsilonSameValue(long double A, long double B, long double Eps)
 
 bool EpsilonGreater(long double A, long double B, long double Eps)
 {
-    return !EpsilonSameValue(A, B, Eps) && A > B;
+    return A > B && !EpsilonSameValue(A, B, Eps);
 }
 
 bool EpsilonGreaterOrEqual(long double A, long double B, long double Eps)
 {
-    return EpsilonSameValue(A, B, Eps) || A > B;
+    return A > B || EpsilonSameValue(A, B, Eps);
 }
 
 bool EpsilonLess(long double A, long double B, long double Eps)
 {
-    return !EpsilonSameValue(A, B, Eps) && A < B;
+    return A < B && !EpsilonSameValue(A, B, Eps);
 }
 
 bool EpsilonLessOrEqual(long double A, long double B, long double Eps)
 {
-    return EpsilonSameValue(A, B, Eps) || A < B;
+    return A < B || EpsilonSameValue(A, B, Eps);
 }
 
 void TBitManager::Fill(uint64_t value, int size)

@@ -425,10 +425,6 @@ protected:
     TExceptionTypes FExceptionTypes = etZeroDivide;
     TByteDynArray FScript;
     QString FText;
-    int32_t FCompileDepth = 0;
-    int32_t FCallDepth = 0;
-    std::vector<std::unique_ptr<TParameterArray>> FParameterPool;
-    int32_t FPoolDepth = 0;
 
     int32_t FMultiplyHandle = -1, FDivideHandle = -1, FSuccHandle = -1, FPredHandle = -1, FNotHandle = -1;
     int32_t FAndHandle = -1, FOrHandle = -1, FXorHandle = -1, FShlHandle = -1, FShrHandle = -1;

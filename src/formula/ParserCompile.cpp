@@ -11,6 +11,9 @@ namespace {
 // Deepest nesting of bracket groups and parameter expressions one compile accepts.
 constexpr int32_t MaxCompileDepth = 200;
 
+// Nesting of the compile running on this thread; threads may compile with one parser.
+thread_local int32_t tCompileDepth = 0;
+
 struct DepthGuard
 {
     int32_t &depth;
@@ -329,7 +332,7 @@ void TParser::CompileText(const QString &Text, TScriptArray &Scripts, TByteDynAr
     AScript.clear();
     if (Text.isEmpty())
         throw CreateParserTextError(QString(), QStringLiteral("Empty text"));
-    DepthGuard depth(FCompileDepth, MaxCompileDepth);
+    DepthGuard depth(tCompileDepth, MaxCompileDepth);
 
     const bool cacheable = FCached && !Text.contains(u'{');
     TParseCache *levelCache = FCache->GetCache(Mode == 0 ? ctScript : ctParameter);

@@ -8,6 +8,13 @@ namespace {
 // Deepest nesting of function calls and scripts one evaluation accepts.
 constexpr int32_t MaxCallDepth = 4000;
 
+// Evaluation state of this thread: calculation threads share a parser, each with scripts of its own.
+thread_local int32_t tCallDepth = 0;
+thread_local int32_t tPoolDepth = 0;
+// Parameter arrays by call depth, reused from one call to the next.
+thread_local std::vector<std::unique_ptr<TParameterArray>> tParameterPool;
+const TParameterArray kNoParameters;
+
 struct CallDepth
 {
     int32_t &depth;
@@ -71,7 +78,7 @@ TValue TParser::ExecuteValue(uint8_t *AScript)
 {
     if (FNotifyPending.load(std::memory_order_relaxed))
         DeliverNotifications();
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     if (!(FExecuteOptions & eoSubsequent) && ScriptCountOf(AScript) > 0)
         ExecuteSubscripts(AScript);
     SetValue(AScript, DefaultValue);
@@ -136,28 +143,30 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
             Result = m.Variable.AVariable ? *m.Variable.AVariable : DefaultValue;
         return;
     }
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     const TValue left = LValue;
     TValue right = DefaultValue;
 
-    // A parameter array from the pool of this call depth.
-    if (FPoolDepth >= static_cast<int32_t>(FParameterPool.size()))
-        FParameterPool.push_back(std::make_unique<TParameterArray>());
-    TParameterArray &parameters = *FParameterPool[FPoolDepth];
-    struct PoolGuard
+    // A list call takes the parameter array of its depth from the pool; other calls pass none.
+    struct PoolSlot
     {
-        int32_t &depth;
-        ~PoolGuard() { --depth; }
-    } pool{++FPoolDepth};
-
+        TParameterArray *array = nullptr;
+        ~PoolSlot()
+        {
+            if (array)
+                --tPoolDepth;
+        }
+    } slot;
     if (f->TakesList()) {
         if (GetInt(Base + Position) != scParameters)
             ScriptError();
         Position += 4;
-        CollectParameters(Base, Position, parameters, Skip, f->Method.Parameter.Kind == pkReference);
-    } else {
-        parameters.clear();
+        if (tPoolDepth >= static_cast<int32_t>(tParameterPool.size()))
+            tParameterPool.push_back(std::make_unique<TParameterArray>());
+        slot.array = tParameterPool[tPoolDepth++].get();
+        CollectParameters(Base, Position, *slot.array, Skip, f->Method.Parameter.Kind == pkReference);
     }
+    const TParameterArray &parameters = slot.array ? *slot.array : kNoParameters;
     if (!f->TakesList() && f->NeedsRight()) {
         uint8_t *item = Base + Position;
         switch (GetInt(item)) {
@@ -260,12 +269,11 @@ void TParser::CollectReferenceParameter(uint8_t *Base, int32_t &Position, const 
 {
     uint8_t *item = Base + Position;
     if (!Skip) {
-        TParameter p;
+        TParameter &p = Parameters.emplace_back();
         p.TypeHandle = GetInt(Term + stTypeHandle);
         p.Value = MakeValue(static_cast<int64_t>(reinterpret_cast<intptr_t>(item)));
         p.Item = item;
         p.Term = Term;
-        Parameters.push_back(p);
     }
     if (GetInt(item) == scFunction) {
         TValue ignored;
@@ -378,7 +386,7 @@ bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteD
 
 TByteDynArray TParser::OptimizeScript(uint8_t *Source)
 {
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     TScriptArray terms;
     ForEachTerm(Source, [&](uint8_t *term, int32_t &position, int32_t termEnd) {
         TByteDynArray out(TermHeaderSize, 0);
@@ -390,8 +398,13 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             AppendNumberItem(out, pending.Value);
             pending.Valid = false;
         };
+        // The next element is the operand of a call that stays: its constant is written at once,
+        // so that it is not taken as the left value of the call after it.
+        bool operand = false;
         while (position < termEnd) {
             uint8_t *item = Source + position;
+            const bool isOperand = operand;
+            operand = false;
             switch (GetInt(item)) {
             case scNumber:
                 pending.Value = GetValue(item + 4);
@@ -411,6 +424,8 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
                 } else {
                     writePending();
                     AppendUnfoldedCall(out, item, position - start, list);
+                    const TFunction *f = ReadFunctionItem(item);
+                    operand = !f->TakesList() && f->NeedsRight();
                 }
                 break;
             }
@@ -431,6 +446,8 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             }
             default: ScriptError();
             }
+            if (isOperand)
+                writePending();
         }
         writePending();
         std::memcpy(out.data(), term, TermHeaderSize);
@@ -513,7 +530,7 @@ QString TParser::ScriptToString(TRetrieveMode TypeMode)
 void TParser::ScriptText(const uint8_t *AScript, const QString &Delimiter, QString &Text, TRetrieveMode TypeMode,
                          const TBracket &ABracket, bool Parameter)
 {
-    CallDepth depth(FCallDepth);
+    CallDepth depth(tCallDepth);
     Text.clear();
     ForEachTerm(const_cast<uint8_t *>(AScript), [&](const uint8_t *term, int32_t &position, int32_t termEnd) {
         QString itemText;

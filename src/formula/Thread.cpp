@@ -107,6 +107,7 @@ TThread::TThread(QObject *AOwner) : TComponent(AOwner) {}
 TThread::~TThread()
 {
     BeginDestroy();
+    fDestroying = true;
     if (FStarted) {
         Resume();
         ForceStop(FStopTimeout);
@@ -169,7 +170,8 @@ void TThread::ThreadProc()
     }
     FStarted = false;
     try {
-        Finish();
+        if (!fDestroying)
+            Finish();
     } catch (...) {
         std::lock_guard<std::mutex> guard(fStateLock);
         if (!FFatalException)

@@ -86,6 +86,8 @@ private:
     std::atomic<quintptr> FThreadID{0};
     QThread *FHandle = nullptr;
     std::atomic<bool> FStarted{false};
+    // Set when destruction begins: the derived part is gone, so Finish is no longer called.
+    std::atomic<bool> fDestroying{false};
     std::exception_ptr FFatalException;
     TThreadPriority FPriority = tpNormal;
     int32_t FStackSize = 0;

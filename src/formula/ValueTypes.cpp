@@ -35,6 +35,17 @@ inline double DoubleOf(const TValue &v)
     }
 }
 
+// Add, subtract, multiply or divide (any other code) in binary64.
+inline double DoubleOperation(double a, double b, int operation)
+{
+    switch (operation) {
+    case opAdd: return a + b;
+    case opSubtract: return a - b;
+    case opMultiply: return a * b;
+    default: return a / b;
+    }
+}
+
 inline bool ExactInDouble(const TValue &v)
 {
     if (IsRealType(v.ValueType) || v.ValueType < vtLongword)
@@ -108,6 +119,10 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
 {
     const TValueType lt = left.ValueType;
     const TValueType rt = right.ValueType;
+    // The common case of a binary64 operand and one exact in binary64: computed as below.
+    if ((lt == vtDouble || rt == vtDouble) && operation >= 0 && operation <= 4 && operation != opIntDivide &&
+        IsValidType(lt) && IsValidType(rt) && ExactInDouble(left) && ExactInDouble(right))
+        return MakeValue(DoubleOperation(DoubleOf(left), DoubleOf(right), operation));
     if (!IsValidType(lt) || operation < 0 || operation > 4)
         return DefaultValue;
     if (!IsValidType(rt)) {
@@ -141,15 +156,7 @@ TValue OperateValues(const TValue &left, const TValue &right, int operation)
         // Single result, a second one that cannot change it. Larger integers go through
         // extended precision so that they enter exactly.
         if (ExactInDouble(left) && ExactInDouble(right)) {
-            const double a = DoubleOf(left);
-            const double b = DoubleOf(right);
-            double d;
-            switch (operation) {
-            case opAdd: d = a + b; break;
-            case opSubtract: d = a - b; break;
-            case opMultiply: d = a * b; break;
-            default: d = a / b; break;
-            }
+            const double d = DoubleOperation(DoubleOf(left), DoubleOf(right), operation);
             return resultType == vtSingle ? MakeValue(static_cast<float>(d)) : MakeValue(d);
         }
         long double x;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace formula;
@@ -292,6 +293,29 @@ TEST(Thread, CooperativeStopAndForcedStop)
     release = true;
     EXPECT_TRUE(stubborn.WaitFor(5000));
     EXPECT_EQ(stubborn.finished, 1);
+}
+
+// A body that runs until it is told to stop.
+class PollingThread : public TThread
+{
+protected:
+    void Execute() override
+    {
+        while (!Stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Finish() override {}
+};
+
+TEST(Thread, DestroyingARunningThreadStopsIt)
+{
+    auto t = std::make_unique<PollingThread>();
+    ASSERT_TRUE(t->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QElapsedTimer timer;
+    timer.start();
+    t.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST(Thread, KeepsTheErrorOfItsBody)

@@ -430,7 +430,9 @@ TEST(FormulaEvaluation, OptimizingFoldsConstantParts)
 
     // Optimized scripts give the values of the scripts they come from.
     const char *formulas[] = {"(1+2)*x",         "x*(-3)",         "Max(x, 2)",  "2-x*3+4",      "Max(1+x, (2))",
-                              "If(x > 1, 2, 3)", "Sqrt(x*x) + Pi", "Succ 5 * x", "Byte 300 + x", "-(x+1)-(x*2)"};
+                              "If(x > 1, 2, 3)", "Sqrt(x*x) + Pi", "Succ 5 * x", "Byte 300 + x", "-(x+1)-(x*2)",
+                              // the operand of a call that stays is no left value of the next operator
+                              "x/2*3",           "x*2^2",          "x/(2)*3",    "x/Sqrt 4*3",   "2*Random 10*3"};
     for (const char *f : formulas) {
         const QString text = QString::fromUtf8(f);
         TByteDynArray plain = Compile(p, text);

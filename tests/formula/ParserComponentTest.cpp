@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace formula;
 using namespace formula::test;
@@ -330,6 +332,35 @@ TEST(ParserComponent, MessagesFromOtherThreads)
     TFunction bad = MakeFunction(QStringLiteral("a;b"), nullptr, fkHandle, MakeEmptyMethod(), false, true, vtByte);
     EXPECT_EQ(p.SendParserMessage(pmAddFunction, reinterpret_cast<uintptr_t>(&bad), 0), 0);
     EXPECT_EQ(p.SendParserMessage(9999, 0, 0), 0);
+}
+
+// Calculation threads share one parser, each running scripts of its own.
+TEST(ParserComponent, OneParserEvaluatesOnSeveralThreads)
+{
+    TestParser p;
+    const QString formulas[] = {QStringLiteral("If(Max(1, 2) > 1, Max(Max(3, 4), 5) * 2, 7)"),
+                                QStringLiteral("Max(Mean(2, 4), If(0, 1, Max(6, 2))) + Script(1, 2)"),
+                                QStringLiteral("IfThen(1 < 2, Max(8, 1), 0) - Mean(1, 3, 5)")};
+    const double expected[] = {10, 9, 5};
+    constexpr int kThreads = 4;
+    std::vector<TByteDynArray> scripts[kThreads];
+    for (auto &own : scripts)
+        for (const QString &f : formulas)
+            own.push_back(Compile(p, f));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                const int k = (i + t) % 3;
+                if (RealOf(*p.Execute(scripts[t][k])) != expected[k])
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ParserComponent, OwnDecimalSeparator)

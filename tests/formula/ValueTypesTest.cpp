@@ -217,6 +217,12 @@ TEST(ValueTypes, OperationResultTypesAndValues)
         {V(vtWord, 9), Unknown(), opIntDivide, EI(vtInteger, 0), "word div unknown"},
         {D(9), Unknown(), opIntDivide, EI(vtInt64, 0), "double div unknown"},
         {V(vtByte, 1), V(vtByte, 1), 5, EI(vtByte, 0), "operation code above 4"},
+        {D(1.5), D(2), 5, EI(vtByte, 0), "operation code above 4 with doubles"},
+        {D(1.5), D(2), -1, EI(vtByte, 0), "negative operation code with doubles"},
+        {D(7.5), D(2), opIntDivide, EI(vtInt64, 4), "double div double"},
+        {V(vtLongword, 4294967295LL), D(0.5), opMultiply, ED(2147483647.5), "longword * double"},
+        {V(vtInt64, (int64_t(1) << 53) + 1), D(0.5), opAdd, ED(9007199254740994.0),
+         "int64 beyond 2^53 + double enters exactly"},
     };
     for (const Case &c : cases)
         Check(OperateValues(c.l, c.r, c.op), c.e, c.what);
