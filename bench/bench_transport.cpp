@@ -1,7 +1,7 @@
 // Rows per second from a server provider into a client dataset over loopback:
 // 100,000 rows of 10 mixed fields.
 #include "TestServer.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>

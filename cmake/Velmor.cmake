@@ -1,5 +1,4 @@
 # Source lists are gathered per folder, so adding a unit never needs a CMake edit.
-# In the widget-free folders, window units (files ending in Form) belong to the client library.
 function(velmor_sources out)
   set(result)
   foreach(dir IN LISTS ARGN)
@@ -10,15 +9,6 @@ function(velmor_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-function(velmor_window_sources out)
-  set(result)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-         ${CMAKE_SOURCE_DIR}/${dir}/*Form.cpp ${CMAKE_SOURCE_DIR}/${dir}/*Form.h)
-    list(APPEND result ${found})
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
 
 # A header added to a globbed folder must reach moc: when a target's source list changes, its
 # code generator's stamp is removed so that it runs again.

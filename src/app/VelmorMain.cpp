@@ -1,8 +1,8 @@
 #include "app/VelmorMain.h"
-#include "app/Globals.h"
+#include "shell/Globals.h"
 #include "app/MainCForm.h"
-#include "app/server/ClientDataModul.h"
-#include "app/server/SysCoordLoader.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/server/SysCoordLoader.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>

@@ -77,6 +77,16 @@ class TVLPassport;
 class TSOTextStyle;
 class QWidget;
 using TElemClass = TSchemObject *(*)(TSchemObjectsArr *Owner);
+
+// Owning pointer to a type the registry does not see: whoever creates the object hands over the
+// function that frees it, so the registry frees what it owns without knowing the class.
+template<class T>
+using TOwnedPtr = std::unique_ptr<T, void (*)(T *)>;
+template<class T>
+TOwnedPtr<T> MakeOwned(T *p)
+{
+    return TOwnedPtr<T>(p, [](T *x) { delete x; });
+}
 using TElemPassportClass = TVLPassport *(*)(QWidget *Owner);
 
 class TObjTypeParams
@@ -98,8 +108,10 @@ public:
     TGeometryType GeomType = gNil;
     TElemClass ElemClass = nullptr;
     TElemPassportClass PassportClass = nullptr;
-    TSchemObjectsArr *ObjectsArr = nullptr; // created with the element classes
-    TSOTextStyle *fontStyle = nullptr;      // created with the style classes
+    // Owned; created by the layers above (MakeOwned in a unit that knows the class), none until
+    // then.
+    TOwnedPtr<TSchemObjectsArr> ObjectsArr{nullptr, nullptr};
+    TOwnedPtr<TSOTextStyle> fontStyle{nullptr, nullptr};
     bool has_Cap = false;
     bool has_Hint = false;
     bool has_Pipe = false;

@@ -1,5 +1,5 @@
 #include "model/SchemTKParams.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/server/ClientDataModul.h"
 #include "platform/MessageBox.h"
 
 TRadiusParams RadiusParams;

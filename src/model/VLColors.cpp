@@ -1,6 +1,6 @@
 #include "model/VLColors.h"
-#include "app/Globals.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/Globals.h"
+#include "shell/server/ClientDataModul.h"
 #include "model/ModelMessages.h"
 #include "platform/MessageBox.h"
 #include <QJsonDocument>

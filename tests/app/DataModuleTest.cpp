@@ -1,8 +1,8 @@
 // Helpers of the data module and the connection steps of the main window.
 #include "TestServer.h"
-#include "app/Globals.h"
+#include "shell/Globals.h"
 #include "app/MainCForm.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/server/ClientDataModul.h"
 #include "platform/MessageBox.h"
 #include <QFile>
 #include <QTemporaryDir>

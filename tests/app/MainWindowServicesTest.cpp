@@ -1,9 +1,9 @@
 // Window services of the main window (MDI children, tab strip, side panels) and its ribbon and
 // action conventions; no server needed.
 #include "app/MainCForm.h"
-#include "app/MainHooks.h"
-#include "app/settings/VLSettings.h"
-#include "app/SchemFormBase.h"
+#include "shell/MainHooks.h"
+#include "shell/settings/VLSettings.h"
+#include "shell/SchemFormBase.h"
 #include "app/ribbon/MainActions.h"
 #include "platform/Ribbon.h"
 #include <QAction>

@@ -2,7 +2,7 @@
 // stand-in server.
 #include "MainWindowTestKit.h"
 #include "app/LogoForm.h"
-#include "app/dialogs/TipsForm.h"
+#include "shell/dialogs/TipsForm.h"
 #include "db/SqlDb.h"
 #include "platform/Ribbon.h"
 #include <QAction>

@@ -3,10 +3,10 @@
 // coordinate system, the tips window and the windows its commands open.
 #include "MainWindowTestKit.h"
 #include "ModalDriver.h"
-#include "app/SchemFormBase.h"
-#include "app/dialogs/TipsForm.h"
+#include "shell/SchemFormBase.h"
+#include "shell/dialogs/TipsForm.h"
 #include "db/SqlDb.h"
-#include "geo/SCTransformForm.h"
+#include "geo/forms/SCTransformForm.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "MethodRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The global data module connected to a test server as the demo user.
 #include "TestServer.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/server/ClientDataModul.h"
 
 inline TDM *ConnectTestDM(const TestServer &srv)
 {

@@ -1,6 +1,6 @@
 // The view transform and the supply radii.
 #include "TestServer.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/server/ClientDataModul.h"
 #include "model/SchemTKParams.h"
 #include "model/SchemViewParams.h"
 #include "MethodRegistry.h"

@@ -1,8 +1,8 @@
 // Named colours: defaults, the stored JSON text, the key the waste groups once shared, bad texts
 // and the round trip through the user's row on the server.
 #include "TestServer.h"
-#include "app/Globals.h"
-#include "app/server/ClientDataModul.h"
+#include "shell/Globals.h"
+#include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include "model/ModelMessages.h"
 #include "model/VLColors.h"

@@ -1,3 +1,0 @@
-#include "app/MainHooks.h"
-
-TMainHooks MainHooks;

@@ -1,0 +1,151 @@
+#include "geo/forms/SysCoordBaseForm.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/SocketConnection.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+class TNumberKeyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(ev);
+        const QString t = ke->text();
+        if (t.size() != 1 || ke->key() == Qt::Key_Backspace || (ke->modifiers() & Qt::ControlModifier))
+            return false; // navigation, editing and shortcuts
+        const QChar ch = t.at(0);
+        if (ch.isDigit() || ch == QLatin1Char('-'))
+            return false;
+        if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+            static_cast<QLineEdit *>(obj)->insert(QLocale().decimalPoint());
+            return true;
+        }
+        return true;
+    }
+};
+} // namespace
+
+bool SCGuarded(const std::function<void()> &f)
+{
+    QString text;
+    try {
+        f();
+        return true;
+    } catch (const EServerError &e) {
+        text = e.Text();
+    } catch (const EConnectionError &e) {
+        text = e.Text();
+    } catch (const EDatabaseError &e) {
+        text = e.Text();
+    } catch (const ESCConvertError &e) {
+        text = e.Text();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    }
+    CloseWait();
+    ShowMessage(text);
+    return false;
+}
+
+void SCMakeNumberField(QLineEdit *edit)
+{
+    edit->installEventFilter(new TNumberKeyFilter(edit));
+}
+
+double SCFieldNumber(const QLineEdit *edit)
+{
+    bool ok = false;
+    const QString t = edit->text().trimmed();
+    const double v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        throw ESCConvertError(QStringLiteral("\"%1\" не является допустимым числом").arg(edit->text()));
+    return v;
+}
+
+QString SCFloatToStr(double Value)
+{
+    if (!std::isfinite(Value))
+        return QStringLiteral("0");
+    const double a = std::fabs(Value);
+    const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 0;
+    const int decimals = std::max(0, 15 - intDigits + (a > 0 && a < 1 ? -int(std::floor(std::log10(a))) - 1 : 0));
+    QString s = QLocale().toString(Value, 'f', std::min(decimals, 30));
+    const QChar dp = QLocale().decimalPoint().at(0);
+    if (s.contains(dp)) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(dp))
+            s.chop(1);
+    }
+    s.remove(QLocale().groupSeparator());
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+TSCDialog::TSCDialog(QWidget *parent) : QDialog(parent)
+{
+    btnOk = new QPushButton(QStringLiteral("Готово"), this);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QHBoxLayout *TSCDialog::ButtonRow()
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btnOk);
+    row->addWidget(btnCancel);
+    return row;
+}
+
+void TSCDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!fShown) {
+        fShown = true;
+        FormShow();
+    }
+}
+
+void TSCDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::ControlModifier) {
+        btnOkClick();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        reject();
+        return;
+    }
+    if (enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+QToolButton *SCToolButton(QWidget *owner, const char *hint, QStyle::StandardPixmap icon)
+{
+    auto *b = new QToolButton(owner);
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setIcon(owner->style()->standardIcon(icon));
+    return b;
+}

@@ -1,0 +1,3 @@
+#include "shell/MainHooks.h"
+
+TMainHooks MainHooks;

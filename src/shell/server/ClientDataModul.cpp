@@ -1,0 +1,135 @@
+#include "shell/server/ClientDataModul.h"
+#include <QBuffer>
+#include <QStandardPaths>
+
+TDM *DM = nullptr;
+QString DB_Name;
+QVector<TServerMsg> ServerMsgs;
+QMutex ServerMsgsLock;
+
+const QString TDM::ServerClassId = QStringLiteral("{2B1B4E58-5C43-4E6B-9D1F-6A0C7E2F9B10}");
+
+TDM::TDM()
+{
+    SConnection1.ServerGUID = ServerClassId;
+    static const struct { TClientDataSet TDM::*ds; const char *provider; } bindings[] = {
+        {&TDM::cdsSchema, "dspSchema"}, {&TDM::cdsUchastki, "dspUchastki"}, {&TDM::cdsUchInfo, "dspUchInfo"},
+        {&TDM::cdsPotrInfo, "dspPotrInfo"}, {&TDM::cdsPotrSystem, "dspPotrSystem"}, {&TDM::cdsDop, "dspDop"},
+        {&TDM::cdsSpisok, "dspSpisok"}, {&TDM::cdsIst_Spisok, "dspIst_Spisok"}, {&TDM::cdsIst_Dop, "dspIst_Dop"},
+        {&TDM::cdsMySQL, "dspMySQL"}, {&TDM::cdsBuilding, "dspBuilding"}, {&TDM::cdsLoadSchem, "dspLoadSchem"},
+        {&TDM::cdsSynhro, "dspSynhro"},
+    };
+    for (const auto &b : bindings) {
+        TClientDataSet &ds = this->*b.ds;
+        ds.ProviderName = QString::fromLatin1(b.provider);
+        ds.RemoteServer = &SConnection1;
+    }
+    cdsSchema.FetchOnDemand = false;
+    cdsLoadSchem.FetchOnDemand = false;
+    cdsLoadSchem.ReadOnly = true;
+    cdsSynhro.FetchOnDemand = false;
+    cdsSynhro.ReadOnly = true;
+    // The provider of the schematic packets is released on the server each time it closes.
+    cdsLoadSchem.AfterClose = [this](TClientDataSet &) {
+        if (SConnection1.Connected())
+            AppServer(QStringLiteral("ResetFD"));
+    };
+}
+
+TDM::~TDM()
+{
+    for (TClientDataSet *ds : DataSets())
+        ds->AfterClose = nullptr;
+    SConnection1.Close();
+}
+
+QList<TClientDataSet *> TDM::DataSets()
+{
+    return {&cdsSchema, &cdsUchastki, &cdsUchInfo, &cdsPotrInfo, &cdsPotrSystem, &cdsDop, &cdsSpisok,
+            &cdsIst_Spisok, &cdsIst_Dop, &cdsMySQL, &cdsBuilding, &cdsLoadSchem, &cdsSynhro};
+}
+
+TClientDataSet *TDM::FindDataSet(const QString &name)
+{
+    for (TClientDataSet *ds : DataSets())
+        if (ds->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return ds;
+    return nullptr;
+}
+
+QVariant TDM::AppServer(const QString &method, std::initializer_list<TServerArg> args)
+{
+    return AppServer(method, QVector<TServerArg>(args));
+}
+
+QVariant TDM::AppServer(const QString &method, const QVector<TServerArg> &args)
+{
+    QVariantList values;
+    values.reserve(args.size());
+    for (const TServerArg &a : args)
+        values << a.Value();
+    const CallReply reply = SConnection1.Call(method, values);
+    for (int i = 0; i < args.size() && i < reply.args.size(); ++i)
+        args[i].WriteBack(reply.args[i]);
+    return reply.result;
+}
+
+void TDM::SetCallback(bool hasCallbackObject)
+{
+    // A refused login leaves nothing to register: the Login step reports it.
+    if (SConnection1.AuthCode() != 1)
+        return;
+    AppServer(QStringLiteral("SetCallback"), {hasCallbackObject ? QVariant(QStringLiteral("IClient")) : QVariant()});
+}
+
+int TDM::Login(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool &dynamicLoad, bool &baseEdit, int &pingInterval)
+{
+    if (SConnection1.AuthCode() != 1)
+        return -1;
+    return AppServer(QStringLiteral("Login"), {VarRef(dbName), "0", "0", VarRef(userId), VarRef(roleId), VarRef(allKonturs),
+                                               VarRef(dynamicLoad), VarRef(baseEdit), VarRef(pingInterval), 10, 1})
+        .toInt();
+}
+
+void TDM::LoadBitmapFromField(QImage &bitmap, TField &field)
+{
+    const QByteArray bytes = field.AsBytes();
+    QImage img;
+    if (!bytes.isEmpty() && !img.loadFromData(bytes))
+        throw EDatabaseError(QStringLiteral("Поле %1 не содержит изображения").arg(field.FieldName()));
+    bitmap = img;
+}
+
+void TDM::SaveBitmapToField(const QImage &bitmap, TField &field)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!bitmap.isNull())
+        bitmap.save(&buffer, "BMP");
+    field.SetAsBytes(bytes);
+}
+
+bool IsProgIDRegistered(const QString &progId)
+{
+    // Automation class names map onto the desktop programs that serve them here.
+    static const struct { const char *progId; const char *programs[3]; } known[] = {
+        {"excel.application", {"localc", "soffice", "libreoffice"}},
+        {"word.application", {"lowriter", "soffice", "libreoffice"}},
+    };
+    const QString key = progId.trimmed().toLower();
+    for (const auto &k : known)
+        if (key == QLatin1String(k.progId)) {
+            for (const char *p : k.programs)
+                if (!QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+                    return true;
+            return false;
+        }
+    return false;
+}
+
+void ClearServerMsgs()
+{
+    QMutexLocker lock(&ServerMsgsLock);
+    ServerMsgs.clear();
+}
