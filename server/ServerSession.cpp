@@ -10,6 +10,8 @@ ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
     fSocket->setParent(this);
     fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(fSocket, &QTcpSocket::readyRead, this, &ServerSession::OnReadyRead);
+    // Always from the event loop: never inside another session's method that writes to this socket.
+    connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::ContinueStream, Qt::QueuedConnection);
     connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
 }
 
@@ -34,8 +36,15 @@ Provider &ServerSession::GetProvider(const QString &name)
 
 void ServerSession::Send(const QByteArray &payload)
 {
-    if (fSocket->state() == QAbstractSocket::ConnectedState)
-        fSocket->write(EncodeFrame(payload));
+    fLargestFrame = qMax(fLargestFrame, payload.size());
+    if (fSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The length and the payload go into the socket's buffer one after the other: no copy of
+    // a whole frame first.
+    char length[4];
+    qToBigEndian<quint32>(quint32(payload.size()), length);
+    fSocket->write(length, 4);
+    fSocket->write(payload);
 }
 
 void ServerSession::Fault(quint32 id, const QString &text)
@@ -56,17 +65,31 @@ void ServerSession::SendCallback(int operation, const QVariantList &args)
 void ServerSession::OnReadyRead()
 {
     fDecoder.Append(fSocket->readAll());
+    // Behind a reply still being sent a client has no reason to pile up requests.
+    if (fStream && fDecoder.Buffered() > qsizetype(kMaxFrameSize)) {
+        Close();
+        return;
+    }
+    ProcessFrames();
+}
+
+void ServerSession::ProcessFrames()
+{
+    if (fInFrames)
+        return;
+    fInFrames = true;
     QByteArray payload;
-    while (!fClosing) {
+    while (!fClosing && !fStream) {
         const auto r = fDecoder.Next(payload);
         if (r == FrameDecoder::Result::NeedMore)
-            return;
+            break;
         if (r == FrameDecoder::Result::Error) {
             Close();
-            return;
+            break;
         }
         Handle(payload);
     }
+    fInFrames = false;
 }
 
 void ServerSession::Handle(const QByteArray &payload)
@@ -148,8 +171,6 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     }
     Provider &p = it->second;
     try {
-        PacketMsg out;
-        out.id = m.id;
         if (m.restart) {
             p.Reset();
             p.cursor = std::make_unique<SqlQuery>(fEngine.Db(), p.sql);
@@ -165,30 +186,46 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
             Fault(m.id, QStringLiteral("Чтение набора данных \"%1\" прервано ошибкой: откройте его заново").arg(m.provider));
             return;
         }
-        // Past the end (or re-positioned since) a continuation gets an empty last packet.
-        out.fields = p.fields;
-        const int n = p.fields.size();
-        if (m.count > 0)
-            out.rows.reserve(m.count);
-        while (p.cursor && p.pendingRow && (m.count <= 0 || out.rows.size() < m.count)) {
-            Row row(n);
-            // Date-times stay as stored text: the packet writer reads them without a time-zone pass.
-            for (int i = 0; i < n; ++i)
-                row[i] = p.fields[i].type == FieldType::DateTime ? p.cursor->Value(i) : CoerceToField(p.cursor->Value(i), p.fields[i].type);
-            out.rows.append(std::move(row));
-            p.pendingRow = p.cursor->Next();
-        }
-        out.eof = !p.pendingRow;
-        if (out.eof) {
-            p.cursor.reset();
-            p.eof = true;
-        }
-        Send(Encode(out));
     } catch (const SqlError &e) {
         p.Reset();
         p.eof = false;
         Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+        return;
     }
+    // Past the end (or re-positioned since) a continuation gets an empty last packet.
+    fStream = PacketStream{m.id, it->first, m.count > 0 ? m.count : -1};
+    ContinueStream();
+}
+
+void ServerSession::ContinueStream()
+{
+    while (fStream && !fClosing && fSocket->bytesToWrite() < kStreamBuffer) {
+        const auto it = fProviders.find(fStream->provider);
+        if (it == fProviders.end()) {
+            fStream.reset();
+            break;
+        }
+        Provider &p = it->second;
+        try {
+            bool last = false;
+            Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
+            if (last)
+                fStream.reset();
+        } catch (const PacketTooLarge &e) {
+            p.Reset();
+            p.eof = false;
+            Fault(fStream->id, e.Text());
+            fStream.reset();
+        } catch (const SqlError &e) {
+            p.Reset();
+            p.eof = false;
+            Fault(fStream->id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+            fStream.reset();
+        }
+    }
+    // Requests that came in meanwhile.
+    if (!fStream && !fClosing && fDecoder.Buffered() > 0)
+        ProcessFrames();
 }
 
 namespace {
