@@ -104,6 +104,42 @@ BENCHMARK(BM_ProviderToDataSet)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A loader's pass: forward only, each row read once, every field looked up once and read as
+// its type; the packets behind the cursor are released, so the peak does not grow with the rows.
+void BM_ForwardOnly(benchmark::State &state)
+{
+    Connection c(Server());
+    TClientDataSet &ds = c.dm.cdsLoadSchem;
+    ds.PacketRecords = int(state.range(1));
+    ds.FetchOnDemand = true;
+    ds.UniDirectional = true;
+    const qint64 startKb = ResetPeak();
+    qint64 rows = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        c.Position(int(state.range(0)));
+        ds.Open();
+        TField &id = ds.FieldByName("Id"), &obj = ds.FieldByName("IdObject"), &caption = ds.FieldByName("Caption"),
+               &address = ds.FieldByName("Address"), &diam = ds.FieldByName("Diam"), &len = ds.FieldByName("Len"),
+               &flow = ds.FieldByName("Flow"), &active = ds.FieldByName("Active"), &created = ds.FieldByName("Created"),
+               &big = ds.FieldByName("Big");
+        for (; !ds.Eof(); ds.Next()) {
+            sum += id.AsInteger() + obj.AsInteger() + caption.AsString().size() + address.AsString().size() + diam.AsFloat()
+                   + len.AsFloat() + flow.AsFloat() + active.AsBoolean() + double(created.AsDateTime().time().second())
+                   + double(big.AsLargeInt());
+            ++rows;
+        }
+        ds.Close();
+    }
+    benchmark::DoNotOptimize(sum);
+    Report(state, rows, startKb);
+}
+BENCHMARK(BM_ForwardOnly)
+    ->ArgNames({"rows", "packet"})
+    ->ArgsProduct({{100000, kMaxRows}, {2000, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -558,10 +558,15 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
     const quint32 generation = fGeneration;
     PacketMsg head;
     std::vector<RowChunk> chunks;
+    // The next packet is asked for as soon as this one is here, before its rows are read.
+    auto arrived = [&](bool eof, bool more) {
+        if (!more && !eof && PacketRecords > 0 && generation == fGeneration)
+            fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
+    };
     Exchange([&] {
         do {
             chunks.emplace_back();
-            RemoteServer->ReadPacket(id, head, chunks.back());
+            RemoteServer->ReadPacket(id, head, chunks.back(), arrived);
         } while (head.more && !fForwardOnly);
     });
     if (generation != fGeneration) {
@@ -571,7 +576,7 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
         return 0;
     }
     if (head.more)
-        fPendingId = id;
+        fPendingId = id; // read forward only: the rest of this reply comes as the cursor gets there
     if (opening) {
         fStore.Reset(head.fields);
         fChanges.clear();
@@ -588,7 +593,6 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
         fFromProvider = true;
     }
     fEof = head.eof;
-    Prefetch();
     const qsizetype before = fView.Size();
     int n = 0;
     for (RowChunk &c : chunks) {
@@ -620,13 +624,6 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
         chunk.Append(r);
     AddRows(std::move(chunk));
     First();
-}
-
-// While the rows of one packet are taken in, the server already reads the next one.
-void TClientDataSet::Prefetch()
-{
-    if (!fPendingId && !fEof && fFromProvider && PacketRecords > 0 && RemoteServer)
-        fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
 }
 
 void TClientDataSet::Close()

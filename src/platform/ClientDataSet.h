@@ -241,5 +241,4 @@ private:
     quint32 fPendingId = 0;         // a reply asked for and not yet wholly taken in
     int fBusy = 0;                  // requests waiting for the server
     quint32 fGeneration = 0;        // counts closes
-    void Prefetch();
 };

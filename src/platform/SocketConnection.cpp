@@ -21,8 +21,8 @@ namespace {
 const char *const kCorrupt = "Получены повреждённые данные от сервера";
 // Replies the main thread has not taken yet: past this the transport stops reading the socket
 // (while no call waits), and the server's stream waits on the socket.
-constexpr qsizetype kReadAheadBytes = 16 * 1024 * 1024;
-constexpr qsizetype kReadChunk = 1024 * 1024;
+constexpr qsizetype kReadAheadBytes = 4 * 1024 * 1024;
+constexpr qsizetype kReadChunk = 256 * 1024;
 
 } // namespace
 
@@ -453,9 +453,12 @@ quint32 TSocketConnection::RequestRecords(const QString &provider, int count, bo
     return id;
 }
 
-void TSocketConnection::ReadPacket(quint32 id, PacketMsg &head, RowChunk &rows)
+void TSocketConnection::ReadPacket(quint32 id, PacketMsg &head, RowChunk &rows, const FrameArrived &arrived)
 {
     const QByteArray reply = WaitReply(id);
+    bool eof = false, more = false;
+    if (arrived && PeekPacket(reply, eof, more))
+        arrived(eof, more);
     if (!DecodePacket(reply, head, rows))
         RaiseFault(reply);
 }

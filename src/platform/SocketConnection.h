@@ -67,9 +67,11 @@ public:
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
     // Asks for rows without waiting. The reply comes as one or more frames: ReadPacket takes the
     // next one (appending its rows to `rows` and giving the rest in `head`) until one comes
-    // without `more`; Abandon drops the frames nobody will read.
+    // without `more`; Abandon drops the frames nobody will read. `arrived` is told a packet
+    // frame's flags before its rows are read, so that the next request can go out meanwhile.
     quint32 RequestRecords(const QString &provider, int count, bool restart);
-    void ReadPacket(quint32 id, vlproto::PacketMsg &head, vlproto::RowChunk &rows);
+    using FrameArrived = std::function<void(bool eof, bool more)>;
+    void ReadPacket(quint32 id, vlproto::PacketMsg &head, vlproto::RowChunk &rows, const FrameArrived &arrived = {});
     void Abandon(quint32 id);
     vlproto::ApplyResultMsg ApplyUpdates(vlproto::ApplyUpdatesMsg msg);
 

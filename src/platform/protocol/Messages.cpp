@@ -468,6 +468,15 @@ quint8 PeekType(const QByteArray &payload)
     return (t >= quint8(MsgType::Hello) && t <= quint8(MsgType::CallbackResult)) ? t : 0;
 }
 
+bool PeekPacket(const QByteArray &payload, bool &eof, bool &more)
+{
+    if (PeekType(payload) != quint8(MsgType::Packet) || payload.size() < 6)
+        return false;
+    eof = payload[5] & kPacketEof;
+    more = payload[5] & kPacketMore;
+    return true;
+}
+
 bool PeekReply(const QByteArray &payload, quint32 &id, bool &more)
 {
     const quint8 t = PeekType(payload);

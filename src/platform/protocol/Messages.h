@@ -78,6 +78,8 @@ quint8 PeekType(const QByteArray &payload);
 // Id of a reply (every message but Hello and Welcome), and whether further frames of the same
 // reply follow; false when the payload is too short for its type.
 bool PeekReply(const QByteArray &payload, quint32 &id, bool &more);
+// The flags of a packet frame; false for any other payload.
+bool PeekPacket(const QByteArray &payload, bool &eof, bool &more);
 // Decoders return false for malformed payloads (wrong type, truncated, trailing bytes, bad values).
 bool Decode(const QByteArray &p, HelloMsg &m);
 bool Decode(const QByteArray &p, WelcomeMsg &m);
