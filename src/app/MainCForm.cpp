@@ -37,6 +37,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
@@ -44,6 +45,8 @@
 #include <QVBoxLayout>
 
 TMainCForm *MainCForm = nullptr;
+
+Q_LOGGING_CATEGORY(lcMainForm, "velmor.mainform", QtWarningMsg)
 
 std::function<bool(const QString &)> TMainCForm::OpenDocument = [](const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -592,10 +595,12 @@ void TMainCForm::Connect(const QString &host, int port)
     DM->SConnection1.Port = port;
     try {
         DM->SConnection1.Open();
-    } catch (const EConnectionError &) {
+    } catch (const EConnectionError &e) {
+        qCWarning(lcMainForm) << e.Text();
         ShowMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
         throw EStopProgram{0};
     }
+    connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, &TMainCForm::ConnectionLost, Qt::UniqueConnection);
     DM->SetCallback(true);
     const int code = DM->Login(DB_Name, CurrUserId, CurrRoleId, AllKontursAccess, DynamicLoad, BaseEditAllowed, PingInterval);
     QString text;
@@ -946,11 +951,22 @@ void TMainCForm::PingTimerTimer()
     try {
         DM->AppServer(QStringLiteral("IamLive"));
     } catch (const std::exception &) {
-        PingTimer.stop();
-        if (!fPingFailed) {
-            fPingFailed = true;
-            ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
-        }
+        ReportConnectionLoss();
+    }
+}
+
+void TMainCForm::ConnectionLost(const QString &why)
+{
+    qCWarning(lcMainForm) << "connection lost:" << why;
+    ReportConnectionLoss();
+}
+
+void TMainCForm::ReportConnectionLoss()
+{
+    PingTimer.stop();
+    if (!fPingFailed) {
+        fPingFailed = true;
+        ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
     }
 }
 

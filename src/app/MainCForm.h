@@ -61,6 +61,8 @@ public:
     bool FormCloseQuery();
 
     void PingTimerTimer();
+    // The connection broke while no call was waiting: the keep-alive's failure path.
+    void ConnectionLost(const QString &why);
     void ShutDownTimerTimer();
     void UpdateSchemTimerTimer();
 
@@ -188,6 +190,7 @@ private:
     void AddMDIChild(QWidget *form);
     void TileWindows(Qt::Orientation o);
     void EndProgram();
+    void ReportConnectionLoss();
     bool fShown = false;
     bool fPingFailed = false;
     bool fClosing = false;

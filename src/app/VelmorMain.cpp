@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -11,7 +12,7 @@
 
 int VelmorMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)
