@@ -248,7 +248,8 @@ bool TSocketConnection::Connected() const
 
 void TSocketConnection::Open()
 {
-    if (fOpen)
+    // A connection that broke is opened anew.
+    if (Connected())
         return;
     Close();
     fShared = std::make_shared<TConnectionShared>();

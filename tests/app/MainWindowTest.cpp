@@ -342,6 +342,22 @@ TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
     EXPECT_FALSE(form->PingTimer.isActive());
 }
 
+// A connection lost while nothing waits on it takes the keep-alive's path at once: its message,
+// once, and the keep-alive stops.
+TEST_F(StartFixture, ConnectionLostWhileIdleShowsTheKeepAliveMessageOnce)
+{
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    ASSERT_TRUE(form->PingTimer.isActive());
+    srv.Kill();
+    WaitFor([&] { return !messages.isEmpty(); }, 3000);
+    EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
+    EXPECT_FALSE(form->PingTimer.isActive());
+    form->PingTimerTimer();
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(StartFixture, OutdoorTemperatureField)
 {
     TestServer srv;
