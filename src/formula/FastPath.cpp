@@ -561,8 +561,9 @@ private:
                 r.Host = true;
                 return r;
             }
+            // ReadLiveValue gives integers as Int64 and reals as Double.
             const bool integer = IsIntegerType(t);
-            TOperand r = Cell(integer ? kInteger : kBoxed, t);
+            TOperand r = Cell(integer ? kInteger : kBoxed, integer ? vtInt64 : vtUnknown);
             i.Op = integer ? opLoadLiveI : opLoadLiveB;
             i.Dst = const_cast<void *>(r.Ptr);
             i.A = &v.BVariable;
