@@ -144,6 +144,10 @@ public:
         p.AddVariable(QStringLiteral("v"), v);
         p.AddConstant(QStringLiteral("K"), 2.5);
         p.AddConstant(QStringLiteral("Big"), static_cast<int64_t>(1) << 60);
+        // After the shift every name still has an entry of the same kind, or of a kind whose
+        // item stays inside the script (the interpreter reads past a script for a call that
+        // lacks its operand at the very end).
+        p.AddVariable(QStringLiteral("z1"), z0);
         int32_t h = -1;
         p.AddFunction(QStringLiteral("Twice"), hTwice, fkMethod,
                       MakeSingleParameterMethod(&MethodThunk<&HostFunctions::Twice>::Call, &host, false, true), true,
