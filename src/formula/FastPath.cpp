@@ -28,8 +28,10 @@ union TCell {
 };
 
 enum TOp : uint8_t {
-    opEnter,       // a script starts: queued notifications, result slot := DefaultValue
+    opEnter,       // a script starts: queued notifications, result slot := DefaultValue (Code 1)
     opStoreD,      // a script ends: result slot := the value
+    opAddStoreD,   // the last join of a script, stored
+    opSubtractStoreD,
     opStoreI,
     opStoreB,
     opJump,
@@ -132,6 +134,9 @@ struct TProgram
 {
     std::vector<TInstr> Code;
     std::deque<TCell> Cells; // registers and constants; addresses stay put
+    // Result slots of the scripts around each script start, given DefaultValue before queued
+    // notifications are delivered there (a script whose body cannot raise skips that write).
+    std::vector<std::vector<int32_t>> Enclosing;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -194,6 +199,12 @@ private:
 
     int32_t Emit(const TInstr &i)
     {
+        // An operation that may raise leaves the result slots of the open scripts as the
+        // interpreter does: they must hold DefaultValue from their start.
+        if (i.Op == opInterpret || i.Op == opCall0 || i.Op == opCall1 || i.Op == opCall2 ||
+            (i.Op == opOperateB && i.Code == opIntDivide))
+            for (int32_t at : Open)
+                Program->Code[at].Code = 1;
         Program->Code.push_back(i);
         return static_cast<int32_t>(Program->Code.size()) - 1;
     }
@@ -482,7 +493,12 @@ private:
         enter.Op = opEnter;
         enter.Target = s;
         enter.Depth = depth;
-        Emit(enter);
+        enter.Term = static_cast<int32_t>(Program->Enclosing.size());
+        std::vector<int32_t> enclosing;
+        for (int32_t at : Open)
+            enclosing.push_back(Program->Code[at].Target);
+        Program->Enclosing.push_back(std::move(enclosing));
+        Open.push_back(Emit(enter));
         TOperand result = Const(DefaultValue);
         TOperand working = result;
         int32_t pos = s + Int(s + shHeaderSize, end);
@@ -514,6 +530,15 @@ private:
             if (pos != termEnd)
                 Refuse();
             result = Join(result, working, GetInt(Base + term + stOperation));
+        }
+        Open.pop_back();
+        std::vector<TInstr> &code = Program->Code;
+        TInstr &last = code.back();
+        if (result.Kind == kDouble && (last.Op == opAddD || last.Op == opSubtractD) && last.Dst == result.Ptr &&
+            Label != static_cast<int32_t>(code.size())) {
+            last.Op = last.Op == opAddD ? opAddStoreD : opSubtractStoreD;
+            last.Target = s;
+            return result;
         }
         TInstr store;
         store.Op = result.Kind == kDouble ? opStoreD : result.Kind == kInteger ? opStoreI : opStoreB;
@@ -778,10 +803,10 @@ private:
         TInstr jump;
         jump.Op = opJump;
         const int32_t jumpEnd = Emit(jump);
-        Program->Code[jumpElse].Target = static_cast<int32_t>(Program->Code.size());
+        Program->Code[jumpElse].Target = Label = static_cast<int32_t>(Program->Code.size());
         const TOperand b = params.size() > 2 ? param(params[2]) : Const(DefaultValue);
         const int32_t moveElse = Emit({});
-        Program->Code[jumpEnd].Target = static_cast<int32_t>(Program->Code.size());
+        Program->Code[jumpEnd].Target = Label = static_cast<int32_t>(Program->Code.size());
 
         if (a.Kind == kDouble && b.Kind == kDouble)
             result = Cell(kDouble, vtDouble);
@@ -834,6 +859,8 @@ private:
     int32_t Size;
     bool Native = false;
     int32_t MaxDepth = 0;
+    std::vector<int32_t> Open; // script starts not yet closed
+    int32_t Label = -1;        // the latest jump target
     std::unique_ptr<TProgram> Program;
 };
 
@@ -852,11 +879,15 @@ public:
         ~TDepth() { depth = saved; }
     };
 
+#if defined(__GNUC__) && !defined(__clang__)
+    // Every handler keeps a dispatch of its own.
+    __attribute__((optimize("no-crossjumping")))
+#endif
     static void Run(const TProgram &program, TParser &p, uint8_t *base, uint8_t *copy, uint64_t generation)
     {
         // Threaded dispatch: every handler jumps to the next one itself (labels in TOp order).
         static const void *const handlers[] = {
-            &&Enter,    &&StoreD,    &&StoreI,    &&StoreB,    &&Jump,         &&JumpFalseD, &&JumpFalseI,
+            &&Enter,    &&StoreD,    &&AddStoreD, &&SubtractStoreD, &&StoreI,    &&StoreB,    &&Jump,         &&JumpFalseD, &&JumpFalseI,
             &&JumpFalseB, &&MoveD,   &&MoveI,     &&MoveB,     &&BoxD,         &&BoxI,       &&DoubleOfI,
             &&LoadB,    &&LoadLiveI, &&LoadLiveB, &&AddD,      &&SubtractD,    &&MultiplyD,  &&DivideD,
             &&AddI,     &&SubtractI, &&MultiplyI, &&DivideI,   &&BitwiseI,     &&NegateD,    &&NegateI,
@@ -878,6 +909,8 @@ public:
         goto *handlers[i->Op];
     Enter:
         if (p.FNotifyPending.load(std::memory_order_relaxed)) {
+            for (int32_t slot : program.Enclosing[i->Term])
+                Slot(base, copy, slot, vtByte, 0);
             {
                 TDepth depth(i->Depth);
                 p.DeliverNotifications();
@@ -885,11 +918,24 @@ public:
             if (p.Generation() != generation)
                 throw TRestart{};
         }
-        Slot(base, copy, i->Target, vtByte, 0);
+        if (i->Code)
+            Slot(base, copy, i->Target, vtByte, 0);
         FORMULA_NEXT;
     StoreD:
         Slot(base, copy, i->Target, vtDouble, Bits(*D(i->A)));
         FORMULA_NEXT;
+    AddStoreD: {
+        const double r = *D(i->A) + *D(i->B);
+        *DD(i) = r;
+        Slot(base, copy, i->Target, vtDouble, Bits(r));
+        FORMULA_NEXT;
+    }
+    SubtractStoreD: {
+        const double r = *D(i->A) - *D(i->B);
+        *DD(i) = r;
+        Slot(base, copy, i->Target, vtDouble, Bits(r));
+        FORMULA_NEXT;
+    }
     StoreI:
         Slot(base, copy, i->Target, i->Type, IntegerData(i->Type, *I(i->A)));
         FORMULA_NEXT;
@@ -1132,8 +1178,6 @@ std::atomic<int32_t> gCacheSize{512};
 
 struct TEntry
 {
-    uint64_t Parser = 0;
-    const uint8_t *Script = nullptr;
     uint64_t Generation = 0;
     uint64_t Stamp = 0;
     int32_t Count = 0;
@@ -1142,15 +1186,33 @@ struct TEntry
     std::unique_ptr<TProgram> Program;
 };
 
+// What an entry is for; kept apart so that a set's keys share two cache lines.
+struct TKey
+{
+    const uint8_t *Script = nullptr;
+    uint64_t Parser = 0;
+};
+
 struct TThreadState
 {
     int32_t Size = 0;
     uint32_t SetMask = 0;
+    std::vector<TKey> Keys;
     std::vector<TEntry> Entries;
     uint64_t Clock = 0;
+    int64_t Last = -1;
     TFastPathStatistics Statistics;
 
     TEntry &Find(uint64_t parser, const uint8_t *script)
+    {
+        if (Last >= 0 && Keys[Last].Script == script && Keys[Last].Parser == parser &&
+            Size == gCacheSize.load(std::memory_order_relaxed))
+            return Entries[Last];
+        Last = Lookup(parser, script);
+        return Entries[Last];
+    }
+
+    int64_t Lookup(uint64_t parser, const uint8_t *script)
     {
         const int32_t wanted = gCacheSize.load(std::memory_order_relaxed);
         if (wanted != Size) {
@@ -1159,25 +1221,24 @@ struct TThreadState
                 sets <<= 1;
             Size = wanted;
             SetMask = sets - 1;
+            Keys.assign(static_cast<size_t>(sets) * kWays, TKey());
             Entries.clear();
             Entries.resize(static_cast<size_t>(sets) * kWays);
         }
         uint64_t h = (reinterpret_cast<uintptr_t>(script) >> 4) ^ (parser * 0x9E3779B97F4A7C15ull);
         h *= 0xFF51AFD7ED558CCDull;
-        TEntry *set = Entries.data() + static_cast<size_t>((h >> 32) & SetMask) * kWays;
-        TEntry *victim = set;
-        for (int32_t w = 0; w < kWays; ++w) {
-            TEntry &e = set[w];
-            if (e.Script == script && e.Parser == parser)
-                return e;
-            if (e.Stamp < victim->Stamp)
-                victim = &e;
-        }
-        victim->Parser = parser;
-        victim->Script = script;
-        victim->Copy.clear();
-        victim->Program.reset();
-        return *victim;
+        const int64_t first = static_cast<int64_t>((h >> 32) & SetMask) * kWays;
+        for (int64_t w = first; w < first + kWays; ++w)
+            if (Keys[w].Script == script && Keys[w].Parser == parser)
+                return w;
+        int64_t victim = first;
+        for (int64_t w = first + 1; w < first + kWays; ++w)
+            if (Entries[w].Stamp < Entries[victim].Stamp)
+                victim = w;
+        Keys[victim] = {script, parser};
+        Entries[victim].Copy.clear();
+        Entries[victim].Program.reset();
+        return victim;
     }
 };
 

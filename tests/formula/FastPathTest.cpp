@@ -234,14 +234,21 @@ public:
         return o;
     }
 
+    std::vector<TByteDynArray> CompileAll()
+    {
+        std::vector<TByteDynArray> scripts;
+        for (const char *text : kFormulas) {
+            scripts.emplace_back();
+            p.StringToScript(QString::fromUtf8(text), scripts.back());
+        }
+        return scripts;
+    }
+
     // Runs every formula Rounds times with new inputs; returns the first disagreement found.
     QString Compare(int rounds, bool changeGlobals)
     {
-        std::vector<TByteDynArray> fast, slow;
-        for (const char *text : kFormulas) {
-            fast.push_back(Compile(p, QString::fromUtf8(text)));
-            slow.push_back(fast.back());
-        }
+        std::vector<TByteDynArray> fast = CompileAll();
+        std::vector<TByteDynArray> slow = fast;
         for (int round = 0; round < rounds; ++round) {
             if (round % 50 == 25)
                 ShuffleTable();
@@ -455,11 +462,10 @@ TEST(FastPath, ThreadsSharingOneParser)
     RegisterPureHostFunctions();
     Differential d(77);
     d.NewInputs();
-    std::vector<TByteDynArray> scripts;
+    std::vector<TByteDynArray> scripts = d.CompileAll();
     std::vector<Differential::Outcome> expected;
-    for (const char *text : kFormulas) {
-        scripts.push_back(Compile(d.p, QString::fromUtf8(text)));
-        TByteDynArray once = scripts.back();
+    for (const TByteDynArray &script : scripts) {
+        TByteDynArray once = script;
         expected.push_back(d.Run(once, false));
     }
     d.p.Prepare();
