@@ -1178,8 +1178,6 @@ std::atomic<int32_t> gCacheSize{512};
 
 struct TEntry
 {
-    uint64_t Parser = 0;
-    const uint8_t *Script = nullptr;
     uint64_t Generation = 0;
     uint64_t Stamp = 0;
     int32_t Count = 0;
@@ -1188,23 +1186,33 @@ struct TEntry
     std::unique_ptr<TProgram> Program;
 };
 
+// What an entry is for; kept apart so that a set's keys share two cache lines.
+struct TKey
+{
+    const uint8_t *Script = nullptr;
+    uint64_t Parser = 0;
+};
+
 struct TThreadState
 {
     int32_t Size = 0;
     uint32_t SetMask = 0;
+    std::vector<TKey> Keys;
     std::vector<TEntry> Entries;
     uint64_t Clock = 0;
-    TEntry *Last = nullptr;
+    int64_t Last = -1;
     TFastPathStatistics Statistics;
 
     TEntry &Find(uint64_t parser, const uint8_t *script)
     {
-        if (Last && Last->Script == script && Last->Parser == parser && Size == gCacheSize.load(std::memory_order_relaxed))
-            return *Last;
-        return *(Last = &Lookup(parser, script));
+        if (Last >= 0 && Keys[Last].Script == script && Keys[Last].Parser == parser &&
+            Size == gCacheSize.load(std::memory_order_relaxed))
+            return Entries[Last];
+        Last = Lookup(parser, script);
+        return Entries[Last];
     }
 
-    TEntry &Lookup(uint64_t parser, const uint8_t *script)
+    int64_t Lookup(uint64_t parser, const uint8_t *script)
     {
         const int32_t wanted = gCacheSize.load(std::memory_order_relaxed);
         if (wanted != Size) {
@@ -1213,25 +1221,24 @@ struct TThreadState
                 sets <<= 1;
             Size = wanted;
             SetMask = sets - 1;
+            Keys.assign(static_cast<size_t>(sets) * kWays, TKey());
             Entries.clear();
             Entries.resize(static_cast<size_t>(sets) * kWays);
         }
         uint64_t h = (reinterpret_cast<uintptr_t>(script) >> 4) ^ (parser * 0x9E3779B97F4A7C15ull);
         h *= 0xFF51AFD7ED558CCDull;
-        TEntry *set = Entries.data() + static_cast<size_t>((h >> 32) & SetMask) * kWays;
-        TEntry *victim = set;
-        for (int32_t w = 0; w < kWays; ++w) {
-            TEntry &e = set[w];
-            if (e.Script == script && e.Parser == parser)
-                return e;
-            if (e.Stamp < victim->Stamp)
-                victim = &e;
-        }
-        victim->Parser = parser;
-        victim->Script = script;
-        victim->Copy.clear();
-        victim->Program.reset();
-        return *victim;
+        const int64_t first = static_cast<int64_t>((h >> 32) & SetMask) * kWays;
+        for (int64_t w = first; w < first + kWays; ++w)
+            if (Keys[w].Script == script && Keys[w].Parser == parser)
+                return w;
+        int64_t victim = first;
+        for (int64_t w = first + 1; w < first + kWays; ++w)
+            if (Entries[w].Stamp < Entries[victim].Stamp)
+                victim = w;
+        Keys[victim] = {script, parser};
+        Entries[victim].Copy.clear();
+        Entries[victim].Program.reset();
+        return victim;
     }
 };
 
