@@ -3,7 +3,7 @@
 // Arguments: rows, packet size (-1: all at once).
 // Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
 // case); bytes/row, the growth of that mark over the resident size at the start, per row.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include <QApplication>
@@ -59,10 +59,7 @@ struct Connection
 {
     explicit Connection(TestServer *srv)
     {
-        dm.SConnection1.Host = QStringLiteral("127.0.0.1");
-        dm.SConnection1.Port = srv->Port();
-        dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        dm.SConnection1.Open();
+        LogInTestDM(dm, srv->Port());
         dm.cdsLoadSchem.AfterClose = nullptr;
     }
     void Position(int rows)

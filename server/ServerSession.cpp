@@ -1,30 +1,71 @@
 #include "ServerSession.h"
+#include "DeltaApply.h"
 #include "ServerEngine.h"
-#include <QSet>
+#include "ServerLog.h"
 
 using namespace vlproto;
 
 ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
-    : QObject(&engine), fEngine(engine), fSocket(socket)
+    : QObject(&engine), fEngine(engine), fSocket(socket), fPeer(socket->peerAddress())
 {
     fSocket->setParent(this);
     fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(fSocket, &QTcpSocket::readyRead, this, &ServerSession::OnReadyRead);
+    connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
+    connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::Account);
     // Always from the event loop: never inside another session's method that writes to this socket.
     connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::ContinueStream, Qt::QueuedConnection);
-    connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
+    fLastHeard = fEngine.Now();
+    fDeadline = fLastHeard + fEngine.Config().greetingTimeoutMs;
 }
 
-ServerSession::~ServerSession() = default;
+ServerSession::~ServerSession()
+{
+    fEngine.AddBuffered(-fAccounted);
+}
 
 void ServerSession::Close()
 {
     if (fClosing)
         return;
     fClosing = true;
+    // From here the user no longer counts as connected.
+    fLoggedIn = false;
     fProviders.clear();
     fSocket->disconnectFromHost();
     deleteLater();
+}
+
+void ServerSession::Drop(const char *why)
+{
+    if (fClosing)
+        return;
+    qCWarning(lcServer).noquote() << "connection from" << fPeer.toString() << (fUserId > 0 ? QStringLiteral("(user %1)").arg(fUserId) : QString())
+                                  << "closed:" << why;
+    fSocket->abort();
+    Close();
+}
+
+// The session's share of the engine's buffered bytes: what it read and has not handled, and
+// what waits to be sent.
+void ServerSession::Account()
+{
+    const qint64 now = fClosing ? 0 : fDecoder.Buffered() + fSocket->bytesToWrite();
+    fEngine.AddBuffered(now - fAccounted);
+    fAccounted = now;
+}
+
+void ServerSession::CheckDeadlines(qint64 now)
+{
+    if (fClosing)
+        return;
+    const ServerConfig &cfg = fEngine.Config();
+    if (!fLoggedIn && fDeadline > 0 && now > fDeadline)
+        Drop(fHelloDone ? "no login in time" : "no greeting in time");
+    else if (fFrameStarted >= 0 && now - fFrameStarted > cfg.frameTimeoutMs)
+        Drop("a frame was not finished in time");
+    else if (fLoggedIn && now - fLastHeard > 3 * qint64(cfg.pingInterval))
+        Drop("silent for three keep-alive intervals");
 }
 
 Provider &ServerSession::GetProvider(const QString &name)
@@ -36,15 +77,22 @@ Provider &ServerSession::GetProvider(const QString &name)
 
 void ServerSession::Send(const QByteArray &payload)
 {
-    fLargestFrame = qMax(fLargestFrame, payload.size());
-    if (fSocket->state() != QAbstractSocket::ConnectedState)
+    if (fClosing || fSocket->state() != QAbstractSocket::ConnectedState)
         return;
+    fLargestFrame = qMax(fLargestFrame, payload.size());
     // The length and the payload go into the socket's buffer one after the other: no copy of
     // a whole frame first.
     char length[4];
     qToBigEndian<quint32>(quint32(payload.size()), length);
     fSocket->write(length, 4);
     fSocket->write(payload);
+    Account();
+    // A peer that does not read its answers is not given more memory than the others.
+    const ServerConfig &cfg = fEngine.Config();
+    if (fSocket->bytesToWrite() > cfg.maxSessionBuffer)
+        Drop("answers not read by the client");
+    else if (fEngine.Buffered() > cfg.maxTotalBuffer)
+        Drop("the server's buffers are full");
 }
 
 void ServerSession::Fault(quint32 id, const QString &text)
@@ -59,44 +107,78 @@ void ServerSession::SendCallback(int operation, const QVariantList &args)
     const quint32 id = fNextCallbackId++;
     fPendingCallbacks[id] = operation;
     Send(Encode(CallbackMsg{id, operation, args}));
-    fSocket->flush();
+    if (!fClosing)
+        fSocket->flush();
 }
 
 void ServerSession::OnReadyRead()
 {
-    fDecoder.Append(fSocket->readAll());
-    // Behind a reply still being sent a client has no reason to pile up requests.
-    if (fStream && fDecoder.Buffered() > qsizetype(kMaxFrameSize)) {
-        Close();
+    if (fClosing)
+        return;
+    const ServerConfig &cfg = fEngine.Config();
+    const qint64 incoming = fSocket->bytesAvailable();
+    if (fDecoder.Buffered() + incoming > cfg.maxSessionBuffer) {
+        Drop("more unhandled data than a session may hold");
         return;
     }
+    if (fEngine.Buffered() + incoming > cfg.maxTotalBuffer) {
+        Drop("the server's buffers are full");
+        return;
+    }
+    fDecoder.Append(fSocket->readAll());
     ProcessFrames();
 }
 
+// Handles the frames read, one after the other; behind a reply still being sent they wait.
 void ServerSession::ProcessFrames()
 {
-    if (fInFrames)
+    if (fInFrames || fClosing)
         return;
     fInFrames = true;
     QByteArray payload;
-    while (!fClosing && !fStream) {
-        const auto r = fDecoder.Next(payload);
-        if (r == FrameDecoder::Result::NeedMore)
-            break;
-        if (r == FrameDecoder::Result::Error) {
-            Close();
-            break;
+    try {
+        while (!fClosing && !fStream) {
+            const auto r = fDecoder.Next(payload);
+            if (r == FrameDecoder::Result::NeedMore)
+                break;
+            if (r == FrameDecoder::Result::Error) {
+                fInFrames = false;
+                Drop("a malformed or oversized frame");
+                return;
+            }
+            fFrameStarted = -1;
+            fLastHeard = fEngine.Now();
+            Handle(payload);
+            fLastHeard = fEngine.Now();
         }
-        Handle(payload);
+    } catch (const std::exception &e) {
+        // Nothing a client sends may end the server: this connection goes, the others stay.
+        qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+        fInFrames = false;
+        Drop("the request could not be handled");
+        return;
     }
     fInFrames = false;
+    if (fClosing)
+        return;
+    // Whole frames that wait behind a reply are the server's delay, not an unfinished frame.
+    if (fDecoder.Buffered() > 0 && fFrameStarted < 0 && !fStream)
+        fFrameStarted = fEngine.Now();
+    else if (fDecoder.Buffered() == 0 || fStream)
+        fFrameStarted = -1;
+    Account();
 }
 
 void ServerSession::Handle(const QByteArray &payload)
 {
     const auto type = MsgType(PeekType(payload));
     if (!fHelloDone && type != MsgType::Hello) {
-        Close();
+        Drop("no greeting first");
+        return;
+    }
+    // Nothing else is taken while the greeting's password is being checked.
+    if (fHelloDone && fUserId <= 0) {
+        Drop("a request before the greeting was answered");
         return;
     }
     switch (type) {
@@ -105,7 +187,7 @@ void ServerSession::Handle(const QByteArray &payload)
     case MsgType::GetRecords: HandleGetRecords(payload); break;
     case MsgType::ApplyUpdates: HandleApplyUpdates(payload); break;
     case MsgType::CallbackResult: HandleCallbackResult(payload); break;
-    default: Close(); // a message the server never accepts, or garbage
+    default: Drop("an unknown message"); // a message the server never accepts, or garbage
     }
 }
 
@@ -113,20 +195,38 @@ void ServerSession::HandleHello(const QByteArray &payload)
 {
     HelloMsg m;
     if (fHelloDone || !Decode(payload, m)) {
-        Close();
+        Drop("a malformed greeting");
         return;
     }
     fHelloDone = true;
-    fUserId = fEngine.Authenticate(m.user, m.password);
-    if (fUserId <= 0) {
-        Send(Encode(WelcomeMsg{-1, QStringLiteral("Неверное имя пользователя или пароль")}));
+    // The password is checked off the event loop; the answer comes back here. The greeting's
+    // deadline waits meanwhile: a throttled answer is the server's delay, not the client's.
+    fDeadline = 0;
+    fEngine.Logins().Check(this, m.user, m.password, fPeer, [this](int userId, const QString &text) {
+        if (fClosing)
+            return;
+        if (userId > 0) {
+            try {
+                fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {userId}).toInt();
+                fUserId = userId;
+            } catch (const SqlError &e) {
+                Send(Encode(WelcomeMsg{-1, QStringLiteral("Сервер не может проверить пользователя: %1").arg(DbErrorText(e))}));
+                fSocket->flush();
+                Close();
+                return;
+            }
+            fDecoder.SetMaxFrame(kMaxFrameSize);
+            // Login must follow within the greeting time.
+            fDeadline = fEngine.Now() + fEngine.Config().greetingTimeoutMs;
+            fLastHeard = fEngine.Now();
+            Send(Encode(WelcomeMsg{1, QString()}));
+            return;
+        }
+        Send(Encode(WelcomeMsg{-1, text}));
         fSocket->flush();
         Close();
-        return;
-    }
-    fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {fUserId}).toInt();
-    fDecoder.SetMaxFrame(kMaxFrameSize);
-    Send(Encode(WelcomeMsg{1, QString()}));
+    });
+    m.password.fill(QLatin1Char(' '));
 }
 
 void ServerSession::HandleCall(const QByteArray &payload)
@@ -136,14 +236,20 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Close();
         return;
     }
-    const ServerMethod *method = fEngine.Methods().Find(m.method);
-    if (!method) {
+    const MethodRegistry::Entry *entry = fEngine.Methods().Find(m.method);
+    if (!entry) {
         Fault(m.id, QStringLiteral("Метод \"%1\" не найден на сервере").arg(m.method));
         return;
     }
     try {
-        MethodContext ctx(*this, m.method, m.args);
-        const QVariant result = (*method)(ctx);
+        const QString refused = rights::CheckCall(*this, entry->name, entry->rule, m.args);
+        if (!refused.isEmpty()) {
+            qCInfo(lcServer).noquote() << "refused:" << entry->name << "user" << fUserId << refused;
+            Fault(m.id, refused);
+            return;
+        }
+        MethodContext ctx(*this, entry->name, m.args);
+        const QVariant result = entry->method(ctx);
         if (fClosing)
             return;
         Send(Encode(ReturnMsg{m.id, result, m.args}));
@@ -151,9 +257,10 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Fault(m.id, e.Text());
     } catch (const SqlError &e) {
         fEngine.Db().Rollback();
-        Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+        Fault(m.id, DbErrorText(e));
     } catch (const std::exception &e) {
-        Fault(m.id, QString::fromUtf8(e.what()));
+        qCWarning(lcServer).noquote() << "method" << entry->name << "failed:" << e.what();
+        Fault(m.id, QStringLiteral("Внутренняя ошибка сервера при выполнении метода \"%1\"").arg(entry->name));
     }
 }
 
@@ -162,6 +269,10 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     GetRecordsMsg m;
     if (!Decode(payload, m)) {
         Close();
+        return;
+    }
+    if (!fLoggedIn) {
+        Fault(m.id, AccessDeniedPrefix + QStringLiteral("вход в систему не выполнен"));
         return;
     }
     auto it = fProviders.find(m.provider.toLower());
@@ -189,7 +300,7 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     } catch (const SqlError &e) {
         p.Reset();
         p.eof = false;
-        Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+        Fault(m.id, DbErrorText(e));
         return;
     }
     // Past the end (or re-positioned since) a continuation gets an empty last packet.
@@ -197,6 +308,7 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     ContinueStream();
 }
 
+// Writes the frames of the reply under way while the socket takes them.
 void ServerSession::ContinueStream()
 {
     while (fStream && !fClosing && fSocket->bytesToWrite() < kStreamBuffer) {
@@ -209,6 +321,8 @@ void ServerSession::ContinueStream()
         try {
             bool last = false;
             Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
+            // A client that takes the frames is not silent.
+            fLastHeard = fEngine.Now();
             if (last)
                 fStream.reset();
         } catch (const PacketTooLarge &e) {
@@ -219,31 +333,19 @@ void ServerSession::ContinueStream()
         } catch (const SqlError &e) {
             p.Reset();
             p.eof = false;
-            Fault(fStream->id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+            Fault(fStream->id, DbErrorText(e));
             fStream.reset();
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << "reading rows failed:" << e.what();
+            fStream.reset();
+            Drop("the request could not be handled");
+            return;
         }
     }
     // Requests that came in meanwhile.
     if (!fStream && !fClosing && fDecoder.Buffered() > 0)
         ProcessFrames();
 }
-
-namespace {
-
-int FieldIndex(const QVector<FieldDef> &fields, const QString &name)
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QString Quoted(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-} // namespace
 
 void ServerSession::HandleApplyUpdates(const QByteArray &payload)
 {
@@ -252,129 +354,8 @@ void ServerSession::HandleApplyUpdates(const QByteArray &payload)
         Close();
         return;
     }
-    for (DeltaRow &row : m.rows)
-        for (int i = 0; i < m.fields.size(); ++i)
-            if (m.fields[i].type == FieldType::DateTime) {
-                if (i < row.oldValues.size())
-                    row.oldValues[i] = DateTimeCell(row.oldValues[i]);
-                if (i < row.newValues.size())
-                    row.newValues[i] = DateTimeCell(row.newValues[i]);
-            }
-    ApplyResultMsg out;
-    out.id = m.id;
     auto it = fProviders.find(m.provider.toLower());
-    const Provider *p = it == fProviders.end() ? nullptr : &it->second;
-    SqlDb &db = fEngine.Db();
-    auto failAll = [&](const QString &text) {
-        out.errorCount = m.rows.size();
-        for (int i = 0; i < m.rows.size(); ++i)
-            out.errors.append({i, text});
-        Send(Encode(out));
-    };
-    if (!p || p->updateTable.isEmpty()) {
-        failAll(QStringLiteral("Набор данных \"%1\" доступен только для чтения").arg(m.provider));
-        return;
-    }
-    // Only fields of the update table that the provider's query returns take part; names come
-    // from the schema and the query, never from the client.
-    QSet<QString> tableFields, queryFields;
-    const QStringList declared = db.TableFields(p->updateTable);
-    for (const QString &f : declared)
-        tableFields.insert(f.toLower());
-    try {
-        const SqlQuery query(db, p->sql);
-        for (int i = 0; i < query.ColumnCount(); ++i)
-            queryFields.insert(query.ColumnName(i).toLower());
-    } catch (const SqlError &e) {
-        failAll(e.Text());
-        return;
-    }
-    tableFields.intersect(queryFields);
-    QVector<int> keyIdx;
-    for (const QString &k : p->keyFields)
-        keyIdx.append(FieldIndex(m.fields, k));
-    if (tableFields.isEmpty() || keyIdx.contains(-1)) {
-        failAll(QStringLiteral("Нет ключевого поля для сохранения изменений"));
-        return;
-    }
-    auto inTable = [&](int i) { return tableFields.contains(m.fields[i].name.toLower()); };
-
-    out.insertedIds.resize(m.rows.size());
-    try {
-        db.Begin();
-    } catch (const SqlError &e) {
-        failAll(e.Text());
-        return;
-    }
-    for (int r = 0; r < m.rows.size(); ++r) {
-        const DeltaRow &row = m.rows[r];
-        try {
-            QStringList where;
-            QVariantList whereParams;
-            for (int k : keyIdx) {
-                where << Quoted(m.fields[k].name) + QStringLiteral(" IS ?");
-                whereParams << row.oldValues.value(k);
-            }
-            if (row.kind == DeltaKind::Insert) {
-                QStringList cols, marks;
-                QVariantList vals;
-                for (int i = 0; i < m.fields.size(); ++i)
-                    if (inTable(i) && (row.changed.value(i) || !row.newValues.value(i).isNull())) {
-                        cols << Quoted(m.fields[i].name);
-                        marks << QStringLiteral("?");
-                        vals << row.newValues.value(i);
-                    }
-                const QString sql = cols.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(p->updateTable))
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(p->updateTable), cols.join(','), marks.join(','));
-                db.Exec(sql, vals);
-                out.insertedIds[r] = db.LastInsertId();
-                continue;
-            }
-            if (row.kind == DeltaKind::Delete) {
-                db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(p->updateTable), where.join(QStringLiteral(" AND "))), whereParams);
-                if (db.Changes() == 0)
-                    throw SqlError(QStringLiteral("Запись не найдена: возможно, она удалена другим пользователем"));
-                continue;
-            }
-            QStringList sets;
-            QVariantList setParams;
-            for (int i = 0; i < m.fields.size(); ++i) {
-                if (!row.changed.value(i) || !inTable(i))
-                    continue;
-                sets << Quoted(m.fields[i].name) + QStringLiteral(" = ?");
-                setParams << row.newValues.value(i);
-                // The row must still hold what the client read, else someone else changed it.
-                const FieldType t = m.fields[i].type;
-                if (t != FieldType::DateTime && t != FieldType::Blob && !keyIdx.contains(i)) {
-                    where << Quoted(m.fields[i].name) + QStringLiteral(" IS ?");
-                    whereParams << row.oldValues.value(i);
-                }
-            }
-            if (sets.isEmpty())
-                continue;
-            db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(p->updateTable), sets.join(','), where.join(QStringLiteral(" AND "))),
-                    setParams + whereParams);
-            if (db.Changes() == 0)
-                throw SqlError(QStringLiteral("Запись изменена или удалена другим пользователем"));
-        } catch (const SqlError &e) {
-            ++out.errorCount;
-            out.errors.append({r, e.Text()});
-        }
-    }
-    try {
-        if (m.maxErrors >= 0 && out.errorCount > m.maxErrors) {
-            db.Rollback();
-            out.insertedIds.fill(0);
-        } else {
-            db.Commit();
-        }
-    } catch (const SqlError &e) {
-        db.Rollback();
-        failAll(e.Text());
-        return;
-    }
-    Send(Encode(out));
+    Send(Encode(ApplyDelta(*this, it == fProviders.end() ? nullptr : &it->second, m)));
 }
 
 void ServerSession::HandleCallbackResult(const QByteArray &payload)

@@ -1,9 +1,11 @@
 #pragma once
-// One client connection: authentication, method calls, providers and callbacks.
+// One client connection: authentication, method calls, providers and callbacks, with the
+// connection's limits (greeting and frame deadlines, silence, buffered bytes).
 #include "PacketBuilder.h"
 #include "Provider.h"
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
+#include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
 #include <map>
@@ -28,10 +30,14 @@ public:
     void SetCallbackRegistered(bool v) { fCallback = v; }
     int ResetFDCount() const { return fResetFD; }
     void CountResetFD() { ++fResetFD; }
+    bool Closing() const { return fClosing; }
+    QHostAddress Peer() const { return fPeer; }
 
     Provider &GetProvider(const QString &name);
     void SendCallback(int operation, const QVariantList &args);
     void Close();
+    // Closes the connection when it is past one of its deadlines.
+    void CheckDeadlines(qint64 now);
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
 
@@ -52,10 +58,27 @@ private:
     void HandleCallbackResult(const QByteArray &payload);
     void Send(const QByteArray &payload);
     void Fault(quint32 id, const QString &text);
+    void Drop(const char *why);
+    void Account();
 
     ServerEngine &fEngine;
     QTcpSocket *fSocket;
+    QHostAddress fPeer;
     vlproto::FrameDecoder fDecoder{kMaxGreetingFrame};
+    std::map<QString, Provider> fProviders;
+    std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
+    quint32 fNextCallbackId = 1;
+    int fUserId = 0;
+    int fRoleId = 0;
+    bool fHelloDone = false;
+    bool fLoggedIn = false;
+    bool fCallback = false;
+    bool fClosing = false;
+    int fResetFD = 0;
+    qint64 fDeadline = 0;        // to greet (before the greeting) or to log in (after it)
+    qint64 fFrameStarted = -1;   // when the unfinished frame began, -1: none
+    qint64 fLastHeard = 0;       // last frame from the client or reply to it
+    qint64 fAccounted = 0;       // bytes counted in the engine's total
     // The reply to a request for rows still being sent; requests behind it wait.
     struct PacketStream
     {
@@ -67,14 +90,4 @@ private:
     PacketBuilder fPackets;
     bool fInFrames = false;
     qsizetype fLargestFrame = 0;
-    std::map<QString, Provider> fProviders;
-    std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
-    quint32 fNextCallbackId = 1;
-    int fUserId = 0;
-    int fRoleId = 0;
-    bool fHelloDone = false;
-    bool fLoggedIn = false;
-    bool fCallback = false;
-    bool fClosing = false;
-    int fResetFD = 0;
 };

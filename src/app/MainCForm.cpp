@@ -44,9 +44,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TMainCForm *MainCForm = nullptr;
+Q_LOGGING_CATEGORY(lcMain, "velmor.main", QtWarningMsg)
 
-Q_LOGGING_CATEGORY(lcMainForm, "velmor.mainform", QtWarningMsg)
+TMainCForm *MainCForm = nullptr;
 
 std::function<bool(const QString &)> TMainCForm::OpenDocument = [](const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -527,16 +527,29 @@ void TMainCForm::FormCreate()
         const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();
         if (host.isEmpty()) {
             ShowMessage(QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто."));
-            throw EStopProgram{0};
+            throw EStopProgram{ExitBadSettings};
         }
-        const int port = ini.ReadInteger(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), 211);
+        // A port that is no port is named, not replaced by a default; a missing one is 211.
+        int port = 211;
+        const QString portText = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), QString()).trimmed();
+        if (!portText.isEmpty()) {
+            bool ok = false;
+            port = portText.toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                ShowMessage(QStringLiteral("Неверное значение параметра VLServerPort: \"%1\" (ожидается целое число от 1 до 65535).\n"
+                                           "Приложение будет закрыто.").arg(portText));
+                throw EStopProgram{ExitBadSettings};
+            }
+        }
         DB_Name = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
         if (DB_Name.trimmed().isEmpty()) {
             ShowMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
-            throw EStopProgram{0};
+            throw EStopProgram{ExitBadSettings};
         }
         DM = new TDM();
         DM->SConnection1.Port = port;
+        // The socket's loss is noticed at once, not at the next keep-alive.
+        connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, [this] { ConnectionLost(); });
         ClearServerMsgs();
         // The callback interface is built into the client: the callback object always exists.
         fClient = std::make_unique<TClient>();
@@ -555,7 +568,7 @@ void TMainCForm::FormCreate()
             QFile f(StartOptions.passwordFile);
             if (!f.open(QIODevice::ReadOnly)) {
                 ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
-                throw EStopProgram{1};
+                throw EStopProgram{ExitBadSettings};
             }
             password = QString::fromUtf8(f.readLine()).trimmed();
         } else if (!TLoginForm::Execute(user, password)) {
@@ -596,11 +609,10 @@ void TMainCForm::Connect(const QString &host, int port)
     try {
         DM->SConnection1.Open();
     } catch (const EConnectionError &e) {
-        qCWarning(lcMainForm) << e.Text();
+        qCWarning(lcMain).noquote() << "connection to" << host << port << "failed:" << e.Text();
         ShowMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
-        throw EStopProgram{0};
+        throw EStopProgram{ExitNoConnection};
     }
-    connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, &TMainCForm::ConnectionLost, Qt::UniqueConnection);
     DM->SetCallback(true);
     const int code = DM->Login(DB_Name, CurrUserId, CurrRoleId, AllKontursAccess, DynamicLoad, BaseEditAllowed, PingInterval);
     QString text;
@@ -613,7 +625,7 @@ void TMainCForm::Connect(const QString &host, int port)
     if (!text.isEmpty()) {
         ShowMessage(text);
         DM->SConnection1.Close();
-        throw EStopProgram{0};
+        throw EStopProgram{ExitLoginRefused};
     }
     PingTimer.setInterval(PingInterval > 0 ? PingInterval : 40000);
     PingTimer.start();
@@ -783,6 +795,7 @@ bool TMainCForm::FormShow()
 
     LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
     CallHook(MainHooks.RefreshTeploKoef);
+    ds.Close();
     DM->AppServer(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9});
     ds.Open();
     const bool accessible = ds.RecordCount() > 0;
@@ -817,6 +830,7 @@ bool TMainCForm::FormShow()
     } else {
         int obj = CurrObjectId, role = CurrRoleId;
         QString text;
+        ds.Close();
         DM->AppServer(QStringLiteral("Konturs"), {VarRef(obj), 0, 0, VarRef(text), VarRef(role), 0, 1});
         ds.Open();
         ds.SetFilter(QStringLiteral("Id=%1").arg(ActiveKonturId));
@@ -951,23 +965,18 @@ void TMainCForm::PingTimerTimer()
     try {
         DM->AppServer(QStringLiteral("IamLive"));
     } catch (const std::exception &) {
-        ReportConnectionLoss();
+        ConnectionLost();
     }
 }
 
-void TMainCForm::ConnectionLost(const QString &why)
-{
-    qCWarning(lcMainForm) << "connection lost:" << why;
-    ReportConnectionLoss();
-}
-
-void TMainCForm::ReportConnectionLoss()
+void TMainCForm::ConnectionLost()
 {
     PingTimer.stop();
-    if (!fPingFailed) {
-        fPingFailed = true;
-        ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
-    }
+    // Once, and not for a connection this window closes itself.
+    if (fPingFailed || fClosing || fTerminated)
+        return;
+    fPingFailed = true;
+    ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
 }
 
 void TMainCForm::ShutDownTimerTimer()

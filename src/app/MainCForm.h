@@ -61,8 +61,8 @@ public:
     bool FormCloseQuery();
 
     void PingTimerTimer();
-    // The connection broke while no call was waiting: the keep-alive's failure path.
-    void ConnectionLost(const QString &why);
+    // The connection broke (keep-alive failed or the socket closed): one message, no more pings.
+    void ConnectionLost();
     void ShutDownTimerTimer();
     void UpdateSchemTimerTimer();
 
@@ -190,7 +190,6 @@ private:
     void AddMDIChild(QWidget *form);
     void TileWindows(Qt::Orientation o);
     void EndProgram();
-    void ReportConnectionLoss();
     bool fShown = false;
     bool fPingFailed = false;
     bool fClosing = false;

@@ -242,3 +242,7 @@ private:
     int fBusy = 0;                  // requests waiting for the server
     quint32 fGeneration = 0;        // counts closes
 };
+
+// Applies the change log with no error limit; a refusal shows FailMessage once, in place of the
+// general report. False when any row was refused (it stays in the log).
+bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage);

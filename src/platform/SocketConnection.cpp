@@ -14,15 +14,32 @@
 
 using namespace vlproto;
 
-Q_LOGGING_CATEGORY(lcTransport, "velmor.transport", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcConnection, "velmor.connection", QtWarningMsg)
 
 namespace {
 
-const char *const kCorrupt = "Получены повреждённые данные от сервера";
+const char *const kCorrupt = "получены повреждённые данные от сервера";
 // Replies the main thread has not taken yet: past this the transport stops reading the socket
 // (while no call waits), and the server's stream waits on the socket.
 constexpr qsizetype kReadAheadBytes = 4 * 1024 * 1024;
 constexpr qsizetype kReadChunk = 256 * 1024;
+
+// What the user reads of a socket failure; the socket's own text goes to the log. A peer that
+// closes in the middle of a frame has cut a transfer short.
+QString SocketErrorText(QAbstractSocket::SocketError e, bool midFrame)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("сервер не принимает подключения (не запущен или другой порт)");
+    case QAbstractSocket::RemoteHostClosedError:
+        return midFrame ? QStringLiteral("сервер оборвал передачу данных") : QStringLiteral("сервер закрыл соединение");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("сервер с таким именем не найден");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("истекло время ожидания");
+    case QAbstractSocket::NetworkError: return QStringLiteral("ошибка сети");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов для соединения");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("нет прав на соединение");
+    default: return QStringLiteral("ошибка соединения");
+    }
+}
 
 } // namespace
 
@@ -71,10 +88,12 @@ public:
             fShared->cv.notify_all();
         });
         QObject::connect(fSocket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
-        QObject::connect(fSocket, &QTcpSocket::disconnected, this, [this] { MarkClosed(ClosedText()); });
+        QObject::connect(fSocket, &QTcpSocket::disconnected, this, [this] {
+            MarkClosed(SocketErrorText(QAbstractSocket::RemoteHostClosedError, fDecoder.Buffered() > 0));
+        });
         QObject::connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-            qCWarning(lcTransport) << "socket error:" << fSocket->errorString();
-            MarkClosed(ErrorText(e));
+            qCWarning(lcConnection).noquote() << "socket error" << int(e) << fSocket->errorString();
+            MarkClosed(SocketErrorText(e, fDecoder.Buffered() > 0));
         });
         fSocket->connectToHost(host, port);
     }
@@ -93,7 +112,8 @@ public:
             delete fSocket;
             fSocket = nullptr;
         }
-        MarkClosed(QStringLiteral("Соединение закрыто"));
+        // Closed on purpose: no loss to report.
+        MarkClosed(QStringLiteral("соединение закрыто"), false);
     }
 
     void OnReadyRead()
@@ -112,29 +132,11 @@ public:
                     return;
             }
         } catch (const std::bad_alloc &) {
-            Fail(QStringLiteral("Недостаточно памяти для приёма данных от сервера"));
+            Fail(QStringLiteral("недостаточно памяти для приёма данных от сервера"));
         }
     }
 
 private:
-    // What a close means when the peer ended it: cut in the middle of a frame, or between frames.
-    QString ClosedText() const
-    {
-        return fDecoder.Buffered() > 0 ? QStringLiteral("Сервер оборвал передачу данных")
-                                       : QStringLiteral("Сервер закрыл соединение");
-    }
-
-    QString ErrorText(QAbstractSocket::SocketError e) const
-    {
-        switch (e) {
-        case QAbstractSocket::RemoteHostClosedError: return ClosedText();
-        case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("Сервер отказал в соединении");
-        case QAbstractSocket::HostNotFoundError: return QStringLiteral("Сервер не найден");
-        case QAbstractSocket::SocketTimeoutError: return QStringLiteral("Истекло время ожидания");
-        default: return QStringLiteral("Ошибка сети");
-        }
-    }
-
     // The cause is recorded before the socket goes, so that it is the one reported.
     void Fail(const QString &text)
     {
@@ -143,7 +145,7 @@ private:
             fSocket->abort();
     }
 
-    void MarkClosed(const QString &text)
+    void MarkClosed(const QString &text, bool report = true)
     {
         bool notifyOwner = false;
         {
@@ -151,7 +153,7 @@ private:
             if (!fShared->closed) {
                 fShared->closed = true;
                 fShared->closeText = text;
-                notifyOwner = fShared->connected && !fShared->closeSeen;
+                notifyOwner = fShared->connected && report && !fShared->closeSeen;
             }
             fShared->cv.notify_all();
         }
@@ -181,7 +183,7 @@ private:
             if (r == FrameDecoder::Result::NeedMore)
                 break;
             if (r == FrameDecoder::Result::Error) {
-                qCWarning(lcTransport) << fDecoder.ErrorText();
+                qCWarning(lcConnection).noquote() << fDecoder.ErrorText();
                 Fail(fDecoder.ErrorText());
                 return false;
             }
@@ -206,7 +208,7 @@ private:
                 }
             } else {
                 lk.unlock();
-                qCWarning(lcTransport) << "unreadable frame of" << payload.size() << "bytes, type" << int(type);
+                qCWarning(lcConnection) << "unreadable frame of" << payload.size() << "bytes, type" << int(type);
                 Fail(QString::fromUtf8(kCorrupt));
                 return false;
             }
@@ -399,7 +401,7 @@ QByteArray TSocketConnection::WaitReply(quint32 id, int timeoutMs)
 
 void TSocketConnection::Break(const QString &text)
 {
-    qCWarning(lcTransport) << "connection ended:" << text;
+    qCWarning(lcConnection) << "connection ended:" << text;
     if (fShared) {
         std::lock_guard lk(fShared->m);
         if (!fShared->closed) {

@@ -21,6 +21,8 @@ protected:
         conn.Port = srv.Port();
         conn.SetCredentials(TestServer::User, TestServer::Password);
         conn.Open();
+        const QVariantList login = {QStringLiteral("velmor_test"), "0", "0", 0, 0, false, false, false, 0, 10, 1};
+        ASSERT_EQ(conn.Call(QStringLiteral("Login"), login).result.toInt(), 1);
         ds.RemoteServer = &conn;
         ds.ProviderName = QStringLiteral("dspItems");
     }

@@ -35,6 +35,14 @@ void Connect(TSocketConnection &c, quint16 port)
     c.Open();
 }
 
+// Connected and logged in, as the start-up does: rows are read only after Login.
+void LogIn(TSocketConnection &c, quint16 port)
+{
+    Connect(c, port);
+    const QVariantList args = {QStringLiteral("velmor_test"), "0", "0", 0, 0, false, false, false, 0, 10, 1};
+    ASSERT_EQ(c.Call(QStringLiteral("Login"), args).result.toInt(), 1);
+}
+
 // An order-sensitive checksum (FNV-1a) of every value of a dataset, each in a text of its own type.
 struct Checksum
 {
@@ -151,7 +159,7 @@ TEST(Transport, MillionRowsArriveWholeAndInOrder)
     const Checksum expected = ExpectedBig(srv);
     ASSERT_EQ(expected.rows, kBigRows);
     TSocketConnection conn;
-    Connect(conn, srv.Port());
+    LogIn(conn, srv.Port());
     Position(srv, QStringLiteral("dspBig"), kBigQuery);
     for (int packet : {2000, -1}) {
         SCOPED_TRACE(testing::Message() << "packet " << packet);
@@ -187,7 +195,7 @@ TEST(Transport, FaultInTheMiddleOfAReplyOfManyFrames)
                     "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
     });
     TSocketConnection conn;
-    Connect(conn, srv.Port());
+    LogIn(conn, srv.Port());
     auto position = [&](const char *sql) { Position(srv, QStringLiteral("dspItems"), sql); };
     TClientDataSet ds(QStringLiteral("cdsItems"));
     ds.RemoteServer = &conn;
@@ -311,17 +319,17 @@ TEST(Transport, BrokenPeerFailsTheWaitingCallWithItsOwnText)
     const struct { const char *name; FakeServer::Script script; const char *text; } cases[] = {
         {"packet that does not parse",
          {[](quint32 id) { return EncodeFrame(OneRowPacket(id, false).chopped(3)); }, {}, false, false},
-         "Получены повреждённые данные от сервера"},
+         "получены повреждённые данные от сервера"},
         {"message of no known type", {[](quint32) { return EncodeFrame(QByteArray("\x63\x00\x00\x00\x01", 5)); }, {}, false, false},
-         "Получены повреждённые данные от сервера"},
+         "получены повреждённые данные от сервера"},
         {"frame over the limit", {[](quint32) { return QByteArray("\x7f\xff\xff\xff\x07", 5); }, {}, false, false},
-         "Получен блок данных размером 2147483647 байт, больше допустимых 67108864"},
+         "получен блок данных размером 2147483647 байт, больше допустимых 67108864"},
         {"server killed in the middle of a frame",
          {[](quint32 id) { return EncodeFrame(OneRowPacket(id, false)).chopped(10); }, {}, true, false},
-         "Сервер оборвал передачу данных"},
+         "сервер оборвал передачу данных"},
         {"server closing between the frames of a reply",
          {[](quint32 id) { return EncodeFrame(OneRowPacket(id, true)); }, {}, false, true},
-         "Сервер закрыл соединение"},
+         "сервер закрыл соединение"},
     };
     TestServer real;
     for (const auto &c : cases) {
@@ -362,13 +370,13 @@ TEST(Transport, BrokenConnectionOutsideACallIsSignalledWithItsCause)
     QObject::connect(&conn, &TSocketConnection::ConnectionLost, [&](const QString &why) { lost << why; });
     Connect(conn, fake.Port());
     WaitFor([&] { return !lost.isEmpty(); });
-    EXPECT_EQ(lost, QStringList{QStringLiteral("Получены повреждённые данные от сервера")});
+    EXPECT_EQ(lost, QStringList{QStringLiteral("получены повреждённые данные от сервера")});
     EXPECT_FALSE(conn.Connected());
     try {
         conn.Call(QStringLiteral("IamLive"), {});
         ADD_FAILURE() << "the call did not fail";
     } catch (const EConnectionError &e) {
-        EXPECT_EQ(e.Text(), QStringLiteral("Связь с сервером прервана: Получены повреждённые данные от сервера"));
+        EXPECT_EQ(e.Text(), QStringLiteral("Связь с сервером прервана: получены повреждённые данные от сервера"));
     }
     // Closing on purpose is no loss.
     TestServer real;
