@@ -1,8 +1,16 @@
 // A MapInfo pair from bytes: four little-endian bytes give the length of the MIF text, the MID
 // text follows it. Whatever the reader accepts must write and read back to as many objects.
 #include "exchange/VLMapInfo.h"
+#include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
+
+// Refusals are logged as warnings: not here, where nearly every input is refused.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,16 @@
 // table follows it. Whatever the reader accepts must write and read back to the same records.
 #include "exchange/VLShape.h"
 #include "platform/MessageBox.h"
+#include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
+
+// Refusals are logged as warnings: not here, where nearly every input is refused.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
