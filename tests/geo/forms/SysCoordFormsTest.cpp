@@ -147,18 +147,18 @@ TEST_F(SCForms, ObjectAndReferenceBookSystemsLoadFromTheServer)
     EXPECT_TRUE(sc.HasValidProjection());
     // switching the view system re-projects what is loaded from the old one into the new one
     QStringList steps;
-    SystemCoordServices.ReprojectSteps = {[&steps](const TSystemCoord &o, TSystemCoord &n) {
+    SystemCoordServices.ReprojectSteps.Elements = [&steps](const TSystemCoord &o, TSystemCoord &n) {
         steps << QStringLiteral("%1->%2").arg(o.Id).arg(n.Id);
         TRealPoint p = o.ToXY(37.6, 55.7);
         ASSERT_TRUE(o.ReprojectPoint(n, p));
         EXPECT_NEAR(p.X, n.ToXY(37.6, 55.7).X, 1e-3);
-    }};
+    };
     ChangeViewSystemCoord(2);
     ChangeViewSystemCoord(2);
     EXPECT_EQ(steps, QStringList{QStringLiteral("3->2")});
     EXPECT_EQ(ViewSystemCoord->EPSG, 3857);
     EXPECT_EQ(SystemCoord->Id, 3);   // the storage system stays
-    SystemCoordServices.ReprojectSteps.clear();
+    SystemCoordServices.ReprojectSteps.Elements = nullptr;
 
     // an object without a system is local
     Exec(QStringLiteral("UPDATE Objects SET IdSC = NULL WHERE Id = 1"));
