@@ -3,6 +3,7 @@
 #include "platform/ClientDataSet.h"
 #include "shell/dialogs/WaitForm.h"
 #include <QString>
+#include <functional>
 
 // Closes a dataset when the scope ends, also on failure.
 struct TDataSetCloser
@@ -20,6 +21,10 @@ struct TWaitScope
     TWaitScope &operator=(const TWaitScope &) = delete;
 };
 
-// Applies the change log with no error limit; a refused update shows Message once (not the
-// general report as well) and gives false.
-bool ApplyWithOwnMessage(TClientDataSet &DS, const QString &Message);
+// Stores one row of a symbol or style through its server method (Method(arg, "", mode) positions
+// the provider of DS): the existing row when Id > 0 (OneMode), otherwise a new one (NewArg,
+// NewMode); Id takes the row's "Id". Write fills the fields; the row is posted and applied, and a
+// refusal shows "Ошибка сохранения!" once and gives false. DS is closed afterwards in every case;
+// server errors propagate.
+bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg, int NewMode, int OneMode,
+                  const std::function<void(TClientDataSet &)> &Write);

@@ -1,6 +1,6 @@
 #include "styles/VLSymbols.h"
 #include "styles/StyleFiles.h"
-#include "styles/StyleServer.h"
+#include "styles/StyleLibrary.h"
 #include "model/ModelMessages.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
@@ -293,28 +293,13 @@ void TSymbol::LoadFromBase(TClientDataSet &_CDS)
 
 bool TSymbol::SaveToDB(int _Tip)
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    bool saved = false;
-    {
-        ds.Close();
-        TDataSetCloser closer{ds};
-        if (fId > 0) {
-            DM->AppServer(QStringLiteral("Symbols"), {fId, QString(), 2});
-        } else {
-            int tip = _Tip;
-            DM->AppServer(QStringLiteral("Symbols"), {VarRef(tip), QString(), 1});
-        }
-        ds.Open();
-        ds.Edit();
-        fId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
+    const bool saved = SaveStyleRow(DM->cdsSpisok, QStringLiteral("Symbols"), fId, _Tip, 1, 2, [this](TClientDataSet &ds) {
         ds.FieldByName(QStringLiteral("Caption")).SetAsString(fCaption);
         ds.FieldByName(QStringLiteral("IsScale")).SetAsBoolean(fIsScaled);
         ds.FieldByName(QStringLiteral("BaseScale")).SetAsInteger(fBaseScale);
         ds.FieldByName(QStringLiteral("Params")).SetAsString(ToJSON());
         TDM::SaveBitmapToField(MakePreview(), ds.FieldByName(QStringLiteral("Pic")));
-        ds.Post();
-        saved = ApplyWithOwnMessage(ds, QStringLiteral("Ошибка сохранения!"));
-    }
+    });
     UpdateRect();
     return saved;
 }
@@ -383,11 +368,8 @@ void TSymbolsManadger::Load()
 
 void TSymbolsManadger::Synhro()
 {
-    TClientDataSet &ds = DM->cdsSynhro;
-    ds.Close();
+    TClientDataSet &ds = OpenSynhroRows(2);
     TDataSetCloser closer{ds};
-    DM->AppServer(QStringLiteral("Synhro"), {0, VarRef(CurrObjectId), 0, 2});
-    ds.Open();
     ReadRows(ds, true);
 }
 
