@@ -86,11 +86,7 @@ bool TFillStyle::SaveToBase()
 
 void TFillStyle::Update()
 {
-    TClientDataSet &ds = OpenLineStylesRows(Id, OneMode);
-    TDataSetCloser closer{ds};
-    ds.First();
-    if (!ds.Eof())
-        LoadFromBase(ds);
+    ReloadStyle(*this);
 }
 
 QByteArray TFillStyle::ToBytes() const

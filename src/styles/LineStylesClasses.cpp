@@ -24,15 +24,9 @@ constexpr double kQuarterPi = 0.7853981633974483;
 const char *const kKindNames[LineStylesTypesCount] = {"Dash", "Dot", "Space", "Line", "Text"};
 const char *const kDisplayNames[LineStylesTypesCount] = {"штрих", "точка", "пробел", "линия", "текст"};
 
-// An integer member; missing or not a number reads as 0.
-int JInt(const QJsonObject &o, const char *key)
-{
-    return RoundToInt(o.value(QLatin1String(key)).toDouble());
-}
-
 std::uint16_t JWidth(const QJsonObject &o, const char *key)
 {
-    return std::uint16_t(JInt(o, key));
+    return std::uint16_t(JsonInt(o, key));
 }
 
 // A geometric pen: solid, flat ends, mitred joins.
@@ -122,11 +116,11 @@ QJsonObject TDashStyleElement::AsJSON() const
 
 void TDashStyleElement::LoadFromJSON(const QJsonObject &_Item)
 {
-    length = JInt(_Item, "l");
+    length = JsonInt(_Item, "l");
     fWidth = JWidth(_Item, "w");
-    X = JInt(_Item, "x");
-    Y = JInt(_Item, "y");
-    Color = JInt(_Item, "c");
+    X = JsonInt(_Item, "x");
+    Y = JsonInt(_Item, "y");
+    Color = JsonInt(_Item, "c");
 }
 
 double TDotStyleElement::GetWidthAcross() const
@@ -155,9 +149,9 @@ QJsonObject TDotStyleElement::AsJSON() const
 
 void TDotStyleElement::LoadFromJSON(const QJsonObject &_Item)
 {
-    X = JInt(_Item, "x");
-    Y = JInt(_Item, "y");
-    Color = JInt(_Item, "c");
+    X = JsonInt(_Item, "x");
+    Y = JsonInt(_Item, "y");
+    Color = JsonInt(_Item, "c");
 }
 
 int TSpaceStyleElement::Draw(int, int, TLineDrawContext &Ctx) const
@@ -172,7 +166,7 @@ QJsonObject TSpaceStyleElement::AsJSON() const
 
 void TSpaceStyleElement::LoadFromJSON(const QJsonObject &_Item)
 {
-    length = JInt(_Item, "l");
+    length = JsonInt(_Item, "l");
 }
 
 TLineStyleElement::TLineStyleElement(TLineStyleLayer *_Parent) : TStyleElement(_Parent, lsLine)
@@ -227,12 +221,12 @@ QJsonObject TLineStyleElement::AsJSON() const
 
 void TLineStyleElement::LoadFromJSON(const QJsonObject &_Item)
 {
-    fLength = JInt(_Item, "l");
+    fLength = JsonInt(_Item, "l");
     fWidth = JWidth(_Item, "w");
-    X = JInt(_Item, "x");
-    Y = JInt(_Item, "y");
+    X = JsonInt(_Item, "x");
+    Y = JsonInt(_Item, "y");
     fAngle = _Item.value(QLatin1String("a")).toDouble();
-    Color = JInt(_Item, "c");
+    Color = JsonInt(_Item, "c");
     UpdatePix();
 }
 
@@ -276,11 +270,11 @@ QJsonObject TTextStyleElement::AsJSON() const
 
 void TTextStyleElement::LoadFromJSON(const QJsonObject &_Item)
 {
-    fSize = JInt(_Item, "s");
+    fSize = JsonInt(_Item, "s");
     fText = _Item.value(QLatin1String("t")).toString();
-    X = JInt(_Item, "x");
-    Y = JInt(_Item, "y");
-    Color = JInt(_Item, "c");
+    X = JsonInt(_Item, "x");
+    Y = JsonInt(_Item, "y");
+    Color = JsonInt(_Item, "c");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,10 +306,10 @@ QJsonObject TLineStyleLayer::AsJSON() const
 void TLineStyleLayer::LoadFromJSON(const QJsonObject &_Layer)
 {
     isLine = _Layer.value(QLatin1String("line")).toBool();
-    width = JInt(_Layer, "w");
-    X = JInt(_Layer, "X");
-    Y = JInt(_Layer, "Y");
-    Color = JInt(_Layer, "c");
+    width = JsonInt(_Layer, "w");
+    X = JsonInt(_Layer, "X");
+    Y = JsonInt(_Layer, "Y");
+    Color = JsonInt(_Layer, "c");
     Elements.clear();
     for (const QJsonValue &v : _Layer.value(QLatin1String("e")).toArray()) {
         const QJsonObject item = v.toObject();
@@ -442,11 +436,7 @@ bool TLineStyle::SaveToBase()
 
 void TLineStyle::Update()
 {
-    TClientDataSet &ds = OpenLineStylesRows(Id, OneMode);
-    TDataSetCloser closer{ds};
-    ds.First();
-    if (!ds.Eof())
-        LoadFromBase(ds);
+    ReloadStyle(*this);
 }
 
 void TLineStyle::GetTotalWidth()

@@ -1,15 +1,11 @@
 #include "styles/SchemObjectsStyle.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
+#include "styles/StyleFiles.h"
 #include "styles/VLSymbols.h"
 #include <climits>
 
 namespace {
-
-int JInt(const QJsonObject &o, const char *key)
-{
-    return RoundToInt(o.value(QLatin1String(key)).toDouble());
-}
 
 bool JBool(const QJsonObject &o, const char *key)
 {
@@ -31,9 +27,9 @@ TSOFixedStyle::TSOFixedStyle(ColorGroups _cg) : fColPen(GroupColor(_cg, 0)), fCo
 
 void TSOFixedStyle::FromJSON(const QJsonObject &_JObj)
 {
-    fColPen = JInt(_JObj, "sColPen");
-    fColBrush = JInt(_JObj, "sColBrush");
-    fSymbol = FindSymbol(JInt(_JObj, "sSymbol"));
+    fColPen = JsonInt(_JObj, "sColPen");
+    fColBrush = JsonInt(_JObj, "sColBrush");
+    fSymbol = FindSymbol(JsonInt(_JObj, "sSymbol"));
 }
 
 void TSOFixedStyle::ToJSON(QJsonObject &_JObj) const
@@ -65,11 +61,11 @@ TSOPolylineStyle::TSOPolylineStyle(ColorGroups _cg, double _tol)
 
 void TSOPolylineStyle::FromJSON(const QJsonObject &_JObj)
 {
-    fColPen = JInt(_JObj, "sColPen");
+    fColPen = JsonInt(_JObj, "sColPen");
     fTol = _JObj.value(QLatin1String("sWidth")).toDouble();
-    fLineType = std::uint8_t(JInt(_JObj, "sLineType"));
+    fLineType = std::uint8_t(JsonInt(_JObj, "sLineType"));
     fScaleLine = JBool(_JObj, "sScaleLine");
-    fLineStyle = FindLineStyle(JInt(_JObj, "sLine"));
+    fLineStyle = FindLineStyle(JsonInt(_JObj, "sLine"));
 }
 
 void TSOPolylineStyle::ToJSON(QJsonObject &_JObj) const
@@ -102,8 +98,8 @@ TSOPolygonStyle::TSOPolygonStyle(ColorGroups _cg, double _tol)
 void TSOPolygonStyle::FromJSON(const QJsonObject &_JObj)
 {
     TSOPolylineStyle::FromJSON(_JObj);
-    fColBrush = JInt(_JObj, "sColBrush");
-    fFillStyle = FindFillStyle(JInt(_JObj, "sFill"));
+    fColBrush = JsonInt(_JObj, "sColBrush");
+    fFillStyle = FindFillStyle(JsonInt(_JObj, "sFill"));
 }
 
 void TSOPolygonStyle::ToJSON(QJsonObject &_JObj) const
@@ -136,9 +132,9 @@ TSOTextStyle::TSOTextStyle(int _Color, int _Height, bool _IsPersonal)
 void TSOTextStyle::FromJSON(const QJsonObject &_JObj)
 {
     Name = _JObj.value(QLatin1String("sName")).toString();
-    Height = JInt(_JObj, "sHeight");
-    MaxHeight = JInt(_JObj, "sMaxHeight");
-    Color = JInt(_JObj, "sColor");
+    Height = JsonInt(_JObj, "sHeight");
+    MaxHeight = JsonInt(_JObj, "sMaxHeight");
+    Color = JsonInt(_JObj, "sColor");
     IsBold = JBool(_JObj, "sBold");
     IsItalic = JBool(_JObj, "sIsItalic");
     IsUnderline = JBool(_JObj, "sIsUnderline");

@@ -1,4 +1,5 @@
 #include "styles/StyleFiles.h"
+#include "geo/VLGeometry.h"
 #include "platform/core/TextError.h"
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,11 @@ QByteArray AsciiJson(const QJsonObject &o, bool EscapeSolidus)
     QByteArray out;
     WriteObject(out, o, EscapeSolidus);
     return out;
+}
+
+int JsonInt(const QJsonObject &o, const char *key)
+{
+    return RoundToInt(o.value(QLatin1String(key)).toDouble());
 }
 
 QJsonObject ParseJsonObject(const QByteArray &Utf8, const QString &FileName)

@@ -23,6 +23,10 @@ QByteArray ReadWholeFile(const QString &FileName);
 // are escaped, and the solidus too (\/) when EscapeSolidus is set.
 QByteArray AsciiJson(const QJsonObject &o, bool EscapeSolidus);
 
+// An integer member of a stored object: a number rounded (halves to even), 0 when missing or not
+// a number.
+int JsonInt(const QJsonObject &o, const char *key);
+
 // Strict JSON that must be an object; raises ETextError naming the file otherwise.
 QJsonObject ParseJsonObject(const QByteArray &Utf8, const QString &FileName);
 QJsonObject ParseJsonObject(const QString &Text, const QString &FileName);

@@ -11,6 +11,17 @@ TClientDataSet &OpenLineStylesRows(int Id, int Mode);
 // Closes cdsSynhro, calls Synhro(0, CurrObjectId by reference, 0, Kind) and opens it.
 TClientDataSet &OpenSynhroRows(int Kind);
 
+// Re-reads a style's row (LineStyles in its OneMode) in place; nothing when the server has none.
+template <class TStyle>
+void ReloadStyle(TStyle &s)
+{
+    TClientDataSet &ds = OpenLineStylesRows(s.Id, TStyle::OneMode);
+    TDataSetCloser closer{ds};
+    ds.First();
+    if (!ds.Eof())
+        s.LoadFromBase(ds);
+}
+
 // TStyle has Id, LoadFromBase(TClientDataSet &), Update() and the constants ListMode, OneMode
 // and SynhroKind.
 template <class TStyle>

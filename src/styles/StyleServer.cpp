@@ -6,11 +6,7 @@
 bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg, int NewMode, int OneMode,
                   const std::function<void(TClientDataSet &)> &Write)
 {
-    DS.Close();
-    TDataSetCloser closer{DS};
-    int arg = Id > 0 ? Id : NewArg;
-    DM->AppServer(Method, {VarRef(arg), QString(), Id > 0 ? OneMode : NewMode});
-    DS.Open();
+    TDataSetCloser closer{OpenStyleRows(DS, Method, Id > 0 ? Id : NewArg, Id > 0 ? OneMode : NewMode)};
     DS.First();
     DS.Edit();
     Id = DS.FieldByName(QStringLiteral("Id")).AsInteger();
@@ -19,14 +15,18 @@ bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg
     return ApplyUpdatesOrShow(DS, QStringLiteral("Ошибка сохранения!"));
 }
 
+TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode)
+{
+    DS.Close();
+    int arg = Arg;
+    DM->AppServer(Method, {VarRef(arg), QString(), Mode});
+    DS.Open();
+    return DS;
+}
+
 TClientDataSet &OpenLineStylesRows(int Id, int Mode)
 {
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    int id = Id;
-    DM->AppServer(QStringLiteral("LineStyles"), {VarRef(id), QString(), Mode});
-    ds.Open();
-    return ds;
+    return OpenStyleRows(DM->cdsDop, QStringLiteral("LineStyles"), Id, Mode);
 }
 
 TClientDataSet &OpenSynhroRows(int Kind)

@@ -21,6 +21,10 @@ struct TWaitScope
     TWaitScope &operator=(const TWaitScope &) = delete;
 };
 
+// Closes DS, positions its provider with Method(Arg by reference, "", Mode) and opens it; DS is
+// the caller's to close.
+TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode);
+
 // Stores one row of a symbol or style through its server method (Method(arg, "", mode) positions
 // the provider of DS): the existing row when Id > 0 (OneMode), otherwise a new one (NewArg,
 // NewMode); Id takes the row's "Id". Write fills the fields; the row is posted and applied, and a

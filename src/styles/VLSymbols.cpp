@@ -306,12 +306,8 @@ bool TSymbol::SaveToDB(int _Tip)
 
 void TSymbol::Update()
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
+    TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), fId, 2);
     TDataSetCloser closer{ds};
-    int id = fId;
-    DM->AppServer(QStringLiteral("Symbols"), {VarRef(id), QString(), 2});
-    ds.Open();
     if (!ds.IsEmpty())
         LoadFromBase(ds);
 }
@@ -358,11 +354,8 @@ void TSymbolsManadger::Load()
 {
     Symbols.clear();
     TWaitScope wait;
-    TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
+    TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), 0, 10);
     TDataSetCloser closer{ds};
-    DM->AppServer(QStringLiteral("Symbols"), {0, QString(), 10});
-    ds.Open();
     ReadRows(ds, false);
 }
 
@@ -408,12 +401,8 @@ TSymbol *TSymbolsManadger::GetByTypeAndId(int _OT, int _Id) const
 
 TSymbol *TSymbolsManadger::AddNew(int _Id)
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
+    TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), _Id, 2);
     TDataSetCloser closer{ds};
-    int id = _Id;
-    DM->AppServer(QStringLiteral("Symbols"), {VarRef(id), QString(), 2});
-    ds.Open();
     if (ds.IsEmpty())
         return nullptr;
     auto s = std::make_unique<TSymbol>();

@@ -4,6 +4,7 @@
 #include "styles/VLSymbols.h"
 #include "model/SchemViewParams.h"
 #include "platform/ClientDataSet.h"
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
@@ -405,4 +406,28 @@ TEST(Symbol, PreviewIsCentredAndNeverEnlarged)
     const QImage img = empty.MakePreview();
     EXPECT_EQ(img.size(), QSize(50, 50));
     EXPECT_TRUE(PaintedBox(img).isEmpty());
+}
+
+TEST(Symbol, PictureOfARowFallsBackToThePreview)
+{
+    using vlproto::FieldType;
+    TSymbol s;
+    AddRect(s, {0, 0}, {20, 10});
+    QImage stored(50, 50, QImage::Format_RGB32);
+    stored.fill(Qt::green);
+    QByteArray bmp;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        stored.save(&b, "BMP");
+    }
+    TClientDataSet ds;
+    ds.CreateDataSet({{"Pic", FieldType::Blob}}, {{bmp}, {QByteArray("not a picture")}, {QVariant()}});
+    EXPECT_EQ(SymbolPicture(ds.FieldByName("Pic"), s).pixel(1, 1), qRgb(0, 255, 0));
+    for (int row : {2, 3}) {
+        SCOPED_TRACE(row);
+        ds.SetRecNo(row);
+        const QImage img = SymbolPicture(ds.FieldByName("Pic"), s);
+        EXPECT_EQ(img, s.MakePreview());
+    }
 }
