@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
+#include "exchange/ExchangeActions.h"
 #include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
@@ -31,6 +32,7 @@ int VelmorMain(int argc, char **argv)
         if (MainCForm)
             MainCForm->UpdateSchemWindows();
     });
+    InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

@@ -8,7 +8,16 @@
 #include <optional>
 #include <vector>
 
-inline std::optional<QString> RunExternalTool(const QString &program, const QStringList &args, const QString &input)
+struct TToolResult
+{
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+// Exit code, standard output and error of a finished run; empty when the tool is absent.
+inline std::optional<TToolResult> RunExternalToolFull(const QString &program, const QStringList &args,
+                                                      const QString &input = QString(), int timeoutMs = 60000)
 {
     const QString exe = QStandardPaths::findExecutable(program);
     if (exe.isEmpty())
@@ -19,8 +28,20 @@ inline std::optional<QString> RunExternalTool(const QString &program, const QStr
         return std::nullopt;
     p.write(input.toUtf8());
     p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    p.waitForFinished(timeoutMs);
+    TToolResult r;
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline std::optional<QString> RunExternalTool(const QString &program, const QStringList &args, const QString &input)
+{
+    const auto r = RunExternalToolFull(program, args, input, 30000);
+    if (!r)
+        return std::nullopt;
+    return r->Out;
 }
 
 // Whitespace-separated numbers of one output line.

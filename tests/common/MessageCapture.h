@@ -1,30 +1,30 @@
 #pragma once
-// Captures what would reach the user during a test: message boxes and message-panel lines; the
-// hooks are restored when it goes out of scope.
+// What would reach the user while it lives: message-box texts (the box itself is not shown) and
+// message-panel lines. The previous hooks come back when it goes.
 #include "model/ModelMessages.h"
 #include "platform/MessageBox.h"
 #include <QStringList>
 #include <utility>
 
-struct MessageCapture
+struct TMessageCapture
 {
-    MessageCapture()
-        : savedBox(std::exchange(MessageHook, [this](const QString &t) { boxes << t; })),
-          savedLine(std::exchange(MessageLineHook, [this](const QString &t) { lines << t; }))
+    TMessageCapture()
+        : fSavedBox(std::exchange(MessageHook, [this](const QString &t) { Texts << t; })),
+          fSavedLine(std::exchange(MessageLineHook, [this](const QString &t) { Lines << t; }))
     {
     }
-    ~MessageCapture()
+    ~TMessageCapture()
     {
-        MessageHook = std::move(savedBox);
-        MessageLineHook = std::move(savedLine);
+        MessageHook = std::move(fSavedBox);
+        MessageLineHook = std::move(fSavedLine);
     }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
+    TMessageCapture(const TMessageCapture &) = delete;
+    TMessageCapture &operator=(const TMessageCapture &) = delete;
 
-    QStringList boxes;
-    QStringList lines;
+    QStringList Texts; // message boxes
+    QStringList Lines; // message-panel lines
 
 private:
-    std::function<void(const QString &)> savedBox;
-    std::function<void(const QString &)> savedLine;
+    std::function<void(const QString &)> fSavedBox;
+    std::function<void(const QString &)> fSavedLine;
 };

@@ -180,7 +180,7 @@ TEST(LineStyles, DefaultsAndRoundTrip)
 
 TEST(LineStyles, LoadFromBaseReportsUnreadableLayers)
 {
-    MessageCapture msgs;
+    TMessageCapture msgs;
     using vlproto::FieldType;
     TClientDataSet ds;
     ds.CreateDataSet({{"Id", FieldType::Integer}, {"Caption", FieldType::String}, {"Layers", FieldType::String}},
@@ -191,13 +191,13 @@ TEST(LineStyles, LoadFromBaseReportsUnreadableLayers)
     EXPECT_EQ(s.Id, 5);
     EXPECT_EQ(s.Caption, QStringLiteral("Штрих"));
     EXPECT_EQ(s.LayersCount(), 1);
-    EXPECT_TRUE(msgs.lines.isEmpty());
+    EXPECT_TRUE(msgs.Lines.isEmpty());
     ds.Next();
     s.LoadFromBase(ds);
     EXPECT_EQ(s.Id, 6);
     EXPECT_EQ(s.LayersCount(), 0);
-    ASSERT_EQ(msgs.lines.size(), 1);
-    EXPECT_TRUE(msgs.lines[0].contains(QStringLiteral("6")));
+    ASSERT_EQ(msgs.Lines.size(), 1);
+    EXPECT_TRUE(msgs.Lines[0].contains(QStringLiteral("6")));
 }
 
 TEST(LineStyles, DashesAlongStraightSegments)

@@ -124,14 +124,14 @@ TEST(Symbol, JSONRoundTripAndEmptyArrays)
 
 TEST(Symbol, UnreadableFiguresAreSkippedWithAMessage)
 {
-    MessageCapture msgs;
+    TMessageCapture msgs;
     TSymbol s;
     s.SetId(12);
     ASSERT_TRUE(s.FromJSON(QStringLiteral(R"({"elems":[{"Type":9},{"Type":1,"vCount":2},{"Type":"x"},{"Type":2.5},{"Type":-1}]})")));
     ASSERT_EQ(s.Figures().size(), 1u);
     EXPECT_EQ(s.Figures()[0]->aType(), ftEllipse);
-    ASSERT_EQ(msgs.lines.size(), 4);
-    EXPECT_TRUE(msgs.lines[0].contains(QStringLiteral("Символ 12"))) << msgs.lines[0].toStdString();
+    ASSERT_EQ(msgs.Lines.size(), 4);
+    EXPECT_TRUE(msgs.Lines[0].contains(QStringLiteral("Символ 12"))) << msgs.Lines[0].toStdString();
 
     for (const char *bad : {"{not json", "[1,2]", "\"text\"", "{\"Xo\":1} tail"}) {
         SCOPED_TRACE(bad);
@@ -145,7 +145,7 @@ TEST(Symbol, UnreadableFiguresAreSkippedWithAMessage)
 
 TEST(Symbol, LoadFromBaseOfAnUnreadableRowGivesAnEmptySymbol)
 {
-    MessageCapture msgs;
+    TMessageCapture msgs;
     using vlproto::FieldType;
     TClientDataSet ds;
     ds.CreateDataSet({{"Id", FieldType::Integer}, {"Caption", FieldType::String}, {"IsScale", FieldType::Boolean},
@@ -160,14 +160,14 @@ TEST(Symbol, LoadFromBaseOfAnUnreadableRowGivesAnEmptySymbol)
     EXPECT_TRUE(s.IsScaled());
     EXPECT_EQ(s.BaseScale(), 500);
     EXPECT_TRUE(s.Figures().empty());
-    ASSERT_EQ(msgs.lines.size(), 1);
-    EXPECT_TRUE(msgs.lines[0].contains(QStringLiteral("41"))) << msgs.lines[0].toStdString();
+    ASSERT_EQ(msgs.Lines.size(), 1);
+    EXPECT_TRUE(msgs.Lines[0].contains(QStringLiteral("41"))) << msgs.Lines[0].toStdString();
 
     ds.Next();
     s.LoadFromBase(ds);
     EXPECT_EQ(s.Id(), 42);
     EXPECT_EQ(s.PivotsCount(), 0); // an empty text: no figures and no pivots
-    EXPECT_EQ(msgs.lines.size(), 1);
+    EXPECT_EQ(msgs.Lines.size(), 1);
 }
 
 TEST(Symbol, ExtentCountsOnlyUncodedFigures)
