@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
+#include "exchange/ExchangeActions.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -26,6 +27,7 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

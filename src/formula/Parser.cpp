@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QThread>
+#include <typeinfo>
 
 namespace formula {
 
@@ -76,9 +77,19 @@ void TCache::Clear()
 // ---------------------------------------------------------------------------------------------
 // TCustomParser: creation
 
+namespace {
+
+uint64_t NextParserIdentity()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 TCustomParser::TCustomParser(QObject *AOwner)
     : TComponent(AOwner), FMethod(std::make_unique<TMethod>(this)), FFData(std::make_unique<TFunctionData>()),
-      FTData(std::make_unique<TTypeData>())
+      FTData(std::make_unique<TTypeData>()), FIdentity(NextParserIdentity())
 {
     FCache = new TCache(this);
     FCache->SetName(QStringLiteral("Cache"));
@@ -188,6 +199,7 @@ bool TCustomParser::AddFunction(const TFunction &AFunction)
         const int32_t index = AddFunctionEntry(*FFData, AFunction);
         SetEntryHandle(*FFData->FArray[index], index);
         added = true;
+        TablesChanged();
     } else if (AFunction.Handle && AFunction.Method.MethodType != mtVariable) {
         *AFunction.Handle = -1;
     }
@@ -215,6 +227,7 @@ bool TCustomParser::DeleteFunction(int32_t Handle)
         FFData->FArray.erase(FFData->FArray.begin() + Handle);
         FFData->Prepared = false;
         removed = true;
+        TablesChanged();
     }
     Notify(ntAfterFunctionDelete, this);
     Notify(ntCompile, this);
@@ -395,6 +408,7 @@ bool TCustomParser::AddType(const TType &AType)
         if (AType.Handle)
             *AType.Handle = index;
         added = true;
+        TablesChanged();
     } else if (AType.Handle) {
         *AType.Handle = -1;
     }
@@ -417,6 +431,7 @@ bool TCustomParser::DeleteType(int32_t Handle)
         FTData->TArray.erase(FTData->TArray.begin() + Handle);
         FTData->Prepared = false;
         removed = true;
+        TablesChanged();
     }
     Notify(ntAfterTypeDelete, this);
     Notify(ntCompile, this);
@@ -483,6 +498,7 @@ TFunctionEvent TCustomParser::Connect(const TFunctionEvent &Event, TNotifyContro
     FNotifyControl = Control;
     TFunctionEvent previous = FBeforeFunction;
     FBeforeFunction = Event;
+    TablesChanged();
     return previous;
 }
 
@@ -547,6 +563,7 @@ void TCustomParser::SetDefaultValueType(TValueType Value)
     if (Value == FDefaultValueType)
         return;
     FDefaultValueType = Value;
+    TablesChanged();
     ClearCaches();
 }
 
@@ -665,6 +682,11 @@ TParser::~TParser()
     FParseManager = nullptr;
     delete FEventManager;
     FEventManager = nullptr;
+}
+
+bool TParser::FastPathAllowed() const
+{
+    return typeid(*this) == typeid(TParser);
 }
 
 void TParser::Notify(TNotifyType NotifyType, QObject *Component)

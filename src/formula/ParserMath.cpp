@@ -1,8 +1,12 @@
 // The math parser: the mathematical operators, functions and named constants.
 #include "formula/Parser.h"
 
+#include "formula/FastPath.h"
+
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <typeinfo>
 
 namespace formula {
 
@@ -196,6 +200,20 @@ TMathParser::TMathParser(QObject *AOwner) : TParser(AOwner), FMathMethod(std::ma
     Register(QStringLiteral("EncodeDateTime"), FMathHandles[mnEncodeDateTime],
              List<&TMathMethod::EncodeDateTimeMethod>(m, pkValue, 7), true, true, vtWord);
 
+    // None of the math methods touches the parser's tables or variables or runs a formula.
+    static std::once_flag pure;
+    std::call_once(pure, [this] {
+        for (int32_t name = 0; name < mnCount; ++name) {
+            const TFunctionMethod &method = GetFunctionByHandle(FMathHandles[name])->Method;
+            switch (method.MethodType) {
+            case mtParameterless: TFastPath::RegisterPureMethod(method.Code.AMethod); break;
+            case mtSingleParameter: TFastPath::RegisterPureMethod(method.Code.BMethod); break;
+            case mtDoubleParameter: TFastPath::RegisterPureMethod(method.Code.CMethod); break;
+            default: TFastPath::RegisterPureMethod(method.Code.DMethod); break;
+            }
+        }
+    });
+
     const auto integer = [this](const char *name, int64_t value) {
         RegisterConstant(QString::fromLatin1(name), MakeValue(value));
     };
@@ -228,5 +246,10 @@ TMathParser::TMathParser(QObject *AOwner) : TParser(AOwner), FMathMethod(std::ma
 }
 
 TMathParser::~TMathParser() = default;
+
+bool TMathParser::FastPathAllowed() const
+{
+    return typeid(*this) == typeid(TMathParser);
+}
 
 } // namespace formula

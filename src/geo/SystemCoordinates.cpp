@@ -231,9 +231,10 @@ bool TSystemCoord::ReprojectPoints(const TSystemCoord &_DestSC, TRealPointsArr &
 void TSystemCoord::ReprojectAllFromSC(const TSystemCoord &_OldSC)
 {
     try {
-        for (const auto &step : SystemCoordServices.ReprojectSteps)
-            if (step)
-                step(_OldSC, *this);
+        const auto &steps = SystemCoordServices.ReprojectSteps;
+        for (const auto *step : {&steps.Elements, &steps.Labels, &steps.Layers})
+            if (*step)
+                (*step)(_OldSC, *this);
     } catch (...) {
         if (SystemCoordServices.ShowMessage)
             SystemCoordServices.ShowMessage(QStringLiteral("Ошибка перепроецирования сети! Необходимо перезагрузить комплекс!"));

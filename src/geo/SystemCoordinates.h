@@ -168,8 +168,15 @@ struct TSystemCoordServices
 {
     std::function<TSCRecord(int Id)> LoadById;           // SysCoord(Id, 0, 2)
     std::function<TSCRecord(int IdObject)> LoadByObject; // DB_Objects(..., 3)
-    // Steps of ReprojectAllFromSC in order (element arrays, labels, layers); a step raises on failure.
-    std::vector<std::function<void(const TSystemCoord &OldSC, TSystemCoord &NewSC)>> ReprojectSteps;
+    // Steps of ReprojectAllFromSC, run in this order whoever fills them first; a step raises on
+    // failure, an empty one is skipped.
+    using TReprojectStep = std::function<void(const TSystemCoord &OldSC, TSystemCoord &NewSC)>;
+    struct
+    {
+        TReprojectStep Elements; // the object array of every element type
+        TReprojectStep Labels;   // label geometry
+        TReprojectStep Layers;   // layer backgrounds
+    } ReprojectSteps;
     std::function<void()> UpdateSchemWindows;
     std::function<void(const QString &)> ShowMessage;
     std::function<TDegreeMeshSettings()> MeshSettings;

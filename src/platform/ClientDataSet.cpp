@@ -1,6 +1,8 @@
 #include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
 #include "platform/SocketConnection.h"
 #include <QLocale>
+#include <utility>
 
 using namespace vlproto;
 
@@ -827,4 +829,23 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     if (result.errorCount > 0 && ApplyErrorReporter)
         ApplyErrorReporter(*this, result.errorCount, fLastErrors);
     return result.errorCount;
+}
+
+bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage)
+{
+    int errors = 0;
+    {
+        auto saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
+        struct Restore
+        {
+            decltype(saved) &s;
+            ~Restore() { TClientDataSet::ApplyErrorReporter = std::move(s); }
+        } restore{saved};
+        errors = ds.ApplyUpdates(-1);
+    }
+    if (errors > 0) {
+        ShowMessage(FailMessage);
+        return false;
+    }
+    return true;
 }

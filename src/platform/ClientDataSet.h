@@ -192,3 +192,7 @@ private:
     quint32 fGeneration = 0;      // counts closes
     void Prefetch();
 };
+
+// Applies the change log with no error limit; a refusal shows FailMessage once, in place of the
+// general report. False when any row was refused (it stays in the log).
+bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage);

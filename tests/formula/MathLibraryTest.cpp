@@ -2,13 +2,16 @@
 // computed here independently (long double functions, exact integers, the calendar).
 #include "FormulaTestSupport.h"
 
+#include "formula/FastPath.h"
 #include "formula/MemoryUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 
 using namespace formula;
@@ -695,4 +698,68 @@ TEST(MathLibrary, DateTimeNumbers)
         EXPECT_LT(p.AsInteger(QStringLiteral("MSecond")), 1000);
         break;
     }
+}
+
+// The math parser's scripts run as compiled programs; they agree with the interpreter value for
+// value, type for type, error for error, byte for byte.
+TEST(MathLibrary, CompiledProgramsAgreeWithTheInterpreter)
+{
+    const char *const formulas[] = {
+        "Sin x + Cos(y * 2) - Tan x",
+        "If(x > 0, Sqrt x, Sqr y) * Ln(Abs y + 1)",
+        "Round x + Trunc y - Ceil(x / 3) + Floor y",
+        "n div 3 + n mod 4 + 5!",
+        "x ^ 2 + 2 Log (Abs y + 2)",
+        "Mean(x, y, n) + Variance(x, y, 1, 2) + Poly(x, 1, y, n)",
+        "Max(x, y) - Min(n, x) + MaxIntValue(x, y, n) + SumInt(x, n)",
+        "ArcSin(x / 100) + ArcCosh(y) + ArcTanh(x)",
+        "RoundTo(x * 1000, 2) + RoundTo(y, -2)",
+        "EncodeDate(2000, 1, n mod 28 + 1) + GetDay(x + 40000)",
+        "DegToGrad x + CycleToDeg y + Hypot(x, y)",
+        "Power(x, y) + IntPower(y, n mod 7) + Ldexp(x, n mod 9)",
+        "n div (n mod 2)",
+        "Sum(x, y) * Kilobyte - MaxInteger",
+    };
+    TMathParser fast, slow;
+    slow.SetFastPath(false);
+    double x = 0, y = 0;
+    int32_t n = 0;
+    for (TMathParser *p : {&fast, &slow}) {
+        p->AddVariable(QStringLiteral("x"), x);
+        p->AddVariable(QStringLiteral("y"), y);
+        p->AddVariable(QStringLiteral("n"), n);
+    }
+    std::mt19937 random(20250101);
+    std::uniform_real_distribution<double> real(-50, 50);
+    const TFastPathStatistics before = TFastPath::Statistics();
+    for (const char *formula : formulas) {
+        SCOPED_TRACE(formula);
+        TByteDynArray a = Compile(fast, QString::fromUtf8(formula));
+        TByteDynArray b = Compile(slow, QString::fromUtf8(formula));
+        ASSERT_EQ(a, b);
+        for (int round = 0; round < 200; ++round) {
+            x = round % 17 == 0 ? 0.0 : real(random);
+            y = round % 13 == 0 ? -0.0 : real(random);
+            n = static_cast<int32_t>(random() % 200) - 100;
+            fast.SetExceptionTypes(round % 5 == 0 ? 0 : etZeroDivide);
+            slow.SetExceptionTypes(fast.ExceptionTypes());
+            QString one, two;
+            TValue u = DefaultValue, v = DefaultValue;
+            try {
+                u = *fast.Execute(a);
+            } catch (const Exception &e) {
+                one = e.Message();
+            }
+            try {
+                v = *slow.Execute(b);
+            } catch (const Exception &e) {
+                two = e.Message();
+            }
+            ASSERT_EQ(one, two) << round;
+            ASSERT_EQ(u.ValueType, v.ValueType) << round;
+            ASSERT_EQ(std::memcmp(u.ByteArray, v.ByteArray, 8), 0) << round;
+            ASSERT_EQ(a, b) << round;
+        }
+    }
+    EXPECT_GT(TFastPath::Statistics().Runs - before.Runs, std::size(formulas) * 100);
 }

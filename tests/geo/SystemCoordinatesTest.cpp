@@ -477,11 +477,11 @@ TEST(SystemCoordinates, ReprojectAllRunsTheStepsAndReportsAFailure)
     int repaints = 0;
     SystemCoordServices.ShowMessage = [&](const QString &t) { messages << t; };
     SystemCoordServices.UpdateSchemWindows = [&] { ++repaints; };
-    SystemCoordServices.ReprojectSteps = {
-        [&](const TSystemCoord &o, TSystemCoord &n) { calls << QStringLiteral("objects %1->%2").arg(o.Id).arg(n.Id); },
-        [&](const TSystemCoord &, TSystemCoord &) { calls << QStringLiteral("labels"); },
-        [&](const TSystemCoord &, TSystemCoord &) { calls << QStringLiteral("layers"); },
-    };
+    // filled in another order than they run
+    auto &steps = SystemCoordServices.ReprojectSteps;
+    steps.Layers = [&](const TSystemCoord &, TSystemCoord &) { calls << QStringLiteral("layers"); };
+    steps.Labels = [&](const TSystemCoord &, TSystemCoord &) { calls << QStringLiteral("labels"); };
+    steps.Elements = [&](const TSystemCoord &o, TSystemCoord &n) { calls << QStringLiteral("objects %1->%2").arg(o.Id).arg(n.Id); };
     TSystemCoord now = Projected(UTM37, 3);
     const TSystemCoord old = Projected(Mercator, 2);
     now.ReprojectAllFromSC(old);
@@ -490,7 +490,7 @@ TEST(SystemCoordinates, ReprojectAllRunsTheStepsAndReportsAFailure)
     EXPECT_EQ(repaints, 1);
 
     calls.clear();
-    SystemCoordServices.ReprojectSteps[1] = [](const TSystemCoord &, TSystemCoord &) { throw std::runtime_error("x"); };
+    steps.Labels = [](const TSystemCoord &, TSystemCoord &) { throw std::runtime_error("x"); };
     now.ReprojectAllFromSC(old);
     EXPECT_EQ(calls, QStringList{QStringLiteral("objects 2->3")});
     EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка перепроецирования сети! Необходимо перезагрузить комплекс!")});

@@ -1,6 +1,6 @@
 // Named colours: defaults, the stored JSON text, the key the waste groups once shared, bad texts
 // and the round trip through the user's row on the server.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
@@ -145,11 +145,7 @@ struct ColorsServer : ::testing::Test
         srv.Run([this](ServerEngine &e) {
             userId = e.Db().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {QString::fromLatin1(TestServer::User)}).toInt();
         });
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         CurrUserId = userId;
         MessageHook = [this](const QString &t) { messages << t; };
     }
@@ -201,6 +197,24 @@ TEST_F(ColorsServer, RoundTripThroughTheUsersRow)
     LoadColorsParams();
     EXPECT_EQ(GroupColor(cgBuild, 1), 0xADB316);
     EXPECT_EQ(lines.text.size(), 1);
+}
+
+// A save the server refuses is reported once, with the colours' own message.
+TEST_F(ColorsServer, RefusedSaveIsReportedOnce)
+{
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec(QStringLiteral("CREATE TRIGGER refuse_colors BEFORE UPDATE OF ColorsParams ON Users BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    QStringList general;
+    auto saved = std::exchange(TClientDataSet::ApplyErrorReporter,
+                               [&general](const TClientDataSet &, int, const QStringList &) { general << QStringLiteral("общий отчёт"); });
+    FillColorsTable();
+    ColorsTable[cgBuild].ColorsArr[1].Color = 0x123456;
+    SaveColorsParams();
+    TClientDataSet::ApplyErrorReporter = std::move(saved);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка при записи настроек цветов!")});
+    EXPECT_TRUE(general.isEmpty());
+    EXPECT_TRUE(StoredText().isEmpty());
 }
 
 TEST(VLColorsSchema, RepeatedSchemaKeepsTheColumn)

@@ -2,6 +2,7 @@
 // Conversions between numbers and texts, SQL quoting, grid-column comparators and
 // the suffixes naming consumer systems in column captions. Pure functions of their
 // arguments and of the application locale (QLocale default).
+#include "platform/GridCompare.h" // the grid-column comparators, shared with the tree grid
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -30,14 +31,6 @@ QString HoursToHHMM(double Hours);
 
 // S as an SQL string literal: enclosed in apostrophes, apostrophes inside doubled.
 QString QuoteSQLText(QStringView S);
-
-// Comparators for sorting grid columns: 1 when A sorts after B, -1 before, 0 equal.
-// Texts compare by UTF-16 code units, case-sensitively; NaN sorts before every number;
-// false before true.
-int CompareStrValues(QStringView A, QStringView B);
-int CompareFloatValues(double A, double B);
-int CompareIntValues(qint32 A, qint32 B);
-int CompareBoolValues(bool A, bool B);
 
 // Suffix naming the consumer system of a column: by the part of the field name before
 // its first "_" (case-sensitive), or by the whole code in lower case; empty when unknown.

@@ -668,21 +668,7 @@ bool UpdateUserJSON(const QString &FieldName, const std::function<void(QJsonObje
     field->SetAsString(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     ds.Post();
     // A refused update is reported once, with this writer's own message.
-    struct QuietApply
-    {
-        decltype(TClientDataSet::ApplyErrorReporter) saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
-        ~QuietApply() { TClientDataSet::ApplyErrorReporter = std::move(saved); }
-    };
-    int errors = 0;
-    {
-        QuietApply quiet;
-        errors = ds.ApplyUpdates(-1);
-    }
-    if (errors > 0) {
-        ShowMessage(FailMessage);
-        return false;
-    }
-    return true;
+    return ApplyUpdatesOrShow(ds, FailMessage);
 }
 
 void LoadParamSet()

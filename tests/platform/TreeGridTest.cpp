@@ -1,0 +1,294 @@
+// The tree grid: nodes with ids, typed columns and their editing, pictures and hit tests, drag
+// and drop through the owner's acceptance, header sorting with the grid-column comparators.
+#include "platform/TreeGrid.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+QIcon Square(const QColor &c)
+{
+    QPixmap p(16, 16);
+    p.fill(c);
+    return QIcon(p);
+}
+
+// A shown grid: caption (text), count (integer), weight (float), flag (boolean).
+struct Grid : ::testing::Test
+{
+    TTreeGrid g;
+    void SetUp() override
+    {
+        g.SetColumns({{QStringLiteral("Наименование"), 160, TGridColumnType::Text, Qt::AlignLeft | Qt::AlignVCenter, true},
+                      {QStringLiteral("Кол."), 60, TGridColumnType::Integer, Qt::AlignRight | Qt::AlignVCenter, true},
+                      {QStringLiteral("Вес"), 80, TGridColumnType::Float, Qt::AlignRight | Qt::AlignVCenter, true},
+                      {QStringLiteral("Флаг"), 40, TGridColumnType::Boolean, Qt::AlignCenter, false}});
+        g.resize(420, 300);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    }
+    TTreeNode *Add(TTreeNode *parent, int id, const QString &cap, int count, double weight, bool flag)
+    {
+        TTreeNode *n = g.AddChild(parent, id);
+        g.SetValue(n, 0, cap);
+        g.SetValue(n, 1, count);
+        g.SetValue(n, 2, weight);
+        g.SetValue(n, 3, flag);
+        return n;
+    }
+    QVector<int> Ids(TTreeNode *parent = nullptr) const
+    {
+        QVector<int> ids;
+        const int n = parent ? parent->ChildCount() : g.TopCount();
+        for (int i = 0; i < n; ++i)
+            ids << (parent ? parent->Child(i) : g.TopNode(i))->Id;
+        return ids;
+    }
+    // Sends a drag of Source to a viewport point; whether the grid accepted it.
+    bool Drag(TTreeNode *source, const QPoint &at, bool drop, const TTreeGrid *from = nullptr)
+    {
+        std::unique_ptr<QMimeData> data((from ? from : &g)->DragData(source));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &move);
+        if (!drop) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(g.viewport(), &leave);
+            return move.isAccepted();
+        }
+        QDropEvent d(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &d);
+        return d.isAccepted();
+    }
+};
+
+} // namespace
+
+TEST_F(Grid, NodesCarryIdsAndMoveOnlyOutsideTheirOwnBranch)
+{
+    int payload = 7;
+    TTreeNode *a = Add(nullptr, 1, QStringLiteral("А"), 1, 1, false);
+    TTreeNode *b = Add(a, 2, QStringLiteral("Б"), 2, 2, false);
+    TTreeNode *c = Add(b, 3, QStringLiteral("В"), 3, 3, false);
+    TTreeNode *d = g.AddChild(nullptr, 4, &payload);
+    EXPECT_EQ(*d->DataAs<int>(), 7);
+    EXPECT_EQ(b->Parent(), a);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(g.FindById(3), c);
+    EXPECT_EQ(g.FindById(99), nullptr);
+    QVector<int> order;
+    for (TTreeNode *n : g.Nodes())
+        order << n->Id;
+    EXPECT_EQ(order, (QVector<int>{1, 2, 3, 4}));
+
+    EXPECT_FALSE(g.MoveTo(a, c));   // into its own branch
+    EXPECT_FALSE(g.MoveTo(a, a));
+    EXPECT_TRUE(g.MoveTo(c, nullptr));
+    EXPECT_EQ(Ids(), (QVector<int>{1, 4, 3}));
+    EXPECT_EQ(c->Index(), 2);
+    EXPECT_TRUE(g.MoveTo(a, d));
+    EXPECT_EQ(Ids(), (QVector<int>{4, 3}));
+    EXPECT_EQ(Ids(d), QVector<int>{1});
+    EXPECT_EQ(g.IndexOf(b).parent(), g.IndexOf(a));
+
+    g.SetFocusedNode(b);
+    EXPECT_EQ(g.FocusedNode(), b);
+    EXPECT_EQ(g.SelectedNodes(), QVector<TTreeNode *>{b});
+    g.DeleteNode(a);   // takes b with it
+    EXPECT_EQ(g.FindById(2), nullptr);
+    EXPECT_EQ(g.FocusedNode(), nullptr);
+    g.Clear();
+    EXPECT_EQ(g.TopCount(), 0);
+}
+
+TEST_F(Grid, TypedColumnsShowAndParseTheirValues)
+{
+    TTreeNode *n = Add(nullptr, 1, QStringLiteral("Узел"), 12, 2.5, true);
+    EXPECT_EQ(g.Text(n, 1), QStringLiteral("12"));
+    EXPECT_EQ(g.Text(n, 2), QStringLiteral("2,5"));   // the application locale
+    EXPECT_EQ(g.IndexOf(n, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(g.IndexOf(n, 1).data(Qt::UserRole).toInt(), 1);
+
+    struct Case
+    {
+        int column;
+        const char *text;
+        QVariant stored;   // invalid: refused, the old value stays
+    } cases[] = {
+        {1, "42", qlonglong(42)},
+        {1, "4,2", {}},
+        {1, "сорок", {}},
+        {2, "3,75", 3.75},
+        {2, "3.75", 3.75},
+        {2, "x", {}},
+        {0, "Новое имя", QStringLiteral("Новое имя")},
+    };
+    QAbstractItemModel *m = g.model();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QVariant before = n->Value(c.column);
+        const bool ok = m->setData(g.IndexOf(n, c.column), QString::fromUtf8(c.text), Qt::EditRole);
+        EXPECT_EQ(ok, c.stored.isValid());
+        EXPECT_EQ(n->Value(c.column), c.stored.isValid() ? c.stored : before);
+    }
+    // a column that is not editable takes nothing
+    EXPECT_FALSE(m->setData(g.IndexOf(n, 3), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(n->Value(3).toBool());
+}
+
+TEST_F(Grid, InPlaceEditingGoesThroughTheOwnersHandlers)
+{
+    TTreeNode *a = Add(nullptr, 1, QStringLiteral("Первый"), 1, 1, false);
+    TTreeNode *b = Add(nullptr, 2, QStringLiteral("Второй"), 2, 2, false);
+    QStringList seen;
+    g.OnEditing = [&](TTreeNode *n, int col) { return n == a && col == 0; };
+    g.OnNewText = [&](TTreeNode *n, int col, const QString &t) { seen << QStringLiteral("new %1/%2 %3").arg(n->Id).arg(col).arg(t); };
+    g.OnEdited = [&](TTreeNode *n, int col) { seen << QStringLiteral("edited %1/%2").arg(n->Id).arg(col); };
+    EXPECT_FALSE(g.EditNode(b, 0));
+    EXPECT_FALSE(g.EditNode(a, 1));
+    ASSERT_TRUE(g.EditNode(a, 0));
+    auto *editor = g.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Первый"));
+    editor->setText(QStringLiteral("Переименован"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the editor commits from a queued call
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("new 1/0 Переименован"), QStringLiteral("edited 1/0")}));
+    // Esc drops the edit
+    seen.clear();
+    ASSERT_TRUE(g.EditNode(a, 0));
+    editor = g.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Не то"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+TEST_F(Grid, PicturesStylesAndDoubleClicksByCell)
+{
+    TTreeNode *a = Add(nullptr, 1, QStringLiteral("Со значком"), 1, 1, false);
+    TTreeNode *b = Add(nullptr, 2, QStringLiteral("Жирный"), 2, 2, false);
+    g.OnGetImage = [&](TTreeNode *n, int col) { return n == a && col == 0 ? Square(Qt::red) : QIcon(); };
+    g.OnGetCellStyle = [&](TTreeNode *n, int col, TTreeCellStyle &s) {
+        if (n == b) {
+            s.Bold = true;
+            s.TextColor = QColor(128, 128, 128);
+        }
+        if (col == 0)
+            s.Background = Qt::white;
+    };
+    g.InvalidateNode();
+    const QRect img = g.ImageRect(a, 0);
+    ASSERT_FALSE(img.isEmpty());
+    EXPECT_TRUE(g.CellRect(a, 0).contains(img));
+    EXPECT_TRUE(g.ImageRect(b, 0).isEmpty());
+    EXPECT_TRUE(g.ImageRect(a, 1).isEmpty());
+    EXPECT_TRUE(g.IndexOf(b, 1).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(g.IndexOf(b, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_FALSE(g.IndexOf(a, 1).data(Qt::FontRole).isValid());
+    EXPECT_EQ(g.IndexOf(a, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+
+    QVector<TTreeHitInfo> hits;
+    g.OnDblClick = [&](const TTreeHitInfo &h) { hits << h; };
+    const QRect cellA1 = g.CellRect(a, 1);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, img.center());
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, QPoint(img.right() + 30, img.center().y()));
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cellA1.center());
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, QPoint(5, g.viewport()->height() - 5));
+    ASSERT_EQ(hits.size(), 4);
+    EXPECT_TRUE(hits[0].Node == a && hits[0].Column == 0 && hits[0].OnImage);
+    EXPECT_TRUE(hits[1].Node == a && hits[1].Column == 0 && !hits[1].OnImage);
+    EXPECT_TRUE(hits[2].Node == a && hits[2].Column == 1 && !hits[2].OnImage);
+    EXPECT_EQ(hits[3].Node, nullptr);
+    EXPECT_EQ(g.FocusedNode(), a);
+}
+
+TEST_F(Grid, DropsFollowTheOwnersAcceptance)
+{
+    TTreeNode *a = Add(nullptr, 1, QStringLiteral("А"), 1, 1, false);
+    TTreeNode *b = Add(a, 2, QStringLiteral("Б"), 2, 2, false);
+    TTreeNode *c = Add(nullptr, 3, QStringLiteral("В"), 3, 3, false);
+    g.SetExpanded(a, true);
+    QStringList drops;
+    QVector<QPair<int, int>> asked; // source, target (0: empty space)
+    g.OnDragOver = [&](TTreeNode *s, TTreeNode *t) {
+        asked.append({s->Id, t ? t->Id : 0});
+        for (TTreeNode *p = t; p; p = p->Parent())
+            if (p == s)
+                return false;
+        return true;
+    };
+    g.OnDragDrop = [&](TTreeNode *s, TTreeNode *t) { drops << QStringLiteral("%1->%2").arg(s->Id).arg(t ? t->Id : 0); };
+    const QPoint onB = g.CellRect(b, 0).center(), onC = g.CellRect(c, 0).center();
+    const QPoint empty(5, g.viewport()->height() - 5);
+
+    EXPECT_FALSE(Drag(a, onB, false));   // onto its own child
+    EXPECT_TRUE(Drag(b, onC, false));
+    EXPECT_FALSE(Drag(a, onB, true));
+    EXPECT_TRUE(Drag(b, onC, true));
+    EXPECT_TRUE(Drag(c, empty, true));
+    EXPECT_EQ(asked.first(), qMakePair(1, 2));
+    EXPECT_EQ(drops, (QStringList{QStringLiteral("2->3"), QStringLiteral("3->0")}));
+
+    // a drag from another grid, or of a node gone meanwhile, is refused without asking
+    TTreeGrid other;
+    TTreeNode *foreign = other.AddChild(nullptr, 9);
+    asked.clear();
+    EXPECT_FALSE(Drag(foreign, onC, true, &other));
+    std::unique_ptr<QMimeData> stale(g.DragData(b));
+    g.DeleteNode(b);
+    EXPECT_EQ(g.DraggedNodeOf(stale.get()), nullptr);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(drops.size(), 2);
+
+    // without a drop handler nothing may be dragged
+    g.OnDragDrop = nullptr;
+    EXPECT_FALSE(g.model()->flags(g.IndexOf(c)).testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_FALSE(Drag(c, onC, true));
+}
+
+TEST_F(Grid, HeaderClicksSortEveryLevelByTheColumnsType)
+{
+    const double nan = std::nan("");
+    TTreeNode *p = Add(nullptr, 1, QStringLiteral("б"), 10, 2.5, true);
+    Add(nullptr, 2, QStringLiteral("Б"), 2, nan, false);
+    Add(nullptr, 3, QStringLiteral("а"), 1, -1, true);
+    Add(p, 11, QStringLiteral("я"), 3, 0, false);
+    Add(p, 12, QStringLiteral("ю"), 30, 0, false);
+    TTreeNode *focus = g.FindById(3);
+    g.SetFocusedNode(focus);
+
+    auto click = [&](int col) { QTest::mouseClick(g.header()->viewport(), Qt::LeftButton, {}, QPoint(g.header()->sectionViewportPosition(col) + 5, 5)); };
+    click(1);   // numbers, not texts: 1, 2, 10
+    EXPECT_EQ(Ids(), (QVector<int>{3, 2, 1}));
+    EXPECT_EQ(Ids(p), (QVector<int>{11, 12}));
+    EXPECT_EQ(g.SortColumn(), 1);
+    click(1);   // again: reversed
+    EXPECT_EQ(g.SortDirection(), Qt::DescendingOrder);
+    EXPECT_EQ(Ids(), (QVector<int>{1, 2, 3}));
+    EXPECT_EQ(Ids(p), (QVector<int>{12, 11}));
+    click(2);   // NaN first
+    EXPECT_EQ(Ids(), (QVector<int>{2, 3, 1}));
+    click(0);   // code units: capitals first
+    EXPECT_EQ(Ids(), (QVector<int>{2, 3, 1}));
+    EXPECT_EQ(Ids(p), (QVector<int>{12, 11}));
+    click(3);   // false before true, ties keep their order
+    EXPECT_EQ(Ids(), (QVector<int>{2, 3, 1}));
+    EXPECT_EQ(g.FocusedNode(), focus);   // the focus follows its node
+    EXPECT_EQ(g.currentIndex().row(), focus->Index());
+
+    g.OnCompareNodes = [](TTreeNode *a, TTreeNode *b, int) { return b->Id - a->Id > 0 ? 1 : (b->Id == a->Id ? 0 : -1); };
+    click(0);
+    EXPECT_EQ(Ids(), (QVector<int>{3, 2, 1}));
+    g.HeaderSorting = false;
+    click(1);
+    EXPECT_EQ(Ids(), (QVector<int>{3, 2, 1}));
+}
