@@ -96,5 +96,7 @@ void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
 void RegisterSysCoordMethods(MethodRegistry &r);
 void RegisterSettingsMethods(MethodRegistry &r);
+void RegisterStyleMethods(MethodRegistry &r);
+void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -36,6 +36,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterObjectMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
+    RegisterStyleMethods(r);
+    RegisterSynhroMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

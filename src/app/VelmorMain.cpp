@@ -4,6 +4,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -28,6 +29,10 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallStyles([] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    });
     InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
