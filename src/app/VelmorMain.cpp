@@ -1,6 +1,7 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "geo/layers/LayerServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "platform/MessageBox.h"
@@ -26,6 +27,7 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallLayerServices();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
