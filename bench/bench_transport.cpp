@@ -1,6 +1,6 @@
 // Rows per second from a server provider into a client dataset over loopback:
 // 100,000 rows of 10 mixed fields.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include <QApplication>
@@ -35,10 +35,7 @@ void BM_ProviderToDataSet(benchmark::State &state)
 {
     TestServer *srv = Server();
     TDM dm;
-    dm.SConnection1.Host = QStringLiteral("127.0.0.1");
-    dm.SConnection1.Port = srv->Port();
-    dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-    dm.SConnection1.Open();
+    LogInTestDM(dm, srv->Port());
     TClientDataSet &ds = dm.cdsLoadSchem;
     ds.AfterClose = nullptr;
     ds.PacketRecords = int(state.range(0));

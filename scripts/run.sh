@@ -20,6 +20,8 @@ Database=vlserver.db
 [Demo]
 User=demo
 Password=velmor
+ViewerUser=viewer
+ViewerPassword=viewer
 INI
 fi
 PORT=$(sed -n 's/^Port=//p' "$RUN/vlserver.ini" | head -n1)

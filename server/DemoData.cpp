@@ -7,9 +7,13 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
 {
     db.Begin();
     try {
-        db.Exec(QStringLiteral("INSERT INTO Roles (Id, Caption) VALUES (1, 'Администраторы')"));
+        db.Exec(QStringLiteral("INSERT INTO Roles (Id, Caption) VALUES (1, 'Администраторы'), (2, 'Только просмотр')"));
         db.Exec(QStringLiteral("INSERT INTO Users (Id, Login, FIO, IdRole, LastObject, LastKontur) VALUES (1, ?, 'Демонстрационный пользователь', 1, 1, 1)"),
                 {config.demoUser});
+        // The second demo user reads the demo network and changes nothing shared.
+        if (config.viewerUser.compare(config.demoUser, Qt::CaseInsensitive) != 0)
+            db.Exec(QStringLiteral("INSERT INTO Users (Id, Login, FIO, IdRole, LastObject, LastKontur) VALUES (2, ?, 'Пользователь только для просмотра', 2, 1, 1)"),
+                    {config.viewerUser});
         db.Exec(QStringLiteral("INSERT INTO SysCoordCats (Id, Caption) VALUES (1, 'Местные системы координат'), (2, 'Общероссийские')"));
         db.Exec(QStringLiteral("INSERT INTO SysCoords (Id, IdCat, Caption, Koef, Proj4, Code) VALUES "
                                "(1, 1, 'МСК-50 зона 2', 1, '+proj=tmerc +lat_0=0 +lon_0=38.48333333333 +k=1 +x_0=2250000 +y_0=-5412900.566 +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs', 0),"
@@ -21,7 +25,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         db.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, DopInfo, IdSC, CreatedBy, CreateDate) VALUES "
                                "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 1, 1, ?)"),
                 {QDateTime::currentDateTime()});
-        db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1)"));
+        db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1), (1, 2)"));
         db.Exec(QStringLiteral("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption, IdLayer) VALUES "
                                "(1, 1, 0, 'Котельная №1', 0), (2, 1, 1, 'Микрорайон Северный', 0), (3, 1, 1, 'Микрорайон Южный', 0)"));
         db.Exec(QStringLiteral("INSERT INTO Tips (TipInfo) VALUES "
@@ -43,10 +47,16 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_TKO_Types", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
             "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",
-            "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor"};
-        for (const char *key : fullAccess)
-            db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"),
-                    {QString::fromLatin1(key)});
+            "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
+            "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
+            "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim"};
+        for (const char *key : fullAccess) {
+            const QString name = QString::fromLatin1(key);
+            db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
+            // The read-only role reads what the administrators change and has no reference books.
+            if (!name.startsWith(QLatin1String("Spravochnik_")))
+                db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
+        }
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
         db.Commit();
     } catch (...) {

@@ -73,14 +73,21 @@ void MethodContext::Set(int i, const QVariant &v)
 }
 
 void MethodContext::Position(const QString &provider, const QString &sql, const QVariantList &params,
-                             const QString &updateTable, const QStringList &keyFields)
+                             const ProviderAccess &access)
 {
     Provider &p = fSession.GetProvider(provider);
     p.Reset();
     p.sql = sql;
     p.params = params;
-    p.updateTable = updateTable;
-    p.keyFields = keyFields;
+    p.access = access;
+}
+
+QString MethodContext::ObjectOpenSql(const QString &objectIdExpr) const
+{
+    // The role id is the server's own integer, not client input.
+    return QStringLiteral("EXISTS (SELECT 1 FROM ObjectRoles vl_or WHERE vl_or.IdObject = %1 AND vl_or.IdRole = %2)")
+        .arg(objectIdExpr)
+        .arg(fSession.RoleId());
 }
 
 void MethodContext::Callback(int operation, const QVariantList &args)

@@ -1,6 +1,7 @@
 #pragma once
 // Named server methods with positional arguments; by-reference outputs are the arguments
 // the method overwrites.
+#include "Access.h"
 #include "platform/core/TextError.h"
 #include <QHash>
 #include <QString>
@@ -41,9 +42,15 @@ public:
     void Set(int i, const QVariant &v);
     void Need(int count) const;
 
-    // Positions a provider of this session on a query.
+    // Positions a provider of this session on a query. Without a ProviderAccess the provider is
+    // read-only; with one, ApplyUpdates follows it (the query is the row scope).
     void Position(const QString &provider, const QString &sql, const QVariantList &params = {},
-                  const QString &updateTable = QString(), const QStringList &keyFields = {QStringLiteral("Id")});
+                  const ProviderAccess &access = ProviderAccess::ReadOnly());
+    // An SQL condition true when the session's role may open the object whose id is the SQL
+    // expression objectIdExpr (the rule of DB_Objects mode 9), for reads that give no rows
+    // rather than a fault for such an object. Qualify the expression with its table's alias
+    // ("t.IdObject"): a bare column name would resolve inside the condition's own subquery.
+    QString ObjectOpenSql(const QString &objectIdExpr) const;
     // Sends a callback operation to this session's client (when it registered its callback).
     void Callback(int operation, const QVariantList &args);
 
@@ -55,19 +62,32 @@ private:
 
 using ServerMethod = std::function<QVariant(MethodContext &)>;
 
+// Every method is registered with its access rule (Access.h); registering one without a rule,
+// or a name twice, throws std::logic_error when the server is built, before it listens.
 class MethodRegistry
 {
 public:
-    void Add(const QString &name, ServerMethod method) { fMethods.insert(name.toLower(), std::move(method)); }
-    const ServerMethod *Find(const QString &name) const
+    struct Entry
+    {
+        QString name;
+        MethodRule rule;
+        ServerMethod method;
+    };
+
+    void Add(const QString &name, const MethodRule &rule, ServerMethod method);
+    // Gives a registered method another body under the same rule (tests stand in failures).
+    void Replace(const QString &name, ServerMethod method);
+    const Entry *Find(const QString &name) const
     {
         auto it = fMethods.constFind(name.toLower());
         return it == fMethods.constEnd() ? nullptr : &it.value();
     }
     bool Contains(const QString &name) const { return Find(name) != nullptr; }
+    // Every registered method, in name order.
+    QList<const Entry *> Entries() const;
 
 private:
-    QHash<QString, ServerMethod> fMethods;
+    QHash<QString, Entry> fMethods;
 };
 
 // One registration function per area of methods (server/methods/*.cpp).

@@ -1,5 +1,6 @@
 #pragma once
 // A server provider: the query a method positioned, read in packets, and the table its deltas go to.
+#include "Access.h"
 #include "db/SqlDb.h"
 #include <QStringList>
 #include <memory>
@@ -9,8 +10,7 @@ struct Provider
     QString name;
     QString sql;
     QVariantList params;
-    QString updateTable;        // empty: read-only
-    QStringList keyFields;      // fields that identify a row of updateTable
+    ProviderAccess access = ProviderAccess::ReadOnly();   // what ApplyUpdates may do
     std::unique_ptr<SqlQuery> cursor;
     QVector<vlproto::FieldDef> fields;
     bool pendingRow = false;    // the cursor already stands on an unread row

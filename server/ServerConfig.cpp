@@ -24,6 +24,8 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     testHooks = ini.ReadBool("Server", "TestHooks", testHooks);
     demoUser = ini.ReadString("Demo", "User", demoUser);
     demoPassword = ini.ReadString("Demo", "Password", demoPassword);
+    viewerUser = ini.ReadString("Demo", "ViewerUser", viewerUser);
+    viewerPassword = ini.ReadString("Demo", "ViewerPassword", viewerPassword);
     seedDemo = ini.ReadBool("Demo", "Seed", seedDemo);
     return true;
 }

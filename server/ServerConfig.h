@@ -15,6 +15,8 @@ struct ServerConfig
     bool testHooks = false;          // enables the test-only methods
     QString demoUser = QStringLiteral("demo");
     QString demoPassword;            // seeds the demo account's hash on first start; never logged
+    QString viewerUser = QStringLiteral("viewer");   // demo user of the read-only role
+    QString viewerPassword;          // seeds its hash; empty: the viewer cannot log in
     bool seedDemo = true;
 
     // Reads the file; missing keys keep their defaults. False with a text when the file is unreadable.

@@ -1,5 +1,6 @@
 #include "ServerEngine.h"
 #include "DemoData.h"
+#include "ServerLog.h"
 #include "ServerSession.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QHostAddress>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+
+Q_LOGGING_CATEGORY(lcServer, "vlserver")
 
 namespace {
 constexpr int kPbkdf2Iterations = 20000;
@@ -143,9 +146,10 @@ int ServerEngine::Authenticate(const QString &user, const QString &password)
 void ServerEngine::SeedDemo()
 {
     SeedDemoData(fDb, fConfig);
-    if (!fConfig.demoPassword.isEmpty()) {
-        const int id = fDb.Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {fConfig.demoUser}).toInt();
-        if (id > 0)
-            SetPassword(id, fConfig.demoPassword);
+    const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword}, {fConfig.viewerUser, fConfig.viewerPassword}};
+    for (const auto &[login, password] : accounts) {
+        const int id = fDb.Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {login}).toInt();
+        if (id > 0 && !password.isEmpty())
+            SetPassword(id, password);
     }
 }

@@ -1,6 +1,7 @@
 #include "ServerSession.h"
+#include "DeltaApply.h"
 #include "ServerEngine.h"
-#include <QSet>
+#include "ServerLog.h"
 
 using namespace vlproto;
 
@@ -113,14 +114,20 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Close();
         return;
     }
-    const ServerMethod *method = fEngine.Methods().Find(m.method);
-    if (!method) {
+    const MethodRegistry::Entry *entry = fEngine.Methods().Find(m.method);
+    if (!entry) {
         Fault(m.id, QStringLiteral("Метод \"%1\" не найден на сервере").arg(m.method));
         return;
     }
     try {
-        MethodContext ctx(*this, m.method, m.args);
-        const QVariant result = (*method)(ctx);
+        const QString refused = rights::CheckCall(*this, entry->name, entry->rule, m.args);
+        if (!refused.isEmpty()) {
+            qCInfo(lcServer).noquote() << "refused:" << entry->name << "user" << fUserId << refused;
+            Fault(m.id, refused);
+            return;
+        }
+        MethodContext ctx(*this, entry->name, m.args);
+        const QVariant result = entry->method(ctx);
         if (fClosing)
             return;
         Send(Encode(ReturnMsg{m.id, result, m.args}));
@@ -128,7 +135,7 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Fault(m.id, e.Text());
     } catch (const SqlError &e) {
         fEngine.Db().Rollback();
-        Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+        Fault(m.id, DbErrorText(e));
     } catch (const std::exception &e) {
         Fault(m.id, QString::fromUtf8(e.what()));
     }
@@ -139,6 +146,10 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     GetRecordsMsg m;
     if (!Decode(payload, m)) {
         Close();
+        return;
+    }
+    if (!fLoggedIn) {
+        Fault(m.id, AccessDeniedPrefix + QStringLiteral("вход в систему не выполнен"));
         return;
     }
     auto it = fProviders.find(m.provider.toLower());
@@ -187,26 +198,9 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     } catch (const SqlError &e) {
         p.Reset();
         p.eof = false;
-        Fault(m.id, QStringLiteral("Ошибка базы данных: %1").arg(e.Text()));
+        Fault(m.id, DbErrorText(e));
     }
 }
-
-namespace {
-
-int FieldIndex(const QVector<FieldDef> &fields, const QString &name)
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QString Quoted(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-} // namespace
 
 void ServerSession::HandleApplyUpdates(const QByteArray &payload)
 {
@@ -215,129 +209,8 @@ void ServerSession::HandleApplyUpdates(const QByteArray &payload)
         Close();
         return;
     }
-    for (DeltaRow &row : m.rows)
-        for (int i = 0; i < m.fields.size(); ++i)
-            if (m.fields[i].type == FieldType::DateTime) {
-                if (i < row.oldValues.size())
-                    row.oldValues[i] = DateTimeCell(row.oldValues[i]);
-                if (i < row.newValues.size())
-                    row.newValues[i] = DateTimeCell(row.newValues[i]);
-            }
-    ApplyResultMsg out;
-    out.id = m.id;
     auto it = fProviders.find(m.provider.toLower());
-    const Provider *p = it == fProviders.end() ? nullptr : &it->second;
-    SqlDb &db = fEngine.Db();
-    auto failAll = [&](const QString &text) {
-        out.errorCount = m.rows.size();
-        for (int i = 0; i < m.rows.size(); ++i)
-            out.errors.append({i, text});
-        Send(Encode(out));
-    };
-    if (!p || p->updateTable.isEmpty()) {
-        failAll(QStringLiteral("Набор данных \"%1\" доступен только для чтения").arg(m.provider));
-        return;
-    }
-    // Only fields of the update table that the provider's query returns take part; names come
-    // from the schema and the query, never from the client.
-    QSet<QString> tableFields, queryFields;
-    const QStringList declared = db.TableFields(p->updateTable);
-    for (const QString &f : declared)
-        tableFields.insert(f.toLower());
-    try {
-        const SqlQuery query(db, p->sql);
-        for (int i = 0; i < query.ColumnCount(); ++i)
-            queryFields.insert(query.ColumnName(i).toLower());
-    } catch (const SqlError &e) {
-        failAll(e.Text());
-        return;
-    }
-    tableFields.intersect(queryFields);
-    QVector<int> keyIdx;
-    for (const QString &k : p->keyFields)
-        keyIdx.append(FieldIndex(m.fields, k));
-    if (tableFields.isEmpty() || keyIdx.contains(-1)) {
-        failAll(QStringLiteral("Нет ключевого поля для сохранения изменений"));
-        return;
-    }
-    auto inTable = [&](int i) { return tableFields.contains(m.fields[i].name.toLower()); };
-
-    out.insertedIds.resize(m.rows.size());
-    try {
-        db.Begin();
-    } catch (const SqlError &e) {
-        failAll(e.Text());
-        return;
-    }
-    for (int r = 0; r < m.rows.size(); ++r) {
-        const DeltaRow &row = m.rows[r];
-        try {
-            QStringList where;
-            QVariantList whereParams;
-            for (int k : keyIdx) {
-                where << Quoted(m.fields[k].name) + QStringLiteral(" IS ?");
-                whereParams << row.oldValues.value(k);
-            }
-            if (row.kind == DeltaKind::Insert) {
-                QStringList cols, marks;
-                QVariantList vals;
-                for (int i = 0; i < m.fields.size(); ++i)
-                    if (inTable(i) && (row.changed.value(i) || !row.newValues.value(i).isNull())) {
-                        cols << Quoted(m.fields[i].name);
-                        marks << QStringLiteral("?");
-                        vals << row.newValues.value(i);
-                    }
-                const QString sql = cols.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(p->updateTable))
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(p->updateTable), cols.join(','), marks.join(','));
-                db.Exec(sql, vals);
-                out.insertedIds[r] = db.LastInsertId();
-                continue;
-            }
-            if (row.kind == DeltaKind::Delete) {
-                db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(p->updateTable), where.join(QStringLiteral(" AND "))), whereParams);
-                if (db.Changes() == 0)
-                    throw SqlError(QStringLiteral("Запись не найдена: возможно, она удалена другим пользователем"));
-                continue;
-            }
-            QStringList sets;
-            QVariantList setParams;
-            for (int i = 0; i < m.fields.size(); ++i) {
-                if (!row.changed.value(i) || !inTable(i))
-                    continue;
-                sets << Quoted(m.fields[i].name) + QStringLiteral(" = ?");
-                setParams << row.newValues.value(i);
-                // The row must still hold what the client read, else someone else changed it.
-                const FieldType t = m.fields[i].type;
-                if (t != FieldType::DateTime && t != FieldType::Blob && !keyIdx.contains(i)) {
-                    where << Quoted(m.fields[i].name) + QStringLiteral(" IS ?");
-                    whereParams << row.oldValues.value(i);
-                }
-            }
-            if (sets.isEmpty())
-                continue;
-            db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(p->updateTable), sets.join(','), where.join(QStringLiteral(" AND "))),
-                    setParams + whereParams);
-            if (db.Changes() == 0)
-                throw SqlError(QStringLiteral("Запись изменена или удалена другим пользователем"));
-        } catch (const SqlError &e) {
-            ++out.errorCount;
-            out.errors.append({r, e.Text()});
-        }
-    }
-    try {
-        if (m.maxErrors >= 0 && out.errorCount > m.maxErrors) {
-            db.Rollback();
-            out.insertedIds.fill(0);
-        } else {
-            db.Commit();
-        }
-    } catch (const SqlError &e) {
-        db.Rollback();
-        failAll(e.Text());
-        return;
-    }
-    Send(Encode(out));
+    Send(Encode(ApplyDelta(*this, it == fProviders.end() ? nullptr : &it->second, m)));
 }
 
 void ServerSession::HandleCallbackResult(const QByteArray &payload)

@@ -1,4 +1,5 @@
 #include "db/SqlDb.h"
+#include "ServerLog.h"
 #include <sqlite3.h>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -11,9 +12,10 @@ void SqlDb::Open(const QString &path)
 {
     Close();
     if (sqlite3_open_v2(path.toUtf8().constData(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        const QString err = fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QStringLiteral("нет памяти");
+        const QString err = fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QStringLiteral("out of memory");
+        const int code = fDb ? sqlite3_errcode(fDb) & 0xff : SQLITE_NOMEM;
         Close();
-        throw SqlError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, err));
+        throw SqlError(err, code);
     }
     sqlite3_busy_timeout(fDb, 5000);
     Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
@@ -28,14 +30,15 @@ void SqlDb::Close()
 }
 
 QString SqlDb::ErrorText() const { return fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QString(); }
+int SqlDb::ErrorCode() const { return fDb ? sqlite3_errcode(fDb) & 0xff : 0; }
 
 void SqlDb::Exec(const QString &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(fDb, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(fDb, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        throw SqlError(text);
+        throw SqlError(text, rc & 0xff);
     }
 }
 
@@ -108,9 +111,10 @@ SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db)
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db.Handle(), text.constData(), int(text.size()), &fStmt, nullptr) != SQLITE_OK) {
         const QString err = db.ErrorText();
+        const int code = db.ErrorCode();
         sqlite3_finalize(fStmt);
         fStmt = nullptr;
-        throw SqlError(err);
+        throw SqlError(err, code);
     }
     if (!fStmt)
         throw SqlError(QStringLiteral("Пустой текст запроса"));
@@ -148,7 +152,7 @@ SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
         }
     }
     if (rc != SQLITE_OK)
-        throw SqlError(fDb.ErrorText());
+        throw SqlError(fDb.ErrorText(), rc & 0xff);
     return *this;
 }
 
@@ -166,7 +170,7 @@ bool SqlQuery::Next()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw SqlError(fDb.ErrorText());
+    throw SqlError(fDb.ErrorText(), rc & 0xff);
 }
 
 void SqlQuery::Exec()
@@ -236,4 +240,27 @@ FieldType SqlQuery::ColumnType(int i) const
     case SQLITE_BLOB: return FieldType::Blob;
     default: return FieldType::String;
     }
+}
+
+QString DbErrorText(const SqlError &e)
+{
+    QString text;
+    switch (e.Code()) {
+    case 0: return e.Text(); // our own texts are Russian already
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: text = QStringLiteral("База данных занята другим процессом: повторите действие позже"); break;
+    case SQLITE_FULL: text = QStringLiteral("Нет места на диске для базы данных сервера: изменения не сохранены"); break;
+    case SQLITE_READONLY: text = QStringLiteral("База данных сервера доступна только для чтения: изменения не сохранены"); break;
+    case SQLITE_IOERR: text = QStringLiteral("Ошибка чтения или записи файла базы данных сервера"); break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: text = QStringLiteral("Файл базы данных сервера повреждён"); break;
+    case SQLITE_CANTOPEN: text = QStringLiteral("Не удалось открыть файл базы данных сервера"); break;
+    case SQLITE_CONSTRAINT: text = QStringLiteral("Изменение нарушает целостность данных (повтор, пустое обязательное поле или ссылка на отсутствующую запись)"); break;
+    case SQLITE_TOOBIG: text = QStringLiteral("Слишком большое значение для базы данных"); break;
+    case SQLITE_NOMEM: text = QStringLiteral("Серверу не хватило памяти"); break;
+    case SQLITE_INTERRUPT: text = QStringLiteral("Запрос прерван"); break;
+    default: text = QStringLiteral("Ошибка базы данных сервера"); break;
+    }
+    qCWarning(lcServer).noquote() << "database error" << e.Code() << e.Text();
+    return text;
 }

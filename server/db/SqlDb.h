@@ -10,11 +10,21 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A database failure. Text() is SQLite's own (English) text or one of ours; the client gets
+// DbErrorText instead.
 class SqlError : public ETextError
 {
 public:
-    using ETextError::ETextError;
+    explicit SqlError(const QString &text, int code = 0) : ETextError(text), fCode(code) {}
+    // SQLite's primary result code (SQLITE_BUSY, SQLITE_FULL, ...), 0 for our own texts.
+    int Code() const { return fCode; }
+
+private:
+    int fCode = 0;
 };
+
+// The Russian sentence for a database failure; SQLite's text goes to the server log only.
+QString DbErrorText(const SqlError &e);
 
 class SqlDb;
 
@@ -65,6 +75,7 @@ public:
     qint64 LastInsertId() const;
     int Changes() const;
     QString ErrorText() const;
+    int ErrorCode() const;
 
     bool TableExists(const QString &table);
     // Field names of a table as declared, empty when the table does not exist.

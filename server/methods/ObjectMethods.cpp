@@ -15,7 +15,10 @@ namespace {
 void RegisterObjectMethods(MethodRegistry &r)
 {
     // DB_Objects(var Id, IdTo, IdSC, Access, Caption, DopInfo, Flag, Mode)
-    r.Add(QStringLiteral("DB_Objects"), [](MethodContext &c) {
+    // Mode 9 is the access test itself. Mode 3 is read at start-up before that test (the
+    // object's coordinate system): an object the role cannot open gives no row.
+    r.Add(QStringLiteral("DB_Objects"),
+          MethodRule::PerMode(7, {{3, MethodAccess::LoggedIn()}, {9, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
         c.Need(8);
         const int id = c.Int(0);
         const int mode = c.Int(7);
@@ -26,8 +29,8 @@ void RegisterObjectMethods(MethodRegistry &r)
                                       "o.CreateDate, u.FIO AS FIOUser, s.Id AS IdSC, s.Caption AS SCCap, s.Koef AS SCKoef, "
                                       "s.Proj4 AS SCProj, s.Code AS SCCode, s.UseAffine AS SCUseAffine, s.AffineParams AS SCAffineParams "
                                       "FROM Objects o LEFT JOIN SysCoords s ON s.Id = o.IdSC LEFT JOIN Users u ON u.Id = o.CreatedBy "
-                                      "WHERE o.Id = ?"),
-                       {id}, QStringLiteral("Objects"));
+                                      "WHERE o.Id = ? AND %1").arg(c.ObjectOpenSql(QStringLiteral("o.Id"))),
+                       {id});
             break;
         case 9:
             // Access is decided by the session's own role, whatever role text the client sends.
@@ -43,7 +46,10 @@ void RegisterObjectMethods(MethodRegistry &r)
     });
 
     // Konturs(var IdObject, IdKontur, 0, var Text, var IdRole, Mode, Flag)
-    r.Add(QStringLiteral("Konturs"), [](MethodContext &c) {
+    // Mode 2 may rename a contour and change its layer (right "Dat_Kont_Edit" in that contour).
+    r.Add(QStringLiteral("Konturs"),
+          MethodRule::PerMode(5, {{0, MethodAccess::Object(0)}, {2, MethodAccess::Kontur(1)}, {50, MethodAccess::Object(0)}}),
+          [](MethodContext &c) {
         c.Need(7);
         const int idObject = c.Int(0);
         const int idKontur = c.Int(1);
@@ -67,7 +73,10 @@ void RegisterObjectMethods(MethodRegistry &r)
         case 2:
             c.Position(QStringLiteral("dspSpisok"),
                        QStringLiteral("SELECT Id, IdObject, IdFrom, Caption, IdLayer FROM Konturs WHERE Id = ?"),
-                       {idKontur}, QStringLiteral("Konturs"));
+                       {idKontur},
+                       ProviderAccess::Table(QStringLiteral("Konturs"))
+                           .Update({QStringLiteral("Caption"), QStringLiteral("IdLayer")})
+                           .NeedKey("Dat_Kont_Edit", idKontur));
             break;
         case 50: {
             SqlQuery q(c.Db(), QStringLiteral("SELECT k.Id FROM Konturs k JOIN KonturRoles kr ON kr.IdKontur = k.Id "
@@ -85,23 +94,35 @@ void RegisterObjectMethods(MethodRegistry &r)
         return QVariant();
     });
 
-    r.Add(QStringLiteral("TeploKoef"), [](MethodContext &c) {
-        c.Position(QStringLiteral("dspSpisok"), QStringLiteral("SELECT Id, Caption FROM TeploKoef WHERE IdObject = ? ORDER BY Id"),
+    // Read at start-up before the object's access test: no rows for an object the role cannot open.
+    r.Add(QStringLiteral("TeploKoef"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        c.Position(QStringLiteral("dspSpisok"),
+                   QStringLiteral("SELECT t.Id, t.Caption FROM TeploKoef t WHERE t.IdObject = ? AND %1 ORDER BY t.Id")
+                       .arg(c.ObjectOpenSql(QStringLiteral("t.IdObject"))),
                    {c.Int(0)});
         return QVariant();
     });
 
-    r.Add(QStringLiteral("IstokNetworkParams"), [](MethodContext &c) {
+    // The temperature schedule of a source and network; its changes need "TempRezhim".
+    r.Add(QStringLiteral("IstokNetworkParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(4);
         c.Position(QStringLiteral("dspDop"),
                    QStringLiteral("SELECT * FROM IstokNetworkParams WHERE IdIstok = ? AND IdNetwork = ?"),
-                   {c.Int(0), c.Int(1)}, QStringLiteral("IstokNetworkParams"), {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});
+                   {c.Int(0), c.Int(1)},
+                   ProviderAccess::Table(QStringLiteral("IstokNetworkParams"))
+                       .KeyFields({QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})
+                       .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2")})
+                       .NeedKey("TempRezhim"));
         return QVariant();
     });
 
-    r.Add(QStringLiteral("TKO_Types"), [](MethodContext &c) {
+    r.Add(QStringLiteral("TKO_Types"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Position(QStringLiteral("dspDop"), QStringLiteral("SELECT Id, Caption, Color FROM TKO_Types ORDER BY Id"), {},
-                   QStringLiteral("TKO_Types"));
+                   ProviderAccess::Table(QStringLiteral("TKO_Types"))
+                       .Update({QStringLiteral("Caption"), QStringLiteral("Color")})
+                       .Insert()
+                       .Delete()
+                       .NeedKey("Spravochnik_TKO_Types"));
         return QVariant();
     });
 }

@@ -1,4 +1,33 @@
 #include "MethodRegistry.h"
+#include <algorithm>
+#include <stdexcept>
+
+void MethodRegistry::Add(const QString &name, const MethodRule &rule, ServerMethod method)
+{
+    rule.Validate(name);
+    if (!method)
+        throw std::logic_error("server method without a body: " + name.toStdString());
+    if (fMethods.contains(name.toLower()))
+        throw std::logic_error("server method registered twice: " + name.toStdString());
+    fMethods.insert(name.toLower(), Entry{name, rule, std::move(method)});
+}
+
+void MethodRegistry::Replace(const QString &name, ServerMethod method)
+{
+    auto it = fMethods.find(name.toLower());
+    if (it == fMethods.end())
+        throw std::logic_error("no server method to replace: " + name.toStdString());
+    it->method = std::move(method);
+}
+
+QList<const MethodRegistry::Entry *> MethodRegistry::Entries() const
+{
+    QList<const Entry *> out;
+    for (const Entry &e : fMethods)
+        out << &e;
+    std::sort(out.begin(), out.end(), [](const Entry *a, const Entry *b) { return a->name.toLower() < b->name.toLower(); });
+    return out;
+}
 
 void RegisterAllMethods(MethodRegistry &r, bool testHooks)
 {

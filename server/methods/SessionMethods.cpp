@@ -5,7 +5,7 @@
 
 void RegisterSessionMethods(MethodRegistry &r)
 {
-    r.Add(QStringLiteral("SetCallback"), [](MethodContext &c) {
+    r.Add(QStringLiteral("SetCallback"), MethodAccess::Public(), [](MethodContext &c) {
         c.Need(1);
         c.Session().SetCallbackRegistered(!c.Args()[0].isNull());
         return QVariant();
@@ -13,7 +13,7 @@ void RegisterSessionMethods(MethodRegistry &r)
 
     // Login(DB_Name var, '0', '0', var IdUser, var IdRole, var AllKonturs, var DynamicLoad,
     //       var BaseEdit, var PingInterval, 10, 1) -> 1 | -1 | -2 | -10
-    r.Add(QStringLiteral("Login"), [](MethodContext &c) -> QVariant {
+    r.Add(QStringLiteral("Login"), MethodAccess::Public(), [](MethodContext &c) -> QVariant {
         c.Need(11);
         ServerSession &s = c.Session();
         const ServerConfig &cfg = c.Engine().Config();
@@ -34,14 +34,14 @@ void RegisterSessionMethods(MethodRegistry &r)
         return 1;
     });
 
-    r.Add(QStringLiteral("IamLive"), [](MethodContext &) { return QVariant(1); });
+    r.Add(QStringLiteral("IamLive"), MethodAccess::Public(), [](MethodContext &) { return QVariant(1); });
 
-    r.Add(QStringLiteral("ShutDownClient"), [](MethodContext &c) {
+    r.Add(QStringLiteral("ShutDownClient"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Session().SetLoggedIn(false);
         return QVariant();
     });
 
-    r.Add(QStringLiteral("ResetFD"), [](MethodContext &c) {
+    r.Add(QStringLiteral("ResetFD"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Session().CountResetFD();
         return QVariant();
     });

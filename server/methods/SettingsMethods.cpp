@@ -3,30 +3,24 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 
-namespace {
-// A user reads and writes only the own settings.
-void CheckOwnUser(MethodContext &c, int idUser)
-{
-    if (idUser != c.Session().UserId())
-        throw MethodError(QStringLiteral("Нет доступа к настройкам другого пользователя"));
-}
-} // namespace
-
 void RegisterSettingsMethods(MethodRegistry &r)
 {
     // KonturViews(var Id, IdUser, KontLevel, FontColor, FontSize, FontName, Mode):
     // 0 list into dspDop, 1 new row (Id receives its id), 3 update, 2 delete.
-    r.Add(QStringLiteral("KonturViews"), [](MethodContext &c) {
+    r.Add(QStringLiteral("KonturViews"), MethodAccess::OwnRow(1), [](MethodContext &c) {
         c.Need(7);
-        const int idUser = c.Int(1);
-        CheckOwnUser(c, idUser);
+        const int idUser = c.Session().UserId();
         const int mode = c.Int(6);
         switch (mode) {
         case 0:
             c.Position(QStringLiteral("dspDop"),
                        QStringLiteral("SELECT Id, KontLevel, FontColor, FontSize, FontName FROM KonturViews "
                                       "WHERE IdUser = ? ORDER BY KontLevel, Id"),
-                       {idUser}, QStringLiteral("KonturViews"));
+                       {idUser},
+                       ProviderAccess::Table(QStringLiteral("KonturViews"))
+                           .Update({QStringLiteral("KontLevel"), QStringLiteral("FontColor"), QStringLiteral("FontSize"), QStringLiteral("FontName")})
+                           .Insert({QStringLiteral("IdUser")})
+                           .Delete());
             return QVariant();
         case 1:
             c.Db().Exec(QStringLiteral("INSERT INTO KonturViews (IdUser, KontLevel, FontColor, FontSize, FontName) VALUES (?, ?, ?, ?, ?)"),
@@ -50,7 +44,7 @@ void RegisterSettingsMethods(MethodRegistry &r)
 
     // CaptionDeviders(Mode, var House, var Block, var Structure, var Vvod): 0 reads the user's
     // separators into the arguments, 2 stores them.
-    r.Add(QStringLiteral("CaptionDeviders"), [](MethodContext &c) {
+    r.Add(QStringLiteral("CaptionDeviders"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(5);
         const int mode = c.Int(0);
         const int idUser = c.Session().UserId();

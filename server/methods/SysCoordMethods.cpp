@@ -42,6 +42,9 @@ void ReprojectObject(MethodContext &c, int idProj, const QString &paramsText)
     const QVariant obj = db.Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {c.Session().UserId()});
     if (obj.isNull() || obj.toInt() <= 0)
         throw MethodError(QStringLiteral("Текущий объект не выбран"));
+    // The stored object id may predate a change of the role's rights.
+    if (!rights::ObjectOpen(c.Session(), obj.toInt()))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(obj.toInt()));
     db.Exec(QStringLiteral("UPDATE Objects SET IdSC = ? WHERE Id = ?"), {idProj, obj.toInt()});
 }
 
@@ -49,8 +52,16 @@ void ReprojectObject(MethodContext &c, int idProj, const QString &paramsText)
 
 void RegisterSysCoordMethods(MethodRegistry &r)
 {
-    // SysCoord(A, B, Mode)
-    r.Add(QStringLiteral("SysCoord"), [](MethodContext &c) {
+    // SysCoord(A, B, Mode): reading is open to every user (each object needs its system); the
+    // reference book's changes need "Spravochnik_SysCoord", the re-projection "Dat_Obj_Reproject".
+    const MethodAccess read = MethodAccess::LoggedIn();
+    const MethodAccess edit = MethodAccess::Key("Spravochnik_SysCoord", AccLevel::Edit);
+    const MethodAccess remove = MethodAccess::Key("Spravochnik_SysCoord", AccLevel::Delete);
+    r.Add(QStringLiteral("SysCoord"),
+          MethodRule::PerMode(2, {{1, read}, {2, read}, {3, edit}, {4, remove}, {5, read}, {10, read}, {11, read}, {12, read},
+                                  {13, edit}, {14, remove}, {21, read},
+                                  {30, MethodAccess::Key("Dat_Obj_Reproject", AccLevel::Edit)}}),
+          [](MethodContext &c) {
         c.Need(3);
         const int mode = c.Int(2);
         SqlDb &db = c.Db();
@@ -78,7 +89,10 @@ void RegisterSysCoordMethods(MethodRegistry &r)
                 id = int(db.LastInsertId());
             }
             c.Position(dop, QStringLiteral("SELECT %1 FROM SysCoords WHERE Id = ?").arg(SystemFields), {id},
-                       QStringLiteral("SysCoords"));
+                       ProviderAccess::Table(QStringLiteral("SysCoords"))
+                           .Update({QStringLiteral("Caption"), QStringLiteral("IsVisible"), QStringLiteral("Koef"), QStringLiteral("Code"),
+                                    QStringLiteral("Proj4"), QStringLiteral("UseAffine"), QStringLiteral("AffineParams")})
+                           .NeedKey("Spravochnik_SysCoord"));
             break;
         }
         case 4: {
@@ -111,7 +125,9 @@ void RegisterSysCoordMethods(MethodRegistry &r)
                 id = int(db.LastInsertId());
             }
             c.Position(dop, QStringLiteral("SELECT Id, Caption, IsVisible FROM SysCoordCats WHERE Id = ?"), {id},
-                       QStringLiteral("SysCoordCats"));
+                       ProviderAccess::Table(QStringLiteral("SysCoordCats"))
+                           .Update({QStringLiteral("Caption"), QStringLiteral("IsVisible")})
+                           .NeedKey("Spravochnik_SysCoord"));
             break;
         }
         case 14: {

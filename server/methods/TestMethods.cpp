@@ -6,15 +6,25 @@
 
 void RegisterTestMethods(MethodRegistry &r)
 {
-    // Test_Position(Provider, Sql, UpdateTable, KeyField)
-    r.Add(QStringLiteral("Test_Position"), [](MethodContext &c) {
+    // Test_Position(Provider, Sql, UpdateTable, KeyField): with an update table every column of it
+    // may be updated, inserted and deleted.
+    r.Add(QStringLiteral("Test_Position"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(2);
+        const QString table = c.ArgCount() > 2 ? c.Str(2) : QString();
+        if (table.isEmpty()) {
+            c.Position(c.Str(0), c.Str(1));
+            return QVariant();
+        }
         const QString key = c.ArgCount() > 3 && !c.Str(3).isEmpty() ? c.Str(3) : QStringLiteral("Id");
-        c.Position(c.Str(0), c.Str(1), {}, c.ArgCount() > 2 ? c.Str(2) : QString(), {key});
+        QStringList columns = c.Db().TableFields(table);
+        if (columns.isEmpty())
+            throw MethodError(QStringLiteral("Таблица %1 не найдена").arg(table));
+        columns.removeAll(key);
+        c.Position(c.Str(0), c.Str(1), {}, ProviderAccess::Table(table).KeyFields({key}).Update(columns).Insert({key}).Delete());
         return QVariant();
     });
     // Test_Callbacks([[operation, args...], ...]): sends each callback before returning.
-    r.Add(QStringLiteral("Test_Callbacks"), [](MethodContext &c) {
+    r.Add(QStringLiteral("Test_Callbacks"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(1);
         const QVariantList list = c.Args()[0].toList();
         for (const QVariant &item : list) {
@@ -26,13 +36,13 @@ void RegisterTestMethods(MethodRegistry &r)
         }
         return QVariant(int(list.size()));
     });
-    r.Add(QStringLiteral("Test_Sleep"), [](MethodContext &c) {
+    r.Add(QStringLiteral("Test_Sleep"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         QThread::msleep(qBound(0, c.Int(0), 60000));
         return QVariant();
     });
-    r.Add(QStringLiteral("Test_ResetFDCount"), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
+    r.Add(QStringLiteral("Test_ResetFDCount"), MethodAccess::LoggedIn(), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
     // Test_SetBy(var A, var B): writes the by-reference outputs.
-    r.Add(QStringLiteral("Test_SetBy"), [](MethodContext &c) {
+    r.Add(QStringLiteral("Test_SetBy"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(2);
         c.Set(0, c.Str(0) + QStringLiteral("-сервер"));
         c.Set(1, c.Int(1) * 2);

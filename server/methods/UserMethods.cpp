@@ -5,7 +5,7 @@
 
 void RegisterUserMethods(MethodRegistry &r)
 {
-    r.Add(QStringLiteral("GetUserParams"), [](MethodContext &c) {
+    r.Add(QStringLiteral("GetUserParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Position(QStringLiteral("dspPotrSystem"),
                    QStringLiteral("SELECT u.LastObject, o.Caption AS ObjCap, u.LastKontur, u.cdNumber, u.cdBlock, "
                                   "u.cdStructure, u.cdVvod, o.OPar, o.IsARMJournal "
@@ -14,39 +14,37 @@ void RegisterUserMethods(MethodRegistry &r)
         return QVariant();
     });
 
-    // SaveUserParams(What, var Id): 1 last object, 2 last contour.
-    r.Add(QStringLiteral("SaveUserParams"), [](MethodContext &c) {
-        const int what = c.Int(0);
-        const QVariant id = c.Args().value(1).isNull() ? QVariant() : QVariant(c.Int(1));
-        if (what == 1)
-            c.Db().Exec(QStringLiteral("UPDATE Users SET LastObject = ? WHERE Id = ?"), {id, c.Session().UserId()});
-        else if (what == 2)
-            c.Db().Exec(QStringLiteral("UPDATE Users SET LastKontur = ? WHERE Id = ?"), {id, c.Session().UserId()});
-        else
-            throw MethodError(QStringLiteral("SaveUserParams: неизвестный вид параметра %1").arg(what));
-        return QVariant();
-    });
+    // SaveUserParams(What, var Id): 1 last object, 2 last contour; only an object or contour the
+    // user may open is stored (0 or less: none).
+    r.Add(QStringLiteral("SaveUserParams"),
+          MethodRule::PerMode(0, {{1, MethodAccess::Object(1)}, {2, MethodAccess::Kontur(1)}}), [](MethodContext &c) {
+              const int what = c.Int(0);
+              const QVariant id = c.Args().value(1).isNull() ? QVariant() : QVariant(c.Int(1));
+              c.Db().Exec(what == 1 ? QStringLiteral("UPDATE Users SET LastObject = ? WHERE Id = ?")
+                                    : QStringLiteral("UPDATE Users SET LastKontur = ? WHERE Id = ?"),
+                          {id, c.Session().UserId()});
+              return QVariant();
+          });
 
-    // EditUser(var IdUser, Mode, Text, Flag): the user's own row in dspPotrSystem.
-    r.Add(QStringLiteral("EditUser"), [](MethodContext &c) {
-        const int id = c.Int(0);
-        // A user reads and writes only the own row.
-        if (id != c.Session().UserId())
-            throw MethodError(QStringLiteral("Нет доступа к параметрам другого пользователя"));
+    // EditUser(var IdUser, Mode, Text, Flag): the user's own row in dspPotrSystem. The settings
+    // texts may be changed; the role, login, results user and password never through it.
+    r.Add(QStringLiteral("EditUser"), MethodAccess::OwnRow(0), [](MethodContext &c) {
         c.Position(QStringLiteral("dspPotrSystem"),
                    QStringLiteral("SELECT Id, Login, FIO, IdRole, IdUserRes, Params, FontSettings, ColorsParams FROM Users WHERE Id = ?"),
-                   {id}, QStringLiteral("Users"));
+                   {c.Session().UserId()},
+                   ProviderAccess::Table(QStringLiteral("Users"))
+                       .Update({QStringLiteral("Params"), QStringLiteral("FontSettings"), QStringLiteral("ColorsParams")}));
         return QVariant();
     });
 
-    r.Add(QStringLiteral("GetMyAccRules"), [](MethodContext &c) {
+    r.Add(QStringLiteral("GetMyAccRules"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Position(QStringLiteral("dspPotrSystem"),
                    QStringLiteral("SELECT ObjName, CheckKontur, AccessType FROM AccRules WHERE IdRole = ? ORDER BY Id"),
                    {c.Session().RoleId()});
         return QVariant();
     });
 
-    r.Add(QStringLiteral("TipsInfo"), [](MethodContext &c) {
+    r.Add(QStringLiteral("TipsInfo"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Position(QStringLiteral("dspDop"), QStringLiteral("SELECT Id, TipInfo FROM Tips ORDER BY Id"));
         return QVariant();
     });

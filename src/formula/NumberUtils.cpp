@@ -6,15 +6,14 @@
 
 namespace formula {
 
-namespace {
+std::atomic<double> detail::Epsilon{0.0};
 
-// Set from binary64 values only, so a double holds it exactly.
-std::atomic<double> gEpsilon{0.0};
+namespace {
 
 long double Tolerance(long double A, long double B, long double Eps)
 {
     if (Eps == 0)
-        Eps = gEpsilon.load(std::memory_order_relaxed);
+        Eps = GetEpsilon();
     if (Eps == 0)
         Eps = std::max(std::min(std::fabs(A), std::fabs(B)) * 1E-16L, 1E-16L);
     return Eps;
@@ -22,14 +21,9 @@ long double Tolerance(long double A, long double B, long double Eps)
 
 } // namespace
 
-long double GetEpsilon()
-{
-    return gEpsilon.load(std::memory_order_relaxed);
-}
-
 void SetEpsilon(long double Value)
 {
-    gEpsilon.store(static_cast<double>(Value), std::memory_order_relaxed);
+    detail::Epsilon.store(static_cast<double>(Value), std::memory_order_relaxed);
 }
 
 bool EpsilonSameValue(long double A, long double B, long double Eps)

@@ -1,12 +1,21 @@
 #pragma once
 // The library epsilon and the comparisons of reals within it.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace formula {
 
+namespace detail {
+// Set from binary64 values only, so a double holds it exactly.
+extern std::atomic<double> Epsilon;
+} // namespace detail
+
 // Process-wide tolerance of real comparisons; 0 means the relative default.
-long double GetEpsilon();
+inline long double GetEpsilon()
+{
+    return detail::Epsilon.load(std::memory_order_relaxed);
+}
 void SetEpsilon(long double Value);
 
 // An Eps of exactly 0 is replaced by the library epsilon; when that is 0 as well, the tolerance

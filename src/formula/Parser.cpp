@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QThread>
+#include <typeinfo>
 
 namespace formula {
 
@@ -74,9 +75,19 @@ void TCache::Clear()
 // ---------------------------------------------------------------------------------------------
 // TCustomParser: creation
 
+namespace {
+
+uint64_t NextParserIdentity()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 TCustomParser::TCustomParser(QObject *AOwner)
     : TComponent(AOwner), FMethod(std::make_unique<TMethod>(this)), FFData(std::make_unique<TFunctionData>()),
-      FTData(std::make_unique<TTypeData>())
+      FTData(std::make_unique<TTypeData>()), FIdentity(NextParserIdentity())
 {
     FCache = new TCache(this);
     FCache->SetName(QStringLiteral("Cache"));
@@ -186,6 +197,7 @@ bool TCustomParser::AddFunction(const TFunction &AFunction)
         const int32_t index = AddFunctionEntry(*FFData, AFunction);
         SetEntryHandle(*FFData->FArray[index], index);
         added = true;
+        TablesChanged();
     } else if (AFunction.Handle && AFunction.Method.MethodType != mtVariable) {
         *AFunction.Handle = -1;
     }
@@ -213,6 +225,7 @@ bool TCustomParser::DeleteFunction(int32_t Handle)
         FFData->FArray.erase(FFData->FArray.begin() + Handle);
         FFData->Prepared = false;
         removed = true;
+        TablesChanged();
     }
     Notify(ntAfterFunctionDelete, this);
     Notify(ntCompile, this);
@@ -393,6 +406,7 @@ bool TCustomParser::AddType(const TType &AType)
         if (AType.Handle)
             *AType.Handle = index;
         added = true;
+        TablesChanged();
     } else if (AType.Handle) {
         *AType.Handle = -1;
     }
@@ -415,6 +429,7 @@ bool TCustomParser::DeleteType(int32_t Handle)
         FTData->TArray.erase(FTData->TArray.begin() + Handle);
         FTData->Prepared = false;
         removed = true;
+        TablesChanged();
     }
     Notify(ntAfterTypeDelete, this);
     Notify(ntCompile, this);
@@ -481,6 +496,7 @@ TFunctionEvent TCustomParser::Connect(const TFunctionEvent &Event, TNotifyContro
     FNotifyControl = Control;
     TFunctionEvent previous = FBeforeFunction;
     FBeforeFunction = Event;
+    TablesChanged();
     return previous;
 }
 
@@ -545,6 +561,7 @@ void TCustomParser::SetDefaultValueType(TValueType Value)
     if (Value == FDefaultValueType)
         return;
     FDefaultValueType = Value;
+    TablesChanged();
     ClearCaches();
 }
 
@@ -661,6 +678,11 @@ TParser::TParser(QObject *AOwner) : TCustomParser(AOwner)
 }
 
 TParser::~TParser() = default;
+
+bool TParser::FastPathAllowed() const
+{
+    return typeid(*this) == typeid(TParser);
+}
 
 void TParser::Notify(TNotifyType NotifyType, QObject *Component)
 {

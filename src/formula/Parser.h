@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 
 namespace formula {
 
@@ -181,20 +182,40 @@ public:
 
     // ---- properties
     int32_t FalseValue() const { return FFalseValue; }
-    void SetFalseValue(int32_t Value) { FFalseValue = Value; }
+    void SetFalseValue(int32_t Value)
+    {
+        FFalseValue = Value;
+        TablesChanged();
+    }
     int32_t TrueValue() const { return FTrueValue; }
-    void SetTrueValue(int32_t Value) { FTrueValue = Value; }
+    void SetTrueValue(int32_t Value)
+    {
+        FTrueValue = Value;
+        TablesChanged();
+    }
     TValueType DefaultValueType() const { return FDefaultValueType; }
     void SetDefaultValueType(TValueType Value);
     TExecuteOptions ExecuteOptions() const { return FExecuteOptions; }
-    void SetExecuteOptions(TExecuteOptions Value) { FExecuteOptions = Value; }
+    void SetExecuteOptions(TExecuteOptions Value)
+    {
+        FExecuteOptions = Value;
+        TablesChanged();
+    }
     bool Cached() const { return FCached; }
     void SetCached(bool Value) { FCached = Value; }
     TCache *Cache() const { return FCache; }
     const TFunctionEvent &OnFunction() const { return FOnFunction; }
-    void SetOnFunction(const TFunctionEvent &Value) { FOnFunction = Value; }
+    void SetOnFunction(const TFunctionEvent &Value)
+    {
+        FOnFunction = Value;
+        TablesChanged();
+    }
     const TFunctionEvent &BeforeFunction() const { return FBeforeFunction; }
-    void SetBeforeFunction(const TFunctionEvent &Value) { FBeforeFunction = Value; }
+    void SetBeforeFunction(const TFunctionEvent &Value)
+    {
+        FBeforeFunction = Value;
+        TablesChanged();
+    }
     TNotifyControl *NotifyControl() const { return FNotifyControl.data(); }
     void SetNotifyControl(TNotifyControl *Value) { FNotifyControl = Value; }
     TFunctionData *FData() const { return FFData.get(); }
@@ -227,7 +248,14 @@ public:
     int32_t StringHandle() const { return FStringHandle; }
     int32_t InternalHandle() const { return FInternalHandle; }
 
+    // A number of its own for every parser, fixed at creation and never given again.
+    uint64_t Identity() const { return FIdentity; }
+    // Counts the changes of the tables and of the settings evaluation depends on; compiled
+    // programs are used only while it stays as it was when they were made.
+    uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
+
 protected:
+    void TablesChanged() { FGeneration.fetch_add(1, std::memory_order_acq_rel); }
     template <auto M> TFunctionMethod Parameterless()
     {
         return MakeParameterlessMethod(&MethodThunk<M>::Call, FMethod.get());
@@ -292,6 +320,10 @@ protected:
     QChar FDecimalSeparator = u'.';
     int64_t FLoopLimit = 1000000;
     int64_t FLoopTimeLimit = 10000;
+    const uint64_t FIdentity;
+    std::atomic<uint64_t> FGeneration{0};
+
+    friend class TFastPath;
 };
 
 // Evaluates a by-reference parameter now: its value or text with its term's type handle.
@@ -337,6 +369,9 @@ public:
     TByteDynArray &Script() { return FScript; }
     const QString &Text() const { return FText; }
     void SetText(const QString &Value) { FText = Value; }
+    // Compiled evaluation of scripts executed again and again (on by default).
+    bool FastPath() const { return FFastPath; }
+    void SetFastPath(bool Value) { FFastPath = Value; }
 
     int32_t MultiplyHandle() const { return FMultiplyHandle; }
     int32_t DivideHandle() const { return FDivideHandle; }
@@ -421,10 +456,17 @@ protected:
     virtual void ScriptText(const uint8_t *AScript, const QString &Delimiter, QString &Text, TRetrieveMode TypeMode,
                             const TBracket &ABracket, bool Parameter);
     const TFunction *ReadFunctionItem(const uint8_t *Item) const;
+    // True when this class evaluates exactly as TParser does, so that compiled programs may stand
+    // in for its evaluation. A descendant that changes evaluation keeps the answer False; one that
+    // does not may answer for its own class.
+    virtual bool FastPathAllowed() const;
 
     TExceptionTypes FExceptionTypes = etZeroDivide;
     TByteDynArray FScript;
     QString FText;
+    bool FFastPath = true;
+    // The dynamic type for which FastPathAllowed answered True.
+    std::atomic<const std::type_info *> FFastPathClass{nullptr};
 
     int32_t FMultiplyHandle = -1, FDivideHandle = -1, FSuccHandle = -1, FPredHandle = -1, FNotHandle = -1;
     int32_t FAndHandle = -1, FOrHandle = -1, FXorHandle = -1, FShlHandle = -1, FShrHandle = -1;
@@ -440,6 +482,7 @@ protected:
 private:
     friend struct TCompileContext;
     friend struct TOptimizeContext;
+    friend class TFastPath;
 };
 
 } // namespace formula

@@ -1,15 +1,15 @@
 // Running, optimizing and printing compiled scripts.
 #include "formula/Parser.h"
 
+#include "formula/FastPath.h"
+
 namespace formula {
 
 namespace {
 
-// Deepest nesting of function calls and scripts one evaluation accepts.
-constexpr int32_t MaxCallDepth = 4000;
+constexpr int32_t MaxCallDepth = MaxEvaluationDepth;
 
 // Evaluation state of this thread: calculation threads share a parser, each with scripts of its own.
-thread_local int32_t tCallDepth = 0;
 thread_local int32_t tPoolDepth = 0;
 // Parameter arrays by call depth, reused from one call to the next.
 thread_local std::vector<std::unique_ptr<TParameterArray>> tParameterPool;
@@ -46,12 +46,15 @@ void AppendUnfoldedCall(TByteDynArray &out, const uint8_t *item, int32_t passed,
 
 } // namespace
 
+thread_local constinit int32_t tEvaluationDepth = 0;
+
 // ---------------------------------------------------------------------------------------------
 // Executing
 
 TValue *TParser::Execute(uint8_t *AScript)
 {
-    ExecuteValue(AScript);
+    if (!FFastPath || !TFastPath::Execute(*this, AScript))
+        ExecuteValue(AScript);
     return reinterpret_cast<TValue *>(AScript);
 }
 
@@ -78,7 +81,7 @@ TValue TParser::ExecuteValue(uint8_t *AScript)
 {
     if (FNotifyPending.load(std::memory_order_relaxed))
         DeliverNotifications();
-    CallDepth depth(tCallDepth);
+    CallDepth depth(tEvaluationDepth);
     if (!(FExecuteOptions & eoSubsequent) && ScriptCountOf(AScript) > 0)
         ExecuteSubscripts(AScript);
     SetValue(AScript, DefaultValue);
@@ -143,7 +146,7 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
             Result = m.Variable.AVariable ? *m.Variable.AVariable : DefaultValue;
         return;
     }
-    CallDepth depth(tCallDepth);
+    CallDepth depth(tEvaluationDepth);
     const TValue left = LValue;
     TValue right = DefaultValue;
 
@@ -386,7 +389,7 @@ bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteD
 
 TByteDynArray TParser::OptimizeScript(uint8_t *Source)
 {
-    CallDepth depth(tCallDepth);
+    CallDepth depth(tEvaluationDepth);
     TScriptArray terms;
     ForEachTerm(Source, [&](uint8_t *term, int32_t &position, int32_t termEnd) {
         TByteDynArray out(TermHeaderSize, 0);
@@ -530,7 +533,7 @@ QString TParser::ScriptToString(TRetrieveMode TypeMode)
 void TParser::ScriptText(const uint8_t *AScript, const QString &Delimiter, QString &Text, TRetrieveMode TypeMode,
                          const TBracket &ABracket, bool Parameter)
 {
-    CallDepth depth(tCallDepth);
+    CallDepth depth(tEvaluationDepth);
     Text.clear();
     ForEachTerm(const_cast<uint8_t *>(AScript), [&](const uint8_t *term, int32_t &position, int32_t termEnd) {
         QString itemText;

@@ -1,5 +1,5 @@
 // Helpers of the data module and the connection steps of the main window.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "shell/server/ClientDataModul.h"
@@ -16,10 +16,7 @@ TEST(DataModule, BitmapsAndDateTimesRoundTripThroughFields)
         e.Db().Exec("INSERT INTO Pics (Id, Stamp) VALUES (1, '2026-03-08T09:15:30.250')");
     });
     TDM dm;
-    dm.SConnection1.Host = QStringLiteral("127.0.0.1");
-    dm.SConnection1.Port = srv.Port();
-    dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-    dm.SConnection1.Open();
+    LogInTestDM(dm, srv.Port());
     dm.AppServer(QStringLiteral("Test_Position"), {"dspDop", "SELECT Id, Pic, Stamp FROM Pics", "Pics"});
     dm.cdsDop.Open();
     EXPECT_EQ(dm.cdsDop.FieldByName("Stamp").AsDateTime(), QDateTime(QDate(2026, 3, 8), QTime(9, 15, 30, 250)));

@@ -47,7 +47,7 @@ void SetUserText(TestServer &srv, const char *field, const QJsonObject &o)
 void FailMethod(TestServer &srv, const char *name)
 {
     srv.Run([name](ServerEngine &e) {
-        e.Methods().Add(QString::fromLatin1(name), [](MethodContext &) -> QVariant { throw MethodError(QStringLiteral("отказ")); });
+        e.Methods().Replace(QString::fromLatin1(name), [](MethodContext &) -> QVariant { throw MethodError(QStringLiteral("отказ")); });
     });
 }
 

@@ -8,6 +8,8 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune)
     fConfig.testHooks = true;
     fConfig.demoUser = QString::fromLatin1(User);
     fConfig.demoPassword = QString::fromLatin1(Password);
+    fConfig.viewerUser = QString::fromLatin1(Viewer);
+    fConfig.viewerPassword = QString::fromLatin1(ViewerPassword);
     if (tune)
         tune(fConfig);
     fThread.start();
@@ -15,8 +17,8 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune)
     auto *holder = new QObject;
     holder->moveToThread(&fThread);
     QMetaObject::invokeMethod(holder, [this, &error] {
-        fEngine = new ServerEngine(fConfig);
         try {
+            fEngine = new ServerEngine(fConfig);
             fEngine->Start();
             fPort = fEngine->Port();
         } catch (const std::exception &e) {

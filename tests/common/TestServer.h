@@ -12,6 +12,9 @@ class TestServer
 public:
     static constexpr const char *User = "demo";
     static constexpr const char *Password = "demo-pass";
+    // The demo user of the read-only role (user 2, role 2).
+    static constexpr const char *Viewer = "viewer";
+    static constexpr const char *ViewerPassword = "viewer-pass";
 
     explicit TestServer(std::function<void(ServerConfig &)> tune = {});
     ~TestServer();

@@ -1,5 +1,5 @@
 // The view transform and the supply radii.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "model/SchemTKParams.h"
 #include "model/SchemViewParams.h"
@@ -93,25 +93,21 @@ struct RadiiFixture : ::testing::Test
     void SetUp() override
     {
         srv.Run([this](ServerEngine &e) {
-            e.Methods().Add(QStringLiteral("IstokTempers"), [this](MethodContext &c) {
+            e.Methods().Add(QStringLiteral("IstokTempers"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
                 calls << QStringLiteral("IstokTempers %1 %2 %3 %4 %5").arg(c.Int(0)).arg(c.Str(1)).arg(c.Int(2)).arg(c.Int(3)).arg(c.Int(4));
                 c.Position(QStringLiteral("dspSpisok"),
                            QStringLiteral("SELECT 12 AS Id, 1.5 AS RadiusG, 2.5 AS RadiusQ UNION ALL "
                                           "SELECT 40, 3.5, 4.5 UNION ALL SELECT 99, 1.0, 1.0"));
                 return QVariant();
             });
-            e.Methods().Add(QStringLiteral("TKRadiuses"), [this](MethodContext &c) {
+            e.Methods().Add(QStringLiteral("TKRadiuses"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
                 calls << QStringLiteral("TKRadiuses %1 %2 %3 %4 %5").arg(c.Int(0)).arg(c.Int(1)).arg(c.Int(2)).arg(c.Int(3)).arg(c.Int(4));
                 c.Position(QStringLiteral("dspDop"),
                            QStringLiteral("SELECT 7 AS IdTK, 120.5 AS R, 255 AS Color UNION ALL SELECT 8, 1.0, 1"));
                 return QVariant();
             });
         });
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         RadiusHolders = &h;
         MessageHook = [this](const QString &t) { messages << t; };
         FillColorsTable();

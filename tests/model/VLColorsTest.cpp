@@ -1,6 +1,6 @@
 // Named colours: defaults, the stored JSON text, the key the waste groups once shared, bad texts
 // and the round trip through the user's row on the server.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
@@ -145,11 +145,7 @@ struct ColorsServer : ::testing::Test
         srv.Run([this](ServerEngine &e) {
             userId = e.Db().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {QString::fromLatin1(TestServer::User)}).toInt();
         });
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         CurrUserId = userId;
         MessageHook = [this](const QString &t) { messages << t; };
     }

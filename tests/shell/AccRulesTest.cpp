@@ -73,7 +73,7 @@ TEST_F(AccFixture, AnUnreadableViewOnlyListIsAnError)
     // Skipping the bad part would give full access inside a contour meant to be view-only.
     QString list = QStringLiteral("4,2x,3");
     srv.Run([&](ServerEngine &e) {
-        e.Methods().Add(QStringLiteral("Konturs"), [list](MethodContext &c) -> QVariant {
+        e.Methods().Replace(QStringLiteral("Konturs"), [list](MethodContext &c) -> QVariant {
             c.Set(3, list);
             return QVariant();
         });

@@ -1,5 +1,5 @@
 // The data module against the stand-in server over a real loopback socket.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SrvMsgForm.h"
@@ -86,6 +86,7 @@ TEST(ServerConnection, ByReferenceOutputsAndFaults)
 {
     TestServer srv;
     Connected a(srv);
+    ASSERT_EQ(a.Login(), 1);
     QString text = QStringLiteral("клиент");
     int n = 21;
     const QVariant r = a.dm.AppServer(QStringLiteral("Test_SetBy"), {VarRef(text), VarRef(n)});
@@ -443,10 +444,7 @@ TEST(ServerConnection, KilledServerProcessFailsTheWaitingCall)
     QFile pf(dir.filePath("port"));
     ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
     TDM dm;
-    dm.SConnection1.Host = QStringLiteral("127.0.0.1");
-    dm.SConnection1.Port = pf.readAll().toInt();
-    dm.SConnection1.SetCredentials("demo", "demo-pass");
-    dm.SConnection1.Open();
+    LogInTestDM(dm, quint16(pf.readAll().toInt()), QStringLiteral("demo"), QStringLiteral("demo-pass"));
     const qint64 pid = server.processId();
     std::thread killer([pid] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,7 +1,7 @@
 #pragma once
 // A connected data module for the settings tests, with the user's row reachable directly in the
 // server's database and the message lines collected.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
@@ -22,11 +22,7 @@ struct SettingsFixture : ::testing::Test
 {
     void SetUp() override
     {
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         CurrUserId = 1;
         ParamSet = TParamSet{};
         ParamExtras = TParamExtras{};

@@ -1,5 +1,5 @@
 // Tips from the server: reading, paging, the window's lifecycle and the empty or failing cases.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/dialogs/TipsForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
@@ -30,8 +30,8 @@ struct TipsFixture : ::testing::Test
     void SetUp() override
     {
         srv.Run([log = log](ServerEngine &e) {
-            ServerMethod original = *e.Methods().Find(QStringLiteral("TipsInfo"));
-            e.Methods().Add(QStringLiteral("TipsInfo"), [log, original](MethodContext &c) {
+            ServerMethod original = e.Methods().Find(QStringLiteral("TipsInfo"))->method;
+            e.Methods().Replace(QStringLiteral("TipsInfo"), [log, original](MethodContext &c) {
                 QStringList args;
                 for (const QVariant &a : c.Args())
                     args << a.toString();
@@ -39,11 +39,7 @@ struct TipsFixture : ::testing::Test
                 return original(c);
             });
         });
-        DM = new TDM();
-        DM->SConnection1.Host = QStringLiteral("127.0.0.1");
-        DM->SConnection1.Port = srv.Port();
-        DM->SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        DM->SConnection1.Open();
+        ConnectTestDM(srv);
         MessageHook = [this](const QString &m) { messages << m; };
         wait.Show = [this] { log->Add(QStringLiteral("show")); };
         wait.Hide = [this] { log->Add(QStringLiteral("hide")); };
@@ -206,7 +202,7 @@ TEST_F(TipsFixture, NoTipsShowNothingAndReportNothing)
 TEST_F(TipsFixture, ServerFailureIsReportedAndLeavesNothingOpen)
 {
     srv.Run([log = log](ServerEngine &e) {
-        e.Methods().Add(QStringLiteral("TipsInfo"), [log](MethodContext &) -> QVariant {
+        e.Methods().Replace(QStringLiteral("TipsInfo"), [log](MethodContext &) -> QVariant {
             log->Add(QStringLiteral("TipsInfo failed"));
             throw MethodError(QStringLiteral("Таблица подсказок недоступна"));
         });

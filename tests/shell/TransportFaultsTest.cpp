@@ -1,5 +1,5 @@
 // The connection and the stand-in server under requests a well-behaved client seldom makes.
-#include "TestServer.h"
+#include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include <QCoreApplication>
@@ -20,14 +20,7 @@ protected:
             e.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
                         "INSERT INTO Items SELECT i, 'Элемент ' || i FROM n");
         });
-        dm.SConnection1.Host = QStringLiteral("127.0.0.1");
-        dm.SConnection1.Port = srv.Port();
-        dm.SConnection1.SetCredentials(TestServer::User, TestServer::Password);
-        dm.SConnection1.Open();
-        QString db = QStringLiteral("Heat");
-        int userId = 0, roleId = 0, ping = 0;
-        bool all = false, dynamic = false, edit = false;
-        ASSERT_EQ(dm.Login(db, userId, roleId, all, dynamic, edit, ping), 1);
+        LogInTestDM(dm, srv.Port());
     }
     void Position(const char *sql) { dm.AppServer(QStringLiteral("Test_Position"), {"dspSpisok", sql, "Items"}); }
 
@@ -87,7 +80,8 @@ TEST_F(TransportFixture, CallbacksQueuedBeforeCloseDoNotRunAfterIt)
     EXPECT_EQ(handled, 0);
 }
 
-// A delta names its own fields: only those of the provider's query reach the table.
+// A delta names its own fields: a row that changes fields the provider does not declare
+// updatable (FIO, the password columns) is refused whole.
 TEST_F(TransportFixture, DeltaFieldsOutsideTheProviderQueryAreNotWritten)
 {
     int id = 1;
@@ -106,15 +100,17 @@ TEST_F(TransportFixture, DeltaFieldsOutsideTheProviderQueryAreNotWritten)
                 {QStringLiteral("PwdSalt"), FieldType::Blob}, {QStringLiteral("PwdHash"), FieldType::Blob}};
     m.rows.append({vlproto::DeltaKind::Modify, {1, ds.FieldByName("FIO").AsString(), QVariant(), QVariant()},
                    {1, QStringLiteral("Новое имя"), QByteArray(16, 'a'), QByteArray(32, 'b')}, {false, true, true, true}});
+    QString fioBefore;
+    srv.Run([&](ServerEngine &e) { fioBefore = e.Db().Scalar("SELECT FIO FROM Users WHERE Id = 1").toString(); });
     const vlproto::ApplyResultMsg r = dm.SConnection1.ApplyUpdates(m);
-    EXPECT_EQ(r.errorCount, 0);
+    EXPECT_EQ(r.errorCount, 1);
     QString fio;
     QByteArray hashAfter;
     srv.Run([&](ServerEngine &e) {
         fio = e.Db().Scalar("SELECT FIO FROM Users WHERE Id = 1").toString();
         hashAfter = e.Db().Scalar("SELECT PwdHash FROM Users WHERE Id = 1").toByteArray();
     });
-    EXPECT_EQ(fio, QStringLiteral("Новое имя"));
+    EXPECT_EQ(fio, fioBefore);
     EXPECT_EQ(hashAfter, hashBefore);
 }
 

@@ -1,0 +1,175 @@
+#include "Access.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <stdexcept>
+
+const QString AccessDeniedPrefix = QStringLiteral("Отказано в доступе: ");
+
+namespace {
+
+QString LevelText(AccLevel level)
+{
+    return level == AccLevel::Read ? QStringLiteral("чтение") : QStringLiteral("изменение");
+}
+
+QString Find(const QStringList &list, const QString &name)
+{
+    for (const QString &s : list)
+        if (s.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return {};
+}
+
+// An id argument: 0 when absent, null or not a number (such ids name nothing and pass the scope
+// checks; the method itself then reports a bad argument).
+int IdArg(const QVariantList &args, int i)
+{
+    if (i < 0 || i >= args.size() || args[i].isNull())
+        return 0;
+    bool ok = false;
+    const int id = args[i].toString().trimmed().toInt(&ok);
+    return ok ? id : 0;
+}
+
+} // namespace
+
+QString MethodAccess::Describe() const
+{
+    QString s;
+    switch (fScope) {
+    case Scope::Undeclared: s = QStringLiteral("не объявлено"); break;
+    case Scope::Public: s = QStringLiteral("до входа"); break;
+    case Scope::LoggedIn: s = QStringLiteral("после входа"); break;
+    case Scope::OwnRow: s = QStringLiteral("своя запись (параметр %1)").arg(fArg + 1); break;
+    case Scope::Object: s = QStringLiteral("объект (параметр %1)").arg(fArg + 1); break;
+    case Scope::Kontur: s = QStringLiteral("контур (параметр %1)").arg(fArg + 1); break;
+    }
+    if (!fKey.isEmpty())
+        s += QStringLiteral(", право \"%1\": %2").arg(fKey, LevelText(fLevel));
+    return s;
+}
+
+MethodRule MethodRule::PerMode(int modeArg, std::initializer_list<Mode> modes)
+{
+    MethodRule r;
+    r.fModeArg = modeArg;
+    for (const Mode &m : modes) {
+        if (r.fModes.count(m.mode))
+            throw std::logic_error("mode declared twice: " + std::to_string(m.mode));
+        r.fModes[m.mode] = m.access;
+    }
+    return r;
+}
+
+void MethodRule::Validate(const QString &method) const
+{
+    auto check = [&](const MethodAccess &a) {
+        if (a.GetScope() == MethodAccess::Scope::Undeclared)
+            throw std::logic_error("server method registered without an access rule: " + method.toStdString());
+        if ((a.GetScope() == MethodAccess::Scope::OwnRow || a.GetScope() == MethodAccess::Scope::Object
+             || a.GetScope() == MethodAccess::Scope::Kontur) && a.Arg() < 0)
+            throw std::logic_error("access rule of " + method.toStdString() + " names no argument");
+        if (a.GetScope() == MethodAccess::Scope::Public && !a.NeededKey().isEmpty())
+            throw std::logic_error("public method with an access key: " + method.toStdString());
+    };
+    if (!ByMode()) {
+        check(fAll);
+        return;
+    }
+    if (fModes.empty())
+        throw std::logic_error("server method declared per mode without modes: " + method.toStdString());
+    for (const auto &[mode, a] : fModes)
+        check(a);
+}
+
+QString ProviderAccess::UpdatableColumn(const QString &name) const { return Find(fUpdatable, name); }
+
+QString ProviderAccess::InsertableColumn(const QString &name) const
+{
+    QString c = Find(fUpdatable, name);
+    return c.isEmpty() ? Find(fInsertExtra, name) : c;
+}
+
+namespace rights {
+
+int KeyLevel(ServerSession &session, const QString &key, int kontur)
+{
+    SqlDb &db = session.Engine().Db();
+    SqlQuery q(db, QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
+                                  "ORDER BY AccessType DESC LIMIT 1"));
+    q.BindAll({session.RoleId(), key});
+    if (!q.Next())
+        return 0;
+    int level = qBound(0, q.Value(0).toInt(), 2);
+    if (level == 2 && kontur > 0 && q.Value(1).toInt() != 0
+        && db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ? AND ViewOnly <> 0"),
+                     {kontur, session.RoleId()}).isValid())
+        level = 1;
+    return level;
+}
+
+bool ObjectOpen(ServerSession &session, int objectId)
+{
+    return session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
+                                        {objectId, session.RoleId()}).isValid();
+}
+
+bool KonturOpen(ServerSession &session, int konturId)
+{
+    SqlDb &db = session.Engine().Db();
+    const QVariant object = db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {konturId});
+    if (!object.isValid() || !ObjectOpen(session, object.toInt()))
+        return false;
+    if (session.Engine().Config().allKontursAccess)
+        return true;
+    return db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ?"), {konturId, session.RoleId()}).isValid();
+}
+
+QString CheckCall(ServerSession &session, const QString &method, const MethodRule &rule, const QVariantList &args)
+{
+    const MethodAccess *a = &rule.All();
+    int mode = 0;
+    if (rule.ByMode()) {
+        if (rule.ModeArg() >= args.size())
+            return QStringLiteral("Метод \"%1\": ожидается параметров: %2, передано: %3").arg(method).arg(rule.ModeArg() + 1).arg(args.size());
+        bool ok = false;
+        mode = args[rule.ModeArg()].toString().trimmed().toInt(&ok);
+        if (!ok)
+            return QStringLiteral("Метод \"%1\": параметр %2 должен быть целым числом").arg(method).arg(rule.ModeArg() + 1);
+        auto it = rule.Modes().find(mode);
+        if (it == rule.Modes().end())
+            return QStringLiteral("Метод \"%1\": режим %2 не поддерживается").arg(method).arg(mode);
+        a = &it->second;
+    }
+    using Scope = MethodAccess::Scope;
+    if (a->GetScope() == Scope::Public)
+        return {};
+    if (!session.LoggedIn())
+        return AccessDeniedPrefix + QStringLiteral("вход в систему не выполнен, метод \"%1\" недоступен").arg(method);
+    const int id = IdArg(args, a->Arg());
+    switch (a->GetScope()) {
+    case Scope::OwnRow:
+        if (IdArg(args, a->Arg()) != session.UserId())
+            return AccessDeniedPrefix + QStringLiteral("данные другого пользователя недоступны");
+        break;
+    case Scope::Object:
+        if (id > 0 && !ObjectOpen(session, id))
+            return AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(id);
+        break;
+    case Scope::Kontur:
+        if (id > 0 && !KonturOpen(session, id))
+            return AccessDeniedPrefix + QStringLiteral("контур %1 недоступен").arg(id);
+        break;
+    default:
+        break;
+    }
+    if (!a->NeededKey().isEmpty()) {
+        const int kontur = a->GetScope() == Scope::Kontur ? id : 0;
+        if (KeyLevel(session, a->NeededKey(), kontur) < int(a->Level()))
+            return AccessDeniedPrefix + QStringLiteral("нет права \"%1\" на %2").arg(a->NeededKey(), LevelText(a->Level()));
+    }
+    return {};
+}
+
+} // namespace rights

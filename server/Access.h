@@ -1,0 +1,148 @@
+#pragma once
+// Who may call a server method (or one mode of it) and who may change a provider's rows.
+// Every method is registered with a MethodRule; every provider that takes deltas is positioned
+// with a ProviderAccess. The checks run before the method body and in ApplyUpdates.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <initializer_list>
+#include <map>
+#include <optional>
+
+class ServerSession;
+
+// Levels of an access-right key: 0 none, 1 read only, 2 full. Deleting needs full access.
+enum class AccLevel : int { Read = 1, Edit = 2, Delete = 2 };
+
+// Every refusal of the access checks starts with this text.
+extern const QString AccessDeniedPrefix;
+
+class MethodAccess
+{
+public:
+    enum class Scope { Undeclared, Public, LoggedIn, OwnRow, Object, Kontur };
+
+    // Before Login: only Login, SetCallback and IamLive.
+    static MethodAccess Public() { return MethodAccess(Scope::Public); }
+    // Any session that completed Login with code 1.
+    static MethodAccess LoggedIn() { return MethodAccess(Scope::LoggedIn); }
+    // Argument userArg (0-based) must be the session's own user id.
+    static MethodAccess OwnRow(int userArg) { return MethodAccess(Scope::OwnRow, userArg); }
+    // The role must have access to the object in argument objectArg (as DB_Objects mode 9 tells).
+    // An id of 0 or less, or null, names no object and passes.
+    static MethodAccess Object(int objectArg) { return MethodAccess(Scope::Object, objectArg); }
+    // The contour in argument konturArg must belong to an object open to the role and, without
+    // access to all contours, be one of the role's contours. 0 or less, or null, passes.
+    static MethodAccess Kontur(int konturArg) { return MethodAccess(Scope::Kontur, konturArg); }
+    // The role's rule for the key must give at least this level.
+    static MethodAccess Key(const char *key, AccLevel level) { return LoggedIn().AndKey(key, level); }
+    // The scope above and, besides, the key at this level (inside the contour for Kontur scopes).
+    MethodAccess AndKey(const char *key, AccLevel level) const
+    {
+        MethodAccess a = *this;
+        a.fKey = QString::fromLatin1(key);
+        a.fLevel = level;
+        return a;
+    }
+
+    Scope GetScope() const { return fScope; }
+    int Arg() const { return fArg; }
+    const QString &NeededKey() const { return fKey; }
+    AccLevel Level() const { return fLevel; }
+    QString Describe() const;
+
+    MethodAccess() = default;
+
+private:
+    explicit MethodAccess(Scope s, int arg = -1) : fScope(s), fArg(arg) {}
+    Scope fScope = Scope::Undeclared;
+    int fArg = -1;
+    QString fKey;
+    AccLevel fLevel = AccLevel::Read;
+};
+
+// One MethodAccess for the whole method, or one per mode (the mode read from argument modeArg).
+// A mode without a declaration is refused.
+class MethodRule
+{
+public:
+    MethodRule(const MethodAccess &all) : fAll(all) {}
+    struct Mode { int mode; MethodAccess access; };
+    static MethodRule PerMode(int modeArg, std::initializer_list<Mode> modes);
+
+    bool ByMode() const { return fModeArg >= 0; }
+    int ModeArg() const { return fModeArg; }
+    const MethodAccess &All() const { return fAll; }
+    const std::map<int, MethodAccess> &Modes() const { return fModes; }
+    // Throws std::logic_error when something is left undeclared.
+    void Validate(const QString &method) const;
+
+private:
+    MethodRule() = default;
+    MethodAccess fAll;
+    int fModeArg = -1;
+    std::map<int, MethodAccess> fModes;
+};
+
+// What ApplyUpdates may do to the rows of a provider. The row scope is the positioned query
+// itself: a delta row is applied only when its key lies inside that query (with its parameters),
+// and an inserted row must fall inside it too.
+class ProviderAccess
+{
+public:
+    // Deltas are refused.
+    static ProviderAccess ReadOnly() { return ProviderAccess(); }
+    // Deltas go to this table (a name of the schema, never from the client).
+    static ProviderAccess Table(const QString &table)
+    {
+        ProviderAccess p;
+        p.fTable = table;
+        return p;
+    }
+    // Fields that identify a row of the table (default "Id").
+    ProviderAccess KeyFields(const QStringList &fields) const { auto p = *this; p.fKeyFields = fields; return p; }
+    // Columns an update may change.
+    ProviderAccess Update(const QStringList &columns) const { auto p = *this; p.fUpdatable = columns; return p; }
+    // Inserts are taken; they may set the updatable columns and these.
+    ProviderAccess Insert(const QStringList &extraColumns = {}) const { auto p = *this; p.fInserts = true; p.fInsertExtra = extraColumns; return p; }
+    ProviderAccess Delete() const { auto p = *this; p.fDeletes = true; return p; }
+    // Changes need this access key at Edit level (deletes at Delete level), inside the contour
+    // when one is given.
+    ProviderAccess NeedKey(const char *key, int kontur = 0) const { auto p = *this; p.fKey = QString::fromLatin1(key); p.fKontur = kontur; return p; }
+
+    bool IsReadOnly() const { return fTable.isEmpty(); }
+    const QString &UpdateTable() const { return fTable; }
+    const QStringList &Keys() const { return fKeyFields; }
+    const QStringList &Updatable() const { return fUpdatable; }
+    bool Inserts() const { return fInserts; }
+    bool Deletes() const { return fDeletes; }
+    const QStringList &InsertExtra() const { return fInsertExtra; }
+    const QString &NeededKey() const { return fKey; }
+    int KonturId() const { return fKontur; }
+    // Declared spelling of a column the delta may set in this kind of row, or empty.
+    QString UpdatableColumn(const QString &name) const;
+    QString InsertableColumn(const QString &name) const;
+
+private:
+    ProviderAccess() = default;
+    QString fTable;
+    QStringList fKeyFields{QStringLiteral("Id")};
+    QStringList fUpdatable;
+    QStringList fInsertExtra;
+    bool fInserts = false;
+    bool fDeletes = false;
+    QString fKey;
+    int fKontur = 0;
+};
+
+// The checks themselves, against the session's role in the database.
+namespace rights {
+// Empty when the call may run; else the refusal text (starting with AccessDeniedPrefix when the
+// session lacks the right; a missing or undeclared mode is refused with the method's own text).
+QString CheckCall(ServerSession &session, const QString &method, const MethodRule &rule, const QVariantList &args);
+// The level 0, 1 or 2 the session's role has for the key, lowered to 1 inside a view-only
+// contour when the rule is restricted by contours.
+int KeyLevel(ServerSession &session, const QString &key, int kontur = 0);
+bool ObjectOpen(ServerSession &session, int objectId);
+bool KonturOpen(ServerSession &session, int konturId);
+} // namespace rights

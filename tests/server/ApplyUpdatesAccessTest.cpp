@@ -1,0 +1,146 @@
+// ApplyUpdates takes only the rows, columns and kinds of change that the positioned provider
+// declares, with the right its access key needs; anything else is an error row that changes nothing.
+#include "ServerTestKit.h"
+#include <gtest/gtest.h>
+
+using vlproto::ApplyUpdatesMsg;
+using vlproto::DeltaKind;
+using vlproto::FieldType;
+
+namespace {
+
+struct ApplyFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        srv.Run([](ServerEngine &e) {
+            e.Db().Exec("INSERT INTO KonturViews (Id, IdUser, KontLevel, FontName) VALUES (10, 1, 0, 'Arial'), (20, 2, 0, 'Arial')");
+        });
+        admin = Admin(srv);
+        viewer = Viewer(srv);
+    }
+    QVariant Scalar(const char *sql)
+    {
+        QVariant v;
+        srv.Run([&](ServerEngine &e) { v = e.Db().Scalar(QString::fromUtf8(sql)); });
+        return v;
+    }
+
+    TestServer srv;
+    std::unique_ptr<TestSession> admin, viewer;
+};
+
+// A delta of one row over the given fields.
+ApplyUpdatesMsg Delta(const char *provider, QVector<vlproto::FieldDef> fields, DeltaKind kind, vlproto::Row oldValues,
+                      vlproto::Row newValues, QVector<bool> changed)
+{
+    ApplyUpdatesMsg m;
+    m.provider = QString::fromLatin1(provider);
+    m.fields = std::move(fields);
+    m.rows.append({kind, std::move(oldValues), std::move(newValues), std::move(changed)});
+    return m;
+}
+
+const vlproto::FieldDef kId{QStringLiteral("Id"), FieldType::Integer};
+
+} // namespace
+
+TEST_F(ApplyFixture, RefusedRowsAreErrorRowsAndChangeNothing)
+{
+    auto *self = this;
+    auto sessionOf = [self](int user) { return user == 1 ? self->admin.get() : self->viewer.get(); };
+    const FieldType S = FieldType::String;
+    const vlproto::FieldDef params{QStringLiteral("Params"), S};
+    struct Row { const char *what; int user; QString method; QVariantList args; ApplyUpdatesMsg delta; QString text; bool changeMeanwhile; };
+    const Row rows[] = {
+        {"a key outside the positioned query (another user's row)", 2, "EditUser", {2, 0, "", 0},
+         Delta("dspPotrSystem", {kId, params}, DeltaKind::Modify, {1, ""}, {1, "{\"x\":1}"}, {false, true}),
+         "Запись не входит в доступный набор данных", false},
+        {"an undeclared column: the role", 2, "EditUser", {2, 0, "", 0},
+         Delta("dspPotrSystem", {kId, {QStringLiteral("IdRole"), FieldType::Integer}}, DeltaKind::Modify, {2, 2}, {2, 1}, {false, true}),
+         "Поле \"IdRole\" не может быть изменено", false},
+        {"an undeclared column: the password hash", 1, "EditUser", {1, 0, "", 0},
+         Delta("dspPotrSystem", {kId, params, {QStringLiteral("PwdHash"), FieldType::Blob}}, DeltaKind::Modify, {1, "", QVariant()},
+               {1, "{}", QByteArray(32, 'x')}, {false, true, true}),
+         "Поле \"PwdHash\" не может быть изменено", false},
+        {"an insert where the provider takes none", 1, "EditUser", {1, 0, "", 0},
+         Delta("dspPotrSystem", {kId, {QStringLiteral("Login"), S}, params}, DeltaKind::Insert, {QVariant(), QVariant(), QVariant()},
+               {QVariant(), "evil", "{}"}, {false, true, true}),
+         "Добавление записей в набор данных", false},
+        {"a delete where the provider takes none", 1, "EditUser", {1, 0, "", 0},
+         Delta("dspPotrSystem", {kId}, DeltaKind::Delete, {1}, {}, {}), "Удаление записей из набора данных", false},
+        {"a read-only provider", 2, "DB_Objects", {1, 0, 0, 0, "", "", true, 3},
+         Delta("dspDop", {kId, {QStringLiteral("Caption"), S}}, DeltaKind::Modify, {1, "Тепловые сети г. Велмор"}, {1, "Чужое имя"}, {false, true}),
+         "Набор данных \"dspDop\" доступен только для чтения", false},
+        {"a provider whose key the role reads only", 2, "Konturs", {1, 1, 0, "", 2, 2, 0},
+         Delta("dspSpisok", {kId, {QStringLiteral("Caption"), S}}, DeltaKind::Modify, {1, "Котельная №1"}, {1, "Переименован"}, {false, true}),
+         AccessDeniedPrefix + "нет права \"Dat_Kont_Edit\"", false},
+        {"another user's font row through the own provider", 2, "KonturViews", {0, 2, 0, 0, 0, "", 0},
+         Delta("dspDop", {kId, {QStringLiteral("FontName"), S}}, DeltaKind::Delete, {10, "Arial"}, {}, {}),
+         "Запись не входит в доступный набор данных", false},
+        {"a font row inserted for another user", 2, "KonturViews", {0, 2, 0, 0, 0, "", 0},
+         Delta("dspDop", {kId, {QStringLiteral("IdUser"), FieldType::Integer}, {QStringLiteral("FontName"), S}}, DeltaKind::Insert,
+               {QVariant(), QVariant(), QVariant()}, {QVariant(), 1, "Arial"}, {false, true, true}),
+         "Новая запись не входит в доступный набор данных", false},
+        {"a row changed meanwhile by another user", 1, "SysCoord", {1, 0, 13},
+         Delta("dspDop", {kId, {QStringLiteral("Caption"), S}}, DeltaKind::Modify, {1, "Местные системы координат"}, {1, "Мои"},
+               {false, true}),
+         "Запись изменена или удалена другим пользователем", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TestSession *s = sessionOf(r.user);
+        ASSERT_FALSE(s->Call(r.method, r.args).fault);
+        if (r.changeMeanwhile)
+            srv.Run([](ServerEngine &e) { e.Db().Exec("UPDATE SysCoordCats SET Caption = 'Изменено другим' WHERE Id = 1"); });
+        const QByteArray before = DbChecksum(srv);
+        const vlproto::ApplyResultMsg res = s->dm.SConnection1.ApplyUpdates(r.delta);
+        EXPECT_EQ(res.errorCount, 1);
+        ASSERT_EQ(res.errors.size(), 1);
+        EXPECT_TRUE(res.errors[0].text.startsWith(r.text)) << res.errors[0].text.toStdString();
+        EXPECT_EQ(DbChecksum(srv), before);
+    }
+}
+
+// The changes a provider declares go through, and a refused row does not take the good rows
+// of the same delta with it.
+TEST_F(ApplyFixture, DeclaredChangesApplyBesideRefusedRows)
+{
+    ASSERT_FALSE(viewer->Call("KonturViews", {0, 2, 0, 0, 0, "", 0}).fault);
+    ApplyUpdatesMsg m = Delta("dspDop", {kId, {QStringLiteral("IdUser"), FieldType::Integer}, {QStringLiteral("FontSize"), FieldType::Integer}},
+                              DeltaKind::Modify, {20, 2, 10}, {20, 2, 14}, {false, false, true});
+    m.rows.append({DeltaKind::Modify, {10, 1, 10}, {10, 1, 30}, {false, false, true}});           // another user's row
+    m.rows.append({DeltaKind::Insert, {QVariant(), QVariant(), QVariant()}, {QVariant(), 2, 9}, {false, true, true}});
+    const vlproto::ApplyResultMsg r = viewer->dm.SConnection1.ApplyUpdates(m);
+    EXPECT_EQ(r.errorCount, 1);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors[0].row, 1);
+    EXPECT_EQ(Scalar("SELECT FontSize FROM KonturViews WHERE Id = 20").toInt(), 14);
+    EXPECT_EQ(Scalar("SELECT FontSize FROM KonturViews WHERE Id = 10").toInt(), 10);
+    ASSERT_EQ(r.insertedIds.size(), 3);
+    EXPECT_GT(r.insertedIds[2], 20);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KonturViews WHERE IdUser = 2").toInt(), 2);
+
+    // The settings texts of the own row, through the data module's dataset as the client does.
+    int id = 2;
+    viewer->dm.AppServer(QStringLiteral("EditUser"), {VarRef(id), 0, QString(), 0});
+    TClientDataSet &ds = viewer->dm.cdsPotrSystem;
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Params")).SetAsString(QStringLiteral("{\"WorkSpace_LastIstok\":7}"));
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT Params FROM Users WHERE Id = 2").toString(), QStringLiteral("{\"WorkSpace_LastIstok\":7}"));
+}
+
+TEST_F(ApplyFixture, NothingBeforeLogin)
+{
+    TestSession before(srv, TestServer::User, TestServer::Password, false);
+    const QByteArray sum = DbChecksum(srv);
+    EXPECT_THROW(before.dm.SConnection1.GetRecords(QStringLiteral("dspPotrSystem"), -1, true), EServerError);
+    const vlproto::ApplyResultMsg r = before.dm.SConnection1.ApplyUpdates(
+        Delta("dspPotrSystem", {kId, {QStringLiteral("Params"), FieldType::String}}, DeltaKind::Modify, {1, ""}, {1, "{}"}, {false, true}));
+    EXPECT_EQ(r.errorCount, 1);
+    EXPECT_EQ(DbChecksum(srv), sum);
+}

@@ -1,0 +1,219 @@
+// Every registered server method, and every declared mode of it, against sessions with and
+// without its right. A method joins this table by being registered.
+#include "ServerTestKit.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every method reads at most this many arguments; the rest of a call is padded with zeros.
+constexpr int kArgs = 12;
+
+// Arguments that make a call do its work where zeros do not. The argument of the declared
+// scope (own user, object, contour) and the mode are set by the test.
+struct Sample
+{
+    const char *method;
+    int mode;            // -1: the method is not declared per mode
+    QVariantList args;
+};
+const Sample kSamples[] = {
+    {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
+    {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
+    {"SysCoord", 13, {0, 0, 13}},                     // creates a category
+    {"SysCoord", 14, {2, 0, 14}},                     // deletes an unused category
+    {"SysCoord", 30, {1, R"({"M11":1,"M12":0,"M21":0,"M22":1,"dX":0,"dY":0,"MP":1})", 30}},
+    {"KonturViews", -1, {0, 0, 1, 255, 12, "Arial", 1}},   // adds a font row
+    {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
+};
+
+struct Case
+{
+    QString method;
+    int mode = -1;
+    int modeArg = -1;
+    MethodAccess access;
+    QString Label() const { return mode < 0 ? method : QStringLiteral("%1 mode %2").arg(method).arg(mode); }
+};
+
+QList<Case> RegisteredCases(TestServer &srv)
+{
+    QList<Case> cases;
+    srv.Run([&](ServerEngine &e) {
+        for (const MethodRegistry::Entry *entry : e.Methods().Entries()) {
+            if (!entry->rule.ByMode()) {
+                cases.append({entry->name, -1, -1, entry->rule.All()});
+                continue;
+            }
+            for (const auto &[mode, access] : entry->rule.Modes())
+                cases.append({entry->name, mode, entry->rule.ModeArg(), access});
+        }
+    });
+    return cases;
+}
+
+// The call's arguments; the scope argument names what the session may (own) or may not reach.
+QVariantList Args(const Case &c, const QVariant &scopeValue)
+{
+    QVariantList args;
+    for (const Sample &s : kSamples)
+        if (c.method == QLatin1String(s.method) && c.mode == s.mode)
+            args = s.args;
+    while (args.size() < kArgs)
+        args << 0;
+    if (c.modeArg >= 0)
+        args[c.modeArg] = c.mode;
+    if (c.access.Arg() >= 0)
+        args[c.access.Arg()] = scopeValue;
+    return args;
+}
+
+using Scope = MethodAccess::Scope;
+
+struct MethodAccessFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        // A second object, with contour 4, that only the administrators may open.
+        srv.Run([](ServerEngine &e) {
+            e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
+            e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
+            e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
+        });
+        cases = RegisteredCases(srv);
+    }
+    int ViewerLevel(const QString &key)
+    {
+        int level = 0;
+        srv.Run([&](ServerEngine &e) {
+            level = e.Db().Scalar("SELECT AccessType FROM AccRules WHERE IdRole = 2 AND ObjName = ? COLLATE NOCASE", {key}).toInt();
+        });
+        return level;
+    }
+    // The administrator's own user, object 1 and contour 1; what the viewer may not reach.
+    static QVariant Own(const Case &) { return 1; }
+    static QVariant Foreign(const Case &c)
+    {
+        switch (c.access.GetScope()) {
+        case Scope::OwnRow: return 1;   // the administrator's row, for the viewer (user 2)
+        case Scope::Object: return 2;
+        case Scope::Kontur: return 4;
+        default: return 0;
+        }
+    }
+    void ExpectRefused(TestSession &s, const Case &c, const QVariantList &args)
+    {
+        const QByteArray before = DbChecksum(srv);
+        const TestSession::Outcome o = s.Call(c.method, args);
+        EXPECT_TRUE(o.fault) << "the call went through";
+        EXPECT_TRUE(o.text.startsWith(AccessDeniedPrefix)) << o.text.toStdString();
+        EXPECT_EQ(DbChecksum(srv), before) << "a refused call changed the database";
+    }
+
+    TestServer srv;
+    QList<Case> cases;
+};
+
+} // namespace
+
+TEST(MethodRegistry, MethodsWithoutARuleAreRefusedAtStartUp)
+{
+    MethodRegistry r;
+    auto body = [](MethodContext &) { return QVariant(); };
+    EXPECT_THROW(r.Add(QStringLiteral("NoRule"), MethodAccess(), body), std::logic_error);
+    EXPECT_THROW(r.Add(QStringLiteral("NoModes"), MethodRule::PerMode(0, {}), body), std::logic_error);
+    EXPECT_THROW(r.Add(QStringLiteral("OneModeUndeclared"),
+                       MethodRule::PerMode(0, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess()}}), body),
+                 std::logic_error);
+    r.Add(QStringLiteral("Once"), MethodAccess::LoggedIn(), body);
+    EXPECT_THROW(r.Add(QStringLiteral("ONCE"), MethodAccess::Public(), body), std::logic_error);
+    EXPECT_FALSE(r.Contains(QStringLiteral("NoRule")));
+}
+
+TEST_F(MethodAccessFixture, EveryMethodAndModeIsRefusedWithoutItsRight)
+{
+    ASSERT_GT(cases.size(), 20);
+    TestSession before(srv, TestServer::User, TestServer::Password, false);
+    auto viewer = Viewer(srv);
+    int viewerChecks = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label().toStdString() + ": " + c.access.Describe().toStdString());
+        if (c.access.GetScope() == Scope::Public)
+            continue;
+        // Before Login only the public methods answer.
+        ExpectRefused(before, c, Args(c, Own(c)));
+        // A role without the right: another user's row, an object or contour it cannot open, or
+        // a key it lacks (the viewer has no reference books and reads the rest only).
+        const bool scoped = c.access.GetScope() == Scope::OwnRow || c.access.GetScope() == Scope::Object
+                         || c.access.GetScope() == Scope::Kontur;
+        const bool lacksKey = !c.access.NeededKey().isEmpty() && ViewerLevel(c.access.NeededKey()) < int(c.access.Level());
+        if (scoped || lacksKey) {
+            ExpectRefused(*viewer, c, Args(c, scoped ? Foreign(c) : Own(c)));
+            ++viewerChecks;
+        }
+    }
+    EXPECT_GT(viewerChecks, 5);
+    // The refusals changed nothing of the sessions: the viewer is still logged in.
+    EXPECT_EQ(viewer->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+}
+
+TEST_F(MethodAccessFixture, EveryMethodAndModeWorksWithItsRight)
+{
+    auto admin = Admin(srv);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label().toStdString() + ": " + c.access.Describe().toStdString());
+        const TestSession::Outcome o = admin->Call(c.method, Args(c, Own(c)));
+        EXPECT_FALSE(o.fault) << o.text.toStdString()
+                              << " (a method that zeros do not serve needs its arguments in kSamples)";
+        if (c.method == QLatin1String("ShutDownClient")) {
+            admin.reset();
+            admin = Admin(srv);
+        }
+    }
+}
+
+// Reads that the start-up makes before it tests the object's access give no rows for an
+// object the role cannot open, rather than a fault that would stop the start-up.
+TEST_F(MethodAccessFixture, StartUpReadsGiveNoRowsOfAClosedObject)
+{
+    auto viewer = Viewer(srv);
+    auto admin = Admin(srv);
+    srv.Run([](ServerEngine &e) { e.Db().Exec("INSERT INTO TeploKoef (IdObject, Caption) VALUES (2, 'Закрытые коэффициенты')"); });
+    struct Read { const char *method; QVariantList args; TClientDataSet TDM::*ds; };
+    const Read reads[] = {
+        {"DB_Objects", {2, 0, 0, 0, 0, 0, -1, 3}, &TDM::cdsDop},
+        {"DB_Objects", {2, 0, 0, 0, "", "2", true, 9}, &TDM::cdsPotrSystem},
+        {"TeploKoef", {2, 0, 0}, &TDM::cdsSpisok},
+    };
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.method);
+        for (TestSession *s : {viewer.get(), admin.get()}) {
+            TClientDataSet &ds = s->dm.*r.ds;
+            ds.Close();
+            ASSERT_FALSE(s->Call(QString::fromLatin1(r.method), r.args).fault);
+            ds.Open();
+            EXPECT_EQ(ds.RecordCount(), s == admin.get() ? 1 : 0);
+            ds.Close();
+        }
+    }
+}
+
+// The re-projection moves the user's stored last object only while the role may open it.
+TEST_F(MethodAccessFixture, ReprojectionMovesOnlyAnObjectTheRoleMayOpen)
+{
+    auto admin = Admin(srv);
+    const QVariantList args = {1, R"({"M11":1,"M12":0,"M21":0,"M22":1,"dX":0,"dY":0,"MP":1})", 30};
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (3, 0, 'Ничья сеть', 2)");
+        e.Db().Exec("UPDATE Users SET LastObject = 3 WHERE Id = 1");
+    });
+    const QByteArray before = DbChecksum(srv);
+    const TestSession::Outcome o = admin->Call(QStringLiteral("SysCoord"), args);
+    EXPECT_TRUE(o.fault);
+    EXPECT_TRUE(o.text.startsWith(AccessDeniedPrefix)) << o.text.toStdString();
+    EXPECT_EQ(DbChecksum(srv), before);
+    srv.Run([](ServerEngine &e) { e.Db().Exec("UPDATE Users SET LastObject = 2 WHERE Id = 1"); });
+    EXPECT_FALSE(admin->Call(QStringLiteral("SysCoord"), args).fault);
+    int sc = 0;
+    srv.Run([&](ServerEngine &e) { sc = e.Db().Scalar("SELECT IdSC FROM Objects WHERE Id = 2").toInt(); });
+    EXPECT_EQ(sc, 1);
+}

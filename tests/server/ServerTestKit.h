@@ -1,0 +1,76 @@
+#pragma once
+// Sessions of the stand-in server driven over the real socket, and a digest of its database.
+#include "TestDM.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <QCryptographicHash>
+#include <memory>
+
+// A digest of every row of every table of the server's database.
+inline QByteArray DbChecksum(TestServer &srv)
+{
+    QByteArray out;
+    srv.Run([&](ServerEngine &e) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        QStringList names;
+        SqlQuery tables(e.Db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (tables.Next())
+            names << tables.Value(0).toString();
+        for (const QString &name : names) {
+            h.addData(name.toUtf8());
+            SqlQuery q(e.Db(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
+            while (q.Next())
+                for (int i = 0; i < q.ColumnCount(); ++i) {
+                    const QVariant v = q.Value(i);
+                    h.addData(QByteArray::number(v.typeId()) + ':');
+                    h.addData(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
+                    h.addData("|");
+                }
+        }
+        out = h.result();
+    });
+    return out;
+}
+
+// One client connection; logged in (Login code 1) unless asked not to.
+struct TestSession
+{
+    TestSession(TestServer &srv, const char *user, const char *password, bool login = true)
+    {
+        if (login) {
+            LogInTestDM(dm, srv.Port(), QString::fromLatin1(user), QString::fromLatin1(password));
+        } else {
+            dm.SConnection1.Host = QStringLiteral("127.0.0.1");
+            dm.SConnection1.Port = srv.Port();
+            dm.SConnection1.SetCredentials(QString::fromLatin1(user), QString::fromLatin1(password));
+            dm.SConnection1.Open();
+        }
+    }
+
+    struct Outcome
+    {
+        bool fault = false;
+        QString text;        // the fault's text
+        QVariant result;
+        QVariantList args;   // the arguments as the server left them
+    };
+    Outcome Call(const QString &method, const QVariantList &args)
+    {
+        Outcome o;
+        try {
+            const CallReply r = dm.SConnection1.Call(method, args);
+            o.result = r.result;
+            o.args = r.args;
+        } catch (const EServerError &e) {
+            o.fault = true;
+            o.text = e.Text();
+        }
+        return o;
+    }
+
+    TDM dm;
+};
+
+inline std::unique_ptr<TestSession> Admin(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::User, TestServer::Password); }
+inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::Viewer, TestServer::ViewerPassword); }
