@@ -2,7 +2,6 @@
 #include "geo/layers/VLLayers.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
-#include "platform/WindowPlace.h"
 #include "shell/server/ClientDataModul.h"
 
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -49,12 +47,9 @@ QLineEdit *LimitEdit(QWidget *Owner)
 
 } // namespace
 
-TEditElemsLayerForm::TEditElemsLayerForm(QWidget *parent) : QDialog(parent)
+TEditElemsLayerForm::TEditElemsLayerForm(QWidget *parent)
+    : TLayerDialog(parent, QStringLiteral("EditElemsLayerForm"), QStringLiteral("Слой элементов"))
 {
-    setObjectName(QStringLiteral("EditElemsLayerForm"));
-    setWindowTitle(QStringLiteral("Слой элементов"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(true);
     auto *group = new QGroupBox(QStringLiteral("Пределы отображения (масштаб)"), this);
     MinScaleEdit = LimitEdit(group);
     MaxScaleEdit = LimitEdit(group);
@@ -63,29 +58,9 @@ TEditElemsLayerForm::TEditElemsLayerForm(QWidget *parent) : QDialog(parent)
     limits->addWidget(MinScaleEdit);
     limits->addWidget(new QLabel(QStringLiteral("Макс"), group));
     limits->addWidget(MaxScaleEdit);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    OkBtn = new QPushButton(QStringLiteral("Готово"), this);
-    OkBtn->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(OkBtn);
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(group);
-    lay->addLayout(buttons);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(OkBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { OkBtnClick(); }); });
-}
-
-void TEditElemsLayerForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (fShown)
-        return;
-    fShown = true;
-    CenterOnScreen(this);
-    RunShowingErrors([this] { FormShow(); });
+    auto *body = new QVBoxLayout;
+    body->addWidget(group);
+    SetBody(body);
 }
 
 void TEditElemsLayerForm::FormShow()

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -428,6 +429,10 @@ TVLLayersManadger::TVLLayersManadger(TTreeGrid *_Tree, const QVector<QIcon> *_Ac
     tree->SetColumns({{QStringLiteral("Наименование"), 429, TGridColumnType::Text, Qt::AlignLeft | Qt::AlignVCenter, true},
                       {QStringLiteral("Блок"), 20, TGridColumnType::Text, Qt::AlignCenter, false}});
     tree->HeaderSorting = false;
+    // the caption takes the panel's width, the lock mark keeps its narrow column at the right
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     tree->SetSelectionColor(kFocusedColor);
     // Every handler runs as an event of its own: a failure is shown, never thrown into the view.
     tree->OnGetText = [this](TTreeNode *n, int c) { return TreeGetText(n, c); };
