@@ -780,6 +780,7 @@ bool TMainCForm::FormShow()
 
     LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
     CallHook(MainHooks.RefreshTeploKoef);
+    ds.Close();
     DM->AppServer(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9});
     ds.Open();
     const bool accessible = ds.RecordCount() > 0;
@@ -814,6 +815,7 @@ bool TMainCForm::FormShow()
     } else {
         int obj = CurrObjectId, role = CurrRoleId;
         QString text;
+        ds.Close();
         DM->AppServer(QStringLiteral("Konturs"), {VarRef(obj), 0, 0, VarRef(text), VarRef(role), 0, 1});
         ds.Open();
         ds.SetFilter(QStringLiteral("Id=%1").arg(ActiveKonturId));

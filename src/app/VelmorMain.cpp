@@ -4,6 +4,7 @@
 #include "geo/layers/LayerServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
+#include "exchange/ExchangeActions.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -28,6 +29,7 @@ int VelmorMain(int argc, char **argv)
     parser.process(app);
     InstallSysCoordServices();
     InstallLayerServices();
+    InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

@@ -168,6 +168,29 @@ TEST_F(StartFixture, ContourOfTheFirstShow)
     }
 }
 
+// The object and contour tests of the first show read their own rows even when a step before
+// them left cdsPotrSystem open on other rows.
+TEST_F(StartFixture, FirstShowReadsFreshRowsThoughTheDatasetWasLeftOpen)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) { e.Db().Exec("UPDATE Users SET LastObject = 1, LastKontur = 2 WHERE Id = 1"); });
+    auto leaveOpen = [](const char *sql) {
+        return [sql] {
+            DM->cdsPotrSystem.Close();
+            DM->AppServer(QStringLiteral("Test_Position"), {"dspPotrSystem", sql});
+            DM->cdsPotrSystem.Open();
+        };
+    };
+    MainHooks.RefreshTeploKoef = leaveOpen("SELECT 1 AS Id WHERE 0");
+    MainHooks.LoadSchem = [open = leaveOpen("SELECT 2 AS Id, 'Чужая строка' AS Caption, -2 AS IdKon, 0 AS IdFrom")](int) { open(); };
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    EXPECT_FALSE(messages.contains(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!")));
+    EXPECT_EQ(CurrObjectId, 1);
+    EXPECT_EQ(form->ActiveKonturId, 2);
+    EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
+}
+
 TEST_F(StartFixture, DynamicLoadingLoadsByContourOrNothing)
 {
     for (int kontur : {2, 0}) {

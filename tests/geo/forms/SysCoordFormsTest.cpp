@@ -669,3 +669,31 @@ TEST_F(SCForms, ServerRefusesMalformedRequests)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Caption FROM SysCoords WHERE Id = ?"), {sys.Id}).toString(), QStringLiteral("Новая местная"));
     EXPECT_TRUE(messages.isEmpty());
 }
+
+// A save the server refuses is reported once, with the editors' own message, and the editor
+// still closes with OK.
+TEST_F(SCForms, RefusedSaveIsReportedOnce)
+{
+    Exec(QStringLiteral("CREATE TRIGGER refuse_cats BEFORE UPDATE ON SysCoordCats BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Exec(QStringLiteral("CREATE TRIGGER refuse_systems BEFORE UPDATE ON SysCoords BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QStringList general;
+    auto saved = std::exchange(TClientDataSet::ApplyErrorReporter,
+                               [&general](const TClientDataSet &, int, const QStringList &) { general << QStringLiteral("общий отчёт"); });
+    TEditSCCatForm cat;
+    cat.Id = 1;
+    cat.edCaption->setText(QStringLiteral("Не сохранится"));
+    cat.btnOkClick();
+    EXPECT_EQ(cat.result(), QDialog::Accepted);
+    TEditSCForm sys;
+    sys.Id = 5;
+    sys.IdCat = 1;
+    sys.edCaption->setText(QStringLiteral("Не сохранится"));
+    sys.cbLocal->setChecked(true);
+    sys.btnOkClick();
+    EXPECT_EQ(sys.result(), QDialog::Accepted);
+    TClientDataSet::ApplyErrorReporter = std::move(saved);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ошибка сохранения!"), QStringLiteral("Ошибка сохранения!")}));
+    EXPECT_TRUE(general.isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Caption = 'Не сохранится'")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoordCats WHERE Caption = 'Не сохранится'")).toInt(), 0);
+}
