@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <iostream>
 
 int VelmorMain(int argc, char **argv)
 {
@@ -34,6 +35,10 @@ int VelmorMain(int argc, char **argv)
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
     StartOptions.screenshot = parser.value(shotOpt);
+    // An unattended run (a picture, then quit) has nobody to press OK: its messages go to the
+    // standard error, and the exit code tells how the start went.
+    if (!StartOptions.screenshot.isEmpty())
+        MessageHook = [](const QString &text) { std::cerr << text.toStdString() << std::endl; };
     TClientDataSet::ApplyErrorReporter = [](const TClientDataSet &, int count, const QStringList &errors) {
         ShowMessage(QStringLiteral("Не удалось сохранить изменения: ошибок - %1\n%2").arg(count).arg(errors.mid(0, 5).join(QLatin1Char('\n'))));
     };
