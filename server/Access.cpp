@@ -52,6 +52,11 @@ QString MethodAccess::Describe() const
 
 MethodRule MethodRule::PerMode(int modeArg, std::initializer_list<Mode> modes)
 {
+    return PerMode(modeArg, std::vector<Mode>(modes));
+}
+
+MethodRule MethodRule::PerMode(int modeArg, const std::vector<Mode> &modes)
+{
     MethodRule r;
     r.fModeArg = modeArg;
     for (const Mode &m : modes) {

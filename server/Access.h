@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <vector>
 
 class ServerSession;
 
@@ -69,6 +70,8 @@ public:
     MethodRule(const MethodAccess &all) : fAll(all) {}
     struct Mode { int mode; MethodAccess access; };
     static MethodRule PerMode(int modeArg, std::initializer_list<Mode> modes);
+    // The same from a table built elsewhere (a method whose modes are the rows of a table).
+    static MethodRule PerMode(int modeArg, const std::vector<Mode> &modes);
 
     bool ByMode() const { return fModeArg >= 0; }
     int ModeArg() const { return fModeArg; }

@@ -64,6 +64,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                 db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
         }
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
+        SeedStyleDemoData(db);
         db.Commit();
     } catch (...) {
         db.Rollback();

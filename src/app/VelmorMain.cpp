@@ -5,6 +5,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -30,6 +31,10 @@ int VelmorMain(int argc, char **argv)
     parser.process(app);
     InstallSysCoordServices();
     InstallLayerServices();
+    InstallStyles([] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    });
     InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
