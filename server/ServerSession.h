@@ -25,7 +25,12 @@ public:
     int RoleId() const { return fRoleId; }
     bool Authenticated() const { return fUserId > 0; }
     bool LoggedIn() const { return fLoggedIn; }
-    void SetLoggedIn(bool v) { fLoggedIn = v; }
+    // Logging in also starts the synchronisation marks.
+    void SetLoggedIn(bool v);
+    // The moment (UTC, "yyyy-MM-dd HH:mm:ss.zzz", as the tables' WhenUpdated) from which the next
+    // Synhro of a kind answers the changed rows: the previous call of that kind, or the login.
+    QString SynhroMark(int kind) const;
+    void SetSynhroMark(int kind, const QString &mark);
     bool CallbackRegistered() const { return fCallback; }
     void SetCallbackRegistered(bool v) { fCallback = v; }
     int ResetFDCount() const { return fResetFD; }
@@ -90,4 +95,9 @@ private:
     PacketBuilder fPackets;
     bool fInFrames = false;
     qsizetype fLargestFrame = 0;
+    QString fLoginMark;
+    std::map<int, QString> fSynhroMarks;
 };
+
+// The server's clock in the form of the tables' WhenUpdated.
+QString ServerTimeMark();
