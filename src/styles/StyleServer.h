@@ -5,13 +5,6 @@
 #include <QString>
 #include <functional>
 
-// Closes a dataset when the scope ends, also on failure.
-struct TDataSetCloser
-{
-    TClientDataSet &ds;
-    ~TDataSetCloser() { ds.Close(); }
-};
-
 // Closes DS, positions its provider with Method(Arg by reference, "", Mode) and opens it; DS is
 // the caller's to close.
 TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode);
