@@ -1,4 +1,5 @@
 #include "ServerSession.h"
+#include <QDateTime>
 #include "DeltaApply.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
@@ -327,4 +328,27 @@ void ServerSession::HandleCallbackResult(const QByteArray &payload)
         return;
     fEngine.RecordOutcome({fUserId, it->second, m.ok, m.error, m.args});
     fPendingCallbacks.erase(it);
+}
+
+void ServerSession::SetLoggedIn(bool v)
+{
+    fLoggedIn = v;
+    fSynhroMarks.clear();
+    fLoginMark = v ? ServerTimeMark() : QString();
+}
+
+QString ServerSession::SynhroMark(int kind) const
+{
+    const auto it = fSynhroMarks.find(kind);
+    return it != fSynhroMarks.end() ? it->second : fLoginMark;
+}
+
+void ServerSession::SetSynhroMark(int kind, const QString &mark)
+{
+    fSynhroMarks[kind] = mark;
+}
+
+QString ServerTimeMark()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }

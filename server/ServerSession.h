@@ -23,7 +23,12 @@ public:
     int RoleId() const { return fRoleId; }
     bool Authenticated() const { return fUserId > 0; }
     bool LoggedIn() const { return fLoggedIn; }
-    void SetLoggedIn(bool v) { fLoggedIn = v; }
+    // Logging in also starts the synchronisation marks.
+    void SetLoggedIn(bool v);
+    // The moment (UTC, "yyyy-MM-dd HH:mm:ss.zzz", as the tables' WhenUpdated) from which the next
+    // Synhro of a kind answers the changed rows: the previous call of that kind, or the login.
+    QString SynhroMark(int kind) const;
+    void SetSynhroMark(int kind, const QString &mark);
     bool CallbackRegistered() const { return fCallback; }
     void SetCallbackRegistered(bool v) { fCallback = v; }
     int ResetFDCount() const { return fResetFD; }
@@ -70,4 +75,9 @@ private:
     qint64 fFrameStarted = -1;   // when the unfinished frame began, -1: none
     qint64 fLastHeard = 0;       // last frame from the client or reply to it
     qint64 fAccounted = 0;       // bytes counted in the engine's total
+    QString fLoginMark;
+    std::map<int, QString> fSynhroMarks;
 };
+
+// The server's clock in the form of the tables' WhenUpdated.
+QString ServerTimeMark();

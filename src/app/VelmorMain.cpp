@@ -1,9 +1,11 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "geo/layers/LayerServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -28,6 +30,11 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallLayerServices();
+    InstallStyles([] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    });
     InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
