@@ -99,11 +99,8 @@ void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
 void RegisterSysCoordMethods(MethodRegistry &r);
 void RegisterSettingsMethods(MethodRegistry &r);
-<<<<<<< HEAD
 void RegisterLayerMethods(MethodRegistry &r);
-=======
 void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
->>>>>>> main
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

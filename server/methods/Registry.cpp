@@ -36,12 +36,9 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterObjectMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
-<<<<<<< HEAD
     RegisterLayerMethods(r);
-=======
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
->>>>>>> main
     if (testHooks)
         RegisterTestMethods(r);
 }

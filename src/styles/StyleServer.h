@@ -5,22 +5,6 @@
 #include <QString>
 #include <functional>
 
-// Closes a dataset when the scope ends, also on failure.
-struct TDataSetCloser
-{
-    TClientDataSet &ds;
-    ~TDataSetCloser() { ds.Close(); }
-};
-
-// The wait window for the scope.
-struct TWaitScope
-{
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-    TWaitScope(const TWaitScope &) = delete;
-    TWaitScope &operator=(const TWaitScope &) = delete;
-};
-
 // Closes DS, positions its provider with Method(Arg by reference, "", Mode) and opens it; DS is
 // the caller's to close.
 TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode);
