@@ -129,8 +129,11 @@ void ServerEngine::OpenDatabase()
             throw StartError(DamagedText(path));
         }
     }
-    if (sqlite3_db_readonly(fDb.Handle(), "main") == 1)
-        qCWarning(lcServer).noquote() << "database" << path << "is read-only: every change will be refused";
+    if (sqlite3_db_readonly(fDb.Handle(), "main") == 1) {
+        // Served as it is: reads work, every change is refused with its message.
+        qCWarning(lcServer).noquote() << "database" << path << "is read-only: its schema is not brought up to date and every change will be refused";
+        return;
+    }
     try {
         CreateSchema();
         if (fresh && fConfig.seedDemo)
