@@ -79,18 +79,19 @@ TEST(ServerLimits, DeadlinesCloseOnlyTheLateConnection)
 
 TEST(ServerLimits, SilentSessionExpiresAndItsUserMayLogInAgain)
 {
-    TestServer srv([](ServerConfig &c) { c.pingInterval = 300; });
+    TestServer srv([](ServerConfig &c) { c.pingInterval = 1000; });
     auto silent = Viewer(srv);
     auto talking = Admin(srv);
     QElapsedTimer t;
     t.start();
     // One session keeps calling within the interval, the other says nothing.
-    while (silent->dm.SConnection1.Connected() && t.elapsed() < 5000) {
-        EXPECT_EQ(talking->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    while (silent->dm.SConnection1.Connected() && t.elapsed() < 10000) {
+        const TestSession::Outcome o = talking->Call(QStringLiteral("IamLive"), {});
+        EXPECT_EQ(o.result.toInt(), 1) << o.text.toStdString();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
     EXPECT_FALSE(silent->dm.SConnection1.Connected());
-    EXPECT_GE(t.elapsed(), 800) << "closed before three intervals";
+    EXPECT_GE(t.elapsed(), 2800) << "closed before three intervals";
     EXPECT_TRUE(talking->dm.SConnection1.Connected());
     // Its user no longer counts as connected.
     auto again = Viewer(srv);
