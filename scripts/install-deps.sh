@@ -9,10 +9,10 @@ PKGS=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libfreexl-dev
-  libboost-dev libmuparser-dev
+  libboost-dev libmuparser-dev libshp-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
-  geographiclib-tools python3 python3-pyftpdlib
+  geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,4 +1,5 @@
 #include "model/ObjTypeParams.h"
+#include "styles/SchemObjectsStyle.h"
 
 std::function<int()> ActiveNetworkBaseHook;
 QVector<TSelObjects> SelObjects;
@@ -17,8 +18,9 @@ const std::array<TObjType, ObjTypesCount - 1> PaintOrder = {
     obSymbol};
 
 TObjTypeParams::TObjTypeParams(TObjType _OT, TElemClass _Class, TElemPassportClass _PassportClass)
-    : ObjType(_OT), ElemClass(_Class), PassportClass(_PassportClass)
+    : ObjType(_OT), ElemClass(_Class), PassportClass(_PassportClass), fontStyle(MakeOwned(new TSOTextStyle(0, 10, false)))
 {
+    fontStyle->MaxHeight = 15;
 }
 
 bool TObjTypeParams::AllowInNet(int _IdBase) const

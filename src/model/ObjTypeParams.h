@@ -111,6 +111,8 @@ public:
     // Owned; created by the layers above (MakeOwned in a unit that knows the class), none until
     // then.
     TOwnedPtr<TSchemObjectsArr> ObjectsArr{nullptr, nullptr};
+    // The caption style of the type: owned, created with the entry (colour 0, height 10, maximum
+    // height 15, not personal).
     TOwnedPtr<TSOTextStyle> fontStyle{nullptr, nullptr};
     bool has_Cap = false;
     bool has_Hint = false;

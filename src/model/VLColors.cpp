@@ -443,10 +443,8 @@ void SaveColorsParams()
     ds.Edit();
     ds.FieldByName(kColorsField).SetAsString(text);
     ds.Post();
-    const int errors = ds.ApplyUpdates(-1);
+    ApplyUpdatesOrShow(ds, QStringLiteral("Ошибка при записи настроек цветов!"));
     ds.Close();
-    if (errors > 0)
-        ShowMessage(QStringLiteral("Ошибка при записи настроек цветов!"));
 }
 
 const std::array<TElemColors, 39> ElemColorsMap = {{

@@ -199,6 +199,24 @@ TEST_F(ColorsServer, RoundTripThroughTheUsersRow)
     EXPECT_EQ(lines.text.size(), 1);
 }
 
+// A save the server refuses is reported once, with the colours' own message.
+TEST_F(ColorsServer, RefusedSaveIsReportedOnce)
+{
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec(QStringLiteral("CREATE TRIGGER refuse_colors BEFORE UPDATE OF ColorsParams ON Users BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    QStringList general;
+    auto saved = std::exchange(TClientDataSet::ApplyErrorReporter,
+                               [&general](const TClientDataSet &, int, const QStringList &) { general << QStringLiteral("общий отчёт"); });
+    FillColorsTable();
+    ColorsTable[cgBuild].ColorsArr[1].Color = 0x123456;
+    SaveColorsParams();
+    TClientDataSet::ApplyErrorReporter = std::move(saved);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка при записи настроек цветов!")});
+    EXPECT_TRUE(general.isEmpty());
+    EXPECT_TRUE(StoredText().isEmpty());
+}
+
 TEST(VLColorsSchema, RepeatedSchemaKeepsTheColumn)
 {
     QTemporaryDir dir;

@@ -63,8 +63,7 @@ void TEditSCCatForm::btnOkClick()
         ds.FieldByName(QStringLiteral("Caption")).SetAsString(edCaption->text());
         ds.FieldByName(QStringLiteral("IsVisible")).SetAsBoolean(cbVisible->isChecked());
         ds.Post();
-        if (ds.ApplyUpdates(-1) > 0)
-            ShowMessage(QStringLiteral("Ошибка сохранения!"));
+        ApplyUpdatesOrShow(ds, QStringLiteral("Ошибка сохранения!"));
     });
     if (ok)
         accept();

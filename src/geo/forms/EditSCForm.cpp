@@ -158,8 +158,7 @@ void TEditSCForm::btnOkClick()
         f("UseAffine").SetAsBoolean(cbUseAffine->isChecked());
         f("AffineParams").SetAsString(QString::fromUtf8(QJsonDocument(aff).toJson(QJsonDocument::Compact)));
         ds.Post();
-        if (ds.ApplyUpdates(-1) > 0)
-            ShowMessage(QStringLiteral("Ошибка сохранения!"));
+        ApplyUpdatesOrShow(ds, QStringLiteral("Ошибка сохранения!"));
     });
     if (ok)
         accept();

@@ -84,16 +84,8 @@ struct SCForms : ::testing::Test
         AccRules.clear();
         IsBaseObject = true;
     }
-    QVariant Scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QVariant v;
-        srv.Run([&](ServerEngine &e) { v = e.Db().Scalar(sql, params); });
-        return v;
-    }
-    void Exec(const QString &sql, const QVariantList &params = {})
-    {
-        srv.Run([&](ServerEngine &e) { e.Db().Exec(sql, params); });
-    }
+    QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+    void Exec(const QString &sql, const QVariantList &params = {}) { srv.Exec(sql, params); }
     static QStringList Captions(const QListWidget *l)
     {
         QStringList r;
@@ -668,4 +660,32 @@ TEST_F(SCForms, ServerRefusesMalformedRequests)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoordCats WHERE Caption = ''")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Caption FROM SysCoords WHERE Id = ?"), {sys.Id}).toString(), QStringLiteral("Новая местная"));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A save the server refuses is reported once, with the editors' own message, and the editor
+// still closes with OK.
+TEST_F(SCForms, RefusedSaveIsReportedOnce)
+{
+    Exec(QStringLiteral("CREATE TRIGGER refuse_cats BEFORE UPDATE ON SysCoordCats BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Exec(QStringLiteral("CREATE TRIGGER refuse_systems BEFORE UPDATE ON SysCoords BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QStringList general;
+    auto saved = std::exchange(TClientDataSet::ApplyErrorReporter,
+                               [&general](const TClientDataSet &, int, const QStringList &) { general << QStringLiteral("общий отчёт"); });
+    TEditSCCatForm cat;
+    cat.Id = 1;
+    cat.edCaption->setText(QStringLiteral("Не сохранится"));
+    cat.btnOkClick();
+    EXPECT_EQ(cat.result(), QDialog::Accepted);
+    TEditSCForm sys;
+    sys.Id = 5;
+    sys.IdCat = 1;
+    sys.edCaption->setText(QStringLiteral("Не сохранится"));
+    sys.cbLocal->setChecked(true);
+    sys.btnOkClick();
+    EXPECT_EQ(sys.result(), QDialog::Accepted);
+    TClientDataSet::ApplyErrorReporter = std::move(saved);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ошибка сохранения!"), QStringLiteral("Ошибка сохранения!")}));
+    EXPECT_TRUE(general.isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Caption = 'Не сохранится'")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoordCats WHERE Caption = 'Не сохранится'")).toInt(), 0);
 }

@@ -1,0 +1,262 @@
+#include "exchange/ExchangeIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QUuid>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcExchange, "velmor.exchange")
+
+namespace {
+
+// Characters 0x80..0xBF of windows-1251 (0x98 is unassigned).
+constexpr std::array<char16_t, 64> Cp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
+char EncodeCp1251(char16_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    if (c >= 0x0410 && c <= 0x044F)
+        return char(0xC0 + (c - 0x0410));
+    for (size_t i = 0; i < Cp1251High.size(); ++i)
+        if (Cp1251High[i] == c && c != 0xFFFD)
+            return char(0x80 + i);
+    return '?';
+}
+
+QByteArray NormaliseCodePage(QByteArray Name)
+{
+    Name = Name.trimmed().toUpper();
+    if (Name.isEmpty())
+        return "WINDOWS-1251";
+    if (Name.startsWith("LDID/")) {
+        bool ok = false;
+        const int ldid = Name.mid(5).toInt(&ok);
+        switch (ok ? ldid : -1) {
+        case 1: return "IBM437";
+        case 2: return "IBM850";
+        case 3: return "WINDOWS-1252";
+        case 38:
+        case 101: return "IBM866";
+        case 87: // the system's ANSI code page: ours is windows-1251
+        case 201: return "WINDOWS-1251";
+        default: return "WINDOWS-1251";
+        }
+    }
+    if (Name == "UTF-8" || Name == "UTF8" || Name == "65001")
+        return "UTF-8";
+    if (Name == "1251" || Name == "CP1251" || Name == "ANSI 1251" || Name == "WINDOWS-1251"
+        || Name == "WINDOWSCYRILLIC" || Name == "NEUTRAL")
+        return "WINDOWS-1251";
+    if (Name == "866" || Name == "CP866" || Name == "IBM866" || Name == "OEM 866")
+        return "IBM866";
+    if (Name == "1252" || Name == "CP1252" || Name == "WINDOWSLATIN1")
+        return "WINDOWS-1252";
+    if (Name == "KOI8R" || Name == "KOI8-R")
+        return "KOI8-R";
+    return Name;
+}
+
+} // namespace
+
+QByteArray ToCp1251(QStringView Text)
+{
+    QByteArray out;
+    out.resize(Text.size());
+    char *p = out.data();
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && QChar::isLowSurrogate(Text[i + 1].unicode())) {
+            // One character outside the basic plane: one "?".
+            ++i;
+            *p++ = '?';
+            continue;
+        }
+        *p++ = EncodeCp1251(c);
+    }
+    out.resize(p - out.data());
+    return out;
+}
+
+QString FromCp1251(QByteArrayView Bytes)
+{
+    QString out(Bytes.size(), Qt::Uninitialized);
+    QChar *p = out.data();
+    for (const char ch : Bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            *p++ = QChar(char16_t(b));
+        else if (b >= 0xC0)
+            *p++ = QChar(char16_t(0x0410 + (b - 0xC0)));
+        else
+            *p++ = QChar(Cp1251High[b - 0x80]);
+    }
+    return out;
+}
+
+TTextDecoder::TTextDecoder(const QByteArray &CodePage) : fCodePage(NormaliseCodePage(CodePage))
+{
+    fCp1251 = fCodePage == "WINDOWS-1251";
+    if (!fCp1251 && !QStringDecoder(fCodePage.constData()).isValid()) {
+        qCWarning(lcExchange) << "unknown code page" << CodePage << "- read as windows-1251";
+        fCodePage = "WINDOWS-1251";
+        fCp1251 = true;
+    }
+}
+
+QString TTextDecoder::Decode(QByteArrayView Bytes) const
+{
+    if (fCp1251)
+        return FromCp1251(Bytes);
+    QStringDecoder dec(fCodePage.constData(), QStringDecoder::Flag::Stateless);
+    return dec.decode(Bytes);
+}
+
+bool ReadWholeFile(const QString &FileName, QByteArray &Data, QString &Error, qint64 MaxBytes)
+{
+    QFile f(FileName);
+    if (!f.exists()) {
+        Error = QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(FileName));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcExchange) << "cannot open" << FileName << f.errorString();
+        Error = QStringLiteral("Не удалось открыть файл «%1».").arg(QDir::toNativeSeparators(FileName));
+        return false;
+    }
+    if (f.size() > MaxBytes) {
+        Error = QStringLiteral("Файл «%1» слишком велик.").arg(QDir::toNativeSeparators(FileName));
+        return false;
+    }
+    Data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        qCWarning(lcExchange) << "cannot read" << FileName << f.errorString();
+        Error = QStringLiteral("Не удалось прочитать файл «%1».").arg(QDir::toNativeSeparators(FileName));
+        return false;
+    }
+    return true;
+}
+
+TSideFiles::~TSideFiles()
+{
+    for (const TEntry &e : fFiles)
+        if (!e.Side.isEmpty())
+            QFile::remove(e.Side);
+}
+
+bool TSideFiles::Add(const QString &Target, QByteArrayView Data)
+{
+    const QFileInfo info(Target);
+    const QString side = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.')
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    QFile f(side);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcExchange) << "cannot create" << side << f.errorString();
+        fError = QStringLiteral("Не удалось создать файл «%1».").arg(QDir::toNativeSeparators(Target));
+        return false;
+    }
+    fFiles.push_back({Target, side});
+    if (f.write(Data.data(), Data.size()) != Data.size() || !f.flush()) {
+        qCWarning(lcExchange) << "cannot write" << side << f.errorString();
+        fError = QStringLiteral("Не удалось записать файл «%1».").arg(QDir::toNativeSeparators(Target));
+        return false;
+    }
+    return true;
+}
+
+bool TSideFiles::Commit()
+{
+    // Earlier files step aside first, so that a failure can put every one of them back.
+    std::vector<QString> backups(fFiles.size());
+    auto rollback = [&](size_t placed) {
+        for (size_t i = 0; i < placed; ++i)
+            QFile::remove(fFiles[i].Target);
+        for (size_t i = 0; i < fFiles.size(); ++i)
+            if (!backups[i].isEmpty())
+                QFile::rename(backups[i], fFiles[i].Target);
+    };
+    for (size_t i = 0; i < fFiles.size(); ++i) {
+        const QString &target = fFiles[i].Target;
+        if (!QFileInfo::exists(target))
+            continue;
+        const QString backup = fFiles[i].Side + QStringLiteral(".old");
+        if (!QFile::rename(target, backup)) {
+            qCWarning(lcExchange) << "cannot move aside" << target;
+            fError = QStringLiteral("Не удалось заменить файл «%1».").arg(QDir::toNativeSeparators(target));
+            rollback(0);
+            return false;
+        }
+        backups[i] = backup;
+    }
+    for (size_t i = 0; i < fFiles.size(); ++i) {
+        if (!QFile::rename(fFiles[i].Side, fFiles[i].Target)) {
+            qCWarning(lcExchange) << "cannot rename" << fFiles[i].Side << "to" << fFiles[i].Target;
+            fError = QStringLiteral("Не удалось записать файл «%1».").arg(QDir::toNativeSeparators(fFiles[i].Target));
+            rollback(i);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < fFiles.size(); ++i) {
+        fFiles[i].Side.clear();
+        if (!backups[i].isEmpty())
+            QFile::remove(backups[i]);
+    }
+    return true;
+}
+
+QString PathWithoutExtension(const QString &FileName)
+{
+    const qsizetype slash = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? FileName.left(dot) : FileName;
+}
+
+void AppendNumber(QByteArray &Out, double Value, int Precision)
+{
+    if (!std::isfinite(Value))
+        Value = 0;
+    if (Value == 0)
+        Value = 0; // no "-0"
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, Precision);
+    Out.append(buf, r.ptr - buf);
+}
+
+void AppendShortestNumber(QByteArray &Out, double Value)
+{
+    if (!std::isfinite(Value))
+        Value = 0;
+    if (Value == 0)
+        Value = 0;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+    Out.append(buf, r.ptr - buf);
+}
+
+bool ParseNumber(QByteArrayView Text, double &Value, qsizetype *Used)
+{
+    const char *b = Text.data();
+    const char *e = b + Text.size();
+    const char *p = b;
+    while (p < e && (*p == ' ' || *p == '\t'))
+        ++p;
+    if (p < e && *p == '+')
+        ++p;
+    if (p == e)
+        return false;
+    const auto r = std::from_chars(p, e, Value);
+    if (r.ec != std::errc() || !std::isfinite(Value))
+        return false;
+    if (Used)
+        *Used = r.ptr - b;
+    return true;
+}
