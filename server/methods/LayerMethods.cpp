@@ -1,6 +1,7 @@
 // The layer trees of the network objects and the layer templates: SchemLayers.
 #include "MethodRegistry.h"
 #include "ServerLog.h"
+#include "Synhro.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 
@@ -209,6 +210,16 @@ void LayerFromPreset(MethodContext &c, int idPreset)
 }
 
 } // namespace
+
+// The object's layers changed since a moment, a parent before its children.
+void SynhroLayers(MethodContext &c, const QString &since)
+{
+    c.Position(QStringLiteral("dspSynhro"),
+               QStringLiteral("SELECT %1 FROM SchemLayers t WHERE t.IdObject = ? AND t.WhenUpdated >= ? AND %2 "
+                              "ORDER BY (SELECT COUNT(*) FROM SchemLayerAncestors a WHERE a.Id = t.Id), t.WhenUpdated, t.Id")
+                   .arg(kRowFields, c.ObjectOpenSql(QStringLiteral("t.IdObject"))),
+               {c.Int(1), since});
+}
 
 void RegisterLayerMethods(MethodRegistry &r)
 {

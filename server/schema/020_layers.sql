@@ -49,12 +49,15 @@ BEGIN
   WHERE Id = NEW.Id;
 END;
 
--- Every change is stamped for the synchronisation of the other users.
-CREATE TRIGGER IF NOT EXISTS SchemLayersStampInsert AFTER INSERT ON SchemLayers
+-- Every change is stamped (UTC, as the synchronisation marks) for the other users' synchronisation.
+DROP TRIGGER IF EXISTS SchemLayersStampInsert;
+CREATE TRIGGER SchemLayersStampInsert AFTER INSERT ON SchemLayers
 BEGIN
-  UPDATE SchemLayers SET WhenUpdated = strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') WHERE Id = NEW.Id;
+  UPDATE SchemLayers SET WhenUpdated = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE Id = NEW.Id;
 END;
-CREATE TRIGGER IF NOT EXISTS SchemLayersStampUpdate AFTER UPDATE ON SchemLayers
+DROP TRIGGER IF EXISTS SchemLayersStampUpdate;
+CREATE TRIGGER SchemLayersStampUpdate AFTER UPDATE ON SchemLayers
 BEGIN
-  UPDATE SchemLayers SET WhenUpdated = strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') WHERE Id = NEW.Id;
+  UPDATE SchemLayers SET WhenUpdated = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE Id = NEW.Id;
 END;
+CREATE INDEX IF NOT EXISTS SchemLayersByUpdate ON SchemLayers (IdObject, WhenUpdated);

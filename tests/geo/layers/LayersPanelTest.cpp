@@ -603,3 +603,60 @@ TEST_F(LayersPanel, ABuiltTreeComesBackTheSameAfterARestart)
     EXPECT_EQ(m->TreeJSON(), json);
     EXPECT_TRUE(talk.Boxes.isEmpty());
 }
+
+TEST_F(LayersPanel, SynchronisationBringsAnotherUsersMovesAndNewLayers)
+{
+    TDM other;
+    LogInTestDM(other, srv.Port(), QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword));
+    auto call = [&](const QVariantList &args) { other.SConnection1.Call(QStringLiteral("SchemLayers"), args); };
+    auto moveUnder = [&](int id, int parent) {
+        TClientDataSet &ds = other.cdsDop;
+        ds.Close();
+        call({id, 0, QString(), 3});
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("IdFrom")).SetAsInteger(parent);
+        ds.Post();
+        EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+    };
+    m->Synhro();   // nothing changed since the login
+    EXPECT_EQ(Shape(m->RootLayer()), QStringLiteral("Котельная №1,Микрорайон Северный,Микрорайон Южный,Растровая подложка"));
+    Focus(3);
+
+    // the other user: a new layer with a child, a renamed and moved layer, and crosswise with us
+    call({2, 0, QString(), 1});
+    const int fresh = Scalar("SELECT MAX(Id) FROM SchemLayers").toInt();
+    call({fresh, 5, QString(), 1});
+    const int freshChild = Scalar("SELECT MAX(Id) FROM SchemLayers").toInt();
+    call({0, 0, R"({"layers":[{"Id":4,"Cap":"Растр переименован","Vis":false,"Lock":true,"Order":3}]})", 4});
+    moveUnder(4, 1);
+    L(1)->MoveTo(L(2));   // ours, not stored: the server keeps 1 at the top
+    m->FillTree();
+    moveUnder(2, 1);      // theirs: 2 under 1, which here would loop
+    // a row whose parent nobody has
+    Exec("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption) VALUES (90, 1, 999, 0, 'Сирота')");
+
+    m->Synhro();
+    EXPECT_EQ(Shape(m->RootLayer()), QStringLiteral("Микрорайон Северный(Котельная №1(Растр переименован),Новый слой элементов"
+                                                     "(Новый слой рельефа)),Микрорайон Южный"));
+    EXPECT_EQ(L(fresh)->ParentId(), 2);
+    EXPECT_EQ(L(freshChild)->tip(), ltRelief);
+    EXPECT_TRUE(L(4)->isLock());
+    EXPECT_EQ(L(90), nullptr);
+    ASSERT_EQ(talk.Lines.size(), 1);
+    EXPECT_TRUE(talk.Lines[0].contains(QStringLiteral("Микрорайон Северный"))) << talk.Lines[0].toStdString();
+    EXPECT_EQ(Tree().FocusedNode(), Node(3));
+    EXPECT_EQ(Tree().Text(Node(4), 0), QStringLiteral("Растр переименован"));
+
+    // a row that comes again changes nothing more
+    const QString shape = Shape(m->RootLayer());
+    m->Synhro();
+    EXPECT_EQ(Shape(m->RootLayer()), shape);
+    // layers deleted by others stay until the next load
+    call({3, 0, QString(), 5});
+    m->Synhro();
+    EXPECT_NE(L(3), nullptr);
+    m->Load();
+    EXPECT_EQ(L(3), nullptr);
+}
