@@ -106,8 +106,9 @@ TEST(LineStyles, DocumentAndWidths)
         SCOPED_TRACE(r.json);
         auto s = Style(r.json);
         ASSERT_EQ(s->LayersCount(), r.layers);
-        if (r.layers > 0)
+        if (r.layers > 0) {
             EXPECT_EQ(s->Layers[0]->ElementsCount(), r.elements);
+        }
         EXPECT_DOUBLE_EQ(s->Width, r.width);
     }
 
