@@ -88,12 +88,18 @@ void MethodRule::Validate(const QString &method) const
         check(a);
 }
 
-QString ProviderAccess::UpdatableColumn(const QString &name) const { return Find(fUpdatable, name); }
+QString ProviderAccess::UpdatableColumn(const QString &name) const { return Find(fUpdatable, Column(name)); }
 
 QString ProviderAccess::InsertableColumn(const QString &name) const
 {
-    QString c = Find(fUpdatable, name);
-    return c.isEmpty() ? Find(fInsertExtra, name) : c;
+    QString c = Find(fUpdatable, Column(name));
+    return c.isEmpty() ? Find(fInsertExtra, Column(name)) : c;
+}
+
+QString ProviderAccess::Column(const QString &field) const
+{
+    const auto it = fAliases.find(field.toLower());
+    return it == fAliases.end() ? field : it->second;
 }
 
 namespace rights {

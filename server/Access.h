@@ -109,6 +109,9 @@ public:
     // Inserts are taken; they may set the updatable columns and these.
     ProviderAccess Insert(const QStringList &extraColumns = {}) const { auto p = *this; p.fInserts = true; p.fInsertExtra = extraColumns; return p; }
     ProviderAccess Delete() const { auto p = *this; p.fDeletes = true; return p; }
+    // A field of the query that stands for a column of the table (as "Vis" for "IsVisible"): it
+    // may be set wherever the column may.
+    ProviderAccess Alias(const QString &field, const QString &column) const { auto p = *this; p.fAliases[field.toLower()] = column; return p; }
     // Changes need this access key at Edit level (deletes at Delete level), inside the contour
     // when one is given.
     ProviderAccess NeedKey(const char *key, int kontur = 0) const { auto p = *this; p.fKey = QString::fromLatin1(key); p.fKontur = kontur; return p; }
@@ -128,6 +131,8 @@ public:
 
 private:
     ProviderAccess() = default;
+    // The table column a field of the query stands for.
+    QString Column(const QString &field) const;
     QString fTable;
     QStringList fKeyFields{QStringLiteral("Id")};
     QStringList fUpdatable;
@@ -136,6 +141,7 @@ private:
     bool fDeletes = false;
     QString fKey;
     int fKontur = 0;
+    std::map<QString, QString> fAliases; // lower-case field -> column
 };
 
 // The checks themselves, against the session's role in the database.

@@ -36,6 +36,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterObjectMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
+    RegisterLayerMethods(r);
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
     if (testHooks)

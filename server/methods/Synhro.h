@@ -5,6 +5,8 @@
 
 using SynhroKindRows = void (*)(MethodContext &c, const QString &since);
 
+// Kind 1 (layers of the object): server/methods/LayerMethods.cpp.
+void SynhroLayers(MethodContext &c, const QString &since);
 // Kinds 2 (symbols), 3 (line styles), 4 (fill styles): server/methods/StyleMethods.cpp.
 void SynhroSymbols(MethodContext &c, const QString &since);
 void SynhroLineStyles(MethodContext &c, const QString &since);

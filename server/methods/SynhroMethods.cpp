@@ -16,6 +16,7 @@ struct SynhroKind
 
 // 0 elements, 1 layers, 2 symbols, 3 line styles, 4 fill styles.
 const SynhroKind kKinds[] = {
+    {1, MethodAccess::Object(1), SynhroLayers},
     {2, MethodAccess::LoggedIn(), SynhroSymbols},
     {3, MethodAccess::LoggedIn(), SynhroLineStyles},
     {4, MethodAccess::LoggedIn(), SynhroFillStyles},

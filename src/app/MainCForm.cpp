@@ -285,8 +285,9 @@ void TMainCForm::BuildLayout()
     NavigationPanel->setMinimumHeight(120);
     LayersPanel = new QWidget(FuncWindowsPanel);
     LayersPanel->setObjectName(QStringLiteral("LayersPanel"));
-    auto *layersCaption = new QLabel(QStringLiteral("Слои"), LayersPanel);
-    layersCaption->move(6, 2);
+    // filled by the layers panel at first show (its own header strip "Слои")
+    new QVBoxLayout(LayersPanel);
+    LayersPanel->layout()->setContentsMargins(0, 0, 0, 0);
     fv->addWidget(PropertiesPanel);
     fv->addWidget(BookMarksPanel);
     fv->addWidget(NavigationPanel);
@@ -590,10 +591,11 @@ void TMainCForm::FormCreate()
         if (MainCForm)
             MainCForm->Action(QStringLiteral("acMsgForm"))->setChecked(checked);
     };
-    SystemCoordServices.UpdateSchemWindows = [] {
+    MainServices.UpdateSchemWindows = [] {
         if (MainCForm)
             MainCForm->UpdateSchemWindows();
     };
+    SystemCoordServices.UpdateSchemWindows = MainServices.UpdateSchemWindows;
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();

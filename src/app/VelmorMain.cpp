@@ -1,6 +1,7 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "geo/layers/LayerServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
@@ -29,6 +30,7 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallLayerServices();
     InstallStyles([] {
         if (MainCForm)
             MainCForm->UpdateSchemWindows();

@@ -16,7 +16,7 @@ template <class TStyle>
 void ReloadStyle(TStyle &s)
 {
     TClientDataSet &ds = OpenLineStylesRows(s.Id, TStyle::OneMode);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     ds.First();
     if (!ds.Eof())
         s.LoadFromBase(ds);
@@ -77,7 +77,7 @@ void TStyleLibrary<TStyle>::Load()
     Clear();
     TWaitScope wait;
     TClientDataSet &ds = OpenLineStylesRows(0, TStyle::ListMode);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     for (ds.First(); !ds.Eof(); ds.Next()) {
         auto s = std::make_unique<TStyle>();
         s->LoadFromBase(ds);
@@ -89,7 +89,7 @@ template <class TStyle>
 void TStyleLibrary<TStyle>::Synhro()
 {
     TClientDataSet &ds = OpenSynhroRows(TStyle::SynhroKind);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     for (ds.First(); !ds.Eof(); ds.Next()) {
         TStyle *s = GetById(ds.FieldByName(QStringLiteral("Id")).AsInteger());
         if (!s)
@@ -105,7 +105,7 @@ TStyle *TStyleLibrary<TStyle>::AddStyle(int _Id)
         return s;
     TWaitScope wait;
     TClientDataSet &ds = OpenLineStylesRows(_Id, TStyle::OneMode);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     ds.First();
     if (ds.Eof())
         return nullptr;

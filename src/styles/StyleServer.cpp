@@ -8,7 +8,7 @@
 bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg, int NewMode, int OneMode,
                   const std::function<void(TClientDataSet &)> &Write)
 {
-    TDataSetCloser closer{OpenStyleRows(DS, Method, Id > 0 ? Id : NewArg, Id > 0 ? OneMode : NewMode)};
+    TCloseOnExit closer{OpenStyleRows(DS, Method, Id > 0 ? Id : NewArg, Id > 0 ? OneMode : NewMode)};
     DS.First();
     DS.Edit();
     Id = DS.FieldByName(QStringLiteral("Id")).AsInteger();

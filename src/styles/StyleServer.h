@@ -5,22 +5,6 @@
 #include <QString>
 #include <functional>
 
-// Closes a dataset when the scope ends, also on failure.
-struct TDataSetCloser
-{
-    TClientDataSet &ds;
-    ~TDataSetCloser() { ds.Close(); }
-};
-
-// The wait window for the scope.
-struct TWaitScope
-{
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-    TWaitScope(const TWaitScope &) = delete;
-    TWaitScope &operator=(const TWaitScope &) = delete;
-};
-
 // Runs a step; the text of its failure (server, connection, file), empty when it worked.
 QString StyleTry(const std::function<void()> &f);
 // Runs a window's step; a failure closes the wait window and shows its text. False when it

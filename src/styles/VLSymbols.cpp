@@ -307,7 +307,7 @@ bool TSymbol::SaveToDB(int _Tip)
 void TSymbol::Update()
 {
     TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), fId, 2);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     if (!ds.IsEmpty())
         LoadFromBase(ds);
 }
@@ -355,14 +355,14 @@ void TSymbolsManadger::Load()
     Symbols.clear();
     TWaitScope wait;
     TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), 0, 10);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     ReadRows(ds, false);
 }
 
 void TSymbolsManadger::Synhro()
 {
     TClientDataSet &ds = OpenSynhroRows(2);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     ReadRows(ds, true);
 }
 
@@ -402,7 +402,7 @@ TSymbol *TSymbolsManadger::GetByTypeAndId(int _OT, int _Id) const
 TSymbol *TSymbolsManadger::AddNew(int _Id)
 {
     TClientDataSet &ds = OpenStyleRows(DM->cdsSpisok, QStringLiteral("Symbols"), _Id, 2);
-    TDataSetCloser closer{ds};
+    TCloseOnExit closer{ds};
     if (ds.IsEmpty())
         return nullptr;
     auto s = std::make_unique<TSymbol>();

@@ -104,7 +104,7 @@ void TEditFillStyleForm::FormShow()
         const bool read = StyleGuarded([this] {
             TWaitScope wait;
             TClientDataSet &ds = OpenLineStylesRows(Id, TFillStyle::OneMode);
-            TDataSetCloser closer{ds};
+            TCloseOnExit closer{ds};
             ds.First();
             if (ds.Eof())
                 throw EDatabaseError(QStringLiteral("Стиль заливки %1 не найден").arg(Id));

@@ -362,7 +362,7 @@ void TEditLineStyleForm::FormShow()
         const bool read = StyleGuarded([this] {
             TWaitScope wait;
             TClientDataSet &ds = OpenLineStylesRows(Id, TLineStyle::OneMode);
-            TDataSetCloser closer{ds};
+            TCloseOnExit closer{ds};
             ds.First();
             if (ds.Eof())
                 throw EDatabaseError(QStringLiteral("Стиль линии %1 не найден").arg(Id));

@@ -60,7 +60,7 @@ void TStyleTileFrame::UpdateInfo(TClientDataSet *_DS)
 {
     if (!_DS) {
         TClientDataSet &ds = OpenLineStylesRows(Id, OneMode());
-        TDataSetCloser closer{ds};
+        TCloseOnExit closer{ds};
         ds.First();
         if (!ds.Eof())
             UpdateInfo(&ds);

@@ -74,7 +74,7 @@ void TStylesListForm::FillTiles()
         TWaitScope wait;
         StylesFlowPanel->Clear();
         TClientDataSet &ds = OpenLineStylesRows(0, ListMode());
-        TDataSetCloser closer{ds};
+        TCloseOnExit closer{ds};
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TStyleTileFrame *tile = NewTile();
             tile->OnActivating = [this] { DeactiveSymbols(); };
