@@ -39,8 +39,8 @@ void ServerSession::Drop(const char *why)
 {
     if (fClosing)
         return;
-    qCWarning(lcServer).noquote() << "connection from" << fPeer.toString() << (fUserId > 0 ? QStringLiteral("(user %1)").arg(fUserId) : QString())
-                                  << "closed:" << why;
+    const QString who = fUserId > 0 ? QStringLiteral("%1 (user %2)").arg(fPeer.toString()).arg(fUserId) : fPeer.toString();
+    qCWarning(lcServer).noquote() << "connection from" << who << "closed:" << why;
     fSocket->abort();
     Close();
 }

@@ -17,7 +17,8 @@ void SqlDb::Open(const QString &path)
         Close();
         throw SqlError(err, code);
     }
-    sqlite3_busy_timeout(fDb, 5000);
+    // Short: while another process holds the write lock, the waiting call holds up every session.
+    sqlite3_busy_timeout(fDb, 1000);
     Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
 }
 
