@@ -1,6 +1,6 @@
 // Line styles: the style document, widths across the line, and drawing checked by pixel probes at
 // positions computed from the digital line walk.
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "styles/LineStylesClasses.h"
 #include "platform/ClientDataSet.h"
 #include <QImage>
@@ -181,7 +181,7 @@ TEST(LineStyles, DefaultsAndRoundTrip)
 
 TEST(LineStyles, LoadFromBaseReportsUnreadableLayers)
 {
-    TMessageCapture msgs;
+    TUserTalk msgs;
     using vlproto::FieldType;
     TClientDataSet ds;
     ds.CreateDataSet({{"Id", FieldType::Integer}, {"Caption", FieldType::String}, {"Layers", FieldType::String}},

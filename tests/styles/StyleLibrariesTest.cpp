@@ -97,7 +97,7 @@ TEST_F(StyleLibraries, FillStyleSaveToBaseNewAndExisting)
     EXPECT_EQ(r.Image, s.Image);
 
     // a stored picture that does not decode: no picture, and a line naming the style
-    TMessageCapture msgs;
+    TUserTalk msgs;
     srv.Exec(QStringLiteral("UPDATE FillStyles SET Pic = X'424D0102' WHERE Id = ?"), {id});
     r.Update();
     EXPECT_TRUE(r.Image.isNull());

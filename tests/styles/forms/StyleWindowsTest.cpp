@@ -5,7 +5,6 @@
 #include "../../server/ServerTestKit.h"
 #include "shell/MainHooks.h"
 #include "styles/StylesInstall.h"
-#include "shell/dialogs/RequestForm.h"
 #include "styles/forms/ColorSwatch.h"
 #include "styles/forms/ScrollFlowPanel.h"
 #include "styles/forms/spr_FillStyles.h"
@@ -24,20 +23,6 @@
 #include <QToolButton>
 
 namespace {
-
-// An answer for the questions of the test.
-struct Answer
-{
-    explicit Answer(bool yes)
-    {
-        RequestHook = [this, yes](const QString &q, bool, bool) {
-            asked << q;
-            return yes;
-        };
-    }
-    ~Answer() { RequestHook = nullptr; }
-    QStringList asked;
-};
 
 struct StyleWindows : StylesServerTest
 {
@@ -147,13 +132,13 @@ TEST_F(StyleWindows, LineListShowsEveryStyleAndOneActiveTile)
 
     // nothing active or ticked: edit, delete and export do nothing
     const QByteArray before = DbChecksum(srv);
-    Answer yes(true);
+    TUserTalk talk;
     int folders = 0;
     f->ChooseFolder = [&] { ++folders; return dir.path(); };
     f->EditBtnClick();
     f->DelBtnClick();
     f->ExportBtnClick();
-    EXPECT_TRUE(yes.asked.isEmpty());
+    EXPECT_TRUE(talk.Questions.isEmpty());
     EXPECT_EQ(folders, 0);
     EXPECT_EQ(DbChecksum(srv), before);
     EXPECT_EQ(f->Tiles().size(), 3);
@@ -235,7 +220,7 @@ TEST_F(StyleWindows, RefusedSaveKeepsTheEditorOpen)
     auto f = Open<TLineStylesForm>();
     f->Tiles()[0]->PreviewImageClick();
     const QByteArray before = DbChecksum(srv);
-    TMessageCapture msgs;
+    TUserTalk msgs;
     int general = 0;
     auto saved = std::exchange(TClientDataSet::ApplyErrorReporter, [&](const TClientDataSet &, int, const QStringList &) { ++general; });
     bool stillOpen = false;
@@ -254,7 +239,7 @@ TEST_F(StyleWindows, RefusedSaveKeepsTheEditorOpen)
     TClientDataSet::ApplyErrorReporter = saved;
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(kept, QStringLiteral("Моя правка"));
-    EXPECT_EQ(msgs.Texts, QStringList{QStringLiteral("Ошибка сохранения!")});
+    EXPECT_EQ(msgs.Boxes, QStringList{QStringLiteral("Ошибка сохранения!")});
     EXPECT_EQ(general, 0);
     EXPECT_EQ(DbChecksum(srv), before);
     EXPECT_EQ(f->Tiles()[0]->CapLabel->text(), QStringLiteral("Пунктир"));
@@ -268,13 +253,11 @@ TEST_F(StyleWindows, DeleteExportAndImport)
     const int id = tile->Id;
     tile->PreviewImageClick();
     {
-        Answer no(false);
+        TUserTalk talk;
+        talk.Answers = {false, true};
         f->DelBtnClick();
-        EXPECT_EQ(no.asked, QStringList{QStringLiteral("Удаление текущей записи. Продолжить?")});
-    }
-    EXPECT_EQ(Count(QStringLiteral("LineStyles")), 3);
-    {
-        Answer yes(true);
+        EXPECT_EQ(talk.Questions, QStringList{QStringLiteral("Удаление текущей записи. Продолжить?")});
+        EXPECT_EQ(Count(QStringLiteral("LineStyles")), 3);
         f->DelBtnClick();
     }
     EXPECT_EQ(Count(QStringLiteral("LineStyles")), 2);
@@ -320,12 +303,12 @@ TEST_F(StyleWindows, ImportOfABadFileSaysWhichAndStoresNothing)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("\x02\x00\x00\x00", 4));
     file.close();
-    TMessageCapture msgs;
+    TUserTalk msgs;
     const QByteArray before = DbChecksum(srv);
     f->ChooseFiles = [&] { return QStringList{bad}; };
     f->ImportBtnClick();
-    ASSERT_EQ(msgs.Texts.size(), 1);
-    EXPECT_TRUE(msgs.Texts[0].contains(QStringLiteral("плохой.vlf"))) << msgs.Texts[0].toStdString();
+    ASSERT_EQ(msgs.Boxes.size(), 1);
+    EXPECT_TRUE(msgs.Boxes[0].contains(QStringLiteral("плохой.vlf"))) << msgs.Boxes[0].toStdString();
     EXPECT_EQ(DbChecksum(srv), before);
     EXPECT_EQ(FillStylesManadger.Styles.size(), 2u);
 }
@@ -475,7 +458,7 @@ TEST_F(StyleWindows, FillEditorPreviewAndBadPicture)
     e.UseFonCB->click();
     EXPECT_EQ(probe(), qRgb(255, 255, 255));
 
-    TMessageCapture msgs;
+    TUserTalk msgs;
     const QString bad = dir.filePath(QStringLiteral("не рисунок.bmp"));
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -483,8 +466,8 @@ TEST_F(StyleWindows, FillEditorPreviewAndBadPicture)
     file.close();
     e.ChooseBitmap = [&] { return bad; };
     e.FileBroseSB->click();
-    ASSERT_EQ(msgs.Texts.size(), 1);
-    EXPECT_TRUE(msgs.Texts[0].contains(QStringLiteral("не рисунок.bmp")));
+    ASSERT_EQ(msgs.Boxes.size(), 1);
+    EXPECT_TRUE(msgs.Boxes[0].contains(QStringLiteral("не рисунок.bmp")));
     EXPECT_EQ(e.FillStyle.Image, pattern);
 }
 
