@@ -6,7 +6,7 @@
 #include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
-#include <QApplication>
+#include "platform/Application.h"
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -142,7 +142,7 @@ BENCHMARK(BM_ForwardOnly)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

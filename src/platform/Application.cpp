@@ -17,6 +17,14 @@ void Report(const QString &text)
 }
 } // namespace
 
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Without TZ the C library looks the system time zone up on disk at every conversion of a
+    // local date-time; named, it is read once. An explicit TZ (even empty: UTC) stays.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     const QString general = QStringLiteral("Внутренняя ошибка программы. Операция не выполнена.");
