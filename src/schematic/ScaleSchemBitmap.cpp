@@ -11,6 +11,7 @@ TScaleBitmap::TScaleBitmap(TSchemViewParams *_ViewParams, TRepaintFunc _RepaintF
 {
     aTimer.setInterval(250);
     aTimer.setSingleShot(false);
+    aTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may end the gesture up to 5% early
     QObject::connect(&aTimer, &QTimer::timeout, [this] { TimerTimer(); });
 }
 

@@ -307,7 +307,7 @@ TEST_F(WheelZoom, TwoStepsAHundredMillisecondsApartRenderOnceAfterTheSecond)
     s->DoScale(TPoint{200, 150}, 250, 400, 300);
     WaitForRepaint(1);
     ASSERT_EQ(repaints.size(), 1);
-    EXPECT_GE(repaints[0] - second, 245);
+    EXPECT_GE(repaints[0] - second, 248);
     EXPECT_FALSE(s->InProcess);
     // no second render follows
     WaitForRepaint(2, 400);
