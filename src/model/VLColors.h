@@ -48,6 +48,8 @@ extern std::array<TColElement, ColorGroupsCount> ColorsTable;
 
 // Colour Item of a group; 0 for an item the group does not have.
 TColor GroupColor(ColorGroups Group, int Item);
+// Colour of a group by its storage key ("WorkPlace"); Default when the group has no such key.
+TColor GroupColor(ColorGroups Group, const QString &LogName, TColor Default);
 
 // The groups with their default colours.
 void FillColorsTable();
