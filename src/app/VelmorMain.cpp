@@ -6,6 +6,7 @@
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
 #include "styles/StylesInstall.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -15,7 +16,7 @@
 
 int VelmorMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)

@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "platform/Application.h"
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@ int main(int argc, char **argv)
     const QByteArray locale = qgetenv("VELMOR_TEST_LOCALE");
     QLocale::setDefault(locale.isEmpty() ? QLocale(QLocale::Russian, QLocale::Russia)
                                          : QLocale(QString::fromLatin1(locale)));
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Вельмор - Клиент"));
     ::testing::InitGoogleTest(&argc, argv);
+    // An exception that reaches the event loop fails the running test.
+    TApplication::UnhandledErrorHook = [](const QString &text) { ADD_FAILURE() << "unhandled error: " << text.toStdString(); };
     return RUN_ALL_TESTS();
 }
