@@ -1,4 +1,5 @@
 #include "model/ObjTypeParams.h"
+#include "model/SchemObjectsArr.h"
 
 std::function<int()> ActiveNetworkBaseHook;
 QVector<TSelObjects> SelObjects;
@@ -17,8 +18,17 @@ const std::array<TObjType, ObjTypesCount - 1> PaintOrder = {
     obSymbol};
 
 TObjTypeParams::TObjTypeParams(TObjType _OT, TElemClass _Class, TElemPassportClass _PassportClass)
-    : ObjType(_OT), ElemClass(_Class), PassportClass(_PassportClass)
+    : ObjType(_OT), PassportClass(_PassportClass)
 {
+    SetElemClass(_Class);
+}
+
+void TObjTypeParams::SetElemClass(TElemClass _Class)
+{
+    ObjectsArr.reset();
+    ElemClass = _Class;
+    if (_Class)
+        ObjectsArr = MakeOwned(new TSchemObjectsArr(ObjType, _Class));
 }
 
 bool TObjTypeParams::AllowInNet(int _IdBase) const
