@@ -1,13 +1,17 @@
 // Evaluation speed of the formula library against muparser on the same formulas and inputs: a
 // thematic-map style formula with three field values, a cubic polynomial in product form, a chain
 // of eight comparisons joined by "and", and 100 different formulas taken in rotation. Field values
-// change before every evaluation; the texts are compiled once.
+// change before every evaluation; the texts are compiled once. Then the math library's functions
+// beside core functions of the same shape and the std:: call, and the parse manager's cached answer.
+#include "formula/NumberUtils.h"
+#include "formula/ParseManager.h"
 #include "formula/Parser.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
 #include <QCoreApplication>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -165,6 +169,99 @@ bool Agree(const char *name, std::vector<Formula> (*formulas)(), bool truthOnly)
     return true;
 }
 
+// A math parser with bound variables: x (a positive real), i (an integer) and v1 ... v8.
+struct MathFixture
+{
+    explicit MathFixture(const char *formula)
+    {
+        parser.AddVariable(QStringLiteral("x"), x);
+        parser.AddVariable(QStringLiteral("i"), i);
+        for (int k = 0; k < 8; ++k)
+            parser.AddVariable(QStringLiteral("v%1").arg(k + 1), v[k]);
+        parser.StringToScript(QString::fromLatin1(formula), script);
+    }
+    void Set(int64_t n)
+    {
+        x = 1.0 + static_cast<double>(n % 1000) * 0.001;
+        i = static_cast<int32_t>(n & 0xFFFF);
+        for (int k = 0; k < 8; ++k)
+            v[k] = x + k;
+    }
+    formula::TMathParser parser;
+    double x = 1;
+    int32_t i = 0;
+    double v[8] = {};
+    formula::TByteDynArray script;
+};
+
+// One formula evaluated with new variable values each time.
+void MathFormula(benchmark::State &state, const char *formula)
+{
+    MathFixture f(formula);
+    int64_t n = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        f.Set(n++);
+        sum += formula::ConvertValue(*f.parser.Execute(f.script), formula::vtDouble).Float64;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The same computation written in C++ on the same values, with the AVX registers' upper halves
+// cleared as the math library clears them (compiling the formula hashed strings).
+template <class Fn> void Reference(benchmark::State &state, Fn fn)
+{
+    MathFixture f("x");
+    int64_t n = 0;
+    double sum = 0;
+    formula::ZeroUpperRegisters();
+    for (auto _ : state) {
+        f.Set(n++);
+        benchmark::DoNotOptimize(f.x);
+        benchmark::DoNotOptimize(f.v);
+        sum += fn(f);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+double Mean8(const MathFixture &f)
+{
+    long double s = 0;
+    for (double e : f.v)
+        s += e;
+    return static_cast<double>(s / 8);
+}
+
+double Variance8(const MathFixture &f)
+{
+    const long double mean = Mean8(f);
+    long double t = 0;
+    for (double e : f.v)
+        t += (e - mean) * (e - mean);
+    return static_cast<double>(t / 7);
+}
+
+double Poly8(const MathFixture &f)
+{
+    long double r = 0;
+    for (int k = 7; k >= 1; --k)
+        r = r * f.v[0] + f.v[k];
+    return static_cast<double>(r);
+}
+
+// The parse manager answering a repeated text whose result it keeps.
+void ParseManagerCachedText(benchmark::State &state)
+{
+    formula::TMathParser parser;
+    formula::TParseManager manager;
+    manager.SetParser(&parser);
+    const QString text = QStringLiteral("Sqrt 2 * 10 + Pi");
+    double sum = 0;
+    for (auto _ : state)
+        sum += manager.AsDouble(text);
+    benchmark::DoNotOptimize(sum);
+}
+
 } // namespace
 
 BENCHMARK(Run<Library, IfFormula>)->Name("If/FormulaLibrary")->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
@@ -184,6 +281,33 @@ BENCHMARK(Run<MuLibrary, Comparisons>)
     ->Unit(benchmark::kNanosecond);
 BENCHMARK(Run<Library, Rotation>)->Name("Rotation/FormulaLibrary")->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
 BENCHMARK(Run<MuLibrary, Rotation>)->Name("Rotation/MuParser")->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
+
+// (a) A prefix function on a bound variable, beside the core prefix "not" and the std:: call.
+BENCHMARK_CAPTURE(MathFormula, BaselineNot, "not i");
+BENCHMARK_CAPTURE(MathFormula, Sin, "Sin x");
+BENCHMARK_CAPTURE(MathFormula, Sqrt, "Sqrt x");
+BENCHMARK_CAPTURE(MathFormula, Round, "Round x");
+BENCHMARK_CAPTURE(MathFormula, Ln, "Ln x");
+BENCHMARK_CAPTURE(Reference, StdSin, [](const MathFixture &f) { return std::sin(f.x); });
+BENCHMARK_CAPTURE(Reference, StdSinExtended, [](const MathFixture &f) {
+    return static_cast<double>(std::sin(static_cast<long double>(f.x)));
+});
+BENCHMARK_CAPTURE(Reference, StdSqrt, [](const MathFixture &f) { return std::sqrt(f.x); });
+BENCHMARK_CAPTURE(Reference, StdRound, [](const MathFixture &f) { return std::nearbyint(f.x); });
+BENCHMARK_CAPTURE(Reference, StdLn, [](const MathFixture &f) { return std::log(f.x); });
+
+// (b) List functions of eight bound values, beside "EnsureRange" of three and "Script" of eight.
+BENCHMARK_CAPTURE(MathFormula, BaselineEnsureRange3, "EnsureRange(x, 1, 2)");
+BENCHMARK_CAPTURE(MathFormula, BaselineScript8, "Script(v1, v2, v3, v4, v5, v6, v7, v8)");
+BENCHMARK_CAPTURE(MathFormula, Mean8, "Mean(v1, v2, v3, v4, v5, v6, v7, v8)");
+BENCHMARK_CAPTURE(MathFormula, Variance8, "Variance(v1, v2, v3, v4, v5, v6, v7, v8)");
+BENCHMARK_CAPTURE(MathFormula, Poly8, "Poly(v1, v2, v3, v4, v5, v6, v7, v8)");
+BENCHMARK_CAPTURE(Reference, CppMean8, Mean8);
+BENCHMARK_CAPTURE(Reference, CppVariance8, Variance8);
+BENCHMARK_CAPTURE(Reference, CppPoly8, Poly8);
+
+// (c) The parse manager's cached result of a repeated text.
+BENCHMARK(ParseManagerCachedText);
 
 int main(int argc, char **argv)
 {

@@ -52,6 +52,11 @@ QString MethodAccess::Describe() const
 
 MethodRule MethodRule::PerMode(int modeArg, std::initializer_list<Mode> modes)
 {
+    return PerMode(modeArg, std::vector<Mode>(modes));
+}
+
+MethodRule MethodRule::PerMode(int modeArg, const std::vector<Mode> &modes)
+{
     MethodRule r;
     r.fModeArg = modeArg;
     for (const Mode &m : modes) {
@@ -83,12 +88,18 @@ void MethodRule::Validate(const QString &method) const
         check(a);
 }
 
-QString ProviderAccess::UpdatableColumn(const QString &name) const { return Find(fUpdatable, name); }
+QString ProviderAccess::UpdatableColumn(const QString &name) const { return Find(fUpdatable, Column(name)); }
 
 QString ProviderAccess::InsertableColumn(const QString &name) const
 {
-    QString c = Find(fUpdatable, name);
-    return c.isEmpty() ? Find(fInsertExtra, name) : c;
+    QString c = Find(fUpdatable, Column(name));
+    return c.isEmpty() ? Find(fInsertExtra, Column(name)) : c;
+}
+
+QString ProviderAccess::Column(const QString &field) const
+{
+    const auto it = fAliases.find(field.toLower());
+    return it == fAliases.end() ? field : it->second;
 }
 
 namespace rights {

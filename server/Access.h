@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <vector>
 
 class ServerSession;
 
@@ -69,6 +70,8 @@ public:
     MethodRule(const MethodAccess &all) : fAll(all) {}
     struct Mode { int mode; MethodAccess access; };
     static MethodRule PerMode(int modeArg, std::initializer_list<Mode> modes);
+    // The same from a table built elsewhere (a method whose modes are the rows of a table).
+    static MethodRule PerMode(int modeArg, const std::vector<Mode> &modes);
 
     bool ByMode() const { return fModeArg >= 0; }
     int ModeArg() const { return fModeArg; }
@@ -106,6 +109,9 @@ public:
     // Inserts are taken; they may set the updatable columns and these.
     ProviderAccess Insert(const QStringList &extraColumns = {}) const { auto p = *this; p.fInserts = true; p.fInsertExtra = extraColumns; return p; }
     ProviderAccess Delete() const { auto p = *this; p.fDeletes = true; return p; }
+    // A field of the query that stands for a column of the table (as "Vis" for "IsVisible"): it
+    // may be set wherever the column may.
+    ProviderAccess Alias(const QString &field, const QString &column) const { auto p = *this; p.fAliases[field.toLower()] = column; return p; }
     // Changes need this access key at Edit level (deletes at Delete level), inside the contour
     // when one is given.
     ProviderAccess NeedKey(const char *key, int kontur = 0) const { auto p = *this; p.fKey = QString::fromLatin1(key); p.fKontur = kontur; return p; }
@@ -125,6 +131,8 @@ public:
 
 private:
     ProviderAccess() = default;
+    // The table column a field of the query stands for.
+    QString Column(const QString &field) const;
     QString fTable;
     QStringList fKeyFields{QStringLiteral("Id")};
     QStringList fUpdatable;
@@ -133,6 +141,7 @@ private:
     bool fDeletes = false;
     QString fKey;
     int fKontur = 0;
+    std::map<QString, QString> fAliases; // lower-case field -> column
 };
 
 // The checks themselves, against the session's role in the database.

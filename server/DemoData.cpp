@@ -26,8 +26,14 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 1, 1, ?)"),
                 {QDateTime::currentDateTime()});
         db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1), (1, 2)"));
+        // One element layer per contour, and a raster background kept hidden until it gets its pictures.
+        db.Exec(QStringLiteral("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
+                               "(1, 1, 0, 0, 'Котельная №1', 1, '{\"minS\":0,\"maxS\":0}', 0), "
+                               "(2, 1, 0, 0, 'Микрорайон Северный', 1, '{\"minS\":0,\"maxS\":0}', 1), "
+                               "(3, 1, 0, 0, 'Микрорайон Южный', 1, '{\"minS\":0,\"maxS\":0}', 2), "
+                               "(4, 1, 0, 2, 'Растровая подложка', 0, '{\"Rastrs\":[]}', 3)"));
         db.Exec(QStringLiteral("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption, IdLayer) VALUES "
-                               "(1, 1, 0, 'Котельная №1', 0), (2, 1, 1, 'Микрорайон Северный', 0), (3, 1, 1, 'Микрорайон Южный', 0)"));
+                               "(1, 1, 0, 'Котельная №1', 1), (2, 1, 1, 'Микрорайон Северный', 2), (3, 1, 1, 'Микрорайон Южный', 3)"));
         db.Exec(QStringLiteral("INSERT INTO Tips (TipInfo) VALUES "
                                "('Двойной щелчок по элементу схемы открывает его паспорт.'),"
                                "('Колесо мыши меняет масштаб схемы, нажатое колесо сдвигает её.'),"
@@ -58,6 +64,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                 db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
         }
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
+        SeedStyleDemoData(db);
         db.Commit();
     } catch (...) {
         db.Rollback();

@@ -4,3 +4,5 @@ class SqlDb;
 struct ServerConfig;
 
 void SeedDemoData(SqlDb &db, const ServerConfig &config);
+// Symbols, line styles and fill styles of the demo (server/StyleDemoData.cpp).
+void SeedStyleDemoData(SqlDb &db);

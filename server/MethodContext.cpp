@@ -90,6 +90,17 @@ QString MethodContext::ObjectOpenSql(const QString &objectIdExpr) const
         .arg(fSession.RoleId());
 }
 
+int MethodContext::SessionObject()
+{
+    const QVariant obj = Db().Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {fSession.UserId()});
+    if (obj.isNull() || obj.toInt() <= 0)
+        throw MethodError(QStringLiteral("Текущий объект не выбран"));
+    // The stored object id may predate a change of the role's rights.
+    if (!rights::ObjectOpen(fSession, obj.toInt()))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(obj.toInt()));
+    return obj.toInt();
+}
+
 void MethodContext::Callback(int operation, const QVariantList &args)
 {
     fSession.SendCallback(operation, args);

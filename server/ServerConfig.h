@@ -1,24 +1,40 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
-// Settings of the stand-in application server, read from its INI file (section [Server], [Demo]).
+// Settings of the stand-in application server, read from its INI file (sections [Server],
+// [Limits], [Demo]).
 struct ServerConfig
 {
     QString listenAddress = QStringLiteral("127.0.0.1");
-    quint16 port = 211;
+    quint16 port = 211;              // 0: any free port (see --port-file)
     QString databasePath = QStringLiteral("vlserver.db");
     int clientVersion = 10;          // the value a client passes as the tenth Login argument
-    int pingInterval = 40000;        // keep-alive interval given to clients, ms
+    int pingInterval = 40000;        // keep-alive interval given to clients, ms; a logged-in session
+                                     // silent for three of them is closed
     bool dynamicLoad = false;
     bool allKontursAccess = true;
     bool baseEditAllowed = true;
     bool testHooks = false;          // enables the test-only methods
+
+    // [Limits]: going past one closes that connection only, with a line in the log.
+    int greetingTimeoutMs = 10000;   // from connecting to a whole greeting
+    int frameTimeoutMs = 30000;      // from the first byte of a frame to its last
+    int maxConnections = 512;
+    int maxConnectionsPerAddress = 128;
+    qint64 maxSessionBuffer = 96ll << 20;   // bytes read or queued and not yet handled, per session
+    qint64 maxTotalBuffer = 512ll << 20;    // the same over all sessions
+
     QString demoUser = QStringLiteral("demo");
-    QString demoPassword;            // seeds the demo account's hash on first start; never logged
+    QString demoPassword;            // seeds the demo account's hash; never logged
     QString viewerUser = QStringLiteral("viewer");   // demo user of the read-only role
     QString viewerPassword;          // seeds its hash; empty: the viewer cannot log in
     bool seedDemo = true;
 
-    // Reads the file; missing keys keep their defaults. False with a text when the file is unreadable.
+    // Reads the file; missing keys keep their defaults. False with a Russian text naming the file,
+    // key and value when the file is unreadable or a value is not valid.
     bool Load(const QString &fileName, QString *error);
+    // A port given as text (command line or settings): a number from min to 65535, else false
+    // with the reason.
+    static bool ParsePort(const QString &text, int min, quint16 &port, QString *error);
 };

@@ -2,48 +2,140 @@
 #include "DemoData.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcServer, "vlserver")
 
 namespace {
-constexpr int kPbkdf2Iterations = 20000;
 
-QByteArray DeriveKey(const QString &password, const QByteArray &salt, int iterations)
+QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The database and its -wal/-shm files are readable by their owner only.
+void OwnerOnly(const QString &path)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(f))
+            continue;
+        const QFileDevice::Permissions p = QFile::permissions(f);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (p & others) {
+            if (QFile::setPermissions(f, p & ~others))
+                qCInfo(lcServer).noquote() << "access to" << f << "limited to its owner";
+            else
+                qCWarning(lcServer).noquote() << "could not limit access to" << f << "to its owner";
+        }
+    }
 }
+
+QString ListenErrorText(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::AddressInUseError: return QStringLiteral("адрес и порт уже заняты другой программой");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("нет прав на этот порт (порты до 1024 доступны только администратору)");
+    case QAbstractSocket::SocketAddressNotAvailableError: return QStringLiteral("адрес не принадлежит этому компьютеру");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов");
+    default: return QStringLiteral("ошибка сети");
+    }
+}
+
 } // namespace
 
-ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent) : QObject(parent), fConfig(config)
+ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
+    : QObject(parent), fConfig(config), fLogins(std::make_unique<LoginGate>(fDb))
 {
+    fClock.start();
     RegisterAllMethods(fMethods, fConfig.testHooks);
+    fServer.setMaxPendingConnections(64);
     connect(&fServer, &QTcpServer::newConnection, this, &ServerEngine::OnNewConnection);
+    // Deadlines are looked at several times within the shortest of them.
+    const int shortest = std::min({fConfig.greetingTimeoutMs, fConfig.frameTimeoutMs, 3 * fConfig.pingInterval});
+    fDeadlines.setInterval(qBound(20, shortest / 5, 1000));
+    connect(&fDeadlines, &QTimer::timeout, this, &ServerEngine::CheckDeadlines);
 }
 
 ServerEngine::~ServerEngine() { Stop(); }
 
 void ServerEngine::Start()
 {
-    const bool fresh = !QFile::exists(fConfig.databasePath);
-    fDb.Open(fConfig.databasePath);
-    CreateSchema();
-    if (fresh && fConfig.seedDemo)
-        SeedDemo();
+    OpenDatabase();
     QHostAddress address;
     if (!address.setAddress(fConfig.listenAddress))
-        throw SqlError(QStringLiteral("Неверный адрес для прослушивания: %1").arg(fConfig.listenAddress));
-    if (!fServer.listen(address, fConfig.port))
-        throw SqlError(QStringLiteral("Не удалось открыть порт %1: %2").arg(fConfig.port).arg(fServer.errorString()));
+        throw StartError(QStringLiteral("Неверный адрес для прослушивания (раздел [Server], ключ Address): \"%1\"").arg(fConfig.listenAddress));
+    if (!fServer.listen(address, fConfig.port)) {
+        qCWarning(lcServer).noquote() << "listen failed:" << fServer.errorString();
+        throw StartError(QStringLiteral("Не удалось открыть порт %1 на адресе %2: %3")
+                             .arg(fConfig.port).arg(fConfig.listenAddress, ListenErrorText(fServer.serverError())));
+    }
+    fDeadlines.start();
+}
+
+void ServerEngine::OpenDatabase()
+{
+    const QString path = fConfig.databasePath;
+    const QFileInfo info(path);
+    // An empty file (as left by a failed copy or a touch) is a new database too.
+    const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
+    if (fresh && fConfig.seedDemo && fConfig.demoPassword.isEmpty())
+        throw StartError(QStringLiteral("База данных %1 не создана: не задан пароль демонстрационного пользователя \"%2\" "
+                                        "(раздел [Demo], ключ Password файла настроек). Без пароля войти было бы невозможно.")
+                             .arg(Native(path), fConfig.demoUser));
+    if (fresh) {
+        if (info.exists())
+            qCInfo(lcServer).noquote() << "database file" << path << "is empty: a new database is made in it";
+        // Created for its owner only; SQLite gives its -wal and -shm files the same permissions.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw StartError(QStringLiteral("Не удалось создать файл базы данных %1: %2").arg(Native(path), f.errorString()));
+    } else {
+        OwnerOnly(path);
+    }
+    try {
+        fDb.Open(path);
+    } catch (const SqlError &e) {
+        throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(path), DbErrorText(e)));
+    }
+    if (!fresh) {
+        QString problem;
+        try {
+            SqlQuery q(fDb, QStringLiteral("PRAGMA quick_check"));
+            while (q.Next()) {
+                const QString line = q.Value(0).toString();
+                if (line != QLatin1String("ok") && problem.isEmpty())
+                    problem = line;
+            }
+        } catch (const SqlError &e) {
+            problem = e.Text();
+        }
+        if (!problem.isEmpty()) {
+            qCWarning(lcServer).noquote() << "quick_check of" << path << ":" << problem;
+            fDb.Close();
+            throw StartError(QStringLiteral("База данных %1 повреждена (не прошла проверку целостности): сервер не запущен. "
+                                            "Восстановите файл из резервной копии.").arg(Native(path)));
+        }
+    }
+    if (sqlite3_db_readonly(fDb.Handle(), "main") == 1)
+        qCWarning(lcServer).noquote() << "database" << path << "is read-only: every change will be refused";
+    try {
+        CreateSchema();
+        if (fresh && fConfig.seedDemo)
+            SeedDemo();
+    } catch (const SqlError &e) {
+        fDb.Close();
+        throw StartError(QStringLiteral("Не удалось подготовить базу данных %1: %2").arg(Native(path), DbErrorText(e)));
+    }
+    OwnerOnly(path);
+    SeedMissingPasswords();
 }
 
 void ServerEngine::Stop()
 {
+    fDeadlines.stop();
     fServer.close();
     // A deleted session takes itself out of fSessions: walk a copy.
     const QList<QPointer<ServerSession>> sessions = fSessions;
@@ -68,6 +160,20 @@ QList<ServerSession *> ServerEngine::Sessions() const
 void ServerEngine::OnNewConnection()
 {
     while (QTcpSocket *socket = fServer.nextPendingConnection()) {
+        const QHostAddress peer = socket->peerAddress();
+        int total = 0, fromPeer = 0;
+        for (ServerSession *s : Sessions())
+            if (!s->Closing()) {
+                ++total;
+                fromPeer += s->Peer().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
+            }
+        if (total >= fConfig.maxConnections || fromPeer >= fConfig.maxConnectionsPerAddress) {
+            qCWarning(lcServer).noquote() << "connection from" << peer.toString() << "refused:"
+                                          << (total >= fConfig.maxConnections ? "too many connections" : "too many connections from this address");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto *session = new ServerSession(*this, socket);
         fSessions << session;
         connect(session, &QObject::destroyed, this, [this] {
@@ -76,6 +182,13 @@ void ServerEngine::OnNewConnection()
         });
         Q_EMIT SessionCountChanged(int(fSessions.size()));
     }
+}
+
+void ServerEngine::CheckDeadlines()
+{
+    const qint64 now = Now();
+    for (ServerSession *s : Sessions())
+        s->CheckDeadlines(now);
 }
 
 int ServerEngine::SendCallback(int userId, int operation, const QVariantList &args)
@@ -119,37 +232,32 @@ void ServerEngine::SetPassword(int userId, const QString &password)
     for (auto &c : salt)
         c = char(QRandomGenerator::system()->bounded(256));
     fDb.Exec(QStringLiteral("UPDATE Users SET PwdSalt = ?, PwdHash = ?, PwdIterations = ? WHERE Id = ?"),
-             {salt, DeriveKey(password, salt, kPbkdf2Iterations), kPbkdf2Iterations, userId});
-}
-
-int ServerEngine::Authenticate(const QString &user, const QString &password)
-{
-    SqlQuery q(fDb, QStringLiteral("SELECT Id, PwdSalt, PwdHash, PwdIterations FROM Users WHERE Login = ? COLLATE NOCASE AND Blocked = 0"));
-    q.Bind(1, user);
-    if (!q.Next()) {
-        DeriveKey(password, QByteArray(16, 0), kPbkdf2Iterations); // same cost for unknown names
-        return 0;
-    }
-    const QByteArray salt = q.Value(1).toByteArray();
-    const QByteArray stored = q.Value(2).toByteArray();
-    const int iterations = q.Value(3).toInt();
-    if (stored.isEmpty() || iterations <= 0)
-        return 0;
-    const QByteArray given = DeriveKey(password, salt, iterations);
-    // Compare in constant time.
-    unsigned char diff = given.size() != stored.size();
-    for (qsizetype i = 0; i < qMin(given.size(), stored.size()); ++i)
-        diff |= (unsigned char)(given[i] ^ stored[i]);
-    return diff == 0 ? q.Value(0).toInt() : 0;
+             {salt, LoginGate::DeriveKey(password, salt, LoginGate::kIterations), LoginGate::kIterations, userId});
 }
 
 void ServerEngine::SeedDemo()
 {
     SeedDemoData(fDb, fConfig);
+}
+
+void ServerEngine::SeedMissingPasswords()
+{
+    // A demo account without a stored hash (a database made without a password) takes the one
+    // of the settings; a stored hash is never replaced from here.
     const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword}, {fConfig.viewerUser, fConfig.viewerPassword}};
     for (const auto &[login, password] : accounts) {
-        const int id = fDb.Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {login}).toInt();
-        if (id > 0 && !password.isEmpty())
-            SetPassword(id, password);
+        if (login.isEmpty() || password.isEmpty())
+            continue;
+        try {
+            const QVariant id = fDb.Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ? COLLATE NOCASE "
+                                                          "AND (PwdHash IS NULL OR length(PwdHash) = 0 OR PwdIterations <= 0)"),
+                                           {login});
+            if (id.isValid()) {
+                SetPassword(id.toInt(), password);
+                qCInfo(lcServer).noquote() << "password of" << login << "set from the settings";
+            }
+        } catch (const SqlError &e) {
+            qCWarning(lcServer).noquote() << "password of" << login << "not set:" << e.Text();
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "ServerSession.h"
+#include <QDateTime>
 #include "DeltaApply.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
@@ -6,24 +7,64 @@
 using namespace vlproto;
 
 ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
-    : QObject(&engine), fEngine(engine), fSocket(socket)
+    : QObject(&engine), fEngine(engine), fSocket(socket), fPeer(socket->peerAddress())
 {
     fSocket->setParent(this);
     fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(fSocket, &QTcpSocket::readyRead, this, &ServerSession::OnReadyRead);
     connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
+    connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::Account);
+    fLastHeard = fEngine.Now();
+    fDeadline = fLastHeard + fEngine.Config().greetingTimeoutMs;
 }
 
-ServerSession::~ServerSession() = default;
+ServerSession::~ServerSession()
+{
+    fEngine.AddBuffered(-fAccounted);
+}
 
 void ServerSession::Close()
 {
     if (fClosing)
         return;
     fClosing = true;
+    // From here the user no longer counts as connected.
+    fLoggedIn = false;
     fProviders.clear();
     fSocket->disconnectFromHost();
     deleteLater();
+}
+
+void ServerSession::Drop(const char *why)
+{
+    if (fClosing)
+        return;
+    qCWarning(lcServer).noquote() << "connection from" << fPeer.toString() << (fUserId > 0 ? QStringLiteral("(user %1)").arg(fUserId) : QString())
+                                  << "closed:" << why;
+    fSocket->abort();
+    Close();
+}
+
+// The session's share of the engine's buffered bytes: what it read and has not handled, and
+// what waits to be sent.
+void ServerSession::Account()
+{
+    const qint64 now = fClosing ? 0 : fDecoder.Buffered() + fSocket->bytesToWrite();
+    fEngine.AddBuffered(now - fAccounted);
+    fAccounted = now;
+}
+
+void ServerSession::CheckDeadlines(qint64 now)
+{
+    if (fClosing)
+        return;
+    const ServerConfig &cfg = fEngine.Config();
+    if (!fLoggedIn && fDeadline > 0 && now > fDeadline)
+        Drop(fHelloDone ? "no login in time" : "no greeting in time");
+    else if (fFrameStarted >= 0 && now - fFrameStarted > cfg.frameTimeoutMs)
+        Drop("a frame was not finished in time");
+    else if (fLoggedIn && now - fLastHeard > 3 * qint64(cfg.pingInterval))
+        Drop("silent for three keep-alive intervals");
 }
 
 Provider &ServerSession::GetProvider(const QString &name)
@@ -35,8 +76,16 @@ Provider &ServerSession::GetProvider(const QString &name)
 
 void ServerSession::Send(const QByteArray &payload)
 {
-    if (fSocket->state() == QAbstractSocket::ConnectedState)
-        fSocket->write(EncodeFrame(payload));
+    if (fClosing || fSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    fSocket->write(EncodeFrame(payload));
+    Account();
+    // A peer that does not read its answers is not given more memory than the others.
+    const ServerConfig &cfg = fEngine.Config();
+    if (fSocket->bytesToWrite() > cfg.maxSessionBuffer)
+        Drop("answers not read by the client");
+    else if (fEngine.Buffered() > cfg.maxTotalBuffer)
+        Drop("the server's buffers are full");
 }
 
 void ServerSession::Fault(quint32 id, const QString &text)
@@ -51,30 +100,65 @@ void ServerSession::SendCallback(int operation, const QVariantList &args)
     const quint32 id = fNextCallbackId++;
     fPendingCallbacks[id] = operation;
     Send(Encode(CallbackMsg{id, operation, args}));
-    fSocket->flush();
+    if (!fClosing)
+        fSocket->flush();
 }
 
 void ServerSession::OnReadyRead()
 {
+    if (fClosing)
+        return;
+    const ServerConfig &cfg = fEngine.Config();
+    const qint64 incoming = fSocket->bytesAvailable();
+    if (fDecoder.Buffered() + incoming > cfg.maxSessionBuffer) {
+        Drop("more unhandled data than a session may hold");
+        return;
+    }
+    if (fEngine.Buffered() + incoming > cfg.maxTotalBuffer) {
+        Drop("the server's buffers are full");
+        return;
+    }
     fDecoder.Append(fSocket->readAll());
     QByteArray payload;
-    while (!fClosing) {
-        const auto r = fDecoder.Next(payload);
-        if (r == FrameDecoder::Result::NeedMore)
-            return;
-        if (r == FrameDecoder::Result::Error) {
-            Close();
-            return;
+    try {
+        while (!fClosing) {
+            const auto r = fDecoder.Next(payload);
+            if (r == FrameDecoder::Result::NeedMore)
+                break;
+            if (r == FrameDecoder::Result::Error) {
+                Drop("a malformed or oversized frame");
+                return;
+            }
+            fFrameStarted = -1;
+            fLastHeard = fEngine.Now();
+            Handle(payload);
+            fLastHeard = fEngine.Now();
         }
-        Handle(payload);
+    } catch (const std::exception &e) {
+        // Nothing a client sends may end the server: this connection goes, the others stay.
+        qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+        Drop("the request could not be handled");
+        return;
     }
+    if (fClosing)
+        return;
+    if (fDecoder.Buffered() > 0 && fFrameStarted < 0)
+        fFrameStarted = fEngine.Now();
+    else if (fDecoder.Buffered() == 0)
+        fFrameStarted = -1;
+    Account();
 }
 
 void ServerSession::Handle(const QByteArray &payload)
 {
     const auto type = MsgType(PeekType(payload));
     if (!fHelloDone && type != MsgType::Hello) {
-        Close();
+        Drop("no greeting first");
+        return;
+    }
+    // Nothing else is taken while the greeting's password is being checked.
+    if (fHelloDone && fUserId <= 0) {
+        Drop("a request before the greeting was answered");
         return;
     }
     switch (type) {
@@ -83,7 +167,7 @@ void ServerSession::Handle(const QByteArray &payload)
     case MsgType::GetRecords: HandleGetRecords(payload); break;
     case MsgType::ApplyUpdates: HandleApplyUpdates(payload); break;
     case MsgType::CallbackResult: HandleCallbackResult(payload); break;
-    default: Close(); // a message the server never accepts, or garbage
+    default: Drop("an unknown message"); // a message the server never accepts, or garbage
     }
 }
 
@@ -91,20 +175,38 @@ void ServerSession::HandleHello(const QByteArray &payload)
 {
     HelloMsg m;
     if (fHelloDone || !Decode(payload, m)) {
-        Close();
+        Drop("a malformed greeting");
         return;
     }
     fHelloDone = true;
-    fUserId = fEngine.Authenticate(m.user, m.password);
-    if (fUserId <= 0) {
-        Send(Encode(WelcomeMsg{-1, QStringLiteral("Неверное имя пользователя или пароль")}));
+    // The password is checked off the event loop; the answer comes back here. The greeting's
+    // deadline waits meanwhile: a throttled answer is the server's delay, not the client's.
+    fDeadline = 0;
+    fEngine.Logins().Check(this, m.user, m.password, fPeer, [this](int userId, const QString &text) {
+        if (fClosing)
+            return;
+        if (userId > 0) {
+            try {
+                fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {userId}).toInt();
+                fUserId = userId;
+            } catch (const SqlError &e) {
+                Send(Encode(WelcomeMsg{-1, QStringLiteral("Сервер не может проверить пользователя: %1").arg(DbErrorText(e))}));
+                fSocket->flush();
+                Close();
+                return;
+            }
+            fDecoder.SetMaxFrame(kMaxFrameSize);
+            // Login must follow within the greeting time.
+            fDeadline = fEngine.Now() + fEngine.Config().greetingTimeoutMs;
+            fLastHeard = fEngine.Now();
+            Send(Encode(WelcomeMsg{1, QString()}));
+            return;
+        }
+        Send(Encode(WelcomeMsg{-1, text}));
         fSocket->flush();
         Close();
-        return;
-    }
-    fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {fUserId}).toInt();
-    fDecoder.SetMaxFrame(kMaxFrameSize);
-    Send(Encode(WelcomeMsg{1, QString()}));
+    });
+    m.password.fill(QLatin1Char(' '));
 }
 
 void ServerSession::HandleCall(const QByteArray &payload)
@@ -137,7 +239,8 @@ void ServerSession::HandleCall(const QByteArray &payload)
         fEngine.Db().Rollback();
         Fault(m.id, DbErrorText(e));
     } catch (const std::exception &e) {
-        Fault(m.id, QString::fromUtf8(e.what()));
+        qCWarning(lcServer).noquote() << "method" << entry->name << "failed:" << e.what();
+        Fault(m.id, QStringLiteral("Внутренняя ошибка сервера при выполнении метода \"%1\"").arg(entry->name));
     }
 }
 
@@ -225,4 +328,27 @@ void ServerSession::HandleCallbackResult(const QByteArray &payload)
         return;
     fEngine.RecordOutcome({fUserId, it->second, m.ok, m.error, m.args});
     fPendingCallbacks.erase(it);
+}
+
+void ServerSession::SetLoggedIn(bool v)
+{
+    fLoggedIn = v;
+    fSynhroMarks.clear();
+    fLoginMark = v ? ServerTimeMark() : QString();
+}
+
+QString ServerSession::SynhroMark(int kind) const
+{
+    const auto it = fSynhroMarks.find(kind);
+    return it != fSynhroMarks.end() ? it->second : fLoginMark;
+}
+
+void ServerSession::SetSynhroMark(int kind, const QString &mark)
+{
+    fSynhroMarks[kind] = mark;
+}
+
+QString ServerTimeMark()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }

@@ -1,8 +1,10 @@
 #pragma once
-// One client connection: authentication, method calls, providers and callbacks.
+// One client connection: authentication, method calls, providers and callbacks, with the
+// connection's limits (greeting and frame deadlines, silence, buffered bytes).
 #include "Provider.h"
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
+#include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
 #include <map>
@@ -21,15 +23,24 @@ public:
     int RoleId() const { return fRoleId; }
     bool Authenticated() const { return fUserId > 0; }
     bool LoggedIn() const { return fLoggedIn; }
-    void SetLoggedIn(bool v) { fLoggedIn = v; }
+    // Logging in also starts the synchronisation marks.
+    void SetLoggedIn(bool v);
+    // The moment (UTC, "yyyy-MM-dd HH:mm:ss.zzz", as the tables' WhenUpdated) from which the next
+    // Synhro of a kind answers the changed rows: the previous call of that kind, or the login.
+    QString SynhroMark(int kind) const;
+    void SetSynhroMark(int kind, const QString &mark);
     bool CallbackRegistered() const { return fCallback; }
     void SetCallbackRegistered(bool v) { fCallback = v; }
     int ResetFDCount() const { return fResetFD; }
     void CountResetFD() { ++fResetFD; }
+    bool Closing() const { return fClosing; }
+    QHostAddress Peer() const { return fPeer; }
 
     Provider &GetProvider(const QString &name);
     void SendCallback(int operation, const QVariantList &args);
     void Close();
+    // Closes the connection when it is past one of its deadlines.
+    void CheckDeadlines(qint64 now);
 
 private:
     // Frames are kept small until the peer has logged in.
@@ -43,9 +54,12 @@ private:
     void HandleCallbackResult(const QByteArray &payload);
     void Send(const QByteArray &payload);
     void Fault(quint32 id, const QString &text);
+    void Drop(const char *why);
+    void Account();
 
     ServerEngine &fEngine;
     QTcpSocket *fSocket;
+    QHostAddress fPeer;
     vlproto::FrameDecoder fDecoder{kMaxGreetingFrame};
     std::map<QString, Provider> fProviders;
     std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
@@ -57,4 +71,13 @@ private:
     bool fCallback = false;
     bool fClosing = false;
     int fResetFD = 0;
+    qint64 fDeadline = 0;        // to greet (before the greeting) or to log in (after it)
+    qint64 fFrameStarted = -1;   // when the unfinished frame began, -1: none
+    qint64 fLastHeard = 0;       // last frame from the client or reply to it
+    qint64 fAccounted = 0;       // bytes counted in the engine's total
+    QString fLoginMark;
+    std::map<int, QString> fSynhroMarks;
 };
+
+// The server's clock in the form of the tables' WhenUpdated.
+QString ServerTimeMark();

@@ -1,18 +1,85 @@
 // vlserver: the stand-in application server.
-//   vlserver [--config vlserver.ini] [--port N] [--database FILE] [--set-password USER]
+//   vlserver [--config vlserver.ini] [--port N] [--database FILE] [--port-file FILE] [--no-console]
+//   vlserver --set-password USER [--config ...] [--database FILE]   (the password is read from
+//                                                                    standard input)
 #include "AdminConsole.h"
 #include "ServerEngine.h"
+#include "ServerLog.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 #include <csignal>
 #include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+void Say(const QString &text) { std::cerr << text.toStdString() << std::endl; }
+
+// One line of standard input, without echo when it is a terminal.
+QString ReadSecretLine()
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << std::endl;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString text = QString::fromStdString(line);
+    std::fill(line.begin(), line.end(), ' ');
+    return text;
+}
+
+int SetPassword(ServerEngine &engine, const QString &user)
+{
+    std::cerr << "Новый пароль пользователя " << user.toStdString() << ": " << std::flush;
+    QString password = ReadSecretLine();
+    if (password.isEmpty()) {
+        Say(QStringLiteral("Пароль не изменён: пустой пароль не допускается"));
+        return 2;
+    }
+    try {
+        engine.OpenDatabase();
+        const QVariant id = engine.Db().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ? COLLATE NOCASE"), {user});
+        if (!id.isValid()) {
+            Say(QStringLiteral("Пользователь \"%1\" не найден в базе данных %2").arg(user, engine.Config().databasePath));
+            return 1;
+        }
+        engine.SetPassword(id.toInt(), password);
+    } catch (const SqlError &e) {
+        Say(QStringLiteral("Пароль не изменён: %1").arg(DbErrorText(e)));
+        return 1;
+    } catch (const StartError &e) {
+        Say(e.Text());
+        return 1;
+    }
+    password.fill(QLatin1Char(' '));
+    Say(QStringLiteral("Пароль пользователя \"%1\" изменён").arg(user));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // The database, its journal files and anything else written here are the owner's only.
+    umask(077);
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vlserver"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Сервер приложений \"Вельмор\" (учебная замена)"));
     parser.addHelpOption();
@@ -21,36 +88,49 @@ int main(int argc, char **argv)
     QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Файл базы данных."), QStringLiteral("file"));
     QCommandLineOption portFileOpt(QStringLiteral("port-file"), QStringLiteral("Записать занятый порт в файл."), QStringLiteral("file"));
     QCommandLineOption noConsoleOpt(QStringLiteral("no-console"), QStringLiteral("Не читать команды со стандартного ввода."));
-    parser.addOptions({configOpt, portOpt, dbOpt, portFileOpt, noConsoleOpt});
+    QCommandLineOption setPasswordOpt(QStringLiteral("set-password"),
+                                      QStringLiteral("Задать пароль пользователя (читается со стандартного ввода) и завершить работу."),
+                                      QStringLiteral("user"));
+    parser.addOptions({configOpt, portOpt, dbOpt, portFileOpt, noConsoleOpt, setPasswordOpt});
     parser.process(app);
 
     ServerConfig config;
     QString error;
-    if (QFileInfo::exists(parser.value(configOpt)) && !config.Load(parser.value(configOpt), &error)) {
-        std::cerr << error.toStdString() << std::endl;
+    const QString configFile = parser.value(configOpt);
+    if (QFileInfo::exists(configFile) || parser.isSet(configOpt)) {
+        if (!config.Load(configFile, &error)) {
+            Say(error);
+            return 2;
+        }
+    } else {
+        qCInfo(lcServer).noquote() << "no settings file" << configFile << ": the defaults are used";
+    }
+    if (parser.isSet(portOpt) && !ServerConfig::ParsePort(parser.value(portOpt), 0, config.port, &error)) {
+        Say(QStringLiteral("Неверное значение параметра --port: \"%1\" (%2)").arg(parser.value(portOpt), error));
         return 2;
     }
-    if (parser.isSet(portOpt))
-        config.port = quint16(parser.value(portOpt).toUInt());
     if (parser.isSet(dbOpt))
         config.databasePath = parser.value(dbOpt);
 
-    ServerEngine engine(config);
+    std::unique_ptr<ServerEngine> engine;
     try {
-        engine.Start();
+        engine = std::make_unique<ServerEngine>(config);
+        if (parser.isSet(setPasswordOpt))
+            return SetPassword(*engine, parser.value(setPasswordOpt));
+        engine->Start();
     } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
+        Say(QString::fromUtf8(e.what()));
         return 1;
     }
-    std::cout << "vlserver: " << config.listenAddress.toStdString() << ':' << engine.Port() << std::endl;
+    std::cout << "vlserver: " << config.listenAddress.toStdString() << ':' << engine->Port() << std::endl;
     if (parser.isSet(portFileOpt)) {
         QFile f(parser.value(portFileOpt));
         if (f.open(QIODevice::WriteOnly))
-            f.write(QByteArray::number(engine.Port()));
+            f.write(QByteArray::number(engine->Port()));
     }
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
-    AdminConsole console(engine);
+    AdminConsole console(*engine);
     if (!parser.isSet(noConsoleOpt))
         console.StartReadingStdin();
     return app.exec();

@@ -36,6 +36,9 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterObjectMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
+    RegisterLayerMethods(r);
+    RegisterStyleMethods(r);
+    RegisterSynhroMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

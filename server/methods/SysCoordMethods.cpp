@@ -39,13 +39,7 @@ void ReprojectObject(MethodContext &c, int idProj, const QString &paramsText)
     for (const char *key : {"M11", "M12", "M21", "M22", "dX", "dY", "MP"})
         if (!o.value(QLatin1String(key)).isDouble())
             throw MethodError(QStringLiteral("Параметр перепроецирования \"%1\" не задан").arg(QLatin1String(key)));
-    const QVariant obj = db.Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {c.Session().UserId()});
-    if (obj.isNull() || obj.toInt() <= 0)
-        throw MethodError(QStringLiteral("Текущий объект не выбран"));
-    // The stored object id may predate a change of the role's rights.
-    if (!rights::ObjectOpen(c.Session(), obj.toInt()))
-        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(obj.toInt()));
-    db.Exec(QStringLiteral("UPDATE Objects SET IdSC = ? WHERE Id = ?"), {idProj, obj.toInt()});
+    db.Exec(QStringLiteral("UPDATE Objects SET IdSC = ? WHERE Id = ?"), {idProj, c.SessionObject()});
 }
 
 } // namespace

@@ -37,11 +37,14 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcMain, "velmor.main", QtWarningMsg)
 
 TMainCForm *MainCForm = nullptr;
 
@@ -286,8 +289,9 @@ void TMainCForm::BuildLayout()
     NavigationPanel->setMinimumHeight(120);
     LayersPanel = new QWidget(FuncWindowsPanel);
     LayersPanel->setObjectName(QStringLiteral("LayersPanel"));
-    auto *layersCaption = new QLabel(QStringLiteral("Слои"), LayersPanel);
-    layersCaption->move(6, 2);
+    // filled by the layers panel at first show (its own header strip "Слои")
+    new QVBoxLayout(LayersPanel);
+    LayersPanel->layout()->setContentsMargins(0, 0, 0, 0);
     fv->addWidget(PropertiesPanel);
     fv->addWidget(BookMarksPanel);
     fv->addWidget(NavigationPanel);
@@ -528,16 +532,29 @@ void TMainCForm::FormCreate()
         const QString host = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()).trimmed();
         if (host.isEmpty()) {
             ShowMessage(QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто."));
-            throw EStopProgram{0};
+            throw EStopProgram{ExitBadSettings};
         }
-        const int port = ini.ReadInteger(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), 211);
+        // A port that is no port is named, not replaced by a default; a missing one is 211.
+        int port = 211;
+        const QString portText = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerPort"), QString()).trimmed();
+        if (!portText.isEmpty()) {
+            bool ok = false;
+            port = portText.toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                ShowMessage(QStringLiteral("Неверное значение параметра VLServerPort: \"%1\" (ожидается целое число от 1 до 65535).\n"
+                                           "Приложение будет закрыто.").arg(portText));
+                throw EStopProgram{ExitBadSettings};
+            }
+        }
         DB_Name = ini.ReadString(QStringLiteral("Connection"), QStringLiteral("DB_Name"), QString());
         if (DB_Name.trimmed().isEmpty()) {
             ShowMessage(QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!"));
-            throw EStopProgram{0};
+            throw EStopProgram{ExitBadSettings};
         }
         DM = new TDM();
         DM->SConnection1.Port = port;
+        // The socket's loss is noticed at once, not at the next keep-alive.
+        connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, [this] { ConnectionLost(); });
         ClearServerMsgs();
         // The callback interface is built into the client: the callback object always exists.
         fClient = std::make_unique<TClient>();
@@ -556,7 +573,7 @@ void TMainCForm::FormCreate()
             QFile f(StartOptions.passwordFile);
             if (!f.open(QIODevice::ReadOnly)) {
                 ShowMessage(QStringLiteral("Не удалось прочитать файл пароля %1").arg(StartOptions.passwordFile));
-                throw EStopProgram{1};
+                throw EStopProgram{ExitBadSettings};
             }
             password = QString::fromUtf8(f.readLine()).trimmed();
         } else if (!TLoginForm::Execute(user, password)) {
@@ -578,10 +595,11 @@ void TMainCForm::FormCreate()
         if (MainCForm)
             MainCForm->Action(QStringLiteral("acMsgForm"))->setChecked(checked);
     };
-    SystemCoordServices.UpdateSchemWindows = [] {
+    MainServices.UpdateSchemWindows = [] {
         if (MainCForm)
             MainCForm->UpdateSchemWindows();
     };
+    SystemCoordServices.UpdateSchemWindows = MainServices.UpdateSchemWindows;
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();
@@ -596,9 +614,10 @@ void TMainCForm::Connect(const QString &host, int port)
     DM->SConnection1.Port = port;
     try {
         DM->SConnection1.Open();
-    } catch (const EConnectionError &) {
+    } catch (const EConnectionError &e) {
+        qCWarning(lcMain).noquote() << "connection to" << host << port << "failed:" << e.Text();
         ShowMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
-        throw EStopProgram{0};
+        throw EStopProgram{ExitNoConnection};
     }
     DM->SetCallback(true);
     const int code = DM->Login(DB_Name, CurrUserId, CurrRoleId, AllKontursAccess, DynamicLoad, BaseEditAllowed, PingInterval);
@@ -612,7 +631,7 @@ void TMainCForm::Connect(const QString &host, int port)
     if (!text.isEmpty()) {
         ShowMessage(text);
         DM->SConnection1.Close();
-        throw EStopProgram{0};
+        throw EStopProgram{ExitLoginRefused};
     }
     PingTimer.setInterval(PingInterval > 0 ? PingInterval : 40000);
     PingTimer.start();
@@ -952,12 +971,18 @@ void TMainCForm::PingTimerTimer()
     try {
         DM->AppServer(QStringLiteral("IamLive"));
     } catch (const std::exception &) {
-        PingTimer.stop();
-        if (!fPingFailed) {
-            fPingFailed = true;
-            ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
-        }
+        ConnectionLost();
     }
+}
+
+void TMainCForm::ConnectionLost()
+{
+    PingTimer.stop();
+    // Once, and not for a connection this window closes itself.
+    if (fPingFailed || fClosing || fTerminated)
+        return;
+    fPingFailed = true;
+    ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
 }
 
 void TMainCForm::ShutDownTimerTimer()

@@ -61,6 +61,8 @@ public:
     bool FormCloseQuery();
 
     void PingTimerTimer();
+    // The connection broke (keep-alive failed or the socket closed): one message, no more pings.
+    void ConnectionLost();
     void ShutDownTimerTimer();
     void UpdateSchemTimerTimer();
 

@@ -1,14 +1,17 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "geo/layers/LayerServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <iostream>
 
 int VelmorMain(int argc, char **argv)
 {
@@ -27,11 +30,20 @@ int VelmorMain(int argc, char **argv)
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
     InstallSysCoordServices();
+    InstallLayerServices();
+    InstallStyles([] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    });
     InstallExchangeActions();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
     StartOptions.screenshot = parser.value(shotOpt);
+    // An unattended run (a picture, then quit) has nobody to press OK: its messages go to the
+    // standard error, and the exit code tells how the start went.
+    if (!StartOptions.screenshot.isEmpty())
+        MessageHook = [](const QString &text) { std::cerr << text.toStdString() << std::endl; };
     TClientDataSet::ApplyErrorReporter = [](const TClientDataSet &, int count, const QStringList &errors) {
         ShowMessage(QStringLiteral("Не удалось сохранить изменения: ошибок - %1\n%2").arg(count).arg(errors.mid(0, 5).join(QLatin1Char('\n'))));
     };

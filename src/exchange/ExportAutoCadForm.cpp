@@ -43,13 +43,6 @@ QToolButton *ListButton(QWidget *Owner, const char *Name, const char *Hint, QSty
     return b;
 }
 
-// Closes the wait window however the export ends.
-struct TWaitScope
-{
-    TWaitScope() { ShowWait(); }
-    ~TWaitScope() { HideWait(); }
-};
-
 } // namespace
 
 TExportAutoCadForm::TExportAutoCadForm(QWidget *parent) : QDialog(parent)

@@ -367,7 +367,7 @@ void TMI_Font::Read(const QString &Value)
     const QStringList items = ClauseItems(Value);
     if (items.isEmpty() || items[0].isEmpty())
         throw EMIFFormat{QStringLiteral("в описании шрифта нет имени.")};
-    name = Unquote(items[0]);
+    name = ReadQuotedText(items[0]);
     const int style = ClauseInt(items, 1, "шрифта");
     isBold = style == 1 || style == 3 || style == 5 || style == 7;
     isItalic = style == 2 || style == 3 || style == 6 || style == 7;
@@ -962,8 +962,7 @@ void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
     Mid.clear();
     Mif.append("Version " + QByteArray::number(Version));
     Eol(Mif);
-    Mif.append("Charset ");
-    QuotedText(Mif, Charset);
+    Mif.append("Charset \"WindowsCyrillic\""); // the text is always written in windows-1251
     Eol(Mif);
     Mif.append("Delimiter ");
     Mif.append('"');
@@ -1021,14 +1020,14 @@ void TMapInfoFile::ReadMif(const QByteArray &Mif, std::vector<int> &Records)
         SplitKeyword(line, key, rest);
         if (!inData) {
             if (key == "version") {
-                Version = int(LineNumbers(F, rest, 1, "версии").front());
+                Version = int(std::clamp(LineNumbers(F, rest, 1, "версии").front(), 0.0, 1e6));
             } else if (key == "charset") {
                 Charset = Unquote(F.Decode(rest));
                 F.Decoder = std::make_unique<TTextDecoder>(Charset.toLatin1());
             } else if (key == "delimiter") {
                 const QString d = Unquote(F.Decode(rest));
-                if (d.isEmpty())
-                    F.Fail(QStringLiteral("пустой разделитель."));
+                if (d.isEmpty() || d.contains(QLatin1Char('"')) || d.contains(QLatin1Char('\r')) || d.contains(QLatin1Char('\n')))
+                    F.Fail(QStringLiteral("недопустимый разделитель."));
                 Delimiter = d;
             } else if (key == "coordsys" || key == "bounds") {
                 const QByteArrayView src = key == "bounds" ? line : rest;
@@ -1116,8 +1115,9 @@ void TMapInfoFile::ReadMid(const QByteArray &Mid, const std::vector<int> &Record
             line.chop(1);
         QStringList values;
         qsizetype i = 0;
+        const bool blankDelimiter = delim.startsWith(' ');
         for (;;) {
-            while (i < line.size() && line[i] == ' ')
+            while (!blankDelimiter && i < line.size() && line[i] == ' ')
                 ++i;
             QByteArray value;
             if (i < line.size() && line[i] == '"') {
@@ -1138,7 +1138,7 @@ void TMapInfoFile::ReadMid(const QByteArray &Mid, const std::vector<int> &Record
                 }
                 if (!closed)
                     throw EMIFFormat{QStringLiteral("Строка %1 файла MID: не закрыта кавычка.").arg(lineNo)};
-                while (i < line.size() && line[i] == ' ')
+                while (!line.sliced(i).startsWith(delim) && i < line.size() && line[i] == ' ')
                     ++i;
                 if (i < line.size() && !line.sliced(i).startsWith(delim))
                     throw EMIFFormat{QStringLiteral("Строка %1 файла MID: после кавычки нет разделителя.").arg(lineNo)};

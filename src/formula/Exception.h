@@ -30,6 +30,7 @@ private:
 FORMULA_ERROR_CLASS(EConvertError, Exception)
 FORMULA_ERROR_CLASS(EDivByZero, Exception)
 FORMULA_ERROR_CLASS(EListError, Exception)
+FORMULA_ERROR_CLASS(EInvalidArgument, Exception)
 
 // Formats a message pattern with %s, %d, %u, %g, %x and indexed forms (%0:s); %% gives a percent
 // sign. Arguments are taken in order unless an index is given.

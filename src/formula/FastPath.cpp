@@ -1086,23 +1086,27 @@ public:
         FORMULA_NEXT;
     }
     Interpret: {
-        // Result slots the interpreter writes inside the item are copied as well.
-        struct TSync
         {
-            uint8_t *to;
-            const uint8_t *from;
-            int32_t count;
-            ~TSync() { std::memcpy(to, from, count); }
-        } sync{copy + i->Target, base + i->Target, i->End - i->Target};
-        TValue result;
-        {
-            TDepth depth(i->Depth);
-            int32_t position = i->Target;
-            p.CallFunction(base, position, base + i->Term, result, false, *V(i->A));
+            // Result slots the interpreter writes inside the item are copied as well, also when
+            // it throws. The block ends before the jump: no computed goto leaves a scope whose
+            // variables have destructors.
+            struct TSync
+            {
+                uint8_t *to;
+                const uint8_t *from;
+                int32_t count;
+                ~TSync() { std::memcpy(to, from, count); }
+            } sync{copy + i->Target, base + i->Target, i->End - i->Target};
+            TValue result;
+            {
+                TDepth depth(i->Depth);
+                int32_t position = i->Target;
+                p.CallFunction(base, position, base + i->Term, result, false, *V(i->A));
+            }
+            *VD(i) = result;
+            if (p.Generation() != generation)
+                throw TRestart{};
         }
-        *VD(i) = result;
-        if (p.Generation() != generation)
-            throw TRestart{};
         FORMULA_NEXT;
     }
     End:

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <memory>
@@ -180,6 +181,39 @@ bool IsValidFile(int32_t Index)
     TFiles &files = Files();
     std::lock_guard<std::mutex> guard(files.Lock);
     return Index >= 0 && Index < static_cast<int32_t>(files.Slots.size()) && files.Slots[Index];
+}
+
+bool ReadTextFile(const QString &FileName, const std::function<void(const QString &Line)> &OnLine)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+            line.chop(1);
+        OnLine(Decode(line));
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+bool WriteTextFile(const QString &FileName, const QStringList &Lines)
+{
+    if (FileName.isEmpty())
+        return false;
+    ForceFilePath(FileName);
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &line : Lines) {
+        QByteArray bytes = Encode(line);
+        bytes.append("\r\n", 2);
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
 }
 
 } // namespace formula

@@ -2,6 +2,8 @@
 // Table of text files shared by all threads; each thread works on its own current file.
 // Files are text in the 8-bit code page windows-1251 with lines ended by CR LF.
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <cstdint>
 
 namespace formula {
@@ -29,5 +31,12 @@ bool CloseFileAt(int32_t Index);
 void CloseAllFiles();
 bool IsValidFile(int32_t Index);
 bool ForceFilePath(const QString &FileName);
+
+// Whole-file forms in the same code page, outside the table: every line (without its line end)
+// goes to OnLine; false when the file does not exist or cannot be read.
+bool ReadTextFile(const QString &FileName, const std::function<void(const QString &Line)> &OnLine);
+// Writes the lines (folder created when missing) through a temporary file that replaces the old
+// one only when everything was written; false on any failure, the old file then unchanged.
+bool WriteTextFile(const QString &FileName, const QStringList &Lines);
 
 } // namespace formula

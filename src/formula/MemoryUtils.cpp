@@ -1,6 +1,8 @@
 #include "formula/MemoryUtils.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace formula {
@@ -166,10 +168,42 @@ bool IsDigits(const QString &Text)
     return true;
 }
 
-std::mt19937_64 &RandomEngine()
+namespace {
+
+std::atomic<uint32_t> gRandomState{static_cast<uint32_t>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count())};
+
+} // namespace
+
+uint32_t RandomSeed()
 {
-    static std::mt19937_64 engine{std::random_device{}()};
-    return engine;
+    return gRandomState.load(std::memory_order_relaxed);
+}
+
+void SetRandomSeed(uint32_t Seed)
+{
+    gRandomState.store(Seed, std::memory_order_relaxed);
+}
+
+uint32_t NextRandom()
+{
+    uint32_t state = gRandomState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state * 134775813u + 1u;
+    } while (!gRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return next;
+}
+
+uint32_t RandomInteger(uint32_t N)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(NextRandom()) * N) >> 32);
+}
+
+double RandomReal()
+{
+    return static_cast<double>(NextRandom()) * 0x1p-32;
 }
 
 } // namespace formula

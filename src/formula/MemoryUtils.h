@@ -3,7 +3,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace formula {
@@ -39,7 +38,17 @@ void QuickSortBy(void *Data, int32_t L, int32_t R, void *UserData, const TExchan
                  const TCompareCallback &Compare);
 bool IsDigits(const QString &Text);
 
-// The library's pseudo-random generator, seeded once per process.
-std::mt19937_64 &RandomEngine();
+// The library's pseudo-random generator: one process-wide 32-bit state, seeded from the clock at
+// start-up and advanced as S := S * 134775813 + 1 (mod 2^32), atomically, so parallel evaluations
+// share one sequence without losing steps.
+uint32_t RandomSeed();
+void SetRandomSeed(uint32_t Seed);
+// Advances the state and returns the new one.
+uint32_t NextRandom();
+// An integer from the upper 32 bits of the new state times N (both unsigned 32-bit): 0 <= r < N
+// for N above 0.
+uint32_t RandomInteger(uint32_t N);
+// A real in [0, 1): the new state times 2^-32.
+double RandomReal();
 
 } // namespace formula

@@ -1,5 +1,7 @@
 #include "formula/NotifyManager.h"
 
+#include "formula/Exception.h"
+
 namespace formula {
 
 TComponent::TComponent(QObject *AOwner) : QObject(AOwner) {}
@@ -20,6 +22,13 @@ void TComponent::BeginDestroy()
         kids.emplace_back(child);
     for (const QPointer<QObject> &child : kids)
         delete child.data();
+}
+
+void AssignError(const QString &Source, const QObject *Dest)
+{
+    throw EConvertError(FormatText(QStringLiteral("Cannot assign a %s to a %s"),
+                                   {Source, Dest ? QString::fromLatin1(Dest->metaObject()->className())
+                                                 : QStringLiteral("nil")}));
 }
 
 bool IsAlive(const QObject *Component)

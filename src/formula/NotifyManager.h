@@ -30,6 +30,9 @@ private:
     bool fDestroying = false;
 };
 
+// Raises EConvertError "Cannot assign a <Source> to a <Dest's class>" for a refused assignment.
+[[noreturn]] void AssignError(const QString &Source, const QObject *Dest);
+
 // True for a component that exists and is not being destroyed.
 bool IsAlive(const QObject *Component);
 

@@ -21,6 +21,27 @@ long double Tolerance(long double A, long double B, long double Eps)
 
 } // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+__attribute__((target("avx"))) void ZeroUpperAvx()
+{
+    __builtin_ia32_vzeroupper();
+}
+
+const bool kHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+
+} // namespace
+
+void ZeroUpperRegisters()
+{
+    if (kHasAvx)
+        ZeroUpperAvx();
+}
+#else
+void ZeroUpperRegisters() {}
+#endif
+
 void SetEpsilon(long double Value)
 {
     detail::Epsilon.store(static_cast<double>(Value), std::memory_order_relaxed);

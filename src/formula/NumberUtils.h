@@ -26,6 +26,11 @@ bool EpsilonGreaterOrEqual(long double A, long double B, long double Eps = 0);
 bool EpsilonLess(long double A, long double B, long double Eps = 0);
 bool EpsilonLessOrEqual(long double A, long double B, long double Eps = 0);
 
+// Clears the upper halves of the AVX registers where the processor has them. Some libraries leave
+// them in use (Qt's hashing of strings does); until they are cleared, every call into the AVX code
+// of the maths library costs about a hundred nanoseconds more. A single instruction.
+void ZeroUpperRegisters();
+
 // A bit set filled from the bits of an integer.
 class TBitManager
 {

@@ -1,7 +1,7 @@
 #include "formula/ParseMethod.h"
 
 #include "formula/NumberUtils.h"
-#include "formula/Parser.h"
+#include "formula/ParseManager.h"
 #include "formula/TextList.h"
 
 #include <QElapsedTimer>
@@ -585,14 +585,9 @@ TValue TMethod::ParseMethod(F f, T, P p)
     CheckParameterType(FParser, f, 0, true, p[0].TypeHandle);
     if (p.size() > 1)
         CheckParameterType(FParser, f, 1, false, p[1].TypeHandle);
-    const bool optimization =
-        p.size() > 1 && ConvertValue(p[1].Value, vtInteger).Signed32 == FParser->TrueValue();
-    const QString text = UndoubleQuotes(p[0].Text, f->Name, FParser->Bracket());
-    TByteDynArray script;
-    FParser->StringToScript(text, script);
-    if (optimization)
-        FParser->Optimize(script);
-    return *FParser->Execute(script.data());
+    TParseManager *manager = static_cast<TParser *>(FParser)->ParseManager();
+    manager->SetOptimization(p.size() > 1 && ConvertValue(p[1].Value, vtInteger).Signed32 == FParser->TrueValue());
+    return manager->AsValue(UndoubleQuotes(p[0].Text, f->Name, FParser->Bracket()));
 }
 
 TValue TMethod::TrueMethod(F, T)

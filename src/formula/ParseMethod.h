@@ -129,4 +129,125 @@ private:
     std::unique_ptr<TVariableContainer> FContainer;
 };
 
+// The code behind the names of the math parser. Guarded functions answer NaN outside their domain
+// while the parser's ExceptionTypes hold etZeroDivide.
+class TMathMethod : public TCustomMethod
+{
+public:
+    using TCustomMethod::TCustomMethod;
+
+    using P = const TParameterArray &;
+    using F = const TFunction *;
+    using T = const TType *;
+    using V = const TValue &;
+
+    virtual TValue DivMethod(F, T, V, V);
+    virtual TValue ModMethod(F, T, V, V);
+    virtual TValue DegreeMethod(F, T, V, V);
+    virtual TValue FactorialMethod(F, T, V);
+    virtual TValue SqrMethod(F, T, V);
+    virtual TValue SqrtMethod(F, T, V);
+    virtual TValue IntMethod(F, T, V);
+    virtual TValue RoundMethod(F, T, V);
+    virtual TValue RoundToMethod(F, T, P);
+    virtual TValue TruncMethod(F, T, V);
+    virtual TValue AbsMethod(F, T, V);
+    virtual TValue FracMethod(F, T, V);
+    virtual TValue LnMethod(F, T, V);
+    virtual TValue LgMethod(F, T, V);
+    virtual TValue LogMethod(F, T, V, V);
+    virtual TValue ExpMethod(F, T, V);
+    virtual TValue RandomMethod(F, T, V);
+    virtual TValue SinMethod(F, T, V);
+    virtual TValue ArcSinMethod(F, T, V);
+    virtual TValue SinHMethod(F, T, V);
+    virtual TValue ArcSinHMethod(F, T, V);
+    virtual TValue CosMethod(F, T, V);
+    virtual TValue ArcCosMethod(F, T, V);
+    virtual TValue CosHMethod(F, T, V);
+    virtual TValue ArcCosHMethod(F, T, V);
+    virtual TValue TanMethod(F, T, V);
+    virtual TValue ArcTanMethod(F, T, V);
+    virtual TValue TanHMethod(F, T, V);
+    virtual TValue ArcTanHMethod(F, T, V);
+    virtual TValue CoTanMethod(F, T, V);
+    virtual TValue ArcCoTanMethod(F, T, V);
+    virtual TValue CoTanHMethod(F, T, V);
+    virtual TValue ArcCoTanHMethod(F, T, V);
+    virtual TValue SecMethod(F, T, V);
+    virtual TValue ArcSecMethod(F, T, V);
+    virtual TValue SecHMethod(F, T, V);
+    virtual TValue ArcSecHMethod(F, T, V);
+    virtual TValue CscMethod(F, T, V);
+    virtual TValue ArcCscMethod(F, T, V);
+    virtual TValue CscHMethod(F, T, V);
+    virtual TValue ArcCscHMethod(F, T, V);
+    virtual TValue ArcTan2Method(F, T, P);
+    virtual TValue HypotMethod(F, T, P);
+    virtual TValue RadToDegMethod(F, T, V);
+    virtual TValue RadToGradMethod(F, T, V);
+    virtual TValue RadToCycleMethod(F, T, V);
+    virtual TValue DegToRadMethod(F, T, V);
+    virtual TValue DegToGradMethod(F, T, V);
+    virtual TValue DegToCycleMethod(F, T, V);
+    virtual TValue GradToRadMethod(F, T, V);
+    virtual TValue GradToDegMethod(F, T, V);
+    virtual TValue GradToCycleMethod(F, T, V);
+    virtual TValue CycleToRadMethod(F, T, V);
+    virtual TValue CycleToDegMethod(F, T, V);
+    virtual TValue CycleToGradMethod(F, T, V);
+    virtual TValue LnXP1Method(F, T, V);
+    virtual TValue Log10Method(F, T, V);
+    virtual TValue Log2Method(F, T, V);
+    virtual TValue IntPowerMethod(F, T, P);
+    virtual TValue PowerMethod(F, T, P);
+    virtual TValue LdexpMethod(F, T, P);
+    virtual TValue CeilMethod(F, T, V);
+    virtual TValue FloorMethod(F, T, V);
+    virtual TValue PolyMethod(F, T, P);
+    virtual TValue MeanMethod(F, T, P);
+    virtual TValue SumMethod(F, T, P);
+    virtual TValue SumIntMethod(F, T, P);
+    virtual TValue SumOfSquaresMethod(F, T, P);
+    virtual TValue MinValueMethod(F, T, P);
+    virtual TValue MinIntValueMethod(F, T, P);
+    virtual TValue MinMethod(F, T, P);
+    virtual TValue MaxValueMethod(F, T, P);
+    virtual TValue MaxIntValueMethod(F, T, P);
+    virtual TValue MaxMethod(F, T, P);
+    virtual TValue StdDevMethod(F, T, P);
+    virtual TValue PopnStdDevMethod(F, T, P);
+    virtual TValue VarianceMethod(F, T, P);
+    virtual TValue PopnVarianceMethod(F, T, P);
+    virtual TValue TotalVarianceMethod(F, T, P);
+    virtual TValue NormMethod(F, T, P);
+    virtual TValue RandGMethod(F, T, P);
+    virtual TValue RandomRangeMethod(F, T, P);
+    virtual TValue RandomFromMethod(F, T, P);
+    virtual TValue YearMethod(F, T);
+    virtual TValue MonthMethod(F, T);
+    virtual TValue DayMethod(F, T);
+    virtual TValue DayOfWeekMethod(F, T);
+    virtual TValue HourMethod(F, T);
+    virtual TValue MinuteMethod(F, T);
+    virtual TValue SecondMethod(F, T);
+    virtual TValue MSecondMethod(F, T);
+    virtual TValue TimeMethod(F, T);
+    virtual TValue DateMethod(F, T);
+    virtual TValue GetYearMethod(F, T, P);
+    virtual TValue GetMonthMethod(F, T, P);
+    virtual TValue GetDayMethod(F, T, P);
+    virtual TValue GetDayOfWeekMethod(F, T, P);
+    virtual TValue GetHourMethod(F, T, P);
+    virtual TValue GetMinuteMethod(F, T, P);
+    virtual TValue GetSecondMethod(F, T, P);
+    virtual TValue GetMSecondMethod(F, T, P);
+    virtual TValue EncodeTimeMethod(F, T, P);
+    virtual TValue EncodeDateMethod(F, T, P);
+    virtual TValue EncodeDateTimeMethod(F, T, P);
+
+protected:
+    bool Guarded() const;
+};
+
 } // namespace formula

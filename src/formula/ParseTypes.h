@@ -185,10 +185,12 @@ struct TFunctionData
 template <auto M> struct MethodThunk;
 template <class C, TValue (C::*M)(const TFunction *, const TType *)> struct MethodThunk<M>
 {
+    using Class = C;
     static TValue Call(void *s, const TFunction *f, const TType *t) { return (static_cast<C *>(s)->*M)(f, t); }
 };
 template <class C, TValue (C::*M)(const TFunction *, const TType *, const TValue &)> struct MethodThunk<M>
 {
+    using Class = C;
     static TValue Call(void *s, const TFunction *f, const TType *t, const TValue &v)
     {
         return (static_cast<C *>(s)->*M)(f, t, v);
@@ -197,6 +199,7 @@ template <class C, TValue (C::*M)(const TFunction *, const TType *, const TValue
 template <class C, TValue (C::*M)(const TFunction *, const TType *, const TValue &, const TValue &)>
 struct MethodThunk<M>
 {
+    using Class = C;
     static TValue Call(void *s, const TFunction *f, const TType *t, const TValue &l, const TValue &r)
     {
         return (static_cast<C *>(s)->*M)(f, t, l, r);
@@ -205,6 +208,7 @@ struct MethodThunk<M>
 template <class C, TValue (C::*M)(const TFunction *, const TType *, const TParameterArray &)>
 struct MethodThunk<M>
 {
+    using Class = C;
     static TValue Call(void *s, const TFunction *f, const TType *t, const TParameterArray &p)
     {
         return (static_cast<C *>(s)->*M)(f, t, p);

@@ -1,5 +1,7 @@
 #include "formula/Parser.h"
 
+#include "formula/ParseManager.h"
+
 #include <QLocale>
 #include <QThread>
 #include <typeinfo>
@@ -602,18 +604,6 @@ TValue TCustomParser::AsValue(const QString &Text)
     return *Execute(script.data());
 }
 
-uint8_t TCustomParser::AsByte(const QString &Text) { return ConvertValue(AsValue(Text), vtByte).Unsigned8; }
-int8_t TCustomParser::AsShortint(const QString &Text) { return ConvertValue(AsValue(Text), vtShortint).Signed8; }
-uint16_t TCustomParser::AsWord(const QString &Text) { return ConvertValue(AsValue(Text), vtWord).Unsigned16; }
-int16_t TCustomParser::AsSmallint(const QString &Text) { return ConvertValue(AsValue(Text), vtSmallint).Signed16; }
-uint32_t TCustomParser::AsLongword(const QString &Text) { return ConvertValue(AsValue(Text), vtLongword).Unsigned32; }
-int32_t TCustomParser::AsInteger(const QString &Text) { return ConvertValue(AsValue(Text), vtInteger).Signed32; }
-int64_t TCustomParser::AsInt64(const QString &Text) { return ConvertValue(AsValue(Text), vtInt64).Signed64; }
-float TCustomParser::AsSingle(const QString &Text) { return ConvertValue(AsValue(Text), vtSingle).Float32; }
-double TCustomParser::AsDouble(const QString &Text) { return ConvertValue(AsValue(Text), vtDouble).Float64; }
-long double TCustomParser::AsExtended(const QString &Text) { return AsDouble(Text); }
-bool TCustomParser::AsBoolean(const QString &Text) { return AsByte(Text) != 0; }
-intptr_t TCustomParser::AsPointer(const QString &Text) { return AsInteger(Text); }
 QString TCustomParser::AsString(const QString &Text) { return ValueToText(AsValue(Text), FDecimalSeparator); }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,6 +611,14 @@ QString TCustomParser::AsString(const QString &Text) { return ValueToText(AsValu
 
 TParser::TParser(QObject *AOwner) : TCustomParser(AOwner)
 {
+    auto *eventManager = new TEventManager(this);
+    eventManager->SetName(QStringLiteral("EventManager"));
+    eventManager->SetParser(this);
+    FEventManager = eventManager;
+    FParseManager = new TParseManager(this);
+    FParseManager->SetName(QStringLiteral("ParseManager"));
+    FParseManager->SetParser(this);
+
     BeginUpdate();
     Register(QStringLiteral("*"), FMultiplyHandle, Infix<&TMethod::MultiplyMethod>(), true, false, vtUnknown);
     Register(QStringLiteral("/"), FDivideHandle, Infix<&TMethod::DivideMethod>(), true, false, vtDouble);
@@ -677,7 +675,14 @@ TParser::TParser(QObject *AOwner) : TCustomParser(AOwner)
     FExceptionTypes = etZeroDivide;
 }
 
-TParser::~TParser() = default;
+TParser::~TParser()
+{
+    // Gone while the parser is whole: the event manager hands the parser's hook back.
+    delete FParseManager;
+    FParseManager = nullptr;
+    delete FEventManager;
+    FEventManager = nullptr;
+}
 
 bool TParser::FastPathAllowed() const
 {
@@ -686,9 +691,26 @@ bool TParser::FastPathAllowed() const
 
 void TParser::Notify(TNotifyType NotifyType, QObject *Component)
 {
-    if (NotifyAllowed(NotifyType) && NotifyType == ntCompile)
+    if (NotifyAllowed(NotifyType) && NotifyType == ntCompile) {
         ClearCaches();
+        // The parser's own parse manager listens to no event manager; its scripts may hold
+        // stale handles as well.
+        if (FParseManager)
+            FParseManager->ResetItems(FParseManager->Count());
+    }
     TCustomParser::Notify(NotifyType, Component);
+}
+
+void TParser::Connect(TCustomEventManager *AEventManager)
+{
+    if (!AEventManager)
+        return;
+    if (FEventManager && FEventManager != AEventManager) {
+        AEventManager->SetEventManager(FEventManager);
+    } else {
+        AEventManager->SetParser(this);
+        FEventManager = AEventManager;
+    }
 }
 
 } // namespace formula

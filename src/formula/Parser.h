@@ -18,6 +18,10 @@
 
 namespace formula {
 
+class TCustomEventManager;
+class TEventManager;
+class TParseManager;
+
 FORMULA_ERROR_CLASS(EValidatorError, Exception)
 
 enum TReserveType : uint8_t { rtName, rtText };
@@ -71,7 +75,7 @@ private:
     TParseCache *FCacheArray[4];
 };
 
-class TCustomParser : public TComponent
+class TCustomParser : public TComponent, public TValueReadings<TCustomParser>
 {
 public:
     explicit TCustomParser(QObject *AOwner = nullptr);
@@ -166,18 +170,6 @@ public:
                                    const TFunctionEvent &Event);
 
     TValue AsValue(const QString &Text);
-    uint8_t AsByte(const QString &Text);
-    int8_t AsShortint(const QString &Text);
-    uint16_t AsWord(const QString &Text);
-    int16_t AsSmallint(const QString &Text);
-    uint32_t AsLongword(const QString &Text);
-    int32_t AsInteger(const QString &Text);
-    int64_t AsInt64(const QString &Text);
-    float AsSingle(const QString &Text);
-    double AsDouble(const QString &Text);
-    long double AsExtended(const QString &Text);
-    bool AsBoolean(const QString &Text);
-    intptr_t AsPointer(const QString &Text);
     QString AsString(const QString &Text);
 
     // ---- properties
@@ -256,22 +248,36 @@ public:
 
 protected:
     void TablesChanged() { FGeneration.fetch_add(1, std::memory_order_acq_rel); }
-    template <auto M> TFunctionMethod Parameterless()
+    // Method records of built-ins: the code of member M run on Object (the parser's TMethod when
+    // not given).
+    template <auto M> using MethodClass = typename MethodThunk<M>::Class;
+    template <auto M> TFunctionMethod Parameterless(MethodClass<M> *Object)
     {
-        return MakeParameterlessMethod(&MethodThunk<M>::Call, FMethod.get());
+        return MakeParameterlessMethod(&MethodThunk<M>::Call, Object);
     }
-    template <auto M> TFunctionMethod Prefix()
+    template <auto M> TFunctionMethod Prefix(MethodClass<M> *Object)
     {
-        return MakeSingleParameterMethod(&MethodThunk<M>::Call, FMethod.get(), false, true);
+        return MakeSingleParameterMethod(&MethodThunk<M>::Call, Object, false, true);
     }
-    template <auto M> TFunctionMethod Postfix()
+    template <auto M> TFunctionMethod Postfix(MethodClass<M> *Object)
     {
-        return MakeSingleParameterMethod(&MethodThunk<M>::Call, FMethod.get(), true, false);
+        return MakeSingleParameterMethod(&MethodThunk<M>::Call, Object, true, false);
     }
-    template <auto M> TFunctionMethod Infix() { return MakeDoubleParameterMethod(&MethodThunk<M>::Call, FMethod.get()); }
+    template <auto M> TFunctionMethod Infix(MethodClass<M> *Object)
+    {
+        return MakeDoubleParameterMethod(&MethodThunk<M>::Call, Object);
+    }
+    template <auto M> TFunctionMethod List(MethodClass<M> *Object, TParameterKind Kind, int32_t Count)
+    {
+        return MakeArrayMethod(&MethodThunk<M>::Call, Object, Kind, Count);
+    }
+    template <auto M> TFunctionMethod Parameterless() { return Parameterless<M>(FMethod.get()); }
+    template <auto M> TFunctionMethod Prefix() { return Prefix<M>(FMethod.get()); }
+    template <auto M> TFunctionMethod Postfix() { return Postfix<M>(FMethod.get()); }
+    template <auto M> TFunctionMethod Infix() { return Infix<M>(FMethod.get()); }
     template <auto M> TFunctionMethod List(TParameterKind Kind, int32_t Count)
     {
-        return MakeArrayMethod(&MethodThunk<M>::Call, FMethod.get(), Kind, Count);
+        return List<M>(FMethod.get(), Kind, Count);
     }
     void Register(const QString &Name, int32_t &Handle, const TFunctionMethod &Method, bool Optimizable, bool Whole,
                   TValueType ReturnType);
@@ -339,6 +345,10 @@ public:
     ~TParser() override;
 
     void Notify(TNotifyType NotifyType, QObject *Component) override;
+    using TCustomParser::Connect;
+    // Connects AEventManager below the parser's own event manager; without one, AEventManager is
+    // given this parser and becomes its event manager. Nothing for null.
+    virtual void Connect(TCustomEventManager *AEventManager);
 
     // ---- compiling
     void StringToScript(const QString &Text, TByteDynArray &AScript) override;
@@ -366,6 +376,10 @@ public:
     // ---- properties
     TExceptionTypes ExceptionTypes() const { return FExceptionTypes; }
     void SetExceptionTypes(TExceptionTypes Value) { FExceptionTypes = Value; }
+    // The parser's own event manager ("EventManager") and parse manager ("ParseManager", used by
+    // "Parse"); both owned.
+    TCustomEventManager *EventManager() const { return FEventManager; }
+    TParseManager *ParseManager() const { return FParseManager; }
     TByteDynArray &Script() { return FScript; }
     const QString &Text() const { return FText; }
     void SetText(const QString &Value) { FText = Value; }
@@ -462,6 +476,8 @@ protected:
     virtual bool FastPathAllowed() const;
 
     TExceptionTypes FExceptionTypes = etZeroDivide;
+    TCustomEventManager *FEventManager = nullptr;
+    TParseManager *FParseManager = nullptr;
     TByteDynArray FScript;
     QString FText;
     bool FFastPath = true;
@@ -483,6 +499,41 @@ private:
     friend struct TCompileContext;
     friend struct TOptimizeContext;
     friend class TFastPath;
+};
+
+// The names of the math parser, in their registration order.
+enum TMathName : int32_t {
+    mnDiv, mnMod, mnDegree, mnFactorial, mnSqr, mnSqrt, mnInt, mnRound, mnRoundTo, mnTrunc, mnAbs, mnFrac, mnLn,
+    mnLg, mnLog, mnExp, mnRandom, mnSin, mnArcSin, mnSinh, mnArcSinh, mnCos, mnArcCos, mnCosh, mnArcCosh, mnTan,
+    mnArcTan, mnTanh, mnArcTanh, mnCotan, mnArcCotan, mnCotanh, mnArcCotanh, mnSec, mnArcSec, mnSech, mnSrcSech,
+    mnCsc, mnArcCsc, mnCsch, mnArcCsch, mnArcTan2, mnHypot, mnRadToDeg, mnRadToGrad, mnRadToCycle, mnDegToRad,
+    mnDegToGrad, mnDegToCycle, mnGradToRad, mnGradToDeg, mnGradToCycle, mnCycleToRad, mnCycleToDeg,
+    mnCycleToGrad, mnLnXP1, mnLog10, mnLog2, mnIntPower, mnPower, mnLdexp, mnCeil, mnFloor, mnPoly, mnMean,
+    mnSum, mnSumInt, mnSumOfSquares, mnMinValue, mnMinIntValue, mnMin, mnMaxValue, mnMaxIntValue, mnMax,
+    mnStdDev, mnPopnStdDev, mnVariance, mnPopnVariance, mnTotalVariance, mnNorm, mnRandG, mnRandomRange,
+    mnRandomFrom, mnYear, mnMonth, mnDay, mnDayOfWeek, mnHour, mnMinute, mnSecond, mnMSecond, mnTime, mnDate,
+    mnGetYear, mnGetMonth, mnGetDay, mnGetDayOfWeek, mnGetHour, mnGetMinute, mnGetSecond, mnGetMSecond,
+    mnEncodeTime, mnEncodeDate, mnEncodeDateTime, mnCount
+};
+
+// The parser with the mathematical operators and functions and the named constants.
+class TMathParser : public TParser
+{
+public:
+    explicit TMathParser(QObject *AOwner = nullptr);
+    ~TMathParser() override;
+
+    // The handle of a math name (its current index; -1 once deleted).
+    int32_t Handle(TMathName Name) const { return Name >= 0 && Name < mnCount ? FMathHandles[Name] : -1; }
+    TMathMethod *MathMethod() const { return FMathMethod.get(); }
+
+protected:
+    // Evaluates as TParser does: its scripts may run as compiled programs.
+    bool FastPathAllowed() const override;
+
+private:
+    int32_t FMathHandles[mnCount];
+    std::unique_ptr<TMathMethod> FMathMethod;
 };
 
 } // namespace formula

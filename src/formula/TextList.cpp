@@ -925,37 +925,17 @@ QChar TFastStringList::Delimiter() const
 
 bool TFastStringList::LoadFromFile(const QString &FileName)
 {
-    const int32_t previous = CurrentFile();
-    const int32_t slot = NewFile();
-    SetCurrentFile(slot);
-    bool loaded = false;
-    if (OpenFile(FileName, fmAppendOnly) && OpenFile(FileName, fmRead)) {
-        QString line;
-        while (ReadLine(line))
-            Add(line);
-        loaded = true;
-    }
-    CloseFileAt(slot);
-    SetCurrentFile(previous);
-    return loaded;
+    return ReadTextFile(FileName, [this](const QString &line) { Add(line); });
 }
 
 bool TFastStringList::SaveToFile(const QString &FileName) const
 {
-    const int32_t previous = CurrentFile();
-    const int32_t slot = NewFile();
-    SetCurrentFile(slot);
-    bool saved = false;
-    if (OpenFile(FileName, fmRewrite)) {
-        saved = true;
-        const int32_t n = Count();
-        for (int32_t i = 0; i < n; ++i)
-            saved = WriteLine(Get(i)) && saved;
-        saved = FlushFile() && saved;
-    }
-    CloseFileAt(slot);
-    SetCurrentFile(previous);
-    return saved;
+    QStringList lines;
+    const int32_t n = Count();
+    lines.reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+        lines.append(Get(i));
+    return WriteTextFile(FileName, lines);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -995,10 +975,7 @@ void TFlexibleList::AssignTo(QObject *Dest) const
 {
     auto *target = dynamic_cast<TFlexibleList *>(Dest);
     if (!target)
-        throw EConvertError(FormatText(QStringLiteral("Cannot assign a %s to a %s"),
-                                       {QStringLiteral("TFlexibleList"),
-                                        Dest ? QString::fromLatin1(Dest->metaObject()->className())
-                                             : QStringLiteral("nil")}));
+        AssignError(QStringLiteral("TFlexibleList"), Dest);
     if (target == this)
         return;
     target->FList->Clear();

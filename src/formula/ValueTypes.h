@@ -183,6 +183,32 @@ QString ValueToText(const TValue &value, QChar decimalSeparator = u'.');
 // A real written with 15 significant digits: "INF", "-INF", "NAN" for the special values.
 QString RealToText(long double value, QChar decimalSeparator = u'.');
 
+// The typed readings of a value source: Self answers AsValue(Key) (a formula text, an entry
+// index); each reading converts that value with ConvertValue. AsExtended reads a double,
+// AsBoolean a nonzero byte, AsPointer an integer.
+template <class Self> class TValueReadings
+{
+public:
+    template <class Key> uint8_t AsByte(const Key &K) { return Read(K, vtByte).Unsigned8; }
+    template <class Key> int8_t AsShortint(const Key &K) { return Read(K, vtShortint).Signed8; }
+    template <class Key> uint16_t AsWord(const Key &K) { return Read(K, vtWord).Unsigned16; }
+    template <class Key> int16_t AsSmallint(const Key &K) { return Read(K, vtSmallint).Signed16; }
+    template <class Key> uint32_t AsLongword(const Key &K) { return Read(K, vtLongword).Unsigned32; }
+    template <class Key> int32_t AsInteger(const Key &K) { return Read(K, vtInteger).Signed32; }
+    template <class Key> int64_t AsInt64(const Key &K) { return Read(K, vtInt64).Signed64; }
+    template <class Key> float AsSingle(const Key &K) { return Read(K, vtSingle).Float32; }
+    template <class Key> double AsDouble(const Key &K) { return Read(K, vtDouble).Float64; }
+    template <class Key> long double AsExtended(const Key &K) { return AsDouble(K); }
+    template <class Key> bool AsBoolean(const Key &K) { return AsByte(K) != 0; }
+    template <class Key> intptr_t AsPointer(const Key &K) { return AsInteger(K); }
+
+private:
+    template <class Key> TValue Read(const Key &K, TValueType Type)
+    {
+        return ConvertValue(static_cast<Self *>(this)->AsValue(K), Type);
+    }
+};
+
 TValue ReadLiveValue(const TLiveValue &live);
 bool WriteLiveValue(const TLiveValue &live, const TValue &value);
 int AddValue(TValueArray &array, const TValue &value);

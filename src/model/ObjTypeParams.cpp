@@ -1,5 +1,6 @@
 #include "model/ObjTypeParams.h"
 #include "model/SchemObjectsArr.h"
+#include "styles/SchemObjectsStyle.h"
 
 std::function<int()> ActiveNetworkBaseHook;
 QVector<TSelObjects> SelObjects;
@@ -18,8 +19,9 @@ const std::array<TObjType, ObjTypesCount - 1> PaintOrder = {
     obSymbol};
 
 TObjTypeParams::TObjTypeParams(TObjType _OT, TElemClass _Class, TElemPassportClass _PassportClass)
-    : ObjType(_OT), PassportClass(_PassportClass)
+    : ObjType(_OT), PassportClass(_PassportClass), fontStyle(MakeOwned(new TSOTextStyle(0, 10, false)))
 {
+    fontStyle->MaxHeight = 15;
     SetElemClass(_Class);
 }
 

@@ -113,6 +113,8 @@ public:
     TElemPassportClass PassportClass = nullptr;
     // Owned; exists exactly while ElemClass is set.
     TOwnedPtr<TSchemObjectsArr> ObjectsArr{nullptr, nullptr};
+    // The caption style of the type: owned, created with the entry (colour 0, height 10, maximum
+    // height 15, not personal).
     TOwnedPtr<TSOTextStyle> fontStyle{nullptr, nullptr};
     bool has_Cap = false;
     bool has_Hint = false;

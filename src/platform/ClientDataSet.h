@@ -193,6 +193,13 @@ private:
     void Prefetch();
 };
 
+// Closes a shared dataset however the scope is left.
+struct TCloseOnExit
+{
+    TClientDataSet &ds;
+    ~TCloseOnExit() { ds.Close(); }
+};
+
 // Applies the change log with no error limit; a refusal shows FailMessage once, in place of the
 // general report. False when any row was refused (it stays in the log).
 bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage);

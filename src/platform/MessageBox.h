@@ -7,3 +7,8 @@
 void ShowMessage(const QString &text);
 // When set, messages go here instead of a box.
 extern std::function<void(const QString &)> MessageHook;
+
+// The program's handler for a failure inside an event: runs Work and shows an exception it
+// raises in the message box, with its own text when it carries one (ETextError) and a general
+// sentence otherwise (the detail goes to the log). False when Work raised.
+bool RunShowingErrors(const std::function<void()> &Work);

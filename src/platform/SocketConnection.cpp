@@ -2,6 +2,7 @@
 #include "platform/protocol/Frame.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <condition_variable>
@@ -11,6 +12,25 @@
 #include <set>
 
 using namespace vlproto;
+
+Q_LOGGING_CATEGORY(lcConnection, "velmor.connection", QtWarningMsg)
+
+namespace {
+// What the user reads of a socket failure; the socket's own text goes to the log.
+QString SocketErrorText(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("сервер не принимает подключения (не запущен или другой порт)");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("сервер закрыл соединение");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("сервер с таким именем не найден");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("истекло время ожидания");
+    case QAbstractSocket::NetworkError: return QStringLiteral("ошибка сети");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов для соединения");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("нет прав на соединение");
+    default: return QStringLiteral("ошибка соединения");
+    }
+}
+} // namespace
 
 // State shared by the transport thread and the main thread.
 struct TConnectionShared
@@ -44,10 +64,11 @@ public:
         });
         QObject::connect(fSocket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
         QObject::connect(fSocket, &QTcpSocket::disconnected, this, [this] {
-            MarkClosed(QStringLiteral("Сервер закрыл соединение"));
+            MarkClosed(QStringLiteral("сервер закрыл соединение"));
         });
-        QObject::connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            MarkClosed(fSocket->errorString());
+        QObject::connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            qCWarning(lcConnection).noquote() << "socket error" << int(e) << fSocket->errorString();
+            MarkClosed(SocketErrorText(e));
         });
         fSocket->connectToHost(host, port);
     }
@@ -66,11 +87,12 @@ public:
             delete fSocket;
             fSocket = nullptr;
         }
-        MarkClosed(QStringLiteral("Соединение закрыто"));
+        // Closed on purpose: no loss to report.
+        MarkClosed(QStringLiteral("соединение закрыто"), false);
     }
 
 private:
-    void MarkClosed(const QString &text)
+    void MarkClosed(const QString &text, bool report = true)
     {
         bool notifyOwner = false;
         {
@@ -78,7 +100,7 @@ private:
             if (!fShared->closed) {
                 fShared->closed = true;
                 fShared->closeText = text;
-                notifyOwner = fShared->connected;
+                notifyOwner = fShared->connected && report;
             }
             fShared->cv.notify_all();
         }
@@ -102,7 +124,7 @@ private:
                 break;
             if (r == FrameDecoder::Result::Error) {
                 fSocket->abort();
-                MarkClosed(QStringLiteral("Получены повреждённые данные от сервера"));
+                MarkClosed(QStringLiteral("получены повреждённые данные от сервера"));
                 return;
             }
             const quint8 type = PeekType(payload);

@@ -28,3 +28,9 @@ struct EStopProgram
 {
     int code = 0;
 };
+
+// Exit codes of a start that failed, so that scripts can tell them apart (0: the program ended
+// as asked: an update, a cancelled login dialog).
+constexpr int ExitBadSettings = 2;    // settings file: host, port or database name; password file
+constexpr int ExitNoConnection = 3;   // the server cannot be reached
+constexpr int ExitLoginRefused = 4;   // Login -1, -2 or -10

@@ -1,3 +1,4 @@
 #include "shell/MainHooks.h"
 
 TMainHooks MainHooks;
+TMainServices MainServices;

@@ -91,6 +91,16 @@ struct TMainHooks
 
 extern TMainHooks MainHooks;
 
+// What the main window offers the subsystems, filled when it is created; an empty entry does
+// nothing.
+struct TMainServices
+{
+    // Repaints every schematic window.
+    std::function<void()> UpdateSchemWindows;
+};
+
+extern TMainServices MainServices;
+
 // Runs a hook when it is set.
 template <class F, class... A>
 inline void CallHook(const F &f, A &&...a)

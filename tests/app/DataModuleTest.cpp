@@ -89,14 +89,19 @@ TEST(MainWindowConnection, SettingsAndLoginFailuresStopWithTheirMessages)
     }
     const QByteArray port = QByteArray::number(srv.Port());
     int code;
+    // A failed start ends with a code of its own, so that scripts can tell it from a good one.
     EXPECT_EQ(CreateWith("[Connection]\nDB_Name=x\n", &code), QStringList{"Не указан параметр ServerHost.\nПриложение будет закрыто."});
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, ExitBadSettings);
     EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\n", &code), QStringList{"Не указан параметр DB_Name\nПриложение будет закрыто!"});
+    EXPECT_EQ(code, ExitBadSettings);
     EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=1\nDB_Name=x\n", &code, good),
               QStringList{"Не удалось установить соединение с сервером!"});
+    EXPECT_EQ(code, ExitNoConnection);
     EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, bad),
               QStringList{"Внимание! Вы ошиблись при вводе имени или пароля."});
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, ExitLoginRefused);
+    EXPECT_EQ(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, dir.filePath("none")).size(), 1);
+    EXPECT_EQ(code, ExitBadSettings);
     // A good login goes on and starts the keep-alive with the server's interval.
     EXPECT_TRUE(CreateWith("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\nDB_Name=x\n", &code, good).isEmpty());
     EXPECT_EQ(code, -1);

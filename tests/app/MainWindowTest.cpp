@@ -19,11 +19,18 @@ TEST_F(StartFixture, SettingsErrorsStopBeforeAnyConnection)
         {"[Connection]\nVLServerHost=  \nVLServerPort=" + port + "\nDB_Name=x\n", QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.")},
         {"[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + port + "\n", QStringLiteral("Не указан параметр DB_Name\nПриложение будет закрыто!")},
         {"", QStringLiteral("Не указан параметр ServerHost.\nПриложение будет закрыто.")},
+        // A port that is no port is named, not turned into another one.
+        {"[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=abc\nDB_Name=x\n",
+         QStringLiteral("Неверное значение параметра VLServerPort: \"abc\" (ожидается целое число от 1 до 65535).\nПриложение будет закрыто.")},
+        {"[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=99999\nDB_Name=x\n",
+         QStringLiteral("Неверное значение параметра VLServerPort: \"99999\" (ожидается целое число от 1 до 65535).\nПриложение будет закрыто.")},
+        {"[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=0\nDB_Name=x\n",
+         QStringLiteral("Неверное значение параметра VLServerPort: \"0\" (ожидается целое число от 1 до 65535).\nПриложение будет закрыто.")},
     };
     for (const Case &c : cases) {
         messages.clear();
         WriteIni(c.ini);
-        EXPECT_EQ(Create(), 0);
+        EXPECT_EQ(Create(), ExitBadSettings);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(DM, nullptr) << "no data module, no connection";
         int sessions = -1;
@@ -363,6 +370,33 @@ TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
     form->PingTimerTimer();
     EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
     EXPECT_FALSE(form->PingTimer.isActive());
+}
+
+// A server that goes away is noticed when its socket closes, not at the next keep-alive; a
+// connection the program closes itself is no loss.
+TEST_F(StartFixture, LostSocketIsNoticedAtOnce)
+{
+    {
+        TestServer srv;
+        WriteIni(Ini(srv.Port()));
+        ASSERT_TRUE(StartUp());
+        ASSERT_GE(form->PingTimer.interval(), 40000);
+        messages.clear();
+        srv.Kill();
+        WaitFor([&] { return !messages.isEmpty(); }, 3000);
+        EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
+        EXPECT_FALSE(form->PingTimer.isActive());
+        form.reset();
+        delete DM;
+        DM = nullptr;
+    }
+    TestServer srv;
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    messages.clear();
+    DM->SConnection1.Close();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StartFixture, OutdoorTemperatureField)

@@ -1,4 +1,5 @@
 #include "TestServer.h"
+#include "db/SqlDb.h"
 #include <stdexcept>
 
 TestServer::TestServer(std::function<void(ServerConfig &)> tune)
@@ -51,4 +52,16 @@ void TestServer::Kill()
     ServerEngine *e = fEngine;
     QMetaObject::invokeMethod(e, [e] { delete e; }, Qt::BlockingQueuedConnection);
     fEngine = nullptr;
+}
+
+void TestServer::Exec(const QString &sql, const QVariantList &params)
+{
+    Run([&](ServerEngine &e) { e.Db().Exec(sql, params); });
+}
+
+QVariant TestServer::Scalar(const QString &sql, const QVariantList &params)
+{
+    QVariant v;
+    Run([&](ServerEngine &e) { v = e.Db().Scalar(sql, params); });
+    return v;
 }

@@ -23,6 +23,9 @@ public:
     QString DatabasePath() const { return fConfig.databasePath; }
     // Runs f on the server's thread and waits for it.
     void Run(const std::function<void(ServerEngine &)> &f);
+    // A statement, and a single value, on the server's database (on its thread).
+    void Exec(const QString &sql, const QVariantList &params = {});
+    QVariant Scalar(const QString &sql, const QVariantList &params = {});
     // Stops the engine: every connection closes as if the server process died.
     void Kill();
 

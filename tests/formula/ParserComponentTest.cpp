@@ -298,7 +298,8 @@ TEST(ParserComponent, FunctionsWithoutMethodGoToTheEvents)
             return true;
         },
                   nullptr);
-    EXPECT_FALSE(previous);
+    EXPECT_TRUE(previous); // the hook of the parser's own event manager
+    EXPECT_EQ(p.NotifyControl(), nullptr);
     EXPECT_EQ(p.AsDouble(QStringLiteral("Hook")), 1.5);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);

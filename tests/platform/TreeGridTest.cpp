@@ -1,5 +1,6 @@
 // The tree grid: nodes with ids, typed columns and their editing, pictures and hit tests, drag
 // and drop through the owner's acceptance, header sorting with the grid-column comparators.
+#include "TreeGridDriver.h"
 #include "platform/TreeGrid.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -50,22 +51,9 @@ struct Grid : ::testing::Test
             ids << (parent ? parent->Child(i) : g.TopNode(i))->Id;
         return ids;
     }
-    // Sends a drag of Source to a viewport point; whether the grid accepted it.
     bool Drag(TTreeNode *source, const QPoint &at, bool drop, const TTreeGrid *from = nullptr)
     {
-        std::unique_ptr<QMimeData> data((from ? from : &g)->DragData(source));
-        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(g.viewport(), &enter);
-        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(g.viewport(), &move);
-        if (!drop) {
-            QDragLeaveEvent leave;
-            QApplication::sendEvent(g.viewport(), &leave);
-            return move.isAccepted();
-        }
-        QDropEvent d(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(g.viewport(), &d);
-        return d.isAccepted();
+        return DragOnGrid(g, source, at, drop, from);
     }
 };
 
@@ -228,7 +216,7 @@ TEST_F(Grid, DropsFollowTheOwnersAcceptance)
     };
     g.OnDragDrop = [&](TTreeNode *s, TTreeNode *t) { drops << QStringLiteral("%1->%2").arg(s->Id).arg(t ? t->Id : 0); };
     const QPoint onB = g.CellRect(b, 0).center(), onC = g.CellRect(c, 0).center();
-    const QPoint empty(5, g.viewport()->height() - 5);
+    const QPoint empty = EmptySpace(g);
 
     EXPECT_FALSE(Drag(a, onB, false));   // onto its own child
     EXPECT_TRUE(Drag(b, onC, false));

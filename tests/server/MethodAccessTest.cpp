@@ -24,6 +24,14 @@ const Sample kSamples[] = {
     {"SysCoord", 30, {1, R"({"M11":1,"M12":0,"M21":0,"M22":1,"dX":0,"dY":0,"MP":1})", 30}},
     {"KonturViews", -1, {0, 0, 1, 255, 12, "Arial", 1}},   // adds a font row
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
+    {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
+    {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},
+    {"SchemLayers", 5, {3, 0, "", 5}},                      // deletes an empty element layer
+    {"SchemLayers", 12, {1, 0, "(1,2)", 12}},
+    {"SchemLayers", 13, {1, 0, "(3)", 13}},
+    {"SchemLayers", 14, {1, 0, "(4)", 14}},
+    {"SchemLayers", 21, {4, 0, "", 21}},                    // the raster layer as a template
+    {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
 };
 
 struct Case

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
+#include <exception>
 
 
 class TWaitForm : public QWidget
@@ -38,3 +39,23 @@ void SetWaitProgressMax(int Max);
 void ResetWaitProgress();
 void StepWaitProgress(int Step);
 void SetWaitProgress(int Position);
+
+// The wait window for the length of a scope: shown on entry, hidden on a normal exit and forced
+// closed when an exception leaves the scope.
+class TWaitScope
+{
+public:
+    TWaitScope() : fExceptions(std::uncaught_exceptions()) { ShowWait(); }
+    ~TWaitScope()
+    {
+        if (std::uncaught_exceptions() > fExceptions)
+            CloseWait();
+        else
+            HideWait();
+    }
+    TWaitScope(const TWaitScope &) = delete;
+    TWaitScope &operator=(const TWaitScope &) = delete;
+
+private:
+    int fExceptions;
+};

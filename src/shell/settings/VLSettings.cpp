@@ -407,13 +407,6 @@ void PutKey(const TParamKey &k, QJsonObject &o, const QVariant &v)
     }
 }
 
-// Closes the shared dataset however the operation ends.
-struct CloseOnExit
-{
-    TClientDataSet &ds;
-    ~CloseOnExit() { ds.Close(); }
-};
-
 QString UserFieldText(const QString &FieldName)
 {
     TClientDataSet &ds = DM->cdsPotrSystem;
@@ -656,7 +649,7 @@ bool UpdateUserJSON(const QString &FieldName, const std::function<void(QJsonObje
         return false;
     TClientDataSet &ds = DM->cdsPotrSystem;
     OpenUserRow();
-    CloseOnExit guard{ds};
+    TCloseOnExit guard{ds};
     TField *field = ds.IsEmpty() ? nullptr : ds.FindField(FieldName);
     if (!field) {
         ShowMessage(FailMessage);
@@ -676,7 +669,7 @@ void LoadParamSet()
     OpenUserRow();
     QString text;
     {
-        CloseOnExit guard{DM->cdsPotrSystem};
+        TCloseOnExit guard{DM->cdsPotrSystem};
         text = UserFieldText(kParamsField);
     }
     TUserJSONState state{};
@@ -755,7 +748,7 @@ void LoadSchemView(int &iScale, int &DeltaX, int &DeltaY)
     OpenUserRow();
     QString text;
     {
-        CloseOnExit guard{DM->cdsPotrSystem};
+        TCloseOnExit guard{DM->cdsPotrSystem};
         text = UserFieldText(kParamsField);
     }
     const QJsonObject o = ParseUserJSON(text, kParamsField);

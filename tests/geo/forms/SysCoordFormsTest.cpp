@@ -84,16 +84,8 @@ struct SCForms : ::testing::Test
         AccRules.clear();
         IsBaseObject = true;
     }
-    QVariant Scalar(const QString &sql, const QVariantList &params = {})
-    {
-        QVariant v;
-        srv.Run([&](ServerEngine &e) { v = e.Db().Scalar(sql, params); });
-        return v;
-    }
-    void Exec(const QString &sql, const QVariantList &params = {})
-    {
-        srv.Run([&](ServerEngine &e) { e.Db().Exec(sql, params); });
-    }
+    QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+    void Exec(const QString &sql, const QVariantList &params = {}) { srv.Exec(sql, params); }
     static QStringList Captions(const QListWidget *l)
     {
         QStringList r;

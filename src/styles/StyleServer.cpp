@@ -1,0 +1,39 @@
+#include "styles/StyleServer.h"
+#include "shell/Globals.h"
+#include "shell/server/ClientDataModul.h"
+#include "styles/StyleLibrary.h"
+
+bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg, int NewMode, int OneMode,
+                  const std::function<void(TClientDataSet &)> &Write)
+{
+    TCloseOnExit closer{OpenStyleRows(DS, Method, Id > 0 ? Id : NewArg, Id > 0 ? OneMode : NewMode)};
+    DS.First();
+    DS.Edit();
+    Id = DS.FieldByName(QStringLiteral("Id")).AsInteger();
+    Write(DS);
+    DS.Post();
+    return ApplyUpdatesOrShow(DS, QStringLiteral("Ошибка сохранения!"));
+}
+
+TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode)
+{
+    DS.Close();
+    int arg = Arg;
+    DM->AppServer(Method, {VarRef(arg), QString(), Mode});
+    DS.Open();
+    return DS;
+}
+
+TClientDataSet &OpenLineStylesRows(int Id, int Mode)
+{
+    return OpenStyleRows(DM->cdsDop, QStringLiteral("LineStyles"), Id, Mode);
+}
+
+TClientDataSet &OpenSynhroRows(int Kind)
+{
+    TClientDataSet &ds = DM->cdsSynhro;
+    ds.Close();
+    DM->AppServer(QStringLiteral("Synhro"), {0, VarRef(CurrObjectId), 0, Kind});
+    ds.Open();
+    return ds;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Drives a tree grid's drag and drop as the platform delivers it: enter, move and drop (or
+// leave) on the viewport, with the drag data a drag from the grid carries.
+#include "platform/TreeGrid.h"
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <memory>
+
+// Drags Source (of grid From, the target grid when none) to a viewport point of Grid; drops it
+// there when Drop is set. Whether the grid accepted the move, or the drop.
+inline bool DragOnGrid(TTreeGrid &Grid, TTreeNode *Source, const QPoint &At, bool Drop, const TTreeGrid *From = nullptr)
+{
+    std::unique_ptr<QMimeData> data((From ? From : &Grid)->DragData(Source));
+    QDragEnterEvent enter(At, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Grid.viewport(), &enter);
+    QDragMoveEvent move(At, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Grid.viewport(), &move);
+    if (!Drop) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(Grid.viewport(), &leave);
+        return move.isAccepted();
+    }
+    QDropEvent drop(At, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Grid.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+// A point of the grid's viewport below every node.
+inline QPoint EmptySpace(const TTreeGrid &Grid)
+{
+    return QPoint(5, Grid.viewport()->height() - 5);
+}
