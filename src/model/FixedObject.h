@@ -6,6 +6,7 @@
 #include <vector>
 
 class TPolyPixObject;
+class TSymbol;
 class TVLLabel;
 
 // An edge whose end lies on the element: the vertex of its active figure on it (0 the start,
@@ -30,6 +31,13 @@ public:
     virtual void PaintDefFigure(const TSchemViewParams &ViewParams, const TRect &ScreenRect) = 0;
 
     int SubType() const { return GetSubType(); }
+    // The style's symbol; none when the element draws its own figure (or has no point style).
+    TSymbol *Symbol() const;
+    // Sets it with a repaint; nothing when unchanged or without a point style.
+    void SetSymbol(TSymbol *Value);
+    // The symbol's size when one is set, else the type's default.
+    int Width() const;
+    int Height() const;
     // The type's default symbol size from the registry.
     int DefWidth() const { return TypeParams().DefWidth; }
     int DefHeight() const { return TypeParams().DefHeight; }

@@ -3,6 +3,9 @@
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
 #include "geo/SystemCoordinates.h"
+#include "exchange/ExportAutoCad.h"
+#include "shell/MainHooks.h"
+#include "styles/VLSymbols.h"
 #include "schematic/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"
@@ -19,6 +22,7 @@ TObjectsManadger::TObjectsManadger()
 
 TObjectsManadger::~TObjectsManadger()
 {
+    MarkersManadger.Clear();
     for (int t = 0; t < Count(); ++t)
         if (TSchemObjectsArr *a = Objects(TObjType(t)))
             a->Clear();
@@ -127,6 +131,7 @@ void TObjectsManadger::ForgetObject(TSchemObject *Obj)
 {
     if (fCurrObj == Obj)
         SetCurrObj(nullptr);
+    MarkersManadger.DropElem(Obj);
 }
 
 void CreateObjectsManadger()
@@ -149,6 +154,29 @@ void CreateObjectsManadger()
     };
 }
 
+void InstallObjectModel()
+{
+    CreateObjectsManadger();
+    MainHooks.FillNetworks = [](QComboBox *NetworksCB) {
+        NetworksManadger.Init(NetworksCB);
+        NetworksManadger.FillNetworks(ObjectsManadger->ActiveNetwork.Id);
+    };
+    MainHooks.ActiveMarkerSymbolCaption = [] {
+        const TSymbol *s = ObjectsManadger ? ObjectsManadger->MarkersManadger.ActiveSymbol : nullptr;
+        return s ? s->Caption() : QString();
+    };
+    SettingsLinks.SetActiveMarker = [](int MarkerId) {
+        if (ObjectsManadger)
+            ObjectsManadger->MarkersManadger.SetActive(MarkerId);
+    };
+    ExportDXFLinks.ActiveNetworkId = [] { return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0; };
+    ExportDXFLinks.ObjectsArrExportDXF = [](TObjType Type, TsgDXFExport &DXF, const TDXFExportParams &Params, int Clr,
+                                            bool isFill) {
+        if (TSchemObjectsArr *a = ObjectsManadger ? ObjectsManadger->Objects(Type) : nullptr)
+            a->ExportDXF(DXF, Params, Clr, isFill);
+    };
+}
+
 void FreeObjectsManadger()
 {
     delete ObjectsManadger;
@@ -156,4 +184,10 @@ void FreeObjectsManadger()
     ActiveNetworkBaseHook = nullptr;
     UpdateElemsColorsHook = nullptr;
     SystemCoordServices.ReprojectSteps.Elements = nullptr;
+    MainHooks.FillNetworks = nullptr;
+    MainHooks.ActiveMarkerSymbolCaption = nullptr;
+    SettingsLinks.SetActiveMarker = nullptr;
+    ExportDXFLinks.ActiveNetworkId = nullptr;
+    ExportDXFLinks.ObjectsArrExportDXF = nullptr;
+    NetworksManadger.Init(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "model/NetworksManadger.h"
 #include "model/ObjTypeParams.h"
 #include "model/SchemObjects.h"
+#include "model/VLMarkerObject.h"
 #include <QString>
 #include <QVector>
 
@@ -97,6 +98,7 @@ public:
     TActiveTKORec ActiveTKO;
     // A load or synchronisation runs: the arrays leave their spatial indexes alone.
     bool IsLoadSchem = false;
+    TVLMarkersManadger MarkersManadger;
 
 private:
     TObjType fCurrObjType = obNil;
@@ -114,3 +116,14 @@ extern TObjectsManadger *ObjectsManadger;
 void CreateObjectsManadger();
 // Empties every object array and frees the manager.
 void FreeObjectsManadger();
+// The manager and the start-up seams it fills (networks, marker symbol, drawing export).
+void InstallObjectModel();
+
+// The object model installed for the scope's lifetime.
+struct TObjectModelScope
+{
+    TObjectModelScope() { InstallObjectModel(); }
+    ~TObjectModelScope() { FreeObjectsManadger(); }
+    TObjectModelScope(const TObjectModelScope &) = delete;
+    TObjectModelScope &operator=(const TObjectModelScope &) = delete;
+};

@@ -6,9 +6,11 @@
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "geo/SystemCoordinates.h"
+#include "geo/layers/VLLayers.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
 #include "schematic/VLSchemState.h"
+#include "styles/SchemObjectsStyle.h"
 #include "shell/SchemFormBase.h"
 #include "shell/access/AccRules.h"
 #include "shell/settings/VLSettings.h"
@@ -60,20 +62,22 @@ bool GroupEditRefused()
     return true;
 }
 
-// The layer manager's answers about an element's layer. WIRE-LAYERS
-bool ElemLayerVisible(int, const TSchemViewParams *)
+// The layer manager's answers about an element's layer; without a layer tree every layer is
+// shown and open.
+bool ElemLayerVisible(int Id, const TSchemViewParams *ViewParams)
 {
-    return true;
+    return !LayersManadger || LayersManadger->IsElemLayerVisible(Id, ViewParams);
 }
 
-bool ElemLayerNotLock(int)
+bool ElemLayerNotLock(int Id)
 {
-    return true;
+    return !LayersManadger || LayersManadger->IsElemLayerNotLock(Id);
 }
 
-QString ElemLayerCaption(int)
+QString ElemLayerCaption(int Id)
 {
-    return QString();
+    const TVLLayer *l = LayersManadger && Id > 0 ? LayersManadger->GetLayerById(Id) : nullptr;
+    return l ? l->Caption() : QString();
 }
 
 } // namespace
@@ -84,6 +88,8 @@ QString ElemLayerCaption(int)
 
 TSchemObject::TSchemObject(TSchemObjectsArr *Owner) : fOwner(Owner)
 {
+    if (LayersManadger)
+        fIdLayer = LayersManadger->ActiveElemsLayerId();
     if (ObjectsManadger) {
         fIdNetwork = ObjectsManadger->ActiveNetwork.Id;
         fIdKontur = ObjectsManadger->ActiveKontur.Id;
@@ -140,7 +146,9 @@ void TSchemObject::KillMe()
 TRect TSchemObject::FullScreenRect(const TSchemViewParams &vp) const
 {
     TRect r = GetScreenRect(vp.DeltaX, vp.DeltaY, vp.dScale).AsRect();
-    // WIRE-MARKERS: the marker's rectangle.
+    for (const auto &m : Man().MarkersManadger.markers)
+        if (m->Elem && m->Elem->Id() == fId)
+            r = Union(r, m->GetRect(vp.dScale, vp.DeltaX, vp.DeltaY).AsRect());
     if (!fPics.empty() && IconsShown()) {
         const TPoint p = GetPicsPoint(vp.DeltaX, vp.DeltaY, vp.dScale);
         r = Union(r, TElem_Pic::GetRect(int(fPics.size()), p.X, p.Y));
@@ -308,9 +316,10 @@ void TSchemObject::Marker(TSymbol *_Symbol, bool _OnlyAdd, bool _NeedUpdate)
 {
     if (_NeedUpdate)
         BeginUpdate(false);
-    // WIRE-MARKERS
-    (void)_Symbol;
-    (void)_OnlyAdd;
+    if (_OnlyAdd)
+        Man().MarkersManadger.Add(this, _Symbol, 1);
+    else
+        Man().MarkersManadger.AddOrDel(this, _Symbol, 1);
     if (_NeedUpdate)
         EndUpdate(false);
 }
@@ -319,7 +328,7 @@ void TSchemObject::Unmarker(bool _NeedUpdate)
 {
     if (_NeedUpdate)
         BeginUpdate(false);
-    // WIRE-MARKERS
+    Man().MarkersManadger.DelByElem(fId);
     if (_NeedUpdate)
         EndUpdate(false);
 }
@@ -861,7 +870,10 @@ void TSchemObject::PaintFrameRect(const TSchemViewParams &vp)
     p.restore();
 }
 
-void TSchemObject::ResetView() {}
+void TSchemObject::ResetView()
+{
+    fDrawingStyle = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the unit
@@ -915,4 +927,49 @@ void PaintAsPoint(const TSchemViewParams &ViewParams, const TPoint &P, int Colou
     p.restore();
 }
 
-void TSchemObject::UpdateColors(int, int) {} // WIRE-STYLES
+void TSchemObject::UpdateColors(int Border, int Bgnd)
+{
+    if (Border >= 0)
+        SetColBorder(Border);
+    if (Bgnd >= 0)
+        SetColBgnd(Bgnd);
+}
+
+int TSchemObject::ColBorder() const
+{
+    return fStyle ? fStyle->GetColBorder() : 0;
+}
+
+void TSchemObject::SetColBorder(int Value)
+{
+    if (fStyle)
+        fStyle->SetColBorder(Value);
+}
+
+int TSchemObject::ColBgnd() const
+{
+    return fStyle ? fStyle->GetColFill() : 0;
+}
+
+void TSchemObject::SetColBgnd(int Value)
+{
+    if (fStyle)
+        fStyle->SetColFill(Value);
+}
+
+const TSOBaseStyle *TSchemObject::ViewStyle() const
+{
+    return fDrawingStyle ? fDrawingStyle : fStyle.get();
+}
+
+int TSchemObject::ViewColBorder() const
+{
+    const TSOBaseStyle *s = ViewStyle();
+    return s ? s->GetColBorder() : 0;
+}
+
+int TSchemObject::ViewColBgnd() const
+{
+    const TSOBaseStyle *s = ViewStyle();
+    return s ? s->GetColFill() : 0;
+}

@@ -29,6 +29,7 @@ class TMapInfoFile;
 class TSchemFormBase;
 class TSchemObjectsArr;
 class TSymbol;
+class TSOBaseStyle;
 class TSystemCoord;
 class TVLShapeObject;
 class TsgDXFExport;
@@ -220,6 +221,18 @@ public:
     bool OnWay() const { return fOnWay; }
     bool XorPaint() const { return fXorPaint; }
     TSchemObjectsArr *Owner() const { return fOwner; }
+    // Border and fill colours of the own style (0 without one).
+    int ColBorder() const;
+    void SetColBorder(int Value);
+    int ColBgnd() const;
+    void SetColBgnd(int Value);
+    // Of the drawing style when one is set, else of the own style.
+    int ViewColBorder() const;
+    int ViewColBgnd() const;
+    TSOBaseStyle *Style() const { return fStyle.get(); }
+    // A temporary style of colouring modes and thematic maps (not owned); none drops it.
+    TSOBaseStyle *DrawingStyle() const { return fDrawingStyle; }
+    void SetDrawingStyle(TSOBaseStyle *Value) { fDrawingStyle = Value; }
 
     // The element's caption, placed and freed by the captions manager; none for types without.
     TCaptionObject *CapObj = nullptr;
@@ -242,11 +255,15 @@ protected:
     bool fIsInOpers = false;
     int fzBuf = 100000;
     bool fOnWay = false;
+    // The own style, made by the class; the drawing style overrides it while set.
+    std::unique_ptr<TSOBaseStyle> fStyle;
+    TSOBaseStyle *fDrawingStyle = nullptr;
     TDate fDateB = MinDateTime;
     TDate fDateE = MaxDateTime;
     std::vector<TElem_Pic *> fPics;
 
     const TObjTypeParams &TypeParams() const;
+    const TSOBaseStyle *ViewStyle() const;
     // Toggles the selection by a right click with Ctrl (selection mode).
     void ToggleSelection(TMessage &Message);
 

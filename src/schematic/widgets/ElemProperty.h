@@ -158,6 +158,39 @@ private:
     TCoordType fCoordType = ctMM;
 };
 
+class TLineStyle;
+class TFillStyle;
+class TSymbol;
+
+// A style or symbol of a library (may be none), chosen by id; shown by its caption.
+template <class T, TPropertyType Kind>
+class TLibraryProperty : public TValueProperty<T *, Kind>
+{
+public:
+    using TValueProperty<T *, Kind>::TValueProperty;
+    // The value's id, 0 for none.
+    int GetId() const;
+    // The library's entry with that id; none when absent.
+    void SetById(int Id);
+    // The caption, "Не задан" for none.
+    QString ToString(int SubInd) const override;
+    // Typed text is not taken: the editor chooses by id.
+    void FromString(int, const QString &) override {}
+};
+using TLineStyleProperty = TLibraryProperty<TLineStyle, ptLineStyle>;
+using TFillStyleProperty = TLibraryProperty<TFillStyle, ptFillStyle>;
+
+// A point symbol of the symbols of element type Tip.
+class TSymbolProperty : public TLibraryProperty<TSymbol, ptSymbol>
+{
+public:
+    TSymbolProperty(const QString &Name, bool IsEditable, int Tip) : TLibraryProperty(Name, IsEditable), fTip(Tip) {}
+    int Tip() const { return fTip; }
+
+private:
+    int fTip;
+};
+
 // The unit suffix of a point entry's name.
 QString CoordTypeSuffix(TCoordType Type);
 // A point between the thing's units and the entry's unit (millimetres rounded to 0.01; degrees
