@@ -416,8 +416,10 @@ void TSchemObjectsArr::Sort()
     // Keys next to the objects: one pass of the sort does not chase pointers.
     std::vector<std::pair<int, TSchemObject *>> keyed;
     keyed.reserve(ObjsArr.size());
-    for (auto &o : ObjsArr)
-        keyed.emplace_back(o ? o->zBuf() : INT32_MAX, o.release());
+    for (auto &o : ObjsArr) {
+        const int key = o ? o->zBuf() : INT32_MAX;
+        keyed.emplace_back(key, o.release());
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
         ObjsArr[i].reset(keyed[i].second);
