@@ -218,33 +218,29 @@ void TSchemObject::ShowMe(TSchemFormBase *Sender)
 
 void TSchemObject::SetIsSelected(bool Value)
 {
-    if (Value == fIsSelected || (Value && !IsVisible(nullptr)))
+    if (!Value || IsVisible(nullptr))
+        StoreSelected(Value, true);
+}
+
+void TSchemObject::StoreSelected(bool Value, bool _NeedUpdate)
+{
+    if (fIsSelected == Value)
         return;
-    BeginUpdate(false);
+    if (_NeedUpdate)
+        BeginUpdate(false);
     fIsSelected = Value;
-    EndUpdate(false);
+    if (_NeedUpdate)
+        EndUpdate(false);
 }
 
 void TSchemObject::Select(bool _NeedUpdate)
 {
-    if (fIsSelected)
-        return;
-    if (_NeedUpdate)
-        BeginUpdate(false);
-    fIsSelected = true;
-    if (_NeedUpdate)
-        EndUpdate(false);
+    StoreSelected(true, _NeedUpdate);
 }
 
 void TSchemObject::Unselect(bool _NeedUpdate)
 {
-    if (!fIsSelected)
-        return;
-    if (_NeedUpdate)
-        BeginUpdate(false);
-    fIsSelected = false;
-    if (_NeedUpdate)
-        EndUpdate(false);
+    StoreSelected(false, _NeedUpdate);
 }
 
 void TSchemObject::SetAngle(double Value)

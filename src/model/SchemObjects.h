@@ -84,8 +84,9 @@ public:
     virtual TElemProperties GetProperties();
     virtual TLinkObject *GetLink() const { return nullptr; }
     virtual void SetLink(TLinkObject *) {}
-    // Exchange with shapefiles and MapInfo files.
-    virtual std::unique_ptr<TVLShapeObject> GraphToShape() const = 0;
+    // Exchange with shapefiles and MapInfo files. GraphToShape makes a record that the caller
+    // owns; none when the object cannot give one.
+    virtual TVLShapeObject *GraphToShape() const = 0;
     virtual void GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, int _pInd) = 0;
     virtual void GraphFromMapInfo(const TMI_Object &_Shape, bool _IsGeo, int _pInd) = 0;
     // Arrow keys and W, A, S, D move the object by Param.
@@ -264,6 +265,8 @@ protected:
 
     const TObjTypeParams &TypeParams() const;
     const TSOBaseStyle *ViewStyle() const;
+    // Stores the selection flag when it changes, with a repaint when asked.
+    void StoreSelected(bool Value, bool _NeedUpdate);
     // Toggles the selection by a right click with Ctrl (selection mode).
     void ToggleSelection(TMessage &Message);
 

@@ -16,6 +16,26 @@ Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
 namespace {
 
+// Objects lie apart in memory: loops over all slots ask for the objects some slots ahead (the
+// first two cache lines hold the id, the rectangle and the draw order).
+constexpr size_t kPrefetch = 16;
+
+void Prefetch(const std::vector<std::unique_ptr<TSchemObject>> &objs, size_t i)
+{
+    if (i + kPrefetch < objs.size()) {
+        const char *p = reinterpret_cast<const char *>(objs[i + kPrefetch].get());
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
+}
+
+// The id index: by id, then by slot.
+template <class E>
+bool IdOrder(const E &a, const E &b)
+{
+    return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
+}
+
 bool ByZBuf(const TSchemObject *a, const TSchemObject *b)
 {
     return a->zBuf() < b->zBuf();
@@ -122,12 +142,12 @@ void TSchemObjectsArr::RebuildIds() const
 {
     fIds.clear();
     fIds.reserve(ObjsArr.size());
-    for (size_t i = 0; i < ObjsArr.size(); ++i)
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
         if (ObjsArr[i])
             fIds.push_back({ObjsArr[i]->Id(), int(i)});
-    std::sort(fIds.begin(), fIds.end(), [](const TIdEntry &a, const TIdEntry &b) {
-        return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
-    });
+    }
+    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
     fIdsValid = true;
 }
 
@@ -142,9 +162,7 @@ void TSchemObjectsArr::InsertId(int Id, int Slot)
     if (!fIdsValid)
         return;
     const TIdEntry e{Id, Slot};
-    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, [](const TIdEntry &a, const TIdEntry &b) {
-        return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
-    });
+    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
     fIds.insert(it, e);
 }
 
@@ -153,9 +171,7 @@ void TSchemObjectsArr::EraseId(int Id, int Slot)
     if (!fIdsValid)
         return;
     const TIdEntry e{Id, Slot};
-    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, [](const TIdEntry &a, const TIdEntry &b) {
-        return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
-    });
+    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
     if (it != fIds.end() && it->Id == Id && it->Slot == Slot)
         fIds.erase(it);
     else
@@ -388,9 +404,11 @@ TRObjectsArr TSchemObjectsArr::TreeEntries() const
 {
     TRObjectsArr entries;
     entries.reserve(ObjsArr.size());
-    for (const auto &o : ObjsArr)
-        if (o)
-            entries.push_back(MakeRObject(o->FrameRect(), o.get()));
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
+        if (const TSchemObject *o = ObjsArr[i].get())
+            entries.push_back(MakeRObject(o->FrameRect(), ObjsArr[i].get()));
+    }
     return entries;
 }
 
@@ -413,18 +431,31 @@ void TSchemObjectsArr::UpdateRects()
 void TSchemObjectsArr::Sort()
 {
     UpdateLength();
-    // Keys next to the objects: one pass of the sort does not chase pointers.
-    std::vector<std::pair<int, TSchemObject *>> keyed;
-    keyed.reserve(ObjsArr.size());
-    for (auto &o : ObjsArr) {
-        const int key = o ? o->zBuf() : INT32_MAX;
-        keyed.emplace_back(key, o.release());
+    // Keys beside the objects, read once in slot order: the sort and the id index that follows
+    // do not chase pointers. Equal draw orders keep their slot order.
+    struct TKey
+    {
+        int zBuf;
+        int Id;
+        TSchemObject *Obj;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
+        TSchemObject *o = ObjsArr[i].release();
+        keys.push_back(o ? TKey{o->zBuf(), o->Id(), o} : TKey{INT32_MAX, 0, nullptr});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        ObjsArr[i].reset(keyed[i].second);
+    std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return a.zBuf < b.zBuf; });
+    fIds.clear();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ObjsArr[i].reset(keys[i].Obj);
+        if (keys[i].Obj)
+            fIds.push_back({keys[i].Id, int(i)});
+    }
     UpdateLength();
-    SortIdsArr();
+    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
+    fIdsValid = true;
 }
 
 void TSchemObjectsArr::SortIdsArr()

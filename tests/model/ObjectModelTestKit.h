@@ -1,7 +1,6 @@
 #pragma once
 // Test element classes, a test schematic window and a fixture that installs the objects manager
 // with them and puts every global the object model reads back as it was.
-#include "exchange/VLShape.h"
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
@@ -59,7 +58,7 @@ public:
         const TRealPoint &p = this->fXYPoint;
         return {p.X - Size / 2, p.X + Size / 2, p.Y - Size / 2, p.Y + Size / 2};
     }
-    std::unique_ptr<TVLShapeObject> GraphToShape() const override { return nullptr; }
+    TVLShapeObject *GraphToShape() const override { return nullptr; }
     void GraphFromShape(const TVLShapeObject &, bool, int) override {}
     void GraphFromMapInfo(const TMI_Object &, bool, int) override {}
     void Reproject(const TSystemCoord &, const TSystemCoord &) override { Log(QStringLiteral("Reproject")); }

@@ -1,10 +1,10 @@
 // The schematic object base: visibility, angle, hit test, date helper, mouse routing by message,
 // editor mode and current object, mouse moves, keys, the repaint bracket, data cards, properties.
 #include "ObjectModelTestKit.h"
+#include "LayerRows.h"
 #include "MessageCapture.h"
 #include "geo/layers/VLLayers.h"
 #include "model/ElemPic.h"
-#include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
 #include <QWidget>
 
@@ -26,18 +26,8 @@ struct TestLayers
     }
     void Add(int id, bool vis, bool lock, const char *caption)
     {
-        using vlproto::FieldType;
-        TClientDataSet ds;
-        ds.CreateDataSet({{QStringLiteral("Id"), FieldType::Integer}, {QStringLiteral("IdFrom"), FieldType::Integer},
-                          {QStringLiteral("Tip"), FieldType::Integer}, {QStringLiteral("Caption"), FieldType::String},
-                          {QStringLiteral("IsVisible"), FieldType::Boolean}, {QStringLiteral("IsLocked"), FieldType::Boolean},
-                          {QStringLiteral("MinScale"), FieldType::Integer}, {QStringLiteral("MaxScale"), FieldType::Integer},
-                          {QStringLiteral("Params"), FieldType::String}},
-                         {{id, 0, 0, QString::fromUtf8(caption), vis, lock, 0, 0, QString()}});
         TVLLayer *root = LayersManadger->GetLayerById(0);
-        std::unique_ptr<TVLLayer> l = TVLLayer::Create(0, root);
-        l->LoadFromBase(ds);
-        root->AddChild(std::move(l));
+        root->AddChild(LayerFromRow({id, 0, 0, caption, vis, lock}, root));
     }
 };
 
