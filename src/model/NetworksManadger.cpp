@@ -82,7 +82,7 @@ void TNetworksManadger::Del(int _Id)
         if (i >= 0)
             ListComboBox->removeItem(i);
     }
-    SetActive(ObjectsManadger->ActiveNetwork.Id, true);
+    SetActive(ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0, true);
 }
 
 void TNetworksManadger::UpdateInList(int _Id, const QString &_Caption)
@@ -104,12 +104,13 @@ void TNetworksManadger::SetActive(int _Id, bool _UpdateCB)
         r = &networks.first();
         _UpdateCB = true;
     }
-    ObjectsManadger->ActiveNetwork = *r;
+    if (ObjectsManadger)
+        ObjectsManadger->ActiveNetwork = *r;
     if (SetInformerNetworkHook)
         SetInformerNetworkHook(r->Caption);
     if (!_UpdateCB || !ListComboBox)
         return;
-    const int i = ListComboBox->findData(ObjectsManadger->ActiveNetwork.Id);
+    const int i = ListComboBox->findData(r->Id);
     if (i < 0)
         return;
     ListComboBox->setCurrentIndex(i);
