@@ -13,6 +13,7 @@ PKGS=(
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
+  libgeos-dev python3-shapely python3-sqlglot libxml2-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Installs the packages, builds, starts the stand-in server with its demo database on 127.0.0.1
 # and runs the client against it. Without a display the client runs under xvfb-run, logs in with
-# the demo account and writes a screenshot of its main window.
+# the demo account (password file run/demo.pass) and writes a screenshot of its main window.
+# A start of the client that fails (settings, connection, login) is reported and ends the
+# script with the client's exit code.
+#   VELMOR_PORT       port of the server on the first run (default 2211; 0: any free port)
+#   VELMOR_RUN_DIR    folder of the server's settings, database and logs (default run/)
+#   VELMOR_SKIP_BUILD=1  use the build as it is (no package install, no build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-bash scripts/install-deps.sh
-bash scripts/build.sh
+# The settings, the database and the password file are the owner's only.
+umask 077
+if [ "${VELMOR_SKIP_BUILD:-0}" != 1 ]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh
+fi
 BUILD=${VELMOR_BUILD_DIR:-build}
-RUN="$ROOT/run"
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+RUN=${VELMOR_RUN_DIR:-$ROOT/run}
 PORT=${VELMOR_PORT:-2211}
 mkdir -p "$RUN"
+chmod 700 "$RUN"
 if [ ! -f "$RUN/vlserver.ini" ]; then
   cat > "$RUN/vlserver.ini" <<INI
 [Server]
@@ -24,29 +35,57 @@ ViewerUser=viewer
 ViewerPassword=viewer
 INI
 fi
-PORT=$(sed -n 's/^Port=//p' "$RUN/vlserver.ini" | head -n1)
-cat > "$ROOT/$BUILD/src/VLclient.ini" <<INI
+chmod 600 "$RUN/vlserver.ini"
+rm -f "$RUN/vlserver.port"
+"$BUILD/server/vlserver" --config "$RUN/vlserver.ini" --port-file "$RUN/vlserver.port" --no-console > "$RUN/vlserver.log" 2>&1 &
+SERVER_PID=$!
+trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$RUN/vlserver.port" ] && break
+  if ! kill -0 $SERVER_PID 2>/dev/null; then
+    echo "Сервер не запущен:" >&2
+    cat "$RUN/vlserver.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$RUN/vlserver.port" ]; then
+  echo "Сервер не начал принимать подключения за 10 с (журнал: $RUN/vlserver.log)" >&2
+  exit 1
+fi
+PORT=$(cat "$RUN/vlserver.port")
+cat > "$RUN/VLclient.ini" <<INI
 [Connection]
 VLServerHost=127.0.0.1
 VLServerPort=$PORT
 DB_Name=velmor_demo
 INI
-"$ROOT/$BUILD/server/vlserver" --config "$RUN/vlserver.ini" --no-console > "$RUN/vlserver.log" 2>&1 &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q "vlserver:" "$RUN/vlserver.log" 2>/dev/null && break
-  kill -0 $SERVER_PID 2>/dev/null || { cat "$RUN/vlserver.log"; exit 1; }
-  sleep 0.1
-done
-echo "Сервер запущен: 127.0.0.1:$PORT (журнал: $RUN/vlserver.log). Демо-пользователь: demo, пароль: velmor"
+echo "Сервер запущен: 127.0.0.1:$PORT (журнал: $RUN/vlserver.log). Демо-пользователи: demo/velmor, viewer/viewer"
+
+# Tells why the client ended, by its exit code.
+report() {
+  case "$1" in
+    0) return 0 ;;
+    2) echo "Клиент не запущен: ошибка в файле настроек $RUN/VLclient.ini или в файле пароля (код 2)" >&2 ;;
+    3) echo "Клиент не подключился к серверу 127.0.0.1:$PORT (код 3); журнал сервера: $RUN/vlserver.log" >&2 ;;
+    4) echo "Вход не выполнен: сервер отклонил имя пользователя или пароль${2:+ из файла $2} (код 4)" >&2 ;;
+    *) echo "Клиент завершился с ошибкой (код $1)" >&2 ;;
+  esac
+  exit "$1"
+}
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$ROOT/$BUILD/src/velmor"
+  code=0
+  "$BUILD/src/velmor" --ini "$RUN/VLclient.ini" || code=$?
+  report "$code"
 else
   echo "Дисплей не найден: клиент запускается под xvfb-run, снимок окна будет сохранён в $RUN/velmor-main.png"
-  printf 'velmor\n' > "$RUN/demo.pass"
+  # The demo password, unless a password file is there already.
+  [ -f "$RUN/demo.pass" ] || printf 'velmor\n' > "$RUN/demo.pass"
   chmod 600 "$RUN/demo.pass"
-  xvfb-run -a -s "-screen 0 1400x900x24" "$ROOT/$BUILD/src/velmor" --user demo --password-file "$RUN/demo.pass" \
-    --screenshot "$RUN/velmor-main.png"
+  code=0
+  xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/src/velmor" --ini "$RUN/VLclient.ini" --user demo \
+    --password-file "$RUN/demo.pass" --screenshot "$RUN/velmor-main.png" || code=$?
+  report "$code" "$RUN/demo.pass"
   echo "Снимок главного окна: $RUN/velmor-main.png"
 fi

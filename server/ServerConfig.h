@@ -22,8 +22,8 @@ struct ServerConfig
     int frameTimeoutMs = 30000;      // from the first byte of a frame to its last
     int maxConnections = 512;
     int maxConnectionsPerAddress = 128;
-    qint64 maxSessionBuffer = 96ll << 20;   // bytes read or queued and not yet handled, per session
-    qint64 maxTotalBuffer = 512ll << 20;    // the same over all sessions
+    qint64 maxSessionBuffer = 80ll << 20;   // bytes read or queued and not yet handled, per session
+    qint64 maxTotalBuffer = 192ll << 20;    // the same over all sessions
 
     QString demoUser = QStringLiteral("demo");
     QString demoPassword;            // seeds the demo account's hash; never logged

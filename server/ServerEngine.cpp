@@ -33,6 +33,12 @@ void OwnerOnly(const QString &path)
     }
 }
 
+QString DamagedText(const QString &path)
+{
+    return QStringLiteral("База данных %1 повреждена (не прошла проверку целостности): сервер не запущен. "
+                          "Восстановите файл из резервной копии.").arg(Native(path));
+}
+
 QString ListenErrorText(QAbstractSocket::SocketError e)
 {
     switch (e) {
@@ -98,7 +104,12 @@ void ServerEngine::OpenDatabase()
     try {
         fDb.Open(path);
     } catch (const SqlError &e) {
-        throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(path), DbErrorText(e)));
+        const QString text = DbErrorText(e);
+        if (e.Code() == SQLITE_CORRUPT)
+            throw StartError(DamagedText(path));
+        if (e.Code() == SQLITE_NOTADB)
+            throw StartError(QStringLiteral("Файл %1 не является базой данных сервера (или повреждён его заголовок): сервер не запущен").arg(Native(path)));
+        throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(path), text));
     }
     if (!fresh) {
         QString problem;
@@ -115,12 +126,14 @@ void ServerEngine::OpenDatabase()
         if (!problem.isEmpty()) {
             qCWarning(lcServer).noquote() << "quick_check of" << path << ":" << problem;
             fDb.Close();
-            throw StartError(QStringLiteral("База данных %1 повреждена (не прошла проверку целостности): сервер не запущен. "
-                                            "Восстановите файл из резервной копии.").arg(Native(path)));
+            throw StartError(DamagedText(path));
         }
     }
-    if (sqlite3_db_readonly(fDb.Handle(), "main") == 1)
-        qCWarning(lcServer).noquote() << "database" << path << "is read-only: every change will be refused";
+    if (sqlite3_db_readonly(fDb.Handle(), "main") == 1) {
+        // Served as it is: reads work, every change is refused with its message.
+        qCWarning(lcServer).noquote() << "database" << path << "is read-only: its schema is not brought up to date and every change will be refused";
+        return;
+    }
     try {
         CreateSchema();
         if (fresh && fConfig.seedDemo)

@@ -113,13 +113,6 @@ void StoreTree(MethodContext &c, const QString &text)
     }
 }
 
-// The table of the object's elements with its layer column; empty until the schematic has one.
-QString ElementTable(SqlDb &db, int idObject)
-{
-    const QString table = QStringLiteral("Schem_%1").arg(idObject);
-    return db.TableFields(table).contains(QStringLiteral("IdLayer"), Qt::CaseInsensitive) ? table : QString();
-}
-
 // Result of deleting: 0 deleted (or gone already), 2 the layer still holds elements, 10 the
 // database failed.
 int DeleteLayer(MethodContext &c, int idLayer)
@@ -131,8 +124,7 @@ int DeleteLayer(MethodContext &c, int idLayer)
     if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SchemLayers WHERE IdFrom = ?"), {idLayer}).toInt() > 0)
         throw MethodError(QStringLiteral("Невозможно удалить слой, у которого есть вложенность!"));
     try {
-        const QString elems = ElementTable(db, idObject);
-        if (!elems.isEmpty() && db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE IdLayer = ?").arg(elems), {idLayer}).toInt() > 0)
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND IdLayer = ? LIMIT 1"), {idObject, idLayer}).isValid())
             return 2;
         db.Exec(QStringLiteral("DELETE FROM SchemLayers WHERE Id = ?"), {idLayer});
     } catch (const SqlError &e) {
@@ -154,8 +146,7 @@ QVector<qint64> ElementIds(const QString &text)
     return ids;
 }
 
-// Moves elements (of the kinds of the mode) into an element layer; nothing until the object has
-// an element table.
+// Moves elements (of the kinds of the mode) of the layer's object into an element layer.
 void MoveElements(MethodContext &c, int idLayer, const QString &text)
 {
     const QVector<qint64> ids = ElementIds(text);
@@ -163,19 +154,16 @@ void MoveElements(MethodContext &c, int idLayer, const QString &text)
     SqlDb &db = c.Db();
     if (db.Scalar(QStringLiteral("SELECT Tip FROM SchemLayers WHERE Id = ?"), {idLayer}).toInt() != 0)
         throw MethodError(QStringLiteral("Слой %1 не является слоем элементов").arg(idLayer));
-    const QString elems = ElementTable(db, idObject);
-    if (elems.isEmpty())
-        return;
     constexpr int kChunk = 500;
     db.Begin();
     try {
         for (int from = 0; from < ids.size(); from += kChunk) {
             const int n = qMin(kChunk, int(ids.size()) - from);
-            QVariantList params{idLayer};
+            QVariantList params{idLayer, idObject};
             for (int i = 0; i < n; ++i)
                 params << ids[from + i];
             const QString marks = QStringLiteral("?,").repeated(n).chopped(1);
-            db.Exec(QStringLiteral("UPDATE \"%1\" SET IdLayer = ? WHERE Id IN (%2)").arg(elems, marks), params);
+            db.Exec(QStringLiteral("UPDATE Schem SET IdLayer = ? WHERE IdObject = ? AND Id IN (%1)").arg(marks), params);
         }
         db.Commit();
     } catch (...) {

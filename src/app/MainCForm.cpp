@@ -190,6 +190,7 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     MainCForm = this;
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
+    MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
 TMainCForm::~TMainCForm()
@@ -1291,7 +1292,7 @@ void TMainCForm::UpdateSchemWindows()
     if (!idUpdateSchems)
         return;
     for (TSchemFormBase *f : SchemForms())
-        f->DrawArea()->update();
+        f->Repaint();
 }
 
 void SetSchemWindowsCursor(bool busy, const QCursor &cursor)

@@ -1,6 +1,7 @@
 #include "exchange/DXFExport.h"
 #include "exchange/ExchangeIO.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -160,9 +161,13 @@ int TsgDXFExport::ColorToACI(int Color)
     if (Color == 0)
         Color = NearBlack;
     const int r = Color & 0xFF, g = (Color >> 8) & 0xFF, b = (Color >> 16) & 0xFF;
+    // A grey stays a grey: the dark pastel hues lie nearer to dark greys than the grey indices.
+    const bool grey = std::max({r, g, b}) - std::min({r, g, b}) <= 8;
     int best = 7;
     long bestDist = std::numeric_limits<long>::max();
     for (int i = 1; i < 256; ++i) {
+        if (grey && !(i >= 7 && i <= 9) && i < 250)
+            continue;
         const TRgb &c = palette[size_t(i)];
         const long d = long(c.R - r) * (c.R - r) + long(c.G - g) * (c.G - g) + long(c.B - b) * (c.B - b);
         if (d < bestDist) {

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <utility>
 
 namespace formula {
 
@@ -266,8 +267,8 @@ QString TStringList::Get(int32_t Index) const
 void TStringList::Put(int32_t Index, const QString &S)
 {
     CheckIndex(Index);
-    fItems[Index].S = S;
-    Changed();
+    const QString old = std::exchange(fItems[Index].S, S);
+    Replaced(Index, old);
 }
 
 void *TStringList::GetObject(int32_t Index) const
@@ -295,20 +296,21 @@ void TStringList::InsertObject(int32_t Index, const QString &S, void *AObject)
     if (Index < 0 || Index > Count())
         IndexError(Index);
     fItems.insert(fItems.begin() + Index, TItem{S, AObject});
-    Changed();
+    Inserted(Index);
 }
 
 void TStringList::Delete(int32_t Index)
 {
     CheckIndex(Index);
+    const QString old = std::move(fItems[Index].S);
     fItems.erase(fItems.begin() + Index);
-    Changed();
+    Deleted(Index, old);
 }
 
 void TStringList::Clear()
 {
     fItems.clear();
-    Changed();
+    Cleared();
 }
 
 void TStringList::Exchange(int32_t Index1, int32_t Index2)
@@ -316,65 +318,143 @@ void TStringList::Exchange(int32_t Index1, int32_t Index2)
     CheckIndex(Index1);
     CheckIndex(Index2);
     std::swap(fItems[Index1], fItems[Index2]);
-    Changed();
+    Exchanged(Index1, Index2);
 }
 
 // ---------------------------------------------------------------------------------------------
 // THashStringList
 
-void THashStringList::Changed()
-{
-    fValid = false;
-}
+namespace {
 
-void THashStringList::Appended(int32_t Index)
+// A hash of the text with letter case folded, without building the folded copy.
+size_t FoldedHash(QStringView Text)
 {
-    if (!fValid)
-        return;
-    const QString &s = fItems[Index].S;
-    const QString key = s.toCaseFolded();
-    if (!fValueHash.contains(key))
-        fValueHash.insert(key, Index);
-    const qsizetype p = s.indexOf(NameValueSeparator());
-    if (p >= 0) {
-        const QString nameKey = s.left(p).toCaseFolded();
-        if (!fNameHash.contains(nameKey))
-            fNameHash.insert(nameKey, Index);
+    uint64_t h = 1469598103934665603ull;
+    for (QChar c : Text) {
+        char16_t u = c.unicode();
+        if (u < 0x80)
+            u = (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+        else
+            u = c.toCaseFolded().unicode();
+        h = (h ^ u) * 1099511628211ull;
     }
+    return static_cast<size_t>(h);
 }
 
-void THashStringList::Rebuild() const
+} // namespace
+
+int32_t THashStringList::Find(const TTable &Table, const QString &Key, bool Names) const
 {
-    fValueHash.clear();
-    fNameHash.clear();
-    fValueHash.reserve(Count());
-    for (int32_t i = 0; i < Count(); ++i) {
+    int32_t found = -1;
+    const auto range = Table.equal_range(FoldedHash(Key));
+    for (auto it = range.first; it != range.second; ++it) {
+        const int32_t i = it->second;
+        if (found >= 0 && i > found)
+            continue;
         const QString &s = fItems[i].S;
-        const QString key = s.toCaseFolded();
-        if (!fValueHash.contains(key))
-            fValueHash.insert(key, i);
-        const qsizetype p = s.indexOf(NameValueSeparator());
-        if (p >= 0) {
-            const QString nameKey = s.left(p).toCaseFolded();
-            if (!fNameHash.contains(nameKey))
-                fNameHash.insert(nameKey, i);
-        }
+        const QStringView text = Names ? QStringView(s).left(s.indexOf(NameValueSeparator())) : QStringView(s);
+        if (text.compare(Key, Qt::CaseInsensitive) == 0)
+            found = i;
     }
-    fValid = true;
+    return found;
 }
 
 int32_t THashStringList::IndexOf(const QString &S) const
 {
-    if (!fValid)
-        Rebuild();
-    return fValueHash.value(S.toCaseFolded(), -1);
+    return Find(fValues, S, false);
 }
 
 int32_t THashStringList::IndexOfName(const QString &Name) const
 {
-    if (!fValid)
-        Rebuild();
-    return fNameHash.value(Name.toCaseFolded(), -1);
+    return Find(fNames, Name, true);
+}
+
+void THashStringList::Enter(int32_t Index)
+{
+    const QString &s = fItems[Index].S;
+    fValues.emplace(FoldedHash(s), Index);
+    const qsizetype p = s.indexOf(NameValueSeparator());
+    if (p >= 0)
+        fNames.emplace(FoldedHash(QStringView(s).left(p)), Index);
+}
+
+void THashStringList::Leave(int32_t Index, const QString &Text)
+{
+    const auto erase = [Index](TTable &table, size_t hash) {
+        const auto range = table.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == Index) {
+                table.erase(it);
+                return;
+            }
+        }
+    };
+    erase(fValues, FoldedHash(Text));
+    const qsizetype p = Text.indexOf(NameValueSeparator());
+    if (p >= 0)
+        erase(fNames, FoldedHash(QStringView(Text).left(p)));
+}
+
+void THashStringList::Shift(int32_t From, int32_t Delta)
+{
+    for (TTable *table : {&fValues, &fNames})
+        for (auto &entry : *table)
+            if (entry.second >= From)
+                entry.second += Delta;
+}
+
+void THashStringList::Appended(int32_t Index)
+{
+    Enter(Index);
+}
+
+void THashStringList::Inserted(int32_t Index)
+{
+    if (Index + 1 < Count())
+        Shift(Index, 1);
+    Enter(Index);
+}
+
+void THashStringList::Replaced(int32_t Index, const QString &Old)
+{
+    Leave(Index, Old);
+    Enter(Index);
+}
+
+void THashStringList::Deleted(int32_t Index, const QString &Old)
+{
+    Leave(Index, Old);
+    if (Index < Count())
+        Shift(Index + 1, -1);
+}
+
+void THashStringList::Exchanged(int32_t Index1, int32_t Index2)
+{
+    if (Index1 == Index2)
+        return;
+    // The texts have changed places: their entries follow.
+    Leave(Index1, fItems[Index2].S);
+    Leave(Index2, fItems[Index1].S);
+    Enter(Index1);
+    Enter(Index2);
+}
+
+void THashStringList::Cleared()
+{
+    fValues.clear();
+    fNames.clear();
+}
+
+void THashStringList::SetNameValueSeparator(QChar Value)
+{
+    TStringList::SetNameValueSeparator(Value);
+    fNames.clear();
+    for (int32_t i = 0; i < Count(); ++i) {
+        const QString &s = fItems[i].S;
+        const qsizetype p = s.indexOf(Value);
+        if (p >= 0)
+            fNames.emplace(FoldedHash(QStringView(s).left(p)), i);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace formula {
@@ -94,8 +95,13 @@ public:
     void Exchange(int32_t Index1, int32_t Index2) override;
 
 protected:
-    virtual void Changed() {}
+    // Called after each change of the items, with the index concerned (and the text it had).
     virtual void Appended(int32_t) {}
+    virtual void Inserted(int32_t) {}
+    virtual void Replaced(int32_t, const QString &) {}
+    virtual void Deleted(int32_t, const QString &) {}
+    virtual void Exchanged(int32_t, int32_t) {}
+    virtual void Cleared() {}
     void CheckIndex(int32_t Index) const;
 
     struct TItem
@@ -106,23 +112,33 @@ protected:
     std::vector<TItem> fItems;
 };
 
-// String list with hash tables of its items and of their names, rebuilt lazily after a change.
+// String list with hash tables of its items and of their names (letter case ignored), kept up to
+// date item by item: a change costs one hash update, plus a pass over the indexes when an item
+// is inserted or deleted before the end. Lookups only read, so threads may look up at once.
 class THashStringList : public TStringList
 {
 public:
     int32_t IndexOf(const QString &S) const override;
     int32_t IndexOfName(const QString &Name) const override;
+    void SetNameValueSeparator(QChar Value) override;
 
 protected:
-    void Changed() override;
     void Appended(int32_t Index) override;
+    void Inserted(int32_t Index) override;
+    void Replaced(int32_t Index, const QString &Old) override;
+    void Deleted(int32_t Index, const QString &Old) override;
+    void Exchanged(int32_t Index1, int32_t Index2) override;
+    void Cleared() override;
 
 private:
-    void Rebuild() const;
+    using TTable = std::unordered_multimap<size_t, int32_t>;
+    void Enter(int32_t Index);
+    void Leave(int32_t Index, const QString &Text);
+    void Shift(int32_t From, int32_t Delta);
+    int32_t Find(const TTable &Table, const QString &Key, bool Names) const;
 
-    mutable QHash<QString, int32_t> fValueHash;
-    mutable QHash<QString, int32_t> fNameHash;
-    mutable bool fValid = false;
+    TTable fValues;
+    TTable fNames;
 };
 
 enum TIndexType : uint8_t { itAText, itBText, itATextBText, itBData };

@@ -116,8 +116,10 @@ TEST(DXFWriter, ColoursAndNames)
     EXPECT_EQ(TsgDXFExport::ColorToACI(0xFF0000), 5);
     EXPECT_EQ(TsgDXFExport::ColorToACI(0xFFFFFF), 7);
     EXPECT_EQ(TsgDXFExport::ColorToACI(0x808080), 8);
-    EXPECT_EQ(TsgDXFExport::ColorToACI(0), TsgDXFExport::ColorToACI(0x1E1E1E));
-    EXPECT_NE(TsgDXFExport::ColorToACI(0), 0);
+    EXPECT_EQ(TsgDXFExport::ColorToACI(0), 250) << "0 is the near-black 0x1E1E1E, a dark grey";
+    EXPECT_EQ(TsgDXFExport::ColorToACI(0x1E1E1E), 250);
+    EXPECT_EQ(TsgDXFExport::ColorToACI(0xC0C0C0), 9);
+    EXPECT_EQ(TsgDXFExport::ColorToACI(0x131326), 19) << "a dark red stays red";
     EXPECT_EQ(TsgDXFExport::ValidName(QStringLiteral(" a/b:c ")), QStringLiteral("a_b_c"));
     EXPECT_EQ(TsgDXFExport::ValidName(QString()), QStringLiteral("0"));
 }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace formula;
 
 namespace {
@@ -74,6 +76,54 @@ TEST(HashStringList, LookupsIgnoreCaseAndFollowChanges)
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(ErrorOf([&] { list.Get(2); }), QStringLiteral("List index out of bounds (2)"));
     EXPECT_EQ(list.GetText(), QStringLiteral("beta\nALPHA=2\n"));
+}
+
+// Random changes of every kind: the hashed list answers every lookup as the plain list does.
+TEST(HashStringList, InPlaceUpdatesAnswerAsThePlainList)
+{
+    THashStringList hashed;
+    TStringList plain;
+    std::mt19937 random(7);
+    const QString words[] = {QStringLiteral("Длина"), QStringLiteral("длина=2"), QStringLiteral("x"),
+                             QStringLiteral("X=1"),   QStringLiteral("y=y=3"),   QStringLiteral("Sqrt 2"),
+                             QStringLiteral("sqrt 2"), QStringLiteral("=5"),      QString()};
+    const auto word = [&] { return words[random() % std::size(words)]; };
+    for (int step = 0; step < 3000; ++step) {
+        const int n = plain.Count();
+        const int op = static_cast<int>(random() % 12);
+        const int i = n > 0 ? static_cast<int>(random() % n) : 0;
+        const int j = n > 0 ? static_cast<int>(random() % n) : 0;
+        if (op < 4 || n == 0) {
+            const QString w = word();
+            hashed.Add(w);
+            plain.Add(w);
+        } else if (op < 6) {
+            const QString w = word();
+            hashed.Insert(i, w);
+            plain.Insert(i, w);
+        } else if (op < 8) {
+            const QString w = word();
+            hashed.Put(i, w);
+            plain.Put(i, w);
+        } else if (op < 10) {
+            hashed.Delete(i);
+            plain.Delete(i);
+        } else if (op == 10) {
+            hashed.Exchange(i, j);
+            plain.Exchange(i, j);
+        } else if (step % 500 == 0) {
+            hashed.Clear();
+            plain.Clear();
+        }
+        for (const QString &w : words) {
+            ASSERT_EQ(hashed.IndexOf(w), plain.IndexOf(w)) << step << " " << w.toStdString();
+            ASSERT_EQ(hashed.IndexOfName(w), plain.IndexOfName(w)) << step << " " << w.toStdString();
+            ASSERT_EQ(hashed.IndexOfName(w.section(u'=', 0, 0)), plain.IndexOfName(w.section(u'=', 0, 0)));
+        }
+    }
+    hashed.SetNameValueSeparator(u' ');
+    plain.SetNameValueSeparator(u' ');
+    EXPECT_EQ(hashed.IndexOfName(QStringLiteral("SQRT")), plain.IndexOfName(QStringLiteral("SQRT")));
 }
 
 TEST(FastStringList, ItemsSplitIntoNameAndValue)

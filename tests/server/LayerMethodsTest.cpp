@@ -84,11 +84,13 @@ TEST_F(LayerMethods, EveryModeStaysInsideObjectsTheRoleMayOpen)
 TEST_F(LayerMethods, ElementIdListsAreCheckedBeforeAnythingRuns)
 {
     srv.Run([](ServerEngine &e) {
-        e.Db().Exec("CREATE TABLE Schem_1 (Id INTEGER PRIMARY KEY, IdLayer INTEGER NOT NULL DEFAULT 0)");
-        e.Db().Exec("INSERT INTO Schem_1 (Id, IdLayer) VALUES (1, 1), (2, 1), (3, 1)");
+        e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdLayer) VALUES (1, 1, 3, 1), (1, 2, 3, 1), (1, 3, 3, 1)");
+        // the same ids in another object stay where they are
+        e.Db().Exec("INSERT OR IGNORE INTO Objects (Id, Caption) VALUES (2, 'Другой объект')");
+        e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdLayer) VALUES (2, 1, 3, 1), (2, 3, 3, 1)");
     });
     const char *bad[] = {"1,2", "(1;2)", "(1,2) OR 1=1", "()", "(1,,2)", "(-1)", "( 1)", "(1)x", "(1,2", "(1.5)",
-                         "(1) ; DELETE FROM Schem_1", "(9999999999999999999)", ""};
+                         "(1) ; DELETE FROM Schem", "(9999999999999999999)", ""};
     const QByteArray before = DbChecksum(srv);
     for (const char *text : bad) {
         SCOPED_TRACE(text);
@@ -103,7 +105,8 @@ TEST_F(LayerMethods, ElementIdListsAreCheckedBeforeAnythingRuns)
     EXPECT_TRUE(admin->Call(QStringLiteral("SchemLayers"), {4, 0, "(1)", 12}).fault);
     EXPECT_FALSE(admin->Call(QStringLiteral("SchemLayers"), {2, 0, "(1,3)", 12}).fault);
     EXPECT_FALSE(admin->Call(QStringLiteral("SchemLayers"), {3, 0, "(2)", 13}).fault);
-    EXPECT_EQ(Scalar("SELECT group_concat(IdLayer) FROM (SELECT IdLayer FROM Schem_1 ORDER BY Id)").toString(), QStringLiteral("2,3,2"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdLayer) FROM (SELECT IdLayer FROM Schem WHERE IdObject = 1 ORDER BY Id)").toString(), QStringLiteral("2,3,2"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdLayer) FROM (SELECT IdLayer FROM Schem WHERE IdObject = 2 ORDER BY Id)").toString(), QStringLiteral("1,1"));
 }
 
 TEST_F(LayerMethods, ALayerNeverBecomesItsOwnAncestor)

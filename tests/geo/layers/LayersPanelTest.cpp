@@ -377,8 +377,7 @@ TEST_F(LayersPanel, DeleteAnswersItsCodesAndMovesTheActiveLayer)
     EXPECT_EQ(talk.Boxes.value(0), QStringLiteral("Невозможно удалить слой, у которого есть вложенность!"));
     EXPECT_TRUE(log->Take().isEmpty());
     // elements in the layer: code 2
-    Exec("CREATE TABLE Schem_1 (Id INTEGER PRIMARY KEY, IdLayer INTEGER NOT NULL DEFAULT 0)");
-    Exec("INSERT INTO Schem_1 (Id, IdLayer) VALUES (100, 3)");
+    Exec("INSERT INTO Schem (IdObject, Id, Tip, IdLayer) VALUES (1, 100, 3, 3)");
     // a query that fails on the server: code 10
     Exec("CREATE TRIGGER KeepFour BEFORE DELETE ON SchemLayers WHEN OLD.Id = 4 BEGIN SELECT RAISE(ABORT, 'занят'); END");
     talk.Clear();
@@ -405,7 +404,7 @@ TEST_F(LayersPanel, DeleteAnswersItsCodesAndMovesTheActiveLayer)
     EXPECT_FALSE(Scalar("SELECT 1 FROM SchemLayers WHERE Id = ?", {child}).isValid());
     m->DeleteLayer(L(2));
     EXPECT_EQ(m->ActiveLayerId(), 1);
-    Exec("DELETE FROM Schem_1");
+    Exec("DELETE FROM Schem");
     Exec("DROP TRIGGER KeepFour");
     for (int id : {1, 3, 4})
         m->DeleteLayer(L(id));
@@ -475,8 +474,7 @@ TEST_F(LayersPanel, SelectedElementsMoveInModesForNonEmptyListsOnly)
 {
     FakeElems elems;
     LayerElemsModel = &elems;
-    Exec("CREATE TABLE Schem_1 (Id INTEGER PRIMARY KEY, IdLayer INTEGER NOT NULL DEFAULT 0)");
-    Exec("INSERT INTO Schem_1 (Id, IdLayer) VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 1)");
+    Exec("INSERT INTO Schem (IdObject, Id, Tip, IdLayer) VALUES (1, 1, 3, 1), (1, 2, 3, 1), (1, 3, 3, 1), (1, 4, 3, 1), (1, 5, 3, 1)");
     m->SetActiveLayerId(4);   // not an element layer: nothing
     m->SetElemsLayer();
     EXPECT_TRUE(log->Take().isEmpty());
@@ -494,7 +492,7 @@ TEST_F(LayersPanel, SelectedElementsMoveInModesForNonEmptyListsOnly)
     elems.selected[obTxt] = {4};
     m->SetElemsLayer();
     EXPECT_EQ(log->Take(), (QStringList{QStringLiteral("12 2 0 (1,2,5)"), QStringLiteral("14 2 0 (3)"), QStringLiteral("13 2 0 (4)")}));
-    EXPECT_EQ(Scalar("SELECT group_concat(IdLayer) FROM (SELECT IdLayer FROM Schem_1 ORDER BY Id)").toString(), QStringLiteral("2,2,2,2,2"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdLayer) FROM (SELECT IdLayer FROM Schem WHERE IdObject = 1 ORDER BY Id)").toString(), QStringLiteral("2,2,2,2,2"));
 
     // activating an element layer offers to move the selection unless the setting forbids it
     const bool saved = ParamSet.ChangeLayer;

@@ -1,0 +1,292 @@
+// Denial-of-service cases against the vlserver program: idle connections, parallel password
+// guessers and logged-in sessions with unfinished large frames. Throughout, a logged-in session
+// keeps answering IamLive within 100 ms (p99) and a new correct login succeeds within 1 s.
+// The figures are printed as "[ FIGURES ]" lines.
+#include "LoginGate.h"
+#include "ServerProcess.h"
+#include "platform/protocol/Frame.h"
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <thread>
+
+using namespace vlproto;
+
+namespace {
+
+constexpr const char *kUserPassword = "user-pass";
+
+struct Latencies
+{
+    std::vector<double> ms;
+    double Quantile(double q) const
+    {
+        if (ms.empty())
+            return 0;
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s[std::min(s.size() - 1, size_t(q * double(s.size())))];
+    }
+    QString Text() const
+    {
+        return QStringLiteral("IamLive p50 %1 ms, p99 %2 ms, max %3 ms over %4 calls")
+            .arg(Quantile(0.5), 0, 'f', 1).arg(Quantile(0.99), 0, 'f', 1).arg(Quantile(1.0), 0, 'f', 1).arg(ms.size());
+    }
+};
+
+// Calls IamLive every 10 ms for the time given; between the calls runs the caller's step.
+Latencies Probe(TDM &dm, int durationMs, const std::function<void()> &step = {})
+{
+    Latencies l;
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < durationMs) {
+        QElapsedTimer t;
+        t.start();
+        dm.AppServer(QStringLiteral("IamLive"));
+        l.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (step)
+            step();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return l;
+}
+
+// Milliseconds for a new connection of a user with the right password to get Login 1.
+qint64 NewLoginMs(quint16 port, const char *user, const char *password)
+{
+    QElapsedTimer t;
+    t.start();
+    TDM dm;
+    LogInTestDM(dm, port, QString::fromLatin1(user), QString::fromLatin1(password));
+    return t.elapsed();
+}
+
+void Figure(const std::string &what, const QString &text) { std::cout << "[ FIGURES  ] " << what << ": " << text.toStdString() << std::endl; }
+
+struct DosFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        // Settings with short deadlines, so that the closing of the idle connections is seen.
+        s.WriteIni("[Limits]\nGreetingTimeout=2\nFrameTimeout=3\n");
+        ASSERT_TRUE(s.Start()) << s.Log().toStdString();
+        s.Stop();
+        // Users of their own for the guessers' target and the large-frame sessions.
+        {
+            SqlDb db;
+            db.Open(s.Db());
+            const QByteArray salt(16, 's');
+            const QByteArray hash = LoginGate::DeriveKey(QString::fromLatin1(kUserPassword), salt, LoginGate::kIterations);
+            for (int i = 0; i <= 20; ++i)
+                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, '', 2, ?, ?, ?)",
+                        {i == 0 ? QStringLiteral("guessme") : QStringLiteral("u%1").arg(i), salt, hash, LoginGate::kIterations});
+        }
+        ASSERT_TRUE(s.Start()) << s.Log().toStdString();
+        probe = std::make_unique<TDM>();
+        LogInTestDM(*probe, s.port);
+        baseline = Probe(*probe, 500);
+        Figure("baseline", baseline.Text() + QStringLiteral(", server %1 MB").arg(s.RssKb() / 1024));
+    }
+    void ExpectResponsive(const Latencies &l, qint64 loginMs)
+    {
+        EXPECT_LT(loginMs, 1000) << "a new correct login";
+        EXPECT_FALSE(l.ms.empty());
+        // On a machine so loaded that even the quiet server answers slowly the figure is reported only.
+        if (baseline.Quantile(0.99) < 40)
+            EXPECT_LT(l.Quantile(0.99), 100.0) << l.Text().toStdString();
+        else
+            std::cout << "[ NOTE     ] the machine is loaded (baseline p99 " << baseline.Quantile(0.99) << " ms): the 100 ms bound is not checked" << std::endl;
+        EXPECT_FALSE(s.Log().contains(QStringLiteral("terminate")));
+    }
+
+    ServerProcess s;
+    std::unique_ptr<TDM> probe;
+    Latencies baseline;
+};
+
+// A blocking client of its own thread: greets, logs in, then starts a frame it never finishes.
+void BigFrameSender(quint16 port, int user, std::atomic<bool> &stop, std::atomic<qint64> &sent, std::atomic<int> &dropped)
+{
+    QTcpSocket sock;
+    sock.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0);
+    sock.connectToHost(QHostAddress::LocalHost, port);
+    if (!sock.waitForConnected(5000))
+        return;
+    FrameDecoder in;
+    auto reply = [&]() -> QByteArray {
+        QByteArray payload;
+        while (in.Next(payload) != FrameDecoder::Result::Frame) {
+            if (!sock.waitForReadyRead(10000))
+                return {};
+            in.Append(sock.readAll());
+        }
+        return payload;
+    };
+    sock.write(EncodeFrame(Encode(HelloMsg{QStringLiteral("u%1").arg(user), QString::fromLatin1(kUserPassword), 10})));
+    WelcomeMsg w;
+    if (!Decode(reply(), w) || w.code != 1)
+        return;
+    sock.write(EncodeFrame(Encode(CallMsg{1, QStringLiteral("Login"), {"db", "0", "0", 0, 0, false, false, false, 0, 10, 1}})));
+    ReturnMsg r;
+    if (!Decode(reply(), r) || r.result.toInt() != 1)
+        return;
+    constexpr quint32 size = 63u << 20;
+    QByteArray header(4, 0);
+    qToBigEndian<quint32>(size, header.data());
+    sock.write(header);
+    const QByteArray chunk(1 << 20, 'x');
+    for (quint32 done = 0; done + chunk.size() < size && !stop; done += chunk.size()) {
+        sock.write(chunk);
+        while (sock.bytesToWrite() > 0 && sock.state() == QAbstractSocket::ConnectedState && !stop)
+            sock.waitForBytesWritten(200);
+        if (sock.state() != QAbstractSocket::ConnectedState) {
+            ++dropped;
+            return;
+        }
+        sent += chunk.size();
+    }
+    while (!stop && sock.state() == QAbstractSocket::ConnectedState)
+        sock.waitForDisconnected(100);
+    if (sock.state() != QAbstractSocket::ConnectedState)
+        ++dropped;
+}
+
+// Password guessers with sockets of their own, on a thread of their own.
+class Guessers : public QObject
+{
+public:
+    Guessers(quint16 port, int count) : fPort(port), fCount(count) {}
+    void Start()
+    {
+        for (int i = 0; i < fCount; ++i)
+            Guess(i);
+    }
+    std::atomic<int> answered{0};
+    std::atomic<int> sent{0};
+
+private:
+    void Guess(int i)
+    {
+        auto *sock = new QTcpSocket(this);
+        sock->bind(QHostAddress(QStringLiteral("127.0.0.3")), 0);
+        connect(sock, &QTcpSocket::connected, sock, [this, sock, i] {
+            sock->write(EncodeFrame(Encode(HelloMsg{QStringLiteral("guessme"), QStringLiteral("guess-%1-%2").arg(i).arg(sent++), 10})));
+        });
+        connect(sock, &QTcpSocket::readyRead, sock, [this, sock] {
+            sock->readAll();
+            ++answered;
+        });
+        connect(sock, &QTcpSocket::disconnected, sock, [this, sock, i] {
+            sock->deleteLater();
+            Guess(i);   // and again
+        });
+        sock->connectToHost(QHostAddress::LocalHost, fPort);
+    }
+    quint16 fPort;
+    int fCount;
+};
+
+} // namespace
+
+TEST_F(DosFixture, ThreeHundredConnectionsThatNeverLogIn)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 300; ++i) {
+        auto sock = std::make_unique<QTcpSocket>();
+        sock->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 3)), 0);
+        sock->connectToHost(QHostAddress::LocalHost, s.port);
+        idle.push_back(std::move(sock));
+    }
+    int connected = 0;
+    for (auto &sock : idle)
+        connected += sock->waitForConnected(3000);
+    const Latencies l = Probe(*probe, 1500);
+    const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    const qint64 rss = s.RssKb();
+    // The greeting deadline (2 s here) closes them all.
+    int closed = 0;
+    while (t.elapsed() < 8000) {
+        closed = 0;
+        for (auto &sock : idle) {
+            sock->waitForReadyRead(0);
+            closed += sock->state() == QAbstractSocket::UnconnectedState;
+        }
+        if (closed == int(idle.size()))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    Figure("300 idle connections", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB; %3 connected, %4 closed by the greeting deadline after %5 ms")
+                                                  .arg(login).arg(rss / 1024).arg(connected).arg(closed).arg(t.elapsed()));
+    EXPECT_EQ(connected, 300);
+    EXPECT_EQ(closed, 300);
+    ExpectResponsive(l, login);
+}
+
+TEST_F(DosFixture, FiftyParallelPasswordGuessers)
+{
+    QThread thread;
+    Guessers guessers(s.port, 50);
+    guessers.moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(&guessers, [&guessers] { guessers.Start(); }, Qt::QueuedConnection);
+    qint64 login = -1;
+    QElapsedTimer t;
+    t.start();
+    const Latencies l = Probe(*probe, 4000, [&] {
+        if (login < 0 && t.elapsed() > 2000)   // the guessers are throttled by now
+            login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    });
+    const int answered = guessers.answered;
+    QMetaObject::invokeMethod(&guessers, [&guessers] {
+        for (QTcpSocket *sock : guessers.findChildren<QTcpSocket *>()) {
+            sock->disconnect();
+            sock->abort();
+        }
+    }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    const QString log = s.Log();
+    Figure("50 password guessers", l.Text() + QStringLiteral("; new login %1 ms; %2 guesses answered in %3 ms (%4 per second); %5 refusals logged")
+                                                  .arg(login).arg(answered).arg(t.elapsed()).arg(answered * 1000.0 / t.elapsed(), 0, 'f', 1)
+                                                  .arg(log.count(QStringLiteral("login refused: user guessme from 127.0.0.3"))));
+    // Unthrottled, 50 guessers get about 25 answers a second per hashing thread; after 5 failures
+    // the name and the address get one attempt per 1, 2, 4... seconds.
+    EXPECT_LE(answered, 12);
+    EXPECT_GE(answered, 5);
+    EXPECT_FALSE(log.contains(QStringLiteral("guess-"))) << "passwords never reach the log";
+    ExpectResponsive(l, login);
+}
+
+TEST_F(DosFixture, TwentySessionsWithUnfinishedLargeFrames)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};
+    std::atomic<int> dropped{0};
+    std::vector<std::thread> senders;
+    for (int i = 1; i <= 20; ++i)
+        senders.emplace_back(BigFrameSender, s.port, i, std::ref(stop), std::ref(sent), std::ref(dropped));
+    qint64 peakKb = 0, login = -1;
+    QElapsedTimer t;
+    t.start();
+    const Latencies l = Probe(*probe, 5000, [&] {
+        peakKb = std::max(peakKb, s.RssKb());
+        if (login < 0 && t.elapsed() > 1500)
+            login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    });
+    stop = true;
+    for (std::thread &th : senders)
+        th.join();
+    Figure("20 unfinished 63 MB frames", l.Text() + QStringLiteral("; new login %1 ms; server peak %2 MB (baseline above); %3 MB sent, %4 sessions closed by the buffer limits")
+                                                        .arg(login).arg(peakKb / 1024).arg(sent / (1 << 20)).arg(dropped.load()));
+    // 192 MB of unhandled data in total by default, with the copies of reading.
+    EXPECT_LT(peakKb, 600 * 1024);
+    EXPECT_GE(dropped.load(), 15);
+    ExpectResponsive(l, login);
+}
