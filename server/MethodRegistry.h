@@ -104,5 +104,6 @@ void RegisterLayerMethods(MethodRegistry &r);
 void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterNetworkMethods(MethodRegistry &r);
+void RegisterSchemMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

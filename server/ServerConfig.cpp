@@ -94,6 +94,8 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     demoPassword = ini.ReadString("Demo", "Password", demoPassword);
     viewerUser = ini.ReadString("Demo", "ViewerUser", viewerUser).trimmed();
     viewerPassword = ini.ReadString("Demo", "ViewerPassword", viewerPassword);
+    secondUser = ini.ReadString("Demo", "SecondUser", secondUser).trimmed();
+    secondPassword = ini.ReadString("Demo", "SecondPassword", secondPassword);
     seedDemo = ini.ReadBool("Demo", "Seed", seedDemo);
     if (!errors.isEmpty()) {
         if (error)

@@ -21,6 +21,7 @@
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/SystemCoordinatesForm.h"
 #include "model/ModelMessages.h"
+#include "model/ObjectsManadger.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "platform/MessageBox.h"
@@ -205,6 +206,7 @@ TMainCForm::~TMainCForm()
     if (MainCForm == this) {
         MainCForm = nullptr;
         SchemWindows = {};
+        LoadingWindowLinks = {};
     }
 }
 
@@ -601,6 +603,28 @@ void TMainCForm::FormCreate()
             MainCForm->UpdateSchemWindows();
     };
     SystemCoordServices.UpdateSchemWindows = MainServices.UpdateSchemWindows;
+    // The loading window of the schematic loads: the start-up one while it is open, else one
+    // made for the load.
+    LoadingWindowLinks.Acquire = [this](bool &Created) {
+        Created = !LogoForm;
+        if (Created) {
+            LogoForm = new TLogoForm(this);
+            LogoForm->show();
+        }
+        return true;
+    };
+    LoadingWindowLinks.Release = [] { ReleaseLogoForm(); };
+    auto label = [](QLabel *TLogoForm::*which) {
+        return [which](const QString &text) {
+            if (LogoForm) {
+                (LogoForm->*which)->setText(text);
+                LogoForm->repaint();
+            }
+        };
+    };
+    LoadingWindowLinks.SetStage = label(&TLogoForm::Label1);
+    LoadingWindowLinks.SetPercent = label(&TLogoForm::ProcLabel);
+    LoadingWindowLinks.SetPacket = label(&TLogoForm::PacketLab);
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();

@@ -51,6 +51,8 @@ struct TMainHooks
     // Loaded-contour record: reset (top contour -1), and its child list emptied.
     Proc ResetLoadedKonturs;
     Proc ClearLoadedKontChilds;
+    // The top contour of the part loaded contour by contour; -1 when nothing is loaded.
+    std::function<int()> LoadedKonturHigh;
     Proc RefreshTeploKoef;
     std::function<void(int IdKontur)> LoadKonturSchem; // dynamic loading from a contour down
     std::function<void(int FromKont)> LoadSchem;       // whole schematic with 0
