@@ -67,7 +67,10 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
     const bool styledOutline = lineStyle && ParamSet.ShowElemStyles && !fInEdit && !PlainLine && !plainSelected;
 
     for (int i = 0; i < FiguresCount(); ++i) {
+        // The canvas pen as a wide pen of the platform: round ends and joins.
         QPen pen = canvasPen;
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
         if (current)
             pen.setColor(i == fActFig && FiguresCount() > 1 ? kActiveFigure : canvasPen.color());
         cnv.setPen(pen);
@@ -134,12 +137,16 @@ void TPolyPixObject::PaintVertexes(const TSchemViewParams &vp)
     // While dragged the grips are not-XORed, so that drawing them twice removes them.
     const bool xorMode = fXorPaint;
     cnv.setCompositionMode(xorMode ? QPainter::RasterOp_NotSourceXorDestination : QPainter::CompositionMode_SourceOver);
-    cnv.setBrush(ColorToQColor(xorMode ? 0x008000 : 0xFF0000));
+    const QColor inside = ColorToQColor(xorMode ? 0x008000 : 0xFF0000);
     const QColor first = ColorToQColor(xorMode ? 0x00FF00 : 0x0000FF);
     const QColor others = ColorToQColor(xorMode ? 0x00FFFF : 0x800000);
+    cnv.setBrush(Qt::NoBrush);
     for (int f = 0; f < FiguresCount(); ++f) {
         const TPointsArr pts = ScreenPoints(f, vp);
         for (size_t i = 0; i < pts.size(); ++i) {
+            // A 4 x 4 square: the border in the pen, the 2 x 2 inside in the brush, each pixel
+            // touched once (a not-XOR drawn twice would cancel itself).
+            cnv.fillRect(QRect(pts[i].X - 1, pts[i].Y - 1, 2, 2), inside);
             cnv.setPen(QPen(i == 0 ? first : others, 1, Qt::SolidLine));
             cnv.drawRect(QRect(pts[i].X - 2, pts[i].Y - 2, 3, 3));
         }

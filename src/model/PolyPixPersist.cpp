@@ -99,8 +99,8 @@ void TPolyPixObject::LoadXY(TClientDataSet &cdsLoadXY)
             for (size_t i = 0; i < g.figs.size(); ++i) {
                 const int from = g.figs[i].offset;
                 const int to = i + 1 < g.figs.size() ? g.figs[i + 1].offset : total;
-                // A ring of one point is no figure.
-                if (to - from > 1)
+                // A ring of two points or fewer is no area (and is never written).
+                if (to - from > 2)
                     figures.emplace_back().vertexes.assign(g.pix.begin() + from, g.pix.begin() + to);
             }
         }
@@ -119,7 +119,8 @@ void TPolyPixObject::LoadXY(TClientDataSet &cdsLoadXY)
     fFigures = figures.empty() ? std::vector<TVertexArr>(1) : std::move(figures);
     fActFig = 0;
     fXYPoint = {};
-    RemoveClosingVertex();
+    if (GetIsPolygon())
+        RemoveClosingVertex();
     MakeRelativePix();
 }
 
