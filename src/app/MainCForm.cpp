@@ -189,6 +189,8 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     resize(1280, 800);
     MainCForm = this;
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
+    SchemWindows.All = [this] { return SchemForms(); };
+    SchemWindows.Active = [this] { return GetActiveSchemForm(); };
 }
 
 TMainCForm::~TMainCForm()
@@ -200,8 +202,10 @@ TMainCForm::~TMainCForm()
     for (QWidget *w : fTabForms)
         disconnect(w, nullptr, this, nullptr);
     fTabForms.clear();
-    if (MainCForm == this)
+    if (MainCForm == this) {
         MainCForm = nullptr;
+        SchemWindows = {};
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

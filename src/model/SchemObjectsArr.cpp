@@ -1,0 +1,821 @@
+#include "model/SchemObjectsArr.h"
+#include "model/EdgeObject.h"
+#include "exchange/ExportAutoCad.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
+#include "schematic/VLSchemState.h"
+#include "shell/access/AccRules.h"
+#include "shell/settings/VLSettings.h"
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
+
+namespace {
+
+// Objects lie apart in memory: loops over all slots ask for the objects some slots ahead (the
+// first two cache lines hold the id, the rectangle and the draw order).
+constexpr size_t kPrefetch = 16;
+
+void Prefetch(const std::vector<std::unique_ptr<TSchemObject>> &objs, size_t i)
+{
+    if (i + kPrefetch < objs.size()) {
+        const char *p = reinterpret_cast<const char *>(objs[i + kPrefetch].get());
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
+}
+
+// The id index: by id, then by slot.
+template <class E>
+bool IdOrder(const E &a, const E &b)
+{
+    return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
+}
+
+bool ByZBuf(const TSchemObject *a, const TSchemObject *b)
+{
+    return a->zBuf() < b->zBuf();
+}
+
+} // namespace
+
+TSchemObjectsArr::TSchemObjectsArr(TObjType _ObjType, TElemClass _Class) : ElemClass(_Class), ObjType(_ObjType)
+{
+}
+
+TSchemObjectsArr::~TSchemObjectsArr()
+{
+    Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size
+// ---------------------------------------------------------------------------------------------
+
+TSchemObject *TSchemObjectsArr::Elements(int Index) const
+{
+    return Index >= 0 && Index < Count() ? ObjsArr[size_t(Index)].get() : nullptr;
+}
+
+TSchemObject *TSchemObjectsArr::OpersElements(int Index) const
+{
+    return Index >= 0 && Index < OperLength() ? OperElemsArr[size_t(Index)] : nullptr;
+}
+
+TSchemObjectsArr::TCopyElement TSchemObjectsArr::CopyElements(int Index) const
+{
+    return Index >= 0 && Index < CopyLength() ? CopyElems[size_t(Index)] : TCopyElement{};
+}
+
+void TSchemObjectsArr::SetCopyLength(int Value)
+{
+    CopyElems.resize(size_t(std::max(0, Value)));
+}
+
+void TSchemObjectsArr::Detach(TSchemObject *_Obj)
+{
+    const auto it = std::find(OperElemsArr.begin(), OperElemsArr.end(), _Obj);
+    if (it != OperElemsArr.end())
+        OperElemsArr.erase(it);
+    _Obj->KillMe();
+}
+
+void TSchemObjectsArr::DropTail(int From)
+{
+    for (int i = Count() - 1; i >= From; --i)
+        if (TSchemObject *o = ObjsArr[size_t(i)].get()) {
+            DeleteInTree(o);
+            Detach(o);
+        }
+    ObjsArr.resize(size_t(From));
+}
+
+void TSchemObjectsArr::Clear()
+{
+    OperElemsArr.clear();
+    // Objects may ask the array about themselves while they are freed.
+    std::vector<std::unique_ptr<TSchemObject>> objs;
+    objs.swap(ObjsArr);
+    fIds.clear();
+    fIdsValid = true;
+    fCapacity = 0;
+    fRTree = TRtree();
+    objs.clear();
+}
+
+void TSchemObjectsArr::SetCount(int Value)
+{
+    if (Value == Count())
+        return;
+    if (Value <= 0) {
+        Clear();
+        return;
+    }
+    if (Value < Count())
+        DropTail(Value);
+    else
+        ObjsArr.resize(size_t(Value));
+    fCapacity = std::min(fCapacity, Value);
+    fIdsValid = false;
+}
+
+void TSchemObjectsArr::UpdateLength()
+{
+    bool cut = false;
+    while (!ObjsArr.empty() && !ObjsArr.back()) {
+        ObjsArr.pop_back();
+        cut = true;
+    }
+    if (cut)
+        fCapacity = Count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Id index
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::RebuildIds() const
+{
+    fIds.clear();
+    fIds.reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
+        if (ObjsArr[i])
+            fIds.push_back({ObjsArr[i]->Id(), int(i)});
+    }
+    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
+    fIdsValid = true;
+}
+
+void TSchemObjectsArr::EnsureIds() const
+{
+    if (!fIdsValid)
+        RebuildIds();
+}
+
+void TSchemObjectsArr::InsertId(int Id, int Slot)
+{
+    if (!fIdsValid)
+        return;
+    const TIdEntry e{Id, Slot};
+    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
+    fIds.insert(it, e);
+}
+
+void TSchemObjectsArr::EraseId(int Id, int Slot)
+{
+    if (!fIdsValid)
+        return;
+    const TIdEntry e{Id, Slot};
+    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
+    if (it != fIds.end() && it->Id == Id && it->Slot == Slot)
+        fIds.erase(it);
+    else
+        fIdsValid = false;
+}
+
+void TSchemObjectsArr::ShiftSlots(int From, int To, int Delta)
+{
+    if (!fIdsValid)
+        return;
+    // Within one id the slots keep their order: a shift moves a block of slots past others only
+    // in DoFirst and DoLast, which rebuild instead.
+    for (TIdEntry &e : fIds)
+        if (e.Slot >= From && e.Slot <= To)
+            e.Slot += Delta;
+}
+
+void TSchemObjectsArr::IdChanged(TSchemObject *_Obj, int OldId)
+{
+    if (!fIdsValid)
+        return;
+    const int slot = GetObjIndex(_Obj);
+    if (slot < 0)
+        return;
+    EraseId(OldId, slot);
+    InsertId(_Obj->Id(), slot);
+}
+
+TSchemObject *TSchemObjectsArr::Find(int Id) const
+{
+    int index;
+    return Find(Id, index);
+}
+
+TSchemObject *TSchemObjectsArr::Find(int Id, int &_Index) const
+{
+    EnsureIds();
+    _Index = -1;
+    // Branch-free lower bound over the (Id, Slot) pairs.
+    const TIdEntry *base = fIds.data();
+    size_t n = fIds.size();
+    if (n == 0)
+        return nullptr;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = base[half - 1].Id < Id ? base + half : base;
+        n -= half;
+    }
+    if (base->Id < Id)
+        ++base;
+    if (base == fIds.data() + fIds.size() || base->Id != Id)
+        return nullptr;
+    _Index = base->Slot;
+    return ObjsArr[size_t(_Index)].get();
+}
+
+int TSchemObjectsArr::GetIndexById(int Id) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (ObjsArr[size_t(i)] && ObjsArr[size_t(i)]->Id() == Id)
+            return i;
+    return -1;
+}
+
+int TSchemObjectsArr::GetObjIndex(const TSchemObject *_Obj) const
+{
+    if (!_Obj)
+        return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (ObjsArr[size_t(i)].get() == _Obj)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and removing
+// ---------------------------------------------------------------------------------------------
+
+TSchemObject *TSchemObjectsArr::Add(int Index)
+{
+    std::unique_ptr<TSchemObject> obj(ElemClass(this));
+    TSchemObject *o = obj.get();
+    if (Index >= 0 && Index < Count()) {
+        if (ObjsArr[size_t(Index)]) {
+            DeleteInTree(ObjsArr[size_t(Index)].get());
+            Detach(ObjsArr[size_t(Index)].get());
+        } else {
+            ++fCapacity;
+        }
+        ObjsArr[size_t(Index)] = std::move(obj);
+        fIdsValid = false;
+        return o;
+    }
+    if (!ObjsArr.empty() && ObjsArr.back())
+        o->SetzBuf(ObjsArr.back()->zBuf() + 1);
+    ObjsArr.push_back(std::move(obj));
+    fCapacity = Count();
+    InsertId(o->Id(), Count() - 1);
+    return o;
+}
+
+void TSchemObjectsArr::Del(int _Index)
+{
+    TSchemObject *o = Elements(_Index);
+    if (_Index < 0 || _Index >= Count())
+        return;
+    if (o) {
+        DeleteInTree(o);
+        Detach(o);
+        EraseId(o->Id(), _Index);
+        --fCapacity;
+    }
+    std::unique_ptr<TSchemObject> dying = std::move(ObjsArr[size_t(_Index)]);
+    ObjsArr.erase(ObjsArr.begin() + _Index);
+    ShiftSlots(_Index + 1, Count(), -1);
+    fCapacity = std::max(0, std::min(fCapacity, Count()));
+    dying.reset();
+}
+
+void TSchemObjectsArr::Del(TSchemObject *_Obj)
+{
+    const int i = GetObjIndex(_Obj);
+    if (i >= 0)
+        Del(i);
+}
+
+void TSchemObjectsArr::DeleteSelected()
+{
+    int i = 0;
+    while (i < Count()) {
+        TSchemObject *o = Elements(i);
+        if (!o || !o->IsSelected() || VeiwKonturs.Has(o->IdKontur())) {
+            ++i;
+            continue;
+        }
+        bool deleted = false;
+        try {
+            deleted = o->DeleteObj(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcObjectsArr) << "deleting element" << o->Id() << "failed:" << e.what();
+            ShowMessage(QStringLiteral("Ошибка удаления элемента - %1!").arg(o->Id()));
+            return;
+        }
+        // An object the server kept stays here too.
+        if (deleted)
+            Del(i);
+        else
+            ++i;
+    }
+}
+
+void TSchemObjectsArr::CancelChange(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return;
+    _Obj->Cancel();
+    if (_Obj->Id() >= 0)
+        return;
+    // A never-saved object is not kept.
+    Del(_Obj);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::InfoById(int Id)
+{
+    const int i = GetIndexById(Id);
+    if (i >= 0)
+        ObjsArr[size_t(i)]->GetInfo();
+}
+
+bool TSchemObjectsArr::HasElementByLayer(int _idLayer) const
+{
+    return std::any_of(ObjsArr.begin(), ObjsArr.end(), [_idLayer](const auto &o) { return o && o->IdLayer() == _idLayer; });
+}
+
+void TSchemObjectsArr::GetByPoint(TArrOfTSchemObject &_Elems, const TRealPoint &_P, double _Delta) const
+{
+    for (const auto &o : ObjsArr) {
+        if (!o || !o->IsVisible(nullptr))
+            continue;
+        const TRealRect &r = o->FrameRect();
+        if (_P.X >= r.Left - _Delta && _P.X <= r.Right + _Delta && _P.Y >= r.Top - _Delta && _P.Y <= r.Bottom + _Delta)
+            _Elems.push_back(o.get());
+    }
+}
+
+void TSchemObjectsArr::FindObjectsInArea(const TRealRect &_R, TArrOfTSchemObject &_ElemsArr, int _MinSize) const
+{
+    TElementsArr found;
+    fRTree.findObjectsInArea(_R, found, _MinSize);
+    _ElemsArr.reserve(_ElemsArr.size() + found.size());
+    for (void *p : found)
+        _ElemsArr.push_back(static_cast<TSchemObject *>(p));
+}
+
+QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
+{
+    if (!_Obj)
+        return QString();
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->Intersect(_Obj))
+            out += QLatin1Char(',') + QString::number(o->Id());
+    return out.mid(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spatial index
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::InsertInTree(TSchemObject *_Obj)
+{
+    fRTree.insertObject(MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+void TSchemObjectsArr::DeleteInTree(TSchemObject *_Obj)
+{
+    fRTree.deleteObject(MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_Obj)
+{
+    fRTree.updateObject(MakeRObject(_OldFrame, _Obj), MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+TRObjectsArr TSchemObjectsArr::TreeEntries() const
+{
+    TRObjectsArr entries;
+    entries.reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
+        if (const TSchemObject *o = ObjsArr[i].get())
+            entries.push_back(MakeRObject(o->FrameRect(), ObjsArr[i].get()));
+    }
+    return entries;
+}
+
+void TSchemObjectsArr::UpdateRTree()
+{
+    fRTree.Build(TreeEntries());
+}
+
+void TSchemObjectsArr::UpdateRects()
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->UpdateRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draw order
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::Sort()
+{
+    UpdateLength();
+    // Keys beside the objects, read once in slot order: the sort and the id index that follows
+    // do not chase pointers. Equal draw orders keep their slot order.
+    struct TKey
+    {
+        int zBuf;
+        int Id;
+        TSchemObject *Obj;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        Prefetch(ObjsArr, i);
+        TSchemObject *o = ObjsArr[i].release();
+        keys.push_back(o ? TKey{o->zBuf(), o->Id(), o} : TKey{INT32_MAX, 0, nullptr});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return a.zBuf < b.zBuf; });
+    fIds.clear();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ObjsArr[i].reset(keys[i].Obj);
+        if (keys[i].Obj)
+            fIds.push_back({keys[i].Id, int(i)});
+    }
+    UpdateLength();
+    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
+    fIdsValid = true;
+}
+
+void TSchemObjectsArr::SortIdsArr()
+{
+    UpdateLength();
+    RebuildIds();
+}
+
+void TSchemObjectsArr::DoFirst(int Index)
+{
+    if (Count() <= 1 || Index <= 0 || Index >= Count() || !ObjsArr[size_t(Index)])
+        return;
+    std::rotate(ObjsArr.begin(), ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1);
+    TSchemObject *o = ObjsArr[0].get();
+    if (ObjsArr[1])
+        o->SetzBuf(ObjsArr[1]->zBuf() - 1);
+    RebuildIds();
+    o->SaveToBase(false);
+}
+
+void TSchemObjectsArr::DoLast(int Index)
+{
+    if (Count() < 2 || Index < 0 || Index >= Count() - 1 || !ObjsArr[size_t(Index)])
+        return;
+    std::rotate(ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1, ObjsArr.end());
+    TSchemObject *o = ObjsArr.back().get();
+    if (const TSchemObject *before = ObjsArr[ObjsArr.size() - 2].get())
+        o->SetzBuf(before->zBuf() + 1);
+    RebuildIds();
+    o->SaveToBase(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and the operation list
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::ClearOper()
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->SetIsInOpers(false);
+    OperElemsArr.clear();
+}
+
+int TSchemObjectsArr::ElementToOper(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return -1;
+    OperElemsArr.push_back(_Obj);
+    _Obj->SetIsInOpers(true);
+    return OperLength() - 1;
+}
+
+void TSchemObjectsArr::FillOpers()
+{
+    ClearOper();
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            ElementToOper(o.get());
+}
+
+bool TSchemObjectsArr::SelectById(int Id)
+{
+    const int i = GetIndexById(Id);
+    if (i >= 0)
+        ObjsArr[size_t(i)]->SetIsSelected(true);
+    FillOpers();
+    return i >= 0;
+}
+
+void TSchemObjectsArr::SelectAllVision()
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectByKontur(int _IdKontur)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IdKontur() == _IdKontur && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectByLayer(int _IdLayer)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IdLayer() == _IdLayer && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectInRect(const TRealRect &R, bool _Alt)
+{
+    const bool onlyActive = ParamSet.SelCurrKont;
+    const int active = ObjectsManadger ? ObjectsManadger->ActiveKontur.Id : -1;
+    for (const auto &o : ObjsArr) {
+        if (!o || !o->IsVisible(nullptr) || (onlyActive && o->IdKontur() != active))
+            continue;
+        if (_Alt ? o->IntersectRect(R) : o->InSelectionRect(R))
+            o->Select(false);
+    }
+    FillOpers();
+}
+
+void TSchemObjectsArr::UnSelect(int Index)
+{
+    if (Index >= 0) {
+        if (TSchemObject *o = Elements(Index))
+            o->SetIsSelected(false);
+    } else if (Index < 0) {
+        for (const auto &o : ObjsArr)
+            if (o && o->IsSelected())
+                o->Unselect(false);
+        ClearOper();
+    }
+    FillOpers();
+}
+
+bool TSchemObjectsArr::IsSelected(int Id) const
+{
+    if (Id < 0)
+        return std::any_of(ObjsArr.begin(), ObjsArr.end(), [](const auto &o) { return o && o->IsSelected(); });
+    const int i = GetIndexById(Id);
+    return i >= 0 && ObjsArr[size_t(i)]->IsSelected();
+}
+
+void TSchemObjectsArr::SetLayerForSelected(int IdLayer)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            o->SetIdLayer(IdLayer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group edits
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::CancelOpers()
+{
+    for (TSchemObject *o : std::vector<TSchemObject *>(OperElemsArr))
+        o->Cancel();
+}
+
+void TSchemObjectsArr::SaveOpers()
+{
+    for (TSchemObject *o : std::vector<TSchemObject *>(OperElemsArr))
+        o->SaveToBase(false);
+}
+
+void TSchemObjectsArr::OffsetOpers(double dX, double dY, bool _NeedUpdate)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->OffsetObj(dX, dY, _NeedUpdate);
+}
+
+void TSchemObjectsArr::ScaleOpers(double dX, double dY, const TRealPoint &LP, bool _NeedUpdate)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->ScaleObjLeftPoint(dX, dY, LP, _NeedUpdate);
+}
+
+TRealPoint TSchemObjectsArr::SetMinOperPoint(const TRealPoint &P) const
+{
+    TRealPoint r = P;
+    for (const TSchemObject *o : OperElemsArr) {
+        r.X = std::min(r.X, o->Xo());
+        r.Y = std::min(r.Y, o->Yo());
+    }
+    return r;
+}
+
+TRealPoint TSchemObjectsArr::SetMinPoint(const TRealPoint &P) const
+{
+    TRealPoint r = P;
+    for (const auto &o : ObjsArr)
+        if (o) {
+            r.X = std::min(r.X, o->Xo());
+            r.Y = std::min(r.Y, o->Yo());
+        }
+    return r;
+}
+
+void TSchemObjectsArr::GetOperLeftMin(int Index, double &delX, double &delY) const
+{
+    const TSchemObject *o = OpersElements(Index);
+    if (!o)
+        return;
+    const TRealPoint lp = o->LeftPoint();
+    delX = std::min(delX, lp.X);
+    delY = std::min(delY, lp.Y);
+    if (const TCaptionObject *cap = o->CapObj) {
+        if (cap->xCap() < 0 && o->Xo() + cap->xCap() < delX)
+            delX = o->Xo() + cap->xCap();
+        if (cap->yCap() < 0 && o->Yo() + cap->yCap() < delY)
+            delY = o->Yo() + cap->yCap();
+    }
+}
+
+void TSchemObjectsArr::ChangeGlobBorder(int &MinX, int &MinY, int &MaxX, int &MaxY) const
+{
+    for (const TSchemObject *o : OperElemsArr) {
+        const TRect r = o->FrameRect().AsRect();
+        MinX = std::min(MinX, r.Left);
+        MinY = std::min(MinY, r.Top);
+        MaxX = std::max(MaxX, r.Right);
+        MaxY = std::max(MaxY, r.Bottom);
+    }
+}
+
+int TSchemObjectsArr::ElementToCopy(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return -1;
+    TCopyElement e;
+    e.Id = _Obj->Id();
+    e.IdObject = ObjectsManadger ? ObjectsManadger->ActiveObject.Id : 0;
+    e.IdNetwork = _Obj->IdNetwork();
+    if (const auto *edge = dynamic_cast<const TEdgeObject *>(_Obj)) {
+        e.Nusel = edge->Nusel;
+        e.Kusel = edge->Kusel;
+    }
+    CopyElems.push_back(e);
+    return CopyLength() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Id lists
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+void AppendId(QString &out, const TSchemObject *o)
+{
+    out += QLatin1Char(',');
+    out += QString::number(o->Id());
+}
+
+} // namespace
+
+QString TSchemObjectsArr::GetSelectIds(bool _IsTrim) const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            AppendId(out, o.get());
+    return _IsTrim ? out.mid(1) : out;
+}
+
+QString TSchemObjectsArr::GetIds() const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o)
+            AppendId(out, o.get());
+    return out;
+}
+
+QString TSchemObjectsArr::GetIdsInKontur(int IdKont) const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IdKontur() == IdKont && o->IsVisible(nullptr))
+            AppendId(out, o.get());
+    return out;
+}
+
+QString TSchemObjectsArr::GetOperIds() const
+{
+    QString out;
+    for (const TSchemObject *o : OperElemsArr)
+        AppendId(out, o);
+    return out;
+}
+
+QString TSchemObjectsArr::GetSelectIds_SetKontur(int _IdKont)
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected() && !VeiwKonturs.Has(o->IdKontur())) {
+            o->SetIdKontur(_IdKont);
+            AppendId(out, o.get());
+        }
+    return out;
+}
+
+QString TSchemObjectsArr::GetSelectIds_SetNetwork(int _IdNet, bool _CheckNetwork)
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected() && (!_CheckNetwork || o->IdNetwork() > 0)) {
+            o->SetIdNetwork(_IdNet);
+            AppendId(out, o.get());
+        }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other loops
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::UncheckPezoWay()
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->SetOnWay(false);
+}
+
+void TSchemObjectsArr::UpdateColors(int Border, int Bgnd)
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->UpdateColors(Border, Bgnd);
+}
+
+void TSchemObjectsArr::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC)
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->Reproject(_SrcSC, _DestSC);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting and export
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
+{
+    const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
+    TArrOfTSchemObject objs;
+    FindObjectsInArea(view, objs, 0);
+    std::sort(objs.begin(), objs.end(), ByZBuf);
+    const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
+    for (TSchemObject *o : objs)
+        if (o != edited)
+            o->Paint(_ViewParams);
+}
+
+void TSchemObjectsArr::PaintAllOpers(const TSchemViewParams &_ViewParams)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->Paint(_ViewParams);
+}
+
+bool TSchemObjectsArr::InExportArea(const TSchemObject *_Obj, int AreaType) const
+{
+    switch (AreaType) {
+    case 1:
+        return _Obj->ObjType() == obTxt || (ObjectsManadger && _Obj->IdKontur() == ObjectsManadger->ActiveKontur.Id);
+    case 2:
+        return _Obj->IsSelected();
+    default:
+        return true;
+    }
+}
+
+void TSchemObjectsArr::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsVisible(nullptr) && InExportArea(o.get(), ExportParams.AreaType))
+            o->ExportDXF(vDXF, ExportParams, Clr, isFill);
+}
