@@ -5,6 +5,7 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/AboutForm.h"
 #include "shell/dialogs/RequestForm.h"
@@ -396,6 +397,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
     WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    WireAction(QStringLiteral("acMoveScreen"), [this] { acMoveScreenExecute(); });
     WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
@@ -1437,6 +1439,7 @@ void TMainCForm::acInfoObjModeExecute()
         return;
     }
     info->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdInfo});
     if (!fModeSwitch && MainMenuRibbon->CurrentIndex() == EditorTab) {
         fModeSwitch = true;
         MainMenuRibbon->SetCurrentIndex(0);
@@ -1447,7 +1450,27 @@ void TMainCForm::acInfoObjModeExecute()
 void TMainCForm::acEditObjModeExecute()
 {
     Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdEdit});
     MainMenuRibbon->SetCurrentIndex(EditorTab);
+}
+
+void TMainCForm::acMoveScreenExecute()
+{
+    QAction *selElems = Action(QStringLiteral("acSelElems"));
+    if (Action(QStringLiteral("acMoveScreen"))->isChecked()) {
+        SchemState.fMode_Old = SchemState.fMode;
+        SchemState.SetMode(TSchemModeSet{mdMoveScreen});
+        SetActionAllowed(QStringLiteral("acSelElems"), false);
+        SetActionAllowed(QStringLiteral("acMeasureLine"), false);
+        SetSchemWindowsCursor(true, QCursor(Qt::SizeAllCursor));
+    } else {
+        SetSchemWindowsCursor(false);
+        SchemState.SetMode(SchemState.fMode_Old);
+        SetActionAllowed(QStringLiteral("acSelElems"), true);
+        if (selElems)
+            selElems->setChecked(SchemState.Has(mdSelect));
+        SetActionAllowed(QStringLiteral("acMeasureLine"), true);
+    }
 }
 
 void TMainCForm::acMsgFormExecute()

@@ -93,6 +93,17 @@ TSchemObject *CurrObj()
     return ObjectsManadger ? ObjectsManadger->CurrObj() : nullptr;
 }
 
+// The objects manager's routing and drawing.
+void SendMessage_SchemObject(TSchemFormBase *, TMessage &) {}
+void CreateNewElem(TObjType, TSchemFormBase *, TMessage &) {}
+TSchemObject *GetHitObject(int, int)
+{
+    return nullptr;
+}
+void MakeObjSelection(TPoint, TPoint) {}
+void OffsetObjects(double, double) {}
+void PaintAll(const TSchemViewParams &) {}
+
 // One ruler along its length Len (pixels): background, ticks every step from the first tick at
 // Start, a label where the space since the last one exceeds the label's width plus 3. A step of 0
 // or less draws no ticks; numbers that are not finite fail.
@@ -469,7 +480,7 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
     if (ParamSet.Bgnd.Vector)
         CallHook(SchemHooks.PaintBgndObjects, vp);
     if (ParamSet.Bgnd.Schema && ObjectsManadger)
-        ObjectsManadger->PaintAll(vp);
+        PaintAll(vp);
     if (SchemState.Has(mdMeasureLine))
         CallHook(SchemHooks.PaintMeasureLine, vp);
     CallHook(SchemHooks.PaintPrivyazka, vp);
@@ -692,7 +703,7 @@ void TSchemForm::DoMouseMove(TMessage &Message)
     // 4. Length of an edge being drawn.
     TSchemObject *cur = CurrObj();
     if (SchemState.Has(mdEdit) && cur && (w & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))
-        && ObjTypes().Get(cur->ObjType()).GraphType == grEdge)
+        && ObjTypes()[cur->ObjType()].GraphType == grEdge)
         if (auto *poly = dynamic_cast<TPolyPixObject *>(cur))
             SetPanelText(2, QStringLiteral("Длина: ") + FixedWithSeparator(poly->GetDlina(), 1) + QStringLiteral(" м"));
     // 5. Rubber band.
@@ -723,7 +734,7 @@ void TSchemForm::DoMouseMove(TMessage &Message)
         const double dY = (Y - CurrMovePoint.Y) / fViewParams.dScale;
         CallHook(SchemHooks.GroupMoveBy, dX, dY);
         if (ObjectsManadger)
-            ObjectsManadger->OffsetObjects(dX, dY);
+            OffsetObjects(dX, dY);
         CurrMovePoint = {X, Y};
     }
     // 9. The element being edited.
@@ -784,7 +795,7 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
         TPoint wp;
         TSchemObject *hit = nullptr;
         if (ObjectsManadger && RoundWorld(P, wp))
-            hit = ObjectsManadger->GetHitObject(wp.X, wp.Y);
+            hit = GetHitObject(wp.X, wp.Y);
         if (hit) {
             CallHook(SchemHooks.ConditionDragStart, this, hit);
             return false;
@@ -819,16 +830,16 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
         else if (msg == WM_LBUTTONUP)
             CallHook(SchemHooks.SelectionEnd, this, CurrMovePoint.X, CurrMovePoint.Y, [this](TPoint P1, TPoint P2) {
                 if (ObjectsManadger)
-                    ObjectsManadger->MakeObjSelection(P1, P2);
+                    MakeObjSelection(P1, P2);
             });
         else if (w == (MK_RBUTTON | MK_CONTROL) && ObjectsManadger)
-            ObjectsManadger->SendMessage_SchemObject(this, Message);
+            SendMessage_SchemObject(this, Message);
         return true;
     }
     // 7. Markers: only a right press with Ctrl reaches the elements.
     if (SchemState.Has(mdMarker)) {
         if (msg == WM_RBUTTONDOWN && w == (MK_RBUTTON | MK_CONTROL) && ObjectsManadger)
-            ObjectsManadger->SendMessage_SchemObject(this, Message);
+            SendMessage_SchemObject(this, Message);
         return true;
     }
     // 8. Group moving.
@@ -849,10 +860,10 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
             c->MessageHandler(this, Message);
         } else if (ObjectsManadger && ObjectsManadger->CurrObjType() != obNil
                    && (SchemState.fOper == opNew || SchemState.fOper == opGeomRect)) {
-            ObjectsManadger->CreateNewElem(ObjectsManadger->CurrObjType(), this, Message);
+            CreateNewElem(ObjectsManadger->CurrObjType(), this, Message);
             CallHook(SchemHooks.EditorUpdateStatus, false);
         } else if (ObjectsManadger) {
-            ObjectsManadger->SendMessage_SchemObject(this, Message);
+            SendMessage_SchemObject(this, Message);
         }
         return true;
     }

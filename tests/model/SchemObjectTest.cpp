@@ -2,7 +2,7 @@
 // editor mode and current object, mouse moves, keys, the repaint bracket, data cards, properties.
 #include "ObjectModelTestKit.h"
 #include "LayerRows.h"
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "geo/layers/VLLayers.h"
 #include "model/ElemPic.h"
 #include "platform/core/TextError.h"
@@ -455,14 +455,14 @@ TEST_F(SchemObjectTest, RightClicksSelectMarkAndOfferTheDrawOrderMenu)
     EXPECT_EQ(on.Result, 0) << "nothing changed";
     EXPECT_EQ(o->Owner()->OperLength(), 1);
     // A pending group edit refuses with a message.
-    TMessageCapture box;
+    TUserTalk box;
     SchemState.fMode = {mdEdit, mdSelect, mdGroupEdit};
     SchemObjectLinks.GroupEditPending = [] { return true; };
     ParamSet.SelCurrKont = false;
     TMessage refused = TMessage::Make(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 10, 20);
     o->MessageHandler(&w, refused);
     EXPECT_FALSE(o->IsSelected());
-    EXPECT_EQ(box.Texts, QStringList{QStringLiteral("Сперва завершите операции группового редактирования!")});
+    EXPECT_EQ(box.Boxes, QStringList{QStringLiteral("Сперва завершите операции группового редактирования!")});
     // The draw-order menu: edit mode, no current object, no keys.
     SchemState.fMode = {mdEdit};
     QString menu;
@@ -658,15 +658,15 @@ TEST_F(SchemObjectTest, DataCardOpensOnceAndFailuresReleaseIt)
     o->GetInfo();
     EXPECT_EQ(TTestCard::Made, 1) << "an open card is brought forward";
     Man().ClearPassports();
-    TMessageCapture box;
+    TUserTalk box;
     TTestCard::Fail = 1;
     o->GetInfo();
     EXPECT_EQ(Man().PassportsCount(), 0);
-    EXPECT_EQ(box.Texts, QStringList{QStringLiteral("Паспорт недоступен")});
+    EXPECT_EQ(box.Boxes, QStringList{QStringLiteral("Паспорт недоступен")});
     TTestCard::Fail = 2;
     o->GetInfo();
     EXPECT_EQ(Man().PassportsCount(), 0);
-    EXPECT_EQ(box.Texts.size(), 1) << "other failures are silent";
+    EXPECT_EQ(box.Boxes.size(), 1) << "other failures are silent";
     ObjTypes()[obTKam].PassportClass = nullptr;
     TTestCard::Fail = 0;
     o->GetInfo();

@@ -2,7 +2,7 @@
 // sequences, draw order, presized loading, painting through the spatial index, selection,
 // deletion, the operation list, the copy buffer and the id lists.
 #include "ObjectModelTestKit.h"
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "platform/core/TextError.h"
 #include <QRandomGenerator>
 #include <map>
@@ -358,10 +358,10 @@ TEST_F(SchemObjectsArrTest, DeletingTheSelectionHonoursViewOnlyContours)
     Make<TRefusingObject>(obTKam, 8); // not selected
     a.Find(5)->SetIdKontur(9);
     VeiwKonturs.items = {9};
-    TMessageCapture box;
+    TUserTalk box;
     a.DeleteSelected();
     // 1 and 4 go, 5 stays (view-only contour), 2 stays (the server kept it), 6 goes, 3 fails.
-    EXPECT_EQ(box.Texts, QStringList{QStringLiteral("Ошибка удаления элемента - 3!")});
+    EXPECT_EQ(box.Boxes, QStringList{QStringLiteral("Ошибка удаления элемента - 3!")});
     EXPECT_EQ(a.GetIds(), QStringLiteral(",5,2,3,7,8")) << "the walk stops at the failure";
     EXPECT_EQ(a.Find(6), nullptr);
     EXPECT_EQ(a.Find(7)->Id(), 7);
