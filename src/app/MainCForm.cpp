@@ -5,6 +5,7 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "schematic/Schem.h"
 #include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/AboutForm.h"
@@ -1511,7 +1512,15 @@ void TMainCForm::acNewWindowExecute()
 {
     if (!MainHooks.CreateSchemForm)
         return;
+    TSchemForm *prev = qobject_cast<TSchemForm *>(GetActiveSchemForm());
     if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+        // the new window shows the place of the active one
+        if (auto *f = qobject_cast<TSchemForm *>(w); f && prev) {
+            f->View().iScale = prev->Scale();
+            f->View().DeltaX = prev->View().DeltaX;
+            f->View().DeltaY = prev->View().DeltaY;
+            f->CalcViewScale(prev->Scale());
+        }
         AddMDIChild(w);
         AddForm(w, w->windowTitle());
     }

@@ -314,6 +314,8 @@ void TSchemForm::changeEvent(QEvent *Event)
 
 void TSchemForm::FormActivate()
 {
+    if (auto *t = dynamic_cast<TTextObject *>(CurrObj()))
+        t->SetTxtCaretPos(this);
     CallHook(SchemHooks.RefreshNavigation);
 }
 
@@ -468,12 +470,12 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
     }
     if (LayersManadger)
         LayersManadger->Draw(vp, vp.iScale);
-    if (ParamSet.Grid.IsDegreeMesh && SystemCoord) {
+    if (ParamSet.Grid.IsDegreeMesh && ViewSystemCoord) {
         TSCMeshView mv;
         mv.Canvas = &_Cnv;
         mv.Scale = vp.dScale;
         mv.Offset = TRealPoint{double(vp.DeltaX), double(vp.DeltaY)};
-        SystemCoord->PaintLonLatMesh(mv);
+        ViewSystemCoord->PaintLonLatMesh(mv);
     }
     if (ParamSet.Grid.Visible)
         DrawGrid(vp, _Cnv);
@@ -941,9 +943,12 @@ void TSchemForm::KeyDown(QKeyEvent *Event)
                 c->KeyPress(this, unsigned(key), step);
         }
     } else {
-        if (key == Qt::Key_Shift) {
+        if (key == Qt::Key_Shift && !Event->isAutoRepeat()) {
             if (!MoveScreenChecked())
                 ExecuteMoveScreen();
+            // paints show the picture as it is until a drag moves it
+            if (fCanPaint)
+                moveBMP.Init(&bufBMP, bufBMP.width(), bufBMP.height(), true);
             fCanPaint = false;
         }
         if (key == Qt::Key_K)

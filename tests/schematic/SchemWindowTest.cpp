@@ -111,6 +111,23 @@ TEST_F(SchemWindowFixture, ModeSwitchesWriteThePanelOfTheActiveWindow)
     EXPECT_EQ(Form->PanelText(3), QStringLiteral("Активный источник: Не выбран источник"));
 }
 
+TEST_F(SchemWindowFixture, ANewWindowShowsThePlaceOfTheActiveOne)
+{
+    Form->View().DeltaX = 1234;
+    Form->View().DeltaY = -77;
+    Form->View().iScale = 5000;
+    Form->CalcViewScale(5000);
+    Main->acNewWindowExecute();
+    Settle();
+    TSchemForm *second = TSchemForm::Active();
+    ASSERT_NE(second, Form);
+    EXPECT_EQ(second->Scale(), 5000);
+    EXPECT_EQ(second->View().DeltaX, 1234);
+    EXPECT_EQ(second->View().DeltaY, -77);
+    EXPECT_DOUBLE_EQ(second->View().dScale, Form->View().dScale);
+    EXPECT_EQ(Main->SchemForms().size(), 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input routing.
 
@@ -472,7 +489,7 @@ struct DrawingFixture : SchemWindowFixture
         delete LayersManadger;
         LayersManadger = nullptr;
         SystemCoordServices.MeshSettings = nullptr;
-        SystemCoord->UpdateFromSC(TSystemCoord(0, QStringLiteral("Локальная"), QString(), 0, 1));
+        ViewSystemCoord->UpdateFromSC(TSystemCoord(0, QStringLiteral("Локальная"), QString(), 0, 1));
         SchemWindowFixture::TearDown();
     }
     QImage Render(const TRect &Clip, double Angle, QColor Background = Qt::blue)
@@ -510,7 +527,7 @@ TEST_F(DrawingFixture, DrawContentStagesRunInTheirOrder)
     SchemHooks.PaintPrivyazka = rec("snap");
     SchemHooks.RastrEditing = [] { return true; };
     SchemHooks.PaintRastrPoints = rec("raster points");
-    SystemCoord->UpdateFromSC(TSystemCoord(5, QStringLiteral("UTM"), QStringLiteral("+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"), 32637, 1));
+    ViewSystemCoord->UpdateFromSC(TSystemCoord(5, QStringLiteral("UTM"), QStringLiteral("+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"), 32637, 1));
     SystemCoordServices.MeshSettings = [&] {
         log << "graticule";
         return TDegreeMeshSettings();

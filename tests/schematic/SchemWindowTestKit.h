@@ -23,6 +23,7 @@ protected:
         SchemHooks = TSchemHooks{};
         MainHooks = TMainHooks{};
         InstallSchemServices();
+        ParamSet = TParamSet{};
         ParamSet.Grid.StepX = ParamSet.Grid.StepY = 10;
         ParamSet.Grid.ShowLines = false;
         ParamSet.Bgnd.Schema = true;
