@@ -5,6 +5,7 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemMessage.h"
 #include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
 #include "model/TextObject.h"
 #include "model/VLColors.h"
 #include "platform/MessageBox.h"
@@ -102,7 +103,15 @@ TSchemObject *GetHitObject(int, int)
 }
 void MakeObjSelection(TPoint, TPoint) {}
 void OffsetObjects(double, double) {}
-void PaintAll(const TSchemViewParams &) {}
+// The elements of the types shown in the active network, in the fixed paint order.
+void PaintAll(const TSchemViewParams &ViewParams)
+{
+    for (TObjType t : PaintOrder) {
+        TObjTypeParams &p = ObjTypes()[t];
+        if (p.ObjectsArr && p.AllowInNet(-1))
+            p.ObjectsArr->PaintAll(ViewParams);
+    }
+}
 
 // One ruler along its length Len (pixels): background, ticks every step from the first tick at
 // Start, a label where the space since the last one exceeds the label's width plus 3. A step of 0
