@@ -54,7 +54,7 @@ private:
     static constexpr quint32 kMaxGreetingFrame = 64 * 1024;
     // A reply of several frames is written while the socket holds less than this, and goes on
     // as it drains: other sessions are served in between and the reply is never held whole.
-    static constexpr qint64 kStreamBuffer = 512 * 1024;
+    static constexpr qint64 kStreamBuffer = 256 * 1024;
     void OnReadyRead();
     void ProcessFrames();
     void ContinueStream();

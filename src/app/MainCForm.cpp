@@ -190,9 +190,9 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     connect(&UpdateSchemTimer, &QTimer::timeout, this, &TMainCForm::UpdateSchemTimerTimer);
     resize(1280, 800);
     MainCForm = this;
-    MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
+    MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
 TMainCForm::~TMainCForm()

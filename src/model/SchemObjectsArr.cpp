@@ -11,34 +11,39 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
 namespace {
 
-// Objects lie apart in memory: loops over all slots ask for the objects some slots ahead (the
-// first two cache lines hold the id, the rectangle and the draw order).
-constexpr size_t kPrefetch = 16;
 
-void Prefetch(const std::vector<std::unique_ptr<TSchemObject>> &objs, size_t i)
+// Stable sort by a signed 32-bit key: three counting passes of 11 bits (a pass that would leave
+// every entry in one bucket is skipped); short lists go to the library's stable sort.
+template <class T, class Key>
+void RadixSortBy(std::vector<T> &v, Key key)
 {
-    if (i + kPrefetch < objs.size()) {
-        const char *p = reinterpret_cast<const char *>(objs[i + kPrefetch].get());
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
+    if (v.size() < 1024) {
+        std::stable_sort(v.begin(), v.end(), [&](const T &a, const T &b) { return key(a) < key(b); });
+        return;
     }
-}
-
-// The id index: by id, then by slot.
-template <class E>
-bool IdOrder(const E &a, const E &b)
-{
-    return a.Id != b.Id ? a.Id < b.Id : a.Slot < b.Slot;
-}
-
-bool ByZBuf(const TSchemObject *a, const TSchemObject *b)
-{
-    return a->zBuf() < b->zBuf();
+    constexpr unsigned kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    std::vector<T> tmp(v.size());
+    std::vector<size_t> count(kMask + 2);
+    for (unsigned shift = 0; shift < 32; shift += kBits) {
+        auto bucket = [&](const T &x) { return ((std::uint32_t(key(x)) ^ 0x80000000u) >> shift) & kMask; };
+        std::fill(count.begin(), count.end(), 0);
+        for (const T &x : v)
+            ++count[bucket(x) + 1];
+        if (std::find(count.begin(), count.end(), v.size()) != count.end())
+            continue;
+        for (size_t i = 1; i < count.size(); ++i)
+            count[i] += count[i - 1];
+        for (const T &x : v)
+            tmp[count[bucket(x)]++] = x;
+        v.swap(tmp);
+    }
 }
 
 } // namespace
@@ -100,7 +105,7 @@ void TSchemObjectsArr::Clear()
     // Objects may ask the array about themselves while they are freed.
     std::vector<std::unique_ptr<TSchemObject>> objs;
     objs.swap(ObjsArr);
-    fIds.clear();
+    fIds.Clear();
     fIdsValid = true;
     fCapacity = 0;
     fRTree = TRtree();
@@ -140,14 +145,11 @@ void TSchemObjectsArr::UpdateLength()
 
 void TSchemObjectsArr::RebuildIds() const
 {
-    fIds.clear();
-    fIds.reserve(ObjsArr.size());
-    for (size_t i = 0; i < ObjsArr.size(); ++i) {
-        Prefetch(ObjsArr, i);
+    fIds.Clear();
+    fIds.Reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i)
         if (ObjsArr[i])
-            fIds.push_back({ObjsArr[i]->Id(), int(i)});
-    }
-    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
+            fIds.Insert(ObjsArr[i]->Id(), int(i));
     fIdsValid = true;
 }
 
@@ -159,34 +161,20 @@ void TSchemObjectsArr::EnsureIds() const
 
 void TSchemObjectsArr::InsertId(int Id, int Slot)
 {
-    if (!fIdsValid)
-        return;
-    const TIdEntry e{Id, Slot};
-    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
-    fIds.insert(it, e);
+    if (fIdsValid)
+        fIds.Insert(Id, Slot);
 }
 
 void TSchemObjectsArr::EraseId(int Id, int Slot)
 {
-    if (!fIdsValid)
-        return;
-    const TIdEntry e{Id, Slot};
-    const auto it = std::lower_bound(fIds.begin(), fIds.end(), e, IdOrder<TIdEntry>);
-    if (it != fIds.end() && it->Id == Id && it->Slot == Slot)
-        fIds.erase(it);
-    else
+    if (fIdsValid && !fIds.Erase(Id, Slot))
         fIdsValid = false;
 }
 
 void TSchemObjectsArr::ShiftSlots(int From, int To, int Delta)
 {
-    if (!fIdsValid)
-        return;
-    // Within one id the slots keep their order: a shift moves a block of slots past others only
-    // in DoFirst and DoLast, which rebuild instead.
-    for (TIdEntry &e : fIds)
-        if (e.Slot >= From && e.Slot <= To)
-            e.Slot += Delta;
+    if (fIdsValid)
+        fIds.ShiftSlots(From, To, Delta);
 }
 
 void TSchemObjectsArr::IdChanged(TSchemObject *_Obj, int OldId)
@@ -209,23 +197,8 @@ TSchemObject *TSchemObjectsArr::Find(int Id) const
 TSchemObject *TSchemObjectsArr::Find(int Id, int &_Index) const
 {
     EnsureIds();
-    _Index = -1;
-    // Branch-free lower bound over the (Id, Slot) pairs.
-    const TIdEntry *base = fIds.data();
-    size_t n = fIds.size();
-    if (n == 0)
-        return nullptr;
-    while (n > 1) {
-        const size_t half = n / 2;
-        base = base[half - 1].Id < Id ? base + half : base;
-        n -= half;
-    }
-    if (base->Id < Id)
-        ++base;
-    if (base == fIds.data() + fIds.size() || base->Id != Id)
-        return nullptr;
-    _Index = base->Slot;
-    return ObjsArr[size_t(_Index)].get();
+    _Index = fIds.Find(Id);
+    return _Index >= 0 ? ObjsArr[size_t(_Index)].get() : nullptr;
 }
 
 int TSchemObjectsArr::GetIndexById(int Id) const
@@ -402,13 +375,19 @@ void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_O
 
 TRObjectsArr TSchemObjectsArr::TreeEntries() const
 {
+    // Read in memory order: after a sort the slots lie scattered over the heap, and walking them
+    // in slot order costs a cache and address-translation miss per object. The index does not
+    // depend on the order of its entries.
+    std::vector<TSchemObject *> objs;
+    objs.reserve(ObjsArr.size());
+    for (const auto &o : ObjsArr)
+        if (o)
+            objs.push_back(o.get());
+    RadixSortBy(objs, [](const TSchemObject *o) { return std::int32_t(std::uint32_t(std::uintptr_t(o) >> 6)); });
     TRObjectsArr entries;
-    entries.reserve(ObjsArr.size());
-    for (size_t i = 0; i < ObjsArr.size(); ++i) {
-        Prefetch(ObjsArr, i);
-        if (const TSchemObject *o = ObjsArr[i].get())
-            entries.push_back(MakeRObject(o->FrameRect(), ObjsArr[i].get()));
-    }
+    entries.reserve(objs.size());
+    for (TSchemObject *o : objs)
+        entries.push_back(MakeRObject(o->FrameRect(), o));
     return entries;
 }
 
@@ -442,19 +421,18 @@ void TSchemObjectsArr::Sort()
     std::vector<TKey> keys;
     keys.reserve(ObjsArr.size());
     for (size_t i = 0; i < ObjsArr.size(); ++i) {
-        Prefetch(ObjsArr, i);
         TSchemObject *o = ObjsArr[i].release();
         keys.push_back(o ? TKey{o->zBuf(), o->Id(), o} : TKey{INT32_MAX, 0, nullptr});
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) { return a.zBuf < b.zBuf; });
-    fIds.clear();
+    RadixSortBy(keys, [](const TKey &k) { return k.zBuf; });
+    fIds.Clear();
+    fIds.Reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         ObjsArr[i].reset(keys[i].Obj);
         if (keys[i].Obj)
-            fIds.push_back({keys[i].Id, int(i)});
+            fIds.Insert(keys[i].Id, int(i));
     }
     UpdateLength();
-    std::sort(fIds.begin(), fIds.end(), IdOrder<TIdEntry>);
     fIdsValid = true;
 }
 
@@ -786,11 +764,18 @@ void TSchemObjectsArr::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord 
 void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
 {
     const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
-    TArrOfTSchemObject objs;
-    FindObjectsInArea(view, objs, 0);
-    std::sort(objs.begin(), objs.end(), ByZBuf);
+    TElementsArr found;
+    fRTree.findObjectsInArea(view, found, 0);
+    // Draw orders read once beside the objects.
+    std::vector<std::pair<int, TSchemObject *>> objs;
+    objs.reserve(found.size());
+    for (void *p : found) {
+        auto *o = static_cast<TSchemObject *>(p);
+        objs.emplace_back(o->zBuf(), o);
+    }
+    std::sort(objs.begin(), objs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
-    for (TSchemObject *o : objs)
+    for (const auto &[z, o] : objs)
         if (o != edited)
             o->Paint(_ViewParams);
 }

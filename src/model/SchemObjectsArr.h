@@ -6,6 +6,7 @@
 // painting, re-projection and drawing export. The element-type registry makes one per type
 // with an element class.
 #include "geo/RTreeIndex.h"
+#include "model/IdSlotIndex.h"
 #include "model/ObjTypeParams.h"
 #include "model/SchemObjects.h"
 #include <QString>
@@ -177,11 +178,6 @@ public:
     void IdChanged(TSchemObject *_Obj, int OldId);
 
 private:
-    struct TIdEntry
-    {
-        int Id;
-        int Slot;
-    };
     // The index is rebuilt on the next lookup after a presized load filled slots.
     void EnsureIds() const;
     void RebuildIds() const;
@@ -196,7 +192,7 @@ private:
 
     int fCapacity = 0;
     std::vector<std::unique_ptr<TSchemObject>> ObjsArr;
-    mutable std::vector<TIdEntry> fIds; // sorted by (Id, Slot), one entry per filled slot
+    mutable TIdSlotIndex fIds; // one entry per filled slot
     mutable bool fIdsValid = true;
     std::vector<TSchemObject *> OperElemsArr;
     std::vector<TCopyElement> CopyElems;

@@ -2,6 +2,7 @@
 // and by symbol, the JSON of a marker set through the object arrays and the symbol library,
 // black-and-white painting and the size factor.
 #include "ObjectModelTestKit.h"
+#include "UserTalk.h"
 #include "model/ModelMessages.h"
 #include "shell/MainHooks.h"
 #include "styles/SymbolFigures.h"
@@ -21,11 +22,9 @@ protected:
         SymbolsManadger.Clear();
         s7 = AddSymbol(7);
         s8 = AddSymbol(8);
-        MessageLineHook = [this](const QString &t) { lines << t; };
     }
     void TearDown() override
     {
-        MessageLineHook = nullptr;
         ObjectModelFixture::TearDown();
         SymbolsManadger.Clear();
     }
@@ -51,7 +50,7 @@ protected:
 
     TSymbol *s7 = nullptr;
     TSymbol *s8 = nullptr;
-    QStringList lines;
+    TUserTalk talk;
 };
 
 } // namespace
@@ -125,13 +124,13 @@ TEST_F(MarkersTest, JSONRoundTripThroughArraysAndLibrary)
     M().FromJSON(QStringLiteral(R"({"Elems":[{"Id":10,"Symb":7,"Tip":999},{"Id":11,"Symb":7,"Tip":3},)"
                                 R"({"Id":10,"Symb":99,"Tip":3},{"Id":"10","Symb":7,"Tip":3},7,{"Id":10,"Symb":7,"Tip":3}]})"));
     EXPECT_EQ(M().ToJSON(), QStringLiteral(R"({"Elems":[{"Id":20,"Symb":7,"Tip":10},{"Id":10,"Symb":7,"Tip":3}]})"));
-    EXPECT_TRUE(lines.isEmpty()) << "skipped entries are not reported";
+    EXPECT_TRUE(talk.Lines.isEmpty()) << "skipped entries are not reported";
     // A damaged text changes nothing and says so.
     for (const char *bad : {"{\"Elems\":[", "[1,2]", "текст"}) {
         M().FromJSON(QString::fromUtf8(bad));
         EXPECT_EQ(M().markers.size(), 2u) << bad;
     }
-    EXPECT_EQ(lines.size(), 3);
+    EXPECT_EQ(talk.Lines.size(), 3);
 }
 
 namespace {

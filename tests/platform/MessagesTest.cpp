@@ -1,5 +1,6 @@
 // Rows of packets and deltas through the wire format and back.
 #include "platform/protocol/Messages.h"
+#include "platform/protocol/RowChunk.h"
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -167,4 +168,33 @@ TEST(Messages, DateTextsCountAsQtCountsThem)
             EXPECT_EQ(FromWallMs(ms), QDateTime(c.date, c.time));
         }
     }
+}
+
+// Texts a column repeats are shared by the rows of a packet, not held once per row; every row
+// still reads its own value.
+TEST(Messages, RepeatedTextsOfAPacketAreShared)
+{
+    const QVector<FieldDef> fields = {{QStringLiteral("Street"), FieldType::String}, {QStringLiteral("Caption"), FieldType::String}};
+    PacketWriter w(3, fields);
+    const int n = 3000;
+    auto street = [](int i) { return i % 5 == 4 ? QString() : QStringLiteral("ул. Лесная, д. %1").arg(i % 300); };
+    auto caption = [](int i) { return QStringLiteral("Участок %1").arg(i); };
+    for (int i = 0; i < n; ++i) {
+        w.BeginRow();
+        w.PutValue(street(i));
+        w.PutValue(caption(i));
+        w.EndRow();
+    }
+    PacketMsg head;
+    RowChunk rows;
+    ASSERT_TRUE(DecodePacket(w.Finish(true, false), head, rows));
+    ASSERT_EQ(rows.Size(), n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(rows.Text(i, 0), street(i)) << i;
+        ASSERT_EQ(rows.Text(i, 0).isNull(), street(i).isNull()) << i;
+        ASSERT_EQ(rows.Text(i, 1), caption(i)) << i;
+    }
+    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(301, 0).constData());
+    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(2701, 0).constData());
+    EXPECT_NE(rows.Text(1, 1).constData(), rows.Text(2, 1).constData());
 }

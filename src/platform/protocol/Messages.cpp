@@ -347,19 +347,18 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    QString GetText()
+    // A text's big-endian UTF-16 units in the payload; false for a null text.
+    bool GetTextUnits(const char *&p, qsizetype &units)
     {
         const quint32 bytes = Get<quint32>();
         if (!fOk || bytes == 0xffffffffu)
-            return QString();
-        if (bytes == 0)
-            return QString(QLatin1String(""));
+            return false;
         if ((bytes & 1) || !Need(qsizetype(bytes)))
-            return Fail(), QString();
-        QString v(qsizetype(bytes / 2), Qt::Uninitialized);
-        qFromBigEndian<quint16>(fPos, bytes / 2, v.data());
+            return Fail(), false;
+        p = fPos;
+        units = qsizetype(bytes / 2);
         fPos += bytes;
-        return v;
+        return true;
     }
     QByteArray GetBytes()
     {
@@ -415,7 +414,15 @@ bool ReadRowInto(RowReader &in, RowChunk &rows)
         case FieldType::LargeInt: rows.AddInt64(i, in.Get<qint64>()); break;
         case FieldType::Float: rows.AddFloat(i, in.GetDouble()); break;
         case FieldType::Boolean: rows.AddBool(i, in.Get<quint8>() != 0); break;
-        case FieldType::String: rows.AddText(i, in.GetText()); break;
+        case FieldType::String: {
+            const char *p = nullptr;
+            qsizetype units = 0;
+            if (in.GetTextUnits(p, units))
+                rows.AddText(i, p, units);
+            else
+                rows.AddText(i, QString());
+            break;
+        }
         case FieldType::DateTime: rows.AddInt64(i, in.Get<qint64>()); break;
         case FieldType::Blob: rows.AddBytes(i, in.GetBytes()); break;
         }
@@ -586,6 +593,7 @@ bool DecodePacket(const QByteArray &p, PacketMsg &m, RowChunk &rows)
         for (qint32 i = 0; i < n; ++i)
             if (!ReadRowInto(in, rows))
                 return false;
+        rows.EndTexts();
         return in.Finish();
     });
 }
@@ -705,6 +713,11 @@ void PacketWriter::PutValue(const QVariant &v)
     case FieldType::Boolean: return PutBool(v.toBool());
     case FieldType::String: {
         const QString text = v.toString();
+        if (text.isNull()) {
+            // A null text in a cell that is not null: the byte count says so.
+            Put(quint32(0xffffffffu));
+            return;
+        }
         return PutText(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
     }
     case FieldType::DateTime: {

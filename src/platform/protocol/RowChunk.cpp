@@ -1,4 +1,5 @@
 #include "platform/protocol/RowChunk.h"
+#include <QtEndian>
 
 namespace vlproto {
 
@@ -45,6 +46,71 @@ void RowChunk::AddNull(int field)
     case FieldType::String: c.text.emplace_back(); break;
     case FieldType::Blob: c.bytes.emplace_back(); break;
     }
+}
+
+namespace {
+constexpr size_t kTextSlots = 1024;      // a power of two
+constexpr qsizetype kLongestShared = 64; // longer texts are seldom repeated
+constexpr int kTrial = 512;              // texts looked up before a column may give up
+
+bool SameText(const QString &s, const char *bigEndian, qsizetype units)
+{
+    if (s.size() != units)
+        return false;
+    const char16_t *c = reinterpret_cast<const char16_t *>(s.utf16());
+    for (qsizetype i = 0; i < units; ++i)
+        if (c[i] != qFromBigEndian<quint16>(bigEndian + 2 * i))
+            return false;
+    return true;
+}
+} // namespace
+
+void RowChunk::AddText(int field, const char *bigEndian, qsizetype units)
+{
+    Column &c = fCols[size_t(field)];
+    if (units == 0) {
+        c.text.emplace_back(QLatin1String(""));
+        return;
+    }
+    if (!c.index) {
+        c.index = std::make_unique<TextIndex>();
+        c.index->table.assign(kTextSlots, 0);
+    }
+    TextIndex &ix = *c.index;
+    size_t empty = kTextSlots;
+    if (!ix.off && units <= kLongestShared) {
+        quint64 h = 14695981039346656037ull;
+        for (qsizetype i = 0; i < units * 2; ++i)
+            h = (h ^ uchar(bigEndian[i])) * 1099511628211ull;
+        ++ix.seen;
+        for (size_t probe = 0, k = size_t(h) & (kTextSlots - 1); probe < 8; ++probe, k = (k + 1) & (kTextSlots - 1)) {
+            const quint32 slot = ix.table[k];
+            if (slot == 0) {
+                empty = k;
+                break;
+            }
+            const QString &known = c.text[slot - 1];
+            if (SameText(known, bigEndian, units)) {
+                ++ix.hits;
+                c.text.push_back(known);
+                return;
+            }
+        }
+        // A column of texts that hardly repeat is read without looking them up.
+        if (ix.seen == kTrial && ix.hits * 8 < ix.seen)
+            ix.off = true;
+    }
+    QString v(units, Qt::Uninitialized);
+    qFromBigEndian<quint16>(bigEndian, units, v.data());
+    c.text.push_back(std::move(v));
+    if (empty < kTextSlots)
+        ix.table[empty] = quint32(c.text.size());
+}
+
+void RowChunk::EndTexts()
+{
+    for (Column &c : fCols)
+        c.index.reset();
 }
 
 QVariant RowChunk::Value(qsizetype row, int field) const

@@ -2,6 +2,7 @@
 // Rows of one packet held by column: numbers in typed arrays, texts and blobs as implicitly shared
 // Qt values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
 #include "platform/protocol/Messages.h"
+#include <memory>
 #include <vector>
 
 namespace vlproto {
@@ -46,13 +47,26 @@ public:
     void AddFloat(int field, double v) { fCols[field].f64.push_back(v); }
     void AddBool(int field, bool v) { fCols[field].u8.push_back(v ? 1 : 0); }
     void AddText(int field, QString &&v) { fCols[field].text.push_back(std::move(v)); }
+    // A text as a packet carries it (big-endian UTF-16). A text equal to one met shortly before
+    // in the same column shares it, while a column repeats its texts often enough to pay.
+    void AddText(int field, const char *bigEndian, qsizetype units);
+    // Drops what AddText keeps to find repeated texts.
+    void EndTexts();
     void AddBytes(int field, QByteArray &&v) { fCols[field].bytes.push_back(std::move(v)); }
     void EndRow() { ++fSize; }
 
 private:
+    // Texts of a column met so far while a packet is read: the table holds row + 1.
+    struct TextIndex
+    {
+        std::vector<quint32> table;
+        int seen = 0, hits = 0;
+        bool off = false;
+    };
     struct Column
     {
         FieldType type = FieldType::String;
+        std::unique_ptr<TextIndex> index;
         std::vector<quint64> nulls;
         std::vector<qint32> i32;
         std::vector<qint64> i64;
