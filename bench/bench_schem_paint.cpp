@@ -6,6 +6,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
+#include "BenchElements.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
@@ -34,32 +35,8 @@ double BoxSide(double dScale)
     return std::max(5.0, 8 * dScale);
 }
 
-template <class Base>
-class TBenchElem : public Base
-{
-public:
-    explicit TBenchElem(TSchemObjectsArr *Owner) : Base(Owner) { this->fObjType = Owner->ObjType; }
-    TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override
-    {
-        const TRealRect &r = this->fRect;
-        return {r.Left * Sc - DeltaX, r.Right * Sc - DeltaX, r.Top * Sc - DeltaY, r.Bottom * Sc - DeltaY};
-    }
-    TRealRect CalcFrameRect() const override { return this->fRect; }
-    TVLShapeObject *GraphToShape() const override { return nullptr; }
-    void GraphFromShape(const TVLShapeObject &, bool, int) override {}
-    void GraphFromMapInfo(const TMI_Object &, bool, int) override {}
-    void Reproject(const TSystemCoord &, const TSystemCoord &) override {}
-    void LoadGraphicFromBase(TClientDataSet &) override {}
-    void LoadXY(TClientDataSet &) override {}
-    void ExportDXF(TsgDXFExport &, const TDXFExportParams &, int, bool) override {}
-    TMI_Object *ExportMapInfo(TMapInfoFile &) override { return nullptr; }
-    int MidleX() const override { return 0; }
-    int MidleY() const override { return 0; }
-    QRegion GetRegion(double, double, double) const override { return QRegion(); }
-};
-
 // A point element: a filled, bordered box about its origin.
-class TBenchBox : public TBenchElem<TSchemObject>
+class TBenchBox : public TBenchElem<>
 {
 public:
     using TBenchElem::TBenchElem;
@@ -80,7 +57,7 @@ public:
 };
 
 // A pipe: a polyline of three vertices.
-class TBenchPipe : public TBenchElem<TSchemObject>
+class TBenchPipe : public TBenchElem<>
 {
 public:
     using TBenchElem::TBenchElem;
