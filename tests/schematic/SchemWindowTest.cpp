@@ -517,13 +517,17 @@ TEST_F(DrawingFixture, DrawContentStagesRunInTheirOrder)
     };
     SchemHooks.PaintBgndObjects = [&](const TSchemViewParams &vp) {
         log << "background objects";
+        EXPECT_FALSE(ObjectLog().contains(QStringLiteral("1 Paint")));
         // the grid is drawn by now
         const QImage *img = dynamic_cast<QImage *>(vp.Cnv->device());
         ASSERT_NE(img, nullptr);
         seen = const_cast<QImage *>(img);
         EXPECT_EQ(img->pixelColor(0, 5), gridColor);
     };
-    SchemHooks.PaintMeasureLine = rec("ruler");
+    SchemHooks.PaintMeasureLine = [&](const TSchemViewParams &) {
+        // the elements were painted just before
+        log << (ObjectLog().contains(QStringLiteral("1 Paint")) ? "elements" : "no elements") << "ruler";
+    };
     SchemHooks.PaintPrivyazka = rec("snap");
     SchemHooks.RastrEditing = [] { return true; };
     SchemHooks.PaintRastrPoints = rec("raster points");
@@ -537,9 +541,11 @@ TEST_F(DrawingFixture, DrawContentStagesRunInTheirOrder)
     ParamSet.Bgnd.Vector = true;
     SchemState.fMode = {mdInfo, mdMeasureLine};
     Form->View().DeltaX = 0;
+    Make(obBuild, 1, 50, 50);
     Render(Whole(), 0);
     EXPECT_NE(seen, nullptr);
-    EXPECT_EQ(log, (QStringList{"Layers 1694", "graticule", "background objects", "ruler", "snap", "raster points"}));
+    EXPECT_EQ(log, (QStringList{"Layers 1694", "graticule", "background objects", "elements", "ruler", "snap",
+                                "raster points"}));
 
     // Settings off: only the layers and the snap marker.
     log.clear();
@@ -549,8 +555,10 @@ TEST_F(DrawingFixture, DrawContentStagesRunInTheirOrder)
     ParamSet.Bgnd.Schema = false;
     SchemState.fMode = {mdInfo};
     SchemHooks.RastrEditing = nullptr;
+    ObjectLog().clear();
     Render(Whole(), 0);
     EXPECT_EQ(log, (QStringList{"Layers 1694", "snap"}));
+    EXPECT_FALSE(ObjectLog().contains(QStringLiteral("1 Paint"))) << "elements off, the layers stay";
 }
 
 TEST_F(DrawingFixture, GridLinesLieAtTheStepInPixelsAndMergeBelowTwoPixels)
