@@ -5,6 +5,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -37,6 +38,7 @@ int VelmorMain(int argc, char **argv)
             MainCForm->UpdateSchemWindows();
     });
     InstallExchangeActions();
+    const TObjectModelScope objectModel;
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
