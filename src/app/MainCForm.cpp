@@ -1571,16 +1571,16 @@ void TMainCForm::acMoveScreenExecute()
     if (Action(QStringLiteral("acMoveScreen"))->isChecked()) {
         SchemState.fMode_Old = SchemState.fMode;
         SchemState.SetMode(TSchemModeSet{mdMoveScreen});
-        SetActionAllowed(QStringLiteral("acSelElems"), false);
-        SetActionAllowed(QStringLiteral("acMeasureLine"), false);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), false);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), false);
         SetSchemWindowsCursor(true, QCursor(Qt::SizeAllCursor));
     } else {
         SetSchemWindowsCursor(false);
         SchemState.SetMode(SchemState.fMode_Old);
-        SetActionAllowed(QStringLiteral("acSelElems"), true);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), true);
         if (selElems)
             selElems->setChecked(SchemState.Has(mdSelect));
-        SetActionAllowed(QStringLiteral("acMeasureLine"), true);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), true);
     }
 }
 

@@ -289,7 +289,7 @@ TEST_F(SchemWindowFixture, ShiftEntersAndLeavesDragModeAndALeftDragPans)
     EXPECT_TRUE(MoveScreen()->isChecked());
     EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdMoveScreen});
     EXPECT_EQ(SchemState.fMode_Old, (TSchemModeSet{mdInfo, mdMarker}));
-    EXPECT_FALSE(Main->ActionAllowed(QStringLiteral("acSelElems")));
+    EXPECT_FALSE(Main->ActionEnabledBy(TMainCForm::TActionLayer::State, QStringLiteral("acSelElems")));
     EXPECT_EQ(Form->SBox->cursor().shape(), Qt::SizeAllCursor);
     // auto-repeat of the held key changes nothing
     Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
@@ -303,7 +303,7 @@ TEST_F(SchemWindowFixture, ShiftEntersAndLeavesDragModeAndALeftDragPans)
     EXPECT_FALSE(MoveScreen()->isChecked());
     EXPECT_EQ(SchemState.fMode, (TSchemModeSet{mdInfo, mdMarker}));
     EXPECT_TRUE(Form->CanPaint());
-    EXPECT_TRUE(Main->ActionAllowed(QStringLiteral("acSelElems")));
+    EXPECT_TRUE(Main->ActionEnabledBy(TMainCForm::TActionLayer::State, QStringLiteral("acSelElems")));
     EXPECT_FALSE(Main->Action(QStringLiteral("acSelElems"))->isChecked());
     EXPECT_EQ(Form->SBox->cursor().shape(), Qt::ArrowCursor);
 
