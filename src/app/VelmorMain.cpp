@@ -5,6 +5,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "model/MetaElements.h"
 #include "styles/StylesInstall.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
@@ -36,6 +37,7 @@ int VelmorMain(int argc, char **argv)
             MainCForm->UpdateSchemWindows();
     });
     InstallExchangeActions();
+    InstallMetaElements();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
