@@ -262,6 +262,7 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     }
     Provider &p = it->second;
     try {
+        const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
         PacketMsg out;
         out.id = m.id;
         if (m.restart) {
