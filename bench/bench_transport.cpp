@@ -1,12 +1,19 @@
-// Rows per second from a server provider into a client dataset over loopback:
-// 100,000 rows of 10 mixed fields.
+// Rows per second from a server provider into a client dataset over loopback, and the client's
+// memory: rows of 10 mixed fields, in 2000-row packets and all at once.
+// Arguments: rows, packet size (-1: all at once).
+// Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
+// case); bytes/row, the growth of that mark over the resident size at the start, per row.
 #include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
-#include <QApplication>
+#include "platform/Application.h"
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
+
+constexpr int kMaxRows = 1000000;
 
 TestServer *Server()
 {
@@ -15,49 +22,127 @@ TestServer *Server()
         s->Run([](ServerEngine &e) {
             e.Db().Exec("CREATE TABLE Bench (Id INTEGER PRIMARY KEY, IdObject INTEGER, Caption TEXT, Address TEXT, "
                         "Diam REAL, Len REAL, Flow REAL, Active BOOLEAN, Created DATETIME, Big BIGINT)");
-            e.Db().Begin();
-            SqlQuery q(e.Db(), "INSERT INTO Bench VALUES (?,?,?,?,?,?,?,?,?,?)");
-            const QDateTime t0 = QDateTime::currentDateTime();
-            for (int i = 1; i <= 100000; ++i) {
-                q.BindAll({i, i % 17, QStringLiteral("Участок %1").arg(i), QStringLiteral("ул. Лесная, д. %1").arg(i % 300),
-                           0.1 + i % 50 * 0.05, i * 1.5, i * 0.001, i % 3 == 0, t0.addSecs(i), qint64(i) * 1000000});
-                q.Exec();
-                q.Reset();
-            }
-            e.Db().Commit();
+            e.Db().Exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO Bench SELECT i, i % 17, 'Участок ' || i, 'ул. Лесная, д. ' || (i % 300), 0.1 + i % 50 * 0.05, "
+                "i * 1.5, i * 0.001, i % 3 = 0, datetime('2024-01-01 08:00:00', '+' || i || ' seconds'), i * 1000000 FROM n")
+                            .arg(kMaxRows));
         });
         return s;
     }();
     return srv;
 }
 
+// A field of /proc/self/status in kB.
+qint64 StatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Returns freed memory to the system and starts a new resident high-water mark.
+qint64 ResetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return StatusKb("VmRSS:");
+}
+
+struct Connection
+{
+    explicit Connection(TestServer *srv)
+    {
+        LogInTestDM(dm, srv->Port());
+        dm.cdsLoadSchem.AfterClose = nullptr;
+    }
+    void Position(int rows)
+    {
+        dm.AppServer(QStringLiteral("Test_Position"), {"dspLoadSchem", QStringLiteral("SELECT * FROM Bench WHERE Id <= %1 ORDER BY Id").arg(rows)});
+    }
+    TDM dm;
+};
+
+void Report(benchmark::State &state, qint64 rows, qint64 startKb)
+{
+    const qint64 peakKb = StatusKb("VmHWM:");
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["peak_mb"] = double(peakKb) / 1024.0;
+    state.counters["bytes/row"] = double(peakKb - startKb) * 1024.0 / double(state.range(0));
+}
+
+// Every row is kept: the dataset holds them all at the end.
 void BM_ProviderToDataSet(benchmark::State &state)
 {
-    TestServer *srv = Server();
-    TDM dm;
-    LogInTestDM(dm, srv->Port());
-    TClientDataSet &ds = dm.cdsLoadSchem;
-    ds.AfterClose = nullptr;
-    ds.PacketRecords = int(state.range(0));
+    Connection c(Server());
+    TClientDataSet &ds = c.dm.cdsLoadSchem;
+    ds.PacketRecords = int(state.range(1));
+    const qint64 startKb = ResetPeak();
     qint64 rows = 0;
     for (auto _ : state) {
-        dm.AppServer(QStringLiteral("Test_Position"), {"dspLoadSchem", "SELECT * FROM Bench"});
+        c.Position(int(state.range(0)));
         ds.Open();
         while (ds.GetNextPacket() > 0) {
         }
         rows += ds.RecordCount();
         ds.Close();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    Report(state, rows, startKb);
 }
-BENCHMARK(BM_ProviderToDataSet)->Arg(2000)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProviderToDataSet)
+    ->ArgNames({"rows", "packet"})
+    ->ArgsProduct({{100000, kMaxRows}, {2000, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A loader's pass: forward only, each row read once, every field looked up once and read as
+// its type; the packets behind the cursor are released, so the peak does not grow with the rows.
+void BM_ForwardOnly(benchmark::State &state)
+{
+    Connection c(Server());
+    TClientDataSet &ds = c.dm.cdsLoadSchem;
+    ds.PacketRecords = int(state.range(1));
+    ds.FetchOnDemand = true;
+    ds.UniDirectional = true;
+    const qint64 startKb = ResetPeak();
+    qint64 rows = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        c.Position(int(state.range(0)));
+        ds.Open();
+        TField &id = ds.FieldByName("Id"), &obj = ds.FieldByName("IdObject"), &caption = ds.FieldByName("Caption"),
+               &address = ds.FieldByName("Address"), &diam = ds.FieldByName("Diam"), &len = ds.FieldByName("Len"),
+               &flow = ds.FieldByName("Flow"), &active = ds.FieldByName("Active"), &created = ds.FieldByName("Created"),
+               &big = ds.FieldByName("Big");
+        for (; !ds.Eof(); ds.Next()) {
+            sum += id.AsInteger() + obj.AsInteger() + caption.AsString().size() + address.AsString().size() + diam.AsFloat()
+                   + len.AsFloat() + flow.AsFloat() + active.AsBoolean() + double(created.AsDateTime().time().second())
+                   + double(big.AsLargeInt());
+            ++rows;
+        }
+        ds.Close();
+    }
+    benchmark::DoNotOptimize(sum);
+    Report(state, rows, startKb);
+}
+BENCHMARK(BM_ForwardOnly)
+    ->ArgNames({"rows", "packet"})
+    ->ArgsProduct({{100000, kMaxRows}, {2000, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,6 +14,8 @@ ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
     connect(fSocket, &QTcpSocket::readyRead, this, &ServerSession::OnReadyRead);
     connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
     connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::Account);
+    // Always from the event loop: never inside another session's method that writes to this socket.
+    connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::ContinueStream, Qt::QueuedConnection);
     fLastHeard = fEngine.Now();
     fDeadline = fLastHeard + fEngine.Config().greetingTimeoutMs;
 }
@@ -78,7 +80,13 @@ void ServerSession::Send(const QByteArray &payload)
 {
     if (fClosing || fSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    fSocket->write(EncodeFrame(payload));
+    fLargestFrame = qMax(fLargestFrame, payload.size());
+    // The length and the payload go into the socket's buffer one after the other: no copy of
+    // a whole frame first.
+    char length[4];
+    qToBigEndian<quint32>(quint32(payload.size()), length);
+    fSocket->write(length, 4);
+    fSocket->write(payload);
     Account();
     // A peer that does not read its answers is not given more memory than the others.
     const ServerConfig &cfg = fEngine.Config();
@@ -119,13 +127,23 @@ void ServerSession::OnReadyRead()
         return;
     }
     fDecoder.Append(fSocket->readAll());
+    ProcessFrames();
+}
+
+// Handles the frames read, one after the other; behind a reply still being sent they wait.
+void ServerSession::ProcessFrames()
+{
+    if (fInFrames || fClosing)
+        return;
+    fInFrames = true;
     QByteArray payload;
     try {
-        while (!fClosing) {
+        while (!fClosing && !fStream) {
             const auto r = fDecoder.Next(payload);
             if (r == FrameDecoder::Result::NeedMore)
                 break;
             if (r == FrameDecoder::Result::Error) {
+                fInFrames = false;
                 Drop("a malformed or oversized frame");
                 return;
             }
@@ -137,14 +155,17 @@ void ServerSession::OnReadyRead()
     } catch (const std::exception &e) {
         // Nothing a client sends may end the server: this connection goes, the others stay.
         qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+        fInFrames = false;
         Drop("the request could not be handled");
         return;
     }
+    fInFrames = false;
     if (fClosing)
         return;
-    if (fDecoder.Buffered() > 0 && fFrameStarted < 0)
+    // Whole frames that wait behind a reply are the server's delay, not an unfinished frame.
+    if (fDecoder.Buffered() > 0 && fFrameStarted < 0 && !fStream)
         fFrameStarted = fEngine.Now();
-    else if (fDecoder.Buffered() == 0)
+    else if (fDecoder.Buffered() == 0 || fStream)
         fFrameStarted = -1;
     Account();
 }
@@ -263,8 +284,6 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     Provider &p = it->second;
     try {
         const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
-        PacketMsg out;
-        out.id = m.id;
         if (m.restart) {
             p.Reset();
             p.cursor = std::make_unique<SqlQuery>(fEngine.Db(), p.sql);
@@ -280,30 +299,55 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
             Fault(m.id, QStringLiteral("Чтение набора данных \"%1\" прервано ошибкой: откройте его заново").arg(m.provider));
             return;
         }
-        // Past the end (or re-positioned since) a continuation gets an empty last packet.
-        out.fields = p.fields;
-        const int n = p.fields.size();
-        if (m.count > 0)
-            out.rows.reserve(m.count);
-        while (p.cursor && p.pendingRow && (m.count <= 0 || out.rows.size() < m.count)) {
-            Row row(n);
-            // Date-times stay as stored text: the packet writer reads them without a time-zone pass.
-            for (int i = 0; i < n; ++i)
-                row[i] = p.fields[i].type == FieldType::DateTime ? p.cursor->Value(i) : CoerceToField(p.cursor->Value(i), p.fields[i].type);
-            out.rows.append(std::move(row));
-            p.pendingRow = p.cursor->Next();
-        }
-        out.eof = !p.pendingRow;
-        if (out.eof) {
-            p.cursor.reset();
-            p.eof = true;
-        }
-        Send(Encode(out));
     } catch (const SqlError &e) {
         p.Reset();
         p.eof = false;
         Fault(m.id, DbErrorText(e));
+        return;
     }
+    // Past the end (or re-positioned since) a continuation gets an empty last packet.
+    fStream = PacketStream{m.id, it->first, m.count > 0 ? m.count : -1};
+    ContinueStream();
+}
+
+// Writes the frames of the reply under way while the socket takes them.
+void ServerSession::ContinueStream()
+{
+    while (fStream && !fClosing && fSocket->bytesToWrite() < kStreamBuffer) {
+        const auto it = fProviders.find(fStream->provider);
+        if (it == fProviders.end()) {
+            fStream.reset();
+            break;
+        }
+        Provider &p = it->second;
+        try {
+            bool last = false;
+            const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
+            Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
+            // A client that takes the frames is not silent.
+            fLastHeard = fEngine.Now();
+            if (last)
+                fStream.reset();
+        } catch (const PacketTooLarge &e) {
+            p.Reset();
+            p.eof = false;
+            Fault(fStream->id, e.Text());
+            fStream.reset();
+        } catch (const SqlError &e) {
+            p.Reset();
+            p.eof = false;
+            Fault(fStream->id, DbErrorText(e));
+            fStream.reset();
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << "reading rows failed:" << e.what();
+            fStream.reset();
+            Drop("the request could not be handled");
+            return;
+        }
+    }
+    // Requests that came in meanwhile.
+    if (!fStream && !fClosing && fDecoder.Buffered() > 0)
+        ProcessFrames();
 }
 
 void ServerSession::HandleApplyUpdates(const QByteArray &payload)

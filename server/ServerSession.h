@@ -1,6 +1,7 @@
 #pragma once
 // One client connection: authentication, method calls, providers and callbacks, with the
 // connection's limits (greeting and frame deadlines, silence, buffered bytes).
+#include "PacketBuilder.h"
 #include "Provider.h"
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <map>
+#include <optional>
 
 class ServerEngine;
 
@@ -41,11 +43,18 @@ public:
     void Close();
     // Closes the connection when it is past one of its deadlines.
     void CheckDeadlines(qint64 now);
+    // The largest frame sent to this client so far, in bytes (for tests).
+    qsizetype LargestFrameSent() const { return fLargestFrame; }
 
 private:
     // Frames are kept small until the peer has logged in.
     static constexpr quint32 kMaxGreetingFrame = 64 * 1024;
+    // A reply of several frames is written while the socket holds less than this, and goes on
+    // as it drains: other sessions are served in between and the reply is never held whole.
+    static constexpr qint64 kStreamBuffer = 256 * 1024;
     void OnReadyRead();
+    void ProcessFrames();
+    void ContinueStream();
     void Handle(const QByteArray &payload);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
@@ -75,6 +84,17 @@ private:
     qint64 fFrameStarted = -1;   // when the unfinished frame began, -1: none
     qint64 fLastHeard = 0;       // last frame from the client or reply to it
     qint64 fAccounted = 0;       // bytes counted in the engine's total
+    // The reply to a request for rows still being sent; requests behind it wait.
+    struct PacketStream
+    {
+        quint32 id = 0;
+        QString provider;
+        qint64 rowsLeft = -1;
+    };
+    std::optional<PacketStream> fStream;
+    PacketBuilder fPackets;
+    bool fInFrames = false;
+    qsizetype fLargestFrame = 0;
     QString fLoginMark;
     std::map<int, QString> fSynhroMarks;
 };

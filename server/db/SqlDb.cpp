@@ -222,6 +222,35 @@ QVariant SqlQuery::Value(int i) const
     }
 }
 
+// Read on this thread only, right after the step, as the statement's own value.
+SqlQuery::Cell SqlQuery::At(int i) const { return Cell(sqlite3_column_value(fStmt, i)); }
+
+SqlQuery::Cell::Kind SqlQuery::Cell::Type() const
+{
+    switch (sqlite3_value_type(fValue)) {
+    case SQLITE_INTEGER: return Integer;
+    case SQLITE_FLOAT: return Float;
+    case SQLITE_TEXT: return Text;
+    case SQLITE_BLOB: return Blob;
+    default: return Null;
+    }
+}
+
+qint64 SqlQuery::Cell::Int64() const { return sqlite3_value_int64(fValue); }
+double SqlQuery::Cell::Double() const { return sqlite3_value_double(fValue); }
+
+QByteArrayView SqlQuery::Cell::Utf8() const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(fValue));
+    return QByteArrayView(p, sqlite3_value_bytes(fValue));
+}
+
+QByteArrayView SqlQuery::Cell::Bytes() const
+{
+    const auto *p = static_cast<const char *>(sqlite3_value_blob(fValue));
+    return QByteArrayView(p, sqlite3_value_bytes(fValue));
+}
+
 QVariant SqlQuery::Value(const QString &name) const
 {
     for (int i = 0; i < ColumnCount(); ++i)

@@ -9,6 +9,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A database failure. Text() is SQLite's own (English) text or one of ours; the client gets
 // DbErrorText instead.
@@ -52,6 +53,25 @@ public:
     QVariant Value(const QString &name) const;
     // The column's type from its declaration, else from the current row's value.
     vlproto::FieldType ColumnType(int i) const;
+
+    // A cell of the current row without a variant, for bulk readers: its kind, then its value
+    // in that kind (valid until the cursor moves).
+    class Cell
+    {
+    public:
+        enum Kind { Null, Integer, Float, Text, Blob };
+        Kind Type() const;
+        qint64 Int64() const;
+        double Double() const;
+        QByteArrayView Utf8() const;
+        QByteArrayView Bytes() const;
+
+    private:
+        friend class SqlQuery;
+        explicit Cell(sqlite3_value *v) : fValue(v) {}
+        sqlite3_value *fValue;
+    };
+    Cell At(int i) const;
 
 private:
     SqlDb &fDb;

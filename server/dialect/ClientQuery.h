@@ -15,7 +15,7 @@ class SqlDb;
 struct sqlite3;
 
 // The longest work of one read of a client query.
-constexpr int kClientQueryTimeLimitMs = 10000;
+constexpr int kClientQueryTimeLimitMs = 5000;
 
 struct TClientQuery
 {

@@ -188,6 +188,7 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     connect(&UpdateSchemTimer, &QTimer::timeout, this, &TMainCForm::UpdateSchemTimerTimer);
     resize(1280, 800);
     MainCForm = this;
+    MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
 TMainCForm::~TMainCForm()
@@ -1287,7 +1288,7 @@ void TMainCForm::UpdateSchemWindows()
     if (!idUpdateSchems)
         return;
     for (TSchemFormBase *f : SchemForms())
-        f->DrawArea()->update();
+        f->Repaint();
 }
 
 void SetSchemWindowsCursor(bool busy, const QCursor &cursor)

@@ -7,6 +7,7 @@
 #include "exchange/ExchangeActions.h"
 #include "model/MetaElements.h"
 #include "styles/StylesInstall.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include <QApplication>
 #include <QLocale>
@@ -16,7 +17,7 @@
 
 int VelmorMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)

@@ -6,8 +6,8 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/settings/TextHelpers.h"
 
+#include "platform/ColorPick.h"
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -146,13 +146,7 @@ TExportAutoCadForm::TExportAutoCadForm(QWidget *parent) : QDialog(parent)
     GetSaveFileName = [this](const QString &Start) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в DXF"), Start, QStringLiteral("AutoCAD DXF (*.dxf)"));
     };
-    PickColor = [this](int &Color) {
-        const QColor c = QColorDialog::getColor(ColorToQColor(Color), this);
-        if (!c.isValid())
-            return false;
-        Color = QColorToColor(c);
-        return true;
-    };
+    PickColor = [this](int &Color) { return PickColorDialog(Color, this); };
 
     connect(FileBroseSB, &QToolButton::clicked, this, [this] { FileBroseSBClick(); });
     connect(ExportBtn, &QPushButton::clicked, this, [this] { ExportBtnClick(); });

@@ -78,28 +78,6 @@ void ScriptError()
     throw CreateParserError(QStringLiteral("Script error"));
 }
 
-int32_t ItemSize(const uint8_t *Item)
-{
-    switch (GetInt(Item)) {
-    case scNumber: return NumberItemSize;
-    case scFunction: return FunctionItemSize;
-    case scString: {
-        const int32_t size = GetInt(Item + 4);
-        if (size < 0)
-            ScriptError();
-        return 8 + size;
-    }
-    case scScript:
-    case scParameters: {
-        const int32_t size = ScriptSizeOf(Item + 4);
-        if (size < ScriptHeaderSize)
-            ScriptError();
-        return 4 + size;
-    }
-    default: ScriptError();
-    }
-}
-
 void WalkScript(uint8_t *Script, TWalkCallback Callback, void *Context)
 {
     if (!Callback || !Script)

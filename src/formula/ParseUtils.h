@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace formula {
 
@@ -34,8 +35,31 @@ inline int32_t HeaderSizeOf(const uint8_t *s) { return GetInt(s + shHeaderSize);
 
 [[noreturn]] void ScriptError();
 
-// Size of the item at Item (code included); raises "Script error" for an unknown code.
-int32_t ItemSize(const uint8_t *Item);
+// Size of the item at Item (code included); raises "Script error" for an unknown code and for an
+// item (its size fields included) that does not fit in the Room bytes from Item on.
+inline int32_t ItemSize(const uint8_t *Item, int32_t Room = std::numeric_limits<int32_t>::max())
+{
+    int64_t size = -1;
+    if (Room >= 4) {
+        switch (GetInt(Item)) {
+        case scNumber: size = NumberItemSize; break;
+        case scFunction: size = FunctionItemSize; break;
+        case scString:
+            if (Room >= 8 && GetInt(Item + 4) >= 0)
+                size = 8 + static_cast<int64_t>(GetInt(Item + 4));
+            break;
+        case scScript:
+        case scParameters:
+            if (Room >= 4 + ScriptHeaderSize && ScriptSizeOf(Item + 4) >= ScriptHeaderSize)
+                size = 4 + static_cast<int64_t>(ScriptSizeOf(Item + 4));
+            break;
+        default: break;
+        }
+    }
+    if (size < 0 || size > Room)
+        ScriptError();
+    return static_cast<int32_t>(size);
+}
 
 // Calls OnTerm(Term, Position, TermEnd) for every term of a script with Position at the term's
 // first item; OnTerm must leave Position at TermEnd. Bounds are checked ("Script error").

@@ -462,10 +462,11 @@ protected:
                                            TParameterArray &Parameters, bool Skip);
     virtual void ExecuteSubscripts(uint8_t *Script);
     virtual TByteDynArray OptimizeScript(uint8_t *Source);
-    // Decides whether the call at Position can be computed now. Position moves past the function
-    // item and, for a list function, past its list (whose optimized copy goes to List); for other
-    // functions past the operands only when the call folds.
-    virtual bool CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteDynArray &List);
+    // Decides whether the call at Position (inside the term Term) can be computed now. Position
+    // moves past the function item and, for a list function, past its list (whose optimized copy
+    // goes to List); for other functions past the operands only when the call folds.
+    virtual bool CanFoldCall(uint8_t *Base, int32_t &Position, const uint8_t *Term, bool HasLeft,
+                             TByteDynArray &List);
     virtual bool OptimizeParameters(uint8_t *List, TByteDynArray &Target);
     virtual void ScriptText(const uint8_t *AScript, const QString &Delimiter, QString &Text, TRetrieveMode TypeMode,
                             const TBracket &ABracket, bool Parameter);

@@ -34,6 +34,20 @@ QString TextOfItem(const uint8_t *item)
     return CutName(QString(reinterpret_cast<const QChar *>(item + 8), bytes / 2));
 }
 
+// The code of the item at Position after checking that the whole item lies inside its term
+// (Term: the term's header). A script compiled with another function table may end a term where
+// a call now expects its operand or list: "Script error", not a read of the bytes after the term.
+inline int32_t ItemCode(const uint8_t *Base, int32_t Position, const uint8_t *Term)
+{
+    const uint8_t *item = Base + Position;
+    const int32_t room = GetInt(Term + stSize) - static_cast<int32_t>(item - Term);
+    const int32_t code = room >= NumberItemSize ? GetInt(item) : -1;
+    if (code == scNumber || code == scFunction)
+        return code;
+    ItemSize(item, room);
+    return GetInt(item);
+}
+
 // Copies a call that stays: its function item and the items passed over, or its optimized list.
 void AppendUnfoldedCall(TByteDynArray &out, const uint8_t *item, int32_t passed, const TByteDynArray &list)
 {
@@ -71,7 +85,8 @@ void TParser::ExecuteSubscripts(uint8_t *Script)
     const int32_t size = ScriptSizeOf(Script);
     for (int32_t k = 0; k < count; ++k) {
         const int32_t offset = GetInt(Script + ScriptHeaderSize + 4 * k);
-        if (offset < ScriptHeaderSize || offset + ScriptHeaderSize > size)
+        if (offset < ScriptHeaderSize || offset + ScriptHeaderSize > size ||
+            ScriptSizeOf(Script + offset) > size - offset)
             ScriptError();
         ExecuteValue(Script + offset);
     }
@@ -99,7 +114,7 @@ TValue TParser::ExecuteValue(uint8_t *AScript)
 void TParser::ExecuteItem(uint8_t *Script, int32_t &Position, const uint8_t *Term, TValue &Working)
 {
     uint8_t *item = Script + Position;
-    switch (GetInt(item)) {
+    switch (ItemCode(Script, Position, Term)) {
     case scNumber:
         Working = GetValue(item + 4);
         Position += NumberItemSize;
@@ -133,6 +148,7 @@ const TFunction *TParser::ReadFunctionItem(const uint8_t *Item) const
 void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term, TValue &Result, bool Skip,
                            const TValue &LValue)
 {
+    // The caller has checked the function item itself (ItemCode); its operand or list is checked here.
     const TFunction *f = ReadFunctionItem(Base + Position);
     Position += FunctionItemSize;
     const TFunctionMethod &m = f->Method;
@@ -161,7 +177,7 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
         }
     } slot;
     if (f->TakesList()) {
-        if (GetInt(Base + Position) != scParameters)
+        if (ItemCode(Base, Position, Term) != scParameters)
             ScriptError();
         Position += 4;
         if (tPoolDepth >= static_cast<int32_t>(tParameterPool.size()))
@@ -172,7 +188,7 @@ void TParser::CallFunction(uint8_t *Base, int32_t &Position, const uint8_t *Term
     const TParameterArray &parameters = slot.array ? *slot.array : kNoParameters;
     if (!f->TakesList() && f->NeedsRight()) {
         uint8_t *item = Base + Position;
-        switch (GetInt(item)) {
+        switch (ItemCode(Base, Position, Term)) {
         case scNumber:
             if (!Skip)
                 right = GetValue(item + 4);
@@ -223,11 +239,12 @@ void TParser::CollectParameters(uint8_t *Base, int32_t &Position, TParameterArra
         const size_t before = Parameters.size();
         bool text = false;
         while (p < termEnd) {
-            text = GetInt(list + p) == scString;
+            const uint8_t *item = list + p; // checked by the collectors
             if (ByReference)
                 CollectReferenceParameter(list, p, term, Parameters, Skip);
             else
                 CollectValueParameter(list, p, term, Parameters, Skip);
+            text = GetInt(item) == scString;
         }
         if (!ByReference && !Skip && !text && Parameters.size() > before && GetInt(term + stOperation) == opSubtract)
             Parameters.back().Value = NegateValue(Parameters.back().Value);
@@ -240,7 +257,7 @@ void TParser::CollectValueParameter(uint8_t *Base, int32_t &Position, const uint
 {
     uint8_t *item = Base + Position;
     const int32_t typeHandle = GetInt(Term + stTypeHandle);
-    switch (GetInt(item)) {
+    switch (ItemCode(Base, Position, Term)) {
     case scNumber:
         if (!Skip)
             AddParameter(Parameters, typeHandle, GetValue(item + 4));
@@ -271,6 +288,7 @@ void TParser::CollectReferenceParameter(uint8_t *Base, int32_t &Position, const 
                                         TParameterArray &Parameters, bool Skip)
 {
     uint8_t *item = Base + Position;
+    const int32_t code = ItemCode(Base, Position, Term);
     if (!Skip) {
         TParameter &p = Parameters.emplace_back();
         p.TypeHandle = GetInt(Term + stTypeHandle);
@@ -278,7 +296,7 @@ void TParser::CollectReferenceParameter(uint8_t *Base, int32_t &Position, const 
         p.Item = item;
         p.Term = Term;
     }
-    if (GetInt(item) == scFunction) {
+    if (code == scFunction) {
         TValue ignored;
         CallFunction(Base, Position, Term, ignored, true, DefaultValue);
     } else {
@@ -293,7 +311,7 @@ TParameter ParameterValue(TCustomParser *Parser, const TParameter &Parameter)
     TParameter r;
     r.TypeHandle = GetInt(Parameter.Term + stTypeHandle);
     uint8_t *item = Parameter.Item;
-    switch (GetInt(item)) {
+    switch (ItemCode(item, 0, Parameter.Term)) {
     case scNumber: r.Value = GetValue(item + 4); break;
     case scFunction: {
         int32_t position = 0;
@@ -347,12 +365,12 @@ void TParser::Optimize()
     Optimize(FScript);
 }
 
-bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteDynArray &List)
+bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, const uint8_t *Term, bool HasLeft, TByteDynArray &List)
 {
     const TFunction *f = ReadFunctionItem(Base + Position);
     Position += FunctionItemSize;
     if (f->TakesList()) {
-        if (GetInt(Base + Position) != scParameters)
+        if (ItemCode(Base, Position, Term) != scParameters)
             ScriptError();
         uint8_t *list = Base + Position + 4;
         const bool optimal = OptimizeParameters(list, List);
@@ -365,11 +383,11 @@ bool TParser::CanFoldCall(uint8_t *Base, int32_t &Position, bool HasLeft, TByteD
         return true;
     const int32_t afterItem = Position;
     uint8_t *item = Base + Position;
-    switch (GetInt(item)) {
+    switch (ItemCode(Base, Position, Term)) {
     case scNumber: Position += NumberItemSize; return true;
     case scFunction: {
         TByteDynArray innerList;
-        if (CanFoldCall(Base, Position, false, innerList))
+        if (CanFoldCall(Base, Position, Term, false, innerList))
             return true;
         Position = afterItem;
         return false;
@@ -408,7 +426,7 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             uint8_t *item = Source + position;
             const bool isOperand = operand;
             operand = false;
-            switch (GetInt(item)) {
+            switch (ItemCode(Source, position, term)) {
             case scNumber:
                 pending.Value = GetValue(item + 4);
                 pending.Valid = true;
@@ -417,7 +435,7 @@ TByteDynArray TParser::OptimizeScript(uint8_t *Source)
             case scFunction: {
                 const int32_t start = position;
                 TByteDynArray list;
-                if (CanFoldCall(Source, position, pending.Valid, list)) {
+                if (CanFoldCall(Source, position, term, pending.Valid, list)) {
                     int32_t call = start;
                     TValue result;
                     CallFunction(Source, call, term, result, false, pending.Valid ? pending.Value : DefaultValue);
@@ -468,7 +486,7 @@ bool TParser::OptimizeParameters(uint8_t *List, TByteDynArray &Target)
         TByteDynArray out(term, term + TermHeaderSize);
         while (position < termEnd) {
             uint8_t *item = List + position;
-            switch (GetInt(item)) {
+            switch (ItemCode(List, position, term)) {
             case scNumber:
             case scString: {
                 const int32_t n = ItemSize(item);
@@ -479,7 +497,7 @@ bool TParser::OptimizeParameters(uint8_t *List, TByteDynArray &Target)
             case scFunction: {
                 const int32_t start = position;
                 TByteDynArray list;
-                if (CanFoldCall(List, position, false, list)) {
+                if (CanFoldCall(List, position, term, false, list)) {
                     int32_t call = start;
                     TValue result;
                     CallFunction(List, call, term, result, false, DefaultValue);
@@ -546,7 +564,7 @@ void TParser::ScriptText(const uint8_t *AScript, const QString &Delimiter, QStri
         while (position < termEnd) {
             const uint8_t *item = AScript + position;
             lastNested = false;
-            switch (GetInt(item)) {
+            switch (ItemCode(AScript, position, term)) {
             case scNumber: {
                 const TValue v = GetValue(item + 4);
                 QString s = ValueToText(v, FDecimalSeparator);

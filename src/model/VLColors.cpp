@@ -30,6 +30,16 @@ TColor GroupColor(ColorGroups Group, int Item)
     return Item >= 0 && Item < items.size() ? items[Item].Color : 0;
 }
 
+TColor GroupColor(ColorGroups Group, const QString &LogName, TColor Default)
+{
+    if (int(Group) >= ColorGroupsCount)
+        return Default;
+    for (const TParColor &c : ColorsTable[Group].ColorsArr)
+        if (c.LogName == LogName)
+            return c.Color;
+    return Default;
+}
+
 namespace {
 struct ColorDef
 {

@@ -4,7 +4,7 @@
 // colours (one JSON object, member per key, colour as an integer). Colours are Windows colour
 // numbers, red in the low byte ($BBGGRR).
 #include "model/ObjTypeParams.h"
-#include <QColor>
+#include "platform/ColorPick.h"
 #include <QString>
 #include <QVector>
 #include <array>
@@ -12,10 +12,6 @@
 #include <functional>
 
 using TColor = std::int32_t;
-
-// 0x00BBGGRR to a colour and back (the high byte is ignored / zero).
-inline QColor ColorToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-inline TColor QColorToColor(const QColor &c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
 enum TObjPaintMode : std::uint8_t { opmScreen, opmScreenBW, opmPrint, opmPrintBW, opmNavigation };
 
@@ -52,6 +48,8 @@ extern std::array<TColElement, ColorGroupsCount> ColorsTable;
 
 // Colour Item of a group; 0 for an item the group does not have.
 TColor GroupColor(ColorGroups Group, int Item);
+// Colour of a group by its storage key ("WorkPlace"); Default when the group has no such key.
+TColor GroupColor(ColorGroups Group, const QString &LogName, TColor Default);
 
 // The groups with their default colours.
 void FillColorsTable();

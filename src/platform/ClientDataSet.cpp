@@ -22,7 +22,7 @@ public:
         if (fPos != fTokens.size())
             Fail();
     }
-    bool Eval(const Row &row) const { return EvalNode(fRoot, row).toBool(); }
+    bool Eval(qsizetype record) const { return EvalNode(fRoot, record).toBool(); }
 
 private:
     struct Token { enum Kind { Ident, Number, Text, Op, LParen, RParen } kind; QString text; };
@@ -160,10 +160,10 @@ private:
         case Token::Ident: {
             if (t.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
                 return Add({QStringLiteral("const"), -1, QVariant()});
-            const auto it = fDs.fFieldIndex.constFind(t.text.toLower());
-            if (it == fDs.fFieldIndex.constEnd())
+            const int field = fDs.FieldIndexOf(t.text);
+            if (field < 0)
                 throw EDatabaseError(QStringLiteral("Поле \"%1\" не найдено").arg(t.text));
-            return Add({QStringLiteral("field"), it.value(), {}});
+            return Add({QStringLiteral("field"), field, {}});
         }
         default: Fail();
         }
@@ -184,11 +184,11 @@ private:
         return a.toString().compare(b.toString());
     }
 
-    QVariant EvalNode(int i, const Row &row) const
+    QVariant EvalNode(int i, qsizetype row) const
     {
         const Node &n = fNodes[i];
         if (n.op == QLatin1String("const")) return n.value;
-        if (n.op == QLatin1String("field")) return DateTimeCell(row.value(n.field));
+        if (n.op == QLatin1String("field")) return fDs.fStore.Value(row, n.field);
         if (n.op == QLatin1String("and")) return EvalNode(n.left, row).toBool() && EvalNode(n.right, row).toBool();
         if (n.op == QLatin1String("or")) return EvalNode(n.left, row).toBool() || EvalNode(n.right, row).toBool();
         if (n.op == QLatin1String("not")) return !EvalNode(n.left, row).toBool();
@@ -216,18 +216,40 @@ private:
 
 // ---------------------------------------------------------------- fields
 
+const RowChunk *TField::Stored(qsizetype &row) const
+{
+    const TClientDataSet *ds = fDataSet;
+    if (ds->fState != TDataSetState::dsBrowse)
+        return nullptr;
+    const qsizetype record = ds->CurrentRecord();
+    return record < 0 ? nullptr : ds->fStore.Find(record, row);
+}
+
 QVariant TField::Value() const
 {
     if (fDataSet->fState == TDataSetState::dsEdit || fDataSet->fState == TDataSetState::dsInsert)
         return fDataSet->fBuffer.value(fIndex);
-    const Row *r = fDataSet->CurrentRow();
-    if (!r)
-        return QVariant();
-    return fDef.type == FieldType::DateTime ? DateTimeCell(r->value(fIndex)) : r->value(fIndex);
+    qsizetype row;
+    const RowChunk *c = Stored(row);
+    return c ? c->Value(row, fIndex) : QVariant();
 }
 
+bool TField::IsNull() const
+{
+    qsizetype row;
+    if (const RowChunk *c = Stored(row))
+        return c->IsNull(row, fIndex);
+    return Value().isNull();
+}
+
+// The typed reads take a stored value of their own type straight from its column (a null cell
+// holds 0 there, as a null reads); other types and the edit buffer go through the variant.
 int TField::AsInteger() const
 {
+    qsizetype row;
+    if (fDef.type == FieldType::Integer)
+        if (const RowChunk *c = Stored(row))
+            return c->Int32(row, fIndex);
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -241,12 +263,20 @@ int TField::AsInteger() const
 
 qint64 TField::AsLargeInt() const
 {
+    qsizetype row;
+    if (fDef.type == FieldType::LargeInt || fDef.type == FieldType::Integer)
+        if (const RowChunk *c = Stored(row))
+            return fDef.type == FieldType::LargeInt ? c->Int64(row, fIndex) : c->Int32(row, fIndex);
     const QVariant v = Value();
     return v.typeId() == QMetaType::Double ? qRound64(v.toDouble()) : v.toLongLong();
 }
 
 double TField::AsFloat() const
 {
+    qsizetype row;
+    if (fDef.type == FieldType::Float)
+        if (const RowChunk *c = Stored(row))
+            return c->Float(row, fIndex);
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QString) {
         QString s = v.toString().trimmed();
@@ -263,6 +293,10 @@ double TField::AsFloat() const
 
 bool TField::AsBoolean() const
 {
+    qsizetype row;
+    if (fDef.type == FieldType::Boolean)
+        if (const RowChunk *c = Stored(row))
+            return c->Bool(row, fIndex);
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
@@ -273,17 +307,47 @@ bool TField::AsBoolean() const
 
 QString TField::AsString() const
 {
+    qsizetype row;
+    const QLocale &locale = fDataSet->fLocale;
+    if (const RowChunk *c = Stored(row)) {
+        if (fDef.type == FieldType::String)
+            return c->Text(row, fIndex);
+        if (c->IsNull(row, fIndex))
+            return QString();
+        switch (fDef.type) {
+        case FieldType::Integer: return QString::number(c->Int32(row, fIndex));
+        case FieldType::LargeInt: return QString::number(c->Int64(row, fIndex));
+        case FieldType::Float: return locale.toString(c->Float(row, fIndex), 'g', 15);
+        case FieldType::DateTime: return locale.toString(FromWallMs(c->Int64(row, fIndex)), QLocale::ShortFormat);
+        default: break;
+        }
+    }
     const QVariant v = Value();
     switch (v.typeId()) {
-    case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Double: return locale.toString(v.toDouble(), 'g', 15);
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDateTime: return locale.toString(v.toDateTime(), QLocale::ShortFormat);
     default: return v.toString();
     }
 }
 
-QDateTime TField::AsDateTime() const { return Value().toDateTime(); }
-QByteArray TField::AsBytes() const { return Value().toByteArray(); }
+QDateTime TField::AsDateTime() const
+{
+    qsizetype row;
+    if (fDef.type == FieldType::DateTime)
+        if (const RowChunk *c = Stored(row))
+            return c->IsNull(row, fIndex) ? QDateTime() : FromWallMs(c->Int64(row, fIndex));
+    return Value().toDateTime();
+}
+
+QByteArray TField::AsBytes() const
+{
+    qsizetype row;
+    if (fDef.type == FieldType::Blob)
+        if (const RowChunk *c = Stored(row))
+            return c->Bytes(row, fIndex);
+    return Value().toByteArray();
+}
 
 void TField::SetValue(const QVariant &v)
 {
@@ -292,6 +356,63 @@ void TField::SetValue(const QVariant &v)
         throw EDatabaseError(QStringLiteral("Набор данных %1 не в режиме редактирования").arg(ds->Name));
     ds->fBuffer[fIndex] = CoerceToField(v, fDef.type);
     ds->fBufferChanged[fIndex] = true;
+}
+
+// ---------------------------------------------------------------- view
+
+void TClientDataSet::View::SetAll(qsizetype count)
+{
+    fAll = true;
+    fCount = count;
+    fBase = 0;
+    fList.clear();
+}
+
+void TClientDataSet::View::SetList()
+{
+    fAll = false;
+    fCount = 0;
+    fBase = 0;
+    fList.clear();
+}
+
+void TClientDataSet::View::Add(qsizetype record)
+{
+    if (fAll)
+        ++fCount;
+    else
+        fList.push_back(record);
+}
+
+void TClientDataSet::View::AddAll(qsizetype first, qsizetype count)
+{
+    if (fAll) {
+        fCount += count;
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        fList.push_back(first + i);
+}
+
+void TClientDataSet::View::Erase(qsizetype i)
+{
+    if (fAll) {
+        fList.resize(size_t(fCount));
+        for (qsizetype r = 0; r < fCount; ++r)
+            fList[size_t(r)] = r;
+        fAll = false;
+        fCount = 0;
+    }
+    fList.erase(fList.begin() + (i - fBase));
+}
+
+void TClientDataSet::View::DropBefore(qsizetype i)
+{
+    const qsizetype drop = i - fBase;
+    if (fAll || drop < 4096 || drop * 2 < qsizetype(fList.size()))
+        return;
+    fList.erase(fList.begin(), fList.begin() + drop);
+    fBase = i;
 }
 
 // ---------------------------------------------------------------- dataset
@@ -326,27 +447,94 @@ void TClientDataSet::CheckBrowse() const
         throw EDatabaseError(QStringLiteral("Набор данных %1 в режиме редактирования").arg(Name));
 }
 
+// The cursor has left the first record, or records behind it are gone.
+bool TClientDataSet::Passed() const
+{
+    return fCur > 0 || fStore.FirstKept() > 0;
+}
+
+void TClientDataSet::CheckNotBack(const char *what) const
+{
+    if (fForwardOnly)
+        throw EDatabaseError(QStringLiteral("Набор данных %1 читается только вперёд: %2").arg(Name, QString::fromUtf8(what)));
+}
+
+void TClientDataSet::CheckEditable() const
+{
+    if (ReadOnly)
+        throw EDatabaseError(QStringLiteral("Набор данных %1 только для чтения").arg(Name));
+    CheckNotBack("изменение записей невозможно");
+}
+
+// Field lookup: the hash takes the ASCII letters of a name folded to lower case and skips the
+// rest, so a name hashes alike in any encoding and case; candidates are then compared in full.
+namespace {
+unsigned CodeUnit(char c) { return uchar(c); }
+unsigned CodeUnit(QChar c) { return c.unicode(); }
+
+size_t FoldedHash(QAnyStringView name)
+{
+    size_t h = 14695981039346656037ull;
+    name.visit([&h](auto s) {
+        for (auto ch : s) {
+            const unsigned c = CodeUnit(ch);
+            if (c < 0x80)
+                h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+        }
+    });
+    return h;
+}
+} // namespace
+
 void TClientDataSet::SetFields(const QVector<FieldDef> &defs)
 {
     fDefs = defs;
     fFields.clear();
-    fFieldIndex.clear();
+    size_t nSlots = 8;
+    while (nSlots < size_t(defs.size()) * 2)
+        nSlots *= 2;
+    fFieldSlots.assign(nSlots, 0);
     for (int i = 0; i < defs.size(); ++i) {
         fFields.push_back(std::make_unique<TField>(this, i, defs[i]));
-        fFieldIndex.insert(defs[i].name.toLower(), i);
+        if (FieldIndexOf(defs[i].name) >= 0)
+            continue; // the first of two equal names wins
+        size_t k = FoldedHash(defs[i].name) & (nSlots - 1);
+        while (fFieldSlots[k])
+            k = (k + 1) & (nSlots - 1);
+        fFieldSlots[k] = i + 1;
     }
+    fLocale = QLocale();
 }
 
-void TClientDataSet::AddRows(QVector<Row> &&rows)
+int TClientDataSet::FieldIndexOf(QAnyStringView name) const
 {
-    fRecords.reserve(fRecords.size() + rows.size());
-    for (Row &r : rows) {
-        Record rec;
-        rec.values = std::move(r);
-        fRecords.push_back(std::move(rec));
-        if (!fFiltered || Matches(fRecords.back()))
-            fView.push_back(int(fRecords.size()) - 1);
+    if (fFieldSlots.empty())
+        return -1;
+    const size_t mask = fFieldSlots.size() - 1;
+    for (size_t k = FoldedHash(name) & mask; fFieldSlots[k]; k = (k + 1) & mask) {
+        const int i = fFieldSlots[k] - 1;
+        if (QAnyStringView::compare(fDefs[i].name, name, Qt::CaseInsensitive) == 0)
+            return i;
     }
+    return -1;
+}
+
+bool TClientDataSet::Matches(qsizetype record) const
+{
+    return !fFilterExpr || fFilterExpr->Eval(record);
+}
+
+void TClientDataSet::AddRows(RowChunk &&rows)
+{
+    const qsizetype first = fStore.Size(), n = rows.Size();
+    fStore.AddChunk(std::move(rows));
+    if (!fFilterExpr) {
+        fView.AddAll(first, n);
+        return;
+    }
+    for (qsizetype r = first; r < first + n; ++r)
+        if (Matches(r))
+            fView.Add(r);
 }
 
 void TClientDataSet::Open()
@@ -356,58 +544,105 @@ void TClientDataSet::Open()
     if (!RemoteServer)
         throw EDatabaseError(QStringLiteral("Набор данных %1 не связан с сервером").arg(Name));
     CheckNotBusy();
-    const int count = PacketRecords > 0 ? PacketRecords : -1;
-    PacketMsg p = Exchange([&] { return RemoteServer->GetRecords(ProviderName, count, true); });
-    fRecords.clear();
-    fDeleted.clear();
-    fView.clear();
-    SetFields(p.fields);
-    BuildFilterExpr();
-    fState = TDataSetState::dsBrowse;
-    fFromProvider = true;
-    fEof = p.eof;
-    AddRows(std::move(p.rows));
-    Prefetch();
-    First();
+    const quint32 id = RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, true);
+    fForwardOnly = UniDirectional;
+    TakeReply(id, true);
     if (AfterOpen)
         AfterOpen(*this);
+}
+
+// Takes in the reply to `id`: every frame of it, or while reading forward only the next frame
+// (the rest is taken as the cursor gets there). Opening, the first frame opens the dataset.
+// Returns the rows taken in.
+int TClientDataSet::TakeReply(quint32 id, bool opening)
+{
+    fPendingId = 0;
+    const quint32 generation = fGeneration;
+    PacketMsg head;
+    std::vector<RowChunk> chunks;
+    // The next packet is asked for as soon as this one is here, before its rows are read.
+    auto arrived = [&](bool eof, bool more) {
+        if (!more && !eof && PacketRecords > 0 && generation == fGeneration)
+            fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
+    };
+    Exchange([&] {
+        do {
+            chunks.emplace_back();
+            RemoteServer->ReadPacket(id, head, chunks.back(), arrived);
+        } while (head.more && !fForwardOnly);
+    });
+    if (generation != fGeneration) {
+        // Closed while waiting: the rows belong to no one.
+        if (head.more)
+            RemoteServer->Abandon(id);
+        return 0;
+    }
+    if (head.more)
+        fPendingId = id; // read forward only: the rest of this reply comes as the cursor gets there
+    if (opening) {
+        fStore.Reset(head.fields);
+        fChanges.clear();
+        fDeleted.clear();
+        fGone.clear();
+        fGoneCount = 0;
+        SetFields(head.fields);
+        BuildFilterExpr();
+        if (fFilterExpr)
+            fView.SetList();
+        else
+            fView.SetAll(0);
+        fState = TDataSetState::dsBrowse;
+        fFromProvider = true;
+    }
+    fEof = head.eof;
+    const qsizetype before = fView.Size();
+    int n = 0;
+    for (RowChunk &c : chunks) {
+        n += int(c.Size());
+        AddRows(std::move(c));
+    }
+    if (opening || (before == 0 && fView.Size() > 0))
+        ToFirst();
+    return n;
 }
 
 void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVector<Row> &rows)
 {
     Close();
+    fForwardOnly = false;
+    fStore.Reset(fields);
     SetFields(fields);
     BuildFilterExpr();
+    if (fFilterExpr)
+        fView.SetList();
+    else
+        fView.SetAll(0);
     fState = TDataSetState::dsBrowse;
     fFromProvider = false;
     fEof = true;
-    QVector<Row> copy = rows;
-    for (Row &r : copy)
-        r.resize(fields.size());
-    AddRows(std::move(copy));
+    RowChunk chunk(fields);
+    chunk.Reserve(rows.size());
+    for (const Row &r : rows)
+        chunk.Append(r);
+    AddRows(std::move(chunk));
     First();
-}
-
-// While the rows of one packet are taken in, the server already reads the next one.
-void TClientDataSet::Prefetch()
-{
-    fPrefetchId = 0;
-    if (!fEof && fFromProvider && PacketRecords > 0 && RemoteServer)
-        fPrefetchId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
 }
 
 void TClientDataSet::Close()
 {
     if (!Active())
         return;
-    if (fPrefetchId && RemoteServer)
-        RemoteServer->Abandon(fPrefetchId);
-    fPrefetchId = 0;
+    if (fPendingId && RemoteServer)
+        RemoteServer->Abandon(fPendingId);
+    fPendingId = 0;
     ++fGeneration;
     fState = TDataSetState::dsInactive;
-    fRecords.clear();
+    fStore.Reset({});
+    fView.SetAll(0);
+    fChanges.clear();
     fDeleted.clear();
-    fView.clear();
+    fGone.clear();
+    fGoneCount = 0;
     fCur = -1;
     fEofFlag = fBofFlag = true;
     fFilterExpr.reset();
@@ -418,49 +653,35 @@ void TClientDataSet::Close()
 int TClientDataSet::GetNextPacket()
 {
     CheckActive();
-    if (fEof || !fFromProvider)
+    if ((fEof && !fPendingId) || !fFromProvider)
         return 0;
     CheckNotBusy();
-    const quint32 pending = fPrefetchId;
-    fPrefetchId = 0;
-    const quint32 generation = fGeneration;
-    PacketMsg p = Exchange([&] {
-        return pending ? RemoteServer->WaitPacket(pending)
-                       : RemoteServer->GetRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
-    });
-    if (generation != fGeneration)
-        return 0; // closed while waiting: the packet belongs to no one
-    fEof = p.eof;
-    Prefetch();
-    const int n = p.rows.size();
-    const bool wasEmpty = fView.empty();
-    AddRows(std::move(p.rows));
-    if (wasEmpty && !fView.empty())
-        ToFirst();
-    return n;
+    const quint32 id = fPendingId ? fPendingId
+                                  : RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+    return TakeReply(id, false);
 }
 
 bool TClientDataSet::FetchMoreIfNeeded()
 {
-    if (!FetchOnDemand || fEof || !fFromProvider)
+    if (!FetchOnDemand || !fFromProvider)
         return false;
-    const size_t before = fView.size();
-    while (!fEof && fView.size() == before)
+    const qsizetype before = fView.Size();
+    while ((!fEof || fPendingId) && fView.Size() == before && Active())
         GetNextPacket();
-    return fView.size() > before;
+    return fView.Size() > before;
 }
 
-TField *TClientDataSet::FindField(const QString &name)
+TField *TClientDataSet::FindField(QAnyStringView name)
 {
-    const auto it = fFieldIndex.constFind(name.toLower());
-    return it == fFieldIndex.constEnd() ? nullptr : fFields[it.value()].get();
+    const int i = FieldIndexOf(name);
+    return i < 0 ? nullptr : fFields[size_t(i)].get();
 }
 
-TField &TClientDataSet::FieldByName(const QString &name)
+TField &TClientDataSet::FieldByName(QAnyStringView name)
 {
     TField *f = FindField(name);
     if (!f)
-        throw EDatabaseError(QStringLiteral("%1: поле \"%2\" не найдено").arg(Name, name));
+        throw EDatabaseError(QStringLiteral("%1: поле \"%2\" не найдено").arg(Name, name.toString()));
     return *f;
 }
 
@@ -472,21 +693,31 @@ QStringList TClientDataSet::FieldNames() const
     return names;
 }
 
-const Row *TClientDataSet::CurrentRow() const
+qsizetype TClientDataSet::CurrentRecord() const
 {
-    if (fCur < 0 || fCur >= int(fView.size()))
-        return nullptr;
-    return &fRecords[fView[fCur]].values;
+    return fCur < 0 || fCur >= fView.Size() ? -1 : fView.At(fCur);
 }
 
-void TClientDataSet::SetCursor(int viewIndex)
+void TClientDataSet::SetCursor(qsizetype viewIndex)
 {
-    fCur = fView.empty() ? -1 : qBound(0, viewIndex, int(fView.size()) - 1);
+    fCur = fView.Size() == 0 ? -1 : qBound<qsizetype>(0, viewIndex, fView.Size() - 1);
+    Moved();
+}
+
+// Reading forward only, the packets behind the cursor go.
+void TClientDataSet::Moved()
+{
+    if (!fForwardOnly || fCur < 0)
+        return;
+    fStore.ReleaseBefore(fView.At(fCur));
+    fView.DropBefore(fCur);
 }
 
 void TClientDataSet::First()
 {
     CheckBrowseMode();
+    if (Passed())
+        CheckNotBack("к первой записи вернуться нельзя");
     ToFirst();
 }
 
@@ -494,27 +725,28 @@ void TClientDataSet::ToFirst()
 {
     SetCursor(0);
     fBofFlag = true;
-    fEofFlag = fView.empty();
+    fEofFlag = fView.Size() == 0;
 }
 
 void TClientDataSet::Next()
 {
     CheckBrowse();
-    if (fView.empty()) {
+    if (fView.Size() == 0) {
         fEofFlag = true;
         return;
     }
-    if (fCur + 1 >= int(fView.size()) && !FetchMoreIfNeeded()) {
+    if (fCur + 1 >= fView.Size() && !FetchMoreIfNeeded()) {
         fEofFlag = true;
         return;
     }
-    ++fCur;
+    SetCursor(fCur + 1);
     fBofFlag = false;
 }
 
 void TClientDataSet::Prior()
 {
     CheckBrowse();
+    CheckNotBack("переход к предыдущей записи невозможен");
     if (fCur <= 0) {
         fBofFlag = true;
         return;
@@ -527,33 +759,44 @@ void TClientDataSet::Last()
 {
     CheckBrowse();
     if (FetchOnDemand)
-        while (!fEof && fFromProvider)
+        while ((!fEof || fPendingId) && fFromProvider && Active()) {
             GetNextPacket();
-    SetCursor(int(fView.size()) - 1);
+            if (fForwardOnly && fView.Size() > 0)
+                SetCursor(fView.Size() - 1);
+        }
+    SetCursor(fView.Size() - 1);
     fEofFlag = true;
-    fBofFlag = fView.empty();
+    fBofFlag = fView.Size() == 0;
 }
 
 void TClientDataSet::SetRecNo(int recNo)
 {
     CheckBrowse();
+    if (recNo - 1 < fCur)
+        CheckNotBack("переход к прочитанным записям невозможен");
     SetCursor(recNo - 1);
-    fEofFlag = fBofFlag = fView.empty();
+    fEofFlag = fBofFlag = fView.Size() == 0;
 }
 
 bool TClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
 {
     CheckBrowse();
+    if (Passed())
+        CheckNotBack("поиск среди прочитанных записей невозможен");
     QVector<int> idx;
     for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         idx << FieldByName(name.trimmed()).Index();
-    QVariantList values = idx.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
+    const QVariantList values = idx.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
     if (values.size() != idx.size())
         throw EDatabaseError(QStringLiteral("Число значений поиска не совпадает с числом полей"));
+    // Keys of other types compare in their field's type.
+    QVariantList coerced;
+    for (int k = 0; k < idx.size(); ++k)
+        coerced << CoerceToField(values[k], fDefs[idx[k]].type);
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    auto matches = [&](const Row &row) {
+    auto matches = [&](qsizetype record) {
         for (int k = 0; k < idx.size(); ++k) {
-            const QVariant &have = row.value(idx[k]);
+            const QVariant have = fStore.Value(record, idx[k]);
             const QVariant &want = values[k];
             if (have.isNull() || want.isNull()) {
                 if (have.isNull() != want.isNull())
@@ -569,36 +812,38 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues,
                 if (have.toDouble() != want.toDouble())
                     return false;
             } else if (t == FieldType::DateTime) {
-                if (DateTimeCell(have).toDateTime() != want.toDateTime())
+                if (have.toDateTime() != want.toDateTime())
                     return false;
-            } else if (CoerceToField(want, t) != have) {
+            } else if (coerced[k] != have) {
                 return false;
             }
         }
         return true;
     };
-    for (size_t i = 0;; ++i) {
-        if (i >= fView.size() && !FetchMoreIfNeeded())
+    for (qsizetype i = 0;; ++i) {
+        if (i >= fView.Size() && !FetchMoreIfNeeded())
             return false;
-        if (matches(fRecords[fView[i]].values)) {
-            SetCursor(int(i));
+        if (!Active())
+            return false;
+        if (matches(fView.At(i))) {
+            SetCursor(i);
             fEofFlag = fBofFlag = false;
             return true;
         }
     }
 }
 
-bool TClientDataSet::Matches(const Record &r) const
-{
-    return !fFilterExpr || fFilterExpr->Eval(r.values);
-}
-
 void TClientDataSet::RebuildView()
 {
-    fView.clear();
-    for (size_t i = 0; i < fRecords.size(); ++i)
-        if (!fFiltered || Matches(fRecords[i]))
-            fView.push_back(int(i));
+    const qsizetype first = fStore.FirstKept(), n = fStore.Size();
+    if (!fFilterExpr && fGoneCount == 0 && first == 0) {
+        fView.SetAll(n);
+        return;
+    }
+    fView.SetList();
+    for (qsizetype r = first; r < n; ++r)
+        if ((size_t(r) >= fGone.size() || !fGone[size_t(r)]) && Matches(r))
+            fView.Add(r);
 }
 
 void TClientDataSet::BuildFilterExpr()
@@ -610,8 +855,11 @@ void TClientDataSet::BuildFilterExpr()
 
 void TClientDataSet::SetFilter(const QString &expr)
 {
-    if (fFiltered && Active())
+    if (fFiltered && Active()) {
         CheckBrowseMode();
+        if (Passed())
+            CheckNotBack("фильтр можно изменить только до чтения");
+    }
     fFilter = expr;
     if (fFiltered && Active()) {
         BuildFilterExpr();
@@ -622,8 +870,11 @@ void TClientDataSet::SetFilter(const QString &expr)
 
 void TClientDataSet::SetFiltered(bool v)
 {
-    if (Active())
+    if (Active()) {
         CheckBrowseMode();
+        if (Passed())
+            CheckNotBack("фильтр можно изменить только до чтения");
+    }
     fFiltered = v;
     if (!Active())
         return;
@@ -637,15 +888,11 @@ void TClientDataSet::Edit()
     CheckActive();
     if (fState != TDataSetState::dsBrowse)
         return;
-    if (ReadOnly)
-        throw EDatabaseError(QStringLiteral("Набор данных %1 только для чтения").arg(Name));
-    const Row *r = CurrentRow();
-    if (!r)
+    CheckEditable();
+    const qsizetype record = CurrentRecord();
+    if (record < 0)
         throw EDatabaseError(QStringLiteral("Набор данных %1 пуст: нечего изменять").arg(Name));
-    fBuffer = *r;
-    for (int i = 0; i < fDefs.size(); ++i)
-        if (fDefs[i].type == FieldType::DateTime)
-            fBuffer[i] = DateTimeCell(fBuffer[i]);
+    fBuffer = fStore.GetRow(record);
     fBufferChanged = QVector<bool>(fDefs.size(), false);
     fState = TDataSetState::dsEdit;
 }
@@ -653,8 +900,7 @@ void TClientDataSet::Edit()
 void TClientDataSet::Insert()
 {
     CheckBrowse();
-    if (ReadOnly)
-        throw EDatabaseError(QStringLiteral("Набор данных %1 только для чтения").arg(Name));
+    CheckEditable();
     fBuffer = Row(fDefs.size());
     fBufferChanged = QVector<bool>(fDefs.size(), false);
     fState = TDataSetState::dsInsert;
@@ -666,25 +912,20 @@ void TClientDataSet::Post()
     if (fState != TDataSetState::dsBrowse)
         CheckNotBusy();
     if (fState == TDataSetState::dsEdit) {
-        Record &rec = fRecords[fView[fCur]];
-        if (rec.status == Record::Unchanged) {
-            rec.original = rec.values;
-            rec.changed = QVector<bool>(fDefs.size(), false);
-            rec.status = Record::Modified;
-        }
+        const qsizetype record = CurrentRecord();
+        auto it = fChanges.find(record);
+        if (it == fChanges.end())
+            it = fChanges.emplace(record, Change{Status::Modified, fStore.GetRow(record), QVector<bool>(fDefs.size(), false)}).first;
         for (int i = 0; i < fDefs.size(); ++i)
             if (fBufferChanged[i]) {
-                rec.values[i] = fBuffer[i];
-                rec.changed[i] = true;
+                fStore.Set(record, i, fBuffer[i]);
+                it->second.changed[i] = true;
             }
     } else if (fState == TDataSetState::dsInsert) {
-        Record rec;
-        rec.values = fBuffer;
-        rec.changed = fBufferChanged;
-        rec.status = Record::Inserted;
-        fRecords.push_back(std::move(rec));
-        fView.push_back(int(fRecords.size()) - 1);
-        fCur = int(fView.size()) - 1;
+        const qsizetype record = fStore.Append(fBuffer);
+        fChanges[record] = Change{Status::Inserted, Row(), fBufferChanged};
+        fView.Add(record);
+        fCur = fView.Size() - 1;
     }
     fState = TDataSetState::dsBrowse;
     fEofFlag = fBofFlag = false;
@@ -700,55 +941,56 @@ void TClientDataSet::Delete()
 {
     CheckBrowse();
     CheckNotBusy();
-    if (ReadOnly)
-        throw EDatabaseError(QStringLiteral("Набор данных %1 только для чтения").arg(Name));
+    CheckEditable();
     if (fCur < 0)
         throw EDatabaseError(QStringLiteral("Набор данных %1 пуст: нечего удалять").arg(Name));
-    const int recIndex = fView[fCur];
-    Record rec = std::move(fRecords[recIndex]);
-    if (rec.status != Record::Inserted) {
-        if (rec.status == Record::Unchanged)
-            rec.original = rec.values;
-        fDeleted.push_back(std::move(rec));
-    }
-    fRecords.erase(fRecords.begin() + recIndex);
+    const qsizetype record = fView.At(fCur);
+    const auto it = fChanges.find(record);
+    if (it == fChanges.end())
+        fDeleted.push_back({record, fStore.GetRow(record)});
+    else if (it->second.status == Status::Modified)
+        fDeleted.push_back({record, std::move(it->second.original)});
+    if (it != fChanges.end())
+        fChanges.erase(it);
+    if (fGone.size() <= size_t(record))
+        fGone.resize(size_t(record) + 1);
+    fGone[size_t(record)] = true;
+    ++fGoneCount;
     // Only this record leaves the view: records edited out of the filter stay until it is applied again.
-    fView.erase(fView.begin() + fCur);
-    for (int &v : fView)
-        if (v > recIndex)
-            --v;
+    fView.Erase(fCur);
     SetCursor(fCur);
-    fEofFlag = fView.empty();
-    fBofFlag = fBofFlag || fView.empty();
+    fEofFlag = fView.Size() == 0;
+    fBofFlag = fBofFlag || fView.Size() == 0;
 }
 
 int TClientDataSet::ChangeCount() const
 {
-    int n = int(fDeleted.size());
-    for (const Record &r : fRecords)
-        n += r.status != Record::Unchanged;
-    return n;
+    return int(fDeleted.size() + fChanges.size());
 }
 
 void TClientDataSet::CancelUpdates()
 {
     CheckBrowse();
     CheckNotBusy();
-    std::vector<Record> kept;
-    for (Record &r : fRecords) {
-        if (r.status == Record::Inserted)
+    for (auto &[record, change] : fChanges) {
+        if (change.status == Status::Inserted) {
+            if (fGone.size() <= size_t(record))
+                fGone.resize(size_t(record) + 1);
+            fGone[size_t(record)] = true;
+            ++fGoneCount;
             continue;
-        if (r.status == Record::Modified)
-            r.values = r.original;
-        r.status = Record::Unchanged;
-        kept.push_back(std::move(r));
+        }
+        for (int i = 0; i < fDefs.size(); ++i)
+            if (change.changed[i])
+                fStore.Set(record, i, change.original[i]);
     }
-    for (Record &r : fDeleted) {
-        r.values = r.original;
-        r.status = Record::Unchanged;
-        kept.push_back(std::move(r));
+    for (Deleted &d : fDeleted) {
+        for (int i = 0; i < fDefs.size(); ++i)
+            fStore.Set(d.record, i, d.original[i]);
+        fGone[size_t(d.record)] = false;
+        --fGoneCount;
     }
-    fRecords = std::move(kept);
+    fChanges.clear();
     fDeleted.clear();
     RebuildView();
     First();
@@ -757,11 +999,7 @@ void TClientDataSet::CancelUpdates()
 void TClientDataSet::MergeChangeLog()
 {
     CheckNotBusy();
-    for (Record &r : fRecords) {
-        r.status = Record::Unchanged;
-        r.original.clear();
-        r.changed.clear();
-    }
+    fChanges.clear();
     fDeleted.clear();
 }
 
@@ -777,19 +1015,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     msg.provider = ProviderName;
     msg.maxErrors = maxErrors;
     msg.fields = fDefs;
-    std::vector<Record *> sources;
-    for (Record &r : fDeleted) {
-        msg.rows.append({DeltaKind::Delete, r.original, Row(), {}});
-        sources.push_back(&r);
-    }
-    for (Record &r : fRecords) {
-        if (r.status == Record::Modified)
-            msg.rows.append({DeltaKind::Modify, r.original, r.values, r.changed});
-        else if (r.status == Record::Inserted)
-            msg.rows.append({DeltaKind::Insert, Row(fDefs.size()), r.values, r.changed});
+    for (const Deleted &d : fDeleted)
+        msg.rows.append({DeltaKind::Delete, d.original, Row(), {}});
+    std::vector<qsizetype> changed;
+    for (const auto &[record, change] : fChanges) {
+        if (change.status == Status::Modified)
+            msg.rows.append({DeltaKind::Modify, change.original, fStore.GetRow(record), change.changed});
         else
-            continue;
-        sources.push_back(&r);
+            msg.rows.append({DeltaKind::Insert, Row(fDefs.size()), fStore.GetRow(record), change.changed});
+        changed.push_back(record);
     }
     fLastErrors.clear();
     if (msg.rows.isEmpty())
@@ -806,25 +1040,22 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     // Closed while waiting: the records the log was taken from are gone.
     if (!rolledBack && generation == fGeneration) {
         // Rows the server took leave the change log; failed rows stay in it.
-        const TField *idField = FindField(QStringLiteral("Id"));
-        std::vector<Record> stillDeleted;
-        for (int i = 0; i < msg.rows.size(); ++i) {
-            Record *r = sources[i];
-            if (msg.rows[i].kind == DeltaKind::Delete) {
-                if (failed[i])
-                    stillDeleted.push_back(std::move(*r));
-                continue;
-            }
+        const int deletes = int(fDeleted.size());
+        std::vector<Deleted> stillDeleted;
+        for (int i = 0; i < deletes; ++i)
+            if (failed[i])
+                stillDeleted.push_back(std::move(fDeleted[size_t(i)]));
+        fDeleted = std::move(stillDeleted);
+        const int idField = FieldIndexOf(u"Id");
+        for (int i = deletes; i < msg.rows.size(); ++i) {
             if (failed[i])
                 continue;
-            if (msg.rows[i].kind == DeltaKind::Insert && idField && r->values[idField->Index()].isNull()
+            const qsizetype record = changed[size_t(i - deletes)];
+            if (msg.rows[i].kind == DeltaKind::Insert && idField >= 0 && fStore.Value(record, idField).isNull()
                 && i < result.insertedIds.size() && result.insertedIds[i] != 0)
-                r->values[idField->Index()] = CoerceToField(result.insertedIds[i], idField->DataType());
-            r->status = Record::Unchanged;
-            r->original.clear();
-            r->changed.clear();
+                fStore.Set(record, idField, result.insertedIds[i]);
+            fChanges.erase(record);
         }
-        fDeleted = std::move(stillDeleted);
     }
     if (result.errorCount > 0 && ApplyErrorReporter)
         ApplyErrorReporter(*this, result.errorCount, fLastErrors);

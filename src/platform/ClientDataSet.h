@@ -1,10 +1,13 @@
 #pragma once
 // Client dataset bound to a server provider: fetches packets, navigates, filters, edits with a
 // change log and applies the log back to the provider.
+#include "platform/RecordStore.h"
 #include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
+#include <QAnyStringView>
 #include <QDateTime>
-#include <QHash>
+#include <QLocale>
+#include <map>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -21,6 +24,8 @@ public:
     using ETextError::ETextError;
 };
 
+// A field of the open dataset: reads the current record (or the record being edited). Stays
+// valid until the dataset is opened again, so a loop may look it up once.
 class TField
 {
 public:
@@ -30,7 +35,7 @@ public:
     int Index() const { return fIndex; }
 
     QVariant Value() const;
-    bool IsNull() const { return Value().isNull(); }
+    bool IsNull() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -52,6 +57,9 @@ public:
     void Clear() { SetValue(QVariant()); }
 
 private:
+    // The chunk and row of the current record while browsing; null while editing or off a record.
+    const vlproto::RowChunk *Stored(qsizetype &row) const;
+
     TClientDataSet *fDataSet;
     int fIndex;
     vlproto::FieldDef fDef;
@@ -79,6 +87,10 @@ public:
     int PacketRecords = -1;       // rows per packet; -1 all rows at once
     bool FetchOnDemand = true;    // fetch the next packet when navigation reaches the end
     bool ReadOnly = false;
+    // Read forward only (taken at Open): the rows of a packet are released once the cursor has
+    // passed them, so any number of rows is read in the memory of a few packets. Going back
+    // (Prior, First after reading, SetRecNo backwards, Locate after reading) and editing raise.
+    bool UniDirectional = false;
     std::function<void(TClientDataSet &)> AfterOpen;
     std::function<void(TClientDataSet &)> AfterClose;
 
@@ -94,20 +106,21 @@ public:
     // Opens over rows held in memory (no provider).
     void CreateDataSet(const QVector<vlproto::FieldDef> &fields, const QVector<vlproto::Row> &rows = {});
 
-    // Fields.
+    // Fields. Names compare without case; a lookup builds no string.
     int FieldCount() const { return int(fFields.size()); }
     TField &Fields(int i) { return *fFields.at(i); }
-    TField &FieldByName(const QString &name);
-    TField *FindField(const QString &name);
+    TField &FieldByName(QAnyStringView name);
+    // Null for an unknown name.
+    TField *FindField(QAnyStringView name);
     QStringList FieldNames() const;
 
     // Navigation over the visible (filtered) records.
-    int RecordCount() const { return int(fView.size()); }
-    int RecNo() const { return fCur + 1; }       // 1-based; 0 when empty
+    int RecordCount() const { return int(fView.Size()); }
+    int RecNo() const { return int(fCur + 1); }  // 1-based; 0 when empty
     void SetRecNo(int recNo);
     bool Eof() const { return fEofFlag; }
     bool Bof() const { return fBofFlag; }
-    bool IsEmpty() const { return fView.empty(); }
+    bool IsEmpty() const { return fView.Size() == 0; }
     void First();
     void Next();
     void Prior();
@@ -140,12 +153,38 @@ public:
 
 private:
     friend class TField;
-    struct Record
+    enum class Status : quint8 { Modified, Inserted };
+    // A record of the change log: its values as fetched and the fields assigned since.
+    struct Change
     {
-        vlproto::Row values;
+        Status status = Status::Modified;
         vlproto::Row original;
         QVector<bool> changed;
-        enum Status : quint8 { Unchanged, Modified, Inserted } status = Unchanged;
+    };
+    struct Deleted
+    {
+        qsizetype record;
+        vlproto::Row original;
+    };
+    // The visible records, in order: all records while no filter applies and none is deleted,
+    // else a list of record numbers (whose front a forward-only reader drops).
+    class View
+    {
+    public:
+        qsizetype Size() const { return fAll ? fCount : fBase + qsizetype(fList.size()); }
+        qsizetype At(qsizetype i) const { return fAll ? i : fList[size_t(i - fBase)]; }
+        void SetAll(qsizetype count);
+        void SetList();
+        void Add(qsizetype record);
+        void AddAll(qsizetype first, qsizetype count);
+        void Erase(qsizetype i);
+        void DropBefore(qsizetype i);
+
+    private:
+        bool fAll = true;
+        qsizetype fCount = 0;
+        qsizetype fBase = 0;
+        std::vector<qsizetype> fList;
     };
     class FilterExpr;
 
@@ -154,6 +193,10 @@ private:
     void CheckBrowseMode();
     // While a request waits, callbacks run: they may close the dataset but not change its records.
     void CheckNotBusy() const;
+    // Forward-only datasets refuse to go back to records already passed, and edits.
+    void CheckNotBack(const char *what) const;
+    void CheckEditable() const;
+    bool Passed() const;
     template <typename F>
     auto Exchange(F request)
     {
@@ -163,23 +206,30 @@ private:
     void BuildFilterExpr();
     void ToFirst();
     void SetFields(const QVector<vlproto::FieldDef> &defs);
-    void AddRows(QVector<vlproto::Row> &&rows);
+    int FieldIndexOf(QAnyStringView name) const;
+    void AddRows(vlproto::RowChunk &&rows);
     void RebuildView();
-    bool Matches(const Record &r) const;
-    void SetCursor(int viewIndex);
+    bool Matches(qsizetype record) const;
+    void SetCursor(qsizetype viewIndex);
+    void Moved();
     bool FetchMoreIfNeeded();
-    const vlproto::Row *CurrentRow() const;
+    int TakeReply(quint32 id, bool opening);
+    qsizetype CurrentRecord() const;
 
     std::vector<std::unique_ptr<TField>> fFields;
-    QHash<QString, int> fFieldIndex;
+    std::vector<int> fFieldSlots;        // field index + 1 by folded name hash, 0 for none
     QVector<vlproto::FieldDef> fDefs;
-    std::vector<Record> fRecords;
-    std::vector<Record> fDeleted;
-    std::vector<int> fView;
-    int fCur = -1;
+    TRecordStore fStore;
+    View fView;
+    std::map<qsizetype, Change> fChanges;   // modified and inserted records, by number
+    std::vector<Deleted> fDeleted;          // deleted records the server has, in the order deleted
+    std::vector<bool> fGone;                // deleted records (their numbers stay taken)
+    qsizetype fGoneCount = 0;
+    qsizetype fCur = -1;
     bool fEofFlag = true, fBofFlag = true;
     bool fEof = true;
     bool fFromProvider = false;
+    bool fForwardOnly = false;
     TDataSetState fState = TDataSetState::dsInactive;
     vlproto::Row fBuffer;
     QVector<bool> fBufferChanged;
@@ -187,10 +237,10 @@ private:
     bool fFiltered = false;
     std::unique_ptr<FilterExpr> fFilterExpr;
     QStringList fLastErrors;
-    quint32 fPrefetchId = 0;      // the next packet, already asked for
-    int fBusy = 0;                // requests waiting for the server
-    quint32 fGeneration = 0;      // counts closes
-    void Prefetch();
+    QLocale fLocale;                // texts of numbers and dates, taken at open
+    quint32 fPendingId = 0;         // a reply asked for and not yet wholly taken in
+    int fBusy = 0;                  // requests waiting for the server
+    quint32 fGeneration = 0;        // counts closes
 };
 
 // Closes a shared dataset however the scope is left.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <condition_variable>
@@ -16,12 +17,21 @@ using namespace vlproto;
 Q_LOGGING_CATEGORY(lcConnection, "velmor.connection", QtWarningMsg)
 
 namespace {
-// What the user reads of a socket failure; the socket's own text goes to the log.
-QString SocketErrorText(QAbstractSocket::SocketError e)
+
+const char *const kCorrupt = "получены повреждённые данные от сервера";
+// Replies the main thread has not taken yet: past this the transport stops reading the socket
+// (while no call waits), and the server's stream waits on the socket.
+constexpr qsizetype kReadAheadBytes = 4 * 1024 * 1024;
+constexpr qsizetype kReadChunk = 256 * 1024;
+
+// What the user reads of a socket failure; the socket's own text goes to the log. A peer that
+// closes in the middle of a frame has cut a transfer short.
+QString SocketErrorText(QAbstractSocket::SocketError e, bool midFrame)
 {
     switch (e) {
     case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("сервер не принимает подключения (не запущен или другой порт)");
-    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("сервер закрыл соединение");
+    case QAbstractSocket::RemoteHostClosedError:
+        return midFrame ? QStringLiteral("сервер оборвал передачу данных") : QStringLiteral("сервер закрыл соединение");
     case QAbstractSocket::HostNotFoundError: return QStringLiteral("сервер с таким именем не найден");
     case QAbstractSocket::SocketTimeoutError: return QStringLiteral("истекло время ожидания");
     case QAbstractSocket::NetworkError: return QStringLiteral("ошибка сети");
@@ -30,6 +40,7 @@ QString SocketErrorText(QAbstractSocket::SocketError e)
     default: return QStringLiteral("ошибка соединения");
     }
 }
+
 } // namespace
 
 // State shared by the transport thread and the main thread.
@@ -37,14 +48,26 @@ struct TConnectionShared
 {
     std::mutex m;
     std::condition_variable cv;
-    std::map<quint32, QByteArray> replies;
+    std::map<quint32, std::deque<QByteArray>> replies;  // frames of each reply, in arrival order
     std::set<quint32> abandoned;     // replies nobody waits for any more
     std::deque<QByteArray> callbacks;
+    qsizetype queuedBytes = 0;       // in `replies`
+    bool paused = false;             // the transport left data unread for that
+    bool resumeAsked = false;
+    int waiting = 0;                 // the main thread is inside WaitReply
     bool connected = false;
     bool closed = false;
+    bool closeSeen = false;          // a call failed with the close, or Close made it
     QString closeText;
     QElapsedTimer lastTraffic;
 };
+
+namespace {
+QString LostText(const std::shared_ptr<TConnectionShared> &sh)
+{
+    return QStringLiteral("Связь с сервером прервана: %1").arg(sh->closeText);
+}
+} // namespace
 
 class TSocketTransport : public QObject
 {
@@ -56,6 +79,8 @@ public:
     {
         fSocket = new QTcpSocket(this);
         fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Unread data stays with the system, so that a paused reader holds the server back.
+        fSocket->setReadBufferSize(kReadChunk);
         QObject::connect(fSocket, &QTcpSocket::connected, this, [this] {
             std::lock_guard lk(fShared->m);
             fShared->connected = true;
@@ -64,11 +89,11 @@ public:
         });
         QObject::connect(fSocket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
         QObject::connect(fSocket, &QTcpSocket::disconnected, this, [this] {
-            MarkClosed(QStringLiteral("сервер закрыл соединение"));
+            MarkClosed(SocketErrorText(QAbstractSocket::RemoteHostClosedError, fDecoder.Buffered() > 0));
         });
         QObject::connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
             qCWarning(lcConnection).noquote() << "socket error" << int(e) << fSocket->errorString();
-            MarkClosed(SocketErrorText(e));
+            MarkClosed(SocketErrorText(e, fDecoder.Buffered() > 0));
         });
         fSocket->connectToHost(host, port);
     }
@@ -91,7 +116,35 @@ public:
         MarkClosed(QStringLiteral("соединение закрыто"), false);
     }
 
+    void OnReadyRead()
+    {
+        try {
+            while (fSocket && fSocket->bytesAvailable() > 0) {
+                {
+                    std::lock_guard lk(fShared->m);
+                    fShared->resumeAsked = false;
+                    fShared->paused = fShared->queuedBytes > kReadAheadBytes && fShared->waiting == 0;
+                    if (fShared->paused)
+                        return;
+                }
+                fDecoder.Append(fSocket->read(kReadChunk));
+                if (!TakeFrames())
+                    return;
+            }
+        } catch (const std::bad_alloc &) {
+            Fail(QStringLiteral("недостаточно памяти для приёма данных от сервера"));
+        }
+    }
+
 private:
+    // The cause is recorded before the socket goes, so that it is the one reported.
+    void Fail(const QString &text)
+    {
+        MarkClosed(text);
+        if (fSocket)
+            fSocket->abort();
+    }
+
     void MarkClosed(const QString &text, bool report = true)
     {
         bool notifyOwner = false;
@@ -100,22 +153,29 @@ private:
             if (!fShared->closed) {
                 fShared->closed = true;
                 fShared->closeText = text;
-                notifyOwner = fShared->connected && report;
+                notifyOwner = fShared->connected && report && !fShared->closeSeen;
             }
             fShared->cv.notify_all();
         }
         if (notifyOwner) {
             QPointer<TSocketConnection> owner(fOwner);
-            QMetaObject::invokeMethod(fOwner, [owner, text] {
-                if (owner)
+            std::shared_ptr<TConnectionShared> sh = fShared;
+            QMetaObject::invokeMethod(fOwner, [owner, sh, text] {
+                bool seen;
+                {
+                    std::lock_guard lk(sh->m);
+                    seen = sh->closeSeen;
+                    sh->closeSeen = true;
+                }
+                if (owner && !seen)
                     Q_EMIT owner->ConnectionLost(text);
             }, Qt::QueuedConnection);
         }
     }
 
-    void OnReadyRead()
+    // Cuts the buffered bytes into frames and files each one; false when the connection failed.
+    bool TakeFrames()
     {
-        fDecoder.Append(fSocket->readAll());
         QByteArray payload;
         bool gotCallback = false;
         for (;;) {
@@ -123,22 +183,34 @@ private:
             if (r == FrameDecoder::Result::NeedMore)
                 break;
             if (r == FrameDecoder::Result::Error) {
-                fSocket->abort();
-                MarkClosed(QStringLiteral("получены повреждённые данные от сервера"));
-                return;
+                qCWarning(lcConnection).noquote() << fDecoder.ErrorText();
+                Fail(fDecoder.ErrorText());
+                return false;
             }
             const quint8 type = PeekType(payload);
-            std::lock_guard lk(fShared->m);
+            quint32 id = 0;
+            bool more = false;
+            std::unique_lock lk(fShared->m);
             fShared->lastTraffic.restart();
             if (type == quint8(MsgType::Callback)) {
-                fShared->callbacks.push_back(payload);
+                fShared->callbacks.push_back(std::move(payload));
                 gotCallback = true;
             } else if (type == quint8(MsgType::Welcome)) {
-                fShared->replies[0] = payload;
-            } else if (type != 0 && payload.size() >= 5) {
-                const quint32 id = qFromBigEndian<quint32>(payload.constData() + 1);
-                if (fShared->abandoned.erase(id) == 0)
-                    fShared->replies[id] = payload;
+                fShared->queuedBytes += payload.size();
+                fShared->replies[0].push_back(std::move(payload));
+            } else if (PeekReply(payload, id, more)) {
+                if (fShared->abandoned.count(id)) {
+                    if (!more)
+                        fShared->abandoned.erase(id);
+                } else {
+                    fShared->queuedBytes += payload.size();
+                    fShared->replies[id].push_back(std::move(payload));
+                }
+            } else {
+                lk.unlock();
+                qCWarning(lcConnection) << "unreadable frame of" << payload.size() << "bytes, type" << int(type);
+                Fail(QString::fromUtf8(kCorrupt));
+                return false;
             }
             fShared->cv.notify_all();
         }
@@ -149,6 +221,7 @@ private:
                     owner->DrainCallbacks();
             }, Qt::QueuedConnection);
         }
+        return true;
     }
 
     std::shared_ptr<TConnectionShared> fShared;
@@ -177,7 +250,8 @@ bool TSocketConnection::Connected() const
 
 void TSocketConnection::Open()
 {
-    if (fOpen)
+    // A connection that broke is opened anew.
+    if (Connected())
         return;
     Close();
     fShared = std::make_shared<TConnectionShared>();
@@ -221,6 +295,10 @@ void TSocketConnection::Open()
 
 void TSocketConnection::Close()
 {
+    if (fShared) {
+        std::lock_guard lk(fShared->m);
+        fShared->closeSeen = true;
+    }
     if (fTransport) {
         TSocketTransport *t = fTransport;
         if (fThread.isRunning())
@@ -256,11 +334,23 @@ void TSocketConnection::Send(const QByteArray &payload)
         throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
     {
         std::lock_guard lk(fShared->m);
-        if (fShared->closed)
-            throw EConnectionError(QStringLiteral("Связь с сервером прервана: %1").arg(fShared->closeText));
+        if (fShared->closed) {
+            fShared->closeSeen = true;
+            throw EConnectionError(LostText(fShared));
+        }
         fShared->lastTraffic.restart();
     }
     SendPayload(payload);
+}
+
+// Called with the lock held: asks the transport to read again once.
+void TSocketConnection::ResumeReading()
+{
+    if (!fShared->paused || fShared->resumeAsked || !fTransport)
+        return;
+    fShared->resumeAsked = true;
+    TSocketTransport *t = fTransport;
+    QMetaObject::invokeMethod(fTransport, [t] { t->OnReadyRead(); }, Qt::QueuedConnection);
 }
 
 QByteArray TSocketConnection::WaitReply(quint32 id, int timeoutMs)
@@ -271,6 +361,9 @@ QByteArray TSocketConnection::WaitReply(quint32 id, int timeoutMs)
         throw EConnectionError(QStringLiteral("Соединение с сервером не установлено"));
     std::shared_ptr<TConnectionShared> sh = fShared;
     std::unique_lock lk(sh->m);
+    // While the main thread waits here the transport reads on, whatever is queued.
+    ++sh->waiting;
+    struct Leave { TConnectionShared &sh; ~Leave() { --sh.waiting; } } leave{*sh};
     for (;;) {
         // Callbacks that came before the reply run first, in arrival order.
         if (!sh->callbacks.empty()) {
@@ -283,27 +376,54 @@ QByteArray TSocketConnection::WaitReply(quint32 id, int timeoutMs)
         }
         auto it = sh->replies.find(id);
         if (it != sh->replies.end()) {
-            QByteArray reply = std::move(it->second);
-            sh->replies.erase(it);
+            QByteArray reply = std::move(it->second.front());
+            it->second.pop_front();
+            if (it->second.empty())
+                sh->replies.erase(it);
+            sh->queuedBytes -= reply.size();
+            if (sh->queuedBytes < kReadAheadBytes / 2)
+                ResumeReading();
             return reply;
         }
-        if (sh->closed)
-            throw EConnectionError(QStringLiteral("Связь с сервером прервана: %1").arg(sh->closeText));
-        if (sh->lastTraffic.elapsed() > timeoutMs)
+        if (sh->closed) {
+            sh->closeSeen = true;
+            throw EConnectionError(LostText(sh));
+        }
+        if (sh->lastTraffic.elapsed() > timeoutMs) {
+            // The reply may still come: nobody takes it.
+            sh->abandoned.insert(id);
             throw EConnectionError(QStringLiteral("Сервер не отвечает дольше %1 с").arg(timeoutMs / 1000));
+        }
+        ResumeReading();
         sh->cv.wait_for(lk, std::chrono::milliseconds(100));
     }
 }
 
-namespace {
-[[noreturn]] void RaiseFault(const QByteArray &reply)
+void TSocketConnection::Break(const QString &text)
+{
+    qCWarning(lcConnection) << "connection ended:" << text;
+    if (fShared) {
+        std::lock_guard lk(fShared->m);
+        if (!fShared->closed) {
+            fShared->closed = true;
+            fShared->closeText = text;
+        }
+        fShared->closeSeen = true;
+    }
+    if (fTransport) {
+        TSocketTransport *t = fTransport;
+        QMetaObject::invokeMethod(fTransport, [t] { t->Shutdown(); }, Qt::QueuedConnection);
+    }
+    throw EConnectionError(LostText(fShared));
+}
+
+void TSocketConnection::RaiseFault(const QByteArray &reply)
 {
     FaultMsg f;
     if (Decode(reply, f))
         throw EServerError(f.text);
-    throw EConnectionError(QStringLiteral("Сервер прислал неверный ответ"));
+    Break(QString::fromUtf8(kCorrupt));
 }
-} // namespace
 
 CallReply TSocketConnection::Call(const QString &method, const QVariantList &args)
 {
@@ -317,11 +437,15 @@ CallReply TSocketConnection::Call(const QString &method, const QVariantList &arg
 
 PacketMsg TSocketConnection::GetRecords(const QString &provider, int count, bool restart)
 {
-    const quint32 id = NextId();
-    const QByteArray reply = Request(id, Encode(GetRecordsMsg{id, provider, count, restart}));
+    const quint32 id = RequestRecords(provider, count, restart);
     PacketMsg p;
-    if (!Decode(reply, p))
-        RaiseFault(reply);
+    RowChunk rows;
+    do
+        ReadPacket(id, p, rows);
+    while (p.more);
+    p.rows.resize(rows.Size());
+    for (qsizetype i = 0; i < rows.Size(); ++i)
+        p.rows[i] = rows.GetRow(i);
     return p;
 }
 
@@ -332,13 +456,14 @@ quint32 TSocketConnection::RequestRecords(const QString &provider, int count, bo
     return id;
 }
 
-PacketMsg TSocketConnection::WaitPacket(quint32 id)
+void TSocketConnection::ReadPacket(quint32 id, PacketMsg &head, RowChunk &rows, const FrameArrived &arrived)
 {
     const QByteArray reply = WaitReply(id);
-    PacketMsg p;
-    if (!Decode(reply, p))
+    bool eof = false, more = false;
+    if (arrived && PeekPacket(reply, eof, more))
+        arrived(eof, more);
+    if (!DecodePacket(reply, head, rows))
         RaiseFault(reply);
-    return p;
 }
 
 void TSocketConnection::Abandon(quint32 id)
@@ -346,7 +471,18 @@ void TSocketConnection::Abandon(quint32 id)
     if (!fShared)
         return;
     std::lock_guard lk(fShared->m);
-    if (fShared->replies.erase(id) == 0)
+    auto it = fShared->replies.find(id);
+    bool complete = false;
+    if (it != fShared->replies.end()) {
+        quint32 peekId = 0;
+        bool more = true;
+        complete = PeekReply(it->second.back(), peekId, more) && !more;
+        for (const QByteArray &f : it->second)
+            fShared->queuedBytes -= f.size();
+        fShared->replies.erase(it);
+        ResumeReading();
+    }
+    if (!complete)
         fShared->abandoned.insert(id);
 }
 

@@ -4,6 +4,7 @@
 // arrive meanwhile run on the main thread in arrival order.
 #include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
+#include "platform/protocol/RowChunk.h"
 #include <QObject>
 #include <QThread>
 #include <QVariant>
@@ -62,10 +63,15 @@ public:
     int AuthCode() const { return fAuthCode; }
 
     CallReply Call(const QString &method, const QVariantList &args);
+    // The whole reply to a request for rows, every frame of it, as rows.
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
-    // Asks for the next packet without waiting; WaitPacket collects it, Abandon drops it.
+    // Asks for rows without waiting. The reply comes as one or more frames: ReadPacket takes the
+    // next one (appending its rows to `rows` and giving the rest in `head`) until one comes
+    // without `more`; Abandon drops the frames nobody will read. `arrived` is told a packet
+    // frame's flags before its rows are read, so that the next request can go out meanwhile.
     quint32 RequestRecords(const QString &provider, int count, bool restart);
-    vlproto::PacketMsg WaitPacket(quint32 id);
+    using FrameArrived = std::function<void(bool eof, bool more)>;
+    void ReadPacket(quint32 id, vlproto::PacketMsg &head, vlproto::RowChunk &rows, const FrameArrived &arrived = {});
     void Abandon(quint32 id);
     vlproto::ApplyResultMsg ApplyUpdates(vlproto::ApplyUpdatesMsg msg);
 
@@ -73,7 +79,8 @@ public:
     void SetCallbackHandler(CallbackHandler handler) { fCallbackHandler = std::move(handler); }
 
 Q_SIGNALS:
-    // The server closed the connection or it broke while no call was waiting.
+    // The server closed the connection or it broke, and no call has failed with it: the text says
+    // why. Not emitted for Close.
     void ConnectionLost(const QString &text);
 
 private:
@@ -82,6 +89,11 @@ private:
     void Send(const QByteArray &payload);
     QByteArray WaitReply(quint32 id, int timeoutMs = 0);
     void SendPayload(const QByteArray &payload);
+    // Ends the connection for a reason found on this side (a reply that does not parse) and
+    // raises the error of a lost connection with it.
+    [[noreturn]] void Break(const QString &text);
+    [[noreturn]] void RaiseFault(const QByteArray &reply);
+    void ResumeReading();
     void DispatchCallback(const QByteArray &payload);
     void DrainCallbacks();
     quint32 NextId() { return ++fLastId; }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class QWidget;
 class QComboBox;
 class QCheckBox;
@@ -97,6 +98,8 @@ struct TMainServices
 {
     // Repaints every schematic window.
     std::function<void()> UpdateSchemWindows;
+    // The main window's action of that name (`acMoveScreen`); none for an unknown name.
+    std::function<QAction *(const QString &Name)> Action;
 };
 
 extern TMainServices MainServices;

@@ -1,7 +1,9 @@
 #include "styles/StyleServer.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
+#include "styles/StyleFiles.h"
 #include "styles/StyleLibrary.h"
+#include "platform/MessageBox.h"
 
 bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg, int NewMode, int OneMode,
                   const std::function<void(TClientDataSet &)> &Write)
@@ -13,6 +15,29 @@ bool SaveStyleRow(TClientDataSet &DS, const QString &Method, int &Id, int NewArg
     Write(DS);
     DS.Post();
     return ApplyUpdatesOrShow(DS, QStringLiteral("Ошибка сохранения!"));
+}
+
+QString StyleTry(const std::function<void()> &f)
+{
+    try {
+        f();
+        return QString();
+    } catch (const ETextError &e) {
+        return e.Text();
+    } catch (const std::exception &e) {
+        qCWarning(lcStyles) << e.what();
+        return QStringLiteral("Операция не выполнена");
+    }
+}
+
+bool StyleGuarded(const std::function<void()> &f)
+{
+    const QString text = StyleTry(f);
+    if (text.isEmpty())
+        return true;
+    CloseWait();
+    ShowMessage(text);
+    return false;
 }
 
 TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode)

@@ -5,6 +5,12 @@
 #include <QString>
 #include <functional>
 
+// Runs a step; the text of its failure (server, connection, file), empty when it worked.
+QString StyleTry(const std::function<void()> &f);
+// Runs a window's step; a failure closes the wait window and shows its text. False when it
+// failed.
+bool StyleGuarded(const std::function<void()> &f);
+
 // Closes DS, positions its provider with Method(Arg by reference, "", Mode) and opens it; DS is
 // the caller's to close.
 TClientDataSet &OpenStyleRows(TClientDataSet &DS, const QString &Method, int Arg, int Mode);

@@ -5,6 +5,9 @@
 #include "styles/VLSymbols.h"
 #include "model/ObjTypeParams.h"
 #include "shell/MainHooks.h"
+#include "styles/forms/spr_FillStyles.h"
+#include "styles/forms/spr_LineStyles.h"
+#include <QApplication>
 
 QVector<TElemFontLink> RegistryFontLinks()
 {
@@ -42,5 +45,19 @@ void InstallStyles(std::function<void()> UpdateSchemWindows)
             return links;
         };
     }
-    Q_UNUSED(UpdateSchemWindows);
+    // The reference books: modal, then every schematic window is repainted.
+    MainHooks.Actions[QStringLiteral("acLineStyles")] = [UpdateSchemWindows] {
+        {
+            TLineStylesForm form(QApplication::activeWindow());
+            form.exec();
+        }
+        CallHook(UpdateSchemWindows);
+    };
+    MainHooks.Actions[QStringLiteral("acFillStyles")] = [UpdateSchemWindows] {
+        {
+            TFillStylesForm form(QApplication::activeWindow());
+            form.exec();
+        }
+        CallHook(UpdateSchemWindows);
+    };
 }

@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "platform/Application.h"
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Вельмор - Клиент"));
     ::testing::InitGoogleTest(&argc, argv);
+    // An exception that reaches the event loop fails the running test.
+    TApplication::UnhandledErrorHook = [](const QString &text) { ADD_FAILURE() << "unhandled error: " << text.toStdString(); };
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 // Shared pieces of the exchange-format tests: files in a temporary folder, GDAL's and ezdxf's
 // command-line cross-checks (skipped when the tool is absent).
 #include "ExternalTool.h"
-#include "MessageCapture.h"
+#include "UserTalk.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -226,9 +226,9 @@ TEST_F(ExportAutoCadForm, WithoutAnActiveNetworkNothingIsWritten)
 {
     fNetwork = 0;
     ChooseFile(fFile);
-    TMessageCapture boxes;
+    TUserTalk boxes;
     fForm->ExportBtnClick();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Не выбран активный слой сетей!")});
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("Не выбран активный слой сетей!")});
     EXPECT_FALSE(QFile::exists(fFile));
     EXPECT_TRUE(fCalls.empty());
 }
@@ -260,9 +260,9 @@ TEST_F(ExportAutoCadForm, WritesOneLayerPerTickedTypeInPaintOrderThenTheLabels)
     fForm->AutoOffsetCBClick();
     EXPECT_FALSE(fForm->OffsetGB->isEnabled());
 
-    TMessageCapture boxes;
+    TUserTalk boxes;
     fForm->ExportBtnClick();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Экспорт произведен успешно!")});
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("Экспорт произведен успешно!")});
 
     std::vector<TObjType> order;
     for (const TExportCall &c : fCalls) {
@@ -311,7 +311,7 @@ TEST_F(ExportAutoCadForm, WithNoLayerTickedOnlyTheLabelsAreWritten)
     fForm->UnCheckAllSBClick();
     for (int i = 0; i < fForm->LayersCLB->count(); ++i)
         EXPECT_EQ(fForm->LayersCLB->item(i)->checkState(), Qt::Unchecked);
-    TMessageCapture boxes;
+    TUserTalk boxes;
     fForm->ExportBtnClick();
     EXPECT_TRUE(fCalls.empty());
     const TDxfContent c = ParseDxf(ReadBytes(fFile));
@@ -326,9 +326,9 @@ TEST_F(ExportAutoCadForm, AnExporterErrorLeavesNoFile)
 {
     ChooseFile(fFile);
     fThrowAt = ExpLayers[3].ObjType;
-    TMessageCapture boxes;
+    TUserTalk boxes;
     fForm->ExportBtnClick();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка экспорта данных!\nЭлемент 5 не выгружен.")});
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("Ошибка экспорта данных!\nЭлемент 5 не выгружен.")});
     EXPECT_FALSE(QFile::exists(fFile));
     EXPECT_TRUE(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -349,12 +349,12 @@ TEST_F(ExportAutoCadForm, NumberBoxesTakeEitherSeparator)
     // A pasted text that is no number is refused before anything is written.
     ChooseFile(fFile);
     fForm->ScaleEdit->setText(QStringLiteral("масштаб"));
-    TMessageCapture boxes;
+    TUserTalk boxes;
     fForm->ExportBtnClick();
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("В поле «Масштаб 1:» должно быть число!")});
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("В поле «Масштаб 1:» должно быть число!")});
     fForm->ScaleEdit->setText(QStringLiteral("0"));
     fForm->ExportBtnClick();
-    EXPECT_EQ(boxes.Texts.last(), QStringLiteral("Масштаб должен быть больше нуля!"));
+    EXPECT_EQ(boxes.Boxes.last(), QStringLiteral("Масштаб должен быть больше нуля!"));
     EXPECT_FALSE(QFile::exists(fFile));
     EXPECT_TRUE(fCalls.empty());
 }

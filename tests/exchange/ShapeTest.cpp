@@ -405,9 +405,9 @@ TEST(VLShapeFiles, AFailedSaveWritesNothingAndSaysSo)
     const QString base = dir.filePath(QStringLiteral("missing/set"));
     TVLShape s;
     FillPointSet(s, base);
-    TMessageCapture boxes;
+    TUserTalk boxes;
     EXPECT_FALSE(s.Save());
-    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка создания SHP файла - %1!").arg(base)});
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("Ошибка создания SHP файла - %1!").arg(base)});
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     TVLShape empty;

@@ -530,6 +530,101 @@ TEST(FormulaEvaluation, CorruptScriptsRaiseScriptError)
     TByteDynArray t = Compile(p, QStringLiteral("2*x"));
     SetInt(t.data() + 32, 4000); // term size beyond the script
     EXPECT_EQ(ErrorOf([&] { p.Execute(t); }), QStringLiteral("Script error"));
+    // Cut inside the last item (the number of its last term): the walk stops at the cut.
+    for (const char *formula : {"a + 7", "a + Sqrt 7", "Max[a, 7]", "a + (1 + 7)"}) {
+        TByteDynArray u = Compile(p, QString::fromUtf8(formula));
+        uint8_t *last = nullptr;
+        ForEachTerm(u.data(), [&](uint8_t *term, int32_t &position, int32_t termEnd) {
+            last = term;
+            position = termEnd;
+        });
+        const int32_t cut = 12;
+        SetInt(last, GetInt(last) - cut);
+        SetInt(u.data() + shScriptSize, ScriptSizeOf(u.data()) - cut);
+        u.resize(u.size() - cut);
+        EXPECT_EQ(ErrorOf([&] { p.Execute(u); }), QStringLiteral("Script error")) << formula;
+        EXPECT_EQ(ErrorOf([&] { p.Optimize(u); }), QStringLiteral("Script error")) << formula;
+        EXPECT_EQ(ErrorOf([&] { p.ScriptToString(u.data()); }), QStringLiteral("Script error")) << formula;
+    }
+}
+
+namespace {
+
+// Functions that take the handle of a removed variable; they count their calls.
+struct StaleCalls
+{
+    TValue One(const TFunction *, const TType *, const TValue &)
+    {
+        ++calls;
+        return MakeValue(int32_t(1));
+    }
+    TValue Two(const TFunction *, const TType *, const TValue &, const TValue &)
+    {
+        ++calls;
+        return MakeValue(int32_t(2));
+    }
+    TValue List(const TFunction *, const TType *, const TParameterArray &)
+    {
+        ++calls;
+        return MakeValue(int32_t(3));
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+// A script compiled while "x" was a variable, run after "x" gave its handle to a function that
+// takes an operand: the script (or its bracket or list) ends where that operand should be. The walk
+// stops at the end of the term: "Script error", and the calls of "Tick" after it are not run.
+TEST(FormulaEvaluation, ScriptsOfAnOlderTableStayInsideTheirBytes)
+{
+    const char *formulas[] = {"1 + x", "Sqrt x", "2 * (1 + x) * Tick", "Max[2, x]", "If[1, 2, x]"};
+    StaleCalls stale;
+    const TFunctionMethod methods[] = {
+        MakeSingleParameterMethod(&MethodThunk<&StaleCalls::One>::Call, &stale, false, true),
+        MakeDoubleParameterMethod(&MethodThunk<&StaleCalls::Two>::Call, &stale),
+        MakeArrayMethod(&MethodThunk<&StaleCalls::List>::Call, &stale, pkValue, 1),
+    };
+    for (const char *formula : formulas) {
+        for (const TFunctionMethod &method : methods) {
+            SCOPED_TRACE(formula);
+            SCOPED_TRACE(static_cast<int>(method.MethodType));
+            TestParser p;
+            double x = 4;
+            p.AddVariable(QStringLiteral("x"), x);
+            const int32_t handle = static_cast<int32_t>(p.FData()->FArray.size()) - 1;
+            const TByteDynArray script = Compile(p, QString::fromUtf8(formula));
+            TByteDynArray before = script;
+            ASSERT_NE(ValueToText(*p.Execute(before)), QString());
+            p.math.ticks = 0;
+
+            ASSERT_TRUE(p.DeleteFunction(handle));
+            int32_t taken = -1;
+            ASSERT_TRUE(p.AddFunction(QStringLiteral("Stale"), taken, fkMethod, method, true, true, vtInteger));
+            ASSERT_EQ(taken, handle);
+            // The bytes after the script are a call of "Tick".
+            TByteDynArray followed = script;
+            AppendFunctionItem(followed, p.hTick);
+            AppendFunctionItem(followed, p.hTick);
+            for (int run = 0; run < 4; ++run) {
+                TByteDynArray exact = script;
+                EXPECT_EQ(ErrorOf([&] { p.Execute(exact); }), QStringLiteral("Script error"));
+                TByteDynArray padded = followed;
+                EXPECT_EQ(ErrorOf([&] { p.Execute(padded.data()); }), QStringLiteral("Script error"));
+            }
+            EXPECT_EQ(p.math.ticks, 0);
+            EXPECT_EQ(stale.calls, 0);
+            TByteDynArray optimized = script;
+            EXPECT_EQ(ErrorOf([&] {
+                          p.Optimize(optimized);
+                          p.Execute(optimized);
+                      }),
+                      QStringLiteral("Script error"));
+            EXPECT_EQ(p.math.ticks, 0);
+            EXPECT_TRUE(p.ScriptToString(script.data()).contains(QStringLiteral("Stale")));
+            stale.calls = 0;
+        }
+    }
 }
 
 TEST(FormulaEvaluation, RandomTextsGiveAValueOrAFormulaError)

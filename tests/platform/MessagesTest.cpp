@@ -1,5 +1,6 @@
 // Rows of packets and deltas through the wire format and back.
 #include "platform/protocol/Messages.h"
+#include "platform/protocol/RowChunk.h"
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -112,4 +113,88 @@ TEST(Messages, DeltaRowsRoundTrip)
         for (int i = 0; i < kFields.size(); ++i)
             EXPECT_EQ(back.rows[r].changed[i], m.rows[r].changed.value(i)) << r << ':' << i;
     }
+}
+
+// Texts as the database keeps them (UTF-8) read as Qt reads them, whatever the bytes.
+TEST(Messages, DatabaseTextsReadAsQtReadsThem)
+{
+    const QByteArray texts[] = {
+        "", "Котельная №1", "ascii only", "水 😀 ∑", QByteArray("\xC3", 1), QByteArray("\xC0\x80", 2),
+        QByteArray("\xED\xA0\x80", 3), QByteArray("abc\xD0", 4), QByteArray("\xD0\xD0\x90", 3),
+        QByteArray("\xEF\xBB\xBF" "bom", 6), QByteArray("a\0b", 3),
+    };
+    const QVector<FieldDef> fields = {{QStringLiteral("S"), FieldType::String}};
+    PacketWriter w(9, fields);
+    for (const QByteArray &t : texts) {
+        w.BeginRow();
+        w.PutTextUtf8(t);
+        w.EndRow();
+    }
+    PacketMsg back;
+    ASSERT_TRUE(Decode(w.Finish(true, false), back));
+    ASSERT_EQ(back.rows.size(), int(std::size(texts)));
+    for (int i = 0; i < back.rows.size(); ++i) {
+        EXPECT_EQ(back.rows[i][0].toString(), QString::fromUtf8(texts[i])) << i;
+        EXPECT_FALSE(back.rows[i][0].isNull()) << i;
+    }
+}
+
+// Date-time texts count as QDate and QTime count them; a date that does not exist is none, a time
+// of day that does not exist counts as midnight.
+TEST(Messages, DateTextsCountAsQtCountsThem)
+{
+    const struct { const char *text; QDate date; QTime time; } cases[] = {
+        {"2024-02-29 23:59:58.123", {2024, 2, 29}, {23, 59, 58, 123}},
+        {"2024-01-01T08:00", {2024, 1, 1}, {8, 0}},
+        {"1900-03-01", {1900, 3, 1}, {0, 0}},
+        {"0001-01-01 00:00:00", {1, 1, 1}, {0, 0}},
+        {"9999-12-31 23:59:59", {9999, 12, 31}, {23, 59, 59}},
+        {"2000-02-29 12:00:00", {2000, 2, 29}, {12, 0}},
+        {"2024-01-01 25:00:00", {2024, 1, 1}, {0, 0}},
+        {"2023-02-29 10:00:00", {}, {}},
+        {"2100-02-29", {}, {}},
+        {"2024-13-01", {}, {}},
+        {"0000-01-01", {}, {}},
+        {"2024-1-01", {}, {}},
+        {"вчера", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        qint64 ms = 0;
+        const bool ok = TextToWallMs(QByteArray(c.text), ms);
+        EXPECT_EQ(ok, c.date.isValid());
+        if (ok) {
+            EXPECT_EQ(ms, c.date.toJulianDay() * 86400000 + c.time.msecsSinceStartOfDay());
+            EXPECT_EQ(FromWallMs(ms), QDateTime(c.date, c.time));
+        }
+    }
+}
+
+// Texts a column repeats are shared by the rows of a packet, not held once per row; every row
+// still reads its own value.
+TEST(Messages, RepeatedTextsOfAPacketAreShared)
+{
+    const QVector<FieldDef> fields = {{QStringLiteral("Street"), FieldType::String}, {QStringLiteral("Caption"), FieldType::String}};
+    PacketWriter w(3, fields);
+    const int n = 3000;
+    auto street = [](int i) { return i % 5 == 4 ? QString() : QStringLiteral("ул. Лесная, д. %1").arg(i % 300); };
+    auto caption = [](int i) { return QStringLiteral("Участок %1").arg(i); };
+    for (int i = 0; i < n; ++i) {
+        w.BeginRow();
+        w.PutValue(street(i));
+        w.PutValue(caption(i));
+        w.EndRow();
+    }
+    PacketMsg head;
+    RowChunk rows;
+    ASSERT_TRUE(DecodePacket(w.Finish(true, false), head, rows));
+    ASSERT_EQ(rows.Size(), n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(rows.Text(i, 0), street(i)) << i;
+        ASSERT_EQ(rows.Text(i, 0).isNull(), street(i).isNull()) << i;
+        ASSERT_EQ(rows.Text(i, 1), caption(i)) << i;
+    }
+    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(301, 0).constData());
+    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(2701, 0).constData());
+    EXPECT_NE(rows.Text(1, 1).constData(), rows.Text(2, 1).constData());
 }

@@ -1,6 +1,6 @@
 // Line styles: the style document, widths across the line, and drawing checked by pixel probes at
 // positions computed from the digital line walk.
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "styles/LineStylesClasses.h"
 #include "platform/ClientDataSet.h"
 #include <QImage>
@@ -106,8 +106,9 @@ TEST(LineStyles, DocumentAndWidths)
         SCOPED_TRACE(r.json);
         auto s = Style(r.json);
         ASSERT_EQ(s->LayersCount(), r.layers);
-        if (r.layers > 0)
+        if (r.layers > 0) {
             EXPECT_EQ(s->Layers[0]->ElementsCount(), r.elements);
+        }
         EXPECT_DOUBLE_EQ(s->Width, r.width);
     }
 
@@ -180,7 +181,7 @@ TEST(LineStyles, DefaultsAndRoundTrip)
 
 TEST(LineStyles, LoadFromBaseReportsUnreadableLayers)
 {
-    TMessageCapture msgs;
+    TUserTalk msgs;
     using vlproto::FieldType;
     TClientDataSet ds;
     ds.CreateDataSet({{"Id", FieldType::Integer}, {"Caption", FieldType::String}, {"Layers", FieldType::String}},

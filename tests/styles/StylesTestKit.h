@@ -2,7 +2,7 @@
 // The style libraries against the stand-in server: the global data module logged in as the demo
 // administrator, a second administrator's session for changes made elsewhere, and direct looks
 // into the server's database.
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "TestDM.h"
 #include "db/SqlDb.h"
 #include "shell/Globals.h"

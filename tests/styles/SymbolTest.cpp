@@ -1,6 +1,6 @@
 // A point symbol: JSON form, pivots, extent under rotation and mirroring, painting checked by
 // pixel probes, the preview and the server row.
-#include "MessageCapture.h"
+#include "UserTalk.h"
 #include "styles/VLSymbols.h"
 #include "model/SchemViewParams.h"
 #include "platform/ClientDataSet.h"
@@ -124,7 +124,7 @@ TEST(Symbol, JSONRoundTripAndEmptyArrays)
 
 TEST(Symbol, UnreadableFiguresAreSkippedWithAMessage)
 {
-    TMessageCapture msgs;
+    TUserTalk msgs;
     TSymbol s;
     s.SetId(12);
     ASSERT_TRUE(s.FromJSON(QStringLiteral(R"({"elems":[{"Type":9},{"Type":1,"vCount":2},{"Type":"x"},{"Type":2.5},{"Type":-1}]})")));
@@ -145,7 +145,7 @@ TEST(Symbol, UnreadableFiguresAreSkippedWithAMessage)
 
 TEST(Symbol, LoadFromBaseOfAnUnreadableRowGivesAnEmptySymbol)
 {
-    TMessageCapture msgs;
+    TUserTalk msgs;
     using vlproto::FieldType;
     TClientDataSet ds;
     ds.CreateDataSet({{"Id", FieldType::Integer}, {"Caption", FieldType::String}, {"IsScale", FieldType::Boolean},

@@ -47,7 +47,7 @@ struct SymbolsLibrary : StylesServerTest
 
 TEST_F(SymbolsLibrary, LoadBuildsSectionsInFirstMetOrder)
 {
-    TMessageCapture msgs;
+    TUserTalk msgs;
     const QVector<int> ids = Seed({5, 3, 5, 0, 3});
     Exec(QStringLiteral("UPDATE Symbols SET Params = '{broken' WHERE Id = ?"), {ids[3]});
     SymbolsManadger.Load();
@@ -110,7 +110,7 @@ TEST_F(SymbolsLibrary, RefusedSaveIsReportedOnce)
     const QVector<int> ids = Seed({3});
     // read-only rights: the row opens, its update is refused
     Exec(QStringLiteral("UPDATE AccRules SET AccessType = 1 WHERE IdRole = 1 AND ObjName = 'Spravochnik_Symbols'"));
-    TMessageCapture msgs;
+    TUserTalk msgs;
     int general = 0;
     auto saved = std::exchange(TClientDataSet::ApplyErrorReporter, [&](const TClientDataSet &, int, const QStringList &) { ++general; });
     SymbolsManadger.Load();
@@ -119,7 +119,7 @@ TEST_F(SymbolsLibrary, RefusedSaveIsReportedOnce)
     s->SetCaption(QStringLiteral("Нельзя"));
     EXPECT_FALSE(s->SaveToDB(3));
     TClientDataSet::ApplyErrorReporter = saved;
-    EXPECT_EQ(msgs.Texts, QStringList{QStringLiteral("Ошибка сохранения!")});
+    EXPECT_EQ(msgs.Boxes, QStringList{QStringLiteral("Ошибка сохранения!")});
     EXPECT_EQ(general, 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Caption FROM Symbols WHERE Id = ?"), {ids[0]}).toString(), QStringLiteral("Символ 1"));
     EXPECT_FALSE(DM->cdsSpisok.Active());

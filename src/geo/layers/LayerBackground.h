@@ -28,6 +28,8 @@ public:
     virtual void LoadFromBase(TClientDataSet &DataSet);
     virtual void Draw(const TSchemViewParams &ViewParams, int GScale);
     virtual void Reproject(const TSystemCoord &SrcSC, const TSystemCoord &DestSC);
+    // The terrain height at a world point; 0 where there is none (every kind but the relief).
+    virtual double GetZ(double X, double Y) const;
     // The settings text as read; empty before the row is read.
     const QString &ParamsText() const { return fParams; }
 

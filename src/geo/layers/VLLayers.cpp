@@ -115,6 +115,11 @@ void TLayerBackground::Draw(const TSchemViewParams &, int) {}
 
 void TLayerBackground::Reproject(const TSystemCoord &, const TSystemCoord &) {}
 
+double TLayerBackground::GetZ(double, double) const
+{
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layers.
 

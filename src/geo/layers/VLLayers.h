@@ -168,6 +168,8 @@ class TVLReliefLayer : public TVLBgndLayer
 public:
     explicit TVLReliefLayer(TVLLayer *_Parent);
     void LoadFromBase(TClientDataSet &DataSet) override;
+    // The terrain height at a world point; 0 outside the model or without one.
+    double GetZ(double _X, double _Y) const { return Background() ? Background()->GetZ(_X, _Y) : 0; }
 };
 
 class TVLLayersManadger

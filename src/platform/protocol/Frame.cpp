@@ -20,7 +20,7 @@ FrameDecoder::Result FrameDecoder::Next(QByteArray &payload)
         return Result::NeedMore;
     const quint32 len = qFromBigEndian<quint32>(fBuffer.constData() + fPos);
     if (len > fMaxFrame) {
-        fError = QStringLiteral("Размер кадра %1 превышает допустимый %2").arg(len).arg(fMaxFrame);
+        fError = QStringLiteral("получен блок данных размером %1 байт, больше допустимых %2").arg(len).arg(fMaxFrame);
         return Result::Error;
     }
     if (quint64(fBuffer.size() - fPos - 4) < len)

@@ -1,8 +1,8 @@
 #include "platform/protocol/Messages.h"
+#include "platform/protocol/RowChunk.h"
 #include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
-#include <QVarLengthArray>
 #include <QtEndian>
 #include <cstring>
 
@@ -41,20 +41,42 @@ bool Parse(const QByteArray &p, MsgType t, Body body)
     return s.status() == QDataStream::Ok && s.atEnd();
 }
 
-// Date-times travel as wall-clock milliseconds counted from the start of the Julian day number
-// 0, with no time zone: the reader gets back the same date and time of day.
 constexpr qint64 kMsPerDay = 86400000;
+// Days beyond this cannot be counted in milliseconds without overflow.
+constexpr qint64 kMaxJulianDay = 100'000'000'000;
 
-qint64 WallMs(const QDate &d, const QTime &t)
+bool WallMs(const QDate &d, const QTime &t, qint64 &ms)
 {
-    return d.toJulianDay() * kMsPerDay + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+    if (!d.isValid() || qAbs(d.toJulianDay()) > kMaxJulianDay)
+        return false;
+    ms = d.toJulianDay() * kMsPerDay + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+    return true;
 }
 
-int Digits(const QChar *p, int n, bool &ok)
+// The Julian day of a date of the (proleptic) Gregorian calendar, years 1 to 9999; false for a
+// date that does not exist. Counted here, as QDate counts it, without building one per value.
+bool JulianDay(int y, int m, int d, qint64 &jd)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap))
+        return false;
+    // Days from 1970-01-01 (H. Hinnant's days_from_civil), then the Julian day of that date.
+    const int yy = m <= 2 ? y - 1 : y;
+    const int era = yy / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    jd = qint64(era) * 146097 + doe - 719468 + 2440588;
+    return true;
+}
+
+template <typename C>
+int Digits(const C *p, int n, bool &ok)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const int d = p[i].unicode() - '0';
+        const int d = int(p[i]) - '0';
         if (d < 0 || d > 9)
             ok = false;
         v = v * 10 + d;
@@ -62,39 +84,57 @@ int Digits(const QChar *p, int n, bool &ok)
     return v;
 }
 
-qint64 WallMs(const QVariant &v)
+// Text as the database keeps it: yyyy-MM-dd[T| ]HH:mm[:ss[.zzz]].
+template <typename C>
+bool ParseWallMs(const C *p, qsizetype n, qint64 &out)
 {
-    if (v.typeId() == QMetaType::LongLong)
-        return v.toLongLong();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return WallMs(dt.date(), dt.time());
+    bool ok = n >= 10 && p[4] == C('-') && p[7] == C('-');
+    if (!ok)
+        return false;
+    const int year = Digits(p, 4, ok), month = Digits(p + 5, 2, ok), day = Digits(p + 8, 2, ok);
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (n >= 16) {
+        h = Digits(p + 11, 2, ok);
+        m = Digits(p + 14, 2, ok);
     }
-    if (v.typeId() == QMetaType::QDate)
-        return WallMs(v.toDate(), QTime(0, 0));
-    // Text as the database keeps it: yyyy-MM-dd[T| ]HH:mm[:ss[.zzz]]
-    const QString s = v.toString();
-    const QChar *p = s.constData();
-    bool ok = s.size() >= 10 && p[4] == QLatin1Char('-') && p[7] == QLatin1Char('-');
-    if (ok) {
-        const QDate d(Digits(p, 4, ok), Digits(p + 5, 2, ok), Digits(p + 8, 2, ok));
-        int h = 0, m = 0, sec = 0, ms = 0;
-        if (s.size() >= 16) {
-            h = Digits(p + 11, 2, ok);
-            m = Digits(p + 14, 2, ok);
-        }
-        if (s.size() >= 19)
-            sec = Digits(p + 17, 2, ok);
-        if (s.size() >= 23 && p[19] == QLatin1Char('.'))
-            ms = Digits(p + 20, 3, ok);
-        if (ok && d.isValid())
-            return WallMs(d, QTime(h, m, sec, ms));
-    }
-    const QDateTime dt = v.toDateTime();
-    return WallMs(dt.date(), dt.time());
+    if (n >= 19)
+        sec = Digits(p + 17, 2, ok);
+    if (n >= 23 && p[19] == C('.'))
+        ms = Digits(p + 20, 3, ok);
+    qint64 jd = 0;
+    if (!ok || !JulianDay(year, month, day, jd))
+        return false;
+    // A time of day that does not exist counts as midnight.
+    const bool timeOk = h < 24 && m < 60 && sec < 60 && ms < 1000;
+    out = jd * kMsPerDay + (timeOk ? ((h * 60 + m) * 60 + sec) * 1000 + ms : 0);
+    return true;
 }
 
+} // namespace
+
+bool ToWallMs(const QVariant &v, qint64 &ms)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong: ms = v.toLongLong(); return true;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return WallMs(dt.date(), dt.time(), ms);
+    }
+    case QMetaType::QDate: return WallMs(v.toDate(), QTime(0, 0), ms);
+    default: break;
+    }
+    const QString s = v.toString();
+    if (ParseWallMs(reinterpret_cast<const char16_t *>(s.utf16()), s.size(), ms))
+        return true;
+    const QDateTime dt = v.toDateTime();
+    return WallMs(dt.date(), dt.time(), ms);
 }
+
+bool TextToWallMs(QByteArrayView text, qint64 &ms)
+{
+    return ParseWallMs(text.data(), text.size(), ms);
+}
+
 QDateTime FromWallMs(qint64 ms)
 {
     qint64 day = ms / kMsPerDay, rest = ms % kMsPerDay;
@@ -104,6 +144,7 @@ QDateTime FromWallMs(qint64 ms)
     }
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
+
 namespace {
 
 // Variants travel with a tag byte of our own, so that counts read from the wire are checked
@@ -121,7 +162,14 @@ void WriteVariant(QDataStream &s, const QVariant &v)
     case QMetaType::Double: s << quint8(vtDouble) << v.toDouble(); break;
     case QMetaType::QString: s << quint8(vtString) << v.toString(); break;
     case QMetaType::QByteArray: s << quint8(vtBytes) << v.toByteArray(); break;
-    case QMetaType::QDateTime: s << quint8(vtDateTime) << WallMs(v); break;
+    case QMetaType::QDateTime: {
+        qint64 ms = 0;
+        if (ToWallMs(v, ms))
+            s << quint8(vtDateTime) << ms;
+        else
+            s << quint8(vtNull);
+        break;
+    }
     case QMetaType::QDate: s << quint8(vtDate) << qint64(v.toDate().toJulianDay()); break;
     case QMetaType::QStringList: {
         const QStringList l = v.toStringList();
@@ -253,69 +301,15 @@ bool ReadFields(QDataStream &s, QVector<FieldDef> &fields)
 // A row: a null bitmap, then each non-null value in its field's binary form (as QDataStream
 // writes it: big-endian numbers, texts as UTF-16 with a byte count, 0xFFFFFFFF for a null text).
 // Rows are the bulk of the traffic, so they are put together and taken apart in memory.
-using RowBytes = QVarLengthArray<char, 1024>;
-
-template <typename T>
-void Put(RowBytes &b, T v)
-{
-    const qsizetype at = b.size();
-    b.resize(at + qsizetype(sizeof(T)));
-    qToBigEndian<T>(v, b.data() + at);
-}
-
-void PutDouble(RowBytes &b, double v)
-{
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Put<quint64>(b, bits);
-}
-
-void PutText(RowBytes &b, const QString &v)
-{
-    if (v.isNull()) {
-        Put<quint32>(b, 0xffffffffu);
-        return;
-    }
-    const qsizetype n = v.size();
-    Put<quint32>(b, quint32(n * 2));
-    const qsizetype at = b.size();
-    b.resize(at + n * 2);
-    qToBigEndian<quint16>(v.utf16(), n, b.data() + at);
-}
-
-void PutBytes(RowBytes &b, const QByteArray &v)
-{
-    if (v.isNull()) {
-        Put<quint32>(b, 0xffffffffu);
-        return;
-    }
-    Put<quint32>(b, quint32(v.size()));
-    b.append(v.constData(), v.size());
-}
 
 void WriteRow(QDataStream &s, const QVector<FieldDef> &fields, const Row &row)
 {
-    const int n = fields.size();
-    const int nb = (n + 7) / 8;
-    RowBytes b(nb);
-    std::memset(b.data(), 0, size_t(nb));
-    for (int i = 0; i < n; ++i)
-        if (i >= row.size() || row[i].isNull())
-            b[i / 8] = char(b[i / 8] | (1 << (i % 8)));
-    for (int i = 0; i < n; ++i) {
-        if (b[i / 8] & (1 << (i % 8)))
-            continue;
-        const QVariant &v = row[i];
-        switch (fields[i].type) {
-        case FieldType::Integer: Put<qint32>(b, qint32(v.toInt())); break;
-        case FieldType::LargeInt: Put<qint64>(b, qint64(v.toLongLong())); break;
-        case FieldType::Float: PutDouble(b, v.toDouble()); break;
-        case FieldType::Boolean: Put<quint8>(b, v.toBool() ? 1 : 0); break;
-        case FieldType::String: PutText(b, v.toString()); break;
-        case FieldType::DateTime: Put<qint64>(b, WallMs(v)); break;
-        case FieldType::Blob: PutBytes(b, v.toByteArray()); break;
-        }
-    }
+    PacketWriter w(fields);
+    w.BeginRow();
+    for (int i = 0; i < fields.size(); ++i)
+        w.PutValue(row.value(i));
+    w.EndRow();
+    const QByteArray b = w.Finish(false, false);
     s.writeRawData(b.constData(), int(b.size()));
 }
 
@@ -353,19 +347,18 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    QString GetText()
+    // A text's big-endian UTF-16 units in the payload; false for a null text.
+    bool GetTextUnits(const char *&p, qsizetype &units)
     {
         const quint32 bytes = Get<quint32>();
         if (!fOk || bytes == 0xffffffffu)
-            return QString();
-        if (bytes == 0)
-            return QString(QLatin1String(""));
+            return false;
         if ((bytes & 1) || !Need(qsizetype(bytes)))
-            return Fail(), QString();
-        QString v(qsizetype(bytes / 2), Qt::Uninitialized);
-        qFromBigEndian<quint16>(fPos, bytes / 2, v.data());
+            return Fail(), false;
+        p = fPos;
+        units = qsizetype(bytes / 2);
         fPos += bytes;
-        return v;
+        return true;
     }
     QByteArray GetBytes()
     {
@@ -402,30 +395,52 @@ private:
     bool fOk = true;
 };
 
-bool ReadRow(RowReader &in, const QVector<FieldDef> &fields, Row &row)
+// Appends one row to the chunk, field by field.
+bool ReadRowInto(RowReader &in, RowChunk &rows)
 {
+    const QVector<FieldDef> &fields = rows.Fields();
     const int n = fields.size();
     const char *nulls = in.Take((n + 7) / 8);
     if (!nulls)
         return false;
-    row.resize(n);
+    rows.BeginRow();
     for (int i = 0; i < n; ++i) {
         if (nulls[i / 8] & (1 << (i % 8))) {
-            row[i] = QVariant();
+            rows.AddNull(i);
             continue;
         }
         switch (fields[i].type) {
-        case FieldType::Integer: row[i] = in.Get<qint32>(); break;
-        case FieldType::LargeInt: row[i] = in.Get<qint64>(); break;
-        case FieldType::Float: row[i] = in.GetDouble(); break;
-        case FieldType::Boolean: row[i] = in.Get<quint8>() != 0; break;
-        case FieldType::String: row[i] = in.GetText(); break;
-        case FieldType::DateTime: row[i] = in.Get<qint64>(); break; // converted when read: see DateTimeCell
-        case FieldType::Blob: row[i] = in.GetBytes(); break;
+        case FieldType::Integer: rows.AddInt32(i, in.Get<qint32>()); break;
+        case FieldType::LargeInt: rows.AddInt64(i, in.Get<qint64>()); break;
+        case FieldType::Float: rows.AddFloat(i, in.GetDouble()); break;
+        case FieldType::Boolean: rows.AddBool(i, in.Get<quint8>() != 0); break;
+        case FieldType::String: {
+            const char *p = nullptr;
+            qsizetype units = 0;
+            if (in.GetTextUnits(p, units))
+                rows.AddText(i, p, units);
+            else
+                rows.AddText(i, QString());
+            break;
+        }
+        case FieldType::DateTime: rows.AddInt64(i, in.Get<qint64>()); break;
+        case FieldType::Blob: rows.AddBytes(i, in.GetBytes()); break;
         }
     }
+    rows.EndRow();
     return in.Ok();
 }
+
+bool ReadRow(RowReader &in, const QVector<FieldDef> &fields, Row &row)
+{
+    RowChunk one(fields);
+    if (!ReadRowInto(in, one))
+        return false;
+    row = one.GetRow(0);
+    return true;
+}
+
+constexpr quint8 kPacketEof = 1, kPacketMore = 2;
 
 } // namespace
 
@@ -458,6 +473,30 @@ quint8 PeekType(const QByteArray &payload)
         return 0;
     const quint8 t = quint8(payload[0]);
     return (t >= quint8(MsgType::Hello) && t <= quint8(MsgType::CallbackResult)) ? t : 0;
+}
+
+bool PeekPacket(const QByteArray &payload, bool &eof, bool &more)
+{
+    if (PeekType(payload) != quint8(MsgType::Packet) || payload.size() < 6)
+        return false;
+    eof = payload[5] & kPacketEof;
+    more = payload[5] & kPacketMore;
+    return true;
+}
+
+bool PeekReply(const QByteArray &payload, quint32 &id, bool &more)
+{
+    const quint8 t = PeekType(payload);
+    if (t == 0 || t == quint8(MsgType::Hello) || t == quint8(MsgType::Welcome) || payload.size() < 5)
+        return false;
+    id = qFromBigEndian<quint32>(payload.constData() + 1);
+    more = false;
+    if (t == quint8(MsgType::Packet)) {
+        if (payload.size() < 6)
+            return false;
+        more = payload[5] & kPacketMore;
+    }
+    return true;
 }
 
 QByteArray Encode(const HelloMsg &m)
@@ -519,19 +558,28 @@ bool Decode(const QByteArray &p, GetRecordsMsg &m)
 
 QByteArray Encode(const PacketMsg &m)
 {
-    return Build(MsgType::Packet, [&](QDataStream &s) {
-        s << m.id << m.eof;
-        WriteFields(s, m.fields);
-        s << qint32(m.rows.size());
-        for (const Row &r : m.rows)
-            WriteRow(s, m.fields, r);
-    });
+    PacketWriter w(m.id, m.fields);
+    for (const Row &r : m.rows) {
+        w.BeginRow();
+        for (int i = 0; i < m.fields.size(); ++i)
+            w.PutValue(r.value(i));
+        w.EndRow();
+    }
+    return w.Finish(m.eof, m.more);
 }
-bool Decode(const QByteArray &p, PacketMsg &m)
+
+bool DecodePacket(const QByteArray &p, PacketMsg &m, RowChunk &rows)
 {
     return Parse(p, MsgType::Packet, [&](QDataStream &s) {
-        s >> m.id >> m.eof;
+        quint8 flags;
+        s >> m.id >> flags;
+        m.eof = flags & kPacketEof;
+        m.more = flags & kPacketMore;
         if (!ReadFields(s, m.fields))
+            return false;
+        if (rows.Fields().isEmpty() && rows.Size() == 0)
+            rows = RowChunk(m.fields);
+        else if (rows.Fields() != m.fields)
             return false;
         qint32 n;
         if (!ReadCount(s, n))
@@ -539,13 +587,158 @@ bool Decode(const QByteArray &p, PacketMsg &m)
         // Every row takes at least its null bitmap: refuse counts the payload cannot hold.
         if (qint64(n) * ((m.fields.size() + 7) / 8) > s.device()->bytesAvailable())
             return false;
-        m.rows.resize(n);
+        if (rows.Size() == 0)
+            rows.Reserve(n);
         RowReader in(s);
-        for (Row &r : m.rows)
-            if (!ReadRow(in, m.fields, r))
+        for (qint32 i = 0; i < n; ++i)
+            if (!ReadRowInto(in, rows))
                 return false;
+        rows.EndTexts();
         return in.Finish();
     });
+}
+
+bool Decode(const QByteArray &p, PacketMsg &m)
+{
+    RowChunk rows;
+    if (!DecodePacket(p, m, rows))
+        return false;
+    m.rows.resize(rows.Size());
+    for (qsizetype i = 0; i < rows.Size(); ++i)
+        m.rows[i] = rows.GetRow(i);
+    return true;
+}
+
+PacketWriter::PacketWriter(quint32 id, const QVector<FieldDef> &fields) : fFields(fields)
+{
+    QDataStream s(&fOut, QIODevice::WriteOnly);
+    Prepare(s) << quint8(MsgType::Packet) << id;
+    fFlagsAt = fOut.size();
+    s << quint8(0);
+    WriteFields(s, fields);
+    fCountAt = fOut.size();
+    s << qint32(0);
+    fUsed = fOut.size();
+}
+
+PacketWriter::PacketWriter(const QVector<FieldDef> &fields) : fFields(fields) {}
+
+char *PacketWriter::Enlarge(qsizetype n)
+{
+    fOut.resize(qMax(fUsed + n, qMax<qsizetype>(256, fOut.size() * 2)));
+    return fOut.data() + fUsed;
+}
+
+void PacketWriter::BeginRow()
+{
+    const qsizetype n = (fFields.size() + 7) / 8;
+    std::memset(Room(n), 0, size_t(n));
+    fRowAt = fUsed;
+    fUsed += n;
+    fField = 0;
+}
+
+void PacketWriter::PutNull()
+{
+    char &bits = fOut.data()[fRowAt + fField / 8];
+    bits = char(bits | (1 << (fField % 8)));
+    ++fField;
+}
+
+void PacketWriter::PutFloat(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put(bits);
+}
+
+void PacketWriter::PutText(const char16_t *s, qsizetype n)
+{
+    char *p = Room(4 + n * 2);
+    qToBigEndian<quint32>(quint32(n * 2), p);
+    qToBigEndian<quint16>(s, n, p + 4);
+    fUsed += 4 + n * 2;
+    ++fField;
+}
+
+// ASCII and two-byte sequences (Latin, Cyrillic, Greek...) are turned into big-endian UTF-16
+// right here; a text with anything else goes through Qt's decoder.
+void PacketWriter::PutTextUtf8(QByteArrayView utf8)
+{
+    const auto *in = reinterpret_cast<const uchar *>(utf8.data());
+    const qsizetype len = utf8.size();
+    char *p = Room(4 + len * 2);
+    uchar *out = reinterpret_cast<uchar *>(p + 4);
+    qsizetype i = 0, units = 0;
+    while (i < len) {
+        const uchar c = in[i];
+        char16_t u;
+        if (c < 0x80) {
+            u = c;
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < len && (in[i + 1] & 0xC0) == 0x80) {
+            u = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            const QString text = QString::fromUtf8(utf8);
+            return PutText(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+        }
+        out[units * 2] = uchar(u >> 8);
+        out[units * 2 + 1] = uchar(u);
+        ++units;
+    }
+    qToBigEndian<quint32>(quint32(units * 2), p);
+    fUsed += 4 + units * 2;
+    ++fField;
+}
+
+void PacketWriter::PutBytes(const char *data, qsizetype n)
+{
+    char *p = Room(4 + n);
+    qToBigEndian<quint32>(quint32(n), p);
+    if (n)
+        std::memcpy(p + 4, data, size_t(n));
+    fUsed += 4 + n;
+    ++fField;
+}
+
+void PacketWriter::PutValue(const QVariant &v)
+{
+    if (v.isNull())
+        return PutNull();
+    switch (fFields[fField].type) {
+    case FieldType::Integer: return PutInt32(qint32(v.toInt()));
+    case FieldType::LargeInt: return PutInt64(qint64(v.toLongLong()));
+    case FieldType::Float: return PutFloat(v.toDouble());
+    case FieldType::Boolean: return PutBool(v.toBool());
+    case FieldType::String: {
+        const QString text = v.toString();
+        if (text.isNull()) {
+            // A null text in a cell that is not null: the byte count says so.
+            Put(quint32(0xffffffffu));
+            return;
+        }
+        return PutText(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    }
+    case FieldType::DateTime: {
+        qint64 ms = 0;
+        return ToWallMs(v, ms) ? PutInt64(ms) : PutNull();
+    }
+    case FieldType::Blob: {
+        const QByteArray bytes = v.toByteArray();
+        return PutBytes(bytes.constData(), bytes.size());
+    }
+    }
+}
+
+QByteArray PacketWriter::Finish(bool eof, bool more)
+{
+    fOut.resize(fUsed);
+    if (fFlagsAt >= 0) {
+        fOut[fFlagsAt] = char((eof ? kPacketEof : 0) | (more ? kPacketMore : 0));
+        qToBigEndian<qint32>(qint32(fRows), fOut.data() + fCountAt);
+    }
+    return std::move(fOut);
 }
 
 QByteArray Encode(const ApplyUpdatesMsg &m)

@@ -99,7 +99,6 @@ double StrToFloatAnySep(QStringView S, double Default)
     return v;
 }
 
-namespace {
 QString FixedWithSeparator(double v, int decimals)
 {
     QString s = QString::number(v, 'f', decimals);
@@ -107,7 +106,6 @@ QString FixedWithSeparator(double v, int decimals)
     if (sep != u'.')
         s.replace(u'.', sep);
     return s;
-}
 }
 
 QString ComplexToStr(double Re, double Im)

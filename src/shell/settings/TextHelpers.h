@@ -22,6 +22,9 @@ QString FloatToPointStr(double Value);
 // separator, then converted; Default when the text is not a number.
 double StrToFloatAnySep(QStringView S, double Default);
 
+// Value with that many decimals ("%.Nf") and the locale's separator, no group separators.
+QString FixedWithSeparator(double v, int decimals);
+
 // "%.2f+j%.2f" (or "-j" with the magnitude of a negative Im) with the locale's separator.
 QString ComplexToStr(double Re, double Im);
 

@@ -1,0 +1,85 @@
+#pragma once
+// Rows of one packet held by column: numbers in typed arrays, texts and blobs as implicitly shared
+// Qt values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
+#include "platform/protocol/Messages.h"
+#include <memory>
+#include <vector>
+
+namespace vlproto {
+
+class RowChunk
+{
+public:
+    RowChunk() = default;
+    explicit RowChunk(const QVector<FieldDef> &fields);
+
+    const QVector<FieldDef> &Fields() const { return fFields; }
+    qsizetype Size() const { return fSize; }
+    void Reserve(qsizetype rows);
+
+    bool IsNull(qsizetype row, int field) const
+    {
+        return (fCols[field].nulls[size_t(row >> 6)] >> (row & 63)) & 1u;
+    }
+    // Typed reads; a null cell reads as 0, false or an empty value.
+    qint32 Int32(qsizetype row, int field) const { return fCols[field].i32[size_t(row)]; }        // Integer
+    qint64 Int64(qsizetype row, int field) const { return fCols[field].i64[size_t(row)]; }        // LargeInt, DateTime
+    double Float(qsizetype row, int field) const { return fCols[field].f64[size_t(row)]; }        // Float
+    bool Bool(qsizetype row, int field) const { return fCols[field].u8[size_t(row)] != 0; }       // Boolean
+    const QString &Text(qsizetype row, int field) const { return fCols[field].text[size_t(row)]; } // String
+    const QByteArray &Bytes(qsizetype row, int field) const { return fCols[field].bytes[size_t(row)]; } // Blob
+
+    // The cell as a variant of its field's type (date-times as QDateTime); null for a null cell.
+    QVariant Value(qsizetype row, int field) const;
+    Row GetRow(qsizetype row) const;
+
+    // Appends a row, each value converted to its field's type; missing values are null.
+    void Append(const Row &row);
+    // Overwrites one cell with a value converted to its field's type.
+    void Set(qsizetype row, int field, const QVariant &v);
+
+    // Appending cell by cell, field after field (the packet reader): a row is begun, then every
+    // field gets exactly one cell.
+    void BeginRow();
+    void AddNull(int field);
+    void AddInt32(int field, qint32 v) { fCols[field].i32.push_back(v); }
+    void AddInt64(int field, qint64 v) { fCols[field].i64.push_back(v); }
+    void AddFloat(int field, double v) { fCols[field].f64.push_back(v); }
+    void AddBool(int field, bool v) { fCols[field].u8.push_back(v ? 1 : 0); }
+    void AddText(int field, QString &&v) { fCols[field].text.push_back(std::move(v)); }
+    // A text as a packet carries it (big-endian UTF-16). A text equal to one met shortly before
+    // in the same column shares it, while a column repeats its texts often enough to pay.
+    void AddText(int field, const char *bigEndian, qsizetype units);
+    // Drops what AddText keeps to find repeated texts.
+    void EndTexts();
+    void AddBytes(int field, QByteArray &&v) { fCols[field].bytes.push_back(std::move(v)); }
+    void EndRow() { ++fSize; }
+
+private:
+    // Texts of a column met so far while a packet is read: the table holds row + 1.
+    struct TextIndex
+    {
+        std::vector<quint32> table;
+        int seen = 0, hits = 0;
+        bool off = false;
+    };
+    struct Column
+    {
+        FieldType type = FieldType::String;
+        std::unique_ptr<TextIndex> index;
+        std::vector<quint64> nulls;
+        std::vector<qint32> i32;
+        std::vector<qint64> i64;
+        std::vector<double> f64;
+        std::vector<quint8> u8;
+        std::vector<QString> text;
+        std::vector<QByteArray> bytes;
+    };
+    void AddValue(int field, const QVariant &v);
+
+    QVector<FieldDef> fFields;
+    std::vector<Column> fCols;
+    qsizetype fSize = 0;
+};
+
+} // namespace vlproto

@@ -1,0 +1,3 @@
+#include "schematic/SchemHooks.h"
+
+TSchemHooks SchemHooks;

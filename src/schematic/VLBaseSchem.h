@@ -1,0 +1,79 @@
+#pragma once
+// The base of every window that shows a schematic: the view (scale denominator, pixels per
+// metre, offsets), its limits, the paint buffer every paint renders into and copies from, the
+// drag snapshot, and the scale change that keeps the world point under the cursor in place.
+// Rendering and the input handling belong to the derived window.
+//
+// The paint buffer keeps the last rendered picture. An area of it is rendered again only when
+// asked (InvalidateScreenRect, Repaint, a resize); any other paint just copies it. What is drawn
+// on the view at once (DrawOnView) goes into the buffer without marking it for rendering.
+#include "model/SchemViewParams.h"
+#include "schematic/MoveSchemBitmap.h"
+#include "shell/SchemFormBase.h"
+#include <QImage>
+#include <QRegion>
+#include <functional>
+
+class QPainter;
+
+class TVLBaseSchemForm : public TSchemFormBase
+{
+    Q_OBJECT
+public:
+    explicit TVLBaseSchemForm(QWidget *AOwner = nullptr);
+    ~TVLBaseSchemForm() override;
+
+    bool CanPaint() const { return fCanPaint; }
+    void SetCanPaint(bool Value) { fCanPaint = Value; }
+    // The scale denominator N of 1:N.
+    int Scale() const { return fViewParams.iScale; }
+    // Sets the scale keeping the world point under the mouse cursor in place, then repaints
+    // unless painting is suspended. Nothing on a window that is not showing, for a value outside
+    // MIN_SCALE..MAX_SCALE, or when the new offsets would leave the 32-bit range.
+    virtual void SetScale(int Value);
+    // dScale and fontScale from a scale denominator; nothing here.
+    virtual void CalcViewScale(int Scale);
+    // Renders the content into _Cnv, clipped to _ClipR turned by _ClipAngle degrees about its
+    // centre.
+    virtual void DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
+                             double _ClipAngle) = 0;
+    // Renders the whole view again and shows it.
+    void Repaint() override = 0;
+
+    // Saves the visible picture as a BMP file chosen by the user; a file that cannot be written
+    // is reported.
+    void MakeScreen();
+
+    const TSchemViewParams *ViewParams() const override { return &fViewParams; }
+    TSchemViewParams &View() { return fViewParams; }
+
+    void DrawOnView(const TRect &R, const TViewPainter &Draw) override;
+    // Marks an area (right and bottom exclusive) to be rendered at the next paint and schedules
+    // that paint.
+    virtual void InvalidateScreenRect(const TRect &R);
+    // The whole view waits to be rendered.
+    void InvalidateAll();
+
+    QImage bufBMP;      // the paint buffer, at the drawing box's client size
+    TMoveBitmap moveBMP;
+    int MIN_SCALE = 1;
+    int MAX_SCALE = 500000000;
+    int BASE_SCALE = 1694;
+    // The save dialog of MakeScreen: the chosen file name, empty when cancelled.
+    std::function<QString()> GetSaveFileName;
+    // Renders of the paint handling so far (for tests).
+    int RenderCount = 0;
+
+protected:
+    // The buffer follows the drawing box's client size; a changed size renders everything.
+    void ResizeBuffer(const QSize &Size);
+    // Renders what waits inside Area into the buffer (DrawContent with the area's bounding
+    // rectangle, the view's canvas valid meanwhile).
+    void RenderPending(const QRect &Area);
+    // Copies the buffer's part Area to the screen.
+    void CopyBuffer(QPainter &Screen, const QRect &Area) const;
+
+    TSchemViewParams fViewParams;
+    QRegion fPending; // buffer areas not showing the current view
+    bool fCanPaint = true;
+};
