@@ -256,8 +256,7 @@ public:
     {
         Prologue();
         if (!IsWord("SELECT"))
-            Refuse(fi == 0 || Peek().kind == Tok::End ? QStringLiteral("Запрос клиента должен быть одним оператором SELECT")
-                                                      : Unexpected());
+            Refuse(QStringLiteral("Запрос клиента должен быть одним оператором SELECT"));
         TClientQuery q;
         q.sql = Select();
         while (IsOp(";"))
@@ -361,11 +360,25 @@ private:
                 ;
         }
     }
-    // The value of a variable: an expression without tables of the query around it.
+    // The value of a variable: an expression without tables of the query around it. Its bound
+    // values are bound again at each use (a variable may be used never or many times).
     Expr ScalarValue()
     {
+        const int start = int(fParams.size());
         Expr e = Expression();
         e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
+        for (int i = int(fParams.size()); i > start; --i)
+            e.sql.replace(QStringLiteral("?%1").arg(i), QStringLiteral("\x01%1\x01").arg(i - start - 1));
+        fVarParams[e.sql] = fParams.mid(start);
+        fParams.resize(start);
+        return e;
+    }
+    Expr UseVariable(const Expr &v)
+    {
+        Expr e = v;
+        const QVariantList values = fVarParams.value(v.sql);
+        for (int k = 0; k < values.size(); ++k)
+            e.sql.replace(QStringLiteral("\x01%1\x01").arg(k), Bind(values[k]));
         return e;
     }
     // A T-SQL type: the kind it casts to (INTEGER, REAL, TEXT, DATE).
@@ -780,7 +793,7 @@ private:
             ++fi;
             if (!fVars.contains(t.text))
                 Refuse(QStringLiteral("Переменная @%1 не объявлена").arg(t.text));
-            return fVars.value(t.text);
+            return UseVariable(fVars.value(t.text));
         }
         case Tok::Op:
             if (AcceptOp("(")) {
@@ -817,8 +830,8 @@ private:
         // a column: [alias.]column, or a geometry method on a column
         QStringList parts{TakeName()};
         while (IsOp(".") && (Peek(1).kind == Tok::Word || Peek(1).kind == Tok::Quoted)) {
-            if (Peek(1).kind == Tok::Word && IsOp("(", 2) && FindMethod(Peek(1).text))
-                break;
+            if (Peek(1).kind == Tok::Word && IsOp("(", 2))
+                break;   // a method: Postfix reads it
             ++fi;
             parts << TakeName();
         }
@@ -939,6 +952,7 @@ private:
     int fi = 0;
     const TTableResolver &fResolver;
     QHash<QString, Expr> fVars;
+    QHash<QString, QVariantList> fVarParams;   // bound values of a variable's text
     QVariantList fParams;
     QString fPendingLimit;
     bool fCompound = false;

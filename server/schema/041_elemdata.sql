@@ -86,12 +86,6 @@ CREATE TABLE IF NOT EXISTS BuildingInfo (
   Volume REAL,
   PRIMARY KEY (IdObject, Id)
 );
-CREATE TABLE IF NOT EXISTS Houses (
-  IdObject INTEGER NOT NULL REFERENCES Objects(Id) ON DELETE CASCADE,
-  Id INTEGER NOT NULL,
-  ParentId INTEGER,
-  PRIMARY KEY (IdObject, Id)
-);
 CREATE TABLE IF NOT EXISTS spr_Nazn (Id INTEGER PRIMARY KEY AUTOINCREMENT);
 ALTER TABLE spr_Nazn ADD COLUMN Cap TEXT NOT NULL DEFAULT '';
 CREATE TABLE IF NOT EXISTS PotrInfo (
@@ -517,7 +511,6 @@ CREATE TABLE IF NOT EXISTS ClientTables (
 );
 INSERT OR IGNORE INTO ClientTables (Name, Kind, AccKey) VALUES
   ('BuildingInfo', 0, ''),
-  ('Houses', 0, ''),
   ('PotrInfo', 0, ''),
   ('PotrElectroInfo', 0, ''),
   ('RezPotr', 0, ''),
