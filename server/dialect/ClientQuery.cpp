@@ -5,6 +5,9 @@
 #include "db/SqlDb.h"
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <string_view>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -20,20 +23,39 @@ struct Token
 {
     Tok kind = Tok::End;
     QString text;    // words as written; quoted names without their brackets; strings unescaped
+    QString upper;   // a word in upper case
     qsizetype pos = 0;
 };
 
-bool IsWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool IsWordStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    return c.isLetter();
+}
+bool IsWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$';
+    return c.isLetterOrNumber();
+}
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= 9 && u <= 13) || (u >= 128 && c.isSpace());
+}
 
 QVector<Token> Tokenize(const QString &s)
 {
     QVector<Token> out;
     const qsizetype n = s.size();
+    out.reserve(n / 4 + 2);
     qsizetype i = 0;
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) {
+        if (IsBlank(c)) {
             ++i;
             continue;
         }
@@ -99,7 +121,7 @@ QVector<Token> Tokenize(const QString &s)
             if (t.text.isEmpty())
                 Refuse(QStringLiteral("В запросе неверное имя переменной"));
             t.text = t.text.toLower();
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+        } else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             t.kind = Tok::Number;
             while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
                 t.text += s[i++];
@@ -118,8 +140,11 @@ QVector<Token> Tokenize(const QString &s)
                 Refuse(QStringLiteral("В запросе неверное число: %1").arg(s.mid(t.pos, i - t.pos + 1)));
         } else if (IsWordStart(c)) {
             t.kind = Tok::Word;
+            const qsizetype from = i;
             while (i < n && IsWordChar(s[i]))
-                t.text += s[i++];
+                ++i;
+            t.text = s.mid(from, i - from);
+            t.upper = t.text.toUpper();
         } else {
             t.kind = Tok::Op;
             static const char *const two[] = {"<>", "!=", "<=", ">=", "!<", "!>"};
@@ -137,7 +162,7 @@ QVector<Token> Tokenize(const QString &s)
             }
             i += t.text.size();
         }
-        out.append(t);
+        out.append(std::move(t));
     }
     Token end;
     end.pos = n;
@@ -226,16 +251,22 @@ const MethodDef kMethods[] = {
     {"STWithin", "vl_stwithin", 1},
 };
 
-// Words that end an expression or a table source where an alias could stand.
-bool IsReserved(const QString &w)
+// Words that end an expression or a table source where an alias could stand (upper case,
+// sorted for a binary search).
+bool IsReserved(const QString &upper)
 {
-    static const QStringList words = {
-        "SELECT", "FROM", "WHERE", "GROUP", "HAVING", "ORDER", "BY", "UNION", "EXCEPT", "INTERSECT", "ON", "JOIN",
-        "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "AND", "OR", "NOT", "AS", "ASC", "DESC", "IS", "NULL",
-        "IN", "BETWEEN", "LIKE", "CASE", "WHEN", "THEN", "ELSE", "END", "EXISTS", "DISTINCT", "TOP", "ALL", "WITH",
-        "DECLARE", "SET", "INSERT", "UPDATE", "DELETE", "DROP", "ATTACH", "PRAGMA", "CREATE", "ALTER", "EXEC",
-        "EXECUTE", "INTO", "VALUES", "ESCAPE", "OPTION", "FOR", "APPLY", "GO", "BEGIN", "COMMIT", "ROLLBACK"};
-    return words.contains(w, Qt::CaseInsensitive);
+    static constexpr std::string_view words[] = {"ALL", "ALTER", "AND", "APPLY", "AS", "ASC", "ATTACH", "BEGIN", "BETWEEN", "BY", "CASE", "COMMIT", "CREATE", "CROSS", "DECLARE", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FOR", "FROM", "FULL", "GO", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "LEFT", "LIKE", "NOT", "NULL", "ON", "OPTION", "OR", "ORDER", "OUTER", "PRAGMA", "RIGHT", "ROLLBACK", "SELECT", "SET", "THEN", "TOP", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "WITH"};
+    if (upper.size() > 10)
+        return false;
+    char buf[12];
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        const char16_t u = upper[i].unicode();
+        if (u > 127)
+            return false;
+        buf[i] = char(u);
+    }
+    const std::string_view w(buf, std::size_t(upper.size()));
+    return std::binary_search(std::begin(words), std::end(words), w);
 }
 
 QString Name(const QString &n) { return QLatin1Char('[') + n + QLatin1Char(']'); }
@@ -273,7 +304,7 @@ private:
     bool IsWord(const char *w, int ahead = 0) const
     {
         const Token &t = Peek(ahead);
-        return t.kind == Tok::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return t.kind == Tok::Word && t.upper == QLatin1String(w);
     }
     bool IsOp(const char *op, int ahead = 0) const
     {
@@ -315,7 +346,7 @@ private:
     bool IsName(int ahead = 0) const
     {
         const Token &t = Peek(ahead);
-        return t.kind == Tok::Quoted || (t.kind == Tok::Word && !IsReserved(t.text));
+        return t.kind == Tok::Quoted || (t.kind == Tok::Word && !IsReserved(t.upper));
     }
     QString TakeName()
     {
@@ -386,7 +417,7 @@ private:
     {
         const QString t = TakeName().toLower();
         if (AcceptOp("(")) {
-            if (!AcceptWord("max")) {
+            if (!AcceptWord("MAX")) {
                 if (Peek().kind != Tok::Number)
                     Refuse(Unexpected());
                 ++fi;
@@ -781,7 +812,7 @@ private:
     }
     Expr Primary()
     {
-        const Token t = Peek();
+        const Token &t = Peek();
         switch (t.kind) {
         case Tok::Number:
             ++fi;
@@ -824,7 +855,7 @@ private:
                 return Convert();
             if (IsOp("(", 1))
                 return Function();
-            if (IsReserved(t.text))
+            if (IsReserved(t.upper))
                 Refuse(Unexpected());
         }
         // a column: [alias.]column, or a geometry method on a column
@@ -911,10 +942,13 @@ private:
     Expr Function()
     {
         const QString name = fTokens[fi].text;
-        const FuncDef *def = nullptr;
-        for (const FuncDef &f : kFunctions)
-            if (name.compare(QLatin1String(f.tsql), Qt::CaseInsensitive) == 0)
-                def = &f;
+        static const QHash<QString, const FuncDef *> byName = [] {
+            QHash<QString, const FuncDef *> h;
+            for (const FuncDef &f : kFunctions)
+                h.insert(QLatin1String(f.tsql), &f);
+            return h;
+        }();
+        const FuncDef *def = byName.value(fTokens[fi].upper);
         if (!def)
             Refuse(QStringLiteral("Функция %1 не поддерживается в запросах клиента").arg(name));
         fi += 2;
