@@ -167,6 +167,8 @@ QString CheckCall(ServerSession &session, const QString &method, const MethodRul
     case Scope::Object:
         if (id > 0 && !ObjectOpen(session, id))
             return AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(id);
+        if (id > 0)
+            session.SetOpenObject(id);
         break;
     case Scope::Kontur:
         if (id > 0 && !KonturOpen(session, id))

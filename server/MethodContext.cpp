@@ -93,13 +93,17 @@ QString MethodContext::ObjectOpenSql(const QString &objectIdExpr) const
 
 int MethodContext::SessionObject()
 {
-    const QVariant obj = Db().Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {fSession.UserId()});
-    if (obj.isNull() || obj.toInt() <= 0)
+    int id = fSession.OpenObject();
+    if (id <= 0) {
+        const QVariant obj = Db().Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {fSession.UserId()});
+        id = obj.isNull() ? 0 : obj.toInt();
+    }
+    if (id <= 0)
         throw MethodError(QStringLiteral("Текущий объект не выбран"));
     // The stored object id may predate a change of the role's rights.
-    if (!rights::ObjectOpen(fSession, obj.toInt()))
-        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(obj.toInt()));
-    return obj.toInt();
+    if (!rights::ObjectOpen(fSession, id))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(id));
+    return id;
 }
 
 void MethodContext::Callback(int operation, const QVariantList &args)

@@ -52,8 +52,9 @@ public:
     // rather than a fault for such an object. Qualify the expression with its table's alias
     // ("t.IdObject"): a bare column name would resolve inside the condition's own subquery.
     QString ObjectOpenSql(const QString &objectIdExpr) const;
-    // The object the session's user works in (the user's stored last object), open to the role;
-    // raises when there is none or the role may not open it.
+    // The object the session works in: the one its last object-scoped call named (the access
+    // rule Object, DB_Objects mode 3), else the user's stored last object; raises when there is
+    // none or the role may not open it.
     int SessionObject();
     // Sends a callback operation to this session's client (when it registered its callback).
     void Callback(int operation, const QVariantList &args);
@@ -104,5 +105,6 @@ void RegisterLayerMethods(MethodRegistry &r);
 void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterMetaMethods(MethodRegistry &r);
+void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

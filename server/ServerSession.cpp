@@ -378,6 +378,7 @@ void ServerSession::HandleCallbackResult(const QByteArray &payload)
 void ServerSession::SetLoggedIn(bool v)
 {
     fLoggedIn = v;
+    fOpenObject = 0;
     fSynhroMarks.clear();
     fLoginMark = v ? ServerTimeMark() : QString();
 }

@@ -31,6 +31,9 @@ public:
     // Synhro of a kind answers the changed rows: the previous call of that kind, or the login.
     QString SynhroMark(int kind) const;
     void SetSynhroMark(int kind, const QString &mark);
+    // The object the session works in, as its last object-scoped call named it; 0 before any.
+    int OpenObject() const { return fOpenObject; }
+    void SetOpenObject(int id) { fOpenObject = id; }
     bool CallbackRegistered() const { return fCallback; }
     void SetCallbackRegistered(bool v) { fCallback = v; }
     int ResetFDCount() const { return fResetFD; }
@@ -75,6 +78,7 @@ private:
     quint32 fNextCallbackId = 1;
     int fUserId = 0;
     int fRoleId = 0;
+    int fOpenObject = 0;
     bool fHelloDone = false;
     bool fLoggedIn = false;
     bool fCallback = false;

@@ -6,6 +6,7 @@
 #include "ServerEngine.h"
 #include "ServerLog.h"
 #include <QCommandLineParser>
+#include <QSaveFile>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
@@ -124,9 +125,12 @@ int main(int argc, char **argv)
     }
     std::cout << "vlserver: " << config.listenAddress.toStdString() << ':' << engine->Port() << std::endl;
     if (parser.isSet(portFileOpt)) {
-        QFile f(parser.value(portFileOpt));
-        if (f.open(QIODevice::WriteOnly))
+        // Written whole or not at all: a reader polling for the file never sees it empty.
+        QSaveFile f(parser.value(portFileOpt));
+        if (f.open(QIODevice::WriteOnly)) {
             f.write(QByteArray::number(engine->Port()));
+            f.commit();
+        }
     }
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });

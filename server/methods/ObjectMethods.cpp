@@ -24,6 +24,9 @@ void RegisterObjectMethods(MethodRegistry &r)
         const int mode = c.Int(7);
         switch (mode) {
         case 3:
+            // Reading an object's system is how the client opens it.
+            if (id > 0 && rights::ObjectOpen(c.Session(), id))
+                c.Session().SetOpenObject(id);
             c.Position(QStringLiteral("dspDop"),
                        QStringLiteral("SELECT o.Id, o.IdFrom, o.Caption, o.DopInfo, o.OPar, o.IsARMJournal, o.AddrParams, "
                                       "o.CreateDate, u.FIO AS FIOUser, s.Id AS IdSC, s.Caption AS SCCap, s.Koef AS SCKoef, "

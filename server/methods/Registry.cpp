@@ -40,6 +40,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
     RegisterMetaMethods(r);
+    RegisterNetworkMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -188,6 +188,8 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     connect(&UpdateSchemTimer, &QTimer::timeout, this, &TMainCForm::UpdateSchemTimerTimer);
     resize(1280, 800);
     MainCForm = this;
+    SchemWindows.All = [this] { return SchemForms(); };
+    SchemWindows.Active = [this] { return GetActiveSchemForm(); };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
@@ -200,8 +202,10 @@ TMainCForm::~TMainCForm()
     for (QWidget *w : fTabForms)
         disconnect(w, nullptr, this, nullptr);
     fTabForms.clear();
-    if (MainCForm == this)
+    if (MainCForm == this) {
         MainCForm = nullptr;
+        SchemWindows = {};
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
 #include "model/MetaElements.h"
+#include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -39,6 +40,7 @@ int VelmorMain(int argc, char **argv)
     });
     InstallExchangeActions();
     InstallMetaElements();
+    const TObjectModelScope objectModel;
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

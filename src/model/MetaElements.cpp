@@ -1,6 +1,8 @@
 #include "model/MetaElements.h"
 #include "exchange/ExchangeIO.h"
 #include "model/ObjTypeParams.h"
+#include "model/ObjectsManadger.h"
+#include "shell/settings/VLSettings.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
 #include "shell/Globals.h"
@@ -550,6 +552,10 @@ void TMetaElementsManadger::UpdateUserParams(int _ObjType)
 
 void InstallMetaElements()
 {
+    MetaQueryDate = [] {
+        return ObjectsManadger ? SerialToDateTime(ObjectsManadger->ActivePeriod.aDate).date().toString(QStringLiteral("yyyy-MM-dd"))
+                               : TodayText();
+    };
     MainHooks.LoadMetaElements = [] {
         MetaElements.Load_XML();
         MetaElements.Fill();

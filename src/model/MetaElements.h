@@ -196,7 +196,8 @@ extern TMetaElementsManadger MetaElements;
 TMETA_Type MetaTypeByName(const QString &Name);
 // Values of the user-parameter list text: "|a|#|b#c|" gives "a" and "b#c".
 QStringList ListValuesFromText(const QString &Text);
-// The date placed into the element queries' @D (the objects manager's active period date).
+// The date placed into the element queries' @D: the objects manager's active period date once
+// InstallMetaElements ran, today before.
 using TMetaQueryDate = QString (*)();
 extern TMetaQueryDate MetaQueryDate;
 
@@ -204,5 +205,5 @@ extern TMetaQueryDate MetaQueryDate;
 // internal schemes; until then every name gives -1.
 extern int (*GetGostTypeIndByMetaName)(const QString &MetaName);
 
-// Fills MainHooks.LoadMetaElements.
+// Fills MainHooks.LoadMetaElements and takes @D from the objects manager.
 void InstallMetaElements();

@@ -1,4 +1,5 @@
 #include "model/ObjTypeParams.h"
+#include "model/SchemObjectsArr.h"
 #include "styles/SchemObjectsStyle.h"
 
 std::function<int()> ActiveNetworkBaseHook;
@@ -18,9 +19,18 @@ const std::array<TObjType, ObjTypesCount - 1> PaintOrder = {
     obSymbol};
 
 TObjTypeParams::TObjTypeParams(TObjType _OT, TElemClass _Class, TElemPassportClass _PassportClass)
-    : ObjType(_OT), ElemClass(_Class), PassportClass(_PassportClass), fontStyle(MakeOwned(new TSOTextStyle(0, 10, false)))
+    : ObjType(_OT), PassportClass(_PassportClass), fontStyle(MakeOwned(new TSOTextStyle(0, 10, false)))
 {
     fontStyle->MaxHeight = 15;
+    SetElemClass(_Class);
+}
+
+void TObjTypeParams::SetElemClass(TElemClass _Class)
+{
+    ObjectsArr.reset();
+    ElemClass = _Class;
+    if (_Class)
+        ObjectsArr = MakeOwned(new TSchemObjectsArr(ObjType, _Class));
 }
 
 bool TObjTypeParams::AllowInNet(int _IdBase) const

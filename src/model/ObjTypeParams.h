@@ -99,6 +99,9 @@ public:
     // Whether the type may appear in the network of that base; a negative base means the active
     // network's (see ActiveNetworkBase).
     bool AllowInNet(int _IdBase) const;
+    // Registers the class of the type's objects: a new, empty object array replaces the old one
+    // (freeing its objects); none removes the array.
+    void SetElemClass(TElemClass _Class);
 
     QString Cap;
     TObjType ObjType = obNil;
@@ -108,8 +111,7 @@ public:
     TGeometryType GeomType = gNil;
     TElemClass ElemClass = nullptr;
     TElemPassportClass PassportClass = nullptr;
-    // Owned; created by the layers above (MakeOwned in a unit that knows the class), none until
-    // then.
+    // Owned; exists exactly while ElemClass is set.
     TOwnedPtr<TSchemObjectsArr> ObjectsArr{nullptr, nullptr};
     // The caption style of the type: owned, created with the entry (colour 0, height 10, maximum
     // height 15, not personal).

@@ -1,8 +1,10 @@
 #pragma once
-// What the main window needs of a schematic window: its drawing area, repainted and given the
-// busy cursor by the window services, and its view, saved when the program closes. Schematic
-// windows derive from it.
+// What the main window and the schematic objects need of a schematic window: its drawing area,
+// repainted and given the busy cursor by the window services, its view, saved when the program
+// closes, the area an object's change leaves to repaint, and the points of a mouse drag.
+// Schematic windows derive from it.
 #include "geo/VLGeometry.h"
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -30,4 +32,26 @@ public:
         Q_UNUSED(R);
         Q_UNUSED(Draw);
     }
+    // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).
+    virtual void InvalidateScreenRect(const TRect &R);
+
+    // The pending repaint area of an object's change; all zeros when none.
+    TRect UpdateRect;
+    // Press position and last mouse position of a drag, in window pixels.
+    TPoint StartMovePoint;
+    TPoint CurrMovePoint;
 };
+
+// The open schematic windows, as the main window lists them; installed when it is created.
+struct TSchemWindows
+{
+    std::function<QList<TSchemFormBase *>()> All;
+    // The active schematic window, else the first open one; none when none is open.
+    std::function<TSchemFormBase *()> Active;
+};
+extern TSchemWindows SchemWindows;
+
+// Every open schematic window; none before the main window installed the list.
+QList<TSchemFormBase *> OpenSchemForms();
+// The active schematic window; none when none is open.
+TSchemFormBase *ActiveSchemForm();

@@ -12,3 +12,10 @@ public:
 private:
     QString fText;
 };
+
+// A cancelled operation. With an empty text it is silent; with a text the catcher shows it.
+class EAbort : public ETextError
+{
+public:
+    explicit EAbort(const QString &text = QString()) : ETextError(text) {}
+};

@@ -1,5 +1,6 @@
 // The layer tree in memory: look-ups, the visibility and lock answers, the tree JSON, drawing and
 // re-projection order, settings kept as read, and clearing a layer's cache folder.
+#include "LayerRows.h"
 #include "UserTalk.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/layers/VLLayers.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-struct Row
-{
-    int id, idFrom, tip;
-    const char *caption;
-    bool vis = true, lock = false;
-    int minS = 0, maxS = 0;
-    const char *params = "";
-};
+using Row = TLayerRow;
 
 // A manager without a panel holding the rows' layers, each under the first layer with its IdFrom.
 struct Tree
@@ -36,21 +30,10 @@ struct Tree
     }
     TVLLayer *Add(const Row &r)
     {
-        using vlproto::FieldType;
-        TClientDataSet ds;
-        ds.CreateDataSet({{QStringLiteral("Id"), FieldType::Integer}, {QStringLiteral("IdFrom"), FieldType::Integer},
-                          {QStringLiteral("Tip"), FieldType::Integer}, {QStringLiteral("Caption"), FieldType::String},
-                          {QStringLiteral("IsVisible"), FieldType::Boolean}, {QStringLiteral("IsLocked"), FieldType::Boolean},
-                          {QStringLiteral("MinScale"), FieldType::Integer}, {QStringLiteral("MaxScale"), FieldType::Integer},
-                          {QStringLiteral("Params"), FieldType::String}},
-                         {{r.id, r.idFrom, r.tip, QString::fromUtf8(r.caption), r.vis, r.lock, r.minS, r.maxS, QString::fromUtf8(r.params)}});
         TVLLayer *parent = m.GetLayerById(r.idFrom);
         EXPECT_NE(parent, nullptr) << r.id;
-        std::unique_ptr<TVLLayer> l = TVLLayer::Create(r.tip, parent);
-        if (!l)
-            return nullptr;
-        l->LoadFromBase(ds);
-        return parent->AddChild(std::move(l));
+        std::unique_ptr<TVLLayer> l = LayerFromRow(r, parent);
+        return l ? parent->AddChild(std::move(l)) : nullptr;
     }
 };
 

@@ -1,0 +1,28 @@
+#include "model/ElemPic.h"
+#include "shell/SchemFormBase.h"
+#include <QPainter>
+
+TElem_Pic::TElem_Pic(const QString &_Pic_Name)
+{
+    Picture.load(QStringLiteral(":/") + _Pic_Name, "PNG");
+}
+
+void TElem_Pic::Paint(QPainter &Cnv, int _Ind, int _Count, int _X, int _Y) const
+{
+    if (Picture.isNull())
+        return;
+    const int w = Picture.width() + 1;
+    Cnv.drawImage(_X + _Ind * w - (w * _Count - 1) / 2, _Y, Picture);
+}
+
+TRect TElem_Pic::GetRect(int _Count, int _X, int _Y)
+{
+    const int w = _Count * 27 - 1;
+    return {_X - w / 2 - 1, _Y, _X - w / 2 + _Count * 27, _Y + 27};
+}
+
+void TElem_Pic::ClearPlace(TSchemFormBase *Sender, int _Count, int _X, int _Y)
+{
+    if (Sender)
+        Sender->InvalidateScreenRect(GetRect(_Count, _X, _Y));
+}

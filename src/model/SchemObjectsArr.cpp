@@ -1,0 +1,806 @@
+#include "model/SchemObjectsArr.h"
+#include "model/EdgeObject.h"
+#include "exchange/ExportAutoCad.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
+#include "schematic/VLSchemState.h"
+#include "shell/access/AccRules.h"
+#include "shell/settings/VLSettings.h"
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
+
+namespace {
+
+
+// Stable sort by a signed 32-bit key: three counting passes of 11 bits (a pass that would leave
+// every entry in one bucket is skipped); short lists go to the library's stable sort.
+template <class T, class Key>
+void RadixSortBy(std::vector<T> &v, Key key)
+{
+    if (v.size() < 1024) {
+        std::stable_sort(v.begin(), v.end(), [&](const T &a, const T &b) { return key(a) < key(b); });
+        return;
+    }
+    constexpr unsigned kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    std::vector<T> tmp(v.size());
+    std::vector<size_t> count(kMask + 2);
+    for (unsigned shift = 0; shift < 32; shift += kBits) {
+        auto bucket = [&](const T &x) { return ((std::uint32_t(key(x)) ^ 0x80000000u) >> shift) & kMask; };
+        std::fill(count.begin(), count.end(), 0);
+        for (const T &x : v)
+            ++count[bucket(x) + 1];
+        if (std::find(count.begin(), count.end(), v.size()) != count.end())
+            continue;
+        for (size_t i = 1; i < count.size(); ++i)
+            count[i] += count[i - 1];
+        for (const T &x : v)
+            tmp[count[bucket(x)]++] = x;
+        v.swap(tmp);
+    }
+}
+
+} // namespace
+
+TSchemObjectsArr::TSchemObjectsArr(TObjType _ObjType, TElemClass _Class) : ElemClass(_Class), ObjType(_ObjType)
+{
+}
+
+TSchemObjectsArr::~TSchemObjectsArr()
+{
+    Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size
+// ---------------------------------------------------------------------------------------------
+
+TSchemObject *TSchemObjectsArr::Elements(int Index) const
+{
+    return Index >= 0 && Index < Count() ? ObjsArr[size_t(Index)].get() : nullptr;
+}
+
+TSchemObject *TSchemObjectsArr::OpersElements(int Index) const
+{
+    return Index >= 0 && Index < OperLength() ? OperElemsArr[size_t(Index)] : nullptr;
+}
+
+TSchemObjectsArr::TCopyElement TSchemObjectsArr::CopyElements(int Index) const
+{
+    return Index >= 0 && Index < CopyLength() ? CopyElems[size_t(Index)] : TCopyElement{};
+}
+
+void TSchemObjectsArr::SetCopyLength(int Value)
+{
+    CopyElems.resize(size_t(std::max(0, Value)));
+}
+
+void TSchemObjectsArr::Detach(TSchemObject *_Obj)
+{
+    const auto it = std::find(OperElemsArr.begin(), OperElemsArr.end(), _Obj);
+    if (it != OperElemsArr.end())
+        OperElemsArr.erase(it);
+    _Obj->KillMe();
+}
+
+void TSchemObjectsArr::DropTail(int From)
+{
+    for (int i = Count() - 1; i >= From; --i)
+        if (TSchemObject *o = ObjsArr[size_t(i)].get()) {
+            DeleteInTree(o);
+            Detach(o);
+        }
+    ObjsArr.resize(size_t(From));
+}
+
+void TSchemObjectsArr::Clear()
+{
+    OperElemsArr.clear();
+    // Objects may ask the array about themselves while they are freed.
+    std::vector<std::unique_ptr<TSchemObject>> objs;
+    objs.swap(ObjsArr);
+    fIds.Clear();
+    fIdsValid = true;
+    fCapacity = 0;
+    fRTree = TRtree();
+    objs.clear();
+}
+
+void TSchemObjectsArr::SetCount(int Value)
+{
+    if (Value == Count())
+        return;
+    if (Value <= 0) {
+        Clear();
+        return;
+    }
+    if (Value < Count())
+        DropTail(Value);
+    else
+        ObjsArr.resize(size_t(Value));
+    fCapacity = std::min(fCapacity, Value);
+    fIdsValid = false;
+}
+
+void TSchemObjectsArr::UpdateLength()
+{
+    bool cut = false;
+    while (!ObjsArr.empty() && !ObjsArr.back()) {
+        ObjsArr.pop_back();
+        cut = true;
+    }
+    if (cut)
+        fCapacity = Count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Id index
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::RebuildIds() const
+{
+    fIds.Clear();
+    fIds.Reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i)
+        if (ObjsArr[i])
+            fIds.Insert(ObjsArr[i]->Id(), int(i));
+    fIdsValid = true;
+}
+
+void TSchemObjectsArr::EnsureIds() const
+{
+    if (!fIdsValid)
+        RebuildIds();
+}
+
+void TSchemObjectsArr::InsertId(int Id, int Slot)
+{
+    if (fIdsValid)
+        fIds.Insert(Id, Slot);
+}
+
+void TSchemObjectsArr::EraseId(int Id, int Slot)
+{
+    if (fIdsValid && !fIds.Erase(Id, Slot))
+        fIdsValid = false;
+}
+
+void TSchemObjectsArr::ShiftSlots(int From, int To, int Delta)
+{
+    if (fIdsValid)
+        fIds.ShiftSlots(From, To, Delta);
+}
+
+void TSchemObjectsArr::IdChanged(TSchemObject *_Obj, int OldId)
+{
+    if (!fIdsValid)
+        return;
+    const int slot = GetObjIndex(_Obj);
+    if (slot < 0)
+        return;
+    EraseId(OldId, slot);
+    InsertId(_Obj->Id(), slot);
+}
+
+TSchemObject *TSchemObjectsArr::Find(int Id) const
+{
+    int index;
+    return Find(Id, index);
+}
+
+TSchemObject *TSchemObjectsArr::Find(int Id, int &_Index) const
+{
+    EnsureIds();
+    _Index = fIds.Find(Id);
+    return _Index >= 0 ? ObjsArr[size_t(_Index)].get() : nullptr;
+}
+
+int TSchemObjectsArr::GetIndexById(int Id) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (ObjsArr[size_t(i)] && ObjsArr[size_t(i)]->Id() == Id)
+            return i;
+    return -1;
+}
+
+int TSchemObjectsArr::GetObjIndex(const TSchemObject *_Obj) const
+{
+    if (!_Obj)
+        return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (ObjsArr[size_t(i)].get() == _Obj)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and removing
+// ---------------------------------------------------------------------------------------------
+
+TSchemObject *TSchemObjectsArr::Add(int Index)
+{
+    std::unique_ptr<TSchemObject> obj(ElemClass(this));
+    TSchemObject *o = obj.get();
+    if (Index >= 0 && Index < Count()) {
+        if (ObjsArr[size_t(Index)]) {
+            DeleteInTree(ObjsArr[size_t(Index)].get());
+            Detach(ObjsArr[size_t(Index)].get());
+        } else {
+            ++fCapacity;
+        }
+        ObjsArr[size_t(Index)] = std::move(obj);
+        fIdsValid = false;
+        return o;
+    }
+    if (!ObjsArr.empty() && ObjsArr.back())
+        o->SetzBuf(ObjsArr.back()->zBuf() + 1);
+    ObjsArr.push_back(std::move(obj));
+    fCapacity = Count();
+    InsertId(o->Id(), Count() - 1);
+    return o;
+}
+
+void TSchemObjectsArr::Del(int _Index)
+{
+    TSchemObject *o = Elements(_Index);
+    if (_Index < 0 || _Index >= Count())
+        return;
+    if (o) {
+        DeleteInTree(o);
+        Detach(o);
+        EraseId(o->Id(), _Index);
+        --fCapacity;
+    }
+    std::unique_ptr<TSchemObject> dying = std::move(ObjsArr[size_t(_Index)]);
+    ObjsArr.erase(ObjsArr.begin() + _Index);
+    ShiftSlots(_Index + 1, Count(), -1);
+    fCapacity = std::max(0, std::min(fCapacity, Count()));
+    dying.reset();
+}
+
+void TSchemObjectsArr::Del(TSchemObject *_Obj)
+{
+    const int i = GetObjIndex(_Obj);
+    if (i >= 0)
+        Del(i);
+}
+
+void TSchemObjectsArr::DeleteSelected()
+{
+    int i = 0;
+    while (i < Count()) {
+        TSchemObject *o = Elements(i);
+        if (!o || !o->IsSelected() || VeiwKonturs.Has(o->IdKontur())) {
+            ++i;
+            continue;
+        }
+        bool deleted = false;
+        try {
+            deleted = o->DeleteObj(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcObjectsArr) << "deleting element" << o->Id() << "failed:" << e.what();
+            ShowMessage(QStringLiteral("Ошибка удаления элемента - %1!").arg(o->Id()));
+            return;
+        }
+        // An object the server kept stays here too.
+        if (deleted)
+            Del(i);
+        else
+            ++i;
+    }
+}
+
+void TSchemObjectsArr::CancelChange(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return;
+    _Obj->Cancel();
+    if (_Obj->Id() >= 0)
+        return;
+    // A never-saved object is not kept.
+    Del(_Obj);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::InfoById(int Id)
+{
+    const int i = GetIndexById(Id);
+    if (i >= 0)
+        ObjsArr[size_t(i)]->GetInfo();
+}
+
+bool TSchemObjectsArr::HasElementByLayer(int _idLayer) const
+{
+    return std::any_of(ObjsArr.begin(), ObjsArr.end(), [_idLayer](const auto &o) { return o && o->IdLayer() == _idLayer; });
+}
+
+void TSchemObjectsArr::GetByPoint(TArrOfTSchemObject &_Elems, const TRealPoint &_P, double _Delta) const
+{
+    for (const auto &o : ObjsArr) {
+        if (!o || !o->IsVisible(nullptr))
+            continue;
+        const TRealRect &r = o->FrameRect();
+        if (_P.X >= r.Left - _Delta && _P.X <= r.Right + _Delta && _P.Y >= r.Top - _Delta && _P.Y <= r.Bottom + _Delta)
+            _Elems.push_back(o.get());
+    }
+}
+
+void TSchemObjectsArr::FindObjectsInArea(const TRealRect &_R, TArrOfTSchemObject &_ElemsArr, int _MinSize) const
+{
+    TElementsArr found;
+    fRTree.findObjectsInArea(_R, found, _MinSize);
+    _ElemsArr.reserve(_ElemsArr.size() + found.size());
+    for (void *p : found)
+        _ElemsArr.push_back(static_cast<TSchemObject *>(p));
+}
+
+QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
+{
+    if (!_Obj)
+        return QString();
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->Intersect(_Obj))
+            out += QLatin1Char(',') + QString::number(o->Id());
+    return out.mid(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spatial index
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::InsertInTree(TSchemObject *_Obj)
+{
+    fRTree.insertObject(MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+void TSchemObjectsArr::DeleteInTree(TSchemObject *_Obj)
+{
+    fRTree.deleteObject(MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_Obj)
+{
+    fRTree.updateObject(MakeRObject(_OldFrame, _Obj), MakeRObject(_Obj->FrameRect(), _Obj));
+}
+
+TRObjectsArr TSchemObjectsArr::TreeEntries() const
+{
+    // Read in memory order: after a sort the slots lie scattered over the heap, and walking them
+    // in slot order costs a cache and address-translation miss per object. The index does not
+    // depend on the order of its entries.
+    std::vector<TSchemObject *> objs;
+    objs.reserve(ObjsArr.size());
+    for (const auto &o : ObjsArr)
+        if (o)
+            objs.push_back(o.get());
+    RadixSortBy(objs, [](const TSchemObject *o) { return std::int32_t(std::uint32_t(std::uintptr_t(o) >> 6)); });
+    TRObjectsArr entries;
+    entries.reserve(objs.size());
+    for (TSchemObject *o : objs)
+        entries.push_back(MakeRObject(o->FrameRect(), o));
+    return entries;
+}
+
+void TSchemObjectsArr::UpdateRTree()
+{
+    fRTree.Build(TreeEntries());
+}
+
+void TSchemObjectsArr::UpdateRects()
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->UpdateRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draw order
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::Sort()
+{
+    UpdateLength();
+    // Keys beside the objects, read once in slot order: the sort and the id index that follows
+    // do not chase pointers. Equal draw orders keep their slot order.
+    struct TKey
+    {
+        int zBuf;
+        int Id;
+        TSchemObject *Obj;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(ObjsArr.size());
+    for (size_t i = 0; i < ObjsArr.size(); ++i) {
+        TSchemObject *o = ObjsArr[i].release();
+        keys.push_back(o ? TKey{o->zBuf(), o->Id(), o} : TKey{INT32_MAX, 0, nullptr});
+    }
+    RadixSortBy(keys, [](const TKey &k) { return k.zBuf; });
+    fIds.Clear();
+    fIds.Reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ObjsArr[i].reset(keys[i].Obj);
+        if (keys[i].Obj)
+            fIds.Insert(keys[i].Id, int(i));
+    }
+    UpdateLength();
+    fIdsValid = true;
+}
+
+void TSchemObjectsArr::SortIdsArr()
+{
+    UpdateLength();
+    RebuildIds();
+}
+
+void TSchemObjectsArr::DoFirst(int Index)
+{
+    if (Count() <= 1 || Index <= 0 || Index >= Count() || !ObjsArr[size_t(Index)])
+        return;
+    std::rotate(ObjsArr.begin(), ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1);
+    TSchemObject *o = ObjsArr[0].get();
+    if (ObjsArr[1])
+        o->SetzBuf(ObjsArr[1]->zBuf() - 1);
+    RebuildIds();
+    o->SaveToBase(false);
+}
+
+void TSchemObjectsArr::DoLast(int Index)
+{
+    if (Count() < 2 || Index < 0 || Index >= Count() - 1 || !ObjsArr[size_t(Index)])
+        return;
+    std::rotate(ObjsArr.begin() + Index, ObjsArr.begin() + Index + 1, ObjsArr.end());
+    TSchemObject *o = ObjsArr.back().get();
+    if (const TSchemObject *before = ObjsArr[ObjsArr.size() - 2].get())
+        o->SetzBuf(before->zBuf() + 1);
+    RebuildIds();
+    o->SaveToBase(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and the operation list
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::ClearOper()
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->SetIsInOpers(false);
+    OperElemsArr.clear();
+}
+
+int TSchemObjectsArr::ElementToOper(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return -1;
+    OperElemsArr.push_back(_Obj);
+    _Obj->SetIsInOpers(true);
+    return OperLength() - 1;
+}
+
+void TSchemObjectsArr::FillOpers()
+{
+    ClearOper();
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            ElementToOper(o.get());
+}
+
+bool TSchemObjectsArr::SelectById(int Id)
+{
+    const int i = GetIndexById(Id);
+    if (i >= 0)
+        ObjsArr[size_t(i)]->SetIsSelected(true);
+    FillOpers();
+    return i >= 0;
+}
+
+void TSchemObjectsArr::SelectAllVision()
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectByKontur(int _IdKontur)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IdKontur() == _IdKontur && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectByLayer(int _IdLayer)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IdLayer() == _IdLayer && o->IsVisible(nullptr))
+            o->Select(false);
+    FillOpers();
+}
+
+void TSchemObjectsArr::SelectInRect(const TRealRect &R, bool _Alt)
+{
+    const bool onlyActive = ParamSet.SelCurrKont;
+    const int active = ObjectsManadger ? ObjectsManadger->ActiveKontur.Id : -1;
+    for (const auto &o : ObjsArr) {
+        if (!o || !o->IsVisible(nullptr) || (onlyActive && o->IdKontur() != active))
+            continue;
+        if (_Alt ? o->IntersectRect(R) : o->InSelectionRect(R))
+            o->Select(false);
+    }
+    FillOpers();
+}
+
+void TSchemObjectsArr::UnSelect(int Index)
+{
+    if (Index >= 0) {
+        if (TSchemObject *o = Elements(Index))
+            o->SetIsSelected(false);
+    } else if (Index < 0) {
+        for (const auto &o : ObjsArr)
+            if (o && o->IsSelected())
+                o->Unselect(false);
+        ClearOper();
+    }
+    FillOpers();
+}
+
+bool TSchemObjectsArr::IsSelected(int Id) const
+{
+    if (Id < 0)
+        return std::any_of(ObjsArr.begin(), ObjsArr.end(), [](const auto &o) { return o && o->IsSelected(); });
+    const int i = GetIndexById(Id);
+    return i >= 0 && ObjsArr[size_t(i)]->IsSelected();
+}
+
+void TSchemObjectsArr::SetLayerForSelected(int IdLayer)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            o->SetIdLayer(IdLayer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group edits
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::CancelOpers()
+{
+    for (TSchemObject *o : std::vector<TSchemObject *>(OperElemsArr))
+        o->Cancel();
+}
+
+void TSchemObjectsArr::SaveOpers()
+{
+    for (TSchemObject *o : std::vector<TSchemObject *>(OperElemsArr))
+        o->SaveToBase(false);
+}
+
+void TSchemObjectsArr::OffsetOpers(double dX, double dY, bool _NeedUpdate)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->OffsetObj(dX, dY, _NeedUpdate);
+}
+
+void TSchemObjectsArr::ScaleOpers(double dX, double dY, const TRealPoint &LP, bool _NeedUpdate)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->ScaleObjLeftPoint(dX, dY, LP, _NeedUpdate);
+}
+
+TRealPoint TSchemObjectsArr::SetMinOperPoint(const TRealPoint &P) const
+{
+    TRealPoint r = P;
+    for (const TSchemObject *o : OperElemsArr) {
+        r.X = std::min(r.X, o->Xo());
+        r.Y = std::min(r.Y, o->Yo());
+    }
+    return r;
+}
+
+TRealPoint TSchemObjectsArr::SetMinPoint(const TRealPoint &P) const
+{
+    TRealPoint r = P;
+    for (const auto &o : ObjsArr)
+        if (o) {
+            r.X = std::min(r.X, o->Xo());
+            r.Y = std::min(r.Y, o->Yo());
+        }
+    return r;
+}
+
+void TSchemObjectsArr::GetOperLeftMin(int Index, double &delX, double &delY) const
+{
+    const TSchemObject *o = OpersElements(Index);
+    if (!o)
+        return;
+    const TRealPoint lp = o->LeftPoint();
+    delX = std::min(delX, lp.X);
+    delY = std::min(delY, lp.Y);
+    if (const TCaptionObject *cap = o->CapObj) {
+        if (cap->xCap() < 0 && o->Xo() + cap->xCap() < delX)
+            delX = o->Xo() + cap->xCap();
+        if (cap->yCap() < 0 && o->Yo() + cap->yCap() < delY)
+            delY = o->Yo() + cap->yCap();
+    }
+}
+
+void TSchemObjectsArr::ChangeGlobBorder(int &MinX, int &MinY, int &MaxX, int &MaxY) const
+{
+    for (const TSchemObject *o : OperElemsArr) {
+        const TRect r = o->FrameRect().AsRect();
+        MinX = std::min(MinX, r.Left);
+        MinY = std::min(MinY, r.Top);
+        MaxX = std::max(MaxX, r.Right);
+        MaxY = std::max(MaxY, r.Bottom);
+    }
+}
+
+int TSchemObjectsArr::ElementToCopy(TSchemObject *_Obj)
+{
+    if (!_Obj)
+        return -1;
+    TCopyElement e;
+    e.Id = _Obj->Id();
+    e.IdObject = ObjectsManadger ? ObjectsManadger->ActiveObject.Id : 0;
+    e.IdNetwork = _Obj->IdNetwork();
+    if (const auto *edge = dynamic_cast<const TEdgeObject *>(_Obj)) {
+        e.Nusel = edge->Nusel;
+        e.Kusel = edge->Kusel;
+    }
+    CopyElems.push_back(e);
+    return CopyLength() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Id lists
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+void AppendId(QString &out, const TSchemObject *o)
+{
+    out += QLatin1Char(',');
+    out += QString::number(o->Id());
+}
+
+} // namespace
+
+QString TSchemObjectsArr::GetSelectIds(bool _IsTrim) const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected())
+            AppendId(out, o.get());
+    return _IsTrim ? out.mid(1) : out;
+}
+
+QString TSchemObjectsArr::GetIds() const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o)
+            AppendId(out, o.get());
+    return out;
+}
+
+QString TSchemObjectsArr::GetIdsInKontur(int IdKont) const
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IdKontur() == IdKont && o->IsVisible(nullptr))
+            AppendId(out, o.get());
+    return out;
+}
+
+QString TSchemObjectsArr::GetOperIds() const
+{
+    QString out;
+    for (const TSchemObject *o : OperElemsArr)
+        AppendId(out, o);
+    return out;
+}
+
+QString TSchemObjectsArr::GetSelectIds_SetKontur(int _IdKont)
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected() && !VeiwKonturs.Has(o->IdKontur())) {
+            o->SetIdKontur(_IdKont);
+            AppendId(out, o.get());
+        }
+    return out;
+}
+
+QString TSchemObjectsArr::GetSelectIds_SetNetwork(int _IdNet, bool _CheckNetwork)
+{
+    QString out;
+    for (const auto &o : ObjsArr)
+        if (o && o->IsSelected() && (!_CheckNetwork || o->IdNetwork() > 0)) {
+            o->SetIdNetwork(_IdNet);
+            AppendId(out, o.get());
+        }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other loops
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::UncheckPezoWay()
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->SetOnWay(false);
+}
+
+void TSchemObjectsArr::UpdateColors(int Border, int Bgnd)
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->UpdateColors(Border, Bgnd);
+}
+
+void TSchemObjectsArr::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC)
+{
+    for (const auto &o : ObjsArr)
+        if (o)
+            o->Reproject(_SrcSC, _DestSC);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting and export
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
+{
+    const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
+    TElementsArr found;
+    fRTree.findObjectsInArea(view, found, 0);
+    // Draw orders read once beside the objects.
+    std::vector<std::pair<int, TSchemObject *>> objs;
+    objs.reserve(found.size());
+    for (void *p : found) {
+        auto *o = static_cast<TSchemObject *>(p);
+        objs.emplace_back(o->zBuf(), o);
+    }
+    std::sort(objs.begin(), objs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
+    for (const auto &[z, o] : objs)
+        if (o != edited)
+            o->Paint(_ViewParams);
+}
+
+void TSchemObjectsArr::PaintAllOpers(const TSchemViewParams &_ViewParams)
+{
+    for (TSchemObject *o : OperElemsArr)
+        o->Paint(_ViewParams);
+}
+
+bool TSchemObjectsArr::InExportArea(const TSchemObject *_Obj, int AreaType) const
+{
+    switch (AreaType) {
+    case 1:
+        return _Obj->ObjType() == obTxt || (ObjectsManadger && _Obj->IdKontur() == ObjectsManadger->ActiveKontur.Id);
+    case 2:
+        return _Obj->IsSelected();
+    default:
+        return true;
+    }
+}
+
+void TSchemObjectsArr::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill)
+{
+    for (const auto &o : ObjsArr)
+        if (o && o->IsVisible(nullptr) && InExportArea(o.get(), ExportParams.AreaType))
+            o->ExportDXF(vDXF, ExportParams, Clr, isFill);
+}

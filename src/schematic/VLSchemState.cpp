@@ -1,0 +1,3 @@
+#include "schematic/VLSchemState.h"
+
+TSchemState SchemState;
