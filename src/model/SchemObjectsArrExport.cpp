@@ -131,8 +131,11 @@ bool TSchemObjectsArr::ExportToShape(const QString &_FileName, int _ExpArea, con
     if (const TMetaElement *meta = MetaElements.GetElement(type.TypeInd, _Network.Base)) {
         TMetaFieldsArr fields = meta->GetFields(_Network.Base);
         std::erase_if(fields, [](const TMetaField &f) { return f.aType == tpFormula; });
+        QString base = _FileName;
+        if (base.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+            base.chop(4);
         TVLShape shape;
-        shape.CreateNew(_FileName, type.GeomType == gPoint ? 1 : type.GeomType == gPolygon ? 5 : 3);
+        shape.CreateNew(base, type.GeomType == gPoint ? 1 : type.GeomType == gPolygon ? 5 : 3);
         shape.AddField({QStringLiteral("ID"), 1, 0});
         for (const TMetaField &f : fields)
             shape.AddField({f.ExpCod, f.aType == tpInt ? 1 : f.aType == tpFloat ? 2 : 0, f.Size});
