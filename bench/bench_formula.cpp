@@ -3,6 +3,7 @@
 // of eight comparisons joined by "and", and 100 different formulas taken in rotation. Field values
 // change before every evaluation; the texts are compiled once. Then the math library's functions
 // beside core functions of the same shape and the std:: call, and the parse manager's cached answer.
+#include "formula/Calculator.h"
 #include "formula/NumberUtils.h"
 #include "formula/ParseManager.h"
 #include "formula/Parser.h"
@@ -262,6 +263,87 @@ void ParseManagerCachedText(benchmark::State &state)
     benchmark::DoNotOptimize(sum);
 }
 
+// Label-style texts that differ only in a number.
+QString LabelText(int64_t n)
+{
+    return QStringLiteral("If(x > %1, x*2, 0)").arg(300 + n % 60000);
+}
+
+// Compiles a new label text at every step.
+void CompileLabels(benchmark::State &state, formula::TParser &parser)
+{
+    formula::TByteDynArray script;
+    int64_t n = 0;
+    for (auto _ : state)
+        parser.StringToScript(LabelText(n++), script);
+    benchmark::DoNotOptimize(script);
+}
+
+// Compiling distinct label texts through the calculator's parser, its caches full.
+void CompileThroughFullCaches(benchmark::State &state)
+{
+    formula::TCalculator calculator;
+    formula::TMathParser &parser = *calculator.Parser();
+    double x = 1;
+    parser.AddVariable(QStringLiteral("x"), x);
+    formula::TByteDynArray script;
+    for (int i = 0; i < 2000; ++i) // more distinct texts than the lite cache holds
+        parser.StringToScript(QStringLiteral("x * %1 + %2").arg(i).arg(i * 7), script);
+    CompileLabels(state, parser);
+}
+
+// The same without caches, and the template that the hard cache computes, for scale.
+void CompileWithoutCaches(benchmark::State &state)
+{
+    formula::TMathParser parser;
+    double x = 1;
+    parser.AddVariable(QStringLiteral("x"), x);
+    parser.SetCached(false);
+    CompileLabels(state, parser);
+}
+
+void NumberTemplate(benchmark::State &state)
+{
+    formula::TMathParser parser;
+    parser.Prepare();
+    int64_t n = 0;
+    for (auto _ : state) {
+        formula::TValueArray values;
+        benchmark::DoNotOptimize(formula::MakeNumberTemplate(
+            LabelText(n++), QStringLiteral("?"), values, *parser.FData(),
+            [&](const QString &w) { return parser.FindType(w) != nullptr; }));
+    }
+}
+
+// The calculator answering 1,000 such texts in turn (more than its parse manager keeps).
+void CalculatorRotation(benchmark::State &state)
+{
+    formula::TCalculator calculator;
+    double x = 1;
+    calculator.Parser()->AddVariable(QStringLiteral("x"), x);
+    std::vector<QString> texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.push_back(LabelText(i * 37));
+    size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        x = static_cast<double>(i % 997);
+        sum += calculator.AsDouble(texts[i++ % texts.size()]);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The calculator answering one repeated text.
+void CalculatorRepeated(benchmark::State &state)
+{
+    formula::TCalculator calculator;
+    const QString text = QStringLiteral("If(Pi > 3, Sqrt 2 * 10, 0)");
+    double sum = 0;
+    for (auto _ : state)
+        sum += calculator.AsDouble(text);
+    benchmark::DoNotOptimize(sum);
+}
+
 } // namespace
 
 BENCHMARK(Run<Library, IfFormula>)->Name("If/FormulaLibrary")->Iterations(kEvaluations)->Unit(benchmark::kNanosecond);
@@ -308,6 +390,13 @@ BENCHMARK_CAPTURE(Reference, CppPoly8, Poly8);
 
 // (c) The parse manager's cached result of a repeated text.
 BENCHMARK(ParseManagerCachedText);
+
+// Compiling label texts through the caches; the calculator's answers.
+BENCHMARK(CompileThroughFullCaches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CompileWithoutCaches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NumberTemplate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CalculatorRotation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CalculatorRepeated);
 
 int main(int argc, char **argv)
 {

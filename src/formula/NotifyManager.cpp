@@ -2,6 +2,8 @@
 
 #include "formula/Exception.h"
 
+#include <exception>
+
 namespace formula {
 
 TComponent::TComponent(QObject *AOwner) : QObject(AOwner) {}
@@ -83,10 +85,21 @@ void TNotifyManager::Notify(TNotifyType NotifyType, QObject *Component)
 {
     if (Destroying())
         return;
+    // Every listener hears it; the first failure is raised afterwards.
     const TNotifyControls copy = FControls;
-    for (const auto &control : copy)
-        if (IsAlive(control.data()))
+    std::exception_ptr error;
+    for (const auto &control : copy) {
+        if (!IsAlive(control.data()))
+            continue;
+        try {
             control->Notify(NotifyType, Component);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace formula

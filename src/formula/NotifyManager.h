@@ -35,6 +35,14 @@ private:
 
 // True for a component that exists and is not being destroyed.
 bool IsAlive(const QObject *Component);
+inline bool IsAlive(const TComponent *Component)
+{
+    return Component && !Component->Destroying();
+}
+inline bool IsAlive(std::nullptr_t)
+{
+    return false;
+}
 
 enum TNotifyType : uint8_t {
     ntConnect,

@@ -176,6 +176,17 @@ struct TFunctionData
     bool Prepared = false;
     // Ranks in FOrder of the entries by the case-folded first character of their names.
     QHash<char16_t, TIntegerDynArray> FirstCharOrder;
+    // The same for the ASCII characters, looked up directly; null where no name begins so.
+    std::array<const TIntegerDynArray *, 128> AsciiFirstCharOrder{};
+
+    // The ranks of the names that may begin with C; null when none does.
+    const TIntegerDynArray *FirstCharRanks(QChar C) const
+    {
+        if (C.unicode() < 128)
+            return AsciiFirstCharOrder[C.unicode()];
+        const auto it = FirstCharOrder.constFind(C.toCaseFolded().unicode());
+        return it == FirstCharOrder.constEnd() ? nullptr : &it.value();
+    }
 
     TFunctionData();
     ~TFunctionData();

@@ -4,6 +4,7 @@
 #include "formula/TextList.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace formula {
 
@@ -490,6 +491,10 @@ void PrepareFunctionData(TFunctionData &Data)
         if (!name.isEmpty())
             Data.FirstCharOrder[name.at(0).toCaseFolded().unicode()].push_back(static_cast<int32_t>(rank));
     }
+    for (char16_t c = 0; c < 128; ++c) {
+        const auto it = Data.FirstCharOrder.constFind(QChar(c).toCaseFolded().unicode());
+        Data.AsciiFirstCharOrder[c] = it == Data.FirstCharOrder.constEnd() ? nullptr : &it.value();
+    }
     Data.Prepared = true;
 }
 
@@ -503,7 +508,10 @@ void PrepareTypeData(TTypeData &Data, TValueType DefaultValueType, int32_t &Defa
         FillNameList(Data.NameList, Data.TArray);
         Data.Prepared = true;
     }
-    DefaultTypeHandle = TypeOfValueType(Data, DefaultValueType, -1);
+    // Written only when it changes: threads sharing a parser prepare it at once.
+    const int32_t handle = TypeOfValueType(Data, DefaultValueType, -1);
+    if (DefaultTypeHandle != handle)
+        DefaultTypeHandle = handle;
 }
 
 bool OrderedFunction(TFunctionData &Data, int32_t N, TFunction *&AFunction)
@@ -842,10 +850,7 @@ namespace {
 
 bool NameMatchesAt(const QString &Name, const QString &Text, int32_t Position)
 {
-    const int32_t len = static_cast<int32_t>(Name.size());
-    if (len == 0 || Position - 1 + len > Text.size())
-        return false;
-    return QStringView(Text).mid(Position - 1, len).compare(Name, Qt::CaseInsensitive) == 0;
+    return !Name.isEmpty() && SameTextAt(Name, Text, Position - 1);
 }
 
 bool OnlyDelimitersBetween(const QString &Text, int32_t From, int32_t To)
@@ -887,10 +892,10 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
             startRank = 0;
             continue;
         }
-        const auto bucket = Data.FirstCharOrder.constFind(Text.at(position - 1).toCaseFolded().unicode());
+        const TIntegerDynArray *bucket = Data.FirstCharRanks(Text.at(position - 1));
         bool moved = false;
-        if (bucket != Data.FirstCharOrder.constEnd()) {
-            const TIntegerDynArray &ranks = bucket.value();
+        if (bucket) {
+            const TIntegerDynArray &ranks = *bucket;
             for (auto it = std::lower_bound(ranks.begin(), ranks.end(), startRank); it != ranks.end(); ++it) {
                 const TFunction &f = *Data.FArray[Data.FOrder[*it]];
                 if (!NameMatchesAt(f.Name, Text, position))
@@ -1104,6 +1109,16 @@ QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TVal
 
 namespace {
 
+// The sign of a template value (a negative zero counts as negative).
+bool NumberSign(const TValue &v)
+{
+    if (v.ValueType == vtDouble)
+        return std::signbit(v.Float64);
+    if (v.ValueType == vtSingle)
+        return std::signbit(v.Float32);
+    return IsNegativeValue(v);
+}
+
 struct TFillContext
 {
     int32_t *Counter;
@@ -1120,9 +1135,10 @@ bool FillItem(int32_t &pos, uint8_t *, void *ctx, uint8_t *item, uint8_t *term)
     const int32_t size = ItemSize(item);
     if (code == scNumber) {
         const TValue v = (*c->Values)[*c->Counter];
-        const bool negative = IsNegativeValue(v);
-        SetInt(term + stOperation, negative ? opSubtract : opAdd);
-        SetValue(item + 4, negative ? AbsValue(v) : v);
+        // A sign in the text stands before a term: only a term's first item carries it.
+        if (item == term + TermHeaderSize)
+            SetInt(term + stOperation, NumberSign(v) ? opSubtract : opAdd);
+        SetValue(item + 4, LiteralOf(v));
         ++*c->Counter;
     } else if ((code == scScript || code == scParameters) && c->Level > 0) {
         WalkScript(item + 4, FillItem, ctx);
@@ -1132,6 +1148,16 @@ bool FillItem(int32_t &pos, uint8_t *, void *ctx, uint8_t *item, uint8_t *term)
 }
 
 } // namespace
+
+TValue LiteralOf(const TValue &Value)
+{
+    if (IsIntegerType(Value.ValueType)) {
+        const int64_t i = IntegerOf(Value);
+        const int64_t magnitude = i < 0 ? -i : i;
+        return MakeIntegerValue(IntegerValueType(magnitude), magnitude);
+    }
+    return AbsValue(Value);
+}
 
 bool FillNumberTemplate(uint8_t *Target, int32_t &Counter, const TValueArray &Values, int Level)
 {

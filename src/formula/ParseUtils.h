@@ -197,7 +197,14 @@ int32_t IndexOfValueName(const TStrings &List, const QString &Name);
 using TTypeNameTest = std::function<bool(const QString &)>;
 QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TValueArray &Values, TFunctionData &Data,
                            const TTypeNameTest &IsTypeName = {}, QChar DecimalSeparator = u'.');
+// Writes the values into the number items (level 1: a whole script with its nested ones, level 0:
+// the items of one term): each item gets the literal of its value (LiteralOf) and, when it is the
+// first item of its term, the term's operation follows the value's sign. False when no value is
+// left to write.
 bool FillNumberTemplate(uint8_t *Target, int32_t &Counter, const TValueArray &Values, int Level);
+// The number literal a template value was read from: its magnitude in the type a literal of that
+// magnitude gets.
+TValue LiteralOf(const TValue &Value);
 QString UndoubleQuotes(const QString &Text, const QString &Name, const TBracket &Bracket);
 
 // ---------------------------------------------------------------------------------------------

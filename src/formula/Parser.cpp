@@ -1,5 +1,6 @@
 #include "formula/Parser.h"
 
+#include "formula/ParseCache.h"
 #include "formula/ParseManager.h"
 
 #include <QLocale>
@@ -58,6 +59,8 @@ TCache::TCache(QObject *AOwner) : TComponent(AOwner)
         FCacheArray[i] = new TParseCache(this);
         FCacheArray[i]->SetName(QString::fromLatin1(names[i]));
         FCacheArray[i]->SetScriptType(types[i]);
+        if (types[i] == stSubscript)
+            FCacheArray[i]->HardCache()->SetEnabled(false); // terms keep their numbers
     }
 }
 
@@ -65,6 +68,12 @@ void TCache::SetCacheType(TListType Value)
 {
     for (TParseCache *c : FCacheArray)
         c->SetCacheType(Value);
+}
+
+void TCache::SetSmartCache(bool Value)
+{
+    for (TParseCache *c : FCacheArray)
+        c->SetSmartCache(Value);
 }
 
 void TCache::Clear()
@@ -179,6 +188,14 @@ TFunction *TCustomParser::FindFunction(const QString &AName) const
     return nullptr;
 }
 
+int32_t TCustomParser::IndexOfFunction(const TFunction *AFunction) const
+{
+    for (int32_t i = 0; i < FunctionCount(); ++i)
+        if (FFData->FArray[i].get() == AFunction)
+            return i;
+    return -1;
+}
+
 TFunction *TCustomParser::GetFunctionByVariable(const TValue *Variable) const
 {
     for (const auto &f : FFData->FArray)
@@ -190,11 +207,16 @@ TFunction *TCustomParser::GetFunctionByVariable(const TValue *Variable) const
 
 bool TCustomParser::AddFunction(const TFunction &AFunction)
 {
+    // Only the reference marker itself is exempt from the name check.
+    return AddEntry(AFunction, AFunction.Handle != &FInternalHandle);
+}
+
+bool TCustomParser::AddEntry(const TFunction &AFunction, bool CheckName)
+{
     Notify(ntBeforeFunctionAdd, this);
     bool added = false;
     if (!AFunction.Name.isEmpty() && !FindFunction(AFunction.Name)) {
-        // Only the reference marker itself is exempt from the name check.
-        if (AFunction.Handle != &FInternalHandle)
+        if (CheckName)
             Validator().Check(AFunction.Name, rtName);
         const int32_t index = AddFunctionEntry(*FFData, AFunction);
         SetEntryHandle(*FFData->FArray[index], index);
@@ -239,7 +261,10 @@ bool TCustomParser::RegisterVariable(const QString &AName, PValue Value, bool Op
 {
     if (!Value)
         return false;
-    return AddFunction(MakeFunction(AName, nullptr, fkMethod, MakeVariableMethod(Value), Optimizable, Whole, ReturnType));
+    // The library's own variables: their names may hold a point whatever the locale's decimal
+    // separator, which the name check reserves.
+    return AddEntry(MakeFunction(AName, nullptr, fkMethod, MakeVariableMethod(Value), Optimizable, Whole, ReturnType),
+                    false);
 }
 
 bool TCustomParser::AddVariable(const QString &AName, TValue &Variable, bool Optimizable, bool Whole,

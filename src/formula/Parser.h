@@ -3,7 +3,6 @@
 // messages (TCustomParser); the compiler, evaluator, optimizer and printer of scripts with the
 // core built-in names (TParser); the validator of names and formula texts.
 #include "formula/NotifyManager.h"
-#include "formula/ParseCache.h"
 #include "formula/ParseMethod.h"
 #include "formula/ParseTypes.h"
 #include "formula/ParseUtils.h"
@@ -20,6 +19,7 @@ namespace formula {
 
 class TCustomEventManager;
 class TEventManager;
+class TParseCache;
 class TParseManager;
 
 FORMULA_ERROR_CLASS(EValidatorError, Exception)
@@ -68,6 +68,8 @@ public:
     TParseCache *Subscript() const { return FCacheArray[ctSubscript]; }
     TParseCache *Subparameter() const { return FCacheArray[ctSubparameter]; }
     void SetCacheType(TListType Value);
+    // Smart caching of all eight caches (on only once the parser is whole).
+    void SetSmartCache(bool Value);
     void Clear();
     TParseCache *GetCache(TCacheType CacheType) const { return FCacheArray[CacheType]; }
 
@@ -126,6 +128,8 @@ public:
                                                                                   : nullptr;
     }
     TFunction *GetFunctionByVariable(const TValue *Variable) const;
+    // The current index of an entry of the table; -1 for none.
+    int32_t IndexOfFunction(const TFunction *AFunction) const;
     TType *GetTypeByHandle(int32_t Handle) const
     {
         return Handle >= 0 && Handle < static_cast<int32_t>(FTData->TArray.size()) ? &FTData->TArray[Handle] : nullptr;
@@ -283,6 +287,8 @@ protected:
                   TValueType ReturnType);
     void PrepareTables();
     void ClearCaches();
+    // Adds a function entry, its name checked when asked (AddFunction).
+    bool AddEntry(const TFunction &AFunction, bool CheckName);
     int32_t FunctionCount() const { return static_cast<int32_t>(FFData->FArray.size()); }
 
     // Fields in the order the component declares them.

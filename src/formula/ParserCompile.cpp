@@ -1,4 +1,5 @@
 // Compiling formula texts into scripts.
+#include "formula/ParseCache.h"
 #include "formula/Parser.h"
 #include "formula/TextBuilder.h"
 
@@ -448,9 +449,8 @@ void TParser::CompileText(const QString &Text, TScriptArray &Scripts, TByteDynAr
                 const TFunction *f = nullptr;
                 int32_t handle = -1;
                 // The longest name that begins the piece (a whole-word name only as a whole word).
-                const auto bucket = FFData->FirstCharOrder.constFind(piece.at(0).toCaseFolded().unicode());
-                if (bucket != FFData->FirstCharOrder.constEnd()) {
-                    for (int32_t rank : bucket.value()) {
+                if (const TIntegerDynArray *bucket = FFData->FirstCharRanks(piece.at(0))) {
+                    for (int32_t rank : *bucket) {
                         const TFunction &candidate = *FFData->FArray[FFData->FOrder[rank]];
                         const int32_t len = static_cast<int32_t>(candidate.Name.size());
                         if (SameTextAt(candidate.Name, piece, 0) && (!candidate.Whole || IsWholeWord(piece, 1, len))) {

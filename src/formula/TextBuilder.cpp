@@ -247,9 +247,26 @@ bool SameTextLocale(const QString &A, const QString &B)
 
 bool SameTextAt(const QString &A, const QString &B, int32_t Offset)
 {
-    if (Offset < 0 || Offset + A.size() > B.size())
+    const qsizetype n = A.size();
+    if (Offset < 0 || Offset + n > B.size())
         return false;
-    return QStringView(B).mid(Offset, A.size()).compare(A, Qt::CaseInsensitive) == 0;
+    const QChar *a = A.constData();
+    const QChar *b = B.constData() + Offset;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 0x80 && y < 0x80) {
+            // Latin letters differing in case only; any other ASCII difference is a mismatch.
+            const char16_t lx = x | 0x20;
+            if (lx == (y | 0x20) && lx >= u'a' && lx <= u'z')
+                continue;
+            return false;
+        }
+        return QStringView(b + i, n - i).compare(QStringView(a + i, n - i), Qt::CaseInsensitive) == 0;
+    }
+    return true;
 }
 
 bool HasSubText(const QString &Text, const QString &SubText)

@@ -113,11 +113,7 @@ TThread::~TThread()
         ForceStop(FStopTimeout);
     }
     // The body must return before its object goes away.
-    if (FHandle) {
-        FHandle->wait();
-        delete FHandle;
-        FHandle = nullptr;
-    }
+    JoinFinished();
     FFatalException = nullptr;
 }
 
@@ -125,6 +121,9 @@ void TThread::JoinFinished()
 {
     if (FHandle) {
         FHandle->wait();
+        // The thread's last step runs under this lock; taking it orders that step before what
+        // follows also for tools that do not see inside QThread::wait.
+        { std::lock_guard<std::mutex> guard(fStateLock); }
         delete FHandle;
         FHandle = nullptr;
     }

@@ -7,7 +7,10 @@ int main(int argc, char **argv)
     // Tests run without a display unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Russian unless a test runs the executable again under another locale (VELMOR_TEST_LOCALE).
+    const QByteArray locale = qgetenv("VELMOR_TEST_LOCALE");
+    QLocale::setDefault(locale.isEmpty() ? QLocale(QLocale::Russian, QLocale::Russia)
+                                         : QLocale(QString::fromLatin1(locale)));
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Вельмор - Клиент"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #pragma once
 // A parser with stand-ins for a few names of the math library, registered with the attributes
 // that library gives them, and helpers to run formulas in tests.
+#include "formula/ParseCache.h"
 #include "formula/Parser.h"
 
 #include <cmath>
