@@ -24,6 +24,7 @@
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/SystemCoordinatesForm.h"
 #include "model/ModelMessages.h"
+#include "model/SchemObjectLinks.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "platform/MessageBox.h"
@@ -194,6 +195,12 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     MainCForm = this;
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
+    // The main window owns the data cards and shows the properties of the element in edit.
+    SchemObjectLinks.MainWindow = [] { return static_cast<QWidget *>(MainCForm); };
+    SchemObjectLinks.ShowPropertiesPanel = [](bool Visible) {
+        if (MainCForm)
+            MainCForm->ShowPropertiesPanel(Visible);
+    };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
@@ -209,6 +216,8 @@ TMainCForm::~TMainCForm()
     if (MainCForm == this) {
         MainCForm = nullptr;
         SchemWindows = {};
+        SchemObjectLinks.MainWindow = nullptr;
+        SchemObjectLinks.ShowPropertiesPanel = nullptr;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "model/MetaElements.h"
 #include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
@@ -40,6 +41,7 @@ int VelmorMain(int argc, char **argv)
             MainCForm->UpdateSchemWindows();
     });
     InstallExchangeActions();
+    InstallMetaElements();
     const TObjectModelScope objectModel;
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
