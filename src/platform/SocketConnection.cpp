@@ -22,7 +22,7 @@ const char *const kCorrupt = "получены повреждённые данн
 // Replies the main thread has not taken yet: past this the transport stops reading the socket
 // (while no call waits), and the server's stream waits on the socket.
 constexpr qsizetype kReadAheadBytes = 4 * 1024 * 1024;
-constexpr qsizetype kReadChunk = 256 * 1024;
+constexpr qsizetype kReadBuffer = 256 * 1024;
 
 // What the user reads of a socket failure; the socket's own text goes to the log. A peer that
 // closes in the middle of a frame has cut a transfer short.
@@ -80,7 +80,7 @@ public:
         fSocket = new QTcpSocket(this);
         fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Unread data stays with the system, so that a paused reader holds the server back.
-        fSocket->setReadBufferSize(kReadChunk);
+        fSocket->setReadBufferSize(kReadBuffer);
         QObject::connect(fSocket, &QTcpSocket::connected, this, [this] {
             std::lock_guard lk(fShared->m);
             fShared->connected = true;
@@ -127,7 +127,9 @@ public:
                     if (fShared->paused)
                         return;
                 }
-                fDecoder.Append(fSocket->read(kReadChunk));
+                // All the socket holds (at most its read buffer): a read that drains the buffer
+                // is also what lets the socket take more from the system.
+                fDecoder.Append(fSocket->readAll());
                 if (!TakeFrames())
                     return;
             }

@@ -3,6 +3,7 @@
 #include "ServerSession.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SocketConnection.h"
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,4 +109,30 @@ TEST_F(ReadingFixture, ForwardOnlyReadsOnceAndRefusesToGoBack)
     ds.Last();
     EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 10000);
     EXPECT_EQ(ds.RecNo(), 10000);
+}
+
+// Closed in the middle of a reply that comes in many frames (more than the transport reads ahead),
+// the dataset drops the rest of it; opened again it reads its new rows from the first.
+TEST_F(ReadingFixture, ClosingInTheMiddleOfAStreamDropsTheRest)
+{
+    srv.Run([](ServerEngine &e) {
+        e.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                    "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
+    });
+    Position("SELECT Id, Caption FROM Items ORDER BY Id");
+    ds.UniDirectional = true;
+    ds.PacketRecords = -1;
+    ds.Open();
+    for (int i = 0; i < 10; ++i)
+        ds.Next();
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 11);
+    // Meanwhile the transport reads ahead up to its limit and stops reading (nothing waits).
+    QThread::msleep(500);
+    ds.Close();
+    Position("SELECT Id, Caption FROM Items WHERE Id > 299990 ORDER BY Id");
+    ds.UniDirectional = false;
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 299991);
+    EXPECT_EQ(conn.Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
