@@ -32,6 +32,9 @@ const Sample kSamples[] = {
     {"SchemLayers", 14, {1, 0, "(4)", 14}},
     {"SchemLayers", 21, {4, 0, "", 21}},                    // the raster layer as a template
     {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
+    {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
+    {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
 };
 
 struct Case
