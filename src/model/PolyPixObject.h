@@ -99,11 +99,6 @@ public:
     bool IsRounded() const { return GetIsRounded(); }
     // The object is edited with its vertices shown.
     bool IsVisibleVertex() const;
-    // Length in metres of the active figure (its perimeter for a polygon); 0 until measured.
-    virtual double GetDlina() const { return 0; }
-    // Ctrl+C and Ctrl+V on the element being edited: its geometry to and from the buffer.
-    virtual void CopyObject() {}
-    virtual void PastObject() {}
 
     // --- Virtual operations of the class, in slot order ----------------------------------
     // Vertex editing: moves a vertex of the active figure to an absolute point.
