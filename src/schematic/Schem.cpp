@@ -311,16 +311,6 @@ void TSchemForm::showEvent(QShowEvent *Event)
     FormShow();
 }
 
-void TSchemForm::closeEvent(QCloseEvent *Event)
-{
-    TVLBaseSchemForm::closeEvent(Event);
-}
-
-void TSchemForm::changeEvent(QEvent *Event)
-{
-    TVLBaseSchemForm::changeEvent(Event);
-}
-
 void TSchemForm::FormActivate()
 {
     if (auto *t = dynamic_cast<TTextObject *>(CurrObj()))

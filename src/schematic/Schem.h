@@ -99,8 +99,6 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
-    void changeEvent(QEvent *Event) override;
 
 private:
     void PaintMessage(QPaintEvent *Event);

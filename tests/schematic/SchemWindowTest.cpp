@@ -149,8 +149,10 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
     SchemHooks.GroupMoveBy = rec("group move");
     SchemHooks.ShowRastrMenu = rec("raster menu");
     SchemHooks.RastrAddPoint = [&got](const TRealPoint &) { got << "raster point"; return true; };
-    bool waited = false;
+    bool waited = false, drag = false;
     SchemHooks.RastrPointWaited = [&] { return waited; };
+    SchemHooks.ConditionDragActive = [&] { return drag; };
+    SchemHooks.ConditionDragStart = rec("condition drag");
     SchemHooks.RastrPointPicked = rec("reference point");
     SchemHooks.UpdatePropValues = rec("props");
     auto *edited = Make<TRecordingObject>(obBuild, 5);
@@ -162,6 +164,7 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
         bool Waited;
         unsigned Msg, Keys;
         const char *Receivers; // seams in call order, "edited" for the element being edited
+        bool Drag = false;     // a condition editor takes dragged elements
     };
     const Row rows[] = {
         {{mdInfo}, true, false, WM_LBUTTONDOWN, MK_LBUTTON, "edited"},
@@ -192,11 +195,15 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
         {{mdInfo, mdRastr}, false, true, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "reference point"},
         {{mdInfo}, false, true, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "reference point"},
         {{mdInfo}, true, true, WM_LBUTTONDOWN, MK_LBUTTON, "edited"},
+        // Ctrl and the left button with no element under the cursor: only the property refresh
+        {{mdEdit}, true, false, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "props", true},
+        {{mdEdit}, true, false, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "edited,props", false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(QStringLiteral("mode %1 msg %2 keys %3").arg(r.Mode.Bits()).arg(r.Msg).arg(r.Keys).toStdString());
         SchemState.fMode = r.Mode;
         waited = r.Waited;
+        drag = r.Drag;
         Man().SetCurrObj(r.Editing ? edited : nullptr);
         got.clear();
         edited->Seen.clear();
