@@ -39,6 +39,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterLayerMethods(r);
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
+    RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
     RegisterSchemMethods(r);
     if (testHooks)

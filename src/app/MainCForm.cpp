@@ -5,12 +5,15 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "schematic/Schem.h"
+#include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/AboutForm.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/TipsForm.h"
 #include "shell/dialogs/WaitForm.h"
 #include "app/ribbon/MainActions.h"
+#include "app/ribbon/RibbonState.h"
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLFonts.h"
@@ -22,6 +25,7 @@
 #include "geo/forms/SystemCoordinatesForm.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "platform/MessageBox.h"
@@ -42,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -191,6 +196,12 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     MainCForm = this;
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
+    // The main window owns the data cards and shows the properties of the element in edit.
+    SchemObjectLinks.MainWindow = [] { return static_cast<QWidget *>(MainCForm); };
+    SchemObjectLinks.ShowPropertiesPanel = [](bool Visible) {
+        if (MainCForm)
+            MainCForm->ShowPropertiesPanel(Visible);
+    };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
 }
 
@@ -207,6 +218,8 @@ TMainCForm::~TMainCForm()
         MainCForm = nullptr;
         SchemWindows = {};
         LoadingWindowLinks = {};
+        SchemObjectLinks.MainWindow = nullptr;
+        SchemObjectLinks.ShowPropertiesPanel = nullptr;
     }
 }
 
@@ -358,7 +371,6 @@ void TMainCForm::CreateActions()
         a->setStatusTip(hint);
         a->setToolTip(TRibbon::ScreenTip(a->text(), hint));
         a->setProperty("Category", QString::fromUtf8(d.Category));
-        a->setProperty("Allowed", true);
         if (*d.Shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
             a->setShortcutContext(Qt::WindowShortcut);
@@ -398,6 +410,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
     WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    WireAction(QStringLiteral("acMoveScreen"), [this] { acMoveScreenExecute(); });
     WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
@@ -471,23 +484,135 @@ QAction *TMainCForm::Action(const QString &name) const
     return fActions.value(name);
 }
 
+namespace {
+enum TActionFlag
+{
+    AccessDisabled = 1,
+    StateDisabled = 2,
+    AccessHidden = 4,
+    StateHidden = 8
+};
+
+int LayerBit(TMainCForm::TActionLayer Layer, TActionFlag access, TActionFlag state)
+{
+    return Layer == TMainCForm::TActionLayer::Access ? access : state;
+}
+} // namespace
+
 void TMainCForm::UpdateActionEnabled(QAction *a)
 {
-    a->setEnabled(a->property("Allowed").toBool() && fHandlers.contains(a->objectName()));
+    const int f = fActionFlags.value(a->objectName());
+    a->setEnabled(!(f & (AccessDisabled | StateDisabled)) && fHandlers.contains(a->objectName()));
 }
 
-void TMainCForm::SetActionAllowed(const QString &name, bool allowed)
+void TMainCForm::ApplyActionFlags(QAction *a)
 {
-    if (QAction *a = Action(name)) {
-        a->setProperty("Allowed", allowed);
-        UpdateActionEnabled(a);
+    UpdateActionEnabled(a);
+    a->setVisible(!(fActionFlags.value(a->objectName()) & (AccessHidden | StateHidden)));
+}
+
+void TMainCForm::SetActionFlag(const QString &name, int bit, bool clear)
+{
+    QAction *a = Action(name);
+    if (!a)
+        return;
+    int &f = fActionFlags[name];
+    f = clear ? f & ~bit : f | bit;
+    ApplyActionFlags(a);
+}
+
+void TMainCForm::SetActionEnabled(TActionLayer Layer, const QString &name, bool enabled)
+{
+    SetActionFlag(name, LayerBit(Layer, AccessDisabled, StateDisabled), enabled);
+}
+
+void TMainCForm::SetActionVisible(TActionLayer Layer, const QString &name, bool visible)
+{
+    SetActionFlag(name, LayerBit(Layer, AccessHidden, StateHidden), visible);
+}
+
+bool TMainCForm::ActionEnabledBy(TActionLayer Layer, const QString &name) const
+{
+    return !(fActionFlags.value(name) & LayerBit(Layer, AccessDisabled, StateDisabled));
+}
+
+bool TMainCForm::ActionVisibleBy(TActionLayer Layer, const QString &name) const
+{
+    return !(fActionFlags.value(name) & LayerBit(Layer, AccessHidden, StateHidden));
+}
+
+void TMainCForm::SetTabVisible(TActionLayer Layer, int index, bool visible)
+{
+    int &f = fTabHidden[index];
+    const int bit = Layer == TActionLayer::Access ? 1 : 2;
+    f = visible ? f & ~bit : f | bit;
+    MainMenuRibbon->SetTabVisible(index, f == 0);
+}
+
+TRibbonGroup *TMainCForm::RibbonGroup(const QString &name) const
+{
+    for (const TRibbonGroupName &g : RibbonGroupNames()) {
+        if (name != QLatin1String(g.Name))
+            continue;
+        const TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QString::fromUtf8(g.Tab)));
+        return p ? p->Group(QString::fromUtf8(g.Key)) : nullptr;
     }
+    return nullptr;
 }
 
-bool TMainCForm::ActionAllowed(const QString &name) const
+TRibbonStateInput TMainCForm::RibbonStateInput() const
 {
-    const QAction *a = Action(name);
-    return a && a->property("Allowed").toBool();
+    TRibbonStateInput s;
+    s.C = ActiveKonturId > 0;
+    s.S = MainHooks.ActiveIstokId && MainHooks.ActiveIstokId() > 0;
+    s.N = NetworksCB->currentData().toInt() > 0;
+    s.B = MainHooks.ActiveNetworkBase ? MainHooks.ActiveNetworkBase() : -1;
+    s.TKO = ActiveTKOId > 0;
+    s.LocalSC = SystemCoord->IsLocal();
+    return s;
+}
+
+void TMainCForm::UpdateRibbonState()
+{
+    const TRibbonStateInput state = RibbonStateInput();
+    for (const TRibbonStateRule &r : RibbonStateRules()) {
+        const bool on = r.When(state);
+        const bool visible = r.Prop == TRibbonProp::Visible;
+        for (const QString &name : QString::fromUtf8(r.Names).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            switch (r.Target) {
+            case TRibbonTarget::Tab: {
+                const int i = MainMenuRibbon->IndexOf(name);
+                if (i >= 0 && visible)
+                    SetTabVisible(TActionLayer::State, i, on);
+                break;
+            }
+            case TRibbonTarget::Group:
+                if (TRibbonGroup *g = RibbonGroup(name)) {
+                    if (visible)
+                        g->SetShown(on);
+                    else
+                        g->setEnabled(on);
+                }
+                break;
+            case TRibbonTarget::Action:
+                if (visible)
+                    SetActionVisible(TActionLayer::State, name, on);
+                else
+                    SetActionEnabled(TActionLayer::State, name, on);
+                break;
+            }
+        }
+    }
+    QSet<QString> hinted;
+    for (const TRibbonHintRule &h : RibbonHintRules()) {
+        const QString name = QString::fromLatin1(h.Action);
+        QAction *a = Action(name);
+        if (!a || hinted.contains(name) || !h.When(state))
+            continue;
+        hinted.insert(name);
+        a->setStatusTip(QString::fromUtf8(h.Hint));
+        a->setToolTip(TRibbon::ScreenTip(a->text(), a->statusTip()));
+    }
 }
 
 void TMainCForm::WireAction(const QString &name, std::function<void()> handler)
@@ -511,8 +636,7 @@ void TMainCForm::FormCreate()
 {
     DopFuncsPanel->hide();
     for (const char *n : HiddenAtCreate)
-        if (QAction *a = Action(QString::fromLatin1(n)))
-            a->setVisible(false);
+        SetActionVisible(TActionLayer::State, QString::fromLatin1(n), false);
 
     const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
     {
@@ -892,7 +1016,7 @@ bool TMainCForm::FormShow()
         CallHook(MainHooks.LoadActiveLabels);
     }
     CallHook(MainHooks.CreateSearchForms);
-    Action(QStringLiteral("acDesk"))->setVisible(false);
+    SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), false);
     ReleaseLogoForm();
     CallHook(MainHooks.RestoreActiveIstok);
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
@@ -907,22 +1031,19 @@ void TMainCForm::ApplyAccessRules()
         const int level = GetAccType(QString::fromLatin1(r.Key));
         const QString name = QString::fromLatin1(r.Action);
         switch (r.Rule) {
-        case TAccRule::VisibleWhen2:
-            if (QAction *a = Action(name))
-                a->setVisible(level == 2);
-            break;
-        case TAccRule::EnabledWhen2: SetActionAllowed(name, level == 2); break;
-        case TAccRule::EnabledNot0: SetActionAllowed(name, level != 0); break;
+        case TAccRule::VisibleWhen2: SetActionVisible(TActionLayer::Access, name, level == 2); break;
+        case TAccRule::EnabledWhen2: SetActionEnabled(TActionLayer::Access, name, level == 2); break;
+        case TAccRule::EnabledNot0: SetActionEnabled(TActionLayer::Access, name, level != 0); break;
         }
     }
-    MainMenuRibbon->SetTabVisible(EditorTab, GetAccType(QStringLiteral("fn_Edit")) == 2);
+    SetTabVisible(TActionLayer::Access, EditorTab, GetAccType(QStringLiteral("fn_Edit")) == 2);
 }
 
 void TMainCForm::HideAndDisableActions()
 {
     for (const char *n : DisabledAtShow)
-        SetActionAllowed(QString::fromLatin1(n), false);
-    Action(QStringLiteral("acSetMuids"))->setVisible(false);
+        SetActionEnabled(TActionLayer::State, QString::fromLatin1(n), false);
+    SetActionVisible(TActionLayer::State, QStringLiteral("acSetMuids"), false);
 }
 
 void TMainCForm::EndProgram()
@@ -965,6 +1086,7 @@ void TMainCForm::SetActiveKontur(int id, const QString &caption, bool)
     ActiveKonturCaption = caption;
     KonturEdit->setText(caption);
     KonturEdit->setCursorPosition(0);
+    UpdateRibbonState();
 }
 
 void TMainCForm::FillTKOTypes()
@@ -1390,7 +1512,7 @@ void TMainCForm::UpdateWindowActions()
 {
     const bool any = !MdiArea->subWindowList().isEmpty();
     for (const char *n : WindowActions)
-        SetActionAllowed(QString::fromLatin1(n), any);
+        SetActionEnabled(TActionLayer::State, QString::fromLatin1(n), any);
 }
 
 void TMainCForm::acCloseAllExecute()
@@ -1461,6 +1583,7 @@ void TMainCForm::acInfoObjModeExecute()
         return;
     }
     info->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdInfo});
     if (!fModeSwitch && MainMenuRibbon->CurrentIndex() == EditorTab) {
         fModeSwitch = true;
         MainMenuRibbon->SetCurrentIndex(0);
@@ -1471,7 +1594,27 @@ void TMainCForm::acInfoObjModeExecute()
 void TMainCForm::acEditObjModeExecute()
 {
     Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdEdit});
     MainMenuRibbon->SetCurrentIndex(EditorTab);
+}
+
+void TMainCForm::acMoveScreenExecute()
+{
+    QAction *selElems = Action(QStringLiteral("acSelElems"));
+    if (Action(QStringLiteral("acMoveScreen"))->isChecked()) {
+        SchemState.fMode_Old = SchemState.fMode;
+        SchemState.SetMode(TSchemModeSet{mdMoveScreen});
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), false);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), false);
+        SetSchemWindowsCursor(true, QCursor(Qt::SizeAllCursor));
+    } else {
+        SetSchemWindowsCursor(false);
+        SchemState.SetMode(SchemState.fMode_Old);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), true);
+        if (selElems)
+            selElems->setChecked(SchemState.Has(mdSelect));
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), true);
+    }
 }
 
 void TMainCForm::acMsgFormExecute()
@@ -1512,7 +1655,15 @@ void TMainCForm::acNewWindowExecute()
 {
     if (!MainHooks.CreateSchemForm)
         return;
+    TSchemForm *prev = qobject_cast<TSchemForm *>(GetActiveSchemForm());
     if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+        // the new window shows the place of the active one
+        if (auto *f = qobject_cast<TSchemForm *>(w); f && prev) {
+            f->View().iScale = prev->Scale();
+            f->View().DeltaX = prev->View().DeltaX;
+            f->View().DeltaY = prev->View().DeltaY;
+            f->CalcViewScale(prev->Scale());
+        }
         AddMDIChild(w);
         AddForm(w, w->windowTitle());
     }

@@ -3,6 +3,7 @@
 // creation, loads the shared libraries behind the loading window, restores the user's last
 // object and contour when first shown, keeps the connection alive, obeys the server's shutdown
 // order and saves the user's place when it closes.
+#include "app/ribbon/RibbonState.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -24,6 +25,7 @@ class TDM;
 class TClient;
 class TIniFile;
 class TRibbon;
+class TRibbonGroup;
 class TSchemFormBase;
 class QAction;
 class QActionGroup;
@@ -69,13 +71,23 @@ public:
     // Actions by name (`acEditPrin`); none for an unknown name.
     QAction *Action(const QString &name) const;
     QList<QAction *> Actions() const { return fActions.values(); }
-    // Whether the access rules and the window state allow the action (its enabled state is this
-    // and whether a handler is wired).
-    void SetActionAllowed(const QString &name, bool allowed);
-    bool ActionAllowed(const QString &name) const;
+    // Who decides about an action: the access rules of the user or the state of the window
+    // (object, contour, network, open windows). An action is visible when both show it, and
+    // enabled when both allow it and a handler is wired; neither overrides the other.
+    enum class TActionLayer { Access, State };
+    void SetActionEnabled(TActionLayer Layer, const QString &name, bool enabled);
+    void SetActionVisible(TActionLayer Layer, const QString &name, bool visible);
+    // What the layer says; true for a name without an action.
+    bool ActionEnabledBy(TActionLayer Layer, const QString &name) const;
+    bool ActionVisibleBy(TActionLayer Layer, const QString &name) const;
+    // A ribbon tab by index, the same way.
+    void SetTabVisible(TActionLayer Layer, int index, bool visible);
     // Connects a command handler; the action is enabled from then on when it is allowed.
     void WireAction(const QString &name, std::function<void()> handler);
     bool ActionWired(const QString &name) const;
+    // Shows or hides the tabs, groups and actions, enables or disables them, and sets the hints
+    // that follow the active contour, source, network and network kind (RibbonState).
+    void UpdateRibbonState();
 
     // Window services.
     void AddForm(QWidget *form, const QString &caption);
@@ -113,6 +125,9 @@ public:
     void acNewWindowExecute();
     void acInfoObjModeExecute();
     void acEditObjModeExecute();
+    // Drag scrolling on: the mode set is kept and becomes [mdMoveScreen], selection and the
+    // ruler are disabled, every drawing box gets the four-arrow cursor; off: all of it restored.
+    void acMoveScreenExecute();
     void acSystemCoordinatesExecute();
     void acReprojectObjectExecute();
     void Action5Execute();
@@ -186,6 +201,11 @@ private:
     void HideAndDisableActions();
     void UpdateWindowActions();
     void UpdateActionEnabled(QAction *a);
+    void ApplyActionFlags(QAction *a);
+    // Sets (clear false) or clears a bit of TActionFlag for the action and applies the result.
+    void SetActionFlag(const QString &name, int bit, bool clear);
+    TRibbonGroup *RibbonGroup(const QString &name) const;
+    TRibbonStateInput RibbonStateInput() const;
     void RemoveFormTab(QWidget *form);
     void AddMDIChild(QWidget *form);
     void TileWindows(Qt::Orientation o);
@@ -197,6 +217,10 @@ private:
     bool fModeSwitch = false;
     QHash<QString, std::function<void()>> fHandlers;
     QHash<QString, QAction *> fActions;
+    // What each layer says of an action: bits of TActionFlag.
+    QHash<QString, int> fActionFlags;
+    // Tabs a layer hides: bit 0 access, bit 1 state.
+    QHash<int, int> fTabHidden;
     QHash<int, QActionGroup *> fActionGroups;
     QList<QWidget *> fTabForms;
     QPointer<QWidget> fSelectedTabForm;

@@ -29,6 +29,11 @@ public:
     // Offset from the element's anchor in world units.
     virtual double xCap() const = 0;
     virtual double yCap() const = 0;
+    // Turn of the text in degrees.
+    virtual double Angle() const = 0;
+    // Sets the offset from the anchor (world units); repaints when NeedUpdate and the element is
+    // ready.
+    virtual void UpdatePos(bool NeedUpdate, const TRealPoint &Pos) = 0;
     // The caption's rectangle on the screen of that view.
     virtual TRealRect GetRect(const TSchemViewParams &ViewParams) const = 0;
     // Drags the caption by the mouse travel from CurrMovePoint to (X, Y) divided by dScale and
@@ -38,11 +43,15 @@ public:
     virtual void AddProperties(TElemProperties &Props) = 0;
     // Takes the text and its placement from an element row ("Xcap", "Ycap", "CapAng",
     // "IsCapVisible", "Style").
-    virtual void LoadFromBase(TClientDataSet &cdsGraph, const QString &Caption) = 0;
+    virtual void LoadFromBase(TClientDataSet &cdsGraph, const QString &Caption)
+    {
+        Q_UNUSED(cdsGraph);
+        SetCaption(Caption);
+    }
     // Stores the placement (server DoQuery mode 5).
-    virtual void SaveToBase() = 0;
+    virtual void SaveToBase() {}
     // Recomputes its base size.
-    virtual void SetCapRect() = 0;
+    virtual void SetCapRect() {}
 };
 
 // An element's data card as the model sees it. The card registers itself with the objects
@@ -110,6 +119,9 @@ struct TSchemObjectLinks
     // The data labels of an element: refreshed after a save, removed with the element.
     std::function<void(int Id, int TypeInd)> UpdateElemLabel;
     std::function<void(int Id, int TypeInd)> DeleteElemLabel;
+    // The edit frame around the element being edited exists / draws itself on a view.
+    std::function<bool()> EditFrameExists;
+    std::function<void(const TSchemViewParams &ViewParams)> DrawEditFrame;
     // The piezometer route markers: a marker for an object, every marker of an id removed.
     std::function<void(TSchemObject *Obj)> AddPezoMarker;
     std::function<void(int Id)> DeletePezoMarker;

@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -101,12 +100,19 @@ QWidget *TRibbonGroup::PlaceSmall(QWidget *w)
     return w;
 }
 
+void TRibbonGroup::Track(QToolButton *b)
+{
+    fButtons << b;
+    connect(b->defaultAction(), &QAction::changed, this, &TRibbonGroup::ItemsChanged);
+    emit ItemsChanged();
+}
+
 QToolButton *TRibbonGroup::AddLargeButton(QAction *action)
 {
     auto *b = MakeButton(action, true, this);
     fItems->addWidget(b);
     NewColumn();
-    fButtons << b;
+    Track(b);
     return b;
 }
 
@@ -114,7 +120,7 @@ QToolButton *TRibbonGroup::AddSmallButton(QAction *action)
 {
     auto *b = MakeButton(action, false, this);
     PlaceSmall(b);
-    fButtons << b;
+    Track(b);
     return b;
 }
 
@@ -131,44 +137,154 @@ QToolButton *TRibbonGroup::AddDropDown(QAction *action, const QList<QAction *> &
     } else {
         PlaceSmall(b);
     }
-    fButtons << b;
+    Track(b);
     return b;
 }
 
 QWidget *TRibbonGroup::AddControl(QWidget *control, const QString &label)
 {
     control->setParent(this);
-    if (label.isEmpty())
-        return PlaceSmall(control);
-    auto *row = new QWidget(this);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto *l = new QLabel(label, row);
-    l->setBuddy(control);
-    h->addWidget(l);
-    h->addWidget(control, 1);
-    return PlaceSmall(row);
+    ++fControls;
+    QWidget *placed = control;
+    if (!label.isEmpty()) {
+        placed = new QWidget(this);
+        auto *h = new QHBoxLayout(placed);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        auto *l = new QLabel(label, placed);
+        l->setBuddy(control);
+        h->addWidget(l);
+        h->addWidget(control, 1);
+    }
+    PlaceSmall(placed);
+    emit ItemsChanged();
+    return placed;
+}
+
+void TRibbonGroup::SetShown(bool shown)
+{
+    if (fShown == shown)
+        return;
+    fShown = shown;
+    emit ItemsChanged();
+}
+
+bool TRibbonGroup::HasVisibleItems() const
+{
+    if (fControls > 0)
+        return true;
+    for (const QToolButton *b : fButtons)
+        if (b->defaultAction() && b->defaultAction()->isVisible())
+            return true;
+    return false;
+}
+
+QString TRibbonGroup::CollapsedCaption() const
+{
+    if (!fCaption.isEmpty())
+        return fCaption;
+    for (const QToolButton *b : fButtons)
+        if (b->defaultAction() && b->defaultAction()->isVisible())
+            return b->defaultAction()->text().remove(QLatin1Char('&'));
+    return QString();
+}
+
+void TRibbonGroup::SetCollapsed(bool collapsed)
+{
+    fCollapsed = collapsed;
+    if (!collapsed && fDropDown)
+        fDropDown->close();
+}
+
+void TRibbonGroup::RefreshCollapsedButton()
+{
+    if (fCollapsedButton)
+        fCollapsedButton->setText(WrapCaption(CollapsedCaption()) + QStringLiteral(" ▾"));
+}
+
+namespace {
+// The frame a collapsed group drops down in; tells when it closes.
+class TRibbonDropDown : public QFrame
+{
+public:
+    TRibbonDropDown(QWidget *parent, std::function<void()> onClose) : QFrame(parent, Qt::Popup), fOnClose(std::move(onClose))
+    {
+        setObjectName(QStringLiteral("RibbonDropDown"));
+        setFrameShape(QFrame::StyledPanel);
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("#RibbonDropDown { background: #e8e8e8; }"));
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(1, 1, 1, 1);
+    }
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QFrame::hideEvent(event);
+        if (auto f = std::exchange(fOnClose, nullptr))
+            f();
+    }
+
+private:
+    std::function<void()> fOnClose;
+};
+} // namespace
+
+void TRibbonGroup::OpenDropDown()
+{
+    if (!fCollapsed || fDropDown || !fCollapsedButton)
+        return;
+    QWidget *page = parentWidget();
+    auto *frame = new TRibbonDropDown(page, [this] { CloseDropDown(); });
+    fDropDown = frame;
+    setParent(frame);
+    frame->layout()->addWidget(this);
+    show();
+    frame->adjustSize();
+    frame->move(fCollapsedButton->mapToGlobal(QPoint(0, fCollapsedButton->height())));
+    frame->show();
+}
+
+void TRibbonGroup::CloseDropDown()
+{
+    QFrame *frame = fDropDown;
+    fDropDown = nullptr;
+    if (!frame)
+        return;
+    auto *page = qobject_cast<TRibbonPage *>(frame->parentWidget());
+    hide();
+    setParent(page);
+    frame->deleteLater();
+    if (page)
+        page->Relayout();
 }
 
 TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent)
 {
-    fLayout = new QHBoxLayout(this);
-    fLayout->setContentsMargins(2, 2, 2, 2);
-    fLayout->setSpacing(0);
-    fLayout->addStretch(1);
+    setAttribute(Qt::WA_StyledBackground, true);
 }
 
 TRibbonGroup *TRibbonPage::AddGroup(const QString &caption, const QString &key)
 {
     auto *g = new TRibbonGroup(caption, this);
     g->setObjectName(key.isEmpty() ? caption : key);
-    fLayout->insertWidget(fLayout->count() - 1, g);
+    auto *b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("collapsed_") + g->objectName());
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumHeight(66);
+    b->hide();
+    g->fCollapsedButton = b;
+    g->RefreshCollapsedButton();
+    connect(b, &QToolButton::clicked, g, &TRibbonGroup::OpenDropDown);
+    connect(g, &TRibbonGroup::ItemsChanged, this, &TRibbonPage::RelayoutLater);
     auto *sep = new QFrame(this);
     sep->setObjectName(QStringLiteral("RibbonSeparator"));
     sep->setFrameShape(QFrame::VLine);
-    fLayout->insertWidget(fLayout->count() - 1, sep);
     fGroups << g;
+    fSeparators << sep;
+    RelayoutLater();
     return g;
 }
 
@@ -178,6 +294,115 @@ TRibbonGroup *TRibbonPage::Group(const QString &key) const
         if (g->objectName() == key)
             return g;
     return nullptr;
+}
+
+namespace {
+constexpr int PageMargin = 2;
+constexpr int SeparatorWidth = 2;
+
+int GroupWidth(const TRibbonGroup *g)
+{
+    return qMax(g->sizeHint().width(), g->minimumSizeHint().width());
+}
+} // namespace
+
+int TRibbonPage::FullWidth() const
+{
+    int w = 2 * PageMargin;
+    for (const TRibbonGroup *g : fGroups)
+        if (g->OnPage())
+            w += GroupWidth(g) + SeparatorWidth;
+    return w;
+}
+
+QSize TRibbonPage::sizeHint() const
+{
+    return QSize(FullWidth(), 90);
+}
+
+QSize TRibbonPage::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void TRibbonPage::RelayoutLater()
+{
+    if (fRelayoutPosted)
+        return;
+    fRelayoutPosted = true;
+    QMetaObject::invokeMethod(this, [this] { Relayout(); }, Qt::QueuedConnection);
+}
+
+void TRibbonPage::Relayout()
+{
+    fRelayoutPosted = false;
+    const int n = int(fGroups.size());
+    QVector<int> full(n, 0), collapsed(n, 0);
+    int total = 2 * PageMargin;
+    for (int i = 0; i < n; ++i) {
+        TRibbonGroup *g = fGroups[i];
+        if (!g->OnPage())
+            continue;
+        g->RefreshCollapsedButton();
+        full[i] = GroupWidth(g) + SeparatorWidth;
+        collapsed[i] = g->CollapsedButton()->sizeHint().width() + SeparatorWidth;
+        total += full[i];
+    }
+    // The rightmost groups give way first.
+    QVector<bool> folded(n, false);
+    for (int i = n - 1; i >= 0 && total > width(); --i) {
+        if (!fGroups[i]->OnPage())
+            continue;
+        folded[i] = true;
+        total -= full[i] - collapsed[i];
+    }
+    const int h = height();
+    int x = PageMargin;
+    for (int i = 0; i < n; ++i) {
+        TRibbonGroup *g = fGroups[i];
+        QToolButton *b = g->CollapsedButton();
+        QFrame *sep = fSeparators[i];
+        const bool dropped = g->DropDownFrame() != nullptr;
+        if (!g->OnPage()) {
+            if (dropped)
+                g->DropDownFrame()->close();
+            g->SetCollapsed(false);
+            g->hide();
+            b->hide();
+            sep->hide();
+            continue;
+        }
+        g->SetCollapsed(folded[i]);
+        int w;
+        if (folded[i]) {
+            if (!g->DropDownFrame())
+                g->hide();
+            w = collapsed[i] - SeparatorWidth;
+            b->setGeometry(x, 0, w, h);
+            b->show();
+        } else {
+            b->hide();
+            w = full[i] - SeparatorWidth;
+            g->setGeometry(x, 0, w, h);
+            g->show();
+        }
+        x += w;
+        sep->setGeometry(x, 4, SeparatorWidth, qMax(0, h - 8));
+        sep->show();
+        x += SeparatorWidth;
+    }
+}
+
+void TRibbonPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void TRibbonPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Relayout();
 }
 
 TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
@@ -214,7 +439,7 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
         "#RibbonTabs::tab:selected { background: #e8e8e8; color: #202020; }"
         "#RibbonTabs::tab:hover:!selected { background: #6a6a6a; }"
         "#RibbonAppButton { background: #2f5f8f; color: white; padding: 4px 10px; border: none; }"
-        "#RibbonPages, #RibbonPages QScrollArea, #RibbonPages TRibbonPage { background: #e8e8e8; }"
+        "#RibbonPages, #RibbonPages TRibbonPage { background: #e8e8e8; }"
         "#RibbonGroupCaption { color: #505050; }"
         "QToolButton { color: #202020; }"
         "QToolButton:disabled { color: #9a9a9a; }"
@@ -223,15 +448,8 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
 
 TRibbonPage *TRibbon::AddTab(const QString &caption, const QString &keyTip)
 {
-    // A page wider than the window is cut at the right edge rather than squeezed.
-    auto *scroll = new QScrollArea(fStack);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto *page = new TRibbonPage;
-    scroll->setWidget(page);
-    fStack->addWidget(scroll);
+    auto *page = new TRibbonPage(fStack);
+    fStack->addWidget(page);
     fPages << page;
     fCaptions << caption;
     const int i = fTabs->addTab(caption);

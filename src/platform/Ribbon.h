@@ -1,10 +1,13 @@
 #pragma once
 // The ribbon: a row of tabs, each a page of captioned groups holding large buttons, columns of
 // small buttons, drop-downs and arbitrary controls. Buttons are views of QActions owned elsewhere
-// (the main window); the ribbon owns no commands of its own.
+// (the main window); the ribbon owns no commands of its own. A page fits its width: when its
+// groups do not fit, the rightmost ones collapse, each into one drop-down button with the group's
+// caption that opens the group below it, and come back as the page widens.
 #include <QFrame>
 #include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
 #include <functional>
@@ -35,14 +38,45 @@ public:
 
     QList<QToolButton *> Buttons() const { return fButtons; }
 
+    // Whether the owner shows the group (true from creation). The group is on its page when the
+    // owner shows it and it has an item to show.
+    void SetShown(bool shown);
+    bool Shown() const { return fShown; }
+    // A control, or a button whose action is visible.
+    bool HasVisibleItems() const;
+    bool OnPage() const { return fShown && HasVisibleItems(); }
+    // Collapsed into its drop-down button for lack of room.
+    bool IsCollapsed() const { return fCollapsed; }
+    // The button the group collapses into; its caption is the group's, or for an unnamed group
+    // the first item's.
+    QToolButton *CollapsedButton() const { return fCollapsedButton; }
+    QString CollapsedCaption() const;
+    // The frame a collapsed group drops down in; none while it is closed.
+    QWidget *DropDownFrame() const { return fDropDown; }
+
+signals:
+    // An item came or went (an action was shown or hidden, a control added).
+    void ItemsChanged();
+
 private:
+    friend class TRibbonPage;
     QVBoxLayout *Column();
     QWidget *PlaceSmall(QWidget *w);
+    void Track(QToolButton *b);
+    void SetCollapsed(bool collapsed);
+    void RefreshCollapsedButton();
+    void OpenDropDown();
+    void CloseDropDown();
     QString fCaption;
     QHBoxLayout *fItems;
     QVBoxLayout *fColumn = nullptr;
     int fInColumn = 0;
+    int fControls = 0;
     QList<QToolButton *> fButtons;
+    bool fShown = true;
+    bool fCollapsed = false;
+    QToolButton *fCollapsedButton = nullptr;
+    QPointer<QFrame> fDropDown;
 };
 
 class TRibbonPage : public QWidget
@@ -54,10 +88,25 @@ public:
     TRibbonGroup *AddGroup(const QString &caption, const QString &key = QString());
     QList<TRibbonGroup *> Groups() const { return fGroups; }
     TRibbonGroup *Group(const QString &key) const;
+    // Places the groups for the page's width now (it happens by itself on resizing and on
+    // changes of the groups' items).
+    void Relayout();
+    // Width of the groups when none is collapsed.
+    int FullWidth() const;
+
+    // The page takes whatever width it is given.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QHBoxLayout *fLayout;
+    void RelayoutLater();
     QList<TRibbonGroup *> fGroups;
+    QList<QFrame *> fSeparators;
+    bool fRelayoutPosted = false;
 };
 
 class TRibbon : public QWidget
@@ -68,7 +117,7 @@ public:
 
     // Adds a tab; the key tip is shown after the caption as a hint of its number key.
     TRibbonPage *AddTab(const QString &caption, const QString &keyTip = QString());
-    int Count() const { return fPages.size(); }
+    int Count() const { return int(fPages.size()); }
     TRibbonPage *Page(int index) const { return fPages.value(index); }
     QString TabCaption(int index) const;
     int IndexOf(const QString &caption) const;

@@ -315,7 +315,8 @@ TEST_F(ServicesFixture, LeavingTheEditorTabAsksTheEditorAndReturnsToInfoMode)
     MainHooks.EditorClose = [&] { ++asked; return allow; };
     MainHooks.EditorShow = [&] { ++shown; };
     TRibbon *r = form->MainMenuRibbon;
-    form->SetActionAllowed(QStringLiteral("acEditObjMode"), true);
+    form->SetActionEnabled(TMainCForm::TActionLayer::Access, QStringLiteral("acEditObjMode"), true);
+    form->SetActionEnabled(TMainCForm::TActionLayer::State, QStringLiteral("acEditObjMode"), true);
     form->Action("acEditObjMode")->trigger();
     EXPECT_EQ(r->CurrentIndex(), 1);
     EXPECT_EQ(shown, 1);
@@ -340,7 +341,7 @@ TEST_F(ServicesFixture, SubsystemHandlersWireTheirActions)
     a->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(second.Action("acEditNazn")->isEnabled()) << "no handler yet: disabled";
-    second.SetActionAllowed(QStringLiteral("acEditPrin"), false);
+    second.SetActionEnabled(TMainCForm::TActionLayer::Access, QStringLiteral("acEditPrin"), false);
     EXPECT_FALSE(a->isEnabled());
     EXPECT_EQ(a->statusTip(), QString());
     EXPECT_EQ(second.Action("acSearch")->statusTip(), QStringLiteral("Найти на схеме объект"));
@@ -355,4 +356,48 @@ TEST_F(ServicesFixture, TabChangesHideAndShowTheCardsOfTheWindowsConcerned)
     calls.clear();
     form->FormsTabSet->setCurrentIndex(0);
     EXPECT_EQ(calls, (QStringList{"SchemForm-", "ElemSchemForm1+"}));
+}
+
+TEST_F(ServicesFixture, TheRibbonFitsItsWindow)
+{
+    TRibbon *r = form->MainMenuRibbon;
+    for (const int width : {1024, 1280, 1920}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 800);
+        Settle();
+        for (int t = 0; t < r->Count(); ++t) {
+            SCOPED_TRACE(r->TabCaption(t).toStdString());
+            r->SetCurrentIndex(t);
+            Settle();
+            TRibbonPage *p = r->Page(t);
+            ASSERT_EQ(r->CurrentIndex(), t);
+            ASSERT_GT(p->width(), width - 40);
+            bool folded = false;
+            if (qEnvironmentVariableIsSet("RIBBON_SHOTS"))
+                r->grab().save(QStringLiteral("/tmp/ribbon_%1_%2.png").arg(width).arg(t));
+            for (TRibbonGroup *g : p->Groups()) {
+                if (!g->OnPage()) {
+                    EXPECT_FALSE(g->isVisible()) << "a group with nothing to show takes no room";
+                    continue;
+                }
+                // Collapsed groups are the rightmost ones; everything lies inside the page.
+                if (folded)
+                    EXPECT_TRUE(g->IsCollapsed()) << g->objectName().toStdString();
+                folded = folded || g->IsCollapsed();
+                const QWidget *w = g->IsCollapsed() ? static_cast<QWidget *>(g->CollapsedButton()) : g;
+                EXPECT_TRUE(w->isVisible()) << g->objectName().toStdString();
+                EXPECT_LE(w->geometry().right(), p->width()) << g->objectName().toStdString();
+            }
+            if (p->FullWidth() <= p->width())
+                EXPECT_FALSE(folded) << "nothing collapses while everything fits";
+            if (width == 1920 && r->TabCaption(t) == QStringLiteral("Схема"))
+                EXPECT_FALSE(folded) << "the schematic tab fits a wide window";
+            if (width == 1920 && r->TabCaption(t) == QStringLiteral("Справочники")) {
+                const TRibbonGroup *styles = p->Group(QStringLiteral("Стили"));
+                ASSERT_NE(styles, nullptr);
+                EXPECT_TRUE(styles->isVisible() && !styles->IsCollapsed()) << "the styles stay in sight";
+            }
+        }
+        r->SetCurrentIndex(0);
+    }
 }

@@ -297,7 +297,11 @@ TEST_F(StartFixture, AccessRulesDriveTheActions)
         QAction *a = form->Action(QString::fromLatin1(c.action));
         ASSERT_NE(a, nullptr) << c.action;
         EXPECT_EQ(a->isVisible(), c.visible) << c.action;
-        EXPECT_EQ(form->ActionAllowed(QString::fromLatin1(c.action)), c.allowed) << c.action;
+        const QString name = QString::fromLatin1(c.action);
+        EXPECT_EQ(form->ActionEnabledBy(TMainCForm::TActionLayer::Access, name)
+                      && form->ActionEnabledBy(TMainCForm::TActionLayer::State, name),
+                  c.allowed)
+            << c.action;
     }
     // An allowed action is enabled only once a handler is wired.
     EXPECT_TRUE(form->Action("acEditPrin")->isEnabled());

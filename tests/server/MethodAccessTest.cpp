@@ -34,6 +34,9 @@ const Sample kSamples[] = {
     {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
     {"SetPeriod", -1, {QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 0, 0, 0, 0}},
     {"DoQuery", 4, {-1, 1, 1, 1, 3, 4}},                    // a new chamber in contour 1
+    {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
+    {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
 };
 
 struct Case
