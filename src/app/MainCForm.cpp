@@ -5,6 +5,8 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "schematic/Schem.h"
+#include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/AboutForm.h"
 #include "shell/dialogs/RequestForm.h"
@@ -406,6 +408,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
     WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    WireAction(QStringLiteral("acMoveScreen"), [this] { acMoveScreenExecute(); });
     WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
@@ -1556,6 +1559,7 @@ void TMainCForm::acInfoObjModeExecute()
         return;
     }
     info->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdInfo});
     if (!fModeSwitch && MainMenuRibbon->CurrentIndex() == EditorTab) {
         fModeSwitch = true;
         MainMenuRibbon->SetCurrentIndex(0);
@@ -1566,7 +1570,27 @@ void TMainCForm::acInfoObjModeExecute()
 void TMainCForm::acEditObjModeExecute()
 {
     Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdEdit});
     MainMenuRibbon->SetCurrentIndex(EditorTab);
+}
+
+void TMainCForm::acMoveScreenExecute()
+{
+    QAction *selElems = Action(QStringLiteral("acSelElems"));
+    if (Action(QStringLiteral("acMoveScreen"))->isChecked()) {
+        SchemState.fMode_Old = SchemState.fMode;
+        SchemState.SetMode(TSchemModeSet{mdMoveScreen});
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), false);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), false);
+        SetSchemWindowsCursor(true, QCursor(Qt::SizeAllCursor));
+    } else {
+        SetSchemWindowsCursor(false);
+        SchemState.SetMode(SchemState.fMode_Old);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), true);
+        if (selElems)
+            selElems->setChecked(SchemState.Has(mdSelect));
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), true);
+    }
 }
 
 void TMainCForm::acMsgFormExecute()
@@ -1607,7 +1631,15 @@ void TMainCForm::acNewWindowExecute()
 {
     if (!MainHooks.CreateSchemForm)
         return;
+    TSchemForm *prev = qobject_cast<TSchemForm *>(GetActiveSchemForm());
     if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+        // the new window shows the place of the active one
+        if (auto *f = qobject_cast<TSchemForm *>(w); f && prev) {
+            f->View().iScale = prev->Scale();
+            f->View().DeltaX = prev->View().DeltaX;
+            f->View().DeltaY = prev->View().DeltaY;
+            f->CalcViewScale(prev->Scale());
+        }
         AddMDIChild(w);
         AddForm(w, w->windowTitle());
     }

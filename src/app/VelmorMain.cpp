@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "geo/layers/LayerServices.h"
+#include "schematic/SchemServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
@@ -34,6 +35,7 @@ int VelmorMain(int argc, char **argv)
     parser.process(app);
     InstallSysCoordServices();
     InstallLayerServices();
+    InstallSchemServices();
     InstallStyles([] {
         if (MainCForm)
             MainCForm->UpdateSchemWindows();

@@ -56,6 +56,11 @@ public:
 
     // The object is edited with its vertices shown.
     bool IsVisibleVertex() const;
+    // Length in metres of the active figure (its perimeter for a polygon); 0 until measured.
+    virtual double GetDlina() const { return 0; }
+    // Ctrl+C and Ctrl+V on the element being edited: its geometry to and from the buffer.
+    virtual void CopyObject() {}
+    virtual void PastObject() {}
 
 protected:
     int fActFig = 0;

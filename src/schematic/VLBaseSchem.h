@@ -50,7 +50,7 @@ public:
     void DrawOnView(const TRect &R, const TViewPainter &Draw) override;
     // Marks an area (right and bottom exclusive) to be rendered at the next paint and schedules
     // that paint.
-    virtual void InvalidateScreenRect(const TRect &R);
+    void InvalidateScreenRect(const TRect &R) override;
     // The whole view waits to be rendered.
     void InvalidateAll();
 
