@@ -579,17 +579,6 @@ TRealPoint TPolyPixObject::LeftPoint() const
 // Regions and intersections
 // ---------------------------------------------------------------------------------------------
 
-TPointsArr TPolyPixObject::ScreenPoints(int Figure, const TSchemViewParams &vp) const
-{
-    const TRealPointsArr &v = fFigures[size_t(Figure)].vertexes;
-    TPointsArr out;
-    out.reserve(v.size() + 1);
-    for (const TRealPoint &p : v)
-        out.push_back({RoundToInt((fXYPoint.X + p.X) * vp.dScale - vp.DeltaX),
-                       RoundToInt((fXYPoint.Y + p.Y) * vp.dScale - vp.DeltaY)});
-    return out;
-}
-
 QRegion TPolyPixObject::GetRegion(double _sc, double _DX, double _DY) const
 {
     QPolygon pts;

@@ -14,10 +14,15 @@
 #include <functional>
 #include <vector>
 
+class QPen;
 class TEditFrame;
 class TFillStyle;
 class TLineStyle;
 class TSOPolylineStyle;
+
+// The pen an element class sets before drawing its figures: a wide pen as the platform's are,
+// round at the ends and joins.
+QPen FigurePen(int Color, double Width);
 
 class TPolyPixObject : public TSchemObject
 {
@@ -263,8 +268,9 @@ public:
     void SavePixArr();
 
     // --- Painting ------------------------------------------------------------------------
-    // Draws the figures with the canvas pen and brush that the class has set. PlainLine draws the
-    // plain pen instead of the composite line style; FixColor draws that style in one colour.
+    // Draws the figures with the canvas pen (FigurePen) and brush that the class has set; both are
+    // as they were afterwards. PlainLine draws the plain pen instead of the composite line style;
+    // FixColor draws that style in one colour.
     void PaintFigures(const TSchemViewParams &ViewParams, bool PlainLine, bool FixColor);
 
 protected:
@@ -276,8 +282,6 @@ protected:
     TSOPolylineStyle *LineRec() const;
     // The drawing style when it is a line style record, else the own one.
     const TSOPolylineStyle *ViewLineRec() const;
-    // Screen points of a figure (rounded, clamped to the int range).
-    TPointsArr ScreenPoints(int Figure, const TSchemViewParams &ViewParams) const;
     // The simplified drawing of the overview panel.
     void PaintNavigation(const TSchemViewParams &ViewParams);
     // The grips of every vertex.
