@@ -107,5 +107,7 @@ void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterMetaMethods(MethodRegistry &r);
 void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterSchemMethods(MethodRegistry &r);
+void RegisterGroupSaveMethods(MethodRegistry &r);
+void RegisterElemSchemMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -140,6 +140,16 @@ void SeedSchemDemoData(SqlDb &db)
         {5, G::Polygon, 3, 0, "ул. Южная, 2", Box(4.5, -3.4, 0.8, 0.6)},
         {1, G::Polygon, 3, 1, "Детский сад ул. Южная, 2", Box(4.5, -3.4, 0.4, 0.3)},
         {1000, G::Point, 3, 0, "Микрорайон Южный", {At(5.5, -4.5)}},
+        // Fittings on the main and in the southern district, a geographic point and a plot.
+        {11, G::Point, 1, 1, "РД-1", {At(2, 0.05)}},
+        {12, G::Point, 1, 1, "Ш-1", {At(3.5, 0)}},
+        {13, G::Point, 1, 1, "П-1", {At(4.5, 0)}},
+        {14, G::Point, 3, 1, "УУ-1", {At(6, -2.5)}},
+        {15, G::Point, 3, 1, "ПГ-1", {At(5.5, -2)}},
+        {16, G::Point, 3, 1, "ОК-1", {At(4.75, -2.5)}},
+        {17, G::Point, 3, 1, "РП-1", {At(5, -1)}},
+        {50, G::Point, 1, 0, "Репер 1", {At(0, 1)}},
+        {60, G::Polygon, 2, 0, "", Box(3, 3.4, 2.8, 1.2)},
     };
     ElementRowWriter w(db, 1);
     int id = 0;
@@ -157,6 +167,10 @@ void SeedSchemDemoData(SqlDb &db)
         w.Add(row);
     }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+    // ТК-1 holds a pumping station and takes part in the calculation; it has an internal scheme.
+    db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
+    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
 }
 
 namespace {

@@ -42,6 +42,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
     RegisterSchemMethods(r);
+    RegisterGroupSaveMethods(r);
+    RegisterElemSchemMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

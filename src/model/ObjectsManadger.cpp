@@ -5,6 +5,7 @@
 #include "geo/SystemCoordinates.h"
 #include "exchange/ExportAutoCad.h"
 #include "model/ModelMessages.h"
+#include "model/elements/PointElems.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -176,6 +177,7 @@ void CreateObjectsManadger()
 void InstallObjectModel()
 {
     CreateObjectsManadger();
+    InstallPointElems();
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };

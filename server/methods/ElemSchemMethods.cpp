@@ -1,0 +1,116 @@
+// Internal schemes of elements (ElemsSchems) and the data row of a geographic point (Passport).
+#include "MethodRegistry.h"
+#include "Access.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+
+namespace {
+
+const QString kDop = QStringLiteral("dspDop");
+const QString kPotrInfo = QStringLiteral("dspPotrInfo");
+
+// Operations of ElemsSchems.
+enum : int { esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20 };
+
+int ObjectArg(MethodContext &c, int i)
+{
+    const int id = c.Int(i);
+    if (id <= 0)
+        throw MethodError(QStringLiteral("Не выбран объект сети"));
+    return id;
+}
+
+// The contour of an element of the object; an unknown element is refused.
+int ElementKontur(SqlDb &db, int idObject, int id)
+{
+    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
+    if (!k.isValid())
+        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    return k.toInt();
+}
+
+// Changing an element's scheme needs full access to "Dat_TK_Schem_Delete" in its contour.
+void NeedDeleteRight(MethodContext &c, int kontur)
+{
+    if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem_Delete"), kontur) < int(AccLevel::Delete))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("удаление внутренних схем запрещено"));
+}
+
+// ElemsSchems(var Id, var IdObject, var IdNetwork, Param4, Param5, Operation)
+QVariant ElemsSchems(MethodContext &c)
+{
+    c.Need(6);
+    SqlDb &db = c.Db();
+    const int idObject = ObjectArg(c, 1);
+    const int id = c.Int(0);
+    switch (c.Int(5)) {
+    case esSchemOf:
+    case esToDelete: {
+        const QVariant s = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = ? AND IdElem = ?"), {idObject, id});
+        return s.isValid() ? s.toInt() : 0;
+    }
+    case esCaption:
+        c.Position(kDop, QStringLiteral("SELECT Id, IdElem, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        return QVariant();
+    case esDelete: {
+        const QVariant elem = db.Scalar(QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        if (!elem.isValid())
+            return 0;
+        NeedDeleteRight(c, ElementKontur(db, idObject, elem.toInt()));
+        db.Begin();
+        try {
+            db.Exec(QStringLiteral("DELETE FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ?"), {idObject, id});
+            db.Exec(QStringLiteral("DELETE FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, id});
+            db.Commit();
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
+        return 1;
+    }
+    case esClearMarks: {
+        NeedDeleteRight(c, ElementKontur(db, idObject, id));
+        db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        return 1;
+    }
+    default:
+        throw MethodError(QStringLiteral("Неизвестная операция внутренних схем: %1").arg(c.Int(5)));
+    }
+}
+
+// Passport(Id, IdObject, 0, TypeInd): the data row of an element behind cdsPotrInfo. Geographic
+// points (type 50) give their longitude and latitude, open to those who may edit their contour.
+QVariant Passport(MethodContext &c)
+{
+    c.Need(4);
+    SqlDb &db = c.Db();
+    const int idObject = ObjectArg(c, 1);
+    const int id = c.Int(0);
+    if (c.Int(3) != 50)
+        throw MethodError(QStringLiteral("Данные элементов этого типа не предусмотрены"));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 50"), {idObject, id}).isValid())
+        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    const int kontur = ElementKontur(db, idObject, id);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO GeoLabelsInfo (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+    c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE IdObject = ? AND Id = ?"), {idObject, id},
+               ProviderAccess::Table(QStringLiteral("GeoLabelsInfo"))
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update({QStringLiteral("Lon"), QStringLiteral("Lat")})
+                   .NeedKey("fn_Edit", kontur));
+    return QVariant();
+}
+
+} // namespace
+
+void RegisterElemSchemMethods(MethodRegistry &r)
+{
+    const MethodAccess read = MethodAccess::Object(1);
+    r.Add(QStringLiteral("ElemsSchems"),
+          MethodRule::PerMode(5, {{esCaption, read},
+                                  {esDelete, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
+                                  {esSchemOf, read},
+                                  {esToDelete, read},
+                                  {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)}}),
+          ElemsSchems);
+    r.Add(QStringLiteral("Passport"), read, Passport);
+}

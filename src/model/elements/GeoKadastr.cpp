@@ -1,0 +1,267 @@
+#include "model/elements/GeoKadastr.h"
+#include "model/ElemExchange.h"
+#include "model/ElemPersistence.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "exchange/VLMapInfo.h"
+#include "geo/SystemCoordinates.h"
+#include "platform/ClientDataSet.h"
+#include "platform/ColorPick.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
+#include "shell/Globals.h"
+#include "shell/server/ClientDataModul.h"
+#include "styles/LineStylesClasses.h"
+#include "styles/SchemObjectsStyle.h"
+#include <QFont>
+#include <QLoggingCategory>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcElems, "velmor.model.elements")
+
+namespace {
+
+const TGroupKeys GeoKeys{cgGeoLab, "GeoBorder", "GeoBgnd", "GeoBorderEdit", "GeoBgndEdit", "GeoBorderBW", "GeoBgndBw"};
+const QString kNoCaption = QStringLiteral("Не задан");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TGeoLabel
+// ---------------------------------------------------------------------------------------------
+
+TGeoLabel::TGeoLabel(TSchemObjectsArr *Owner) : TPointElem(Owner, obGeoLab, GeoKeys)
+{
+    fIdNetwork = 0;
+}
+
+void TGeoLabel::LoadParamsFromBase(TClientDataSet &DataSet)
+{
+    const TField *f = DataSet.FindField(u"Geo");
+    fGeo = f && !f->IsNull() ? f->AsFloat() : 0;
+}
+
+void TGeoLabel::AfterSaveToBase()
+{
+    if (!ViewSystemCoord || ViewSystemCoord->IsLocal())
+        return;
+    RLatLon ll;
+    if (!ViewSystemCoord->TryToLatLon(fXYPoint.X, fXYPoint.Y, ll) || !std::isfinite(ll.lat) || !std::isfinite(ll.lon)) {
+        ShowMessage(QStringLiteral("Проблемы при сохранении Долготы/Широты элемента \"%1\"").arg(TypeParams().Cap));
+        return;
+    }
+    const QString failed = QStringLiteral("Проблемы при сохранении Долготы/Широты элемента \"%1\"").arg(TypeParams().Cap);
+    TClientDataSet &info = DM->cdsPotrInfo;
+    try {
+        DM->cdsSchema.Close();
+        info.Close();
+        TCloseOnExit closing{info};
+        int id = fId, object = CurrObjectId;
+        DM->AppServer(QStringLiteral("Passport"), {id, object, 0, GetTypeInd()});
+        info.Open();
+        if (info.IsEmpty()) {
+            ShowMessage(failed);
+            return;
+        }
+        info.Edit();
+        info.FieldByName(u"Lon").SetAsString(QString::asprintf("%.8f", ll.lon));
+        info.FieldByName(u"Lat").SetAsString(QString::asprintf("%.8f", ll.lat));
+        info.Post();
+        ApplyUpdatesOrShow(info, failed);
+    } catch (const std::exception &e) {
+        qCWarning(lcElems) << "longitude and latitude of" << fId << ":" << e.what();
+        ShowMessage(failed);
+    }
+}
+
+void TGeoLabel::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill)
+{
+    const TColorPair c = ExportColors(ExportParams, Clr);
+    AddDXFRound(vDXF, ExportParams, fXYPoint, Width() / 2.0, c.Border, c.Fill, isFill);
+    AddDXFCaption(vDXF, ExportParams, *this, LX(), TY());
+}
+
+TMI_Object *TGeoLabel::ExportMapInfo(TMapInfoFile &_miFile)
+{
+    return _miFile.AddPoint(fXYPoint, 34, ColorToMIColor(ViewColBgnd()), Width());
+}
+
+void TGeoLabel::PaintDefFigure(const TSchemViewParams &ViewParams, const TRect &R)
+{
+    if (!ViewParams.Cnv)
+        return;
+    SetStatePen(ViewParams, false);
+    DrawEllipseFigure(*ViewParams.Cnv, R);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TKadastrObj
+// ---------------------------------------------------------------------------------------------
+
+TKadastrObj::TKadastrObj(TSchemObjectsArr *Owner) : TPolyPixObject(Owner)
+{
+    fStyle = std::make_unique<TSOPolygonStyle>(cgKadastr, 4);
+    SetScaleLine(true);
+    fObjType = obKadastr;
+    fIdNetwork = 0;
+    CapObj = NewElemCaption(this, obKadastr);
+}
+
+void TKadastrObj::SetInEdit(bool Value)
+{
+    if (Value == fInEdit)
+        return;
+    if (Value && ObjectsManadger)
+        ObjectsManadger->SetCurrObjMode(omVertex);
+    TPolyPixObject::SetInEdit(Value);
+}
+
+void TKadastrObj::LoadParamsFromBase(TClientDataSet &DataSet)
+{
+    if (const TField *f = DataSet.FindField(u"Angle"); f && !f->IsNull())
+        SetTol(f->AsFloat());
+    if (const TField *f = DataSet.FindField(u"Color"); f && !f->IsNull())
+        SetColBorder(f->AsInteger());
+}
+
+void TKadastrObj::LoadFromBase(TClientDataSet &cdsGraph)
+{
+    TPolyPixObject::LoadFromBase(cdsGraph);
+    if (CapObj)
+        SetCaption(CapObj->GetCaption());
+}
+
+void TKadastrObj::SetCaption(const QString &Value)
+{
+    if (!CapObj)
+        return;
+    const QString now = CapObj->GetCaption();
+    if (Value == now && !now.trimmed().isEmpty())
+        return;
+    CapObj->SetCaption(Value.trimmed().isEmpty() ? kNoCaption : Value);
+}
+
+TElemProperties TKadastrObj::GetProperties()
+{
+    TElemProperties props = TPolyPixObject::GetProperties();
+    auto width = std::make_unique<TFloatProperty>(QStringLiteral("Толщина, пикс"), true);
+    width->UpdateValue = [this] { return Tol(); };
+    width->SetValue = [this](const double &v) { SetTol(v); };
+    props.push_back(std::move(width));
+    auto colour = std::make_unique<TColorProperty>(QStringLiteral("Цвет"), true);
+    colour->UpdateValue = [this] { return ColBorder(); };
+    colour->SetValue = [this](const int &v) {
+        BeginUpdate(false);
+        SetColBorder(v);
+        EndUpdate(false);
+    };
+    props.push_back(std::move(colour));
+    return props;
+}
+
+bool TKadastrObj::SaveToBase(bool DoVertex)
+{
+    return SaveElementRow(DoVertex, [this](TClientDataSet &ds) {
+        if (!SaveXY(ds))
+            throw EAbort(QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(TypeParams().Cap));
+        auto set = [&ds](const char16_t *Name, const QVariant &V) {
+            if (TField *f = ds.FindField(Name))
+                f->SetValue(V);
+        };
+        set(u"Color", ColBorder());
+        set(u"ColorBorder", ColBorder());
+        set(u"Angle", Tol());
+        set(u"LineStyle", LineStyle() ? LineStyle()->Id : 0);
+    });
+}
+
+void TKadastrObj::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool)
+{
+    TPolyPixObject::ExportDXF(vDXF, ExportParams, Clr, false);
+}
+
+TMI_Object *TKadastrObj::ExportMapInfo(TMapInfoFile &_miFile)
+{
+    TRealPointsArr ring = GetPoints();
+    const int width = std::clamp(RoundToInt(ViewTol()), 1, 255);
+    return _miFile.AddPolygon({ring}, quint8(width), ColorToMIColor(ViewColBorder()), -1);
+}
+
+void TKadastrObj::Paint(const TSchemViewParams &_ViewParams)
+{
+    if (!fCanPaint || !IsVisible(&_ViewParams))
+        return;
+    const TSchemViewParams &vp = _ViewParams;
+    if (vp.Cnv && FigurePixCount(0) >= 2) {
+        QPainter &c = *vp.Cnv;
+        QPolygon poly;
+        for (const TRealPoint &v : Figure().vertexes)
+            poly << QPoint(RoundToInt((fXYPoint.X + v.X) * vp.dScale - vp.DeltaX), RoundToInt((fXYPoint.Y + v.Y) * vp.dScale - vp.DeltaY));
+        int width = RoundToInt(ViewTol() * vp.dScale);
+        if (width <= 0)
+            width = 1;
+        int colour;
+        bool xorMode = false;
+        if (fXorPaint) {
+            colour = 0x00FFFF;
+            xorMode = true;
+        } else if (fInEdit)
+            colour = KeyColor(cgKadastr, "KadastrBorderEdit");
+        else if (vp.PaintMode == opmScreenBW || vp.PaintMode == opmPrintBW)
+            colour = KeyColor(cgKadastr, "KadastrBorderBW");
+        else if (IsShowSelection(vp.PaintMode))
+            colour = GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000);
+        else
+            colour = ViewColBorder();
+        c.save();
+        QPen pen(ColorToQColor(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        pen.setMiterLimit(1);
+        c.setPen(pen);
+        c.setBrush(Qt::NoBrush);
+        c.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        c.drawPolygon(poly);
+        c.restore();
+    }
+    TPolyPixObject::Paint(_ViewParams);
+}
+
+void TKadastrObj::ResetView()
+{
+    TPolyPixObject::ResetView();
+    SetColBorder(KeyColor(cgKadastr, "KadastrBorder"));
+    SetColBgnd(KeyColor(cgKadastr, "KadastrBorder"));
+}
+
+QSize TKadastrObj::CaptionSize() const
+{
+    const QString text = Caption();
+    const TSOTextStyle *font = ObjTypes()[obKadastr].fontStyle.get();
+    const QString name = font ? font->Name : QStringLiteral("Arial");
+    int height = font ? font->Height : 10;
+    if (font && font->MaxHeight > 0 && height > font->MaxHeight)
+        height = font->MaxHeight;
+    const QString key = QStringLiteral("%1\n%2\n%3").arg(text, name).arg(height);
+    if (key != fCapMeasured) {
+        QFont f(name);
+        f.setPixelSize(std::max(1, height));
+        const QFontMetrics m(f);
+        fCapSize = QSize(m.horizontalAdvance(text), m.height());
+        fCapMeasured = key;
+    }
+    return fCapSize;
+}
+
+bool TKadastrObj::HitTest(double X, double Y, double _Sc) const
+{
+    if (TPolyPixObject::HitTest(X, Y, _Sc))
+        return true;
+    if (!CapObj)
+        return false;
+    const QSize s = CaptionSize();
+    const double l = (fXYPoint.X + CapObj->xCap()) * _Sc, t = (fXYPoint.Y + CapObj->yCap()) * _Sc;
+    const double r = (fXYPoint.X + CapObj->xCap() + s.width()) * _Sc, b = (fXYPoint.Y + CapObj->yCap() + s.height()) * _Sc;
+    return l <= X && X <= r && t <= Y && Y <= b;
+}
