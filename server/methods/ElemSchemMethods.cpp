@@ -69,7 +69,10 @@ QVariant ElemsSchems(MethodContext &c)
         return 1;
     }
     case esClearMarks: {
-        NeedDeleteRight(c, ElementKontur(db, idObject, id));
+        const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        if (!kontur.isValid())
+            return 0;
+        NeedDeleteRight(c, kontur.toInt());
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
     }
@@ -79,17 +82,20 @@ QVariant ElemsSchems(MethodContext &c)
 }
 
 // Passport(Id, IdObject, 0, TypeInd): the data row of an element behind cdsPotrInfo. Geographic
-// points (type 50) give their longitude and latitude, open to those who may edit their contour.
+// points (type 50) give their longitude and latitude, open to those who may edit their contour;
+// other elements an empty row set.
 QVariant Passport(MethodContext &c)
 {
     c.Need(4);
     SqlDb &db = c.Db();
     const int idObject = ObjectArg(c, 1);
     const int id = c.Int(0);
-    if (c.Int(3) != 50)
-        throw MethodError(QStringLiteral("Данные элементов этого типа не предусмотрены"));
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 50"), {idObject, id}).isValid())
-        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    // Other types and unknown elements have no such row: an empty one.
+    if (c.Int(3) != 50
+        || !db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 50"), {idObject, id}).isValid()) {
+        c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE 0"));
+        return QVariant();
+    }
     const int kontur = ElementKontur(db, idObject, id);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO GeoLabelsInfo (IdObject, Id) VALUES (?, ?)"), {idObject, id});
     c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE IdObject = ? AND Id = ?"), {idObject, id},

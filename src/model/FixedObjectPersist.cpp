@@ -31,7 +31,7 @@ void TFixedObject::LoadXY(TClientDataSet &cdsLoadXY)
     TRealPoint p;
     if (!ReadPointFromField(p, cdsLoadXY))
         return;
-    if (SystemCoord && ViewSystemCoord && !SystemCoord->ReprojectPoint(*ViewSystemCoord, p)) {
+    if (SystemCoord && ViewSystemCoord && SystemCoord->Id != ViewSystemCoord->Id && !SystemCoord->ReprojectPoint(*ViewSystemCoord, p)) {
         BadElementOnLoad({fId, GetTypeInd(), QStringLiteral("точка не переводится в систему координат изображения")});
         return;
     }

@@ -115,7 +115,7 @@ void TZadvizhka::LoadXY(TClientDataSet &cdsLoadXY)
     TRealPoint p;
     if (!ReadPointFromField(p, cdsLoadXY))
         return;
-    if (SystemCoord && ViewSystemCoord && !SystemCoord->ReprojectPoint(*ViewSystemCoord, p)) {
+    if (SystemCoord && ViewSystemCoord && SystemCoord->Id != ViewSystemCoord->Id && !SystemCoord->ReprojectPoint(*ViewSystemCoord, p)) {
         BadElementOnLoad({fId, GetTypeInd(), QStringLiteral("точка не переводится в систему координат изображения")});
         return;
     }
@@ -169,7 +169,8 @@ bool TZadvizhka::SaveXY(TClientDataSet &cdsSaveXY)
              && TryRoundToInt(fRect.Top, t) && TryRoundToInt(fRect.Bottom, b);
         if (ok) {
             SaveRect(cdsSaveXY);
-            ok = (!SystemCoord || !ViewSystemCoord || ViewSystemCoord->ReprojectPoint(*SystemCoord, p)) && SavePointToField(p, cdsSaveXY);
+            ok = (!SystemCoord || !ViewSystemCoord || SystemCoord->Id == ViewSystemCoord->Id || ViewSystemCoord->ReprojectPoint(*SystemCoord, p))
+                 && SavePointToField(p, cdsSaveXY);
         }
     } catch (const std::exception &) {
         ok = false;
