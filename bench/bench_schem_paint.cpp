@@ -1,13 +1,14 @@
 // DrawContent of the schematic window into a 1920x1080 buffer over a generated network of
 // 100,000 elements (40,000 pipes: polyline objects drawn round-joined by the polyline base,
-// 60,000 point elements drawn as filled rectangles): (a) a working view that shows about 5,000
+// 60,000 heat chambers drawn by their own class as filled squares of 16 m, not drawn where
+// under 3 pixels): (a) a working view that shows about 5,000
 // of them, (b) the whole network. Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
 // screen coordinates: the baseline.
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
-#include "BenchElements.h"
+#include "model/elements/PointElems.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
@@ -26,37 +27,17 @@ constexpr int kPoints = 60000;
 constexpr double kWorld = 20000; // a square of this side, in metres
 constexpr int kW = 1920, kH = 1080;
 
-// Line width and rectangle size in pixels for a scale: three-pixel pipes and scaled boxes when
-// zoomed in, one-pixel pipes and five-pixel boxes over the whole network.
+// Line width in pixels for a scale: three-pixel pipes when zoomed in, one-pixel pipes over the
+// whole network.
 int PipeWidth(double dScale)
 {
     return dScale >= 0.2 ? 3 : 1;
 }
+// A chamber's square: the type's default size scaled; under 3 pixels it is not drawn.
 double BoxSide(double dScale)
 {
-    return std::max(5.0, 8 * dScale);
+    return ObjTypes()[obTKam].DefWidth * dScale;
 }
-
-// A point element: a filled, bordered box about its origin.
-class TBenchBox : public TBenchElem<>
-{
-public:
-    using TBenchElem::TBenchElem;
-    void Place(const TRealPoint &P)
-    {
-        fXYPoint = P;
-        fRect = {P.X - 4, P.X + 4, P.Y - 4, P.Y + 4};
-    }
-    void Paint(const TSchemViewParams &vp) override
-    {
-        QPainter &c = *vp.Cnv;
-        const double side = BoxSide(vp.dScale);
-        const double x = fXYPoint.X * vp.dScale - vp.DeltaX, y = fXYPoint.Y * vp.dScale - vp.DeltaY;
-        c.setPen(QPen(Qt::black, 1));
-        c.setBrush(QColor(0x16, 0xB3, 0xAD));
-        c.drawRect(QRectF(x - side / 2, y - side / 2, side, side));
-    }
-};
 
 // A pipe: a polyline object of three vertices, drawn as the element classes draw theirs: the
 // class sets the pen, the polyline base draws the figure.
@@ -122,7 +103,9 @@ void LoadNetwork()
     loaded = true;
     CreateObjectsManadger();
     ObjTypes()[obTruba].SetElemClass(&Make<TBenchPipe>);
-    ObjTypes()[obTKam].SetElemClass(&Make<TBenchBox>);
+    InstallPointElems();
+    // Chambers as large as a usual chamber symbol: about 5 pixels in the working view.
+    ObjTypes()[obTKam].DefWidth = ObjTypes()[obTKam].DefHeight = 16;
     TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
     TSchemObjectsArr &boxes = *ObjTypes()[obTKam].ObjectsArr;
     const TNetwork &n = Network();
@@ -136,9 +119,11 @@ void LoadNetwork()
     }
     boxes.SetCount(kPoints);
     for (const TRealPoint &p : n.Points) {
-        auto *o = static_cast<TBenchBox *>(boxes.Add(boxes.Capacity()));
+        TSchemObject *o = boxes.Add(boxes.Capacity());
         o->SetId(id++);
-        o->Place(p);
+        o->SetPosition(p);
+        o->SetColBorder(0);
+        o->SetColBgnd(0xADB316);
         o->SetIsReady(true);
     }
     for (TSchemObjectsArr *a : {&pipes, &boxes}) {
@@ -203,8 +188,9 @@ void BM_QPainterBaseline(benchmark::State &state)
         if (r >= world.Left && l <= world.Right && b >= world.Top && t <= world.Bottom)
             lines.push_back({screen(p[0]), screen(p[1]), screen(p[2])});
     }
+    const double half = ObjTypes()[obTKam].DefWidth / 2.0;
     for (const TRealPoint &p : Network().Points)
-        if (p.X + 4 >= world.Left && p.X - 4 <= world.Right && p.Y + 4 >= world.Top && p.Y - 4 <= world.Bottom) {
+        if (side >= 3 && p.X + half >= world.Left && p.X - half <= world.Right && p.Y + half >= world.Top && p.Y - half <= world.Bottom) {
             const QPointF s = screen(p);
             rects.push_back(QRectF(s.x() - side / 2, s.y() - side / 2, side, side));
         }

@@ -6,6 +6,7 @@
 #include "model/SchemObjectsArr.h"
 #include "exchange/VLMapInfo.h"
 #include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
 #include "schematic/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
@@ -16,6 +17,7 @@
 #include "shell/Globals.h"
 #include <QAction>
 #include <QCursor>
+#include <QMenu>
 #include <QPainter>
 #include <cmath>
 
@@ -51,6 +53,17 @@ int ActiveNetworkId()
 
 } // namespace
 
+std::unique_ptr<QMenu> MakeTKMenu(TTKam &Kam, bool CanDelete)
+{
+    auto menu = std::make_unique<QMenu>();
+    TTKam *k = &Kam;
+    menu->addAction(QStringLiteral("Результаты расчета"), [k] { RunShowingErrors([k] { k->GetResult(); }); });
+    menu->addAction(QStringLiteral("Открыть схему"), [k] { RunShowingErrors([k] { k->OpenSchem(); }); });
+    if (CanDelete)
+        menu->addAction(QStringLiteral("Удалить схему"), [k] { RunShowingErrors([k] { k->DeleteSchem(); }); });
+    return menu;
+}
+
 bool TKUzCaptionsShown()
 {
     const QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acViewTkUzCap")) : nullptr;
@@ -78,10 +91,11 @@ void TTKam::DoRButtonDown(TSchemFormBase *Sender, TMessage &Message)
     if (ActiveNetworkId() < 1)
         return;
     const bool canDelete = GetAccType(QStringLiteral("Dat_TK_Schem_Delete"), fIdKontur) == 2;
-    if (ElemWindowLinks.PopupTKMenu) {
-        const QPoint at = QCursor::pos();
+    const QPoint at = QCursor::pos();
+    if (ElemWindowLinks.PopupTKMenu)
         ElemWindowLinks.PopupTKMenu(Sender, this, canDelete, TPoint{at.x(), at.y()});
-    }
+    else
+        MakeTKMenu(*this, canDelete)->exec(at);
 }
 
 void TTKam::LoadParamsFromBase(TClientDataSet &DataSet)

@@ -4,7 +4,10 @@
 // zone's).
 #include "model/SchemTKParams.h"
 #include "model/elements/ElemSupport.h"
+#include <memory>
 #include <vector>
+
+class QMenu;
 
 class TTKam : public TPointElem
 {
@@ -65,6 +68,10 @@ public:
 private:
     int fSubType = 0;
 };
+
+// The chamber's menu: "Результаты расчета", "Открыть схему" and, when CanDelete, "Удалить схему",
+// each calling the chamber (failures shown to the user).
+std::unique_ptr<QMenu> MakeTKMenu(TTKam &Kam, bool CanDelete);
 
 // The keys of the chamber's and node's colours.
 extern const TGroupKeys TKUzKeys;

@@ -10,6 +10,7 @@
 #include "model/elements/TKam.h"
 #include "model/elements/Zadvizhka.h"
 #include "shell/access/AccRules.h"
+#include <QMenu>
 #include <QPicture>
 #include <QProcess>
 #include <QStandardPaths>
@@ -129,6 +130,24 @@ TEST_F(ElemBehaviour, ChamberMenuByModeNetworkAndAccess)
             EXPECT_EQ(popups[0], c.popup == 1);
         }
     }
+}
+
+TEST_F(ElemBehaviour, ChamberMenuItemsCallTheChamber)
+{
+    auto *k = New<TTKam>(obTKam, 4);
+    k->SetCaption(QStringLiteral("ТК-4"));
+    for (bool canDelete : {false, true}) {
+        const std::unique_ptr<QMenu> menu = MakeTKMenu(*k, canDelete);
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            items << a->text();
+        QStringList expected{QStringLiteral("Результаты расчета"), QStringLiteral("Открыть схему")};
+        if (canDelete)
+            expected << QStringLiteral("Удалить схему");
+        EXPECT_EQ(items, expected);
+    }
+    MakeTKMenu(*k, false)->actions().front()->trigger();
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("TTkUzHintForm 4 ТК-4")});
 }
 
 TEST_F(ElemBehaviour, NodeStopsGrowingAtTheUserSizeAndHidesInSmallPrint)
