@@ -5,6 +5,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "model/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
@@ -39,6 +40,7 @@ int VelmorMain(int argc, char **argv)
     });
     InstallExchangeActions();
     const TObjectModelScope objectModel;
+    InstallObjectWindows();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
