@@ -150,6 +150,12 @@ TKontursForm::TKontursForm(QWidget *parent) : QDialog(parent)
     });
 }
 
+TKontursForm::~TKontursForm()
+{
+    // The tree reads the node data, which goes before the base class would delete the tree.
+    delete KontursVST;
+}
+
 void TKontursForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -34,6 +34,7 @@ class TKontursForm : public QDialog
     Q_OBJECT
 public:
     explicit TKontursForm(QWidget *parent = nullptr);
+    ~TKontursForm() override;
 
     bool fDoSelectKontur = true;
     int fSelectedKontur = -1;

@@ -120,6 +120,12 @@ TObjectsForm::TObjectsForm(QWidget *parent) : QDialog(parent)
     CenterOnMonitor(this, ParamSet.WindMonitors.KontObj);
 }
 
+TObjectsForm::~TObjectsForm()
+{
+    // The tree reads the node data, which goes before the base class would delete the tree.
+    delete ObjectsVST;
+}
+
 void TObjectsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -34,6 +34,7 @@ public:
     static constexpr int mrNo = 7;
 
     explicit TObjectsForm(QWidget *parent = nullptr);
+    ~TObjectsForm() override;
 
     quint8 accNew = 0, accVer = 0, accEdit = 0, accDel = 0;
     bool accNewAcc = false;
