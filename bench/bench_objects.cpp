@@ -4,6 +4,7 @@
 // that shows about 1% of the objects, sorted by draw order, as painting makes it.
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "BenchElements.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,32 +19,11 @@ constexpr int kCount = 200000;
 constexpr double kWorld = 100000; // a square of this side, in metres
 constexpr int kLookups = 4096;
 
-// An object whose rectangle is given.
-class TBenchObject : public TSchemObject
+// An object whose rectangle is given, counting its paints.
+class TBenchObject : public TBenchElem<>
 {
 public:
-    explicit TBenchObject(TSchemObjectsArr *Owner) : TSchemObject(Owner) { fObjType = obTKam; }
-    void SetRect(const TRealRect &R)
-    {
-        fXYPoint = R.Center();
-        fRect = R;
-    }
-    TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override
-    {
-        return {fRect.Left * Sc - DeltaX, fRect.Right * Sc - DeltaX, fRect.Top * Sc - DeltaY, fRect.Bottom * Sc - DeltaY};
-    }
-    TRealRect CalcFrameRect() const override { return fRect; }
-    TVLShapeObject *GraphToShape() const override { return nullptr; }
-    void GraphFromShape(const TVLShapeObject &, bool, int) override {}
-    void GraphFromMapInfo(const TMI_Object &, bool, int) override {}
-    void Reproject(const TSystemCoord &, const TSystemCoord &) override {}
-    void LoadGraphicFromBase(TClientDataSet &) override {}
-    void LoadXY(TClientDataSet &) override {}
-    void ExportDXF(TsgDXFExport &, const TDXFExportParams &, int, bool) override {}
-    TMI_Object *ExportMapInfo(TMapInfoFile &) override { return nullptr; }
-    int MidleX() const override { return 0; }
-    int MidleY() const override { return 0; }
-    QRegion GetRegion(double, double, double) const override { return QRegion(); }
+    using TBenchElem::TBenchElem;
     void Paint(const TSchemViewParams &) override { ++Painted; }
 
     static inline long Painted = 0;

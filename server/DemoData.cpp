@@ -50,7 +50,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_Periods", "Spravochnik_Prices", "Spravochnik_DopParams", "Spravochnik_LineStyles",
             "Spravochnik_FillStyles", "Spravochnik_Labels", "Spravochnik_ThemeMaps", "Spravochnik_Symbols",
             "Spravochnik_Perspectiva", "Spravochnik_DispOrgs", "Spravochnik_ArmSwitchesReasons",
-            "Spravochnik_TKO_Types", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
+            "Spravochnik_TKO_Types", "Spravochnik_TKTypes", "Spravochnik_Muftu", "Spravochnik_Kabeli", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
             "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",

@@ -73,13 +73,14 @@ void MethodContext::Set(int i, const QVariant &v)
 }
 
 void MethodContext::Position(const QString &provider, const QString &sql, const QVariantList &params,
-                             const ProviderAccess &access)
+                             const ProviderAccess &access, int timeLimitMs)
 {
     Provider &p = fSession.GetProvider(provider);
     p.Reset();
     p.sql = sql;
     p.params = params;
     p.access = access;
+    p.timeLimitMs = timeLimitMs;
 }
 
 QString MethodContext::ObjectOpenSql(const QString &objectIdExpr) const

@@ -44,8 +44,9 @@ public:
 
     // Positions a provider of this session on a query. Without a ProviderAccess the provider is
     // read-only; with one, ApplyUpdates follows it (the query is the row scope).
+    // A time limit bounds the work of each read of the provider (client-composed queries).
     void Position(const QString &provider, const QString &sql, const QVariantList &params = {},
-                  const ProviderAccess &access = ProviderAccess::ReadOnly());
+                  const ProviderAccess &access = ProviderAccess::ReadOnly(), int timeLimitMs = 0);
     // An SQL condition true when the session's role may open the object whose id is the SQL
     // expression objectIdExpr (the rule of DB_Objects mode 9), for reads that give no rows
     // rather than a fault for such an object. Qualify the expression with its table's alias
@@ -105,6 +106,7 @@ void RegisterSettingsMethods(MethodRegistry &r);
 void RegisterLayerMethods(MethodRegistry &r);
 void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
+void RegisterMetaMethods(MethodRegistry &r);
 void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

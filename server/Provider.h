@@ -11,6 +11,7 @@ struct Provider
     QString sql;
     QVariantList params;
     ProviderAccess access = ProviderAccess::ReadOnly();   // what ApplyUpdates may do
+    int timeLimitMs = 0;        // longest work of one read (0: none); past it the read is interrupted
     std::unique_ptr<SqlQuery> cursor;
     QVector<vlproto::FieldDef> fields;
     bool pendingRow = false;    // the cursor already stands on an unread row

@@ -1,4 +1,5 @@
 #include "ServerEngine.h"
+#include "dialect/ClientQuery.h"
 #include "DemoData.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
@@ -103,6 +104,7 @@ void ServerEngine::OpenDatabase()
     }
     try {
         fDb.Open(path);
+        RegisterClientSqlFunctions(fDb.Handle());
     } catch (const SqlError &e) {
         const QString text = DbErrorText(e);
         if (e.Code() == SQLITE_CORRUPT)

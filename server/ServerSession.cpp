@@ -283,6 +283,7 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     }
     Provider &p = it->second;
     try {
+        const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
         if (m.restart) {
             p.Reset();
             p.cursor = std::make_unique<SqlQuery>(fEngine.Db(), p.sql);
@@ -321,6 +322,7 @@ void ServerSession::ContinueStream()
         Provider &p = it->second;
         try {
             bool last = false;
+            const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
             Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
             // A client that takes the frames is not silent.
             fLastHeard = fEngine.Now();

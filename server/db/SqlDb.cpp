@@ -2,6 +2,7 @@
 #include "ServerLog.h"
 #include <sqlite3.h>
 #include <QDateTime>
+#include <chrono>
 #include <QRegularExpression>
 
 using vlproto::FieldType;
@@ -99,6 +100,20 @@ QStringList SqlDb::TableFields(const QString &table)
     return fields;
 }
 
+void SqlDb::SetDeadline(int ms)
+{
+    if (ms <= 0) {
+        fDeadline = 0;
+        sqlite3_progress_handler(fDb, 0, nullptr, nullptr);
+        return;
+    }
+    fDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() + ms;
+    sqlite3_progress_handler(fDb, 20000, [](void *self) -> int {
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return now > static_cast<SqlDb *>(self)->fDeadline ? 1 : 0;
+    }, this);
+}
+
 void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
 void SqlDb::Commit() { Exec(QStringLiteral("COMMIT")); }
 void SqlDb::Rollback()
@@ -185,6 +200,8 @@ void SqlQuery::Reset()
     sqlite3_reset(fStmt);
     sqlite3_clear_bindings(fStmt);
 }
+
+bool SqlQuery::ReadOnly() const { return sqlite3_stmt_readonly(fStmt) != 0; }
 
 int SqlQuery::ColumnCount() const { return sqlite3_column_count(fStmt); }
 QString SqlQuery::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(fStmt, i)); }
@@ -288,7 +305,7 @@ QString DbErrorText(const SqlError &e)
     case SQLITE_CONSTRAINT: text = QStringLiteral("Изменение нарушает целостность данных (повтор, пустое обязательное поле или ссылка на отсутствующую запись)"); break;
     case SQLITE_TOOBIG: text = QStringLiteral("Слишком большое значение для базы данных"); break;
     case SQLITE_NOMEM: text = QStringLiteral("Серверу не хватило памяти"); break;
-    case SQLITE_INTERRUPT: text = QStringLiteral("Запрос прерван"); break;
+    case SQLITE_INTERRUPT: text = QStringLiteral("Запрос выполнялся слишком долго и прерван сервером"); break;
     default: text = QStringLiteral("Ошибка базы данных сервера"); break;
     }
     qCWarning(lcServer).noquote() << "database error" << e.Code() << e.Text();

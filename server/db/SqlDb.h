@@ -45,6 +45,8 @@ public:
     // Runs a statement that returns no rows.
     void Exec();
     void Reset();
+    // The statement changes nothing in the database.
+    bool ReadOnly() const;
 
     int ColumnCount() const;
     QString ColumnName(int i) const;
@@ -125,6 +127,25 @@ public:
         }
     }
 
+    // While set, a statement that works past the deadline (milliseconds from now) fails with
+    // SQLITE_INTERRUPT; 0 clears it.
+    void SetDeadline(int ms);
+
 private:
     sqlite3 *fDb = nullptr;
+    qint64 fDeadline = 0;   // on the steady clock, 0: none
+};
+
+// A deadline for the statements run within a scope (none for 0 ms).
+class TDeadlineScope
+{
+public:
+    TDeadlineScope(SqlDb &db, int ms) : fDb(db), fSet(ms > 0) { if (fSet) fDb.SetDeadline(ms); }
+    ~TDeadlineScope() { if (fSet) fDb.SetDeadline(0); }
+    TDeadlineScope(const TDeadlineScope &) = delete;
+    TDeadlineScope &operator=(const TDeadlineScope &) = delete;
+
+private:
+    SqlDb &fDb;
+    bool fSet;
 };

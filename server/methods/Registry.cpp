@@ -41,6 +41,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterLayerMethods(r);
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
+    RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
     if (testHooks)
         RegisterTestMethods(r);

@@ -5,6 +5,8 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "schematic/Schem.h"
+#include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/AboutForm.h"
 #include "shell/dialogs/RequestForm.h"
@@ -24,6 +26,7 @@
 #include "model/Konturs.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "platform/MessageBox.h"
@@ -195,6 +198,12 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     MainCForm = this;
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
+    // The main window owns the data cards and shows the properties of the element in edit.
+    SchemObjectLinks.MainWindow = [] { return static_cast<QWidget *>(MainCForm); };
+    SchemObjectLinks.ShowPropertiesPanel = [](bool Visible) {
+        if (MainCForm)
+            MainCForm->ShowPropertiesPanel(Visible);
+    };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
     // The state of the window lives with the objects manager.
     if (!ObjectsManadger)
@@ -225,6 +234,8 @@ TMainCForm::~TMainCForm()
     if (MainCForm == this) {
         MainCForm = nullptr;
         SchemWindows = {};
+        SchemObjectLinks.MainWindow = nullptr;
+        SchemObjectLinks.ShowPropertiesPanel = nullptr;
     }
 }
 
@@ -419,6 +430,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
     WireAction(QStringLiteral("acEditObjMode"), [this] { acEditObjModeExecute(); });
+    WireAction(QStringLiteral("acMoveScreen"), [this] { acMoveScreenExecute(); });
     WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
@@ -1543,6 +1555,7 @@ void TMainCForm::acInfoObjModeExecute()
         return;
     }
     info->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdInfo});
     if (!fModeSwitch && MainMenuRibbon->CurrentIndex() == EditorTab) {
         fModeSwitch = true;
         MainMenuRibbon->SetCurrentIndex(0);
@@ -1553,7 +1566,27 @@ void TMainCForm::acInfoObjModeExecute()
 void TMainCForm::acEditObjModeExecute()
 {
     Action(QStringLiteral("acEditObjMode"))->setChecked(true);
+    SchemState.SetMode(TSchemModeSet{mdEdit});
     MainMenuRibbon->SetCurrentIndex(EditorTab);
+}
+
+void TMainCForm::acMoveScreenExecute()
+{
+    QAction *selElems = Action(QStringLiteral("acSelElems"));
+    if (Action(QStringLiteral("acMoveScreen"))->isChecked()) {
+        SchemState.fMode_Old = SchemState.fMode;
+        SchemState.SetMode(TSchemModeSet{mdMoveScreen});
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), false);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), false);
+        SetSchemWindowsCursor(true, QCursor(Qt::SizeAllCursor));
+    } else {
+        SetSchemWindowsCursor(false);
+        SchemState.SetMode(SchemState.fMode_Old);
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acSelElems"), true);
+        if (selElems)
+            selElems->setChecked(SchemState.Has(mdSelect));
+        SetActionEnabled(TActionLayer::State, QStringLiteral("acMeasureLine"), true);
+    }
 }
 
 void TMainCForm::acMsgFormExecute()
@@ -1594,7 +1627,15 @@ void TMainCForm::acNewWindowExecute()
 {
     if (!MainHooks.CreateSchemForm)
         return;
+    TSchemForm *prev = qobject_cast<TSchemForm *>(GetActiveSchemForm());
     if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+        // the new window shows the place of the active one
+        if (auto *f = qobject_cast<TSchemForm *>(w); f && prev) {
+            f->View().iScale = prev->Scale();
+            f->View().DeltaX = prev->View().DeltaX;
+            f->View().DeltaY = prev->View().DeltaY;
+            f->CalcViewScale(prev->Scale());
+        }
         AddMDIChild(w);
         AddForm(w, w->windowTitle());
     }

@@ -127,6 +127,9 @@ public:
     void acNewWindowExecute();
     void acInfoObjModeExecute();
     void acEditObjModeExecute();
+    // Drag scrolling on: the mode set is kept and becomes [mdMoveScreen], selection and the
+    // ruler are disabled, every drawing box gets the four-arrow cursor; off: all of it restored.
+    void acMoveScreenExecute();
     void acSystemCoordinatesExecute();
     void acReprojectObjectExecute();
     void Action5Execute();

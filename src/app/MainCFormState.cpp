@@ -137,7 +137,7 @@ void TMainCForm::SetActiveIstok(TSchemObject *Istok, TObjType aType)
         AddMessageLine(ExceptionText(e));
     }
     for (TSchemFormBase *f : SchemForms())
-        f->SetStatusPanel(3, QStringLiteral("Активный источник: ") + rec.Caption);
+        f->SetActiveIstokCaption(rec.Caption);
     UpdateRibbonState();
 }
 
@@ -227,7 +227,7 @@ void TMainCForm::RestoreActiveIstok()
     }
     rec.Caption = e->GetCaption();
     if (TSchemFormBase *f = GetActiveSchemForm())
-        f->SetStatusPanel(3, QStringLiteral("Активный источник: ") + rec.Caption);
+        f->SetActiveIstokCaption(rec.Caption);
     UpdateRibbonState();
     UpdateIstokParams();
     if (ParamSet.SetLoadRegims)

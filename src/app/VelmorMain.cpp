@@ -2,9 +2,11 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "geo/layers/LayerServices.h"
+#include "schematic/SchemServices.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "model/MetaElements.h"
 #include "model/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
@@ -34,11 +36,13 @@ int VelmorMain(int argc, char **argv)
     parser.process(app);
     InstallSysCoordServices();
     InstallLayerServices();
+    InstallSchemServices();
     InstallStyles([] {
         if (MainCForm)
             MainCForm->UpdateSchemWindows();
     });
     InstallExchangeActions();
+    InstallMetaElements();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
     StartOptions.iniPath = parser.value(iniOpt);

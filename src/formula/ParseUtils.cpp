@@ -822,6 +822,12 @@ std::vector<uint8_t> MakeLockMask(const QString &Text, int Mode)
     return mask;
 }
 
+std::vector<uint8_t> LockMaskIfAny(const QString &Text, int Mode)
+{
+    const bool any = Mode == 1 ? Text.contains(QuoteChar) : Text.contains(Brackets[0][btLeft]);
+    return any ? MakeLockMask(Text, Mode) : std::vector<uint8_t>();
+}
+
 bool IsLockedAt(const std::vector<uint8_t> &Mask, int32_t Position)
 {
     if (Position < 1 || Position > static_cast<int32_t>(Mask.size()))
@@ -867,7 +873,7 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
                        TFunctionFlagArray &Flags)
 {
     PrepareFunctionData(Data);
-    const std::vector<uint8_t> mask = MakeLockMask(Text, LockMode);
+    const std::vector<uint8_t> mask = LockMaskIfAny(Text, LockMode);
     const int32_t n = static_cast<int32_t>(Text.size());
     const size_t flagsBefore = Flags.size();
 
@@ -887,7 +893,7 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
     int32_t position = 1;
     int32_t startRank = 0;
     while (position <= n) {
-        if (IsLockedAt(mask, position)) {
+        if (!mask.empty() && IsLockedAt(mask, position)) {
             ++position;
             startRank = 0;
             continue;
@@ -1023,7 +1029,7 @@ int32_t IndexOfValueName(const TStrings &List, const QString &Name)
 QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TValueArray &Values, TFunctionData &Data,
                            const TTypeNameTest &IsTypeName, QChar DecimalSeparator)
 {
-    const std::vector<uint8_t> mask = MakeLockMask(Text, 1);
+    const std::vector<uint8_t> mask = LockMaskIfAny(Text, 1);
     TFunctionFlagArray names;
     FindFunctionNames(Text, 1, Data, {}, names);
     PrepareFunctionData(Data);
@@ -1043,7 +1049,7 @@ QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TVal
     int32_t p = 1;
     while (p <= n) {
         const QChar c = Text.at(p - 1);
-        if (mask[p - 1]) {
+        if (!mask.empty() && mask[p - 1]) {
             out += c;
             ++p;
             continue;

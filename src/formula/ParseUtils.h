@@ -179,6 +179,8 @@ QString TrimText(const QString &Text);
 // Mode 0 locks expression-bracket groups, mode 1 quoted texts.
 TLockArray MakeLocks(const QString &Text, int Mode);
 std::vector<uint8_t> MakeLockMask(const QString &Text, int Mode);
+// The same, or an empty mask when the text has nothing to lock (no quote, no bracket).
+std::vector<uint8_t> LockMaskIfAny(const QString &Text, int Mode);
 bool IsLockedAt(const std::vector<uint8_t> &Mask, int32_t Position);
 bool InLocks(const TLockArray &Locks, int32_t Position);
 int32_t MatchingBracket(const QString &Text, int32_t Position, const TBracket &Bracket);

@@ -34,11 +34,14 @@ const QString &TValidator::Reserved(TReserveType AType) const
 void TValidator::Check(const QString &AText, TReserveType AType) const
 {
     const QString &reserved = Reserved(AType);
+    bool any = false;
+    for (QChar r : reserved)
+        any = any || AText.contains(r);
     std::vector<uint8_t> mask;
-    if (AType == rtText)
-        mask = MakeLockMask(AText, 1);
-    for (qsizetype i = 0; i < AText.size(); ++i) {
-        if (AType == rtText && mask[i])
+    if (any && AType == rtText)
+        mask = LockMaskIfAny(AText, 1);
+    for (qsizetype i = 0; any && i < AText.size(); ++i) {
+        if (!mask.empty() && mask[i])
             continue;
         if (reserved.contains(AText.at(i)))
             throw EValidatorError(FormatText(QStringLiteral("Text \"%s\" contains reserved character: \"%s\""),

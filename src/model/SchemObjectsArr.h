@@ -8,8 +8,14 @@
 #include "geo/RTreeIndex.h"
 #include "model/IdSlotIndex.h"
 #include "model/ObjTypeParams.h"
+#include "model/NetworksManadger.h"
 #include "model/SchemObjects.h"
+
+class TMetaElement;
+class TClientDataSet;
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -173,11 +179,23 @@ public:
     // Every visible object of the export area (0 all, 1 the active contour and every text,
     // 2 the selected ones).
     void ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill);
+    // The visible objects of the export area (0 all, 1 those of contour _IdKontur, 2 the selected
+    // ones) with the type's metadata fields of the network's kind, read through ClientQuery 50 ids
+    // at a time, into a MIF/MID pair or a shapefile set; a formula field gets no column. False,
+    // with "Экспорт элементов типа "<caption>" с ошибкой" on the message line, when the type has
+    // no metadata for that kind or the files cannot be written; a failing query raises.
+    bool ExportToMapInfo(const QString &_FileName, int _ExpArea, const TNetworkRec &_Network, int _IdKontur, bool _SpravValues);
+    bool ExportToShape(const QString &_FileName, int _ExpArea, const TNetworkRec &_Network, int _IdKontur);
 
     // An object's id changed from OldId: the id index follows (objects call it).
     void IdChanged(TSchemObject *_Obj, int OldId);
 
 private:
+    // The ids of the export area in groups of 50, each id followed by ",".
+    QStringList ExportIdGroups(int _ExpArea, int _IdKontur) const;
+    // Runs the element query of each group and hands every row of a loaded object to Row.
+    void ExportRows(const TMetaElement &Meta, const TNetworkRec &_Network, int _ExpArea, int _IdKontur, bool _SpravValues,
+                    const std::function<void(TSchemObject &, TClientDataSet &)> &Row) const;
     // The index is rebuilt on the next lookup after a presized load filled slots.
     void EnsureIds() const;
     void RebuildIds() const;

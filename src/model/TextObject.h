@@ -13,6 +13,9 @@ public:
     int CursorPos() const { return fCursorPos; }
     // Clamped to 0..length of the text.
     void SetCursorPos(int Value) { fCursorPos = std::clamp(Value, 0, int(fCaption.size())); }
+    // Typed text inserted at the caret; the caret placed in a window (the class draws both).
+    virtual void InsertInCap(const QString &) {}
+    virtual void SetTxtCaretPos(TSchemFormBase *) {}
 
 protected:
     TVertexArr fFigures; // the four corners relative to the origin, turned by the angle

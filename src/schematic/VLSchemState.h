@@ -1,7 +1,9 @@
 #pragma once
 // The editor state shared by every schematic window, the ribbon and the elements: the mode set,
-// the edit operation and the snap. Plain data; the schematic window switches it.
+// the edit operation and the snap. The main window's mode actions, the editor ribbon and the
+// schematic window switch it; its mode set is shown as words in panel 1 of the active window.
 #include "geo/VLGeometry.h"
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,17 @@ struct TSchemState
 
     bool Has(TSchemMode m) const { return fMode.Contains(m); }
     void SetOper(TEditOper Value) { fOper = Value; }
+    // [mdInfo], nothing kept, no operation, no snap.
+    void Init();
+    // Stores the mode set and writes its words into panel 1 of the active schematic window, when
+    // one is open.
+    void SetMode(TSchemModeSet Value);
+    // [_Mode]; no current geometry or element. With _ResetType no operation and no type chosen
+    // for creation; without, opNew: the chosen type stays and the next click draws another one.
+    void InitOpers(TSchemMode _Mode, bool _ResetType);
 };
+
+// The words of a mode set, in member order (" ИНФО ВЫДЕЛЕНИЕ"); empty for [mdMoveScreen].
+QString SchemModeWords(TSchemModeSet Mode);
 
 extern TSchemState SchemState;

@@ -46,12 +46,8 @@ public:
         Q_UNUSED(Id);
         Q_UNUSED(ObjType);
     }
-    // A text in a panel of the window's status bar (panel 3: the active source).
-    virtual void SetStatusPanel(int Index, const QString &Text)
-    {
-        Q_UNUSED(Index);
-        Q_UNUSED(Text);
-    }
+    // The status bar's panel of the active source: "Активный источник: " + the caption.
+    virtual void SetActiveIstokCaption(const QString &Caption) { Q_UNUSED(Caption); }
     // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).
     virtual void InvalidateScreenRect(const TRect &R);
 

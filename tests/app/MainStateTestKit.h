@@ -31,7 +31,7 @@ public:
         View.DeltaY = DeltaY;
     }
     void ShowObject(int Id, int ObjType) override { Shown << QStringLiteral("%1 %2").arg(Id).arg(ObjType); }
-    void SetStatusPanel(int Index, const QString &Text) override { Status[Index] = Text; }
+    void SetActiveIstokCaption(const QString &Caption) override { Status[3] = QStringLiteral("Активный источник: ") + Caption; }
     void Repaint() override { ++Repaints; }
 
     TSchemViewParams View;

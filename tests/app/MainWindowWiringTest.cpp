@@ -7,10 +7,13 @@
 #include "shell/dialogs/TipsForm.h"
 #include "db/SqlDb.h"
 #include "geo/forms/SCTransformForm.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
 #include "model/SchemViewParams.h"
 #include "model/VLColors.h"
 #include "MethodRegistry.h"
 #include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -306,4 +309,27 @@ TEST_F(StartFixture, CoordinateSystemCommandsFollowTheAccessRules)
     EXPECT_TRUE(form->ActionWired(QStringLiteral("acSystemCoordinates")));
     EXPECT_FALSE(form->Action("acSystemCoordinates")->isEnabled());
     EXPECT_FALSE(form->Action("acReprojectObject")->isVisible());
+}
+
+TEST_F(StartFixture, ObjectModelReachesTheWindowsTheCardOwnerAndTheNetworks)
+{
+    TestServer srv;
+    const TObjectModelScope objectModel;
+    MainHooks.CreateSchemForm = [](QWidget *owner) -> QWidget * { return new TestSchemForm(owner); };
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp());
+    const QList<TSchemFormBase *> open = OpenSchemForms();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(ActiveSchemForm(), open.first());
+    EXPECT_EQ(SchemObjectLinks.MainWindow(), form.get());
+    SchemObjectLinks.ShowPropertiesPanel(false);
+    EXPECT_TRUE(form->PropertiesPanel->Body->isHidden());
+    SchemObjectLinks.ShowPropertiesPanel(true);
+    EXPECT_FALSE(form->PropertiesPanel->Body->isHidden());
+    // The network step of the first show filled the box from the server.
+    EXPECT_EQ(form->NetworksCB->count(), 4);
+    EXPECT_EQ(form->NetworksCB->itemText(0), QStringLiteral("Все типы сетей"));
+    form.reset();
+    EXPECT_TRUE(OpenSchemForms().isEmpty());
+    EXPECT_FALSE(SchemObjectLinks.MainWindow);
 }

@@ -36,6 +36,9 @@ const Sample kSamples[] = {
     {"DB_Objects", 1, {0, 0, 1, 0, "Новый объект", "", false, 1}},
     {"DB_Objects", 4, {1, 0, 1, -1, "Тепловые сети г. Велмор", "Демонстрационная сеть", false, 4}},
     {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
+    {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
+    {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
 };
 
 // Methods that refuse their work by design (with a fault that names why).

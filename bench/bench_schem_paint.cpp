@@ -1,0 +1,241 @@
+// DrawContent of the schematic window into a 1920x1080 buffer over a generated network of
+// 100,000 elements (40,000 pipes drawn as round-joined polylines, 60,000 point elements drawn as
+// filled rectangles): (a) a working view that shows about 5,000 of them, (b) the whole network.
+// Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
+// screen coordinates: the baseline.
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "model/VLColors.h"
+#include "BenchElements.h"
+#include "platform/Application.h"
+#include "schematic/Schem.h"
+#include "shell/settings/VLSettings.h"
+
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kPipes = 40000;
+constexpr int kPoints = 60000;
+constexpr double kWorld = 20000; // a square of this side, in metres
+constexpr int kW = 1920, kH = 1080;
+
+// Line width and rectangle size in pixels for a scale: three-pixel pipes and scaled boxes when
+// zoomed in, one-pixel pipes and five-pixel boxes over the whole network.
+int PipeWidth(double dScale)
+{
+    return dScale >= 0.2 ? 3 : 1;
+}
+double BoxSide(double dScale)
+{
+    return std::max(5.0, 8 * dScale);
+}
+
+// A point element: a filled, bordered box about its origin.
+class TBenchBox : public TBenchElem<>
+{
+public:
+    using TBenchElem::TBenchElem;
+    void Place(const TRealPoint &P)
+    {
+        fXYPoint = P;
+        fRect = {P.X - 4, P.X + 4, P.Y - 4, P.Y + 4};
+    }
+    void Paint(const TSchemViewParams &vp) override
+    {
+        QPainter &c = *vp.Cnv;
+        const double side = BoxSide(vp.dScale);
+        const double x = fXYPoint.X * vp.dScale - vp.DeltaX, y = fXYPoint.Y * vp.dScale - vp.DeltaY;
+        c.setPen(QPen(Qt::black, 1));
+        c.setBrush(QColor(0x16, 0xB3, 0xAD));
+        c.drawRect(QRectF(x - side / 2, y - side / 2, side, side));
+    }
+};
+
+// A pipe: a polyline of three vertices.
+class TBenchPipe : public TBenchElem<>
+{
+public:
+    using TBenchElem::TBenchElem;
+    void Place(const TRealPoint &A, const TRealPoint &B, const TRealPoint &C)
+    {
+        V = {A, B, C};
+        fXYPoint = A;
+        fRect = {std::min({A.X, B.X, C.X}), std::max({A.X, B.X, C.X}), std::min({A.Y, B.Y, C.Y}),
+                 std::max({A.Y, B.Y, C.Y})};
+    }
+    void Paint(const TSchemViewParams &vp) override
+    {
+        QPainter &c = *vp.Cnv;
+        QPointF pts[3];
+        for (int i = 0; i < 3; ++i)
+            pts[i] = QPointF(V[size_t(i)].X * vp.dScale - vp.DeltaX, V[size_t(i)].Y * vp.dScale - vp.DeltaY);
+        c.setPen(QPen(QColor(Qt::red), PipeWidth(vp.dScale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        c.setBrush(Qt::NoBrush);
+        c.drawPolyline(pts, 3);
+    }
+    std::array<TRealPoint, 3> V;
+};
+
+template <class T>
+TSchemObject *Make(TSchemObjectsArr *Owner)
+{
+    return new T(Owner);
+}
+
+struct TNetwork
+{
+    std::vector<std::array<TRealPoint, 3>> Pipes;
+    std::vector<TRealPoint> Points;
+};
+
+const TNetwork &Network()
+{
+    static const TNetwork n = [] {
+        TNetwork r;
+        std::mt19937 rng(33);
+        std::uniform_real_distribution<double> pos(0, kWorld), step(-40, 40);
+        for (int i = 0; i < kPipes; ++i) {
+            const TRealPoint a{pos(rng), pos(rng)};
+            const TRealPoint b{a.X + step(rng), a.Y + step(rng)};
+            r.Pipes.push_back({a, b, TRealPoint{b.X + step(rng), b.Y + step(rng)}});
+        }
+        for (int i = 0; i < kPoints; ++i)
+            r.Points.push_back({pos(rng), pos(rng)});
+        return r;
+    }();
+    return n;
+}
+
+void LoadNetwork()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    CreateObjectsManadger();
+    ObjTypes()[obTruba].SetElemClass(&Make<TBenchPipe>);
+    ObjTypes()[obTKam].SetElemClass(&Make<TBenchBox>);
+    TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
+    TSchemObjectsArr &boxes = *ObjTypes()[obTKam].ObjectsArr;
+    const TNetwork &n = Network();
+    pipes.SetCount(kPipes);
+    int id = 1;
+    for (const auto &p : n.Pipes) {
+        auto *o = static_cast<TBenchPipe *>(pipes.Add(pipes.Capacity()));
+        o->SetId(id++);
+        o->Place(p[0], p[1], p[2]);
+        o->SetIsReady(true);
+    }
+    boxes.SetCount(kPoints);
+    for (const TRealPoint &p : n.Points) {
+        auto *o = static_cast<TBenchBox *>(boxes.Add(boxes.Capacity()));
+        o->SetId(id++);
+        o->Place(p);
+        o->SetIsReady(true);
+    }
+    for (TSchemObjectsArr *a : {&pipes, &boxes}) {
+        a->UpdateLength();
+        a->Sort();
+        a->UpdateRTree();
+    }
+}
+
+// The view: the whole network, or a working view over about 5% of its area (5,000 elements).
+TSchemViewParams View(bool Whole)
+{
+    TSchemViewParams v;
+    const double wWorld = Whole ? kWorld * kW / kH : std::sqrt(kWorld * kWorld * 0.05 * kW / kH);
+    v.dScale = kW / wWorld;
+    v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
+    v.DeltaX = Whole ? -int((kW - kWorld * v.dScale) / 2) : int((kWorld / 2) * v.dScale - kW / 2);
+    v.DeltaY = Whole ? 0 : int((kWorld / 2) * v.dScale - kH / 2);
+    v.ClipR = {0, 0, kW, kH};
+    return v;
+}
+
+TSchemForm &Form()
+{
+    static TSchemForm *f = [] {
+        FillColorsTable();
+        ParamSet = TParamSet{};
+        ParamSet.Bgnd.Schema = true;
+        auto *w = new TSchemForm;
+        w->resize(kW, kH + 40);
+        return w;
+    }();
+    return *f;
+}
+
+void BM_DrawContent(benchmark::State &state)
+{
+    LoadNetwork();
+    TSchemForm &f = Form();
+    const TSchemViewParams v = View(state.range(0) == 1);
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        f.DrawContent(v, p, v.ClipR, 0);
+    }
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_DrawContent)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same primitives at the same pixels, straight from prepared screen coordinates.
+void BM_QPainterBaseline(benchmark::State &state)
+{
+    const TSchemViewParams v = View(state.range(0) == 1);
+    const TRealRect world = v.ScreenToLocal(v.ClipR);
+    std::vector<std::array<QPointF, 3>> lines;
+    std::vector<QRectF> rects;
+    const double side = BoxSide(v.dScale);
+    auto screen = [&](const TRealPoint &P) { return QPointF(P.X * v.dScale - v.DeltaX, P.Y * v.dScale - v.DeltaY); };
+    for (const auto &p : Network().Pipes) {
+        const double l = std::min({p[0].X, p[1].X, p[2].X}), r = std::max({p[0].X, p[1].X, p[2].X});
+        const double t = std::min({p[0].Y, p[1].Y, p[2].Y}), b = std::max({p[0].Y, p[1].Y, p[2].Y});
+        if (r >= world.Left && l <= world.Right && b >= world.Top && t <= world.Bottom)
+            lines.push_back({screen(p[0]), screen(p[1]), screen(p[2])});
+    }
+    for (const TRealPoint &p : Network().Points)
+        if (p.X + 4 >= world.Left && p.X - 4 <= world.Right && p.Y + 4 >= world.Top && p.Y - 4 <= world.Bottom) {
+            const QPointF s = screen(p);
+            rects.push_back(QRectF(s.x() - side / 2, s.y() - side / 2, side, side));
+        }
+    QImage img(kW, kH, QImage::Format_RGB32);
+    const QPen pipePen(QColor(Qt::red), PipeWidth(v.dScale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        for (const auto &l : lines) {
+            p.setPen(pipePen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(l.data(), 3);
+        }
+        for (const QRectF &r : rects) {
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(QColor(0x16, 0xB3, 0xAD));
+            p.drawRect(r);
+        }
+    }
+    state.counters["lines"] = double(lines.size());
+    state.counters["rects"] = double(rects.size());
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_QPainterBaseline)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    SetScreenPixelsPerInch(96);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

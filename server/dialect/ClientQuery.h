@@ -1,0 +1,43 @@
+#pragma once
+// Client queries: the subset of the SQL Server dialect that the client composes, translated into
+// SQLite. One SELECT (with joins, sub-selects, unions, TOP) after an optional prologue of
+// DECLARE/SET; variables become bound values; ISNULL, string "+", CAST to dates, LOG, the
+// geometry methods (X.Shape.STArea () ...) and the rest map onto SQLite or onto functions
+// registered on the connection (RegisterClientSqlFunctions). Anything else, a second statement
+// or a write included, is refused with a Russian text. Every table goes through a resolver, so
+// that a query reads only what the session may see.
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class MethodContext;
+class SqlDb;
+struct sqlite3;
+
+// The longest work of one read of a client query.
+constexpr int kClientQueryTimeLimitMs = 5000;
+
+struct TClientQuery
+{
+    QString sql;
+    QVariantList params;
+};
+
+// What a table of the client's text stands for: SQL for the FROM clause (a table name or a
+// parenthesised select); raises MethodError for a table the session may not read.
+using TTableResolver = std::function<QString(const QString &table)>;
+
+// Translates a text; raises MethodError with a Russian text for what the dialect refuses.
+TClientQuery TranslateTsql(const QString &text, const TTableResolver &resolver);
+
+// The translation for a session: tables resolve to the rows of the objects open to its role
+// ("Schem_<N>" to the elements of object N, "SchemPolygons" to the free lines of the session's
+// object), dictionaries as they are; the result is checked by preparing it.
+TClientQuery TranslateClientQuery(MethodContext &c, const QString &text);
+
+// The functions the translation calls (T-SQL arithmetic and text semantics, geometry methods).
+void RegisterClientSqlFunctions(sqlite3 *db);
+
+// The stored text of a date-time ("yyyy-MM-ddTHH:mm:ss.zzz") from the forms CAST accepts
+// ("yyyy-MM-dd", "yyyyMMdd", with an optional time); empty when the text is none of them.
+QString StoredDateTime(const QString &text);

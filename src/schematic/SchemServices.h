@@ -1,0 +1,4 @@
+#pragma once
+// Installs the schematic window into the main window's start-up seams: the window created at
+// the first show and by "Новое окно схемы", and the editor state reset at the first show.
+void InstallSchemServices();
