@@ -127,7 +127,8 @@ void GetKonturFullName(int IdKontur, QString &Name)
 
 bool GoToKontur(int IdKontur)
 {
-    if (IdKontur <= 0 && IdKontur == ActiveKonturId())
+    // None stands as -1 for the active contour and as 0 for an element: both mean none.
+    if (IdKontur <= 0 && ActiveKonturId() <= 0)
         return false;
     if (DynamicLoad && !ShowRequest(QStringLiteral("Вы находитесь в режиме динамической загрузки. Продолжить переход?"), true, true))
         return false;
@@ -135,7 +136,8 @@ bool GoToKontur(int IdKontur)
         return false;
     TWaitScope wait;
     QString caption;
-    KontursCall(IdKontur, 0, 4, 0, &caption);
+    if (IdKontur > 0)
+        KontursCall(IdKontur, 0, 4, 0, &caption);
     CallHook(MainServices.SetActiveKontur, IdKontur, caption, true);
     CallHook(MainServices.UpdateSchemWindows);
     return true;

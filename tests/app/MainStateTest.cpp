@@ -347,3 +347,50 @@ TEST_F(StateFixture, CoefficientListNetworkPeriodAndContourControls)
     ObjectsManadger->SetCurrObj(nullptr);
     EXPECT_GE(Schem->Repaints, repaints);
 }
+
+TEST_F(StateFixture, GoingToTheContourOfAnElement)
+{
+    TestServer srv([](ServerConfig &c) { c.dynamicLoad = true; });
+    srv.Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (5, 1, 0, 'Котельная №2')");
+    srv.Exec("UPDATE Users SET LastKontur = 1 WHERE Id = 1");
+    ASSERT_TRUE(Start(srv));
+    ASSERT_NE(Schem, nullptr);
+    TUserTalk talk;
+    // The full name; the fixed text where the server has none.
+    QString name;
+    GetKonturFullName(2, name);
+    EXPECT_EQ(name, QStringLiteral("Котельная №1 / Микрорайон Северный"));
+    GetKonturFullName(99, name);
+    EXPECT_EQ(name, QStringLiteral("Ошибка получения полного наименования контура!"));
+
+    // In the dynamic loading mode the user is asked first; "no" switches nothing.
+    talk.Answers = {false};
+    Loads.clear();
+    EXPECT_FALSE(GoToKontur(5));
+    EXPECT_EQ(talk.Questions, QStringList{"Вы находитесь в режиме динамической загрузки. Продолжить переход?"});
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 1);
+    EXPECT_TRUE(Loads.isEmpty());
+    // "Yes": active with its caption from the server, its part loaded, the windows repainted.
+    const int repaints = Schem->Repaints;
+    EXPECT_TRUE(GoToKontur(5));
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 5);
+    EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Котельная №2"));
+    EXPECT_EQ(Loads, (QStringList{"ClearSchem", "LoadSchem 5"}));
+    EXPECT_GT(Schem->Repaints, repaints);
+    EXPECT_TRUE(WaitForm.isNull());
+
+    // An element outside every contour: without access to all contours there is nowhere to go.
+    AllKontursAccess = false;
+    EXPECT_FALSE(GoToKontur(0));
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 5);
+    AllKontursAccess = true;
+    // With it: no contour, and no server call about contour 0.
+    EXPECT_TRUE(GoToKontur(0));
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, -1);
+    EXPECT_EQ(form->InformerKontur, QStringLiteral("Контур не выбран"));
+    // Already without one: nothing asked, nothing switched.
+    talk.Clear();
+    EXPECT_FALSE(GoToKontur(0));
+    EXPECT_TRUE(talk.Questions.isEmpty());
+    EXPECT_TRUE(talk.Boxes.isEmpty());
+}

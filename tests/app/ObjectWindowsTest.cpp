@@ -11,6 +11,7 @@
 #include "model/forms/ObjEditForm.h"
 #include "model/forms/ObjectsForm.h"
 #include "platform/TreeGrid.h"
+#include "shell/access/AccRules.h"
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -527,4 +529,115 @@ TEST_F(WindowsFixture, BookmarksAreAddedRenamedDeletedAndJumpedTo)
     frame->AddBtn->click();
     EXPECT_EQ(talk->Boxes, QStringList{"Ошибка сохранения!"});
     EXPECT_EQ(HotPointsManadger.HotPoints.size(), 2);
+}
+
+TEST_F(StateFixture, ContourRightsDecideWhatTheContoursWindowAllows)
+{
+    // Contour 3 is only viewed by the role, 8 is not open to it; the change rules check the contour.
+    TestServer srv([](ServerConfig &c) { c.allKontursAccess = false; });
+    srv.Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption, IdLayer) VALUES (8, 1, 0, 'Котельная №2', 0)");
+    srv.Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (1, 1, 0), (2, 1, 0), (3, 1, 1)");
+    srv.Exec("UPDATE AccRules SET CheckKontur = 1 WHERE IdRole = 1 AND ObjName IN ('Dat_Kont_Del', 'Dat_Kont_Edit')");
+    srv.Exec("UPDATE Users SET LastKontur = 1 WHERE Id = 1");
+    ASSERT_TRUE(Start(srv));
+    // What a schematic load reads along: the contours the role only views.
+    VeiwKonturs.Load(0);
+    const auto forget = qScopeGuard([] { VeiwKonturs.items.clear(); });
+    ASSERT_TRUE(VeiwKonturs.Has(3));
+    TUserTalk talk;
+    TKontursForm f(form.get());
+    f.show();
+    TTreeGrid &t = *f.KontursVST;
+    ASSERT_EQ(t.FocusedNode(), t.FindById(1));
+    const auto grey = [&t](int id) {
+        TTreeCellStyle s;
+        t.OnGetCellStyle(t.FindById(id), 0, s);
+        return s.TextColor == QColor(0x80, 0x80, 0x80);
+    };
+    EXPECT_FALSE(grey(2));
+    EXPECT_FALSE(grey(3));
+    EXPECT_TRUE(grey(8));
+    struct Case
+    {
+        int kontur;
+        bool select, del, edit, drag;
+        const char *why;
+    };
+    const Case cases[] = {
+        {2, true, true, true, true, "open to the role"},
+        {3, true, false, false, false, "only viewed: chosen, not changed"},
+        {8, false, false, false, true, "not open: nothing but the drag its rule allows (the server refuses the move)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Focus(t, c.kontur);
+        EXPECT_EQ(f.Tag, c.kontur);
+        EXPECT_EQ(f.acSelect->isEnabled(), c.select);
+        EXPECT_EQ(f.acDelKon->isEnabled(), c.del);
+        EXPECT_EQ(f.acEditKon->isEnabled(), c.edit);
+        EXPECT_EQ(f.KontursVSTDragAllowed(t.FindById(c.kontur)), c.drag);
+    }
+    // A closed contour is not chosen even when asked directly.
+    f.acSelectExecute();
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 1);
+    EXPECT_TRUE(f.isVisible());
+    // The server keeps a closed contour where it is.
+    DragOnGrid(t, t.FindById(8), At(t, 2), true);
+    EXPECT_EQ(talk.Boxes, QStringList{"Ошибка при редактировании дерева Контуров!"});
+    EXPECT_EQ(srv.Scalar("SELECT IdFrom FROM Konturs WHERE Id = 8").toInt(), 0);
+    EXPECT_EQ(Children(t, 0), (QList<int>{1, 8}));
+
+    // Header clicks: by caption, first descending, then reversed; by layer id.
+    const auto click = [&t](int col) {
+        QTest::mouseClick(t.header()->viewport(), Qt::LeftButton, {}, QPoint(t.header()->sectionViewportPosition(col) + 5, 5));
+    };
+    click(0);
+    EXPECT_EQ(Children(t, 0), (QList<int>{8, 1}));
+    EXPECT_EQ(Children(t, 1), (QList<int>{3, 2}));
+    click(0);
+    EXPECT_EQ(Children(t, 0), (QList<int>{1, 8}));
+    EXPECT_EQ(Children(t, 1), (QList<int>{2, 3}));
+    click(1);
+    EXPECT_EQ(Children(t, 0), (QList<int>{1, 8}));
+    EXPECT_EQ(Children(t, 1), (QList<int>{3, 2}));
+}
+
+TEST_F(WindowsFixture, WithAccessToAllContoursEveryContourIsOpen)
+{
+    // Contour 8 has no role rows: still open when the login grants every contour.
+    TKontursForm f(form.get());
+    f.show();
+    Focus(*f.KontursVST, 8);
+    EXPECT_TRUE(f.acSelect->isEnabled());
+    f.acSelect->trigger();
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 8);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+TEST_F(WindowsFixture, TheObjectCommandSwitchesAndSaysWhenTheContourIsGone)
+{
+    srv.Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption) VALUES (24, 0, 0, 'Второй')");
+    srv.Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (24, 1)");
+    ASSERT_NE(Schem, nullptr);
+    const int repaints = Schem->Repaints;
+    {
+        ModalDriver pick([](QWidget *w) {
+            auto *f = static_cast<TObjectsForm *>(w);
+            Focus(*f->ObjectsVST, 24);
+            f->acSelect->trigger();
+        });
+        form->Action("acSelectObject")->trigger();
+        EXPECT_EQ(pick.seen, QByteArray("TObjectsForm"));
+    }
+    EXPECT_EQ(CurrObjectId, 24);
+    EXPECT_GT(Schem->Repaints, repaints);
+    EXPECT_EQ(talk->Lines, QStringList{"Варианта контура не обнаружено! Перейдите в необходимый контур!"});
+    // Closed without a choice: the object stays, and so does the contour line's verdict.
+    talk->Clear();
+    {
+        ModalDriver close([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        form->Action("acSelectObject")->trigger();
+    }
+    EXPECT_EQ(CurrObjectId, 24);
+    EXPECT_TRUE(talk->Boxes.isEmpty());
 }
