@@ -212,7 +212,8 @@ TEST_F(DosFixture, ThreeHundredConnectionsThatNeverLogIn)
     const qint64 rss = s.RssKb();
     // The greeting deadline (2 s here) closes them all.
     int closed = 0;
-    while (t.elapsed() < 8000) {
+    // Connections the server has not yet taken from the backlog start their deadline when taken.
+    while (t.elapsed() < 20000) {
         closed = 0;
         for (auto &sock : idle) {
             sock->waitForReadyRead(0);
