@@ -2,6 +2,7 @@
 // The program's message box: owned by the application window, captioned with the application
 // title, OK button only. Tests and unattended runs may route the texts elsewhere.
 #include <QString>
+#include <exception>
 #include <functional>
 
 void ShowMessage(const QString &text);
@@ -12,3 +13,6 @@ extern std::function<void(const QString &)> MessageHook;
 // raises in the message box, with its own text when it carries one (ETextError) and a general
 // sentence otherwise (the detail goes to the log). False when Work raised.
 bool RunShowingErrors(const std::function<void()> &Work);
+// The text RunShowingErrors shows for an exception: its own (ETextError) or the general sentence
+// (the detail goes to the log).
+QString ExceptionText(const std::exception &e);
