@@ -95,6 +95,12 @@ void THotPointsManadger::GoToHotPoint(int Ind)
     if (Ind < 0 || Ind >= HotPoints.size() || !form)
         return;
     const THotPoint &p = HotPoints[Ind];
+    // A row whose view was never stored (its save was refused) has no scale: its offsets alone
+    // would put the window somewhere unrelated.
+    if (p.Scale < 1) {
+        ShowMessage(QStringLiteral("Закладка не содержит сохраненного вида!"));
+        return;
+    }
     form->SetScale(p.Scale);
     form->SetDelta(p.X, p.Y);
     CallHook(MainServices.UpdateSchemWindows);

@@ -36,7 +36,8 @@ public:
     // Deletes the bookmark at Ind; nothing outside the list.
     void DeleteHotPoint(int Ind);
     // Puts the active schematic window on the bookmark's view (scale, then offsets) and repaints;
-    // the active contour stays. Nothing outside the list or without a schematic window.
+    // the active contour stays. Nothing outside the list or without a schematic window; a
+    // bookmark without a stored scale is refused with a message.
     void GoToHotPoint(int Ind);
     // Stores a new caption (HotPoints mode 2); the entry takes it even when the save is refused.
     void RenameHotPoint(int Ind, const QString &Caption);
