@@ -1,17 +1,30 @@
 #pragma once
 // The base of elements drawn as polylines or polygons: one or more figures of vertices held
-// relative to the origin, one of them active. This holds the geometry and what the base's mouse
-// routing asks of it; the geometric queries, vertex editing, persistence, exchange and painting
-// are the classes' own.
+// relative to the origin, one of them active. It gives the figure operations, the geometric
+// queries (bounds, hit test, distance, length, area, centres, regions), the persistence of the
+// vertices, the exchange with shapefiles, MapInfo and drawing files, the inspector entries and
+// the drawing of the figures. Element classes change it chiefly through GetIsPolygon,
+// GetIsRounded, GetDefTol and GetScaleTol.
+//
+// Coordinates are world coordinates of the view's system; a polygon figure is held open (its
+// closing edge implied) and written closed. Roundings to integers are to the nearest, halves to
+// even; a value that does not fit (or NaN) takes the fallback each operation names.
 #include "model/SchemObjects.h"
+#include <cstdint>
+#include <functional>
 #include <vector>
+
+class TFillStyle;
+class TLineStyle;
+class TSOPolylineStyle;
 
 class TPolyPixObject : public TSchemObject
 {
 public:
-    // One empty figure, active.
+    // One empty figure, active; no group edit.
     explicit TPolyPixObject(TSchemObjectsArr *Owner);
 
+    // --- Figures -------------------------------------------------------------------------
     int ActiveFigure() const { return fActFig; }
     // An index outside the figures makes figure 0 active.
     void SetActiveFigure(int Value);
@@ -24,10 +37,14 @@ public:
     int PixCount() const { return fFigures[size_t(fActFig)].Count(); }
     // A negative count empties the figure.
     void SetPixCount(int Value);
+    // 0 for an index outside the figures.
     int FigurePixCount(int Figure) const;
     // Figure Ind (relative vertices); the active one for -1 or an index outside.
     const TVertexArr &Figure(int Ind = -1) const;
-    // Vertex i of a figure (the active one for a negative index), relative; (0, 0) outside.
+    // Vertex i of a figure (the active one for a negative index), relative, rounded; (0, 0) when
+    // a coordinate does not round to an integer or the vertex is outside the figure.
+    TPoint GetVertex(int i, int Figure = -1) const;
+    // The same without rounding.
     TRealPoint GetRVertex(int i, int Figure = -1) const;
     // Sets vertex Ind of the active figure to a relative point.
     void UpdateVertex(int Ind, const TRealPoint &P);
@@ -37,33 +54,203 @@ public:
     void SetVertexArray(const std::vector<TRealPointsArr> &V);
     // The active figure's vertices as absolute points.
     TRealPointsArr GetPoints() const;
+    // Figure Ind's absolute points (the active one for -1) in the storage system; as far as they
+    // convert.
+    TRealPointsArr GetIshProjPoints(int Ind) const;
+    // Inside a repaint bracket: the active figure becomes the absolute points minus the origin.
+    void SetPoints(const TRealPointsArr &Points);
+    // Inside a repaint bracket: an empty figure is appended and made active.
+    void NewFigure();
+    // Removes figure Ind (-1 the active one) inside a repaint bracket; nothing with fewer than two
+    // figures or an index outside. The active index stays unless it is now outside (then 0).
+    void DeleteFigure(int Ind);
 
-    virtual bool GetIsPolygon() const { return true; }
-    virtual void SetIsPolygon(bool) {}
-    virtual bool GetIsRounded() const { return true; }
-    virtual void SetIsRounded(bool) {}
-    // Default line width of the type.
-    virtual int GetDefTol() const { return 1; }
-    // The drawn line width in pixels at that scale.
-    virtual double GetScaleTol(double Sc) const = 0;
-    // Adds a vertex by the current edit operation at window point (X, Y); Keys is the mouse
-    // message's key state.
-    virtual void AddVertex(TSchemFormBase *Sender, unsigned Keys, double X, double Y) = 0;
-    // Puts vertex Ind of the active figure on the snap point.
-    virtual void UpdateVertexPos(int Ind) = 0;
-    // The first vertex of the active figure within 2 pixels of window point (X, Y); -1 for none.
-    virtual int InVertex(TSchemFormBase *Sender, double X, double Y) const;
+    // --- Origin --------------------------------------------------------------------------
+    // The least X and least Y over all vertices go into the origin (the absolute geometry stays);
+    // with KeepCaption the caption keeps its place.
+    void ResetOrigin(bool KeepCaption);
+    // Drops the last vertex of every figure whose last vertex equals its first exactly.
+    void RemoveClosingVertex();
 
+    // --- Style ---------------------------------------------------------------------------
+    // Line width of the own style (0 without a line style record).
+    double Tol() const;
+    // Stored in the own style; repaints when the object is ready.
+    void SetTol(double Value);
+    // Of the drawing style when set, else of the own style; below 1 reads as 1.
+    double ViewTol() const;
+    // The composite line style (none: a plain line); stored without a repaint.
+    TLineStyle *LineStyle() const;
+    void SetLineStyle(TLineStyle *Value);
+    TLineStyle *ViewLineStyle() const;
+    // The width is in world units and scales with the view.
+    bool ScaleLine() const;
+    void SetScaleLine(bool Value);
+    bool ViewScaleLine() const;
+    // 0 solid, 1 dots, 2 dashes, 3 dash-dot, 4 dash-dot-dot.
+    std::uint8_t LineType() const;
+    void SetLineType(std::uint8_t Value);
+    std::uint8_t ViewLineType() const;
+    // The fill style of a polygon style; none (and not stored) for a line style.
+    TFillStyle *FillStyle() const;
+    void SetFillStyle(TFillStyle *Value);
+    TFillStyle *ViewFillStyle() const;
+    bool IsPolygon() const { return GetIsPolygon(); }
+    bool IsRounded() const { return GetIsRounded(); }
     // The object is edited with its vertices shown.
     bool IsVisibleVertex() const;
-    // Length in metres of the active figure (its perimeter for a polygon); 0 until measured.
-    virtual double GetDlina() const { return 0; }
-    // Ctrl+C and Ctrl+V on the element being edited: its geometry to and from the buffer.
-    virtual void CopyObject() {}
-    virtual void PastObject() {}
+
+    // --- Virtual operations of the class, in slot order ----------------------------------
+    // Vertex editing: moves a vertex of the active figure to an absolute point.
+    virtual void SetVertexXY(int Index, const TRealPoint &Point, bool NeedUpdate);
+    // Vertex editing: removes a vertex of the active figure.
+    virtual void DeleteVertex(int Index);
+    // After vertices were loaded as absolute points with the origin at (0, 0): the first vertex
+    // of the first figure becomes the origin ((0, 0) when that figure is empty).
+    virtual void MakeRelativePix();
+    virtual void SetIsRounded(bool) {}
+    // Round joins and caps.
+    virtual bool GetIsRounded() const { return true; }
+    virtual void SetIsPolygon(bool) {}
+    virtual bool GetIsPolygon() const { return true; }
+    // Default line width of the type.
+    virtual int GetDefTol() const { return 1; }
+    // Writes the rectangle and the vertices into the current row (in the edit or insert state);
+    // false, after a message box, when they cannot be written.
+    virtual bool SaveXY(TClientDataSet &cdsSaveXY);
+    // Vertex editing: reverses the active figure.
+    virtual void ConvertPix();
+    // Vertex editing: adds a vertex by the current edit operation at window point (X, Y); Keys is
+    // the mouse message's key state.
+    virtual void AddVertex(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    virtual void AddVertexToEnd(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    virtual void AddVertexToBegin(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    virtual void AddVertexInEdge(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    // Vertex editing: the geometry to and from the geometry clipboard.
+    virtual void CopyObject();
+    virtual void PastObject();
+    // The drawn line width in pixels at that scale: the view line style's width, else ViewTol x
+    // Sc; 0 reads as 1.
+    virtual double GetScaleTol(double Sc) const;
+    // The first vertex of the active figure within 2 pixels of window point (X, Y) in Sender's
+    // view; -1 for none.
+    virtual int InVertex(TSchemFormBase *Sender, double X, double Y) const;
+    // Vertex editing: puts vertex Ind of the active figure on the snap point.
+    virtual void UpdateVertexPos(int Ind);
+
+    // --- Overrides of the base -----------------------------------------------------------
+    // fRect scaled and shifted, widened by the line's half width (at least 2 pixels), more while
+    // an edit frame or the vertices are shown.
+    TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override;
+    // The screen point of the active figure's centre of mass.
+    TPoint GetPicsPoint(int DeltaX, int DeltaY, double Scale) const override;
+    // The union of the figures' rectangles (empty figures left out); a line is widened to 2
+    // units across where it has no extent.
+    TRealRect CalcFrameRect() const override;
+    // The base entries, then "Вершины", "Стиль линии" and by kind "Стиль заливки",
+    // "Периметр, м", "Площадь, м2" or "Длина, м".
+    TElemProperties GetProperties() override;
+    // A polygon (5) or polyline (3) record without owner; none when it cannot be built.
+    TVLShapeObject *GraphToShape() const override;
+    // Figures from the record (all parts for a negative _pInd, else that part); the first point
+    // becomes the origin. Records of other kinds change nothing.
+    void GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, int _pInd) override;
+    void GraphFromMapInfo(const TMI_Object &_Shape, bool _IsGeo, int _pInd) override;
+    // Every figure from _SrcSC into _DestSC; the origin becomes the least corner.
+    void Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC) override;
+    // Styles and geometry only; the rectangle is recomputed.
+    void LoadGraphicFromBase(TClientDataSet &cdsGraph) override;
+    void LoadFromBase(TClientDataSet &cdsGraph) override;
+    // The figures of the "Shape" field in the view's system; a refused field leaves one empty
+    // figure (the loader reports the element).
+    void LoadXY(TClientDataSet &cdsLoadXY) override;
+    void Cancel() override;
+    // Per figure a hatch (with isFill) and a closed polyline; then the visible caption.
+    void ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill) override;
+    // A region of all figures (polygons) or a polyline of the first figure (lines).
+    TMI_Object *ExportMapInfo(TMapInfoFile &_miFile) override;
+    // Icons, vertex grips and the edit frame.
+    void Paint(const TSchemViewParams &_ViewParams) override;
+    // Drops the drawing style; the width goes back to the type's default.
+    void ResetView() override;
+    // Perimeter-weighted centre of a figure (-1 the active one); a line's half-length point.
+    TRealPoint CenterMass(int _Figure) const override;
+    // At least 3 vertices (polygons) or 2 (lines) in the active figure; otherwise false, after a
+    // message box when asked.
+    bool IsValid(bool _NeedMessage) override;
+    int MidleX() const override;
+    int MidleY() const override;
+    // The origin plus the least X and Y of all vertices; the origin when the first figure is empty.
+    TRealPoint LeftPoint() const override;
+    // A figure touches the rectangle; false when the test fails.
+    bool IntersectRect(const TRealRect &_Rect) const override;
+    // The active figure on the screen: its area (polygons) or its line widened by the pen.
+    QRegion GetRegion(double _sc, double _DX, double _DY) const override;
+    // X, Y in scaled world units: inside a figure (polygons) or within half the line width.
+    bool HitTest(double X, double Y, double _Sc) const override;
+
+    // --- Queries -------------------------------------------------------------------------
+    // World distance from the absolute point to the active figure (its closing edge included for
+    // polygons); the largest double for an empty figure.
+    double DistToPoint(double X, double Y) const;
+    // Metres: the active figure, or every figure in group edit.
+    double GetDlina() const;
+    // Square metres: the active figure, or the sum of every figure in group edit.
+    double GetArea() const;
+    // The point at half the length of the active figure, rounded (relative) plus the origin;
+    // the origin plus (-1, -1) when it has no length.
+    TRealPoint GetCenterLine() const;
+    // Radians of the segment at half the length; 0 without one.
+    double GetCenterAngle() const;
+    TRealPoint CenterLine() const { return GetCenterLine(); }
+    double CenterAngle() const { return GetCenterAngle(); }
+    // The rectangle the edit frame works on: all figures in group edit, else the active one.
+    TRealRect GetEditRect() const;
+    // Absolute rectangle of one figure; empty for an empty figure.
+    TRealRect FigureRect(int Figure) const;
+    // Whether a vertex of the active figure lies in aObj's region in the active schematic
+    // window's view; false without one.
+    bool IntersectPoly(const TPolyPixObject *aObj) const;
+
+    // --- Persistence ---------------------------------------------------------------------
+    // Saves the vertices of this element alone through the server (rectangle and "Shape" of its
+    // row); a failed write aborts silently after its message.
+    void SavePixArr();
+
+    // --- Painting ------------------------------------------------------------------------
+    // Draws the figures with the canvas pen and brush that the class has set. PlainLine draws the
+    // plain pen instead of the composite line style; FixColor draws that style in one colour.
+    void PaintFigures(const TSchemViewParams &ViewParams, bool PlainLine, bool FixColor);
 
 protected:
     int fActFig = 0;
     std::vector<TVertexArr> fFigures;
     bool fIsGroupEdit = false;
+
+    // The own style as a line style record; none for another kind of style.
+    TSOPolylineStyle *LineRec() const;
+    // The drawing style when it is a line style record, else the own one.
+    const TSOPolylineStyle *ViewLineRec() const;
+    // Screen points of a figure (rounded, clamped to the int range).
+    TPointsArr ScreenPoints(int Figure, const TSchemViewParams &ViewParams) const;
+    // The simplified drawing of the overview panel.
+    void PaintNavigation(const TSchemViewParams &ViewParams);
+    // The grips of every vertex.
+    void PaintVertexes(const TSchemViewParams &ViewParams);
+
+private:
+    // A change of the drawing: inside a repaint bracket when the object is ready.
+    void ChangeShown(const std::function<void()> &Change);
+    bool HitArea(double X, double Y, double Sc) const;
+    bool HitLine(double X, double Y, double Sc) const;
+    // The union of the figures' rectangles, or the active one's; a line widened where flat.
+    TRealRect FiguresRect(bool All) const;
+    // Styles from the row's "LineStyle" and "FillStyle".
+    void LoadStyles(TClientDataSet &cdsGraph);
+    // Absolute points of figure Ind converted from the view into the storage system, each
+    // widening the extent; false when a point is not finite or does not convert.
+    bool StoragePoints(int Ind, bool Close, TRealPointsArr &Pts) const;
+    // The figures into "Shape": the active one as a line, or every ring of three vertices or
+    // more, closed; false when a point cannot be written.
+    bool WriteFigures(TClientDataSet &DS) const;
 };

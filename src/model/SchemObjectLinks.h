@@ -26,6 +26,11 @@ public:
     // Offset from the element's anchor in world units.
     virtual double xCap() const = 0;
     virtual double yCap() const = 0;
+    // Turn of the text in degrees.
+    virtual double Angle() const = 0;
+    // Sets the offset from the anchor (world units); repaints when NeedUpdate and the element is
+    // ready.
+    virtual void UpdatePos(bool NeedUpdate, const TRealPoint &Pos) = 0;
     // The caption's rectangle on the screen of that view.
     virtual TRealRect GetRect(const TSchemViewParams &ViewParams) const = 0;
     // Drags the caption by the mouse travel from CurrMovePoint to (X, Y) divided by dScale and
@@ -72,6 +77,9 @@ struct TSchemObjectLinks
     std::function<void(TSchemFormBase *Sender, const TRect &R)> FlashRect;
     // The captions manager frees an element's caption.
     std::function<void(TSchemObject *Parent)> DeleteCaption;
+    // The edit frame around the element being edited exists / draws itself on a view.
+    std::function<bool()> EditFrameExists;
+    std::function<void(const TSchemViewParams &ViewParams)> DrawEditFrame;
     // The piezometer route markers: a marker for an object, every marker of an id removed.
     std::function<void(TSchemObject *Obj)> AddPezoMarker;
     std::function<void(int Id)> DeletePezoMarker;

@@ -69,6 +69,8 @@ public:
     int MidleX() const override { return RoundToInt(this->fXYPoint.X); }
     int MidleY() const override { return RoundToInt(this->fXYPoint.Y); }
     QRegion GetRegion(double, double, double) const override { return QRegion(); }
+    // The rectangle alone is the object.
+    bool HitTest(double X, double Y, double Sc) const override { return TSchemObject::HitTest(X, Y, Sc); }
 
     void Paint(const TSchemViewParams &vp) override
     {
