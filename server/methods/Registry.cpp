@@ -41,6 +41,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSynhroMethods(r);
     RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
+    RegisterGroupSaveMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

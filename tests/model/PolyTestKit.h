@@ -45,7 +45,7 @@ public:
     void Paint(const TSchemViewParams &vp) override
     {
         if (vp.Cnv) {
-            vp.Cnv->setPen(QPen(ColorToQColor(ViewColBorder()), ViewTol()));
+            vp.Cnv->setPen(FigurePen(ViewColBorder(), ViewTol()));
             vp.Cnv->setBrush(ColorToQColor(ViewColBgnd()));
             PaintFigures(vp, PlainLine, FixColor);
         }
