@@ -174,7 +174,7 @@ QString CheckCall(ServerSession &session, const QString &method, const MethodRul
     case Scope::Object:
         if (id > 0 && !ObjectOpen(session, id))
             return AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(id);
-        if (id > 0)
+        if (id > 0 && a->OpensObject())
             session.SetOpenObject(id);
         break;
     case Scope::Kontur:

@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 // Thin layer over the SQLite C API: one connection, prepared statements with bound parameters.
 #include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
@@ -111,6 +112,25 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+    // Runs work in one transaction: committed when it returns, rolled back when it raises.
+    template <class F>
+    auto InTransaction(F work) -> decltype(work())
+    {
+        Begin();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                Commit();
+            } else {
+                auto result = work();
+                Commit();
+                return result;
+            }
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
 
     // While set, a statement that works past the deadline (milliseconds from now) fails with
     // SQLITE_INTERRUPT; 0 clears it.
