@@ -346,12 +346,13 @@ TEST_F(SchemWindowFixture, WheelPansWithShiftOrCtrlAndZoomsAboutTheCursorOtherwi
     EXPECT_EQ(Form->Scale(), 847);
     while (t.elapsed() < 100)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The gesture ends 250 ms after its last step.
+    QElapsedTimer w;
+    w.start();
     wheel(120, Qt::NoModifier);
     EXPECT_EQ(Form->Scale(), 424);
     Settle();
     EXPECT_EQ(Form->RenderCount, renders) << "steps show the stretched snapshot";
-    QElapsedTimer w;
-    w.start();
     while (Form->RenderCount == renders && w.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(Form->RenderCount, renders + 1);
