@@ -155,6 +155,10 @@ private:
     std::map<QString, QString> fAliases; // lower-case field -> column
 };
 
+// An integer argument as every method reads it (MethodContext::Int, the scope checks): a
+// boolean is 0 or 1, anything else its text as a number; none for what is no integer.
+std::optional<int> IntArgument(const QVariant &v);
+
 // The checks themselves, against the session's role in the database.
 namespace rights {
 // Empty when the call may run; else the refusal text (starting with AccessDeniedPrefix when the

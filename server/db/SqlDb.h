@@ -26,7 +26,12 @@ private:
 };
 
 // The Russian sentence for a database failure; SQLite's text goes to the server log only.
+// A failure raised by one of our SQL functions (SqlFunctionError) keeps its own text.
 QString DbErrorText(const SqlError &e);
+
+struct sqlite3_context;
+// Fails a call of one of our SQL functions with a Russian text for the client.
+void SqlFunctionError(sqlite3_context *ctx, const char *text);
 
 class SqlDb;
 

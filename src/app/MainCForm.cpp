@@ -1073,7 +1073,7 @@ void TMainCForm::showEvent(QShowEvent *event)
         } catch (const std::exception &e) {
             // Shown like any unhandled failure of an event; the window stays usable.
             ReleaseLogoForm();
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(ErrorTextOf(e));
         }
     }
 }

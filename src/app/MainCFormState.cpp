@@ -134,7 +134,7 @@ void TMainCForm::SetActiveIstok(TSchemObject *Istok, TObjType aType)
     } catch (const std::exception &e) {
         // No half-set source: none at all.
         rec = TActiveIstokRec{};
-        AddMessageLine(ExceptionText(e));
+        AddMessageLine(ErrorTextOf(e));
     }
     for (TSchemFormBase *f : SchemForms())
         f->SetActiveIstokCaption(rec.Caption);

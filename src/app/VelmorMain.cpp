@@ -68,7 +68,7 @@ int VelmorMain(int argc, char **argv)
             return stop.code;
         } catch (const std::exception &e) {
             // A failure while the window is created ends the program with its text.
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(ErrorTextOf(e));
             delete DM;
             DM = nullptr;
             return 1;

@@ -18,10 +18,10 @@ void ShowMessage(const QString &text)
     box.exec();
 }
 
-QString ExceptionText(const std::exception &e)
+QString ErrorTextOf(const std::exception &e)
 {
-    if (const auto *t = dynamic_cast<const ETextError *>(&e))
-        return t->Text();
+    if (const auto *text = dynamic_cast<const ETextError *>(&e))
+        return text->Text();
     qCWarning(lcEvents) << "unexpected failure:" << e.what();
     return QStringLiteral("Непредвиденная ошибка программы. Подробности записаны в журнал.");
 }
@@ -32,7 +32,7 @@ bool RunShowingErrors(const std::function<void()> &Work)
         Work();
         return true;
     } catch (const std::exception &e) {
-        ShowMessage(ExceptionText(e));
+        ShowMessage(ErrorTextOf(e));
     }
     return false;
 }

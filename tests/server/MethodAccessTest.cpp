@@ -177,6 +177,28 @@ TEST_F(MethodAccessFixture, EveryMethodAndModeIsRefusedWithoutItsRight)
     EXPECT_EQ(viewer->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
 
+// The scope argument is read as the method reads it, whatever wire type carries it: a
+// boolean true or a text names object, contour and user 1 as the plain number does.
+TEST_F(MethodAccessFixture, ScopeArgumentsInAnyWireTypeAreChecked)
+{
+    // Object 1 (with contour 1) closed to the viewer; user 1 is the administrator.
+    srv.Run([](ServerEngine &e) { e.Db().Exec("DELETE FROM ObjectRoles WHERE IdObject = 1 AND IdRole = 2"); });
+    auto viewer = Viewer(srv);
+    const QVariant disguises[] = {QVariant(true), QVariant(QStringLiteral(" 1 ")), QVariant(1.0), QVariant(qint64(1))};
+    int checks = 0;
+    for (const Case &c : cases) {
+        const Scope scope = c.access.GetScope();
+        if (scope != Scope::OwnRow && scope != Scope::Object && scope != Scope::Kontur)
+            continue;
+        for (const QVariant &v : disguises) {
+            SCOPED_TRACE(c.Label().toStdString() + " with " + v.toString().toStdString() + " of type " + v.typeName());
+            ExpectRefused(*viewer, c, Args(c, v));
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 10);
+}
+
 TEST_F(MethodAccessFixture, EveryMethodAndModeWorksWithItsRight)
 {
     auto admin = Admin(srv);

@@ -46,16 +46,10 @@ bool SCGuarded(const std::function<void()> &f)
     try {
         f();
         return true;
-    } catch (const EServerError &e) {
-        text = e.Text();
-    } catch (const EConnectionError &e) {
-        text = e.Text();
-    } catch (const EDatabaseError &e) {
-        text = e.Text();
     } catch (const ESCConvertError &e) {
         text = e.Text();
     } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
+        text = ErrorTextOf(e);
     }
     CloseWait();
     ShowMessage(text);

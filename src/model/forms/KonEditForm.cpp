@@ -106,7 +106,7 @@ void TKonEditForm::btnOkClick()
             accept();
     } catch (const std::exception &e) {
         ds.Close();
-        ShowMessage(QStringLiteral("Ошибка сохранения контура!\n") + ExceptionText(e));
+        ShowMessage(QStringLiteral("Ошибка сохранения контура!\n") + ErrorTextOf(e));
     }
 }
 

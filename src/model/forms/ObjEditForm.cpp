@@ -249,7 +249,7 @@ void TObjEditForm::btnOkClick()
         try {
             result = SaveObject(networks);
         } catch (const std::exception &e) {
-            ShowMessage(OperType == 3 ? QStringLiteral("Произошла ошибка при создании варианта!: \n") + ExceptionText(e) : ExceptionText(e));
+            ShowMessage(OperType == 3 ? QStringLiteral("Произошла ошибка при создании варианта!: \n") + ErrorTextOf(e) : ErrorTextOf(e));
             return;
         }
         if (result == -2) {
