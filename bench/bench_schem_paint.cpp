@@ -1,17 +1,25 @@
 // DrawContent of the schematic window into a 1920x1080 buffer over a generated network of
 // 100,000 elements (40,000 pipes: polyline objects drawn round-joined by the polyline base,
-// 60,000 heat chambers drawn by their own class as filled squares of 16 m, not drawn where
-// under 3 pixels): (a) a working view that shows about 5,000
+// 60,000 point elements drawn as filled rectangles): (a) a working view that shows about 5,000
 // of them, (b) the whole network. Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
 // screen coordinates: the baseline.
+// Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
+// loaded through the objects manager (point elements, valves and plots drawn by their classes,
+// the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
+// 1,000,000 points.
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
-#include "model/elements/PointElems.h"
+#include "BenchElements.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
+#include "SchemDemoData.h"
+#include "TestDM.h"
+#include "model/elements/PointElems.h"
+#include "model/elements/StandInElems.h"
+#include "shell/Globals.h"
 #include "styles/SchemObjectsStyle.h"
 
 #include <QPainter>
@@ -27,17 +35,41 @@ constexpr int kPoints = 60000;
 constexpr double kWorld = 20000; // a square of this side, in metres
 constexpr int kW = 1920, kH = 1080;
 
-// Line width in pixels for a scale: three-pixel pipes when zoomed in, one-pixel pipes over the
-// whole network.
+// Which network the objects manager holds now.
+enum TLoadedKind { kNone, kSynthetic, kGenerated };
+TLoadedKind fLoadedKind = kNone;
+
+// Line width and rectangle size in pixels for a scale: three-pixel pipes and scaled boxes when
+// zoomed in, one-pixel pipes and five-pixel boxes over the whole network.
 int PipeWidth(double dScale)
 {
     return dScale >= 0.2 ? 3 : 1;
 }
-// A chamber's square: the type's default size scaled; under 3 pixels it is not drawn.
 double BoxSide(double dScale)
 {
-    return ObjTypes()[obTKam].DefWidth * dScale;
+    return std::max(5.0, 8 * dScale);
 }
+
+// A point element: a filled, bordered box about its origin.
+class TBenchBox : public TBenchElem<>
+{
+public:
+    using TBenchElem::TBenchElem;
+    void Place(const TRealPoint &P)
+    {
+        fXYPoint = P;
+        fRect = {P.X - 4, P.X + 4, P.Y - 4, P.Y + 4};
+    }
+    void Paint(const TSchemViewParams &vp) override
+    {
+        QPainter &c = *vp.Cnv;
+        const double side = BoxSide(vp.dScale);
+        const double x = fXYPoint.X * vp.dScale - vp.DeltaX, y = fXYPoint.Y * vp.dScale - vp.DeltaY;
+        c.setPen(QPen(Qt::black, 1));
+        c.setBrush(QColor(0x16, 0xB3, 0xAD));
+        c.drawRect(QRectF(x - side / 2, y - side / 2, side, side));
+    }
+};
 
 // A pipe: a polyline object of three vertices, drawn as the element classes draw theirs: the
 // class sets the pen, the polyline base draws the figure.
@@ -97,15 +129,14 @@ const TNetwork &Network()
 
 void LoadNetwork()
 {
-    static bool loaded = false;
-    if (loaded)
+    if (fLoadedKind == kSynthetic)
         return;
-    loaded = true;
-    CreateObjectsManadger();
+    fLoadedKind = kSynthetic;
+    if (!ObjectsManadger)
+        CreateObjectsManadger();
+    ObjectsManadger->ClearSchem();
     ObjTypes()[obTruba].SetElemClass(&Make<TBenchPipe>);
-    InstallPointElems();
-    // Chambers as large as a usual chamber symbol: about 5 pixels in the working view.
-    ObjTypes()[obTKam].DefWidth = ObjTypes()[obTKam].DefHeight = 16;
+    ObjTypes()[obTKam].SetElemClass(&Make<TBenchBox>);
     TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
     TSchemObjectsArr &boxes = *ObjTypes()[obTKam].ObjectsArr;
     const TNetwork &n = Network();
@@ -119,11 +150,9 @@ void LoadNetwork()
     }
     boxes.SetCount(kPoints);
     for (const TRealPoint &p : n.Points) {
-        TSchemObject *o = boxes.Add(boxes.Capacity());
+        auto *o = static_cast<TBenchBox *>(boxes.Add(boxes.Capacity()));
         o->SetId(id++);
-        o->SetPosition(p);
-        o->SetColBorder(0);
-        o->SetColBgnd(0xADB316);
+        o->Place(p);
         o->SetIsReady(true);
     }
     for (TSchemObjectsArr *a : {&pipes, &boxes}) {
@@ -188,9 +217,8 @@ void BM_QPainterBaseline(benchmark::State &state)
         if (r >= world.Left && l <= world.Right && b >= world.Top && t <= world.Bottom)
             lines.push_back({screen(p[0]), screen(p[1]), screen(p[2])});
     }
-    const double half = ObjTypes()[obTKam].DefWidth / 2.0;
     for (const TRealPoint &p : Network().Points)
-        if (side >= 3 && p.X + half >= world.Left && p.X - half <= world.Right && p.Y + half >= world.Top && p.Y - half <= world.Bottom) {
+        if (p.X + 4 >= world.Left && p.X - 4 <= world.Right && p.Y + 4 >= world.Top && p.Y - 4 <= world.Bottom) {
             const QPointF s = screen(p);
             rects.push_back(QRectF(s.x() - side / 2, s.y() - side / 2, side, side));
         }
@@ -215,6 +243,102 @@ void BM_QPainterBaseline(benchmark::State &state)
     benchmark::DoNotOptimize(img.bits());
 }
 BENCHMARK(BM_QPainterBaseline)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// The generated network of the stand-in server (vlserver --generate: the realistic type mix,
+// lines of 2-20 vertices, polygons of 5-30) loaded through the objects manager with the element
+// classes registered now.
+
+struct TGenerated
+{
+    std::unique_ptr<TestServer> Srv;
+    TRealRect Extent{0, 0, 0, 0};
+};
+
+// Loads the generated network once; the synthetic network's classes give way to it.
+const TGenerated &Generated()
+{
+    static TGenerated g;
+    if (g.Srv && fLoadedKind == kGenerated)
+        return g;
+    fLoadedKind = kGenerated;
+    if (!ObjectsManadger)
+        CreateObjectsManadger();
+    ObjectsManadger->ClearSchem();
+    ObjTypes()[obTruba].SetElemClass(nullptr);
+    ObjTypes()[obTKam].SetElemClass(nullptr);
+    InstallPointElems();
+    InstallStandInElems();
+    if (!g.Srv) {
+        g.Srv = std::make_unique<TestServer>();
+        g.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kPipes + kPoints); });
+        ConnectTestDM(*g.Srv);
+    }
+    CurrObjectId = 1;
+    ObjectsManadger->ActiveObject.Id = 1;
+    ObjectsManadger->LoadSchem(0);
+    bool first = true;
+    ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
+        for (int i = 0; i < a.Count(); ++i) {
+            const TRealRect r = a[i]->FrameRect();
+            g.Extent = first ? r : TRealRect{std::min(g.Extent.Left, r.Left), std::max(g.Extent.Right, r.Right),
+                                             std::min(g.Extent.Top, r.Top), std::max(g.Extent.Bottom, r.Bottom)};
+            first = false;
+        }
+    });
+    return g;
+}
+
+// The whole generated network fitted to the buffer, or a working view over 5% of its area at
+// its centre.
+TSchemViewParams GeneratedView(const TRealRect &E, bool Whole)
+{
+    TSchemViewParams v;
+    const double w = E.Right - E.Left, h = E.Bottom - E.Top;
+    const double k = Whole ? 1 : std::sqrt(0.05);
+    v.dScale = std::min(kW / (w * k), kH / (h * k));
+    v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
+    const TRealPoint c = E.Center();
+    v.DeltaX = int(c.X * v.dScale - kW / 2.0);
+    v.DeltaY = int(c.Y * v.dScale - kH / 2.0);
+    v.ClipR = {0, 0, kW, kH};
+    return v;
+}
+
+void BM_DrawContentGenerated(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    TSchemForm &f = Form();
+    const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        f.DrawContent(v, p, v.ClipR, 0);
+    }
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// GetHitObject at 1,000,000 points spread over the generated network (a fixed series).
+void BM_GetHitObject(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    constexpr int kPointsAsked = 1000000;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
+    std::vector<TPoint> at(kPointsAsked);
+    for (TPoint &p : at)
+        p = {x(rng), y(rng)};
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const TPoint &p : at)
+            hits += ObjectsManadger->GetHitObject(p.X, p.Y) != nullptr;
+    }
+    state.counters["hits"] = hits;
+    state.SetItemsProcessed(state.iterations() * kPointsAsked);
+}
+BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -34,6 +34,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSessionMethods(r);
     RegisterUserMethods(r);
     RegisterObjectMethods(r);
+    RegisterKonturMethods(r);
+    RegisterHotPointMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
     RegisterLayerMethods(r);

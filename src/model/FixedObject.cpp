@@ -38,12 +38,6 @@ TRealRect Scaled(TRealRect R, double K)
     return R;
 }
 
-// The six edge types whose ends lie on nodes.
-bool IsEdgeType(TObjType t)
-{
-    return t == obTruba || t == obHVSTruba || t == obDrTruba || t == obTKORoad || t == obEL_AirLine || t == obEL_KabLine;
-}
-
 // The edge arrays searched for the base of the active network.
 std::vector<TObjType> EdgeTypesOfBase(int Base)
 {

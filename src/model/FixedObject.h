@@ -105,8 +105,12 @@ public:
     QRegion GetRegion(double _sc, double _DX, double _DY) const override;
 
     // --- Own operations --------------------------------------------------------------------
-    // The dependent edges in one group save (SaveElements); nothing without edges. Failures are
-    // shown to the user.
+    // The rectangle ("XMin".."YMax") and the point of "Shape" in the storage system into the
+    // current row (in edit); the extent takes the point in. False, after "Ошибка сохранения
+    // координат! Необходимо перезагрузить комплекс!", when they cannot be written.
+    bool SaveXY(TClientDataSet &cdsSaveXY);
+    // The dependent edges in one group save (SaveElements); nothing without edges. Any answer
+    // but 0, and a failed call, show "Ошибка сохранения! Необходимо перезагрузить комплекс!".
     void SaveDepends();
     // Colours of a drawing by the element's state, first rule that applies: the black-and-white
     // paint modes (BW), being edited (Edit), shown selected, inside the active contour or with

@@ -2,11 +2,13 @@
 // the storage system.
 #include "model/FixedObject.h"
 #include "model/GeomSQLFields.h"
+#include "model/GroupSave.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemBounds.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
 #include "styles/SchemObjectsStyle.h"
 #include "styles/VLSymbols.h"
 
@@ -63,4 +65,38 @@ void TFixedObject::LoadFromBase(TClientDataSet &cdsGraph)
         EndUpdate(true);
     else
         UpdateRect();
+}
+
+bool TFixedObject::SaveXY(TClientDataSet &cdsSaveXY)
+{
+    bool ok = false;
+    try {
+        TRealPoint p = fXYPoint;
+        IncludeInSchemBounds(p);
+        ok = SaveRectToFields(fRect, cdsSaveXY) && (!SystemCoord || !ViewSystemCoord || SystemCoord->Id == ViewSystemCoord->Id
+                                                       || ViewSystemCoord->ReprojectPoint(*SystemCoord, p))
+             && SavePointToField(p, cdsSaveXY);
+    } catch (const std::exception &) {
+        // A dataset that refuses the values (not in edit): the same failure.
+    }
+    if (!ok)
+        ShowMessage(QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!"));
+    return ok;
+}
+
+void TFixedObject::SaveDepends()
+{
+    if (depends.empty())
+        return;
+    QString text = DependsToJSON(depends);
+    if (text.isEmpty())
+        return;
+    int result = -1;
+    try {
+        result = SaveElements(text);
+    } catch (const std::exception &e) {
+        qCWarning(lcGroupSave) << "SaveElements of the dependent edges of" << fId << ":" << e.what();
+    }
+    if (result != 0)
+        ShowMessage(QStringLiteral("Ошибка сохранения! Необходимо перезагрузить комплекс!"));
 }

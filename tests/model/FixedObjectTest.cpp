@@ -487,3 +487,34 @@ TEST_F(FixedObjectTest, SchematicExtent)
     ClearSchemBounds();
     EXPECT_EQ(GetSchemBoundsWidth(), 0);
 }
+
+namespace {
+
+// An edge that notes the nodes it was asked to re-read its ends at.
+class TCheckedEdge : public TNodeEdge
+{
+public:
+    using TNodeEdge::TNodeEdge;
+    void CheckUselsById(int _Id) override { Checked().push_back({Id(), _Id}); }
+    static std::vector<std::pair<int, int>> &Checked()
+    {
+        static std::vector<std::pair<int, int>> list;
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(FixedObjectTest, EveryEdgeArrayReReadsItsEndsAtTheNode)
+{
+    TCheckedEdge::Checked().clear();
+    // made in the reverse order of the arrays
+    const TObjType types[] = {obEL_KabLine, obEL_AirLine, obTKORoad, obDrTruba, obHVSTruba, obTruba};
+    int id = 1;
+    for (TObjType t : types)
+        MakePoly<TCheckedEdge>(t, {0, 0}, {{{0, 0}, {1, 1}}}, id++);
+    MakePoly<TCheckedEdge>(obTruba, {0, 0}, {{{0, 0}, {1, 1}}}, id++);
+    Make<TTestFixed>(obTKam, 50); // not an edge
+    CheckEdgesUselsById(42);
+    EXPECT_EQ(TCheckedEdge::Checked(), (std::vector<std::pair<int, int>>{{6, 42}, {7, 42}, {5, 42}, {4, 42}, {3, 42}, {2, 42}, {1, 42}}));
+}
