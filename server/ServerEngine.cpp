@@ -59,6 +59,8 @@ ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
     fClock.start();
     RegisterAllMethods(fMethods, fConfig.testHooks);
     fServer.setMaxPendingConnections(64);
+    // A burst of connections waits in the kernel's queue rather than in SYN retries.
+    fServer.setListenBacklogSize(qBound(50, fConfig.maxConnections, 4096));
     connect(&fServer, &QTcpServer::newConnection, this, &ServerEngine::OnNewConnection);
     // Deadlines are looked at several times within the shortest of them.
     const int shortest = std::min({fConfig.greetingTimeoutMs, fConfig.frameTimeoutMs, 3 * fConfig.pingInterval});
@@ -259,7 +261,9 @@ void ServerEngine::SeedMissingPasswords()
 {
     // A demo account without a stored hash (a database made without a password) takes the one
     // of the settings; a stored hash is never replaced from here.
-    const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword}, {fConfig.viewerUser, fConfig.viewerPassword}};
+    const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword},
+                                                            {fConfig.viewerUser, fConfig.viewerPassword},
+                                                            {fConfig.secondUser, fConfig.secondPassword}};
     for (const auto &[login, password] : accounts) {
         if (login.isEmpty() || password.isEmpty())
             continue;

@@ -15,6 +15,10 @@ public:
     // node with id _IdDev when positive).
     virtual void Devide(TSchemFormBase *Sender, std::int32_t LParam, TObjType lTip, int _IdDev) = 0;
 
+    // Re-reads the numbers of the ends bound to node _Id from the nodes under those ends; the
+    // edge classes' topology fills it.
+    virtual void CheckUselsById(int _Id) { (void)_Id; }
+
     bool IsPath() const { return fIsPath; }
 
     int Nusel = 0;
@@ -23,6 +27,14 @@ public:
 protected:
     bool fIsPath = false;
 };
+
+// The element types of network edges, in the order their arrays are gone through.
+inline constexpr TObjType EdgeTypes[] = {obTruba, obHVSTruba, obDrTruba, obTKORoad, obEL_AirLine, obEL_KabLine};
+bool IsEdgeType(TObjType t);
+
+// Every edge of the edge arrays re-reads its ends bound to node Id (after the node moved or was
+// saved).
+void CheckEdgesUselsById(int Id);
 
 // The node elements under the ends of the edge being drawn or edited, and their inlet (+1) or
 // outlet (-1) answers; one set for the whole program.

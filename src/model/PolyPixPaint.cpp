@@ -4,6 +4,7 @@
 #include "model/PolyPixObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
+#include "schematic/EditFrame.h"
 #include "platform/ColorPick.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/FillStylesClasses.h"
@@ -193,6 +194,6 @@ void TPolyPixObject::Paint(const TSchemViewParams &_ViewParams)
         return;
     if (IsVisibleVertex())
         PaintVertexes(_ViewParams);
-    if (fInEdit && SchemObjectLinks.EditFrameExists && SchemObjectLinks.EditFrameExists() && SchemObjectLinks.DrawEditFrame)
-        SchemObjectLinks.DrawEditFrame(_ViewParams);
+    if (TEditFrame *f = fInEdit ? OwnFrame() : nullptr)
+        f->Draw(_ViewParams);
 }

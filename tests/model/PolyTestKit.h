@@ -171,6 +171,19 @@ inline bool HasPython()
     return QFile::exists(QStringLiteral("/usr/bin/python3"));
 }
 
+// Absolute figures of an object.
+inline std::vector<TRealPointsArr> AbsoluteFigures(const TPolyPixObject &O)
+{
+    std::vector<TRealPointsArr> out;
+    for (int i = 0; i < O.FiguresCount(); ++i) {
+        TRealPointsArr f = O.Figure(i).vertexes;
+        for (TRealPoint &p : f)
+            p.Offset(O.Position());
+        out.push_back(f);
+    }
+    return out;
+}
+
 class PolyFixture : public ObjectModelFixture
 {
 protected:
