@@ -165,7 +165,9 @@ namespace rights {
 // session lacks the right; a missing or undeclared mode is refused with the method's own text).
 QString CheckCall(ServerSession &session, const QString &method, const MethodRule &rule, const QVariantList &args);
 // The level 0, 1 or 2 the session's role has for the key, lowered to 1 inside a view-only
-// contour when the rule is restricted by contours.
+// contour when the rule is restricted by contours, and on a base object (the contour's, else the
+// session's) where base objects are not edited, for every key but the object rights
+// "Dat_Obj_Versions", "Dat_Obj_Edit" and "Dat_Obj_Del".
 int KeyLevel(ServerSession &session, const QString &key, int kontur = 0);
 bool ObjectOpen(ServerSession &session, int objectId);
 bool KonturOpen(ServerSession &session, int konturId);
