@@ -33,6 +33,8 @@ User=demo
 Password=velmor
 ViewerUser=viewer
 ViewerPassword=viewer
+SecondUser=demo2
+SecondPassword=demo2
 INI
 fi
 chmod 600 "$RUN/vlserver.ini"
@@ -60,7 +62,7 @@ VLServerHost=127.0.0.1
 VLServerPort=$PORT
 DB_Name=velmor_demo
 INI
-echo "Сервер запущен: 127.0.0.1:$PORT (журнал: $RUN/vlserver.log). Демо-пользователи: demo/velmor, viewer/viewer"
+echo "Сервер запущен: 127.0.0.1:$PORT (журнал: $RUN/vlserver.log). Демо-пользователи: demo/velmor, demo2/demo2, viewer/viewer"
 
 # Tells why the client ended, by its exit code.
 report() {

@@ -103,6 +103,15 @@ QString ProviderAccess::InsertableColumn(const QString &name) const
     return c.isEmpty() ? Find(fInsertExtra, Column(name)) : c;
 }
 
+const QVariant *ProviderAccess::FixedValue(const QString &column) const
+{
+    const QString c = Column(column);
+    for (const auto &[name, value] : fFixed)
+        if (name.compare(c, Qt::CaseInsensitive) == 0)
+            return &value;
+    return nullptr;
+}
+
 QString ProviderAccess::Column(const QString &field) const
 {
     const auto it = fAliases.find(field.toLower());

@@ -126,6 +126,9 @@ public:
     // Changes need this access key at Edit level (deletes at Delete level), inside the contour
     // when one is given.
     ProviderAccess NeedKey(const char *key, int kontur = 0) const { auto p = *this; p.fKey = QString::fromLatin1(key); p.fKontur = kontur; return p; }
+    // A column the server writes itself into every inserted and updated row, whatever the delta
+    // says (the keys of a new row, who changed it): the client's value of it is ignored.
+    ProviderAccess Fixed(const QString &column, const QVariant &value) const { auto p = *this; p.fFixed.emplace_back(column, value); return p; }
 
     bool IsReadOnly() const { return fTable.isEmpty(); }
     const QString &UpdateTable() const { return fTable; }
@@ -136,6 +139,9 @@ public:
     const QStringList &InsertExtra() const { return fInsertExtra; }
     const QString &NeededKey() const { return fKey; }
     int KonturId() const { return fKontur; }
+    const std::vector<std::pair<QString, QVariant>> &FixedColumns() const { return fFixed; }
+    // The value the server writes into that column, or none.
+    const QVariant *FixedValue(const QString &column) const;
     // Declared spelling of a column the delta may set in this kind of row, or empty.
     QString UpdatableColumn(const QString &name) const;
     QString InsertableColumn(const QString &name) const;
@@ -153,6 +159,7 @@ private:
     QString fKey;
     int fKontur = 0;
     std::map<QString, QString> fAliases; // lower-case field -> column
+    std::vector<std::pair<QString, QVariant>> fFixed;
 };
 
 // An integer argument as every method reads it (MethodContext::Int, the scope checks): a

@@ -88,12 +88,16 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
         QSet<QString> tableFields;
         for (const QString &f : db.TableFields(table))
             tableFields.insert(f.toLower());
+        QStringList declared;
         for (const QStringList *list : {&a.Keys(), &a.Updatable(), &a.InsertExtra()})
-            for (const QString &c : *list)
-                if (!tableFields.contains(c.toLower())) {
-                    qCWarning(lcServer) << "provider" << p->name << "declares" << c << "which table" << table << "does not have";
-                    return failAll(QStringLiteral("Набор данных \"%1\" описан на сервере неверно: изменения не сохранены").arg(m.provider));
-                }
+            declared << *list;
+        for (const auto &f : a.FixedColumns())
+            declared << f.first;
+        for (const QString &c : declared)
+            if (!tableFields.contains(c.toLower())) {
+                qCWarning(lcServer) << "provider" << p->name << "declares" << c << "which table" << table << "does not have";
+                return failAll(QStringLiteral("Набор данных \"%1\" описан на сервере неверно: изменения не сохранены").arg(m.provider));
+            }
         for (const QString &k : a.Keys())
             keyIdx.append(FieldIndex(m.fields, k));
         if (keyIdx.contains(-1))
@@ -137,6 +141,8 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                 for (int i = 0; i < m.fields.size(); ++i) {
                     if (!row.changed.value(i) && row.newValues.value(i).isNull())
                         continue;
+                    if (a.FixedValue(m.fields[i].name))
+                        continue;
                     const QString col = a.InsertableColumn(m.fields[i].name);
                     if (col.isEmpty()) {
                         // A key left empty is filled by the table.
@@ -148,15 +154,23 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                     marks << QStringLiteral("?");
                     vals << row.newValues.value(i);
                 }
+                for (const auto &[col, value] : a.FixedColumns()) {
+                    cols << Quoted(col);
+                    marks << QStringLiteral("?");
+                    vals << value;
+                }
                 const QString sql = cols.isEmpty()
                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table), cols.join(','), marks.join(','));
                 db.Exec(sql, vals);
                 const qint64 newId = db.LastInsertId();
                 QVariantList keys = keyValues(row.newValues);
-                for (QVariant &k : keys)
-                    if (k.isNull())
-                        k = newId;
+                for (int j = 0; j < keys.size(); ++j) {
+                    if (const QVariant *fixed = a.FixedValue(a.Keys()[j]))
+                        keys[j] = *fixed;
+                    else if (keys[j].isNull())
+                        keys[j] = newId;
+                }
                 if (!scope->Contains(db, keys))
                     throw RowRefused{QStringLiteral("Новая запись не входит в доступный набор данных: добавление отклонено")};
                 out.insertedIds[r] = newId;
@@ -182,7 +196,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                     QStringList sets;
                     QVariantList setParams;
                     for (int i = 0; i < m.fields.size(); ++i) {
-                        if (!row.changed.value(i))
+                        if (!row.changed.value(i) || a.FixedValue(m.fields[i].name))
                             continue;
                         const QString col = a.UpdatableColumn(m.fields[i].name);
                         if (col.isEmpty())
@@ -197,6 +211,12 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                         }
                     }
                     if (!sets.isEmpty()) {
+                        QVariantList fixedParams;
+                        for (const auto &[col, value] : a.FixedColumns()) {
+                            sets << Quoted(col) + QStringLiteral(" = ?");
+                            fixedParams << value;
+                        }
+                        setParams += fixedParams;
                         db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(table), sets.join(','), where.join(QStringLiteral(" AND "))),
                                 setParams + whereParams);
                         if (db.Changes() == 0)

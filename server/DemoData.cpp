@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "SchemDemoData.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -14,6 +15,11 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         if (config.viewerUser.compare(config.demoUser, Qt::CaseInsensitive) != 0)
             db.Exec(QStringLiteral("INSERT INTO Users (Id, Login, FIO, IdRole, LastObject, LastKontur) VALUES (2, ?, 'Пользователь только для просмотра', 2, 1, 1)"),
                     {config.viewerUser});
+        // A second administrator, so that two clients may edit the demo network at once.
+        if (!config.secondUser.isEmpty() && config.secondUser.compare(config.demoUser, Qt::CaseInsensitive) != 0
+            && config.secondUser.compare(config.viewerUser, Qt::CaseInsensitive) != 0)
+            db.Exec(QStringLiteral("INSERT INTO Users (Id, Login, FIO, IdRole, LastObject, LastKontur) VALUES (3, ?, 'Второй демонстрационный пользователь', 1, 1, 1)"),
+                    {config.secondUser});
         db.Exec(QStringLiteral("INSERT INTO SysCoordCats (Id, Caption) VALUES (1, 'Местные системы координат'), (2, 'Общероссийские')"));
         db.Exec(QStringLiteral("INSERT INTO SysCoords (Id, IdCat, Caption, Koef, Proj4, Code) VALUES "
                                "(1, 1, 'МСК-50 зона 2', 1, '+proj=tmerc +lat_0=0 +lon_0=38.48333333333 +k=1 +x_0=2250000 +y_0=-5412900.566 +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs', 0),"
@@ -23,8 +29,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(5, 1, 'Условная (план в метрах)', 1, '', 0)"));
         db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, 'Spravochnik_SysCoord', 0, 2)"));
         db.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, DopInfo, IdSC, CreatedBy, CreateDate) VALUES "
-                               "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 1, 1, ?)"),
-                {QDateTime::currentDateTime()});
+                               "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', ?, 1, ?)"),
+                {config.seedDemoNetwork ? 3 : 1, QDateTime::currentDateTime()});
         db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1), (1, 2)"));
         // One element layer per contour, and a raster background kept hidden until it gets its pictures.
         db.Exec(QStringLiteral("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
@@ -69,6 +75,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(3, 'Водопроводная сеть', 2, 1)"));
         db.Exec(QStringLiteral("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 1), (1, 2), (1, 3)"));
         SeedStyleDemoData(db);
+        if (config.seedDemoNetwork)
+            SeedSchemDemoData(db);
         db.Commit();
     } catch (...) {
         db.Rollback();

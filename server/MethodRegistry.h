@@ -108,6 +108,7 @@ void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterMetaMethods(MethodRegistry &r);
 void RegisterNetworkMethods(MethodRegistry &r);
+void RegisterSchemMethods(MethodRegistry &r);
 void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

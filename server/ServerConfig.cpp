@@ -95,7 +95,10 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     demoPassword = ini.ReadString("Demo", "Password", demoPassword);
     viewerUser = ini.ReadString("Demo", "ViewerUser", viewerUser).trimmed();
     viewerPassword = ini.ReadString("Demo", "ViewerPassword", viewerPassword);
+    secondUser = ini.ReadString("Demo", "SecondUser", secondUser).trimmed();
+    secondPassword = ini.ReadString("Demo", "SecondPassword", secondPassword);
     seedDemo = ini.ReadBool("Demo", "Seed", seedDemo);
+    seedDemoNetwork = ini.ReadBool("Demo", "Network", seedDemoNetwork);
     if (!errors.isEmpty()) {
         if (error)
             *error = QStringLiteral("Неверные настройки в файле %1:\n%2").arg(QDir::toNativeSeparators(fileName), errors.join(QLatin1Char('\n')));

@@ -261,7 +261,9 @@ void ServerEngine::SeedMissingPasswords()
 {
     // A demo account without a stored hash (a database made without a password) takes the one
     // of the settings; a stored hash is never replaced from here.
-    const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword}, {fConfig.viewerUser, fConfig.viewerPassword}};
+    const std::pair<QString, QString> accounts[] = {{fConfig.demoUser, fConfig.demoPassword},
+                                                            {fConfig.viewerUser, fConfig.viewerPassword},
+                                                            {fConfig.secondUser, fConfig.secondPassword}};
     for (const auto &[login, password] : accounts) {
         if (login.isEmpty() || password.isEmpty())
             continue;

@@ -5,6 +5,7 @@
 #include "Provider.h"
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
+#include <QDateTime>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
@@ -33,6 +34,9 @@ public:
     void SetSynhroMark(int kind, const QString &mark);
     // The object the session works in, as its last object-scoped call named it; 0 before any.
     int OpenObject() const { return fOpenObject; }
+    // The date at which the session judges element validity (SetPeriod); invalid before one.
+    QDateTime Period() const { return fPeriod; }
+    void SetPeriod(const QDateTime &d) { fPeriod = d; }
     void SetOpenObject(int id) { fOpenObject = id; }
     bool CallbackRegistered() const { return fCallback; }
     void SetCallbackRegistered(bool v) { fCallback = v; }
@@ -79,6 +83,7 @@ private:
     int fUserId = 0;
     int fRoleId = 0;
     int fOpenObject = 0;
+    QDateTime fPeriod;
     bool fHelloDone = false;
     bool fLoggedIn = false;
     bool fCallback = false;

@@ -2,9 +2,12 @@
 //   vlserver [--config vlserver.ini] [--port N] [--database FILE] [--port-file FILE] [--no-console]
 //   vlserver --set-password USER [--config ...] [--database FILE]   (the password is read from
 //                                                                    standard input)
+//   vlserver --generate N [--config ...] --database FILE   (a new database whose demo object holds
+//                                                            N generated elements)
 #include "AdminConsole.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
+#include "SchemDemoData.h"
 #include <QCommandLineParser>
 #include <QSaveFile>
 #include <QCoreApplication>
@@ -72,6 +75,34 @@ int SetPassword(ServerEngine &engine, const QString &user)
     return 0;
 }
 
+// A new database whose demo object holds count generated elements of a realistic mix.
+int Generate(ServerEngine &engine, const QString &countText)
+{
+    bool ok = false;
+    const int count = countText.trimmed().toInt(&ok);
+    if (!ok || count < 1 || count > 10000000) {
+        Say(QStringLiteral("Неверное число элементов: \"%1\" (от 1 до 10000000)").arg(countText));
+        return 2;
+    }
+    const QFileInfo file(engine.Config().databasePath);
+    if (file.exists() && file.size() > 0) {
+        Say(QStringLiteral("Файл %1 уже существует: элементы записываются только в новую базу данных").arg(file.filePath()));
+        return 2;
+    }
+    try {
+        engine.OpenDatabase();
+        GenerateElements(engine.Db(), 1, count);
+    } catch (const SqlError &e) {
+        Say(QStringLiteral("Элементы не записаны: %1").arg(DbErrorText(e)));
+        return 1;
+    } catch (const StartError &e) {
+        Say(e.Text());
+        return 1;
+    }
+    Say(QStringLiteral("Записано элементов: %1 (база данных %2)").arg(count).arg(file.filePath()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,7 +123,10 @@ int main(int argc, char **argv)
     QCommandLineOption setPasswordOpt(QStringLiteral("set-password"),
                                       QStringLiteral("Задать пароль пользователя (читается со стандартного ввода) и завершить работу."),
                                       QStringLiteral("user"));
-    parser.addOptions({configOpt, portOpt, dbOpt, portFileOpt, noConsoleOpt, setPasswordOpt});
+    QCommandLineOption generateOpt(QStringLiteral("generate"),
+                                   QStringLiteral("Создать новую базу данных с N сгенерированными элементами схемы и завершить работу."),
+                                   QStringLiteral("count"));
+    parser.addOptions({configOpt, portOpt, dbOpt, portFileOpt, noConsoleOpt, setPasswordOpt, generateOpt});
     parser.process(app);
 
     ServerConfig config;
@@ -118,6 +152,8 @@ int main(int argc, char **argv)
         engine = std::make_unique<ServerEngine>(config);
         if (parser.isSet(setPasswordOpt))
             return SetPassword(*engine, parser.value(setPasswordOpt));
+        if (parser.isSet(generateOpt))
+            return Generate(*engine, parser.value(generateOpt));
         engine->Start();
     } catch (const std::exception &e) {
         Say(QString::fromUtf8(e.what()));

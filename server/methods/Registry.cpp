@@ -43,6 +43,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSynhroMethods(r);
     RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
+    RegisterSchemMethods(r);
     RegisterGroupSaveMethods(r);
     if (testHooks)
         RegisterTestMethods(r);

@@ -16,6 +16,7 @@ struct SynhroKind
 
 // 0 elements, 1 layers, 2 symbols, 3 line styles, 4 fill styles.
 const SynhroKind kKinds[] = {
+    {0, MethodAccess::Object(1), SynhroElements},
     {1, MethodAccess::Object(1), SynhroLayers},
     {2, MethodAccess::LoggedIn(), SynhroSymbols},
     {3, MethodAccess::LoggedIn(), SynhroLineStyles},
@@ -34,19 +35,21 @@ MethodRule KindsRule()
 
 void RegisterSynhroMethods(MethodRegistry &r)
 {
-    // Synhro(0, var IdObject, 0, Kind)
+    // Synhro(Kontur, var IdObject, Since, Kind); the result is the server's clock taken before
+    // the rows are read, the moment from which the next call of the kind asks.
     r.Add(QStringLiteral("Synhro"), KindsRule(), [](MethodContext &c) -> QVariant {
         c.Need(4);
         const int kind = c.Int(3);
+        QString now;
         for (const SynhroKind &k : kKinds)
             if (k.kind == kind) {
                 // The mark is taken before the rows are read: a change made meanwhile comes again
                 // next time rather than never.
-                const QString now = ServerTimeMark();
+                now = ServerTimeMark();
                 k.rows(c, c.Session().SynhroMark(kind));
                 c.Session().SetSynhroMark(kind, now);
                 break;
             }
-        return QVariant();
+        return QVariant(now);
     });
 }

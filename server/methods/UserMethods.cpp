@@ -30,10 +30,11 @@ void RegisterUserMethods(MethodRegistry &r)
     // texts may be changed; the role, login, results user and password never through it.
     r.Add(QStringLiteral("EditUser"), MethodAccess::OwnRow(0), [](MethodContext &c) {
         c.Position(QStringLiteral("dspPotrSystem"),
-                   QStringLiteral("SELECT Id, Login, FIO, IdRole, IdUserRes, Params, FontSettings, ColorsParams FROM Users WHERE Id = ?"),
+                   QStringLiteral("SELECT Id, Login, FIO, IdRole, IdUserRes, Params, FontSettings, ColorsParams, DefCaps FROM Users WHERE Id = ?"),
                    {c.Session().UserId()},
                    ProviderAccess::Table(QStringLiteral("Users"))
-                       .Update({QStringLiteral("Params"), QStringLiteral("FontSettings"), QStringLiteral("ColorsParams")}));
+                       .Update({QStringLiteral("Params"), QStringLiteral("FontSettings"), QStringLiteral("ColorsParams"),
+                                QStringLiteral("DefCaps")}));
         return QVariant();
     });
 

@@ -234,6 +234,7 @@ TMainCForm::~TMainCForm()
     if (MainCForm == this) {
         MainCForm = nullptr;
         SchemWindows = {};
+        LoadingWindowLinks = {};
         SchemObjectLinks.MainWindow = nullptr;
         SchemObjectLinks.ShowPropertiesPanel = nullptr;
     }
@@ -748,6 +749,28 @@ void TMainCForm::FormCreate()
             MainCForm->UpdateSchemWindows();
     };
     SystemCoordServices.UpdateSchemWindows = MainServices.UpdateSchemWindows;
+    // The loading window of the schematic loads: the start-up one while it is open, else one
+    // made for the load.
+    LoadingWindowLinks.Acquire = [this](bool &Created) {
+        Created = !LogoForm;
+        if (Created) {
+            LogoForm = new TLogoForm(this);
+            LogoForm->show();
+        }
+        return true;
+    };
+    LoadingWindowLinks.Release = [] { ReleaseLogoForm(); };
+    auto label = [](QLabel *TLogoForm::*which) {
+        return [which](const QString &text) {
+            if (LogoForm) {
+                (LogoForm->*which)->setText(text);
+                LogoForm->repaint();
+            }
+        };
+    };
+    LoadingWindowLinks.SetStage = label(&TLogoForm::Label1);
+    LoadingWindowLinks.SetPercent = label(&TLogoForm::ProcLabel);
+    LoadingWindowLinks.SetPacket = label(&TLogoForm::PacketLab);
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();

@@ -13,6 +13,11 @@ void AddMessageLine(const QString &text)
         qWarning().noquote() << text;
 }
 
+QString BadElementLine(int Id)
+{
+    return QStringLiteral("Некорректный элемент на загрузке: %1").arg(Id);
+}
+
 void BadElementOnLoad(const TBadElement &bad)
 {
     if (BadElementHook)

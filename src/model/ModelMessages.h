@@ -19,6 +19,8 @@ struct TBadElement
     QString Reason;
 };
 extern std::function<void(const TBadElement &)> BadElementHook;
+// The message-panel line of an element row the loader could not use.
+QString BadElementLine(int Id);
 void BadElementOnLoad(const TBadElement &bad);
 // The same for the current row of a dataset (its "Id" and "Tip" or "elTip" fields when present).
 void BadElementOnLoad(TClientDataSet &DS, const QString &reason);

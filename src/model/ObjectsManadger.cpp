@@ -4,13 +4,31 @@
 #include "model/VLColors.h"
 #include "geo/SystemCoordinates.h"
 #include "exchange/ExportAutoCad.h"
+#include "model/ModelMessages.h"
+#include "model/elements/StandInElems.h"
+#include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "styles/VLSymbols.h"
 #include "schematic/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"
+#include "geo/layers/VLLayers.h"
+#include "model/FixedObject.h"
+#include "platform/MessageBox.h"
+#include "shell/access/AccRules.h"
+#include "shell/server/ClientDataModul.h"
+#include "styles/FillStylesClasses.h"
+#include "styles/LineStylesClasses.h"
+#include "styles/SchemObjectsStyle.h"
+#include "platform/ColorPick.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDateTime>
+#include <QPainter>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 TObjectsManadger *ObjectsManadger = nullptr;
 
@@ -22,6 +40,7 @@ TObjectsManadger::TObjectsManadger()
 
 TObjectsManadger::~TObjectsManadger()
 {
+    StopSynhro();
     MarkersManadger.Clear();
     for (int t = 0; t < Count(); ++t)
         if (TSchemObjectsArr *a = Objects(TObjType(t)))
@@ -157,6 +176,29 @@ void CreateObjectsManadger()
 void InstallObjectModel()
 {
     CreateObjectsManadger();
+    InstallStandInElems();
+    RadiusHolders = ObjectsManadger;
+    BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };
+    MainHooks.LoadSchem = [](int FromKont) {
+        ObjectsManadger->ActiveObject.Id = CurrObjectId;
+        ObjectsManadger->LoadSchem(FromKont);
+    };
+    MainHooks.ClearSchem = [] { ObjectsManadger->ClearSchem(); };
+    MainHooks.LoadBGND = [] { ObjectsManadger->LoadBGND(); };
+    MainHooks.LoadDefElemsParams = [] { ObjectsManadger->LoadDefElemsParams(); };
+    MainHooks.SetPeriodPicker = [](QCheckBox *Active, QDateEdit *Date) { ObjectsManadger->ActivePeriod.SetPeriod(Active, Date); };
+    MainHooks.ActiveNetworkBase = [] { return ObjectsManadger->ActiveNetwork.Base; };
+    MainHooks.ActiveIstokId = [] { return ObjectsManadger->ActiveIstok.Id; };
+    MainHooks.Actions[QStringLiteral("acSynhroSchem")] = [] {
+        QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acSynhroSchem")) : nullptr;
+        if (a && a->isChecked())
+            ObjectsManadger->StartSynhro();
+        else
+            ObjectsManadger->StopSynhro();
+    };
+    SettingsLinks.LoadPeriod = [](bool Active, const QDateTime &Date) {
+        ObjectsManadger->ActivePeriod.LoadPeriod(Active, DateTimeToSerial(Date));
+    };
     MainHooks.FillNetworks = [](QComboBox *NetworksCB) {
         NetworksManadger.Init(NetworksCB);
         NetworksManadger.FillNetworks(ObjectsManadger->ActiveNetwork.Id);
@@ -179,6 +221,8 @@ void InstallObjectModel()
 
 void FreeObjectsManadger()
 {
+    if (RadiusHolders == ObjectsManadger)
+        RadiusHolders = nullptr;
     delete ObjectsManadger;
     ObjectsManadger = nullptr;
     ActiveNetworkBaseHook = nullptr;
@@ -190,4 +234,331 @@ void FreeObjectsManadger()
     ExportDXFLinks.ActiveNetworkId = nullptr;
     ExportDXFLinks.ObjectsArrExportDXF = nullptr;
     NetworksManadger.Init(nullptr);
+    for (int t = 1; t < ObjTypesCount; ++t) {
+        TObjTypeParams &p = ObjTypes()[TObjType(t)];
+        if (p.ElemClass && p.ElemClass == StandInElemClass(TObjType(t)))
+            p.SetElemClass(nullptr);
+    }
+    BadElementHook = nullptr;
+    for (TMainHooks::Proc *h : {&MainHooks.ClearSchem, &MainHooks.LoadBGND, &MainHooks.LoadDefElemsParams})
+        *h = nullptr;
+    MainHooks.LoadSchem = nullptr;
+    MainHooks.SetPeriodPicker = nullptr;
+    MainHooks.ActiveNetworkBase = nullptr;
+    MainHooks.ActiveIstokId = nullptr;
+    MainHooks.Actions.remove(QStringLiteral("acSynhroSchem"));
+    SettingsLinks.LoadPeriod = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The schematic of the open object
+// ---------------------------------------------------------------------------------------------
+
+TElemLoadHooks ElemLoadHooks;
+TLoadingWindowLinks LoadingWindowLinks;
+
+void TObjectsManadger::ClearSchem()
+{
+    SetCurrObj(nullptr);
+    CallHook(SchemObjectLinks.ClearLabels);
+    MarkersManadger.Clear();
+    CallHook(SchemObjectLinks.ClearPezoMarkers);
+    CallHook(SchemObjectLinks.ClearCaptions);
+    for (int t = 0; t < Count(); ++t)
+        if (TSchemObjectsArr *a = Objects(TObjType(t)))
+            a->Clear();
+    fRadii.clear();
+    CallHook(SchemObjectLinks.ClearSchemBounds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+// ---------------------------------------------------------------------------------------------
+
+void TObjectsManadger::PaintAll(const TSchemViewParams &_ViewParams)
+{
+    for (TObjType t : PaintOrder) {
+        const TObjTypeParams &p = GetObjsArray(t);
+        if (p.ObjectsArr && p.AllowInNet(-1))
+            p.ObjectsArr->PaintAll(_ViewParams);
+    }
+    if (fCurrObj && SchemState.Has(mdEdit) && GetObjsArray(fCurrObj->ObjType()).AllowInNet(-1))
+        fCurrObj->Paint(_ViewParams);
+    CallHook(SchemObjectLinks.PaintCaptions, _ViewParams);
+    CallHook(SchemObjectLinks.PaintLabels, _ViewParams);
+    MarkersManadger.PaintAll(_ViewParams, 1);
+    CallHook(SchemObjectLinks.PaintThemeMaps, _ViewParams);
+    CallHook(SchemObjectLinks.PaintPezoMarkers, _ViewParams);
+    PaintIstokRadiuses(_ViewParams);
+    PaintTKRadiuses(_ViewParams);
+}
+
+void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
+{
+    for (TObjType t : PaintOrder) {
+        const TObjTypeParams &p = GetObjsArray(t);
+        if (p.ObjectsArr && p.AllowInNet(-1))
+            p.ObjectsArr->PaintAllOpers(_ViewParams);
+    }
+    CallHook(SchemObjectLinks.PaintCaptionsOpers, _ViewParams);
+    CallHook(SchemObjectLinks.PrintLabels, _ViewParams);
+    MarkersManadger.PaintAllOpers(_ViewParams, _ViewParams.dScale);
+    CallHook(SchemObjectLinks.PaintThemeMaps, _ViewParams);
+    CallHook(SchemObjectLinks.PaintPezoMarkers, _ViewParams);
+    PaintIstokRadiuses(_ViewParams);
+    PaintTKRadiuses(_ViewParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding objects
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The objects of an array whose rectangles meet the square of half-side 1 around (X, Y), the
+// highest draw order first.
+TArrOfTSchemObject NearPoint(const TSchemObjectsArr &a, double X, double Y)
+{
+    TArrOfTSchemObject found;
+    a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
+    std::stable_sort(found.begin(), found.end(), [](const TSchemObject *l, const TSchemObject *r) { return l->zBuf() > r->zBuf(); });
+    return found;
+}
+
+} // namespace
+
+TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
+{
+    for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend(); ++it) {
+        const TObjTypeParams &p = GetObjsArray(*it);
+        if (!p.ObjectsArr || !p.AllowInNet(-1))
+            continue;
+        for (TSchemObject *o : NearPoint(*p.ObjectsArr, _X, _Y))
+            if (o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(_X, _Y, 1))
+                return o;
+    }
+    return nullptr;
+}
+
+QString TObjectsManadger::GetObjName(const TRealPoint &_P, TSchemObject *&_Obj, int, const TSchemViewParams &_ViewParams,
+                                     bool _CheckLines) const
+{
+    _Obj = nullptr;
+    const double sc = _ViewParams.dScale;
+    const TRealPoint screen = _ViewParams.LocalToScreen(_P);
+    const double sx = screen.X + _ViewParams.DeltaX;
+    const double sy = screen.Y + _ViewParams.DeltaY;
+    auto tryType = [&](const TObjTypeParams &p) -> TSchemObject * {
+        for (TSchemObject *o : NearPoint(*p.ObjectsArr, _P.X, _P.Y))
+            if (o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(sx, sy, sc))
+                return o;
+        return nullptr;
+    };
+    for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend() && !_Obj; ++it) {
+        const TObjTypeParams &p = GetObjsArray(*it);
+        if (p.ObjectsArr && p.AllowInNet(-1) && p.GraphType == grVertex)
+            _Obj = tryType(p);
+    }
+    if (!_Obj && _CheckLines) {
+        const TObjTypeParams &p = GetObjsArray(obLine);
+        if (p.ObjectsArr && p.AllowInNet(-1))
+            _Obj = tryType(p);
+    }
+    return _Obj ? QString::number(_Obj->Id()) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse input and new elements
+// ---------------------------------------------------------------------------------------------
+
+void TObjectsManadger::SendMessage_SchemObject(TSchemFormBase *Sender, TMessage &Message)
+{
+    for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend() && Message.Result == 0; ++it) {
+        const TObjTypeParams &p = GetObjsArray(*it);
+        TSchemObjectsArr *a = p.ObjectsArr.get();
+        if (!a || !p.AllowInNet(-1))
+            continue;
+        for (int i = a->Count() - 1; i >= 0 && Message.Result == 0; --i) {
+            TSchemObject *o = a->Elements(i);
+            if (!o || !(o->IsLocked() || SchemState.Has(mdInfo)) || !o->InPeriod())
+                continue;
+            if (o->MessageHandler(Sender, Message) && SchemState.Has(mdDelete) && o->IsDeleted()) {
+                a->Del(o);
+                CallHook(UpdateNavigationHook, true);
+            }
+        }
+    }
+    if (Message.Result == 0 && ParamSet.Bgnd.Vector && SchemObjectLinks.BgndMessage)
+        SchemObjectLinks.BgndMessage(Sender, Message);
+}
+
+void TObjectsManadger::CreateNewElem(TObjType _Type, TSchemFormBase *Sender, TMessage &Message)
+{
+    if (_Type == obNil) {
+        Message.Consume();
+        return;
+    }
+    if (VeiwKonturs.Has(ActiveKontur.Id)) {
+        ShowMessage(QStringLiteral("Текущий контур закрыт на редактирование!"));
+        Message.Consume();
+        return;
+    }
+    if (!LayersManadger || LayersManadger->ActiveElemsLayerId() <= 0) {
+        ShowMessage(QStringLiteral("Необходимо выбрать слой типа - \"для элементов схемы\"!"));
+        Message.Consume();
+        return;
+    }
+    const TObjTypeParams &p = GetObjsArray(_Type);
+    TSchemObjectsArr *a = p.ObjectsArr.get();
+    if (!a)
+        return;
+    TRealPoint at;
+    if (SchemState.Privyazka.tip != TPrivyazkaType::ptNil && SchemState.Has(mdEdit)) {
+        at = SchemState.Privyazka.Pos;
+    } else {
+        const TSchemViewParams *vp = Sender ? Sender->ViewParams() : nullptr;
+        const double sc = vp ? vp->dScale : 1;
+        at = {(Message.X() + (vp ? vp->DeltaX : 0)) / sc, (Message.Y() + (vp ? vp->DeltaY : 0)) / sc};
+    }
+    TSchemObject *o = nullptr;
+    switch (p.GeomType) {
+    case gPoint:
+        if (Message.Msg != WM_LBUTTONDOWN)
+            return;
+        o = a->Add(-1);
+        o->SetPosition(at);
+        o->SetCaption(p.DefCap);
+        if (auto *f = dynamic_cast<TFixedObject *>(o))
+            f->SetSymbol(SymbolsManadger.GetByTypeAndId(p.TypeInd, p.DefSymbol));
+        break;
+    case gPolygon: {
+        o = a->Add(-1);
+        o->SetInEdit(true);
+        if (SchemState.fOper == opGeomRect) {
+            SetCurrObjMode(omGeomRect);
+        } else {
+            SetCurrObjMode(omVertex);
+            SchemState.SetOper(opAddPointE);
+        }
+        o->SetPosition(at);
+        if (auto *s = dynamic_cast<TSOPolygonStyle *>(o->Style())) {
+            s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
+            s->SetFillStyle(FillStylesManadger.GetById(p.DefFillStyle));
+        }
+        o->SetCaption(p.DefCap);
+        break;
+    }
+    case gPolyline:
+        o = a->Add(-1);
+        o->SetCaption(p.DefCap);
+        o->SetPosition(at);
+        if (auto *s = dynamic_cast<TSOPolylineStyle *>(o->Style()))
+            s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
+        o->SetInEdit(true);
+        SchemState.SetOper(opAddPointE);
+        break;
+    case gText:
+        o = a->Add(-1);
+        o->SetPosition(at);
+        o->SetCaption(QStringLiteral("Надпись"));
+        break;
+    default:
+        return;
+    }
+    a->InsertInTree(o);
+    CallHook(SchemObjectLinks.SetNewElement, o);
+    SetCurrObjType(_Type);
+    SetCurrObj(o);
+    o->SetInEdit(true);
+    o->MessageHandler(Sender, Message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Active period
+// ---------------------------------------------------------------------------------------------
+
+void TActivePeriod::LoadPeriod(bool _Active, TDate _Date)
+{
+    Active = _Active;
+    aDate = _Active ? _Date : DateTimeToSerial(QDateTime::currentDateTime());
+    const QDateTime d = SerialToDateTime(aDate);
+    DM->AppServer(QStringLiteral("SetPeriod"), {QVariant(d), QVariant(d), 0, 0, 0, 0});
+}
+
+void TActivePeriod::SetPeriod(QCheckBox *_Active, QDateEdit *_Date) const
+{
+    if (_Date)
+        _Date->setDate(SerialToDateTime(aDate).date());
+    if (_Active)
+        _Active->setChecked(Active);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Supply radii
+// ---------------------------------------------------------------------------------------------
+
+bool TObjectsManadger::ViewModeOn(TRadiusMode Mode) const
+{
+    return SchemObjectLinks.RadiusViewModeOn && SchemObjectLinks.RadiusViewModeOn(Mode);
+}
+
+QVector<int> TObjectsManadger::SelectedIds(TObjType Type) const
+{
+    QVector<int> out;
+    if (const TSchemObjectsArr *a = Objects(Type))
+        for (int i = 0; i < a->Count(); ++i)
+            if (const TSchemObject *o = a->Elements(i); o && o->IsSelected())
+                out << o->Id();
+    return out;
+}
+
+void TObjectsManadger::ClearRadiuses(TObjType Type)
+{
+    for (auto it = fRadii.begin(); it != fRadii.end();)
+        it = it->first.first == Type ? fRadii.erase(it) : std::next(it);
+}
+
+bool TObjectsManadger::AddIstokRadius(TObjType Type, int Id, const TIstokRadius &R)
+{
+    const TSchemObjectsArr *a = Objects(Type);
+    if (!a || !a->Find(Id))
+        return false;
+    fRadii[{Type, Id}].push_back({R.Value, R.aColor});
+    return true;
+}
+
+bool TObjectsManadger::AddKamRadius(int IdTK, const TKamRadius &R)
+{
+    const TSchemObjectsArr *a = Objects(obTKam);
+    if (!a || !a->Find(IdTK))
+        return false;
+    fRadii[{obTKam, IdTK}].push_back({R.Value, R.aColor});
+    return true;
+}
+
+void TObjectsManadger::PaintRadiuses(TObjType Type, const TSchemViewParams &ViewParams)
+{
+    const TSchemObjectsArr *a = Objects(Type);
+    if (!a || !ViewParams.Cnv)
+        return;
+    QPainter &c = *ViewParams.Cnv;
+    c.save();
+    c.setBrush(Qt::NoBrush);
+    // The view comes scaled by 100: radii are kept in hundreds of metres.
+    for (const auto &[key, radii] : fRadii) {
+        if (key.first != Type)
+            continue;
+        const TSchemObject *o = a->Find(key.second);
+        if (!o)
+            continue;
+        const TRealPoint centre = o->CenterMass(0);
+        const double cx = centre.X * ViewParams.dScale / 100 - ViewParams.DeltaX;
+        const double cy = centre.Y * ViewParams.dScale / 100 - ViewParams.DeltaY;
+        for (const TIstokRadius &r : radii) {
+            const double rr = r.Value * ViewParams.dScale / 100;
+            c.setPen(QPen(ColorToQColor(r.aColor), 2));
+            c.drawEllipse(QPointF(cx, cy), rr, rr);
+        }
+    }
+    c.restore();
 }

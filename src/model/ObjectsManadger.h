@@ -7,11 +7,23 @@
 #include "model/NetworksManadger.h"
 #include "model/ObjTypeParams.h"
 #include "model/SchemObjects.h"
+#include "model/SchemTKParams.h"
 #include "model/VLMarkerObject.h"
+#include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <array>
+#include <map>
+#include <functional>
+#include <memory>
 
+class QCheckBox;
+class QDateEdit;
+class QTimer;
+class TClientDataSet;
+class TSchemFormBase;
 class TSchemObjectsArr;
+struct TMessage;
 
 struct TActiveIstokRec
 {
@@ -32,7 +44,46 @@ struct TActivePeriod
 {
     bool Active = false;
     TDate aDate = 0;
+
+    // Active and the date (now when not active), then the server's SetPeriod.
+    void LoadPeriod(bool _Active, TDate _Date);
+    // Shows the period in a date picker: its date and its check box.
+    void SetPeriod(QCheckBox *Active, QDateEdit *Date) const;
 };
+
+// A source of a result list.
+struct TIstokRec
+{
+    int Id = 0;
+    QString Cap;
+};
+using TIstsList = QVector<TIstokRec>;
+using TIntArr = QVector<int>;
+
+// What the loader asks of particular element classes, filled when they register: a building
+// takes the network of its consumers; a pipe reloads the valves of its ends from a row (by the
+// pipe's type). Unset entries skip their rows.
+struct TElemLoadHooks
+{
+    std::function<void(TSchemObject *Building, int IdNetwork)> SetBuildingNetwork;
+    std::array<std::function<void(TSchemObject *Pipe, TClientDataSet &Row)>, ObjTypesCount> LoadZads;
+};
+extern TElemLoadHooks ElemLoadHooks;
+
+// The loading window as the loader sees it: the one the main window shows, or one the loader
+// asks for and releases. Unset entries: loading without a window.
+struct TLoadingWindowLinks
+{
+    // The open loading window, or a new one owned by the main window and shown (Created true);
+    // false when there is none to be had.
+    std::function<bool(bool &Created)> Acquire;
+    std::function<void()> Release;
+    // Its stage (Label1), percentage (ProcLabel) and packet (PacketLab) lines; repainted at once.
+    std::function<void(const QString &Text)> SetStage;
+    std::function<void(const QString &Text)> SetPercent;
+    std::function<void(const QString &Text)> SetPacket;
+};
+extern TLoadingWindowLinks LoadingWindowLinks;
 
 // The active waste collection scheme.
 struct TActiveTKORec
@@ -42,7 +93,7 @@ struct TActiveTKORec
     int Color = 0;
 };
 
-class TObjectsManadger
+class TObjectsManadger : public TRadiusHolders
 {
 public:
     TObjectsManadger();
@@ -54,6 +105,14 @@ public:
     TObjTypeParams &GetObjsArray(int Index) const;
     // The object array of a type; none for a type without objects.
     TSchemObjectsArr *Objects(TObjType Type) const;
+    // Runs f over the object array of every type that has one, in registry order.
+    template <class F>
+    void ForEachArray(F f) const
+    {
+        for (int t = 0; t < ObjTypesCount; ++t)
+            if (TSchemObjectsArr *a = Objects(TObjType(t)))
+                f(*a);
+    }
     static constexpr int Count() { return ObjTypesCount; }
 
     TSchemObject *CurrObj() const { return fCurrObj; }
@@ -90,6 +149,109 @@ public:
     // An object is being freed: it stops being the current one and no marker keeps it.
     void ForgetObject(TSchemObject *Obj);
 
+    // --- The schematic of the open object ----------------------------------------------
+    // No current object; captions, labels, markers and piezometer markers dropped; every array
+    // emptied; the extent of the schematic empty.
+    void ClearSchem();
+    // Every element of the open object (FromKont 0) or of a contour and the contours below it,
+    // fetched in packets, sorted, indexed; the loading window shows the progress. A row that
+    // cannot be loaded is reported once ("Некорректный элемент на загрузке: <id>").
+    void LoadSchem(int FromKont);
+    // The geometry of the listed elements ("1,2,3") reloaded from the server (LoadInfo).
+    void LoadElementsGraphic(const QString &_Ids, int _Mod);
+    // The valves of the pipes that meet at a chamber or well reloaded (TKarm 6).
+    void UpdateZadsByTK(int _Id);
+    // Every array's spatial index rebuilt, one task per type.
+    void UpdateRTrees();
+    void UpdateElemLength();
+    void SortAllzBuf();
+    // The background object lists emptied.
+    void LoadBGND();
+
+    // --- Painting, finding, mouse ------------------------------------------------------
+    // The types of the paint order shown in the active network, then the edited object, the
+    // captions, labels, markers, thematic maps, piezometer markers and supply radii.
+    void PaintAll(const TSchemViewParams &_ViewParams);
+    // The same over the operation set of a group move or scale.
+    void PaintAllOpers(const TSchemViewParams &_ViewParams);
+    // The topmost visible object valid in the active period whose hit test takes the world
+    // point; none when nothing is hit.
+    TSchemObject *GetHitObject(int _X, int _Y) const;
+    // The id (decimal) of the topmost network node at the world point in that view and the node;
+    // with _CheckLines free lines are tried when no node is hit. Empty and none when nothing.
+    QString GetObjName(const TRealPoint &_P, TSchemObject *&_Obj, int IdNet, const TSchemViewParams &_ViewParams,
+                       bool _CheckLines) const;
+    // A window's mouse message offered to the objects (topmost type first, last object first),
+    // then to the background objects; an object deleted by the click leaves its array.
+    void SendMessage_SchemObject(TSchemFormBase *Sender, TMessage &Message);
+    // Starts drawing a new element of the type at the message's point (refused in a view-only
+    // contour and without an active elements layer).
+    void CreateNewElem(TObjType _Type, TSchemFormBase *Sender, TMessage &Message);
+
+    // --- Synchronisation ---------------------------------------------------------------
+    // The timer runs every SynhroTime seconds (none when 0 or less).
+    void StartSynhro();
+    void StopSynhro();
+    void PauseSynhro(bool _Pause);
+    bool SynhroPaused() const { return fPauseSynhro; }
+    bool SynhroRunning() const;
+    // A tick: skipped while paused, loading or synchronising.
+    void SynhroTimerTimer();
+    // Layers, symbols, line and fill styles, then the elements changed since the last load or
+    // synchronisation. The next one asks from the server's moment this one was answered at; a
+    // failed call keeps the old moment.
+    void DoSynhro();
+    const QDateTime &LastSynhroDate() const { return fLastSynhroDate; }
+    void SetLastSynhroDate(const QDateTime &Value) { fLastSynhroDate = Value; }
+
+    // --- Selection, group changes, sources, routes -------------------------------------
+    bool IsSelObjects() const;
+    bool IsElemSelected(int Id, int Tip) const;
+    QString GetSelectingElems(const TObjectTypesSet &_ExceptTypes) const;
+    void CancelObjSelection();
+    // Selects what the rectangle between two world points holds (with Alt: touches).
+    void MakeObjSelection(const TPoint &P1, const TPoint &P2);
+    // Selects the loaded objects of a dataset's rows ("Tip", "Id").
+    void ShowElemsFromDataSet(TClientDataSet &_DS);
+    // The selection as JSON ({"Elems":[{"Id":..,"Tip":..}]}, "{}" for none) and back.
+    QString GetSelectionSet() const;
+    void LoadSelectionSet(const QString &_ElemsSet);
+    void SetGroupLineStyle(int _LId);
+    void SetGroupFillStyle(int _LId);
+    void SetGroupSymbol(int _OT, int _SId);
+    void SetGroupWidth(double _Value);
+    void OffsetObjects(double dX, double dY);
+    void ScaleObjects(double dX, double dY, const TRealPoint &LPoint);
+    TRealPoint GetSchemLeftPoint() const;
+    TRealPoint GetLeftPointOpers() const;
+    TSchemObject *GetEdgeElement(int _EdgeType) const;
+    TIstsList GetIstoks(int _ListType, const TActiveIstokRec &_FromIst) const;
+    QString GetSelectedIstoks() const;
+    // The pipe sections of the route through the picked points, from the server (GetUchPath).
+    TIntArr GetMarshrut(int _Mode) const;
+
+    // --- Defaults of new elements ------------------------------------------------------
+    // The logged-in user's defaults ("DefCaps" of the user's row) into the registry; a text
+    // that is not JSON keeps the defaults and adds a message-panel line.
+    void LoadDefElemsParams();
+    // The registry's defaults stored; a refusal shows "Ошибка при записи настроек цветов!".
+    void SaveDefElemsParams();
+    // The defaults as the stored JSON text, and read from it (false for a text that is not a
+    // JSON object).
+    QString DefElemsParamsJson() const;
+    bool ReadDefElemsParams(const QString &Text);
+
+    // --- Supply radii (TRadiusHolders) ---------------------------------------------------
+    int ActiveIstokId() const override { return ActiveIstok.Id; }
+    int ActiveNetworkId() const override { return ActiveNetwork.Id; }
+    int ActiveNetworkBase() const override { return ActiveNetwork.Base; }
+    bool ViewModeOn(TRadiusMode Mode) const override;
+    QVector<int> SelectedIds(TObjType Type) const override;
+    void ClearRadiuses(TObjType Type) override;
+    bool AddIstokRadius(TObjType Type, int Id, const TIstokRadius &R) override;
+    bool AddKamRadius(int IdTK, const TKamRadius &R) override;
+    void PaintRadiuses(TObjType Type, const TSchemViewParams &ViewParams) override;
+
     TActiveIstokRec ActiveIstok;
     TNetworkRec ActiveNetwork;
     TActiveKonturRec ActiveObject;
@@ -107,7 +269,30 @@ private:
     int fCurrGeometry = 0;
     int fCurrVertex = -1;
     QVector<TVLPassport *> fPassports;
+    QDateTime fLastSynhroDate;
+    // Supply radii of loaded sources and chambers, by type and id, until the next load.
+    std::map<std::pair<TObjType, int>, QVector<TIstokRadius>> fRadii;
+    bool fPauseSynhro = false;
+    std::unique_ptr<QTimer> fSynhroTimer;
+    // The index of the last type code looked up while rows are read.
+    struct TTypeLookup
+    {
+        int TypeInd = -1;
+        TObjType Type = obNil;
+        TObjType Of(int Tip);
+    };
+    void ReadPacket(TClientDataSet &DS, double Step, double &Progress, double &Shown);
+    // Synchronisation of one element row; the element being edited is reloaded once its edit
+    // has ended.
+    void SynhroElement(TObjType Type, int Id, bool IsDeleted);
+    void ReloadElement(TSchemObjectsArr &Arr, TSchemObject *Obj, bool Added);
+    void ReloadPending();
+    QVector<std::pair<TObjType, int>> fPendingReloads;
 };
+
+// The server's moment a reply names (LoadSchem, Synhro: UTC "yyyy-MM-dd HH:mm:ss.zzz"); invalid
+// when the reply is no such text.
+QDateTime ServerMoment(const QVariant &Reply);
 
 // The manager; none before CreateObjectsManadger.
 extern TObjectsManadger *ObjectsManadger;

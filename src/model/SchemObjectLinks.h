@@ -5,14 +5,17 @@
 // piezometer route points. The layers that own these things fill them at start-up; an unset
 // entry does nothing (a question answers no).
 #include "geo/VLGeometry.h"
+#include "model/SchemTKParams.h"
 #include "schematic/widgets/ElemProperty.h"
 #include <QString>
 #include <QVector>
 #include <functional>
 
 class QWidget;
+class TClientDataSet;
 class TSchemObject;
 class TSchemFormBase;
+struct TMessage;
 struct TSchemViewParams;
 
 // The caption of an element, placed and painted by the captions manager.
@@ -38,6 +41,17 @@ public:
     virtual void DoMouseMove(int X, int Y, TPoint &CurrMovePoint, double dScale) = 0;
     // Appends the caption's entries to an element's property list.
     virtual void AddProperties(TElemProperties &Props) = 0;
+    // Takes the text and its placement from an element row ("Xcap", "Ycap", "CapAng",
+    // "IsCapVisible", "Style").
+    virtual void LoadFromBase(TClientDataSet &cdsGraph, const QString &Caption)
+    {
+        Q_UNUSED(cdsGraph);
+        SetCaption(Caption);
+    }
+    // Stores the placement (server DoQuery mode 5).
+    virtual void SaveToBase() {}
+    // Recomputes its base size.
+    virtual void SetCapRect() {}
 };
 
 // An element's data card as the model sees it. The card registers itself with the objects
@@ -77,6 +91,37 @@ struct TSchemObjectLinks
     std::function<void(TSchemFormBase *Sender, const TRect &R)> FlashRect;
     // The captions manager frees an element's caption.
     std::function<void(TSchemObject *Parent)> DeleteCaption;
+    // The managers the objects manager paints after the elements (captions, data labels,
+    // thematic maps, piezometer markers), each with its view; the operation-set forms.
+    std::function<void(const TSchemViewParams &ViewParams)> PaintCaptions;
+    std::function<void(const TSchemViewParams &ViewParams)> PaintCaptionsOpers;
+    std::function<void(const TSchemViewParams &ViewParams)> PaintLabels;
+    std::function<void(const TSchemViewParams &ViewParams)> PrintLabels;
+    std::function<void(const TSchemViewParams &ViewParams)> PaintThemeMaps;
+    std::function<void(const TSchemViewParams &ViewParams)> PaintPezoMarkers;
+    // The schematic is cleared: captions, data labels and piezometer markers are dropped, the
+    // extent of the schematic becomes empty.
+    std::function<void()> ClearCaptions;
+    std::function<void()> ClearLabels;
+    std::function<void()> ClearPezoMarkers;
+    std::function<void()> ClearSchemBounds;
+    // After a load: every caption is placed, every data label rebuilt.
+    std::function<void()> UpdateCaptions;
+    std::function<void()> UpdateLabels;
+    // Background vector objects: a mouse message offered to their lists (true when one consumed
+    // it); their lists emptied.
+    std::function<bool(TSchemFormBase *Sender, TMessage &Message)> BgndMessage;
+    std::function<void()> ClearBgndObjects;
+    // A supply-radius view mode (sources, chambers) is on.
+    std::function<bool(TRadiusMode Mode)> RadiusViewModeOn;
+    // The editor's ribbon styles given to a new element.
+    std::function<void(TSchemObject *Obj)> SetNewElement;
+    // The data labels of an element: refreshed after a save, removed with the element.
+    std::function<void(int Id, int TypeInd)> UpdateElemLabel;
+    std::function<void(int Id, int TypeInd)> DeleteElemLabel;
+    // The edit frame around the element being edited exists / draws itself on a view.
+    std::function<bool()> EditFrameExists;
+    std::function<void(const TSchemViewParams &ViewParams)> DrawEditFrame;
     // The schematic window's XOR division line between two of its points (drawing it twice
     // removes it).
     std::function<void(TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2)> DrawDevideLine;

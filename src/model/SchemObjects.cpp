@@ -824,20 +824,6 @@ TElemProperties TSchemObject::GetProperties()
 
 void TSchemObject::LoadParamsFromBase(TClientDataSet &) {}
 
-void TSchemObject::LoadFromBase(TClientDataSet &) {}
-
-bool TSchemObject::SaveToBase(bool)
-{
-    Man().SetCurrObjMode(omMove);
-    return true;
-}
-
-bool TSchemObject::DeleteObj(bool)
-{
-    fIsDeleted = true;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Painting
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "schematic/widgets/ElemProperty.h"
 #include <QRegion>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,18 +94,24 @@ public:
     virtual void KeyPress(TSchemFormBase *Sender, unsigned Key, double Param);
     virtual void Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC) = 0;
     virtual void LoadGraphicFromBase(TClientDataSet &cdsGraph) = 0;
+    // The common columns of the current row (id, draw order, contour, layer, network, validity),
+    // then the geometry (LoadXY) and the caption (with "Cod" as text; not for buildings and
+    // consumers). A network below 0 reads as none.
     virtual void LoadFromBase(TClientDataSet &cdsGraph);
     virtual void LoadXY(TClientDataSet &cdsLoadXY) = 0;
     // Opens the type's data card (focuses it when already open).
     virtual void GetInfo();
     virtual void GetResult() {}
-    // Base step of every save: the manager's edit mode back to moving.
+    // Base step of every save, called last by every class's save: the caption stores itself,
+    // the data label follows, the manager's edit mode goes back to moving.
     virtual bool SaveToBase(bool DoVertex);
     // Moves the origin; with _NeedUpdate inside a repaint bracket.
     virtual void OffsetObj(double X, double Y, bool _NeedUpdate);
     // Origin scaled about LeftPoint.
     virtual void ScaleObjLeftPoint(double sX, double sY, const TRealPoint &LeftPoint, bool _NeedUpdate);
-    virtual void Cancel() {}
+    // Discards the edits: a stored element reloads its row (DoQuery mode 1); a never-saved one
+    // stops painting and loses its caption (its array frees it).
+    virtual void Cancel();
     virtual void ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill) = 0;
     // The new MapInfo object (owned by the file).
     virtual TMI_Object *ExportMapInfo(TMapInfoFile &_miFile) = 0;
@@ -120,8 +127,14 @@ public:
     virtual bool IsValid(bool) { return true; }
     virtual int MidleX() const = 0;
     virtual int MidleY() const = 0;
-    // Marks the object deleted; true when it was deleted.
+    // Deletes the element on the server (DoQuery mode 10) and marks it deleted; with NeedConfirm
+    // after the user's yes (and, for chambers, boiler houses and substations under SafeDelete,
+    // after the question about pipes of other networks). True when the delete call was made; a
+    // second call without NeedConfirm calls the server no more.
     virtual bool DeleteObj(bool NeedConfirm);
+    // Another user deleted the element: it is marked deleted and its data label, markers and
+    // caption go, without a server call.
+    void DeletedElsewhere();
     // Offers a mouse message of a window; true when the object consumed it.
     virtual bool MessageHandler(TSchemFormBase *Sender, TMessage &Message);
     virtual TRealPoint LeftPoint() const { return fXYPoint; }
@@ -181,6 +194,8 @@ public:
     // The manager forgets the object when it is the current one.
     void KillMe();
     int GetTypeInd() const;
+    // "XMin", "XMax", "YMin", "YMax" := the rectangle rounded (halves to even).
+    void SaveRect(TClientDataSet &DS) const;
     // Adds or removes the object from the piezometer route points inside a repaint bracket.
     void ToggleOnWay();
 
@@ -269,6 +284,15 @@ protected:
     void StoreSelected(bool Value, bool _NeedUpdate);
     // Toggles the selection by a right click with Ctrl (selection mode).
     void ToggleSelection(TMessage &Message);
+    // The save of an element class. cdsSchema is positioned on the row (DoQuery mode 4; a new
+    // element gets its id, kept only once the row is stored) and put in edit; WriteRow writes the
+    // class's own columns and its geometry (SaveXY); the common columns follow ("IdKontur",
+    // "IdLayer", "IdNetwork", "zBuf", "WhenUpdated", "WhoUpdated"); the row is posted and applied.
+    // A refusal shows "Проблемы при сохранении объекта "<type>"" once. Then AfterSaveToBase, the
+    // edit ends, FollowUps run and the base step closes. False when the row was refused or an
+    // abort ended the save (its text shown); other failures raise.
+    bool SaveElementRow(bool DoVertex, const std::function<void(TClientDataSet &)> &WriteRow,
+                        const std::function<void()> &FollowUps = {});
 
 private:
     TSchemObjectsArr *fOwner;

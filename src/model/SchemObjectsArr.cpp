@@ -213,7 +213,8 @@ int TSchemObjectsArr::GetObjIndex(const TSchemObject *_Obj) const
 {
     if (!_Obj)
         return -1;
-    for (int i = 0; i < Count(); ++i)
+    // From the end: new objects are appended there.
+    for (int i = Count() - 1; i >= 0; --i)
         if (ObjsArr[size_t(i)].get() == _Obj)
             return i;
     return -1;

@@ -340,6 +340,19 @@ QDateTime TField::AsDateTime() const
     return Value().toDateTime();
 }
 
+bool TField::AsWallMs(qint64 &Ms) const
+{
+    qsizetype row;
+    if (fDef.type == FieldType::DateTime)
+        if (const RowChunk *c = Stored(row)) {
+            if (c->IsNull(row, fIndex))
+                return false;
+            Ms = c->Int64(row, fIndex);
+            return true;
+        }
+    return vlproto::ToWallMs(Value(), Ms);
+}
+
 QByteArray TField::AsBytes() const
 {
     qsizetype row;
@@ -544,6 +557,7 @@ void TClientDataSet::Open()
     if (!RemoteServer)
         throw EDatabaseError(QStringLiteral("Набор данных %1 не связан с сервером").arg(Name));
     CheckNotBusy();
+    fPacketsAsked = 1;
     const quint32 id = RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, true);
     fForwardOnly = UniDirectional;
     TakeReply(id, true);
@@ -563,7 +577,10 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
     // The next packet is asked for as soon as this one is here, before its rows are read.
     auto arrived = [&](bool eof, bool more) {
         if (!more && !eof && PacketRecords > 0 && generation == fGeneration)
+        {
+            ++fPacketsAsked;
             fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
+        }
     };
     Exchange([&] {
         do {
@@ -656,6 +673,8 @@ int TClientDataSet::GetNextPacket()
     if ((fEof && !fPendingId) || !fFromProvider)
         return 0;
     CheckNotBusy();
+    if (!fPendingId)
+        ++fPacketsAsked;
     const quint32 id = fPendingId ? fPendingId
                                   : RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
     return TakeReply(id, false);

@@ -42,6 +42,9 @@ public:
     bool AsBoolean() const;
     QString AsString() const;
     QDateTime AsDateTime() const;
+    // A date-time as wall-clock milliseconds from Julian day 0 (see vlproto::ToWallMs) without
+    // building a QDateTime; false for a null or a value that is no date-time.
+    bool AsWallMs(qint64 &Ms) const;
     QByteArray AsBytes() const;
     QVariant AsVariant() const { return Value(); }
 
@@ -100,6 +103,10 @@ public:
     bool Active() const { return fState != TDataSetState::dsInactive; }
     void SetActive(bool v) { v ? Open() : Close(); }
     TDataSetState State() const { return fState; }
+    // Changes whenever the dataset is closed: fields looked up under another value are gone.
+    quint32 Generation() const { return fGeneration; }
+    // Packets asked of the provider since the dataset was opened (the first one included).
+    int PacketsAsked() const { return fPacketsAsked; }
     // Asks the provider for the next packet; returns the number of rows received.
     int GetNextPacket();
     bool AllFetched() const { return fEof; }
@@ -241,6 +248,7 @@ private:
     quint32 fPendingId = 0;         // a reply asked for and not yet wholly taken in
     int fBusy = 0;                  // requests waiting for the server
     quint32 fGeneration = 0;        // counts closes
+    int fPacketsAsked = 0;
 };
 
 // Closes a shared dataset however the scope is left.

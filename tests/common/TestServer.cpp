@@ -11,6 +11,10 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune)
     fConfig.demoPassword = QString::fromLatin1(Password);
     fConfig.viewerUser = QString::fromLatin1(Viewer);
     fConfig.viewerPassword = QString::fromLatin1(ViewerPassword);
+    fConfig.secondUser = QString::fromLatin1(Second);
+    fConfig.secondPassword = QString::fromLatin1(SecondPassword);
+    // Tests that want the demo network ask for it.
+    fConfig.seedDemoNetwork = false;
     if (tune)
         tune(fConfig);
     fThread.start();

@@ -15,6 +15,9 @@ public:
     // The demo user of the read-only role (user 2, role 2).
     static constexpr const char *Viewer = "viewer";
     static constexpr const char *ViewerPassword = "viewer-pass";
+    // A second demo administrator (user 3, role 1), for two clients at once.
+    static constexpr const char *Second = "demo2";
+    static constexpr const char *SecondPassword = "demo2-pass";
 
     explicit TestServer(std::function<void(ServerConfig &)> tune = {});
     ~TestServer();

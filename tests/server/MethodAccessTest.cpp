@@ -32,6 +32,8 @@ const Sample kSamples[] = {
     {"SchemLayers", 14, {1, 0, "(4)", 14}},
     {"SchemLayers", 21, {4, 0, "", 21}},                    // the raster layer as a template
     {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
+    {"SetPeriod", -1, {QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 0, 0, 0, 0}},
+    {"DoQuery", 4, {-1, 1, 1, 1, 3, 4}},                    // a new chamber in contour 1
     {"Konturs", 1, {1, 0, 0, "Новый контур", 0, 1, 0}},
     {"DB_Objects", 1, {0, 0, 1, 0, "Новый объект", "", false, 1}},
     {"DB_Objects", 4, {1, 0, 1, -1, "Тепловые сети г. Велмор", "Демонстрационная сеть", false, 4}},

@@ -1,0 +1,280 @@
+#include "SchemDemoData.h"
+#include "MethodRegistry.h"
+#include "db/SqlDb.h"
+#include "geo/SystemCoordinates.h"
+#include "model/blob/GeomSQL.h"
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+ElementRowWriter::ElementRowWriter(SqlDb &db, int idObject)
+    : fObject(idObject),
+      fInsert(new SqlQuery(db, QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, zBuf, IdKontur, IdLayer, IdNetwork, Cod, Shape, "
+                                              "XMin, XMax, YMin, YMax, WhoUpdated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)")))
+{
+}
+
+ElementRowWriter::~ElementRowWriter()
+{
+    delete fInsert;
+}
+
+void ElementRowWriter::Add(const Row &row)
+{
+    QByteArray shape;
+    switch (row.geometry) {
+    case Point:
+        shape = SavePointToBytes(row.points.value(0));
+        break;
+    case Line:
+        shape = SavePolylineToBytes(TRealPointsArr(row.points.begin(), row.points.end()));
+        break;
+    case Polygon: {
+        TGeometryPolygon g;
+        g.AddFigure(2);
+        for (const TRealPoint &p : row.points)
+            g.AddPix(p);
+        shape = g.SaveToBytes();
+        break;
+    }
+    }
+    double l = row.points.value(0).X, r = l, t = row.points.value(0).Y, b = t;
+    for (const TRealPoint &p : row.points) {
+        l = std::min(l, p.X);
+        r = std::max(r, p.X);
+        t = std::min(t, p.Y);
+        b = std::max(b, p.Y);
+    }
+    fInsert->Reset();
+    fInsert->BindAll({fObject, row.id, row.tip, row.id, row.kontur, row.layer, row.network, row.cod, shape, RoundHalfEven(l),
+                      RoundHalfEven(r), RoundHalfEven(t), RoundHalfEven(b)});
+    fInsert->Exec();
+}
+
+namespace {
+
+// The projected system of an object.
+std::unique_ptr<TSystemCoord> ObjectSystem(SqlDb &db, int idObject)
+{
+    SqlQuery q(db, QStringLiteral("SELECT s.Id, s.Caption, s.Proj4, s.Code, s.Koef FROM Objects o JOIN SysCoords s ON s.Id = o.IdSC "
+                                  "WHERE o.Id = ?"));
+    q.BindAll({idObject});
+    if (!q.Next() || q.Value(3).toInt() == 0)
+        throw std::logic_error("the demo object needs a projected coordinate system");
+    return std::make_unique<TSystemCoord>(q.Value(0).toInt(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt(),
+                                          q.Value(4).toDouble());
+}
+
+// Longitude and latitude of the demo network's places: the boiler house in the south-west,
+// the main running east, the northern and southern districts off it.
+struct GeoPoint
+{
+    double lon, lat;
+};
+constexpr double kLon0 = 37.5800, kLat0 = 55.7400;
+constexpr double kDLon = 0.0016; // about 100 m
+constexpr double kDLat = 0.0009; // about 100 m
+GeoPoint At(double x, double y)
+{
+    return {kLon0 + x * kDLon, kLat0 + y * kDLat};
+}
+
+// A closed rectangle of w x h hundred-metre units around (x, y).
+QVector<GeoPoint> Box(double x, double y, double w, double h)
+{
+    return {At(x - w / 2, y - h / 2), At(x + w / 2, y - h / 2), At(x + w / 2, y + h / 2), At(x - w / 2, y + h / 2),
+            At(x - w / 2, y - h / 2)};
+}
+
+struct DemoElement
+{
+    int tip;
+    ElementRowWriter::Geometry geometry;
+    int kontur; // the contour's layer has the same id
+    int network;
+    const char *cod;
+    QVector<GeoPoint> places;
+};
+
+} // namespace
+
+void SeedSchemDemoData(SqlDb &db)
+{
+    const std::unique_ptr<TSystemCoord> sc = ObjectSystem(db, 1);
+    using G = ElementRowWriter;
+    // Network 1: heating. Contour 1 holds the boiler house and the main, 2 the northern district,
+    // 3 the southern one.
+    const DemoElement elements[] = {
+        {71, G::Polygon, 1, 1, "Котельная №1", Box(0, 0, 0.6, 0.4)},
+        {3, G::Point, 1, 1, "ТК-1", {At(1, 0)}},
+        {3, G::Point, 1, 1, "ТК-2", {At(3, 0)}},
+        {3, G::Point, 1, 1, "ТК-3", {At(5, 0)}},
+        {4, G::Point, 1, 1, "У-1", {At(4, 0)}},
+        {2, G::Line, 1, 1, "", {At(0.3, 0), At(1, 0)}},
+        {2, G::Line, 1, 1, "", {At(1, 0), At(2, 0.1), At(3, 0)}},
+        {2, G::Line, 1, 1, "", {At(3, 0), At(4, 0)}},
+        {2, G::Line, 1, 1, "", {At(4, 0), At(5, 0)}},
+        {10, G::Point, 1, 1, "З-1", {At(1.15, 0)}},
+        {10, G::Point, 1, 1, "З-2", {At(3.15, 0)}},
+        // Northern district.
+        {3, G::Point, 2, 1, "ТК-4", {At(3, 2)}},
+        {2, G::Line, 2, 1, "", {At(3, 0), At(3, 2)}},
+        {2, G::Line, 2, 1, "", {At(3, 2), At(2, 3)}},
+        {2, G::Line, 2, 1, "", {At(3, 2), At(4, 3)}},
+        {10, G::Point, 2, 1, "З-3", {At(3, 1.8)}},
+        {5, G::Polygon, 2, 0, "ул. Северная, 1", Box(2, 3.4, 0.8, 0.6)},
+        {5, G::Polygon, 2, 0, "ул. Северная, 3", Box(4, 3.4, 0.8, 0.6)},
+        {1, G::Polygon, 2, 1, "Жилой дом ул. Северная, 1", Box(2, 3.4, 0.4, 0.3)},
+        {1, G::Polygon, 2, 1, "Школа ул. Северная, 3", Box(4, 3.4, 0.4, 0.3)},
+        {1000, G::Point, 2, 0, "Микрорайон Северный", {At(3, 4.5)}},
+        // Southern district.
+        {3, G::Point, 3, 1, "ТК-5", {At(5, -2)}},
+        {4, G::Point, 3, 1, "У-2", {At(6, -2)}},
+        {2, G::Line, 3, 1, "", {At(5, 0), At(5, -2)}},
+        {2, G::Line, 3, 1, "", {At(5, -2), At(6, -2)}},
+        {2, G::Line, 3, 1, "", {At(6, -2), At(6, -3)}},
+        {2, G::Line, 3, 1, "", {At(5, -2), At(4.5, -3)}},
+        {10, G::Point, 3, 1, "З-4", {At(5, -1.8)}},
+        {72, G::Polygon, 3, 1, "ЦТП-1", Box(6, -3.3, 0.4, 0.3)},
+        {5, G::Polygon, 3, 0, "ул. Южная, 2", Box(4.5, -3.4, 0.8, 0.6)},
+        {1, G::Polygon, 3, 1, "Детский сад ул. Южная, 2", Box(4.5, -3.4, 0.4, 0.3)},
+        {1000, G::Point, 3, 0, "Микрорайон Южный", {At(5.5, -4.5)}},
+    };
+    ElementRowWriter w(db, 1);
+    int id = 0;
+    for (const DemoElement &e : elements) {
+        ElementRowWriter::Row row;
+        row.id = ++id;
+        row.tip = e.tip;
+        row.kontur = e.kontur;
+        row.layer = e.kontur;
+        row.network = e.network;
+        row.cod = QString::fromUtf8(e.cod);
+        row.geometry = e.geometry;
+        for (const GeoPoint &g : e.places)
+            row.points << sc->ToXY(g.lon, g.lat);
+        w.Add(row);
+    }
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+}
+
+namespace {
+
+// One kind of generated element: its type code, geometry, network and share of every 1000.
+struct GenKind
+{
+    int tip;
+    ElementRowWriter::Geometry geometry;
+    int network;
+    int weight;
+    const char *cod; // caption prefix; none for elements without captions
+};
+
+// Text elements are stored as their anchor point.
+const GenKind kMix[] = {
+    {2, ElementRowWriter::Line, 1, 239, nullptr},      {3, ElementRowWriter::Point, 1, 90, "ТК-"},
+    {4, ElementRowWriter::Point, 1, 70, "У-"},         {1, ElementRowWriter::Polygon, 1, 90, "Потребитель "},
+    {5, ElementRowWriter::Polygon, 0, 150, "Дом "},    {10, ElementRowWriter::Point, 1, 50, "З-"},
+    {22, ElementRowWriter::Line, 3, 70, nullptr},      {15, ElementRowWriter::Point, 3, 30, "ВК-"},
+    {23, ElementRowWriter::Line, 0, 30, nullptr},      {103, ElementRowWriter::Point, 0, 20, "СК-"},
+    {6, ElementRowWriter::Polygon, 0, 40, nullptr},    {1000, ElementRowWriter::Point, 0, 30, "Надпись "},
+    {61, ElementRowWriter::Line, 0, 20, nullptr},      {71, ElementRowWriter::Polygon, 1, 2, "Котельная "},
+    {72, ElementRowWriter::Polygon, 1, 8, "ЦТП-"},     {73, ElementRowWriter::Polygon, 1, 2, "ПНС-"},
+    {14, ElementRowWriter::Point, 1, 10, "УУ-"},       {12, ElementRowWriter::Point, 1, 5, "Ш-"},
+    {11, ElementRowWriter::Point, 1, 5, "РД-"},        {16, ElementRowWriter::Point, 1, 3, "ОК-"},
+    {310, ElementRowWriter::Line, 0, 5, nullptr},      {311, ElementRowWriter::Line, 0, 5, nullptr},
+    {301, ElementRowWriter::Polygon, 0, 3, "ТП-"},     {303, ElementRowWriter::Point, 0, 5, "Оп-"},
+    {50, ElementRowWriter::Point, 0, 2, "Точка "},     {52, ElementRowWriter::Line, 0, 2, nullptr},
+    {53, ElementRowWriter::Point, 0, 3, "Символ "},    {60, ElementRowWriter::Polygon, 0, 5, "Участок "},
+    {51, ElementRowWriter::Line, 0, 3, nullptr},       {201, ElementRowWriter::Point, 0, 3, "КП-"},
+};
+
+} // namespace
+
+void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
+{
+    int total = 0;
+    for (const GenKind &k : kMix)
+        total += k.weight;
+    // The object's centre: the middle of its contours' first element, else the demo area.
+    TRealPoint centre{412000, -6178000};
+    const QVariant x = db.Scalar(QStringLiteral("SELECT (MIN(XMin) + MAX(XMax)) / 2 FROM Schem WHERE IdObject = ?"), {idObject});
+    const QVariant y = db.Scalar(QStringLiteral("SELECT (MIN(YMin) + MAX(YMax)) / 2 FROM Schem WHERE IdObject = ?"), {idObject});
+    if (!x.isNull() && !y.isNull())
+        centre = {x.toDouble(), y.toDouble()};
+    QVector<int> konturs;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT Id FROM Konturs WHERE IdObject = ? ORDER BY Id"));
+        q.BindAll({idObject});
+        while (q.Next())
+            konturs << q.Value(0).toInt();
+    }
+    if (konturs.isEmpty())
+        konturs << 0;
+    // About 400 elements a hectare, as in a dense town quarter.
+    const double side = std::sqrt(std::max(count, 1) * 25.0);
+    QRandomGenerator rnd(seed);
+    auto uniform = [&rnd](double a, double b) { return a + (b - a) * rnd.generateDouble(); };
+    db.Begin();
+    try {
+        db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ?"), {idObject});
+        db.Exec(QStringLiteral("DELETE FROM SchemDeleted WHERE IdObject = ?"), {idObject});
+        ElementRowWriter w(db, idObject);
+        for (int i = 1; i <= count; ++i) {
+            int pick = int(rnd.bounded(total));
+            const GenKind *kind = &kMix[0];
+            for (const GenKind &k : kMix) {
+                if (pick < k.weight) {
+                    kind = &k;
+                    break;
+                }
+                pick -= k.weight;
+            }
+            ElementRowWriter::Row row;
+            row.id = i;
+            row.tip = kind->tip;
+            row.kontur = konturs[int(rnd.bounded(int(konturs.size())))];
+            row.layer = row.kontur;
+            row.network = kind->network;
+            if (kind->cod)
+                row.cod = QString::fromUtf8(kind->cod) + QString::number(i);
+            row.geometry = kind->geometry;
+            const TRealPoint at{centre.X + uniform(-side / 2, side / 2), centre.Y + uniform(-side / 2, side / 2)};
+            switch (kind->geometry) {
+            case ElementRowWriter::Point:
+                row.points << at;
+                break;
+            case ElementRowWriter::Line: {
+                const int n = 2 + int(rnd.bounded(19));
+                TRealPoint p = at;
+                double dir = uniform(0, 2 * M_PI);
+                for (int v = 0; v < n; ++v) {
+                    row.points << p;
+                    dir += uniform(-0.6, 0.6);
+                    const double step = uniform(5, 40);
+                    p = {p.X + step * std::cos(dir), p.Y + step * std::sin(dir)};
+                }
+                break;
+            }
+            case ElementRowWriter::Polygon: {
+                const int n = 5 + int(rnd.bounded(26));
+                const double radius = uniform(5, 25);
+                for (int v = 0; v < n; ++v) {
+                    const double a = 2 * M_PI * v / n;
+                    const double r = radius * uniform(0.7, 1.0);
+                    row.points << TRealPoint{at.X + r * std::cos(a), at.Y + r * std::sin(a)};
+                }
+                row.points << row.points.first();
+                break;
+            }
+            }
+            w.Add(row);
+        }
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (?, ?)"), {idObject, count});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Schematic elements written by the server itself: the demo district-heating network and the
+// generated networks of the benchmarks.
+#include "geo/VLGeometry.h"
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+class SqlDb;
+class SqlQuery;
+
+// Appends element rows to the element table of one object through one prepared statement.
+class ElementRowWriter
+{
+public:
+    ElementRowWriter(SqlDb &db, int idObject);
+    ~ElementRowWriter();
+    ElementRowWriter(const ElementRowWriter &) = delete;
+    ElementRowWriter &operator=(const ElementRowWriter &) = delete;
+
+    enum Geometry { Point, Line, Polygon };
+    struct Row
+    {
+        int id = 0;
+        int tip = 0;
+        int kontur = 0;
+        int layer = 0;
+        int network = 0;
+        QString cod;
+        Geometry geometry = Point;
+        // Schematic coordinates of the object's system; a polygon's ring is closed here.
+        QVector<TRealPoint> points;
+    };
+    void Add(const Row &row);
+
+private:
+    int fObject;
+    SqlQuery *fInsert;
+};
+
+// The demo network of object 1 (its contours 1 to 3 and their layers), placed from geographic
+// coordinates through the object's coordinate system, which must be projected.
+void SeedSchemDemoData(SqlDb &db);
+
+// Replaces the elements of an object by count generated ones of a realistic mix of types (lines
+// of 2 to 20 vertices, polygons of 5 to 30), the same for the same seed. The elements spread over
+// a square around the object's centre, spread over the given contours and their layers.
+void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed = 20240611);

@@ -1,0 +1,326 @@
+// The schematic elements of an object: one element row (DoQuery), the whole schematic in packets
+// (LoadSchem), geometry of listed elements (LoadInfo), the active period (SetPeriod), elements
+// changed since a moment (Synhro kind 0), child sources, pipe routes and the valves at a chamber.
+#include "MethodRegistry.h"
+#include "ServerSession.h"
+#include "Synhro.h"
+#include "db/SqlDb.h"
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+namespace {
+
+const QString kSchema = QStringLiteral("dspSchema");
+const QString kLoad = QStringLiteral("dspLoadSchem");
+const QString kDop = QStringLiteral("dspDop");
+const QString kSpisok = QStringLiteral("dspSpisok");
+const QString kTable = QStringLiteral("Schem");
+
+// Type codes of the packets of LoadSchem that hold one type each, and of the two grouped
+// packets; packet 24 takes every other code, so every element comes in exactly one packet.
+const QString kSingleCodes = QStringLiteral("6,5,1,3,4,72,22,23,310,311,61,1000");
+const QString kHeatingCodes = QStringLiteral("2,10,11,12,13,14,16,17,71,73");   // packet 0
+const QString kWaterCodes = QStringLiteral("15,74,101,102,103");                 // packet 21
+
+// The packet of a code as an SQL condition on Tip; empty for a code that is no packet.
+QString PacketCondition(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("Tip IN (%1)").arg(kHeatingCodes);
+    case 21: return QStringLiteral("Tip IN (%1)").arg(kWaterCodes);
+    case 24: return QStringLiteral("Tip NOT IN (%1,%2,%3)").arg(kSingleCodes, kHeatingCodes, kWaterCodes);
+    default:
+        for (const QString &c : kSingleCodes.split(QLatin1Char(',')))
+            if (c.toInt() == code)
+                return QStringLiteral("Tip = %1").arg(code);
+        return QString();
+    }
+}
+
+// A contour and every contour below it, of that object, as an SQL list for "IdKontur IN (...)";
+// the parameters are the contour and the object.
+const QString kKonturSubtree = QStringLiteral(
+    "WITH RECURSIVE vl_k(Id) AS (SELECT Id FROM Konturs WHERE Id = ? AND IdObject = ? "
+    "UNION SELECT c.Id FROM Konturs c JOIN vl_k ON c.IdFrom = vl_k.Id) SELECT Id FROM vl_k");
+
+// "AND IdKontur IN (subtree)" with its parameters, for FromKont above 0.
+QString KonturFilter(int fromKont, int idObject, QVariantList &params)
+{
+    if (fromKont <= 0)
+        return QString();
+    params << fromKont << idObject;
+    return QStringLiteral(" AND IdKontur IN (%1)").arg(kKonturSubtree);
+}
+
+// The columns an element row may change: every column of the table but its keys and its type;
+// the server stamps who changed it.
+QStringList UpdatableColumns(SqlDb &db)
+{
+    QStringList out;
+    for (const QString &f : db.TableFields(kTable))
+        if (f.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0
+            && f.compare(QLatin1String("Tip"), Qt::CaseInsensitive) != 0
+            && f.compare(QLatin1String("WhoUpdated"), Qt::CaseInsensitive) != 0)
+            out << f;
+    return out;
+}
+
+ProviderAccess ElementRowAccess(MethodContext &c, int kontur)
+{
+    return ProviderAccess::Table(kTable)
+        .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+        .Update(UpdatableColumns(c.Db()))
+        .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
+        .NeedKey("fn_Edit", kontur);
+}
+
+// The contour an element is stored in; 0 when it is not stored.
+int StoredKontur(SqlDb &db, int idObject, int id)
+{
+    return db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
+}
+
+// A contour argument must be one of the object's contours (0: none) and editable for the user.
+void CheckEditKontur(MethodContext &c, int idObject, int kontur)
+{
+    if (kontur <= 0)
+        return;
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
+        throw MethodError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject));
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
+}
+
+int NeedObject(MethodContext &c, int i)
+{
+    const int id = c.Int(i);
+    if (id <= 0)
+        throw MethodError(QStringLiteral("Не выбран объект сети"));
+    return id;
+}
+
+// A new element's id: one past the largest ever handed out or stored in the object.
+int NextElementId(SqlDb &db, int idObject)
+{
+    db.Begin();
+    try {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
+        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
+                               "WHERE IdObject = ?"),
+                {idObject, idObject});
+        const int id = db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
+        db.Commit();
+        return id;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+// DoQuery(var Id, var IdObject, var IdNetwork, var IdKontur, var TypeInd, Mode)
+QVariant DoQuery(MethodContext &c)
+{
+    c.Need(6);
+    SqlDb &db = c.Db();
+    const int mode = c.Int(5);
+    const int idObject = c.Int(1);
+    int id = c.Int(0);
+    const int tip = c.Int(4);
+    switch (mode) {
+    case 1:
+        c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id},
+                   ElementRowAccess(c, StoredKontur(db, idObject, id)));
+        break;
+    case 4: {
+        NeedObject(c, 1);
+        const int kontur = c.Int(3);
+        CheckEditKontur(c, idObject, kontur);
+        ProviderAccess access = ElementRowAccess(c, id > 0 ? StoredKontur(db, idObject, id) : kontur);
+        if (id <= 0) {
+            // The row is made by the save that follows: a save that fails leaves nothing, and the
+            // id is not given again.
+            id = NextElementId(db, idObject);
+            c.Set(0, id);
+            access = access.Insert()
+                         .Fixed(QStringLiteral("IdObject"), idObject)
+                         .Fixed(QStringLiteral("Id"), id)
+                         .Fixed(QStringLiteral("Tip"), tip);
+        }
+        c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}, access);
+        break;
+    }
+    case 5:
+        c.Position(kDop,
+                   QStringLiteral("SELECT IdObject, Id, Xcap, Ycap, CapAng, IsCapVisible, Style FROM Schem WHERE IdObject = ? AND Id = ?"),
+                   {idObject, id},
+                   ProviderAccess::Table(kTable)
+                       .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                       .Update({QStringLiteral("Xcap"), QStringLiteral("Ycap"), QStringLiteral("CapAng"),
+                                QStringLiteral("IsCapVisible"), QStringLiteral("Style")})
+                       .NeedKey("fn_Edit", StoredKontur(db, idObject, id)));
+        break;
+    case 10: {
+        NeedObject(c, 1);
+        const int kontur = StoredKontur(db, idObject, id);
+        if (kontur > 0 && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Delete))
+            throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
+        db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip});
+        return db.Changes();
+    }
+    case 11:
+        // Pipes of other networks ending at the node; edges name their nodes once they carry
+        // node columns.
+        if (db.TableFields(kTable).contains(QStringLiteral("Nusel"), Qt::CaseInsensitive))
+            c.Position(kDop,
+                       QStringLiteral("SELECT COUNT(*) AS Cnt FROM Schem WHERE IdObject = ? AND Tip IN (2, 22, 23) AND IdNetwork <> ? "
+                                      "AND (abs(Nusel) = ? OR abs(Kusel) = ?)"),
+                       {idObject, c.Int(2), id, id});
+        else
+            c.Position(kDop, QStringLiteral("SELECT 0 AS Cnt"));
+        break;
+    }
+    return QVariant();
+}
+
+// LoadSchem(IdObject, Mode, 0, Flag, FromKont); the result is the server's clock before the rows
+// are read: changes from then on come with the next synchronisation.
+QVariant LoadSchem(MethodContext &c)
+{
+    c.Need(5);
+    const QString mark = ServerTimeMark();
+    const int idObject = c.Int(0);
+    const int mode = c.Int(1);
+    QVariantList params{idObject};
+    const QString kontur = KonturFilter(c.Int(4), idObject, params);
+    switch (mode) {
+    case 10:
+        c.Position(kLoad,
+                   QStringLiteral("SELECT Tip AS elTip, COUNT(*) AS cnt FROM Schem WHERE IdObject = ?%1 GROUP BY Tip ORDER BY Tip").arg(kontur),
+                   params);
+        break;
+    case 11:
+        // A building takes the networks of its consumers once consumers name their buildings.
+        c.Position(kLoad, QStringLiteral("SELECT Id, IdNetwork FROM Schem WHERE 0"));
+        break;
+    case 15:
+        // The valves at pipe ends come with the valve records of pipes.
+        c.Position(kLoad, QStringLiteral("SELECT Tip, Id FROM Schem WHERE 0"));
+        break;
+    default:
+        c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
+                   params);
+        break;
+    }
+    return mark;
+}
+
+// "1,2,3" as a JSON array of integers; anything else in the text is refused.
+QString IdsAsJson(const QString &text)
+{
+    QJsonArray ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw MethodError(QStringLiteral("Неверный список элементов: \"%1\"").arg(part.left(40)));
+        ids.append(id);
+    }
+    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+}
+
+// The moment of a synchronisation argument in the form of WhenUpdated; empty when the argument
+// is no date-time.
+QString MarkOf(const QVariant &v)
+{
+    QDateTime dt;
+    if (v.typeId() == QMetaType::QDateTime)
+        dt = v.toDateTime();
+    else if (v.typeId() == QMetaType::QString)
+        dt = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (v.typeId() == QMetaType::QString && dt.isValid())
+        dt.setTimeSpec(Qt::UTC);
+    if (!dt.isValid())
+        return QString();
+    return dt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+} // namespace
+
+void SynhroElements(MethodContext &c, const QString &since)
+{
+    // The client's own moment (the mark of its last load or synchronisation) when it gives one.
+    const QString client = MarkOf(c.Args().value(2));
+    const QString from = client.isEmpty() ? since : client;
+    const int idObject = c.Int(1);
+    QVariantList params{idObject, from};
+    const QString kontur = KonturFilter(c.Int(0), idObject, params);
+    params << idObject << from;
+    c.Position(QStringLiteral("dspSynhro"),
+               QStringLiteral("SELECT Tip, Id, IsDeleted FROM ("
+                              "SELECT Tip, Id, 0 AS IsDeleted, WhenUpdated AS W FROM Schem WHERE IdObject = ? AND WhenUpdated >= ?%1 "
+                              "UNION ALL SELECT Tip, Id, 1, WhenDeleted FROM SchemDeleted WHERE IdObject = ? AND WhenDeleted >= ?"
+                              ") ORDER BY W, IsDeleted, Id")
+                   .arg(kontur),
+               params);
+}
+
+void RegisterSchemMethods(MethodRegistry &r)
+{
+    const MethodAccess read = MethodAccess::Object(1);
+    r.Add(QStringLiteral("DoQuery"),
+          MethodRule::PerMode(5, {{1, read},
+                                  {4, read.AndKey("fn_Edit", AccLevel::Edit)},
+                                  {5, read},
+                                  {10, read.AndKey("fn_Edit", AccLevel::Delete)},
+                                  {11, read}}),
+          DoQuery);
+
+    std::vector<MethodRule::Mode> loadModes;
+    for (int m : {10, 11, 15, 6, 0, 5, 1, 3, 4, 72, 21, 22, 23, 24, 310, 311, 61, 1000})
+        loadModes.push_back({m, MethodAccess::Object(0)});
+    r.Add(QStringLiteral("LoadSchem"), MethodRule::PerMode(1, loadModes), LoadSchem);
+
+    // LoadInfo(Ids, Mode): geometry rows of the listed elements of the session's object.
+    r.Add(QStringLiteral("LoadInfo"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        c.Need(2);
+        const QString ids = IdsAsJson(c.Str(0));
+        c.Position(kDop,
+                   QStringLiteral("SELECT * FROM Schem t WHERE t.IdObject = ? AND t.Id IN (SELECT value FROM json_each(?)) AND %1 ORDER BY t.Id")
+                       .arg(c.ObjectOpenSql(QStringLiteral("t.IdObject"))),
+                   {c.SessionObject(), ids});
+        return QVariant();
+    });
+
+    // SetPeriod(DateFrom, DateTo, 0, 0, 0, 0): the date at which the session judges element validity.
+    r.Add(QStringLiteral("SetPeriod"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        c.Need(2);
+        const QDateTime d = c.Args()[0].toDateTime();
+        if (!d.isValid())
+            throw MethodError(QStringLiteral("Неверная дата периода"));
+        c.Session().SetPeriod(d);
+        return QVariant();
+    });
+
+    // GetIstokChilds(IdIstok, 0, 0): the sources fed by a source, once sources record it.
+    r.Add(QStringLiteral("GetIstokChilds"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        c.Need(1);
+        c.Position(kSpisok, QStringLiteral("SELECT Id, Cod AS Caption FROM Schem WHERE 0"));
+        return QVariant();
+    });
+
+    // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode): the pipe sections between the
+    // points, comma-separated; edges name their nodes once they carry node columns.
+    r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), [](MethodContext &c) {
+        c.Need(7);
+        return QVariant(QString());
+    });
+
+    // TKarm(IdTK, 0, IdObject, 6): the pipes meeting at a chamber with the valves of their ends.
+    r.Add(QStringLiteral("TKarm"), MethodRule::PerMode(3, {{6, MethodAccess::Object(2)}}), [](MethodContext &c) {
+        c.Need(4);
+        c.Position(kSpisok, QStringLiteral("SELECT Tip, Id FROM Schem WHERE 0"));
+        return QVariant();
+    });
+}

@@ -1,0 +1,276 @@
+#include "model/ElemPersistence.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
+#include "shell/Globals.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+TObjectsManadger &Man()
+{
+    Q_ASSERT(ObjectsManadger);
+    return *ObjectsManadger;
+}
+
+int IdObject()
+{
+    return ObjectsManadger ? ObjectsManadger->ActiveObject.Id : -1;
+}
+
+// The fields of the dataset last asked for; one entry serves a loop over its rows.
+struct TFieldsCache
+{
+    const TClientDataSet *DS = nullptr;
+    quint32 Generation = 0;
+    bool Active = false;
+    TElemFields Fields;
+};
+
+} // namespace
+
+const TElemFields &TElemFields::Of(TClientDataSet &DS)
+{
+    static TFieldsCache cache;
+    if (cache.DS == &DS && cache.Generation == DS.Generation() && cache.Active == DS.Active())
+        return cache.Fields;
+    cache.DS = &DS;
+    cache.Generation = DS.Generation();
+    cache.Active = DS.Active();
+    TElemFields &f = cache.Fields;
+    auto find = [&DS](const char *name) { return DS.FindField(QLatin1String(name)); };
+    f.Id = find("Id");
+    f.Tip = find("Tip");
+    f.zBuf = find("zBuf");
+    f.IdKontur = find("IdKontur");
+    f.IdLayer = find("IdLayer");
+    f.IdNetwork = find("IdNetwork");
+    f.DateB = find("DateB");
+    f.DateE = find("DateE");
+    f.Cod = find("Cod");
+    f.Shape = find("Shape");
+    f.XMin = find("XMin");
+    f.XMax = find("XMax");
+    f.YMin = find("YMin");
+    f.YMax = find("YMax");
+    f.WhenUpdated = find("WhenUpdated");
+    f.WhoUpdated = find("WhoUpdated");
+    f.Vid = find("Vid");
+    f.Angle = find("Angle");
+    f.Symbol = find("Symbol");
+    f.Xcap = find("Xcap");
+    f.Ycap = find("Ycap");
+    f.CapAng = find("CapAng");
+    f.IsCapVisible = find("IsCapVisible");
+    f.Style = find("Style");
+    return f;
+}
+
+int FieldInt(const TField *f)
+{
+    return f ? f->AsInteger() : 0;
+}
+
+double FieldFloat(const TField *f)
+{
+    return f ? f->AsFloat() : 0;
+}
+
+QString FieldText(const TField *f)
+{
+    return f ? f->AsString() : QString();
+}
+
+TDate FieldDate(const TField *f)
+{
+    static const qint64 kSerialZeroMs = QDate(1899, 12, 30).toJulianDay() * qint64(86400000);
+    qint64 ms = 0;
+    if (!f || !f->AsWallMs(ms))
+        return 0;
+    return double(ms - kSerialZeroMs) / 86400000.0;
+}
+
+QDateTime DateToDateTime(TDate D)
+{
+    return SerialToDateTime(D);
+}
+
+void DoQuery(int &Id, int IdNetwork, int IdKontur, int TypeInd, int Mode)
+{
+    int object = IdObject();
+    DM->AppServer(QStringLiteral("DoQuery"), {VarRef(Id), VarRef(object), VarRef(IdNetwork), VarRef(IdKontur), VarRef(TypeInd), Mode});
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSchemObject: loading, saving, discarding and deleting through the server
+// ---------------------------------------------------------------------------------------------
+
+void TSchemObject::LoadFromBase(TClientDataSet &cdsGraph)
+{
+    const TElemFields &f = TElemFields::Of(cdsGraph);
+    SetId(FieldInt(f.Id));
+    fzBuf = FieldInt(f.zBuf);
+    fIdKontur = FieldInt(f.IdKontur);
+    fIdLayer = FieldInt(f.IdLayer);
+    fIdNetwork = std::max(0, FieldInt(f.IdNetwork));
+    fDateB = FieldDate(f.DateB);
+    fDateE = FieldDate(f.DateE);
+    LoadXY(cdsGraph);
+    if (CapObj && fObjType != obBuild && fObjType != obPotr)
+        CapObj->LoadFromBase(cdsGraph, FieldText(f.Cod));
+}
+
+void TSchemObject::SaveRect(TClientDataSet &DS) const
+{
+    const TElemFields &f = TElemFields::Of(DS);
+    const std::pair<TField *, double> cols[] = {{f.XMin, fRect.Left}, {f.XMax, fRect.Right}, {f.YMin, fRect.Top}, {f.YMax, fRect.Bottom}};
+    for (const auto &[field, v] : cols)
+        if (field)
+            field->SetAsFloat(RoundHalfEven(v));
+}
+
+bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClientDataSet &)> &WriteRow,
+                                  const std::function<void()> &FollowUps)
+{
+    TClientDataSet &ds = DM->cdsSchema;
+    bool stored = false;
+    try {
+        TCloseOnExit closing{ds};
+        ds.Close();
+        int id = fId;
+        DoQuery(id, Man().ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqSave);
+        ds.Open();
+        // An element not yet stored has no row: editing appends one.
+        if (ds.IsEmpty())
+            ds.Append();
+        else
+            ds.Edit();
+        if (WriteRow)
+            WriteRow(ds);
+        const TElemFields &f = TElemFields::Of(ds);
+        const std::pair<TField *, int> ints[] = {{f.IdKontur, fIdKontur}, {f.IdLayer, fIdLayer}, {f.IdNetwork, fIdNetwork}, {f.zBuf, fzBuf}};
+        for (const auto &[field, v] : ints)
+            if (field)
+                field->SetAsInteger(v);
+        if (f.WhenUpdated)
+            f.WhenUpdated->SetValue(QDateTime::currentDateTime());
+        if (f.WhoUpdated)
+            f.WhoUpdated->SetAsInteger(CurrUserId);
+        ds.Post();
+        stored = ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(TypeParams().Cap));
+        // The id the server gave a new element is kept once its row is there: a refused row
+        // leaves the element unsaved, and its next save asks for a new id.
+        if (stored)
+            SetId(id);
+    } catch (const EAbort &e) {
+        if (!e.Text().isEmpty())
+            ShowMessage(e.Text());
+        return false;
+    }
+    AfterSaveToBase();
+    SetInEdit(false);
+    if (FollowUps)
+        FollowUps();
+    return TSchemObject::SaveToBase(DoVertex) && stored;
+}
+
+bool TSchemObject::SaveToBase(bool)
+{
+    if (CapObj)
+        CapObj->SaveToBase();
+    if (TypeParams().isLabled && SchemObjectLinks.UpdateElemLabel)
+        SchemObjectLinks.UpdateElemLabel(fId, GetTypeInd());
+    Man().SetCurrObjMode(omMove);
+    return true;
+}
+
+void TSchemObject::Cancel()
+{
+    BeginUpdate(true);
+    if (fId < 0) {
+        fCanPaint = false;
+        if (CapObj && SchemObjectLinks.DeleteCaption) {
+            SchemObjectLinks.DeleteCaption(this);
+            CapObj = nullptr;
+        }
+    } else {
+        SetInEdit(false);
+        TClientDataSet &ds = DM->cdsSchema;
+        TCloseOnExit closing{ds};
+        ds.Close();
+        int id = fId;
+        DoQuery(id, fIdNetwork, fIdKontur, GetTypeInd(), dqRow);
+        ds.Open();
+        // A row another user deleted meanwhile leaves the object as it is; synchronisation
+        // removes it.
+        if (!ds.IsEmpty())
+            LoadFromBase(ds);
+    }
+    Man().SetCurrObjMode(omMove);
+    EndUpdate(fId >= 0);
+    // The repaint bracket lets objects paint again; a discarded new one stays hidden.
+    if (fId < 0)
+        fCanPaint = false;
+}
+
+void TSchemObject::DeletedElsewhere()
+{
+    fIsDeleted = true;
+    if (SchemObjectLinks.DeleteElemLabel)
+        SchemObjectLinks.DeleteElemLabel(fId, GetTypeInd());
+    Man().MarkersManadger.DelByElem(fId);
+    if (CapObj && SchemObjectLinks.DeleteCaption) {
+        SchemObjectLinks.DeleteCaption(this);
+        CapObj = nullptr;
+    }
+}
+
+bool TSchemObject::DeleteObj(bool NeedConfirm)
+{
+    const TObjectsManadger &m = Man();
+    if (NeedConfirm && ParamSet.SafeDelete && (fObjType == obTKam || fObjType == obKotel || fObjType == obCTP)) {
+        TClientDataSet &dop = DM->cdsDop;
+        TCloseOnExit closing{dop};
+        dop.Close();
+        int id = fId;
+        DoQuery(id, m.ActiveNetwork.Id, 0, 0, dqOtherNetPipes);
+        dop.Open();
+        if (!dop.IsEmpty() && dop.FieldCount() > 0 && dop.Fields(0).AsInteger() >= 1
+            && !ShowRequest(QStringLiteral("К данному элементу привязаны трубопроводы в других коммуникационных сетях! Продолжить удаление?")))
+            return false;
+    }
+    BeginUpdate(false);
+    bool called = false;
+    if (NeedConfirm) {
+        if (ShowRequest(QStringLiteral("Удаление \"%1\". Продолжить?").arg(TypeParams().Cap))) {
+            int id = fId;
+            DoQuery(id, m.ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqDelete);
+            called = true;
+            fIsDeleted = true;
+        }
+    } else {
+        if (!fIsDeleted) {
+            int id = fId;
+            DoQuery(id, m.ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqDelete);
+            called = true;
+        }
+        fIsDeleted = true;
+    }
+    if (called) {
+        if (SchemObjectLinks.DeleteElemLabel)
+            SchemObjectLinks.DeleteElemLabel(fId, GetTypeInd());
+        Man().MarkersManadger.DelByElem(fId);
+        if (CapObj && SchemObjectLinks.DeleteCaption) {
+            SchemObjectLinks.DeleteCaption(this);
+            CapObj = nullptr;
+        }
+    }
+    EndUpdate(true);
+    return called;
+}

@@ -1,0 +1,208 @@
+// Loading the schematic from the stand-in server: counts per type, packets, bad rows, contours,
+// failures, the loading window, geometry reloads.
+#include "SchemServerKit.h"
+#include "MethodRegistry.h"
+#include "geo/SystemCoordinates.h"
+#include "model/blob/GeomSQL.h"
+#include "platform/ClientDataSet.h"
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+class SchemLoad : public SchemServerFixture
+{
+protected:
+    // Rows of one type added to object 1 (ids from 1000 on), each a point.
+    void AddPoints(int Tip, int Count, int Kontur = 1)
+    {
+        srv.Run([&](ServerEngine &e) {
+            e.Db().Begin();
+            for (int i = 0; i < Count; ++i)
+                e.Db().Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, Shape) VALUES (1, ?, ?, ?, 1, ?)"),
+                            {1000 + i, Tip, Kontur, SavePointToBytes({double(i), double(i)})});
+            e.Db().Commit();
+        });
+    }
+    // Per type code: the elements stored for object 1 against the objects loaded.
+    void ExpectCountsAsStored()
+    {
+        QMap<int, int> stored;
+        srv.Run([&](ServerEngine &e) {
+            SqlQuery q(e.Db(), QStringLiteral("SELECT Tip, COUNT(*) FROM Schem WHERE IdObject = 1 GROUP BY Tip"));
+            while (q.Next())
+                stored[q.Value(0).toInt()] = q.Value(1).toInt();
+        });
+        ASSERT_FALSE(stored.isEmpty());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const TObjType t = GetObjTypeByTypeInd(it.key());
+            SCOPED_TRACE(it.key());
+            ASSERT_NE(t, obNil);
+            EXPECT_EQ(Loaded(t), it.value());
+        }
+    }
+};
+
+TEST_F(SchemLoad, TheDemoLoadsWithTheStoredCountOfEveryTypeIndexedAndInDrawOrder)
+{
+    Man().LoadSchem(0);
+    ExpectCountsAsStored();
+    EXPECT_FALSE(Man().IsLoadSchem);
+    EXPECT_TRUE(Man().LastSynhroDate().isValid());
+    EXPECT_TRUE(talk.Lines.isEmpty()) << talk.Lines.join(QLatin1Char('\n')).toStdString();
+    // The stored id, contour and network of a chamber; found through the spatial index.
+    TSchemObjectsArr &chambers = *Man().Objects(obTKam);
+    const int id = Scalar(QStringLiteral("SELECT Id FROM Schem WHERE Cod = 'ТК-4'")).toInt();
+    TSchemObject *tk4 = chambers.Find(id);
+    ASSERT_NE(tk4, nullptr);
+    EXPECT_EQ(tk4->IdKontur(), 2);
+    EXPECT_EQ(tk4->IdNetwork(), 1);
+    EXPECT_EQ(Man().GetHitObject(RoundToInt(tk4->Xo()), RoundToInt(tk4->Yo())), tk4);
+    for (int i = 1; i < chambers.Count(); ++i)
+        EXPECT_LE(chambers[i - 1]->zBuf(), chambers[i]->zBuf());
+    // The stages of the loading window, in order.
+    EXPECT_EQ(Stages, (QStringList{"Загрузка - Подготовка данных...", "Загрузка - элементы схемы:", "Загрузка - Строения корректировка:",
+                                   "Загрузка - Запорная арматура:", "Надписи - оптимизация:", "Пространственная индексация:"}));
+    EXPECT_EQ(Percents.last(), QStringLiteral(""));
+    EXPECT_TRUE(Percents.contains(QStringLiteral("100%")) || Percents.contains(QStringLiteral("97%")));
+}
+
+TEST_F(SchemLoad, TheDemoNetworkLiesWhereItsGeographicPlacesAre)
+{
+    // The demo object's system is projected; its boiler house lies at 37.58 E, 55.74 N.
+    const int code = Scalar(QStringLiteral("SELECT s.Code FROM Objects o JOIN SysCoords s ON s.Id = o.IdSC WHERE o.Id = 1")).toInt();
+    ASSERT_GT(code, 0);
+    const TSystemCoord sc(1, QString(), Scalar(QStringLiteral("SELECT s.Proj4 FROM Objects o JOIN SysCoords s ON s.Id = o.IdSC WHERE o.Id = 1")).toString(),
+                          code, 1);
+    Man().LoadSchem(0);
+    TSchemObjectsArr &sources = *Man().Objects(obKotel);
+    ASSERT_EQ(sources.Count(), 1);
+    const TRealRect r = sources[0]->FrameRect();
+    const RLatLon ll = sc.ToLatLon((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_NEAR(ll.lon, 37.58, 0.001);
+    EXPECT_NEAR(ll.lat, 55.74, 0.001);
+}
+
+TEST_F(SchemLoad, FiveThousandRowsOfOneTypeArriveInThreePackets)
+{
+    // Packet 21 holds the water wells and nothing else of the demo.
+    AddPoints(15, 5000);
+    // Before each request the previous one has been read: the packets each took.
+    QList<int> asked;
+    LoadingWindowLinks.SetPacket = [&asked](const QString &) {
+        if (DM->cdsLoadSchem.Active())
+            asked << DM->cdsLoadSchem.PacketsAsked();
+    };
+    Man().LoadSchem(0);
+    EXPECT_EQ(asked.count(3), 1);
+    EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), 3);
+    EXPECT_EQ(Loaded(obPozhGidr), 5000);
+    ExpectCountsAsStored();
+}
+
+TEST_F(SchemLoad, ABadRowIsReportedOnceAndSkippedAnUnknownTypeIsSilent)
+{
+    srv.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Shape) VALUES (1, 500, 3, X'00010203'), (1, 501, 999, X'00')"));
+    Man().LoadSchem(0);
+    EXPECT_EQ(talk.Lines, QStringList{QStringLiteral("Некорректный элемент на загрузке: 500")});
+    EXPECT_EQ(Man().Objects(obTKam)->Find(500), nullptr);
+    EXPECT_EQ(Loaded(obTKam), Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE Tip = 3 AND Id <> 500")).toInt());
+}
+
+TEST_F(SchemLoad, AnEmptyObjectKeepsTheFirstPacketCaption)
+{
+    srv.Exec(QStringLiteral("DELETE FROM Schem"));
+    Man().LoadSchem(0);
+    ASSERT_EQ(Packets.count(QStringLiteral("Пакет: 1")), 15);
+    EXPECT_FALSE(Packets.contains(QStringLiteral("Пакет: 2")));
+    for (int t = 1; t < ObjTypesCount; ++t)
+        EXPECT_EQ(Loaded(TObjType(t)), 0);
+}
+
+TEST_F(SchemLoad, AContourLoadsItsOwnSubtreeOnly)
+{
+    // Contour 1 holds 2 and 3; contour 2 alone its own elements.
+    Man().LoadSchem(2);
+    int loaded = 0;
+    Man().ForEachArray([&loaded](TSchemObjectsArr &a) {
+        for (int i = 0; i < a.Count(); ++i) {
+            EXPECT_EQ(a[i]->IdKontur(), 2);
+            ++loaded;
+        }
+    });
+    EXPECT_EQ(loaded, Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND IdKontur = 2")).toInt());
+    Man().ClearSchem();
+    Man().LoadSchem(1);
+    int all = 0;
+    Man().ForEachArray([&all](TSchemObjectsArr &a) { all += a.Count(); });
+    EXPECT_EQ(all, Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt());
+}
+
+TEST_F(SchemLoad, AFailedLoadRestoresTheDataSetAndReleasesItsWindow)
+{
+    int acquired = 0, released = 0;
+    LoadingWindowLinks.Acquire = [&](bool &Created) {
+        ++acquired;
+        Created = true;
+        return true;
+    };
+    LoadingWindowLinks.Release = [&] { ++released; };
+    srv.Run([](ServerEngine &e) {
+        e.Methods().Replace(QStringLiteral("LoadSchem"), [](MethodContext &c) -> QVariant {
+            if (c.Int(1) == 22)
+                throw MethodError(QStringLiteral("Сбой чтения пакета"));
+            c.Position(QStringLiteral("dspLoadSchem"), QStringLiteral("SELECT 1 AS elTip, 0 AS cnt WHERE 0"));
+            return QVariant();
+        });
+    });
+    TClientDataSet &ds = DM->cdsLoadSchem;
+    ds.PacketRecords = -1;
+    ds.FetchOnDemand = false;
+    EXPECT_THROW(Man().LoadSchem(0), EServerError);
+    EXPECT_FALSE(Man().IsLoadSchem);
+    EXPECT_EQ(acquired, 1);
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.PacketRecords, -1);
+    EXPECT_FALSE(ds.FetchOnDemand);
+    EXPECT_FALSE(ds.UniDirectional);
+}
+
+TEST_F(SchemLoad, AnOpenLoadingWindowStaysOpen)
+{
+    int released = 0;
+    LoadingWindowLinks.Acquire = [](bool &Created) {
+        Created = false;
+        return true;
+    };
+    LoadingWindowLinks.Release = [&] { ++released; };
+    Man().LoadSchem(0);
+    EXPECT_EQ(released, 0);
+}
+
+TEST_F(SchemLoad, ATickDuringALoadIsSkipped)
+{
+    int synhros = 0;
+    MainServices.UpdateSchemWindows = [&synhros] { ++synhros; };
+    LoadingWindowLinks.SetStage = [this](const QString &) { Man().SynhroTimerTimer(); };
+    Man().LoadSchem(0);
+    EXPECT_EQ(synhros, 0);
+    Man().SynhroTimerTimer();
+    EXPECT_EQ(synhros, 1);
+}
+
+TEST_F(SchemLoad, ListedElementsReloadTheirGeometry)
+{
+    Man().LoadSchem(0);
+    const int id = Scalar(QStringLiteral("SELECT Id FROM Schem WHERE Cod = 'ТК-1'")).toInt();
+    TSchemObject *tk = Man().Objects(obTKam)->Find(id);
+    ASSERT_NE(tk, nullptr);
+    const TRealPoint moved{tk->Xo() + 50, tk->Yo()};
+    srv.Exec(QStringLiteral("UPDATE Schem SET Shape = ? WHERE Id = ?"), {SavePointToBytes(moved), id});
+    Man().LoadElementsGraphic(QStringLiteral("%1,999999").arg(id), 0);
+    EXPECT_NEAR(tk->Xo(), moved.X, 1e-6);
+    // A list that is not made of ids is refused by the server.
+    EXPECT_THROW(Man().LoadElementsGraphic(QStringLiteral("1) OR (1=1"), 0), EServerError);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The object model against the stand-in server: the manager with the stand-in element classes,
+// the global data module logged in as the demo user, the demo object open, what the user would
+// be told captured, and the loading window recorded.
+#include "ObjectModelTestKit.h"
+#include "TestDM.h"
+#include "UserTalk.h"
+#include "model/ElemPersistence.h"
+#include "model/elements/StandInElems.h"
+#include "shell/Globals.h"
+
+class SchemServerFixture : public ObjectModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelFixture::SetUp();
+        fUserId = CurrUserId;
+        fObjectId = CurrObjectId;
+        fLoading = LoadingWindowLinks;
+        InstallStandInElems();
+        ConnectTestDM(srv);
+        CurrUserId = 1;
+        CurrObjectId = 1;
+        Man().ActiveObject.Id = 1;
+        // The demo's heating network is the active one.
+        Man().ActiveNetwork.Id = 1;
+        Man().ActiveNetwork.Base = nbHeating;
+        LoadingWindowLinks.SetStage = [this](const QString &t) { Stages << t; };
+        LoadingWindowLinks.SetPacket = [this](const QString &t) { Packets << t; };
+        LoadingWindowLinks.SetPercent = [this](const QString &t) { Percents << t; };
+    }
+    void TearDown() override
+    {
+        for (int t = 1; t < ObjTypesCount; ++t)
+            if (ObjTypes()[TObjType(t)].ElemClass == StandInElemClass(TObjType(t)))
+                ObjTypes()[TObjType(t)].SetElemClass(nullptr);
+        delete DM;
+        DM = nullptr;
+        LoadingWindowLinks = fLoading;
+        CurrUserId = fUserId;
+        CurrObjectId = fObjectId;
+        ObjectModelFixture::TearDown();
+    }
+    // The loaded objects of a type.
+    int Loaded(TObjType t) { return Man().Objects(t) ? Man().Objects(t)->Count() : 0; }
+    QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    TUserTalk talk;
+    QStringList Stages, Packets, Percents;
+
+private:
+    int fUserId = 0;
+    int fObjectId = 0;
+    TLoadingWindowLinks fLoading;
+};
