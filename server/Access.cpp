@@ -168,6 +168,17 @@ int KeyLevel(ServerSession &session, const QString &key, int kontur)
     return level;
 }
 
+QString KonturEditRefusal(ServerSession &session, const QString &key, int idObject, int kontur)
+{
+    if (kontur <= 0)
+        return {};
+    if (!session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
+        return QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject);
+    if (!key.isEmpty() && KeyLevel(session, key, kontur) < int(AccLevel::Edit))
+        return AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur);
+    return {};
+}
+
 bool ObjectOpen(ServerSession &session, int objectId)
 {
     return session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
