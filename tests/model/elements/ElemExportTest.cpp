@@ -13,7 +13,19 @@
 
 namespace {
 
-using ElemExport = ElemsFixture;
+struct ElemExport : ElemsFixture
+{
+    // A new element; a plot gets an outline of 30 x 20.
+    TSchemObject *NewShaped(TObjType Type, int Id)
+    {
+        TSchemObject *o = New(Type, Id);
+        if (auto *k = dynamic_cast<TPolyPixObject *>(o)) {
+            k->SetVertexArray(TRealPointsArr{{0, 0}, {30, 0}, {30, 20}, {0, 20}});
+            k->UpdateRect();
+        }
+        return o;
+    }
+};
 
 const char *const TypesScript = R"(
 import ezdxf, sys
@@ -59,11 +71,7 @@ TEST_F(ElemExport, EachClassWritesItsEntitiesIntoADrawing)
     int id = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(int(r.type));
-        TSchemObject *o = New(r.type, ++id);
-        if (auto *k = dynamic_cast<TPolyPixObject *>(o)) {
-            k->SetVertexArray(TRealPointsArr{{0, 0}, {30, 0}, {30, 20}, {0, 20}});
-            k->UpdateRect();
-        }
+        TSchemObject *o = NewShaped(r.type, ++id);
         o->SetCaption(QStringLiteral("Э"));
         TsgDXFExport dxf;
         o->ExportDXF(dxf, params, 0x00FF00, true);
@@ -102,11 +110,7 @@ TEST_F(ElemExport, MapInfoObjectOfEachClass)
     int id = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(int(r.type));
-        TSchemObject *o = New(r.type, ++id);
-        if (auto *k = dynamic_cast<TPolyPixObject *>(o)) {
-            k->SetVertexArray(TRealPointsArr{{0, 0}, {30, 0}, {30, 20}, {0, 20}});
-            k->UpdateRect();
-        }
+        TSchemObject *o = NewShaped(r.type, ++id);
         TMI_Object *mi = o->ExportMapInfo(f);
         ASSERT_NE(mi, nullptr);
         EXPECT_EQ(mi->tip, r.kind);
