@@ -294,8 +294,9 @@ TSchemViewParams GeneratedView(const TRealRect &E, bool Whole)
 {
     TSchemViewParams v;
     const double w = E.Right - E.Left, h = E.Bottom - E.Top;
-    const double k = Whole ? 1 : std::sqrt(0.05);
-    v.dScale = std::min(kW / (w * k), kH / (h * k));
+    // Working view: the buffer covers 5% of the network's area (not 5% of the fitted width
+    // and height, which shows about 9% of it).
+    v.dScale = Whole ? std::min(kW / w, kH / h) : std::sqrt(double(kW) * kH / (0.05 * w * h));
     v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
     const TRealPoint c = E.Center();
     v.DeltaX = int(c.X * v.dScale - kW / 2.0);
@@ -314,6 +315,10 @@ void BM_DrawContentGenerated(benchmark::State &state)
         QPainter p(&img);
         f.DrawContent(v, p, v.ClipR, 0);
     }
+    // The elements whose rectangles meet the view.
+    TArrOfTSchemObject shown;
+    ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(v.ScreenToLocal(v.ClipR), shown); });
+    state.counters["elements"] = double(shown.size());
     benchmark::DoNotOptimize(img.bits());
 }
 BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
