@@ -341,7 +341,8 @@ void BM_QPainterBaselineGenerated(benchmark::State &state)
     std::vector<TPrim> prims;
     int count = 0;
     for (TObjType t : PaintOrder) {
-        const TSchemObjectsArr *a = ObjTypes()[t].ObjectsArr.get();
+        // The types the objects manager paints in the active network.
+        const TSchemObjectsArr *a = ObjTypes()[t].AllowInNet(-1) ? ObjTypes()[t].ObjectsArr.get() : nullptr;
         for (int i = 0; a && i < a->Count(); ++i) {
             TSchemObject *o = (*a)[i];
             const TRealRect r = o->FrameRect();
