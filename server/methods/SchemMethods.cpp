@@ -216,11 +216,15 @@ QVariant LoadSchem(MethodContext &c)
     return mark;
 }
 
-// "1,2,3" as a JSON array of integers; anything else in the text is refused.
+// "1,2,3" (or "(1,2,3)") as a JSON array of integers; anything else in the text is refused.
 QString IdsAsJson(const QString &text)
 {
     QJsonArray ids;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // "1,2,3" or "(1,2,3)".
+    QString list = text.trimmed();
+    if (list.startsWith(QLatin1Char('(')) && list.endsWith(QLatin1Char(')')))
+        list = list.mid(1, list.size() - 2);
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint64 id = part.trimmed().toLongLong(&ok);
         if (!ok)
