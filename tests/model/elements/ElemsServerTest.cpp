@@ -357,4 +357,44 @@ TEST_F(ElemsServer, GeographicPointLongitudeAndLatitudeOnlyInAProjectedSystem)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Lon FROM GeoLabelsInfo WHERE IdObject = 1 AND Id = ?"), {id}).toString(), lon);
 }
 
+TEST_F(ElemsServer, NodeMadeInAWasteZoneSavesItsZone)
+{
+    Man().ActiveNetwork = {1, nbWaste, QStringLiteral("ТКО"), true};
+    Man().ActiveTKO = {7, QStringLiteral("Зона 7"), 0};
+    auto *u = static_cast<TUsel *>(Man().Objects(obUsel)->Add(-1));
+    u->SetIdKontur(1);
+    u->SetIdLayer(1);
+    u->SetIdNetwork(1);
+    u->SetPosition({300, 400});
+    u->SetIsReady(true);
+    ASSERT_TRUE(u->SaveToBase(false)) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Vid FROM Schem WHERE IdObject = 1 AND Id = ?"), {u->Id()}).toInt(), 7);
+}
+
+TEST_F(ElemsServer, GeographicPointSaveWritesItsLongitudeAndLatitude)
+{
+    TSystemCoord utm(3, QStringLiteral("WGS 84 / UTM zone 37N"), QStringLiteral("+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"), 32637, 1.0);
+    struct Restore
+    {
+        TSystemCoord *view, *store;
+        ~Restore()
+        {
+            ViewSystemCoord = view;
+            SystemCoord = store;
+        }
+    } restore{ViewSystemCoord, SystemCoord};
+    ViewSystemCoord = SystemCoord = &utm;
+    auto *g = static_cast<TGeoLabel *>(Man().Objects(obGeoLab)->Add(-1));
+    g->SetIdKontur(1);
+    g->SetIdLayer(1);
+    g->SetPosition({412345.678, -6178901.234});
+    g->SetIsReady(true);
+    ASSERT_TRUE(g->SaveToBase(false)) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+    const RLatLon ll = utm.ToLatLon(412345.678, -6178901.234);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Lon FROM GeoLabelsInfo WHERE IdObject = 1 AND Id = ?"), {g->Id()}).toString(),
+              QString::asprintf("%.8f", ll.lon));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Lat FROM GeoLabelsInfo WHERE IdObject = 1 AND Id = ?"), {g->Id()}).toString(),
+              QString::asprintf("%.8f", ll.lat));
+}
+
 } // namespace
