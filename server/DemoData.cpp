@@ -29,8 +29,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(5, 1, 'Условная (план в метрах)', 1, '', 0)"));
         db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, 'Spravochnik_SysCoord', 0, 2)"));
         db.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, DopInfo, IdSC, CreatedBy, CreateDate) VALUES "
-                               "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', 3, 1, ?)"),
-                {QDateTime::currentDateTime()});
+                               "(1, 0, 'Тепловые сети г. Велмор', 'Демонстрационная сеть', ?, 1, ?)"),
+                {config.seedDemoNetwork ? 3 : 1, QDateTime::currentDateTime()});
         db.Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 1), (1, 2)"));
         // One element layer per contour, and a raster background kept hidden until it gets its pictures.
         db.Exec(QStringLiteral("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
@@ -75,7 +75,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(3, 'Водопроводная сеть', 2, 1)"));
         db.Exec(QStringLiteral("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 1), (1, 2), (1, 3)"));
         SeedStyleDemoData(db);
-        SeedSchemDemoData(db);
+        if (config.seedDemoNetwork)
+            SeedSchemDemoData(db);
         db.Commit();
     } catch (...) {
         db.Rollback();

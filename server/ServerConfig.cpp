@@ -97,6 +97,7 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     secondUser = ini.ReadString("Demo", "SecondUser", secondUser).trimmed();
     secondPassword = ini.ReadString("Demo", "SecondPassword", secondPassword);
     seedDemo = ini.ReadBool("Demo", "Seed", seedDemo);
+    seedDemoNetwork = ini.ReadBool("Demo", "Network", seedDemoNetwork);
     if (!errors.isEmpty()) {
         if (error)
             *error = QStringLiteral("Неверные настройки в файле %1:\n%2").arg(QDir::toNativeSeparators(fileName), errors.join(QLatin1Char('\n')));

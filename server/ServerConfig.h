@@ -32,6 +32,8 @@ struct ServerConfig
     QString secondUser = QStringLiteral("demo2");    // a second administrator, for two clients at once
     QString secondPassword;          // seeds its hash; empty: the second user cannot log in
     bool seedDemo = true;
+    // The demo object holds the demo network (its elements, in a projected system of coordinates).
+    bool seedDemoNetwork = true;
 
     // Reads the file; missing keys keep their defaults. False with a Russian text naming the file,
     // key and value when the file is unreadable or a value is not valid.

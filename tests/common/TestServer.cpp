@@ -13,6 +13,8 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune)
     fConfig.viewerPassword = QString::fromLatin1(ViewerPassword);
     fConfig.secondUser = QString::fromLatin1(Second);
     fConfig.secondPassword = QString::fromLatin1(SecondPassword);
+    // Tests that want the demo network ask for it.
+    fConfig.seedDemoNetwork = false;
     if (tune)
         tune(fConfig);
     fThread.start();

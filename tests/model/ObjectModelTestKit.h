@@ -108,10 +108,12 @@ public:
         Base::GetInfo();
     }
     void GetResult() override { Log(QStringLiteral("GetResult")); }
-    bool DeleteObj(bool NeedConfirm) override
+    // Deleted at once, as a server would: the test classes have none.
+    bool DeleteObj(bool) override
     {
         Log(QStringLiteral("DeleteObj"));
-        return Base::DeleteObj(NeedConfirm);
+        this->fIsDeleted = true;
+        return true;
     }
     bool SaveToBase(bool DoVertex) override
     {

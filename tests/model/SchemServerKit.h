@@ -46,7 +46,7 @@ protected:
     int Loaded(TObjType t) { return Man().Objects(t) ? Man().Objects(t)->Count() : 0; }
     QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
 
-    TestServer srv;
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
     TUserTalk talk;
     QStringList Stages, Packets, Percents;
 
