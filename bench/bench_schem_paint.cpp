@@ -3,6 +3,9 @@
 // filled rectangles): (a) a working view that shows about 5,000 of them, (b) the whole network.
 // Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
 // screen coordinates: the baseline.
+// Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
+// loaded through the objects manager: DrawContent of the same two views, and (c) GetHitObject at
+// 1,000,000 points.
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
@@ -10,6 +13,10 @@
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
+#include "SchemDemoData.h"
+#include "TestDM.h"
+#include "model/elements/StandInElems.h"
+#include "shell/Globals.h"
 
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -23,6 +30,10 @@ constexpr int kPipes = 40000;
 constexpr int kPoints = 60000;
 constexpr double kWorld = 20000; // a square of this side, in metres
 constexpr int kW = 1920, kH = 1080;
+
+// Which network the objects manager holds now.
+enum TLoadedKind { kNone, kSynthetic, kGenerated };
+TLoadedKind fLoadedKind = kNone;
 
 // Line width and rectangle size in pixels for a scale: three-pixel pipes and scaled boxes when
 // zoomed in, one-pixel pipes and five-pixel boxes over the whole network.
@@ -113,11 +124,12 @@ const TNetwork &Network()
 
 void LoadNetwork()
 {
-    static bool loaded = false;
-    if (loaded)
+    if (fLoadedKind == kSynthetic)
         return;
-    loaded = true;
-    CreateObjectsManadger();
+    fLoadedKind = kSynthetic;
+    if (!ObjectsManadger)
+        CreateObjectsManadger();
+    ObjectsManadger->ClearSchem();
     ObjTypes()[obTruba].SetElemClass(&Make<TBenchPipe>);
     ObjTypes()[obTKam].SetElemClass(&Make<TBenchBox>);
     TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
@@ -226,6 +238,101 @@ void BM_QPainterBaseline(benchmark::State &state)
     benchmark::DoNotOptimize(img.bits());
 }
 BENCHMARK(BM_QPainterBaseline)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// The generated network of the stand-in server (vlserver --generate: the realistic type mix,
+// lines of 2-20 vertices, polygons of 5-30) loaded through the objects manager with the element
+// classes registered now.
+
+struct TGenerated
+{
+    std::unique_ptr<TestServer> Srv;
+    TRealRect Extent{0, 0, 0, 0};
+};
+
+// Loads the generated network once; the synthetic network's classes give way to it.
+const TGenerated &Generated()
+{
+    static TGenerated g;
+    if (g.Srv && fLoadedKind == kGenerated)
+        return g;
+    fLoadedKind = kGenerated;
+    if (!ObjectsManadger)
+        CreateObjectsManadger();
+    ObjectsManadger->ClearSchem();
+    ObjTypes()[obTruba].SetElemClass(nullptr);
+    ObjTypes()[obTKam].SetElemClass(nullptr);
+    InstallStandInElems();
+    if (!g.Srv) {
+        g.Srv = std::make_unique<TestServer>();
+        g.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kPipes + kPoints); });
+        ConnectTestDM(*g.Srv);
+    }
+    CurrObjectId = 1;
+    ObjectsManadger->ActiveObject.Id = 1;
+    ObjectsManadger->LoadSchem(0);
+    bool first = true;
+    ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
+        for (int i = 0; i < a.Count(); ++i) {
+            const TRealRect r = a[i]->FrameRect();
+            g.Extent = first ? r : TRealRect{std::min(g.Extent.Left, r.Left), std::max(g.Extent.Right, r.Right),
+                                             std::min(g.Extent.Top, r.Top), std::max(g.Extent.Bottom, r.Bottom)};
+            first = false;
+        }
+    });
+    return g;
+}
+
+// The whole generated network fitted to the buffer, or a working view over 5% of its area at
+// its centre.
+TSchemViewParams GeneratedView(const TRealRect &E, bool Whole)
+{
+    TSchemViewParams v;
+    const double w = E.Right - E.Left, h = E.Bottom - E.Top;
+    const double k = Whole ? 1 : std::sqrt(0.05);
+    v.dScale = std::min(kW / (w * k), kH / (h * k));
+    v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
+    const TRealPoint c = E.Center();
+    v.DeltaX = int(c.X * v.dScale - kW / 2.0);
+    v.DeltaY = int(c.Y * v.dScale - kH / 2.0);
+    v.ClipR = {0, 0, kW, kH};
+    return v;
+}
+
+void BM_DrawContentGenerated(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    TSchemForm &f = Form();
+    const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        f.DrawContent(v, p, v.ClipR, 0);
+    }
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// GetHitObject at 1,000,000 points spread over the generated network (a fixed series).
+void BM_GetHitObject(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    constexpr int kPointsAsked = 1000000;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
+    std::vector<TPoint> at(kPointsAsked);
+    for (TPoint &p : at)
+        p = {x(rng), y(rng)};
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const TPoint &p : at)
+            hits += ObjectsManadger->GetHitObject(p.X, p.Y) != nullptr;
+    }
+    state.counters["hits"] = hits;
+    state.SetItemsProcessed(state.iterations() * kPointsAsked);
+}
+BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

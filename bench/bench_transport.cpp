@@ -3,13 +3,12 @@
 // Arguments: rows, packet size (-1: all at once).
 // Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
 // case); bytes/row, the growth of that mark over the resident size at the start, per row.
+#include "BenchMemory.h"
 #include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include "platform/Application.h"
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 namespace {
 
@@ -31,28 +30,6 @@ TestServer *Server()
         return s;
     }();
     return srv;
-}
-
-// A field of /proc/self/status in kB.
-qint64 StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Returns freed memory to the system and starts a new resident high-water mark.
-qint64 ResetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-    return StatusKb("VmRSS:");
 }
 
 struct Connection

@@ -214,6 +214,9 @@ void TSchemObject::Cancel()
     }
     Man().SetCurrObjMode(omMove);
     EndUpdate(fId >= 0);
+    // The repaint bracket lets objects paint again; a discarded new one stays hidden.
+    if (fId < 0)
+        fCanPaint = false;
 }
 
 void TSchemObject::DeletedElsewhere()

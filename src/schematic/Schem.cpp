@@ -94,25 +94,6 @@ TSchemObject *CurrObj()
     return ObjectsManadger ? ObjectsManadger->CurrObj() : nullptr;
 }
 
-// The objects manager's routing and drawing.
-void SendMessage_SchemObject(TSchemFormBase *, TMessage &) {}
-void CreateNewElem(TObjType, TSchemFormBase *, TMessage &) {}
-TSchemObject *GetHitObject(int, int)
-{
-    return nullptr;
-}
-void MakeObjSelection(TPoint, TPoint) {}
-void OffsetObjects(double, double) {}
-// The elements of the types shown in the active network, in the fixed paint order.
-void PaintAll(const TSchemViewParams &ViewParams)
-{
-    for (TObjType t : PaintOrder) {
-        TObjTypeParams &p = ObjTypes()[t];
-        if (p.ObjectsArr && p.AllowInNet(-1))
-            p.ObjectsArr->PaintAll(ViewParams);
-    }
-}
-
 // One ruler along its length Len (pixels): background, ticks every step from the first tick at
 // Start, a label where the space since the last one exceeds the label's width plus 3. A step of 0
 // or less draws no ticks; numbers that are not finite fail.
@@ -481,7 +462,7 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
     if (ParamSet.Bgnd.Vector)
         CallHook(SchemHooks.PaintBgndObjects, vp);
     if (ParamSet.Bgnd.Schema && ObjectsManadger)
-        PaintAll(vp);
+        ObjectsManadger->PaintAll(vp);
     if (SchemState.Has(mdMeasureLine))
         CallHook(SchemHooks.PaintMeasureLine, vp);
     CallHook(SchemHooks.PaintPrivyazka, vp);
@@ -735,7 +716,7 @@ void TSchemForm::DoMouseMove(TMessage &Message)
         const double dY = (Y - CurrMovePoint.Y) / fViewParams.dScale;
         CallHook(SchemHooks.GroupMoveBy, dX, dY);
         if (ObjectsManadger)
-            OffsetObjects(dX, dY);
+            ObjectsManadger->OffsetObjects(dX, dY);
         CurrMovePoint = {X, Y};
     }
     // 9. The element being edited.
@@ -796,7 +777,7 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
         TPoint wp;
         TSchemObject *hit = nullptr;
         if (ObjectsManadger && RoundWorld(P, wp))
-            hit = GetHitObject(wp.X, wp.Y);
+            hit = ObjectsManadger->GetHitObject(wp.X, wp.Y);
         if (hit) {
             CallHook(SchemHooks.ConditionDragStart, this, hit);
             return false;
@@ -831,16 +812,16 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
         else if (msg == WM_LBUTTONUP)
             CallHook(SchemHooks.SelectionEnd, this, CurrMovePoint.X, CurrMovePoint.Y, [this](TPoint P1, TPoint P2) {
                 if (ObjectsManadger)
-                    MakeObjSelection(P1, P2);
+                    ObjectsManadger->MakeObjSelection(P1, P2);
             });
         else if (w == (MK_RBUTTON | MK_CONTROL) && ObjectsManadger)
-            SendMessage_SchemObject(this, Message);
+            ObjectsManadger->SendMessage_SchemObject(this, Message);
         return true;
     }
     // 7. Markers: only a right press with Ctrl reaches the elements.
     if (SchemState.Has(mdMarker)) {
         if (msg == WM_RBUTTONDOWN && w == (MK_RBUTTON | MK_CONTROL) && ObjectsManadger)
-            SendMessage_SchemObject(this, Message);
+            ObjectsManadger->SendMessage_SchemObject(this, Message);
         return true;
     }
     // 8. Group moving.
@@ -861,10 +842,10 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
             c->MessageHandler(this, Message);
         } else if (ObjectsManadger && ObjectsManadger->CurrObjType() != obNil
                    && (SchemState.fOper == opNew || SchemState.fOper == opGeomRect)) {
-            CreateNewElem(ObjectsManadger->CurrObjType(), this, Message);
+            ObjectsManadger->CreateNewElem(ObjectsManadger->CurrObjType(), this, Message);
             CallHook(SchemHooks.EditorUpdateStatus, false);
         } else if (ObjectsManadger) {
-            SendMessage_SchemObject(this, Message);
+            ObjectsManadger->SendMessage_SchemObject(this, Message);
         }
         return true;
     }

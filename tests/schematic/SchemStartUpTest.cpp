@@ -7,6 +7,9 @@
 #include "schematic/Schem.h"
 #include "schematic/SchemServices.h"
 #include "schematic/VLSchemState.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include <QPainter>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -72,4 +75,43 @@ TEST_F(StartFixture, SchematicWindowOpensAtTheSavedViewAndTheViewIsSavedAtClose)
         EXPECT_EQ(o.value(QStringLiteral("View_X")).toInt(), 777);
         EXPECT_EQ(o.value(QStringLiteral("View_Y")).toInt(), -12);
     });
+}
+
+TEST_F(StartFixture, TheDemoNetworkIsLoadedAtStartUpAndDrawnInTheSchematicWindow)
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    srv.Exec(QStringLiteral("UPDATE Users SET LastObject = 1, LastKontur = 1 WHERE Id = 1"));
+    const TObjectModelScope objectModel;
+    InstallSchemServices();
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    // Every stored element of the demo object is loaded, once.
+    int loaded = 0;
+    ObjectsManadger->ForEachArray([&loaded](TSchemObjectsArr &a) { loaded += a.Count(); });
+    EXPECT_EQ(loaded, srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt());
+    TSchemObjectsArr &chambers = *ObjectsManadger->Objects(obTKam);
+    ASSERT_GT(chambers.Count(), 0);
+    TSchemObject *tk = chambers[0];
+
+    // The window shows the chamber where it lies, and finds it there.
+    auto *schem = qobject_cast<TSchemForm *>(form->GetActiveSchemForm());
+    ASSERT_NE(schem, nullptr);
+    TSchemViewParams v = schem->View();
+    v.ClipR = {0, 0, 200, 200};
+    v.DeltaX = RoundToInt(tk->Xo() * v.dScale) - 100;
+    v.DeltaY = RoundToInt(tk->Yo() * v.dScale) - 100;
+    auto render = [&](bool Schema) {
+        ParamSet.Bgnd.Schema = Schema;
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        schem->DrawContent(v, p, v.ClipR, 0);
+        return img;
+    };
+    const QImage without = render(false);
+    const QImage with = render(true);
+    EXPECT_NE(with.pixel(100, 100), without.pixel(100, 100));
+    EXPECT_EQ(ObjectsManadger->GetHitObject(RoundToInt(tk->Xo()), RoundToInt(tk->Yo())), tk);
 }

@@ -22,9 +22,13 @@ public:
     bool MessageHandler(TSchemFormBase *, TMessage &M) override
     {
         Seen << QStringLiteral("%1 %2 %3,%4").arg(M.Msg).arg(M.WParam).arg(M.X()).arg(M.Y());
-        return false;
+        if (!Consume)
+            return false;
+        M.Result = 1;
+        return true;
     }
     QStringList Seen;
+    bool Consume = false;
 };
 
 // A layer that records its drawing and fills the whole canvas.
@@ -152,10 +156,20 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
     bool waited = false, drag = false;
     SchemHooks.RastrPointWaited = [&] { return waited; };
     SchemHooks.ConditionDragActive = [&] { return drag; };
-    SchemHooks.ConditionDragStart = rec("condition drag");
+    TSchemObject *dragged = nullptr;
+    SchemHooks.ConditionDragStart = [&got, &dragged](TSchemForm *, TSchemObject *Obj) {
+        got << "condition drag";
+        dragged = Obj;
+    };
     SchemHooks.RastrPointPicked = rec("reference point");
     SchemHooks.UpdatePropValues = rec("props");
     auto *edited = Make<TRecordingObject>(obBuild, 5);
+    // An element under the cursor (window point 40, 30) that takes what it is offered.
+    const TSchemViewParams &v = Form->View();
+    auto *under = Make<TRecordingObject>(obTKam, 6, (40 + v.DeltaX) / v.dScale, (30 + v.DeltaY) / v.dScale);
+    under->Consume = true;
+    const auto savedMessage = MessageHook;
+    MessageHook = [&got](const QString &t) { got << QStringLiteral("message ") + t; };
 
     struct Row
     {
@@ -165,6 +179,8 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
         unsigned Msg, Keys;
         const char *Receivers; // seams in call order, "edited" for the element being edited
         bool Drag = false;     // a condition editor takes dragged elements
+        TObjType NewType = obNil; // the type of a new element chosen in the editor
+        bool Under = false;       // an element lies under the cursor
     };
     const Row rows[] = {
         {{mdInfo}, true, false, WM_LBUTTONDOWN, MK_LBUTTON, "edited"},
@@ -198,20 +214,40 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
         // Ctrl and the left button with no element under the cursor: only the property refresh
         {{mdEdit}, true, false, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "props", true},
         {{mdEdit}, true, false, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "edited,props", false},
+        // No element being edited: the objects manager offers the message to the elements
+        {{mdInfo}, false, false, WM_LBUTTONDOWN, MK_LBUTTON, "under", false, obNil, true},
+        {{mdInfo}, false, false, WM_RBUTTONUP, 0, "under", false, obNil, true},
+        {{mdInfo, mdSelect}, false, false, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, "under", false, obNil, true},
+        {{mdInfo, mdMarker}, false, false, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, "under", false, obNil, true},
+        // a new element: refused here, no elements layer is chosen
+        {{mdEdit}, false, false, WM_LBUTTONDOWN, MK_LBUTTON, "message Необходимо выбрать слой типа - \"для элементов схемы\"!,props", false, obTKam, true},
+        // Ctrl and the left button on an element while a condition editor takes elements
+        {{mdEdit}, false, false, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, "condition drag", true, obNil, true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(QStringLiteral("mode %1 msg %2 keys %3").arg(r.Mode.Bits()).arg(r.Msg).arg(r.Keys).toStdString());
         SchemState.fMode = r.Mode;
         waited = r.Waited;
         drag = r.Drag;
+        Man().SetCurrObjType(r.NewType);
+        SchemState.fOper = r.NewType != obNil ? opNew : opNil;
         Man().SetCurrObj(r.Editing ? edited : nullptr);
         got.clear();
+        dragged = nullptr;
         edited->Seen.clear();
+        under->Seen.clear();
+        // out of the active period, the element is neither found nor offered anything
+        under->SetDateB(r.Under ? 0 : Man().ActivePeriod.aDate + 1);
         Send(r.Msg, r.Keys, 40, 30);
+        if (!under->Seen.isEmpty())
+            got.prepend(QStringLiteral("under"));
         if (!edited->Seen.isEmpty())
             got.prepend(QStringLiteral("edited"));
-        EXPECT_EQ(got.join(QLatin1Char(',')), QString::fromLatin1(r.Receivers));
+        EXPECT_EQ(got.join(QLatin1Char(',')), QString::fromUtf8(r.Receivers));
+        if (r.Drag && got.contains(QStringLiteral("condition drag")))
+            EXPECT_EQ(dragged, under);
     }
+    MessageHook = savedMessage;
 }
 
 TEST_F(SchemWindowFixture, DoubleClicksNeverReachTheDefaultHandlingNorAnElement)

@@ -1,0 +1,28 @@
+#pragma once
+// The process's resident memory for the benchmarks: a field of /proc/self/status, and a new
+// resident high-water mark started after freed memory went back to the system.
+#include <QFile>
+#include <malloc.h>
+
+// A field of /proc/self/status in kB.
+inline qint64 StatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Returns freed memory to the system and starts a new resident high-water mark; the resident
+// size (kB) at that moment.
+inline qint64 ResetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return StatusKb("VmRSS:");
+}
