@@ -1,11 +1,18 @@
 // Drawing of heating pipes offscreen: the pen colour by state, the single dot of a tiny pipe, the
 // pen width, the flow arrows and the end valves (opening, colour, turn, offset, clip, scale).
+#include "ExchangeTestKit.h"
 #include "ObjectModelTestKit.h"
+#include "exchange/DXFExport.h"
+#include "exchange/ExportAutoCad.h"
 #include "model/elements/Pipe.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -349,6 +356,33 @@ TEST_F(PipePaint, EndValvesTurnMoveAndClipAsTheirPipeEndDemands)
     ASSERT_NE(p->ZadK(), nullptr);
     EXPECT_NEAR(p->ZadN()->fAng, 0, 1e-12);
     EXPECT_EQ(p->ZadK()->fAng, 1.55968567);
+}
+
+TEST_F(PipePaint, ADrawingGetsOneOpenPolylineThroughTheVertices)
+{
+    TProbePipe *p = Make({10, 20}, {{0, 0}, {30, 0}, {30, 40}});
+    p->SetColBorder(0);
+    TsgDXFExport dxf;
+    TDXFExportParams params;
+    p->ExportDXF(dxf, params, 0x00FF00, true);
+    EXPECT_EQ(dxf.EntitiesCount(), 1);
+    if (!HasEzdxf())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.dxf"));
+    ASSERT_TRUE(dxf.SaveToFile(file));
+    const char *script = "import sys, json, ezdxf\n"
+                         "e = list(ezdxf.readfile(sys.argv[1]).modelspace())[0]\n"
+                         "print(json.dumps({'type': e.dxftype(), 'closed': e.closed, 'width': e.dxf.const_width, 'color': e.dxf.color,"
+                         " 'points': [[round(q[0], 6), round(q[1], 6)] for q in e.get_points('xy')]}))\n";
+    const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file});
+    ASSERT_TRUE(r && r->ExitCode == 0) << (r ? r->Err.toStdString() : std::string());
+    const QJsonObject e = QJsonDocument::fromJson(r->Out.toUtf8()).object();
+    EXPECT_EQ(e["type"].toString(), QStringLiteral("LWPOLYLINE"));
+    EXPECT_FALSE(e["closed"].toBool());
+    EXPECT_DOUBLE_EQ(e["width"].toDouble(), 0.3);
+    EXPECT_EQ(e["color"].toInt(), TsgDXFExport::ColorToACI(0x1E1E1E));
+    EXPECT_EQ(e["points"].toArray().size(), 3);
 }
 
 } // namespace
