@@ -176,6 +176,9 @@ QVariant CopyElement(MethodContext &c)
         throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
     const int kontur = StoredKontur(db, idObject, id);
     NeedEditKontur(c, idObject, kontur);
+    if (netNew != 0
+        && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, netNew}).isValid())
+        throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(idObject));
     const int copy = NextElementId(db, idObject);
     db.Begin();
     try {
@@ -366,6 +369,8 @@ void RegisterEdgeMethods(MethodRegistry &r)
         const int id = c.Int(0), idObject = c.Int(1), tip = c.Int(3);
         if (!IsEdgeTypeCode(tip))
             throw MethodError(QStringLiteral("Карточка элемента типа %1 не ведется").arg(tip));
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
+            throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
         const int kontur = StoredKontur(c.Db(), idObject, id);
         for (const CardTable &t : kCards)
             PositionCard(c, t, idObject, id, kontur);
