@@ -70,6 +70,39 @@ TEST_F(EdgeTopology, TheInletOutletAnswerGivesTheSignOnlyForNodesWithBoth)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(EdgeTopology, ReleasingTheMouseOnAnEditedPipePicksItsEndNodesAndTheSaveStoresThemSigned)
+{
+    const int p = AddPipe({{100, 400}, {300, 100}}, 0, 0);
+    Man().LoadSchem(0);
+    TPipe *pipe = Pipe(p);
+    int asks = 0;
+    EdgeLinks.AskInOut = [&asks](TSchemFormBase *, const TPoint &) {
+        ++asks;
+        return 2;
+    };
+    SchemState.fMode = TSchemModeSet{mdEdit};
+    SchemState.SetOper(opNil);
+    pipe->SetInEdit(true);
+    TMessage up = TMessage::Make(WM_LBUTTONUP, 0, 300, 100);
+    pipe->DoLButtonUp(Window, up);
+    EXPECT_EQ(EdgeStartNode, Node(obZad, V));
+    EXPECT_EQ(EdgeEndNode, Node(obTKam, B));
+    EXPECT_EQ(EdgeStartSign, -1);
+    EXPECT_EQ(asks, 1) << "only the valve has an inlet and an outlet";
+    // A second release with the same nodes asks nothing.
+    pipe->DoLButtonUp(Window, up);
+    EXPECT_EQ(asks, 1);
+    EXPECT_TRUE(pipe->SaveToBase(true));
+    EXPECT_EQ(Card(p, "Nusel").toInt(), -V);
+    EXPECT_EQ(Card(p, "Kusel").toInt(), B);
+    EXPECT_FALSE(Node(obZad, V)->IsSelected());
+    // Not while splitting.
+    pipe->SetInEdit(true);
+    SchemState.SetOper(opDevideUch);
+    pipe->DoLButtonUp(Window, up);
+    EXPECT_EQ(EdgeStartNode, nullptr);
+}
+
 TEST_F(EdgeTopology, ChecksRebindOnlyTheEndsTheyAreAbout)
 {
     struct Case

@@ -220,6 +220,7 @@ bool TPipe::SaveToBase(bool DoVertex)
         DM->cdsUchastki.Close();
         DM->cdsPotrInfo.Close();
         int n = Nusel, k = Kusel;
+        TSchemObject *startNode = nullptr, *endNode = nullptr;
         return SaveElementRow(
             DoVertex,
             [&](TClientDataSet &ds) {
@@ -228,12 +229,17 @@ bool TPipe::SaveToBase(bool DoVertex)
                 if (TField *f = ds.FindField(u"LineStyle"))
                     f->SetAsInteger(LineStyle() ? LineStyle()->Id : 0);
                 // The nodes under the ends while the pipe is still edited.
+                startNode = EdgeStartNode;
+                endNode = EdgeEndNode;
                 if (DoVertex) {
                     n = SignedNode(EdgeStartNode, EdgeStartSign);
                     k = SignedNode(EdgeEndNode, EdgeEndSign);
                 }
             },
             [&] {
+                for (TSchemObject *node : {startNode, endNode})
+                    if (node)
+                        node->SetIsSelected(false);
                 // A row the server refused has no card rows to go with it.
                 if (fId <= 0)
                     return;
