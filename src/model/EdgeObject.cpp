@@ -19,6 +19,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 TEdgeLinks EdgeLinks;
 TSchemObject *EdgeStartNode = nullptr;
@@ -265,15 +266,23 @@ void TEdgeObject::AskUselInOut(TSchemFormBase *Window, TSchemObject *Node, int &
     Sign = tag == 2 ? -1 : 1;
 }
 
+bool IsEdgeType(TObjType t)
+{
+    return std::find(std::begin(EdgeTypes), std::end(EdgeTypes), t) != std::end(EdgeTypes);
+}
+
 void CheckEdgesUselsById(int Id)
 {
     if (!ObjectsManadger)
         return;
-    for (TObjType t : {obTruba, obHVSTruba, obDrTruba, obTKORoad, obEL_AirLine, obEL_KabLine})
-        if (TSchemObjectsArr *a = ObjectsManadger->Objects(t))
-            for (int i = 0; i < a->Count(); ++i)
-                if (auto *e = dynamic_cast<TEdgeObject *>(a->Elements(i)))
-                    e->CheckUselsById(Id);
+    for (TObjType t : EdgeTypes) {
+        const TSchemObjectsArr *arr = ObjectsManadger->Objects(t);
+        if (!arr)
+            continue;
+        for (int i = 0; i < arr->Count(); ++i)
+            if (auto *edge = dynamic_cast<TEdgeObject *>(arr->Elements(i)))
+                edge->CheckUselsById(Id);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

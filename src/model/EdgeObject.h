@@ -67,7 +67,7 @@ public:
     // Unbound ends take the node under them; exceptions are swallowed.
     void CheckTopology();
     // Ends bound to node _Id take the node now under them (a node found anew positive).
-    void CheckUselsById(int _Id);
+    virtual void CheckUselsById(int _Id);
     // Writes the node numbers into the card row (null for 0).
     void SaveUsels();
     // Writes the vertices and then the node numbers of a saved edge.
@@ -139,7 +139,12 @@ extern TSchemObject *EdgeEndNode;
 extern int EdgeStartSign;
 extern int EdgeEndSign;
 
-// CheckUselsById for every edge of the six edge types.
+// The element types of network edges, in the order their arrays are gone through.
+inline constexpr TObjType EdgeTypes[] = {obTruba, obHVSTruba, obDrTruba, obTKORoad, obEL_AirLine, obEL_KabLine};
+bool IsEdgeType(TObjType t);
+
+// Every edge of the edge arrays re-reads its ends bound to node Id (after the node moved or was
+// saved).
 void CheckEdgesUselsById(int Id);
 // Number of a node text ("" -> 0).
 int NodeNumber(const QString &Text);
