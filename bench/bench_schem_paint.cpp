@@ -1,12 +1,13 @@
 // DrawContent of the schematic window into a 1920x1080 buffer over a generated network of
-// 100,000 elements (40,000 pipes drawn as round-joined polylines, 60,000 point elements drawn as
-// filled rectangles): (a) a working view that shows about 5,000 of them, (b) the whole network.
-// Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
+// 100,000 elements (40,000 pipes: polyline objects drawn round-joined by the polyline base,
+// 60,000 point elements drawn as filled rectangles): (a) a working view that shows about 5,000
+// of them, (b) the whole network. Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
 // screen coordinates: the baseline.
 // Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
 // loaded through the objects manager: DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points.
 #include "model/ObjectsManadger.h"
+#include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
 #include "BenchElements.h"
@@ -17,6 +18,7 @@
 #include "TestDM.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
+#include "styles/SchemObjectsStyle.h"
 
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -67,29 +69,30 @@ public:
     }
 };
 
-// A pipe: a polyline of three vertices.
-class TBenchPipe : public TBenchElem<>
+// A pipe: a polyline object of three vertices, drawn as the element classes draw theirs: the
+// class sets the pen, the polyline base draws the figure.
+class TBenchPipe : public TPolyPixObject
 {
 public:
-    using TBenchElem::TBenchElem;
+    explicit TBenchPipe(TSchemObjectsArr *Owner) : TPolyPixObject(Owner)
+    {
+        fObjType = Owner->ObjType;
+        fStyle = std::make_unique<TSOPolylineStyle>(cgPipe, 1);
+    }
+    bool GetIsPolygon() const override { return false; }
     void Place(const TRealPoint &A, const TRealPoint &B, const TRealPoint &C)
     {
-        V = {A, B, C};
         fXYPoint = A;
-        fRect = {std::min({A.X, B.X, C.X}), std::max({A.X, B.X, C.X}), std::min({A.Y, B.Y, C.Y}),
-                 std::max({A.Y, B.Y, C.Y})};
+        SetVertexArray(TRealPointsArr{{0, 0}, B.Sub(A), C.Sub(A)});
+        fRect = CalcFrameRect();
     }
     void Paint(const TSchemViewParams &vp) override
     {
-        QPainter &c = *vp.Cnv;
-        QPointF pts[3];
-        for (int i = 0; i < 3; ++i)
-            pts[i] = QPointF(V[size_t(i)].X * vp.dScale - vp.DeltaX, V[size_t(i)].Y * vp.dScale - vp.DeltaY);
-        c.setPen(QPen(QColor(Qt::red), PipeWidth(vp.dScale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        c.setBrush(Qt::NoBrush);
-        c.drawPolyline(pts, 3);
+        vp.Cnv->setPen(FigurePen(0x0000FF, PipeWidth(vp.dScale)));
+        vp.Cnv->setBrush(Qt::NoBrush);
+        PaintFigures(vp, false, false);
+        TPolyPixObject::Paint(vp);
     }
-    std::array<TRealPoint, 3> V;
 };
 
 template <class T>

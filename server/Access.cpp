@@ -22,17 +22,24 @@ QString Find(const QStringList &list, const QString &name)
 }
 
 // An id argument: 0 when absent, null or not a number (such ids name nothing and pass the scope
-// checks; the method itself then reports a bad argument).
+// checks; the method itself then reports a bad argument). Read as the method reads it.
 int IdArg(const QVariantList &args, int i)
 {
     if (i < 0 || i >= args.size() || args[i].isNull())
         return 0;
-    bool ok = false;
-    const int id = args[i].toString().trimmed().toInt(&ok);
-    return ok ? id : 0;
+    return IntArgument(args[i]).value_or(0);
 }
 
 } // namespace
+
+std::optional<int> IntArgument(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return int(v.toBool());
+    bool ok = false;
+    const int r = v.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(r) : std::nullopt;
+}
 
 QString MethodAccess::Describe() const
 {
@@ -153,10 +160,10 @@ QString CheckCall(ServerSession &session, const QString &method, const MethodRul
     if (rule.ByMode()) {
         if (rule.ModeArg() >= args.size())
             return QStringLiteral("Метод \"%1\": ожидается параметров: %2, передано: %3").arg(method).arg(rule.ModeArg() + 1).arg(args.size());
-        bool ok = false;
-        mode = args[rule.ModeArg()].toString().trimmed().toInt(&ok);
-        if (!ok)
+        const std::optional<int> m = IntArgument(args[rule.ModeArg()]);
+        if (!m)
             return QStringLiteral("Метод \"%1\": параметр %2 должен быть целым числом").arg(method).arg(rule.ModeArg() + 1);
+        mode = *m;
         auto it = rule.Modes().find(mode);
         if (it == rule.Modes().end())
             return QStringLiteral("Метод \"%1\": режим %2 не поддерживается").arg(method).arg(mode);
@@ -176,7 +183,7 @@ QString CheckCall(ServerSession &session, const QString &method, const MethodRul
     case Scope::Object:
         if (id > 0 && !ObjectOpen(session, id))
             return AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(id);
-        if (id > 0)
+        if (id > 0 && a->OpensObject())
             session.SetOpenObject(id);
         break;
     case Scope::Kontur:

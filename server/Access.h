@@ -31,7 +31,16 @@ public:
     static MethodAccess OwnRow(int userArg) { return MethodAccess(Scope::OwnRow, userArg); }
     // The role must have access to the object in argument objectArg (as DB_Objects mode 9 tells).
     // An id of 0 or less, or null, names no object and passes.
+    // The call makes that object the one the session works in (MethodContext::SessionObject).
     static MethodAccess Object(int objectArg) { return MethodAccess(Scope::Object, objectArg); }
+    // As Object, for calls about other objects than the one the session works in (the objects
+    // window's reads and changes of the object tree): the session's object stays.
+    static MethodAccess OtherObject(int objectArg)
+    {
+        MethodAccess a(Scope::Object, objectArg);
+        a.fOpens = false;
+        return a;
+    }
     // The contour in argument konturArg must belong to an object open to the role and, without
     // access to all contours, be one of the role's contours. 0 or less, or null, passes.
     static MethodAccess Kontur(int konturArg) { return MethodAccess(Scope::Kontur, konturArg); }
@@ -48,6 +57,7 @@ public:
 
     Scope GetScope() const { return fScope; }
     int Arg() const { return fArg; }
+    bool OpensObject() const { return fOpens; }
     const QString &NeededKey() const { return fKey; }
     AccLevel Level() const { return fLevel; }
     QString Describe() const;
@@ -60,6 +70,7 @@ private:
     int fArg = -1;
     QString fKey;
     AccLevel fLevel = AccLevel::Read;
+    bool fOpens = true;
 };
 
 // One MethodAccess for the whole method, or one per mode (the mode read from argument modeArg).
@@ -150,6 +161,10 @@ private:
     std::map<QString, QString> fAliases; // lower-case field -> column
     std::vector<std::pair<QString, QVariant>> fFixed;
 };
+
+// An integer argument as every method reads it (MethodContext::Int, the scope checks): a
+// boolean is 0 or 1, anything else its text as a number; none for what is no integer.
+std::optional<int> IntArgument(const QVariant &v);
 
 // The checks themselves, against the session's role in the database.
 namespace rights {

@@ -21,12 +21,10 @@ namespace {
 int MethodContext::Int(int i) const
 {
     Need(i + 1);
-    bool ok = false;
-    const QVariant &v = fArgs[i];
-    const int r = v.typeId() == QMetaType::Bool ? int(v.toBool()) : v.toString().trimmed().toInt(&ok);
-    if (v.typeId() != QMetaType::Bool && !ok)
+    const std::optional<int> r = IntArgument(fArgs[i]);
+    if (!r)
         BadArg(fMethod, i, "целым числом");
-    return r;
+    return *r;
 }
 
 qint64 MethodContext::Int64(int i) const

@@ -52,9 +52,9 @@ public:
     // rather than a fault for such an object. Qualify the expression with its table's alias
     // ("t.IdObject"): a bare column name would resolve inside the condition's own subquery.
     QString ObjectOpenSql(const QString &objectIdExpr) const;
-    // The object the session works in: the one its last object-scoped call named (the access
-    // rule Object, DB_Objects mode 3), else the user's stored last object; raises when there is
-    // none or the role may not open it.
+    // The object the session works in: the one its last call under the access rule Object
+    // named (SaveUserParams 1 when the client opens an object), else the user's stored last
+    // object; raises when there is none or the role may not open it.
     int SessionObject();
     // Sends a callback operation to this session's client (when it registered its callback).
     void Callback(int operation, const QVariantList &args);
@@ -99,6 +99,8 @@ private:
 void RegisterSessionMethods(MethodRegistry &r);
 void RegisterUserMethods(MethodRegistry &r);
 void RegisterObjectMethods(MethodRegistry &r);
+void RegisterKonturMethods(MethodRegistry &r);
+void RegisterHotPointMethods(MethodRegistry &r);
 void RegisterSysCoordMethods(MethodRegistry &r);
 void RegisterSettingsMethods(MethodRegistry &r);
 void RegisterLayerMethods(MethodRegistry &r);
@@ -107,5 +109,6 @@ void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterMetaMethods(MethodRegistry &r);
 void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterSchemMethods(MethodRegistry &r);
+void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -75,6 +75,7 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     dynamicLoad = ini.ReadBool("Server", "DynamicLoad", dynamicLoad);
     allKontursAccess = ini.ReadBool("Server", "AllKontursAccess", allKontursAccess);
     baseEditAllowed = ini.ReadBool("Server", "BaseEditAllowed", baseEditAllowed);
+    ReadInt(ini, "Server", "ObjectQuota", 0, INT_MAX, objectQuota, errors);
     testHooks = ini.ReadBool("Server", "TestHooks", testHooks);
 
     int greetingS = greetingTimeoutMs / 1000, frameS = frameTimeoutMs / 1000;

@@ -15,6 +15,7 @@ struct ServerConfig
     bool dynamicLoad = false;
     bool allKontursAccess = true;
     bool baseEditAllowed = true;
+    int objectQuota = 0;             // objects and variants a user may create; 0: no limit
     bool testHooks = false;          // enables the test-only methods
 
     // [Limits]: going past one closes that connection only, with a line in the log.

@@ -59,6 +59,8 @@ ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
     fClock.start();
     RegisterAllMethods(fMethods, fConfig.testHooks);
     fServer.setMaxPendingConnections(64);
+    // A burst of connections waits in the kernel's queue rather than in SYN retries.
+    fServer.setListenBacklogSize(qBound(50, fConfig.maxConnections, 4096));
     connect(&fServer, &QTcpServer::newConnection, this, &ServerEngine::OnNewConnection);
     // Deadlines are looked at several times within the shortest of them.
     const int shortest = std::min({fConfig.greetingTimeoutMs, fConfig.frameTimeoutMs, 3 * fConfig.pingInterval});

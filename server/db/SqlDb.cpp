@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <QDateTime>
 #include <chrono>
+#include <string>
 #include <QRegularExpression>
 
 using vlproto::FieldType;
@@ -289,8 +290,21 @@ FieldType SqlQuery::ColumnType(int i) const
     }
 }
 
+namespace {
+// Starts the texts of our SQL functions' failures: SQLite's own texts never do.
+constexpr char kOwnFunctionText = '\x1f';
+} // namespace
+
+void SqlFunctionError(sqlite3_context *ctx, const char *text)
+{
+    const std::string marked = kOwnFunctionText + std::string(text);
+    sqlite3_result_error(ctx, marked.c_str(), int(marked.size()));
+}
+
 QString DbErrorText(const SqlError &e)
 {
+    if (e.Text().startsWith(QLatin1Char(kOwnFunctionText)))
+        return e.Text().mid(1);
     QString text;
     switch (e.Code()) {
     case 0: return e.Text(); // our own texts are Russian already

@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 // Thin layer over the SQLite C API: one connection, prepared statements with bound parameters.
 #include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
@@ -25,7 +26,12 @@ private:
 };
 
 // The Russian sentence for a database failure; SQLite's text goes to the server log only.
+// A failure raised by one of our SQL functions (SqlFunctionError) keeps its own text.
 QString DbErrorText(const SqlError &e);
+
+struct sqlite3_context;
+// Fails a call of one of our SQL functions with a Russian text for the client.
+void SqlFunctionError(sqlite3_context *ctx, const char *text);
 
 class SqlDb;
 
@@ -106,6 +112,25 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+    // Runs work in one transaction: committed when it returns, rolled back when it raises.
+    template <class F>
+    auto InTransaction(F work) -> decltype(work())
+    {
+        Begin();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                Commit();
+            } else {
+                auto result = work();
+                Commit();
+                return result;
+            }
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
 
     // While set, a statement that works past the deadline (milliseconds from now) fails with
     // SQLITE_INTERRUPT; 0 clears it.

@@ -2,6 +2,7 @@
 // SQLite differs, and the geometry methods over the element geometry field (the shared blob
 // decoder, GEOS for predicates and distances).
 #include "dialect/ClientQuery.h"
+#include "db/SqlDb.h"
 #include "model/blob/GeomSQL.h"
 #include <QDateTime>
 #include <QHash>
@@ -78,7 +79,7 @@ void Add(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     bool ia, ib;
     sqlite3_int64 xa, xb;
     if (!NumberOf(argv[0], da, ia, xa) || !NumberOf(argv[1], db, ib, xb)) {
-        sqlite3_result_error(ctx, "Ошибка преобразования текста в число при сложении", -1);
+        SqlFunctionError(ctx, "Ошибка преобразования текста в число при сложении");
         return;
     }
     sqlite3_int64 sum;
@@ -100,7 +101,7 @@ void Math1(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (std::isfinite(r))
         sqlite3_result_double(ctx, r);
     else
-        sqlite3_result_error(ctx, "Недопустимое значение аргумента математической функции", -1);
+        SqlFunctionError(ctx, "Недопустимое значение аргумента математической функции");
 }
 double Square(double x) { return x * x; }
 double Cot(double x) { return 1.0 / std::tan(x); }
@@ -147,7 +148,7 @@ void Log(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (std::isfinite(r))
         sqlite3_result_double(ctx, r);
     else
-        sqlite3_result_error(ctx, "Недопустимое значение аргумента логарифма", -1);
+        SqlFunctionError(ctx, "Недопустимое значение аргумента логарифма");
 }
 
 void Power(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -160,7 +161,7 @@ void Power(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (std::isfinite(r))
         sqlite3_result_double(ctx, r);
     else
-        sqlite3_result_error(ctx, "Недопустимое значение аргумента степени", -1);
+        SqlFunctionError(ctx, "Недопустимое значение аргумента степени");
 }
 
 void Atn2(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -258,7 +259,7 @@ void DateTimeOf(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const QString s = StoredDateTime(TextArg(argv[0]));
     if (s.isEmpty())
-        sqlite3_result_error(ctx, "Ошибка преобразования текста в дату", -1);
+        SqlFunctionError(ctx, "Ошибка преобразования текста в дату");
     else
         ResultText(ctx, s);
 }

@@ -34,6 +34,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSessionMethods(r);
     RegisterUserMethods(r);
     RegisterObjectMethods(r);
+    RegisterKonturMethods(r);
+    RegisterHotPointMethods(r);
     RegisterSysCoordMethods(r);
     RegisterSettingsMethods(r);
     RegisterLayerMethods(r);
@@ -42,6 +44,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMetaMethods(r);
     RegisterNetworkMethods(r);
     RegisterSchemMethods(r);
+    RegisterGroupSaveMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -130,15 +130,10 @@ void RegisterSysCoordMethods(MethodRegistry &r)
                                                       "WHERE s.IdCat = ?"),
                                        {id}).toLongLong();
             if (n == 0) {
-                db.Begin();
-                try {
+                db.InTransaction([&] {
                     db.Exec(QStringLiteral("DELETE FROM SysCoords WHERE IdCat = ?"), {id});
                     db.Exec(QStringLiteral("DELETE FROM SysCoordCats WHERE Id = ?"), {id});
-                    db.Commit();
-                } catch (...) {
-                    db.Rollback();
-                    throw;
-                }
+                });
             }
             PositionCount(c, n);
             break;

@@ -25,6 +25,7 @@
 #include "geo/forms/SCTransformForm.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/SystemCoordinatesForm.h"
+#include "model/Konturs.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
@@ -47,6 +48,7 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QSet>
 #include <QUrl>
@@ -207,6 +209,21 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
             MainCForm->ShowPropertiesPanel(Visible);
     };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
+    // The state of the window lives with the objects manager.
+    if (!ObjectsManadger)
+        CreateObjectsManadger();
+    MainServices.SetActiveKontur = [](int id, const QString &caption, bool doLoad) {
+        if (MainCForm)
+            MainCForm->SetActiveKontur(id, caption, doLoad);
+    };
+    MainServices.SetActiveIstok = [](TSchemObject *istok, int type) {
+        if (MainCForm)
+            MainCForm->SetActiveIstok(istok, TObjType(type));
+    };
+    MainServices.ApplyAccessRules = [] {
+        if (MainCForm)
+            MainCForm->ApplyAccessRules();
+    };
 }
 
 TMainCForm::~TMainCForm()
@@ -351,8 +368,7 @@ void TMainCForm::BuildLayout()
     connect(TKO_TypesCB, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i < 0)
             return;
-        ActiveTKOId = TKO_TypesCB->itemData(i).toInt();
-        CallHook(MainHooks.SetActiveTKO, ActiveTKOId, TKO_TypesCB->itemText(i), TKO_TypesCB->itemData(i, Qt::UserRole + 1).toInt());
+        SetActiveTKO(i);
     });
     TemperEdit = new QLineEdit(QStringLiteral("0"), this);
     TemperEdit->setObjectName(QStringLiteral("TemperEdit"));
@@ -363,6 +379,11 @@ void TMainCForm::BuildLayout()
     TeploKoefCB->setMinimumWidth(160);
     HelpMenu = new QMenu(this);
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+
+    KonturEdit->installEventFilter(this);
+    connect(NetworksCB, &QComboBox::activated, this, [this] { RunShowingErrors([this] { NetworksCBChange(); }); });
+    connect(PeriodDTP, &QDateEdit::dateChanged, this, [this] { RunShowingErrors([this] { PeriodDTPChange(); }); });
+    connect(PeriodCB, &QCheckBox::toggled, this, [this] { RunShowingErrors([this] { PeriodDTPChange(); }); });
 }
 
 void TMainCForm::CreateActions()
@@ -418,6 +439,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acSystemCoordinates"), [this] { acSystemCoordinatesExecute(); });
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
+    WireAction(QStringLiteral("acSelectObject"), [this] { RunShowingErrors([this] { acSelectObjectExecute(); }); });
     if (MainHooks.CreateSchemForm)
         WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
     for (auto it = MainHooks.Actions.cbegin(); it != MainHooks.Actions.cend(); ++it)
@@ -567,11 +589,11 @@ TRibbonGroup *TMainCForm::RibbonGroup(const QString &name) const
 TRibbonStateInput TMainCForm::RibbonStateInput() const
 {
     TRibbonStateInput s;
-    s.C = ActiveKonturId > 0;
-    s.S = MainHooks.ActiveIstokId && MainHooks.ActiveIstokId() > 0;
-    s.N = NetworksCB->currentData().toInt() > 0;
-    s.B = MainHooks.ActiveNetworkBase ? MainHooks.ActiveNetworkBase() : -1;
-    s.TKO = ActiveTKOId > 0;
+    s.C = ObjectsManadger->ActiveKontur.Id > 0;
+    s.S = ObjectsManadger->ActiveIstok.Id > 0;
+    s.N = ObjectsManadger->ActiveNetwork.Id > 0;
+    s.B = ObjectsManadger->ActiveNetwork.Base;
+    s.TKO = ObjectsManadger->ActiveTKO.Id > 0;
     s.LocalSC = SystemCoord->IsLocal();
     return s;
 }
@@ -863,7 +885,9 @@ void TMainCForm::ApplySettings()
             Action(QStringLiteral("acSetMarkerSymbol"))->setText(QStringLiteral("Текущий символ - ") + cap);
     }
     ParamSet.SelCurrKont = false;
+    fWritingPeriod = true;
     CallHook(MainHooks.SetPeriodPicker, PeriodCB, PeriodDTP);
+    fWritingPeriod = false;
     // A window placed on a monitor this machine does not have goes to the first one.
     const int monitors = int(QGuiApplication::screens().size());
     TWindMonitors &m = ParamSet.WindMonitors;
@@ -906,8 +930,8 @@ bool TMainCForm::FormShow()
     fShown = true;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
-    ActiveObjectCaption.clear();
-    ActiveKonturId = -1;
+    ObjectsManadger->ActiveObject = TActiveKonturRec{};
+    ObjectsManadger->ActiveKontur.Id = -1;
     IsBaseObject = true;
     IsARMJournal = false;
     TClientDataSet &ds = DM->cdsPotrSystem;
@@ -917,9 +941,10 @@ bool TMainCForm::FormShow()
     if (ds.RecordCount() > 0) {
         const TField &last = ds.FieldByName(QStringLiteral("LastObject"));
         CurrObjectId = last.IsNull() ? -1 : last.AsInteger();
-        ActiveObjectCaption = ds.FieldByName(QStringLiteral("ObjCap")).AsString();
+        ObjectsManadger->ActiveObject.Id = CurrObjectId;
+        ObjectsManadger->ActiveObject.Caption = ds.FieldByName(QStringLiteral("ObjCap")).AsString();
         const TField &kont = ds.FieldByName(QStringLiteral("LastKontur"));
-        ActiveKonturId = kont.IsNull() ? -1 : kont.AsInteger();
+        ObjectsManadger->ActiveKontur.Id = kont.IsNull() ? -1 : kont.AsInteger();
         TCaptionDeviders &d = ParamSet.CaptionDeviders;
         d.House = ds.FieldByName(QStringLiteral("cdNumber")).AsString();
         d.Block = ds.FieldByName(QStringLiteral("cdBlock")).AsString();
@@ -953,7 +978,7 @@ bool TMainCForm::FormShow()
     CallHook(MainHooks.ResetLoadedKonturs);
 
     LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
-    CallHook(MainHooks.RefreshTeploKoef);
+    UpdateKoefTeplo(0);
     ds.Close();
     DM->AppServer(QStringLiteral("DB_Objects"), {CurrObjectId, 0, 0, 0, QString(), QString::number(CurrRoleId), true, 9});
     ds.Open();
@@ -961,19 +986,19 @@ bool TMainCForm::FormShow()
     ds.Close();
     if (accessible) {
         CallHook(MainHooks.ClearLoadedKontChilds);
-        if (ActiveKonturId > 0 && DynamicLoad)
-            CallHook(MainHooks.LoadKonturSchem, ActiveKonturId);
+        if (ObjectsManadger->ActiveKontur.Id > 0 && DynamicLoad)
+            CallHook(MainHooks.LoadKonturSchem);
         else if (!DynamicLoad)
             CallHook(MainHooks.LoadSchem, 0);
     } else {
         CurrObjectId = -1;
-        ActiveObjectCaption.clear();
+        ObjectsManadger->ActiveObject = TActiveKonturRec{};
         // The stay-on-top loading window would cover the message and the objects window.
         if (LogoForm)
             LogoForm->hide();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
-        const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm() : 0;
+        const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm(this) : 0;
         if (result == mrNo) {
             EndProgram();
             return false;
@@ -984,20 +1009,19 @@ bool TMainCForm::FormShow()
 
     FillTKOTypes();
 
-    if (ActiveKonturId < 1) {
+    const int lastKontur = ObjectsManadger->ActiveKontur.Id;
+    if (lastKontur < 1) {
         SetActiveKontur(-1, NotFound, false);
     } else {
-        int obj = CurrObjectId, role = CurrRoleId;
-        QString text;
         ds.Close();
-        DM->AppServer(QStringLiteral("Konturs"), {VarRef(obj), 0, 0, VarRef(text), VarRef(role), 0, 1});
+        KontursCall(0, 0, 0, 1);
         ds.Open();
-        ds.SetFilter(QStringLiteral("Id=%1").arg(ActiveKonturId));
+        ds.SetFilter(QStringLiteral("Id=%1").arg(lastKontur));
         ds.SetFiltered(true);
         if (ds.RecordCount() == 0)
             SetActiveKontur(-1, NotFound, false);
         else if (AllKontursAccess || ds.FieldByName(QStringLiteral("IdKon")).AsInteger() >= 0)
-            SetActiveKontur(ActiveKonturId, ds.FieldByName(QStringLiteral("Caption")).AsString(), false);
+            SetActiveKontur(lastKontur, ds.FieldByName(QStringLiteral("Caption")).AsString(), false);
         else
             SetActiveKontur(-1, NotFound, false);
         ds.SetFiltered(false);
@@ -1022,7 +1046,7 @@ bool TMainCForm::FormShow()
     CallHook(MainHooks.CreateSearchForms);
     SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), false);
     ReleaseLogoForm();
-    CallHook(MainHooks.RestoreActiveIstok);
+    RestoreActiveIstok();
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
     CallHook(MainHooks.InitNavigation);
     UpdateWindowActions();
@@ -1076,42 +1100,9 @@ void TMainCForm::showEvent(QShowEvent *event)
         } catch (const std::exception &e) {
             // Shown like any unhandled failure of an event; the window stays usable.
             ReleaseLogoForm();
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(ErrorTextOf(e));
         }
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Main window state used at start.
-
-void TMainCForm::SetActiveKontur(int id, const QString &caption, bool)
-{
-    ActiveKonturId = id;
-    ActiveKonturCaption = caption;
-    KonturEdit->setText(caption);
-    KonturEdit->setCursorPosition(0);
-    UpdateRibbonState();
-}
-
-void TMainCForm::FillTKOTypes()
-{
-    const int previous = ActiveTKOId;
-    QSignalBlocker block(TKO_TypesCB);
-    TKO_TypesCB->clear();
-    TKO_TypesCB->addItem(QStringLiteral("Все типы"), 0);
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    DM->AppServer(QStringLiteral("TKO_Types"), {0, 0, 1});
-    ds.Open();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        TKO_TypesCB->addItem(ds.FieldByName(QStringLiteral("Caption")).AsString(), ds.FieldByName(QStringLiteral("Id")).AsInteger());
-        TKO_TypesCB->setItemData(TKO_TypesCB->count() - 1, ds.FieldByName(QStringLiteral("Color")).AsInteger(), Qt::UserRole + 1);
-    }
-    ds.Close();
-    const int i = qMax(0, TKO_TypesCB->findData(previous));
-    TKO_TypesCB->setCurrentIndex(i);
-    ActiveTKOId = TKO_TypesCB->itemData(i).toInt();
-    CallHook(MainHooks.SetActiveTKO, ActiveTKOId, TKO_TypesCB->itemText(i), TKO_TypesCB->itemData(i, Qt::UserRole + 1).toInt());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1184,7 +1175,7 @@ bool TMainCForm::FormCloseQuery()
         UpdateSchemTimerTag = 0;
         try {
             DM->AppServer(QStringLiteral("SaveUserParams"), {1, CurrObjectId});
-            DM->AppServer(QStringLiteral("SaveUserParams"), {2, ActiveKonturId});
+            DM->AppServer(QStringLiteral("SaveUserParams"), {2, ObjectsManadger->ActiveKontur.Id});
             SaveParamSet();
             SaveActiveSchemView();
             CallHook(MainHooks.SaveActiveLabels);
@@ -1232,6 +1223,11 @@ bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Only when the focus moves on inside this window: another window opening over it (the wait
     // window of a command, a message) must not start the computation in the middle of other work.
+    if (watched == KonturEdit && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        RunShowingErrors([this] { KonturEditClick(); });
+        return true;
+    }
     if (watched == TemperEdit && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
@@ -1248,12 +1244,11 @@ bool TMainCForm::TemperEditExit()
         if (!ok)
             throw std::runtime_error("bad number");
         CallHook(MainHooks.SetOutdoorTemperature, tn);
-        const int base = MainHooks.ActiveNetworkBase ? MainHooks.ActiveNetworkBase() : -1;
-        if (base >= 0) {
-            const int istok = MainHooks.ActiveIstokId ? MainHooks.ActiveIstokId() : 0;
+        if (ObjectsManadger->ActiveNetwork.Base >= 0) {
             TClientDataSet &ds = DM->cdsDop;
             ds.Close();
-            DM->AppServer(QStringLiteral("IstokNetworkParams"), {istok, NetworksCB->currentData().toInt(), 0, 50});
+            DM->AppServer(QStringLiteral("IstokNetworkParams"),
+                          {ObjectsManadger->ActiveIstok.Id, ObjectsManadger->ActiveNetwork.Id, 0, 50});
             ds.Open();
             try {
                 CallHook(MainHooks.CalcTempRezhim, ds, tn, true);

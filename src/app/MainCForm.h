@@ -4,6 +4,7 @@
 // object and contour when first shown, keeps the connection alive, obeys the server's shutdown
 // order and saves the user's place when it closes.
 #include "app/ribbon/RibbonState.h"
+#include "model/ObjTypeParams.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -27,6 +28,7 @@ class TIniFile;
 class TRibbon;
 class TRibbonGroup;
 class TSchemFormBase;
+class TSchemObject;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -132,13 +134,33 @@ public:
     void acReprojectObjectExecute();
     void Action5Execute();
 
-    // Main window state used by the start-up (the rest of the state lives with the objects manager).
-    void SetActiveKontur(int id, const QString &caption, bool selectInTree);
+    // Main window state: object, contour, network, source, period and waste type; the state
+    // itself lives with the objects manager.
+    // Makes a contour active (an id below 1: none): its caption, the informer, the layer of new
+    // elements, the ribbon; with DoLoad and another contour than before, its part of the schematic
+    // (dynamic loading), the centring on its first source and the automatic source. Server
+    // failures reach the caller after the wait window is closed.
+    void SetActiveKontur(int id, const QString &caption, bool DoLoad);
+    // Makes an element the active source (none: no source) and reads its parameters; a failure
+    // leaves no source.
+    void SetActiveIstok(TSchemObject *Istok, TObjType aType);
+    // The active source's design outdoor temperature for the active network into TemperEdit and
+    // the temperature schedule; failures become one message-panel line.
+    void UpdateIstokParams();
+    // Refills the heat-consumption coefficient list; selects the item with that id (positive),
+    // else the first ("Не учитывать").
+    void UpdateKoefTeplo(int IdToSelect);
     void FillTKOTypes();
-    int ActiveKonturId = -1;
-    QString ActiveKonturCaption;
-    QString ActiveObjectCaption;
-    int ActiveTKOId = 0;
+    // The source of the stored settings looked up among the loaded elements (first show).
+    void RestoreActiveIstok();
+    // Handlers of the state's controls.
+    void NetworksCBChange();
+    void PeriodDTPChange();
+    void KonturEditClick();
+    void acSelectObjectExecute();
+    // The informer's object and contour lines, as last set.
+    QString InformerObject;
+    QString InformerKontur;
 
     // The outdoor-temperature field loses focus: parse and compute the schedule.
     bool TemperEditExit();
@@ -197,7 +219,11 @@ private:
     void ApplySettings();
     void ShowFuncWindowsPanel();
     void SaveActiveSchemView();
+public:
+    // The access rules just loaded onto the actions and the editor tab.
     void ApplyAccessRules();
+
+private:
     void HideAndDisableActions();
     void UpdateWindowActions();
     void UpdateActionEnabled(QAction *a);
@@ -210,6 +236,12 @@ private:
     void AddMDIChild(QWidget *form);
     void TileWindows(Qt::Orientation o);
     void EndProgram();
+    // The waste type of the selector's item becomes the active one.
+    void SetActiveTKO(int index);
+    // The first element of the active contour among these types (in this order); none when none.
+    TSchemObject *FirstInKontur(std::initializer_list<TObjType> types, TObjType &type) const;
+    // The program writes the period picker: its change handler does nothing meanwhile.
+    bool fWritingPeriod = false;
     bool fShown = false;
     bool fPingFailed = false;
     bool fClosing = false;

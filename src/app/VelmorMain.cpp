@@ -7,6 +7,7 @@
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
 #include "model/MetaElements.h"
+#include "model/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
@@ -43,6 +44,7 @@ int VelmorMain(int argc, char **argv)
     InstallExchangeActions();
     InstallMetaElements();
     const TObjectModelScope objectModel;
+    InstallObjectWindows();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
@@ -66,7 +68,7 @@ int VelmorMain(int argc, char **argv)
             return stop.code;
         } catch (const std::exception &e) {
             // A failure while the window is created ends the program with its text.
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(ErrorTextOf(e));
             delete DM;
             DM = nullptr;
             return 1;

@@ -4,8 +4,11 @@
 // units; a geographic definition yields radians (longitude, latitude), as the classic API did.
 // PROJ objects live in a per-thread cache with one PJ_CONTEXT per thread, so a TProj4 may be
 // used from any number of threads at once.
+#include <QLoggingCategory>
 #include <QString>
 #include <string>
+
+Q_DECLARE_LOGGING_CATEGORY(lcProj4)
 
 class TProj4
 {

@@ -490,6 +490,16 @@ void TEdgeObject::Devide(TSchemFormBase *Sender, const TPoint &Click, TObjType l
 // Drawing
 // ---------------------------------------------------------------------------------------------
 
+TPointsArr TEdgeObject::ScreenVertices(const TSchemViewParams &ViewParams) const
+{
+    TPointsArr out;
+    for (const TRealPoint &v : Figure().vertexes) {
+        const TRealPoint s = ViewParams.LocalToScreen(fXYPoint.Add(v));
+        out.push_back({RoundToInt(s.X), RoundToInt(s.Y)});
+    }
+    return out;
+}
+
 int TEdgeObject::GetPenWidth(const TSchemViewParams &ViewParams) const
 {
     double w = ViewTol();
@@ -510,7 +520,7 @@ void TEdgeObject::PaintXor(const TSchemViewParams &ViewParams, int Width) const
     if (!ViewParams.Cnv)
         return;
     QPainter &c = *ViewParams.Cnv;
-    const TPointsArr pts = ScreenPoints(fActFig, ViewParams);
+    const TPointsArr pts = ScreenVertices(ViewParams);
     QPolygon poly;
     for (const TPoint &p : pts)
         poly << QPoint(p.X, p.Y);

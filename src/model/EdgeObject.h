@@ -106,6 +106,8 @@ protected:
     // The node under vertex Index of the active figure in the active window's view (the last
     // vertex for -1): its id as text (empty for none) and the node.
     QString NodeTextAt(int Index, TSchemObject *&Node) const;
+    // The active figure's vertices on the screen of that view, rounded.
+    TPointsArr ScreenVertices(const TSchemViewParams &ViewParams) const;
     // Node number of an end node with its sign: 0 for none; the id times Sign for a type with an
     // inlet and an outlet, else the id.
     static int SignedNode(const TSchemObject *Node, int Sign);
@@ -132,13 +134,6 @@ private:
                  TSchemObject *&Created);
 };
 
-// The node elements under the ends of the edge being drawn or edited, and their inlet (+1) or
-// outlet (-1) answers; one set for the whole program.
-extern TSchemObject *EdgeStartNode;
-extern TSchemObject *EdgeEndNode;
-extern int EdgeStartSign;
-extern int EdgeEndSign;
-
 // The element types of network edges, in the order their arrays are gone through.
 inline constexpr TObjType EdgeTypes[] = {obTruba, obHVSTruba, obDrTruba, obTKORoad, obEL_AirLine, obEL_KabLine};
 bool IsEdgeType(TObjType t);
@@ -146,5 +141,13 @@ bool IsEdgeType(TObjType t);
 // Every edge of the edge arrays re-reads its ends bound to node Id (after the node moved or was
 // saved).
 void CheckEdgesUselsById(int Id);
+
+// The node elements under the ends of the edge being drawn or edited, and their inlet (+1) or
+// outlet (-1) answers; one set for the whole program.
+extern TSchemObject *EdgeStartNode;
+extern TSchemObject *EdgeEndNode;
+extern int EdgeStartSign;
+extern int EdgeEndSign;
+
 // Number of a node text ("" -> 0).
 int NodeNumber(const QString &Text);

@@ -1,6 +1,7 @@
 // Synchronisation: the layers, the symbol and style libraries and the elements that other users
 // changed since the last load or synchronisation.
 #include "model/ElemPersistence.h"
+#include "model/Konturs.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
@@ -150,7 +151,7 @@ void TObjectsManadger::DoSynhro()
     if (DynamicLoad) {
         if (ActiveKontur.Id < 1)
             return;
-        kontur = MainHooks.LoadedKonturHigh ? MainHooks.LoadedKonturHigh() : -1;
+        kontur = LoadKonts.IdHigh;
     }
     ReloadPending();
     ds.Close();

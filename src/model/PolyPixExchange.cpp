@@ -2,6 +2,7 @@
 // both ways and DXF entities. Shapefiles hold Y north (negated both ways) unless geographic;
 // MapInfo objects hold schematic coordinates; geographic files hold longitude and latitude.
 #include "model/PolyPixObject.h"
+#include "model/ElemExchange.h"
 #include "model/SchemObjectLinks.h"
 #include "exchange/ExportAutoCad.h"
 #include "exchange/VLMapInfo.h"
@@ -25,18 +26,6 @@ bool IsPolylineKind(int Tip)
 bool IsPolygonKind(int Tip)
 {
     return Tip == 5 || Tip == 15 || Tip == 25;
-}
-
-// A point of a geographic file (longitude, latitude) in the view's system.
-TRealPoint FromGeo(double Lon, double Lat)
-{
-    return ViewSystemCoord ? ViewSystemCoord->ToXY(Lon, Lat) : TRealPoint{Lon, Lat};
-}
-
-// Drawings write black as a near-black.
-int DXFColor(int Color)
-{
-    return Color == 0 ? 0x1E1E1E : Color;
 }
 
 } // namespace
@@ -69,7 +58,7 @@ void TPolyPixObject::GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, i
         return;
     try {
         auto convert = [_IsGeo](const TVLShapeCoordPoint &p) {
-            return _IsGeo ? FromGeo(p.X, p.Y) : TRealPoint{p.X, -p.Y};
+            return _IsGeo ? FromGeoPoint(p.X, p.Y) : TRealPoint{p.X, -p.Y};
         };
         auto figureOf = [&](int Part) {
             TVertexArr f;
@@ -92,7 +81,7 @@ void TPolyPixObject::GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, i
         }
         fXYPoint = {};
         fFigures = figures.empty() ? std::vector<TVertexArr>(1) : std::move(figures);
-        SetActiveFigure(fActFig);
+        ClampActiveFigure();
         if (polygon)
             RemoveClosingVertex();
         if (fObjType == obLine)
@@ -111,11 +100,11 @@ void TPolyPixObject::GraphFromMapInfo(const TMI_Object &_Shape, bool _IsGeo, int
             TVertexArr &f = figures.emplace_back();
             f.vertexes.reserve(list.size());
             for (const TRealPoint &p : list)
-                f.vertexes.push_back(_IsGeo ? FromGeo(p.X, p.Y) : p);
+                f.vertexes.push_back(_IsGeo ? FromGeoPoint(p.X, p.Y) : p);
         }
         fXYPoint = {};
         fFigures = figures.empty() ? std::vector<TVertexArr>(1) : std::move(figures);
-        SetActiveFigure(fActFig);
+        ClampActiveFigure();
         RemoveClosingVertex();
         if (fObjType == obLine)
             SetIsPolygon(_Shape.tip == miPolygon || _Shape.tip == miRect || _Shape.tip == miEllipse);
@@ -152,35 +141,15 @@ TMI_Object *TPolyPixObject::ExportMapInfo(TMapInfoFile &_miFile)
 
 void TPolyPixObject::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill)
 {
-    const int outline = DXFColor(ExportParams.IsLayerColor ? Clr : ViewColBorder());
-    const int fill = DXFColor(ExportParams.IsLayerColor ? Clr : ViewColBgnd());
-    auto addVertexes = [&](TdxfExportData &d, int Figure, bool Close) {
-        const int n = FigurePixCount(Figure);
-        for (int i = 0; i < n + (Close && n > 0 ? 1 : 0); ++i) {
-            const TPoint v = GetVertex(i % n, Figure);
-            AddDXFPoint(d, ExportParams, fXYPoint.X + v.X, fXYPoint.Y + v.Y);
-        }
-    };
+    const int outline = ExportParams.IsLayerColor ? Clr : ViewColBorder();
+    const int fill = ExportParams.IsLayerColor ? Clr : ViewColBgnd();
     for (int f = 0; f < FiguresCount(); ++f) {
-        if (isFill) {
-            TdxfExportData hatch;
-            hatch.Color = fill;
-            addVertexes(hatch, f, false);
-            vDXF.AddHatch(hatch);
-            FreeDXFPoints(hatch);
+        TRealPointsArr points;
+        for (int i = 0; i < FigurePixCount(f); ++i) {
+            const TPoint v = GetVertex(i, f);
+            points.push_back({fXYPoint.X + v.X, fXYPoint.Y + v.Y});
         }
-        TdxfExportData line;
-        line.Color = outline;
-        line.GlobalWidth = 0.1;
-        line.Flags = 1;
-        addVertexes(line, f, true);
-        vDXF.AddPolyLine(line);
-        FreeDXFPoints(line);
+        AddDXFOutline(vDXF, ExportParams, points, outline, fill, isFill, true);
     }
-    if (CapObj && CapObj->Visible()) {
-        const TSOTextStyle *font = TypeParams().fontStyle.get();
-        AddDXFText(vDXF, ExportParams, CapObj->GetCaption(), 0, float(fXYPoint.X), float(fXYPoint.Y), float(CapObj->xCap()),
-                   float(CapObj->yCap()), RoundToInt(CapObj->Angle()), font ? font->Name : QStringLiteral("Arial"),
-                   font ? font->Height : 10, DXFColor(font ? font->Color : 0));
-    }
+    AddDXFCaption(vDXF, ExportParams, *this, fXYPoint.X, fXYPoint.Y);
 }

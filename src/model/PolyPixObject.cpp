@@ -2,6 +2,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "geo/SystemCoordinates.h"
+#include "schematic/EditFrame.h"
 #include "platform/MessageBox.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"
@@ -80,15 +81,21 @@ TPolyPixObject::TPolyPixObject(TSchemObjectsArr *Owner) : TSchemObject(Owner), f
 // Figures
 // ---------------------------------------------------------------------------------------------
 
-void TPolyPixObject::SetActiveFigure(int Value)
+TPolyPixObject::~TPolyPixObject()
 {
-    fActFig = Value >= 0 && Value < FiguresCount() ? Value : 0;
+    FreeFrame();
+}
+
+void TPolyPixObject::ClampActiveFigure()
+{
+    if (fActFig < 0 || fActFig >= FiguresCount())
+        fActFig = 0;
 }
 
 void TPolyPixObject::SetFiguresCount(int Value)
 {
     fFigures.resize(size_t(std::max(1, Value)));
-    SetActiveFigure(fActFig);
+    ClampActiveFigure();
 }
 
 void TPolyPixObject::SetPixCount(int Value)
@@ -135,7 +142,7 @@ void TPolyPixObject::SetVertexArray(const std::vector<TRealPointsArr> &V)
     fFigures.assign(std::max<size_t>(1, V.size()), TVertexArr());
     for (size_t i = 0; i < V.size(); ++i)
         fFigures[i].CopyFrom(V[i]);
-    SetActiveFigure(fActFig);
+    ClampActiveFigure();
 }
 
 TRealPointsArr TPolyPixObject::GetPoints() const
@@ -182,7 +189,7 @@ void TPolyPixObject::DeleteFigure(int Ind)
         return;
     BeginUpdate(true);
     fFigures.erase(fFigures.begin() + Ind);
-    SetActiveFigure(fActFig);
+    ClampActiveFigure();
     EndUpdate(true);
 }
 
@@ -346,16 +353,6 @@ void TPolyPixObject::ResetView()
 // Vertex editing: the editor's operations on the vertices
 // ---------------------------------------------------------------------------------------------
 
-void TPolyPixObject::SetVertexXY(int, const TRealPoint &, bool) {}
-void TPolyPixObject::DeleteVertex(int) {}
-void TPolyPixObject::ConvertPix() {}
-void TPolyPixObject::AddVertex(TSchemFormBase *, unsigned, double, double) {}
-void TPolyPixObject::AddVertexToEnd(TSchemFormBase *, unsigned, double, double) {}
-void TPolyPixObject::AddVertexToBegin(TSchemFormBase *, unsigned, double, double) {}
-void TPolyPixObject::AddVertexInEdge(TSchemFormBase *, unsigned, double, double) {}
-void TPolyPixObject::CopyObject() {}
-void TPolyPixObject::PastObject() {}
-void TPolyPixObject::UpdateVertexPos(int) {}
 
 // ---------------------------------------------------------------------------------------------
 // Bounds
@@ -414,7 +411,7 @@ TRealRect TPolyPixObject::GetScreenRect(int DeltaX, int DeltaY, double Sc) const
         if (f < 2)
             f = 1;
     }
-    if (f < 8 && SchemObjectLinks.EditFrameExists && SchemObjectLinks.EditFrameExists())
+    if (f < 8 && EditFrame)
         f = 7;
     if (f < 3 && IsVisibleVertex())
         f = 2;
@@ -581,17 +578,6 @@ TRealPoint TPolyPixObject::LeftPoint() const
 // ---------------------------------------------------------------------------------------------
 // Regions and intersections
 // ---------------------------------------------------------------------------------------------
-
-TPointsArr TPolyPixObject::ScreenPoints(int Figure, const TSchemViewParams &vp) const
-{
-    const TRealPointsArr &v = fFigures[size_t(Figure)].vertexes;
-    TPointsArr out;
-    out.reserve(v.size() + 1);
-    for (const TRealPoint &p : v)
-        out.push_back({RoundToInt((fXYPoint.X + p.X) * vp.dScale - vp.DeltaX),
-                       RoundToInt((fXYPoint.Y + p.Y) * vp.dScale - vp.DeltaY)});
-    return out;
-}
 
 QRegion TPolyPixObject::GetRegion(double _sc, double _DX, double _DY) const
 {

@@ -14,25 +14,36 @@
 #include <functional>
 #include <vector>
 
+class QPen;
+class TEditFrame;
 class TFillStyle;
 class TLineStyle;
 class TSOPolylineStyle;
+
+// The pen an element class sets before drawing its figures: a wide pen as the platform's are,
+// round at the ends and joins.
+QPen FigurePen(int Color, double Width);
 
 class TPolyPixObject : public TSchemObject
 {
 public:
     // One empty figure, active; no group edit.
     explicit TPolyPixObject(TSchemObjectsArr *Owner);
+    // The element's edit frame goes with it.
+    ~TPolyPixObject() override;
 
     // --- Figures -------------------------------------------------------------------------
     int ActiveFigure() const { return fActFig; }
-    // An index outside the figures makes figure 0 active.
+    // Inside a repaint bracket; an index outside the figures makes figure 0 active. In edit, a new
+    // edit frame frames it.
     void SetActiveFigure(int Value);
     int FiguresCount() const { return int(fFigures.size()); }
     // New figures are empty; at least one figure stays.
     void SetFiguresCount(int Value);
     bool IsGroupEdit() const { return fIsGroupEdit; }
-    void SetIsGroupEdit(bool Value) { fIsGroupEdit = Value; }
+    // Moves, turns, scalings, length and area apply to every figure. When changed: inside a
+    // repaint bracket; in edit, a new edit frame frames the figures.
+    void SetIsGroupEdit(bool Value);
     // Vertices of the active figure.
     int PixCount() const { return fFigures[size_t(fActFig)].Count(); }
     // A negative count empties the figure.
@@ -101,9 +112,12 @@ public:
     bool IsVisibleVertex() const;
 
     // --- Virtual operations of the class, in slot order ----------------------------------
-    // Vertex editing: moves a vertex of the active figure to an absolute point.
-    virtual void SetVertexXY(int Index, const TRealPoint &Point, bool NeedUpdate);
-    // Vertex editing: removes a vertex of the active figure.
+    // Vertex editing: moves vertex Index of the active figure to an absolute point, on the axes
+    // asked (a Shift drag keeps Y, a Ctrl drag X); with NeedUpdate inside a repaint bracket. An
+    // index outside the figure changes nothing.
+    virtual void SetVertexXY(int Index, const TRealPoint &Point, bool NeedUpdate, bool SetX = true, bool SetY = true);
+    // Vertex editing: removes a vertex of the active figure, refused with a message box while it
+    // has 2 vertices or fewer; no vertex is held afterwards.
     virtual void DeleteVertex(int Index);
     // After vertices were loaded as absolute points with the origin at (0, 0): the first vertex
     // of the first figure becomes the origin ((0, 0) when that figure is empty).
@@ -118,15 +132,19 @@ public:
     // Writes the rectangle and the vertices into the current row (in the edit or insert state);
     // false, after a message box, when they cannot be written.
     virtual bool SaveXY(TClientDataSet &cdsSaveXY);
-    // Vertex editing: reverses the active figure.
+    // Vertex editing: reverses the order of the active figure's vertices (the geometry stays).
     virtual void ConvertPix();
-    // Vertex editing: adds a vertex by the current edit operation at window point (X, Y); Keys is
-    // the mouse message's key state.
+    // Vertex editing: adds a vertex by the current edit operation at window point (X, Y) of
+    // Sender (the snap point when one is active); Keys is the mouse message's key state, of which
+    // the left button alone, with Shift or with Ctrl add (as 0, 1, 2).
     virtual void AddVertex(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    // Nothing on an existing vertex; Keys 1 makes the new segment horizontal, 2 vertical.
     virtual void AddVertexToEnd(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
     virtual void AddVertexToBegin(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
+    // Into the nearest edge (the first edge, the closing edge, then the others win ties).
     virtual void AddVertexInEdge(TSchemFormBase *Sender, unsigned Keys, double X, double Y);
-    // Vertex editing: the geometry to and from the geometry clipboard.
+    // Vertex editing: the figures (and the caption's offset) to and from ObjClipBoard; pasted
+    // figures stand at this element's origin.
     virtual void CopyObject();
     virtual void PastObject();
     // The drawn line width in pixels at that scale: the view line style's width, else ViewTol x
@@ -135,8 +153,40 @@ public:
     // The first vertex of the active figure within 2 pixels of window point (X, Y) in Sender's
     // view; -1 for none.
     virtual int InVertex(TSchemFormBase *Sender, double X, double Y) const;
-    // Vertex editing: puts vertex Ind of the active figure on the snap point.
+    // Vertex editing: puts vertex Ind of the active figure on the snap point; nothing without one.
     virtual void UpdateVertexPos(int Ind);
+
+    // --- Vertex editing: overrides of the base ------------------------------------------------
+    // Entering: moving (polygons) or vertex mode (lines) with its edit frame; leaving: group edit.
+    void SetInEdit(bool Value) override;
+    // The mode with its edit frame (moving, rotating); rotating starts the angle from 0.
+    void SetObjMode(TObjMode Value) override;
+    // The angle (within -360..360) and every figure turned about the centre by the change.
+    void SetAngle(double Value) override;
+    // Degrees added; the figures (every one in group edit) turn about the edit frame's pivot, or
+    // the centre without a frame.
+    void Rotate(double _Angle) override;
+    // The origin moves (every figure with it); the edit frame follows.
+    void OffsetObj(double X, double Y, bool _NeedUpdate) override;
+    // The figures (every one in group edit) scaled about LeftPoint; a valve keeps its size and
+    // only its place follows.
+    void ScaleObjLeftPoint(double sX, double sY, const TRealPoint &LeftPoint, bool _NeedUpdate) override;
+    // A vertex held for deletion goes first; then the base's handling and the edit frame's.
+    void DoLButtonDown(TSchemFormBase *Sender, TMessage &Message) override;
+    void DoLButtonUp(TSchemFormBase *Sender, TMessage &Message) override;
+    // In edit mode, by the key state and the object mode: the frame's drag, the pen, the rubber
+    // band of the rectangle tool, moving or turning the element, dragging a vertex.
+    void DoMouseMove(TSchemFormBase *Sender, TMessage &Message) override;
+
+    // --- Vertex editing ---------------------------------------------------------------------
+    // The rectangle tool's click: the first gives two vertices, the second four, the third ends.
+    void AddVertexForRect(TSchemFormBase *Sender, double X, double Y);
+    // Moves one figure, or one vertex of the active figure (no repaint; nothing outside).
+    void OffsetFigure(int Index, double dX, double dY);
+    void OffsetVertex(int Index, double dX, double dY);
+    // The edit frame's transformation: a move of the active figure (of the element in group edit),
+    // a scaling about the data's centre or a turn. Always true.
+    bool Transform(const TSchemViewParams &ViewParams, const TTransformData &Data);
 
     // --- Overrides of the base -----------------------------------------------------------
     // fRect scaled and shifted, widened by the line's half width (at least 2 pixels), more while
@@ -218,8 +268,9 @@ public:
     void SavePixArr();
 
     // --- Painting ------------------------------------------------------------------------
-    // Draws the figures with the canvas pen and brush that the class has set. PlainLine draws the
-    // plain pen instead of the composite line style; FixColor draws that style in one colour.
+    // Draws the figures with the canvas pen (FigurePen) and brush that the class has set; both are
+    // as they were afterwards. PlainLine draws the plain pen instead of the composite line style;
+    // FixColor draws that style in one colour.
     void PaintFigures(const TSchemViewParams &ViewParams, bool PlainLine, bool FixColor);
 
 protected:
@@ -231,14 +282,34 @@ protected:
     TSOPolylineStyle *LineRec() const;
     // The drawing style when it is a line style record, else the own one.
     const TSOPolylineStyle *ViewLineRec() const;
-    // Screen points of a figure (rounded, clamped to the int range).
-    TPointsArr ScreenPoints(int Figure, const TSchemViewParams &ViewParams) const;
     // The simplified drawing of the overview panel.
     void PaintNavigation(const TSchemViewParams &ViewParams);
     // The grips of every vertex.
     void PaintVertexes(const TSchemViewParams &ViewParams);
 
 private:
+    // fActFig back to 0 when it is outside the figures.
+    void ClampActiveFigure();
+    // The point of a click, relative: the snap point when one is active, else the window point.
+    TRealPoint ClickPoint(TSchemFormBase *Sender, double X, double Y) const;
+    // After a change of the vertices: the origin goes to the corner when the active figure's first
+    // vertex lies off both axes.
+    void CheckOrigin();
+    // The end of a vertex-adding click: the origin check, not ready, the repaint bracket closed.
+    void EndClick();
+    // The rectangle tool's rubber band towards the absolute point P.
+    void UpdateGeomRect(const TRealPoint &P);
+    // The pen's next vertex at the absolute point P.
+    void AddPenVertex(const TRealPoint &P);
+    // The figures (all, or the active one) turned by Fi radians about an absolute pivot.
+    void TurnFigures(double Fi, const TRealPoint &Pivot, bool All);
+    // The centre of mass of a polygon, the half-length point of a line.
+    TRealPoint TurnPivot() const;
+    // The edit frame when it is this element's; none else.
+    TEditFrame *OwnFrame() const;
+    // A new edit frame for the moving or rotating mode (the old one freed); none in other modes.
+    void MakeFrame();
+    void FreeFrame();
     // A change of the drawing: inside a repaint bracket when the object is ready.
     void ChangeShown(const std::function<void()> &Change);
     bool HitArea(double X, double Y, double Sc) const;
@@ -254,3 +325,16 @@ private:
     // more, closed; false when a point cannot be written.
     bool WriteFigures(TClientDataSet &DS) const;
 };
+
+// The geometry clipboard of element copies: the element type, the origin, the caption's offset
+// and the figures relative to the origin.
+struct TObjClipBoard
+{
+    TObjType ObjType = obNil;
+    float Xo = 0;
+    float Yo = 0;
+    double xCap = 0;
+    double yCap = 0;
+    std::vector<TVertexArr> Pix;
+};
+extern TObjClipBoard ObjClipBoard;

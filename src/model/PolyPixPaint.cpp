@@ -4,23 +4,36 @@
 #include "model/PolyPixObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
+#include "schematic/EditFrame.h"
 #include "platform/ColorPick.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
+#include "styles/SchemObjectsStyle.h"
 #include <QPainter>
+#include <QVarLengthArray>
 
 namespace {
 
 const QColor kActiveFigure = ColorToQColor(0x0000FF);
 
-QPolygon ToQPolygon(const TPointsArr &Pts)
+// Screen points of one figure, rounded (clamped to the int range); most figures fit on the stack.
+using TScreenPoints = QVarLengthArray<QPoint, 64>;
+
+void ScreenPolygon(const TRealPoint &Origin, const TVertexArr &F, const TSchemViewParams &vp, TScreenPoints &Out)
 {
-    QPolygon p;
-    p.reserve(qsizetype(Pts.size()));
-    for (const TPoint &t : Pts)
-        p.append(QPoint(t.X, t.Y));
-    return p;
+    Out.clear();
+    for (const TRealPoint &v : F.vertexes)
+        Out.append(QPoint(RoundToInt((Origin.X + v.X) * vp.dScale - vp.DeltaX), RoundToInt((Origin.Y + v.Y) * vp.dScale - vp.DeltaY)));
+}
+
+TPointsArr ToPointsArr(const TScreenPoints &Pts)
+{
+    TPointsArr out;
+    out.reserve(size_t(Pts.size()));
+    for (const QPoint &p : Pts)
+        out.push_back({p.x(), p.y()});
+    return out;
 }
 
 Qt::PenStyle DashOf(std::uint8_t LineType)
@@ -46,6 +59,11 @@ bool IsBWMode(TObjPaintMode m)
 
 } // namespace
 
+QPen FigurePen(int Color, double Width)
+{
+    return QPen(ColorToQColor(Color), Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
 void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bool FixColor)
 {
     if (!vp.Cnv)
@@ -56,59 +74,69 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
     }
     QPainter &cnv = *vp.Cnv;
     const QPen canvasPen = cnv.pen();
-    const bool current = ObjectsManadger && ObjectsManadger->CurrObj() == this;
+    // The current element shows its active figure in red when it has several.
+    const bool marked = FiguresCount() > 1 && ObjectsManadger && ObjectsManadger->CurrObj() == this;
+    QPen activePen;
+    if (marked) {
+        activePen = canvasPen;
+        activePen.setColor(kActiveFigure);
+    }
     const bool poly = GetIsPolygon();
+    const bool rounded = GetIsRounded();
     // A selected element is drawn plainly on the screen so that its selection colours show.
     const bool plainSelected = fIsSelected && ParamSet.ShowSelection
         && (vp.PaintMode == opmScreen || vp.PaintMode == opmScreenBW || vp.PaintMode == opmNavigation);
-    TLineStyle *lineStyle = ViewLineStyle();
-    TFillStyle *fillStyle = ViewFillStyle();
-    const std::uint8_t lineType = ViewLineType();
+    const TSOPolylineStyle *rec = ViewLineRec();
+    TLineStyle *lineStyle = rec ? rec->LineStyle() : nullptr;
+    const std::uint8_t lineType = rec ? rec->LineType() : 0;
+    TFillStyle *fillStyle = poly ? ViewFillStyle() : nullptr;
     const bool styledOutline = lineStyle && ParamSet.ShowElemStyles && !fInEdit && !PlainLine && !plainSelected;
 
+    TScreenPoints pts;
     for (int i = 0; i < FiguresCount(); ++i) {
-        // The canvas pen as a wide pen of the platform: round ends and joins.
-        QPen pen = canvasPen;
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        if (current)
-            pen.setColor(i == fActFig && FiguresCount() > 1 ? kActiveFigure : canvasPen.color());
-        cnv.setPen(pen);
-        TPointsArr pts = ScreenPoints(i, vp);
-        if (pts.empty())
+        const QPen &pen = marked && i == fActFig ? activePen : canvasPen;
+        if (marked)
+            cnv.setPen(pen);
+        ScreenPolygon(fXYPoint, fFigures[size_t(i)], vp, pts);
+        if (pts.isEmpty())
             continue;
         if (poly) {
-            pts.push_back(pts.front());
+            pts.append(pts.front());
             if (fillStyle && ParamSet.ShowElemStyles && !plainSelected) {
                 cnv.setPen(Qt::NoPen);
-                fillStyle->Paint(&cnv, pts, QColorToColor(cnv.brush().color()));
+                fillStyle->Paint(&cnv, ToPointsArr(pts), QColorToColor(cnv.brush().color()));
                 cnv.setPen(pen);
             } else if (lineStyle || lineType != 0) {
                 cnv.setPen(Qt::NoPen);
-                cnv.drawPolygon(ToQPolygon(pts));
+                cnv.drawPolygon(pts.data(), int(pts.size()));
                 cnv.setPen(pen);
             } else {
                 // The solid pen draws the outline with the fill.
-                cnv.drawPolygon(ToQPolygon(pts));
+                cnv.drawPolygon(pts.data(), int(pts.size()));
                 continue;
             }
         }
         if (styledOutline) {
             const bool bw = IsBWMode(vp.PaintMode);
-            lineStyle->DrawPolyLine(&cnv, vp.dScale, pts, bw ? QColorToColor(pen.color()) : ViewColBorder(), bw || FixColor, -1);
-        } else if (lineType != 0 || !GetIsRounded()) {
+            const QBrush brush = cnv.brush();
+            lineStyle->DrawPolyLine(&cnv, vp.dScale, ToPointsArr(pts), bw ? QColorToColor(pen.color()) : ViewColBorder(),
+                                    bw || FixColor, -1);
+            cnv.setPen(pen);
+            cnv.setBrush(brush);
+        } else if (lineType != 0 || !rounded) {
             QPen geometric = pen;
             geometric.setStyle(DashOf(lineType));
-            geometric.setCapStyle(GetIsRounded() ? Qt::RoundCap : Qt::SquareCap);
-            geometric.setJoinStyle(GetIsRounded() ? Qt::RoundJoin : Qt::MiterJoin);
+            geometric.setCapStyle(rounded ? Qt::RoundCap : Qt::SquareCap);
+            geometric.setJoinStyle(rounded ? Qt::RoundJoin : Qt::MiterJoin);
             cnv.setPen(geometric);
-            cnv.drawPolyline(ToQPolygon(pts));
+            cnv.drawPolyline(pts.data(), int(pts.size()));
             cnv.setPen(pen);
         } else {
-            cnv.drawPolyline(ToQPolygon(pts));
+            cnv.drawPolyline(pts.data(), int(pts.size()));
         }
     }
-    cnv.setPen(canvasPen);
+    if (marked)
+        cnv.setPen(canvasPen);
 }
 
 void TPolyPixObject::PaintNavigation(const TSchemViewParams &vp)
@@ -116,18 +144,22 @@ void TPolyPixObject::PaintNavigation(const TSchemViewParams &vp)
     QPainter &cnv = *vp.Cnv;
     const QPen canvasPen = cnv.pen();
     const bool marked = FiguresCount() > 1 && ObjectsManadger && ObjectsManadger->CurrObj() == this;
+    TScreenPoints pts;
     for (int i = 0; i < FiguresCount(); ++i) {
-        QPen pen = canvasPen;
-        if (marked && i == fActFig)
-            pen.setColor(kActiveFigure);
-        cnv.setPen(pen);
-        const QPolygon pts = ToQPolygon(ScreenPoints(i, vp));
+        if (marked) {
+            QPen pen = canvasPen;
+            if (i == fActFig)
+                pen.setColor(kActiveFigure);
+            cnv.setPen(pen);
+        }
+        ScreenPolygon(fXYPoint, fFigures[size_t(i)], vp, pts);
         if (GetIsPolygon())
-            cnv.drawPolygon(pts);
+            cnv.drawPolygon(pts.data(), int(pts.size()));
         else
-            cnv.drawPolyline(pts);
+            cnv.drawPolyline(pts.data(), int(pts.size()));
     }
-    cnv.setPen(canvasPen);
+    if (marked)
+        cnv.setPen(canvasPen);
 }
 
 void TPolyPixObject::PaintVertexes(const TSchemViewParams &vp)
@@ -141,14 +173,15 @@ void TPolyPixObject::PaintVertexes(const TSchemViewParams &vp)
     const QColor first = ColorToQColor(xorMode ? 0x00FF00 : 0x0000FF);
     const QColor others = ColorToQColor(xorMode ? 0x00FFFF : 0x800000);
     cnv.setBrush(Qt::NoBrush);
+    TScreenPoints pts;
     for (int f = 0; f < FiguresCount(); ++f) {
-        const TPointsArr pts = ScreenPoints(f, vp);
-        for (size_t i = 0; i < pts.size(); ++i) {
+        ScreenPolygon(fXYPoint, fFigures[size_t(f)], vp, pts);
+        for (qsizetype i = 0; i < pts.size(); ++i) {
             // A 4 x 4 square: the border in the pen, the 2 x 2 inside in the brush, each pixel
             // touched once (a not-XOR drawn twice would cancel itself).
-            cnv.fillRect(QRect(pts[i].X - 1, pts[i].Y - 1, 2, 2), inside);
+            cnv.fillRect(QRect(pts[i].x() - 1, pts[i].y() - 1, 2, 2), inside);
             cnv.setPen(QPen(i == 0 ? first : others, 1, Qt::SolidLine));
-            cnv.drawRect(QRect(pts[i].X - 2, pts[i].Y - 2, 3, 3));
+            cnv.drawRect(QRect(pts[i].x() - 2, pts[i].y() - 2, 3, 3));
         }
     }
     cnv.restore();
@@ -161,6 +194,6 @@ void TPolyPixObject::Paint(const TSchemViewParams &_ViewParams)
         return;
     if (IsVisibleVertex())
         PaintVertexes(_ViewParams);
-    if (fInEdit && SchemObjectLinks.EditFrameExists && SchemObjectLinks.EditFrameExists() && SchemObjectLinks.DrawEditFrame)
-        SchemObjectLinks.DrawEditFrame(_ViewParams);
+    if (TEditFrame *f = fInEdit ? OwnFrame() : nullptr)
+        f->Draw(_ViewParams);
 }

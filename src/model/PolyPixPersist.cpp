@@ -28,20 +28,6 @@ bool Finite(const TRealPoint &P)
     return std::isfinite(P.X) && std::isfinite(P.Y);
 }
 
-// "XMin", "XMax", "YMin", "YMax": the rectangle rounded; false when a side does not round to
-// an integer.
-bool WriteRect(TClientDataSet &DS, const TRealRect &R)
-{
-    int l, r, t, b;
-    if (!TryRoundToInt(R.Left, l) || !TryRoundToInt(R.Right, r) || !TryRoundToInt(R.Top, t) || !TryRoundToInt(R.Bottom, b))
-        return false;
-    DS.FieldByName(u"XMin").SetAsInteger(l);
-    DS.FieldByName(u"XMax").SetAsInteger(r);
-    DS.FieldByName(u"YMin").SetAsInteger(t);
-    DS.FieldByName(u"YMax").SetAsInteger(b);
-    return true;
-}
-
 } // namespace
 
 void TPolyPixObject::LoadStyles(TClientDataSet &ds)
@@ -169,7 +155,7 @@ bool TPolyPixObject::SaveXY(TClientDataSet &cdsSaveXY)
 {
     bool ok = false;
     try {
-        ok = WriteRect(cdsSaveXY, fRect) && WriteFigures(cdsSaveXY);
+        ok = SaveRectToFields(fRect, cdsSaveXY) && WriteFigures(cdsSaveXY);
     } catch (const std::exception &) {
         // A dataset that refuses the values (not in edit): the same failure.
     }

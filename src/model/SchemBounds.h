@@ -19,3 +19,7 @@ void ClearSchemBounds();
 // Widens the extent by the point, each coordinate rounded (halves to even, clamped to the int
 // range); a NaN coordinate widens nothing.
 void IncludeInSchemBounds(const TRealPoint &P);
+// MaxX - MinX and MaxY - MinY; 0 while the extent is empty on that axis, and at most the largest
+// integer.
+int GetSchemBoundsWidth();
+int GetSchemBoundsHeight();

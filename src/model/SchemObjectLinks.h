@@ -122,6 +122,9 @@ struct TSchemObjectLinks
     // The edit frame around the element being edited exists / draws itself on a view.
     std::function<bool()> EditFrameExists;
     std::function<void(const TSchemViewParams &ViewParams)> DrawEditFrame;
+    // The schematic window's XOR division line between two of its points (drawing it twice
+    // removes it).
+    std::function<void(TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2)> DrawDevideLine;
     // The piezometer route markers: a marker for an object, every marker of an id removed.
     std::function<void(TSchemObject *Obj)> AddPezoMarker;
     std::function<void(int Id)> DeletePezoMarker;

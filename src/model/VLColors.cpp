@@ -6,7 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcColors, "velmor.colors")
 
 std::array<TColElement, ColorGroupsCount> ColorsTable;
 std::function<void(TObjType, TColor, TColor)> UpdateElemsColorsHook;
@@ -410,9 +413,10 @@ bool ApplyColorsJson(const QString &text)
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
             FillColorsTable();
-            AddMessageLine(QStringLiteral("Сохранённые настройки цветов не прочитаны (%1), восстановлены цвета по умолчанию")
-                               .arg(err.error != QJsonParseError::NoError ? err.errorString()
-                                                                          : QStringLiteral("ожидался объект JSON")));
+            qCWarning(lcColors) << "stored colours are not a JSON object:"
+                                << (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("another JSON value"));
+            AddMessageLine(QStringLiteral("Сохранённые настройки цветов не прочитаны (текст не является объектом JSON), "
+                                          "восстановлены цвета по умолчанию"));
             return false;
         }
         obj = doc.object();

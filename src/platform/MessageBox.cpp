@@ -18,16 +18,21 @@ void ShowMessage(const QString &text)
     box.exec();
 }
 
+QString ErrorTextOf(const std::exception &e)
+{
+    if (const auto *text = dynamic_cast<const ETextError *>(&e))
+        return text->Text();
+    qCWarning(lcEvents) << "unexpected failure:" << e.what();
+    return QStringLiteral("Непредвиденная ошибка программы. Подробности записаны в журнал.");
+}
+
 bool RunShowingErrors(const std::function<void()> &Work)
 {
     try {
         Work();
         return true;
-    } catch (const ETextError &e) {
-        ShowMessage(e.Text());
     } catch (const std::exception &e) {
-        qCWarning(lcEvents) << "unexpected failure:" << e.what();
-        ShowMessage(QStringLiteral("Непредвиденная ошибка программы. Подробности записаны в журнал."));
+        ShowMessage(ErrorTextOf(e));
     }
     return false;
 }

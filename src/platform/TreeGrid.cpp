@@ -153,10 +153,15 @@ public:
                 return s.TextColor.isValid() ? QVariant(s.TextColor) : QVariant();
             if (role == Qt::BackgroundRole)
                 return s.Background.isValid() ? QVariant(s.Background) : QVariant();
-            if (!s.Bold)
+            if (!s.Bold && !s.Underline && s.FontName.isEmpty() && s.FontSize <= 0)
                 return {};
             QFont f = fGrid.font();
-            f.setBold(true);
+            f.setBold(s.Bold);
+            f.setUnderline(s.Underline);
+            if (!s.FontName.isEmpty())
+                f.setFamily(s.FontName);
+            if (s.FontSize > 0)
+                f.setPointSize(s.FontSize);
             return f;
         }
         case Qt::UserRole:
@@ -367,8 +372,8 @@ TTreeGrid::TTreeGrid(QWidget *parent) : QTreeView(parent)
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (!HeaderSorting)
             return;
-        const Qt::SortOrder order = column == fSortColumn && fSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                                : Qt::AscendingOrder;
+        const auto reversed = [](Qt::SortOrder o) { return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
+        const Qt::SortOrder order = column == fSortColumn ? reversed(fSortOrder) : FirstSortOrder;
         SortTree(column, order);
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
@@ -456,13 +461,28 @@ TTreeNode *TTreeGrid::FindById(int Id) const
     return find(&fRoot);
 }
 
+int TTreeNode::Level() const
+{
+    int level = 0;
+    for (const TTreeNode *p = Parent(); p; p = p->Parent())
+        ++level;
+    return level;
+}
+
+bool TTreeNode::IsInBranchOf(const TTreeNode *Ancestor) const
+{
+    for (const TTreeNode *p = this; p; p = p->Parent())
+        if (p == Ancestor)
+            return true;
+    return false;
+}
+
 bool TTreeGrid::MoveTo(TTreeNode *Node, TTreeNode *Target)
 {
     if (!Node || Node == &fRoot)
         return false;
-    for (TTreeNode *t = Target; t; t = t->Parent())
-        if (t == Node)
-            return false;
+    if (Target && Target->IsInBranchOf(Node))
+        return false;
     fModel->Move(Node, Target ? Target : &fRoot);
     return true;
 }

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QTreeView>
 #include <QVariant>
+#include <QSet>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +44,10 @@ public:
     TTreeNode *Child(int I) const;
     // Position among the siblings, from 0.
     int Index() const { return fIndex; }
+    // Nesting depth: 0 for a top-level node.
+    int Level() const;
+    // Whether this node is Ancestor or lies below it.
+    bool IsInBranchOf(const TTreeNode *Ancestor) const;
     // The stored value of a cell; an invalid value when none was stored.
     QVariant Value(int Column) const;
 
@@ -60,6 +66,9 @@ struct TTreeCellStyle
     QColor TextColor;
     bool Bold = false;
     QColor Background;
+    bool Underline = false;
+    QString FontName; // empty: the grid's
+    int FontSize = 0; // points; 0: the grid's
 };
 
 // What lies under a point of the grid's viewport.
@@ -122,8 +131,10 @@ public:
     QRect CellRect(TTreeNode *Node, int Column) const;
     QRect ImageRect(TTreeNode *Node, int Column) const;
 
-    // Sorting by a column; a header click sorts by its column, again reverses the order.
+    // Sorting by a column; a header click sorts by its column (first in FirstSortOrder), again
+    // reverses the order.
     bool HeaderSorting = true;
+    Qt::SortOrder FirstSortOrder = Qt::AscendingOrder;
     void SortTree(int Column, Qt::SortOrder Order);
     int SortColumn() const { return fSortColumn; } // -1 while unsorted
     Qt::SortOrder SortDirection() const { return fSortOrder; }
@@ -182,3 +193,31 @@ private:
     int fSortColumn = -1;
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;
 };
+
+// Builds a tree from rows that name their parent (members Id and IdFrom): the rows IsRoot picks
+// are the top level, in row order; below each row come the rows whose IdFrom is its Id, in row
+// order, depth first. A row is added once (a second row of the same Id, or a cycle, is passed
+// over); rows whose parent is not reached are left out. Added(row, node) follows each addition.
+template <class Row, class IsRootF, class AddedF>
+void FillTreeByParent(TTreeGrid &Grid, const QVector<Row> &Rows, IsRootF IsRoot, AddedF Added)
+{
+    QVector<const Row *> byParent;
+    byParent.reserve(Rows.size());
+    for (const Row &r : Rows)
+        byParent << &r;
+    std::stable_sort(byParent.begin(), byParent.end(), [](const Row *a, const Row *b) { return a->IdFrom < b->IdFrom; });
+    QSet<int> added;
+    std::function<void(TTreeNode *, const Row &)> add = [&](TTreeNode *parent, const Row &r) {
+        if (added.contains(r.Id))
+            return;
+        added.insert(r.Id);
+        TTreeNode *node = Grid.AddChild(parent, r.Id);
+        Added(r, node);
+        auto it = std::lower_bound(byParent.cbegin(), byParent.cend(), r.Id, [](const Row *x, int id) { return x->IdFrom < id; });
+        for (; it != byParent.cend() && (*it)->IdFrom == r.Id; ++it)
+            add(node, **it);
+    };
+    for (const Row &r : Rows)
+        if (IsRoot(r))
+            add(nullptr, r);
+}

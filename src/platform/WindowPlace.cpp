@@ -3,13 +3,24 @@
 #include <QScreen>
 #include <QWidget>
 
-void CenterOnScreen(QWidget *w)
+namespace {
+void CenterOn(QWidget *w, QScreen *screen)
 {
-    QScreen *screen = w->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
     w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+} // namespace
+
+void CenterOnScreen(QWidget *w)
+{
+    CenterOn(w, w->screen());
+}
+
+void CenterOnMonitor(QWidget *w, int Index)
+{
+    CenterOn(w, QGuiApplication::screens().value(Index));
 }

@@ -75,7 +75,7 @@ public:
     QString CoordsText(int X, int Y) const;
     void ShowCoords(int X, int Y);
     // Panel 3: "Активный источник: " + the caption.
-    void SetActiveIstokCaption(const QString &Caption);
+    void SetActiveIstokCaption(const QString &Caption) override;
 
     // The status bar's panel texts (0..3).
     QString PanelText(int Index) const;

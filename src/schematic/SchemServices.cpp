@@ -1,4 +1,5 @@
 #include "schematic/SchemServices.h"
+#include "model/SchemObjectLinks.h"
 #include "schematic/Schem.h"
 #include "schematic/VLSchemState.h"
 #include "shell/MainHooks.h"
@@ -7,4 +8,8 @@ void InstallSchemServices()
 {
     MainHooks.CreateSchemForm = [](QWidget *Owner) -> QWidget * { return CreateSchemForm(Owner); };
     MainHooks.ResetEditorState = [] { SchemState.Init(); };
+    SchemObjectLinks.DrawDevideLine = [](TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2) {
+        if (auto *w = dynamic_cast<TSchemForm *>(Sender))
+            w->DrawDevideLine(P1, P2);
+    };
 }

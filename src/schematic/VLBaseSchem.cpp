@@ -119,3 +119,10 @@ void TVLBaseSchemForm::CopyBuffer(QPainter &Screen, const QRect &Area) const
     Screen.setCompositionMode(QPainter::CompositionMode_Source);
     Screen.drawImage(Area.topLeft(), bufBMP, Area);
 }
+
+void TVLBaseSchemForm::SetDelta(int DeltaX, int DeltaY)
+{
+    fViewParams.DeltaX = DeltaX;
+    fViewParams.DeltaY = DeltaY;
+    InvalidateAll();
+}

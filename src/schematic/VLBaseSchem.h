@@ -30,7 +30,9 @@ public:
     // Sets the scale keeping the world point under the mouse cursor in place, then repaints
     // unless painting is suspended. Nothing on a window that is not showing, for a value outside
     // MIN_SCALE..MAX_SCALE, or when the new offsets would leave the 32-bit range.
-    virtual void SetScale(int Value);
+    void SetScale(int Value) override;
+    // Sets the offsets (a bookmark's view); the caller repaints.
+    void SetDelta(int DeltaX, int DeltaY) override;
     // dScale and fontScale from a scale denominator; nothing here.
     virtual void CalcViewScale(int Scale);
     // Renders the content into _Cnv, clipped to _ClipR turned by _ClipAngle degrees about its

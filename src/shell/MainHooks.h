@@ -13,6 +13,7 @@ class QComboBox;
 class QCheckBox;
 class QDateEdit;
 class TClientDataSet;
+class TSchemObject;
 
 struct TMainHooks
 {
@@ -51,20 +52,28 @@ struct TMainHooks
     // Loaded-contour record: reset (top contour -1), and its child list emptied.
     Proc ResetLoadedKonturs;
     Proc ClearLoadedKontChilds;
-    // The top contour of the part loaded contour by contour; -1 when nothing is loaded.
-    std::function<int()> LoadedKonturHigh;
-    Proc RefreshTeploKoef;
-    std::function<void(int IdKontur)> LoadKonturSchem; // dynamic loading from a contour down
+    // Dynamic loading of the active contour's part of the schematic (the contours module).
+    Proc LoadKonturSchem;
     std::function<void(int FromKont)> LoadSchem;       // whole schematic with 0
-    // The objects window, shown modally; its modal result (7 is "No").
-    std::function<int()> ShowObjectsForm;
+    // The objects window, shown modally over Owner; its modal result (7 is "No").
+    std::function<int(QWidget *Owner)> ShowObjectsForm;
     Proc LoadBGND;
     Proc LoadActiveLabels;
     Proc CreateSearchForms;
-    Proc RestoreActiveIstok;
     Proc InitNavigation;
     // The active waste type chosen in the waste-type selector.
     std::function<void(int Id, const QString &Caption, int Color)> SetActiveTKO;
+
+    // Main window state.
+    // The schematic informer's lines: object (with its base or variant mark) and contour.
+    std::function<void(const QString &Text)> SetInformerObject;
+    std::function<void(const QString &Text)> SetInformerKontur;
+    // Re-applies the active view modes (labels and colouring) after a contour or object switch;
+    // reads the saved view modes of the restored source (ParamSet.SetLoadRegims).
+    Proc UpdateViewModes;
+    Proc LoadViewModes;
+    // Label-set and thematic-map galleries rebuilt for another network.
+    Proc RebuildGalleries;
 
     // Close.
     Proc SaveActiveLabels;
@@ -102,6 +111,14 @@ struct TMainServices
     std::function<void()> UpdateSchemWindows;
     // The main window's action of that name (`acMoveScreen`); none for an unknown name.
     std::function<QAction *(const QString &Name)> Action;
+    // Makes a contour the active one (an id below 1: none); with DoLoad and another contour than
+    // before, loads its part of the schematic in the dynamic loading mode. Raises what the server
+    // raises, after the wait window is closed.
+    std::function<void(int Id, const QString &Caption, bool DoLoad)> SetActiveKontur;
+    // Makes an element the active source (none: no source); a failure leaves no source.
+    std::function<void(TSchemObject *Istok, int aType)> SetActiveIstok;
+    // Applies the access rules just loaded (LoadAccRules) to the actions.
+    std::function<void()> ApplyAccessRules;
 };
 
 extern TMainServices MainServices;

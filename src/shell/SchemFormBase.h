@@ -32,6 +32,22 @@ public:
         Q_UNUSED(R);
         Q_UNUSED(Draw);
     }
+    // Sets the view's scale denominator (1:Value) and then its offsets (screen = world x dScale
+    // - delta), as a bookmark stores them; the caller repaints. Nothing in a window without a view.
+    virtual void SetScale(int Value) { Q_UNUSED(Value); }
+    virtual void SetDelta(int DeltaX, int DeltaY)
+    {
+        Q_UNUSED(DeltaX);
+        Q_UNUSED(DeltaY);
+    }
+    // Centres the view on an element (its id and registry type index); nothing when it is not loaded.
+    virtual void ShowObject(int Id, int ObjType)
+    {
+        Q_UNUSED(Id);
+        Q_UNUSED(ObjType);
+    }
+    // The status bar's panel of the active source: "Активный источник: " + the caption.
+    virtual void SetActiveIstokCaption(const QString &Caption) { Q_UNUSED(Caption); }
     // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).
     virtual void InvalidateScreenRect(const TRect &R);
 

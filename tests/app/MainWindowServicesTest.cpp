@@ -1,6 +1,7 @@
 // Window services of the main window (MDI children, tab strip, side panels) and its ribbon and
 // action conventions; no server needed.
 #include "app/MainCForm.h"
+#include "model/ObjectsManadger.h"
 #include "shell/MainHooks.h"
 #include "shell/settings/VLSettings.h"
 #include "shell/SchemFormBase.h"
@@ -48,6 +49,7 @@ struct ServicesFixture : ::testing::Test
     void TearDown() override
     {
         form.reset();
+        FreeObjectsManadger();
         MainHooks = TMainHooks{};
     }
     void Settle() { QCoreApplication::processEvents(); QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

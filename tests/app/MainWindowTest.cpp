@@ -1,6 +1,7 @@
 // Start-up, first show, close, keep-alive and shutdown order of the main window against the
 // stand-in server.
 #include "MainWindowTestKit.h"
+#include "model/ObjectsManadger.h"
 #include "app/LogoForm.h"
 #include "shell/dialogs/TipsForm.h"
 #include "db/SqlDb.h"
@@ -86,11 +87,10 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     MainHooks.LoadHotPoints = [&](QWidget *) { order << "HotPoints"; };
     MainHooks.FillNetworks = [&](QComboBox *) { order << "Networks"; };
     MainHooks.LoadSchem = [&](int from) { order << QStringLiteral("LoadSchem %1").arg(from); };
-    MainHooks.LoadKonturSchem = [&](int k) { order << QStringLiteral("LoadKonturSchem %1").arg(k); };
-    MainHooks.ShowObjectsForm = [&] { order << "Objects"; return 1; };
+    MainHooks.LoadKonturSchem = [&] { order << QStringLiteral("LoadKonturSchem %1").arg(ObjectsManadger->ActiveKontur.Id); };
+    MainHooks.ShowObjectsForm = [&](QWidget *) { order << "Objects"; return 1; };
     MainHooks.LoadBGND = [&] { order << "BGND"; throw std::runtime_error("no background"); };
     MainHooks.CreateSearchForms = record("Search");
-    MainHooks.RestoreActiveIstok = record("Istok");
     MainHooks.InitNavigation = [&] { order << (form->findChild<TTipsForm *>() ? "Navigation after tips" : "Navigation"); };
     MainHooks.SaveActiveLabels = record("SaveLabels");
     MainHooks.ClearSchem = record("ClearSchem");
@@ -102,7 +102,7 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(order, (QStringList{"MsgForm", "LineStyles", "Symbols", "FillStyles", "Meta", "DefElems", "LabelsParams",
                                   "ThemeMaps", "Editor", "SC 1", "SchemForm", "Layers", "HotPoints", "Networks", "LoadSchem 0",
-                                  "BGND", "Search", "Istok", "Navigation after tips"}));
+                                  "BGND", "Search", "Navigation after tips"}));
     EXPECT_EQ(stepsSeen, QStringLiteral("Загрузка - Слои..."));
     EXPECT_TRUE(LogoForm.isNull()) << "the loading window is released at the end of the first show";
 
@@ -110,17 +110,18 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
     EXPECT_EQ(CurrUserId, 1);
     EXPECT_EQ(IdUserRes, 5);
     EXPECT_EQ(CurrObjectId, 1);
-    EXPECT_EQ(form->ActiveObjectCaption, QStringLiteral("Тепловые сети г. Велмор"));
+    EXPECT_EQ(ObjectsManadger->ActiveObject.Id, 1);
+    EXPECT_EQ(ObjectsManadger->ActiveObject.Caption, QStringLiteral("Тепловые сети г. Велмор"));
     EXPECT_TRUE(IsBaseObject);
     EXPECT_FALSE(IsARMJournal);
-    EXPECT_EQ(form->ActiveKonturId, 2);
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 2);
     EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
     EXPECT_EQ(ParamSet.CaptionDeviders.House, QStringLiteral("д."));
     EXPECT_EQ(ParamSet.CaptionDeviders.Vvod, QStringLiteral("ввод"));
     ASSERT_EQ(form->TKO_TypesCB->count(), 4);
     EXPECT_EQ(form->TKO_TypesCB->itemText(0), QStringLiteral("Все типы"));
     EXPECT_EQ(form->TKO_TypesCB->itemText(2), QStringLiteral("Пластик"));
-    EXPECT_EQ(form->ActiveTKOId, 0);
+    EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, 0);
     EXPECT_EQ(form->FormsTabSet->count(), 1);
     EXPECT_EQ(form->FormsTabSet->tabText(0), QStringLiteral("Схема"));
     EXPECT_TRUE(form->PingTimer.isActive());
@@ -167,7 +168,7 @@ TEST_F(StartFixture, ContourOfTheFirstShow)
         });
         WriteIni(Ini(srv.Port()));
         ASSERT_TRUE(StartUp());
-        EXPECT_EQ(form->ActiveKonturId, c.id) << c.kontur << c.all << c.inRole;
+        EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, c.id) << c.kontur << c.all << c.inRole;
         EXPECT_EQ(form->KonturEdit->text(), QString::fromUtf8(c.caption));
         form.reset();
         delete DM;
@@ -188,13 +189,13 @@ TEST_F(StartFixture, FirstShowReadsFreshRowsThoughTheDatasetWasLeftOpen)
             DM->cdsPotrSystem.Open();
         };
     };
-    MainHooks.RefreshTeploKoef = leaveOpen("SELECT 1 AS Id WHERE 0");
+    MainHooks.ResetLoadedKonturs = leaveOpen("SELECT 1 AS Id WHERE 0");
     MainHooks.LoadSchem = [open = leaveOpen("SELECT 2 AS Id, 'Чужая строка' AS Caption, -2 AS IdKon, 0 AS IdFrom")](int) { open(); };
     WriteIni(Ini(srv.Port()));
     ASSERT_TRUE(StartUp());
     EXPECT_FALSE(messages.contains(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!")));
     EXPECT_EQ(CurrObjectId, 1);
-    EXPECT_EQ(form->ActiveKonturId, 2);
+    EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, 2);
     EXPECT_EQ(form->KonturEdit->text(), QStringLiteral("Микрорайон Северный"));
 }
 
@@ -205,7 +206,7 @@ TEST_F(StartFixture, DynamicLoadingLoadsByContourOrNothing)
         srv.Run([&](ServerEngine &e) { e.Db().Exec("UPDATE Users SET LastKontur = ? WHERE Id = 1", {kontur}); });
         QStringList loads;
         MainHooks.LoadSchem = [&](int from) { loads << QStringLiteral("LoadSchem %1").arg(from); };
-        MainHooks.LoadKonturSchem = [&](int k) { loads << QStringLiteral("LoadKonturSchem %1").arg(k); };
+        MainHooks.LoadKonturSchem = [&] { loads << QStringLiteral("LoadKonturSchem %1").arg(ObjectsManadger->ActiveKontur.Id); };
         WriteIni(Ini(srv.Port()));
         ASSERT_TRUE(StartUp());
         EXPECT_EQ(loads, kontur ? QStringList{"LoadKonturSchem 2"} : QStringList{});
@@ -229,7 +230,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
             messages << t;
             logoOver = logoOver || (LogoForm && LogoForm->isVisible());
         };
-        MainHooks.ShowObjectsForm = [&] {
+        MainHooks.ShowObjectsForm = [&](QWidget *) {
             ++shown;
             logoOver = logoOver || (LogoForm && LogoForm->isVisible());
             return result;
@@ -413,10 +414,9 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     ASSERT_TRUE(StartUp());
     double tn = 999;
     QList<double> computed;
-    int base = -1;
     MainHooks.SetOutdoorTemperature = [&](double t) { tn = t; };
-    MainHooks.ActiveNetworkBase = [&] { return base; };
-    MainHooks.ActiveIstokId = [] { return 7; };
+    ObjectsManadger->ActiveNetwork.Base = -1;
+    ObjectsManadger->ActiveIstok.Id = 7;
     MainHooks.CalcTempRezhim = [&](TClientDataSet &row, double t, bool info) {
         EXPECT_TRUE(info);
         if (row.RecordCount() == 0)
@@ -428,7 +428,7 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     EXPECT_TRUE(form->TemperEditExit());
     EXPECT_DOUBLE_EQ(tn, -12.5);
     EXPECT_TRUE(computed.isEmpty());
-    base = 0;
+    ObjectsManadger->ActiveNetwork.Base = 0;
     EXPECT_TRUE(form->TemperEditExit());
     EXPECT_EQ(computed, (QList<double>{-28, -12.5}));
     EXPECT_TRUE(messages.isEmpty());
@@ -440,7 +440,7 @@ TEST_F(StartFixture, OutdoorTemperatureField)
     }
     // A source without a schedule row: the computation fails with the same message.
     messages.clear();
-    MainHooks.ActiveIstokId = [] { return 8; };
+    ObjectsManadger->ActiveIstok.Id = 8;
     form->TemperEdit->setText(QStringLiteral("5"));
     EXPECT_FALSE(form->TemperEditExit());
     EXPECT_EQ(messages.size(), 1);

@@ -3,6 +3,9 @@
 // captured messages and questions, empty hooks, and the global state reset after each test.
 #include "TestServer.h"
 #include "shell/Globals.h"
+#include "model/HotPoints.h"
+#include "model/Konturs.h"
+#include "model/ObjectsManadger.h"
 #include "app/MainCForm.h"
 #include "shell/MainHooks.h"
 #include "shell/dialogs/RequestForm.h"
@@ -34,6 +37,10 @@ struct StartFixture : ::testing::Test
 {
     void SetUp() override
     {
+        // A fresh objects manager for each test (the main window makes one when there is none).
+        FreeObjectsManadger();
+        LoadKonts.Reset();
+        HotPointsManadger = THotPointsManadger{};
         MainHooks = TMainHooks{};
         ParamSet = TParamSet{};
         ParamExtras = TParamExtras{};
@@ -52,7 +59,9 @@ struct StartFixture : ::testing::Test
         form.reset();
         delete DM;
         DM = nullptr;
+        FreeObjectsManadger();
         MainHooks = TMainHooks{};
+        MainServices = TMainServices{};
         MessageHook = nullptr;
         RequestHook = nullptr;
         StartOptions = TStartOptions{};

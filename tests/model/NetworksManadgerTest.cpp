@@ -120,8 +120,10 @@ TEST_F(NetworksTest, TheSessionsObjectDecidesTheRows)
         e.Db().Exec("INSERT INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES (4, 'Электросеть', 5, 0)");
         e.Db().Exec("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (3, 4)");
     });
-    // Opening object 2 (its coordinate system is read): a network-less object.
-    DM->AppServer(QStringLiteral("DB_Objects"), {2, 0, 0, 0, 0, 0, -1, 3});
+    // Opening object 2 (the objects window stores it as the last object): a network-less object.
+    // Reading another object's details does not open it.
+    DM->AppServer(QStringLiteral("SaveUserParams"), {1, 2});
+    DM->AppServer(QStringLiteral("DB_Objects"), {3, 0, 0, 0, 0, 0, -1, 3});
     NetworksManadger.FillNetworks(1);
     EXPECT_EQ(Items(), QStringList{QStringLiteral("0:Все типы сетей")});
     EXPECT_EQ(Man().ActiveNetwork.Id, 0);

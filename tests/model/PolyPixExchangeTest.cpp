@@ -15,19 +15,6 @@ namespace {
 
 using PolyPixExchangeTest = PolyFixture;
 
-// Absolute figures of an object.
-std::vector<TRealPointsArr> AbsoluteFigures(const TPolyPixObject &O)
-{
-    std::vector<TRealPointsArr> out;
-    for (int i = 0; i < O.FiguresCount(); ++i) {
-        TRealPointsArr f = O.Figure(i).vertexes;
-        for (TRealPoint &p : f)
-            p.Offset(O.Position());
-        out.push_back(f);
-    }
-    return out;
-}
-
 // The same ring (closed or not), in the same or the reversed direction from the same first point.
 bool SameRing(TRealPointsArr A, TRealPointsArr B)
 {

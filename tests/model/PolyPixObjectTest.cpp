@@ -2,6 +2,7 @@
 // tests, distances, lengths and areas, centres, regions and intersections, validity; the
 // measures cross-checked with python3-shapely.
 #include "PolyTestKit.h"
+#include "schematic/EditFrame.h"
 #include "ExternalTool.h"
 #include "UserTalk.h"
 #include "styles/LineStylesClasses.h"
@@ -198,13 +199,17 @@ TEST_F(PolyPixObjectTest, ScreenRectangleMargins)
         o->SetTol(r.tol);
         lineStyle->Width = r.lineStyleWidth;
         o->SetLineStyle(r.lineStyleWidth > 0 ? lineStyle.get() : nullptr);
-        SchemObjectLinks.EditFrameExists = [&r] { return r.frame; };
+        if (r.frame)
+            EditFrame = std::make_unique<TRecordingEditFrame>(TSchemViewParams(), opTranslate, TEditFrameCallbacks());
+        else
+            EditFrame.reset();
         static_cast<TPlainPolygon *>(o)->SetInEditFlag(r.vertexes);
         Man().SetCurrObjMode(r.vertexes ? omVertex : omMove);
         const TRealRect got = o->GetScreenRect(5, 7, r.sc);
         ExpectRect(got, {10 * r.sc - 5 - r.margin, 20 * r.sc - 5 + r.margin, 30 * r.sc - 7 - r.margin, 40 * r.sc - 7 + r.margin});
         static_cast<TPlainPolygon *>(o)->SetInEditFlag(false);
     }
+    EditFrame.reset();
 }
 
 TEST_F(PolyPixObjectTest, DrawnLineWidth)

@@ -2,6 +2,7 @@
 // style, the composite line style and the plain pen each paint mode and state takes, line types,
 // caps and joins, the active figure of the current element, grips still and dragged.
 #include "PolyTestKit.h"
+#include "schematic/EditFrame.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
 #include <QImage>
@@ -245,18 +246,21 @@ TEST_F(PolyPixPaintTest, GripsStillAndDragged)
 
 TEST_F(PolyPixPaintTest, EditFrameDrawnForTheElementInEdit)
 {
-    int drawn = 0;
-    SchemObjectLinks.EditFrameExists = [] { return true; };
-    SchemObjectLinks.DrawEditFrame = [&drawn](const TSchemViewParams &) { ++drawn; };
     TPlainPolygon *o = MakePoly(obBuild, {20, 20}, {{{0, 0}, {10, 0}, {10, 10}}});
+    TEditFrameCallbacks own;
+    own.Element = o;
+    EditFrame = std::make_unique<TRecordingEditFrame>(TSchemViewParams(), opTranslate, own);
+    const QStringList &calls = static_cast<TRecordingEditFrame &>(*EditFrame).Calls;
+    auto drawn = [&calls] { return calls.count(QStringLiteral("Draw")); };
     Canvas c;
     o->Paint(c.View);
-    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(drawn(), 0);
     o->SetInEditFlag(true);
     o->Paint(c.View);
-    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(drawn(), 1);
     Canvas nav(opmNavigation);
     o->Paint(nav.View);
-    EXPECT_EQ(drawn, 1) << "not on the overview panel";
+    EXPECT_EQ(drawn(), 1) << "not on the overview panel";
     o->SetInEditFlag(false);
+    EditFrame.reset();
 }

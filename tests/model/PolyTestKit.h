@@ -45,7 +45,7 @@ public:
     void Paint(const TSchemViewParams &vp) override
     {
         if (vp.Cnv) {
-            vp.Cnv->setPen(QPen(ColorToQColor(ViewColBorder()), ViewTol()));
+            vp.Cnv->setPen(FigurePen(ViewColBorder(), ViewTol()));
             vp.Cnv->setBrush(ColorToQColor(ViewColBgnd()));
             PaintFigures(vp, PlainLine, FixColor);
         }
@@ -125,6 +125,19 @@ private:
     TSystemCoord *fOldView;
     TSystemCoord *fOldStore;
 };
+
+// Absolute figures of an object.
+inline std::vector<TRealPointsArr> AbsoluteFigures(const TPolyPixObject &O)
+{
+    std::vector<TRealPointsArr> out;
+    for (int i = 0; i < O.FiguresCount(); ++i) {
+        TRealPointsArr f = O.Figure(i).vertexes;
+        for (TRealPoint &p : f)
+            p.Offset(O.Position());
+        out.push_back(f);
+    }
+    return out;
+}
 
 class PolyFixture : public ObjectModelFixture
 {

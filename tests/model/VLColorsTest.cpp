@@ -117,7 +117,9 @@ TEST(VLColors, UnreadableTextRestoresTheDefaults)
         EXPECT_FALSE(ApplyColorsJson(QString::fromLatin1(bad))) << bad;
         EXPECT_EQ(GroupColor(cgPipe, 0), 0x6464FF) << bad;
         ASSERT_EQ(lines.text.size(), 1) << bad;
-        EXPECT_TRUE(lines.text[0].contains(QStringLiteral("цвет"))) << lines.text[0].toStdString();
+        // Our own sentence, not the JSON reader's English text (that goes to the log).
+        EXPECT_EQ(lines.text[0], QStringLiteral("Сохранённые настройки цветов не прочитаны (текст не является объектом JSON), "
+                                                "восстановлены цвета по умолчанию"));
     }
 }
 

@@ -5,9 +5,11 @@
 #include "UserTalk.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/layers/VLLayers.h"
+#include "model/HotPoints.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
@@ -382,12 +384,13 @@ TEST_F(SchemWindowFixture, WheelPansWithShiftOrCtrlAndZoomsAboutTheCursorOtherwi
     EXPECT_EQ(Form->Scale(), 847);
     while (t.elapsed() < 100)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The gesture ends 250 ms after its last step.
+    QElapsedTimer w;
+    w.start();
     wheel(120, Qt::NoModifier);
     EXPECT_EQ(Form->Scale(), 424);
     Settle();
     EXPECT_EQ(Form->RenderCount, renders) << "steps show the stretched snapshot";
-    QElapsedTimer w;
-    w.start();
     while (Form->RenderCount == renders && w.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(Form->RenderCount, renders + 1);
@@ -728,4 +731,31 @@ TEST_F(SchemWindowFixture, DivideLineIsDrawnOnTheViewAndRemovedByDrawingItAgain)
     EXPECT_EQ(Form->bufBMP, before);
     EXPECT_EQ(Form->RenderCount, renders);
     EXPECT_EQ(Form->View().Cnv, nullptr) << "the view's canvas exists only during a paint";
+}
+
+TEST_F(SchemWindowFixture, ABookmarkPutsTheWindowOnItsViewExactly)
+{
+    TUserTalk talk;
+    const auto forget = qScopeGuard([] { HotPointsManadger.HotPoints.clear(); });
+    THotPoint stored;
+    stored.X = -1234;
+    stored.Y = 567;
+    stored.Scale = 5000;
+    THotPoint unsaved;
+    unsaved.X = 10;
+    unsaved.Y = 20;
+    HotPointsManadger.HotPoints = {stored, unsaved};
+    // Scaling about the cursor moves the offsets; the stored ones still win.
+    QCursor::setPos(Form->SBox->mapToGlobal(QPoint(30, 40)));
+    HotPointsManadger.GoToHotPoint(0);
+    const TSchemViewParams *v = Form->ViewParams();
+    EXPECT_EQ(v->iScale, 5000);
+    EXPECT_EQ(v->DeltaX, -1234);
+    EXPECT_EQ(v->DeltaY, 567);
+    // A bookmark whose view was never stored leaves the window where it is.
+    HotPointsManadger.GoToHotPoint(1);
+    EXPECT_EQ(talk.Boxes, QStringList{"Закладка не содержит сохраненного вида!"});
+    EXPECT_EQ(v->iScale, 5000);
+    EXPECT_EQ(v->DeltaX, -1234);
+    EXPECT_EQ(v->DeltaY, 567);
 }

@@ -178,6 +178,10 @@ TEST_F(ClientQueries, RefusedTextsChangeNothing)
         {"SELECT CAST('2020-13-45' AS datetime)", "Неверная дата в запросе"},
         {"SELECT Shape.STBuffer(1) FROM Schem_1", "Неизвестный метод геометрии"},
         {"", "Запрос клиента должен быть одним оператором SELECT"},
+        // failures of the dialect's functions while the rows are read keep their own texts
+        {"SELECT LOG(Id - 10) AS A FROM Schem_1", "Недопустимое значение аргумента логарифма"},
+        {"SELECT Cod + 1 AS A FROM Schem_1", "Ошибка преобразования текста в число при сложении"},
+        {"SELECT CAST(Cod AS datetime) AS A FROM Schem_1", "Ошибка преобразования текста в дату"},
     };
     const QByteArray before = DbChecksum(srv);
     for (const R &r : rows) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 using namespace vlproto;
 
@@ -38,13 +39,11 @@ struct Latencies
     }
 };
 
-// Calls IamLive every 10 ms for the time given; between the calls runs the caller's step.
-Latencies Probe(TDM &dm, int durationMs, const std::function<void()> &step = {})
+// Calls IamLive every 10 ms until told to stop; between the calls runs the caller's step. The
+// figures go into the latencies given.
+void Probe(TDM &dm, Latencies &l, const std::function<bool()> &until, const std::function<void()> &step = {})
 {
-    Latencies l;
-    QElapsedTimer total;
-    total.start();
-    while (total.elapsed() < durationMs) {
+    while (!until()) {
         QElapsedTimer t;
         t.start();
         dm.AppServer(QStringLiteral("IamLive"));
@@ -53,6 +52,15 @@ Latencies Probe(TDM &dm, int durationMs, const std::function<void()> &step = {})
             step();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+}
+
+// The same for the time given.
+Latencies Probe(TDM &dm, int durationMs, const std::function<void()> &step = {})
+{
+    Latencies l;
+    QElapsedTimer total;
+    total.start();
+    Probe(dm, l, [&] { return total.elapsed() >= durationMs; }, step);
     return l;
 }
 
@@ -90,11 +98,14 @@ struct DosFixture : ::testing::Test
         probe = std::make_unique<TDM>();
         LogInTestDM(*probe, s.port);
         baseline = Probe(*probe, 500);
-        Figure("baseline", baseline.Text() + QStringLiteral(", server %1 MB").arg(s.RssKb() / 1024));
+        baselineLoginMs = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+        Figure("baseline", baseline.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(baselineLoginMs).arg(s.RssKb() / 1024));
     }
     void ExpectResponsive(const Latencies &l, qint64 loginMs)
     {
-        EXPECT_LT(loginMs, 1000) << "a new correct login";
+        // A login takes 1 s at most; on a machine where even the quiet server's login is slow,
+        // at most ten of those.
+        EXPECT_LT(loginMs, std::max<qint64>(1000, 10 * baselineLoginMs)) << "a new correct login";
         EXPECT_FALSE(l.ms.empty());
         // On a machine so loaded that even the quiet server answers slowly the figure is reported only.
         if (baseline.Quantile(0.99) < 40)
@@ -107,12 +118,26 @@ struct DosFixture : ::testing::Test
     ServerProcess s;
     std::unique_ptr<TDM> probe;
     Latencies baseline;
+    qint64 baselineLoginMs = 0;
 };
 
 // A blocking client of its own thread: greets, logs in, then starts a frame it never finishes.
-void BigFrameSender(quint16 port, int user, std::atomic<bool> &stop, std::atomic<qint64> &sent, std::atomic<int> &dropped)
+// Counts itself in `ready` once its login has ended, well or not.
+void BigFrameSender(quint16 port, int user, std::atomic<bool> &stop, std::atomic<int> &ready, std::atomic<qint64> &sent,
+                    std::atomic<int> &dropped)
 {
     QTcpSocket sock;
+    struct Ready
+    {
+        std::atomic<int> &n;
+        bool counted = false;
+        void operator()()
+        {
+            if (!std::exchange(counted, true))
+                ++n;
+        }
+        ~Ready() { (*this)(); }
+    } loggedIn{ready};
     sock.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0);
     sock.connectToHost(QHostAddress::LocalHost, port);
     if (!sock.waitForConnected(5000))
@@ -135,6 +160,7 @@ void BigFrameSender(quint16 port, int user, std::atomic<bool> &stop, std::atomic
     ReturnMsg r;
     if (!Decode(reply(), r) || r.result.toInt() != 1)
         return;
+    loggedIn();
     constexpr quint32 size = 63u << 20;
     QByteArray header(4, 0);
     qToBigEndian<quint32>(size, header.data());
@@ -212,7 +238,8 @@ TEST_F(DosFixture, ThreeHundredConnectionsThatNeverLogIn)
     const qint64 rss = s.RssKb();
     // The greeting deadline (2 s here) closes them all.
     int closed = 0;
-    while (t.elapsed() < 8000) {
+    // Connections the server has not yet taken from the backlog start their deadline when taken.
+    while (t.elapsed() < 20000) {
         closed = 0;
         for (auto &sock : idle) {
             sock->waitForReadyRead(0);
@@ -267,19 +294,31 @@ TEST_F(DosFixture, FiftyParallelPasswordGuessers)
 TEST_F(DosFixture, TwentySessionsWithUnfinishedLargeFrames)
 {
     std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
     std::atomic<qint64> sent{0};
     std::atomic<int> dropped{0};
     std::vector<std::thread> senders;
     for (int i = 1; i <= 20; ++i)
-        senders.emplace_back(BigFrameSender, s.port, i, std::ref(stop), std::ref(sent), std::ref(dropped));
-    qint64 peakKb = 0, login = -1;
+        senders.emplace_back(BigFrameSender, s.port, i, std::ref(stop), std::ref(ready), std::ref(sent), std::ref(dropped));
+    qint64 peakKb = 0;
+    const auto peak = [&] { peakKb = std::max(peakKb, s.RssKb()); };
+    // The senders' own logins queue for the password hash like any other: the new login is
+    // timed once they have all logged in and their frames are under way.
+    Latencies l;
     QElapsedTimer t;
     t.start();
-    const Latencies l = Probe(*probe, 5000, [&] {
-        peakKb = std::max(peakKb, s.RssKb());
-        if (login < 0 && t.elapsed() > 1500)
-            login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
-    });
+    Probe(*probe, l, [&] { return ready == 20 || t.elapsed() > 30000; }, peak);
+    EXPECT_EQ(ready.load(), 20) << "the senders' logins did not end";
+    const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    t.restart();
+    Probe(*probe, l, [&] { return t.elapsed() >= 3500; }, peak);
+    // A slow machine sends less in that time: the senders go on until the limits have closed
+    // their sessions (bounded).
+    t.restart();
+    while (dropped < 15 && t.elapsed() < 30000) {
+        peak();
+        QThread::msleep(20);
+    }
     stop = true;
     for (std::thread &th : senders)
         th.join();

@@ -20,11 +20,12 @@ std::unique_ptr<QTcpSocket> Raw(quint16 port, const char *from = "127.0.0.1")
     return s;
 }
 
-// Waits until the server has closed the socket; the time it took in ms, or -1.
-qint64 ClosedWithin(QTcpSocket &s, int ms)
+// Waits until the server has closed the socket; the time it took in ms (from the start of the
+// timer given, or of the wait), or -1.
+qint64 ClosedWithin(QTcpSocket &s, int ms, QElapsedTimer t = {})
 {
-    QElapsedTimer t;
-    t.start();
+    if (!t.isValid())
+        t.start();
     while (t.elapsed() < ms) {
         if (s.state() == QAbstractSocket::UnconnectedState)
             return t.elapsed();
@@ -67,10 +68,13 @@ TEST(ServerLimits, DeadlinesCloseOnlyTheLateConnection)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // Timed from before connecting: the server's deadline cannot start earlier.
+        QElapsedTimer since;
+        since.start();
         auto s = Raw(srv.Port());
         s->write(c.send);
         s->flush();
-        const qint64 t = ClosedWithin(*s, 5000);
+        const qint64 t = ClosedWithin(*s, 5000, since);
         EXPECT_GE(t, 0) << "still open";
         EXPECT_GE(t, 300) << "closed before its deadline";
     }
@@ -80,10 +84,11 @@ TEST(ServerLimits, DeadlinesCloseOnlyTheLateConnection)
 TEST(ServerLimits, SilentSessionExpiresAndItsUserMayLogInAgain)
 {
     TestServer srv([](ServerConfig &c) { c.pingInterval = 1000; });
-    auto silent = Viewer(srv);
-    auto talking = Admin(srv);
+    // Timed from before the silent session's last call (its login): its silence is not longer.
     QElapsedTimer t;
     t.start();
+    auto silent = Viewer(srv);
+    auto talking = Admin(srv);
     // One session keeps calling within the interval, the other says nothing.
     while (silent->dm.SConnection1.Connected() && t.elapsed() < 10000) {
         const TestSession::Outcome o = talking->Call(QStringLiteral("IamLive"), {});

@@ -34,12 +34,19 @@ const Sample kSamples[] = {
     {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
     {"SetPeriod", -1, {QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 0, 0, 0, 0}},
     {"DoQuery", 4, {-1, 1, 1, 1, 3, 4}},                    // a new chamber in contour 1
+    {"Konturs", 1, {1, 0, 0, "Новый контур", 0, 1, 0}},
+    {"DB_Objects", 1, {0, 0, 1, 0, "Новый объект", "", false, 1}},
+    {"DB_Objects", 4, {1, 0, 1, -1, "Тепловые сети г. Велмор", "Демонстрационная сеть", false, 4}},
+    {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
     {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
 };
+
+// Methods that refuse their work by design (with a fault that names why).
+const char *const kRefusing[] = {"MakeNewObjectByIstok"};
 
 struct Case
 {
@@ -95,6 +102,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
             // A pipe of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1)");
+            // A variant of object 1: deleting object 1 is refused without a fault.
+            e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
+            e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");
         });
         cases = RegisteredCases(srv);
     }
@@ -173,11 +183,35 @@ TEST_F(MethodAccessFixture, EveryMethodAndModeIsRefusedWithoutItsRight)
     EXPECT_EQ(viewer->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
 
+// The scope argument is read as the method reads it, whatever wire type carries it: a
+// boolean true or a text names object, contour and user 1 as the plain number does.
+TEST_F(MethodAccessFixture, ScopeArgumentsInAnyWireTypeAreChecked)
+{
+    // Object 1 (with contour 1) closed to the viewer; user 1 is the administrator.
+    srv.Run([](ServerEngine &e) { e.Db().Exec("DELETE FROM ObjectRoles WHERE IdObject = 1 AND IdRole = 2"); });
+    auto viewer = Viewer(srv);
+    const QVariant disguises[] = {QVariant(true), QVariant(QStringLiteral(" 1 ")), QVariant(1.0), QVariant(qint64(1))};
+    int checks = 0;
+    for (const Case &c : cases) {
+        const Scope scope = c.access.GetScope();
+        if (scope != Scope::OwnRow && scope != Scope::Object && scope != Scope::Kontur)
+            continue;
+        for (const QVariant &v : disguises) {
+            SCOPED_TRACE(c.Label().toStdString() + " with " + v.toString().toStdString() + " of type " + v.typeName());
+            ExpectRefused(*viewer, c, Args(c, v));
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 10);
+}
+
 TEST_F(MethodAccessFixture, EveryMethodAndModeWorksWithItsRight)
 {
     auto admin = Admin(srv);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Label().toStdString() + ": " + c.access.Describe().toStdString());
+        if (std::find(std::begin(kRefusing), std::end(kRefusing), c.method) != std::end(kRefusing))
+            continue;
         const TestSession::Outcome o = admin->Call(c.method, Args(c, Own(c)));
         EXPECT_FALSE(o.fault) << o.text.toStdString()
                               << " (a method that zeros do not serve needs its arguments in kSamples)";

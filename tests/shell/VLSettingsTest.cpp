@@ -316,7 +316,9 @@ TEST_F(SettingsFixture, UnreadableStoredTextFallsBackToDefaults)
             }
         }
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("Params")));
+        // Our own sentence, not the JSON reader's English text (that goes to the log).
+        EXPECT_EQ(lines[0], QStringLiteral("Сохраненные настройки пользователя (Params) не прочитаны: текст не является "
+                                           "объектом JSON. Взяты значения по умолчанию."));
         EXPECT_EQ(UserText("Params"), QString::fromUtf8(text)); // not taken for an empty text
         int s = 0, x = 1, y = 1;
         LoadSchemView(s, x, y);

@@ -137,8 +137,10 @@ void TEditSCForm::btnOkClick()
             if (!codeOk || code <= 0)
                 throw ESCConvertError(QStringLiteral("Не задан код EPSG!"));
             const TProj4 probe(edProj4->text());
-            if (!probe.Valid())
-                throw ESCConvertError(QStringLiteral("Неверное определение проекции!\n%1\n%2").arg(probe.ErrorText(), probe.Reason()));
+            if (!probe.Valid()) {
+                qCWarning(lcProj4).noquote() << "definition refused:" << probe.Definition() << ":" << probe.Reason();
+                throw ESCConvertError(QStringLiteral("Неверное определение проекции!\n%1").arg(probe.ErrorText()));
+            }
         }
 
         TClientDataSet &ds = DM->cdsDop;

@@ -46,16 +46,10 @@ bool SCGuarded(const std::function<void()> &f)
     try {
         f();
         return true;
-    } catch (const EServerError &e) {
-        text = e.Text();
-    } catch (const EConnectionError &e) {
-        text = e.Text();
-    } catch (const EDatabaseError &e) {
-        text = e.Text();
     } catch (const ESCConvertError &e) {
         text = e.Text();
     } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
+        text = ErrorTextOf(e);
     }
     CloseWait();
     ShowMessage(text);
@@ -98,49 +92,6 @@ QString SCFloatToStr(double Value)
     return s;
 }
 
-TSCDialog::TSCDialog(QWidget *parent) : QDialog(parent)
-{
-    btnOk = new QPushButton(QStringLiteral("Готово"), this);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-QHBoxLayout *TSCDialog::ButtonRow()
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    return row;
-}
-
-void TSCDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!fShown) {
-        fShown = true;
-        FormShow();
-    }
-}
-
-void TSCDialog::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::ControlModifier) {
-        btnOkClick();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    if (enter)
-        return;
-    QDialog::keyPressEvent(event);
-}
 
 QToolButton *SCToolButton(QWidget *owner, const char *hint, QStyle::StandardPixmap icon)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the coordinate-system windows: the shared wait window and question dialog
 // they call, a guard that turns a failed server call into a message, and number fields.
+#include "shell/dialogs/EditDialog.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
 #include <QDialog>
@@ -13,25 +14,11 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// A dialog of these windows: "Готово" and "Отмена", Ctrl+Enter saves, Esc cancels, plain Enter
-// does nothing; FormShow runs when the window is first shown.
-class TSCDialog : public QDialog
+// A dialog of these windows (the shared edit dialog).
+class TSCDialog : public TEditDialog
 {
 public:
-    explicit TSCDialog(QWidget *parent);
-
-    QPushButton *btnOk;
-    QPushButton *btnCancel;
-
-    virtual void FormShow() = 0;
-    virtual void btnOkClick() = 0;
-
-protected:
-    // The row of the two buttons, right-aligned.
-    QHBoxLayout *ButtonRow();
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool fShown = false;
+    using TEditDialog::TEditDialog;
 };
 
 // A flat icon button with a hint.

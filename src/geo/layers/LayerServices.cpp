@@ -3,6 +3,7 @@
 #include "geo/layers/VLLayers.h"
 #include "geo/layers/VLLayersFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/PanelFrame.h"
 #include "shell/MainHooks.h"
 
 #include <QVBoxLayout>
@@ -15,29 +16,13 @@ void FreeLayers()
     LayersManadger = nullptr;
 }
 
-// The panel's frame, made on first use.
-TLayersFrame *LayersFrameIn(QWidget *Panel)
-{
-    if (auto *f = Panel->findChild<TLayersFrame *>())
-        return f;
-    auto *lay = qobject_cast<QBoxLayout *>(Panel->layout());
-    if (!lay) {
-        delete Panel->layout();
-        lay = new QVBoxLayout(Panel);
-        lay->setContentsMargins(0, 0, 0, 0);
-    }
-    auto *frame = new TLayersFrame(Panel);
-    lay->addWidget(frame);
-    return frame;
-}
-
 } // namespace
 
 void InstallLayerServices()
 {
     MainHooks.LoadLayers = [](QWidget *Panel) {
         FreeLayers();
-        TLayersFrame *frame = LayersFrameIn(Panel);
+        TLayersFrame *frame = PanelFrame<TLayersFrame>(Panel);
         LayersManadger = new TVLLayersManadger(frame->GetTree(), &frame->LayersIL, &frame->LayersDisIL);
         // a tree that cannot be read is reported; the start goes on without it
         RunShowingErrors([] { LayersManadger->Load(); });

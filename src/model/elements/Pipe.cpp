@@ -376,7 +376,7 @@ void TPipe::Paint(const TSchemViewParams &_ViewParams)
                     PaintAsPoint(vp, TPoint{l, t}, color);
                 } else {
                     cnv.save();
-                    cnv.setPen(QPen(ColorToQColor(color), width));
+                    cnv.setPen(FigurePen(color, width));
                     cnv.setBrush(Qt::NoBrush);
                     const bool plain = (EdgeLinks.PipeColouringOn && EdgeLinks.PipeColouringOn()) || fIsPath;
                     PaintFigures(vp, plain, color != PipeMain());
@@ -384,7 +384,7 @@ void TPipe::Paint(const TSchemViewParams &_ViewParams)
                     PaintThreadOrientation(vp, ThreadOrientation);
                     cnv.restore();
                     if (InPeriod() && ParamSet.ViewObj.VisZad && vp.dScale > 0.6) {
-                        const TPointsArr pts = ScreenPoints(0, vp);
+                        const TPointsArr pts = ScreenVertices(vp);
                         const int n = int(pts.size());
                         const bool kontur = InKontur();
                         if (fZadN && n >= 2)

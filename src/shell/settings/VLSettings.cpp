@@ -11,11 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QtDebug>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcSettings, "velmor.settings")
 
 TParamSet ParamSet;
 TParamExtras ParamExtras;
@@ -634,9 +637,11 @@ QJsonObject ParseUserJSON(const QString &Text, const QString &FieldName, TUserJS
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString why = err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("не объект JSON");
-        SettingsMessage(QStringLiteral("Сохраненные настройки пользователя (%1) не прочитаны: %2. Взяты значения по умолчанию.")
-                            .arg(FieldName, why));
+        qCWarning(lcSettings) << "user settings" << FieldName << "are not a JSON object:"
+                              << (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("another JSON value"));
+        SettingsMessage(QStringLiteral("Сохраненные настройки пользователя (%1) не прочитаны: текст не является объектом JSON. "
+                                       "Взяты значения по умолчанию.")
+                            .arg(FieldName));
         return result(TUserJSONState::Unreadable);
     }
     return result(TUserJSONState::Read, doc.object());

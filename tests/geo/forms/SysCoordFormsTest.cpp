@@ -9,9 +9,11 @@
 #include "geo/forms/EditSCForm.h"
 #include "geo/forms/GetProjectForm.h"
 #include "geo/forms/SCTransformForm.h"
+#include "geo/forms/SysCoordBaseForm.h"
 #include "geo/forms/SystemCoordinatesForm.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -392,9 +394,22 @@ TEST_F(SCForms, SystemEditorRefusesBadInput)
         ed.btnOkClick();
         ASSERT_EQ(messages.size(), 1) << c.field;
         EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+        // PROJ's own reason goes to the log, not to the user.
+        if (field == QLatin1String("proj"))
+            EXPECT_EQ(messages[0], c.message);
         EXPECT_NE(ed.result(), QDialog::Accepted);
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords")).toInt(), before);   // nothing reached the server
+}
+
+// A failure of a library shows the program's own sentence; a failure with our text shows it.
+TEST_F(SCForms, GuardedWorkShowsOnlyRussianTexts)
+{
+    messages.clear();
+    EXPECT_FALSE(SCGuarded([] { throw std::logic_error("coordinate-system loader is not installed"); }));
+    EXPECT_FALSE(SCGuarded([] { throw ETextError(QStringLiteral("Проекция не найдена!")); }));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Непредвиденная ошибка программы. Подробности записаны в журнал."),
+                                     QStringLiteral("Проекция не найдена!")}));
 }
 
 TEST_F(SCForms, ChooserPreselectsSearchesAndReturns)

@@ -1,0 +1,55 @@
+// Bookmarks of the network objects: HotPoints.
+#include "MethodRegistry.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+
+namespace {
+
+const QString kDop = QStringLiteral("dspDop");
+const QString kFields = QStringLiteral("t.Id, t.IdObject, t.Caption, t.dX, t.dY, t.Scale, t.IdKontur");
+
+} // namespace
+
+void RegisterHotPointMethods(MethodRegistry &r)
+{
+    // HotPoints(Id, Mode): 0 the bookmarks of object Id; 1 a new bookmark of the object the
+    // session works in; 2 bookmark Id to rename; 3 delete bookmark Id. Rows of an object the role
+    // cannot open are neither read nor changed (the start-up reads the last object's bookmarks
+    // before it tests that object's access).
+    r.Add(QStringLiteral("HotPoints"),
+          MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()},
+                                  {1, MethodAccess::LoggedIn()},
+                                  {2, MethodAccess::LoggedIn()},
+                                  {3, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+        c.Need(2);
+        const int id = c.Int(0);
+        const QString open = c.ObjectOpenSql(QStringLiteral("t.IdObject"));
+        switch (c.Int(1)) {
+        case 0:
+            c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.IdObject = ? AND %2 ORDER BY t.Id").arg(kFields, open),
+                       {id});
+            break;
+        case 1: {
+            SqlDb &db = c.Db();
+            const int idObject = c.SessionObject();
+            const int number = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM HotPoints WHERE IdObject = ?"), {idObject}).toInt() + 1;
+            db.Exec(QStringLiteral("INSERT INTO HotPoints (IdObject, Caption) VALUES (?, ?)"),
+                    {idObject, QStringLiteral("Закладка %1").arg(number)});
+            c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.Id = ? AND %2").arg(kFields, open), {db.LastInsertId()},
+                       ProviderAccess::Table(QStringLiteral("HotPoints"))
+                           .Update({QStringLiteral("Caption"), QStringLiteral("dX"), QStringLiteral("dY"), QStringLiteral("Scale"),
+                                    QStringLiteral("IdKontur")}));
+            break;
+        }
+        case 2:
+            c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.Id = ? AND %2").arg(kFields, open), {id},
+                       ProviderAccess::Table(QStringLiteral("HotPoints")).Update({QStringLiteral("Caption")}));
+            break;
+        case 3:
+            c.Db().Exec(QStringLiteral("DELETE FROM HotPoints AS t WHERE t.Id = ? AND %1").arg(open), {id});
+            break;
+        }
+        return QVariant();
+    });
+}

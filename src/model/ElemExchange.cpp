@@ -1,0 +1,52 @@
+#include "model/ElemExchange.h"
+#include "model/SchemObjectLinks.h"
+#include "exchange/DXFExport.h"
+#include "exchange/ExportAutoCad.h"
+#include "geo/SystemCoordinates.h"
+#include "styles/SchemObjectsStyle.h"
+
+TRealPoint FromGeoPoint(double Lon, double Lat)
+{
+    return ViewSystemCoord ? ViewSystemCoord->ToXY(Lon, Lat) : TRealPoint{Lon, Lat};
+}
+
+int DXFElemColor(int Color)
+{
+    return Color == 0 ? 0x1E1E1E : Color;
+}
+
+void AddDXFOutline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Border,
+                   int Fill, bool isFill, bool RepeatFirst)
+{
+    auto addPoints = [&](TdxfExportData &d, bool Repeat) {
+        for (const TRealPoint &p : Points)
+            AddDXFPoint(d, Params, p.X, p.Y);
+        if (Repeat && !Points.empty())
+            AddDXFPoint(d, Params, Points.front().X, Points.front().Y);
+    };
+    if (isFill) {
+        TdxfExportData hatch;
+        hatch.Color = DXFElemColor(Fill);
+        addPoints(hatch, false);
+        DXF.AddHatch(hatch);
+        FreeDXFPoints(hatch);
+    }
+    TdxfExportData line;
+    line.Color = DXFElemColor(Border);
+    line.GlobalWidth = 0.1;
+    line.Flags = 1;
+    addPoints(line, RepeatFirst);
+    DXF.AddPolyLine(line);
+    FreeDXFPoints(line);
+}
+
+void AddDXFCaption(TsgDXFExport &DXF, const TDXFExportParams &Params, const TSchemObject &Obj, double X, double Y)
+{
+    const TCaptionObject *cap = Obj.CapObj;
+    if (!cap || !cap->Visible())
+        return;
+    const TSOTextStyle *font = ObjTypes()[Obj.ObjType()].fontStyle.get();
+    AddDXFText(DXF, Params, cap->GetCaption(), 0, float(X), float(Y), float(cap->xCap()), float(cap->yCap()),
+               RoundToInt(cap->Angle()), font ? font->Name : QStringLiteral("Arial"), font ? font->Height : 10,
+               DXFElemColor(font ? font->Color : 0));
+}

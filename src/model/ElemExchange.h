@@ -1,0 +1,16 @@
+#pragma once
+// What the element classes share in exchange files: the points of geographic files in the view's
+// system, and an element's outline and caption in drawings.
+#include "model/SchemObjects.h"
+
+// A point of a geographic file (longitude, latitude) in the view's system; unchanged without one.
+TRealPoint FromGeoPoint(double Lon, double Lat);
+// A drawing colour: black is written as a near-black.
+int DXFElemColor(int Color);
+// An outline through schematic points: with isFill first a hatch in Fill (the points as given),
+// then a closed polyline of width 0.1 in Border (its first point repeated when RepeatFirst).
+void AddDXFOutline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Border,
+                   int Fill, bool isFill, bool RepeatFirst);
+// The element's caption, when it has a visible one, as a text at (X, Y) plus the caption's offset
+// and angle, in the caption font of the element's type.
+void AddDXFCaption(TsgDXFExport &DXF, const TDXFExportParams &Params, const TSchemObject &Obj, double X, double Y);

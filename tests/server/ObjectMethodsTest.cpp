@@ -1,0 +1,399 @@
+// Objects, variants, contours and bookmarks on the stand-in server: each mode's work, its
+// refusals, and what a refusal leaves behind.
+#include "ExternalTool.h"
+#include "ServerTestKit.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ObjectMethods : ::testing::Test
+{
+    explicit ObjectMethods(std::function<void(ServerConfig &)> tune = {}) : srv(std::move(tune)) {}
+    void SetUp() override
+    {
+        // Object 2 only the administrators may open; elements in contours 1, 2 and 3 of object 1.
+        Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
+        Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
+        Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
+        Exec("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption) VALUES (50, 2, 0, 0, 'Чужой слой'), "
+             "(5, 1, 2, 0, 'Вложенный слой')");
+        Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Cod) VALUES "
+             "(1, 10, 2, 1, 1, 1, 'a'), (1, 11, 1, 1, 1, 1, 'b'), (1, 20, 2, 2, 2, 1, 'c'), (1, 21, 1, 2, 5, 2, 'd'), "
+             "(1, 22, 3, 2, 2, 3, 'e'), (1, 30, 1, 3, 3, 1, 'f'), (2, 10, 2, 4, 50, 1, 'z')");
+        admin = Admin(srv);
+        viewer = Viewer(srv);
+    }
+    void Exec(const QString &sql, const QVariantList &params = {}) { srv.Exec(sql, params); }
+    QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+    TestSession::Outcome Call(TestSession &s, const char *method, const QVariantList &args)
+    {
+        return s.Call(QString::fromLatin1(method), args);
+    }
+    // The call succeeds; its result.
+    QVariant Ok(TestSession &s, const char *method, const QVariantList &args)
+    {
+        const TestSession::Outcome o = Call(s, method, args);
+        EXPECT_FALSE(o.fault) << method << ": " << o.text.toStdString();
+        return o.result;
+    }
+    // The call is refused with a fault and the database stays as it was; the fault's text.
+    QString Refused(TestSession &s, const char *method, const QVariantList &args)
+    {
+        const QByteArray before = DbChecksum(srv);
+        const TestSession::Outcome o = Call(s, method, args);
+        EXPECT_TRUE(o.fault) << method << " went through";
+        EXPECT_EQ(DbChecksum(srv), before) << method << ": a refused call changed the database";
+        return o.text;
+    }
+    // Rows a provider was positioned on, one text per row of the named fields.
+    QStringList Rows(TClientDataSet &ds, const QStringList &fields)
+    {
+        QStringList rows;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList r;
+            for (const QString &f : fields)
+                r << ds.FieldByName(f).AsString();
+            rows << r.join(QLatin1Char('|'));
+        }
+        ds.Close();
+        return rows;
+    }
+
+    TestServer srv;
+    std::unique_ptr<TestSession> admin, viewer;
+};
+
+struct QuotaMethods : ObjectMethods
+{
+    QuotaMethods() : ObjectMethods([](ServerConfig &c) { c.objectQuota = 2; }) {}
+};
+
+struct NoBaseEdit : ObjectMethods
+{
+    NoBaseEdit() : ObjectMethods([](ServerConfig &c) { c.baseEditAllowed = false; }) {}
+};
+
+} // namespace
+
+TEST_F(ObjectMethods, ContoursAreCreatedWithTheirAccessScope)
+{
+    TClientDataSet &ds = admin->dm.cdsSpisok;
+    ds.Close();
+    Ok(*admin, "Konturs", {1, 0, 2, "Квартал 5", 1, 1, 0});
+    ds.Open();
+    const int id = ds.FieldByName("Id").AsInteger();
+    ds.Edit();
+    ds.FieldByName("IdLayer").SetAsInteger(5);
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT IdFrom || '|' || Caption || '|' || IdLayer FROM Konturs WHERE Id = ?", {id}).toString(),
+              QStringLiteral("2|Квартал 5|5"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdRole) FROM KonturRoles WHERE IdKontur = ?", {id}).toString(), QStringLiteral("1"));
+
+    // Another object's layer is refused.
+    ds.Close();
+    Ok(*admin, "Konturs", {1, id, 0, "", 1, 2, 0});
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("IdLayer").SetAsInteger(50);
+    ds.Post();
+    TClientDataSet::ApplyErrorReporter = nullptr;
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT IdLayer FROM Konturs WHERE Id = ?", {id}).toInt(), 5);
+
+    // Scope 2: every role of the object.
+    Ok(*admin, "Konturs", {1, 0, 0, "Для всех", 1, 1, 2});
+    EXPECT_EQ(Scalar("SELECT group_concat(IdRole) FROM KonturRoles kr JOIN Konturs k ON k.Id = kr.IdKontur "
+                     "WHERE k.Caption = 'Для всех' ORDER BY IdRole").toString(),
+              QStringLiteral("1,2"));
+
+    // Refusals: no name, a parent of another object, a wider scope without its right, a viewer.
+    EXPECT_EQ(Refused(*admin, "Konturs", {1, 0, 0, "   ", 1, 1, 0}), QStringLiteral("Не задано наименование контура!"));
+    Refused(*admin, "Konturs", {1, 0, 4, "Чужой", 1, 1, 0});
+    Exec("UPDATE AccRules SET AccessType = 1 WHERE IdRole = 1 AND ObjName = 'Dat_Kont_New_Acc'");
+    EXPECT_TRUE(Refused(*admin, "Konturs", {1, 0, 0, "Шире", 1, 1, 1}).startsWith(AccessDeniedPrefix));
+    EXPECT_TRUE(Refused(*viewer, "Konturs", {1, 0, 0, "Свой", 2, 1, 0}).startsWith(AccessDeniedPrefix));
+}
+
+TEST_F(ObjectMethods, ContourNamesContentsDeletionAndMoves)
+{
+    TestSession::Outcome o = Call(*admin, "Konturs", {1, 2, 0, "", 0, 42, 0});
+    EXPECT_EQ(o.args.value(3).toString(), QStringLiteral("Котельная №1 / Микрорайон Северный"));
+    o = Call(*admin, "Konturs", {1, 3, 0, "", 0, 4, 0});
+    EXPECT_EQ(o.args.value(3).toString(), QStringLiteral("Микрорайон Южный"));
+
+    // 1: elements, 2: nested contours; deletion answers the same and deletes nothing.
+    Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (7, 1, 3, 'Пустой')");
+    struct Case { int kontur; int contents; };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{7, 0}}) {
+        EXPECT_EQ(Ok(*admin, "Konturs", {1, c.kontur, 0, "", 0, 15, 0}).toInt(), c.contents) << c.kontur;
+    }
+    Exec("DELETE FROM Schem WHERE IdKontur = 3");
+    EXPECT_EQ(Ok(*admin, "Konturs", {1, 3, 0, "", 0, 15, 0}).toInt(), 2);
+    const QByteArray before = DbChecksum(srv);
+    EXPECT_EQ(Ok(*admin, "Konturs", {1, 3, 0, "", 0, 3, 0}).toInt(), 2);
+    EXPECT_EQ(DbChecksum(srv), before);
+    Exec("UPDATE Users SET LastKontur = 7 WHERE Id = 2");
+    EXPECT_EQ(Ok(*admin, "Konturs", {1, 7, 0, "", 0, 3, 0}).toInt(), 0);
+    EXPECT_FALSE(Scalar("SELECT 1 FROM Konturs WHERE Id = 7").isValid());
+    EXPECT_TRUE(Scalar("SELECT LastKontur FROM Users WHERE Id = 2").isNull());
+
+    // Moves: never under itself or below itself, never into another object.
+    EXPECT_EQ(Refused(*admin, "Konturs", {1, 1, 2, "", 0, 6, 0}),
+              QStringLiteral("Перемещение в дочерний контур запрещено ввиду нарушения структуры дерева контуров!"));
+    Refused(*admin, "Konturs", {1, 1, 1, "", 0, 6, 0});
+    Refused(*admin, "Konturs", {1, 3, 4, "", 0, 6, 0});
+    Ok(*admin, "Konturs", {1, 3, 2, "", 0, 6, 0});
+    EXPECT_EQ(Scalar("SELECT IdFrom FROM Konturs WHERE Id = 3").toInt(), 2);
+    Ok(*admin, "Konturs", {1, 3, 0, "", 0, 6, 0});
+    EXPECT_EQ(Scalar("SELECT IdFrom FROM Konturs WHERE Id = 3").toInt(), 0);
+    // The database refuses a cycle written by any path.
+    srv.Run([](ServerEngine &e) { EXPECT_THROW(e.Db().Exec("UPDATE Konturs SET IdFrom = 2 WHERE Id = 1"), SqlError); });
+
+    // The list: every contour with its layer, parents' ids ascending.
+    TClientDataSet &ds = admin->dm.cdsPotrSystem;
+    ds.Close();
+    Ok(*admin, "Konturs", {1, 0, 0, "", 1, 0, 1});
+    EXPECT_EQ(Rows(ds, {"Id", "IdFrom", "IdLayer"}), (QStringList{"1|0|1", "3|0|3", "2|1|2"}));
+    // The viewer cannot delete, move or read a closed object's contour.
+    EXPECT_TRUE(Refused(*viewer, "Konturs", {1, 3, 0, "", 0, 3, 0}).startsWith(AccessDeniedPrefix));
+    EXPECT_TRUE(Refused(*viewer, "Konturs", {1, 3, 1, "", 0, 6, 0}).startsWith(AccessDeniedPrefix));
+    EXPECT_TRUE(Refused(*viewer, "Konturs", {2, 4, 0, "", 0, 42, 0}).startsWith(AccessDeniedPrefix));
+}
+
+TEST_F(ObjectMethods, ObjectsAreCreatedListedSavedAndMoved)
+{
+    const int id = Ok(*admin, "DB_Objects", {0, 0, 3, 0, "  Новая сеть ", "Примечание", true, 1}).toInt();
+    ASSERT_GT(id, 2);
+    EXPECT_EQ(Scalar("SELECT Caption || '|' || IdFrom || '|' || IdSC || '|' || IsNoDelete || '|' || CreatedBy FROM Objects WHERE Id = ?",
+                     {id}).toString(),
+              QStringLiteral("Новая сеть|0|3|1|1"));
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {0, 0, 3, 0, "Новая сеть", "", false, 1}).toInt(), -1) << "the name is taken";
+    Refused(*admin, "DB_Objects", {0, 0, 999, 0, "Без системы", "", false, 1});
+    EXPECT_TRUE(Refused(*viewer, "DB_Objects", {0, 0, 3, 0, "Чужая", "", false, 1}).startsWith(AccessDeniedPrefix));
+
+    // The list: only objects open to the role, parents' ids ascending.
+    TClientDataSet &ds = viewer->dm.cdsPotrSystem;
+    ds.Close();
+    Ok(*viewer, "DB_Objects", {0, 0, 0, 0, 0, "1", -1, 10});
+    const QString sc = Scalar("SELECT Caption FROM SysCoords WHERE Id = 1").toString();
+    EXPECT_EQ(Rows(ds, {"Id", "IdFrom", "Caption", "SCCap", "Atribut"}),
+              QStringList{QStringLiteral("1|0|Тепловые сети г. Велмор|%1|0").arg(sc)});
+    TClientDataSet &ads = admin->dm.cdsPotrSystem;
+    ads.Close();
+    Ok(*admin, "DB_Objects", {0, 0, 0, 0, 0, "1", -1, 10});
+    EXPECT_EQ(Rows(ads, {"Id"}).size(), 3);
+
+    // Saving: the name unless another object has it; a name kept by the no-delete mark.
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {2, 0, 1, -1, "Тепловые сети г. Велмор", "x", false, 4}).toInt(), -1);
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {2, 0, 1, -1, "Открытая сеть", "Новое примечание", false, 4}).toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT Caption || '|' || DopInfo FROM Objects WHERE Id = 2").toString(), QStringLiteral("Открытая сеть|Новое примечание"));
+    Refused(*admin, "DB_Objects", {id, 0, 3, -1, "Другое имя", "", true, 4});
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {id, 0, 3, -1, "Новая сеть", "Другое примечание", true, 4}).toInt(), 0);
+
+    // Moves: the no-delete mark refuses with -1; never below itself.
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {id, 1, 0, 0, 0, 0, -1, 14}).toInt(), -1);
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {2, 1, 0, 0, 0, 0, -1, 14}).toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT IdFrom FROM Objects WHERE Id = 2").toInt(), 1);
+    EXPECT_EQ(Refused(*admin, "DB_Objects", {1, 2, 0, 0, 0, 0, -1, 14}),
+              QStringLiteral("Перемещение в дочерний объект запрещено ввиду нарушения структуры дерева объектов!"));
+    Refused(*admin, "DB_Objects", {1, 1, 0, 0, 0, 0, -1, 14});
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {2, 0, 0, 0, 0, 0, -1, 14}).toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT IdFrom FROM Objects WHERE Id = 2").toInt(), 0);
+
+    // Address parameters through mode 5.
+    TClientDataSet &dop = admin->dm.cdsDop;
+    dop.Close();
+    Ok(*admin, "DB_Objects", {id, 0, 0, 0, 0, 0, -1, 5});
+    dop.Open();
+    dop.Edit();
+    dop.FieldByName("AddrParams").SetAsString(QStringLiteral("{\"Город\":\"Велмор\"}"));
+    dop.Post();
+    EXPECT_EQ(dop.ApplyUpdates(-1), 0);
+    dop.Close();
+    EXPECT_EQ(Scalar("SELECT AddrParams FROM Objects WHERE Id = ?", {id}).toString(), QStringLiteral("{\"Город\":\"Велмор\"}"));
+}
+
+TEST_F(ObjectMethods, DeletionRefusalsAndWhatADeletionTakesAlong)
+{
+    Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IsNoDelete) VALUES (6, 1, 1, 'Вариант', 0), (7, 1, 1, 'Запрещенный', 1)");
+    Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (6, 1), (7, 1)");
+    Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (8, 6, 0, 'Контур варианта')");
+    Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (6, 1, 1, 8)");
+    Exec("INSERT INTO HotPoints (IdObject, Caption) VALUES (6, 'Закладка')");
+    Exec("UPDATE Users SET LastObject = 6, LastKontur = 8 WHERE Id = 2");
+    const QByteArray before = DbChecksum(srv);
+    EXPECT_EQ(Ok(*admin, "DeleteObject", {1}).toInt(), -2);
+    EXPECT_EQ(Ok(*admin, "DeleteObject", {7}).toInt(), -1);
+    EXPECT_EQ(DbChecksum(srv), before);
+    EXPECT_TRUE(Refused(*viewer, "DeleteObject", {6}).startsWith(AccessDeniedPrefix));
+    EXPECT_EQ(Ok(*admin, "DeleteObject", {6}).toInt(), 1);
+    for (const char *table : {"Objects WHERE Id = 6", "ObjectRoles WHERE IdObject = 6", "Konturs WHERE IdObject = 6",
+                              "Schem WHERE IdObject = 6", "HotPoints WHERE IdObject = 6"})
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(), 0) << table;
+    EXPECT_TRUE(Scalar("SELECT LastObject FROM Users WHERE Id = 2").isNull());
+    EXPECT_TRUE(Scalar("SELECT LastKontur FROM Users WHERE Id = 2").isNull());
+}
+
+TEST_F(NoBaseEdit, BaseObjectsStayAsTheyAreWhereTheServerForbidsIt)
+{
+    Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption) VALUES (6, 1, 1, 'Вариант')");
+    Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (6, 1)");
+    EXPECT_TRUE(Refused(*admin, "DB_Objects", {0, 0, 1, 0, "Новая", "", false, 1}).startsWith(AccessDeniedPrefix));
+    EXPECT_TRUE(Refused(*admin, "DB_Objects", {2, 0, 1, -1, "Другая", "", false, 4}).startsWith(AccessDeniedPrefix));
+    EXPECT_EQ(Ok(*admin, "DeleteObject", {2}).toInt(), -1);
+    // Variants stay editable.
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {6, 0, 1, -1, "Вариант 1", "", false, 4}).toInt(), 0);
+}
+
+TEST_F(ObjectMethods, AVariantOfAContourCopiesExactlyItsRows)
+{
+    const QVariantList args = {1, "Вариант Северный", 0, "По контуру", 1, 2, false, 0, 1, "1,3,77"};
+    const int id = Ok(*admin, "MakeNewObjectByKontur", args).toInt();
+    ASSERT_GT(id, 2);
+    EXPECT_EQ(Scalar("SELECT IdFrom || '|' || OPar || '|' || Caption || '|' || IdSC FROM Objects WHERE Id = ?", {id}).toString(),
+              QStringLiteral("1|1|Вариант Северный|1"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdRole) FROM ObjectRoles WHERE IdObject = ?", {id}).toString(), QStringLiteral("1"));
+    EXPECT_EQ(Scalar("SELECT group_concat(IdNetwork) FROM (SELECT IdNetwork FROM ObjectNetworks WHERE IdObject = ? ORDER BY 1)", {id})
+                  .toString(),
+              QStringLiteral("1,3"))
+        << "networks the source has, as listed";
+    // One root contour, its layer and the nested layer its elements use, with their tree.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) || '|' || MAX(IdFrom) || '|' || MAX(Caption) FROM Konturs WHERE IdObject = ?", {id}).toString(),
+              QStringLiteral("1|0|Микрорайон Северный"));
+    EXPECT_EQ(Scalar("SELECT group_concat(Caption, ',') FROM (SELECT Caption FROM SchemLayers WHERE IdObject = ? ORDER BY Id)", {id})
+                  .toString(),
+              QStringLiteral("Микрорайон Северный,Вложенный слой"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SchemLayers c JOIN SchemLayers p ON p.Id = c.IdFrom "
+                     "WHERE c.IdObject = ? AND p.IdObject = ?", {id, id}).toInt(), 1);
+
+    // The rows themselves, read by the sqlite3 tool from the server's file: those of contour 2,
+    // nothing else, in the new contour and layers.
+    const QString sql = QStringLiteral(
+        "SELECT s.Id, s.Tip, s.Cod, s.IdNetwork, k.Caption, l.Caption FROM Schem s JOIN Konturs k ON k.Id = s.IdKontur "
+        "JOIN SchemLayers l ON l.Id = s.IdLayer WHERE s.IdObject = %1 ORDER BY s.Id;");
+    const auto copied = RunExternalTool(QStringLiteral("sqlite3"), {srv.DatabasePath(), sql.arg(id)}, QString());
+    const auto source = RunExternalTool(QStringLiteral("sqlite3"),
+                                        {srv.DatabasePath(), sql.arg(1).replace(QStringLiteral("ORDER BY"), QStringLiteral("AND s.IdKontur = 2 ORDER BY"))},
+                                        QString());
+    if (!copied || !source)
+        GTEST_SKIP() << "sqlite3 is not installed";
+    EXPECT_EQ(*copied, *source);
+    EXPECT_EQ(copied->split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"20|2|c|1|Микрорайон Северный|Микрорайон Северный", "21|1|d|2|Микрорайон Северный|Вложенный слой",
+                           "22|3|e|3|Микрорайон Северный|Микрорайон Северный"}));
+}
+
+TEST_F(ObjectMethods, VariantsOfASubtreeAndOfTheWholeObject)
+{
+    const int sub = Ok(*admin, "MakeNewObjectByKontur", {1, "С вложенными", 0, "", 2, 1, false, 0, 1, "1"}).toInt();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Schem WHERE IdObject = ?", {sub}).toInt(), 6);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Konturs c JOIN Konturs p ON p.Id = c.IdFrom WHERE c.IdObject = ? AND p.IdObject = ?",
+                     {sub, sub}).toInt(),
+              2)
+        << "the nested contours keep their parent";
+    const int whole = Ok(*admin, "MakeNewObjectByKontur", {1, "Весь объект", 2, "", 0, 0, true, 0, 1, ""}).toInt();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Schem WHERE IdObject = ?", {whole}).toInt(), 6);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SchemLayers WHERE IdObject = ?", {whole}).toInt(), 5);
+    EXPECT_EQ(Scalar("SELECT group_concat(IdRole) FROM (SELECT IdRole FROM ObjectRoles WHERE IdObject = ? ORDER BY 1)", {whole}).toString(),
+              QStringLiteral("1,2"));
+    EXPECT_EQ(Scalar("SELECT IsNoDelete FROM Objects WHERE Id = ?", {whole}).toInt(), 1);
+    // Contour layers point into the new object only.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Konturs k JOIN SchemLayers l ON l.Id = k.IdLayer WHERE k.IdObject = ? AND l.IdObject <> ?",
+                     {whole, whole}).toInt(),
+              0);
+
+    // Refusals: a taken name, a contour of another object, a source object closed to the role.
+    EXPECT_EQ(Ok(*admin, "MakeNewObjectByKontur", {1, "Весь объект", 0, "", 0, 0, false, 0, 1, ""}).toInt(), -1);
+    Refused(*admin, "MakeNewObjectByKontur", {1, "Чужой контур", 0, "", 1, 4, false, 0, 1, ""});
+    Refused(*admin, "MakeNewObjectByKontur", {1, "Плохие сети", 0, "", 1, 2, false, 0, 1, "1,x"});
+    EXPECT_TRUE(Refused(*viewer, "MakeNewObjectByKontur", {2, "Закрытый", 0, "", 0, 0, false, 0, 1, ""}).startsWith(AccessDeniedPrefix));
+    // By source: refused with its reason, nothing made.
+    EXPECT_TRUE(Refused(*admin, "MakeNewObjectByIstok", {1, "По источнику", 0, "", 3, 5, false, 0, 1, "1"})
+                    .contains(QStringLiteral("по источнику")));
+}
+
+TEST_F(ObjectMethods, AFailedCopyLeavesNoHalfMadeVariant)
+{
+    Exec("CREATE TRIGGER FailCopy BEFORE INSERT ON Schem WHEN NEW.Id = 21 AND NEW.IdObject <> 1 "
+         "BEGIN SELECT RAISE(ABORT, 'сбой записи'); END");
+    const QString text = Refused(*admin, "MakeNewObjectByKontur", {1, "Неудачный", 0, "", 1, 2, false, 0, 1, "1"});
+    EXPECT_FALSE(text.contains(QStringLiteral("сбой записи"))) << "database texts stay in the log";
+    EXPECT_FALSE(Scalar("SELECT 1 FROM Objects WHERE Caption = 'Неудачный'").isValid());
+    Exec("DROP TRIGGER FailCopy");
+    EXPECT_GT(Ok(*admin, "MakeNewObjectByKontur", {1, "Неудачный", 0, "", 1, 2, false, 0, 1, "1"}).toInt(), 0);
+}
+
+TEST_F(QuotaMethods, TheObjectQuotaAnswersMinusTwo)
+{
+    EXPECT_GT(Ok(*admin, "DB_Objects", {0, 0, 1, 0, "Первая", "", false, 1}).toInt(), 0);
+    // The demo object and the first new one are the user's own: the quota of two is reached.
+    EXPECT_EQ(Ok(*admin, "DB_Objects", {0, 0, 1, 0, "Вторая", "", false, 1}).toInt(), -2);
+    EXPECT_EQ(Ok(*admin, "MakeNewObjectByKontur", {1, "Вариант", 0, "", 1, 2, false, 0, 1, ""}).toInt(), -2);
+}
+
+TEST_F(ObjectMethods, BookmarksOfTheSessionsObject)
+{
+    TClientDataSet &ds = admin->dm.cdsDop;
+    ds.Close();
+    Ok(*admin, "HotPoints", {0, 1});
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    const int id = ds.FieldByName("Id").AsInteger();
+    EXPECT_EQ(ds.FieldByName("Caption").AsString(), QStringLiteral("Закладка 1"));
+    ds.Edit();
+    ds.FieldByName("dX").SetAsInteger(-120);
+    ds.FieldByName("dY").SetAsInteger(340);
+    ds.FieldByName("Scale").SetAsInteger(2000);
+    ds.FieldByName("IdKontur").SetAsInteger(2);
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    ds.Close();
+    Ok(*admin, "HotPoints", {1, 0});
+    EXPECT_EQ(Rows(ds, {"Id", "Caption", "dX", "dY", "Scale", "IdKontur"}),
+              QStringList{QStringLiteral("%1|Закладка 1|-120|340|2000|2").arg(id)});
+    // A contour of another object is refused.
+    Ok(*admin, "HotPoints", {id, 2});
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("Caption").SetAsString(QStringLiteral("Котельная"));
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT Caption FROM HotPoints WHERE Id = ?", {id}).toString(), QStringLiteral("Котельная"));
+    Exec("UPDATE HotPoints SET IdKontur = 0 WHERE Id = ?", {id});
+    srv.Run([&](ServerEngine &e) { EXPECT_THROW(e.Db().Exec("UPDATE HotPoints SET IdKontur = 4 WHERE Id = ?", {id}), SqlError); });
+
+    // A bookmark of an object closed to the role is neither read nor deleted.
+    Exec("INSERT INTO HotPoints (Id, IdObject, Caption) VALUES (90, 2, 'Закрытая')");
+    TClientDataSet &vds = viewer->dm.cdsDop;
+    vds.Close();
+    Ok(*viewer, "HotPoints", {2, 0});
+    EXPECT_TRUE(Rows(vds, {"Id"}).isEmpty());
+    Ok(*viewer, "HotPoints", {90, 3});
+    EXPECT_TRUE(Scalar("SELECT 1 FROM HotPoints WHERE Id = 90").isValid());
+    Ok(*admin, "HotPoints", {id, 3});
+    EXPECT_FALSE(Scalar("SELECT 1 FROM HotPoints WHERE Id = ?", {id}).isValid());
+}
+
+TEST_F(ObjectMethods, CallsAboutOtherObjectsLeaveTheSessionsObject)
+{
+    // The session works in object 1 (the stored last object); the objects window reads, edits
+    // and deletes others.
+    Ok(*admin, "DB_Objects", {2, 0, 0, 0, 0, 0, -1, 3});
+    Ok(*admin, "DB_Objects", {2, 0, 1, -1, "Закрытая сеть", "", false, 4});
+    Ok(*admin, "DB_Objects", {2, 0, 0, 0, 0, 0, -1, 14});
+    TClientDataSet &ds = admin->dm.cdsDop;
+    ds.Close();
+    Ok(*admin, "HotPoints", {0, 1});
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT IdObject FROM HotPoints").toInt(), 1);
+    // Opening an object moves the session there.
+    Ok(*admin, "SaveUserParams", {1, 2});
+    Ok(*admin, "HotPoints", {0, 1});
+    ds.Close();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM HotPoints WHERE IdObject = 2").toInt(), 1);
+}
