@@ -334,6 +334,16 @@ void BM_GetHitObject(benchmark::State &state)
     }
     state.counters["hits"] = hits;
     state.SetItemsProcessed(state.iterations() * kPointsAsked);
+    // The rectangles a call meets (all types), on average over the first 10,000 points.
+    double met = 0;
+    TArrOfTSchemObject found;
+    for (int i = 0; i < 10000; ++i)
+        ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) {
+            found.clear();
+            a.FindObjectsInArea({at[size_t(i)].X - 1.0, at[size_t(i)].X + 1.0, at[size_t(i)].Y - 1.0, at[size_t(i)].Y + 1.0}, found);
+            met += double(found.size());
+        });
+    state.counters["rects_met"] = met / 10000;
 }
 BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 

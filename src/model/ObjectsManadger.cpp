@@ -317,14 +317,21 @@ void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
 
 namespace {
 
-// The objects of an array whose rectangles meet the square of half-side 1 around (X, Y), the
-// highest draw order first.
-TArrOfTSchemObject NearPoint(const TSchemObjectsArr &a, double X, double Y)
+// The object drawn on top (the highest draw order; among equals the one the index gives
+// first) whose rectangle meets the square of half-side 1 around (X, Y) and which passes Test.
+// Nothing is sorted: a candidate below the best found so far is not tested, so a point among
+// long lines that meets hundreds of rectangles costs one pass.
+template <class TTest>
+TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, TTest Test)
 {
-    TArrOfTSchemObject found;
+    thread_local TArrOfTSchemObject found;
+    found.clear();
     a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
-    std::stable_sort(found.begin(), found.end(), [](const TSchemObject *l, const TSchemObject *r) { return l->zBuf() > r->zBuf(); });
-    return found;
+    TSchemObject *best = nullptr;
+    for (TSchemObject *o : found)
+        if ((!best || o->zBuf() > best->zBuf()) && Test(o))
+            best = o;
+    return best;
 }
 
 } // namespace
@@ -335,9 +342,10 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
         const TObjTypeParams &p = GetObjsArray(*it);
         if (!p.ObjectsArr || !p.AllowInNet(-1))
             continue;
-        for (TSchemObject *o : NearPoint(*p.ObjectsArr, _X, _Y))
-            if (o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(_X, _Y, 1))
-                return o;
+        if (TSchemObject *o = TopNearPoint(*p.ObjectsArr, _X, _Y, [_X, _Y](const TSchemObject *o) {
+                return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(_X, _Y, 1);
+            }))
+            return o;
     }
     return nullptr;
 }
@@ -351,10 +359,9 @@ QString TObjectsManadger::GetObjName(const TRealPoint &_P, TSchemObject *&_Obj, 
     const double sx = screen.X + _ViewParams.DeltaX;
     const double sy = screen.Y + _ViewParams.DeltaY;
     auto tryType = [&](const TObjTypeParams &p) -> TSchemObject * {
-        for (TSchemObject *o : NearPoint(*p.ObjectsArr, _P.X, _P.Y))
-            if (o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(sx, sy, sc))
-                return o;
-        return nullptr;
+        return TopNearPoint(*p.ObjectsArr, _P.X, _P.Y, [sx, sy, sc](const TSchemObject *o) {
+            return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(sx, sy, sc);
+        });
     };
     for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend() && !_Obj; ++it) {
         const TObjTypeParams &p = GetObjsArray(*it);

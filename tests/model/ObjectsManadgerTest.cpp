@@ -93,6 +93,72 @@ TEST_F(ObjectsManadgerTest, SelectionByRectangleDoesNotDependOnTheCornerOrder)
     }
 }
 
+TEST_F(ObjectsManadgerTest, ExtremePointsAndEdgeElements)
+{
+    EXPECT_EQ(Man().GetSchemLeftPoint(), (TRealPoint{0, 0}));
+    EXPECT_EQ(Man().GetLeftPointOpers(), (TRealPoint{-1, -1}));
+    EXPECT_EQ(Man().GetEdgeElement(0), nullptr);
+    // Rectangles 95.2..105.2 x 45..55 and 95.6..105.6 x 75..85: both round out to 95..106.
+    TTestObject *a = Make(obTKam, 1, 100.2, 50);
+    TTestObject *b = Make(obUsel, 2, 100.6, 80);
+    EXPECT_EQ(Man().GetSchemLeftPoint(), (TRealPoint{100.2, 50}));
+    EXPECT_EQ(Man().GetLeftPointOpers(), (TRealPoint{-1, -1}));
+    const std::pair<int, TTestObject *> edges[] = {{0, a}, {1, a}, {2, a}, {3, b}, {7, b}};
+    for (const auto &[edge, expected] : edges) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(Man().GetEdgeElement(edge), expected);
+    }
+    b->Select(false);
+    Man().FillOperObj();
+    EXPECT_EQ(Man().GetLeftPointOpers(), (TRealPoint{100.6, 80}));
+}
+
+TEST_F(ObjectsManadgerTest, SelectedSourcesOfTheActiveNetworksKind)
+{
+    Make(obKotel, 1)->Select(false);
+    Make(obCTP, 2)->Select(false);
+    Make(obCTP, 3);
+    Make(obDrClear, 4)->Select(false);
+    Make(obDrClear, 5)->Select(false);
+    Make(obReservuar, 6)->Select(false);
+    const std::pair<int, const char *> cases[] = {{nbHeating, "1,2"}, {nbHeating1, "1,2"}, {nbWater, "6"},
+                                                  {nbDrainage, "4,5"}, {nbElectric, ""}, {nbNone, ""}, {6, ""}};
+    for (const auto &[base, ids] : cases) {
+        SCOPED_TRACE(base);
+        Man().ActiveNetwork.Base = base;
+        EXPECT_EQ(Man().GetSelectedIstoks(), QString::fromLatin1(ids));
+    }
+}
+
+TEST_F(ObjectsManadgerTest, AClickInDeleteModeRemovesTheElementAndAConsumedMessageStopsThere)
+{
+    TTestSchemForm &w = AddWindow();
+    ParamSet.Bgnd.Vector = true;
+    int offeredToBackground = 0;
+    SchemObjectLinks.BgndMessage = [&offeredToBackground](TSchemFormBase *, TMessage &) {
+        ++offeredToBackground;
+        return false;
+    };
+    TTestObject *o = Make(obTKam, 7, 15, 25);
+    Make(obTKam, 8, 400, 400);
+    TSchemObjectsArr &a = *Man().Objects(obTKam);
+    SchemState.fMode = {mdDelete};
+    TMessage click = TMessage::Make(WM_LBUTTONDOWN, MK_LBUTTON, 15, 25);
+    Man().SendMessage_SchemObject(&w, click);
+    EXPECT_EQ(click.Result, 1);
+    EXPECT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.Find(7), nullptr);
+    EXPECT_NE(a.Find(8), nullptr);
+    EXPECT_EQ(offeredToBackground, 0);
+    // A click that no element takes goes on to the background objects.
+    SchemState.fMode = {mdInfo};
+    TMessage miss = TMessage::Make(WM_LBUTTONDOWN, MK_LBUTTON, 200, 200);
+    Man().SendMessage_SchemObject(&w, miss);
+    EXPECT_EQ(miss.Result, 0);
+    EXPECT_EQ(offeredToBackground, 1);
+    (void)o;
+}
+
 class ObjectsManadgerServer : public SchemServerFixture
 {
 protected:
@@ -243,6 +309,29 @@ TEST_F(ObjectsManadgerTest, ANewElementIsRefusedWithoutAnEditableContourOrAnElem
     EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Необходимо выбрать слой типа - \"для элементов схемы\"!")});
     EXPECT_EQ(a.Count(), 0);
     EXPECT_EQ(Man().CurrObj(), nullptr);
+}
+
+TEST_F(ObjectsManadgerServer, AnInactivePeriodIsNowAndReachesTheServer)
+{
+    QVariantList asked;
+    srv.Run([&asked](ServerEngine &e) {
+        ServerMethod original = e.Methods().Find(QStringLiteral("SetPeriod"))->method;
+        e.Methods().Replace(QStringLiteral("SetPeriod"), [&asked, original](MethodContext &c) {
+            asked = c.Args();
+            return original(c);
+        });
+    });
+    const QDateTime before = QDateTime::currentDateTime();
+    Man().ActivePeriod.LoadPeriod(false, 100);
+    EXPECT_FALSE(Man().ActivePeriod.Active);
+    const QDateTime set = SerialToDateTime(Man().ActivePeriod.aDate);
+    EXPECT_LE(std::abs(set.msecsTo(before)), 5000);
+    ASSERT_EQ(asked.size(), 6);
+    EXPECT_EQ(asked[0].toDateTime(), asked[1].toDateTime());
+    EXPECT_LE(std::abs(asked[0].toDateTime().msecsTo(before)), 5000);
+    // An active period keeps its date.
+    Man().ActivePeriod.LoadPeriod(true, DateTimeToSerial(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
+    EXPECT_EQ(asked[0].toDateTime().date(), QDate(2024, 3, 1));
 }
 
 } // namespace
