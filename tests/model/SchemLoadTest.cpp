@@ -1,6 +1,7 @@
 // Loading the schematic from the stand-in server: counts per type, packets, bad rows, contours,
 // failures, the loading window, geometry reloads.
 #include "SchemServerKit.h"
+#include "ExternalTool.h"
 #include "MethodRegistry.h"
 #include "geo/SystemCoordinates.h"
 #include "model/blob/GeomSQL.h"
@@ -65,6 +66,32 @@ TEST_F(SchemLoad, TheDemoLoadsWithTheStoredCountOfEveryTypeIndexedAndInDrawOrder
                                    "Загрузка - Запорная арматура:", "Надписи - оптимизация:", "Пространственная индексация:"}));
     EXPECT_EQ(Percents.last(), QStringLiteral(""));
     EXPECT_TRUE(Percents.contains(QStringLiteral("100%")) || Percents.contains(QStringLiteral("97%")));
+}
+
+TEST_F(SchemLoad, TheLoadedCountsAgreeWithTheSqliteTool)
+{
+    // The database file read by the sqlite3 tool: "Tip|count" per type of the demo object.
+    const auto out = RunExternalTool(QStringLiteral("sqlite3"),
+                                     {srv.DatabasePath(), QStringLiteral("SELECT Tip, COUNT(*) FROM Schem WHERE IdObject = 1 GROUP BY Tip ORDER BY Tip")},
+                                     QString());
+    if (!out)
+        GTEST_SKIP() << "sqlite3 is not installed";
+    Man().LoadSchem(0);
+    const QStringList lines = out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 6) << out->toStdString();
+    int total = 0;
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QStringList f = line.trimmed().split(QLatin1Char('|'));
+        ASSERT_EQ(f.size(), 2);
+        const TObjType t = GetObjTypeByTypeInd(f[0].toInt());
+        ASSERT_NE(t, obNil);
+        EXPECT_EQ(Loaded(t), f[1].toInt());
+        total += f[1].toInt();
+    }
+    int loaded = 0;
+    Man().ForEachArray([&loaded](TSchemObjectsArr &a) { loaded += a.Count(); });
+    EXPECT_EQ(loaded, total);
 }
 
 TEST_F(SchemLoad, TheDemoNetworkLiesWhereItsGeographicPlacesAre)
