@@ -120,6 +120,31 @@ QString ProviderAccess::Column(const QString &field) const
 
 namespace rights {
 
+namespace {
+
+// The rights that keep full access on a base object where base objects are not edited.
+bool KeepsLevelOnBaseObject(const QString &key)
+{
+    for (const char *k : {"Dat_Obj_Versions", "Dat_Obj_Edit", "Dat_Obj_Del"})
+        if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The object whose rights apply: the contour's, else the one the session works in (its stored
+// last object before any object-scoped call); 0 for none.
+int RightsObject(ServerSession &session, int kontur)
+{
+    SqlDb &db = session.Engine().Db();
+    if (kontur > 0)
+        return db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {kontur}).toInt();
+    if (session.OpenObject() > 0)
+        return session.OpenObject();
+    return db.Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {session.UserId()}).toInt();
+}
+
+} // namespace
+
 int KeyLevel(ServerSession &session, const QString &key, int kontur)
 {
     SqlDb &db = session.Engine().Db();
@@ -129,11 +154,29 @@ int KeyLevel(ServerSession &session, const QString &key, int kontur)
     if (!q.Next())
         return 0;
     int level = qBound(0, q.Value(0).toInt(), 2);
-    if (level == 2 && kontur > 0 && q.Value(1).toInt() != 0
+    const bool checkKontur = q.Value(1).toInt() != 0;
+    if (level == 2 && kontur > 0 && checkKontur
         && db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ? AND ViewOnly <> 0"),
                      {kontur, session.RoleId()}).isValid())
         level = 1;
+    // Without base editing a base object is read-only to every right but the object rights.
+    if (level == 2 && !session.Engine().Config().baseEditAllowed && !KeepsLevelOnBaseObject(key)) {
+        const int object = RightsObject(session, kontur);
+        if (object > 0 && db.Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid())
+            level = 1;
+    }
     return level;
+}
+
+QString KonturEditRefusal(ServerSession &session, const QString &key, int idObject, int kontur)
+{
+    if (kontur <= 0)
+        return {};
+    if (!session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
+        return QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject);
+    if (!key.isEmpty() && KeyLevel(session, key, kontur) < int(AccLevel::Edit))
+        return AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur);
+    return {};
 }
 
 bool ObjectOpen(ServerSession &session, int objectId)

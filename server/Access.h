@@ -139,6 +139,11 @@ public:
     const QStringList &InsertExtra() const { return fInsertExtra; }
     const QString &NeededKey() const { return fKey; }
     int KonturId() const { return fKontur; }
+    // The column that holds a row's contour in object idObject: a value a delta writes into it
+    // must be a contour of that object (0: none) where the access key gives Edit level.
+    ProviderAccess KonturColumn(const QString &column, int idObject) const { auto p = *this; p.fKonturColumn = column; p.fKonturObject = idObject; return p; }
+    const QString &KonturColumnName() const { return fKonturColumn; }
+    int KonturObject() const { return fKonturObject; }
     const std::vector<std::pair<QString, QVariant>> &FixedColumns() const { return fFixed; }
     // The value the server writes into that column, or none.
     const QVariant *FixedValue(const QString &column) const;
@@ -160,6 +165,8 @@ private:
     int fKontur = 0;
     std::map<QString, QString> fAliases; // lower-case field -> column
     std::vector<std::pair<QString, QVariant>> fFixed;
+    QString fKonturColumn;
+    int fKonturObject = 0;
 };
 
 // An integer argument as every method reads it (MethodContext::Int, the scope checks): a
@@ -172,8 +179,13 @@ namespace rights {
 // session lacks the right; a missing or undeclared mode is refused with the method's own text).
 QString CheckCall(ServerSession &session, const QString &method, const MethodRule &rule, const QVariantList &args);
 // The level 0, 1 or 2 the session's role has for the key, lowered to 1 inside a view-only
-// contour when the rule is restricted by contours.
+// contour when the rule is restricted by contours, and on a base object (the contour's, else the
+// session's) where base objects are not edited, for every key but the object rights
+// "Dat_Obj_Versions", "Dat_Obj_Edit" and "Dat_Obj_Del".
 int KeyLevel(ServerSession &session, const QString &key, int kontur = 0);
+// Empty when the role may put rows of object idObject into the contour (0: none): it is one of
+// that object's contours and the key (when given) has Edit level inside it; else the refusal.
+QString KonturEditRefusal(ServerSession &session, const QString &key, int idObject, int kontur);
 bool ObjectOpen(ServerSession &session, int objectId);
 bool KonturOpen(ServerSession &session, int konturId);
 } // namespace rights

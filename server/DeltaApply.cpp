@@ -93,6 +93,8 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
             declared << *list;
         for (const auto &f : a.FixedColumns())
             declared << f.first;
+        if (!a.KonturColumnName().isEmpty())
+            declared << a.KonturColumnName();
         for (const QString &c : declared)
             if (!tableFields.contains(c.toLower())) {
                 qCWarning(lcServer) << "provider" << p->name << "declares" << c << "which table" << table << "does not have";
@@ -122,6 +124,17 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
             qCWarning(lcServer) << "row undo failed:" << e.Text();
         }
     };
+    // A row goes only into a contour the role may edit (ProviderAccess::KonturColumn).
+    auto checkKontur = [&](const QString &col, const QVariant &value) {
+        if (a.KonturColumnName().isEmpty() || col.compare(a.KonturColumnName(), Qt::CaseInsensitive) != 0 || value.isNull())
+            return;
+        const std::optional<int> kontur = IntArgument(value);
+        if (!kontur)
+            throw RowRefused{QStringLiteral("Поле \"%1\" должно содержать номер контура").arg(col)};
+        const QString refusal = rights::KonturEditRefusal(session, a.NeededKey(), a.KonturObject(), *kontur);
+        if (!refusal.isEmpty())
+            throw RowRefused{refusal};
+    };
     out.insertedIds.resize(m.rows.size());
     for (int r = 0; r < m.rows.size(); ++r) {
         const DeltaRow &row = m.rows[r];
@@ -150,6 +163,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                             continue;
                         throw RowRefused{QStringLiteral("Поле \"%1\" не может быть задано при добавлении записи").arg(m.fields[i].name)};
                     }
+                    checkKontur(col, row.newValues.value(i));
                     cols << Quoted(col);
                     marks << QStringLiteral("?");
                     vals << row.newValues.value(i);
@@ -201,6 +215,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                         const QString col = a.UpdatableColumn(m.fields[i].name);
                         if (col.isEmpty())
                             throw RowRefused{QStringLiteral("Поле \"%1\" не может быть изменено").arg(m.fields[i].name)};
+                        checkKontur(col, row.newValues.value(i));
                         sets << Quoted(col) + QStringLiteral(" = ?");
                         setParams << row.newValues.value(i);
                         // The row must still hold what the client read, else someone else changed it.

@@ -68,13 +68,16 @@ QStringList UpdatableColumns(SqlDb &db)
     return out;
 }
 
-ProviderAccess ElementRowAccess(MethodContext &c, int kontur)
+// Rows of object idObject stored in contour kontur; a row moves only into a contour the role
+// may edit.
+ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur)
 {
     return ProviderAccess::Table(kTable)
         .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
         .Update(UpdatableColumns(c.Db()))
         .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
-        .NeedKey("fn_Edit", kontur);
+        .NeedKey("fn_Edit", kontur)
+        .KonturColumn(QStringLiteral("IdKontur"), idObject);
 }
 
 // The contour an element is stored in; 0 when it is not stored.
@@ -86,12 +89,9 @@ int StoredKontur(SqlDb &db, int idObject, int id)
 // A contour argument must be one of the object's contours (0: none) and editable for the user.
 void CheckEditKontur(MethodContext &c, int idObject, int kontur)
 {
-    if (kontur <= 0)
-        return;
-    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
-        throw MethodError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject));
-    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
-        throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
+    const QString refusal = rights::KonturEditRefusal(c.Session(), QStringLiteral("fn_Edit"), idObject, kontur);
+    if (!refusal.isEmpty())
+        throw MethodError(refusal);
 }
 
 int NeedObject(MethodContext &c, int i)
@@ -114,13 +114,13 @@ QVariant DoQuery(MethodContext &c)
     switch (mode) {
     case 1:
         c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id},
-                   ElementRowAccess(c, StoredKontur(db, idObject, id)));
+                   ElementRowAccess(c, idObject, StoredKontur(db, idObject, id)));
         break;
     case 4: {
         NeedObject(c, 1);
         const int kontur = c.Int(3);
         CheckEditKontur(c, idObject, kontur);
-        ProviderAccess access = ElementRowAccess(c, id > 0 ? StoredKontur(db, idObject, id) : kontur);
+        ProviderAccess access = ElementRowAccess(c, idObject, id > 0 ? StoredKontur(db, idObject, id) : kontur);
         if (id <= 0) {
             // The row is made by the save that follows: a save that fails leaves nothing, and the
             // id is not given again.
@@ -200,11 +200,15 @@ QVariant LoadSchem(MethodContext &c)
     return mark;
 }
 
-// "1,2,3" as a JSON array of integers; anything else in the text is refused.
+// "1,2,3" (or "(1,2,3)") as a JSON array of integers; anything else in the text is refused.
 QString IdsAsJson(const QString &text)
 {
     QJsonArray ids;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // "1,2,3" or "(1,2,3)".
+    QString list = text.trimmed();
+    if (list.startsWith(QLatin1Char('(')) && list.endsWith(QLatin1Char(')')))
+        list = list.mid(1, list.size() - 2);
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint64 id = part.trimmed().toLongLong(&ok);
         if (!ok)

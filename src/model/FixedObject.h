@@ -88,6 +88,12 @@ public:
     void LoadFromBase(TClientDataSet &cdsGraph) override;
     // The point of "Shape" in the view's system; the extent takes it in.
     void LoadXY(TClientDataSet &cdsLoadXY) override;
+    // The row: "Vid", "Angle", "Symbol", the rectangle and the point (a point that cannot be
+    // written cancels the row's edit and answers false); then the dependent edges in one group
+    // save, and the edges at the node re-read their ends when none followed it.
+    bool SaveToBase(bool DoVertex) override;
+    // The base's discard, then the dependent edges' geometry reloaded from the server.
+    void Cancel() override;
     // Moves the origin and, with AutoUsels, the dependent ends (labels refreshed).
     void OffsetObj(double X, double Y, bool _NeedUpdate) override;
     // The origin scaled about LeftPoint, then shifted by a quarter of the shrink of the size.

@@ -5,10 +5,7 @@
 // width, styles and colours).
 #include "model/FixedObject.h"
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QString>
-
-Q_DECLARE_LOGGING_CATEGORY(lcGroupSave)
 
 // The object of one element in the document; raises what reading the element raises.
 QJsonObject ElemToJSON(const TSchemObject &Obj);

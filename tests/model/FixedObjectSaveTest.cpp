@@ -1,11 +1,13 @@
-// Saving a point element against the stand-in server: the edges whose ends followed it are
-// written by one group save, its failures are told to the user, an empty list sends nothing; the
-// row's rectangle and point.
+// Saving a point element against the stand-in server: its row, then the edges whose ends
+// followed it in one group save (failures told, an empty list sends nothing), or the edges
+// looking for their nodes; cancelling reloads the edges; the row's rectangle and point.
 #include "PointTestKit.h"
+#include "SchemServerKit.h"
 #include "TestDM.h"
 #include "UserTalk.h"
 #include "model/SchemBounds.h"
 #include "model/blob/GeomSQL.h"
+#include "db/SqlDb.h"
 #include "platform/ClientDataSet.h"
 #include "shell/settings/VLSettings.h"
 
@@ -137,4 +139,126 @@ TEST_F(FixedObjectSaveTest, TheRowTakesTheRectangleAndThePoint)
     EXPECT_TRUE(talk.Boxes.isEmpty());
     EXPECT_FALSE(node->SaveXY(ds));
     EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!")});
+}
+
+namespace {
+
+// A node and two pipes ending on it, stored in the demo object, loaded into test classes.
+struct FixedObjectRowSave : SchemServerFixture
+{
+    void SetUp() override
+    {
+        SchemServerFixture::SetUp();
+        srv.Run([](ServerEngine &e) {
+            const QString insert = QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork, Shape) VALUES (1, ?, ?, 1, 1, ?)");
+            e.Db().Exec(insert, {90010, 3, SavePointToBytes({100, 100})});
+            e.Db().Exec(insert, {90020, 2, SavePolylineToBytes({{100, 100}, {200, 100}})});
+            e.Db().Exec(insert, {90021, 2, SavePolylineToBytes({{50, 50}, {100, 100}})});
+        });
+        ParamSet.AutoUsels = true;
+        TCheckedEdge::Checked().clear();
+        Node = Make<TTestFixed>(obTKam, 90010, 100, 100);
+        Node->SetIdKontur(1);
+        Node->SetIdNetwork(1);
+        Out = Edge(90020, 90010, 0, {{100, 100}, {200, 100}});
+        In = Edge(90021, 0, 90010, {{50, 50}, {100, 100}});
+    }
+    TCheckedEdge *Edge(int Id, int Nusel, int Kusel, const TRealPointsArr &Pts)
+    {
+        auto *e = static_cast<TCheckedEdge *>(Use<TCheckedEdge>(obTruba).Add(-1));
+        e->SetId(Id);
+        e->Set({0, 0}, {Pts});
+        e->Nusel = Nusel;
+        e->Kusel = Kusel;
+        return e;
+    }
+    QByteArray Shape(int Id) { return Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {Id}).toByteArray(); }
+    TRealPointsArr StoredLine(int Id)
+    {
+        TRealPointsArr pts;
+        ReadPolylineFromBytes(Shape(Id), pts);
+        return pts;
+    }
+    TRealPointsArr Line(const TCheckedEdge *E) { return AbsoluteFigures(*E)[0]; }
+
+    TLocalSystems Systems;
+    TTestFixed *Node = nullptr;
+    TCheckedEdge *Out = nullptr;
+    TCheckedEdge *In = nullptr;
+};
+
+} // namespace
+
+TEST_F(FixedObjectRowSave, AMovedNodeIsStoredWithItsEdgesInOneGroupSave)
+{
+    Node->SetInEdit(true);
+    ASSERT_EQ(Node->depends.size(), 2u);
+    Node->OffsetObj(10, -5, true);
+    CountCalls(QStringLiteral("SaveElements"), 1);
+    ASSERT_TRUE(Node->SaveToBase(false));
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+    TRealPoint p;
+    ASSERT_TRUE(ReadPointFromBytes(Shape(90010), p));
+    EXPECT_EQ(p, (TRealPoint{110, 95}));
+    EXPECT_EQ(StoredLine(90020), (TRealPointsArr{{110, 95}, {200, 100}}));
+    EXPECT_EQ(StoredLine(90021), (TRealPointsArr{{50, 50}, {110, 95}}));
+    EXPECT_EQ(Calls.value(0), 1);
+    EXPECT_TRUE(TCheckedEdge::Checked().empty()) << "the edges followed the node";
+    EXPECT_FALSE(Node->InEdit());
+}
+
+TEST_F(FixedObjectRowSave, WithoutFollowingEdgesTheEdgesLookForTheirNodes)
+{
+    ParamSet.AutoUsels = false;
+    Node->SetInEdit(true);
+    ASSERT_TRUE(Node->depends.empty());
+    Node->OffsetObj(10, 0, true);
+    EXPECT_EQ(Line(Out)[0], (TRealPoint{100, 100})) << "nothing moves";
+    CountCalls(QStringLiteral("SaveElements"), 1);
+    ASSERT_TRUE(Node->SaveToBase(false));
+    EXPECT_EQ(Calls.value(0), 0);
+    EXPECT_EQ(TCheckedEdge::Checked(), (std::vector<std::pair<int, int>>{{90020, 90010}, {90021, 90010}}));
+    EXPECT_EQ(StoredLine(90020), (TRealPointsArr{{100, 100}, {200, 100}}));
+}
+
+TEST_F(FixedObjectRowSave, AnUnwritablePointLeavesTheRowAndTheEdges)
+{
+    Node->SetInEdit(true);
+    Node->OffsetObj(3e9, 0, true); // beyond the rectangle columns
+    CountCalls(QStringLiteral("SaveElements"), 1);
+    EXPECT_FALSE(Node->SaveToBase(false));
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!")});
+    TRealPoint p;
+    ASSERT_TRUE(ReadPointFromBytes(Shape(90010), p));
+    EXPECT_EQ(p, (TRealPoint{100, 100}));
+    EXPECT_EQ(Calls.value(0), 0);
+    EXPECT_EQ(StoredLine(90020), (TRealPointsArr{{100, 100}, {200, 100}}));
+}
+
+TEST_F(FixedObjectRowSave, CancellingReloadsTheEdgesThatFollowed)
+{
+    Node->SetInEdit(true);
+    Node->OffsetObj(10, 10, true);
+    ASSERT_EQ(Line(Out)[0], (TRealPoint{110, 110}));
+    CountCalls(QStringLiteral("LoadInfo"), 1);
+    Node->Cancel();
+    EXPECT_EQ(Node->Position(), (TRealPoint{100, 100}));
+    EXPECT_EQ(Line(Out), (TRealPointsArr{{100, 100}, {200, 100}}));
+    EXPECT_EQ(Line(In), (TRealPointsArr{{50, 50}, {100, 100}}));
+    EXPECT_EQ(Calls.value(0), 1);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+
+    // no list: nothing reloaded
+    ParamSet.AutoUsels = false;
+    Node->SetInEdit(true);
+    Node->Cancel();
+    EXPECT_EQ(Calls.value(0), 1);
+
+    // a reload that fails is told
+    ParamSet.AutoUsels = true;
+    srv.Run([](ServerEngine &e) { e.Methods().Replace(QStringLiteral("LoadInfo"), [](MethodContext &) -> QVariant { throw MethodError(QStringLiteral("нет")); }); });
+    Node->SetInEdit(true);
+    Node->OffsetObj(1, 1, true);
+    Node->Cancel();
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Ошибка отмены изменений! Необходимо перезагрузить комплекс!")});
 }

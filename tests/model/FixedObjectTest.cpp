@@ -488,23 +488,6 @@ TEST_F(FixedObjectTest, SchematicExtent)
     EXPECT_EQ(GetSchemBoundsWidth(), 0);
 }
 
-namespace {
-
-// An edge that notes the nodes it was asked to re-read its ends at.
-class TCheckedEdge : public TNodeEdge
-{
-public:
-    using TNodeEdge::TNodeEdge;
-    void CheckUselsById(int _Id) override { Checked().push_back({Id(), _Id}); }
-    static std::vector<std::pair<int, int>> &Checked()
-    {
-        static std::vector<std::pair<int, int>> list;
-        return list;
-    }
-};
-
-} // namespace
-
 TEST_F(FixedObjectTest, EveryEdgeArrayReReadsItsEndsAtTheNode)
 {
     TCheckedEdge::Checked().clear();

@@ -54,3 +54,16 @@ public:
     }
     void MarkDeleted() { fIsDeleted = true; }
 };
+
+// An edge that notes the nodes it was asked to re-read its ends at (edge id, node id).
+class TCheckedEdge : public TNodeEdge
+{
+public:
+    using TNodeEdge::TNodeEdge;
+    void CheckUselsById(int _Id) override { Checked().push_back({Id(), _Id}); }
+    static std::vector<std::pair<int, int>> &Checked()
+    {
+        static std::vector<std::pair<int, int>> list;
+        return list;
+    }
+};

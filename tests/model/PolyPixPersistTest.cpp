@@ -10,8 +10,6 @@
 #include "platform/ClientDataSet.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -44,47 +42,6 @@ QByteArray PolygonBlob(const std::vector<TRealPointsArr> &Rings)
             g.AddPix(p);
     }
     return g.SaveToBytes();
-}
-
-// Rings of a "Shape" field as python's struct reads the bytes: "x,y;x,y|..." per line.
-QString DecodeWithPython(const QByteArray &Blob)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("shape.bin"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write(Blob);
-    f.close();
-    const char *script = R"PY(
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-srid, ver, props = struct.unpack_from('<iBB', d, 0)
-pos = 6
-if props & 0x10:
-    n = 2
-else:
-    n, = struct.unpack_from('<i', d, pos); pos += 4
-pts = [struct.unpack_from('<dd', d, pos + 16 * i) for i in range(n)]
-pos += 16 * n
-nf, = struct.unpack_from('<i', d, pos); pos += 4
-figs = [struct.unpack_from('<Bi', d, pos + 5 * i) for i in range(nf)]
-pos += 5 * nf
-ns, = struct.unpack_from('<i', d, pos); pos += 4
-shapes = [struct.unpack_from('<iiB', d, pos + 9 * i) for i in range(ns)]
-assert pos + 9 * ns == len(d)
-offs = [o for _, o in figs] + [n]
-rings = [';'.join('%g,%g' % pts[j] for j in range(offs[i], offs[i + 1])) for i in range(nf)]
-print(props, ' '.join(str(t) for t, _ in figs), ' '.join('%d/%d/%d' % s for s in shapes))
-print('|'.join(rings))
-)PY";
-    const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
-    return r && r->ExitCode == 0 ? r->Out.trimmed() : QStringLiteral("python failed: ") + (r ? r->Err : QString());
-}
-
-bool HasPython()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3"));
 }
 
 class PolyPixPersistTest : public PolyFixture

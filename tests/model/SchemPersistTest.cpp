@@ -12,17 +12,6 @@ namespace {
 class SchemPersist : public SchemServerFixture
 {
 protected:
-    // Counts the calls of a server method by mode (its argument at ModeArg) and lets them through.
-    void CountCalls(const QString &Method, int ModeArg)
-    {
-        srv.Run([this, Method, ModeArg](ServerEngine &e) {
-            ServerMethod original = e.Methods().Find(Method)->method;
-            e.Methods().Replace(Method, [this, original, ModeArg](MethodContext &c) {
-                ++Calls[c.Int(ModeArg)];
-                return original(c);
-            });
-        });
-    }
     // The rows of object 1 as "Id Tip IdKontur Shape-hex" lines, ordered.
     QStringList Rows()
     {
@@ -42,7 +31,6 @@ protected:
     int IdOf(const QString &Cod) { return Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {Cod}).toInt(); }
     TSchemObject *Loaded(TObjType t, const QString &Cod) { return Man().Objects(t)->Find(IdOf(Cod)); }
 
-    QMap<int, int> Calls;
 };
 
 TEST_F(SchemPersist, ANewElementGetsItsIdAndOneRowItsNextSaveChangesOnlyThatRow)

@@ -2,6 +2,7 @@
 // The object model against the stand-in server: the manager with the stand-in element classes,
 // the global data module logged in as the demo user, the demo object open, what the user would
 // be told captured, and the loading window recorded.
+#include "MethodRegistry.h"
 #include "ObjectModelTestKit.h"
 #include "TestDM.h"
 #include "UserTalk.h"
@@ -45,10 +46,22 @@ protected:
     // The loaded objects of a type.
     int Loaded(TObjType t) { return Man().Objects(t) ? Man().Objects(t)->Count() : 0; }
     QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+    // Counts the calls of a server method by mode (its argument at ModeArg) and lets them through.
+    void CountCalls(const QString &Method, int ModeArg)
+    {
+        srv.Run([this, Method, ModeArg](ServerEngine &e) {
+            ServerMethod original = e.Methods().Find(Method)->method;
+            e.Methods().Replace(Method, [this, original, ModeArg](MethodContext &c) {
+                ++Calls[c.Int(ModeArg)];
+                return original(c);
+            });
+        });
+    }
 
     TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
     TUserTalk talk;
     QStringList Stages, Packets, Percents;
+    QMap<int, int> Calls;
 
 private:
     int fUserId = 0;

@@ -15,6 +15,14 @@ struct ApplyFixture : ::testing::Test
     {
         srv.Run([](ServerEngine &e) {
             e.Db().Exec("INSERT INTO KonturViews (Id, IdUser, KontLevel, FontName) VALUES (10, 1, 0, 'Arial'), (20, 2, 0, 'Arial')");
+            // Element 900 of object 1 in contour 1; contour 3 the administrators only view;
+            // contour 4 of another object.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (1, 900, 3, 1)");
+            e.Db().Exec("UPDATE AccRules SET CheckKontur = 1 WHERE IdRole = 1 AND ObjName = 'fn_Edit'");
+            e.Db().Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (3, 1, 1)");
+            e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
+            e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
+            e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
         });
         admin = Admin(srv);
         viewer = Viewer(srv);
@@ -42,6 +50,10 @@ ApplyUpdatesMsg Delta(const char *provider, QVector<vlproto::FieldDef> fields, D
 }
 
 const vlproto::FieldDef kId{QStringLiteral("Id"), FieldType::Integer};
+
+// An element row's keys and contour.
+const QVector<vlproto::FieldDef> kElementFields{{QStringLiteral("IdObject"), FieldType::Integer}, kId,
+                                                {QStringLiteral("IdKontur"), FieldType::Integer}};
 
 } // namespace
 
@@ -82,6 +94,16 @@ TEST_F(ApplyFixture, RefusedRowsAreErrorRowsAndChangeNothing)
          Delta("dspDop", {kId, {QStringLiteral("IdUser"), FieldType::Integer}, {QStringLiteral("FontName"), S}}, DeltaKind::Insert,
                {QVariant(), QVariant(), QVariant()}, {QVariant(), 1, "Arial"}, {false, true, true}),
          "Новая запись не входит в доступный набор данных", false},
+        {"an element moved into a contour the role only views", 1, "DoQuery", {900, 1, 0, 0, 3, 1},
+         Delta("dspSchema", kElementFields, DeltaKind::Modify, {1, 900, 1}, {1, 900, 3}, {false, false, true}),
+         AccessDeniedPrefix + "контур 3 закрыт на редактирование", false},
+        {"an element moved into another object's contour", 1, "DoQuery", {900, 1, 0, 0, 3, 4},
+         Delta("dspSchema", kElementFields, DeltaKind::Modify, {1, 900, 1}, {1, 900, 4}, {false, false, true}),
+         "Контур 4 не принадлежит объекту 1", false},
+        {"a new element stored in a contour the role only views", 1, "DoQuery", {0, 1, 0, 1, 3, 4},
+         Delta("dspSchema", kElementFields, DeltaKind::Insert, {QVariant(), QVariant(), QVariant()}, {QVariant(), QVariant(), 3},
+               {false, false, true}),
+         AccessDeniedPrefix + "контур 3 закрыт на редактирование", false},
         {"a row changed meanwhile by another user", 1, "SysCoord", {1, 0, 13},
          Delta("dspDop", {kId, {QStringLiteral("Caption"), S}}, DeltaKind::Modify, {1, "Местные системы координат"}, {1, "Мои"},
                {false, true}),
@@ -132,6 +154,13 @@ TEST_F(ApplyFixture, DeclaredChangesApplyBesideRefusedRows)
     EXPECT_EQ(ds.ApplyUpdates(-1), 0);
     ds.Close();
     EXPECT_EQ(Scalar("SELECT Params FROM Users WHERE Id = 2").toString(), QStringLiteral("{\"WorkSpace_LastIstok\":7}"));
+
+    // An element moves into another contour of its object that the role may edit.
+    ASSERT_FALSE(admin->Call("DoQuery", {900, 1, 0, 0, 3, 1}).fault);
+    const vlproto::ApplyResultMsg moved = admin->dm.SConnection1.ApplyUpdates(
+        Delta("dspSchema", kElementFields, DeltaKind::Modify, {1, 900, 1}, {1, 900, 2}, {false, false, true}));
+    EXPECT_EQ(moved.errorCount, 0);
+    EXPECT_EQ(Scalar("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = 900").toInt(), 2);
 }
 
 TEST_F(ApplyFixture, NothingBeforeLogin)

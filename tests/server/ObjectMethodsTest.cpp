@@ -249,6 +249,38 @@ TEST_F(NoBaseEdit, BaseObjectsStayAsTheyAreWhereTheServerForbidsIt)
     EXPECT_EQ(Ok(*admin, "DB_Objects", {6, 0, 1, -1, "Вариант 1", "", false, 4}).toInt(), 0);
 }
 
+// Without base editing a base object's contents are read-only for every right but the object
+// rights themselves: its elements, contours and reference books as much as the object row. The
+// object is the contour's for calls about a contour, else the one the session works in.
+TEST_F(NoBaseEdit, ABaseObjectIsReadOnlyToEveryOtherRight)
+{
+    Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption) VALUES (6, 1, 1, 'Вариант')");
+    Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (6, 1)");
+    Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (7, 1, 0, 'Пустой'), (8, 6, 0, 'Контур варианта'), "
+         "(9, 6, 0, 'Пустой контур варианта')");
+    Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (6, 10, 3, 8)");
+    const QString point = QStringLiteral("{\"Elems\":[{\"Id\":10,\"Tip\":3,\"Xo\":1,\"Yo\":2,\"Xmin\":1,\"Ymin\":2,"
+                                         "\"Xmax\":1,\"Ymax\":2,\"IsFixed\":true,\"g_type\":0,\"bCol\":-1,\"bgCol\":-1,"
+                                         "\"LS\":0,\"FS\":0,\"SS\":0}]}");
+    struct Case { const char *what; const char *method; QVariantList base; QVariantList variant; };
+    const Case cases[] = {
+        {"element group save", "SaveElements", {point, 0}, {point, 0}},
+        {"new contour", "Konturs", {1, 0, 0, "Новый", 1, 1, 0}, {6, 0, 0, "Новый", 1, 1, 0}},
+        {"contour moved", "Konturs", {1, 7, 3, "", 1, 6, 0}, {6, 9, 8, "", 1, 6, 0}},
+        {"contour deleted", "Konturs", {1, 7, 0, "", 1, 3, 0}, {6, 9, 0, "", 1, 3, 0}},
+        {"reference book row", "SysCoord", {1, 0, 13}, {1, 0, 13}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // the session works in the base object (the demo user's last object)
+        Ok(*admin, "SaveUserParams", {1, 1});
+        EXPECT_TRUE(Refused(*admin, c.method, c.base).startsWith(AccessDeniedPrefix));
+        // in a variant the same work goes through
+        Ok(*admin, "SaveUserParams", {1, 6});
+        Ok(*admin, c.method, c.variant);
+    }
+}
+
 TEST_F(ObjectMethods, AVariantOfAContourCopiesExactlyItsRows)
 {
     const QVariantList args = {1, "Вариант Северный", 0, "По контуру", 1, 2, false, 0, 1, "1,3,77"};

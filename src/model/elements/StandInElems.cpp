@@ -169,18 +169,6 @@ public:
     explicit TStandInPoint(TSchemObjectsArr *Owner) : TStandInAt(Owner) { fStyle = std::make_unique<TSOFixedStyle>(GroupOf(fObjType)); }
 
     TRealRect CalcFrameRect() const override { return {LX(), RX(), TY(), BY()}; }
-    void LoadFromBase(TClientDataSet &cdsGraph) override
-    {
-        TSchemObject::LoadFromBase(cdsGraph);
-        fAngle = FieldFloat(TElemFields::Of(cdsGraph).Angle);
-    }
-    bool SaveToBase(bool DoVertex) override
-    {
-        return SavePointRow(DoVertex, [this](TClientDataSet &, const TElemFields &f) {
-            if (f.Angle)
-                f.Angle->SetAsFloat(fAngle);
-        });
-    }
     void PaintDefFigure(const TSchemViewParams &vp, const TRect &R) override
     {
         if (!vp.Cnv)
