@@ -130,13 +130,18 @@ double TEdgeObject::GetScaleTol(double Sc) const
 // Topology
 // ---------------------------------------------------------------------------------------------
 
+const TSchemViewParams *TEdgeObject::LookupView()
+{
+    TSchemFormBase *w = ActiveSchemForm();
+    return w && ObjectsManadger ? w->ViewParams() : nullptr;
+}
+
 QString TEdgeObject::NodeTextAt(int Index, TSchemObject *&Node) const
 {
     Node = nullptr;
     const int n = PixCount();
-    TSchemFormBase *w = ActiveSchemForm();
-    const TSchemViewParams *vp = w ? w->ViewParams() : nullptr;
-    if (!vp || n == 0 || !ObjectsManadger)
+    const TSchemViewParams *vp = LookupView();
+    if (!vp || n == 0)
         return QString();
     const TRealPoint p = fXYPoint.Add(GetRVertex(Index < 0 ? n - 1 : Index));
     return Man().GetObjName(p, Node, fIdNetwork, *vp, false);
@@ -151,6 +156,8 @@ int TEdgeObject::SignedNode(const TSchemObject *Node, int Sign)
 
 void TEdgeObject::CheckTopology()
 {
+    if (!LookupView())
+        return;
     try {
         TSchemObject *node = nullptr;
         QString start = QString::number(Nusel), end = QString::number(Kusel);
@@ -176,6 +183,9 @@ void TEdgeObject::CheckTopology()
 
 void TEdgeObject::CheckUselsById(int _Id)
 {
+    // Without a view there is nothing to look under the ends with: the numbers stand.
+    if (!LookupView())
+        return;
     TSchemObject *node = nullptr;
     int start = Nusel, end = Kusel;
     bool changed = false;

@@ -106,6 +106,8 @@ protected:
     // The node under vertex Index of the active figure in the active window's view (the last
     // vertex for -1): its id as text (empty for none) and the node.
     QString NodeTextAt(int Index, TSchemObject *&Node) const;
+    // The active schematic window's view the lookups use; none without an open window.
+    static const TSchemViewParams *LookupView();
     // The active figure's vertices on the screen of that view, rounded.
     TPointsArr ScreenVertices(const TSchemViewParams &ViewParams) const;
     // Node number of an end node with its sign: 0 for none; the id times Sign for a type with an

@@ -153,6 +153,16 @@ TEST_F(EdgeTopology, ChecksRebindOnlyTheEndsTheyAreAbout)
         }
     }
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+
+    // Without an open window nothing can be looked up under the ends: the numbers stand.
+    const int p = AddPipe({{700, 700}, {800, 700}}, A, 0);
+    Man().LoadSchem(0);
+    Windows.clear();
+    Window = nullptr;
+    Pipe(p)->CheckTopology();
+    CheckEdgesUselsById(A);
+    EXPECT_EQ(Pipe(p)->Nusel, A);
+    EXPECT_EQ(Card(p, "Nusel").toInt(), A);
 }
 
 TEST_F(EdgeTopology, NodeNumbersAreWrittenWithNullForNoneAndSwappedWithTheVertexOrder)
