@@ -10,17 +10,21 @@
 #include "platform/Application.h"
 #include "shell/server/ClientDataModul.h"
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
 constexpr int kElements = 100000;
 
+// Made on first use; removed before the application ends (it takes its temporary folder with it).
+std::unique_ptr<TestServer> gServer;
+
 // 100,000 elements in three contours: every third a chamber with its data-card row, the rest
 // nodes and pipes; points on a 1 km grid.
 TestServer *Server()
 {
-    static TestServer *srv = [] {
-        auto *s = new TestServer;
+    if (!gServer) {
+        auto s = std::make_unique<TestServer>();
         s->Run([](ServerEngine &e) {
             SqlDb &db = e.Db();
             db.Begin();
@@ -40,9 +44,9 @@ TestServer *Server()
             db.Exec(QStringLiteral("INSERT INTO TKTypes (Id, Caption) VALUES (1, 'Подземная'), (2, 'Надземная')"));
             db.Commit();
         });
-        return s;
-    }();
-    return srv;
+        gServer = std::move(s);
+    }
+    return gServer.get();
 }
 
 QString ChamberQuery()
@@ -130,5 +134,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gServer.reset();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include "styles/SchemObjectsStyle.h"
+#include "platform/ColorPick.h"
 
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -271,6 +272,7 @@ const TGenerated &Generated()
         g.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kPipes + kPoints); });
         ConnectTestDM(*g.Srv);
     }
+    CurrUserId = 1; // the data module's demo user
     CurrObjectId = 1;
     ObjectsManadger->ActiveObject.Id = 1;
     ObjectsManadger->LoadSchem(0);
@@ -292,8 +294,9 @@ TSchemViewParams GeneratedView(const TRealRect &E, bool Whole)
 {
     TSchemViewParams v;
     const double w = E.Right - E.Left, h = E.Bottom - E.Top;
-    const double k = Whole ? 1 : std::sqrt(0.05);
-    v.dScale = std::min(kW / (w * k), kH / (h * k));
+    // Working view: the buffer covers 5% of the network's area (not 5% of the fitted width
+    // and height, which shows about 9% of it).
+    v.dScale = Whole ? std::min(kW / w, kH / h) : std::sqrt(double(kW) * kH / (0.05 * w * h));
     v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
     const TRealPoint c = E.Center();
     v.DeltaX = int(c.X * v.dScale - kW / 2.0);
@@ -312,9 +315,95 @@ void BM_DrawContentGenerated(benchmark::State &state)
         QPainter p(&img);
         f.DrawContent(v, p, v.ClipR, 0);
     }
+    // The elements whose rectangles meet the view.
+    TArrOfTSchemObject shown;
+    ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(v.ScreenToLocal(v.ClipR), shown); });
+    state.counters["elements"] = double(shown.size());
     benchmark::DoNotOptimize(img.bits());
 }
 BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// QPainter alone drawing what the element classes draw for the generated network in the same
+// view, from screen coordinates prepared beforehand: lines and outlines of one-pixel pens,
+// polygons unfilled, point elements as filled dots, texts as a pixel, figures smaller than two
+// pixels as a pixel.
+void BM_QPainterBaselineGenerated(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
+    const TRealRect world = v.ScreenToLocal(v.ClipR);
+    struct TPrim
+    {
+        enum { Line, Polygon, Dot, Pixel } Kind;
+        QColor Colour;
+        QPolygonF Points;
+    };
+    std::vector<TPrim> prims;
+    int count = 0;
+    for (TObjType t : PaintOrder) {
+        // The types the objects manager paints in the active network.
+        const TSchemObjectsArr *a = ObjTypes()[t].AllowInNet(-1) ? ObjTypes()[t].ObjectsArr.get() : nullptr;
+        for (int i = 0; a && i < a->Count(); ++i) {
+            TSchemObject *o = (*a)[i];
+            const TRealRect r = o->FrameRect();
+            if (r.Right < world.Left || r.Left > world.Right || r.Bottom < world.Top || r.Top > world.Bottom)
+                continue;
+            ++count;
+            const QColor colour = ColorToQColor(o->ViewColBorder());
+            const TRealPoint s = v.LocalToScreen(o->Position());
+            if (const auto *pp = dynamic_cast<const TPolyPixObject *>(o)) {
+                const TRealRect sr = v.LocalToScreen(r);
+                if (sr.Right - sr.Left < 2 && sr.Bottom - sr.Top < 2) {
+                    prims.push_back({TPrim::Pixel, colour, {QPointF(RoundToInt(sr.Left), RoundToInt(sr.Top))}});
+                    continue;
+                }
+                for (int f = 0; f < pp->FiguresCount(); ++f) {
+                    QPolygonF poly;
+                    for (const TRealPoint &p : pp->Figure(f).vertexes)
+                        poly << QPointF(s.X + p.X * v.dScale, s.Y + p.Y * v.dScale);
+                    if (poly.size() > 1)
+                        prims.push_back({pp->GetIsPolygon() ? TPrim::Polygon : TPrim::Line, colour, poly});
+                }
+            } else if (ObjTypes()[t].GeomType == gText) {
+                prims.push_back({TPrim::Pixel, colour, {QPointF(s.AsPoint().X, s.AsPoint().Y)}});
+            } else {
+                prims.push_back({TPrim::Dot, colour, {QPointF(RoundToInt(s.X), RoundToInt(s.Y))}});
+            }
+        }
+    }
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        for (const TPrim &d : prims) {
+            switch (d.Kind) {
+            case TPrim::Line:
+                p.setPen(QPen(d.Colour, 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolyline(d.Points);
+                break;
+            case TPrim::Polygon:
+                p.setPen(QPen(d.Colour, 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolygon(d.Points);
+                break;
+            case TPrim::Dot:
+                p.setPen(Qt::NoPen);
+                p.setBrush(d.Colour);
+                p.drawEllipse(d.Points[0], 2, 2);
+                break;
+            case TPrim::Pixel:
+                p.setPen(QPen(d.Colour, 1));
+                p.drawPoint(d.Points[0]);
+                break;
+            }
+        }
+    }
+    state.counters["elements"] = count;
+    state.counters["primitives"] = double(prims.size());
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_QPainterBaselineGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // GetHitObject at 1,000,000 points spread over the generated network (a fixed series).
 void BM_GetHitObject(benchmark::State &state)
@@ -344,6 +433,15 @@ void BM_GetHitObject(benchmark::State &state)
             met += double(found.size());
         });
     state.counters["rects_met"] = met / 10000;
+    // The hit index's candidates a call measures, on average over the same points.
+    double candidates = 0;
+    for (int i = 0; i < 10000; ++i)
+        ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) {
+            found.clear();
+            a.FindHitCandidates(at[size_t(i)].X, at[size_t(i)].Y, found);
+            candidates += double(found.size());
+        });
+    state.counters["candidates"] = candidates / 10000;
 }
 BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 

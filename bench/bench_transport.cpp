@@ -9,15 +9,19 @@
 #include "db/SqlDb.h"
 #include "platform/Application.h"
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
 constexpr int kMaxRows = 1000000;
 
+// Made on first use; removed before the application ends (it takes its temporary folder with it).
+std::unique_ptr<TestServer> gServer;
+
 TestServer *Server()
 {
-    static TestServer *srv = [] {
-        auto *s = new TestServer;
+    if (!gServer) {
+        auto s = std::make_unique<TestServer>();
         s->Run([](ServerEngine &e) {
             e.Db().Exec("CREATE TABLE Bench (Id INTEGER PRIMARY KEY, IdObject INTEGER, Caption TEXT, Address TEXT, "
                         "Diam REAL, Len REAL, Flow REAL, Active BOOLEAN, Created DATETIME, Big BIGINT)");
@@ -27,9 +31,9 @@ TestServer *Server()
                 "i * 1.5, i * 0.001, i % 3 = 0, datetime('2024-01-01 08:00:00', '+' || i || ' seconds'), i * 1000000 FROM n")
                             .arg(kMaxRows));
         });
-        return s;
-    }();
-    return srv;
+        gServer = std::move(s);
+    }
+    return gServer.get();
 }
 
 struct Connection
@@ -123,5 +127,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gServer.reset();
     return 0;
 }

@@ -318,15 +318,18 @@ void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
 namespace {
 
 // The object drawn on top (the highest draw order; among equals the one the index gives
-// first) whose rectangle meets the square of half-side 1 around (X, Y) and which passes Test.
-// Nothing is sorted: a candidate below the best found so far is not tested, so a point among
-// long lines that meets hundreds of rectangles costs one pass.
+// first) among the candidates near (X, Y) that passes Test: those whose rectangle meets the
+// square of half-side 1 around the point, or (ByHit) the hit index's candidates.
+// Nothing is sorted: a candidate below the best found so far is not tested.
 template <class TTest>
-TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, TTest Test)
+TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, bool ByHit, TTest Test)
 {
     thread_local TArrOfTSchemObject found;
     found.clear();
-    a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
+    if (ByHit)
+        a.FindHitCandidates(X, Y, found);
+    else
+        a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
     TSchemObject *best = nullptr;
     for (TSchemObject *o : found)
         if ((!best || o->zBuf() > best->zBuf()) && Test(o))
@@ -340,9 +343,9 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
 {
     for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend(); ++it) {
         const TObjTypeParams &p = GetObjsArray(*it);
-        if (!p.ObjectsArr || !p.AllowInNet(-1))
+        if (!p.ObjectsArr || p.ObjectsArr->Count() == 0 || !p.AllowInNet(-1))
             continue;
-        if (TSchemObject *o = TopNearPoint(*p.ObjectsArr, _X, _Y, [_X, _Y](const TSchemObject *o) {
+        if (TSchemObject *o = TopNearPoint(*p.ObjectsArr, _X, _Y, true, [_X, _Y](const TSchemObject *o) {
                 return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(_X, _Y, 1);
             }))
             return o;
@@ -359,7 +362,7 @@ QString TObjectsManadger::GetObjName(const TRealPoint &_P, TSchemObject *&_Obj, 
     const double sx = screen.X + _ViewParams.DeltaX;
     const double sy = screen.Y + _ViewParams.DeltaY;
     auto tryType = [&](const TObjTypeParams &p) -> TSchemObject * {
-        return TopNearPoint(*p.ObjectsArr, _P.X, _P.Y, [sx, sy, sc](const TSchemObject *o) {
+        return TopNearPoint(*p.ObjectsArr, _P.X, _P.Y, false, [sx, sy, sc](const TSchemObject *o) {
             return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(sx, sy, sc);
         });
     };

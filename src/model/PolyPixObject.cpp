@@ -441,9 +441,12 @@ bool TPolyPixObject::HitTest(double X, double Y, double _Sc) const
 {
     if (!TSchemObject::HitTest(X, Y, _Sc))
         return false;
-    if (GetIsPolygon() && fObjType != obKadastr)
-        return HitArea(X, Y, _Sc);
-    return HitLine(X, Y, _Sc);
+    return HitsLine() ? HitLine(X, Y, _Sc) : HitArea(X, Y, _Sc);
+}
+
+bool TPolyPixObject::HitsLine() const
+{
+    return !GetIsPolygon() || fObjType == obKadastr;
 }
 
 bool TPolyPixObject::HitArea(double X, double Y, double Sc) const

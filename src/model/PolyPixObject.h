@@ -238,6 +238,10 @@ public:
     QRegion GetRegion(double _sc, double _DX, double _DY) const override;
     // X, Y in scaled world units: inside a figure (polygons) or within half the line width.
     bool HitTest(double X, double Y, double _Sc) const override;
+    // Hit by its line (within half the line width at scale 1), not by its area. The objects
+    // array's hit index then keeps an entry per segment instead of the rectangle: a class whose
+    // hit test reaches farther answers false.
+    virtual bool HitsLine() const;
 
     // --- Queries -------------------------------------------------------------------------
     // World distance from the absolute point to the active figure (its closing edge included for

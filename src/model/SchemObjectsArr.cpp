@@ -109,6 +109,8 @@ void TSchemObjectsArr::Clear()
     fIdsValid = true;
     fCapacity = 0;
     fRTree = TRtree();
+    fHitTree = TRtree();
+    fHitLines.clear();
     objs.clear();
 }
 
@@ -344,6 +346,45 @@ void TSchemObjectsArr::FindObjectsInArea(const TRealRect &_R, TArrOfTSchemObject
         _ElemsArr.push_back(static_cast<TSchemObject *>(p));
 }
 
+namespace {
+
+// Hit-index entries of segments carry the segment's address with the lowest bit set; the
+// others carry the object's.
+constexpr std::uintptr_t kSegmentTag = 1;
+// Rounding left to the distance check: a point this much beyond the reach is still a candidate.
+constexpr double kReachSlack = 1e-6;
+
+} // namespace
+
+void TSchemObjectsArr::FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const
+{
+    thread_local TElementsArr found;
+    found.clear();
+    fHitTree.findObjectsInArea(TRealRect{X - 1, X + 1, Y - 1, Y + 1}, found);
+    // The segments lie apart in memory: ask for a few ahead while measuring one.
+    constexpr size_t kAhead = 4;
+    auto prefetch = [](void *p) { __builtin_prefetch(reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(p) & ~kSegmentTag)); };
+    for (size_t i = 0; i < std::min(kAhead, found.size()); ++i)
+        prefetch(found[i]);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + kAhead < found.size())
+            prefetch(found[i + kAhead]);
+        void *p = found[i];
+        const auto bits = reinterpret_cast<std::uintptr_t>(p);
+        if (!(bits & kSegmentTag)) {
+            _Found.push_back(static_cast<TSchemObject *>(p));
+            continue;
+        }
+        const auto *s = reinterpret_cast<const THitSegment *>(bits & ~kSegmentTag);
+        if (!_Found.empty() && _Found.back() == s->Obj)
+            continue;
+        // The same arithmetic as the element's own distance to the point.
+        const TRealPoint rel{X - s->Origin.X, Y - s->Origin.Y};
+        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack)
+            _Found.push_back(s->Obj);
+    }
+}
+
 QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
@@ -362,16 +403,80 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 void TSchemObjectsArr::InsertInTree(TSchemObject *_Obj)
 {
     fRTree.insertObject(MakeRObject(_Obj->FrameRect(), _Obj));
+    InsertHit(_Obj);
 }
 
 void TSchemObjectsArr::DeleteInTree(TSchemObject *_Obj)
 {
     fRTree.deleteObject(MakeRObject(_Obj->FrameRect(), _Obj));
+    DeleteHit(_Obj->FrameRect(), _Obj);
 }
 
 void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_Obj)
 {
     fRTree.updateObject(MakeRObject(_OldFrame, _Obj), MakeRObject(_Obj->FrameRect(), _Obj));
+    // The segments may change inside the same rectangle: always indexed anew.
+    DeleteHit(_OldFrame, _Obj);
+    InsertHit(_Obj);
+}
+
+void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjectsArr &_Entries)
+{
+    const auto *pp = dynamic_cast<const TPolyPixObject *>(_Obj);
+    const TRealRect frame = _Obj->FrameRect();
+    if (!pp || !pp->HitsLine()) {
+        _Entries.push_back(MakeRObject(frame, _Obj));
+        return;
+    }
+    // Every figure's segments (the hit test measures the active one: the others only add
+    // candidates that it refuses), the closing one of a polygon; a lone vertex as a segment.
+    const double reach = pp->GetScaleTol(1) / 2;
+    const TRealPoint origin{_Obj->Xo(), _Obj->Yo()};
+    std::vector<THitSegment> &segs = _Line.Segments;
+    for (int f = 0; f < pp->FiguresCount(); ++f) {
+        const TRealPointsArr &v = pp->Figure(f).vertexes;
+        if (v.size() == 1)
+            segs.push_back({_Obj, reach, origin, v[0], v[0]});
+        for (size_t i = 1; i < v.size(); ++i)
+            segs.push_back({_Obj, reach, origin, v[i - 1], v[i]});
+        if (v.size() > 2 && pp->GetIsPolygon())
+            segs.push_back({_Obj, reach, origin, v.back(), v.front()});
+    }
+    _Line.Frame = MakeMBR(frame);
+    // A box of the segment widened by the reach, within the rectangle (the hit test asks for
+    // both); a segment wholly outside the rectangle cannot be hit.
+    for (THitSegment &s : segs) {
+        const TRealRect r{std::max(frame.Left, origin.X + std::min(s.A.X, s.B.X) - reach),
+                          std::min(frame.Right, origin.X + std::max(s.A.X, s.B.X) + reach),
+                          std::max(frame.Top, origin.Y + std::min(s.A.Y, s.B.Y) - reach),
+                          std::min(frame.Bottom, origin.Y + std::max(s.A.Y, s.B.Y) + reach)};
+        if (r.Left <= r.Right && r.Top <= r.Bottom)
+            _Entries.push_back(MakeRObject(r, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)));
+    }
+}
+
+void TSchemObjectsArr::InsertHit(TSchemObject *_Obj)
+{
+    auto line = std::make_unique<THitLine>();
+    TRObjectsArr entries;
+    HitEntries(_Obj, *line, entries);
+    for (const TRObject &e : entries)
+        fHitTree.insertObject(e);
+    if (!line->Segments.empty())
+        fHitLines[_Obj] = std::move(line);
+}
+
+void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
+{
+    const auto it = fHitLines.find(_Obj);
+    if (it == fHitLines.end()) {
+        fHitTree.deleteObject(MakeRObject(_Frame, _Obj));
+        return;
+    }
+    const THitLine &line = *it->second;
+    for (const THitSegment &s : line.Segments)
+        fHitTree.deleteObject({line.Frame, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)});
+    fHitLines.erase(it);
 }
 
 TRObjectsArr TSchemObjectsArr::TreeEntries() const
@@ -395,6 +500,18 @@ TRObjectsArr TSchemObjectsArr::TreeEntries() const
 void TSchemObjectsArr::UpdateRTree()
 {
     fRTree.Build(TreeEntries());
+    fHitLines.clear();
+    TRObjectsArr hit;
+    hit.reserve(ObjsArr.size());
+    for (const auto &o : ObjsArr) {
+        if (!o)
+            continue;
+        auto line = std::make_unique<THitLine>();
+        HitEntries(o.get(), *line, hit);
+        if (!line->Segments.empty())
+            fHitLines.emplace(o.get(), std::move(line));
+    }
+    fHitTree.Build(hit);
 }
 
 void TSchemObjectsArr::UpdateRects()

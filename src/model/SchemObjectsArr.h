@@ -17,6 +17,7 @@ class TClientDataSet;
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TSchemObjectsArr
@@ -93,10 +94,17 @@ public:
     void GetByPoint(TArrOfTSchemObject &_Elems, const TRealPoint &_P, double _Delta) const;
     // Appends every object whose indexed rectangle meets _R.
     void FindObjectsInArea(const TRealRect &_R, TArrOfTSchemObject &_ElemsArr, int _MinSize = 0) const;
+    // Candidates of a hit test at world point (X, Y) at scale 1, each object at most once per
+    // entry that passes: every object whose rectangle meets the square of half-side 1 about the
+    // point, except that an element hit by its line is one only when the point lies within its
+    // half line width (as it was when indexed) of one of its segments. Any order.
+    void FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const;
     // ","-joined ids of the objects that intersect _Obj; empty for none.
     QString Intersect(const TSchemObject *_Obj) const;
 
     // --- Spatial index -------------------------------------------------------------------
+    // Two indexes follow every change: the rectangles (painting, areas) and the hit index,
+    // where an element hit by its line has an entry per segment instead of its rectangle.
     void InsertInTree(TSchemObject *_Obj);
     void DeleteInTree(TSchemObject *_Obj);
     // Moves the entry from the old rectangle to the object's current one (inserts it when it
@@ -215,4 +223,25 @@ private:
     std::vector<TSchemObject *> OperElemsArr;
     std::vector<TCopyElement> CopyElems;
     TRtree fRTree;
+
+    // A segment of a line in the hit index, in the element's own relative coordinates (as its
+    // hit test measures), with the reach of the hit (half the line width) when indexed.
+    struct THitSegment
+    {
+        TSchemObject *Obj = nullptr;
+        double Reach = 0;
+        TRealPoint Origin, A, B;
+    };
+    struct THitLine
+    {
+        TMBR Frame;
+        std::vector<THitSegment> Segments;
+    };
+    // The hit index's entries of an object: its segments (kept in _Line, the entries point to
+    // them with the lowest bit set) or its rectangle; none for a line without vertices.
+    static void HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjectsArr &_Entries);
+    void InsertHit(TSchemObject *_Obj);
+    void DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj);
+    TRtree fHitTree;
+    std::unordered_map<const TSchemObject *, std::unique_ptr<THitLine>> fHitLines;
 };

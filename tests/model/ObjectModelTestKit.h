@@ -131,6 +131,7 @@ public:
     using TTestShape::TTestShape;
     int VertexUnderCursor = -1;
     double GetScaleTol(double Sc) const override { return Sc; }
+    bool HitsLine() const override { return false; } // hit by the rectangle
     void AddVertex(TSchemFormBase *, unsigned Keys, double X, double Y) override
     {
         Log(QStringLiteral("AddVertex %1 %2 %3").arg(Keys).arg(X).arg(Y));
@@ -144,6 +145,7 @@ class TTestEdge : public TTestShape<TEdgeObject>
 public:
     using TTestShape::TTestShape;
     double GetScaleTol(double Sc) const override { return Sc; }
+    bool HitsLine() const override { return false; } // hit by the rectangle
     void AddVertex(TSchemFormBase *, unsigned Keys, double, double) override { Log(QStringLiteral("AddVertex %1").arg(Keys)); }
     void UpdateVertexPos(int) override {}
     void Devide(TSchemFormBase *, const TPoint &, TObjType lTip, int _IdDev) override

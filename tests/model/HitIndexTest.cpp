@@ -1,0 +1,143 @@
+// The hit test across types through the arrays' hit index (segments of lines, rectangles of the
+// rest) against every object's own hit test, over long random lines, cadastral outlines,
+// polygons and point objects, and after the changes that move index entries.
+#include "PolyTestKit.h"
+#include <random>
+
+namespace {
+
+TRealPointsArr Square(double X, double Y, double Side)
+{
+    return {{X, Y}, {X + Side, Y}, {X + Side, Y + Side}, {X, Y + Side}};
+}
+
+class HitIndexTest : public PolyFixture
+{
+protected:
+    // What the hit test must answer: by type from the last painted, the highest draw order
+    // among the objects whose own test takes the point (draw orders here are all different).
+    TSchemObject *Expected(int X, int Y) const
+    {
+        for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend(); ++it) {
+            const TObjTypeParams &p = ObjTypes()[*it];
+            if (!p.ObjectsArr || !p.AllowInNet(-1))
+                continue;
+            TSchemObject *best = nullptr;
+            for (int i = 0; i < p.ObjectsArr->Count(); ++i) {
+                TSchemObject *o = p.ObjectsArr->Elements(i);
+                if (o && (!best || o->zBuf() > best->zBuf()) && o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(X, Y, 1))
+                    best = o;
+            }
+            if (best)
+                return best;
+        }
+        return nullptr;
+    }
+
+    // A random walk of Count vertices with steps up to MaxStep, relative to its first vertex.
+    TRealPointsArr Walk(int Count, double MaxStep)
+    {
+        std::uniform_real_distribution<double> step(-MaxStep, MaxStep);
+        TRealPointsArr v{{0, 0}};
+        for (int i = 1; i < Count; ++i)
+            v.push_back({v.back().X + step(rng), v.back().Y + step(rng)});
+        return v;
+    }
+
+    // Probes: random points over the area and points close to the lines' segments (on them,
+    // within and beyond their reach), the vertices.
+    std::vector<TPoint> Probes(const std::vector<TPlainLine *> &Lines, int Random)
+    {
+        std::uniform_int_distribution<int> at(0, 1000);
+        std::uniform_real_distribution<double> t(0, 1), off(-4, 4);
+        std::vector<TPoint> out;
+        for (int i = 0; i < Random; ++i)
+            out.push_back({at(rng), at(rng)});
+        for (const TPlainLine *l : Lines) {
+            const TRealPointsArr v = l->GetPoints();
+            for (size_t i = 0; i + 1 < v.size(); ++i) {
+                const double k = t(rng);
+                const TRealPoint p{v[i].X + (v[i + 1].X - v[i].X) * k + off(rng), v[i].Y + (v[i + 1].Y - v[i].Y) * k + off(rng)};
+                out.push_back(p.AsPoint());
+                out.push_back(v[i].AsPoint());
+            }
+        }
+        return out;
+    }
+
+    void ExpectAgreement(const std::vector<TPoint> &Probes, const char *Stage)
+    {
+        SCOPED_TRACE(Stage);
+        int hits = 0, wrong = 0;
+        for (const TPoint &p : Probes) {
+            TSchemObject *want = Expected(p.X, p.Y);
+            TSchemObject *got = Man().GetHitObject(p.X, p.Y);
+            hits += want != nullptr;
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << "at (" << p.X << ", " << p.Y << "): " << (got ? got->Id() : 0) << " instead of " << (want ? want->Id() : 0);
+        }
+        // The probes reach objects of every kind, not only empty places.
+        EXPECT_GT(hits, int(Probes.size()) / 10);
+    }
+
+    std::mt19937 rng{33};
+};
+
+TEST_F(HitIndexTest, TheHitObjectIsTheOneEveryObjectsOwnTestGivesAtAnySegment)
+{
+    std::uniform_real_distribution<double> pos(0, 1000);
+    std::uniform_int_distribution<int> vertices(2, 16), tol(1, 8);
+    int id = 0, z = 0;
+    std::vector<TPlainLine *> lines;
+    for (int i = 0; i < 150; ++i) {
+        // Long lines: their rectangles cover much of the area, their segments little of it.
+        TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(vertices(rng), 80)}, ++id);
+        l->SetTol(tol(rng));
+        l->SetzBuf(++z);
+        lines.push_back(l);
+    }
+    // Two figures: the hit test measures the active one.
+    TPlainLine *twoFigures = MakePoly<TPlainLine>(obTruba, {500, 500}, {Walk(5, 60), Walk(5, 60)}, ++id);
+    twoFigures->SetActiveFigure(1);
+    twoFigures->SetzBuf(++z);
+    lines.push_back(twoFigures);
+    for (int i = 0; i < 40; ++i) {
+        auto *c = MakePoly<TCadastralOutline>(obKadastr, {pos(rng), pos(rng)}, {Square(0, 0, 60 + 5 * i)}, ++id);
+        c->SetTol(tol(rng));
+        c->SetzBuf(++z);
+        MakePoly<TPlainPolygon>(obBuild, {pos(rng), pos(rng)}, {Square(0, 0, 30)}, ++id)->SetzBuf(++z);
+        Make(obTKam, ++id, pos(rng), pos(rng))->SetzBuf(++z);
+    }
+    const std::vector<TPoint> probes = Probes(lines, 3000);
+    ExpectAgreement(probes, "built one by one");
+
+    // Packed anew, as after a load.
+    Man().ForEachArray([](TSchemObjectsArr &a) { a.UpdateRTree(); });
+    ExpectAgreement(probes, "packed");
+
+    // Vertices moved, the origin moved, a wider line, objects deleted and added.
+    for (size_t i = 0; i < lines.size(); i += 3) {
+        TPlainLine *l = lines[i];
+        l->BeginUpdate(true);
+        l->SetVertexArray(TRealPointsArr(Walk(vertices(rng), 80)));
+        l->EndUpdate(true);
+    }
+    for (size_t i = 1; i < lines.size(); i += 7)
+        lines[i]->OffsetObj(pos(rng) - 500, pos(rng) - 500, true);
+    for (size_t i = 2; i < lines.size(); i += 5)
+        lines[i]->SetTol(12);
+    TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
+    for (size_t i = 4; i < lines.size(); i += 11)
+        pipes.Del(lines[i]);
+    std::vector<TPlainLine *> kept;
+    for (int i = 0; i < pipes.Count(); ++i)
+        kept.push_back(static_cast<TPlainLine *>(pipes[i]));
+    for (int i = 0; i < 20; ++i) {
+        TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(vertices(rng), 80)}, ++id);
+        l->SetzBuf(++z);
+        kept.push_back(l);
+    }
+    ExpectAgreement(Probes(kept, 3000), "changed");
+}
+
+} // namespace
