@@ -1,5 +1,6 @@
 #include "SchemDemoData.h"
 #include "MethodRegistry.h"
+#include "methods/Edges.h"
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
 #include "model/blob/GeomSQL.h"
@@ -157,6 +158,7 @@ void SeedSchemDemoData(SqlDb &db)
         w.Add(row);
     }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+    SeedDemoEdges(db, 1);
 }
 
 namespace {

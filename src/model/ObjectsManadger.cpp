@@ -1,4 +1,5 @@
 #include "model/ObjectsManadger.h"
+#include "model/elements/Pipe.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
@@ -176,6 +177,7 @@ void CreateObjectsManadger()
 void InstallObjectModel()
 {
     CreateObjectsManadger();
+    InstallPipeClass();
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };
