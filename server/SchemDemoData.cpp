@@ -1,5 +1,6 @@
 #include "SchemDemoData.h"
 #include "MethodRegistry.h"
+#include "methods/Edges.h"
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
 #include "model/blob/GeomSQL.h"
@@ -170,6 +171,7 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
+    SeedDemoEdges(db, 1);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "MethodRegistry.h"
 #include "ServerSession.h"
 #include "Synhro.h"
+#include "Edges.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
 #include <QJsonArray>
@@ -101,24 +102,6 @@ int NeedObject(MethodContext &c, int i)
     return id;
 }
 
-// A new element's id: one past the largest ever handed out or stored in the object.
-int NextElementId(SqlDb &db, int idObject)
-{
-    db.Begin();
-    try {
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
-        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
-                               "WHERE IdObject = ?"),
-                {idObject, idObject});
-        const int id = db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
-        db.Commit();
-        return id;
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-}
-
 // DoQuery(var Id, var IdObject, var IdNetwork, var IdKontur, var TypeInd, Mode)
 QVariant DoQuery(MethodContext &c)
 {
@@ -149,6 +132,8 @@ QVariant DoQuery(MethodContext &c)
                          .Fixed(QStringLiteral("Tip"), tip);
         }
         c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}, access);
+        if (IsEdgeTypeCode(tip))
+            PositionEdgeCards(c, idObject, id, access.KonturId());
         break;
     }
     case 5:
@@ -205,8 +190,7 @@ QVariant LoadSchem(MethodContext &c)
         c.Position(kLoad, QStringLiteral("SELECT Id, IdNetwork FROM Schem WHERE 0"));
         break;
     case 15:
-        // The valves at pipe ends come with the valve records of pipes.
-        c.Position(kLoad, QStringLiteral("SELECT Tip, Id FROM Schem WHERE 0"));
+        PositionPipeValves(c, kLoad, idObject, kontur, params.mid(1));
         break;
     default:
         c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
@@ -251,6 +235,23 @@ QString MarkOf(const QVariant &v)
 }
 
 } // namespace
+
+int NextElementId(SqlDb &db, int idObject)
+{
+    db.Begin();
+    try {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
+        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
+                               "WHERE IdObject = ?"),
+                {idObject, idObject});
+        const int id = db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
+        db.Commit();
+        return id;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 void SynhroElements(MethodContext &c, const QString &since)
 {
@@ -314,17 +315,9 @@ void RegisterSchemMethods(MethodRegistry &r)
         return QVariant();
     });
 
-    // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode): the pipe sections between the
-    // points, comma-separated; edges name their nodes once they carry node columns.
-    r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), [](MethodContext &c) {
-        c.Need(7);
-        return QVariant(QString());
-    });
+    // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode): the edges of the route through
+    // the points, comma-separated.
+    r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), GetUchPath);
 
-    // TKarm(IdTK, 0, IdObject, 6): the pipes meeting at a chamber with the valves of their ends.
-    r.Add(QStringLiteral("TKarm"), MethodRule::PerMode(3, {{6, MethodAccess::Object(2)}}), [](MethodContext &c) {
-        c.Need(4);
-        c.Position(kSpisok, QStringLiteral("SELECT Tip, Id FROM Schem WHERE 0"));
-        return QVariant();
-    });
+    RegisterEdgeMethods(r);
 }

@@ -5,6 +5,8 @@
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
+#include "model/EdgeObject.h"
+#include "schematic/SchemEdgeMenus.h"
 #include "schematic/Schem.h"
 #include "schematic/VLSchemState.h"
 #include "shell/access/AccRules.h"
@@ -187,6 +189,8 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Вельмор - Клиент"));
     BuildLayout();
     CreateActions();
+    InstallEdgeMenus();
+    EdgeLinks.SetSchemWindowsCursor = [](bool Busy) { SetSchemWindowsCursor(Busy); };
     BuildRibbon();
     PingTimer.setInterval(40000);
     ShutDownTimer.setInterval(1000);

@@ -1,4 +1,5 @@
 #include "model/ObjectsManadger.h"
+#include "model/elements/Pipe.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "model/VLColors.h"
@@ -178,6 +179,7 @@ void InstallObjectModel()
 {
     CreateObjectsManadger();
     InstallPointElems();
+    InstallPipeClass();
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };

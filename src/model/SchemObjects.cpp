@@ -526,7 +526,6 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
         return true;
     case WM_LBUTTONDOWN: {
         const unsigned keys = Message.WParam;
-        const std::int32_t lParam = Message.LParam;
         Message.Consume();
         if (Mode(mdEdit)) {
             const TEditOper op = SchemState.fOper;
@@ -547,7 +546,7 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
                 poly->AddVertex(Sender, keys & 0xFF, X, Y);
             if (now == opDevideUch) {
                 if (auto *edge = dynamic_cast<TEdgeObject *>(this)) {
-                    edge->Devide(Sender, lParam, Man().CurrObjType(), -1);
+                    edge->Devide(Sender, TPoint{X, Y}, Man().CurrObjType(), -1);
                     if (SchemObjectLinks.UpdateEditorStatus)
                         SchemObjectLinks.UpdateEditorStatus(false);
                     return true;

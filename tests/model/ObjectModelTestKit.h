@@ -148,7 +148,7 @@ public:
     bool HitsLine() const override { return false; } // hit by the rectangle
     void AddVertex(TSchemFormBase *, unsigned Keys, double, double) override { Log(QStringLiteral("AddVertex %1").arg(Keys)); }
     void UpdateVertexPos(int) override {}
-    void Devide(TSchemFormBase *, std::int32_t, TObjType lTip, int _IdDev) override
+    void Devide(TSchemFormBase *, const TPoint &, TObjType lTip, int _IdDev) override
     {
         Log(QStringLiteral("Devide %1 %2").arg(int(lTip)).arg(_IdDev));
     }

@@ -44,7 +44,7 @@ public:
         fObjType = Owner ? Owner->ObjType : obNil;
         fStyle = std::make_unique<TSOPolylineStyle>(cgPipe, 1);
     }
-    void Devide(TSchemFormBase *, std::int32_t, TObjType, int) override {}
+    void Devide(TSchemFormBase *, const TPoint &, TObjType, int) override {}
     void Set(const TRealPoint &Origin, const std::vector<TRealPointsArr> &Figures)
     {
         fXYPoint = Origin;

@@ -41,6 +41,8 @@ const Sample kSamples[] = {
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
+    {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
+    {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
 };
 
 // Methods that refuse their work by design (with a fault that names why).
@@ -98,6 +100,8 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
+            // A pipe of object 1 in contour 1.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1)");
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");

@@ -389,12 +389,7 @@ protected:
     bool fPolygon = false;
 };
 
-class TStandInEdge : public TStandInPoly<TEdgeObject>
-{
-public:
-    using TStandInPoly::TStandInPoly;
-    void Devide(TSchemFormBase *, std::int32_t, TObjType, int) override {}
-};
+using TStandInEdge = TStandInPoly<TEdgeObject>;
 
 template <class T>
 TSchemObject *Make(TSchemObjectsArr *Owner)

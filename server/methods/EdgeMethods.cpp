@@ -1,0 +1,454 @@
+// Network edges: their data-card rows (Passport, DoQuery mode 4), copying an edge for a split
+// (CopyElement), the valves at pipe ends (TKarm), what the network behind an edge end holds
+// (GetNetFromPipe) and the routes between nodes (GetUchPath). Node numbers are compared by
+// absolute value: a negative number is the outlet side of a node.
+#include "Edges.h"
+#include "MethodRegistry.h"
+#include "ServerLog.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include "model/blob/GeomSQL.h"
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <cmath>
+#include <deque>
+
+const QString EdgeTypeCodes = QStringLiteral("2,22,23,210,310,311");
+
+bool IsEdgeTypeCode(int tip)
+{
+    return tip == 2 || tip == 22 || tip == 23 || tip == 210 || tip == 310 || tip == 311;
+}
+
+namespace {
+
+const QString kUchastki = QStringLiteral("dspUchastki");
+const QString kUchInfo = QStringLiteral("dspUchInfo");
+const QString kPotrInfo = QStringLiteral("dspPotrInfo");
+
+// The card tables of an edge and their providers.
+struct CardTable
+{
+    const char *table;
+    const QString *provider;
+};
+const CardTable kCards[] = {{"Uchastki", &kUchastki}, {"UchInfo", &kUchInfo}, {"UchPoteri", &kPotrInfo}};
+
+int StoredKontur(SqlDb &db, int idObject, int id)
+{
+    return db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
+}
+
+// A card row of an element: updated or, when missing, inserted with its keys fixed; changes
+// need the edit right in the element's contour.
+void PositionCard(MethodContext &c, const CardTable &t, int idObject, int id, int kontur)
+{
+    const QString table = QString::fromLatin1(t.table);
+    QStringList columns;
+    for (const QString &f : c.Db().TableFields(table))
+        if (f.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0)
+            columns << f;
+    c.Position(*t.provider, QStringLiteral("SELECT * FROM %1 WHERE IdObject = ? AND Id = ?").arg(table), {idObject, id},
+               ProviderAccess::Table(table)
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update(columns)
+                   .Insert()
+                   .Fixed(QStringLiteral("IdObject"), idObject)
+                   .Fixed(QStringLiteral("Id"), id)
+                   .NeedKey("fn_Edit", kontur));
+}
+
+// The valve columns of both ends of pipes ("Tip", "Id", "NId" ... "KStepO"); the valve at an end
+// is the one of that pipe standing in the end's node.
+QString PipeValvesSql(const QString &where)
+{
+    auto end = [](const char *prefix, const char *alias) {
+        return QStringLiteral("%2.Id AS %1Id, %2.IdTK AS %1IdTk, %2.Pod AS %1Pod, %2.StepP AS %1StepP, %2.Obr AS %1Obr, %2.StepO AS %1StepO")
+            .arg(QLatin1String(prefix), QLatin1String(alias));
+    };
+    auto join = [](const char *alias, const char *node) {
+        return QStringLiteral(" LEFT JOIN Zadvizhki %1 ON %1.IdObject = s.IdObject AND %1.Id = (SELECT MIN(z.Id) FROM Zadvizhki z "
+                              "WHERE z.IdObject = s.IdObject AND z.IdPipe = s.Id AND u.%2 <> 0 AND z.IdTK = abs(u.%2))")
+            .arg(QLatin1String(alias), QLatin1String(node));
+    };
+    return QStringLiteral("SELECT s.Tip, s.Id, ") + end("N", "zn") + QStringLiteral(", ") + end("K", "zk")
+           + QStringLiteral(" FROM Schem s JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id") + join("zn", "Nusel")
+           + join("zk", "Kusel") + QStringLiteral(" WHERE s.IdObject = ? AND s.Tip IN (2, 22) ") + where + QStringLiteral(" ORDER BY s.Id");
+}
+
+// The edges of a network as node pairs (absolute node numbers).
+struct EdgeGraph
+{
+    struct Edge
+    {
+        int id, a, b;
+    };
+    QVector<Edge> edges;
+    QHash<int, QVector<int>> at; // node -> indexes of its edges
+
+    EdgeGraph(SqlDb &db, int idObject, int idNetwork)
+    {
+        SqlQuery q(db, QStringLiteral("SELECT s.Id, abs(IFNULL(u.Nusel, 0)), abs(IFNULL(u.Kusel, 0)) FROM Schem s "
+                                      "JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                      "WHERE s.IdObject = ? AND s.IdNetwork = ? AND s.Tip IN (%1)")
+                                   .arg(EdgeTypeCodes));
+        q.BindAll({idObject, idNetwork});
+        while (q.Next()) {
+            const Edge e{q.Value(0).toInt(), q.Value(1).toInt(), q.Value(2).toInt()};
+            for (int n : {e.a, e.b})
+                if (n > 0)
+                    at[n] << int(edges.size());
+            edges << e;
+        }
+    }
+};
+
+QString IdsJson(const QVector<int> &ids)
+{
+    QJsonArray a;
+    for (int id : ids)
+        a.append(id);
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+// "Key=value, Key=value" of CopyElement: the integer values of the known keys.
+QHash<QString, int> CopyOptions(const QString &text)
+{
+    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    QHash<QString, int> out;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString key = part.left(eq).trimmed();
+        bool ok = false;
+        const int value = eq > 0 ? part.mid(eq + 1).trimmed().toInt(&ok) : 0;
+        if (!ok || !known.contains(key))
+            throw MethodError(QStringLiteral("Неверные параметры копирования: \"%1\"").arg(part.trimmed().left(40)));
+        out[key] = value;
+    }
+    return out;
+}
+
+// Copies a row of a table of the object to another id; columns replaced by the values given.
+void CopyRow(SqlDb &db, const QString &table, int idObject, int from, int to, const QHash<QString, QVariant> &set)
+{
+    QStringList cols, exprs;
+    QVariantList params;
+    for (const QString &f : db.TableFields(table)) {
+        cols << f;
+        if (f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0) {
+            exprs << QStringLiteral("?");
+            params << to;
+        } else if (set.contains(f)) {
+            exprs << QStringLiteral("?");
+            params << set.value(f);
+        } else {
+            exprs << f;
+        }
+    }
+    params << idObject << from;
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE IdObject = ? AND Id = ?").arg(table, cols.join(QLatin1Char(',')),
+                                                                                                        exprs.join(QLatin1Char(','))),
+            params);
+}
+
+void NeedEditKontur(MethodContext &c, int idObject, int kontur)
+{
+    if (kontur <= 0)
+        return;
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
+        throw MethodError(QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject));
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
+}
+
+// CopyElement(var Id, var IdObject, var IdNetworkOld, var IdNetworkNew, var IdKontur, Options,
+// TypeInd): a copy of the element with its card rows under a new id in IdNetworkNew; the copy's
+// start and end nodes from the options; cdsSchema on the copy.
+QVariant CopyElement(MethodContext &c)
+{
+    c.Need(7);
+    SqlDb &db = c.Db();
+    const int id = c.Int(0), idObject = c.Int(1), netNew = c.Int(3), tip = c.Int(6);
+    const QHash<QString, int> options = CopyOptions(c.Str(5));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
+        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    const int kontur = StoredKontur(db, idObject, id);
+    NeedEditKontur(c, idObject, kontur);
+    if (netNew != 0
+        && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, netNew}).isValid())
+        throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(idObject));
+    const int copy = NextElementId(db, idObject);
+    db.Begin();
+    try {
+        CopyRow(db, QStringLiteral("Schem"), idObject, id, copy,
+                {{QStringLiteral("IdNetwork"), netNew}, {QStringLiteral("WhoUpdated"), c.Session().UserId()}});
+        for (const CardTable &t : kCards)
+            CopyRow(db, QString::fromLatin1(t.table), idObject, id, copy, {});
+        if (IsEdgeTypeCode(tip)) {
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {idObject, copy});
+            auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
+            db.Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ?, Kusel = ? WHERE IdObject = ? AND Id = ?"),
+                    {node(QStringLiteral("Nusel")), node(QStringLiteral("Kusel")), idObject, copy});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    c.Position(QStringLiteral("dspSchema"), QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, copy});
+    return copy;
+}
+
+// TKarm mode 7: the valves of pipe `pipe` standing in node `node` go to the pipe that now ends
+// there in its place: the one (of the other pipes ending there) that shares a node with it,
+// the newest when several do. Nothing moves while the pipe itself still ends there.
+void MoveValves(SqlDb &db, int idObject, int node, int pipe)
+{
+    node = std::abs(node);
+    if (node == 0)
+        return;
+    const QVariant own = db.Scalar(QStringLiteral("SELECT abs(IFNULL(Nusel, 0)) || ',' || abs(IFNULL(Kusel, 0)) FROM Uchastki "
+                                                  "WHERE IdObject = ? AND Id = ?"),
+                                   {idObject, pipe});
+    if (!own.isValid())
+        return;
+    const QStringList ends = own.toString().split(QLatin1Char(','));
+    const int n = ends.value(0).toInt(), k = ends.value(1).toInt();
+    if (n == node || k == node)
+        return;
+    const QVariant target = db.Scalar(
+        QStringLiteral("SELECT u.Id FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id AND s.Tip IN (2, 22) "
+                       "WHERE u.IdObject = ? AND u.Id <> ? AND (abs(IFNULL(u.Nusel, 0)) = ? OR abs(IFNULL(u.Kusel, 0)) = ?) "
+                       "ORDER BY (abs(IFNULL(u.Nusel, 0)) IN (?, ?) OR abs(IFNULL(u.Kusel, 0)) IN (?, ?)) DESC, u.Id DESC LIMIT 1"),
+        {idObject, pipe, node, node, n, k, n, k});
+    if (target.isValid())
+        db.Exec(QStringLiteral("UPDATE Zadvizhki SET IdPipe = ? WHERE IdObject = ? AND IdPipe = ? AND IdTK = ?"),
+                {target.toInt(), idObject, pipe, node});
+}
+
+// TKarm(var IdTK, var Id, var IdObject, Mode).
+QVariant TKarm(MethodContext &c)
+{
+    c.Need(4);
+    SqlDb &db = c.Db();
+    const int idTK = c.Int(0), id = c.Int(1), idObject = c.Int(2);
+    const QString spisok = QStringLiteral("dspSpisok");
+    switch (c.Int(3)) {
+    case 5: // deletes valve Id standing in chamber IdTK
+        NeedEditKontur(c, idObject, StoredKontur(db, idObject, idTK));
+        db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?"), {idObject, id, idTK});
+        return db.Changes();
+    case 6: // the pipes ending at a chamber with the valves of their ends
+        c.Position(spisok, PipeValvesSql(QStringLiteral("AND (abs(IFNULL(u.Nusel, 0)) = ? OR abs(IFNULL(u.Kusel, 0)) = ?)")),
+                   {idObject, std::abs(idTK), std::abs(idTK)});
+        break;
+    case 7:
+        NeedEditKontur(c, idObject, StoredKontur(db, idObject, id));
+        MoveValves(db, idObject, idTK, id);
+        break;
+    case 8: // the valve columns of one pipe
+        c.Position(spisok, PipeValvesSql(QStringLiteral("AND s.Id = ?")), {idObject, id});
+        break;
+    }
+    return QVariant();
+}
+
+// GetNetFromPipe(var Id, var Node, var IdObject, var IdNetwork): "Tip", "Id" of the node and of
+// every edge and node reachable from it over the network's edges without crossing the edge Id.
+QVariant GetNetFromPipe(MethodContext &c)
+{
+    c.Need(4);
+    const int pipe = c.Int(0), start = std::abs(c.Int(1)), idObject = c.Int(2);
+    QVector<int> ids;
+    if (start > 0) {
+        const EdgeGraph g(c.Db(), idObject, c.Int(3));
+        QSet<int> seenNodes{start}, seenEdges;
+        std::deque<int> todo{start};
+        ids << start;
+        while (!todo.empty()) {
+            const int node = todo.front();
+            todo.pop_front();
+            for (int i : g.at.value(node)) {
+                const EdgeGraph::Edge &e = g.edges[i];
+                if (e.id == pipe || seenEdges.contains(e.id))
+                    continue;
+                seenEdges.insert(e.id);
+                ids << e.id;
+                for (int next : {e.a, e.b})
+                    if (next > 0 && !seenNodes.contains(next)) {
+                        seenNodes.insert(next);
+                        ids << next;
+                        todo.push_back(next);
+                    }
+            }
+        }
+    }
+    c.Position(QStringLiteral("dspLoadSchem"),
+               QStringLiteral("SELECT Tip, Id FROM Schem WHERE IdObject = ? AND Id IN (SELECT value FROM json_each(?)) ORDER BY Id"),
+               {idObject, IdsJson(ids)});
+    return QVariant();
+}
+
+// Logged calls of schemes inside chambers, which this server does not keep.
+QVariant LoggedOnly(MethodContext &c)
+{
+    qCInfo(lcServer).noquote() << c.Method() << "from user" << c.Session().UserId() << "arguments"
+                               << QVariant(c.Args()).toStringList().join(QLatin1Char(',')) << "- chamber schemes are not kept";
+    return QVariant();
+}
+
+} // namespace
+
+void PositionEdgeCards(MethodContext &c, int idObject, int id, int kontur)
+{
+    PositionCard(c, kCards[0], idObject, id, kontur);
+    PositionCard(c, kCards[2], idObject, id, kontur);
+}
+
+void PositionPipeValves(MethodContext &c, const QString &provider, int idObject, const QString &konturFilter,
+                        const QVariantList &konturParams)
+{
+    QVariantList params{idObject};
+    params << konturParams;
+    c.Position(provider, PipeValvesSql(QStringLiteral("AND (zn.Id IS NOT NULL OR zk.Id IS NOT NULL)") + konturFilter), params);
+}
+
+QVariant GetUchPath(MethodContext &c)
+{
+    c.Need(7);
+    QVector<int> points;
+    for (const QString &p : c.Str(5).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        points << std::abs(p.trimmed().toInt(&ok));
+        if (!ok)
+            throw MethodError(QStringLiteral("Неверный список точек маршрута: \"%1\"").arg(p.left(40)));
+    }
+    if (points.size() < 2)
+        return QString();
+    const EdgeGraph g(c.Db(), c.Int(0), c.Int(1));
+    QStringList out;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        // Breadth-first from the previous point: the route with the fewest edges.
+        QHash<int, int> via{{points[i - 1], -1}}; // node -> edge index it was reached by
+        std::deque<int> todo{points[i - 1]};
+        while (!todo.empty() && !via.contains(points[i])) {
+            const int node = todo.front();
+            todo.pop_front();
+            for (int e : g.at.value(node)) {
+                const int next = g.edges[e].a == node ? g.edges[e].b : g.edges[e].a;
+                if (next > 0 && !via.contains(next)) {
+                    via[next] = e;
+                    todo.push_back(next);
+                }
+            }
+        }
+        if (!via.contains(points[i]))
+            continue;
+        QStringList leg;
+        for (int node = points[i]; via.value(node) >= 0;) {
+            const EdgeGraph::Edge &e = g.edges[via.value(node)];
+            leg.prepend(QString::number(e.id));
+            node = e.a == node ? e.b : e.a;
+        }
+        out << leg;
+    }
+    // The client reads the route from the end.
+    std::reverse(out.begin(), out.end());
+    return out.join(QLatin1Char(','));
+}
+
+void RegisterEdgeMethods(MethodRegistry &r)
+{
+    const auto edit = [](int objectArg) { return MethodAccess::Object(objectArg).AndKey("fn_Edit", AccLevel::Edit); };
+
+    // Passport(var Id, var IdObject, var IdNetwork, var TypeInd): the card rows of an edge.
+    r.Add(QStringLiteral("Passport"), MethodAccess::Object(1), [](MethodContext &c) {
+        c.Need(4);
+        const int id = c.Int(0), idObject = c.Int(1), tip = c.Int(3);
+        if (!IsEdgeTypeCode(tip))
+            throw MethodError(QStringLiteral("Карточка элемента типа %1 не ведется").arg(tip));
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
+            throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+        const int kontur = StoredKontur(c.Db(), idObject, id);
+        for (const CardTable &t : kCards)
+            PositionCard(c, t, idObject, id, kontur);
+        return QVariant();
+    });
+    r.Add(QStringLiteral("CopyElement"), edit(1), CopyElement);
+    r.Add(QStringLiteral("TKarm"),
+          MethodRule::PerMode(3, {{5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
+    r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
+    // ElemsSchems(var Node, var IdObject, IdNetwork, IdPipe, 0, 42): a pipe no longer ends at the node.
+    r.Add(QStringLiteral("ElemsSchems"), MethodRule::PerMode(5, {{42, edit(1)}}), LoggedOnly);
+    // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved.
+    r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, {{30, edit(1)}}), LoggedOnly);
+}
+
+void SeedDemoEdges(SqlDb &db, int idObject)
+{
+    // Nodes: chambers and nodes (points), the boiler house and the substation (rectangles).
+    struct Node
+    {
+        int id, tip;
+        TRealPoint p;
+        double l, r, t, b;
+    };
+    QVector<Node> nodes;
+    SqlQuery qn(db, QStringLiteral("SELECT Id, Tip, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Tip IN (3, 4, 71, 72)"));
+    qn.BindAll({idObject});
+    while (qn.Next()) {
+        Node n{qn.Value(0).toInt(), qn.Value(1).toInt(), {}, qn.Value(3).toDouble(), qn.Value(4).toDouble(), qn.Value(5).toDouble(),
+               qn.Value(6).toDouble()};
+        if (n.tip == 3 || n.tip == 4)
+            ReadPointFromBytes(qn.Value(2).toByteArray(), n.p);
+        nodes << n;
+    }
+    auto nodeAt = [&](const TRealPoint &p) -> const Node * {
+        for (const Node &n : nodes) {
+            const bool hit = (n.tip == 3 || n.tip == 4) ? std::hypot(n.p.X - p.X, n.p.Y - p.Y) < 1
+                                                        : p.X >= n.l - 1 && p.X <= n.r + 1 && p.Y >= n.t - 1 && p.Y <= n.b + 1;
+            if (hit)
+                return &n;
+        }
+        return nullptr;
+    };
+    SqlQuery qp(db, QStringLiteral("SELECT Id, Shape FROM Schem WHERE IdObject = ? AND Tip = 2 ORDER BY Id"));
+    qp.BindAll({idObject});
+    struct Pipe
+    {
+        int id;
+        const Node *n, *k;
+        double len;
+    };
+    QVector<Pipe> pipes;
+    while (qp.Next()) {
+        TRealPointsArr pts;
+        if (!ReadPolylineFromBytes(qp.Value(1).toByteArray(), pts) || pts.size() < 2)
+            continue;
+        double len = 0;
+        for (size_t i = 1; i < pts.size(); ++i)
+            len += std::hypot(pts[i].X - pts[i - 1].X, pts[i].Y - pts[i - 1].Y);
+        pipes.push_back({qp.Value(0).toInt(), nodeAt(pts.front()), nodeAt(pts.back()), len});
+    }
+    int valve = 0;
+    for (const Pipe &p : pipes) {
+        auto num = [](const Node *n) { return n ? QVariant(n->id) : QVariant(); };
+        const double len = std::round(p.len * 10) / 10;
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+                {idObject, p.id, num(p.n), num(p.k), len, len, len});
+        // A valve in every chamber a pipe ends at; every third has its supply line shut, every
+        // fifth both lines.
+        for (const Node *n : {p.n, p.k})
+            if (n && n->tip == 3) {
+                ++valve;
+                const double stepP = valve % 3 == 0 || valve % 5 == 0 ? 0 : 1;
+                const double stepO = valve % 5 == 0 ? 0 : 1;
+                db.Exec(QStringLiteral("INSERT OR REPLACE INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) "
+                                       "VALUES (?, ?, ?, ?, 1, ?, 1, ?)"),
+                        {idObject, valve, n->id, p.id, stepP, stepO});
+            }
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The network edges of the element methods: data-card rows of edges, the valves at pipe ends,
+// the network graph the edges' node numbers form.
+#include <QString>
+#include <QVariantList>
+
+class MethodContext;
+class MethodRegistry;
+class SqlDb;
+
+// A new element's id of the object (one past the largest handed out or stored).
+int NextElementId(SqlDb &db, int idObject);
+// Type codes of the edge types, as an SQL list.
+extern const QString EdgeTypeCodes;
+bool IsEdgeTypeCode(int tip);
+// DoQuery mode 4 of an edge: the card providers on the edge's rows (made by the save).
+void PositionEdgeCards(MethodContext &c, int idObject, int id, int kontur);
+// LoadSchem mode 15: the pipes with a valve at an end, with both ends' valve columns; the
+// condition and parameters restrict the pipes (s.IdKontur ...).
+void PositionPipeValves(MethodContext &c, const QString &provider, int idObject, const QString &konturFilter,
+                        const QVariantList &konturParams);
+// GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode).
+QVariant GetUchPath(MethodContext &c);
+void RegisterEdgeMethods(MethodRegistry &r);
+// Card rows and the valves in chambers at pipe ends of the demo network of an object.
+void SeedDemoEdges(SqlDb &db, int idObject);
