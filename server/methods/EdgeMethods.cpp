@@ -359,29 +359,29 @@ QVariant GetUchPath(MethodContext &c)
     return out.join(QLatin1Char(','));
 }
 
+// Passport(var Id, var IdObject, var IdNetwork, var TypeInd) of an edge: its card rows.
+QVariant EdgePassport(MethodContext &c)
+{
+    c.Need(4);
+    const int id = c.Int(0), idObject = c.Int(1), tip = c.Int(3);
+    if (!IsEdgeTypeCode(tip))
+        throw MethodError(QStringLiteral("Карточка элемента типа %1 не ведется").arg(tip));
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
+        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    const int kontur = StoredKontur(c.Db(), idObject, id);
+    for (const CardTable &t : kCards)
+        PositionCard(c, t, idObject, id, kontur);
+    return QVariant();
+}
+
 void RegisterEdgeMethods(MethodRegistry &r)
 {
     const auto edit = [](int objectArg) { return MethodAccess::Object(objectArg).AndKey("fn_Edit", AccLevel::Edit); };
 
-    // Passport(var Id, var IdObject, var IdNetwork, var TypeInd): the card rows of an edge.
-    r.Add(QStringLiteral("Passport"), MethodAccess::Object(1), [](MethodContext &c) {
-        c.Need(4);
-        const int id = c.Int(0), idObject = c.Int(1), tip = c.Int(3);
-        if (!IsEdgeTypeCode(tip))
-            throw MethodError(QStringLiteral("Карточка элемента типа %1 не ведется").arg(tip));
-        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
-            throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
-        const int kontur = StoredKontur(c.Db(), idObject, id);
-        for (const CardTable &t : kCards)
-            PositionCard(c, t, idObject, id, kontur);
-        return QVariant();
-    });
     r.Add(QStringLiteral("CopyElement"), edit(1), CopyElement);
     r.Add(QStringLiteral("TKarm"),
           MethodRule::PerMode(3, {{5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
-    // ElemsSchems(var Node, var IdObject, IdNetwork, IdPipe, 0, 42): a pipe no longer ends at the node.
-    r.Add(QStringLiteral("ElemsSchems"), MethodRule::PerMode(5, {{42, edit(1)}}), LoggedOnly);
     // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved.
     r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, {{30, edit(1)}}), LoggedOnly);
 }

@@ -21,6 +21,9 @@ void PositionPipeValves(MethodContext &c, const QString &provider, int idObject,
                         const QVariantList &konturParams);
 // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode).
 QVariant GetUchPath(MethodContext &c);
+// Passport(var Id, var IdObject, var IdNetwork, var TypeInd) of an edge: its card rows (the
+// method itself serves every element type, see ElemSchemMethods).
+QVariant EdgePassport(MethodContext &c);
 void RegisterEdgeMethods(MethodRegistry &r);
 // Card rows and the valves in chambers at pipe ends of the demo network of an object.
 void SeedDemoEdges(SqlDb &db, int idObject);

@@ -2,6 +2,7 @@
 #include "MethodRegistry.h"
 #include "Access.h"
 #include "ServerSession.h"
+#include "Edges.h"
 #include "db/SqlDb.h"
 
 namespace {
@@ -10,7 +11,7 @@ const QString kDop = QStringLiteral("dspDop");
 const QString kPotrInfo = QStringLiteral("dspPotrInfo");
 
 // Operations of ElemsSchems.
-enum : int { esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20 };
+enum : int { esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20, esPipeLeft = 42 };
 
 int ObjectArg(MethodContext &c, int i)
 {
@@ -76,17 +77,23 @@ QVariant ElemsSchems(MethodContext &c)
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
     }
+    case esPipeLeft:
+        // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
+        return QVariant();
     default:
         throw MethodError(QStringLiteral("Неизвестная операция внутренних схем: %1").arg(c.Int(5)));
     }
 }
 
-// Passport(Id, IdObject, 0, TypeInd): the data row of an element behind cdsPotrInfo. Geographic
+// Passport(Id, IdObject, IdNetwork, TypeInd): the card rows of an edge (EdgePassport); the data row
+// of an element behind cdsPotrInfo. Geographic
 // points (type 50) give their longitude and latitude, open to those who may edit their contour;
 // other elements an empty row set.
 QVariant Passport(MethodContext &c)
 {
     c.Need(4);
+    if (IsEdgeTypeCode(c.Int(3)))
+        return EdgePassport(c);
     SqlDb &db = c.Db();
     const int idObject = ObjectArg(c, 1);
     const int id = c.Int(0);
@@ -116,7 +123,8 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esDelete, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
                                   {esSchemOf, read},
                                   {esToDelete, read},
-                                  {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)}}),
+                                  {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
+                                  {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)}}),
           ElemsSchems);
     r.Add(QStringLiteral("Passport"), read, Passport);
 }
