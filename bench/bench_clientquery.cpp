@@ -2,51 +2,41 @@
 // chamber query of the metadata (five fields, a condition with a geometry function) translated,
 // run and fetched to the end by a client dataset; the same SQLite text run directly on the
 // server's database (the floor); and the translation alone.
+#include "BenchServer.h"
 #include "TestDM.h"
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
 #include "model/MetaElements.h"
 #include "model/blob/GeomSQL.h"
-#include "platform/Application.h"
 #include "shell/server/ClientDataModul.h"
-#include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
 constexpr int kElements = 100000;
 
-// Made on first use; removed before the application ends (it takes its temporary folder with it).
-std::unique_ptr<TestServer> gServer;
-
 // 100,000 elements in three contours: every third a chamber with its data-card row, the rest
 // nodes and pipes; points on a 1 km grid.
 TestServer *Server()
 {
-    if (!gServer) {
-        auto s = std::make_unique<TestServer>();
-        s->Run([](ServerEngine &e) {
-            SqlDb &db = e.Db();
-            db.Begin();
-            SqlQuery el(db, QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork, Cod, Shape) VALUES (1, ?, ?, ?, 1, ?, ?)"));
-            SqlQuery tk(db, QStringLiteral("INSERT INTO TkInfo (IdObject, Id, IdType, Dlina, Shirina, Visota) VALUES (1, ?, ?, ?, ?, ?)"));
-            for (int i = 1; i <= kElements; ++i) {
-                const int tip = i % 3 == 0 ? 3 : i % 3 == 1 ? 4 : 2;
-                const TRealPoint p{double(i % 316) * 3.0, double(i / 316) * 3.0};
-                const QByteArray shape = tip == 2 ? SavePolylineToBytes({p, {p.X + 2, p.Y + 1}}) : SavePointToBytes(p);
-                el.Reset();
-                el.BindAll({i, tip, 1 + i % 3, QStringLiteral("Эл-%1").arg(i), shape}).Exec();
-                if (tip == 3) {
-                    tk.Reset();
-                    tk.BindAll({i, 1 + i % 2, 1.5 + i % 7, 1.0 + i % 3, 2.0 + i % 5}).Exec();
-                }
+    return BenchServer([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Begin();
+        SqlQuery el(db, QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork, Cod, Shape) VALUES (1, ?, ?, ?, 1, ?, ?)"));
+        SqlQuery tk(db, QStringLiteral("INSERT INTO TkInfo (IdObject, Id, IdType, Dlina, Shirina, Visota) VALUES (1, ?, ?, ?, ?, ?)"));
+        for (int i = 1; i <= kElements; ++i) {
+            const int tip = i % 3 == 0 ? 3 : i % 3 == 1 ? 4 : 2;
+            const TRealPoint p{double(i % 316) * 3.0, double(i / 316) * 3.0};
+            const QByteArray shape = tip == 2 ? SavePolylineToBytes({p, {p.X + 2, p.Y + 1}}) : SavePointToBytes(p);
+            el.Reset();
+            el.BindAll({i, tip, 1 + i % 3, QStringLiteral("Эл-%1").arg(i), shape}).Exec();
+            if (tip == 3) {
+                tk.Reset();
+                tk.BindAll({i, 1 + i % 2, 1.5 + i % 7, 1.0 + i % 3, 2.0 + i % 5}).Exec();
             }
-            db.Exec(QStringLiteral("INSERT INTO TKTypes (Id, Caption) VALUES (1, 'Подземная'), (2, 'Надземная')"));
-            db.Commit();
-        });
-        gServer = std::move(s);
-    }
-    return gServer.get();
+        }
+        db.Exec(QStringLiteral("INSERT INTO TKTypes (Id, Caption) VALUES (1, 'Подземная'), (2, 'Надземная')"));
+        db.Commit();
+    });
 }
 
 QString ChamberQuery()
@@ -129,11 +119,5 @@ BENCHMARK(BM_Translate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gServer.reset();
-    return 0;
+    return RunServerBenchmarks(argc, argv);
 }

@@ -4,36 +4,26 @@
 // Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
 // case); bytes/row, the growth of that mark over the resident size at the start, per row.
 #include "BenchMemory.h"
+#include "BenchServer.h"
 #include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
-#include "platform/Application.h"
-#include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
 constexpr int kMaxRows = 1000000;
 
-// Made on first use; removed before the application ends (it takes its temporary folder with it).
-std::unique_ptr<TestServer> gServer;
-
 TestServer *Server()
 {
-    if (!gServer) {
-        auto s = std::make_unique<TestServer>();
-        s->Run([](ServerEngine &e) {
-            e.Db().Exec("CREATE TABLE Bench (Id INTEGER PRIMARY KEY, IdObject INTEGER, Caption TEXT, Address TEXT, "
-                        "Diam REAL, Len REAL, Flow REAL, Active BOOLEAN, Created DATETIME, Big BIGINT)");
-            e.Db().Exec(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                "INSERT INTO Bench SELECT i, i % 17, 'Участок ' || i, 'ул. Лесная, д. ' || (i % 300), 0.1 + i % 50 * 0.05, "
-                "i * 1.5, i * 0.001, i % 3 = 0, datetime('2024-01-01 08:00:00', '+' || i || ' seconds'), i * 1000000 FROM n")
-                            .arg(kMaxRows));
-        });
-        gServer = std::move(s);
-    }
-    return gServer.get();
+    return BenchServer([](ServerEngine &e) {
+        e.Db().Exec("CREATE TABLE Bench (Id INTEGER PRIMARY KEY, IdObject INTEGER, Caption TEXT, Address TEXT, "
+                    "Diam REAL, Len REAL, Flow REAL, Active BOOLEAN, Created DATETIME, Big BIGINT)");
+        e.Db().Exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO Bench SELECT i, i % 17, 'Участок ' || i, 'ул. Лесная, д. ' || (i % 300), 0.1 + i % 50 * 0.05, "
+            "i * 1.5, i * 0.001, i % 3 = 0, datetime('2024-01-01 08:00:00', '+' || i || ' seconds'), i * 1000000 FROM n")
+                        .arg(kMaxRows));
+    });
 }
 
 struct Connection
@@ -122,11 +112,5 @@ BENCHMARK(BM_ForwardOnly)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gServer.reset();
-    return 0;
+    return RunServerBenchmarks(argc, argv);
 }

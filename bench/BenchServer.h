@@ -1,0 +1,37 @@
+#pragma once
+// One stand-in server per benchmark process, filled on first use, and the main that removes it
+// (and its temporary folder) before the application ends.
+#include "TestServer.h"
+#include "platform/Application.h"
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+
+inline std::unique_ptr<TestServer> &BenchServerSlot()
+{
+    static std::unique_ptr<TestServer> server;
+    return server;
+}
+
+// The process's server; Seed fills its database the first time.
+inline TestServer *BenchServer(const std::function<void(ServerEngine &)> &Seed)
+{
+    std::unique_ptr<TestServer> &server = BenchServerSlot();
+    if (!server) {
+        auto made = std::make_unique<TestServer>();
+        made->Run(Seed);
+        server = std::move(made);
+    }
+    return server.get();
+}
+
+inline int RunServerBenchmarks(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchServerSlot().reset();
+    return 0;
+}
