@@ -436,14 +436,13 @@ void BM_GetHitObject(benchmark::State &state)
             met += double(found.size());
         });
     state.counters["rects_met"] = met / 10000;
-    // The hit index's candidates a call measures, on average over the same points.
+    // The shared hit index's candidates a call measures, on average over the same points.
     double candidates = 0;
-    for (int i = 0; i < 10000; ++i)
-        ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) {
-            found.clear();
-            a.FindHitCandidates(at[size_t(i)].X, at[size_t(i)].Y, found);
-            candidates += double(found.size());
-        });
+    for (int i = 0; i < 10000; ++i) {
+        found.clear();
+        TSchemObjectsArr::FindHitCandidatesOfAll(at[size_t(i)].X, at[size_t(i)].Y, found);
+        candidates += double(found.size());
+    }
     state.counters["candidates"] = candidates / 10000;
 }
 BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();

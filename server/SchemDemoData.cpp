@@ -153,6 +153,7 @@ void SeedSchemDemoData(SqlDb &db)
     };
     ElementRowWriter w(db, 1);
     int id = 0;
+    TRealRect extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
     for (const DemoElement &e : elements) {
         ElementRowWriter::Row row;
         row.id = ++id;
@@ -162,8 +163,14 @@ void SeedSchemDemoData(SqlDb &db)
         row.network = e.network;
         row.cod = QString::fromUtf8(e.cod);
         row.geometry = e.geometry;
-        for (const GeoPoint &g : e.places)
-            row.points << sc->ToXY(g.lon, g.lat);
+        for (const GeoPoint &g : e.places) {
+            const TRealPoint p = sc->ToXY(g.lon, g.lat);
+            extent.Left = std::min(extent.Left, p.X);
+            extent.Right = std::max(extent.Right, p.X);
+            extent.Top = std::min(extent.Top, p.Y);
+            extent.Bottom = std::max(extent.Bottom, p.Y);
+            row.points << p;
+        }
         w.Add(row);
     }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
@@ -171,6 +178,15 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
+    // The demo users without a stored view open the schematic on the network: 1:8000 around its
+    // middle, for 96 pixels per inch and a window of about 1000 x 450 pixels.
+    constexpr int kScale = 8000;
+    const double dScale = 96.0 / (kScale * 0.0254);
+    const QString view = QStringLiteral("{\"View_Scale\":%1,\"View_X\":%2,\"View_Y\":%3}")
+                             .arg(kScale)
+                             .arg(qRound((extent.Left + extent.Right) / 2 * dScale) - 500)
+                             .arg(qRound((extent.Top + extent.Bottom) / 2 * dScale) - 225);
+    db.Exec(QStringLiteral("UPDATE Users SET Params = ? WHERE Params = ''"), {view});
     SeedDemoEdges(db, 1);
 }
 

@@ -320,18 +320,14 @@ void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
 namespace {
 
 // The object drawn on top (the highest draw order; among equals the one the index gives
-// first) among the candidates near (X, Y) that passes Test: those whose rectangle meets the
-// square of half-side 1 around the point, or (ByHit) the hit index's candidates.
-// Nothing is sorted: a candidate below the best found so far is not tested.
+// first) among the objects whose rectangle meets the square of half-side 1 around (X, Y) that
+// passes Test. Nothing is sorted: a candidate below the best found so far is not tested.
 template <class TTest>
-TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, bool ByHit, TTest Test)
+TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, TTest Test)
 {
     thread_local TArrOfTSchemObject found;
     found.clear();
-    if (ByHit)
-        a.FindHitCandidates(X, Y, found);
-    else
-        a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
+    a.FindObjectsInArea({X - 1, X + 1, Y - 1, Y + 1}, found);
     TSchemObject *best = nullptr;
     for (TSchemObject *o : found)
         if ((!best || o->zBuf() > best->zBuf()) && Test(o))
@@ -343,14 +339,40 @@ TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, bool B
 
 TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
 {
-    for (auto it = PaintOrder.rbegin(); it != PaintOrder.rend(); ++it) {
-        const TObjTypeParams &p = GetObjsArray(*it);
-        if (!p.ObjectsArr || p.ObjectsArr->Count() == 0 || !p.AllowInNet(-1))
+    // The rank of each type shown: its place in the paint order (the last painted is hit
+    // first); -1 for the others.
+    std::array<int, ObjTypesCount> rank;
+    rank.fill(-1);
+    for (size_t i = 0; i < PaintOrder.size(); ++i) {
+        const TObjTypeParams &p = GetObjsArray(PaintOrder[i]);
+        if (p.ObjectsArr && p.ObjectsArr->Count() > 0 && p.AllowInNet(-1))
+            rank[size_t(PaintOrder[i])] = int(i);
+    }
+    // One query over every type; the candidates tested by rank, then draw order, from the top
+    // (among equals in the order the index gives them) until one takes the point.
+    struct TRanked
+    {
+        int Rank;
+        int Z;
+        TSchemObject *Obj;
+    };
+    thread_local TArrOfTSchemObject found;
+    thread_local std::vector<TRanked> ranked;
+    found.clear();
+    ranked.clear();
+    TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
+    for (TSchemObject *o : found)
+        if (const int r = rank[size_t(o->Owner()->ObjType)]; r >= 0)
+            ranked.push_back({r, o->zBuf(), o});
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const TRanked &a, const TRanked &b) { return a.Rank != b.Rank ? a.Rank > b.Rank : a.Z > b.Z; });
+    const TSchemObject *tested = nullptr;
+    for (const TRanked &c : ranked) {
+        if (c.Obj == tested)
             continue;
-        if (TSchemObject *o = TopNearPoint(*p.ObjectsArr, _X, _Y, true, [_X, _Y](const TSchemObject *o) {
-                return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(_X, _Y, 1);
-            }))
-            return o;
+        tested = c.Obj;
+        if (c.Obj->IsVisible(nullptr) && c.Obj->InPeriod() && c.Obj->HitTest(_X, _Y, 1))
+            return c.Obj;
     }
     return nullptr;
 }
@@ -364,7 +386,7 @@ QString TObjectsManadger::GetObjName(const TRealPoint &_P, TSchemObject *&_Obj, 
     const double sx = screen.X + _ViewParams.DeltaX;
     const double sy = screen.Y + _ViewParams.DeltaY;
     auto tryType = [&](const TObjTypeParams &p) -> TSchemObject * {
-        return TopNearPoint(*p.ObjectsArr, _P.X, _P.Y, false, [sx, sy, sc](const TSchemObject *o) {
+        return TopNearPoint(*p.ObjectsArr, _P.X, _P.Y, [sx, sy, sc](const TSchemObject *o) {
             return o->IsVisible(nullptr) && o->InPeriod() && o->HitTest(sx, sy, sc);
         });
     };

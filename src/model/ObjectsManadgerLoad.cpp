@@ -317,6 +317,8 @@ void TObjectsManadger::UpdateRTrees()
     const int failed = ParallelForEachTree(int(arrays.size()), [&arrays](int i) { arrays[size_t(i)]->UpdateRTree(); });
     if (failed > 0)
         qCWarning(lcLoad) << failed << "spatial indexes were not rebuilt";
+    // Packed now rather than at the first click.
+    TSchemObjectsArr::UpdateSharedHit();
 }
 
 void TObjectsManadger::LoadElementsGraphic(const QString &_Ids, int _Mod)

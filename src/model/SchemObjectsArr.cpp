@@ -10,6 +10,7 @@
 #include "shell/settings/VLSettings.h"
 #include <QLoggingCategory>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -46,10 +47,21 @@ void RadixSortBy(std::vector<T> &v, Key key)
     }
 }
 
+// The hit index shared by the registry's arrays; valid until an array is created, rebuilt or
+// emptied (builds of several arrays run in parallel: only the flag is written there).
+TRtree &SharedHitTree()
+{
+    static TRtree tree;
+    return tree;
+}
+std::atomic<bool> SharedHitValid{false};
+
 } // namespace
 
 TSchemObjectsArr::TSchemObjectsArr(TObjType _ObjType, TElemClass _Class) : ElemClass(_Class), ObjType(_ObjType)
 {
+    // It may be one of the registry's: its entries are not in the shared index yet.
+    SharedHitValid = false;
 }
 
 TSchemObjectsArr::~TSchemObjectsArr()
@@ -101,6 +113,8 @@ void TSchemObjectsArr::DropTail(int From)
 
 void TSchemObjectsArr::Clear()
 {
+    if (fSharedHit)
+        SharedHitValid = false;
     OperElemsArr.clear();
     // Objects may ask the array about themselves while they are freed.
     std::vector<std::unique_ptr<TSchemObject>> objs;
@@ -358,9 +372,57 @@ constexpr double kReachSlack = 1e-6;
 
 void TSchemObjectsArr::FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const
 {
+    HitCandidates(fHitTree, X, Y, _Found);
+}
+
+namespace {
+
+// Appends every entry of the subtree.
+void CollectEntries(const TRNode *_Node, TRObjectsArr &_Entries)
+{
+    if (!_Node)
+        return;
+    if (_Node->isLeaf()) {
+        for (int i = 0; i < _Node->Count(); ++i)
+            _Entries.push_back(_Node->getObject(i));
+        return;
+    }
+    for (int i = 0; i < _Node->Count(); ++i)
+        CollectEntries(_Node->getChild(i), _Entries);
+}
+
+} // namespace
+
+void TSchemObjectsArr::UpdateSharedHit()
+{
+    if (SharedHitValid)
+        return;
+    TRObjectsArr entries;
+    for (int t = 0; t < ObjTypesCount; ++t)
+        if (TSchemObjectsArr *a = ObjTypes().GetObjsArray(t).ObjectsArr.get()) {
+            CollectEntries(a->fHitTree.Root(), entries);
+            a->fSharedHit = true;
+        }
+    SharedHitTree().Build(entries);
+    SharedHitValid = true;
+}
+
+void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found)
+{
+    UpdateSharedHit();
+    HitCandidates(SharedHitTree(), X, Y, _Found);
+}
+
+bool TSchemObjectsArr::InSharedHit() const
+{
+    return fSharedHit && SharedHitValid;
+}
+
+void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, TArrOfTSchemObject &_Found)
+{
     thread_local TElementsArr found;
     found.clear();
-    fHitTree.findObjectsInArea(TRealRect{X - 1, X + 1, Y - 1, Y + 1}, found);
+    _Tree.findObjectsInArea(TRealRect{X - 1, X + 1, Y - 1, Y + 1}, found);
     // The segments lie apart in memory: ask for a few ahead while measuring one.
     constexpr size_t kAhead = 4;
     auto prefetch = [](void *p) { __builtin_prefetch(reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(p) & ~kSegmentTag)); };
@@ -460,22 +522,32 @@ void TSchemObjectsArr::InsertHit(TSchemObject *_Obj)
     auto line = std::make_unique<THitLine>();
     TRObjectsArr entries;
     HitEntries(_Obj, *line, entries);
-    for (const TRObject &e : entries)
+    const bool shared = InSharedHit();
+    for (const TRObject &e : entries) {
         fHitTree.insertObject(e);
+        if (shared)
+            SharedHitTree().insertObject(e);
+    }
     if (!line->Segments.empty())
         fHitLines[_Obj] = std::move(line);
 }
 
 void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
 {
+    const bool shared = InSharedHit();
+    auto drop = [&](const TRObject &e) {
+        fHitTree.deleteObject(e);
+        if (shared)
+            SharedHitTree().deleteObject(e);
+    };
     const auto it = fHitLines.find(_Obj);
     if (it == fHitLines.end()) {
-        fHitTree.deleteObject(MakeRObject(_Frame, _Obj));
+        drop(MakeRObject(_Frame, _Obj));
         return;
     }
     const THitLine &line = *it->second;
     for (const THitSegment &s : line.Segments)
-        fHitTree.deleteObject({line.Frame, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)});
+        drop({line.Frame, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)});
     fHitLines.erase(it);
 }
 
@@ -499,6 +571,9 @@ TRObjectsArr TSchemObjectsArr::TreeEntries() const
 
 void TSchemObjectsArr::UpdateRTree()
 {
+    // The segments the shared index points to are freed here.
+    if (fSharedHit)
+        SharedHitValid = false;
     fRTree.Build(TreeEntries());
     fHitLines.clear();
     TRObjectsArr hit;

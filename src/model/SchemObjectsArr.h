@@ -99,6 +99,13 @@ public:
     // point, except that an element hit by its line is one only when the point lies within its
     // half line width (as it was when indexed) of one of its segments. Any order.
     void FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const;
+    // The same over the arrays of every type of the registry at once (an object's type is its
+    // owner's), from one index holding all their hit entries: built at the first call after an
+    // array of the registry was created, rebuilt or emptied, then kept by every change as the
+    // arrays' own. Single-threaded like the changes.
+    static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
+    // Packs the shared hit index now when it is not current.
+    static void UpdateSharedHit();
     // ","-joined ids of the objects that intersect _Obj; empty for none.
     QString Intersect(const TSchemObject *_Obj) const;
 
@@ -242,6 +249,11 @@ private:
     static void HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjectsArr &_Entries);
     void InsertHit(TSchemObject *_Obj);
     void DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj);
+    // The candidates of the entries of a hit index that meet the point's square.
+    static void HitCandidates(const TRtree &_Tree, double X, double Y, TArrOfTSchemObject &_Found);
+    // The entries of this array's hit index follow into the shared one (set when it is built).
+    bool InSharedHit() const;
     TRtree fHitTree;
+    bool fSharedHit = false;
     std::unordered_map<const TSchemObject *, std::unique_ptr<THitLine>> fHitLines;
 };

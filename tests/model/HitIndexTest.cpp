@@ -1,6 +1,7 @@
-// The hit test across types through the arrays' hit index (segments of lines, rectangles of the
-// rest) against every object's own hit test, over long random lines, cadastral outlines,
-// polygons and point objects, and after the changes that move index entries.
+// The hit test across types through the hit index shared by the types (segments of lines,
+// rectangles of the rest) against every object's own hit test, over long random lines,
+// cadastral outlines, polygons and point objects, and after the changes that move index
+// entries, empty and fill a type, or hide one.
 #include "PolyTestKit.h"
 #include <random>
 
@@ -137,7 +138,32 @@ TEST_F(HitIndexTest, TheHitObjectIsTheOneEveryObjectsOwnTestGivesAtAnySegment)
         l->SetzBuf(++z);
         kept.push_back(l);
     }
-    ExpectAgreement(Probes(kept, 3000), "changed");
+    const std::vector<TPoint> changed = Probes(kept, 3000);
+    ExpectAgreement(changed, "changed");
+
+    // One type emptied and filled again: the index shared by the types is built anew.
+    ObjTypes()[obTKam].ObjectsArr->Clear();
+    ExpectAgreement(changed, "a type emptied");
+    for (int i = 0; i < 60; ++i)
+        Make(obTKam, ++id, pos(rng), pos(rng))->SetzBuf(++z);
+    ExpectAgreement(changed, "a type filled again");
+
+    // A type not shown in the active network is never hit; its objects stay indexed.
+    TObjTypeParams &pipeType = ObjTypes()[obTruba];
+    const bool showInGlobal = pipeType.ShowInGlobal, onlyGlobal = pipeType.IsOnlyGlobal;
+    pipeType.ShowInGlobal = false;
+    pipeType.IsOnlyGlobal = true;
+    int hiddenHits = 0;
+    for (const TPoint &p : changed) {
+        const TSchemObject *got = Man().GetHitObject(p.X, p.Y);
+        ASSERT_EQ(got, Expected(p.X, p.Y)) << "pipes hidden, at (" << p.X << ", " << p.Y << ")";
+        ASSERT_TRUE(!got || got->Owner() != &pipes);
+        hiddenHits += got != nullptr;
+    }
+    EXPECT_GT(hiddenHits, 0);
+    pipeType.ShowInGlobal = showInGlobal;
+    pipeType.IsOnlyGlobal = onlyGlobal;
+    ExpectAgreement(changed, "pipes shown again");
 }
 
 } // namespace

@@ -99,6 +99,12 @@ TEST_F(StartFixture, TheDemoNetworkIsLoadedAtStartUpAndDrawnInTheSchematicWindow
     auto *schem = qobject_cast<TSchemForm *>(form->GetActiveSchemForm());
     ASSERT_NE(schem, nullptr);
     TSchemViewParams v = schem->View();
+    // A demo user without a view of his own opens the window on the network.
+    EXPECT_EQ(v.iScale, 8000);
+    for (TSchemObject *o : {chambers[0], chambers[chambers.Count() - 1]}) {
+        const TRealPoint at = v.LocalToScreen(o->Xo(), o->Yo());
+        EXPECT_TRUE(at.X > 0 && at.X < 1000 && at.Y > 0 && at.Y < 450) << o->Xo() << ' ' << o->Yo();
+    }
     v.ClipR = {0, 0, 200, 200};
     v.DeltaX = RoundToInt(tk->Xo() * v.dScale) - 100;
     v.DeltaY = RoundToInt(tk->Yo() * v.dScale) - 100;
