@@ -260,31 +260,8 @@ QVariant TKarm(MethodContext &c)
 QVariant GetNetFromPipe(MethodContext &c)
 {
     c.Need(4);
-    const int pipe = c.Int(0), start = std::abs(c.Int(1)), idObject = c.Int(2);
-    QVector<int> ids;
-    if (start > 0) {
-        const EdgeGraph g(c.Db(), idObject, c.Int(3));
-        QSet<int> seenNodes{start}, seenEdges;
-        std::deque<int> todo{start};
-        ids << start;
-        while (!todo.empty()) {
-            const int node = todo.front();
-            todo.pop_front();
-            for (int i : g.at.value(node)) {
-                const EdgeGraph::Edge &e = g.edges[i];
-                if (e.id == pipe || seenEdges.contains(e.id))
-                    continue;
-                seenEdges.insert(e.id);
-                ids << e.id;
-                for (int next : {e.a, e.b})
-                    if (next > 0 && !seenNodes.contains(next)) {
-                        seenNodes.insert(next);
-                        ids << next;
-                        todo.push_back(next);
-                    }
-            }
-        }
-    }
+    const int idObject = c.Int(2);
+    const QVector<int> ids = NetFromNode(c.Db(), idObject, c.Int(3), std::abs(c.Int(1)), c.Int(0));
     c.Position(QStringLiteral("dspLoadSchem"),
                QStringLiteral("SELECT Tip, Id FROM Schem WHERE IdObject = ? AND Id IN (SELECT value FROM json_each(?)) ORDER BY Id"),
                {idObject, IdsJson(ids)});
@@ -300,6 +277,35 @@ QVariant LoggedOnly(MethodContext &c)
 }
 
 } // namespace
+
+QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop)
+{
+    QVector<int> ids;
+    if (start <= 0)
+        return ids;
+    const EdgeGraph g(db, idObject, idNetwork);
+    QSet<int> seenNodes{start}, seenEdges;
+    std::deque<int> todo{start};
+    ids << start;
+    while (!todo.empty()) {
+        const int node = todo.front();
+        todo.pop_front();
+        for (int i : g.at.value(node)) {
+            const EdgeGraph::Edge &e = g.edges[i];
+            if (e.id == skipEdge || seenEdges.contains(e.id))
+                continue;
+            seenEdges.insert(e.id);
+            ids << e.id;
+            for (int next : {e.a, e.b})
+                if (next > 0 && !seenNodes.contains(next) && !stop.contains(next)) {
+                    seenNodes.insert(next);
+                    ids << next;
+                    todo.push_back(next);
+                }
+        }
+    }
+    return ids;
+}
 
 void PositionEdgeCards(MethodContext &c, int idObject, int id, int kontur)
 {

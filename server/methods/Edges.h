@@ -1,7 +1,9 @@
 #pragma once
 // The network edges of the element methods: data-card rows of edges, the valves at pipe ends,
 // the network graph the edges' node numbers form.
+#include <QSet>
 #include <QString>
+#include <QVector>
 #include <QVariantList>
 
 class MethodContext;
@@ -19,6 +21,9 @@ void PositionEdgeCards(MethodContext &c, int idObject, int id, int kontur);
 // condition and parameters restrict the pipes (s.IdKontur ...).
 void PositionPipeValves(MethodContext &c, const QString &provider, int idObject, const QString &konturFilter,
                         const QVariantList &konturParams);
+// Ids of the node Start and of every edge and node of the network reachable from it, breadth
+// first, not over the edge SkipEdge and not into the nodes of Stop (edges to them are listed).
+QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop = {});
 // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode).
 QVariant GetUchPath(MethodContext &c);
 // Passport(var Id, var IdObject, var IdNetwork, var TypeInd) of an edge: its card rows (the

@@ -1,4 +1,5 @@
 // Network objects and their variants, and the small per-object dictionaries.
+#include "Edges.h"
 #include "MethodRegistry.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
@@ -202,16 +203,22 @@ QList<std::pair<int, int>> IdPairs(SqlDb &db, const QString &sql, const QVariant
 }
 
 // Copies contours, their layers, their role access, the networks and the elements of the
-// source object into the new one. Mode 0 the whole object, 1 one contour, 2 that contour with
-// the contours below it. Ids of contours and layers are new (old to new in vl_copy_map, kind 1
-// contours, 2 layers); element ids stay.
-void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int idKontur, const QList<int> &networks)
+// source object into the new one, with the edges' card rows and valves. Mode 0 the whole
+// object, 1 one contour, 2 that contour with the contours below it, 3 and 4 the elements
+// `elements` with the contours they lie in (and the ancestors of those). Ids of contours and
+// layers are new (old to new in vl_copy_map, kind 1 contours, 2 layers); element ids stay.
+void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int idKontur, const QList<int> &networks,
+                        const QVector<int> &elements = {})
 {
     db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_map (Kind INTEGER NOT NULL, OldId INTEGER NOT NULL, "
                            "NewId INTEGER NOT NULL, PRIMARY KEY (Kind, OldId))"));
     db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_layers (Id INTEGER PRIMARY KEY)"));
+    db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_elems (Id INTEGER PRIMARY KEY)"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_map"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_layers"));
+    db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
+    for (const int id : elements)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems (Id) VALUES (?)"), {id});
 
     // The contours copied.
     QString kontWhere = QStringLiteral("k.IdObject = ?");
@@ -222,7 +229,16 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
     } else if (copyMode == 2) {
         kontWhere = QStringLiteral("(k.Id = ? OR k.Id IN (SELECT Id FROM KonturAncestors WHERE Anc = ?))");
         kontParams = {idKontur, idKontur};
+    } else if (copyMode > 2) {
+        const QString used = QStringLiteral("SELECT s.IdKontur FROM Schem s JOIN vl_copy_elems e ON e.Id = s.Id WHERE s.IdObject = ?");
+        kontWhere = QStringLiteral("(k.Id IN (%1) OR k.Id IN (SELECT Anc FROM KonturAncestors WHERE Id IN (%1)))").arg(used);
+        kontParams = {idSource, idSource};
     }
+    // The elements copied, by contour for modes 1 and 2.
+    if (copyMode == 1 || copyMode == 2)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems SELECT s.Id FROM Schem s JOIN Konturs k ON k.Id = s.IdKontur "
+                               "WHERE s.IdObject = ? AND %1").arg(kontWhere),
+                QVariantList{idSource} + kontParams);
     // Layers: every layer of the object for a whole copy, else those the contours and their
     // elements use, with their ancestors so that the tree holds.
     if (copyMode == 0) {
@@ -230,9 +246,9 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
     } else {
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_layers SELECT k.IdLayer FROM Konturs k WHERE %1 AND k.IdLayer > 0")
                     .arg(kontWhere), kontParams);
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_layers SELECT s.IdLayer FROM Schem s JOIN Konturs k ON k.Id = s.IdKontur "
-                               "WHERE s.IdObject = ? AND s.IdLayer > 0 AND %1").arg(kontWhere),
-                QVariantList{idSource} + kontParams);
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_layers SELECT s.IdLayer FROM Schem s JOIN vl_copy_elems e ON e.Id = s.Id "
+                               "WHERE s.IdObject = ? AND s.IdLayer > 0"),
+                {idSource});
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_layers SELECT a.Anc FROM SchemLayerAncestors a "
                                "JOIN vl_copy_layers c ON c.Id = a.Id"));
         db.Exec(QStringLiteral("DELETE FROM vl_copy_layers WHERE Id NOT IN (SELECT Id FROM SchemLayers WHERE IdObject = ?)"), {idSource});
@@ -278,38 +294,78 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
         selectCols += QStringLiteral("s.\"%1\", ").arg(col);
     }
     const QString rowsWhere = copyMode == 0 ? QStringLiteral("s.IdObject = ?")
-                                            : QStringLiteral("s.IdObject = ? AND s.IdKontur IN (SELECT OldId FROM vl_copy_map WHERE Kind = 1)");
+                                            : QStringLiteral("s.IdObject = ? AND s.Id IN (SELECT Id FROM vl_copy_elems)");
     db.Exec(QStringLiteral("INSERT INTO Schem (%1IdObject, IdKontur, IdLayer) SELECT %2?, "
                            "COALESCE(km.NewId, 0), COALESCE(lm.NewId, 0) FROM Schem s "
                            "LEFT JOIN vl_copy_map km ON km.Kind = 1 AND km.OldId = s.IdKontur "
                            "LEFT JOIN vl_copy_map lm ON lm.Kind = 2 AND lm.OldId = s.IdLayer WHERE %3")
                 .arg(insertCols, selectCols, rowsWhere),
             {idNew, idSource});
+    // The card rows of the copied edges (their node numbers among them) and their valves.
+    for (const auto &[table, key] : {std::pair{"Uchastki", "Id"}, {"UchInfo", "Id"}, {"UchPoteri", "Id"}, {"Zadvizhki", "IdPipe"}}) {
+        QString cols;
+        for (const QString &col : db.TableFields(QString::fromLatin1(table)))
+            if (col.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0)
+                cols += QStringLiteral(", \"%1\"").arg(col);
+        const QString where = copyMode == 0 ? QString() : QStringLiteral(" AND %1 IN (SELECT Id FROM vl_copy_elems)").arg(QLatin1String(key));
+        db.Exec(QStringLiteral("INSERT INTO %1 (IdObject%2) SELECT ?%2 FROM %1 WHERE IdObject = ?%3").arg(QLatin1String(table), cols, where),
+                {idNew, idSource});
+    }
     db.Exec(QStringLiteral("DELETE FROM vl_copy_map"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_layers"));
+    db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
+}
+
+// Heat sources: boiler houses and central substations.
+const QString kIstokTips = QStringLiteral("71, 72");
+
+// The elements of a variant by source: the source and what its network's edges reach from it;
+// mode 3 stops at other sources (the edges to them are taken), mode 4 goes on through them.
+QVector<int> IstokElements(MethodContext &c, int idSource, int copyMode, int idIstok)
+{
+    SqlDb &db = c.Db();
+    SqlQuery q(db, QStringLiteral("SELECT IdNetwork, IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (%1)").arg(kIstokTips));
+    q.BindAll({idSource, idIstok});
+    if (idIstok <= 0 || !q.Next())
+        throw MethodError(QStringLiteral("Источник варианта не найден в объекте"));
+    const int network = q.Value(0).toInt(), kontur = q.Value(1).toInt();
+    if (kontur > 0 && !rights::KonturOpen(c.Session(), kontur))
+        Denied(QStringLiteral("контур %1 недоступен").arg(kontur));
+    QSet<int> stop;
+    if (copyMode == 3) {
+        SqlQuery sources(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Id <> ? AND Tip IN (%1)").arg(kIstokTips));
+        sources.BindAll({idSource, idIstok});
+        while (sources.Next())
+            stop.insert(sources.Value(0).toInt());
+    }
+    return NetFromNode(db, idSource, network, idIstok, 0, stop);
 }
 
 // MakeNewObjectByKontur(Id, Caption, Access, DopInfo, CopyMode, var IdKontur, NoDelete, 0, IdSC,
-// var Networks): the new variant's id, kNameTaken or kOverQuota.
-int MakeVariantByKontur(MethodContext &c)
+// var Networks) with CopyMode 0-2, MakeNewObjectByIstok(..., CopyMode, IdIstok, ...) with 3-4:
+// the new variant's id, kNameTaken or kOverQuota. Nothing is made on a refusal.
+int MakeVariant(MethodContext &c, bool byIstok)
 {
     c.Need(10);
     const int idSource = c.Int(0);
     const QString caption = ObjectCaption(c, 1);
     const int scope = AccessScope(c, 2);
     const int copyMode = c.Int(4);
-    const int idKontur = c.Int(5);
+    const int idPart = c.Int(5);
     const QVariant idSC = SystemCoordId(c, 8);
     const QList<int> networks = IdList(c.Str(9));
-    if (copyMode < 0 || copyMode > 2)
+    if (byIstok ? copyMode < 3 || copyMode > 4 : copyMode < 0 || copyMode > 2)
         throw MethodError(QStringLiteral("Неизвестный способ копирования: %1").arg(copyMode));
     if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ?"), {idSource}).isValid())
         throw MethodError(QStringLiteral("Объект %1 не найден").arg(idSource));
-    if (copyMode > 0) {
-        if (idKontur <= 0 || c.Db().Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {idKontur}).toInt() != idSource)
+    QVector<int> elements;
+    if (byIstok) {
+        elements = IstokElements(c, idSource, copyMode, idPart);
+    } else if (copyMode > 0) {
+        if (idPart <= 0 || c.Db().Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {idPart}).toInt() != idSource)
             throw MethodError(QStringLiteral("Контур варианта не найден в объекте"));
-        if (!rights::KonturOpen(c.Session(), idKontur))
-            Denied(QStringLiteral("контур %1 недоступен").arg(idKontur));
+        if (!rights::KonturOpen(c.Session(), idPart))
+            Denied(QStringLiteral("контур %1 недоступен").arg(idPart));
     }
     if (const int refusal = CheckNewObject(c, caption))
         return refusal;
@@ -319,7 +375,7 @@ int MakeVariantByKontur(MethodContext &c)
         db.Exec(QStringLiteral("UPDATE Objects SET AddrParams = (SELECT AddrParams FROM Objects WHERE Id = ?), "
                                "IsARMJournal = (SELECT IsARMJournal FROM Objects WHERE Id = ?) WHERE Id = ?"),
                 {idSource, idSource, id});
-        CopyObjectContents(db, idSource, id, copyMode, idKontur, networks);
+        CopyObjectContents(db, idSource, id, copyMode, idPart, networks, elements);
         return id;
     }));
 }
@@ -398,15 +454,9 @@ void RegisterObjectMethods(MethodRegistry &r)
           [](MethodContext &c) { return QVariant(DeleteObject(c, c.Int(0))); });
 
     r.Add(QStringLiteral("MakeNewObjectByKontur"), MethodAccess::OtherObject(0).AndKey("Dat_Obj_Versions", AccLevel::Edit),
-          [](MethodContext &c) { return QVariant(MakeVariantByKontur(c)); });
-
-    // Copying by source needs the network's topology, which this server does not compute:
-    // refused before anything is created.
+          [](MethodContext &c) { return QVariant(MakeVariant(c, false)); });
     r.Add(QStringLiteral("MakeNewObjectByIstok"), MethodAccess::OtherObject(0).AndKey("Dat_Obj_Versions", AccLevel::Edit),
-          [](MethodContext &) -> QVariant {
-              throw MethodError(QStringLiteral("Вариант по источнику создать нельзя: сервер не рассчитывает топологию сети. "
-                                               "Создайте вариант по контуру."));
-          });
+          [](MethodContext &c) { return QVariant(MakeVariant(c, true)); });
 
     // Read at start-up before the object's access test: no rows for an object the role cannot open.
     r.Add(QStringLiteral("TeploKoef"), MethodAccess::LoggedIn(), [](MethodContext &c) {

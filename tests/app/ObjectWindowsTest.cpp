@@ -421,11 +421,11 @@ TEST_F(WindowsFixture, AVariantOfTheActiveContourIsMadeListedLoadedAndDeleted)
 
 TEST_F(WindowsFixture, TheObjectDialogRefusesCleanlyAndNeverMakesTwo)
 {
-    ObjectsManadger->ActiveIstok.Id = 5;
+    ObjectsManadger->ActiveIstok.Id = 999999; // no such source
     TObjectsForm f(form.get());
     f.show();
     Focus(*f.ObjectsVST, 1);
-    // By source: the server's reason in the Part's message; nothing made; the dialog stays.
+    // By a source the object lacks: the server's reason in the message; nothing made; the dialog stays.
     const QByteArray before = DbChecksum(srv);
     {
         ModalDriver dialog([&](QWidget *w) {
@@ -439,7 +439,7 @@ TEST_F(WindowsFixture, TheObjectDialogRefusesCleanlyAndNeverMakesTwo)
     }
     ASSERT_EQ(talk->Boxes.size(), 1);
     EXPECT_TRUE(talk->Boxes[0].startsWith(QStringLiteral("Произошла ошибка при создании варианта!: \n"))) << talk->Boxes[0].toStdString();
-    EXPECT_TRUE(talk->Boxes[0].contains(QStringLiteral("по источнику")));
+    EXPECT_TRUE(talk->Boxes[0].contains(QStringLiteral("Источник варианта не найден")));
     EXPECT_EQ(DbChecksum(srv), before);
 
     // A new object whose second write fails: a second "Готово" repeats only that write.

@@ -38,15 +38,13 @@ const Sample kSamples[] = {
     {"DB_Objects", 1, {0, 0, 1, 0, "Новый объект", "", false, 1}},
     {"DB_Objects", 4, {1, 0, 1, -1, "Тепловые сети г. Велмор", "Демонстрационная сеть", false, 4}},
     {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
+    {"MakeNewObjectByIstok", -1, {1, "Вариант источника", 0, "", 3, 901, false, 0, 1, "1"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
     {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
 };
-
-// Methods that refuse their work by design (with a fault that names why).
-const char *const kRefusing[] = {"MakeNewObjectByIstok"};
 
 struct Case
 {
@@ -101,7 +99,7 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
             // A pipe of object 1 in contour 1.
-            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1)");
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1)");
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");
@@ -210,8 +208,6 @@ TEST_F(MethodAccessFixture, EveryMethodAndModeWorksWithItsRight)
     auto admin = Admin(srv);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Label().toStdString() + ": " + c.access.Describe().toStdString());
-        if (std::find(std::begin(kRefusing), std::end(kRefusing), c.method) != std::end(kRefusing))
-            continue;
         const TestSession::Outcome o = admin->Call(c.method, Args(c, Own(c)));
         EXPECT_FALSE(o.fault) << o.text.toStdString()
                               << " (a method that zeros do not serve needs its arguments in kSamples)";

@@ -343,9 +343,51 @@ TEST_F(ObjectMethods, VariantsOfASubtreeAndOfTheWholeObject)
     Refused(*admin, "MakeNewObjectByKontur", {1, "Чужой контур", 0, "", 1, 4, false, 0, 1, ""});
     Refused(*admin, "MakeNewObjectByKontur", {1, "Плохие сети", 0, "", 1, 2, false, 0, 1, "1,x"});
     EXPECT_TRUE(Refused(*viewer, "MakeNewObjectByKontur", {2, "Закрытый", 0, "", 0, 0, false, 0, 1, ""}).startsWith(AccessDeniedPrefix));
-    // By source: refused with its reason, nothing made.
-    EXPECT_TRUE(Refused(*admin, "MakeNewObjectByIstok", {1, "По источнику", 0, "", 3, 5, false, 0, 1, "1"})
-                    .contains(QStringLiteral("по источнику")));
+}
+
+// A small heating network in object 1: source 100 feeds chambers 101 and 102 and over pipe 112
+// substation 103, which feeds chamber 104; source 200 has its own branch; pipe 120 of another
+// network leaves chamber 101. Negative node numbers are outlet sides.
+TEST_F(ObjectMethods, AVariantOfASourceCopiesWhatItsNetworkReaches)
+{
+    Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Cod) VALUES "
+         "(1, 100, 71, 1, 1, 1, 'Котельная'), (1, 101, 3, 2, 2, 1, ''), (1, 102, 3, 2, 2, 1, ''), (1, 103, 72, 2, 2, 1, 'ЦТП'), "
+         "(1, 104, 3, 2, 2, 1, ''), (1, 105, 3, 2, 2, 2, ''), (1, 200, 71, 1, 1, 1, 'Другая'), (1, 201, 3, 1, 1, 1, ''), "
+         "(1, 110, 2, 1, 1, 1, ''), (1, 111, 2, 2, 2, 1, ''), (1, 112, 2, 2, 2, 1, ''), (1, 113, 2, 2, 2, 1, ''), "
+         "(1, 120, 2, 2, 2, 2, ''), (1, 210, 2, 1, 1, 1, '')");
+    Exec("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (1, 110, 100, 101, 10), (1, 111, -101, 102, 11), "
+         "(1, 112, 102, 103, 12), (1, 113, -103, 104, 13), (1, 120, 101, 105, 20), (1, 210, 200, 201, 21)");
+    Exec("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe) VALUES (1, 1, 101, 110), (1, 2, 201, 210)");
+    const auto ids = [&](int object) {
+        return Scalar("SELECT group_concat(Id) FROM (SELECT Id FROM Schem WHERE IdObject = ? ORDER BY Id)", {object}).toString();
+    };
+
+    const int own = Ok(*admin, "MakeNewObjectByIstok", {1, "Котельная", 0, "", 3, 100, false, 0, 1, "1"}).toInt();
+    ASSERT_GT(own, 2);
+    EXPECT_EQ(ids(own), QStringLiteral("100,101,102,110,111,112")) << "up to the substation it feeds, not into it";
+    EXPECT_EQ(Scalar("SELECT Nusel || '|' || Kusel FROM Schem WHERE IdObject = ? AND Id = 111", {own}).toString(), QStringLiteral("-101|102"));
+    EXPECT_EQ(Scalar("SELECT group_concat(Id) FROM Uchastki WHERE IdObject = ?", {own}).toString(), QStringLiteral("110,111,112"));
+    EXPECT_EQ(Scalar("SELECT group_concat(Id) FROM Zadvizhki WHERE IdObject = ?", {own}).toString(), QStringLiteral("1"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Schem s LEFT JOIN Konturs k ON k.Id = s.IdKontur AND k.IdObject = s.IdObject "
+                     "WHERE s.IdObject = ? AND k.Id IS NULL", {own}).toInt(),
+              0)
+        << "every element in a contour of the variant";
+    EXPECT_EQ(Scalar("SELECT IdFrom FROM Objects WHERE Id = ?", {own}).toInt(), 1);
+
+    const int fed = Ok(*admin, "MakeNewObjectByIstok", {1, "С питаемыми", 0, "", 4, 100, false, 0, 1, "1"}).toInt();
+    EXPECT_EQ(ids(fed), QStringLiteral("100,101,102,103,104,110,111,112,113"));
+    EXPECT_EQ(ids(Ok(*admin, "MakeNewObjectByIstok", {1, "Другая", 0, "", 3, 200, false, 0, 1, "1"}).toInt()),
+              QStringLiteral("200,201,210"));
+
+    // Refusals change nothing: not a source, no such element, a mode of the contour method, a
+    // mode that does not exist, a source of an object closed to the role.
+    for (const QVariantList &args : {QVariantList{1, "Камера", 0, "", 3, 101, false, 0, 1, "1"},
+                                     QVariantList{1, "Нет", 0, "", 3, 999, false, 0, 1, "1"},
+                                     QVariantList{1, "Контур", 0, "", 1, 100, false, 0, 1, "1"},
+                                     QVariantList{1, "Пятый", 0, "", 5, 100, false, 0, 1, "1"},
+                                     QVariantList{1, "Плохие сети", 0, "", 3, 100, false, 0, 1, "1,x"}})
+        EXPECT_FALSE(Refused(*admin, "MakeNewObjectByIstok", args).isEmpty());
+    EXPECT_TRUE(Refused(*viewer, "MakeNewObjectByIstok", {2, "Закрытый", 0, "", 3, 100, false, 0, 1, "1"}).startsWith(AccessDeniedPrefix));
 }
 
 TEST_F(ObjectMethods, AFailedCopyLeavesNoHalfMadeVariant)
