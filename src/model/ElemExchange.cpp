@@ -2,12 +2,47 @@
 #include "model/SchemObjectLinks.h"
 #include "exchange/DXFExport.h"
 #include "exchange/ExportAutoCad.h"
+#include "exchange/VLShape.h"
 #include "geo/SystemCoordinates.h"
 #include "styles/SchemObjectsStyle.h"
 
 TRealPoint FromGeoPoint(double Lon, double Lat)
 {
     return ViewSystemCoord ? ViewSystemCoord->ToXY(Lon, Lat) : TRealPoint{Lon, Lat};
+}
+
+TRealPoint FromShapePoint(double X, double Y, bool IsGeo)
+{
+    return IsGeo ? FromGeoPoint(X, Y) : TRealPoint{X, -Y};
+}
+
+bool ShapeRecordPoint(const TVLShapeObject &Shape, bool IsGeo, int PartIndex, TRealPoint &P)
+{
+    switch (Shape.ShapeType()) {
+    case 1:
+    case 11:
+    case 21: {
+        const TVLShapeCoordPointsArr part = Shape.GetPart(PartIndex);
+        if (part.empty())
+            return false;
+        P = FromShapePoint(part.front().X, part.front().Y, IsGeo);
+        return true;
+    }
+    case 3:
+    case 5:
+    case 13:
+    case 15:
+    case 23:
+    case 25: {
+        TVertexArr outline;
+        for (const TVLShapeCoordPoint &p : Shape.GetPart(PartIndex))
+            outline.vertexes.push_back(FromShapePoint(p.X, p.Y, IsGeo));
+        P = outline.Center();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 int DXFElemColor(int Color)

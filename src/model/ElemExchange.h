@@ -5,6 +5,13 @@
 
 // A point of a geographic file (longitude, latitude) in the view's system; unchanged without one.
 TRealPoint FromGeoPoint(double Lon, double Lat);
+// A shapefile point in the view's system: shapefiles hold Y north unless geographic, geographic
+// ones longitude and latitude.
+TRealPoint FromShapePoint(double X, double Y, bool IsGeo);
+// The point a shapefile record gives an element of one point: its first point, or the
+// length-weighted centre of its outline (closed when its ends differ). False for other kinds of
+// record and an empty part; a record that cannot be read raises.
+bool ShapeRecordPoint(const TVLShapeObject &Shape, bool IsGeo, int PartIndex, TRealPoint &P);
 // A drawing colour: black is written as a near-black.
 int DXFElemColor(int Color);
 // An outline through schematic points: with isFill first a hatch in Fill (the points as given),

@@ -9,16 +9,6 @@
 #include "exchange/VLShape.h"
 #include <memory>
 
-namespace {
-
-// A point of the file in the view's system.
-TRealPoint FromFile(double X, double Y, bool IsGeo)
-{
-    return IsGeo ? FromGeoPoint(X, Y) : TRealPoint{X, -Y};
-}
-
-} // namespace
-
 TVLShapeObject *TFixedObject::GraphToShape() const
 {
     try {
@@ -33,32 +23,8 @@ TVLShapeObject *TFixedObject::GraphToShape() const
 void TFixedObject::GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, int _pInd)
 {
     try {
-        switch (_Shape.ShapeType()) {
-        case 1:
-        case 11:
-        case 21: {
-            const TVLShapeCoordPointsArr part = _Shape.GetPart(_pInd);
-            if (part.empty())
-                return;
-            fXYPoint = FromFile(part.front().X, part.front().Y, _IsGeo);
-            break;
-        }
-        case 3:
-        case 5:
-        case 13:
-        case 15:
-        case 23:
-        case 25: {
-            // The length-weighted centre of the outline, closed when its ends differ.
-            TVertexArr outline;
-            for (const TVLShapeCoordPoint &p : _Shape.GetPart(_pInd))
-                outline.vertexes.push_back(FromFile(p.X, p.Y, _IsGeo));
-            fXYPoint = outline.Center();
-            break;
-        }
-        default:
+        if (!ShapeRecordPoint(_Shape, _IsGeo, _pInd, fXYPoint))
             return;
-        }
         UpdateRect();
     } catch (...) {
         // An unreadable record leaves the element where it was.
@@ -69,7 +35,7 @@ void TFixedObject::GraphFromMapInfo(const TMI_Object &_Shape, bool _IsGeo, int _
 {
     try {
         const TRealPoint c = _Shape.Center(_pInd);
-        fXYPoint = _IsGeo ? FromFile(c.X, c.Y, true) : c;
+        fXYPoint = _IsGeo ? FromGeoPoint(c.X, c.Y) : c;
         UpdateRect();
     } catch (...) {
         // An unreadable object leaves the element where it was.

@@ -58,7 +58,7 @@ void TPolyPixObject::GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, i
         return;
     try {
         auto convert = [_IsGeo](const TVLShapeCoordPoint &p) {
-            return _IsGeo ? FromGeoPoint(p.X, p.Y) : TRealPoint{p.X, -p.Y};
+            return FromShapePoint(p.X, p.Y, _IsGeo);
         };
         auto figureOf = [&](int Part) {
             TVertexArr f;

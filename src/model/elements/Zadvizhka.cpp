@@ -24,11 +24,6 @@ namespace {
 
 const TGroupKeys ZadKeys{cgZad, "ZadBorder", "ZadBgnd", "ZadBorderEdit", "ZadBgndEdit", "ZadBorderBW", "ZadBgndBw"};
 
-TRealPoint FromFile(double X, double Y, bool IsGeo)
-{
-    return IsGeo ? FromGeoPoint(X, Y) : TRealPoint{X, -Y};
-}
-
 } // namespace
 
 TZadvizhka::TZadvizhka(TSchemObjectsArr *Owner) : TPolyPixObject(Owner)
@@ -66,31 +61,8 @@ void TZadvizhka::GraphFromShape(const TVLShapeObject &_Shape, bool _IsGeo, int _
 {
     TRealPoint centre;
     try {
-        switch (_Shape.ShapeType()) {
-        case 1:
-        case 11:
-        case 21: {
-            const TVLShapeCoordPointsArr part = _Shape.GetPart(_pInd);
-            if (part.empty())
-                return;
-            centre = FromFile(part.front().X, part.front().Y, _IsGeo);
-            break;
-        }
-        case 3:
-        case 5:
-        case 13:
-        case 15:
-        case 23:
-        case 25: {
-            TVertexArr outline;
-            for (const TVLShapeCoordPoint &p : _Shape.GetPart(_pInd))
-                outline.vertexes.push_back(FromFile(p.X, p.Y, _IsGeo));
-            centre = outline.Center();
-            break;
-        }
-        default:
+        if (!ShapeRecordPoint(_Shape, _IsGeo, _pInd, centre))
             return;
-        }
     } catch (...) {
         // An unreadable record leaves the valve where it was.
         return;
@@ -103,7 +75,7 @@ void TZadvizhka::GraphFromMapInfo(const TMI_Object &_Shape, bool _IsGeo, int _pI
 {
     try {
         const TRealPoint c = _Shape.Center(_pInd);
-        SetSignCentre(_IsGeo ? FromFile(c.X, c.Y, true) : c);
+        SetSignCentre(_IsGeo ? FromGeoPoint(c.X, c.Y) : c);
         UpdateRect();
     } catch (...) {
         // An unreadable object leaves the valve where it was.
