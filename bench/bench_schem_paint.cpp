@@ -10,7 +10,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "BenchElements.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"

@@ -4,7 +4,7 @@
 // object and contour when first shown, keeps the connection alive, obeys the server's shutdown
 // order and saves the user's place when it closes.
 #include "app/ribbon/RibbonState.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>

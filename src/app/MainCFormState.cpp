@@ -1,9 +1,9 @@
 // The main window's state: the active contour, source, network, period and waste type, and
 // what follows them (informer, status bars, ribbon, temperature, coefficient list).
 #include "app/MainCForm.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "model/Konturs.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/NetworksManadger.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"

@@ -5,7 +5,7 @@
 // manager export through ExportDXFLinks, which they fill at start-up.
 #include "exchange/DXFExport.h"
 #include "geo/VLGeometry.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 
 #include <QString>
 #include <QVector>

@@ -1,7 +1,7 @@
 #include "exchange/ExportAutoCadForm.h"
 #include "exchange/ExportAutoCad.h"
 #include "exchange/ExchangeIO.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "platform/MessageBox.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/settings/TextHelpers.h"

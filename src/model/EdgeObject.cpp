@@ -7,7 +7,7 @@
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"

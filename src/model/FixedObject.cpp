@@ -6,7 +6,7 @@
 #include "model/VLLabel.h"
 #include "geo/SystemCoordinates.h"
 #include "schematic/VLBaseSchem.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/SchemObjectsStyle.h"

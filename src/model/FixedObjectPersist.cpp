@@ -5,7 +5,7 @@
 #include "model/ElemPersistence.h"
 #include "model/GeomSQLFields.h"
 #include "model/GroupSave.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemBounds.h"
 #include "geo/SystemCoordinates.h"

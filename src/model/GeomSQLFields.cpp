@@ -1,5 +1,5 @@
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "platform/ClientDataSet.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "model/HotPoints.h"
 #include "model/ObjectsManadger.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
 #include "shell/Globals.h"

@@ -1,5 +1,5 @@
 #include "model/Konturs.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "model/ObjectsManadger.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"

@@ -1,6 +1,6 @@
 #include "model/MetaElements.h"
 #include "exchange/ExchangeIO.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 #include "model/ObjectsManadger.h"
 #include "shell/settings/VLSettings.h"
 #include "platform/ClientDataSet.h"

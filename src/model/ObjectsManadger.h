@@ -5,9 +5,9 @@
 // arrays through the element-type registry. Created at start-up (CreateObjectsManadger) and
 // reached through ObjectsManadger.
 #include "model/NetworksManadger.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 #include "model/SchemObjects.h"
-#include "model/SchemTKParams.h"
+#include "schemcore/SchemTKParams.h"
 #include "model/VLMarkerObject.h"
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 // Loading the schematic of the open object from the server, reloading the geometry of listed
 // elements and the valves at a chamber, and the spatial indexes.
 #include "model/ElemPersistence.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"

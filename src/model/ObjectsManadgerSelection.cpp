@@ -1,7 +1,7 @@
 // Questions and changes over every element type: the selection, its JSON text, group changes of
 // styles, symbols, widths and positions, extreme objects, source lists and pipe routes; and the
 // per-user defaults of new elements.
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/FixedObject.h"
 #include "model/SchemObjectLinks.h"

@@ -2,11 +2,11 @@
 // changed since the last load or synchronisation.
 #include "model/ElemPersistence.h"
 #include "model/Konturs.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "platform/ClientDataSet.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"

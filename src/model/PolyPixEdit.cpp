@@ -6,8 +6,8 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "platform/MessageBox.h"
-#include "schematic/EditFrame.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/EditFrame.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include <QWidget>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "geo/SystemCoordinates.h"
-#include "schematic/EditFrame.h"
+#include "schemcore/EditFrame.h"
 #include "platform/MessageBox.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"

@@ -4,7 +4,7 @@
 #include "model/PolyPixObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
-#include "schematic/EditFrame.h"
+#include "schemcore/EditFrame.h"
 #include "platform/ColorPick.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/FillStylesClasses.h"

@@ -2,7 +2,7 @@
 // turned into figures of the view's system, written back closed and in the storage system.
 #include "model/PolyPixObject.h"
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemBounds.h"
 #include "geo/SystemCoordinates.h"

@@ -5,8 +5,8 @@
 // piezometer route points. The layers that own these things fill them at start-up; an unset
 // entry does nothing (a question answers no).
 #include "geo/VLGeometry.h"
-#include "model/SchemTKParams.h"
-#include "schematic/widgets/ElemProperty.h"
+#include "schemcore/SchemTKParams.h"
+#include "schemcore/ElemProperty.h"
 #include <QString>
 #include <QVector>
 #include <functional>

@@ -9,10 +9,10 @@
 // Objects are created only by the object array of their type (TSchemObjectsArr), which owns
 // them; they live while the objects manager (ObjectsManadger) does.
 #include "geo/VLGeometry.h"
-#include "model/ObjTypeParams.h"
-#include "model/SchemMessage.h"
-#include "model/SchemViewParams.h"
-#include "schematic/widgets/ElemProperty.h"
+#include "schemcore/ObjTypeParams.h"
+#include "schemcore/SchemMessage.h"
+#include "schemcore/SchemViewParams.h"
+#include "schemcore/ElemProperty.h"
 #include <QRegion>
 #include <QString>
 #include <functional>

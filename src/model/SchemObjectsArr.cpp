@@ -5,7 +5,7 @@
 #include "model/SchemObjectLinks.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/settings/VLSettings.h"
 #include <QLoggingCategory>

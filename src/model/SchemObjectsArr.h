@@ -7,7 +7,7 @@
 // with an element class.
 #include "geo/RTreeIndex.h"
 #include "model/IdSlotIndex.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 #include "model/NetworksManadger.h"
 #include "model/SchemObjects.h"
 

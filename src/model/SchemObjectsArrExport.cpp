@@ -6,7 +6,7 @@
 #include "exchange/VLShape.h"
 #include "geo/SystemCoordinates.h"
 #include "model/MetaElements.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "platform/ClientDataSet.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"

@@ -1,7 +1,7 @@
 #include "model/VLLabel.h"
 #include "model/FixedObject.h"
 #include "model/PolyPixObject.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/TextHelpers.h"
 #include <QFontMetrics>

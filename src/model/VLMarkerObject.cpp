@@ -1,9 +1,9 @@
 #include "model/VLMarkerObject.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjects.h"
 #include "model/SchemObjectsArr.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "shell/MainHooks.h"
 #include "styles/VLSymbols.h"
 #include <QJsonArray>

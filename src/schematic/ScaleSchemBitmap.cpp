@@ -1,5 +1,5 @@
 #include "schematic/ScaleSchemBitmap.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "shell/SchemFormBase.h"
 #include <QPainter>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "schematic/SchemServices.h"
 #include "model/SchemObjectLinks.h"
 #include "schematic/Schem.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 
 void InstallSchemServices()

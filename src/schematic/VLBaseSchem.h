@@ -7,7 +7,7 @@
 // The paint buffer keeps the last rendered picture. An area of it is rendered again only when
 // asked (InvalidateScreenRect, Repaint, a resize); any other paint just copies it. What is drawn
 // on the view at once (DrawOnView) goes into the buffer without marking it for rendering.
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "shell/SchemFormBase.h"
 #include <QImage>

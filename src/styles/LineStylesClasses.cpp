@@ -1,7 +1,7 @@
 #include "styles/LineStylesClasses.h"
 #include "styles/StyleFiles.h"
-#include "model/ModelMessages.h"
-#include "model/VLColors.h"
+#include "schemcore/ModelMessages.h"
+#include "schemcore/VLColors.h"
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
 #include <QFont>

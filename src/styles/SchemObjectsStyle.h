@@ -3,7 +3,7 @@
 // text is drawn (colours, width, line pattern, fill pattern, point symbol, font). Each copies
 // another of its family and reads and writes its keys in a JSON object. Colours are 0x00BBGGRR.
 // A style refers to symbols, line styles and fill styles of their libraries; it never owns them.
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>

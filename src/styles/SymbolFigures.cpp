@@ -1,7 +1,7 @@
 #include "styles/SymbolFigures.h"
 #include "styles/VLSymbols.h"
-#include "model/SchemViewParams.h"
-#include "model/VLColors.h"
+#include "schemcore/SchemViewParams.h"
+#include "schemcore/VLColors.h"
 #include <QFont>
 #include <QFontMetricsF>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 #include "geo/forms/SCTransformForm.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
-#include "model/SchemViewParams.h"
-#include "model/VLColors.h"
+#include "schemcore/SchemViewParams.h"
+#include "schemcore/VLColors.h"
 #include "MethodRegistry.h"
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 // A layer read from one row of the layers table, as the layer manager reads it.
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "platform/ClientDataSet.h"
 #include <memory>
 

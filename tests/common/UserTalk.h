@@ -1,7 +1,7 @@
 #pragma once
 // What would reach the user during a test, captured for the length of a scope: message boxes,
 // message-panel lines and questions, the questions answered from a list (then DefaultAnswer).
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "platform/MessageBox.h"
 #include "shell/dialogs/RequestForm.h"
 #include <QList>

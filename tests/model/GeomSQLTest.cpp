@@ -1,7 +1,7 @@
 // The "Shape" geometry codec: exact bytes of every form, round trips, and refusal of truncated,
 // lying and foreign fields.
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/blob/GeomSQL.h"
 #include "platform/ClientDataSet.h"
 #include <gtest/gtest.h>

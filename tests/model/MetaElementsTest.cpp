@@ -3,7 +3,7 @@
 #include "ExternalTool.h"
 #include "model/FormulaToSQL.h"
 #include "model/MetaElements.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 #include "platform/core/TextError.h"
 #include <QFile>
 #include <QRegularExpression>

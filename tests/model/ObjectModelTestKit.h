@@ -6,7 +6,7 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
 #include "shell/access/AccRules.h"

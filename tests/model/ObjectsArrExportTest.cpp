@@ -9,7 +9,7 @@
 #include "exchange/VLMapInfo.h"
 #include "exchange/VLShape.h"
 #include "model/MetaElements.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "shell/Globals.h"
 #include <QTemporaryDir>
 

@@ -5,7 +5,7 @@
 #include "PolyTestKit.h"
 #include "ExternalTool.h"
 #include "UserTalk.h"
-#include "schematic/EditFrame.h"
+#include "schemcore/EditFrame.h"
 #include <QFile>
 #include <cmath>
 

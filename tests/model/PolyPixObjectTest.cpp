@@ -2,7 +2,7 @@
 // tests, distances, lengths and areas, centres, regions and intersections, validity; the
 // measures cross-checked with python3-shapely.
 #include "PolyTestKit.h"
-#include "schematic/EditFrame.h"
+#include "schemcore/EditFrame.h"
 #include "ExternalTool.h"
 #include "UserTalk.h"
 #include "styles/LineStylesClasses.h"

@@ -2,7 +2,7 @@
 // style, the composite line style and the plain pen each paint mode and state takes, line types,
 // caps and joins, the active figure of the current element, grips still and dragged.
 #include "PolyTestKit.h"
-#include "schematic/EditFrame.h"
+#include "schemcore/EditFrame.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "ExternalTool.h"
 #include "UserTalk.h"
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/SchemBounds.h"
 #include "platform/ClientDataSet.h"
 #include "styles/FillStylesClasses.h"

@@ -3,7 +3,7 @@
 #include "ObjectModelTestKit.h"
 #include "LayerRows.h"
 #include "UserTalk.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "model/ElemPic.h"
 #include "platform/core/TextError.h"
 #include <QWidget>

@@ -3,7 +3,7 @@
 // black-and-white painting and the size factor.
 #include "ObjectModelTestKit.h"
 #include "UserTalk.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "shell/MainHooks.h"
 #include "styles/SymbolFigures.h"
 #include "styles/VLSymbols.h"

@@ -2,11 +2,11 @@
 // saved view, the relief height in its coordinates line, and the view saved when the program
 // closes.
 #include "../app/MainWindowTestKit.h"
-#include "geo/layers/LayerServices.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/LayerServices.h"
+#include "layers/VLLayers.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemServices.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include <QPainter>

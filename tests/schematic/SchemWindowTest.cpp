@@ -4,7 +4,7 @@
 #include "SchemWindowTestKit.h"
 #include "UserTalk.h"
 #include "geo/SystemCoordinates.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "model/HotPoints.h"
 #include <QElapsedTimer>
 #include <QLabel>

@@ -3,11 +3,11 @@
 // classes, the window's tool seams recording what reaches them, and every global put back.
 #include "../model/ObjectModelTestKit.h"
 #include "app/MainCForm.h"
-#include "model/SchemMessage.h"
+#include "schemcore/SchemMessage.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/SchemServices.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QMouseEvent>

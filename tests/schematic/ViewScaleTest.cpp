@@ -1,6 +1,6 @@
 // The view scale of a schematic window: SetScale about the cursor, its limits, the drag
 // snapshot and the wheel-zoom preview with its one render at the end of a gesture.
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "schematic/ScaleSchemBitmap.h"
 #include "schematic/VLBaseSchem.h"

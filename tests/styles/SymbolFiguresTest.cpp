@@ -1,6 +1,6 @@
 // Symbol figures: geometry, hit testing, validity, codes and the JSON form, kind by kind.
 #include "styles/VLSymbols.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include <QJsonArray>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -2,7 +2,7 @@
 // pixel probes, the preview and the server row.
 #include "UserTalk.h"
 #include "styles/VLSymbols.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 #include "platform/ClientDataSet.h"
 #include <QBuffer>
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/Globals.h"
 #include "shell/SchemFormBase.h"
 #include "shell/server/ClientDataModul.h"

@@ -4,7 +4,7 @@
 // heat-loss defaults of a new pipe, split by inserting an element with its supply and return
 // lengths shared and the valves re-linked on the server.
 #include "model/EdgeObject.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "model/elements/PipeZad.h"
 #include <memory>
 

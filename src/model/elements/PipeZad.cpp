@@ -1,7 +1,7 @@
 #include "model/elements/PipeZad.h"
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"

@@ -2,7 +2,7 @@
 // A valve standing in a chamber at one end of a pipe: owned by the pipe, rebuilt on every load,
 // drawn as a bow-tie just inside the pipe end and coloured by how far it is open.
 #include "geo/VLGeometry.h"
-#include "model/SchemViewParams.h"
+#include "schemcore/SchemViewParams.h"
 
 class TPipeZad
 {

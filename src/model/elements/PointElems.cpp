@@ -5,7 +5,7 @@
 #include "model/elements/PointFittings.h"
 #include "model/elements/TKam.h"
 #include "model/elements/Zadvizhka.h"
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 
 namespace {
 

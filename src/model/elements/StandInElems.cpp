@@ -9,7 +9,7 @@
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "styles/SchemObjectsStyle.h"
 #include <QPainter>

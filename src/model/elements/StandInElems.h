@@ -3,7 +3,7 @@
 // common columns and their geometry ("Shape"), keep their rectangle, save themselves and paint a
 // dot (points and texts), a polyline (lines) or an outline (polygons). Each element class that
 // registers later replaces its types' stand-in.
-#include "model/ObjTypeParams.h"
+#include "schemcore/ObjTypeParams.h"
 
 // Registers a stand-in class for every element type with a geometry kind that has no class yet.
 void InstallStandInElems();

@@ -7,7 +7,7 @@
 #include "exchange/VLMapInfo.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
-#include "schematic/VLSchemState.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/RequestForm.h"

@@ -2,7 +2,7 @@
 // The heat chamber (a rectangle with the icons of its equipment, display circles and an internal
 // scheme) and the node (a circle that stops growing at the user's size, in the waste network one
 // zone's).
-#include "model/SchemTKParams.h"
+#include "schemcore/SchemTKParams.h"
 #include "model/elements/ElemSupport.h"
 #include <memory>
 #include <vector>

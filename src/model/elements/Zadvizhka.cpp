@@ -3,7 +3,7 @@
 #include "model/SchemObjectLinks.h"
 #include "model/ElemPersistence.h"
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemBounds.h"
 #include "model/elements/ElemSupport.h"

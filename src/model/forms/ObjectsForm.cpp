@@ -1,6 +1,6 @@
 #include "model/forms/ObjectsForm.h"
 #include "geo/SystemCoordinates.h"
-#include "geo/layers/VLLayers.h"
+#include "layers/VLLayers.h"
 #include "model/HotPoints.h"
 #include "model/Konturs.h"
 #include "model/ObjectsManadger.h"

@@ -1,5 +1,5 @@
 #include "styles/forms/ColorSwatch.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 
 TColorSwatch::TColorSwatch(QWidget *parent) : QFrame(parent)
 {

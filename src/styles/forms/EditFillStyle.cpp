@@ -1,7 +1,7 @@
 #include "styles/forms/EditFillStyle.h"
 #include "styles/StyleLibrary.h"
 #include "styles/forms/ColorSwatch.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "platform/MessageBox.h"
 #include "platform/ColorPick.h"
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "styles/forms/EditLineStyle.h"
 #include "styles/StyleLibrary.h"
 #include "styles/forms/ColorSwatch.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "shell/server/ClientDataModul.h"
 #include "platform/ColorPick.h"
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "styles/forms/StyleTileFrame.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "styles/StyleLibrary.h"
 #include <QCheckBox>
 #include <QEvent>

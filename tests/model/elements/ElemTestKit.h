@@ -4,7 +4,7 @@
 // windows the elements ask for recorded, an offscreen picture to draw on, colours made distinct.
 #include "../PolyTestKit.h"
 #include "model/ElemPic.h"
-#include "model/VLColors.h"
+#include "schemcore/VLColors.h"
 #include "model/elements/ElemSupport.h"
 #include "model/elements/PointElems.h"
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "ModalDriver.h"
 #include "../../server/ServerTestKit.h"
 #include "shell/MainHooks.h"
-#include "styles/StylesInstall.h"
+#include "styles/forms/StylesInstall.h"
 #include "styles/forms/ColorSwatch.h"
 #include "styles/forms/ScrollFlowPanel.h"
 #include "styles/forms/spr_FillStyles.h"

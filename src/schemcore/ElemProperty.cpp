@@ -1,0 +1,204 @@
+#include "schemcore/ElemProperty.h"
+#include "geo/SystemCoordinates.h"
+#include "shell/settings/TextHelpers.h"
+#include "styles/FillStylesClasses.h"
+#include "styles/LineStylesClasses.h"
+#include "styles/VLSymbols.h"
+#include <QLocale>
+
+namespace {
+
+QString FloatText(double v)
+{
+    return QLocale().toString(v, 'g', 15);
+}
+
+double ParseFloat(const QString &Value)
+{
+    return StrToFloatAnySep(Value, 0);
+}
+
+bool Projected()
+{
+    return ViewSystemCoord && !ViewSystemCoord->IsLocal();
+}
+
+} // namespace
+
+QString CoordTypeSuffix(TCoordType Type)
+{
+    switch (Type) {
+    case ctPixel:
+        return QStringLiteral(", пикс");
+    case ctMM:
+        return QStringLiteral(", мм");
+    case ctLatLong:
+        return QStringLiteral(", °");
+    }
+    return QString();
+}
+
+TRealPoint PointToCoordType(const TRealPoint &P, TCoordType Type)
+{
+    if (Type == ctMM)
+        return {PixToMM(P.X), PixToMM(P.Y)};
+    if (Type == ctLatLong && Projected()) {
+        const RLatLon ll = ViewSystemCoord->ToLatLon(P.X, P.Y);
+        return {ll.lon, ll.lat};
+    }
+    return P;
+}
+
+TRealPoint PointFromCoordType(const TRealPoint &P, TCoordType Type)
+{
+    if (Type == ctMM)
+        return {MMToPix(P.X), MMToPix(P.Y)};
+    if (Type == ctLatLong && Projected())
+        return ViewSystemCoord->ToXY(P.X, P.Y);
+    return P;
+}
+
+QString TIntegerProperty::ToString(int) const
+{
+    return QString::number(fValue);
+}
+
+void TIntegerProperty::FromString(int, const QString &Value)
+{
+    bool ok = false;
+    const int v = Value.trimmed().toInt(&ok);
+    if (ok)
+        fValue = v;
+}
+
+QString TFloatProperty::ToString(int) const
+{
+    return FloatText(fValue);
+}
+
+void TFloatProperty::FromString(int, const QString &Value)
+{
+    fValue = ParseFloat(Value);
+}
+
+QString TBooleanProperty::ToString(int) const
+{
+    return fValue ? QStringLiteral("*") : QString();
+}
+
+void TBooleanProperty::FromString(int, const QString &Value)
+{
+    fValue = Value == QLatin1String("*");
+}
+
+void TVertexProperty::SetCoordType(TCoordType Value)
+{
+    fCoordType = Value;
+    Name += CoordTypeSuffix(Value);
+}
+
+void TVertexProperty::Update()
+{
+    if (UpdateValue)
+        fValue = PointToCoordType(UpdateValue(), fCoordType);
+}
+
+void TVertexProperty::SetElemValue()
+{
+    if (isEditable && SetValue)
+        SetValue(PointFromCoordType(fValue, fCoordType));
+}
+
+QString TVertexProperty::ToString(int SubInd) const
+{
+    if (SubInd == 0)
+        return FloatText(fValue.X);
+    if (SubInd == 1)
+        return FloatText(fValue.Y);
+    return QString();
+}
+
+void TVertexProperty::FromString(int SubInd, const QString &Value)
+{
+    if (SubInd == 0)
+        fValue.X = ParseFloat(Value);
+    else if (SubInd == 1)
+        fValue.Y = ParseFloat(Value);
+}
+
+void TVertexArrProperty::SetCoordType(TCoordType Value)
+{
+    fCoordType = Value;
+    Name += CoordTypeSuffix(Value);
+}
+
+void TVertexArrProperty::Update()
+{
+    if (!UpdateValue)
+        return;
+    fValue = UpdateValue();
+    for (TRealPoint &p : fValue)
+        p = PointToCoordType(p, fCoordType);
+}
+
+void TVertexArrProperty::SetElemValue()
+{
+    if (!isEditable || !SetValue)
+        return;
+    TRealPointsArr out(fValue.size());
+    for (size_t i = 0; i < fValue.size(); ++i)
+        out[i] = PointFromCoordType(fValue[i], fCoordType);
+    SetValue(out);
+}
+
+QString TVertexArrProperty::ToString(int SubInd) const
+{
+    if (SubInd < 0 || SubInd / 2 >= VertexCount())
+        return QString();
+    const TRealPoint &p = fValue[size_t(SubInd / 2)];
+    return FloatText(SubInd % 2 == 0 ? p.X : p.Y);
+}
+
+void TVertexArrProperty::FromString(int SubInd, const QString &Value)
+{
+    if (SubInd < 0 || SubInd / 2 >= VertexCount())
+        return;
+    TRealPoint &p = fValue[size_t(SubInd / 2)];
+    (SubInd % 2 == 0 ? p.X : p.Y) = ParseFloat(Value);
+}
+
+namespace {
+
+int EntryId(const TLineStyle *s) { return s ? s->Id : 0; }
+int EntryId(const TFillStyle *s) { return s ? s->Id : 0; }
+int EntryId(const TSymbol *s) { return s ? s->Id() : 0; }
+QString EntryCaption(const TLineStyle &s) { return s.Caption; }
+QString EntryCaption(const TFillStyle &s) { return s.Caption; }
+QString EntryCaption(const TSymbol &s) { return s.Caption(); }
+void Lookup(int Id, TLineStyle *&out) { out = LineStylesManadger.GetById(Id); }
+void Lookup(int Id, TFillStyle *&out) { out = FillStylesManadger.GetById(Id); }
+void Lookup(int Id, TSymbol *&out) { out = SymbolsManadger.GetById(Id); }
+
+} // namespace
+
+template <class T, TPropertyType Kind>
+int TLibraryProperty<T, Kind>::GetId() const
+{
+    return EntryId(this->fValue);
+}
+
+template <class T, TPropertyType Kind>
+void TLibraryProperty<T, Kind>::SetById(int Id)
+{
+    Lookup(Id, this->fValue);
+}
+
+template <class T, TPropertyType Kind>
+QString TLibraryProperty<T, Kind>::ToString(int) const
+{
+    return this->fValue ? EntryCaption(*this->fValue) : QStringLiteral("Не задан");
+}
+
+template class TLibraryProperty<TLineStyle, ptLineStyle>;
+template class TLibraryProperty<TFillStyle, ptFillStyle>;
+template class TLibraryProperty<TSymbol, ptSymbol>;

@@ -1,0 +1,63 @@
+#include "styles/forms/StylesInstall.h"
+#include "styles/FillStylesClasses.h"
+#include "styles/LineStylesClasses.h"
+#include "styles/SchemObjectsStyle.h"
+#include "styles/VLSymbols.h"
+#include "schemcore/ObjTypeParams.h"
+#include "shell/MainHooks.h"
+#include "styles/forms/spr_FillStyles.h"
+#include "styles/forms/spr_LineStyles.h"
+#include <QApplication>
+
+QVector<TElemFontLink> RegistryFontLinks()
+{
+    QVector<TElemFontLink> links;
+    TObjTypesRegistry &reg = ObjTypes();
+    for (int i = 0; i < TObjTypesRegistry::Count(); ++i) {
+        TObjTypeParams &p = reg.GetObjsArray(i);
+        TSOTextStyle *style = p.fontStyle.get();
+        if (!style)
+            continue;
+        links.append({p.MetaName,
+                      [style] {
+                          QJsonObject o;
+                          style->ToJSON(o);
+                          return o;
+                      },
+                      [style](const QJsonObject &o) { style->FromJSON(o); }});
+    }
+    return links;
+}
+
+void InstallStyles(std::function<void()> UpdateSchemWindows)
+{
+    MainHooks.LoadLineStyles = [] { LineStylesManadger.Load(); };
+    MainHooks.LoadSymbols = [] { SymbolsManadger.Load(); };
+    MainHooks.LoadFillStyles = [] { FillStylesManadger.Load(); };
+    // The registry's styles come first; whoever filled the links before keeps theirs after them.
+    static bool linked = false;
+    if (!linked) {
+        linked = true;
+        ElemFontLinks = [previous = ElemFontLinks] {
+            QVector<TElemFontLink> links = RegistryFontLinks();
+            if (previous)
+                links += previous();
+            return links;
+        };
+    }
+    // The reference books: modal, then every schematic window is repainted.
+    MainHooks.Actions[QStringLiteral("acLineStyles")] = [UpdateSchemWindows] {
+        {
+            TLineStylesForm form(QApplication::activeWindow());
+            form.exec();
+        }
+        CallHook(UpdateSchemWindows);
+    };
+    MainHooks.Actions[QStringLiteral("acFillStyles")] = [UpdateSchemWindows] {
+        {
+            TFillStylesForm form(QApplication::activeWindow());
+            form.exec();
+        }
+        CallHook(UpdateSchemWindows);
+    };
+}
