@@ -5,7 +5,6 @@
 #include "model/SchemObjectsArr.h"
 #include "model/VLLabel.h"
 #include "geo/SystemCoordinates.h"
-#include "schematic/VLBaseSchem.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "shell/settings/VLSettings.h"
@@ -54,8 +53,9 @@ std::vector<TObjType> EdgeTypesOfBase(int Base)
 
 int SymbolBaseScale()
 {
-    if (const auto *w = dynamic_cast<const TVLBaseSchemForm *>(ActiveSchemForm()))
-        return w->BASE_SCALE;
+    if (const TSchemFormBase *w = ActiveSchemForm())
+        if (const int scale = w->BaseScale())
+            return scale;
     return 1694;
 }
 

@@ -160,6 +160,14 @@ void CreateObjectsManadger()
     if (ObjectsManadger)
         return;
     ObjectsManadger = new TObjectsManadger();
+    SchemStateLinks.ClearCurrent = [](bool ResetType) {
+        if (!ObjectsManadger)
+            return;
+        ObjectsManadger->SetCurrGeometry(0);
+        ObjectsManadger->SetCurrObj(nullptr);
+        if (ResetType)
+            ObjectsManadger->SetCurrObjType(obNil);
+    };
     ActiveNetworkBaseHook = [] { return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : nbNone; };
     UpdateElemsColorsHook = [](TObjType t, TColor border, TColor fill) {
         if (ObjectsManadger)

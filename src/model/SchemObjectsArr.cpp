@@ -58,6 +58,11 @@ std::atomic<bool> SharedHitValid{false};
 
 } // namespace
 
+TOwnedPtr<TSchemObjectsArr> NewObjectsArr(TObjType Type, TElemClass Class)
+{
+    return MakeOwned(new TSchemObjectsArr(Type, Class));
+}
+
 TSchemObjectsArr::TSchemObjectsArr(TObjType _ObjType, TElemClass _Class) : ElemClass(_Class), ObjType(_ObjType)
 {
     // It may be one of the registry's: its entries are not in the shared index yet.

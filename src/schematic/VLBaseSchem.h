@@ -47,6 +47,7 @@ public:
     void MakeScreen();
 
     const TSchemViewParams *ViewParams() const override { return &fViewParams; }
+    int BaseScale() const override { return BASE_SCALE; }
     TSchemViewParams &View() { return fViewParams; }
 
     void DrawOnView(const TRect &R, const TViewPainter &Draw) override;

@@ -162,7 +162,8 @@ class TLineStyle;
 class TFillStyle;
 class TSymbol;
 
-// A style or symbol of a library (may be none), chosen by id; shown by its caption.
+// A style or symbol of a library (may be none), chosen by id; shown by its caption. Its members
+// are defined with the libraries (styles/StyleProperties.cpp).
 template <class T, TPropertyType Kind>
 class TLibraryProperty : public TValueProperty<T *, Kind>
 {

@@ -1,6 +1,4 @@
 #include "schemcore/ObjTypeParams.h"
-#include "model/SchemObjectsArr.h"
-#include "styles/SchemObjectsStyle.h"
 
 std::function<int()> ActiveNetworkBaseHook;
 QVector<TSelObjects> SelObjects;
@@ -19,9 +17,8 @@ const std::array<TObjType, ObjTypesCount - 1> PaintOrder = {
     obSymbol};
 
 TObjTypeParams::TObjTypeParams(TObjType _OT, TElemClass _Class, TElemPassportClass _PassportClass)
-    : ObjType(_OT), PassportClass(_PassportClass), fontStyle(MakeOwned(new TSOTextStyle(0, 10, false)))
+    : ObjType(_OT), PassportClass(_PassportClass), fontStyle(NewCaptionStyle())
 {
-    fontStyle->MaxHeight = 15;
     SetElemClass(_Class);
 }
 
@@ -30,7 +27,7 @@ void TObjTypeParams::SetElemClass(TElemClass _Class)
     ObjectsArr.reset();
     ElemClass = _Class;
     if (_Class)
-        ObjectsArr = MakeOwned(new TSchemObjectsArr(ObjType, _Class));
+        ObjectsArr = NewObjectsArr(ObjType, _Class);
 }
 
 bool TObjTypeParams::AllowInNet(int _IdBase) const

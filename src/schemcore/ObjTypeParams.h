@@ -89,6 +89,12 @@ TOwnedPtr<T> MakeOwned(T *p)
 }
 using TElemPassportClass = TVLPassport *(*)(QWidget *Owner);
 
+// Makers of what an entry owns, defined by the floors that own the classes (the object array by
+// the model, the caption style by the styles): a new, empty object array of a type and class,
+// and a new caption style (colour 0, height 10, maximum height 15, not personal).
+TOwnedPtr<TSchemObjectsArr> NewObjectsArr(TObjType Type, TElemClass Class);
+TOwnedPtr<TSOTextStyle> NewCaptionStyle();
+
 class TObjTypeParams
 {
 public:

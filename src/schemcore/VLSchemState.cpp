@@ -1,8 +1,7 @@
 #include "schemcore/VLSchemState.h"
-#include "model/ObjectsManadger.h"
-#include "schematic/Schem.h"
 
 TSchemState SchemState;
+TSchemStateLinks SchemStateLinks;
 
 QString SchemModeWords(TSchemModeSet Mode)
 {
@@ -26,22 +25,14 @@ void TSchemState::Init()
 void TSchemState::SetMode(TSchemModeSet Value)
 {
     fMode = Value;
-    if (TSchemForm *f = TSchemForm::Active())
-        f->SetPanelText(1, SchemModeWords(Value));
+    if (SchemStateLinks.ShowModeWords)
+        SchemStateLinks.ShowModeWords(SchemModeWords(Value));
 }
 
 void TSchemState::InitOpers(TSchemMode _Mode, bool _ResetType)
 {
     SetMode(TSchemModeSet{_Mode});
-    if (ObjectsManadger) {
-        ObjectsManadger->SetCurrGeometry(0);
-        ObjectsManadger->SetCurrObj(nullptr);
-    }
-    if (_ResetType) {
-        SetOper(opNil);
-        if (ObjectsManadger)
-            ObjectsManadger->SetCurrObjType(obNil);
-    } else {
-        SetOper(opNew);
-    }
+    if (SchemStateLinks.ClearCurrent)
+        SchemStateLinks.ClearCurrent(_ResetType);
+    SetOper(_ResetType ? opNil : opNew);
 }

@@ -5,6 +5,7 @@
 #include "geo/VLGeometry.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum TSchemMode : std::uint8_t {
@@ -48,6 +49,17 @@ struct TSchemState
     // for creation; without, opNew: the chosen type stays and the next click draws another one.
     void InitOpers(TSchemMode _Mode, bool _ResetType);
 };
+
+// What the editor state does to the windows and the objects, filled by the floors that own them:
+// the mode words shown in the active schematic window's panel 1 (the schematic window), and the
+// current geometry and element cleared, with the type chosen for creation when ResetType is set
+// (the objects manager, when created). An empty entry does nothing.
+struct TSchemStateLinks
+{
+    std::function<void(const QString &Words)> ShowModeWords;
+    std::function<void(bool ResetType)> ClearCurrent;
+};
+extern TSchemStateLinks SchemStateLinks;
 
 // The words of a mode set, in member order (" ИНФО ВЫДЕЛЕНИЕ"); empty for [mdMoveScreen].
 QString SchemModeWords(TSchemModeSet Mode);

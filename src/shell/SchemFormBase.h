@@ -46,6 +46,8 @@ public:
         Q_UNUSED(Id);
         Q_UNUSED(ObjType);
     }
+    // The scale denominator at which symbols show at their own size; 0 in a window without a view.
+    virtual int BaseScale() const { return 0; }
     // The status bar's panel of the active source: "Активный источник: " + the caption.
     virtual void SetActiveIstokCaption(const QString &Caption) { Q_UNUSED(Caption); }
     // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).

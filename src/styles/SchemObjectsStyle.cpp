@@ -129,6 +129,13 @@ TSOTextStyle::TSOTextStyle(int _Color, int _Height, bool _IsPersonal)
 {
 }
 
+TOwnedPtr<TSOTextStyle> NewCaptionStyle()
+{
+    TOwnedPtr<TSOTextStyle> style = MakeOwned(new TSOTextStyle(0, 10, false));
+    style->MaxHeight = 15;
+    return style;
+}
+
 void TSOTextStyle::FromJSON(const QJsonObject &_JObj)
 {
     Name = _JObj.value(QLatin1String("sName")).toString();
