@@ -109,7 +109,6 @@ double Degrees(double x) { return x * 180.0 / M_PI; }
 double Radians(double x) { return x * M_PI / 180.0; }
 double Sign(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
 double Sqrt(double x) { return x < 0 ? NAN : std::sqrt(x); }
-double Ln(double x) { return x <= 0 ? NAN : std::log(x); }
 double Log10(double x) { return x <= 0 ? NAN : std::log10(x); }
 double Asin(double x) { return std::asin(x); }
 double Acos(double x) { return std::acos(x); }

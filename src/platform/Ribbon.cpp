@@ -336,7 +336,10 @@ void TRibbonPage::RelayoutLater()
 void TRibbonPage::Relayout()
 {
     fRelayoutPosted = false;
+    // A page without groups has nothing to place (and the sizes below are never negative).
     const int n = int(fGroups.size());
+    if (n <= 0)
+        return;
     QVector<int> full(n, 0), collapsed(n, 0);
     int total = 2 * PageMargin;
     for (int i = 0; i < n; ++i) {

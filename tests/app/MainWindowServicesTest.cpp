@@ -383,17 +383,20 @@ TEST_F(ServicesFixture, TheRibbonFitsItsWindow)
                     continue;
                 }
                 // Collapsed groups are the rightmost ones; everything lies inside the page.
-                if (folded)
+                if (folded) {
                     EXPECT_TRUE(g->IsCollapsed()) << g->objectName().toStdString();
+                }
                 folded = folded || g->IsCollapsed();
                 const QWidget *w = g->IsCollapsed() ? static_cast<QWidget *>(g->CollapsedButton()) : g;
                 EXPECT_TRUE(w->isVisible()) << g->objectName().toStdString();
                 EXPECT_LE(w->geometry().right(), p->width()) << g->objectName().toStdString();
             }
-            if (p->FullWidth() <= p->width())
+            if (p->FullWidth() <= p->width()) {
                 EXPECT_FALSE(folded) << "nothing collapses while everything fits";
-            if (width == 1920 && r->TabCaption(t) == QStringLiteral("Схема"))
+            }
+            if (width == 1920 && r->TabCaption(t) == QStringLiteral("Схема")) {
                 EXPECT_FALSE(folded) << "the schematic tab fits a wide window";
+            }
             if (width == 1920 && r->TabCaption(t) == QStringLiteral("Справочники")) {
                 const TRibbonGroup *styles = p->Group(QStringLiteral("Стили"));
                 ASSERT_NE(styles, nullptr);

@@ -139,8 +139,9 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
         EXPECT_EQ(o["LS"].toInt(), r.ls);
         EXPECT_EQ(o["FS"].toInt(), r.fs);
         EXPECT_EQ(o["SS"].toInt(), r.ss);
-        if (r.tol)
+        if (r.tol) {
             EXPECT_DOUBLE_EQ(o["Tol"].toDouble(), r.tolValue);
+        }
         const QJsonArray figures = o["Figures"].toArray();
         ASSERT_EQ(size_t(figures.size()), r.figures.size());
         const auto *poly = dynamic_cast<const TPolyPixObject *>(r.obj);

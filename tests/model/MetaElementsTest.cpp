@@ -361,8 +361,9 @@ TEST_F(Meta, GenQueryProperties)
         QString q;
         El(r.meta, r.net)->GenQuery(r.cods, true, q, r.withId);
         EXPECT_TRUE(q.contains(QString::fromUtf8(r.contains))) << q.toStdString();
-        if (*r.lacks)
+        if (*r.lacks) {
             EXPECT_FALSE(q.contains(QString::fromUtf8(r.lacks))) << q.toStdString();
+        }
     }
     // the internal-scheme entries: their own WHERE, never the period filter
     for (const auto &e : m->Elements) {

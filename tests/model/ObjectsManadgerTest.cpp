@@ -241,8 +241,9 @@ TEST_F(ObjectsManadgerServer, DefaultsOfNewElementsRoundTrip)
         SCOPED_TRACE(p.MetaName.toStdString());
         EXPECT_EQ(stored.contains(p.MetaName + QStringLiteral("_W")), p.GeomType == gPoint);
         EXPECT_EQ(stored.contains(p.MetaName + QStringLiteral("_H")), p.GeomType == gPoint);
-        if (!p.has_Cap && !p.MetaName.isEmpty())
+        if (!p.has_Cap && !p.MetaName.isEmpty()) {
             EXPECT_FALSE(stored.contains(p.MetaName));
+        }
     }
     // Only the user's own row.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE DefCaps <> ''")).toInt(), 1);

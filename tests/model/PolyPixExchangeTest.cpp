@@ -123,8 +123,9 @@ TEST_F(PolyPixExchangeTest, ShapeRecordsBothWays)
         EXPECT_EQ(AbsoluteFigures(*back), want);
         EXPECT_EQ(back->Position(), kOuter.front()) << "the first vertex is the origin";
         EXPECT_EQ(back->GetRVertex(0, 0), TRealPoint{});
-        if (r.type == obLine)
+        if (r.type == obLine) {
             EXPECT_FALSE(back->GetIsPolygon()) << "a polyline record makes a line";
+        }
         back->SetActiveFigure(1);
         std::unique_ptr<TVLShapeObject> one(o->GraphToShape());
         back->GraphFromShape(*one, false, 1);

@@ -194,8 +194,9 @@ TEST_F(PolyPixPaintTest, ActiveFigureOfTheCurrentElementInRed)
             o->Paint(c.View);
             const int x = 10 + (r.figures - 1) * 50;
             EXPECT_EQ(c.At(x, 25), r.red ? kRed : kBlack) << "mode " << int(mode);
-            if (r.figures > 1)
+            if (r.figures > 1) {
                 EXPECT_EQ(c.At(10, 25), kBlack) << "the other figures";
+            }
         }
         Man().SetCurrObj(nullptr);
         o->Owner()->Del(o);

@@ -52,8 +52,9 @@ TEST_F(PolyPixPropertiesTest, EntriesByKind)
         EXPECT_EQ(Names(props), base + r.added);
         EXPECT_TRUE(Entry(props, QStringLiteral("Вершины, мм"))->isEditable);
         for (const char *ro : {"Периметр, м", "Площадь, м2", "Длина, м"})
-            if (TElemProperty *p = Entry(props, QString::fromUtf8(ro)))
+            if (TElemProperty *p = Entry(props, QString::fromUtf8(ro))) {
                 EXPECT_FALSE(p->isEditable);
+            }
     }
     ParamSet.PropertiesEditor.CoordsMetric = 0;
     TPlainLine *pixels = MakePoly<TPlainLine>(obTruba, {}, {{{0, 0}, {3, 4}}}, 2);

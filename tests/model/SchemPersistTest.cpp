@@ -70,8 +70,9 @@ TEST_F(SchemPersist, ANewElementGetsItsIdAndOneRowItsNextSaveChangesOnlyThatRow)
     const QStringList again = Rows();
     ASSERT_EQ(again.size(), after.size());
     for (int i = 0; i < again.size(); ++i)
-        if (!again[i].startsWith(QString::number(id) + QLatin1Char(' ')))
+        if (!again[i].startsWith(QString::number(id) + QLatin1Char(' '))) {
             EXPECT_EQ(again[i], after[i]);
+        }
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -246,8 +246,9 @@ TEST_F(SchemWindowFixture, EveryMessageReachesTheReceiverOfItsModeSet)
         if (!edited->Seen.isEmpty())
             got.prepend(QStringLiteral("edited"));
         EXPECT_EQ(got.join(QLatin1Char(',')), QString::fromUtf8(r.Receivers));
-        if (r.Drag && got.contains(QStringLiteral("condition drag")))
+        if (r.Drag && got.contains(QStringLiteral("condition drag"))) {
             EXPECT_EQ(dragged, under);
+        }
     }
     MessageHook = savedMessage;
 }

@@ -395,8 +395,9 @@ TEST_F(SCForms, SystemEditorRefusesBadInput)
         ASSERT_EQ(messages.size(), 1) << c.field;
         EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
         // PROJ's own reason goes to the log, not to the user.
-        if (field == QLatin1String("proj"))
+        if (field == QLatin1String("proj")) {
             EXPECT_EQ(messages[0], c.message);
+        }
         EXPECT_NE(ed.result(), QDialog::Accepted);
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords")).toInt(), before);   // nothing reached the server

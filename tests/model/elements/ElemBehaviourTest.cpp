@@ -121,8 +121,9 @@ TEST_F(ElemBehaviour, ChamberMenuByModeNetworkAndAccess)
         SchemState.fMode = c.selectMode ? TSchemModeSet{mdInfo, mdSelect} : TSchemModeSet{mdInfo};
         TMessage m = TMessage::Make(0x0204, 0, 5, 5);
         k->DoRButtonDown(nullptr, m);
-        if (c.result >= 0)
+        if (c.result >= 0) {
             EXPECT_EQ(m.Result, c.result);
+        }
         if (c.popup < 0) {
             EXPECT_TRUE(popups.isEmpty());
         } else {
