@@ -35,7 +35,8 @@ TObjectsManadger &Man()
     return *ObjectsManadger;
 }
 
-void Unselect(TSchemObject *Node)
+// Named apart from TSchemObject::Unselect, which a call inside a member would reach instead.
+void UnselectNode(TSchemObject *Node)
 {
     if (Node)
         Node->SetIsSelected(false);
@@ -88,8 +89,8 @@ void TEdgeObject::SetInEdit(bool Value)
         return;
     TPolyPixObject::SetInEdit(Value);
     if (!Value) {
-        Unselect(EdgeStartNode);
-        Unselect(EdgeEndNode);
+        UnselectNode(EdgeStartNode);
+        UnselectNode(EdgeEndNode);
     }
     EdgeStartNode = nullptr;
     EdgeEndNode = nullptr;
@@ -103,8 +104,8 @@ void TEdgeObject::LoadParamsFromBase(TClientDataSet &cdsGraph)
 
 void TEdgeObject::Cancel()
 {
-    Unselect(EdgeStartNode);
-    Unselect(EdgeEndNode);
+    UnselectNode(EdgeStartNode);
+    UnselectNode(EdgeEndNode);
     TPolyPixObject::Cancel();
 }
 

@@ -103,6 +103,28 @@ TEST_F(EdgeTopology, ReleasingTheMouseOnAnEditedPipePicksItsEndNodesAndTheSaveSt
     EXPECT_EQ(EdgeStartNode, nullptr);
 }
 
+TEST_F(EdgeTopology, LeavingOrCancellingTheEditUnselectsTheEndNodes)
+{
+    const int p = AddPipe({{100, 400}, {300, 100}}, 0, 0);
+    Man().LoadSchem(0);
+    TPipe *pipe = Pipe(p);
+    ASSERT_NE(pipe, nullptr);
+    EdgeLinks.AskInOut = [](TSchemFormBase *, const TPoint &) { return 2; };
+    SchemState.fMode = TSchemModeSet{mdEdit};
+    SchemState.SetOper(opNil);
+    TMessage up = TMessage::Make(WM_LBUTTONUP, 0, 300, 100);
+    const std::function<void()> leave[] = {[&] { pipe->SetInEdit(false); }, [&] { pipe->Cancel(); }};
+    for (const auto &how : leave) {
+        pipe->SetInEdit(true);
+        pipe->DoLButtonUp(Window, up);
+        ASSERT_TRUE(Node(obZad, V)->IsSelected());
+        ASSERT_TRUE(Node(obTKam, B)->IsSelected());
+        how();
+        EXPECT_FALSE(Node(obZad, V)->IsSelected());
+        EXPECT_FALSE(Node(obTKam, B)->IsSelected());
+    }
+}
+
 TEST_F(EdgeTopology, ChecksRebindOnlyTheEndsTheyAreAbout)
 {
     struct Case
