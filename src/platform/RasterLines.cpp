@@ -63,12 +63,13 @@ public:
 
     // The figure's outline: Closed adds the segment back to the first point; an open figure
     // whose ends meet is drawn as closed (no caps).
-    void Path(const QPoint *Pts, int Count, bool Closed, bool Caps)
+    template <class TPt>
+    void Path(const TPt *Pts, int Count, bool Closed, bool Caps)
     {
         double px = Pts[0].x() + fDx, py = Pts[0].y() + fDy;
         const double mx = px, my = py;
         fLastX = fLastY = INT_MIN;
-        const bool closed = Closed || Pts[0] == Pts[Count - 1];
+        const bool closed = Closed || (Pts[0].x() == Pts[Count - 1].x() && Pts[0].y() == Pts[Count - 1].y());
         int caps = !closed && Caps ? kCapBegin : kNoCaps;
         if (closed)
             LastPointOf(Pts[Count - 1].x() + fDx, Pts[Count - 1].y() + fDy, px, py);
@@ -76,10 +77,8 @@ public:
             const double qx = Pts[i].x() + fDx, qy = Pts[i].y() + fDy;
             if (!closed && Caps && i == Count - 1)
                 caps |= kCapEnd;
-            const int lx = fLastX, ly = fLastY;
-            const bool drawn = Line(px, py, qx, qy, caps);
-            // A segment too short to light a pixel does not move the start of the next one.
-            if (!drawn || lx != fLastX || ly != fLastY || i == 1 || i == Count - 1) {
+            // A segment shorter than a pixel that lit none does not move the start of the next.
+            if (Line(px, py, qx, qy, caps)) {
                 px = qx;
                 py = qy;
             }
@@ -149,12 +148,13 @@ private:
     }
 
     // The pixel a change of direction would leave out is put in; the pixel the previous segment
-    // ended on is not drawn twice. Begin/End are the first and last steps along the major axis,
-    // Minor (16.16) the minor coordinate at Begin.
+    // ended on is not drawn twice. False for a segment inside the image shorter than a pixel that
+    // lit no pixel.
     bool Line(double rx1, double ry1, double rx2, double ry2, int Caps)
     {
+        const bool long1 = std::abs(rx2 - rx1) + std::abs(ry2 - ry1) >= 1.0;
         if (ClipLine(rx1, ry1, rx2, ry2))
-            return false;
+            return true;
         int x1 = To26Dot6(rx1), y1 = To26Dot6(ry1), x2 = To26Dot6(rx2), y2 = To26Dot6(ry2);
         const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
         int lastX = fLastX, lastY = fLastY;
@@ -175,6 +175,9 @@ private:
             CapAdjust(Caps, y1, y2, x, xinc);
             int y = (y1 + 32) >> 6;
             int ys = (y2 + 32) >> 6;
+            // A capped start on the pixel the previous segment ended next to begins past it.
+            if ((Caps & kCapBegin) && fLastY == y + 1)
+                ++y;
             if (y != ys) {
                 x += ((y * 64 + (xinc > 0 ? 32 : 0) - y1) * xinc) >> 6;
                 int firstX = x >> 16, firstY = y;
@@ -230,6 +233,8 @@ private:
             CapAdjust(Caps, x1, x2, y, yinc);
             int x = (x1 + 32) >> 6;
             int xs = (x2 + 32) >> 6;
+            if ((Caps & kCapBegin) && fLastX == x + 1)
+                ++x;
             if (x != xs) {
                 y += ((x * 64 + (yinc > 0 ? 32 : 0) - x1) * yinc) >> 6;
                 int firstX = x, firstY = y >> 16;
@@ -274,9 +279,10 @@ private:
                 }
             }
         }
+        const bool lit = lastX != fLastX || lastY != fLastY;
         fLastX = lastX;
         fLastY = lastY;
-        return true;
+        return long1 || lit;
     }
 
     // The direction and last pixel of the closing segment, for the first segment's checks.
@@ -372,10 +378,43 @@ const TRasterLinesScope *Served(const QPainter &P, quint32 &Colour, int &Dx, int
     return s;
 }
 
-void Stroke(const TRasterLinesScope &S, const QPainter &P, quint32 Colour, int Dx, int Dy, const QPoint *Pts, int Count, bool Closed)
+template <class TPt>
+void Stroke(const TRasterLinesScope &S, const QPainter &P, quint32 Colour, int Dx, int Dy, const TPt *Pts, int Count, bool Closed)
 {
     TStroker st(S, Colour, Dx, Dy);
     st.Path(Pts, Count, Closed, P.pen().capStyle() != Qt::FlatCap);
+}
+
+template <class TPt>
+void Polyline(QPainter &P, const TPt *Pts, int Count)
+{
+    quint32 colour = 0;
+    int dx = 0, dy = 0;
+    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
+    if (!s) {
+        P.drawPolyline(Pts, Count);
+        return;
+    }
+    Stroke(*s, P, colour, dx, dy, Pts, Count, false);
+}
+
+template <class TPt>
+void Polygon(QPainter &P, const TPt *Pts, int Count)
+{
+    quint32 colour = 0;
+    int dx = 0, dy = 0;
+    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
+    if (!s) {
+        P.drawPolygon(Pts, Count);
+        return;
+    }
+    if (P.brush().style() != Qt::NoBrush) {
+        const QPen pen = P.pen();
+        P.setPen(Qt::NoPen);
+        P.drawPolygon(Pts, Count);
+        P.setPen(pen);
+    }
+    Stroke(*s, P, colour, dx, dy, Pts, Count, true);
 }
 
 } // namespace
@@ -410,30 +449,20 @@ const TRasterLinesScope *TRasterLinesScope::Of(const QPainter &Painter)
 
 void PaintPolyline(QPainter &P, const QPoint *Pts, int Count)
 {
-    quint32 colour = 0;
-    int dx = 0, dy = 0;
-    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
-    if (!s) {
-        P.drawPolyline(Pts, Count);
-        return;
-    }
-    Stroke(*s, P, colour, dx, dy, Pts, Count, false);
+    Polyline(P, Pts, Count);
 }
 
 void PaintPolygon(QPainter &P, const QPoint *Pts, int Count)
 {
-    quint32 colour = 0;
-    int dx = 0, dy = 0;
-    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
-    if (!s) {
-        P.drawPolygon(Pts, Count);
-        return;
-    }
-    if (P.brush().style() != Qt::NoBrush) {
-        const QPen pen = P.pen();
-        P.setPen(Qt::NoPen);
-        P.drawPolygon(Pts, Count);
-        P.setPen(pen);
-    }
-    Stroke(*s, P, colour, dx, dy, Pts, Count, true);
+    Polygon(P, Pts, Count);
+}
+
+void PaintPolyline(QPainter &P, const QPointF *Pts, int Count)
+{
+    Polyline(P, Pts, Count);
+}
+
+void PaintPolygon(QPainter &P, const QPointF *Pts, int Count)
+{
+    Polygon(P, Pts, Count);
 }

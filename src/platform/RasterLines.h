@@ -8,6 +8,7 @@
 
 class QPainter;
 class QPoint;
+class QPointF;
 
 class TRasterLinesScope
 {
@@ -37,3 +38,5 @@ private:
 // is drawn by the own line loop (a polygon's fill by the painter first).
 void PaintPolyline(QPainter &P, const QPoint *Pts, int Count);
 void PaintPolygon(QPainter &P, const QPoint *Pts, int Count);
+void PaintPolyline(QPainter &P, const QPointF *Pts, int Count);
+void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);

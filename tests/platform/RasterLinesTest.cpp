@@ -15,6 +15,7 @@ constexpr int kW = 320, kH = 240;
 struct TFigure
 {
     std::vector<QPoint> Points;
+    std::vector<QPointF> PointsF; // the same points moved by fractions of a pixel
     bool Polygon = false;
 };
 
@@ -22,6 +23,13 @@ using TDraw = void (*)(QPainter &, const TFigure &);
 
 void DrawByPainter(QPainter &P, const TFigure &F)
 {
+    if (!F.PointsF.empty()) {
+        if (F.Polygon)
+            P.drawPolygon(F.PointsF.data(), int(F.PointsF.size()));
+        else
+            P.drawPolyline(F.PointsF.data(), int(F.PointsF.size()));
+        return;
+    }
     if (F.Polygon)
         P.drawPolygon(F.Points.data(), int(F.Points.size()));
     else
@@ -30,6 +38,13 @@ void DrawByPainter(QPainter &P, const TFigure &F)
 
 void DrawByLoop(QPainter &P, const TFigure &F)
 {
+    if (!F.PointsF.empty()) {
+        if (F.Polygon)
+            PaintPolygon(P, F.PointsF.data(), int(F.PointsF.size()));
+        else
+            PaintPolyline(P, F.PointsF.data(), int(F.PointsF.size()));
+        return;
+    }
     if (F.Polygon)
         PaintPolygon(P, F.Points.data(), int(F.Points.size()));
     else
@@ -69,11 +84,15 @@ struct TState
     QBrush Brush;
     QRect Clip; // null: none
     QPoint Shift;
-    bool Served; // drawn by the own loop
+    bool Served;     // drawn by the own loop
+    bool Fractional; // points between pixel corners
 };
 
-QImage Draw(const TState &S, const TFigure &F, TDraw How)
+QImage Draw(const TState &S, TFigure F, TDraw How)
 {
+    if (S.Fractional)
+        for (size_t i = 0; i < F.Points.size(); ++i)
+            F.PointsF.push_back(QPointF(F.Points[i].x() + double((i * 37) % 64) / 64, F.Points[i].y() - double((i * 11) % 64) / 64));
     QImage img(kW, kH, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -126,15 +145,17 @@ TEST(RasterLines, ServedPensLightThePixelsOfQPainter)
 {
     const QColor blue(0x20, 0x40, 0xE0);
     const TState states[] = {
-        {"round caps, width 1", QPen(blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), Qt::NoBrush, {}, {}, true},
-        {"square caps, width 0", QPen(blue, 0, Qt::SolidLine, Qt::SquareCap), Qt::NoBrush, {}, {}, true},
-        {"flat caps", QPen(blue, 1, Qt::SolidLine, Qt::FlatCap), Qt::NoBrush, {}, {}, true},
-        {"clipped", QPen(blue, 1), Qt::NoBrush, QRect(40, 30, 200, 150), {}, true},
-        {"translated", QPen(blue, 1), Qt::NoBrush, {}, QPoint(17, -9), true},
-        {"filled polygons", QPen(blue, 1), QBrush(QColor(0x16, 0xB3, 0xAD)), {}, {}, true},
-        {"wide pen", QPen(blue, 3), Qt::NoBrush, {}, {}, false},
-        {"dashed pen", QPen(blue, 1, Qt::DashLine), Qt::NoBrush, {}, {}, false},
-        {"translucent pen", QPen(QColor(0, 0, 255, 128), 1), Qt::NoBrush, {}, {}, false},
+        {"round caps, width 1", QPen(blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), Qt::NoBrush, {}, {}, true, false},
+        {"square caps, width 0", QPen(blue, 0, Qt::SolidLine, Qt::SquareCap), Qt::NoBrush, {}, {}, true, false},
+        {"flat caps", QPen(blue, 1, Qt::SolidLine, Qt::FlatCap), Qt::NoBrush, {}, {}, true, false},
+        {"points between pixels", QPen(blue, 1), Qt::NoBrush, {}, {}, true, true},
+        {"filled, points between pixels", QPen(blue, 0), QBrush(Qt::yellow), {}, {}, true, true},
+        {"clipped", QPen(blue, 1), Qt::NoBrush, QRect(40, 30, 200, 150), {}, true, false},
+        {"translated", QPen(blue, 1), Qt::NoBrush, {}, QPoint(17, -9), true, false},
+        {"filled polygons", QPen(blue, 1), QBrush(QColor(0x16, 0xB3, 0xAD)), {}, {}, true, false},
+        {"wide pen", QPen(blue, 3), Qt::NoBrush, {}, {}, false, false},
+        {"dashed pen", QPen(blue, 1, Qt::DashLine), Qt::NoBrush, {}, {}, false, false},
+        {"translucent pen", QPen(QColor(0, 0, 255, 128), 1), Qt::NoBrush, {}, {}, false, false},
     };
     const std::vector<TFigure> figures = Figures(7, 250);
     for (const TState &s : states) {
