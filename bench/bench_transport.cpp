@@ -1,5 +1,6 @@
 // Rows per second from a server provider into a client dataset over loopback, and the client's
-// memory: rows of 10 mixed fields, in 2000-row packets and all at once.
+// memory: rows of 10 mixed fields, in 2000-row packets and all at once; the floor, the same rows
+// read straight from the SQLite file into plain vectors.
 // Arguments: rows, packet size (-1: all at once).
 // Counters: rows/s; peak_mb, the resident high-water mark of the process (reset before each
 // case); bytes/row, the growth of that mark over the resident size at the start, per row.
@@ -8,6 +9,9 @@
 #include "TestDM.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +111,48 @@ BENCHMARK(BM_ForwardOnly)
     ->ArgsProduct({{100000, kMaxRows}, {2000, -1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor of the kept case: the same query read straight from the server's SQLite file into
+// plain column vectors in this thread (no socket, no packets, no dataset).
+void BM_SQLiteToVectors(benchmark::State &state)
+{
+    TestServer *srv = Server();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(srv->DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("database not opened");
+        sqlite3_close(db);
+        return;
+    }
+    const qint64 startKb = ResetPeak();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Bench WHERE Id <= ? ORDER BY Id", -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, state.range(0));
+        std::vector<qint64> id, obj, big;
+        std::vector<std::string> caption, address, created;
+        std::vector<double> diam, len, flow;
+        std::vector<char> active;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            id.push_back(sqlite3_column_int64(st, 0));
+            obj.push_back(sqlite3_column_int64(st, 1));
+            caption.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), size_t(sqlite3_column_bytes(st, 2)));
+            address.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)), size_t(sqlite3_column_bytes(st, 3)));
+            diam.push_back(sqlite3_column_double(st, 4));
+            len.push_back(sqlite3_column_double(st, 5));
+            flow.push_back(sqlite3_column_double(st, 6));
+            active.push_back(char(sqlite3_column_int(st, 7)));
+            created.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 8)), size_t(sqlite3_column_bytes(st, 8)));
+            big.push_back(sqlite3_column_int64(st, 9));
+        }
+        sqlite3_finalize(st);
+        rows += qint64(id.size());
+        benchmark::DoNotOptimize(big.data());
+    }
+    sqlite3_close(db);
+    Report(state, rows, startKb);
+}
+BENCHMARK(BM_SQLiteToVectors)->ArgName("rows")->Arg(100000)->Arg(kMaxRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -852,6 +852,9 @@ QByteArray TVLShape::WriteTable()
         }
         column[i] = c;
     }
+    // The whole table's room at once (header, rows, end mark): a table grown row by row moved
+    // its bytes again and again.
+    dbf.reserve(qsizetype(h->nHeaderLength) + qsizetype(fObjects.size()) * h->nRecordLength + 1);
     for (size_t r = 0; r < fObjects.size(); ++r) {
         const TVLShapeObject &o = *fObjects[r];
         const int row = int(r);

@@ -7,6 +7,7 @@
 #include "model/NetworksManadger.h"
 #include "platform/Ribbon.h"
 #include <QAction>
+#include <QTest>
 
 namespace {
 

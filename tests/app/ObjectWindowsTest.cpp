@@ -20,6 +20,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QHeaderView>
+#include <QTest>
 
 namespace {
 

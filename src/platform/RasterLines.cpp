@@ -1,0 +1,468 @@
+// The line loop follows the rules of QPainter's one-pixel stroker on 32-bit images, so that a
+// served line lights the same pixels: coordinates in 26.6 fixed point, one pixel per step of the
+// major axis sampled at the pixel centre, half a pixel more at a capped end, the pixel a change
+// of direction would miss put in, and lines cut in floating point at a pixel outside the image.
+#include "platform/RasterLines.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+thread_local const TRasterLinesScope *tInnermost = nullptr;
+
+enum : int { kNoCaps = 0, kCapBegin = 1, kCapEnd = 2 };
+enum : int { kTopToBottom = 1, kBottomToTop = 2, kLeftToRight = 4, kRightToLeft = 8, kVerticalMask = 3, kHorizontalMask = 12 };
+
+// a / b in 16.16 fixed point.
+inline int FixedDiv(int a, int b)
+{
+    return int((qint64(a) << 16) / b);
+}
+
+inline int To26Dot6(double v)
+{
+    return int(v * 64.);
+}
+
+// Half a pixel more at the capped ends; the minor axis steps back with the start.
+inline void CapAdjust(int Caps, int &a1, int &a2, int &Minor, int Inc)
+{
+    if (Caps & kCapBegin) {
+        a1 -= 32;
+        Minor -= Inc >> 1;
+    }
+    if (Caps & kCapEnd)
+        a2 += 32;
+}
+
+inline int SwapCaps(int Caps)
+{
+    return ((Caps & kCapBegin) << 1) | ((Caps & kCapEnd) >> 1);
+}
+
+class TStroker
+{
+public:
+    TStroker(const TRasterLinesScope &S, quint32 Colour, int Dx, int Dy)
+        : fBits(S.Bits), fPpl(S.PixelsPerLine), fColour(Colour), fDx(Dx), fDy(Dy)
+    {
+        fCl = S.Clip.left();
+        fCt = S.Clip.top();
+        fCr = S.Clip.right();
+        fCb = S.Clip.bottom();
+        fXMin = S.Device.left() - 1;
+        fXMax = S.Device.right() + 2;
+        fYMin = S.Device.top() - 1;
+        fYMax = S.Device.bottom() + 2;
+    }
+
+    // The figure's outline: Closed adds the segment back to the first point; an open figure
+    // whose ends meet is drawn as closed (no caps).
+    template <class TPt>
+    void Path(const TPt *Pts, int Count, bool Closed, bool Caps)
+    {
+        double px = Pts[0].x() + fDx, py = Pts[0].y() + fDy;
+        const double mx = px, my = py;
+        fLastX = fLastY = INT_MIN;
+        const bool closed = Closed || (Pts[0].x() == Pts[Count - 1].x() && Pts[0].y() == Pts[Count - 1].y());
+        int caps = !closed && Caps ? kCapBegin : kNoCaps;
+        if (closed)
+            LastPointOf(Pts[Count - 1].x() + fDx, Pts[Count - 1].y() + fDy, px, py);
+        for (int i = 1; i < Count; ++i) {
+            const double qx = Pts[i].x() + fDx, qy = Pts[i].y() + fDy;
+            if (!closed && Caps && i == Count - 1)
+                caps |= kCapEnd;
+            // A segment shorter than a pixel that lit none does not move the start of the next.
+            if (Line(px, py, qx, qy, caps)) {
+                px = qx;
+                py = qy;
+            }
+            caps = kNoCaps;
+        }
+        if (Closed)
+            Line(px, py, mx, my, kNoCaps);
+    }
+
+private:
+    void Plot(int x, int y)
+    {
+        if (x < fCl || x > fCr || y < fCt || y > fCb)
+            return;
+        fBits[qsizetype(y) * fPpl + x] = fColour;
+    }
+
+    // Cuts the line to a pixel around the image; true when nothing of it is left.
+    bool ClipLine(double &x1, double &y1, double &x2, double &y2)
+    {
+        if (x1 < fXMin) {
+            if (x2 <= fXMin)
+                return Clipped();
+            y1 += (y2 - y1) / (x2 - x1) * (fXMin - x1);
+            x1 = fXMin;
+        } else if (x1 > fXMax) {
+            if (x2 >= fXMax)
+                return Clipped();
+            y1 += (y2 - y1) / (x2 - x1) * (fXMax - x1);
+            x1 = fXMax;
+        }
+        if (x2 < fXMin) {
+            fLastX = -1;
+            y2 += (y2 - y1) / (x2 - x1) * (fXMin - x2);
+            x2 = fXMin;
+        } else if (x2 > fXMax) {
+            fLastX = -1;
+            y2 += (y2 - y1) / (x2 - x1) * (fXMax - x2);
+            x2 = fXMax;
+        }
+        if (y1 < fYMin) {
+            if (y2 <= fYMin)
+                return Clipped();
+            x1 += (x2 - x1) / (y2 - y1) * (fYMin - y1);
+            y1 = fYMin;
+        } else if (y1 > fYMax) {
+            if (y2 >= fYMax)
+                return Clipped();
+            x1 += (x2 - x1) / (y2 - y1) * (fYMax - y1);
+            y1 = fYMax;
+        }
+        if (y2 < fYMin) {
+            fLastX = -1;
+            x2 += (x2 - x1) / (y2 - y1) * (fYMin - y2);
+            y2 = fYMin;
+        } else if (y2 > fYMax) {
+            fLastX = -1;
+            x2 += (x2 - x1) / (y2 - y1) * (fYMax - y2);
+            y2 = fYMax;
+        }
+        return false;
+    }
+    bool Clipped()
+    {
+        fLastX = -1;
+        return true;
+    }
+
+    // The pixel a change of direction would leave out is put in; the pixel the previous segment
+    // ended on is not drawn twice. False for a segment inside the image shorter than a pixel that
+    // lit no pixel.
+    bool Line(double rx1, double ry1, double rx2, double ry2, int Caps)
+    {
+        const bool long1 = std::abs(rx2 - rx1) + std::abs(ry2 - ry1) >= 1.0;
+        if (ClipLine(rx1, ry1, rx2, ry2))
+            return true;
+        int x1 = To26Dot6(rx1), y1 = To26Dot6(ry1), x2 = To26Dot6(rx2), y2 = To26Dot6(ry2);
+        const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+        int lastX = fLastX, lastY = fLastY;
+        if (dx < dy) {
+            int dir = kTopToBottom;
+            bool swapped = false;
+            if (y1 > y2) {
+                swapped = true;
+                std::swap(y1, y2);
+                std::swap(x1, x2);
+                Caps = SwapCaps(Caps);
+                dir = kBottomToTop;
+            }
+            const int xinc = FixedDiv(x2 - x1, y2 - y1);
+            int x = x1 * 1024;
+            if ((fLastDir ^ kVerticalMask) == dir)
+                Caps |= swapped ? kCapEnd : kCapBegin;
+            CapAdjust(Caps, y1, y2, x, xinc);
+            int y = (y1 + 32) >> 6;
+            int ys = (y2 + 32) >> 6;
+            // A capped start on the pixel the previous segment ended next to begins past it.
+            if ((Caps & kCapBegin) && fLastY == y + 1)
+                ++y;
+            if (y != ys) {
+                x += ((y * 64 + (xinc > 0 ? 32 : 0) - y1) * xinc) >> 6;
+                int firstX = x >> 16, firstY = y;
+                lastX = (x + (ys - y - 1) * xinc) >> 16;
+                lastY = ys - 1;
+                if (swapped) {
+                    std::swap(firstX, lastX);
+                    std::swap(firstY, lastY);
+                }
+                const bool axisAligned = std::abs(xinc) < (1 << 14);
+                if (fLastX >= 0) {
+                    if (firstX == fLastX && firstY == fLastY) {
+                        if (swapped) {
+                            --ys;
+                        } else {
+                            ++y;
+                            x += xinc;
+                        }
+                    } else if (fLastDir != dir
+                               && (((axisAligned && fLastAxisAligned) && fLastX != firstX && fLastY != firstY)
+                                   || std::abs(fLastX - firstX) > 1 || std::abs(fLastY - firstY) > 1)) {
+                        if (swapped) {
+                            ++ys;
+                        } else {
+                            --y;
+                            x -= xinc;
+                        }
+                    }
+                }
+                fLastDir = dir;
+                fLastAxisAligned = axisAligned;
+                do {
+                    Plot(x >> 16, y);
+                    x += xinc;
+                } while (++y < ys);
+            }
+        } else {
+            if (!dx)
+                return true;
+            int dir = kLeftToRight;
+            bool swapped = false;
+            if (x1 > x2) {
+                swapped = true;
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+                Caps = SwapCaps(Caps);
+                dir = kRightToLeft;
+            }
+            const int yinc = FixedDiv(y2 - y1, x2 - x1);
+            int y = y1 * 1024;
+            if ((fLastDir ^ kHorizontalMask) == dir)
+                Caps |= swapped ? kCapEnd : kCapBegin;
+            CapAdjust(Caps, x1, x2, y, yinc);
+            int x = (x1 + 32) >> 6;
+            int xs = (x2 + 32) >> 6;
+            if ((Caps & kCapBegin) && fLastX == x + 1)
+                ++x;
+            if (x != xs) {
+                y += ((x * 64 + (yinc > 0 ? 32 : 0) - x1) * yinc) >> 6;
+                int firstX = x, firstY = y >> 16;
+                lastX = xs - 1;
+                lastY = (y + (xs - x - 1) * yinc) >> 16;
+                if (swapped) {
+                    std::swap(firstX, lastX);
+                    std::swap(firstY, lastY);
+                }
+                const bool axisAligned = std::abs(yinc) < (1 << 14);
+                if (fLastX >= 0) {
+                    if (firstX == fLastX && firstY == fLastY) {
+                        if (swapped) {
+                            --xs;
+                        } else {
+                            ++x;
+                            y += yinc;
+                        }
+                    } else if (fLastDir != dir
+                               && (((axisAligned && fLastAxisAligned) && fLastX != firstX && fLastY != firstY)
+                                   || std::abs(fLastX - firstX) > 1 || std::abs(fLastY - firstY) > 1)) {
+                        if (swapped) {
+                            ++xs;
+                        } else {
+                            --x;
+                            y -= yinc;
+                        }
+                    }
+                }
+                fLastDir = dir;
+                fLastAxisAligned = axisAligned;
+                if (y >> 16 == (y + (xs - x - 1) * yinc) >> 16 && y >> 16 >= fCt && y >> 16 <= fCb && x >= fCl && xs - 1 <= fCr
+                    && x < xs) {
+                    // A horizontal run inside the clip: one fill.
+                    quint32 *row = fBits + qsizetype(y >> 16) * fPpl;
+                    std::fill(row + x, row + xs, fColour);
+                } else {
+                    do {
+                        Plot(x, y >> 16);
+                        y += yinc;
+                    } while (++x < xs);
+                }
+            }
+        }
+        const bool lit = lastX != fLastX || lastY != fLastY;
+        fLastX = lastX;
+        fLastY = lastY;
+        return long1 || lit;
+    }
+
+    // The direction and last pixel of the closing segment, for the first segment's checks.
+    void LastPointOf(double rx1, double ry1, double rx2, double ry2)
+    {
+        fLastX = fLastY = -1;
+        if (ClipLine(rx1, ry1, rx2, ry2))
+            return;
+        int x1 = To26Dot6(rx1), y1 = To26Dot6(ry1), x2 = To26Dot6(rx2), y2 = To26Dot6(ry2);
+        const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+        if (dx < dy) {
+            bool swapped = false;
+            if (y1 > y2) {
+                swapped = true;
+                std::swap(y1, y2);
+                std::swap(x1, x2);
+            }
+            const int xinc = FixedDiv(x2 - x1, y2 - y1);
+            int x = x1 * 1024;
+            const int y = (y1 + 32) >> 6, ys = (y2 + 32) >> 6;
+            if (y != ys) {
+                x += ((y * 64 + (xinc > 0 ? 32 : 0) - y1) * xinc) >> 6;
+                if (swapped) {
+                    fLastX = x >> 16;
+                    fLastY = y;
+                    fLastDir = kBottomToTop;
+                } else {
+                    fLastX = (x + (ys - y - 1) * xinc) >> 16;
+                    fLastY = ys - 1;
+                    fLastDir = kTopToBottom;
+                }
+                fLastAxisAligned = std::abs(xinc) < (1 << 14);
+            }
+        } else {
+            if (!dx)
+                return;
+            bool swapped = false;
+            if (x1 > x2) {
+                swapped = true;
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            const int yinc = FixedDiv(y2 - y1, x2 - x1);
+            int y = y1 * 1024;
+            const int x = (x1 + 32) >> 6, xs = (x2 + 32) >> 6;
+            if (x != xs) {
+                y += ((x * 64 + (yinc > 0 ? 32 : 0) - x1) * yinc) >> 6;
+                if (swapped) {
+                    fLastX = x;
+                    fLastY = y >> 16;
+                    fLastDir = kRightToLeft;
+                } else {
+                    fLastX = xs - 1;
+                    fLastY = (y + (xs - x - 1) * yinc) >> 16;
+                    fLastDir = kLeftToRight;
+                }
+                fLastAxisAligned = std::abs(yinc) < (1 << 14);
+            }
+        }
+    }
+
+    quint32 *fBits;
+    int fPpl;
+    quint32 fColour;
+    int fDx, fDy;
+    int fCl = 0, fCt = 0, fCr = -1, fCb = -1;
+    double fXMin = 0, fXMax = 0, fYMin = 0, fYMax = 0;
+    int fLastX = INT_MIN, fLastY = INT_MIN;
+    int fLastDir = kLeftToRight;
+    bool fLastAxisAligned = false;
+};
+
+// The scope that serves P's current state, with the pen's pixel value and the translation.
+const TRasterLinesScope *Served(const QPainter &P, quint32 &Colour, int &Dx, int &Dy)
+{
+    const TRasterLinesScope *s = tInnermost;
+    if (!s || s->Painter != &P || !s->Bits)
+        return nullptr;
+    const QPen &pen = P.pen();
+    if (pen.style() != Qt::SolidLine || !pen.isSolid() || (pen.widthF() != 0 && pen.widthF() != 1))
+        return nullptr;
+    const QColor c = pen.color();
+    if (c.alpha() != 255 || P.testRenderHint(QPainter::Antialiasing) || P.compositionMode() != QPainter::CompositionMode_SourceOver
+        || P.opacity() != 1.0 || P.viewTransformEnabled())
+        return nullptr;
+    const QTransform &t = P.worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())
+        || std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return nullptr;
+    Dx = int(t.dx());
+    Dy = int(t.dy());
+    Colour = c.rgba();
+    return s;
+}
+
+template <class TPt>
+void Stroke(const TRasterLinesScope &S, const QPainter &P, quint32 Colour, int Dx, int Dy, const TPt *Pts, int Count, bool Closed)
+{
+    TStroker st(S, Colour, Dx, Dy);
+    st.Path(Pts, Count, Closed, P.pen().capStyle() != Qt::FlatCap);
+}
+
+template <class TPt>
+void Polyline(QPainter &P, const TPt *Pts, int Count)
+{
+    quint32 colour = 0;
+    int dx = 0, dy = 0;
+    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
+    if (!s) {
+        P.drawPolyline(Pts, Count);
+        return;
+    }
+    Stroke(*s, P, colour, dx, dy, Pts, Count, false);
+}
+
+template <class TPt>
+void Polygon(QPainter &P, const TPt *Pts, int Count)
+{
+    quint32 colour = 0;
+    int dx = 0, dy = 0;
+    const TRasterLinesScope *s = Count >= 2 ? Served(P, colour, dx, dy) : nullptr;
+    if (!s) {
+        P.drawPolygon(Pts, Count);
+        return;
+    }
+    if (P.brush().style() != Qt::NoBrush) {
+        const QPen pen = P.pen();
+        P.setPen(Qt::NoPen);
+        P.drawPolygon(Pts, Count);
+        P.setPen(pen);
+    }
+    Stroke(*s, P, colour, dx, dy, Pts, Count, true);
+}
+
+} // namespace
+
+TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C) : Painter(&P), fOuter(tInnermost)
+{
+    tInnermost = this;
+    QPaintDevice *d = P.device();
+    if (!d || d->devType() != QInternal::Image || !P.isActive())
+        return;
+    auto *img = static_cast<QImage *>(d);
+    if ((img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied) || img->devicePixelRatio() != 1.0)
+        return;
+    Device = img->rect();
+    Clip = C.isNull() ? Device : (C & Device);
+    // The painter already writes into the image's own pixels (begin() detached them): no detach
+    // here, or the painter and the loop would write to different copies.
+    Bits = reinterpret_cast<quint32 *>(const_cast<uchar *>(img->constBits()));
+    PixelsPerLine = int(img->bytesPerLine() / 4);
+}
+
+TRasterLinesScope::~TRasterLinesScope()
+{
+    tInnermost = fOuter;
+}
+
+const TRasterLinesScope *TRasterLinesScope::Of(const QPainter &Painter)
+{
+    const TRasterLinesScope *s = tInnermost;
+    return s && s->Painter == &Painter ? s : nullptr;
+}
+
+void PaintPolyline(QPainter &P, const QPoint *Pts, int Count)
+{
+    Polyline(P, Pts, Count);
+}
+
+void PaintPolygon(QPainter &P, const QPoint *Pts, int Count)
+{
+    Polygon(P, Pts, Count);
+}
+
+void PaintPolyline(QPainter &P, const QPointF *Pts, int Count)
+{
+    Polyline(P, Pts, Count);
+}
+
+void PaintPolygon(QPainter &P, const QPointF *Pts, int Count)
+{
+    Polygon(P, Pts, Count);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One-pixel solid lines drawn by the program's own line loop straight into an image's pixels.
+// Inside a TRasterLinesScope of a painter, PaintPolyline and PaintPolygon draw the outlines of
+// opaque, solid, unantialiased pens of width 0 or 1 on 32-bit images themselves, at the pixels
+// QPainter's one-pixel stroker lights; wide, dashed, antialiased, translucent and transformed
+// pens, other devices and every fill stay with the painter.
+#include <QRect>
+
+class QPainter;
+class QPoint;
+class QPointF;
+
+class TRasterLinesScope
+{
+public:
+    // Serves Painter while alive when it paints unscaled on a QImage of 32-bit pixels (RGB32 or
+    // premultiplied ARGB32); Clip is the painter's clip rectangle in device pixels for the
+    // scope's life (a null QRect: no clip). Scopes nest; the innermost one serves.
+    TRasterLinesScope(QPainter &Painter, const QRect &Clip);
+    ~TRasterLinesScope();
+    TRasterLinesScope(const TRasterLinesScope &) = delete;
+    TRasterLinesScope &operator=(const TRasterLinesScope &) = delete;
+
+    // The scope serving Painter now; none outside a scope of that painter.
+    static const TRasterLinesScope *Of(const QPainter &Painter);
+
+    QPainter *Painter;
+    quint32 *Bits = nullptr; // null: the device is not served
+    int PixelsPerLine = 0;
+    QRect Device; // the image's rectangle
+    QRect Clip;   // inside Device
+
+private:
+    const TRasterLinesScope *fOuter;
+};
+
+// QPainter::drawPolyline and drawPolygon, with the painter's pen and brush; what a scope serves
+// is drawn by the own line loop (a polygon's fill by the painter first).
+void PaintPolyline(QPainter &P, const QPoint *Pts, int Count);
+void PaintPolygon(QPainter &P, const QPoint *Pts, int Count);
+void PaintPolyline(QPainter &P, const QPointF *Pts, int Count);
+void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);

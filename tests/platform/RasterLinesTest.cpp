@@ -1,0 +1,237 @@
+// The own line loop against QPainter: the same figures drawn both ways into white images light
+// the same pixels (a stray pixel at a joint of very short segments allowed, never more than one
+// pixel away from QPainter's line); states the loop does not serve are drawn by the painter.
+#include "platform/RasterLines.h"
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+struct TFigure
+{
+    std::vector<QPoint> Points;
+    std::vector<QPointF> PointsF; // the same points moved by fractions of a pixel
+    bool Polygon = false;
+};
+
+using TDraw = void (*)(QPainter &, const TFigure &);
+
+void DrawByPainter(QPainter &P, const TFigure &F)
+{
+    if (!F.PointsF.empty()) {
+        if (F.Polygon)
+            P.drawPolygon(F.PointsF.data(), int(F.PointsF.size()));
+        else
+            P.drawPolyline(F.PointsF.data(), int(F.PointsF.size()));
+        return;
+    }
+    if (F.Polygon)
+        P.drawPolygon(F.Points.data(), int(F.Points.size()));
+    else
+        P.drawPolyline(F.Points.data(), int(F.Points.size()));
+}
+
+void DrawByLoop(QPainter &P, const TFigure &F)
+{
+    if (!F.PointsF.empty()) {
+        if (F.Polygon)
+            PaintPolygon(P, F.PointsF.data(), int(F.PointsF.size()));
+        else
+            PaintPolyline(P, F.PointsF.data(), int(F.PointsF.size()));
+        return;
+    }
+    if (F.Polygon)
+        PaintPolygon(P, F.Points.data(), int(F.Points.size()));
+    else
+        PaintPolyline(P, F.Points.data(), int(F.Points.size()));
+}
+
+// Figures of every kind the schematic draws: long and very short segments, figures crossing the
+// image's edges and lying far outside, closed polylines, repeated points.
+std::vector<TFigure> Figures(unsigned Seed, int Count)
+{
+    std::mt19937 rng(Seed);
+    std::vector<TFigure> out;
+    for (int c = 0; c < Count; ++c) {
+        TFigure f;
+        const int n = 2 + int(rng() % 9);
+        const int spread = c % 4 == 0 ? 3 : c % 4 == 1 ? 40 : c % 4 == 2 ? 300 : 5000;
+        int x = int(rng() % (kW + 200)) - 100, y = int(rng() % (kH + 200)) - 100;
+        for (int i = 0; i < n; ++i) {
+            f.Points.push_back({x, y});
+            x += int(rng() % unsigned(2 * spread + 1)) - spread;
+            y += int(rng() % unsigned(2 * spread + 1)) - spread;
+        }
+        if (c % 7 == 0)
+            f.Points.push_back(f.Points.front());
+        if (c % 13 == 0)
+            f.Points.push_back(f.Points.back());
+        f.Polygon = c % 3 == 0;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+struct TState
+{
+    const char *Name;
+    QPen Pen;
+    QBrush Brush;
+    QRect Clip; // null: none
+    QPoint Shift;
+    bool Served;     // drawn by the own loop
+    bool Fractional; // points between pixel corners
+};
+
+QImage Draw(const TState &S, TFigure F, TDraw How)
+{
+    if (S.Fractional)
+        for (size_t i = 0; i < F.Points.size(); ++i)
+            F.PointsF.push_back(QPointF(F.Points[i].x() + double((i * 37) % 64) / 64, F.Points[i].y() - double((i * 11) % 64) / 64));
+    QImage img(kW, kH, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    if (!S.Clip.isNull())
+        p.setClipRect(S.Clip);
+    TRasterLinesScope scope(p, S.Clip);
+    p.translate(S.Shift);
+    p.setPen(S.Pen);
+    p.setBrush(S.Brush);
+    How(p, F);
+    return img;
+}
+
+// Pixels that differ, and whether each of them is next to a pixel QPainter drew in the same
+// colour.
+struct TDiff
+{
+    int Differ = 0;
+    int Far = 0;
+    int Drawn = 0;
+};
+
+TDiff Compare(const QImage &Ref, const QImage &Own)
+{
+    TDiff d;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < kH; ++y) {
+        const auto *ref = reinterpret_cast<const QRgb *>(Ref.constScanLine(y));
+        const auto *own = reinterpret_cast<const QRgb *>(Own.constScanLine(y));
+        for (int x = 0; x < kW; ++x) {
+            const QRgb r = ref[x], o = own[x];
+            d.Drawn += r != white;
+            if (r == o)
+                continue;
+            ++d.Differ;
+            const QRgb want = r != white ? r : o;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = (dx || dy) && QRect(0, 0, kW, kH).contains(x + dx, y + dy) && Ref.pixel(x + dx, y + dy) == want;
+            d.Far += !near;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+TEST(RasterLines, ServedPensLightThePixelsOfQPainter)
+{
+    const QColor blue(0x20, 0x40, 0xE0);
+    const TState states[] = {
+        {"round caps, width 1", QPen(blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), Qt::NoBrush, {}, {}, true, false},
+        {"square caps, width 0", QPen(blue, 0, Qt::SolidLine, Qt::SquareCap), Qt::NoBrush, {}, {}, true, false},
+        {"flat caps", QPen(blue, 1, Qt::SolidLine, Qt::FlatCap), Qt::NoBrush, {}, {}, true, false},
+        {"points between pixels", QPen(blue, 1), Qt::NoBrush, {}, {}, true, true},
+        {"filled, points between pixels", QPen(blue, 0), QBrush(Qt::yellow), {}, {}, true, true},
+        {"clipped", QPen(blue, 1), Qt::NoBrush, QRect(40, 30, 200, 150), {}, true, false},
+        {"translated", QPen(blue, 1), Qt::NoBrush, {}, QPoint(17, -9), true, false},
+        {"filled polygons", QPen(blue, 1), QBrush(QColor(0x16, 0xB3, 0xAD)), {}, {}, true, false},
+        {"wide pen", QPen(blue, 3), Qt::NoBrush, {}, {}, false, false},
+        {"dashed pen", QPen(blue, 1, Qt::DashLine), Qt::NoBrush, {}, {}, false, false},
+        {"translucent pen", QPen(QColor(0, 0, 255, 128), 1), Qt::NoBrush, {}, {}, false, false},
+    };
+    const std::vector<TFigure> figures = Figures(7, 250);
+    for (const TState &s : states) {
+        SCOPED_TRACE(s.Name);
+        TDiff total;
+        for (const TFigure &f : figures) {
+            const TDiff d = Compare(Draw(s, f, &DrawByPainter), Draw(s, f, &DrawByLoop));
+            total.Differ += d.Differ;
+            total.Far += d.Far;
+            total.Drawn += d.Drawn;
+        }
+        ASSERT_GT(total.Drawn, 5000);
+        EXPECT_EQ(total.Far, 0) << "a pixel more than one pixel away from QPainter's line";
+        if (s.Served)
+            EXPECT_LE(total.Differ, total.Drawn / 1000) << total.Differ << " of " << total.Drawn << " pixels differ";
+        else
+            EXPECT_EQ(total.Differ, 0) << "drawn by the painter";
+    }
+}
+
+TEST(RasterLines, ServesOnlyTheScopesPainterAndImagesOf32BitPixels)
+{
+    QImage img(kW, kH, QImage::Format_RGB32), other(kW, kH, QImage::Format_RGB32), gray(kW, kH, QImage::Format_Grayscale8);
+    QPainter p(&img), q(&other), g(&gray);
+    EXPECT_EQ(TRasterLinesScope::Of(p), nullptr);
+    {
+        TRasterLinesScope outer(p, {});
+        EXPECT_EQ(TRasterLinesScope::Of(p), &outer);
+        EXPECT_NE(outer.Bits, nullptr);
+        EXPECT_EQ(TRasterLinesScope::Of(q), nullptr);
+        {
+            TRasterLinesScope inner(g, {});
+            EXPECT_EQ(inner.Bits, nullptr) << "8-bit pixels are left to the painter";
+            EXPECT_EQ(TRasterLinesScope::Of(g), &inner);
+            EXPECT_EQ(TRasterLinesScope::Of(p), nullptr) << "the innermost scope serves";
+        }
+        EXPECT_EQ(TRasterLinesScope::Of(p), &outer);
+    }
+    EXPECT_EQ(TRasterLinesScope::Of(p), nullptr);
+}
+
+// The scope's clip is the loop's: a scope told of a one-pixel clip shows which figures the loop
+// drew (nothing visible) and which the painter drew.
+TEST(RasterLines, ServedStatesAreDrawnByTheLoop)
+{
+    struct Case
+    {
+        const char *Name;
+        QPen Pen;
+        bool Antialiased;
+        bool Served;
+    };
+    const Case cases[] = {
+        {"solid, width 1", QPen(Qt::black, 1), false, true},
+        {"solid, width 0", QPen(Qt::black, 0), false, true},
+        {"antialiased", QPen(Qt::black, 1), true, false},
+        {"width 2", QPen(Qt::black, 2), false, false},
+        {"dotted", QPen(Qt::black, 1, Qt::DotLine), false, false},
+    };
+    const QPoint line[] = {{10, 10}, {200, 120}, {30, 200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QImage img(kW, kH, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TRasterLinesScope scope(p, QRect(0, 0, 1, 1));
+            p.setRenderHint(QPainter::Antialiasing, c.Antialiased);
+            p.setPen(c.Pen);
+            PaintPolyline(p, line, 3);
+            PaintPolygon(p, line, 3);
+        }
+        bool drawn = false;
+        for (int y = 1; y < kH && !drawn; ++y)
+            for (int x = 1; x < kW && !drawn; ++x)
+                drawn = img.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(drawn, !c.Served);
+    }
+}
