@@ -398,3 +398,46 @@ TEST_F(ElemsServer, GeographicPointSaveWritesItsLongitudeAndLatitude)
 }
 
 } // namespace
+
+// The rectangle of a saved element row is four integers, each side of the element's rectangle
+// rounded to the nearest integer, a half to the even one: through the point element base (a
+// chamber), the valve's own save and the polygon base (a cadastral plot), read back by sqlite3.
+TEST_F(ElemsServer, SavedRectanglesAreIntegersRoundedHalfToEven)
+{
+    auto *tk = Man().Objects(obTKam)->Add(-1);
+    tk->SetIdKontur(1);
+    tk->SetIdLayer(1);
+    tk->SetIdNetwork(1);
+    tk->SetPosition({1000.5, 2000.5});
+    TZadvizhka *valve = NewValve({1100.5, 2101.5});
+    auto *plot = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
+    plot->SetIdKontur(1);
+    plot->SetIdLayer(1);
+    plot->SetPosition({501.5, 602.5});
+    plot->SetVertexArray(TRealPointsArr{{0, 0}, {50, 0}, {50, 41}, {0, 41}});
+    plot->UpdateRect();
+    plot->SetIsReady(true);
+    for (TSchemObject *o : std::initializer_list<TSchemObject *>{tk, valve, plot}) {
+        SCOPED_TRACE(o->GetTypeInd());
+        const TRealRect r = o->FrameRect();
+        for (double side : {r.Left, r.Right, r.Top, r.Bottom})
+            ASSERT_EQ(std::fabs(side - std::floor(side)), 0.5) << "every side a half: " << side;
+        ASSERT_TRUE(o->SaveToBase(false)) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+        const auto stored = RunExternalTool(QStringLiteral("sqlite3"),
+                                            {srv.DatabasePath(), QStringLiteral("SELECT typeof(XMin), typeof(XMax), typeof(YMin), typeof(YMax), "
+                                                                                "XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = 1 AND Id = %1;")
+                                                                     .arg(o->Id())},
+                                            QString());
+        if (!stored)
+            GTEST_SKIP() << "sqlite3 is not installed";
+        const QString expected = QStringLiteral("integer|integer|integer|integer|%1|%2|%3|%4")
+                                     .arg(qint64(RoundHalfEven(r.Left)))
+                                     .arg(qint64(RoundHalfEven(r.Right)))
+                                     .arg(qint64(RoundHalfEven(r.Top)))
+                                     .arg(qint64(RoundHalfEven(r.Bottom)));
+        EXPECT_EQ(stored->trimmed(), expected);
+    }
+    // The halves went both ways.
+    EXPECT_EQ(RoundHalfEven(plot->FrameRect().Left), 502);
+    EXPECT_EQ(RoundHalfEven(plot->FrameRect().Top), 602);
+}
