@@ -62,6 +62,18 @@ protected:
         z->SetIsReady(true);
         return z;
     }
+    // A new cadastral plot of contour 1 with its vertices about Origin.
+    TKadastrObj *NewPlot(const TRealPoint &Origin, const TRealPointsArr &Vertices)
+    {
+        auto *k = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
+        k->SetIdKontur(1);
+        k->SetIdLayer(1);
+        k->SetPosition(Origin);
+        k->SetVertexArray(Vertices);
+        k->UpdateRect();
+        k->SetIsReady(true);
+        return k;
+    }
     // The element's row read again into it (DoQuery mode 1).
     void Reload(TSchemObject *o)
     {
@@ -280,13 +292,7 @@ TEST_F(ElemsServer, ValveImportedFromShapefileRecordsComesBackAtTheSamePoint)
 
 TEST_F(ElemsServer, CadastralPlotRowKeepsColourAndWidth)
 {
-    auto *k = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
-    k->SetIdKontur(1);
-    k->SetIdLayer(1);
-    k->SetPosition({500, 600});
-    k->SetVertexArray(TRealPointsArr{{0, 0}, {50, 0}, {50, 40}, {0, 40}});
-    k->UpdateRect();
-    k->SetIsReady(true);
+    TKadastrObj *k = NewPlot({500, 600}, {{0, 0}, {50, 0}, {50, 40}, {0, 40}});
     k->SetColBorder(0x3366CC);
     k->SetTol(3.5);
     k->SetCaption(QStringLiteral("50:01:0001:77"));
@@ -408,15 +414,9 @@ TEST_F(ElemsServer, SavedRectanglesAreIntegersRoundedHalfToEven)
     tk->SetIdKontur(1);
     tk->SetIdLayer(1);
     tk->SetIdNetwork(1);
-    tk->SetPosition({1000.5, 2000.5});
-    TZadvizhka *valve = NewValve({1100.5, 2101.5});
-    auto *plot = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
-    plot->SetIdKontur(1);
-    plot->SetIdLayer(1);
-    plot->SetPosition({501.5, 602.5});
-    plot->SetVertexArray(TRealPointsArr{{0, 0}, {50, 0}, {50, 41}, {0, 41}});
-    plot->UpdateRect();
-    plot->SetIsReady(true);
+    tk->SetPosition({1000, 2001});
+    TZadvizhka *valve = NewValve({1100, 2101});
+    TKadastrObj *plot = NewPlot({501.5, 602.5}, {{0, 0}, {50, 0}, {50, 41}, {0, 41}});
     for (TSchemObject *o : std::initializer_list<TSchemObject *>{tk, valve, plot}) {
         SCOPED_TRACE(o->GetTypeInd());
         const TRealRect r = o->FrameRect();
