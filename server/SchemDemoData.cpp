@@ -230,8 +230,8 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
         total += k.weight;
     // The object's centre: the middle of its contours' first element, else the demo area.
     TRealPoint centre{412000, -6178000};
-    const QVariant x = db.Scalar(QStringLiteral("SELECT (MIN(XMin) + MAX(XMax)) / 2 FROM Schem WHERE IdObject = ?"), {idObject});
-    const QVariant y = db.Scalar(QStringLiteral("SELECT (MIN(YMin) + MAX(YMax)) / 2 FROM Schem WHERE IdObject = ?"), {idObject});
+    const QVariant x = db.Scalar(QStringLiteral("SELECT (MIN(XMin) + MAX(XMax)) / 2.0 FROM Schem WHERE IdObject = ?"), {idObject});
+    const QVariant y = db.Scalar(QStringLiteral("SELECT (MIN(YMin) + MAX(YMax)) / 2.0 FROM Schem WHERE IdObject = ?"), {idObject});
     if (!x.isNull() && !y.isNull())
         centre = {x.toDouble(), y.toDouble()};
     QVector<int> konturs;

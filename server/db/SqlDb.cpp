@@ -47,6 +47,18 @@ void SqlDb::Exec(const QString &sql)
 
 void SqlDb::ExecScript(const QString &sql)
 {
+    static const QRegularExpression guard(QStringLiteral("^--\\s*only when:([^\\n]*)"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = guard.match(sql); m.hasMatch()) {
+        if (!SqlQuery(*this, m.captured(1).trimmed()).Next())
+            return;
+        InTransaction([&] { ExecStatements(sql); });
+        return;
+    }
+    ExecStatements(sql);
+}
+
+void SqlDb::ExecStatements(const QString &sql)
+{
     static const QRegularExpression addColumn(
         QStringLiteral("^(?:\\s|--[^\\n]*\\n)*ALTER\\s+TABLE\\s+\\[?(\\w+)\\]?\\s+ADD\\s+(?:COLUMN\\s+)?\\[?(\\w+)\\]?"),
         QRegularExpression::CaseInsensitiveOption);

@@ -96,7 +96,8 @@ public:
 
     void Exec(const QString &sql);                      // one or more statements, no parameters
     // A schema script, statement by statement; "ALTER TABLE t ADD [COLUMN] c ..." is skipped when
-    // t already has c, so that scripts stay repeatable.
+    // t already has c, so that scripts stay repeatable. An upgrade script starts with the line
+    // "-- only when: <query>": it runs, as one transaction, only when the query gives a row.
     void ExecScript(const QString &sql);
     void Exec(const QString &sql, const QVariantList &params);
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
@@ -137,6 +138,8 @@ public:
     void SetDeadline(int ms);
 
 private:
+    void ExecStatements(const QString &sql);
+
     sqlite3 *fDb = nullptr;
     qint64 fDeadline = 0;   // on the steady clock, 0: none
 };

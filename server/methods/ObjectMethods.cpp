@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void UnknownMode(const MethodContext &c, int mode)
@@ -202,8 +204,60 @@ QList<std::pair<int, int>> IdPairs(SqlDb &db, const QString &sql, const QVariant
     return rows;
 }
 
+// A table that holds rows of elements, as the schema declares it in ElemTables.
+struct ElemTable
+{
+    QString name, column, parent;
+};
+
+// The condition on a table's rows that keeps those of the elements in vl_copy_elems; a table
+// with a parent names rows of the parent that are kept.
+QString KeptRows(const QList<ElemTable> &tables, const ElemTable &t, int idSource, int depth = 0)
+{
+    const QString column = QStringLiteral("\"%1\"").arg(t.column);
+    if (t.parent.isEmpty())
+        return QStringLiteral("%1 IN (SELECT Id FROM vl_copy_elems)").arg(column);
+    const auto parent = std::find_if(tables.cbegin(), tables.cend(),
+                                     [&](const ElemTable &p) { return p.name.compare(t.parent, Qt::CaseInsensitive) == 0; });
+    if (parent == tables.cend() || depth > tables.size())
+        throw MethodError(QStringLiteral("Таблица %1 ссылается на неизвестную таблицу элементов %2").arg(t.name, t.parent));
+    return QStringLiteral("%1 IN (SELECT Id FROM \"%2\" WHERE IdObject = %3 AND %4)")
+        .arg(column, parent->name, QString::number(idSource), KeptRows(tables, *parent, idSource, depth + 1));
+}
+
+// Copies the rows of the elements from every table that the schema declares in ElemTables
+// (data cards, results, valves, internal schemes): every row of the object, or, unless `all`, the
+// rows of the elements in vl_copy_elems. Every column but the object is copied; a table's own
+// integer key is new.
+void CopyElementRows(SqlDb &db, int idSource, qint64 idNew, bool all)
+{
+    QList<ElemTable> tables;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT e.Name, e.ElemColumn, e.Parent FROM ElemTables e "
+                                      "JOIN sqlite_master m ON m.type = 'table' AND m.name = e.Name COLLATE NOCASE ORDER BY e.Name"));
+        while (q.Next())
+            tables.append({q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString()});
+    }
+    for (const ElemTable &t : tables) {
+        QString cols;
+        SqlQuery info(db, QStringLiteral("SELECT name, type, pk, (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                                         "FROM pragma_table_info(?1)"));
+        info.BindAll({t.name});
+        while (info.Next()) {
+            const QString col = info.Value(0).toString();
+            const bool ownKey = info.Value(2).toInt() == 1 && info.Value(3).toInt() == 1
+                                && info.Value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            if (!ownKey && col.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0)
+                cols += QStringLiteral(", \"%1\"").arg(col);
+        }
+        const QString where = all ? QString() : QStringLiteral(" AND ") + KeptRows(tables, t, idSource);
+        db.Exec(QStringLiteral("INSERT INTO \"%1\" (IdObject%2) SELECT ?%2 FROM \"%1\" WHERE IdObject = ?%3").arg(t.name, cols, where),
+                {idNew, idSource});
+    }
+}
+
 // Copies contours, their layers, their role access, the networks and the elements of the
-// source object into the new one, with the edges' card rows and valves. Mode 0 the whole
+// source object into the new one, with every row the elements have in other tables. Mode 0 the whole
 // object, 1 one contour, 2 that contour with the contours below it, 3 and 4 the elements
 // `elements` with the contours they lie in (and the ancestors of those). Ids of contours and
 // layers are new (old to new in vl_copy_map, kind 1 contours, 2 layers); element ids stay.
@@ -301,16 +355,7 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
                            "LEFT JOIN vl_copy_map lm ON lm.Kind = 2 AND lm.OldId = s.IdLayer WHERE %3")
                 .arg(insertCols, selectCols, rowsWhere),
             {idNew, idSource});
-    // The card rows of the copied edges (their node numbers among them) and their valves.
-    for (const auto &[table, key] : {std::pair{"Uchastki", "Id"}, {"UchInfo", "Id"}, {"UchPoteri", "Id"}, {"Zadvizhki", "IdPipe"}}) {
-        QString cols;
-        for (const QString &col : db.TableFields(QString::fromLatin1(table)))
-            if (col.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0)
-                cols += QStringLiteral(", \"%1\"").arg(col);
-        const QString where = copyMode == 0 ? QString() : QStringLiteral(" AND %1 IN (SELECT Id FROM vl_copy_elems)").arg(QLatin1String(key));
-        db.Exec(QStringLiteral("INSERT INTO %1 (IdObject%2) SELECT ?%2 FROM %1 WHERE IdObject = ?%3").arg(QLatin1String(table), cols, where),
-                {idNew, idSource});
-    }
+    CopyElementRows(db, idSource, idNew, copyMode == 0);
     db.Exec(QStringLiteral("DELETE FROM vl_copy_map"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_layers"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));

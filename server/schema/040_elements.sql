@@ -15,10 +15,10 @@ CREATE TABLE IF NOT EXISTS Schem (
   DateE DATETIME,
   Cod TEXT NOT NULL DEFAULT '',
   Shape BLOB,
-  XMin REAL,
-  XMax REAL,
-  YMin REAL,
-  YMax REAL,
+  XMin INTEGER,
+  XMax INTEGER,
+  YMin INTEGER,
+  YMax INTEGER,
   WhenUpdated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
   WhoUpdated INTEGER NOT NULL DEFAULT 0,
   Vid INTEGER NOT NULL DEFAULT 0,
@@ -28,6 +28,16 @@ CREATE TABLE IF NOT EXISTS Schem (
 CREATE UNIQUE INDEX IF NOT EXISTS SchemById ON Schem (IdObject, Id);
 CREATE INDEX IF NOT EXISTS SchemByKontur ON Schem (IdObject, IdKontur);
 CREATE INDEX IF NOT EXISTS SchemByUpdate ON Schem (IdObject, WhenUpdated);
+
+-- The tables that hold rows of an object's elements (data cards, results, valves, internal
+-- schemes ...), each with the column that names the element; the script that makes such a table
+-- declares it here. With Parent set, the column names a row of that table instead (the rows of
+-- an element's internal scheme). A variant copies the rows of the elements it copies from each.
+CREATE TABLE IF NOT EXISTS ElemTables (
+  Name TEXT PRIMARY KEY COLLATE NOCASE,
+  ElemColumn TEXT NOT NULL,
+  Parent TEXT NOT NULL DEFAULT ''
+);
 
 -- Elements deleted from an object, for the other users' synchronisation.
 CREATE TABLE IF NOT EXISTS SchemDeleted (

@@ -26,3 +26,5 @@ CREATE TABLE IF NOT EXISTS GeoLabelsInfo (
   Lat TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (IdObject, Id)
 );
+
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('ElemSchems', 'IdElem', ''), ('GeoLabelsInfo', 'Id', '');

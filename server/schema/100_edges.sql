@@ -56,3 +56,6 @@ CREATE TRIGGER IF NOT EXISTS UchastkiNodesUpdate AFTER UPDATE OF Nusel, Kusel ON
 BEGIN
   UPDATE Schem SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE IdObject = NEW.IdObject AND Id = NEW.Id;
 END;
+
+-- A valve goes with the pipe it stands on.
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('Uchastki', 'Id', ''), ('Zadvizhki', 'IdPipe', '');

@@ -882,6 +882,7 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
         int32_t Position = 0;
         int32_t End = 0; // first position after the name
         const TFunction *Entry = nullptr;
+        bool LeftBounded = false; // a whole-word name's left side is a boundary
         bool Acceptable = false;
     } pending;
 
@@ -907,20 +908,23 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
                 if (!NameMatchesAt(f.Name, Text, position))
                     continue;
                 const int32_t len = static_cast<int32_t>(f.Name.size());
-                bool acceptable = !f.Whole || IsWholeWord(Text, position, len);
-                if (!acceptable) {
-                    // A name right after a found operator stands on its own on that side.
-                    const bool leftTouches = pending.Entry && !pending.Entry->Whole && pending.End == position;
-                    const int32_t next = position + len;
-                    acceptable = leftTouches && (next > n || IsDelimiterChar(Text.at(next - 1)));
-                }
-                const Match match{position, position + len, &f, acceptable};
+                const int32_t next = position + len;
+                // A side of a whole-word name is bounded by a delimiter, the end of the text or,
+                // on the left, an operator found right before it; a digit or a letter glues it
+                // to a longer word.
+                const bool leftTouches = pending.Entry && !pending.Entry->Whole && pending.End == position;
+                const bool left = position <= 1 || IsDelimiterChar(Text.at(position - 2)) || leftTouches;
+                const bool acceptable = !f.Whole || (left && (next > n || IsDelimiterChar(Text.at(next - 1))));
+                const Match match{position, next, &f, left, acceptable};
                 if (pending.Entry) {
                     if (!OnlyDelimitersBetween(Text, pending.End, position)) {
                         if (pending.Acceptable)
                             commit(pending);
-                    } else if (acceptable || !pending.Entry->Whole) {
+                    } else if (!pending.Entry->Whole || (acceptable && pending.LeftBounded)) {
+                        // An operator right after a name bounds it on that side.
                         commit(pending);
+                    } else if (acceptable) {
+                        // The pending name is glued to what stands before it: not a name here.
                     } else {
                         // Dropped: the search goes on after it with the entries after this one.
                         position += len;
@@ -946,26 +950,28 @@ bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, c
     return Flags.size() > flagsBefore;
 }
 
-void SplitByFunctions(const QString &Text, TFunctionData &Data, TStringDynArray &Pieces)
+void SplitByFunctions(const QString &Text, TFunctionData &Data, TStringDynArray &Pieces,
+                      std::vector<const TFunction *> *Names)
 {
     TFunctionFlagArray flags;
     FindFunctionNames(Text, 1, Data, {}, flags);
-    const auto keep = [&](const QString &piece) {
+    const auto keep = [&](const QString &piece, const TFunction *name) {
         const QString t = TrimText(piece);
-        if (!t.isEmpty())
-            Pieces.push_back(t);
+        if (t.isEmpty())
+            return;
+        Pieces.push_back(t);
+        if (Names)
+            Names->push_back(name);
     };
-    if (flags.empty()) {
-        keep(Text);
-        return;
-    }
     int32_t from = 1;
+    const TFunction *name = nullptr;
     for (const TFunctionFlag &flag : flags) {
         if (flag.Index > from)
-            keep(Text.mid(from - 1, flag.Index - from));
+            keep(Text.mid(from - 1, flag.Index - from), name);
         from = flag.Index;
+        name = flag.AFunction;
     }
-    keep(Text.mid(from - 1));
+    keep(Text.mid(from - 1), name);
 }
 
 QString WordAfter(const QString &Text, int32_t Position)
@@ -1055,9 +1061,19 @@ QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TVal
             continue;
         }
         const bool sign = c == u'+' || c == u'-';
+        if (IsBlankChar(c)) {
+            // Blanks go, but one stays between two characters they keep apart ("a div b" is not
+            // "adivb", "7 div 2" not "7div2").
+            int32_t q = p;
+            while (q <= n && IsBlankChar(Text.at(q - 1)))
+                ++q;
+            if (p > 1 && q <= n && !IsDelimiterChar(Text.at(p - 2)) && !IsDelimiterChar(Text.at(q - 1)))
+                out += u' ';
+            p = q;
+            continue;
+        }
         if (!sign && !c.isDigit()) {
-            if (!IsBlankChar(c))
-                out += c;
+            out += c;
             ++p;
             continue;
         }

@@ -187,7 +187,10 @@ int32_t MatchingBracket(const QString &Text, int32_t Position, const TBracket &B
 using TFunctionFilter = std::function<bool(const TFunction &)>;
 bool FindFunctionNames(const QString &Text, int LockMode, TFunctionData &Data, const TFunctionFilter &Filter,
                        TFunctionFlagArray &Flags);
-void SplitByFunctions(const QString &Text, TFunctionData &Data, TStringDynArray &Pieces);
+// Names, when given, receives for each piece the entry whose name begins it (null for a first
+// piece that begins with none).
+void SplitByFunctions(const QString &Text, TFunctionData &Data, TStringDynArray &Pieces,
+                      std::vector<const TFunction *> *Names = nullptr);
 bool IsWholeWord(const QString &Text, int32_t Position, int32_t Length);
 QString WordAfter(const QString &Text, int32_t Position);
 QString WordBefore(const QString &Text, int32_t Position);

@@ -328,6 +328,20 @@ void TParser::CheckSequence(TTermState &State, int Kind, const TFunction *Entry,
     State.PreviousFunction = Kind == 3 ? Entry : nullptr;
 }
 
+namespace {
+
+// The handle of an entry whose name begins Piece.
+int32_t HandleOf(const TFunctionData &Data, const TFunction *Entry, const QString &Piece)
+{
+    if (const TIntegerDynArray *bucket = Data.FirstCharRanks(Piece.at(0)))
+        for (int32_t rank : *bucket)
+            if (Data.FArray[Data.FOrder[rank]].get() == Entry)
+                return Data.FOrder[rank];
+    ScriptError();
+}
+
+} // namespace
+
 void TParser::CompileText(const QString &Text, TScriptArray &Scripts, TByteDynArray &AScript, int Mode)
 {
     AScript.clear();
@@ -443,23 +457,15 @@ void TParser::CompileText(const QString &Text, TScriptArray &Scripts, TByteDynAr
             }
 
             TStringDynArray pieces;
-            SplitByFunctions(rest, *FFData, pieces);
+            std::vector<const TFunction *> names;
+            SplitByFunctions(rest, *FFData, pieces, &names);
             TValueType current = FDefaultValueType;
-            for (QString piece : pieces) {
-                const TFunction *f = nullptr;
-                int32_t handle = -1;
-                // The longest name that begins the piece (a whole-word name only as a whole word).
-                if (const TIntegerDynArray *bucket = FFData->FirstCharRanks(piece.at(0))) {
-                    for (int32_t rank : *bucket) {
-                        const TFunction &candidate = *FFData->FArray[FFData->FOrder[rank]];
-                        const int32_t len = static_cast<int32_t>(candidate.Name.size());
-                        if (SameTextAt(candidate.Name, piece, 0) && (!candidate.Whole || IsWholeWord(piece, 1, len))) {
-                            f = &candidate;
-                            handle = FFData->FOrder[rank];
-                            break;
-                        }
-                    }
-                }
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                QString piece = pieces[i];
+                // The name that begins the piece, as found in the whole term: a whole-word name
+                // counts only where it stands as a whole word there.
+                const TFunction *f = names[i];
+                const int32_t handle = f ? HandleOf(*FFData, f, piece) : -1;
                 if (f) {
                     int32_t cut = static_cast<int32_t>(f->Name.size());
                     while (cut < piece.size() && IsBlankChar(piece.at(cut)))

@@ -126,13 +126,17 @@ void TSchemObject::LoadFromBase(TClientDataSet &cdsGraph)
         CapObj->LoadFromBase(cdsGraph, FieldText(f.Cod));
 }
 
-void TSchemObject::SaveRect(TClientDataSet &DS) const
+bool TSchemObject::SaveRect(TClientDataSet &DS) const
 {
     const TElemFields &f = TElemFields::Of(DS);
     const std::pair<TField *, double> cols[] = {{f.XMin, fRect.Left}, {f.XMax, fRect.Right}, {f.YMin, fRect.Top}, {f.YMax, fRect.Bottom}};
-    for (const auto &[field, v] : cols)
-        if (field)
-            field->SetAsFloat(RoundHalfEven(v));
+    int rounded[4];
+    for (int i = 0; i < 4; ++i)
+        if (!cols[i].first || !TryRoundToInt(cols[i].second, rounded[i]))
+            return false;
+    for (int i = 0; i < 4; ++i)
+        cols[i].first->SetAsInteger(rounded[i]);
+    return true;
 }
 
 bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClientDataSet &)> &WriteRow,

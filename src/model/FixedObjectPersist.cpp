@@ -82,13 +82,13 @@ bool TFixedObject::SaveXY(TClientDataSet &cdsSaveXY)
     try {
         TRealPoint p = fXYPoint;
         IncludeInSchemBounds(p);
-        ok = SaveRectToFields(fRect, cdsSaveXY) && Convert(ViewSystemCoord, SystemCoord, p)
+        ok = SaveRect(cdsSaveXY) && Convert(ViewSystemCoord, SystemCoord, p)
              && SavePointToField(p, cdsSaveXY);
     } catch (const std::exception &) {
         // A dataset that refuses the values (not in edit): the same failure.
     }
     if (!ok)
-        ShowMessage(QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!"));
+        ShowMessage(CoordinatesNotSavedText());
     return ok;
 }
 

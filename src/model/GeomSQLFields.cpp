@@ -59,15 +59,3 @@ bool SaveToField(const TGeometryPolygon &Polygon, TClientDataSet &DS)
 {
     return WriteShape(DS, Polygon.SaveToBytes());
 }
-
-bool SaveRectToFields(const TRealRect &R, TClientDataSet &DS)
-{
-    int l, r, t, b;
-    if (!TryRoundToInt(R.Left, l) || !TryRoundToInt(R.Right, r) || !TryRoundToInt(R.Top, t) || !TryRoundToInt(R.Bottom, b))
-        return false;
-    DS.FieldByName(u"XMin").SetAsInteger(l);
-    DS.FieldByName(u"XMax").SetAsInteger(r);
-    DS.FieldByName(u"YMin").SetAsInteger(t);
-    DS.FieldByName(u"YMax").SetAsInteger(b);
-    return true;
-}

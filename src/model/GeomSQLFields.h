@@ -15,7 +15,3 @@ bool SavePolylineToField(const TRealPointsArr &Pts, TClientDataSet &DS, double d
 
 bool ReadFromField(TGeometryPolygon &Polygon, TClientDataSet &DS);
 bool SaveToField(const TGeometryPolygon &Polygon, TClientDataSet &DS);
-
-// "XMin", "XMax", "YMin", "YMax": the rectangle's sides rounded; false, with nothing written,
-// when a side does not round to an integer.
-bool SaveRectToFields(const TRealRect &R, TClientDataSet &DS);

@@ -155,12 +155,12 @@ bool TPolyPixObject::SaveXY(TClientDataSet &cdsSaveXY)
 {
     bool ok = false;
     try {
-        ok = SaveRectToFields(fRect, cdsSaveXY) && WriteFigures(cdsSaveXY);
+        ok = SaveRect(cdsSaveXY) && WriteFigures(cdsSaveXY);
     } catch (const std::exception &) {
         // A dataset that refuses the values (not in edit): the same failure.
     }
     if (!ok)
-        ShowMessage(QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!"));
+        ShowMessage(CoordinatesNotSavedText());
     return ok;
 }
 

@@ -194,8 +194,10 @@ public:
     // The manager forgets the object when it is the current one.
     void KillMe();
     int GetTypeInd() const;
-    // "XMin", "XMax", "YMin", "YMax" := the rectangle rounded (halves to even).
-    void SaveRect(TClientDataSet &DS) const;
+    // "XMin", "XMax", "YMin", "YMax" := the rectangle's sides rounded to integers (halves to even);
+    // false, with nothing written, when a side does not round to an integer. Every writer of an
+    // element row's rectangle goes through here.
+    bool SaveRect(TClientDataSet &DS) const;
     // Adds or removes the object from the piezometer route points inside a repaint bracket.
     void ToggleOnWay();
 

@@ -13,6 +13,11 @@ void AddMessageLine(const QString &text)
         qWarning().noquote() << text;
 }
 
+QString CoordinatesNotSavedText()
+{
+    return QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!");
+}
+
 QString BadElementLine(int Id)
 {
     return QStringLiteral("Некорректный элемент на загрузке: %1").arg(Id);

@@ -6,6 +6,9 @@
 
 class TClientDataSet;
 
+// An element whose coordinates could not be written into its row.
+QString CoordinatesNotSavedText();
+
 // One line for the message panel; without a panel it goes to the log.
 extern std::function<void(const QString &)> MessageLineHook;
 void AddMessageLine(const QString &text);

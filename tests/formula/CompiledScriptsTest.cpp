@@ -246,6 +246,12 @@ TEST(CompiledScripts, FindingFunctionNamesAndSplitting)
         {"Offset", {"Off", "set"}, false}, // names without the whole-word rule are found inside words
         {"2<=3", {"2", "<=3"}, false},     // the longest name wins
         {"Pix", {"Pix"}, false},
+        // A whole-word name glued to a digit or a letter on either side is no name there.
+        {"7div2", {"7div2"}, false},
+        {"7div{0}", {"7div", "{0}"}, false},
+        {"7div*2", {"7div", "*2"}, false},
+        {"7 div*2", {"7", "div", "*2"}, false},
+        {"{0}div{1}", {"{0}", "div", "{1}"}, false},
     };
     for (const Case &c : cases) {
         TFunctionData &table = c.signs ? OperatorTable(0) : data;
@@ -264,7 +270,7 @@ TEST(CompiledScripts, NumberTemplates)
     TValueArray values;
     const QString t = MakeNumberTemplate(QStringLiteral("2 * x1 + Sqrt 16 - \"7\" - 3.5"), QStringLiteral("?"), values,
                                          *p.FData(), [&](const QString &n) { return p.FindType(n) != nullptr; });
-    EXPECT_EQ(t, QStringLiteral("?*x1+Sqrt?-\"7\"+?"));
+    EXPECT_EQ(t, QStringLiteral("? * x1+Sqrt ?-\"7\"+?"));
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(IntegerOf(values[0]), 2);
     EXPECT_EQ(IntegerOf(values[1]), 16);

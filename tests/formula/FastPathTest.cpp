@@ -98,6 +98,8 @@ const char *const kFormulas[] = {
     "n = k",
     "q > n",
     "(a + b) / (c - x) * (a - c)",
+    "(n)idiv(7) - n idiv(3) + (k) idiv 5",
+    "(n)and(k) + (w)or(7) + n xor(w)",
 };
 
 const double kSpecial[] = {0.0,
@@ -310,6 +312,74 @@ TEST(FastPath, AgreesWithTheInterpreter)
     EXPECT_GT(after.Runs - before.Runs, 300u * std::size(kFormulas) / 2);
     EXPECT_GT(after.Compiled - before.Compiled, 2 * std::size(kFormulas));
     EXPECT_GT(after.Refused - before.Refused, 0u);
+}
+
+// Operator words count only as whole words: a digit or a letter glues them to a longer word,
+// brackets and blanks set them apart. One parser compiles the rows in order, so that a text never
+// takes the cached script of another that differs from it in its blanks only.
+TEST(FastPath, OperatorWordsStandOnlyAsWholeWords)
+{
+    TMathParser p;
+    double a = 7, divisor = 4, modulo = 3, order = 2;
+    p.AddVariable(QStringLiteral("a"), a);
+    p.AddVariable(QStringLiteral("divisor"), divisor);
+    p.AddVariable(QStringLiteral("modulo"), modulo);
+    p.AddVariable(QStringLiteral("order"), order);
+    const struct
+    {
+        const char *formula;
+        const char *outcome; // value text, or the compile error
+    } rows[] = {
+        {"7 div 2", "3"},
+        {"7div2", "Unknown element: \"7div2\""},
+        {"7div 2", "Unknown element: \"7div 2\""},
+        {"7 div2", "Unknown element: \"7 div2\""},
+        {"7div(2)", "\"7div\" does not require expression after itself: \"7div(2)\""},
+        {"7div*2", "Unknown element: \"7div\""},
+        {"(7)div(2)", "3"},
+        {"(7) div (2)", "3"},
+        {"7 div(2)", "3"},
+        {"(7)div 2", "3"},
+        {"7 div 2 div 2", "1"},
+        {"7 mod 2", "1"},
+        {"7mod2", "Unknown element: \"7mod2\""},
+        {"a mod 2", "1"},
+        {"a mod2", "Unknown element: \"mod2\""},
+        {"amod 2", "Unknown element: \"amod 2\""},
+        {"a div a", "1"},
+        {"adiva", "Unknown element: \"adiva\""},
+        {"divx", "Unknown element: \"divx\""},
+        {"div 2", "Function \"div 2\" requires expression before itself"},
+        {"divisor", "4"},
+        {"divisor div 2", "2"},
+        {"divisor div(2)", "2"},
+        {"2*divisor", "8"},
+        {"modulo*divisor", "12"},
+        {"a mod modulo", "1"},
+        {"order", "2"},
+        {"order or 1", "3"},
+        {"a or(order)", "7"},
+        {"(a)or order", "7"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.formula);
+        TByteDynArray script;
+        const QString error = ErrorOf([&] { p.StringToScript(QString::fromUtf8(row.formula), script); });
+        if (!error.isEmpty()) {
+            EXPECT_EQ(error.toStdString(), row.outcome);
+            continue;
+        }
+        p.SetFastPath(false);
+        const TValue interpreted = *p.Execute(script);
+        p.SetFastPath(true);
+        const uint64_t runs = TFastPath::Statistics().Runs;
+        TValue fast = DefaultValue;
+        for (int i = 0; i <= TFastPath::CompileAfter; ++i)
+            fast = *p.Execute(script);
+        EXPECT_GT(TFastPath::Statistics().Runs, runs) << "not run as a program";
+        EXPECT_EQ(ValueToText(interpreted).toStdString(), row.outcome);
+        EXPECT_EQ(std::memcmp(&fast, &interpreted, sizeof(TValue)), 0) << ValueToText(fast).toStdString();
+    }
 }
 
 TEST(FastPath, TheBenchmarkFormulaRunsAsAProgram)

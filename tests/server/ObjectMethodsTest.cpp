@@ -4,6 +4,8 @@
 #include "ServerTestKit.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ObjectMethods : ::testing::Test
@@ -470,4 +472,183 @@ TEST_F(ObjectMethods, CallsAboutOtherObjectsLeaveTheSessionsObject)
     Ok(*admin, "HotPoints", {0, 1});
     ds.Close();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM HotPoints WHERE IdObject = 2").toInt(), 1);
+}
+
+namespace {
+
+// A table of the schema with rows of elements, as ElemTables declares it.
+struct ElemTable
+{
+    QString name, column, parent;
+};
+
+// The tables with rows of elements, a parent before the tables below it.
+QList<ElemTable> ElementTables(SqlDb &db)
+{
+    QList<ElemTable> tables;
+    for (const QString &name : ElementRowTables(db)) {
+        SqlQuery q(db, QStringLiteral("SELECT ElemColumn, Parent FROM ElemTables WHERE Name = ?"));
+        q.BindAll({name});
+        if (!q.Next()) {
+            ADD_FAILURE() << name.toStdString() << " holds rows of elements and is not declared in ElemTables";
+            continue;
+        }
+        tables.append({name, q.Value(0).toString(), q.Value(1).toString()});
+    }
+    const auto depth = [&](const ElemTable &t) {
+        int d = 0;
+        for (QString p = t.parent; !p.isEmpty() && d < 10; ++d) {
+            const auto up = std::find_if(tables.cbegin(), tables.cend(), [&](const ElemTable &u) { return u.name == p; });
+            p = up == tables.cend() ? QString() : up->parent;
+        }
+        return d;
+    };
+    std::stable_sort(tables.begin(), tables.end(), [&](const ElemTable &a, const ElemTable &b) { return depth(a) < depth(b); });
+    return tables;
+}
+
+const ElemTable &Parent(const QList<ElemTable> &tables, const ElemTable &t)
+{
+    return *std::find_if(tables.cbegin(), tables.cend(), [&](const ElemTable &u) { return u.name == t.parent; });
+}
+
+// The condition on a table's rows that keeps those of one element of one object.
+QString OfElement(const QList<ElemTable> &tables, const ElemTable &t, int object, int element)
+{
+    if (t.parent.isEmpty())
+        return QStringLiteral("\"%1\" = %2").arg(t.column).arg(element);
+    const ElemTable &p = Parent(tables, t);
+    return QStringLiteral("\"%1\" IN (SELECT Id FROM \"%2\" WHERE IdObject = %3 AND %4)")
+        .arg(t.column, p.name, QString::number(object), OfElement(tables, p, object, element));
+}
+
+// A table's own integer key, which a copy renumbers; empty when it has none.
+QString OwnKey(SqlDb &db, const QString &table)
+{
+    SqlQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk = 1 AND upper(type) = 'INTEGER' "
+                                  "AND (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1"));
+    q.BindAll({table});
+    return q.Next() ? q.Value(0).toString() : QString();
+}
+
+// The rows of one element of an object in a table, every column but the object and the own key.
+QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element)
+{
+    const QString key = OwnKey(db, t.name);
+    QStringList cols;
+    for (const QString &c : db.TableFields(t.name))
+        if (c.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && c != key)
+            cols << QStringLiteral("quote(\"%1\")").arg(c);
+    SqlQuery q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE IdObject = %3 AND %4")
+                       .arg(cols.join(QStringLiteral(" || '|' || ")), t.name, QString::number(object), OfElement(tables, t, object, element)));
+    QStringList rows;
+    while (q.Next())
+        rows << q.Value(0).toString();
+    rows.sort();
+    return rows;
+}
+
+// One row in every table for every element of the object (and for every row of a parent table),
+// each column given a value of its type; references to other tables name their first row.
+void FillElementRows(SqlDb &db, const QList<ElemTable> &tables, int object)
+{
+    int counter = 1000;
+    for (const ElemTable &t : tables) {
+        QVariantList owners;
+        SqlQuery o(db, t.parent.isEmpty() ? QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ?")
+                                          : QStringLiteral("SELECT Id FROM \"%1\" WHERE IdObject = ?").arg(t.parent));
+        o.BindAll({object});
+        while (o.Next())
+            owners << o.Value(0);
+        QMap<QString, QString> references;
+        SqlQuery fk(db, QStringLiteral("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?)"));
+        fk.BindAll({t.name});
+        while (fk.Next())
+            references.insert(fk.Value(0).toString(), QStringLiteral("SELECT MIN(\"%1\") FROM \"%2\"").arg(fk.Value(2).toString(), fk.Value(1).toString()));
+        const QString key = OwnKey(db, t.name);
+        for (const QVariant &owner : owners) {
+            QStringList cols;
+            QVariantList values;
+            SqlQuery info(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?)"));
+            info.BindAll({t.name});
+            while (info.Next()) {
+                const QString col = info.Value(0).toString(), type = info.Value(1).toString();
+                if (col == key)
+                    continue;
+                cols << QStringLiteral("\"%1\"").arg(col);
+                ++counter;
+                if (col.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) == 0)
+                    values << object;
+                else if (col == t.column)
+                    values << owner;
+                else if (references.contains(col))
+                    values << db.Scalar(references.value(col));
+                else if (type == QLatin1String("REAL"))
+                    values << counter + 0.25;
+                else if (type == QLatin1String("TEXT"))
+                    values << QStringLiteral("т%1").arg(counter);
+                else if (type == QLatin1String("BLOB"))
+                    values << QByteArray::number(counter);
+                else if (type == QLatin1String("DATETIME"))
+                    values << QStringLiteral("2024-05-06 07:08:%1").arg(counter % 60, 2, 10, QLatin1Char('0'));
+                else
+                    values << counter;
+            }
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) VALUES (%3)")
+                        .arg(t.name, cols.join(QStringLiteral(", ")), QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                    values);
+        }
+    }
+}
+
+} // namespace
+
+// Variants of the demo object, whole, by contour and by heat source, hold every row their
+// elements have in the source, table by table, and no other.
+TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
+{
+    TestServer srv([](ServerConfig &c) { c.seedDemoNetwork = true; });
+    srv.Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Exec(QStringLiteral("INSERT INTO DopParams (ObjType, Cap) VALUES (3, 'Глубина')"));
+        db.InTransaction([&] { FillElementRows(db, ElementTables(db), 1); });
+    });
+    const auto admin = Admin(srv);
+    const struct
+    {
+        const char *method;
+        int mode, part;
+        const char *caption;
+    } variants[] = {{"MakeNewObjectByKontur", 0, 0, "Весь объект"},
+                    {"MakeNewObjectByKontur", 1, 2, "Северный"},
+                    {"MakeNewObjectByKontur", 2, 1, "Котельная с микрорайонами"},
+                    {"MakeNewObjectByIstok", 3, 1, "От котельной"}};
+    for (const auto &v : variants) {
+        SCOPED_TRACE(v.caption);
+        const TestSession::Outcome o = admin->Call(QString::fromLatin1(v.method), {1, QString::fromUtf8(v.caption), 0, "", v.mode, v.part, false, 0, 1, "1,2,3"});
+        ASSERT_FALSE(o.fault) << o.text.toStdString();
+        const int id = o.result.toInt();
+        ASSERT_GT(id, 1);
+        srv.Run([&](ServerEngine &e) {
+            SqlDb &db = e.Db();
+            QList<int> copied;
+            SqlQuery q(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? ORDER BY Id"));
+            q.BindAll({id});
+            while (q.Next())
+                copied << q.Value(0).toInt();
+            ASSERT_FALSE(copied.isEmpty());
+            const QList<ElemTable> tables = ElementTables(db);
+            for (const ElemTable &t : tables) {
+                int rows = 0;
+                for (const int element : copied) {
+                    const QStringList source = RowsOf(db, tables, t, 1, element);
+                    EXPECT_EQ(RowsOf(db, tables, t, id, element), source) << t.name.toStdString() << " of element " << element;
+                    rows += int(source.size());
+                }
+                EXPECT_GT(rows, 0) << t.name.toStdString() << ": nothing to compare";
+                EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE IdObject = ?").arg(t.name), {id}).toInt(), rows)
+                    << t.name.toStdString() << " has rows of elements the variant does not hold";
+            }
+        });
+    }
 }

@@ -46,3 +46,100 @@ TEST(Schema, DatabaseOfTheFirstScriptUpgradesInPlace)
         });
     }
 }
+
+// A table that holds rows of an object's elements is declared for the copy of variants, with a
+// column that names the element (or a row of a declared parent table).
+TEST(Schema, EveryTableOfElementRowsIsDeclared)
+{
+    TestServer srv;
+    srv.Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        const QStringList tables = ElementRowTables(db);
+        EXPECT_TRUE(tables.contains(QStringLiteral("TkInfo")));
+        EXPECT_TRUE(tables.contains(QStringLiteral("ElemSchems")));
+        for (const QString &t : tables) {
+            SqlQuery q(db, QStringLiteral("SELECT ElemColumn, Parent FROM ElemTables WHERE Name = ?"));
+            q.BindAll({t});
+            if (!q.Next()) {
+                ADD_FAILURE() << t.toStdString() << " holds rows of elements: declare it in ElemTables, or a variant leaves its rows behind";
+                continue;
+            }
+            EXPECT_TRUE(db.TableFields(t).contains(q.Value(0).toString(), Qt::CaseInsensitive)) << t.toStdString();
+            const QString parent = q.Value(1).toString();
+            EXPECT_TRUE(parent.isEmpty() || tables.contains(parent, Qt::CaseInsensitive)) << t.toStdString();
+        }
+        SqlQuery declared(db, QStringLiteral("SELECT Name FROM ElemTables"));
+        while (declared.Next())
+            EXPECT_TRUE(tables.contains(declared.Value(0).toString(), Qt::CaseInsensitive)) << declared.Value(0).toString().toStdString();
+    });
+}
+
+// A database made when the element rectangle was REAL: at the next start its columns are INTEGER,
+// the values rounded (halves to even), everything else of the rows kept, change stamps included.
+TEST(Schema, ElementRectanglesOfAnOlderDatabaseBecomeIntegers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.db"));
+    QStringList stamps;
+    {
+        SqlDb db;
+        db.Open(path);
+        QDir schema(QStringLiteral(":/schema"));
+        for (const QString &f : schema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile file(schema.filePath(f));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(file.readAll());
+            if (f.startsWith(QLatin1String("040_"))) {
+                for (const char *side : {"XMin", "XMax", "YMin", "YMax"})
+                    text.replace(QStringLiteral("%1 INTEGER,").arg(QLatin1String(side)), QStringLiteral("%1 REAL,").arg(QLatin1String(side)));
+            }
+            db.ExecScript(text);
+        }
+        ASSERT_EQ(db.Scalar("SELECT group_concat(type) FROM pragma_table_info('Schem') WHERE name IN ('XMin', 'XMax', 'YMin', 'YMax')").toString(),
+                  QStringLiteral("REAL,REAL,REAL,REAL"));
+        db.Exec("INSERT INTO Objects (Id, Caption) VALUES (1, 'Старая сеть')");
+        db.Exec("INSERT INTO Schem (IdObject, Id, Tip, Cod, XMin, XMax, YMin, YMax) VALUES "
+                "(1, 1, 3, 'ТК-1', 2.5, 3.5, -2.5, -3.5), (1, 2, 2, '', 1234.4999, -0.5, 0.5, 7), (1, 3, 5, 'Дом', NULL, NULL, NULL, NULL)");
+        SqlQuery q(db, QStringLiteral("SELECT WhenUpdated FROM Schem ORDER BY Id"));
+        while (q.Next())
+            stamps << q.Value(0).toString();
+    }
+    ASSERT_EQ(stamps.size(), 3);
+    const auto rows = [](SqlDb &db) {
+        QStringList out;
+        SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod, WhenUpdated, XMin, typeof(XMin), XMax, typeof(XMax), YMin, typeof(YMin), "
+                                      "YMax, typeof(YMax) FROM Schem ORDER BY Id"));
+        while (q.Next()) {
+            QStringList r;
+            for (int i = 0; i < q.ColumnCount(); ++i)
+                r << q.Value(i).toString();
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList upgraded{QStringLiteral("1|3|ТК-1|%1|2|integer|4|integer|-2|integer|-4|integer").arg(stamps[0]),
+                               QStringLiteral("2|2||%1|1234|integer|0|integer|0|integer|7|integer").arg(stamps[1]),
+                               QStringLiteral("3|5|Дом|%1||null||null||null||null").arg(stamps[2])};
+    QStringList freshColumns;
+    {
+        TestServer fresh;
+        fresh.Run([&](ServerEngine &e) { freshColumns = e.Db().TableFields(QStringLiteral("Schem")); });
+    }
+    freshColumns.sort();
+    for (int start = 0; start < 2; ++start) {
+        TestServer srv([&](ServerConfig &c) { c.databasePath = path; });
+        srv.Run([&](ServerEngine &e) {
+            SqlDb &db = e.Db();
+            EXPECT_EQ(db.Scalar("SELECT group_concat(type) FROM pragma_table_info('Schem') WHERE name IN ('XMin', 'XMax', 'YMin', 'YMax')").toString(),
+                      QStringLiteral("INTEGER,INTEGER,INTEGER,INTEGER"));
+            EXPECT_EQ(rows(db), upgraded);
+            QStringList columns = db.TableFields(QStringLiteral("Schem"));
+            columns.sort();
+            EXPECT_EQ(columns, freshColumns);
+        });
+    }
+    // The change stamps are kept up again.
+    TestServer srv([&](ServerConfig &c) { c.databasePath = path; });
+    srv.Exec("UPDATE Schem SET Cod = 'ТК-1а' WHERE Id = 1");
+    EXPECT_NE(srv.Scalar("SELECT WhenUpdated FROM Schem WHERE Id = 1").toString(), stamps[0]);
+}

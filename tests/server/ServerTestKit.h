@@ -74,3 +74,27 @@ struct TestSession
 
 inline std::unique_ptr<TestSession> Admin(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::User, TestServer::Password); }
 inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::Viewer, TestServer::ViewerPassword); }
+
+// The tables of an object itself: its element rows and their deletion records, contours, layers,
+// access, networks, bookmarks, id sequence and coefficient sets. Every other table with an
+// IdObject column holds rows of the object's elements.
+inline const QStringList &ObjectOwnTables()
+{
+    static const QStringList tables{QStringLiteral("Schem"),       QStringLiteral("SchemDeleted"),   QStringLiteral("Konturs"),
+                                    QStringLiteral("SchemLayers"), QStringLiteral("ObjectRoles"),    QStringLiteral("ObjectNetworks"),
+                                    QStringLiteral("HotPoints"),   QStringLiteral("SchemIdSeq"),     QStringLiteral("TeploKoef")};
+    return tables;
+}
+
+// The tables of the schema that hold rows of the objects' elements: those with an IdObject
+// column but the object's own ones.
+inline QStringList ElementRowTables(SqlDb &db)
+{
+    QStringList out;
+    SqlQuery q(db, QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
+                                  "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'IdObject') ORDER BY m.name"));
+    while (q.Next())
+        if (!ObjectOwnTables().contains(q.Value(0).toString(), Qt::CaseInsensitive))
+            out << q.Value(0).toString();
+    return out;
+}

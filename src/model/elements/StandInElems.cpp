@@ -3,12 +3,14 @@
 #include "model/ElemPersistence.h"
 #include "model/FixedObject.h"
 #include "model/GeomSQLFields.h"
+#include "model/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/TextObject.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
+#include "platform/core/TextError.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/SchemFormBase.h"
 #include "styles/SchemObjectsStyle.h"
@@ -156,7 +158,8 @@ protected:
     {
         return this->SaveElementRow(DoVertex, [this, &Own](TClientDataSet &ds) {
             SavePointToField(this->GetIshProjPoint(), ds);
-            this->SaveRect(ds);
+            if (!this->SaveRect(ds))
+                throw EAbort(CoordinatesNotSavedText());
             Own(ds, TElemFields::Of(ds));
         });
     }
@@ -326,7 +329,8 @@ public:
                 ToStorage(pts);
                 SavePolylineToField(pts, ds);
             }
-            this->SaveRect(ds);
+            if (!this->SaveRect(ds))
+                throw EAbort(CoordinatesNotSavedText());
         });
     }
     void Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC) override

@@ -135,20 +135,14 @@ bool TZadvizhka::SaveXY(TClientDataSet &cdsSaveXY)
     try {
         TRealPoint p = SignCentre();
         IncludeInSchemBounds(p);
-        const TElemFields &f = TElemFields::Of(cdsSaveXY);
-        int l = 0, r = 0, t = 0, b = 0;
-        ok = f.XMin && f.XMax && f.YMin && f.YMax && TryRoundToInt(fRect.Left, l) && TryRoundToInt(fRect.Right, r)
-             && TryRoundToInt(fRect.Top, t) && TryRoundToInt(fRect.Bottom, b);
-        if (ok) {
-            SaveRect(cdsSaveXY);
-            ok = (!SystemCoord || !ViewSystemCoord || SystemCoord->Id == ViewSystemCoord->Id || ViewSystemCoord->ReprojectPoint(*SystemCoord, p))
-                 && SavePointToField(p, cdsSaveXY);
-        }
+        ok = SaveRect(cdsSaveXY)
+             && (!SystemCoord || !ViewSystemCoord || SystemCoord->Id == ViewSystemCoord->Id || ViewSystemCoord->ReprojectPoint(*SystemCoord, p))
+             && SavePointToField(p, cdsSaveXY);
     } catch (const std::exception &) {
         ok = false;
     }
     if (!ok)
-        ShowMessage(QStringLiteral("Ошибка сохранения координат! Необходимо перезагрузить комплекс!"));
+        ShowMessage(CoordinatesNotSavedText());
     return ok;
 }
 

@@ -62,6 +62,18 @@ protected:
         z->SetIsReady(true);
         return z;
     }
+    // A new cadastral plot of contour 1 with its vertices about Origin.
+    TKadastrObj *NewPlot(const TRealPoint &Origin, const TRealPointsArr &Vertices)
+    {
+        auto *k = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
+        k->SetIdKontur(1);
+        k->SetIdLayer(1);
+        k->SetPosition(Origin);
+        k->SetVertexArray(Vertices);
+        k->UpdateRect();
+        k->SetIsReady(true);
+        return k;
+    }
     // The element's row read again into it (DoQuery mode 1).
     void Reload(TSchemObject *o)
     {
@@ -280,13 +292,7 @@ TEST_F(ElemsServer, ValveImportedFromShapefileRecordsComesBackAtTheSamePoint)
 
 TEST_F(ElemsServer, CadastralPlotRowKeepsColourAndWidth)
 {
-    auto *k = static_cast<TKadastrObj *>(Man().Objects(obKadastr)->Add(-1));
-    k->SetIdKontur(1);
-    k->SetIdLayer(1);
-    k->SetPosition({500, 600});
-    k->SetVertexArray(TRealPointsArr{{0, 0}, {50, 0}, {50, 40}, {0, 40}});
-    k->UpdateRect();
-    k->SetIsReady(true);
+    TKadastrObj *k = NewPlot({500, 600}, {{0, 0}, {50, 0}, {50, 40}, {0, 40}});
     k->SetColBorder(0x3366CC);
     k->SetTol(3.5);
     k->SetCaption(QStringLiteral("50:01:0001:77"));
@@ -398,3 +404,40 @@ TEST_F(ElemsServer, GeographicPointSaveWritesItsLongitudeAndLatitude)
 }
 
 } // namespace
+
+// The rectangle of a saved element row is four integers, each side of the element's rectangle
+// rounded to the nearest integer, a half to the even one: through the point element base (a
+// chamber), the valve's own save and the polygon base (a cadastral plot), read back by sqlite3.
+TEST_F(ElemsServer, SavedRectanglesAreIntegersRoundedHalfToEven)
+{
+    auto *tk = Man().Objects(obTKam)->Add(-1);
+    tk->SetIdKontur(1);
+    tk->SetIdLayer(1);
+    tk->SetIdNetwork(1);
+    tk->SetPosition({1000, 2001});
+    TZadvizhka *valve = NewValve({1100, 2101});
+    TKadastrObj *plot = NewPlot({501.5, 602.5}, {{0, 0}, {50, 0}, {50, 41}, {0, 41}});
+    for (TSchemObject *o : std::initializer_list<TSchemObject *>{tk, valve, plot}) {
+        SCOPED_TRACE(o->GetTypeInd());
+        const TRealRect r = o->FrameRect();
+        for (double side : {r.Left, r.Right, r.Top, r.Bottom})
+            ASSERT_EQ(std::fabs(side - std::floor(side)), 0.5) << "every side a half: " << side;
+        ASSERT_TRUE(o->SaveToBase(false)) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
+        const auto stored = RunExternalTool(QStringLiteral("sqlite3"),
+                                            {srv.DatabasePath(), QStringLiteral("SELECT typeof(XMin), typeof(XMax), typeof(YMin), typeof(YMax), "
+                                                                                "XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = 1 AND Id = %1;")
+                                                                     .arg(o->Id())},
+                                            QString());
+        if (!stored)
+            GTEST_SKIP() << "sqlite3 is not installed";
+        const QString expected = QStringLiteral("integer|integer|integer|integer|%1|%2|%3|%4")
+                                     .arg(qint64(RoundHalfEven(r.Left)))
+                                     .arg(qint64(RoundHalfEven(r.Right)))
+                                     .arg(qint64(RoundHalfEven(r.Top)))
+                                     .arg(qint64(RoundHalfEven(r.Bottom)));
+        EXPECT_EQ(stored->trimmed(), expected);
+    }
+    // The halves went both ways.
+    EXPECT_EQ(RoundHalfEven(plot->FrameRect().Left), 502);
+    EXPECT_EQ(RoundHalfEven(plot->FrameRect().Top), 602);
+}
