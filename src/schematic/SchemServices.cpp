@@ -1,13 +1,21 @@
 #include "schematic/SchemServices.h"
 #include "model/SchemObjectLinks.h"
+#include "schematic/BgndObjects.h"
+#include "schematic/FindPodl.h"
 #include "schematic/Schem.h"
+#include "schematic/Stat.h"
 #include "schematic/VLSchemState.h"
 #include "shell/MainHooks.h"
+
+#include <QApplication>
 
 void InstallSchemServices()
 {
     MainHooks.CreateSchemForm = [](QWidget *Owner) -> QWidget * { return CreateSchemForm(Owner); };
     MainHooks.ResetEditorState = [] { SchemState.Init(); };
+    MainHooks.Actions.insert(QStringLiteral("acSchemStat"), [] { ShowStatForm(QApplication::activeWindow()); });
+    MainHooks.Actions.insert(QStringLiteral("acSearchOwnBgnd"), [] { ShowPodlFindForm(QApplication::activeWindow()); });
+    InstallBgndObjects();
     SchemObjectLinks.DrawDevideLine = [](TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2) {
         if (auto *w = dynamic_cast<TSchemForm *>(Sender))
             w->DrawDevideLine(P1, P2);
