@@ -197,6 +197,10 @@ bool TWorkbook::Save(const QString &FileName, TWorkbookFormat Format)
                      .arg(xls ? QStringLiteral(" Сохраните таблицу в формате .xlsx.") : QString());
         return false;
     }
+    if (QFileInfo(FileName).isDir()) {
+        fError = QStringLiteral("Не удалось записать файл «%1»: под этим именем уже есть папка.").arg(shown);
+        return false;
+    }
     TSideFiles files;
     const QString side = files.Reserve(FileName);
     QString error;

@@ -105,7 +105,7 @@ struct TXlsStyles
 QByteArray FontRecordBody(bool Bold, int Points)
 {
     TBody b;
-    b.U16(quint16((Points > 0 ? Points : 10) * 20)).U16(0).U16(0x7FFF).U16(Bold ? 700 : 400).U16(0).U8(0).U8(0)
+    b.U16(quint16((Points > 0 ? Points : 10) * 20)).U16(Bold ? 1 : 0).U16(0x7FFF).U16(Bold ? 700 : 400).U16(0).U8(0).U8(0)
         .U8(204).U8(0).Str8(QStringLiteral("Arial"));
     return b.B;
 }

@@ -98,6 +98,7 @@ TStatForm::TStatForm(QWidget *parent) : QDialog(parent)
     auto *qv = new QVBoxLayout(QuantsPage);
     QuantsVST = StatGrid(QuantsPage, "QuantsVST",
                          {{QStringLiteral("Тип элемента"), 260}, {QStringLiteral("Количество"), 100, TGridColumnType::Integer}});
+    QuantsVST->OnGetText = [](TTreeNode *n, int c) { return n->Value(c).toString(); };
     qv->addWidget(QuantsVST);
     PageControl->addTab(QuantsPage, QStringLiteral("Кол-во элементов"));
 

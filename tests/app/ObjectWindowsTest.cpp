@@ -3,6 +3,7 @@
 #include "MainStateTestKit.h"
 #include "../server/ServerTestKit.h"
 #include "TreeGridDriver.h"
+#include "TypeText.h"
 #include "model/HotPoints.h"
 #include "model/Konturs.h"
 #include "model/forms/HotPointsFrame.h"
@@ -650,6 +651,8 @@ TEST_F(WindowsFixture, SearchBarsOfTheContoursAndObjectsWindowsFindRows)
     {
         TKontursForm f(form.get());
         f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         TTreeGrid &t = *f.KontursVST;
         t.collapseAll();
         QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Escape);
@@ -658,7 +661,7 @@ TEST_F(WindowsFixture, SearchBarsOfTheContoursAndObjectsWindowsFindRows)
         t.setFocus();
         QTest::keyClick(&t, Qt::Key_H, Qt::ControlModifier);
         ASSERT_TRUE(f.SearchFrame->isVisible());
-        QTest::keyClicks(f.SearchFrame->SearchEdit, QStringLiteral("квартал"));
+        TypeText(f.SearchFrame->SearchEdit, QStringLiteral("квартал"));
         QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Return);
         EXPECT_EQ(t.FocusedNode(), t.FindById(6));
         EXPECT_TRUE(f.isVisible()) << "Enter in the search box does not close the window";
@@ -668,9 +671,11 @@ TEST_F(WindowsFixture, SearchBarsOfTheContoursAndObjectsWindowsFindRows)
     srv.Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (24, 1)");
     TObjectsForm f(form.get());
     f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
     f.ObjectsVST->setFocus();
     QTest::keyClick(f.ObjectsVST, Qt::Key_H, Qt::ControlModifier);
-    QTest::keyClicks(f.SearchFrame->SearchEdit, QStringLiteral("второй"));
+    TypeText(f.SearchFrame->SearchEdit, QStringLiteral("второй"));
     QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Return);
     EXPECT_EQ(f.ObjectsVST->FocusedNode(), f.ObjectsVST->FindById(24));
 }

@@ -39,7 +39,8 @@ struct Canvas
     }
     QColor At(int x, int y)
     {
-        p.end();
+        if (p.isActive())
+            p.end();
         return img.pixelColor(x, y);
     }
 };
@@ -95,7 +96,8 @@ TEST_F(BgndLists, NamesAndTextsAtEveryScale)
     text->LoadArray({{0, 150}, {180, 150}});
     BgndObjs[6].push_back(std::move(text));
     auto dark = [](Canvas &c, QRect r) {
-        c.p.end();
+        if (c.p.isActive())
+            c.p.end();
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -117,7 +119,8 @@ TEST_F(BgndLists, HitTestOfPolygonsAndLines)
     auto line = std::make_unique<TBgndObj>();
     line->SetIsPolygon(false);
     line->SetTol(6);
-    line->LoadArray({{0, 50}, {100, 50}});
+    line->SetYo(50);
+    line->LoadArray({{0, 0}, {100, 0}});
     TSchemViewParams vp;
     EXPECT_TRUE(line->HitTest(vp, {50, 52}));
     EXPECT_FALSE(line->HitTest(vp, {50, 60}));

@@ -16,8 +16,8 @@ TEST(DatePicker, SteppingDaysInTheOpenCalendarFiresOncePerDay)
     p.SetDateTime(QDateTime(QDate(2024, 3, 10), QTime(8, 30)));
     p.show();
     QSignalSpy changes(&p, &TMyDateTimePicker::Change);
-    // Alt+Down opens the calendar.
-    QTest::keyClick(p.Edit(), Qt::Key_Down, Qt::AltModifier);
+    // A click on the edit's arrow opens the calendar.
+    QTest::mouseClick(p.Edit(), Qt::LeftButton, {}, QPoint(p.Edit()->width() - 6, p.Edit()->height() / 2));
     QCalendarWidget *cal = p.Calendar();
     ASSERT_TRUE(cal);
     QTRY_VERIFY_WITH_TIMEOUT(cal->isVisible(), 2000);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "TypeText.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +67,9 @@ struct TreeHost
         bar->InstallShortcut(&host);
         host.resize(400, 300);
         host.show();
+        host.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        tree->SetFocusedNode(nullptr);
     }
     int Focused() const { return tree->FocusedNode() ? tree->FocusedNode()->Id : 0; }
 };
@@ -134,7 +138,7 @@ TEST(SearchBars, NothingFocusedUpStartsAtTheLastNode)
 TEST(SearchBars, KeysEnterEscapeAndCtrlH)
 {
     TreeHost h;
-    QTest::keyClicks(h.bar->SearchEdit, QStringLiteral("цтп"));
+    TypeText(h.bar->SearchEdit, QStringLiteral("цтп"));
     QTest::keyClick(h.bar->SearchEdit, Qt::Key_Return);
     EXPECT_EQ(h.Focused(), 4);
     QTest::keyClick(h.bar->SearchEdit, Qt::Key_Escape);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,7 +219,7 @@ TEST(XSGridPro, HiddenColumnsSaveAndLoadWidths)
     f.close();
     // Drop one key: its column keeps the width it has.
     QString without = text;
-    without.remove(QStringLiteral("ColWidth_3=55\n"));
+    without.remove(QRegularExpression(QStringLiteral("ColWidth_3=55\\r?\\n")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(without.toUtf8());
     f.close();
