@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
   libgeos-dev python3-shapely python3-sqlglot libxml2-utils
+  python3-openpyxl python3-xlrd
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -111,5 +111,8 @@ void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterSchemMethods(MethodRegistry &r);
 void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterElemSchemMethods(MethodRegistry &r);
+void RegisterStatMethods(MethodRegistry &r);
+// Pipe diameters and consumer systems of the demo network, for the statistics.
+void SeedDemoStat(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -188,6 +188,7 @@ void SeedSchemDemoData(SqlDb &db)
                              .arg(qRound((extent.Top + extent.Bottom) / 2 * dScale) - 225);
     db.Exec(QStringLiteral("UPDATE Users SET Params = ? WHERE Params = ''"), {view});
     SeedDemoEdges(db, 1);
+    SeedDemoStat(db, 1);
 }
 
 namespace {

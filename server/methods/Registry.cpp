@@ -46,6 +46,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSchemMethods(r);
     RegisterGroupSaveMethods(r);
     RegisterElemSchemMethods(r);
+    RegisterStatMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

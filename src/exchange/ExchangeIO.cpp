@@ -153,18 +153,24 @@ TSideFiles::~TSideFiles()
             QFile::remove(e.Side);
 }
 
-bool TSideFiles::Add(const QString &Target, QByteArrayView Data)
+QString TSideFiles::Reserve(const QString &Target)
 {
     const QFileInfo info(Target);
     const QString side = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.')
                          + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    fFiles.push_back({Target, side});
+    return side;
+}
+
+bool TSideFiles::Add(const QString &Target, QByteArrayView Data)
+{
+    const QString side = Reserve(Target);
     QFile f(side);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCWarning(lcExchange) << "cannot create" << side << f.errorString();
         fError = QStringLiteral("Не удалось создать файл «%1».").arg(QDir::toNativeSeparators(Target));
         return false;
     }
-    fFiles.push_back({Target, side});
     if (f.write(Data.data(), Data.size()) != Data.size() || !f.flush()) {
         qCWarning(lcExchange) << "cannot write" << side << f.errorString();
         fError = QStringLiteral("Не удалось записать файл «%1».").arg(QDir::toNativeSeparators(Target));

@@ -46,6 +46,9 @@ public:
 
     // False with a Russian ErrorText when the side file cannot be written.
     bool Add(const QString &Target, QByteArrayView Data);
+    // A side file name for Target that the caller writes itself; Commit renames it like the
+    // others and an uncommitted one is removed.
+    QString Reserve(const QString &Target);
     // False with ErrorText when a target cannot be replaced; the earlier files are then back in
     // place.
     bool Commit();

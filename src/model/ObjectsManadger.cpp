@@ -138,6 +138,8 @@ void TObjectsManadger::ClearOperObj()
     for (int t = 0; t < Count(); ++t)
         if (TSchemObjectsArr *a = Objects(TObjType(t)))
             a->ClearOper();
+    if (SchemObjectLinks.ClearBgndOperObjects)
+        SchemObjectLinks.ClearBgndOperObjects();
 }
 
 void TObjectsManadger::FillOperObj()

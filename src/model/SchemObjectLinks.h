@@ -112,6 +112,8 @@ struct TSchemObjectLinks
     // it); their lists emptied.
     std::function<bool(TSchemFormBase *Sender, TMessage &Message)> BgndMessage;
     std::function<void()> ClearBgndObjects;
+    // Empties the own background's operation lists (with the operation sets).
+    std::function<void()> ClearBgndOperObjects;
     // A supply-radius view mode (sources, chambers) is on.
     std::function<bool(TRadiusMode Mode)> RadiusViewModeOn;
     // The editor's ribbon styles given to a new element.

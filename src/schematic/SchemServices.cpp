@@ -1,8 +1,13 @@
 #include "schematic/SchemServices.h"
 #include "model/SchemObjectLinks.h"
+#include "schematic/BgndObjects.h"
+#include "schematic/FindPodl.h"
 #include "schematic/Schem.h"
+#include "schematic/Stat.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
+
+#include <QApplication>
 
 void InstallSchemServices()
 {
@@ -12,6 +17,9 @@ void InstallSchemServices()
         if (TSchemForm *f = TSchemForm::Active())
             f->SetPanelText(1, Words);
     };
+    MainHooks.Actions.insert(QStringLiteral("acSchemStat"), [] { ShowStatForm(QApplication::activeWindow()); });
+    MainHooks.Actions.insert(QStringLiteral("acSearchOwnBgnd"), [] { ShowPodlFindForm(QApplication::activeWindow()); });
+    InstallBgndObjects();
     SchemObjectLinks.DrawDevideLine = [](TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2) {
         if (auto *w = dynamic_cast<TSchemForm *>(Sender))
             w->DrawDevideLine(P1, P2);

@@ -3,6 +3,7 @@
 #include "MainStateTestKit.h"
 #include "../server/ServerTestKit.h"
 #include "TreeGridDriver.h"
+#include "TypeText.h"
 #include "model/HotPoints.h"
 #include "model/Konturs.h"
 #include "model/forms/HotPointsFrame.h"
@@ -11,6 +12,7 @@
 #include "model/forms/ObjEditForm.h"
 #include "model/forms/ObjectsForm.h"
 #include "platform/TreeGrid.h"
+#include "schematic/widgets/SearchVST.h"
 #include "shell/access/AccRules.h"
 #include <QAction>
 #include <QButtonGroup>
@@ -644,4 +646,39 @@ TEST_F(WindowsFixture, TheObjectCommandSwitchesAndSaysWhenTheContourIsGone)
     }
     EXPECT_EQ(CurrObjectId, 24);
     EXPECT_TRUE(talk->Boxes.isEmpty());
+}
+
+TEST_F(WindowsFixture, SearchBarsOfTheContoursAndObjectsWindowsFindRows)
+{
+    // Contours: hidden by Escape, back by Ctrl+H, Enter finds a contour under a collapsed branch.
+    {
+        TKontursForm f(form.get());
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        TTreeGrid &t = *f.KontursVST;
+        t.collapseAll();
+        QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Escape);
+        EXPECT_FALSE(f.SearchFrame->isVisible());
+        EXPECT_TRUE(f.isVisible());
+        t.setFocus();
+        QTest::keyClick(&t, Qt::Key_H, Qt::ControlModifier);
+        ASSERT_TRUE(f.SearchFrame->isVisible());
+        TypeText(f.SearchFrame->SearchEdit, QStringLiteral("квартал"));
+        QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Return);
+        EXPECT_EQ(t.FocusedNode(), t.FindById(6));
+        EXPECT_TRUE(f.isVisible()) << "Enter in the search box does not close the window";
+    }
+    // Objects: the second object found by a part of its name.
+    srv.Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IsNoDelete) VALUES (24, 0, 0, 'Второй объект', 0)");
+    srv.Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (24, 1)");
+    TObjectsForm f(form.get());
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.ObjectsVST->setFocus();
+    QTest::keyClick(f.ObjectsVST, Qt::Key_H, Qt::ControlModifier);
+    TypeText(f.SearchFrame->SearchEdit, QStringLiteral("второй"));
+    QTest::keyClick(f.SearchFrame->SearchEdit, Qt::Key_Return);
+    EXPECT_EQ(f.ObjectsVST->FocusedNode(), f.ObjectsVST->FindById(24));
 }

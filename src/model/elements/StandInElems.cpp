@@ -3,7 +3,7 @@
 #include "model/ElemPersistence.h"
 #include "model/FixedObject.h"
 #include "model/GeomSQLFields.h"
-#include "model/ModelMessages.h"
+#include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/TextObject.h"

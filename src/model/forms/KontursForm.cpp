@@ -6,6 +6,7 @@
 #include "platform/GridCompare.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
+#include "schematic/widgets/SearchVST.h"
 #include "platform/WindowPlace.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -74,8 +75,10 @@ TKontursForm::TKontursForm(QWidget *parent) : QDialog(parent)
     KontursVST->FirstSortOrder = Qt::DescendingOrder;
     KontursVST->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(KontursVST, 1);
-    SearchFrame = new QWidget(this);
+    SearchFrame = new TSearchVSTFrame(this);
     SearchFrame->setObjectName(QStringLiteral("SearchFrame"));
+    SearchFrame->SetParTree(KontursVST);
+    SearchFrame->InstallShortcut(this);
     v->addWidget(SearchFrame);
     StatusBar = new QLabel(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));

@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class TSearchVSTFrame;
 class TTreeGrid;
 class TTreeNode;
 
@@ -47,8 +48,8 @@ public:
     int KontursVSTTag = 0;
 
     TTreeGrid *KontursVST;
-    // The incremental search over the tree (the schematic window subsystem's frame goes here).
-    QWidget *SearchFrame;
+    // The search bar over the tree (Ctrl+H shows it again).
+    TSearchVSTFrame *SearchFrame;
     QLabel *StatusBar;
     QAction *acSelect;
     QAction *acNewKon;

@@ -8,6 +8,7 @@
 #include "platform/GridCompare.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
+#include "schematic/widgets/SearchVST.h"
 #include "platform/WindowPlace.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -62,8 +63,10 @@ TObjectsForm::TObjectsForm(QWidget *parent) : QDialog(parent)
     ObjectsVST->FirstSortOrder = Qt::DescendingOrder;
     ObjectsVST->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(ObjectsVST, 1);
-    SearchFrame = new QWidget(this);
+    SearchFrame = new TSearchVSTFrame(this);
     SearchFrame->setObjectName(QStringLiteral("SearchFrame"));
+    SearchFrame->SetParTree(ObjectsVST);
+    SearchFrame->InstallShortcut(this);
     v->addWidget(SearchFrame);
     auto *details = new QFormLayout;
     DopInfoMemo = new QPlainTextEdit(this);

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class TSearchVSTFrame;
 class TTreeGrid;
 class TTreeNode;
 
@@ -42,7 +43,8 @@ public:
     int Tag = -1;
 
     TTreeGrid *ObjectsVST;
-    QWidget *SearchFrame;
+    // The search bar over the tree (Ctrl+H shows it again).
+    TSearchVSTFrame *SearchFrame;
     QPlainTextEdit *DopInfoMemo;
     QLineEdit *OwnerEdit;
     QLineEdit *CreateDateEdit;

@@ -1,0 +1,147 @@
+// Summary figures of a network of the session's object (the statistics window): element counts
+// by type, pipe lengths by diameter, loads and counts of the consumers' internal systems. The
+// figures cover the whole network, or the part a source feeds.
+#include "Edges.h"
+#include "MethodRegistry.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <vector>
+
+namespace {
+
+const QString kDop = QStringLiteral("dspDop");
+constexpr int kCounts = 100, kPipes = 1;
+
+// A consumer system by its request code: the table of its load rows and the rows' condition.
+struct SystemSource
+{
+    int code;
+    const char *table;
+    const char *where;
+};
+const SystemSource kSystems[] = {
+    {19, "NezavisimSource", "1"},
+    {10, "ZavisimSource", "COALESCE(t.Sposob, 0) = 0"},
+    {11, "ZavisimSource", "t.Sposob = 1"},
+    {12, "GVSSource", "COALESCE(t.FromPod, 0) = 0"},
+    {14, "GVSSource", "t.FromPod = 1"},
+    {17, "VentSource", "1"},
+};
+
+// Sources of heat: boiler houses and central substations.
+const QSet<int> kSourceTips{71, 72};
+
+// The element ids a source feeds: S > 0 its own part of the network (up to other sources),
+// S < 0 the part of -S with the sources it feeds; an empty JSON list for an unknown source.
+QString SourcePart(SqlDb &db, int object, int network, int s)
+{
+    const int source = s > 0 ? s : -s;
+    QSet<int> stop;
+    SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
+    q.BindAll({object, network});
+    bool known = false;
+    while (q.Next()) {
+        const int id = q.Value(0).toInt();
+        if (id == source)
+            known = true;
+        else if (s > 0)
+            stop.insert(id);
+    }
+    QJsonArray ids;
+    if (known)
+        for (int id : NetFromNode(db, object, network, source, 0, stop))
+            ids.append(id);
+    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+}
+
+QVariant Stat(MethodContext &c)
+{
+    c.Need(5);
+    const int network = c.Int(0), s = c.Int(1), a = c.Int(2), mode = c.Int(4);
+    int object = 0;
+    try {
+        object = c.SessionObject();
+    } catch (const MethodError &) {
+    }
+    // Rows of the network in an object open to the role; none otherwise.
+    QString scope = QStringLiteral("s.IdObject = ? AND s.IdNetwork = ? AND %1 AND EXISTS (SELECT 1 FROM ObjectNetworks vl_on "
+                                   "WHERE vl_on.IdObject = s.IdObject AND vl_on.IdNetwork = s.IdNetwork)")
+                        .arg(c.ObjectOpenSql(QStringLiteral("s.IdObject")));
+    QVariantList params{object, network};
+    if (s != 0) {
+        scope += QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
+        params << SourcePart(c.Db(), object, network, s);
+    }
+    if (mode == kCounts) {
+        // A waste network's count names the waste type (a); elements carry none yet, so the
+        // network's elements are counted.
+        Q_UNUSED(a);
+        c.Position(kDop, QStringLiteral("SELECT s.Tip AS Tip, COUNT(*) AS Count FROM Schem s WHERE %1 GROUP BY s.Tip ORDER BY s.Tip").arg(scope),
+                   params);
+    } else if (mode == kPipes) {
+        // The card's diameter (one kind is stored: every kind reads it), lengths summed per diameter.
+        c.Position(kDop,
+                   QStringLiteral("SELECT COALESCE(i.DiamP, 0) AS Diam, SUM(COALESCE(u.Dlina, i.Dlina, 0)) AS Dlina FROM Schem s "
+                                  "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                  "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                                  "WHERE %1 AND s.Tip IN (%2) GROUP BY COALESCE(i.DiamP, 0) ORDER BY 1")
+                       .arg(scope, EdgeTypeCodes),
+                   params);
+    } else {
+        const SystemSource *sys = nullptr;
+        for (const SystemSource &x : kSystems)
+            if (x.code == mode)
+                sys = &x;
+        if (!sys) {
+            c.Position(kDop, QStringLiteral("SELECT 0.0 AS Nagr, 0 AS Kol WHERE 0"));
+            return QVariant();
+        }
+        c.Position(kDop,
+                   QStringLiteral("SELECT Nagr, Kol FROM (SELECT SUM(COALESCE(t.Q, 0)) AS Nagr, COUNT(*) AS Kol FROM Schem s JOIN %2 t "
+                                  "ON t.IdObject = s.IdObject AND t.Id = s.Id WHERE %1 AND %3) WHERE Kol > 0")
+                       .arg(scope, QLatin1String(sys->table), QLatin1String(sys->where)),
+                   params);
+    }
+    return QVariant();
+}
+
+} // namespace
+
+void RegisterStatMethods(MethodRegistry &r)
+{
+    // Stat(IdNetwork, S, a, b, Mode): Mode 100 the element counts by type ("Tip", "Count"), 1 the
+    // pipe lengths by diameter ("Diam", "Dlina"), 10 to 22 a consumer system's load and count
+    // ("Nagr", "Kol"; no row without consumers). S: a source's id, its negative for the source
+    // with the sources it feeds, 0 for the whole network. Rows only of a network of the
+    // session's object, when the role may open it.
+    std::vector<MethodRule::Mode> modes{{kCounts, MethodAccess::LoggedIn()}, {kPipes, MethodAccess::LoggedIn()}};
+    for (int code = 10; code <= 22; ++code)
+        modes.push_back({code, MethodAccess::LoggedIn()});
+    r.Add(QStringLiteral("Stat"), MethodRule::PerMode(4, modes), Stat);
+}
+
+void SeedDemoStat(SqlDb &db, int idObject)
+{
+    // Pipe diameters by turns, consumer systems on the heating network's consumers.
+    static const double diams[] = {219, 159, 108, 89};
+    SqlQuery pipes(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2 ORDER BY Id"));
+    pipes.BindAll({idObject});
+    for (int i = 0; pipes.Next(); ++i) {
+        const double d = diams[i % 4];
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id, DiamP, DiamO) VALUES (?, ?, ?, ?)"),
+                {idObject, pipes.Value(0), d, d});
+    }
+    SqlQuery consumers(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 1 AND IdNetwork = 1 ORDER BY Id"));
+    consumers.BindAll({idObject});
+    for (int i = 0; consumers.Next(); ++i) {
+        const QVariant id = consumers.Value(0);
+        if (i % 2 == 0)
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Q, Sposob) VALUES (?, ?, ?, 0)"), {idObject, id, 0.35 + i * 0.1});
+        else
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO NezavisimSource (IdObject, Id, Q, T2) VALUES (?, ?, ?, 70)"), {idObject, id, 0.5 + i * 0.1});
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSSource (IdObject, Id, Q, FromPod) VALUES (?, ?, ?, 0)"), {idObject, id, 0.12 + i * 0.01});
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO VentSource (IdObject, Id, Q) VALUES (?, ?, 0.05)"), {idObject, id});
+    }
+}

@@ -1,0 +1,95 @@
+// The statistics method on the demo network: counts by type, pipe lengths by diameter, consumer
+// systems, the part of a source, and no rows outside the session's object.
+#include "ServerTestKit.h"
+#include "platform/ClientDataSet.h"
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StatMethod : ::testing::Test
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    std::unique_ptr<TestSession> admin = Admin(srv);
+    void SetUp() override { ASSERT_FALSE(admin->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault); }
+
+    // Rows of one call: the first column by the second.
+    QMap<double, double> Rows(int Network, int S, int A, int Mode, bool *Fault = nullptr)
+    {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("Stat"), {Network, S, A, 0, Mode});
+        if (Fault)
+            *Fault = o.fault;
+        QMap<double, double> out;
+        if (o.fault)
+            return out;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out.insert(ds.Fields(0).AsFloat(), ds.Fields(1).AsFloat());
+        ds.Close();
+        return out;
+    }
+    int IdOf(const char *Cod) { return srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(Cod)}).toInt(); }
+};
+
+TEST_F(StatMethod, CountsByTypeMatchTheStoredElements)
+{
+    const auto counts = Rows(1, 0, 0, 100);
+    ASSERT_FALSE(counts.isEmpty());
+    double total = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        EXPECT_EQ(it.value(), srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND IdNetwork = 1 AND Tip = ?"), {int(it.key())}).toInt())
+            << it.key();
+        total += it.value();
+    }
+    EXPECT_EQ(total, srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND IdNetwork = 1")).toInt());
+    // A network the object does not have: nothing.
+    EXPECT_TRUE(Rows(77, 0, 0, 100).isEmpty());
+}
+
+TEST_F(StatMethod, PipesByDiameterAndConsumerSystems)
+{
+    const auto pipes = Rows(1, 0, 0, 1);
+    ASSERT_GE(pipes.size(), 2);
+    double length = 0;
+    for (double l : pipes)
+        length += l;
+    EXPECT_NEAR(length, srv.Scalar(QStringLiteral("SELECT SUM(u.Dlina) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id "
+                                                  "WHERE s.IdObject = 1 AND s.IdNetwork = 1")).toDouble(), 1e-9);
+    // Systems with stored rows answer one row; the others none.
+    for (int code : {19, 10, 12, 17}) {
+        const auto r = Rows(1, 0, 0, code);
+        ASSERT_EQ(r.size(), 1) << code;
+        EXPECT_GT(r.firstKey(), 0) << code;
+        EXPECT_GE(r.first(), 1) << code;
+    }
+    for (int code : {11, 13, 15, 16, 18, 20, 21, 22})
+        EXPECT_TRUE(Rows(1, 0, 0, code).isEmpty()) << code;
+    // An undeclared mode is refused.
+    bool fault = false;
+    Rows(1, 0, 0, 5, &fault);
+    EXPECT_TRUE(fault);
+}
+
+TEST_F(StatMethod, ASourcesPartIsPartOfTheWhole)
+{
+    const int boiler = IdOf("Котельная №1");
+    ASSERT_GT(boiler, 0);
+    const auto all = Rows(1, 0, 0, 100), own = Rows(1, boiler, 0, 100), dependants = Rows(1, -boiler, 0, 100);
+    ASSERT_FALSE(own.isEmpty());
+    double sumAll = 0, sumOwn = 0, sumDep = 0;
+    for (double v : all)
+        sumAll += v;
+    for (double v : own)
+        sumOwn += v;
+    for (double v : dependants)
+        sumDep += v;
+    EXPECT_LE(sumOwn, sumDep);
+    EXPECT_LE(sumDep, sumAll);
+    EXPECT_EQ(own.value(71), 1); // the source itself
+    // An id that is no source of the network: nothing.
+    EXPECT_TRUE(Rows(1, IdOf("ТК-1"), 0, 100).isEmpty());
+}
+
+} // namespace
