@@ -455,7 +455,8 @@ TEST_F(SettingsDialogFixture, ElementDefaultsAndCaptionFonts)
     EXPECT_EQ(e.DefCap, QStringLiteral("Новая камера"));
     EXPECT_EQ(e.fontStyle->Height, 14);
     const QJsonObject defs = QJsonDocument::fromJson(srv.Scalar(QStringLiteral("SELECT DefCaps FROM Users WHERE Id = 1")).toString().toUtf8()).object();
-    EXPECT_TRUE(QString::fromUtf8(QJsonDocument(defs).toJson()).contains(QStringLiteral("Новая камера")));
+    EXPECT_EQ(defs.value(meta).toString(), QStringLiteral("Новая камера"));
+    EXPECT_EQ(defs.value(meta + QStringLiteral("_W")).toInt(), 17);
     const QString fonts = srv.Scalar(QStringLiteral("SELECT FontSettings FROM Users WHERE Id = 1")).toString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("Font_") + meta)) << fonts.toStdString();
 }
@@ -491,4 +492,26 @@ TEST_F(SettingsDialogFixture, SaveThenCancelKeepsTheSavedAndRereadsTheColours)
     EXPECT_EQ(ParamSet.ShowLegends, legends);
     EXPECT_EQ(StoredByPython(srv, QStringLiteral("View_ShowLegends")), legends ? QStringLiteral("true") : QStringLiteral("false"));
     EXPECT_EQ(StoredByPython(srv, QStringLiteral("Rastr_CashPath")), QStringLiteral("\"") + dir.filePath(QStringLiteral("cache")) + u'"');
+}
+
+TEST_F(SettingsDialogFixture, AnotherDiameterKindAsksForARestart)
+{
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change);
+        messages.clear();
+        const int kind = ParamSet.Tables.IspDiam;
+        ModalDriver drive([&](QWidget *w) {
+            auto *f = qobject_cast<TParamsForm *>(w);
+            ASSERT_NE(f, nullptr);
+            f->SelectPage(15);
+            if (change)
+                f->rgIspDiam->SetItemIndex((kind + 1) % 3);
+            f->OkBtn->click();
+        });
+        form->Action(QStringLiteral("acParams"))->trigger();
+        EXPECT_FALSE(drive.timedOut);
+        const QStringList expected = change ? QStringList{QStringLiteral("Изменен тип диаметров трубопроводов. Для вступления изменений в силу необходимо перезагрузить \"Вельмор\"!")}
+                                            : QStringList{};
+        EXPECT_EQ(messages, expected);
+    }
 }

@@ -231,8 +231,14 @@ void TParamsForm::FormShow()
 
 void TParamsForm::CancelBtnClick()
 {
-    LoadColorsParams();
     reject();
+}
+
+void TParamsForm::reject()
+{
+    // The colour page edits the live table: leaving without accepting reads it again.
+    RunShowingErrors([] { LoadColorsParams(); });
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------------------------------------

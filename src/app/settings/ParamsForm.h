@@ -274,6 +274,9 @@ public:
     QLineEdit *edIncomingPath, *edOutgoingPath, *edDispUser, *edDispPassword;
     QCheckBox *cbNeedCall;
 
+    // Esc and the window's close button leave as "Отмена" does.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *Event) override;
 
