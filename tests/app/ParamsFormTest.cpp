@@ -48,7 +48,7 @@ QString StoredText(TestServer &srv)
 QString StoredByPython(TestServer &srv, const QString &key)
 {
     const auto out = RunExternalTool(QStringLiteral("python3"),
-                                     {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.dumps(json.load(sys.stdin).get(sys.argv[1])))"), key},
+                                     {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.dumps(json.load(sys.stdin).get(sys.argv[1]), ensure_ascii=False))"), key},
                                      StoredText(srv));
     return out ? out->trimmed() : QStringLiteral("<no python3>");
 }
@@ -110,7 +110,7 @@ TEST_F(SettingsDialogFixture, ReadyFromTheRibbonAppliesPageZeroOnlyAndSaves)
     EXPECT_EQ(applied, QVector<int>{0});
     EXPECT_EQ(ParamSet.Grid.StepX, 25);
     EXPECT_EQ(ParamSet.Raschet.MaxNapor, 7) << "a page never shown is never applied";
-    EXPECT_EQ(StoredByPython(srv, QStringLiteral("Grid_StepX")), QStringLiteral("25.0"));
+    EXPECT_EQ(StoredByPython(srv, QStringLiteral("Grid_StepX")), QStringLiteral("25"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

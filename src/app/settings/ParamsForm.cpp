@@ -237,7 +237,10 @@ void TParamsForm::CancelBtnClick()
 void TParamsForm::reject()
 {
     // The colour page edits the live table: leaving without accepting reads it again.
-    RunShowingErrors([] { LoadColorsParams(); });
+    RunShowingErrors([] {
+        FillColorsTable();
+        LoadColorsParams();
+    });
     QDialog::reject();
 }
 

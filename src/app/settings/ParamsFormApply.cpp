@@ -45,20 +45,12 @@ double FloatOf(const QLineEdit *Edit)
     return v;
 }
 
-qint64 IntOf(const QLineEdit *Edit)
-{
-    bool ok = false;
-    const qint64 v = QLocale().toLongLong(Edit->text().trimmed(), &ok);
-    if (!ok)
-        throw EAbort();
-    return v;
-}
-
 // An integer of a narrower setting: outside [Min, Max] the page fails with the field named.
 qint64 IntInRange(const QLineEdit *Edit, const QString &Field, qint64 Min, qint64 Max)
 {
-    const qint64 v = IntOf(Edit);
-    if (v < Min || v > Max) {
+    bool ok = false;
+    const qint64 v = QLocale().toLongLong(Edit->text().trimmed(), &ok);
+    if (!ok || v < Min || v > Max) {
         if (Field.isEmpty())
             throw EAbort();
         throw EAbort(QStringLiteral("Поле \"%1\": значение должно быть от %2 до %3.").arg(Field).arg(Min).arg(Max));
