@@ -51,6 +51,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Elems_GroupRed", "Dat_Export_AutoCad", "Dat_Export_Shape", "Dat_Export_MapInfo", "SvPotrNagr",
             "ImpSysParams", "Spravochnik_Elevators", "Spravochnik_Prin", "Spravochnik_Nazn", "Spravochnik_Otvet",
             "Spravochnik_Armat", "Spravochnik_Vodopodogrev", "Spravochnik_Toplivo", "Spravochnik_Isolation",
+            "Spravochnik_Networks",
             "Spravochnik_NormTempTepl", "Spravochnik_NormTeplPoteri", "Spravochnik_Diams", "Spravochnik_TeploPribor",
             "Spravochnik_Plotnost", "Spravochnik_DrainChasti", "Spravochnik_Velocity", "Spravochnik_SARZ",
             "Spravochnik_Periods", "Spravochnik_Prices", "Spravochnik_DopParams", "Spravochnik_LineStyles",
@@ -75,6 +76,12 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(1, 'Тепловая сеть (отопление)', 0, 1), (2, 'Тепловая сеть (ГВС)', 1, 1), "
                                "(3, 'Водопроводная сеть', 2, 1)"));
         db.Exec(QStringLiteral("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 1), (1, 2), (1, 3)"));
+        db.Exec(QStringLiteral("UPDATE NetworkTypes SET PTemp = 95, OTemp = 70, TempVoz = -3.1, TempHV = 5, TempGrunt = 4.5 WHERE Id = 1"));
+        db.Exec(QStringLiteral("UPDATE NetworkTypes SET PTemp = 60, OTemp = 40, TempVoz = 18, TempHV = 5, TempGrunt = 4.5 WHERE Id = 2"));
+        db.Exec(QStringLiteral("UPDATE NetworkTypes SET PTemp = 8, OTemp = 8, TempVoz = 18, TempHV = 5, TempGrunt = 4.5 WHERE Id = 3"));
+        db.Exec(QStringLiteral("INSERT INTO Isolations (Id, Cap, Koef, K_325, Prim) VALUES "
+                               "(1, 'Минеральная вата', 0.045, 1, ''), (2, 'Пенополиуретан', 0.033, 0, 'ППУ'), "
+                               "(3, 'Пенополимерминерал', 0.05, 0, 'ППМ')"));
         SeedStyleDemoData(db);
         if (config.seedDemoNetwork)
             SeedSchemDemoData(db);

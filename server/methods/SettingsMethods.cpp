@@ -1,4 +1,5 @@
-// Per-user settings beyond the user's row: contour-level fonts and caption separators.
+// Per-user settings beyond the user's row: contour-level fonts and caption separators; what the
+// settings dialog reads and writes of the reference books: network-type temperatures, insulations.
 #include "MethodRegistry.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -60,6 +61,35 @@ void RegisterSettingsMethods(MethodRegistry &r)
         if (q.Next())
             for (int i = 0; i < 4; ++i)
                 c.Set(i + 1, q.Value(i).toString());
+        return QVariant();
+    });
+
+    // NetworkTypeParams(IdNetwork, Mode): 0 the type's caption and fixed temperatures into
+    // dspDop; 1 the same row positioned for an update of the five temperatures.
+    r.Add(QStringLiteral("NetworkTypeParams"),
+          MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()},
+                                  {1, MethodAccess::Key("Spravochnik_Networks", AccLevel::Edit)}}),
+          [](MethodContext &c) {
+              c.Need(2);
+              const QString sql = QStringLiteral("SELECT Id, Caption, PTemp, OTemp, TempVoz, TempHV, TempGrunt "
+                                                 "FROM NetworkTypes WHERE Id = ?");
+              if (c.Int(1) == 0) {
+                  c.Position(QStringLiteral("dspDop"), sql, {c.Int(0)});
+                  return QVariant();
+              }
+              c.Position(QStringLiteral("dspDop"), sql, {c.Int(0)},
+                         ProviderAccess::Table(QStringLiteral("NetworkTypes"))
+                             .Update({QStringLiteral("PTemp"), QStringLiteral("OTemp"), QStringLiteral("TempVoz"),
+                                      QStringLiteral("TempHV"), QStringLiteral("TempGrunt")})
+                             .NeedKey("Spravochnik_Networks"));
+              return QVariant();
+          });
+
+    // Isolations(Id, Mode): 0 every insulation type into dspSpisok.
+    r.Add(QStringLiteral("Isolations"), MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
+        c.Need(2);
+        c.Position(QStringLiteral("dspSpisok"),
+                   QStringLiteral("SELECT Id, Cap, Koef, K_325, Prim FROM Isolations ORDER BY Cap, Id"));
         return QVariant();
     });
 }

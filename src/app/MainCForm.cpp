@@ -16,6 +16,7 @@
 #include "shell/dialogs/WaitForm.h"
 #include "app/ribbon/MainActions.h"
 #include "app/ribbon/RibbonState.h"
+#include "app/settings/ParamsForm.h"
 #include "shell/server/Client.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLFonts.h"
@@ -440,6 +441,7 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acReprojectObject"), [this] { acReprojectObjectExecute(); });
     WireAction(QStringLiteral("Action5"), [this] { Action5Execute(); });
     WireAction(QStringLiteral("acSelectObject"), [this] { RunShowingErrors([this] { acSelectObjectExecute(); }); });
+    WireAction(QStringLiteral("acParams"), [this] { RunShowingErrors([this] { acParamsExecute(this); }); });
     if (MainHooks.CreateSchemForm)
         WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
     for (auto it = MainHooks.Actions.cbegin(); it != MainHooks.Actions.cend(); ++it)

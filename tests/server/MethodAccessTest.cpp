@@ -25,6 +25,7 @@ const Sample kSamples[] = {
     {"SysCoord", 14, {2, 0, 14}},                     // deletes an unused category
     {"SysCoord", 30, {1, R"({"M11":1,"M12":0,"M21":0,"M22":1,"dX":0,"dY":0,"MP":1})", 30}},
     {"KonturViews", -1, {0, 0, 1, 255, 12, "Arial", 1}},   // adds a font row
+    {"NetworkTypeParams", 1, {1, 1}},                       // the temperatures of network type 1
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
     {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
     {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},

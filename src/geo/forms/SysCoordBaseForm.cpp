@@ -1,44 +1,17 @@
 #include "geo/forms/SysCoordBaseForm.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberFields.h"
 #include "platform/SocketConnection.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 
 #include <cmath>
-
-namespace {
-class TNumberKeyFilter : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *ev) override
-    {
-        if (ev->type() != QEvent::KeyPress)
-            return false;
-        auto *ke = static_cast<QKeyEvent *>(ev);
-        const QString t = ke->text();
-        if (t.size() != 1 || ke->key() == Qt::Key_Backspace || (ke->modifiers() & Qt::ControlModifier))
-            return false; // navigation, editing and shortcuts
-        const QChar ch = t.at(0);
-        if (ch.isDigit() || ch == QLatin1Char('-'))
-            return false;
-        if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
-            static_cast<QLineEdit *>(obj)->insert(QLocale().decimalPoint());
-            return true;
-        }
-        return true;
-    }
-};
-} // namespace
 
 bool SCGuarded(const std::function<void()> &f)
 {
@@ -58,7 +31,7 @@ bool SCGuarded(const std::function<void()> &f)
 
 void SCMakeNumberField(QLineEdit *edit)
 {
-    edit->installEventFilter(new TNumberKeyFilter(edit));
+    MakeFloatField(edit);
 }
 
 double SCFieldNumber(const QLineEdit *edit)
