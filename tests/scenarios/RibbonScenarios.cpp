@@ -5,6 +5,7 @@
 #include "exchange/ExportAutoCadForm.h"
 #include "geo/layers/VLLayersFrame.h"
 #include "platform/Ribbon.h"
+#include "platform/TreeGrid.h"
 #include <QListWidget>
 #include <QPushButton>
 
@@ -18,9 +19,10 @@ struct TSeenWindow
     QString Caption;
     ModalDriver Driver{[this](QWidget *w) {
         Caption = w->windowTitle();
+        QPointer<QWidget> window(w);
         QTest::keyClick(w, Qt::Key_Escape);
-        if (w->isVisible())
-            w->close();
+        if (window && window->isVisible())
+            window->close();
     }};
 };
 
@@ -61,7 +63,7 @@ TEST_F(Scenario, TheBookmarksButtonShowsAndHidesTheBookmarksPanel)
 
 // The layers panel's buttons that change the object: usable by the administrator, disabled for
 // the read-only role, whose click on "Удалить текущий слой" changes nothing stored.
-void CheckLayerButtons(TScenario &s, bool edit)
+static void CheckLayerButtons(TScenario &s, bool edit)
 {
     auto *frame = s.form->LayersPanel->findChild<TLayersFrame *>();
     ASSERT_NE(frame, nullptr);
@@ -127,8 +129,10 @@ TEST_F(Scenario, ExportTheNetworkToDXFFromTheDataTab)
         // The file is chosen through "..." (the save dialog answers with the path).
         f->GetSaveFileName = [&](const QString &) { return path; };
         QTest::mouseClick(f->FileBroseSB, Qt::LeftButton);
+        QPointer<QWidget> window(f);
         QTest::mouseClick(f->ExportBtn, Qt::LeftButton);
-        f->close();
+        if (window)
+            window->close();
     });
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("AutoCad")));
     EXPECT_EQ(caption, QStringLiteral("Экспорт в DXF"));

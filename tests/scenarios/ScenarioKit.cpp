@@ -1,6 +1,7 @@
 #include "ScenarioKit.h"
 #include "app/LoginForm.h"
 #include "app/VelmorMain.h"
+#include "model/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/Ribbon.h"

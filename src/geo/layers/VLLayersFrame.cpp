@@ -170,7 +170,7 @@ TLayersFrame::TLayersFrame(QWidget *parent) : QFrame(parent)
 
 bool TLayersFrame::LayersEditable()
 {
-    return GetAccType(QStringLiteral("Dat_Obj_Edit")) >= 2;
+    return GetAccType(QStringLiteral("fn_Edit")) >= 2;
 }
 
 TVLLayer *TLayersFrame::Focused() const

@@ -69,7 +69,7 @@ public:
     void ClearCashItemClick();
     // The edit button follows the focused layer: enabled when its kind has a settings dialog.
     void UpdateButtons();
-    // The role may change the object's layers (full access to "Dat_Obj_Edit").
+    // The role may change the object's layers (full access to "fn_Edit", as the server asks).
     static bool LayersEditable();
 
 private:

@@ -1,0 +1,68 @@
+// The editor: an element taken into edit by a click, moved by a drag, stored with Enter or put
+// back with Escape, as the server then holds it.
+#include "ScenarioKit.h"
+#include "model/ObjectsManadger.h"
+#include "schematic/VLSchemState.h"
+
+namespace {
+
+// The stored centre of an element's rectangle.
+QPointF StoredCentre(TestServer &srv, int id)
+{
+    return {srv.Scalar(QStringLiteral("SELECT (XMin + XMax) / 2 FROM Schem WHERE Id = ?"), {id}).toDouble(),
+            srv.Scalar(QStringLiteral("SELECT (YMin + YMax) / 2 FROM Schem WHERE Id = ?"), {id}).toDouble()};
+}
+
+struct EditorScenario : TScenario
+{
+    // Logged in, "Редактор" -> "Опции" -> "Редактор" pressed.
+    void EnterEditor()
+    {
+        ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
+        ASSERT_TRUE(SchemState.Has(mdEdit));
+    }
+};
+
+} // namespace
+
+TEST_F(EditorScenario, MoveAChamberAndStoreItWithEnter)
+{
+    EnterEditor();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const int id = tk->Id();
+    const QPointF stored = StoredCentre(Server(), id);
+    const QPoint at = ScreenOf(tk);
+    Click(at);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), tk) << "a click takes the chamber into edit";
+    Drag(at, at + QPoint(30, 0));
+    const double moved = tk->Xo() - stored.x();
+    EXPECT_NEAR(moved, 30 / Schem()->View().dScale, 2 / Schem()->View().dScale);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr) << "Enter ends the edit";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_NEAR(StoredCentre(Server(), id).x() - stored.x(), moved, 0.5);
+}
+
+TEST_F(EditorScenario, EscapePutsAMovedChamberBack)
+{
+    EnterEditor();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const int id = tk->Id();
+    const QPointF stored = StoredCentre(Server(), id);
+    const double x = tk->Xo();
+    const QPoint at = ScreenOf(tk);
+    Click(at);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), tk);
+    Drag(at, at + QPoint(30, 0));
+    EXPECT_NE(tk->Xo(), x);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
+    EXPECT_DOUBLE_EQ(StoredCentre(Server(), id).x(), stored.x());
+    // The chamber is shown where it is stored.
+    TSchemObject *again = ObjectsManadger->Objects(obTKam)->Find(id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(again->Xo(), x, 1e-6);
+}
