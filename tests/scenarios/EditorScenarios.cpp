@@ -66,3 +66,23 @@ TEST_F(EditorScenario, EscapePutsAMovedChamberBack)
     ASSERT_NE(again, nullptr);
     EXPECT_NEAR(again->Xo(), x, 1e-6);
 }
+
+TEST_F(EditorScenario, ADragFarFromTheChamberInEditLeavesItInPlace)
+{
+    EnterEditor();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const QPoint at = ScreenOf(tk);
+    Click(at);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), tk);
+    const double x = tk->Xo(), y = tk->Yo();
+    // A press on empty space 80 pixels away, dragged: the chamber stays.
+    const QPoint away = at + QPoint(0, at.y() > 100 ? -80 : 80);
+    Drag(away, away + QPoint(40, 20));
+    EXPECT_DOUBLE_EQ(tk->Xo(), x);
+    EXPECT_DOUBLE_EQ(tk->Yo(), y);
+    // A press on the chamber itself still moves it.
+    Drag(at, at + QPoint(20, 0));
+    EXPECT_GT(tk->Xo(), x);
+    Key(Qt::Key_Escape);
+}
