@@ -33,6 +33,9 @@ TEST_F(EditorScenario, MoveAChamberAndStoreItWithEnter)
     ASSERT_NE(tk, nullptr);
     const int id = tk->Id();
     const QPointF stored = StoredCentre(Server(), id);
+    // A second client, the other demo administrator, is logged in meanwhile.
+    TDM other;
+    LogInTestDM(other, Server().Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword));
     const QPoint at = ScreenOf(tk);
     Click(at);
     ASSERT_EQ(ObjectsManadger->CurrObj(), tk) << "a click takes the chamber into edit";
@@ -43,6 +46,15 @@ TEST_F(EditorScenario, MoveAChamberAndStoreItWithEnter)
     EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr) << "Enter ends the edit";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_NEAR(StoredCentre(Server(), id).x() - stored.x(), moved, 0.5);
+    // The second client's synchronisation brings the moved chamber.
+    int object = 1;
+    other.cdsSynhro.Close();
+    other.AppServer(QStringLiteral("Synhro"), {0, VarRef(object), QVariant(QDateTime::currentDateTimeUtc().addSecs(-60)), 0});
+    other.cdsSynhro.Open();
+    bool seen = false;
+    for (other.cdsSynhro.First(); !other.cdsSynhro.Eof(); other.cdsSynhro.Next())
+        seen = seen || other.cdsSynhro.FieldByName(QStringLiteral("Id")).AsInteger() == id;
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(EditorScenario, EscapePutsAMovedChamberBack)
