@@ -150,3 +150,19 @@ TEST_F(Scenario, ExportTheNetworkToDXFFromTheDataTab)
     EXPECT_EQ(r->ExitCode, 0) << r->Err.toStdString();
     EXPECT_GT(r->Out.trimmed().toInt(), 0) << r->Out.toStdString();
 }
+
+TEST_F(Scenario, EveryRibbonButtonShowsAPicture)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TRibbon *r = form->MainMenuRibbon;
+    int buttons = 0;
+    for (int i = 0; i < r->Count(); ++i)
+        for (TRibbonGroup *g : r->Page(i)->Groups())
+            for (QToolButton *b : g->Buttons())
+                if (b->defaultAction() && b->defaultAction()->isVisible()) {
+                    ++buttons;
+                    EXPECT_FALSE(b->icon().isNull()) << b->defaultAction()->objectName().toStdString();
+                    EXPECT_FALSE(b->icon().pixmap(16).toImage().isNull());
+                }
+    EXPECT_GT(buttons, 20);
+}
