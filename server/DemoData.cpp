@@ -76,12 +76,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(3, 'Водопроводная сеть', 2, 1)"));
         db.Exec(QStringLiteral("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 1), (1, 2), (1, 3)"));
         SeedStyleDemoData(db);
-        if (config.seedDemoNetwork) {
+        if (config.seedDemoNetwork)
             SeedSchemDemoData(db);
-            // The demo users start on the heating network, so that the first start shows the
-            // elements' menus and windows that a chosen network opens.
-            db.Exec(QStringLiteral("UPDATE Users SET Params = '{\"WorkSpace_LastNetwork\":1}' WHERE Params = ''"));
-        }
         db.Commit();
     } catch (...) {
         db.Rollback();

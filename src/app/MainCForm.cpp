@@ -312,6 +312,9 @@ void TMainCForm::BuildLayout()
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setViewMode(QMdiArea::SubWindowView);
     MdiArea->setBackground(QColor(128, 128, 128));
+    // The work area shrinks with the window on a small screen (its children scroll), rather than
+    // holding the window wider than the screen.
+    MdiArea->setMinimumSize(160, 120);
     LogsPanel = new QWidget(HSplitter);
     LogsPanel->setObjectName(QStringLiteral("LogsPanel"));
     LogsPanel->setMinimumHeight(60);

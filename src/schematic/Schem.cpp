@@ -215,7 +215,8 @@ TSchemForm::TSchemForm(QWidget *AOwner) : TVLBaseSchemForm(AOwner)
 
     SchemSBar = new QStatusBar(this);
     SchemSBar->setSizeGripEnabled(false);
-    SchemSBar->setMinimumHeight(15);
+    // The panels may be cut on a narrow window: the window's minimum width does not follow them.
+    SchemSBar->setMinimumSize(1, 15);
     const int widths[4] = {120, 150, 250, 50};
     const QString texts[4] = {QStringLiteral("X: 0; Y: 0"), QStringLiteral("ИНФО"), QString(),
                               QStringLiteral("Активный источник")};

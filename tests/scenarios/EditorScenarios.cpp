@@ -2,6 +2,7 @@
 // back with Escape, as the server then holds it.
 #include "ScenarioKit.h"
 #include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
 #include "schematic/VLSchemState.h"
 
 namespace {

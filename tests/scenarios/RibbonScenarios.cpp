@@ -54,11 +54,13 @@ TEST_F(Scenario, TheObjectsWindowOpensFromTheObjectButton)
 TEST_F(Scenario, TheBookmarksButtonShowsAndHidesTheBookmarksPanel)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    const bool before = form->BookMarksPanel->isVisible();
+    // The panel opens below its header strip and collapses to it again.
+    auto open = [this] { return form->BookMarksPanel->isVisible() && form->BookMarksPanel->PanelHeight() > TCollapsePanel::CollapsedHeight; };
+    const bool before = open();
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Закладки")));
-    EXPECT_NE(form->BookMarksPanel->isVisible(), before);
+    EXPECT_NE(open(), before);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Закладки")));
-    EXPECT_EQ(form->BookMarksPanel->isVisible(), before);
+    EXPECT_EQ(open(), before);
 }
 
 // The layers panel's buttons that change the object: usable by the administrator, disabled for

@@ -98,7 +98,8 @@ bool TScenario::StartAs(const QString &user, const QString &password)
     if (StopCode != -1)
         return false;
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return false;
     Idle(50);
     return form->isVisible() && Schem();
 }

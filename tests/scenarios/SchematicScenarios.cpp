@@ -37,8 +37,9 @@ TEST_F(Scenario, ZoomWithTheWheelAboutTheCursor)
     EXPECT_LE((ScreenOf(tk) - at).manhattanLength(), 2);
     Wheel(at, -1);
     EXPECT_EQ(Schem()->Scale(), scale);
-    // The status bar tells the scale.
+    // The coordinates line tells the scale.
     Idle(300);
+    MoveTo(at + QPoint(1, 0));
     EXPECT_TRUE(Schem()->PanelText(0).contains(QStringLiteral("M1:%1").arg(scale))) << Schem()->PanelText(0).toStdString();
 }
 
