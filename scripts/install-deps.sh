@@ -11,7 +11,7 @@ PKGS=(
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libfreexl-dev
   libboost-dev libmuparser-dev libshp-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core adwaita-icon-theme
   geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
   libgeos-dev python3-shapely python3-sqlglot libxml2-utils
   python3-openpyxl python3-xlrd

@@ -7,6 +7,7 @@
 #   VELMOR_PORT       port of the server on the first run (default 2211; 0: any free port)
 #   VELMOR_RUN_DIR    folder of the server's settings, database and logs (default run/)
 #   VELMOR_SKIP_BUILD=1  use the build as it is (no package install, no build)
+#   VELMOR_SCREEN     size of the virtual screen without a display (default 1400x900)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -86,7 +87,7 @@ else
   [ -f "$RUN/demo.pass" ] || printf 'velmor\n' > "$RUN/demo.pass"
   chmod 600 "$RUN/demo.pass"
   code=0
-  xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/src/velmor" --ini "$RUN/VLclient.ini" --user demo \
+  xvfb-run -a -s "-screen 0 ${VELMOR_SCREEN:-1400x900}x24" "$BUILD/src/velmor" --ini "$RUN/VLclient.ini" --user demo \
     --password-file "$RUN/demo.pass" --screenshot "$RUN/velmor-main.png" || code=$?
   report "$code" "$RUN/demo.pass"
   echo "Снимок главного окна: $RUN/velmor-main.png"

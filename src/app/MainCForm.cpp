@@ -2,6 +2,9 @@
 #include "shell/Globals.h"
 #include "shell/HelpTitles.h"
 #include "app/LoginForm.h"
+#include "app/ProgramIcon.h"
+#include "shell/settings/MainWindowState.h"
+#include "app/ribbon/ActionIcons.h"
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
@@ -45,6 +48,8 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
@@ -188,6 +193,10 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainCForm"));
     setWindowTitle(QStringLiteral("Вельмор - Клиент"));
+    // Every window of the program without an icon of its own shows the program's.
+    QApplication::setWindowIcon(ProgramIcon());
+    UseProgramIconTheme();
+    setWindowIcon(ProgramIcon());
     BuildLayout();
     CreateActions();
     InstallEdgeMenus();
@@ -199,7 +208,7 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     connect(&PingTimer, &QTimer::timeout, this, &TMainCForm::PingTimerTimer);
     connect(&ShutDownTimer, &QTimer::timeout, this, &TMainCForm::ShutDownTimerTimer);
     connect(&UpdateSchemTimer, &QTimer::timeout, this, &TMainCForm::UpdateSchemTimerTimer);
-    resize(1280, 800);
+    PlaceOnScreen(false);
     MainCForm = this;
     SchemWindows.All = [this] { return SchemForms(); };
     SchemWindows.Active = [this] { return GetActiveSchemForm(); };
@@ -304,6 +313,9 @@ void TMainCForm::BuildLayout()
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setViewMode(QMdiArea::SubWindowView);
     MdiArea->setBackground(QColor(128, 128, 128));
+    // The work area shrinks with the window on a small screen (its children scroll), rather than
+    // holding the window wider than the screen.
+    MdiArea->setMinimumSize(160, 120);
     LogsPanel = new QWidget(HSplitter);
     LogsPanel->setObjectName(QStringLiteral("LogsPanel"));
     LogsPanel->setMinimumHeight(60);
@@ -397,6 +409,7 @@ void TMainCForm::CreateActions()
         a->setStatusTip(hint);
         a->setToolTip(TRibbon::ScreenTip(a->text(), hint));
         a->setProperty("Category", QString::fromUtf8(d.Category));
+        a->setIcon(ActionIcon(name, a->text()));
         if (*d.Shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
             a->setShortcutContext(Qt::WindowShortcut);
@@ -708,8 +721,6 @@ void TMainCForm::FormCreate()
         }
         DM = new TDM();
         DM->SConnection1.Port = port;
-        // The socket's loss is noticed at once, not at the next keep-alive.
-        connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, [this] { ConnectionLost(); });
         ClearServerMsgs();
         // The callback interface is built into the client: the callback object always exists.
         fClient = std::make_unique<TClient>();
@@ -782,7 +793,24 @@ void TMainCForm::FormCreate()
     LogoForm->show();
     RunLoadingSteps();
     ApplySettings();
+    PlaceOnScreen(MainWindowMaximized);
     TemperEdit->installEventFilter(this);
+}
+
+void TMainCForm::PlaceOnScreen(bool maximized)
+{
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    // The normal size fits the screen's work area and is centred in it.
+    const QRect area = scr->availableGeometry();
+    const QSize size(qMin(1280, area.width()), qMin(800, area.height()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
+    // Maximised: the work area at once, also where no window manager maximises.
+    if (maximized) {
+        setGeometry(area);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 void TMainCForm::Connect(const QString &host, int port)
@@ -810,13 +838,22 @@ void TMainCForm::Connect(const QString &host, int port)
         DM->SConnection1.Close();
         throw EStopProgram{ExitLoginRefused};
     }
+    // The socket's loss is noticed at once, not at the next keep-alive. Only from here: the
+    // server closes a refused login's connection, which is no loss to report.
+    connect(&DM->SConnection1, &TSocketConnection::ConnectionLost, this, [this] { ConnectionLost(); });
     PingTimer.setInterval(PingInterval > 0 ? PingInterval : 40000);
     PingTimer.start();
     // A permanent label: hints of the actions use the message area of the status bar.
-    auto *server = new QLabel(QStringLiteral("Сервер: %1:%2   База: %3   Пользователь: %4")
-                                  .arg(host).arg(port).arg(DB_Name, DM->SConnection1.UserName()), statusBar());
+    auto *server = new QLabel(ServerLabelText(true), statusBar());
     server->setObjectName(QStringLiteral("ServerLabel"));
     statusBar()->addPermanentWidget(server);
+}
+
+QString TMainCForm::ServerLabelText(bool connected) const
+{
+    const QString where = QStringLiteral("%1:%2   База: %3   Пользователь: %4")
+                              .arg(DM->SConnection1.Host).arg(DM->SConnection1.Port).arg(DB_Name, DM->SConnection1.UserName());
+    return (connected ? QStringLiteral("Сервер: ") : QStringLiteral("Нет связи с сервером: ")) + where;
 }
 
 void TMainCForm::FillHelpMenu()
@@ -1126,6 +1163,11 @@ void TMainCForm::ConnectionLost()
     if (fPingFailed || fClosing || fTerminated)
         return;
     fPingFailed = true;
+    // The status bar no longer names a live server.
+    if (auto *server = statusBar()->findChild<QLabel *>(QStringLiteral("ServerLabel"))) {
+        server->setText(ServerLabelText(false));
+        server->setStyleSheet(QStringLiteral("color: #c00000;"));
+    }
     ShowMessage(QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."));
 }
 
@@ -1182,6 +1224,7 @@ bool TMainCForm::FormCloseQuery()
             SaveActiveSchemView();
             CallHook(MainHooks.SaveActiveLabels);
             ParamExtras.MessagesWindowActive = !LogsPanel->isHidden();
+            MainWindowMaximized = isMaximized();
             SaveWorkSpaceParams();
         } catch (const std::exception &) {
             // The window closes at once; the server is still told that the user left.

@@ -210,6 +210,11 @@ protected:
 
 private:
     void Connect(const QString &host, int port);
+    // The window's first place: its normal size fitting the screen it opens on, then maximised
+    // when the user left it so (settings "MainWindow_Maximized").
+    void PlaceOnScreen(bool maximized);
+    // The status bar's server line: the server, database and user, or that the connection is lost.
+    QString ServerLabelText(bool connected) const;
     void CreateActions();
     void BuildRibbon();
     void BuildLayout();

@@ -18,6 +18,19 @@
 #include <QTimer>
 #include <iostream>
 
+void InstallClientUnits()
+{
+    InstallSysCoordServices();
+    InstallLayerServices();
+    InstallSchemServices();
+    InstallStyles([] {
+        if (MainCForm)
+            MainCForm->UpdateSchemWindows();
+    });
+    InstallExchangeActions();
+    InstallMetaElements();
+}
+
 int VelmorMain(int argc, char **argv)
 {
     TApplication app(argc, argv);
@@ -34,15 +47,7 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
-    InstallSysCoordServices();
-    InstallLayerServices();
-    InstallSchemServices();
-    InstallStyles([] {
-        if (MainCForm)
-            MainCForm->UpdateSchemWindows();
-    });
-    InstallExchangeActions();
-    InstallMetaElements();
+    InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
     StartOptions.iniPath = parser.value(iniOpt);

@@ -2,6 +2,7 @@
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "platform/MessageBox.h"
+#include "shell/access/AccRules.h"
 #include "platform/TreeGrid.h"
 
 #include <QHBoxLayout>
@@ -167,6 +168,11 @@ TLayersFrame::TLayersFrame(QWidget *parent) : QFrame(parent)
     UpdateButtons();
 }
 
+bool TLayersFrame::LayersEditable()
+{
+    return GetAccType(QStringLiteral("fn_Edit")) >= 2;
+}
+
 TVLLayer *TLayersFrame::Focused() const
 {
     TTreeNode *n = LayersVST->FocusedNode();
@@ -176,7 +182,14 @@ TVLLayer *TLayersFrame::Focused() const
 void TLayersFrame::UpdateButtons()
 {
     const TVLLayer *l = Focused();
-    EditFileBtn->setEnabled(l && l->CanEdit());
+    // Adding, deleting, moving and renaming layers change the object: a role that may only read
+    // it gets the buttons disabled.
+    const bool edit = LayersEditable();
+    for (QToolButton *b : {UpLayerBtn, DownLayerBtn, DelLayerBtn, NewLayerBtn, NewSubLayerBtn})
+        b->setEnabled(edit);
+    RenameItem->setEnabled(edit);
+    ToShablonItem->setEnabled(edit);
+    EditFileBtn->setEnabled(edit && l && l->CanEdit());
 }
 
 void TLayersFrame::NewLayerBtnClick()

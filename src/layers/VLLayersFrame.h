@@ -69,6 +69,8 @@ public:
     void ClearCashItemClick();
     // The edit button follows the focused layer: enabled when its kind has a settings dialog.
     void UpdateButtons();
+    // The role may change the object's layers (full access to "fn_Edit", as the server asks).
+    static bool LayersEditable();
 
 private:
     TVLLayer *Focused() const;

@@ -502,6 +502,19 @@ bool TSchemObject::IsLocked() const
 // Mouse
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// The element in edit whose last left press hit neither it nor one of its vertices: the drag
+// that follows leaves it where it is.
+const TSchemObject *PressMissed = nullptr;
+
+// An operation whose presses land off the element (new vertices, a split, a new element's outline).
+bool PressMayMiss(TEditOper Op)
+{
+    return Op == opNew || Op == opGeomRect || Op == opAddPointE || Op == opAddPointB || Op == opAddPointEdge
+           || Op == opDevideUch;
+}
+} // namespace
+
 bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
 {
     if (Message.Result > 0 || fIsDeleted)
@@ -517,6 +530,22 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
     if (!cur && !HitTest(vp->DeltaX + X, vp->DeltaY + Y, vp->dScale))
         return false;
     auto *poly = dynamic_cast<TPolyPixObject *>(this);
+    if (PressMissed == this) {
+        // Nothing follows a press that missed until the button is up.
+        if (Message.Msg == WM_LBUTTONUP || !(Message.WParam & MK_LBUTTON))
+            PressMissed = nullptr;
+        if (Message.Msg == WM_MOUSEMOVE || Message.Msg == WM_LBUTTONUP) {
+            Message.Consume();
+            return true;
+        }
+    }
+    if (Message.Msg == WM_LBUTTONDOWN && cur == this && Mode(mdEdit) && !PressMayMiss(SchemState.fOper)
+        && !HitTest(vp->DeltaX + X, vp->DeltaY + Y, vp->dScale)
+        && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)) {
+        PressMissed = this;
+        Message.Consume();
+        return true;
+    }
     switch (Message.Msg) {
     case WM_MOUSEMOVE:
         if (fIsReady && !Mode(mdSelect) && !Mode(mdGroupEdit)) {

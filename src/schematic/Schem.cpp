@@ -1,4 +1,5 @@
 #include "schematic/Schem.h"
+#include "schematic/RulerFont.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "model/ObjectsManadger.h"
@@ -94,6 +95,17 @@ TSchemObject *CurrObj()
     return ObjectsManadger ? ObjectsManadger->CurrObj() : nullptr;
 }
 
+} // namespace
+
+QFont RulerFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(7);
+    return font;
+}
+
+namespace {
+
 // One ruler along its length Len (pixels): background, ticks every step from the first tick at
 // Start, a label where the space since the last one exceeds the label's width plus 3. A step of 0
 // or less draws no ticks; numbers that are not finite fail.
@@ -103,8 +115,7 @@ void PaintRuler(QPainter &c, bool Horz, int Len, int Thick, double Start, double
     c.setCompositionMode(QPainter::CompositionMode_SourceOver);
     c.fillRect(Horz ? QRect(0, 0, Len, Thick) : QRect(0, 0, Thick, Len), GeneralColor("FonGrid", 0xF0F0F0));
     c.setPen(QPen(GeneralColor("RazmGrid", 0x000000), 1));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(7);
+    const QFont font = RulerFont();
     c.setFont(font);
     if (!(Step > 0))
         return;
@@ -204,7 +215,8 @@ TSchemForm::TSchemForm(QWidget *AOwner) : TVLBaseSchemForm(AOwner)
 
     SchemSBar = new QStatusBar(this);
     SchemSBar->setSizeGripEnabled(false);
-    SchemSBar->setMinimumHeight(15);
+    // The panels may be cut on a narrow window: the window's minimum width does not follow them.
+    SchemSBar->setMinimumSize(1, 15);
     const int widths[4] = {120, 150, 250, 50};
     const QString texts[4] = {QStringLiteral("X: 0; Y: 0"), QStringLiteral("ИНФО"), QString(),
                               QStringLiteral("Активный источник")};

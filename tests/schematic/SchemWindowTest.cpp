@@ -6,6 +6,8 @@
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "model/HotPoints.h"
+#include "schematic/RulerFont.h"
+#include "shell/settings/TextHelpers.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
@@ -670,9 +672,8 @@ TEST_F(SchemWindowFixture, RulerLabelsOnlyWhereTheSpaceExceedsTheLabelWidthPlusT
     const int h = img.height();
     const int x0 = Form->SBox->mapTo(Form, QPoint(0, 0)).x() - Form->HorzBox->x();
     const double a = 6.0;
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(7);
-    const QFontMetrics fm(font);
+    // The labels as the ruler writes them, in its own font.
+    const QFontMetrics fm(RulerFont());
     const QColor tick(Qt::black);
     double pos = x0 - (1000 / a - std::trunc(1000 / a)) * a, v = std::trunc(1000 / a) * 10, s = 0;
     int longTicks = 0, shortTicks = 0;
@@ -681,7 +682,7 @@ TEST_F(SchemWindowFixture, RulerLabelsOnlyWhereTheSpaceExceedsTheLabelWidthPlusT
         const int p = RoundToInt(pos);
         const bool isLong = img.pixelColor(p, h - 6) == tick;
         ASSERT_EQ(img.pixelColor(p, h - 1), tick) << "every step has a tick at " << p;
-        const int lw = fm.horizontalAdvance(QString::number(v, 'f', 0));
+        const int lw = fm.horizontalAdvance(FixedWithSeparator(v, ParamSet.Grid.KolZnakov));
         EXPECT_EQ(isLong, lw + 3 < s) << "tick " << i << " at " << p;
         if (i == 0)
             firstShort = !isLong;

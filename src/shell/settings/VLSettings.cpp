@@ -1,4 +1,5 @@
 #include "shell/settings/VLSettings.h"
+#include "shell/settings/MainWindowState.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/TextHelpers.h"
@@ -22,6 +23,7 @@ Q_LOGGING_CATEGORY(lcSettings, "velmor.settings")
 
 TParamSet ParamSet;
 TParamExtras ParamExtras;
+bool MainWindowMaximized = true;
 QString RastrCashPath;
 TSettingsLinks SettingsLinks;
 std::function<void(const QString &)> SettingsMessageHook;
@@ -311,6 +313,7 @@ std::vector<TParamKey> BuildParamKeys()
         KD("Period", "Date", LW, e.PeriodDate),
         KB("Period", "Active", LW, e.PeriodActive, false),
         KB("MessagesWindow", "Active", LW, e.MessagesWindowActive, true),
+        KB("MainWindow", "Maximized", LW, MainWindowMaximized, true),
         KS("Rastr", "CashPath", L, e.RastrCash, nullptr),
     };
 }

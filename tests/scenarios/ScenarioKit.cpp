@@ -1,0 +1,286 @@
+#include "ScenarioKit.h"
+#include "app/LoginForm.h"
+#include "app/VelmorMain.h"
+#include "model/forms/ObjectServices.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "platform/Ribbon.h"
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWheelEvent>
+
+TMenuDriver::TMenuDriver(QString choose)
+{
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [this, choose = std::move(choose)] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        Seen = true;
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString text = a->text().remove(QLatin1Char('&'));
+            Items << text;
+            if (a->isEnabled())
+                Enabled << text;
+            if (!choose.isEmpty() && text == choose && a->isEnabled())
+                chosen = a;
+        }
+        if (chosen) {
+            // As the user does: the item is hovered and clicked.
+            menu->setActiveAction(chosen);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        } else {
+            menu->close();
+        }
+    });
+    poll.start();
+}
+
+void TScenario::SetUp()
+{
+    StartFixture::SetUp();
+    // The units as the program entry installs them, then the object model and its windows.
+    InstallClientUnits();
+    fObjectModel.emplace();
+    InstallObjectWindows();
+}
+
+void TScenario::TearDown()
+{
+    StartFixture::TearDown();
+    fObjectModel.reset();
+    fServer.reset();
+}
+
+TestServer &TScenario::Server()
+{
+    if (!fServer)
+        fServer = std::make_unique<TestServer>([this](ServerConfig &c) {
+            c.seedDemoNetwork = true;
+            if (Tune)
+                Tune(c);
+        });
+    return *fServer;
+}
+
+void TScenario::Idle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool TScenario::StartAs(const QString &user, const QString &password)
+{
+    WriteIni(Ini(Server().Port()));
+    // No name or password given: the login window asks.
+    StartOptions = TStartOptions{dir.filePath("VLclient.ini"), {}, {}, {}};
+    ModalDriver login([user, password](QWidget *w) {
+        auto *f = qobject_cast<TLoginForm *>(w);
+        if (!f) {
+            w->close();
+            return;
+        }
+        f->UserEdit->clear();
+        QTest::keyClicks(f->UserEdit, user);
+        QTest::mouseClick(f->PasswordEdit, Qt::LeftButton);
+        QTest::keyClicks(f->PasswordEdit, password);
+        QTest::keyClick(f->PasswordEdit, Qt::Key_Return);
+    });
+    StopCode = Create();
+    EXPECT_EQ(login.seen, QByteArray("TLoginForm"));
+    if (StopCode != -1)
+        return false;
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return false;
+    Idle(50);
+    return form->isVisible() && Schem();
+}
+
+TSchemForm *TScenario::Schem() const
+{
+    return form ? qobject_cast<TSchemForm *>(form->GetActiveSchemForm()) : nullptr;
+}
+
+QWidget *TScenario::Box() const
+{
+    TSchemForm *s = Schem();
+    return s ? s->SBox : nullptr;
+}
+
+QPoint TScenario::ScreenOf(double x, double y) const
+{
+    const TRealPoint p = Schem()->View().LocalToScreen(x, y);
+    return {RoundToInt(p.X), RoundToInt(p.Y)};
+}
+
+QPoint TScenario::ScreenOf(const TSchemObject *o) const
+{
+    return ScreenOf(o->Xo(), o->Yo());
+}
+
+TSchemObject *TScenario::FirstOf(TObjType type) const
+{
+    TSchemObjectsArr *a = ObjectsManadger ? ObjectsManadger->Objects(type) : nullptr;
+    if (!a || a->Count() == 0) {
+        ADD_FAILURE() << "no element of type " << int(type) << " is loaded";
+        return nullptr;
+    }
+    return (*a)[0];
+}
+
+QImage TScenario::BoxImage() const
+{
+    QWidget *b = Box();
+    Idle(10);
+    return b ? b->grab().toImage() : QImage();
+}
+
+int TScenario::DrawnAround(QPoint at, int radius) const
+{
+    const QImage img = BoxImage();
+    if (img.isNull())
+        return 0;
+    const QRgb background = img.pixel(1, img.height() - 2);
+    int drawn = 0;
+    for (int dx = -radius; dx <= radius; ++dx)
+        for (int dy = -radius; dy <= radius; ++dy) {
+            const QPoint p = at + QPoint(dx, dy);
+            drawn += img.rect().contains(p) && img.pixel(p) != background;
+        }
+    return drawn;
+}
+
+void TScenario::Click(QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m)
+{
+    QTest::mouseMove(Box(), at);
+    QTest::mouseClick(Box(), b, m, at);
+    Idle(10);
+}
+
+void TScenario::DoubleClick(QPoint at)
+{
+    QTest::mouseMove(Box(), at);
+    QTest::mouseDClick(Box(), Qt::LeftButton, {}, at);
+    Idle(10);
+}
+
+void TScenario::Press(QPoint at, Qt::MouseButton b)
+{
+    QTest::mousePress(Box(), b, {}, at);
+    Idle(5);
+}
+
+void TScenario::MoveTo(QPoint at, Qt::MouseButtons held)
+{
+    QWidget *w = Box();
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    Idle(5);
+}
+
+void TScenario::Release(QPoint at, Qt::MouseButton b)
+{
+    QTest::mouseRelease(Box(), b, {}, at);
+    Idle(5);
+}
+
+void TScenario::Drag(QPoint from, QPoint to, Qt::MouseButton b)
+{
+    MoveTo(from);
+    Press(from, b);
+    // A few steps, as a hand moves.
+    for (int i = 1; i <= 4; ++i)
+        MoveTo(from + (to - from) * i / 4, b);
+    Release(to, b);
+}
+
+void TScenario::Wheel(QPoint at, int steps)
+{
+    QWidget *w = Box();
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    Idle(10);
+}
+
+void TScenario::Key(int key, Qt::KeyboardModifiers m)
+{
+    QTest::keyClick(Box(), Qt::Key(key), m);
+    Idle(10);
+}
+
+void TScenario::SelectTab(const QString &tab)
+{
+    TRibbon *r = form->MainMenuRibbon;
+    const int i = r->IndexOf(tab);
+    ASSERT_GE(i, 0) << tab.toStdString();
+    r->SetCurrentIndex(i);
+    Idle(10);
+}
+
+TRibbonGroup *TScenario::RibbonGroup(const QString &tab, const QString &group) const
+{
+    TRibbon *r = form->MainMenuRibbon;
+    TRibbonPage *page = r->Page(r->IndexOf(tab));
+    if (!page)
+        return nullptr;
+    for (TRibbonGroup *g : page->Groups())
+        if (g->Caption() == group)
+            return g;
+    return nullptr;
+}
+
+QToolButton *TScenario::RibbonButton(const QString &tab, const QString &caption) const
+{
+    TRibbon *r = form->MainMenuRibbon;
+    TRibbonPage *page = r->Page(r->IndexOf(tab));
+    if (!page)
+        return nullptr;
+    for (TRibbonGroup *g : page->Groups()) {
+        if (!g->OnPage())
+            continue;
+        for (QToolButton *b : g->Buttons()) {
+            QAction *a = b->defaultAction();
+            if (a && a->isVisible() && a->text().remove(QLatin1Char('&')) == caption)
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+bool TScenario::ClickRibbon(const QString &tab, const QString &caption)
+{
+    SelectTab(tab);
+    QToolButton *b = RibbonButton(tab, caption);
+    if (!b || !b->isEnabled())
+        return false;
+    // A group collapsed for lack of room opens first, as the user opens it.
+    auto *g = qobject_cast<TRibbonGroup *>(b->parentWidget());
+    for (QWidget *p = b->parentWidget(); p && !g; p = p->parentWidget())
+        g = qobject_cast<TRibbonGroup *>(p);
+    if (g && g->IsCollapsed()) {
+        QTest::mouseClick(g->CollapsedButton(), Qt::LeftButton);
+        Idle(10);
+    }
+    if (!b->isVisible())
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    Idle(20);
+    return true;
+}
+
+QWidget *TScenario::WindowCaptioned(const QString &caption) const
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->isVisible() && (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget())) && w->windowTitle() == caption)
+            return w;
+    return nullptr;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Scenarios: the program as a user meets it. The stand-in server runs with the demo network; the
+// client starts by its own start-up path (its units installed as the program entry does, the
+// login window typed into and accepted, the real main window with its ribbon and schematic
+// window) and is driven only by user input: mouse and keys on the schematic's drawing box, ribbon
+// buttons found by their captions, menu items chosen by their texts, modal windows answered by a
+// driver. Checks read what the user sees (windows, messages, pixels) and what the server stored.
+#include "../app/MainWindowTestKit.h"
+#include "ModalDriver.h"
+#include "TestDM.h"
+#include "model/SchemObjects.h"
+#include "schematic/Schem.h"
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <optional>
+
+class TRibbonGroup;
+
+// A popup menu that comes up later (a right click, a drop-down): its item texts are kept and the
+// item with the given text is chosen; an empty text closes the menu. A menu that does not come up
+// within the time leaves Items empty.
+struct TMenuDriver
+{
+    explicit TMenuDriver(QString choose = {});
+    QStringList Items;  // the enabled and disabled items' texts, separators left out
+    QStringList Enabled;
+    bool Seen = false;
+    QTimer poll;
+};
+
+struct TScenario : StartFixture
+{
+    void SetUp() override;
+    void TearDown() override;
+
+    // The server (the demo network seeded), made at the first use; Tune before that changes its
+    // settings.
+    TestServer &Server();
+    std::function<void(ServerConfig &)> Tune;
+
+    // Starts the program: the login window comes up, the name and password are typed and Enter is
+    // pressed. True when the main window is shown; the stop code is kept otherwise.
+    bool StartAs(const QString &user, const QString &password);
+    bool StartAsDemo() { return StartAs(QString::fromLatin1(TestServer::User), QString::fromLatin1(TestServer::Password)); }
+    int StopCode = -1;
+    // Lets queued events run for a while (late messages, timers).
+    static void Idle(int ms);
+
+    // The active schematic window and its drawing box.
+    TSchemForm *Schem() const;
+    QWidget *Box() const;
+    // Where an element's origin (or a world point) is on the drawing box.
+    QPoint ScreenOf(const TSchemObject *o) const;
+    QPoint ScreenOf(double x, double y) const;
+    // The first loaded element of a type; fails the test when there is none.
+    TSchemObject *FirstOf(TObjType type) const;
+    // The drawing box as the user sees it now.
+    QImage BoxImage() const;
+    // Pixels within the radius of a drawing-box point that differ from the window's background
+    // (the drawing box's lower-left pixel): something is drawn there.
+    int DrawnAround(QPoint at, int radius) const;
+
+    // Mouse and keys on the drawing box, as the user gives them.
+    void Click(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {});
+    void DoubleClick(QPoint at);
+    void Press(QPoint at, Qt::MouseButton b = Qt::LeftButton);
+    void MoveTo(QPoint at, Qt::MouseButtons held = Qt::NoButton);
+    void Release(QPoint at, Qt::MouseButton b = Qt::LeftButton);
+    void Drag(QPoint from, QPoint to, Qt::MouseButton b = Qt::LeftButton);
+    void Wheel(QPoint at, int steps);
+    void Key(int key, Qt::KeyboardModifiers m = {});
+
+    // Ribbon: a tab selected by its caption; a button of a tab found by its action's caption
+    // (none when absent or not on the page), and clicked.
+    void SelectTab(const QString &tab);
+    QToolButton *RibbonButton(const QString &tab, const QString &caption) const;
+    TRibbonGroup *RibbonGroup(const QString &tab, const QString &group) const;
+    bool ClickRibbon(const QString &tab, const QString &caption);
+
+    // A top-level or MDI window of the program with this caption that is shown; none otherwise.
+    QWidget *WindowCaptioned(const QString &caption) const;
+
+    std::unique_ptr<TestServer> fServer;
+    std::optional<TObjectModelScope> fObjectModel;
+};

@@ -1,0 +1,69 @@
+// The schematic window under the hand: panning with the middle button, zooming with the wheel,
+// the coordinates line, and clicks on the network's elements in "Инфо".
+#include "ScenarioKit.h"
+#include "model/ObjectsManadger.h"
+#include "schemcore/VLSchemState.h"
+
+namespace {
+
+using Scenario = TScenario;
+
+} // namespace
+
+TEST_F(Scenario, PanTheSchematicWithTheMiddleButton)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const QPoint before = ScreenOf(tk);
+    Drag(QPoint(300, 200), QPoint(360, 170), Qt::MiddleButton);
+    // The network follows the hand.
+    EXPECT_EQ(ScreenOf(tk), before + QPoint(60, -30));
+    // The picture shows it there.
+    EXPECT_GT(DrawnAround(ScreenOf(tk), 3), 5);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdInfo});
+}
+
+TEST_F(Scenario, ZoomWithTheWheelAboutTheCursor)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const QPoint at = ScreenOf(tk);
+    const int scale = Schem()->Scale();
+    Wheel(at, 1);
+    // One step in: a smaller denominator, the point under the cursor stays where it was.
+    EXPECT_LT(Schem()->Scale(), scale);
+    EXPECT_LE((ScreenOf(tk) - at).manhattanLength(), 2);
+    Wheel(at, -1);
+    EXPECT_EQ(Schem()->Scale(), scale);
+    // The coordinates line tells the scale.
+    Idle(300);
+    MoveTo(at + QPoint(1, 0));
+    EXPECT_TRUE(Schem()->PanelText(0).contains(QStringLiteral("M1:%1").arg(scale))) << Schem()->PanelText(0).toStdString();
+}
+
+TEST_F(Scenario, TheCoordinatesLineFollowsTheCursor)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    MoveTo(ScreenOf(tk));
+    const QString text = Schem()->PanelText(0);
+    EXPECT_EQ(text, Schem()->CoordsText(ScreenOf(tk).x(), ScreenOf(tk).y()));
+    EXPECT_TRUE(text.contains(QStringLiteral("M1:"))) << text.toStdString();
+    MoveTo(ScreenOf(tk) + QPoint(40, 0));
+    EXPECT_NE(Schem()->PanelText(0), text);
+}
+
+TEST_F(Scenario, RightClickOnAChamberInInfoOpensItsMenu)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    TMenuDriver menu;
+    Click(ScreenOf(tk), Qt::RightButton);
+    Idle(50);
+    EXPECT_TRUE(menu.Seen);
+    EXPECT_FALSE(menu.Items.isEmpty());
+}
