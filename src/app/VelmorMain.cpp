@@ -9,6 +9,7 @@
 #include "model/MetaElements.h"
 #include "model/ObjectServices.h"
 #include "model/ObjectsManadger.h"
+#include "print/PrintInstall.h"
 #include "styles/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -45,6 +46,7 @@ int VelmorMain(int argc, char **argv)
     InstallMetaElements();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
+    InstallPrint();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
