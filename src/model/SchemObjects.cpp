@@ -96,8 +96,16 @@ TSchemObject::TSchemObject(TSchemObjectsArr *Owner) : fOwner(Owner)
     }
 }
 
+namespace {
+// The element in edit whose last left press hit neither it nor one of its vertices: the drag
+// that follows leaves it where it is.
+const TSchemObject *PressMissed = nullptr;
+} // namespace
+
 TSchemObject::~TSchemObject()
 {
+    if (PressMissed == this)
+        PressMissed = nullptr;
     if (SchemObjectLinks.DeletePezoMarker)
         SchemObjectLinks.DeletePezoMarker(fId);
     // A freed object must not stay among the route points.
@@ -503,10 +511,6 @@ bool TSchemObject::IsLocked() const
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// The element in edit whose last left press hit neither it nor one of its vertices: the drag
-// that follows leaves it where it is.
-const TSchemObject *PressMissed = nullptr;
-
 // An operation whose presses land off the element (new vertices, a split, a new element's outline).
 bool PressMayMiss(TEditOper Op)
 {

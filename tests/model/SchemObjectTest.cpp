@@ -251,7 +251,7 @@ TEST_F(SchemObjectTest, MessageRoutingByMessageModeAndCurrentObject)
         {"info click opens the card", obTKam, Klass::Point, info, opNil, Cur::None, 1, true, true, WM_LBUTTONDOWN, MK_LBUTTON, true, "DoLButtonDown GetInfo", false, 1},
         {"a miss is not taken", obTKam, Klass::Point, info, opNil, Cur::None, 1, false, true, WM_LBUTTONDOWN, MK_LBUTTON, false, "", false, 0},
         {"another current object takes everything", obTKam, Klass::Point, edit, opNil, Cur::Other, 1, true, true, WM_LBUTTONDOWN, MK_LBUTTON, false, "", false, 0},
-        {"the current object gets clicks off itself", obTKam, Klass::Point, edit, opNil, Cur::Self, 1, false, true, WM_LBUTTONDOWN, MK_LBUTTON, true, "DoLButtonDown", true, 1},
+        {"the current object takes a press off itself and does not act on it", obTKam, Klass::Point, edit, opNil, Cur::Self, 1, false, true, WM_LBUTTONDOWN, MK_LBUTTON, true, "", true, 1},
         {"screen drag passes everything on", obTKam, Klass::Point, move, opNil, Cur::None, 1, true, true, WM_LBUTTONDOWN, MK_LBUTTON, false, "", false, 0},
         {"edit click takes the object into edit", obTKam, Klass::Point, edit, opNil, Cur::None, 1, true, true, WM_LBUTTONDOWN, MK_LBUTTON, true, "DoLButtonDown", true, 1},
         {"edit click on an element of no network", obTKam, Klass::Point, edit, opNil, Cur::None, 0, true, true, WM_LBUTTONDOWN, MK_LBUTTON, true, "DoLButtonDown", true, 1},

@@ -328,7 +328,7 @@ TEST_F(RightsFixture, ChangesBeyondTheRoleAreRefused)
         Who who;
         QString method;
         QVariantList args;
-        std::optional<vlproto::ApplyUpdatesMsg> delta;   // sent after the call, which must then succeed
+        std::optional<vlproto::ApplyUpdatesMsg> delta{}; // sent after the call, which must then succeed
         bool refused = true;                             // false: a read that must store nothing
     };
     const Row rows[] = {
