@@ -806,9 +806,10 @@ void TMainCForm::PlaceOnScreen(bool maximized)
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!scr)
         return;
-    // The normal size fits the screen's work area and is centred in it.
+    // The normal size fits the screen's work area with its frame (a tenth left around it) and is
+    // centred in it.
     const QRect area = scr->availableGeometry();
-    const QSize size(qMin(1280, area.width()), qMin(800, area.height()));
+    const QSize size(qMin(1280, area.width() * 9 / 10), qMin(800, area.height() * 9 / 10));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
     // Maximised: the work area at once, also where no window manager maximises.
     if (maximized) {

@@ -189,7 +189,7 @@ void TLayersFrame::UpdateButtons()
         b->setEnabled(edit);
     RenameItem->setEnabled(edit);
     ToShablonItem->setEnabled(edit);
-    EditFileBtn->setEnabled(edit && l && l->CanEdit());
+    EditFileBtn->setEnabled(l && l->CanEdit());
 }
 
 void TLayersFrame::NewLayerBtnClick()
