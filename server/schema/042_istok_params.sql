@@ -16,6 +16,3 @@ INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tnvoz_ns
   SELECT s.IdObject, p.IdIstok, p.IdNetwork, p.Tnvoz, p.Tnvoz_ns, p.T1, p.T2
   FROM IstokNetworkParams p JOIN Schem s ON s.Id = p.IdIstok AND s.Tip IN (71, 72);
 DELETE FROM IstokNetworkParams;
-
--- Schedules belong to their source element, so a variant copies them.
-INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('IstokParams', 'IdIstok', '');

@@ -58,4 +58,5 @@ BEGIN
 END;
 
 -- A valve goes with the pipe it stands on.
-INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('Uchastki', 'Id', ''), ('Zadvizhki', 'IdPipe', '');
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('Uchastki', 'Id', ''), ('Zadvizhki', 'IdPipe', ''),
+  ('IstokParams', 'IdIstok', '');

@@ -6,6 +6,7 @@
 #include "TestDM.h"
 #include "TreeGridDriver.h"
 #include "UserTalk.h"
+#include "shell/access/AccRules.h"
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/EditElemsLayer.h"
@@ -89,6 +90,7 @@ struct LayersPanel : ::testing::Test
         });
         ConnectTestDM(srv);
         CurrObjectId = 1;
+        AccRules = {TAccRules{QStringLiteral("fn_edit"), 2, false}}; // the panel offers changes to editors
         repaints = 0;
         MainServices.UpdateSchemWindows = [this] { ++repaints; };
         frame = std::make_unique<TLayersFrame>();
@@ -105,6 +107,7 @@ struct LayersPanel : ::testing::Test
         MainServices = TMainServices();
         UpdateNavigationHook = nullptr;
         frame.reset();
+        AccRules.clear();
         delete DM;
         DM = nullptr;
     }

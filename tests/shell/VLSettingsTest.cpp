@@ -77,7 +77,7 @@ TEST_F(SettingsFixture, EveryKeyKeepsItsValueThroughTheServer)
 
     // Stored forms: booleans as JSON booleans, integers and the date as numbers.
     const QJsonObject stored = UserJSON("Params");
-    EXPECT_EQ(stored.size(), 210);
+    EXPECT_EQ(stored.size(), 211);
     for (const TParamKey &k : keys) {
         const QJsonValue v = stored.value(k.Name());
         switch (k.Kind) {
@@ -109,7 +109,7 @@ TEST_F(SettingsFixture, EachWriterPutsItsOwnMembers)
 {
     const QSet<QString> save = NamesWith(pfSave), work = NamesWith(pfWork);
     EXPECT_EQ(save.size(), 194);
-    EXPECT_EQ(work.size(), 14);
+    EXPECT_EQ(work.size(), 15);
     EXPECT_EQ((save & work), (QSet<QString>{"View_ViewAllPeriods", "Disp_LastScenariy"}));
 
     ASSERT_TRUE(SaveParamSet());
