@@ -44,6 +44,12 @@ struct StatWindow : StateFixture
         form->NetworksCB->setCurrentIndex(i);
         emit form->NetworksCB->activated(i);
         ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, Id);
+        // The network's first source is the active one (the ribbon asks for a source).
+        ObjectsManadger->ActiveIstok.Id =
+            srv.Scalar(QStringLiteral("SELECT COALESCE(MIN(Id), 0) FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72) AND IdNetwork = ?"), {Id}).toInt();
+        if (ObjectsManadger->ActiveIstok.Id <= 0)
+            ObjectsManadger->ActiveIstok.Id = 1;
+        form->UpdateRibbonState();
     }
     // The window the ribbon's "Общие показатели" opens.
     TStatForm *Open()
@@ -136,7 +142,7 @@ TEST_F(StatWindow, SourceChoiceAndOtherNetworkKinds)
 {
     ChooseNetwork(1);
     const int boiler = Scalar("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 71 AND IdNetwork = 1").toInt();
-    ObjectsManadger->ActiveIstok.Id = boiler;
+    ASSERT_EQ(ObjectsManadger->ActiveIstok.Id, boiler);
     TStatForm *f = Open();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->SourceArg(), boiler);
@@ -153,8 +159,9 @@ TEST_F(StatWindow, SourceChoiceAndOtherNetworkKinds)
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->PageControl->isTabVisible(1));
     EXPECT_FALSE(f->PageControl->isTabVisible(2));
-    if (f->PipesVST->Nodes().isEmpty())
+    if (f->PipesVST->Nodes().isEmpty()) {
         EXPECT_EQ(f->DlinAllEdit->text(), FixedWithSeparator(0, 1));
+    }
     f->close();
 }
 
