@@ -415,6 +415,7 @@ TEST_F(ElemsServer, SavedRectanglesAreIntegersRoundedHalfToEven)
     tk->SetIdLayer(1);
     tk->SetIdNetwork(1);
     tk->SetPosition({1000, 2001});
+    tk->SetIsReady(true);
     TZadvizhka *valve = NewValve({1100, 2101});
     TKadastrObj *plot = NewPlot({501.5, 602.5}, {{0, 0}, {50, 0}, {50, 41}, {0, 41}});
     for (TSchemObject *o : std::initializer_list<TSchemObject *>{tk, valve, plot}) {
