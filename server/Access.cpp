@@ -135,7 +135,7 @@ bool KeepsLevelOnBaseObject(const QString &key)
 // last object before any object-scoped call); 0 for none.
 int RightsObject(ServerSession &session, int kontur)
 {
-    SqlDb &db = session.Engine().Db();
+    SqlDb &db = session.Db();
     if (kontur > 0)
         return db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {kontur}).toInt();
     if (session.OpenObject() > 0)
@@ -145,9 +145,11 @@ int RightsObject(ServerSession &session, int kontur)
 
 } // namespace
 
-int KeyLevel(ServerSession &session, const QString &key, int kontur)
+namespace {
+
+int LevelIn(ServerSession &session, const QString &key, int kontur, int object)
 {
-    SqlDb &db = session.Engine().Db();
+    SqlDb &db = session.Db();
     SqlQuery q(db, QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
                                   "ORDER BY AccessType DESC LIMIT 1"));
     q.BindAll({session.RoleId(), key});
@@ -161,18 +163,51 @@ int KeyLevel(ServerSession &session, const QString &key, int kontur)
         level = 1;
     // Without base editing a base object is read-only to every right but the object rights.
     if (level == 2 && !session.Engine().Config().baseEditAllowed && !KeepsLevelOnBaseObject(key)) {
-        const int object = RightsObject(session, kontur);
+        if (object <= 0)
+            object = RightsObject(session, kontur);
         if (object > 0 && db.Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid())
             level = 1;
     }
     return level;
 }
 
+} // namespace
+
+int KeyLevel(ServerSession &session, const QString &key, int kontur)
+{
+    return LevelIn(session, key, kontur, 0);
+}
+
+QString ObjectEditRefusal(ServerSession &session, int idObject, const QString &key)
+{
+    if (!ObjectOpen(session, idObject))
+        return AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(idObject);
+    if (LevelIn(session, key, 0, idObject) < int(AccLevel::Edit))
+        return AccessDeniedPrefix + QStringLiteral("объект %1 закрыт на редактирование").arg(idObject);
+    return {};
+}
+
+QString ObjectRefRefusal(ServerSession &session, const ProviderAccess::ObjectRef &ref, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const std::optional<int> id = IntArgument(value);
+    if (!id)
+        return QStringLiteral("Поле \"%1\" должно содержать номер записи").arg(ref.column);
+    if (*id == 0)
+        return {};
+    // Names come from the declaration, never from the client.
+    if (!session.Db().Scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"%2\" = ? AND IdObject = ?").arg(ref.refTable, ref.refColumn),
+                             {*id, ref.idObject}).isValid())
+        return QStringLiteral("Поле \"%1\": запись %2 не принадлежит объекту %3").arg(ref.column).arg(*id).arg(ref.idObject);
+    return {};
+}
+
 QString KonturEditRefusal(ServerSession &session, const QString &key, int idObject, int kontur)
 {
     if (kontur <= 0)
         return {};
-    if (!session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
+    if (!session.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, idObject}).isValid())
         return QStringLiteral("Контур %1 не принадлежит объекту %2").arg(kontur).arg(idObject);
     if (!key.isEmpty() && KeyLevel(session, key, kontur) < int(AccLevel::Edit))
         return AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur);
@@ -181,13 +216,13 @@ QString KonturEditRefusal(ServerSession &session, const QString &key, int idObje
 
 bool ObjectOpen(ServerSession &session, int objectId)
 {
-    return session.Engine().Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
+    return session.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
                                         {objectId, session.RoleId()}).isValid();
 }
 
 bool KonturOpen(ServerSession &session, int konturId)
 {
-    SqlDb &db = session.Engine().Db();
+    SqlDb &db = session.Db();
     const QVariant object = db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {konturId});
     if (!object.isValid() || !ObjectOpen(session, object.toInt()))
         return false;

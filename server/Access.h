@@ -144,6 +144,17 @@ public:
     ProviderAccess KonturColumn(const QString &column, int idObject) const { auto p = *this; p.fKonturColumn = column; p.fKonturObject = idObject; return p; }
     const QString &KonturColumnName() const { return fKonturColumn; }
     int KonturObject() const { return fKonturObject; }
+    // A column that names a row of another table: a value a delta writes into it (0 or null: none)
+    // must be a row of refTable whose refColumn is that value and whose IdObject is idObject.
+    struct ObjectRef { QString column, refTable, refColumn; int idObject; };
+    ProviderAccess SameObject(const QString &column, const QString &refTable, int idObject,
+                              const QString &refColumn = QStringLiteral("Id")) const
+    {
+        auto p = *this;
+        p.fObjectRefs.push_back({column, refTable, refColumn, idObject});
+        return p;
+    }
+    const std::vector<ObjectRef> &ObjectRefs() const { return fObjectRefs; }
     const std::vector<std::pair<QString, QVariant>> &FixedColumns() const { return fFixed; }
     // The value the server writes into that column, or none.
     const QVariant *FixedValue(const QString &column) const;
@@ -167,6 +178,7 @@ private:
     std::vector<std::pair<QString, QVariant>> fFixed;
     QString fKonturColumn;
     int fKonturObject = 0;
+    std::vector<ObjectRef> fObjectRefs;
 };
 
 // An integer argument as every method reads it (MethodContext::Int, the scope checks): a
@@ -183,6 +195,11 @@ QString CheckCall(ServerSession &session, const QString &method, const MethodRul
 // session's) where base objects are not edited, for every key but the object rights
 // "Dat_Obj_Versions", "Dat_Obj_Edit" and "Dat_Obj_Del".
 int KeyLevel(ServerSession &session, const QString &key, int kontur = 0);
+// Empty when the role may change rows of object idObject: the object is open to it and the key
+// gives Edit level there (the base-object rule judged on that object); else the refusal.
+QString ObjectEditRefusal(ServerSession &session, int idObject, const QString &key = QStringLiteral("fn_Edit"));
+// Empty when value (0 or null: none) names a row of ref.refTable in ref.idObject; else the refusal.
+QString ObjectRefRefusal(ServerSession &session, const ProviderAccess::ObjectRef &ref, const QVariant &value);
 // Empty when the role may put rows of object idObject into the contour (0: none): it is one of
 // that object's contours and the key (when given) has Edit level inside it; else the refusal.
 QString KonturEditRefusal(ServerSession &session, const QString &key, int idObject, int kontur);

@@ -76,7 +76,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
         return failAll(QStringLiteral("Набор данных \"%1\" доступен только для чтения").arg(m.provider));
     const ProviderAccess &a = p->access;
     const QString table = a.UpdateTable();
-    SqlDb &db = session.Engine().Db();
+    SqlDb &db = session.Db();
 
     std::optional<RowScope> scope;
     QVector<int> keyIdx;
@@ -95,6 +95,8 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
             declared << f.first;
         if (!a.KonturColumnName().isEmpty())
             declared << a.KonturColumnName();
+        for (const auto &ref : a.ObjectRefs())
+            declared << ref.column;
         for (const QString &c : declared)
             if (!tableFields.contains(c.toLower())) {
                 qCWarning(lcServer) << "provider" << p->name << "declares" << c << "which table" << table << "does not have";
@@ -125,7 +127,15 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
         }
     };
     // A row goes only into a contour the role may edit (ProviderAccess::KonturColumn).
-    auto checkKontur = [&](const QString &col, const QVariant &value) {
+    // Columns that name rows of another table name rows of the same object
+    // (ProviderAccess::SameObject), the contour besides in a contour the role may edit.
+    auto checkRefs = [&](const QString &col, const QVariant &value) {
+        for (const auto &ref : a.ObjectRefs())
+            if (col.compare(ref.column, Qt::CaseInsensitive) == 0) {
+                const QString refusal = rights::ObjectRefRefusal(session, ref, value);
+                if (!refusal.isEmpty())
+                    throw RowRefused{refusal};
+            }
         if (a.KonturColumnName().isEmpty() || col.compare(a.KonturColumnName(), Qt::CaseInsensitive) != 0 || value.isNull())
             return;
         const std::optional<int> kontur = IntArgument(value);
@@ -163,7 +173,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                             continue;
                         throw RowRefused{QStringLiteral("Поле \"%1\" не может быть задано при добавлении записи").arg(m.fields[i].name)};
                     }
-                    checkKontur(col, row.newValues.value(i));
+                    checkRefs(col, row.newValues.value(i));
                     cols << Quoted(col);
                     marks << QStringLiteral("?");
                     vals << row.newValues.value(i);
@@ -215,7 +225,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                         const QString col = a.UpdatableColumn(m.fields[i].name);
                         if (col.isEmpty())
                             throw RowRefused{QStringLiteral("Поле \"%1\" не может быть изменено").arg(m.fields[i].name)};
-                        checkKontur(col, row.newValues.value(i));
+                        checkRefs(col, row.newValues.value(i));
                         sets << Quoted(col) + QStringLiteral(" = ?");
                         setParams << row.newValues.value(i);
                         // The row must still hold what the client read, else someone else changed it.

@@ -55,7 +55,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_NormTempTepl", "Spravochnik_NormTeplPoteri", "Spravochnik_Diams", "Spravochnik_TeploPribor",
             "Spravochnik_Plotnost", "Spravochnik_DrainChasti", "Spravochnik_Velocity", "Spravochnik_SARZ",
             "Spravochnik_Periods", "Spravochnik_Prices", "Spravochnik_DopParams", "Spravochnik_LineStyles",
-            "Spravochnik_FillStyles", "Spravochnik_Labels", "Spravochnik_ThemeMaps", "Spravochnik_Symbols",
+            "Spravochnik_FillStyles", "Spravochnik_LayerPresets", "Spravochnik_Labels", "Spravochnik_ThemeMaps", "Spravochnik_Symbols",
             "Spravochnik_Perspectiva", "Spravochnik_DispOrgs", "Spravochnik_ArmSwitchesReasons",
             "Spravochnik_TKO_Types", "Spravochnik_TKTypes", "Spravochnik_Muftu", "Spravochnik_Kabeli", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",

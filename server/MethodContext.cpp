@@ -3,7 +3,7 @@
 #include "ServerSession.h"
 
 ServerEngine &MethodContext::Engine() { return fSession.Engine(); }
-SqlDb &MethodContext::Db() { return fSession.Engine().Db(); }
+SqlDb &MethodContext::Db() { return fSession.Db(); }
 
 void MethodContext::Need(int count) const
 {

@@ -20,6 +20,8 @@ ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
     fDeadline = fLastHeard + fEngine.Config().greetingTimeoutMs;
 }
 
+SqlDb &ServerSession::Db() { return fEngine.Db(); }
+
 ServerSession::~ServerSession()
 {
     fEngine.AddBuffered(-fAccounted);
@@ -257,7 +259,7 @@ void ServerSession::HandleCall(const QByteArray &payload)
     } catch (const MethodError &e) {
         Fault(m.id, e.Text());
     } catch (const SqlError &e) {
-        fEngine.Db().Rollback();
+        Db().Rollback();
         Fault(m.id, DbErrorText(e));
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "method" << entry->name << "failed:" << e.what();
@@ -283,10 +285,10 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     }
     Provider &p = it->second;
     try {
-        const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
+        const TDeadlineScope deadline(Db(), p.timeLimitMs);
         if (m.restart) {
             p.Reset();
-            p.cursor = std::make_unique<SqlQuery>(fEngine.Db(), p.sql);
+            p.cursor = std::make_unique<SqlQuery>(Db(), p.sql);
             p.cursor->BindAll(p.params);
             p.pendingRow = p.cursor->Next();
             p.eof = false;
@@ -322,7 +324,7 @@ void ServerSession::ContinueStream()
         Provider &p = it->second;
         try {
             bool last = false;
-            const TDeadlineScope deadline(fEngine.Db(), p.timeLimitMs);
+            const TDeadlineScope deadline(Db(), p.timeLimitMs);
             Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
             // A client that takes the frames is not silent.
             fLastHeard = fEngine.Now();

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ServerEngine;
+class SqlDb;
 
 class ServerSession : public QObject
 {
@@ -22,6 +23,8 @@ public:
     ~ServerSession() override;
 
     ServerEngine &Engine() { return fEngine; }
+    // The connection the session's calls run on.
+    SqlDb &Db();
     int UserId() const { return fUserId; }
     int RoleId() const { return fRoleId; }
     bool Authenticated() const { return fUserId > 0; }

@@ -87,8 +87,8 @@ QVariant ElemsSchems(MethodContext &c)
 
 // Passport(Id, IdObject, IdNetwork, TypeInd): the card rows of an edge (EdgePassport); the data row
 // of an element behind cdsPotrInfo. Geographic
-// points (type 50) give their longitude and latitude, open to those who may edit their contour;
-// other elements an empty row set.
+// points (type 50) give their longitude and latitude, open to those who may edit their contour
+// (their row is made on the first such read); other elements an empty row set.
 QVariant Passport(MethodContext &c)
 {
     c.Need(4);
@@ -104,8 +104,17 @@ QVariant Passport(MethodContext &c)
         return QVariant();
     }
     const int kontur = ElementKontur(db, idObject, id);
+    const QString row = QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE IdObject = ? AND Id = ?");
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit)) {
+        // A role that may not edit reads the stored row, or an empty one; nothing is stored.
+        c.Position(kPotrInfo,
+                   row + QStringLiteral(" UNION ALL SELECT ?, ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM GeoLabelsInfo "
+                                        "WHERE IdObject = ? AND Id = ?)"),
+                   {idObject, id, idObject, id, idObject, id});
+        return QVariant();
+    }
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO GeoLabelsInfo (IdObject, Id) VALUES (?, ?)"), {idObject, id});
-    c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE IdObject = ? AND Id = ?"), {idObject, id},
+    c.Position(kPotrInfo, row, {idObject, id},
                ProviderAccess::Table(QStringLiteral("GeoLabelsInfo"))
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update({QStringLiteral("Lon"), QStringLiteral("Lat")})

@@ -8,6 +8,24 @@ namespace {
 const QString kDop = QStringLiteral("dspDop");
 const QString kFields = QStringLiteral("t.Id, t.IdObject, t.Caption, t.dX, t.dY, t.Scale, t.IdKontur");
 
+// Changing a bookmark needs the edit level in its object.
+void NeedEdit(MethodContext &c, int idObject)
+{
+    const QString refusal = rights::ObjectEditRefusal(c.Session(), idObject);
+    if (!refusal.isEmpty())
+        throw MethodError(refusal);
+}
+
+// The object of a bookmark, checked for editing; 0 for a bookmark that does not exist.
+int EditedBookmarkObject(MethodContext &c, int id)
+{
+    const QVariant obj = c.Db().Scalar(QStringLiteral("SELECT IdObject FROM HotPoints WHERE Id = ?"), {id});
+    if (!obj.isValid())
+        return 0;
+    NeedEdit(c, obj.toInt());
+    return obj.toInt();
+}
+
 } // namespace
 
 void RegisterHotPointMethods(MethodRegistry &r)
@@ -15,12 +33,10 @@ void RegisterHotPointMethods(MethodRegistry &r)
     // HotPoints(Id, Mode): 0 the bookmarks of object Id; 1 a new bookmark of the object the
     // session works in; 2 bookmark Id to rename; 3 delete bookmark Id. Rows of an object the role
     // cannot open are neither read nor changed (the start-up reads the last object's bookmarks
-    // before it tests that object's access).
+    // before it tests that object's access); changes need the edit level in the bookmark's object.
+    const MethodAccess edit = MethodAccess::Key("fn_Edit", AccLevel::Edit);
     r.Add(QStringLiteral("HotPoints"),
-          MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()},
-                                  {1, MethodAccess::LoggedIn()},
-                                  {2, MethodAccess::LoggedIn()},
-                                  {3, MethodAccess::LoggedIn()}}),
+          MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()}, {1, edit}, {2, edit}, {3, edit}}),
           [](MethodContext &c) {
         c.Need(2);
         const int id = c.Int(0);
@@ -33,6 +49,7 @@ void RegisterHotPointMethods(MethodRegistry &r)
         case 1: {
             SqlDb &db = c.Db();
             const int idObject = c.SessionObject();
+            NeedEdit(c, idObject);
             const int number = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM HotPoints WHERE IdObject = ?"), {idObject}).toInt() + 1;
             db.Exec(QStringLiteral("INSERT INTO HotPoints (IdObject, Caption) VALUES (?, ?)"),
                     {idObject, QStringLiteral("Закладка %1").arg(number)});
@@ -43,10 +60,12 @@ void RegisterHotPointMethods(MethodRegistry &r)
             break;
         }
         case 2:
+            EditedBookmarkObject(c, id);
             c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.Id = ? AND %2").arg(kFields, open), {id},
                        ProviderAccess::Table(QStringLiteral("HotPoints")).Update({QStringLiteral("Caption")}));
             break;
         case 3:
+            EditedBookmarkObject(c, id);
             c.Db().Exec(QStringLiteral("DELETE FROM HotPoints AS t WHERE t.Id = ? AND %1").arg(open), {id});
             break;
         }

@@ -36,6 +36,15 @@ int LayerObject(MethodContext &c, int idLayer)
     return obj.toInt();
 }
 
+// Changes of an object's layers need the edit level in that object.
+int Edited(MethodContext &c, int idObject)
+{
+    const QString refusal = rights::ObjectEditRefusal(c.Session(), idObject);
+    if (!refusal.isEmpty())
+        throw MethodError(refusal);
+    return idObject;
+}
+
 void PositionRow(MethodContext &c, qint64 id)
 {
     c.Position(kDop, QStringLiteral("SELECT %1 FROM SchemLayers t WHERE t.Id = ?").arg(kRowFields), {id});
@@ -57,7 +66,7 @@ void NewLayer(MethodContext &c, int idFrom, int tip)
 {
     if (tip < 0 || tip > 5)
         throw MethodError(QStringLiteral("Неизвестный вид слоя: %1").arg(tip));
-    const int idObject = idFrom > 0 ? LayerObject(c, idFrom) : c.SessionObject();
+    const int idObject = Edited(c, idFrom > 0 ? LayerObject(c, idFrom) : c.SessionObject());
     AddLayer(c, idObject, idFrom, tip, QString::fromUtf8(kNewCaption[tip]), QString(), 0, 0);
 }
 
@@ -99,6 +108,7 @@ void StoreTree(MethodContext &c, const QString &text)
         return;
     if (!rights::ObjectOpen(c.Session(), idObject))
         Denied(idObject);
+    Edited(c, idObject);
     db.Begin();
     try {
         for (const Entry &e : entries)
@@ -120,7 +130,7 @@ int DeleteLayer(MethodContext &c, int idLayer)
     SqlDb &db = c.Db();
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM SchemLayers WHERE Id = ?"), {idLayer}).isValid())
         return 0;
-    const int idObject = LayerObject(c, idLayer);
+    const int idObject = Edited(c, LayerObject(c, idLayer));
     if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SchemLayers WHERE IdFrom = ?"), {idLayer}).toInt() > 0)
         throw MethodError(QStringLiteral("Невозможно удалить слой, у которого есть вложенность!"));
     try {
@@ -146,23 +156,36 @@ QVector<qint64> ElementIds(const QString &text)
     return ids;
 }
 
-// Moves elements (of the kinds of the mode) of the layer's object into an element layer.
+// Moves elements (of the kinds of the mode) of the layer's object into an element layer; every
+// element moved lies in a contour the role may edit.
 void MoveElements(MethodContext &c, int idLayer, const QString &text)
 {
     const QVector<qint64> ids = ElementIds(text);
-    const int idObject = LayerObject(c, idLayer);
+    const int idObject = Edited(c, LayerObject(c, idLayer));
     SqlDb &db = c.Db();
     if (db.Scalar(QStringLiteral("SELECT Tip FROM SchemLayers WHERE Id = ?"), {idLayer}).toInt() != 0)
         throw MethodError(QStringLiteral("Слой %1 не является слоем элементов").arg(idLayer));
     constexpr int kChunk = 500;
+    auto chunk = [&](int from, QVariantList params) {
+        const int n = qMin(kChunk, int(ids.size()) - from);
+        for (int i = 0; i < n; ++i)
+            params << ids[from + i];
+        return std::make_pair(QStringLiteral("?,").repeated(n).chopped(1), params);
+    };
+    for (int from = 0; from < ids.size(); from += kChunk) {
+        const auto [marks, params] = chunk(from, {idObject});
+        SqlQuery q(db, QStringLiteral("SELECT DISTINCT IdKontur FROM Schem WHERE IdObject = ? AND Id IN (%1)").arg(marks));
+        q.BindAll(params);
+        while (q.Next()) {
+            const QString refusal = rights::KonturEditRefusal(c.Session(), QStringLiteral("fn_Edit"), idObject, q.Value(0).toInt());
+            if (!refusal.isEmpty())
+                throw MethodError(refusal);
+        }
+    }
     db.Begin();
     try {
         for (int from = 0; from < ids.size(); from += kChunk) {
-            const int n = qMin(kChunk, int(ids.size()) - from);
-            QVariantList params{idLayer, idObject};
-            for (int i = 0; i < n; ++i)
-                params << ids[from + i];
-            const QString marks = QStringLiteral("?,").repeated(n).chopped(1);
+            const auto [marks, params] = chunk(from, {idLayer, idObject});
             db.Exec(QStringLiteral("UPDATE Schem SET IdLayer = ? WHERE IdObject = ? AND Id IN (%1)").arg(marks), params);
         }
         db.Commit();
@@ -194,7 +217,7 @@ void LayerFromPreset(MethodContext &c, int idPreset)
     const QVariant caption = q.Value(1), params = q.Value(2);
     const int minScale = q.Value(3).toInt(), maxScale = q.Value(4).toInt();
     q.Reset();
-    AddLayer(c, c.SessionObject(), 0, tip, caption, params, minScale, maxScale);
+    AddLayer(c, Edited(c, c.SessionObject()), 0, tip, caption, params, minScale, maxScale);
 }
 
 } // namespace
@@ -213,12 +236,16 @@ void RegisterLayerMethods(MethodRegistry &r)
 {
     // SchemLayers(A, B, Text, Mode). Every mode checks that the role may open the object it
     // touches: the object named (mode 10), the object of the layer named, or, for a new
-    // top-level layer, the user's current object. Mode 0 is read at start-up before the
-    // object's access test and gives no rows for an object the role cannot open.
+    // top-level layer, the user's current object; the modes that change layers need the edit
+    // level in that object, moving elements besides the edit right in their contours, storing a
+    // template the reference book's key. Mode 0 is read at start-up before the object's access
+    // test and gives no rows for an object the role cannot open.
     const MethodAccess in = MethodAccess::LoggedIn();
+    const MethodAccess edit = MethodAccess::Key("fn_Edit", AccLevel::Edit);
     r.Add(QStringLiteral("SchemLayers"),
-          MethodRule::PerMode(3, {{0, in}, {1, in}, {3, in}, {4, in}, {5, in}, {10, MethodAccess::Object(0)}, {12, in},
-                                  {13, in}, {14, in}, {20, in}, {21, in}, {22, in}}),
+          MethodRule::PerMode(3, {{0, in}, {1, edit}, {3, edit}, {4, edit}, {5, edit}, {10, MethodAccess::Object(0)}, {12, edit},
+                                  {13, edit}, {14, edit}, {20, in},
+                                  {21, MethodAccess::Key("Spravochnik_LayerPresets", AccLevel::Edit)}, {22, edit}}),
           [](MethodContext &c) {
         c.Need(4);
         const int a = c.Int(0), b = c.Int(1), mode = c.Int(3);
@@ -234,7 +261,7 @@ void RegisterLayerMethods(MethodRegistry &r)
             NewLayer(c, a, b);
             break;
         case 3:
-            LayerObject(c, a);
+            Edited(c, LayerObject(c, a));
             c.Position(kDop,
                        QStringLiteral("SELECT %1, t.IsVisible AS Vis, t.IsLocked AS Lock FROM SchemLayers t WHERE t.Id = ? AND %2")
                            .arg(kRowFields, c.ObjectOpenSql(QStringLiteral("t.IdObject"))),

@@ -466,14 +466,16 @@ void RegisterObjectMethods(MethodRegistry &r)
                    {c.Int(0)});
         return QVariant();
     });
-    // The temperature schedule of a source and network; its changes need "TempRezhim".
+    // The temperature schedule of a source and network of the object the session works in; its
+    // changes need "TempRezhim".
     r.Add(QStringLiteral("IstokNetworkParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(4);
+        const int idObject = c.SessionObject();
         c.Position(QStringLiteral("dspDop"),
-                   QStringLiteral("SELECT * FROM IstokNetworkParams WHERE IdIstok = ? AND IdNetwork = ?"),
-                   {c.Int(0), c.Int(1)},
-                   ProviderAccess::Table(QStringLiteral("IstokNetworkParams"))
-                       .KeyFields({QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})
+                   QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),
+                   {idObject, c.Int(0), c.Int(1)},
+                   ProviderAccess::Table(QStringLiteral("IstokParams"))
+                       .KeyFields({QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})
                        .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2")})
                        .NeedKey("TempRezhim"));
         return QVariant();

@@ -69,7 +69,7 @@ QStringList UpdatableColumns(SqlDb &db)
 }
 
 // Rows of object idObject stored in contour kontur; a row moves only into a contour the role
-// may edit.
+// may edit, and its layer and network are ones of its object.
 ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur)
 {
     return ProviderAccess::Table(kTable)
@@ -77,7 +77,9 @@ ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur)
         .Update(UpdatableColumns(c.Db()))
         .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
         .NeedKey("fn_Edit", kontur)
-        .KonturColumn(QStringLiteral("IdKontur"), idObject);
+        .KonturColumn(QStringLiteral("IdKontur"), idObject)
+        .SameObject(QStringLiteral("IdLayer"), QStringLiteral("SchemLayers"), idObject)
+        .SameObject(QStringLiteral("IdNetwork"), QStringLiteral("ObjectNetworks"), idObject, QStringLiteral("IdNetwork"));
 }
 
 // The contour an element is stored in; 0 when it is not stored.

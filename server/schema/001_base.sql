@@ -96,6 +96,8 @@ CREATE TABLE IF NOT EXISTS TeploKoef (
   IdObject INTEGER NOT NULL REFERENCES Objects(Id) ON DELETE CASCADE,
   Caption TEXT NOT NULL
 );
+-- Temperature schedules of earlier databases, shared by the sources of one id in every object:
+-- 042_istok_params.sql moves their rows into IstokParams, keyed by object.
 CREATE TABLE IF NOT EXISTS IstokNetworkParams (
   IdIstok INTEGER NOT NULL,
   IdNetwork INTEGER NOT NULL,

@@ -61,3 +61,16 @@ BEGIN
   UPDATE SchemLayers SET WhenUpdated = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE Id = NEW.Id;
 END;
 CREATE INDEX IF NOT EXISTS SchemLayersByUpdate ON SchemLayers (IdObject, WhenUpdated);
+
+-- Upgrade steps that run once per database, by name.
+CREATE TABLE IF NOT EXISTS SchemaSteps (Name TEXT PRIMARY KEY);
+
+-- Storing layer templates needs the templates' own reference-book key: a database of earlier
+-- scripts gives it once to the roles that edit the symbols.
+INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType)
+  SELECT r.IdRole, 'Spravochnik_LayerPresets', 0, MAX(r.AccessType) FROM AccRules r
+  WHERE r.ObjName = 'Spravochnik_Symbols' COLLATE NOCASE
+    AND NOT EXISTS (SELECT 1 FROM SchemaSteps WHERE Name = 'LayerPresetsKey')
+    AND NOT EXISTS (SELECT 1 FROM AccRules k WHERE k.IdRole = r.IdRole AND k.ObjName = 'Spravochnik_LayerPresets' COLLATE NOCASE)
+  GROUP BY r.IdRole;
+INSERT OR IGNORE INTO SchemaSteps (Name) VALUES ('LayerPresetsKey');

@@ -227,7 +227,7 @@ TEST_F(StateFixture, DynamicLoadingByContour)
 TEST_F(StateFixture, TheActiveSourceAndItsTemperature)
 {
     TestServer srv;
-    srv.Exec("INSERT INTO IstokNetworkParams (IdIstok, IdNetwork, Tnvoz, Tnvoz_ns) VALUES (300, 1, -28, -25)");
+    srv.Exec("INSERT INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tnvoz_ns) VALUES (1, 300, 1, -28, -25)");
     ASSERT_TRUE(Start(srv));
     TUserTalk talk;
     QList<double> computed;

@@ -408,7 +408,7 @@ TEST_F(StartFixture, OutdoorTemperatureField)
 {
     TestServer srv;
     srv.Run([](ServerEngine &e) {
-        e.Db().Exec("INSERT INTO IstokNetworkParams (IdIstok, IdNetwork, Tnvoz, Tnvoz_ns, T1, T2) VALUES (7, 0, -28, -25, 150, 70)");
+        e.Db().Exec("INSERT INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tnvoz_ns, T1, T2) VALUES (1, 7, 0, -28, -25, 150, 70)");
     });
     WriteIni(Ini(srv.Port()));
     ASSERT_TRUE(StartUp());

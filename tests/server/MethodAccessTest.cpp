@@ -1,7 +1,9 @@
 // Every registered server method, and every declared mode of it, against sessions with and
 // without its right. A method joins this table by being registered.
 #include "ServerTestKit.h"
+#include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -264,4 +266,176 @@ TEST_F(MethodAccessFixture, ReprojectionMovesOnlyAnObjectTheRoleMayOpen)
     int sc = 0;
     srv.Run([&](ServerEngine &e) { sc = e.Db().Scalar("SELECT IdSC FROM Objects WHERE Id = 2").toInt(); });
     EXPECT_EQ(sc, 1);
+}
+
+namespace {
+
+// A second object with an administrators' role of its own (role 3, user "owner2"), bookmarks,
+// a layer template, a geographic point and the temperature schedules of source 1 in both objects.
+struct RightsFixture : MethodAccessFixture
+{
+    static constexpr const char *Owner2 = "owner2";
+    static constexpr const char *Owner2Password = "owner2-pass";
+    void SetUp() override
+    {
+        MethodAccessFixture::SetUp();
+        srv.Run([](ServerEngine &e) {
+            SqlDb &db = e.Db();
+            db.Exec("INSERT INTO Roles (Id, Caption) VALUES (3, 'Администраторы объекта 2')");
+            db.Exec("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) SELECT 3, ObjName, CheckKontur, AccessType "
+                    "FROM AccRules WHERE IdRole = 1");
+            db.Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 3)");
+            db.Exec("INSERT INTO Users (Id, Login, IdRole, LastObject) VALUES (10, 'owner2', 3, 2)");
+            e.SetPassword(10, QString::fromLatin1(Owner2Password));
+            db.Exec("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption) VALUES (20, 2, 0, 0, 'Слой объекта 2')");
+            db.Exec("INSERT INTO HotPoints (Id, IdObject, Caption) VALUES (1, 1, 'Закладка 1')");
+            db.Exec("INSERT INTO LayerPresets (Id, Tip, Caption) VALUES (1, 2, 'Шаблон')");
+            db.Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (1, 950, 50, 1), (1, 1, 71, 1), (2, 1, 71, 4)");
+            db.Exec("INSERT INTO IstokParams (IdObject, IdIstok, IdNetwork, T1) VALUES (1, 1, 1, 150), (2, 1, 1, 130)");
+            // Contour 3 the administrators only view, where fn_Edit follows the contours.
+            db.Exec("UPDATE AccRules SET CheckKontur = 1 WHERE IdRole = 1 AND ObjName = 'fn_Edit'");
+            db.Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (3, 1, 1)");
+            db.Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (1, 960, 3, 3)");
+        });
+    }
+    std::unique_ptr<TestSession> Owner2Session() { return std::make_unique<TestSession>(srv, Owner2, Owner2Password); }
+};
+
+vlproto::ApplyUpdatesMsg OneRowDelta(const char *provider, QVector<vlproto::FieldDef> fields, vlproto::Row oldValues,
+                                     vlproto::Row newValues, QVector<bool> changed)
+{
+    vlproto::ApplyUpdatesMsg m;
+    m.provider = QString::fromLatin1(provider);
+    m.fields = std::move(fields);
+    m.rows.append({vlproto::DeltaKind::Modify, std::move(oldValues), std::move(newValues), std::move(changed)});
+    return m;
+}
+
+} // namespace
+
+// Changes beyond the role's rights, by the read-only viewer and by the administrator of another
+// object: each is refused (a fault, or an error row of its delta) and the database stays as it
+// was; a read that the role may make stores nothing.
+TEST_F(RightsFixture, ChangesBeyondTheRoleAreRefused)
+{
+    enum Who { kViewer, kOwner2, kAdmin };
+    using vlproto::FieldType;
+    const vlproto::FieldDef id{QStringLiteral("Id"), FieldType::Integer}, obj{QStringLiteral("IdObject"), FieldType::Integer};
+    const QString tree = QStringLiteral(R"({"layers":[{"Id":1,"Cap":"Чужое","Vis":false,"Lock":true,"Order":0}]})");
+    struct Row
+    {
+        const char *what;
+        Who who;
+        QString method;
+        QVariantList args;
+        std::optional<vlproto::ApplyUpdatesMsg> delta;   // sent after the call, which must then succeed
+        bool refused = true;                             // false: a read that must store nothing
+    };
+    const Row rows[] = {
+        {"a new bookmark", kViewer, "HotPoints", {0, 1}, std::nullopt, true},
+        {"a bookmark renamed", kViewer, "HotPoints", {1, 2}, std::nullopt, true},
+        {"a bookmark deleted", kViewer, "HotPoints", {1, 3}, std::nullopt, true},
+        {"another object's bookmark deleted", kOwner2, "HotPoints", {1, 3}, std::nullopt, true},
+        {"another object's bookmark renamed", kOwner2, "HotPoints", {1, 2}, std::nullopt, true},
+        {"a new layer", kViewer, "SchemLayers", {0, 0, "", 1}, std::nullopt, true},
+        {"a new layer under a layer", kViewer, "SchemLayers", {1, 0, "", 1}, std::nullopt, true},
+        {"a layer renamed", kViewer, "SchemLayers", {1, 0, "", 3}, std::nullopt, true},
+        {"layers hidden and locked", kViewer, "SchemLayers", {0, 0, tree, 4}, std::nullopt, true},
+        {"a layer deleted", kViewer, "SchemLayers", {3, 0, "", 5}, std::nullopt, true},
+        {"elements moved between layers", kViewer, "SchemLayers", {2, 0, "(900)", 12}, std::nullopt, true},
+        {"a layer template stored", kViewer, "SchemLayers", {4, 0, "", 21}, std::nullopt, true},
+        {"a layer from a template", kViewer, "SchemLayers", {1, 0, "", 22}, std::nullopt, true},
+        {"another object's layer renamed", kOwner2, "SchemLayers", {1, 0, "", 3}, std::nullopt, true},
+        {"another object's layers hidden", kOwner2, "SchemLayers", {0, 0, tree, 4}, std::nullopt, true},
+        {"another object's elements moved", kOwner2, "SchemLayers", {2, 0, "(900)", 12}, std::nullopt, true},
+        {"an element of a view-only contour moved", kAdmin, "SchemLayers", {2, 0, "(900,960)", 12}, std::nullopt, true},
+        {"a geographic point's passport read", kViewer, "Passport", {950, 1, 0, 50}, std::nullopt, false},
+        {"another object's temperature schedule", kOwner2, "IstokNetworkParams", {1, 1, 0, 50},
+         OneRowDelta("dspDop", {obj, {QStringLiteral("IdIstok"), FieldType::Integer}, {QStringLiteral("IdNetwork"), FieldType::Integer},
+                                {QStringLiteral("T1"), FieldType::Float}},
+                     {1, 1, 1, 150.0}, {1, 1, 1, 999.0}, {false, false, false, true}), true},
+        {"an element put into another object's layer", kAdmin, "DoQuery", {900, 1, 0, 0, 2, 1},
+         OneRowDelta("dspSchema", {obj, id, {QStringLiteral("IdLayer"), FieldType::Integer}}, {1, 900, 1}, {1, 900, 20},
+                     {false, false, true}), true},
+        {"an element put into a network its object lacks", kAdmin, "DoQuery", {900, 1, 0, 0, 2, 1},
+         OneRowDelta("dspSchema", {obj, id, {QStringLiteral("IdNetwork"), FieldType::Integer}}, {1, 900, 1}, {1, 900, 7},
+                     {false, false, true}), true},
+    };
+    auto viewer = Viewer(srv);
+    auto owner2 = Owner2Session();
+    auto admin = Admin(srv);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TestSession &s = r.who == kViewer ? *viewer : r.who == kOwner2 ? *owner2 : *admin;
+        const QByteArray before = DbChecksum(srv);
+        const TestSession::Outcome o = s.Call(r.method, r.args);
+        if (r.delta) {
+            ASSERT_FALSE(o.fault) << o.text.toStdString();
+            const vlproto::ApplyResultMsg res = s.dm.SConnection1.ApplyUpdates(*r.delta);
+            EXPECT_EQ(res.errorCount, 1);
+            ASSERT_EQ(res.errors.size(), 1);
+            EXPECT_FALSE(res.errors[0].text.isEmpty());
+        } else if (r.refused) {
+            EXPECT_TRUE(o.fault) << "the call went through";
+            EXPECT_TRUE(o.text.startsWith(AccessDeniedPrefix)) << o.text.toStdString();
+        } else {
+            EXPECT_FALSE(o.fault) << o.text.toStdString();
+        }
+        EXPECT_EQ(DbChecksum(srv), before) << "the database changed";
+    }
+}
+
+// The positive controls of the table above: each role changes what its rights name.
+TEST_F(RightsFixture, ChangesWithinTheRoleGoThrough)
+{
+    using vlproto::FieldType;
+    const vlproto::FieldDef obj{QStringLiteral("IdObject"), FieldType::Integer}, id{QStringLiteral("Id"), FieldType::Integer};
+    auto owner2 = Owner2Session();
+    auto admin = Admin(srv);
+    // Each object's schedule of source 1 is its own.
+    ASSERT_FALSE(owner2->Call("IstokNetworkParams", {1, 1, 0, 50}).fault);
+    const vlproto::ApplyResultMsg t = owner2->dm.SConnection1.ApplyUpdates(
+        OneRowDelta("dspDop", {obj, {QStringLiteral("IdIstok"), FieldType::Integer}, {QStringLiteral("IdNetwork"), FieldType::Integer},
+                               {QStringLiteral("T1"), FieldType::Float}},
+                    {2, 1, 1, 130.0}, {2, 1, 1, 120.0}, {false, false, false, true}));
+    EXPECT_EQ(t.errorCount, 0);
+    EXPECT_EQ(srv.Scalar("SELECT T1 FROM IstokParams WHERE IdObject = 2").toInt(), 120);
+    EXPECT_EQ(srv.Scalar("SELECT T1 FROM IstokParams WHERE IdObject = 1").toInt(), 150);
+    // Layers and bookmarks of the own object.
+    EXPECT_FALSE(owner2->Call("SchemLayers", {20, 0, "", 3}).fault);
+    EXPECT_FALSE(owner2->Call("HotPoints", {0, 1}).fault);
+    EXPECT_EQ(srv.Scalar("SELECT COUNT(*) FROM HotPoints WHERE IdObject = 2").toInt(), 1);
+    // An element moves into a layer and a network of its own object.
+    ASSERT_FALSE(admin->Call("DoQuery", {900, 1, 0, 0, 2, 1}).fault);
+    const vlproto::ApplyResultMsg moved = admin->dm.SConnection1.ApplyUpdates(
+        OneRowDelta("dspSchema", {obj, id, {QStringLiteral("IdLayer"), FieldType::Integer}, {QStringLiteral("IdNetwork"), FieldType::Integer}},
+                    {1, 900, 1, 1}, {1, 900, 2, 3}, {false, false, true, true}));
+    EXPECT_EQ(moved.errorCount, 0);
+    EXPECT_EQ(srv.Scalar("SELECT IdLayer || ',' || IdNetwork FROM Schem WHERE IdObject = 1 AND Id = 900").toString(), QStringLiteral("2,3"));
+    // Elements of editable contours move between layers; the passport row appears for an editor.
+    EXPECT_FALSE(admin->Call("SchemLayers", {2, 0, "(900)", 12}).fault);
+    EXPECT_FALSE(admin->Call("Passport", {950, 1, 0, 50}).fault);
+    EXPECT_EQ(srv.Scalar("SELECT COUNT(*) FROM GeoLabelsInfo WHERE IdObject = 1 AND Id = 950").toInt(), 1);
+}
+
+// Schedules of earlier databases go to every object that has that source.
+TEST(IstokParamsUpgrade, SharedRowsGoToTheObjectsOfTheSource)
+{
+    SqlDb db;
+    db.Open(QStringLiteral(":memory:"));
+    db.Exec(QStringLiteral("CREATE TABLE Objects (Id INTEGER PRIMARY KEY); INSERT INTO Objects VALUES (1), (2), (3);"
+                           "CREATE TABLE Schem (IdObject INTEGER, Id INTEGER, Tip INTEGER);"
+                           "INSERT INTO Schem VALUES (1, 1, 71), (2, 1, 72), (3, 1, 2), (3, 5, 71);"
+                           "CREATE TABLE IstokNetworkParams (IdIstok INTEGER, IdNetwork INTEGER, Tnvoz REAL, Tnvoz_ns REAL, T1 REAL, T2 REAL,"
+                           " PRIMARY KEY (IdIstok, IdNetwork));"
+                           "INSERT INTO IstokNetworkParams VALUES (1, 1, -28, -25, 150, 70), (5, 2, -20, -18, 130, 70);"));
+    QFile f(QStringLiteral(":/schema/042_istok_params.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(f.readAll());
+    db.ExecScript(script);
+    db.ExecScript(script);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT group_concat(IdObject || ':' || IdIstok || ':' || T1, ' ') FROM "
+                                       "(SELECT * FROM IstokParams ORDER BY IdObject, IdIstok)")).toString(),
+              QStringLiteral("1:1:150.0 2:1:150.0 3:5:130.0"));
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokNetworkParams")).toInt(), 0);
 }

@@ -447,7 +447,7 @@ TEST_F(ObjectMethods, BookmarksOfTheSessionsObject)
     vds.Close();
     Ok(*viewer, "HotPoints", {2, 0});
     EXPECT_TRUE(Rows(vds, {"Id"}).isEmpty());
-    Ok(*viewer, "HotPoints", {90, 3});
+    EXPECT_TRUE(Refused(*viewer, "HotPoints", {90, 3}).startsWith(AccessDeniedPrefix));
     EXPECT_TRUE(Scalar("SELECT 1 FROM HotPoints WHERE Id = 90").isValid());
     Ok(*admin, "HotPoints", {id, 3});
     EXPECT_FALSE(Scalar("SELECT 1 FROM HotPoints WHERE Id = ?", {id}).isValid());

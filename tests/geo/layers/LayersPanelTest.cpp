@@ -605,7 +605,7 @@ TEST_F(LayersPanel, ABuiltTreeComesBackTheSameAfterARestart)
 TEST_F(LayersPanel, SynchronisationBringsAnotherUsersMovesAndNewLayers)
 {
     TDM other;
-    LogInTestDM(other, srv.Port(), QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword));
+    LogInTestDM(other, srv.Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword));
     auto call = [&](const QVariantList &args) { other.SConnection1.Call(QStringLiteral("SchemLayers"), args); };
     auto moveUnder = [&](int id, int parent) {
         TClientDataSet &ds = other.cdsDop;
