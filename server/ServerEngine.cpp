@@ -3,13 +3,12 @@
 #include "DemoData.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
-#include <QCryptographicHash>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
-#include <QtEndian>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcServer, "vlserver")
@@ -68,6 +67,9 @@ ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
     const int shortest = std::min({fConfig.greetingTimeoutMs, fConfig.frameTimeoutMs, 3 * fConfig.pingInterval});
     fDeadlines.setInterval(qBound(20, shortest / 5, 1000));
     connect(&fDeadlines, &QTimer::timeout, this, &ServerEngine::CheckDeadlines);
+    // Calls past their deadline are stopped and answered within a fraction of a second.
+    fCallTimer.setInterval(50);
+    connect(&fCallTimer, &QTimer::timeout, this, &ServerEngine::CheckCalls);
 }
 
 ServerEngine::~ServerEngine() { Stop(); }
@@ -83,7 +85,18 @@ void ServerEngine::Start()
         throw StartError(QStringLiteral("Не удалось открыть порт %1 на адресе %2: %3")
                              .arg(fConfig.port).arg(fConfig.listenAddress, ListenErrorText(fServer.serverError())));
     }
+    const int workers = fConfig.workers > 0 ? fConfig.workers : qMax(2, QThread::idealThreadCount());
+    try {
+        fPool.Start(fConfig.databasePath, workers, [](SqlDb &db) {
+            RegisterClientSqlFunctions(db.Handle());
+            // A worker waits for another's write rather than failing at once.
+            db.SetBusyTimeout(5000);
+        });
+    } catch (const SqlError &e) {
+        throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(fConfig.databasePath), DbErrorText(e)));
+    }
     fDeadlines.start();
+    fCallTimer.start();
 }
 
 void ServerEngine::OpenDatabase()
@@ -155,13 +168,17 @@ void ServerEngine::OpenDatabase()
 void ServerEngine::Stop()
 {
     fDeadlines.stop();
+    fCallTimer.stop();
     fServer.close();
+    // The workers end first: the sessions' cursors are then theirs to close on this thread.
+    fPool.Stop();
     // A deleted session takes itself out of fSessions: walk a copy.
     const QList<QPointer<ServerSession>> sessions = fSessions;
     for (const auto &s : sessions)
         if (s)
             delete s.data();
     fSessions.clear();
+    fPool.Close();
     fDb.Close();
 }
 
@@ -176,19 +193,60 @@ QList<ServerSession *> ServerEngine::Sessions() const
     return out;
 }
 
+// Connections that have not logged in have a budget of their own, in total and per address: a
+// new one takes the place of the oldest that has not even greeted (from the address with most
+// of them), so that idle connections never keep a client from logging in.
+bool ServerEngine::AdmitGreeting(const QHostAddress &peer)
+{
+    auto same = [](const QHostAddress &a, const QHostAddress &b) { return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4); };
+    QList<ServerSession *> waiting;
+    int fromPeer = 0;
+    for (ServerSession *s : Sessions())
+        if (!s->Closing() && !s->LoggedIn()) {
+            waiting << s;
+            fromPeer += same(s->Peer(), peer);
+        }
+    auto oldestSilent = [&](const std::function<bool(ServerSession *)> &among) {
+        ServerSession *oldest = nullptr;
+        for (ServerSession *s : waiting)
+            if (!s->Greeted() && among(s) && (!oldest || s->ConnectedAt() < oldest->ConnectedAt()))
+                oldest = s;
+        return oldest;
+    };
+    auto evict = [&](ServerSession *s) {
+        qCWarning(lcServer).noquote() << "connection from" << s->Peer().toString() << "closed: no greeting, its place taken";
+        waiting.removeOne(s);
+        s->Close();
+    };
+    if (fromPeer >= fConfig.maxGreetingsPerAddress) {
+        ServerSession *s = oldestSilent([&](ServerSession *c) { return same(c->Peer(), peer); });
+        if (!s)
+            return false;
+        evict(s);
+    }
+    if (waiting.size() >= fConfig.maxGreetings) {
+        QHash<QString, int> perAddress;
+        for (ServerSession *s : waiting)
+            if (!s->Greeted())
+                ++perAddress[s->Peer().toString()];
+        QString busiest;
+        for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
+            if (busiest.isEmpty() || it.value() > perAddress.value(busiest))
+                busiest = it.key();
+        ServerSession *s = oldestSilent([&](ServerSession *c) { return c->Peer().toString() == busiest; });
+        if (!s)
+            return false;
+        evict(s);
+    }
+    return true;
+}
+
 void ServerEngine::OnNewConnection()
 {
     while (QTcpSocket *socket = fServer.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
-        int total = 0, fromPeer = 0;
-        for (ServerSession *s : Sessions())
-            if (!s->Closing()) {
-                ++total;
-                fromPeer += s->Peer().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
-            }
-        if (total >= fConfig.maxConnections || fromPeer >= fConfig.maxConnectionsPerAddress) {
-            qCWarning(lcServer).noquote() << "connection from" << peer.toString() << "refused:"
-                                          << (total >= fConfig.maxConnections ? "too many connections" : "too many connections from this address");
+        if (!AdmitGreeting(peer)) {
+            qCWarning(lcServer).noquote() << "connection from" << peer.toString() << "refused: too many connections not logged in";
             socket->abort();
             socket->deleteLater();
             continue;
@@ -201,6 +259,45 @@ void ServerEngine::OnNewConnection()
         });
         Q_EMIT SessionCountChanged(int(fSessions.size()));
     }
+}
+
+bool ServerEngine::ClaimLogin(ServerSession *session)
+{
+    std::lock_guard lock(fLoginMutex);
+    const auto it = fLoggedIn.constFind(session->UserId());
+    if (it != fLoggedIn.constEnd())
+        return it.value() == session;
+    if (fLoggedIn.size() >= fConfig.maxConnections)
+        throw MethodError(QStringLiteral("Сервер занят: работает наибольшее допустимое число пользователей (%1). Повторите вход позже")
+                              .arg(fConfig.maxConnections));
+    int fromPeer = 0;
+    for (ServerSession *s : std::as_const(fLoggedIn))
+        fromPeer += s->Peer().isEqual(session->Peer(), QHostAddress::ConvertV4MappedToIPv4);
+    if (fromPeer >= fConfig.maxConnectionsPerAddress)
+        throw MethodError(QStringLiteral("С этого компьютера работает наибольшее допустимое число пользователей (%1)")
+                              .arg(fConfig.maxConnectionsPerAddress));
+    fLoggedIn.insert(session->UserId(), session);
+    return true;
+}
+
+void ServerEngine::ReleaseLogin(ServerSession *session)
+{
+    std::lock_guard lock(fLoginMutex);
+    const auto it = fLoggedIn.find(session->UserId());
+    if (it != fLoggedIn.end() && it.value() == session)
+        fLoggedIn.erase(it);
+}
+
+int ServerEngine::CallTimeLimit(const QString &method) const
+{
+    return method.compare(QLatin1String("ClientQuery"), Qt::CaseInsensitive) == 0 ? fConfig.clientQueryTimeoutMs : fConfig.callTimeoutMs;
+}
+
+void ServerEngine::CheckCalls()
+{
+    const qint64 now = Now();
+    for (ServerSession *s : Sessions())
+        s->CheckCall(now);
 }
 
 void ServerEngine::CheckDeadlines()
@@ -235,28 +332,14 @@ void ServerEngine::RecordOutcome(const CallbackOutcome &o)
 
 void ServerEngine::CreateSchema()
 {
-    // The scripts' stamp is kept in the database's user_version: a database that carries the
-    // stamp of the scripts built in has run every one of them and opens without running them
-    // again; a new or changed script changes the stamp, and all of them run (each is idempotent).
     QDir dir(QStringLiteral(":/schema"));
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    QList<QByteArray> scripts;
     for (const QString &f : files) {
         QFile file(dir.filePath(f));
         if (!file.open(QIODevice::ReadOnly))
             throw SqlError(QStringLiteral("Не удалось прочитать схему %1").arg(f));
-        scripts << file.readAll();
-        hash.addData(f.toUtf8());
-        hash.addData(scripts.back());
+        fDb.ExecScript(QString::fromUtf8(file.readAll()));
     }
-    const QByteArray digest = hash.result();
-    const int stamp = int(qFromBigEndian<quint32>(digest.constData()) & 0x7FFFFFFF) | 1; // never 0, a new file's
-    if (fDb.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == stamp)
-        return;
-    for (const QByteArray &script : scripts)
-        fDb.ExecScript(QString::fromUtf8(script));
-    fDb.Exec(QStringLiteral("PRAGMA user_version = %1").arg(stamp));
 }
 
 void ServerEngine::SetPassword(int userId, const QString &password)
