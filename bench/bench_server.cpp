@@ -1,7 +1,8 @@
 // Many logged-in sessions making small calls against one stand-in server on 127.0.0.1: IamLive
 // and a small read (TeploKoef, then its rows), each session about ten calls a second, with or
 // without one long client query a second from another session. Reports calls per second and
-// the p50/p99 latency of the small calls.
+// the p50/p99 latency of the small calls. The server runs its calls on its pool of workers (one
+// per core), and for comparison on a single worker, where every call waits for the one before.
 #include "BenchServer.h"
 #include "LoginGate.h"
 #include "db/SqlDb.h"
@@ -24,30 +25,34 @@ constexpr const char *kPassword = "bench-pass";
 constexpr int kThinkMs = 100;     // pause between a session's calls
 constexpr int kRunMs = 4000;      // measured time of one run
 
-TestServer *Server()
+// The server with that many workers (0: one per core); one at a time in the process.
+TestServer *Server(int workers)
 {
-    static TestServer *server = [] {
-        std::unique_ptr<TestServer> &slot = BenchServerSlot();
-        slot = std::make_unique<TestServer>([](ServerConfig &c) {
-            c.maxConnections = c.maxConnectionsPerAddress = 4 * kMaxSessions;
-            c.maxGreetings = c.maxGreetingsPerAddress = 4 * kMaxSessions;
-        });
-        slot->Run([](ServerEngine &e) {
-            SqlDb &db = e.Db();
-            db.Begin();
-            // Users that hash their password once: logging in a thousand of them is quick.
-            const QByteArray salt(16, 'b');
-            const QByteArray hash = LoginGate::DeriveKey(QString::fromLatin1(kPassword), salt, 1);
-            for (int i = 0; i <= kMaxSessions; ++i)
-                db.Exec(QStringLiteral("INSERT INTO Users (Login, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, 1, ?, ?, 1)"),
-                        {QStringLiteral("b%1").arg(i), salt, hash});
-            for (int i = 1; i <= 400; ++i)
-                db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Caption) VALUES (1, ?, 3, ?)"), {i, QStringLiteral("Элемент %1").arg(i)});
-            db.Commit();
-        });
+    static int running = -1;
+    std::unique_ptr<TestServer> &slot = BenchServerSlot();
+    if (slot && running == workers)
         return slot.get();
-    }();
-    return server;
+    slot.reset();
+    running = workers;
+    slot = std::make_unique<TestServer>([workers](ServerConfig &c) {
+        c.maxConnections = c.maxConnectionsPerAddress = 4 * kMaxSessions;
+        c.maxGreetings = c.maxGreetingsPerAddress = 4 * kMaxSessions;
+        c.workers = workers;
+    });
+    slot->Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Begin();
+        // Users that hash their password once: logging in a thousand of them is quick.
+        const QByteArray salt(16, 'b');
+        const QByteArray hash = LoginGate::DeriveKey(QString::fromLatin1(kPassword), salt, 1);
+        for (int i = 0; i <= kMaxSessions; ++i)
+            db.Exec(QStringLiteral("INSERT INTO Users (Login, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, 1, ?, ?, 1)"),
+                    {QStringLiteral("b%1").arg(i), salt, hash});
+        for (int i = 1; i <= 400; ++i)
+            db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Caption) VALUES (1, ?, 3, ?)"), {i, QStringLiteral("Элемент %1").arg(i)});
+        db.Commit();
+    });
+    return slot.get();
 }
 
 // One logged-in client connection driven by the event loop.
@@ -168,12 +173,12 @@ double Quantile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-// Args: sessions, long queries (0 or 1).
+// Args: workers (0: one per core), sessions, long queries (0 or 1).
 void BM_SmallCalls(benchmark::State &state)
 {
-    const int sessions = int(state.range(0));
-    const bool longQueries = state.range(1) != 0;
-    TestServer *srv = Server();
+    const int sessions = int(state.range(1));
+    const bool longQueries = state.range(2) != 0;
+    TestServer *srv = Server(int(state.range(0)));
     std::vector<double> latencies;
     qint64 calls = 0;
     std::vector<std::unique_ptr<Session>> all;
@@ -220,8 +225,8 @@ void BM_SmallCalls(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SmallCalls)
-    ->ArgsProduct({{50, 200, kMaxSessions}, {0, 1}})
-    ->ArgNames({"sessions", "long_queries"})
+    ->ArgsProduct({{0, 1}, {50, 200, kMaxSessions}, {0, 1}})
+    ->ArgNames({"workers", "sessions", "long_queries"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,12 +3,14 @@
 #include "DemoData.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
+#include <QCryptographicHash>
 #include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcServer, "vlserver")
@@ -214,7 +216,7 @@ bool ServerEngine::AdmitGreeting(const QHostAddress &peer)
         return oldest;
     };
     auto evict = [&](ServerSession *s) {
-        qCWarning(lcServer).noquote() << "connection from" << s->Peer().toString() << "closed: no greeting, its place taken";
+        fEvicted.Note(s->Peer(), Now());
         waiting.removeOne(s);
         s->Close();
     };
@@ -246,7 +248,7 @@ void ServerEngine::OnNewConnection()
     while (QTcpSocket *socket = fServer.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         if (!AdmitGreeting(peer)) {
-            qCWarning(lcServer).noquote() << "connection from" << peer.toString() << "refused: too many connections not logged in";
+            fRefused.Note(peer, Now());
             socket->abort();
             socket->deleteLater();
             continue;
@@ -305,6 +307,24 @@ void ServerEngine::CheckDeadlines()
     const qint64 now = Now();
     for (ServerSession *s : Sessions())
         s->CheckDeadlines(now);
+    fEvicted.Flush(now);
+    fRefused.Flush(now);
+}
+
+void ServerEngine::ConnectionNotes::Note(const QHostAddress &peer, qint64 now)
+{
+    ++count;
+    last = peer.toString();
+    Flush(now);
+}
+
+void ServerEngine::ConnectionNotes::Flush(qint64 now)
+{
+    if (count == 0 || (logged > 0 && now - logged < 1000))
+        return;
+    qCWarning(lcServer).noquote() << count << what << "(the last from" << last + QLatin1Char(')');
+    count = 0;
+    logged = now;
 }
 
 int ServerEngine::SendCallback(int userId, int operation, const QVariantList &args)
@@ -332,14 +352,28 @@ void ServerEngine::RecordOutcome(const CallbackOutcome &o)
 
 void ServerEngine::CreateSchema()
 {
+    // The scripts' stamp is kept in the database's user_version: a database that carries the
+    // stamp of the scripts built in has run every one of them and opens without running them
+    // again; a new or changed script changes the stamp, and all of them run (each is idempotent).
     QDir dir(QStringLiteral(":/schema"));
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QList<QByteArray> scripts;
     for (const QString &f : files) {
         QFile file(dir.filePath(f));
         if (!file.open(QIODevice::ReadOnly))
             throw SqlError(QStringLiteral("Не удалось прочитать схему %1").arg(f));
-        fDb.ExecScript(QString::fromUtf8(file.readAll()));
+        scripts << file.readAll();
+        hash.addData(f.toUtf8());
+        hash.addData(scripts.back());
     }
+    const QByteArray digest = hash.result();
+    const int stamp = int(qFromBigEndian<quint32>(digest.constData()) & 0x7FFFFFFF) | 1; // never 0, a new file's
+    if (fDb.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == stamp)
+        return;
+    for (const QByteArray &script : scripts)
+        fDb.ExecScript(QString::fromUtf8(script));
+    fDb.Exec(QStringLiteral("PRAGMA user_version = %1").arg(stamp));
 }
 
 void ServerEngine::SetPassword(int userId, const QString &password)

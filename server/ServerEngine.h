@@ -88,12 +88,27 @@ private:
     // Makes room for a connection from peer among those not logged in; false when there is none.
     bool AdmitGreeting(const QHostAddress &peer);
 
+    // Connections closed or refused by the greeting budget: one line a second at most, so that
+    // a flood of connections does not flood the log.
+    struct ConnectionNotes
+    {
+        explicit ConnectionNotes(const char *w) : what(w) {}
+        const char *what;
+        int count = 0;
+        QString last;
+        qint64 logged = 0;
+        void Note(const QHostAddress &peer, qint64 now);
+        void Flush(qint64 now);
+    };
+
     ServerConfig fConfig;
     SqlDb fDb;
     WorkerPool fPool;
     QTimer fCallTimer;
     std::mutex fLoginMutex;
     QHash<int, ServerSession *> fLoggedIn;   // user -> its logged-in session
+    ConnectionNotes fEvicted{"connections without a greeting closed to make room for new ones"};
+    ConnectionNotes fRefused{"connections refused: too many not logged in"};
     MethodRegistry fMethods;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;

@@ -26,6 +26,19 @@ void ResultText(sqlite3_context *ctx, const QString &s)
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+// Joined, the texts would be longer than the connection's longest value: the result is refused
+// before it is built.
+bool RefusedAsTooLong(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 bytes = 0;
+    for (int i = 0; i < argc; ++i)
+        bytes += sqlite3_value_bytes(argv[i]);
+    if (bytes <= sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))
+        return false;
+    sqlite3_result_error_toobig(ctx);
+    return true;
+}
+
 bool AnyNull(int argc, sqlite3_value **argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -72,7 +85,8 @@ void Add(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
     if (ta == SQLITE_TEXT && tb == SQLITE_TEXT) {
-        ResultText(ctx, TextArg(argv[0]) + TextArg(argv[1]));
+        if (!RefusedAsTooLong(ctx, argc, argv))
+            ResultText(ctx, TextArg(argv[0]) + TextArg(argv[1]));
         return;
     }
     double da, db;
@@ -238,6 +252,8 @@ void CharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // CONCAT: NULL counts as an empty text.
 void Concat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (RefusedAsTooLong(ctx, argc, argv))
+        return;
     QString s;
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) != SQLITE_NULL)

@@ -487,7 +487,7 @@ TEST_F(DosFixture, ClientQueriesThatWouldStallTheServer)
         {"a chain of variables each twice the last", [&](int) { return chain; }},
         {"long LIKE patterns, each new",
          [](int i) {
-             return QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 WHERE Caption LIKE '%1%2'")
+             return QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 WHERE Cod LIKE '%1%2'")
                  .arg(QString(7990, QLatin1Char('%')), QString::number(i));
          }},
     };
@@ -549,7 +549,8 @@ TEST_F(DosFixture, ThreeSessionsSendingHugeJunkFrames)
                 sock.write(EncodeFrame(junk));
                 while (sock.bytesToWrite() > 0 && sock.state() == QAbstractSocket::ConnectedState)
                     sock.waitForBytesWritten(200);
-                sock.waitForDisconnected(10000);
+                if (sock.state() != QAbstractSocket::UnconnectedState)
+                    sock.waitForDisconnected(10000);
             }
             ++done;
         });

@@ -129,6 +129,7 @@ TEST(ServerLimits, ConnectionCountsPerAddressAndInTotal)
     auto admin = Admin(srv);
     EXPECT_GE(ClosedWithin(*held[1], 3000), 0);
     EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    EXPECT_EQ(Sessions(srv), 5) << "four waiting connections and the administrator's";
     // Logged-in sessions: two here; the third login is refused with a Russian text.
     auto viewer = Viewer(srv);
     TDM third;

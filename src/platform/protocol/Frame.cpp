@@ -46,8 +46,8 @@ FrameDecoder::Result FrameDecoder::Next(QByteArray &payload)
     const qsizetype have = fBuffer.size() - fPos - 4;
     if (quint64(have) < len) {
         if (len > kLargeFrame) {
-            // The rest of this frame will go straight into its payload.
-            fLarge.reserve(len);
+            // The rest of this frame will go straight into its payload, which grows as the
+            // bytes come (a declared size alone takes no memory).
             fLarge.append(fBuffer.constData() + fPos + 4, have);
             fLargeSize = len;
             fBuffer.clear();
