@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <cmath>
 
 TEditorControls EditorControls;
@@ -89,32 +90,28 @@ void SetShown(QWidget *G, bool On)
     else
         G->setVisible(On);
 }
-void SetPressed(QAbstractButton *B, bool On)
+// A ribbon button stands for its action: the state goes to the action; other widgets take it.
+template <class OnAction, class OnWidget>
+void ToButton(QWidget *B, OnAction ActionDo, OnWidget WidgetDo)
 {
     if (!B)
         return;
     if (auto *tb = qobject_cast<QToolButton *>(B); tb && tb->defaultAction())
-        tb->defaultAction()->setChecked(On);
+        ActionDo(tb->defaultAction());
     else
-        B->setChecked(On);
+        WidgetDo(B);
+}
+void SetPressed(QAbstractButton *B, bool On)
+{
+    ToButton(B, [On](QAction *a) { a->setChecked(On); }, [On](QWidget *w) { static_cast<QAbstractButton *>(w)->setChecked(On); });
 }
 void SetEnabled(QWidget *B, bool On)
 {
-    if (!B)
-        return;
-    if (auto *tb = qobject_cast<QToolButton *>(B); tb && tb->defaultAction())
-        tb->defaultAction()->setEnabled(On);
-    else
-        B->setEnabled(On);
+    ToButton(B, [On](QAction *a) { a->setEnabled(On); }, [On](QWidget *w) { w->setEnabled(On); });
 }
 void SetButtonVisible(QWidget *B, bool On)
 {
-    if (!B)
-        return;
-    if (auto *tb = qobject_cast<QToolButton *>(B); tb && tb->defaultAction())
-        tb->defaultAction()->setVisible(On);
-    else
-        B->setVisible(On);
+    ToButton(B, [On](QAction *a) { a->setVisible(On); }, [On](QWidget *w) { w->setVisible(On); });
 }
 void Act(const char *Name, bool Enabled, bool Checked)
 {

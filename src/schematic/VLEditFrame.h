@@ -57,6 +57,7 @@ public:
     void DoMouseMove(TSchemFormBase *Sender, TMessage &Message) override;
     void Adjust() override;
     TRealPoint OporPoint() const override { return fOporPoint; }
+    bool TakesPress(int X, int Y) override { return fMode == opRotate || HitTest({X, Y}); }
 
     // Finds the part under a pixel point of the frame's view (HitElement, the marker hit, the
     // grab); true when the frame was hit (a denied marker too, with no part).

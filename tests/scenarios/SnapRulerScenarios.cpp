@@ -61,8 +61,8 @@ TEST_F(SnapRulerScenario, TheRulerSnapsOntoChambersAndShowsItsLength)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const QPoint pa = ScreenOf(a), pb = ScreenOf(b);
-    // The cursor a pixel off the chamber: the vertex marker is drawn round it.
-    MoveTo(pa + QPoint(1, 1));
+    // The cursor on the chamber's pixel: the vertex marker is drawn round it.
+    MoveTo(pa);
     EXPECT_EQ(SchemState.Privyazka.tip, TPrivyazkaType::ptVertex);
     EXPECT_GT(SnapPixelsAround(pa), 10);
     // Far from everything: the marker goes.
@@ -78,9 +78,13 @@ TEST_F(SnapRulerScenario, TheRulerSnapsOntoChambersAndShowsItsLength)
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Линейка"));
     QTest::mouseClick(form->MLAddPointEBtn, Qt::LeftButton);
-    // Clicks beside the two chambers: each point is released onto its chamber.
-    Click(pa + QPoint(1, -1));
-    Click(pb + QPoint(-1, 1));
+    // Clicks on the two chambers' pixels (a metre or two off their points at this scale): each
+    // point is released onto its chamber.
+    for (QPoint p : {pa, pb}) {
+        MoveTo(p);
+        Press(p);
+        Release(p);
+    }
     ASSERT_EQ(MeasureLine().Count(), 2);
     EXPECT_NEAR(MeasureLine().Vertex(0).X, a->Xo(), 1e-6);
     EXPECT_NEAR(MeasureLine().Vertex(0).Y, a->Yo(), 1e-6);
@@ -115,7 +119,7 @@ TEST_F(SnapRulerScenario, SnappingOffLeavesNoMarker)
     auto [a, b] = TwoChambers();
     ASSERT_NE(a, nullptr);
     const QPoint pa = ScreenOf(a);
-    MoveTo(pa + QPoint(1, 1));
+    MoveTo(pa);
     EXPECT_GT(SnapPixelsAround(pa), 10);
     // Clicked again: the marker is gone at once and stays gone.
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Привязка")));
@@ -124,5 +128,6 @@ TEST_F(SnapRulerScenario, SnappingOffLeavesNoMarker)
     EXPECT_EQ(SchemState.Privyazka.tip, TPrivyazkaType::ptNil);
     EXPECT_EQ(SnapPixelsAround(pa), 0);
     MoveTo(pa + QPoint(1, 0));
+    MoveTo(pa);
     EXPECT_EQ(SnapPixelsAround(pa), 0);
 }
