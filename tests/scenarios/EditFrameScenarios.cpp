@@ -157,8 +157,10 @@ TEST_F(EditFrameScenario, TheRotateButtonTurnsTheBuildingAboutItsPivot)
     Drag(from, from + QPoint(0, 40));
     const TRealRect turned = Rect();
     EXPECT_GT(std::fabs(turned.Width() - r.Width()), 1e-3) << "the outline's extent changes as it turns";
-    EXPECT_NEAR(turned.Center().X, r.Center().X, 1e-6);
-    EXPECT_NEAR(turned.Center().Y, r.Center().Y, 1e-6);
+    // About its middle: the extent's middle stays within a centimetre (the outline is not quite
+    // a rectangle in the projection).
+    EXPECT_NEAR(turned.Center().X, r.Center().X, 0.01);
+    EXPECT_NEAR(turned.Center().Y, r.Center().Y, 0.01);
     Key(Qt::Key_Return);
     EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
