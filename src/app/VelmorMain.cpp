@@ -9,6 +9,7 @@
 #include "model/MetaElements.h"
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
+#include "print/PrintInstall.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -50,6 +51,7 @@ int VelmorMain(int argc, char **argv)
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
+    InstallPrint();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
