@@ -9,6 +9,7 @@
 #include "print/report/VLReportTextObject.h"
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -56,9 +57,13 @@ struct ReportDesignerScenario : StartFixture
     }
     void TearDown() override
     {
+        // Deleting one window may delete others (its dialogs): guarded pointers.
+        QList<QPointer<TReportDesignForm>> designers;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TReportDesignForm *>(w))
-                delete w;
+            if (auto *d = qobject_cast<TReportDesignForm *>(w))
+                designers << d;
+        for (const auto &d : designers)
+            delete d.data();
         ReportTextEditor = nullptr;
         SetScreenPixelsPerInch(0);
         StartFixture::TearDown();

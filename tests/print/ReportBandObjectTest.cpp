@@ -41,8 +41,8 @@ TEST_P(BandObjects, TheTenAlignments)
         {vlalVCenter, 5, 45, 25, 55},    {vlalAllScreen, 0, 0, 200, 100}, {vlalAllWidth, 0, 7, 200, 17},
         {vlalAllHeight, 5, 0, 25, 100},
     };
+    band->SetHeight(100); // lays the bands out across the page
     band->SetWidth(200);
-    band->SetHeight(100);
     for (const Row &r : rows) {
         SCOPED_TRACE(int(r.a));
         auto obj = TReportBandObject::Make(rbotText, &rs, band);

@@ -253,7 +253,8 @@ TEST_F(ReportBands, PrintDrawsNoStripAndObjectsAreCutAtTheEdge)
         EXPECT_EQ(c.Pixel(r.Left + 50, inside), 0xFF0000u);
         EXPECT_EQ(c.Pixel(r.Left + 50, below), 0xFFFFFFu);
         const QRgb strip = c.Pixel(r.Left + 200, r.Top - 3);
-        const QRgb outline = c.Pixel(r.Left, r.Top + 10);
+        const TPoint p1 = c.View.LocalToScreen(d->Rect.Left, d->Rect.Top).AsPoint();
+        const QRgb outline = c.Pixel(p1.X, p1.Y + 10);
         EXPECT_EQ(strip, print ? 0xFFFFFFu : 0xEEEEEEu);
         EXPECT_EQ(outline, print ? 0xFFFFFFu : 0x000000u);
     }

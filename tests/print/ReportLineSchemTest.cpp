@@ -149,9 +149,10 @@ TEST(ReportFigure, RadiusInMillimetresAndTypes)
     const int px = g->RadiusRect();
     EXPECT_EQ(px, RoundToInt(MMToPix(5)));
     g->SetTypeFigure(1);
+    EXPECT_EQ(g->RadiusRectMM(), 5);
     const QJsonObject j = g->AsJSON();
     EXPECT_EQ(j.value(QLatin1String("type")).toInt(), 3);
-    EXPECT_DOUBLE_EQ(j.value(QLatin1String("RadiusRect")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(j.value(QLatin1String("RadiusRect")).toDouble(), PixToMM(px));
     TReportGeometryObject back(&rs, band);
     back.FromJSON(j);
     EXPECT_EQ(back.RadiusRect(), px);
@@ -247,6 +248,8 @@ TEST_P(ReportSchem, TheViewHandedToTheWindow)
         SCOPED_TRACE(r.dScale);
         schem->SetScale(r.storedScale);
         window.Views.clear();
+        window.Clips.clear();
+        window.Angles.clear();
         TCanvas c(50, 50, r.dScale);
         c.View.iScale = r.iScale;
         c.View.DeltaX = r.deltaX;
