@@ -30,6 +30,7 @@ void InstallClientUnits()
     });
     InstallExchangeActions();
     InstallMetaElements();
+    InstallPrint();
 }
 
 int VelmorMain(int argc, char **argv)
@@ -51,7 +52,6 @@ int VelmorMain(int argc, char **argv)
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
-    InstallPrint();
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);

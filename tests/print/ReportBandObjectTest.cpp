@@ -4,7 +4,7 @@
 #include "print/report/VLReportBand.h"
 #include "print/report/VLReportImageObject.h"
 #include "print/report/VLReportObjectCreator.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QStringList Names(const TElemProperties &P)
     for (const auto &e : P) {
         n << e->Name;
         if (auto *g = dynamic_cast<TGroupProperty *>(e.get()))
-            for (const auto &c : g->Childs())
+            for (const auto &c : g->Members())
                 n << QStringLiteral("— ") + c->Name;
     }
     return n;
@@ -114,9 +114,9 @@ TEST_P(BandObjects, InspectorEntriesWriteThroughTheSetters)
     TElemProperties p = obj->GetProperties();
     auto *group = dynamic_cast<TGroupProperty *>(p[8].get());
     ASSERT_NE(group, nullptr);
-    auto *lineType = dynamic_cast<TArrayProperty *>(group->Childs()[0].get());
+    auto *lineType = dynamic_cast<TArrayProperty *>(group->Members()[0].get());
     ASSERT_NE(lineType, nullptr);
-    lineType->FromString(-1, QStringLiteral("точка"));
+    lineType->SetValueField(int(lineType->Values.indexOf(QStringLiteral("точка"))));
     lineType->SetElemValue();
     EXPECT_EQ(obj->FrameLineType(), 2);
     auto *width = dynamic_cast<TFloatProperty *>(p[5].get());

@@ -4,7 +4,7 @@
 #include "print/report/VLReportShablon.h"
 #include "print/report/VLReportTextObject.h"
 #include "schemcore/EditFrame.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 #include <QPainter>
 #include <cmath>
 #include <algorithm>

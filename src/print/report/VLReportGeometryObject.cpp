@@ -3,7 +3,7 @@
 #include "platform/ColorPick.h"
 #include "print/PrintJson.h"
 #include "print/report/VLReportShablon.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 #include <QPainter>
 
 TReportGeometryObject::TReportGeometryObject(TReportShablon *_ReportShablon, TReportBand *_band)

@@ -5,7 +5,7 @@
 #include "print/PrintJson.h"
 #include "print/report/VLReportShablon.h"
 #include "schemcore/EditFrame.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>

@@ -6,7 +6,7 @@
 #include "print/report/VLReportBand.h"
 #include "print/report/VLReportShablon.h"
 #include "schemcore/EditFrame.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 #include <QPainter>
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "platform/ColorPick.h"
 #include "print/PrintJson.h"
 #include "print/report/VLReportShablon.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
+#include "schemcore/ElemProperty.h"
 #include <QFontMetrics>
 #include <QPainter>
 

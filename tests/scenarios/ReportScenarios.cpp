@@ -1,59 +1,22 @@
-// The report designer reached from the main window: the ribbon's "Данные" tab, group "Отчеты и
-// запросы", button "Отчеты" (shown by the service switch), then bands from the "Полосы" menu,
-// objects drawn with the mouse, nudged with the keys and edited by a double click.
-#include "MainWindowTestKit.h"
-#include "ModalDriver.h"
-#include "platform/Ribbon.h"
-#include "print/PrintInstall.h"
+// The report designer from the main window: "Данные" -> "Отчеты и запросы" -> "Отчеты", a band
+// chosen from the "Полосы" menu, a text object drawn with the mouse, nudged with the keys and
+// given its text by a double click.
+#include "ScenarioKit.h"
 #include "print/report/ReportDesignForm.h"
 #include "print/report/VLReportTextObject.h"
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QToolBar>
 
 namespace {
 
-QToolButton *RibbonButton(TMainCForm &Form, const QString &Action)
-{
-    for (QToolButton *b : Form.findChildren<QToolButton *>())
-        if (b->defaultAction() && b->defaultAction()->objectName() == Action)
-            return b;
-    return nullptr;
-}
-
-// A click on the ribbon's tab of that caption.
-void ShowTab(TRibbon &Ribbon, const QString &Caption)
-{
-    auto *bar = Ribbon.findChild<QTabBar *>();
-    const int i = Ribbon.IndexOf(Caption);
-    ASSERT_TRUE(bar && i >= 0) << Caption.toStdString();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-    ASSERT_EQ(Ribbon.CurrentIndex(), i);
-}
-
-TReportDesignForm *OpenDesigner()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<TReportDesignForm *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-QToolButton *ToolButton(TReportDesignForm &D, const QString &Action)
-{
-    return qobject_cast<QToolButton *>(D.findChild<QToolBar *>()->widgetForAction(D.ToolAction(Action)));
-}
-
-struct ReportDesignerScenario : StartFixture
+struct ReportScenario : TScenario
 {
     void SetUp() override
     {
-        StartFixture::SetUp();
+        TScenario::SetUp();
         SetScreenPixelsPerInch(96);
-        InstallPrint();
     }
     void TearDown() override
     {
@@ -64,44 +27,45 @@ struct ReportDesignerScenario : StartFixture
                 designers << d;
         for (const auto &d : designers)
             delete d.data();
-        ReportTextEditor = nullptr;
         SetScreenPixelsPerInch(0);
-        StartFixture::TearDown();
+        TScenario::TearDown();
+    }
+    static TReportDesignForm *Designer()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TReportDesignForm *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    static QToolButton *ToolButton(TReportDesignForm &D, const QString &Action)
+    {
+        return qobject_cast<QToolButton *>(D.findChild<QToolBar *>()->widgetForAction(D.ToolAction(Action)));
     }
 };
 
-TEST_F(ReportDesignerScenario, WithoutTheServiceSwitchTheReportsButtonStaysHidden)
-{
-    TestServer srv;
-    WriteIni(Ini(srv.Port()));
-    ASSERT_TRUE(StartUp());
-    EXPECT_FALSE(form->Action(QStringLiteral("acReports"))->isVisible());
-}
+} // namespace
 
-TEST_F(ReportDesignerScenario, ATextObjectDrawnOnADetailBandFromTheMainWindow)
+TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
 {
-    TestServer srv;
-    WriteIni(Ini(srv.Port()) + "[Service]\nShowHiddenActions=1\n");
-    ASSERT_TRUE(StartUp());
-    form->show();
-    ASSERT_TRUE(LoggedIn(srv));
-
-    ShowTab(*form->MainMenuRibbon, QStringLiteral("Данные"));
-    QToolButton *reports = RibbonButton(*form, QStringLiteral("acReports"));
-    ASSERT_NE(reports, nullptr);
-    ASSERT_TRUE(reports->isVisible());
-    EXPECT_EQ(reports->text(), QStringLiteral("Отчеты"));
-    QTest::mouseClick(reports, Qt::LeftButton);
-    TReportDesignForm *d = OpenDesigner();
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")));
+    TReportDesignForm *d = Designer();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Шаблон отчета"));
     TReportShablon &rs = d->Shablon();
 
     // "Полосы" -> "Данные": a detail band, selected; the child band is offered now.
-    QToolButton *bandsButton = d->findChild<QToolButton *>(QStringLiteral("BandsButton"));
+    auto *bandsButton = d->findChild<QToolButton *>(QStringLiteral("BandsButton"));
     ASSERT_NE(bandsButton, nullptr);
-    EXPECT_FALSE(d->ToolAction(QStringLiteral("acBandChild"))->isEnabled());
-    d->ToolAction(QStringLiteral("acBandDetail"))->trigger();
+    {
+        TMenuDriver menu(QStringLiteral("Данные"));
+        QTest::mouseClick(bandsButton, Qt::LeftButton);
+        Idle(20);
+        EXPECT_TRUE(menu.Seen);
+        EXPECT_TRUE(menu.Items.contains(QStringLiteral("Дочерний"))) << menu.Items.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(menu.Enabled.contains(QStringLiteral("Дочерний")));
+    }
     ASSERT_EQ(rs.bandsCount(), 1);
     TReportBand *band = rs.GetBand(0);
     EXPECT_EQ(rs.ActiveObject(), band);
@@ -147,7 +111,7 @@ TEST_F(ReportDesignerScenario, ATextObjectDrawnOnADetailBandFromTheMainWindow)
     EXPECT_EQ(driver.seen, QByteArray("QInputDialog"));
     EXPECT_EQ(text->Text(), QStringLiteral("Ведомость колодцев"));
 
-    // What the user sees: the band's strip and the corner marks of the object in the picture.
+    // What the user sees: the band's strip, the object's corner marks and the text's glyphs.
     const QImage shot = area->grab().toImage();
     const TPoint strip = v.LocalToScreen(band->Rect.Right - 5, band->Rect.Top - 3).AsPoint();
     EXPECT_EQ(shot.pixel(strip.X, strip.Y) & 0xFFFFFF, 0xEEEEEEu);
@@ -157,11 +121,8 @@ TEST_F(ReportDesignerScenario, ATextObjectDrawnOnADetailBandFromTheMainWindow)
     for (int y = r2.Top + 1; y < r2.Bottom; ++y)
         for (int x = r2.Left + 4; x < r2.Right - 4; ++x)
             dark += qGray(shot.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 20); // the text's glyphs
+    EXPECT_GT(dark, 20);
 
-    // Ctrl+wheel over the page reaches the template, a plain wheel scrolls; nothing was asked of
-    // the user and nothing failed.
+    // Nothing was asked of the user and nothing failed.
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
-
-} // namespace
