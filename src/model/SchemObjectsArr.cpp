@@ -130,7 +130,7 @@ void TSchemObjectsArr::Clear()
     fCapacity = 0;
     fRTree = TRtree();
     fHitTree = TRtree();
-    fHitLines.clear();
+    decltype(fHitLines)().swap(fHitLines);
     fPaintFound = {};
     fPaintQuery = {};
     fPaintOrder = {};
