@@ -25,6 +25,8 @@ struct TEditFrameCallbacks
     std::function<bool(const TSchemViewParams &ViewParams, const TTransformData &Data)> OnElemTransform;
     std::function<void(bool CalcRect)> OnBeginUpdate;
     std::function<void(bool CalcRect)> OnEndUpdate;
+    // Snaps a dragged window point to the element's grid; false leaves it. Unset: no snapping.
+    std::function<bool(int &X, int &Y)> OnGridAlign;
 };
 
 class TEditFrame
@@ -43,6 +45,14 @@ public:
     virtual void Adjust() = 0;
     // The rotation pivot (world).
     virtual TRealPoint OporPoint() const = 0;
+    // Whether a press at a window point is the frame's, though it misses the element (a grip
+    // outside it; anywhere for a rotate frame); the stand-in takes none.
+    virtual bool TakesPress(int X, int Y)
+    {
+        (void)X;
+        (void)Y;
+        return false;
+    }
 
     TTransformOp Mode() const { return fMode; }
     const TEditFrameCallbacks &Callbacks() const { return fCallbacks; }
