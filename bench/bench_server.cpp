@@ -49,7 +49,7 @@ TestServer *Server(int workers)
             db.Exec(QStringLiteral("INSERT INTO Users (Login, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, 1, ?, ?, 1)"),
                     {QStringLiteral("b%1").arg(i), salt, hash});
         for (int i = 1; i <= 400; ++i)
-            db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Caption) VALUES (1, ?, 3, ?)"), {i, QStringLiteral("Элемент %1").arg(i)});
+            db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Cod) VALUES (1, ?, 3, ?)"), {i, QStringLiteral("Элемент %1").arg(i)});
         db.Commit();
     });
     return slot.get();
