@@ -106,6 +106,9 @@ TSchemObject::~TSchemObject()
 {
     if (PressMissed == this)
         PressMissed = nullptr;
+    // the inspector's entries hold the object and its caption
+    if (SchemObjectLinks.ForgetProperties)
+        SchemObjectLinks.ForgetProperties(this);
     if (SchemObjectLinks.DeletePezoMarker)
         SchemObjectLinks.DeletePezoMarker(fId);
     // A freed object must not stay among the route points.

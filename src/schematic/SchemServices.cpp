@@ -8,6 +8,8 @@
 #include "schematic/Schem.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/Stat.h"
+#include "schematic/VLCaptionObject.h"
+#include "schematic/widgets/PropertiesFrame.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/settings/VLSettings.h"
@@ -75,6 +77,8 @@ void InstallSchemServices()
     MainHooks.Actions.insert(QStringLiteral("acSchemStat"), [] { ShowStatForm(QApplication::activeWindow()); });
     MainHooks.Actions.insert(QStringLiteral("acSearchOwnBgnd"), [] { ShowPodlFindForm(QApplication::activeWindow()); });
     InstallBgndObjects();
+    InstallPropsFrame();
+    InstallCaptions();
     SchemObjectLinks.DrawDevideLine = [](TSchemFormBase *Sender, const TPoint &P1, const TPoint &P2) {
         if (auto *w = dynamic_cast<TSchemForm *>(Sender))
             w->DrawDevideLine(P1, P2);
