@@ -185,9 +185,7 @@ void TSchemObject::EndUpdate(bool _CalcRect)
         const TSchemViewParams *vp = w->ViewParams();
         if (!vp)
             continue;
-        const TRect r = FullScreenRect(*vp);
-        w->InvalidateScreenRect(IsEmpty(w->UpdateRect) ? r : Union(w->UpdateRect, r));
-        w->UpdateRect = TRect{};
+        w->FlushUpdateRect(FullScreenRect(*vp));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 std::function<void(const TSchemViewParams &ViewParams, bool OnlyOpers)> CaptionsPlacer;
@@ -394,13 +395,10 @@ void TVLCaptionObject::EndUpdate()
         if (!vp)
             continue;
         const TRealRect pr = GetPaintRect(*vp);
-        if (RectFitsInt(pr)) {
-            const TRect r = Outward(pr, 2);
-            w->InvalidateScreenRect(IsEmpty(w->UpdateRect) ? r : Union(w->UpdateRect, r));
-        } else if (!IsEmpty(w->UpdateRect)) {
-            w->InvalidateScreenRect(w->UpdateRect);
-        }
-        w->UpdateRect = TRect{};
+        if (RectFitsInt(pr))
+            w->FlushUpdateRect(Outward(pr, 2));
+        else if (w->UpdateRect != TRect{})
+            w->FlushUpdateRect(w->UpdateRect);
     }
 }
 

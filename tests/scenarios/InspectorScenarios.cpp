@@ -143,3 +143,20 @@ TEST_F(InspectorScenario, TurnAValvesCaptionInTheInspectorAndDragItWithTheRightB
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT CapAng FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
     EXPECT_NEAR(Server().Scalar(QStringLiteral("SELECT Xcap FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toDouble(), cap->xCap(), 1e-6);
 }
+
+TEST_F(InspectorScenario, ARefusedCaptionSaveIsToldOnce)
+{
+    EnterEditor();
+    TSchemObject *zad = FirstOf(obZad);
+    ASSERT_NE(zad, nullptr);
+    const int id = zad->Id();
+    const double stored = Server().Scalar(QStringLiteral("SELECT Xcap FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toDouble();
+    Server().Exec(QStringLiteral("CREATE TRIGGER NoCaptionMoves BEFORE UPDATE OF Xcap ON Schem BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Click(ScreenOf(zad));
+    ASSERT_EQ(ObjectsManadger->CurrObj(), zad);
+    Drag(ScreenOf(zad), ScreenOf(zad) + QPoint(30, 0), Qt::RightButton);
+    Box()->setFocus();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Проблемы при сохранении параметров надписи объекта!")});
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Xcap FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toDouble(), stored);
+}

@@ -509,7 +509,7 @@ struct PropsOfElements : ObjectModelFixture
         SchemObjectLinks.FillProperties = [this](TElemProperties &&p, const void *o) { frame.FillProperties(std::move(p), o); };
         SchemObjectLinks.ClearProperties = [this] { frame.ClearProperties(); };
         SchemObjectLinks.ForgetProperties = [this](const void *o) { frame.Forget(o); };
-        SchemState.fMode = {mdEdit};
+        SchemState.fMode = TSchemModeSet{mdEdit};
     }
 };
 

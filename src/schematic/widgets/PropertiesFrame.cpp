@@ -247,7 +247,7 @@ bool TPropsFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == PropertiesVST && Event->type() == QEvent::KeyRelease) {
         auto *ke = static_cast<QKeyEvent *>(Event);
-        if ((ke->modifiers() & Qt::ControlModifier) && (ke->key() == Qt::Key_C || ke->key() == Qt::Key_Cyrillic_ES))
+        if ((ke->modifiers() & Qt::ControlModifier) && (ke->key() == Qt::Key_C || ke->nativeVirtualKey() == 67 || ke->nativeVirtualKey() == 209))
             CopyFocusedCell();
     } else if (Watched == PropertiesVST->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton)
