@@ -8,6 +8,7 @@
 #include "schematic/VLCaptionObject.h"
 #include "schematic/widgets/PropertiesFrame.h"
 #include "schemcore/VLSchemState.h"
+#include "styles/SchemObjectsStyle.h"
 #include <QLineEdit>
 
 namespace {
@@ -34,6 +35,7 @@ struct InspectorScenario : TScenario
         return nullptr;
     }
     QString Value(TTreeNode *n) { return Frame()->CellText(n, 1); }
+    double Number(TTreeNode *n) { return QLocale().toDouble(Value(n)); }
     // The user scrolls to the row, clicks its value cell, types the text over it and presses
     // Enter.
     void TypeInto(TTreeNode *n, const QString &Text)
@@ -61,10 +63,10 @@ struct InspectorScenario : TScenario
 
 } // namespace
 
-TEST_F(InspectorScenario, SelectAValveChangeItsPositionInTheInspectorAndStoreIt)
+TEST_F(InspectorScenario, SelectAChamberChangeItsPositionInTheInspectorAndStoreIt)
 {
     EnterEditor();
-    TSchemObject *zad = FirstOf(obZad);
+    TSchemObject *zad = FirstOf(obTKam);
     ASSERT_NE(zad, nullptr);
     const int id = zad->Id();
     ASSERT_NE(Frame(), nullptr);
@@ -79,9 +81,9 @@ TEST_F(InspectorScenario, SelectAValveChangeItsPositionInTheInspectorAndStoreIt)
     ASSERT_NE(vertex, nullptr) << rows.join(QLatin1Char('|')).toStdString();
     TTreeNode *x = Row(QStringLiteral("X1"), vertex);
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(Value(x).toDouble(), zad->Xo());
+    EXPECT_NEAR(Number(x), zad->Xo(), 1e-6);
 
-    // the valve is moved 60 world units to the east by typing its X
+    // the chamber is moved 60 world units to the east by typing its X
     const double oldX = zad->Xo();
     const QPoint oldAt = ScreenOf(zad);
     const int before = DrawnAround(oldAt + QPoint(int(60 * Schem()->View().dScale), 0), 2);
@@ -89,7 +91,7 @@ TEST_F(InspectorScenario, SelectAValveChangeItsPositionInTheInspectorAndStoreIt)
     EXPECT_NEAR(zad->Xo(), oldX + 60, 1e-3);
     EXPECT_EQ(ObjectsManadger->CurrObj(), zad) << "the edit goes on";
     Idle(50);
-    EXPECT_GT(DrawnAround(ScreenOf(zad), 2), before) << "the window repaints the valve at its new place";
+    EXPECT_GT(DrawnAround(ScreenOf(zad), 2), before) << "the window repaints the chamber at its new place";
     // Enter on the schematic stores it
     Box()->setFocus();
     Key(Qt::Key_Return);
@@ -136,7 +138,7 @@ TEST_F(InspectorScenario, TurnAValvesCaptionInTheInspectorAndDragItWithTheRightB
     // the inspector follows the drag
     TTreeNode *pos = Row(QStringLiteral("Надпись - смещение"));
     ASSERT_NE(pos, nullptr);
-    EXPECT_NEAR(Value(Row(QStringLiteral("X1"), pos)).toDouble(), cap->xCap(), 1e-6);
+    EXPECT_NEAR(Number(Row(QStringLiteral("X1"), pos)), cap->xCap(), 1e-6);
     Box()->setFocus();
     Key(Qt::Key_Return);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();

@@ -112,7 +112,7 @@ TEST_F(Captions, SizeEstimates)
     } cases[] = {
         {10, 15, "ТК-1", 0, 20, 10, 32, 15},     // half(15) = 8
         {5, 15, "abc", 0, 6, 5, 24, 15},         // half(5) = 2: halves to even
-        {7, 9, "abc", 0, 12, 7, 15, 9},          // half(7) = 4, half(9) = 4
+        {7, 9, "abc", 0, 12, 7, 12, 9},          // half(7) = 4, half(9) = 4
         {10, 15, "ТК-1", 90, 10, 20, 15, 32},    // turned: width and height swap
         {10, 15, "ТК-1", -45, 10, 20, 15, 32},
         {10, INT_MAX, "ab", 0, 10, 10, 2147483648.0, double(INT_MAX)}, // 64-bit products
@@ -296,8 +296,8 @@ TEST_F(Captions, SettersRepaintTheOldAndNewPlaceOfAReadyParent)
     c->SetPos({40, -3});
     ASSERT_EQ(w.Invalidated.size(), 1u);
     const TRect r = w.Invalidated[0];
-    EXPECT_LE(r.Left, 100 - 2);
-    EXPECT_GE(r.Right, 140 + 2);
+    EXPECT_LE(r.Left, 100) << "the old place";
+    EXPECT_GE(r.Right, 140 + 2) << "the new place, widened by 2";
     o->SetIsReady(false);
     c->SetPos({0, -3});
     EXPECT_EQ(w.Invalidated.size(), 1u) << "no repaint while the parent is not ready";

@@ -73,7 +73,7 @@ TElemProperties EntriesOf(TThing &t)
         group->AddProperty(std::move(m));
     p.push_back(std::move(group));
     Bind(p, std::make_unique<TVertexProperty>(QStringLiteral("Вершина"), true), t.Point, t);
-    Bind(p, std::make_unique<TVertexArrProperty>(QStringLiteral("Вершины"), true), t.Vertices, t);
+    Bind(p, std::make_unique<TVertexArrProperty>(QStringLiteral("Вершины"), true), t.Vertices, t)->SetCoordType(ctPixel);
     Bind(p, std::make_unique<TLineStyleProperty>(QStringLiteral("Стиль линии"), true), t.Line, t);
     return p;
 }
@@ -160,7 +160,7 @@ TEST_F(PropsFrameTest, RowsOfEveryKindAsOneTable)
         {0, QStringLiteral("Вершина"), QString(), true},
         {1, QStringLiteral("X1"), QStringLiteral("96"), true},
         {1, QStringLiteral("Y1"), QStringLiteral("192"), true},
-        {0, QStringLiteral("Вершины"), QString(), true},
+        {0, QStringLiteral("Вершины, пикс"), QString(), true},
         {1, QStringLiteral("X1"), QStringLiteral("0"), true},
         {1, QStringLiteral("Y1"), QStringLiteral("0"), true},
         {1, QStringLiteral("X2"), QStringLiteral("10"), true},
@@ -189,12 +189,12 @@ TEST_F(PropsFrameTest, RowsOfEveryKindAsOneTable)
 TEST_F(PropsFrameTest, UpdateValuesFollowsTheVertexCountAndKeepsTheListExpanded)
 {
     frame.FillProperties(EntriesOf(thing));
-    TTreeNode *list = Node(QStringLiteral("Вершины"));
+    TTreeNode *list = Node(QStringLiteral("Вершины, пикс"));
     Tree().SetExpanded(list, true);
     thing.Vertices = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     thing.Length = 3;
     frame.UpdateValues();
-    list = Node(QStringLiteral("Вершины"));
+    list = Node(QStringLiteral("Вершины, пикс"));
     ASSERT_EQ(list->ChildCount(), 8);
     EXPECT_TRUE(Tree().IsExpanded(list));
     EXPECT_EQ(frame.CellText(list->Child(7), 0), QStringLiteral("Y4"));
@@ -204,8 +204,8 @@ TEST_F(PropsFrameTest, UpdateValuesFollowsTheVertexCountAndKeepsTheListExpanded)
     Tree().SetExpanded(list, false);
     thing.Vertices.pop_back();
     frame.UpdateValues();
-    EXPECT_EQ(Node(QStringLiteral("Вершины"))->ChildCount(), 6);
-    EXPECT_FALSE(Tree().IsExpanded(Node(QStringLiteral("Вершины"))));
+    EXPECT_EQ(Node(QStringLiteral("Вершины, пикс"))->ChildCount(), 6);
+    EXPECT_FALSE(Tree().IsExpanded(Node(QStringLiteral("Вершины, пикс"))));
 }
 
 TEST_F(PropsFrameTest, RefillingDuringAnEditCommitsItToTheOldEntry)
