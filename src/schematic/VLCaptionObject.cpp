@@ -6,7 +6,6 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include "schematic/SchemHooks.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
 #include "shell/server/ClientDataModul.h"

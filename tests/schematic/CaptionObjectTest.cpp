@@ -2,7 +2,6 @@
 // dragging, and the manager's list.
 #include "../model/ObjectModelTestKit.h"
 #include "schematic/VLCaptionObject.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
 #include "styles/SchemObjectsStyle.h"
 #include <QAction>
 #include <QImage>
@@ -261,12 +260,12 @@ TEST_F(Captions, PersonalStyleAndTheFontGroup)
     auto &font = static_cast<TGroupProperty &>(*props[4]);
     EXPECT_EQ(font.Name, QStringLiteral("Шрифт"));
     QStringList members;
-    for (const auto &m : font.Childs())
+    for (const auto &m : font.Members())
         members << m->Name;
     EXPECT_EQ(members, (QStringList{QStringLiteral("Наименование"), QStringLiteral("Размер"), QStringLiteral("Макс. размер"), QStringLiteral("Цвет"),
                                     QStringLiteral("Жирный"), QStringLiteral("Наклонный"), QStringLiteral("Подчеркнутый")}));
     // "Размер" above "Макс. размер" raises the maximum
-    auto &height = static_cast<TIntegerProperty &>(*font.Childs()[1]);
+    auto &height = static_cast<TIntegerProperty &>(*font.Members()[1]);
     height.FromString(-1, QStringLiteral("30"));
     height.SetElemValue();
     EXPECT_EQ(c->Style()->Height, 30);

@@ -5,7 +5,6 @@
 #include "UserTalk.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/TreeGrid.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
 #include "schematic/widgets/PropertiesFrame.h"
 #include "schematic/widgets/PropertiesFrameEditor.h"
 #include "styles/LineStylesClasses.h"

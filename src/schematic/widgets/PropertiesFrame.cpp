@@ -4,7 +4,6 @@
 #include "platform/PanelFrame.h"
 #include "platform/TreeGrid.h"
 #include "schematic/SchemHooks.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
 #include "schematic/widgets/PropertiesFrameEditor.h"
 #include "shell/MainHooks.h"
 #include <QApplication>
@@ -21,7 +20,7 @@ QPointer<TPropsFrame> MainFrame;
 
 const TElemProperties *GroupMembers(const TElemProperty &Entry)
 {
-    return Entry.aType == ptGroup ? &static_cast<const TGroupProperty &>(Entry).Childs() : nullptr;
+    return Entry.aType == ptGroup ? &static_cast<const TGroupProperty &>(Entry).Members() : nullptr;
 }
 
 bool IsPoint(const TElemProperty &Entry)

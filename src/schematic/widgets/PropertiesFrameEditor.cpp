@@ -3,7 +3,6 @@
 #include "platform/MessageBox.h"
 #include "platform/NumberFields.h"
 #include "platform/TreeGrid.h"
-#include "schematic/widgets/ElemPropertyKinds.h"
 #include "schematic/widgets/PropertiesFrame.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
