@@ -13,6 +13,7 @@
 #include "model/SchemObjectsArr.h"
 #include "schemcore/VLColors.h"
 #include "BenchElements.h"
+#include "BenchGenerated.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
@@ -269,31 +270,7 @@ const TGenerated &Generated()
     if (g.Srv && fLoadedKind == kGenerated)
         return g;
     fLoadedKind = kGenerated;
-    if (!ObjectsManadger)
-        CreateObjectsManadger();
-    ObjectsManadger->ClearSchem();
-    ObjTypes()[obTruba].SetElemClass(nullptr);
-    ObjTypes()[obTKam].SetElemClass(nullptr);
-    InstallPointElems();
-    InstallStandInElems();
-    if (!g.Srv) {
-        g.Srv = std::make_unique<TestServer>();
-        g.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kPipes + kPoints); });
-        ConnectTestDM(*g.Srv);
-    }
-    CurrUserId = 1; // the data module's demo user
-    CurrObjectId = 1;
-    ObjectsManadger->ActiveObject.Id = 1;
-    ObjectsManadger->LoadSchem(0);
-    bool first = true;
-    ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
-        for (int i = 0; i < a.Count(); ++i) {
-            const TRealRect r = a[i]->FrameRect();
-            g.Extent = first ? r : TRealRect{std::min(g.Extent.Left, r.Left), std::max(g.Extent.Right, r.Right),
-                                             std::min(g.Extent.Top, r.Top), std::max(g.Extent.Bottom, r.Bottom)};
-            first = false;
-        }
-    });
+    g.Extent = LoadGeneratedNetwork(g.Srv, kPipes + kPoints);
     return g;
 }
 
@@ -414,16 +391,27 @@ void BM_QPainterBaselineGenerated(benchmark::State &state)
 }
 BENCHMARK(BM_QPainterBaselineGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// GetHitObject at 1,000,000 points spread over the generated network (a fixed series).
+constexpr int kPointsAsked = 1000000;
+
+// 1,000,000 points spread over the generated network (a fixed series).
+const std::vector<TPoint> &HitPoints(const TGenerated &g)
+{
+    static const std::vector<TPoint> at = [&] {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
+        std::vector<TPoint> r(kPointsAsked);
+        for (TPoint &p : r)
+            p = {x(rng), y(rng)};
+        return r;
+    }();
+    return at;
+}
+
+// GetHitObject at the points.
 void BM_GetHitObject(benchmark::State &state)
 {
     const TGenerated &g = Generated();
-    constexpr int kPointsAsked = 1000000;
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
-    std::vector<TPoint> at(kPointsAsked);
-    for (TPoint &p : at)
-        p = {x(rng), y(rng)};
+    const std::vector<TPoint> &at = HitPoints(g);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -545,6 +533,28 @@ void BM_DrawTextBaseline(benchmark::State &state)
     benchmark::DoNotOptimize(img.bits());
 }
 BENCHMARK(BM_DrawTextBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the hit test: the bare query of the shared hit index at the same points (the
+// square a hit test asks about), without measuring segments or testing elements.
+void BM_HitIndexQuery(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    const std::vector<TPoint> &at = HitPoints(g);
+    const TRtree &index = TSchemObjectsArr::SharedHitIndex();
+    TElementsArr found;
+    size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        for (const TPoint &p : at) {
+            found.clear();
+            index.findObjectsInArea(TRealRect{p.X - 1.0, p.X + 1.0, p.Y - 1.0, p.Y + 1.0}, found);
+            entries += found.size();
+        }
+    }
+    state.counters["entries"] = double(entries) / kPointsAsked;
+    state.SetItemsProcessed(state.iterations() * kPointsAsked);
+}
+BENCHMARK(BM_HitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

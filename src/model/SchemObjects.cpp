@@ -8,7 +8,9 @@
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "platform/MessageBox.h"
+#include "platform/RasterLines.h"
 #include "platform/core/TextError.h"
+#include "schemcore/EditFrame.h"
 #include "schemcore/VLSchemState.h"
 #include "styles/SchemObjectsStyle.h"
 #include "shell/SchemFormBase.h"
@@ -546,7 +548,8 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
     }
     if (Message.Msg == WM_LBUTTONDOWN && cur == this && Mode(mdEdit) && !PressMayMiss(SchemState.fOper)
         && !HitTest(vp->DeltaX + X, vp->DeltaY + Y, vp->dScale)
-        && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)) {
+        && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)
+        && !(EditFrame && EditFrame->Callbacks().Element == this && EditFrame->TakesPress(X, Y))) {
         PressMissed = this;
         Message.Consume();
         return true;
@@ -935,9 +938,12 @@ void PaintAsPoint(const TSchemViewParams &ViewParams, const TPoint &P, int Colou
     if (!ViewParams.Cnv)
         return;
     QPainter &p = *ViewParams.Cnv;
+    const QColor c = ColorToQColor(Colour);
+    if (PaintPixel(p, P.X, P.Y, c.rgba()))
+        return;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(ColorToQColor(Colour), 1, Qt::SolidLine));
+    p.setPen(QPen(c, 1, Qt::SolidLine));
     p.drawPoint(P.X, P.Y);
     p.restore();
 }
