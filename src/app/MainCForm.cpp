@@ -151,8 +151,9 @@ const TAccAction AccActions[] = {
     {"ImpSysParams", "acImpSystemsParams", TAccRule::EnabledWhen2},
 };
 
-// Hidden at creation; nothing shows them again.
-const char *const HiddenAtCreate[] = {"acImportExcel", "acReports", "acPrintPresets", "acImportShape",
+// Hidden at creation; only the service switch [Service] ShowHiddenActions=1 shows them again.
+// "Отчеты" stays shown: it opens the report designer.
+const char *const HiddenAtCreate[] = {"acImportExcel", "acPrintPresets", "acImportShape",
                                       "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes"};
 // Disabled at first show (the window state enables some of them later).
 const char *const DisabledAtShow[] = {"acZOZU_Masters", "acBalanceTypes", "acDispParams", "acCTPDisp",
@@ -682,6 +683,10 @@ void TMainCForm::FormCreate()
     const QString iniPath = StartOptions.iniPath.isEmpty() ? QDir(ProgramDir()).filePath(QStringLiteral("VLclient.ini")) : StartOptions.iniPath;
     {
         TIniFile ini(iniPath);
+        // The service switch shows the commands hidden at creation again.
+        if (ini.ReadBool(QStringLiteral("Service"), QStringLiteral("ShowHiddenActions"), false))
+            for (const char *n : HiddenAtCreate)
+                SetActionVisible(TActionLayer::State, QString::fromLatin1(n), true);
         // Self-update from a folder, then from FTP; either may replace the program and stop it.
         TUpdateEnv updateEnv = TUpdateEnv::Default();
         updateEnv.ShowMessage = [](const QString &t) { ShowMessage(t); };

@@ -9,6 +9,7 @@
 #include "model/MetaElements.h"
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
+#include "print/PrintInstall.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -29,6 +30,7 @@ void InstallClientUnits()
     });
     InstallExchangeActions();
     InstallMetaElements();
+    InstallPrint();
 }
 
 int VelmorMain(int argc, char **argv)

@@ -25,6 +25,8 @@ struct TEditFrameCallbacks
     std::function<bool(const TSchemViewParams &ViewParams, const TTransformData &Data)> OnElemTransform;
     std::function<void(bool CalcRect)> OnBeginUpdate;
     std::function<void(bool CalcRect)> OnEndUpdate;
+    // Snaps a dragged window point to the element's grid; false leaves it. Unset: no snapping.
+    std::function<bool(int &X, int &Y)> OnGridAlign;
 };
 
 class TEditFrame

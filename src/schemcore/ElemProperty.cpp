@@ -163,3 +163,21 @@ void TVertexArrProperty::FromString(int SubInd, const QString &Value)
     TRealPoint &p = fValue[size_t(SubInd / 2)];
     (SubInd % 2 == 0 ? p.X : p.Y) = ParseFloat(Value);
 }
+
+void TGroupProperty::Update()
+{
+    for (const auto &m : fValue)
+        m->Update();
+}
+
+QString TArrayProperty::ToString(int) const
+{
+    if (fValue >= 0 && fValue < Values.size())
+        return Values[fValue];
+    return Values.isEmpty() ? QString() : Values.first();
+}
+
+QString TPictureProperty::ToString(int) const
+{
+    return fValue.isNull() ? QStringLiteral("(Не задано)") : QStringLiteral("(Изображение)");
+}

@@ -4,6 +4,7 @@
 // back. The inspector never knows the thing; it calls Update, ToString, FromString and
 // SetElemValue. Point entries show their coordinates in pixels, screen millimetres or degrees.
 #include "geo/VLGeometry.h"
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -156,6 +157,64 @@ public:
 
 private:
     TCoordType fCoordType = ctMM;
+};
+
+// A heading without a value of its own: it owns its members (plain entries, no child rows of
+// their own) and reads them all on Update. Groups are never edited.
+class TGroupProperty : public TElemProperty
+{
+public:
+    TGroupProperty(const QString &Name, bool IsEditable) : TElemProperty(Name, IsEditable, ptGroup) {}
+    // Appends a member and returns it.
+    template <class T>
+    T *AddProperty(std::unique_ptr<T> Elem)
+    {
+        T *raw = Elem.get();
+        fValue.push_back(std::move(Elem));
+        return raw;
+    }
+    const TElemProperties &Members() const { return fValue; }
+    void Update() override;
+    void SetElemValue() override {}
+    QString ToString(int) const override { return QString(); }
+    void FromString(int, const QString &) override {}
+
+private:
+    TElemProperties fValue;
+};
+
+// A choice among the texts of Values; the value is the index of the chosen text. The editor
+// stores the index: typed text is not taken.
+class TArrayProperty : public TValueProperty<int, ptArray>
+{
+public:
+    TArrayProperty(const QString &Name, bool IsEditable, QStringList Values = {})
+        : TValueProperty(Name, IsEditable), Values(std::move(Values)) {}
+    void SetArrValues(const QStringList &NewValues) { Values = NewValues; }
+    // The chosen text; the first text for an index outside the list.
+    QString ToString(int SubInd) const override;
+    void FromString(int, const QString &) override {}
+
+    QStringList Values;
+};
+
+// A font face name.
+class TFontProperty : public TValueProperty<QString, ptFont>
+{
+public:
+    using TValueProperty::TValueProperty;
+    QString ToString(int) const override { return fValue; }
+    void FromString(int, const QString &Value) override { fValue = Value; }
+};
+
+// A picture (may be none); its editor loads a picture file and writes that.
+class TPictureProperty : public TValueProperty<QImage, ptPicture>
+{
+public:
+    using TValueProperty::TValueProperty;
+    // "(Изображение)" with a picture, "(Не задано)" without.
+    QString ToString(int) const override;
+    void FromString(int, const QString &) override {}
 };
 
 class TLineStyle;

@@ -99,3 +99,40 @@ TEST(ElemProperty, PointsInScreenMillimetres)
     EXPECT_EQ(deg.Name, QStringLiteral("Точка, °"));
     SetScreenPixelsPerInch(0);
 }
+
+TEST(ElemProperty, GroupChoiceFontAndPicture)
+{
+    int lineType = 1;
+    QString face = QStringLiteral("Arial");
+    TGroupProperty g(QStringLiteral("Рамка"), false);
+    auto *choice = g.AddProperty(std::make_unique<TArrayProperty>(QStringLiteral("Тип"), true));
+    choice->SetArrValues({QStringLiteral("сплошная"), QStringLiteral("штрих")});
+    choice->UpdateValue = [&] { return lineType; };
+    choice->SetValue = [&](const int &v) { lineType = v; };
+    auto *font = g.AddProperty(std::make_unique<TFontProperty>(QStringLiteral("Шрифт"), true));
+    font->UpdateValue = [&] { return face; };
+    EXPECT_EQ(g.aType, ptGroup);
+    ASSERT_EQ(g.Members().size(), 2u);
+    EXPECT_EQ(g.Members()[1].get(), font);
+    g.Update();
+    EXPECT_EQ(g.ToString(-1), QString());
+    EXPECT_EQ(choice->ToString(-1), QStringLiteral("штрих"));
+    EXPECT_EQ(font->ToString(-1), QStringLiteral("Arial"));
+    choice->FromString(-1, QStringLiteral("сплошная"));
+    EXPECT_EQ(choice->Value(), 1) << "the editor stores the index, typed text is not taken";
+    for (int outside : {-1, 2, 100}) {
+        choice->SetValueField(outside);
+        EXPECT_EQ(choice->ToString(-1), QStringLiteral("сплошная")) << outside;
+    }
+    choice->SetValueField(0);
+    choice->SetElemValue();
+    EXPECT_EQ(lineType, 0);
+    EXPECT_EQ(TArrayProperty(QStringLiteral("Пусто"), true).ToString(-1), QString());
+
+    TPictureProperty pic(QStringLiteral("Изображение"), true);
+    EXPECT_EQ(pic.aType, ptPicture);
+    EXPECT_EQ(pic.ToString(-1), QStringLiteral("(Не задано)"));
+    QImage img(2, 2, QImage::Format_RGB32);
+    pic.SetValueField(img);
+    EXPECT_EQ(pic.ToString(-1), QStringLiteral("(Изображение)"));
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The report template as the report objects see it: its bands, the selected object with its edit
+// frame, the object being drawn, the grid, the margins and the page, and the designer window
+// that owns it. Every call to the owner is skipped without one.
+#include "schemcore/SchemViewParams.h"
+#include "print/StructElem.h"
+#include "print/report/VLReportBand.h"
+#include <QPoint>
+#include <memory>
+#include <vector>
+
+class TEditFrame;
+class TReportObject;
+class TReportObjectCreator;
+
+// What the template needs of the designer window.
+class TReportShablonOwner
+{
+public:
+    virtual ~TReportShablonOwner() = default;
+    // The view of the drawing area (offsets and scale).
+    virtual const TSchemViewParams &ViewParams() const = 0;
+    // Draws the document again.
+    virtual void RepaintView() = 0;
+    // Shows the values of the entries in the inspector again.
+    virtual void UpdatePropsFrame() = 0;
+    // Fills the inspector with the active object's entries (the template's own without one).
+    virtual void FillPropsFrame() = 0;
+    // Sets the tool bars from the active object.
+    virtual void UpdateComponents() = 0;
+    // Shows a new structure tree (taken over).
+    virtual void FillStructFrame(TStructElems Elems) = 0;
+    // Selects the tree node of an object, or of several, without calling the template back.
+    virtual void SelectStructNode(void *Obj) = 0;
+    virtual void SelectStructNodes(const TObjectsArr &Objs) = 0;
+    // The cursor of the drawing area.
+    virtual void SetDrawCursor(Qt::CursorShape Shape) = 0;
+    // The pop-up menu of an object (or of the paper, Obj none) at a window point.
+    virtual void ShowPopupMenu(TReportObject *Obj, const QPoint &At) = 0;
+};
+
+// The multi-object selection (filled by the designer's selection commands).
+class TReportGroup
+{
+public:
+    int Count() const { return int(Objects.size()); }
+    void Clear() { Objects.clear(); }
+    std::vector<TReportObject *> Objects;
+};
+
+class TReportShablon
+{
+public:
+    explicit TReportShablon(TReportShablonOwner *_Owner = nullptr);
+    ~TReportShablon();
+    TReportShablon(const TReportShablon &) = delete;
+    TReportShablon &operator=(const TReportShablon &) = delete;
+
+    // The owner's view; a view at natural size without an owner.
+    const TSchemViewParams &ViewParams() const;
+    // Asks the owner to draw again (not while painting is suspended).
+    void Repaint();
+    void BeginUpdate() { fCanPaint = false; }
+    void EndUpdate();
+
+    // The bands in layout order: report title, page title, each detail band, page footer, report
+    // footer (child bands hang in their detail band).
+    std::vector<TReportBand *> BandsInOrder() const;
+    // A new band: a single kind when absent (else none), a detail band at the end, a child band
+    // of the active detail or child band (else none). The new band is laid out, listed and
+    // selected.
+    TReportBand *CreateBand(TReportBandType _Type);
+    int bandsCount() const { return int(bands.size()); }
+    TReportBand *GetBand(int Index) const;
+    // Every band and its child chain laid out top to bottom under 20-pixel caption strips,
+    // 10 pixels apart, across the page's printable width.
+    void UpdateBandsPositions();
+
+    // The structure tree: one element per band with its objects (and child chain).
+    TStructElems StructureElems();
+    // Hands a new structure tree to the owner.
+    void FillStructure();
+
+    TReportObject *ActiveObject() const { return fActiveObject; }
+    // Selects an object (none: nothing), making its edit frame and refreshing the owner's
+    // panels; the creator and the group are left.
+    void SetActiveObject(TReportObject *Obj);
+    // Objects just loaded or pasted: one becomes the active object, several the group.
+    void ActivateObjects(const std::vector<TReportObject *> &Objs);
+    // The band or object under a design point (bands only with _OnlyBands); the last band laid
+    // out is tested first.
+    TReportObject *GetHitObject(const TRealPoint &_P, bool _OnlyBands);
+
+    // Starts drawing new objects of a kind with the mouse.
+    void StartCreateObject(TReportBandObjectType _Type);
+    // Ends drawing new objects.
+    void CancelCreateObject();
+    TReportObjectCreator *ObjCreator() const { return fObjCreator.get(); }
+
+    // The designer's mouse and key messages of the drawing area: to the object creator while
+    // one is active, else to the edit frame and the active object; a press selects.
+    void EventsHandler(TMessage &_Message);
+    // The page, the printable area, the bands and, in the designer, the edit frame and creator.
+    void Draw(const TSchemViewParams &_ViewParams);
+
+    // Snaps a window point to the grid anchored at the left and top margins: false (point left)
+    // when snapping is off or the step is not positive.
+    bool AlignToGrid(int &X, int &Y) const;
+
+    double PageClientWidth() const { return PageWidth - LeftMargin - RightMargin; }
+    double PageClientHeight() const { return PageHeight - TopMargin - BottomMargin; }
+
+    TReportShablonOwner *owner;
+    std::unique_ptr<TEditFrame> EditFrame;
+    TReportGroup Group;
+    bool isAlignGrid = false;
+    bool IsGrid = true;
+    double GridStep;
+    double LeftMargin, TopMargin, RightMargin, BottomMargin;
+    double PageWidth, PageHeight;
+    int Color = 0xFFFFFF;
+    TBlockFrame Frame;
+
+    std::unique_ptr<TReportBand> reportTitleBand, reportFooterBand, pageTitleBand, pageFooterBand;
+    std::vector<std::unique_ptr<TReportBand>> bands;
+
+private:
+    TReportObject *fActiveObject = nullptr;
+    std::unique_ptr<TReportObjectCreator> fObjCreator;
+    bool fCanPaint = true;
+};
