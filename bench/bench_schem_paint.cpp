@@ -12,6 +12,7 @@
 #include "model/SchemObjectsArr.h"
 #include "schemcore/VLColors.h"
 #include "BenchElements.h"
+#include "BenchGenerated.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
@@ -263,31 +264,7 @@ const TGenerated &Generated()
     if (g.Srv && fLoadedKind == kGenerated)
         return g;
     fLoadedKind = kGenerated;
-    if (!ObjectsManadger)
-        CreateObjectsManadger();
-    ObjectsManadger->ClearSchem();
-    ObjTypes()[obTruba].SetElemClass(nullptr);
-    ObjTypes()[obTKam].SetElemClass(nullptr);
-    InstallPointElems();
-    InstallStandInElems();
-    if (!g.Srv) {
-        g.Srv = std::make_unique<TestServer>();
-        g.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kPipes + kPoints); });
-        ConnectTestDM(*g.Srv);
-    }
-    CurrUserId = 1; // the data module's demo user
-    CurrObjectId = 1;
-    ObjectsManadger->ActiveObject.Id = 1;
-    ObjectsManadger->LoadSchem(0);
-    bool first = true;
-    ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
-        for (int i = 0; i < a.Count(); ++i) {
-            const TRealRect r = a[i]->FrameRect();
-            g.Extent = first ? r : TRealRect{std::min(g.Extent.Left, r.Left), std::max(g.Extent.Right, r.Right),
-                                             std::min(g.Extent.Top, r.Top), std::max(g.Extent.Bottom, r.Bottom)};
-            first = false;
-        }
-    });
+    g.Extent = LoadGeneratedNetwork(g.Srv, kPipes + kPoints);
     return g;
 }
 

@@ -9,6 +9,7 @@
 #include "layers/VLLayers.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
+#include "schemcore/EditFrame.h"
 #include "schemcore/VLSchemState.h"
 #include "styles/SchemObjectsStyle.h"
 #include "shell/SchemFormBase.h"
@@ -545,7 +546,8 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
     }
     if (Message.Msg == WM_LBUTTONDOWN && cur == this && Mode(mdEdit) && !PressMayMiss(SchemState.fOper)
         && !HitTest(vp->DeltaX + X, vp->DeltaY + Y, vp->dScale)
-        && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)) {
+        && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)
+        && !(EditFrame && EditFrame->Callbacks().Element == this && EditFrame->TakesPress(X, Y))) {
         PressMissed = this;
         Message.Consume();
         return true;

@@ -691,7 +691,7 @@ void TSchemForm::DoMouseMove(TMessage &Message)
     }
     // 2. Snapping.
     if ((SchemState.Has(mdEdit) || SchemState.Has(mdMeasureLine)) && ParamSet.Privyazka.IsActive)
-        CallHook(SchemHooks.SetByPrivyazka, this, X, Y);
+        CallHook(SchemHooks.SetByPrivyazka, this, X, Y, w);
     // 3. Coordinates.
     ShowCoords(X, Y);
     // 4. Length of an edge being drawn.

@@ -31,8 +31,8 @@ struct TSchemHooks
     std::function<void(const TSchemViewParams &ViewParams)> PaintMeasureLine;
 
     // Cursor snapping: the snap point recomputed for a window point before every move in edit
-    // and ruler modes, and the snap marker.
-    std::function<void(TSchemForm *Form, int X, int Y)> SetByPrivyazka;
+    // and ruler modes (with the message's button and key flags), and the snap marker.
+    std::function<void(TSchemForm *Form, int X, int Y, unsigned Keys)> SetByPrivyazka;
     std::function<void(const TSchemViewParams &ViewParams)> PaintPrivyazka;
 
     // Raster geo-referencing: whether a raster editing object exists; its reference points

@@ -45,6 +45,14 @@ public:
     virtual void Adjust() = 0;
     // The rotation pivot (world).
     virtual TRealPoint OporPoint() const = 0;
+    // Whether a press at a window point is the frame's, though it misses the element (a grip
+    // outside it; anywhere for a rotate frame); the stand-in takes none.
+    virtual bool TakesPress(int X, int Y)
+    {
+        (void)X;
+        (void)Y;
+        return false;
+    }
 
     TTransformOp Mode() const { return fMode; }
     const TEditFrameCallbacks &Callbacks() const { return fCallbacks; }

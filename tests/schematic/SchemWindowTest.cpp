@@ -289,7 +289,7 @@ TEST_F(SchemWindowFixture, InEditModeASnapPointReplacesTheClick)
     EXPECT_TRUE(edited->Seen[1].endsWith(QStringLiteral("7,9")));
     // moves go to the snapping first in edit and ruler modes when snapping is on
     QStringList snaps;
-    SchemHooks.SetByPrivyazka = [&](TSchemForm *, int X, int Y) { snaps << QStringLiteral("%1,%2").arg(X).arg(Y); };
+    SchemHooks.SetByPrivyazka = [&](TSchemForm *, int X, int Y, unsigned) { snaps << QStringLiteral("%1,%2").arg(X).arg(Y); };
     ParamSet.Privyazka.IsActive = true;
     for (TSchemModeSet m : {TSchemModeSet{mdEdit}, TSchemModeSet{mdInfo, mdMeasureLine}, TSchemModeSet{mdInfo}}) {
         SchemState.fMode = m;

@@ -240,6 +240,8 @@ public:
 
     bool GetIsPolygon() const override { return fPolygon; }
     double GetScaleTol(double) const override { return 1; }
+    // The polyline base's: the vertex marks and the edit frame's grips are inside.
+    TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override { return Base::GetScreenRect(DeltaX, DeltaY, Sc); }
     void AddVertex(TSchemFormBase *Sender, unsigned, double X, double Y) override
     {
         const TSchemViewParams *vp = Sender ? Sender->ViewParams() : nullptr;
@@ -266,10 +268,16 @@ public:
     }
     TRealRect CalcFrameRect() const override
     {
+        // The vertices' extent: a figure moved alone leaves the origin off the figures.
         const TRealPoint &o = this->fXYPoint;
         TRealRect r{o.X, o.X, o.Y, o.Y};
+        bool first = true;
         for (int f = 0; f < this->FiguresCount(); ++f)
             for (const TRealPoint &v : this->Figure(f).vertexes) {
+                if (first) {
+                    r = {o.X + v.X, o.X + v.X, o.Y + v.Y, o.Y + v.Y};
+                    first = false;
+                }
                 r.Left = std::min(r.Left, o.X + v.X);
                 r.Right = std::max(r.Right, o.X + v.X);
                 r.Top = std::min(r.Top, o.Y + v.Y);
@@ -354,7 +362,7 @@ public:
         if (!vp.Cnv || !this->fCanPaint)
             return;
         QPainter &c = *vp.Cnv;
-        const TRealRect sr = this->GetScreenRect(vp.DeltaX, vp.DeltaY, vp.dScale);
+        const TRealRect sr = ScaledRect(this->fRect, vp.DeltaX, vp.DeltaY, vp.dScale);
         if (sr.Right - sr.Left < 2 && sr.Bottom - sr.Top < 2) {
             PaintAsPoint(vp, TPoint{RoundToInt(sr.Left), RoundToInt(sr.Top)}, this->ViewColBorder());
             return;
@@ -378,7 +386,8 @@ public:
                 c.drawPolyline(poly);
         }
         c.restore();
-        TSchemObject::Paint(vp);
+        // The base draws the vertices and the edit frame of an element in edit.
+        Base::Paint(vp);
     }
 
 protected:

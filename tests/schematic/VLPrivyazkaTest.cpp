@@ -1,0 +1,311 @@
+// Cursor snapping over hand-made elements: which point and kind the cursor takes, what is
+// remembered for continuation, what is repainted and drawn.
+#include "../model/PointTestKit.h"
+#include "schematic/SchemHooks.h"
+#include "schematic/VLPrivyazka.h"
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+using PT = TPrivyazkaType;
+
+struct PrivyazkaTest : PolyFixture
+{
+    TPrivyazkaParams P;
+    TSchemViewParams V;
+    TPrivyazka S;
+    int nextId = 1;
+
+    void SetUp() override
+    {
+        PolyFixture::SetUp();
+        Man().ActiveNetwork.Id = 0;
+        Man().ActiveNetwork.Base = -1;
+        P.IsActive = true;
+        P.Delta = 3;
+        P.byVertex = P.bySegCenter = P.byCenter = P.byCross = P.byNormal = P.byNear = P.byContinue = true;
+        // Ten pixels a world unit: the cursor reaches tenths.
+        V.dScale = 10;
+    }
+    TTestFixed *Point(TObjType t, double x, double y) { return Make<TTestFixed>(t, nextId++, x, y); }
+    TPlainLine *Line(TObjType t, TRealPointsArr pts)
+    {
+        return MakePoly<TPlainLine>(t, {0, 0}, {pts}, nextId++);
+    }
+    TPlainPolygon *Polygon(TObjType t, TRealPointsArr pts)
+    {
+        return MakePoly<TPlainPolygon>(t, {0, 0}, {pts}, nextId++);
+    }
+    // The cursor at a world point (tenths).
+    PT At(double x, double y, bool shiftOnly = false)
+    {
+        ComputePrivyazka(S, P, V, int(std::lround(x * 10)), int(std::lround(y * 10)), shiftOnly);
+        return S.tip;
+    }
+    void ExpectPos(double x, double y)
+    {
+        EXPECT_NEAR(S.Pos.X, x, 1e-9);
+        EXPECT_NEAR(S.Pos.Y, y, 1e-9);
+    }
+};
+
+} // namespace
+
+TEST_F(PrivyazkaTest, TheCaptureSquareIsStrictAndInWorldUnits)
+{
+    Point(obTKam, 100, 100);
+    struct Case
+    {
+        double x, y;
+        bool snapped;
+    } cases[] = {{102.9, 102.9, true}, {97.1, 97.1, true}, {103, 100, false}, {100, 97, false}, {100, 103.1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(At(c.x, c.y) == PT::ptVertex, c.snapped);
+    }
+    // Zoomed out ten times the same setting reaches ten times as many pixels.
+    V.dScale = 1;
+    ComputePrivyazka(S, P, V, 102, 102, false);
+    EXPECT_EQ(S.tip, PT::ptVertex);
+    ComputePrivyazka(S, P, V, 104, 100, false);
+    EXPECT_EQ(S.tip, PT::ptNil);
+}
+
+TEST_F(PrivyazkaTest, KindsTakeTurnsInTheirOrder)
+{
+    // Two lines crossing at (100, 100) far from their ends and middles, a chamber 2.5 away.
+    Line(obTruba, {{80, 100}, {130, 100}});
+    Line(obTruba, {{100, 80}, {100, 130}});
+    Point(obTKam, 102.5, 100);
+    struct Case
+    {
+        const char *name;
+        bool TPrivyazkaParams::*off[3];
+        PT tip;
+        double x, y;
+    } cases[] = {
+        {"a vertex beats a nearer crossing", {}, PT::ptVertex, 102.5, 100},
+        {"vertices off: the crossing", {&TPrivyazkaParams::byVertex}, PT::ptCross, 100, 100},
+        {"crossings off too: the nearest point", {&TPrivyazkaParams::byVertex, &TPrivyazkaParams::byCross}, PT::ptNear, 100.3,
+         100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrivyazkaParams keep = P;
+        for (auto f : c.off)
+            if (f)
+                P.*f = false;
+        S = {};
+        EXPECT_EQ(At(100.3, 100.2), c.tip);
+        ExpectPos(c.x, c.y);
+        P = keep;
+    }
+    // Every kind off: never a snap.
+    P.byVertex = P.bySegCenter = P.byCenter = P.byCross = P.byNormal = P.byNear = P.byContinue = false;
+    EXPECT_EQ(At(100.3, 100.2), PT::ptNil);
+    EXPECT_EQ(At(102.5, 100), PT::ptNil);
+}
+
+TEST_F(PrivyazkaTest, ScanOrderDecidesBetweenTwoVerticesInReach)
+{
+    // Vertices of one line in their order: the first wins though the second is nearer.
+    Line(obTruba, {{101, 100}, {99, 100}, {99, 140}});
+    EXPECT_EQ(At(99.4, 100), PT::ptVertex);
+    ExpectPos(101, 100);
+    // A type painted above comes first.
+    Point(obTKam, 101.8, 100);
+    EXPECT_EQ(At(99.4, 100), PT::ptVertex);
+    ExpectPos(101.8, 100);
+}
+
+TEST_F(PrivyazkaTest, TheElementInEditOffersOnlyItsCentre)
+{
+    TPlainPolygon *own = Polygon(obBuild, {{90, 90}, {110, 90}, {110, 110}, {90, 110}});
+    EXPECT_EQ(At(90.5, 90.5), PT::ptVertex);
+    S = {}; // no edges remembered
+    Man().SetCurrObj(own);
+    ASSERT_EQ(Man().CurrObj(), own);
+    EXPECT_EQ(At(90.5, 90.5), PT::ptNil) << "its vertices and segments are not offered";
+    EXPECT_EQ(At(100.5, 90.2), PT::ptNil) << "nor its middles and nearest points";
+    EXPECT_EQ(At(101, 99), PT::ptCenter);
+    ExpectPos(100, 100);
+}
+
+TEST_F(PrivyazkaTest, FreeTextAndHiddenTypesAreNeverTargets)
+{
+    Point(obTxt, 100, 100);
+    // Consumers are not shown with all networks.
+    Polygon(obPotr, {{100, 100}, {100, 120}, {120, 120}, {120, 100}});
+    EXPECT_EQ(At(100.5, 100.5), PT::ptNil);
+    // Boiler houses are not in a water network.
+    Polygon(obKotel, {{200, 200}, {200, 220}, {220, 220}, {220, 200}});
+    EXPECT_EQ(At(200.5, 200.5), PT::ptVertex);
+    S = {};
+    Man().ActiveNetwork.Id = 5;
+    Man().ActiveNetwork.Base = 2;
+    EXPECT_EQ(At(200.5, 200.5), PT::ptNil);
+}
+
+TEST_F(PrivyazkaTest, ContinuationFollowsTheEdgesOfTheLastVertexPassed)
+{
+    // A corner at (100, 100): west to (50, 100), south to (100, 150).
+    Line(obTruba, {{50, 100}, {100, 100}, {100, 150}});
+    EXPECT_EQ(At(100.5, 100.5), PT::ptVertex);
+    ASSERT_EQ(S.ContSegments.size(), 2u);
+    const TPrivyazka passed = S;
+    // East along the western edge's line: snapped onto it; the southern edge is forgotten.
+    EXPECT_EQ(At(120, 101), PT::ptContinue);
+    ExpectPos(120, 100);
+    ASSERT_EQ(S.ContSegments.size(), 1u);
+    EXPECT_EQ(S.ContSegments[0].P2.X, 50);
+    // Off the line: forgotten for good.
+    EXPECT_EQ(At(130, 110), PT::ptNil);
+    EXPECT_TRUE(S.ContSegments.empty());
+    EXPECT_EQ(At(120, 101), PT::ptNil);
+    // Shift alone: the first remembered line however far, vertices suspended.
+    S = passed;
+    EXPECT_EQ(At(120, 130, true), PT::ptContinue);
+    ExpectPos(120, 100);
+    EXPECT_EQ(At(100.5, 100.5, true), PT::ptContinue);
+    EXPECT_EQ(S.ContSegments.size(), 2u);
+    // Along the southern (vertical) edge.
+    S = passed;
+    EXPECT_EQ(At(101, 125), PT::ptContinue);
+    ExpectPos(100, 125);
+    // Continuation off: nothing is remembered.
+    S = {};
+    P.byContinue = false;
+    EXPECT_EQ(At(100.5, 100.5), PT::ptVertex);
+    EXPECT_TRUE(S.ContSegments.empty());
+}
+
+TEST_F(PrivyazkaTest, APolygonsFirstVertexRemembersItsClosingEdge)
+{
+    // Closed by repeating the first vertex: the edge back goes to the one before the repeat.
+    Polygon(obBuild, {{100, 100}, {140, 100}, {140, 140}, {100, 100}});
+    EXPECT_EQ(At(100.4, 99.7), PT::ptVertex);
+    ASSERT_EQ(S.ContSegments.size(), 2u);
+    // The last vertex in reach in scan order is the repeat: its edges are back to (140, 140) and
+    // forward to the first vertex.
+    EXPECT_EQ(S.ContSegments[0].P2.X, 140);
+    EXPECT_EQ(S.ContSegments[0].P2.Y, 140);
+    EXPECT_EQ(S.ContSegments[1].P2.X, 100);
+}
+
+TEST_F(PrivyazkaTest, PerpendicularFootFromTheVertexBeingPlaced)
+{
+    // A vertical segment x = 100 from -50 to 70; the line being extended: (0, 0), (50, 30), (60, -20).
+    Line(obTruba, {{100, -50}, {100, 70}});
+    TPlainLine *own = Line(obRoad, {{0, 0}, {50, 30}, {60, -20}});
+    Man().SetCurrObj(own);
+    SchemState.SetOper(opAddPointE);
+    struct Case
+    {
+        int curr;
+        double cy;     // the cursor at (101, cy)
+        PT tip;
+        double fy;     // the snapped point (100, fy)
+    } cases[] = {
+        {-1, -19, PT::ptNormal, -20}, // from the last vertex
+        {-1, 31, PT::ptNear, 31},     // the foot from the last vertex is out of reach
+        {0, 31, PT::ptNormal, 30},    // from vertex 1
+        {1, 1, PT::ptNormal, 0},      // from the vertex before
+        {2, 31, PT::ptNormal, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.curr << " " << c.cy);
+        Man().SetCurrVertex(c.curr);
+        EXPECT_EQ(At(101, c.cy), c.tip);
+        ExpectPos(100, c.fy);
+    }
+    // Not extending: no perpendicular.
+    SchemState.SetOper(opNil);
+    Man().SetCurrVertex(-1);
+    EXPECT_EQ(At(101, -19), PT::ptNear);
+}
+
+TEST_F(PrivyazkaTest, ParallelAndDegenerateSegmentsGiveNoCrossing)
+{
+    P.byVertex = P.bySegCenter = false;
+    Line(obTruba, {{80, 100}, {120, 100}});
+    Line(obTruba, {{80, 101}, {120, 101}});
+    EXPECT_EQ(At(100, 100.5), PT::ptNear);
+    ExpectPos(100, 100);
+    // A segment whose ends coincide: skipped, the next one still serves.
+    Line(obRoad, {{200, 200}, {200, 200}, {230, 200}});
+    EXPECT_EQ(At(201, 201), PT::ptNear);
+    ExpectPos(201, 200);
+    EXPECT_TRUE(std::isfinite(S.Pos.X) && std::isfinite(S.Pos.Y));
+}
+
+TEST_F(PrivyazkaTest, OnlyTheOldAndNewMarkersAreRepaintedAndSwitchingOffClears)
+{
+    TTestSchemForm &w = AddWindow();
+    w.View.dScale = 10;
+    ParamSet.Privyazka = P;
+    ParamSet.Privyazka.byContinue = false;
+    Point(obTKam, 100, 100);
+    Point(obTKam, 120, 100);
+    EXPECT_TRUE(SetByPrivyazka(&w, 1005, 1005, false));
+    ASSERT_EQ(w.Invalidated.size(), 1u);
+    EXPECT_EQ(w.Invalidated[0], (TRect{993, 993, 1007, 1007}));
+    EXPECT_TRUE(SetByPrivyazka(&w, 1201, 1001, false));
+    ASSERT_EQ(w.Invalidated.size(), 2u);
+    EXPECT_EQ(w.Invalidated[1], (TRect{993, 993, 1207, 1007}));
+    // Nothing near: the old marker's place only; nothing at all once both are gone.
+    EXPECT_FALSE(SetByPrivyazka(&w, 1500, 1500, false));
+    EXPECT_EQ(w.Invalidated[2], (TRect{1193, 993, 1207, 1007}));
+    EXPECT_FALSE(SetByPrivyazka(&w, 1500, 1500, false));
+    EXPECT_EQ(w.Invalidated.size(), 3u);
+    // Switched off: the snap goes.
+    const TSettingsLinks keep = SettingsLinks;
+    const TSchemHooks hooks = SchemHooks;
+    const TMainHooks main = MainHooks;
+    InstallPrivyazka();
+    SetByPrivyazka(&w, 1005, 1005, false);
+    EXPECT_EQ(SchemState.Privyazka.tip, PT::ptVertex);
+    ParamSet.Privyazka.SetActive(false);
+    EXPECT_EQ(SchemState.Privyazka.tip, PT::ptNil);
+    SettingsLinks = keep;
+    SchemHooks = hooks;
+    MainHooks = main;
+}
+
+TEST_F(PrivyazkaTest, MarkersAreDrawnInTheSnapColour)
+{
+    QImage img(60, 60, QImage::Format_RGB32);
+    struct Case
+    {
+        PT tip;
+        QPoint on, off; // relative to the marker's centre
+    } cases[] = {
+        {PT::ptVertex, {5, 0}, {0, 0}},  {PT::ptMiddle, {0, 5}, {0, 0}}, {PT::ptCenter, {5, 0}, {0, 0}},
+        {PT::ptCross, {0, 0}, {5, 0}},   {PT::ptNormal, {-5, 0}, {3, -3}}, {PT::ptNear, {0, -5}, {-5, 0}},
+        {PT::ptContinue, {0, 0}, {5, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.tip));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        TSchemViewParams v;
+        v.dScale = 1;
+        v.Cnv = &p;
+        TPrivyazka s;
+        s.tip = c.tip;
+        s.Pos = {30, 30};
+        PaintPrivyazka(s, v);
+        p.end();
+        EXPECT_EQ(img.pixel(30 + c.on.x(), 30 + c.on.y()) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(img.pixel(30 + c.off.x(), 30 + c.off.y()) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    // No snap: nothing drawn.
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TSchemViewParams v;
+    v.Cnv = &p;
+    PaintPrivyazka(TPrivyazka{}, v);
+    p.end();
+    EXPECT_EQ(img.pixel(30, 30) & 0xFFFFFF, 0xFFFFFFu);
+}
