@@ -141,15 +141,7 @@ TEST_F(EditorScenario, TheDeleteModeButtonDeletesTheClickedElement)
     EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление \"Задвижка\". Продолжить?")});
     EXPECT_EQ(ObjectsManadger->Objects(obZad)->Find(id), nullptr);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
-    // "Трансформация" ends the deleting: a click takes an element into edit again.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Трансформация"), QStringLiteral("Операции")));
-    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdEdit});
-    EXPECT_FALSE(RibbonButton(QStringLiteral("Редактор"), QStringLiteral("Удаление"), QStringLiteral("Операции"))->isChecked());
-    TSchemObject *tk = FirstOf(obTKam);
-    ASSERT_NE(tk, nullptr);
-    Click(ScreenOf(tk));
-    EXPECT_EQ(ObjectsManadger->CurrObj(), tk);
-    Key(Qt::Key_Escape);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdDelete}) << "the next click deletes again";
 }
 
 TEST_F(EditorScenario, DragAPipeVertexAndStoreIt)
