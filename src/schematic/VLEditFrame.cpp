@@ -158,6 +158,8 @@ TSelectionFrameDrawData TVLEditFrame::CalcDrawData(const TSchemViewParams &V) co
 
 void TVLEditFrame::Draw(const TSchemViewParams &ViewParams)
 {
+    if (!ViewSource && ViewParams.PaintMode == opmScreen)
+        fViewParams.Assign(ViewParams);
     fDrawData = CalcDrawData(ViewParams);
     if (!ViewParams.Cnv || !fDrawData.Usable)
         return;
@@ -359,7 +361,7 @@ void TVLEditFrame::Drag(const TPoint &P, bool Ctrl, bool Shift)
     }
     if (fDrawData.MoveElements & (1u << fHitElement)) {
         TPoint at = P, ref = fPrevPt;
-        if (OnGridAlign && OnGridAlign(at)) {
+        if (GridAlign(at)) {
             const TRealPoint lt = V.LocalToScreen(fFrameRect.Left, fFrameRect.Top);
             ref = {RoundToInt(lt.X), RoundToInt(lt.Y)};
         }
@@ -375,10 +377,20 @@ void TVLEditFrame::Drag(const TPoint &P, bool Ctrl, bool Shift)
     }
 }
 
+bool TVLEditFrame::GridAlign(TPoint &P) const
+{
+    if (!fCallbacks.OnGridAlign)
+        return false;
+    int x = P.X, y = P.Y;
+    if (!fCallbacks.OnGridAlign(x, y))
+        return false;
+    P = {x, y};
+    return true;
+}
+
 void TVLEditFrame::ResizeDrag(TPoint P, const TSchemViewParams &V)
 {
-    if (OnGridAlign)
-        OnGridAlign(P);
+    GridAlign(P);
     const TSide s = fHitResizeMarker;
     const TRealRect &b = fDrawData.BodyRect;
     double KX = 1, KY = 1;
@@ -471,10 +483,14 @@ void InstallEditFrame()
 {
     EditFrameFactory = [](const TSchemViewParams &ViewParams, TTransformOp Mode, TEditFrameCallbacks Callbacks) {
         auto f = std::make_unique<TVLEditFrame>(ViewParams, Mode, std::move(Callbacks));
-        f->ViewSource = []() -> const TSchemViewParams * {
-            TSchemFormBase *w = ActiveSchemForm();
-            return w ? w->ViewParams() : nullptr;
-        };
+        bool onSchem = false;
+        for (TSchemFormBase *w : OpenSchemForms())
+            onSchem = onSchem || w->ViewParams() == &ViewParams;
+        if (onSchem)
+            f->ViewSource = []() -> const TSchemViewParams * {
+                TSchemFormBase *w = ActiveSchemForm();
+                return w ? w->ViewParams() : nullptr;
+            };
         return std::unique_ptr<TEditFrame>(std::move(f));
     };
     SchemObjectLinks.EditFrameExists = [] { return EditFrame != nullptr; };

@@ -44,9 +44,8 @@ struct TSelectionFrameDrawData
 class TVLEditFrame : public TEditFrame
 {
 public:
-    // Moves a pixel point onto a grid; true when it did.
-    using TGridAlign = std::function<bool(TPoint &P)>;
-    // The live view of the window the frame works in; none: the view it was made with.
+    // The live view of the window the frame works in; none: the view it was made with, brought
+    // up to date by every screen drawing.
     using TViewSource = std::function<const TSchemViewParams *()>;
 
     TVLEditFrame(const TSchemViewParams &ViewParams, TTransformOp Mode, TEditFrameCallbacks Callbacks);
@@ -82,7 +81,6 @@ public:
     // The last press hit the frame.
     bool Handled() const { return fHandled; }
 
-    TGridAlign OnGridAlign;
     TViewSource ViewSource;
 
     // The 8 x 8 hatch of the wide borders: white where set.
@@ -91,6 +89,8 @@ public:
 private:
     const TSchemViewParams &View() const;
     void Drag(const TPoint &P, bool Ctrl, bool Shift);
+    // The owner's grid snapping of a dragged point; false when it left the point.
+    bool GridAlign(TPoint &P) const;
     void ResizeDrag(TPoint P, const TSchemViewParams &V);
     void SetPivot(const TRealPoint &P);
     // Repaints the frame's area (and the pivot's old and new places) in every window.
@@ -112,5 +112,6 @@ private:
     TRealPoint fHitOppositePt;
 };
 
-// Makes drawn frames for the elements from now on (the frames work in the active window's view).
+// Makes drawn frames from now on: a frame made on a schematic window's view follows the active
+// window's view.
 void InstallEditFrame();

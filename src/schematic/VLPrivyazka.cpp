@@ -234,6 +234,10 @@ void TSnapRun::Crossings()
     for (size_t i = 0; i < list.size(); ++i)
         for (size_t j = i + 1; j < list.size(); ++j) {
             const TRealPoint &p1 = list[i].P1, &p2 = list[i].P2, &p3 = list[j].P1, &p4 = list[j].P2;
+            // Segments whose boxes do not meet cannot cross.
+            if (std::max(p1.X, p2.X) < std::min(p3.X, p4.X) || std::max(p3.X, p4.X) < std::min(p1.X, p2.X)
+                || std::max(p1.Y, p2.Y) < std::min(p3.Y, p4.Y) || std::max(p3.Y, p4.Y) < std::min(p1.Y, p2.Y))
+                continue;
             const double s = (p3.X - p4.X) * (p2.Y - p1.Y) - (p3.Y - p4.Y) * (p2.X - p1.X);
             if (std::fabs(s) < 1e-6)
                 continue;

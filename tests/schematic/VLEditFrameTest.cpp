@@ -366,3 +366,24 @@ TEST(VLEditFrame, WideBordersInvertThroughTheHatch)
     q.end();
     EXPECT_EQ(img.pixel(24, 24) & 0xFFFFFF, 0x102030u);
 }
+
+TEST(VLEditFrame, AFrameOffTheSchematicFollowsItsOwnersViewAndGrid)
+{
+    // The report designer's way: no schematic window; its drawing brings the view up to date and
+    // its grid takes the dragged point, the frame's left-top corner landing on the grid.
+    TFakeElem e{{10, 50, 20, 40}};
+    TEditFrameCallbacks c = e.Callbacks();
+    c.OnGridAlign = [](int &X, int &Y) {
+        X = (X + 5) / 10 * 10;
+        Y = (Y + 5) / 10 * 10;
+        return true;
+    };
+    TVLEditFrame f(View(1), opTranslate, c);
+    f.Draw(View(2));
+    Press(f, 40, 60); // inside the frame only at scale 2
+    EXPECT_EQ(f.HitElement(), heBody);
+    Move(f, 47, 63);
+    Release(f, 47, 63);
+    // (50, 60) on the grid less the corner's (20, 40) pixels: 15 and 10 world units.
+    EXPECT_TRUE(Near(e.R, {25, 65, 30, 50})) << Str(e.R);
+}
