@@ -1,9 +1,13 @@
 // Loading the schematic of an object into the objects manager (LoadSchem(0): counting, the 15
 // packets, sorting, the spatial indexes) from vlserver running as a child process over a
-// database of generated elements (vlserver --generate).
+// database of generated elements (vlserver --generate), twice an iteration, each load after
+// ClearSchem.
 // Argument: elements (10,000 and 100,000).
-// Counters: load_s, the time of one load; peak_mb, the process's resident high-water mark during
-// the load (reset before each iteration).
+// Counters: load_s, the time of one load; peak1_mb and peak2_mb, the process's resident
+// high-water mark during the first and the second load (reset before each); kept_mb, the heap
+// still in use after the second load was cleared, against before the first.
+// The floor: the same element rows read straight from the server's SQLite file into plain
+// column vectors in this process.
 #include "BenchMemory.h"
 #include "TestDM.h"
 #include "model/ObjectsManadger.h"
@@ -16,8 +20,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +65,7 @@ public:
             fProcess.kill();
     }
     quint16 Port() const { return fPort; }
+    QString DatabasePath() const { return fDir.filePath(QStringLiteral("bench.db")); }
 
 private:
     QTemporaryDir fDir;
@@ -90,25 +98,38 @@ void BM_LoadSchem(benchmark::State &state)
     LogInTestDM(*DM, srv.Port(), QString::fromLatin1(TestServer::User), kPassword);
     CurrObjectId = 1;
     ObjectsManadger->ActiveObject.Id = 1;
-    double seconds = 0, peakMb = 0;
+    // The heap in use (kB): what the loads leave behind shows here, not in the resident size.
+    auto heapKb = [] { return qint64(mallinfo2().uordblks / 1024); };
+    double seconds = 0, peakMb[2] = {0, 0}, keptMb = 0;
     int loaded = 0;
+    ObjectsManadger->ClearSchem();
+    malloc_trim(0);
+    const qint64 heapBefore = heapKb();
     for (auto _ : state) {
-        ObjectsManadger->ClearSchem();
-        ResetPeak();
-        QElapsedTimer t;
-        t.start();
-        ObjectsManadger->LoadSchem(0);
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(s);
-        seconds += s;
-        peakMb = std::max(peakMb, double(StatusKb("VmHWM:")) / 1024.0);
+        double both = 0;
+        for (double &peak : peakMb) {
+            ObjectsManadger->ClearSchem();
+            ResetPeak();
+            QElapsedTimer t;
+            t.start();
+            ObjectsManadger->LoadSchem(0);
+            both += double(t.nsecsElapsed()) / 1e9;
+            peak = std::max(peak, double(StatusKb("VmHWM:")) / 1024.0);
+        }
+        state.SetIterationTime(both / 2);
+        seconds += both / 2;
         loaded = 0;
         ObjectsManadger->ForEachArray([&loaded](TSchemObjectsArr &a) { loaded += a.Count(); });
+        ObjectsManadger->ClearSchem();
+        malloc_trim(0);
+        keptMb = std::max(keptMb, double(heapKb() - heapBefore) / 1024.0);
     }
     if (loaded != count)
         state.SkipWithError("not every element was loaded");
     state.counters["load_s"] = seconds / double(state.iterations());
-    state.counters["peak_mb"] = peakMb;
+    state.counters["peak1_mb"] = peakMb[0];
+    state.counters["peak2_mb"] = peakMb[1];
+    state.counters["kept_mb"] = keptMb;
     state.counters["elements"] = loaded;
     ObjectsManadger->ClearSchem();
     delete DM;
@@ -116,6 +137,56 @@ void BM_LoadSchem(benchmark::State &state)
     FreeObjectsManadger();
 }
 BENCHMARK(BM_LoadSchem)->ArgName("elements")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The floor: every element row of the object read from the server's database file into plain
+// column vectors (integers, reals, texts and blobs as bytes), in this thread.
+void BM_SQLiteFloor(benchmark::State &state)
+{
+    TServerProcess &srv = Server(int(state.range(0)));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(srv.DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("database not opened");
+        sqlite3_close(db);
+        return;
+    }
+    struct TColumn
+    {
+        std::vector<qint64> Ints;
+        std::vector<double> Reals;
+        std::vector<std::string> Bytes;
+    };
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Schem WHERE IdObject = 1 ORDER BY Id", -1, &st, nullptr);
+        std::vector<TColumn> cols(size_t(sqlite3_column_count(st)));
+        rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < int(cols.size()); ++c) {
+                TColumn &col = cols[size_t(c)];
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    col.Ints.push_back(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    col.Reals.push_back(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_NULL:
+                    col.Ints.push_back(0);
+                    break;
+                default:
+                    col.Bytes.emplace_back(static_cast<const char *>(sqlite3_column_blob(st, c)), size_t(sqlite3_column_bytes(st, c)));
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(cols.data());
+    }
+    sqlite3_close(db);
+    state.counters["elements"] = double(rows);
+}
+BENCHMARK(BM_SQLiteFloor)->ArgName("elements")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

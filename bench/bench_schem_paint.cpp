@@ -385,16 +385,27 @@ void BM_QPainterBaselineGenerated(benchmark::State &state)
 }
 BENCHMARK(BM_QPainterBaselineGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// GetHitObject at 1,000,000 points spread over the generated network (a fixed series).
+constexpr int kPointsAsked = 1000000;
+
+// 1,000,000 points spread over the generated network (a fixed series).
+const std::vector<TPoint> &HitPoints(const TGenerated &g)
+{
+    static const std::vector<TPoint> at = [&] {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
+        std::vector<TPoint> r(kPointsAsked);
+        for (TPoint &p : r)
+            p = {x(rng), y(rng)};
+        return r;
+    }();
+    return at;
+}
+
+// GetHitObject at the points.
 void BM_GetHitObject(benchmark::State &state)
 {
     const TGenerated &g = Generated();
-    constexpr int kPointsAsked = 1000000;
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> x(int(g.Extent.Left), int(g.Extent.Right)), y(int(g.Extent.Top), int(g.Extent.Bottom));
-    std::vector<TPoint> at(kPointsAsked);
-    for (TPoint &p : at)
-        p = {x(rng), y(rng)};
+    const std::vector<TPoint> &at = HitPoints(g);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -423,6 +434,28 @@ void BM_GetHitObject(benchmark::State &state)
     state.counters["candidates"] = candidates / 10000;
 }
 BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the hit test: the bare query of the shared hit index at the same points (the
+// square a hit test asks about), without measuring segments or testing elements.
+void BM_HitIndexQuery(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    const std::vector<TPoint> &at = HitPoints(g);
+    const TRtree &index = TSchemObjectsArr::SharedHitIndex();
+    TElementsArr found;
+    size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        for (const TPoint &p : at) {
+            found.clear();
+            index.findObjectsInArea(TRealRect{p.X - 1.0, p.X + 1.0, p.Y - 1.0, p.Y + 1.0}, found);
+            entries += found.size();
+        }
+    }
+    state.counters["entries"] = double(entries) / kPointsAsked;
+    state.SetItemsProcessed(state.iterations() * kPointsAsked);
+}
+BENCHMARK(BM_HitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -2,7 +2,8 @@
 
 void TIdSlotIndex::Clear()
 {
-    fTable.clear();
+    // The table's memory goes too: an emptied schematic keeps nothing of its size.
+    std::vector<TEntry>().swap(fTable);
     fMask = 0;
     fShift = 64;
     fSize = 0;

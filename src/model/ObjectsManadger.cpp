@@ -350,14 +350,25 @@ TSchemObject *TopNearPoint(const TSchemObjectsArr &a, double X, double Y, TTest 
 TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
 {
     // The rank of each type shown: its place in the paint order (the last painted is hit
-    // first); -1 for the others.
+    // first); -1 for the others. Worked out only for the types the candidates are of.
+    static const std::array<int, ObjTypesCount> place = [] {
+        std::array<int, ObjTypesCount> r;
+        r.fill(-1);
+        for (size_t i = 0; i < PaintOrder.size(); ++i)
+            r[size_t(PaintOrder[i])] = int(i);
+        return r;
+    }();
+    constexpr int kUnknown = -2;
     std::array<int, ObjTypesCount> rank;
-    rank.fill(-1);
-    for (size_t i = 0; i < PaintOrder.size(); ++i) {
-        const TObjTypeParams &p = GetObjsArray(PaintOrder[i]);
-        if (p.ObjectsArr && p.ObjectsArr->Count() > 0 && p.AllowInNet(-1))
-            rank[size_t(PaintOrder[i])] = int(i);
-    }
+    rank.fill(kUnknown);
+    auto rankOf = [&](TObjType t) {
+        int &r = rank[size_t(t)];
+        if (r == kUnknown) {
+            const TObjTypeParams &p = GetObjsArray(t);
+            r = place[size_t(t)] >= 0 && p.ObjectsArr && p.ObjectsArr->Count() > 0 && p.AllowInNet(-1) ? place[size_t(t)] : -1;
+        }
+        return r;
+    };
     // One query over every type; the candidates tested by rank, then draw order, from the top
     // (among equals in the order the index gives them) until one takes the point.
     struct TRanked
@@ -372,7 +383,7 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     ranked.clear();
     TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
     for (TSchemObject *o : found)
-        if (const int r = rank[size_t(o->Owner()->ObjType)]; r >= 0)
+        if (const int r = rankOf(o->Owner()->ObjType); r >= 0)
             ranked.push_back({r, o->zBuf(), o});
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const TRanked &a, const TRanked &b) { return a.Rank != b.Rank ? a.Rank > b.Rank : a.Z > b.Z; });

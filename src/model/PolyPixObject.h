@@ -23,6 +23,8 @@ class TSOPolylineStyle;
 // The pen an element class sets before drawing its figures: a wide pen as the platform's are,
 // round at the ends and joins.
 QPen FigurePen(int Color, double Width);
+// The solid brush of an element's fill in that colour.
+QBrush FigureBrush(int Color);
 
 class TPolyPixObject : public TSchemObject
 {

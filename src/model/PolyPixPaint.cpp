@@ -6,10 +6,12 @@
 #include "model/SchemObjectLinks.h"
 #include "schemcore/EditFrame.h"
 #include "platform/ColorPick.h"
+#include "platform/RasterLines.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
 #include "styles/SchemObjectsStyle.h"
+#include <QHash>
 #include <QPainter>
 #include <QVarLengthArray>
 
@@ -59,9 +61,26 @@ bool IsBWMode(TObjPaintMode m)
 
 } // namespace
 
+// Pens and brushes are made once per colour (and width) and shared by every element drawn with
+// them: a copy takes a reference, and the painter takes one it already holds without a change.
 QPen FigurePen(int Color, double Width)
 {
-    return QPen(ColorToQColor(Color), Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    thread_local QHash<QPair<int, double>, QPen> pens;
+    if (const auto it = pens.constFind({Color, Width}); it != pens.cend())
+        return *it;
+    if (pens.size() >= 4096)
+        pens.clear();
+    return *pens.insert({Color, Width}, QPen(ColorToQColor(Color), Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+QBrush FigureBrush(int Color)
+{
+    thread_local QHash<int, QBrush> brushes;
+    if (const auto it = brushes.constFind(Color); it != brushes.cend())
+        return *it;
+    if (brushes.size() >= 4096)
+        brushes.clear();
+    return *brushes.insert(Color, QBrush(ColorToQColor(Color)));
 }
 
 void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bool FixColor)
@@ -112,7 +131,7 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
                 cnv.setPen(pen);
             } else {
                 // The solid pen draws the outline with the fill.
-                cnv.drawPolygon(pts.data(), int(pts.size()));
+                PaintPolygon(cnv, pts.data(), int(pts.size()));
                 continue;
             }
         }
@@ -129,10 +148,10 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
             geometric.setCapStyle(rounded ? Qt::RoundCap : Qt::SquareCap);
             geometric.setJoinStyle(rounded ? Qt::RoundJoin : Qt::MiterJoin);
             cnv.setPen(geometric);
-            cnv.drawPolyline(pts.data(), int(pts.size()));
+            PaintPolyline(cnv, pts.data(), int(pts.size()));
             cnv.setPen(pen);
         } else {
-            cnv.drawPolyline(pts.data(), int(pts.size()));
+            PaintPolyline(cnv, pts.data(), int(pts.size()));
         }
     }
     if (marked)
@@ -154,9 +173,9 @@ void TPolyPixObject::PaintNavigation(const TSchemViewParams &vp)
         }
         ScreenPolygon(fXYPoint, fFigures[size_t(i)], vp, pts);
         if (GetIsPolygon())
-            cnv.drawPolygon(pts.data(), int(pts.size()));
+            PaintPolygon(cnv, pts.data(), int(pts.size()));
         else
-            cnv.drawPolyline(pts.data(), int(pts.size()));
+            PaintPolyline(cnv, pts.data(), int(pts.size()));
     }
     if (marked)
         cnv.setPen(canvasPen);

@@ -8,6 +8,7 @@
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "platform/MessageBox.h"
+#include "platform/RasterLines.h"
 #include "platform/core/TextError.h"
 #include "schemcore/EditFrame.h"
 #include "schemcore/VLSchemState.h"
@@ -936,9 +937,12 @@ void PaintAsPoint(const TSchemViewParams &ViewParams, const TPoint &P, int Colou
     if (!ViewParams.Cnv)
         return;
     QPainter &p = *ViewParams.Cnv;
+    const QColor c = ColorToQColor(Colour);
+    if (PaintPixel(p, P.X, P.Y, c.rgba()))
+        return;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(ColorToQColor(Colour), 1, Qt::SolidLine));
+    p.setPen(QPen(c, 1, Qt::SolidLine));
     p.drawPoint(P.X, P.Y);
     p.restore();
 }

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -129,7 +130,10 @@ void TSchemObjectsArr::Clear()
     fCapacity = 0;
     fRTree = TRtree();
     fHitTree = TRtree();
-    fHitLines.clear();
+    decltype(fHitLines)().swap(fHitLines);
+    fPaintFound = {};
+    fPaintQuery = {};
+    fPaintOrder = {};
     objs.clear();
 }
 
@@ -410,6 +414,12 @@ void TSchemObjectsArr::UpdateSharedHit()
         }
     SharedHitTree().Build(entries);
     SharedHitValid = true;
+}
+
+const TRtree &TSchemObjectsArr::SharedHitIndex()
+{
+    UpdateSharedHit();
+    return SharedHitTree();
 }
 
 void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found)
@@ -962,18 +972,35 @@ void TSchemObjectsArr::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord 
 void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
 {
     const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
-    TElementsArr found;
-    fRTree.findObjectsInArea(view, found, 0);
-    // Draw orders read once beside the objects.
-    std::vector<std::pair<int, TSchemObject *>> objs;
-    objs.reserve(found.size());
-    for (void *p : found) {
-        auto *o = static_cast<TSchemObject *>(p);
-        objs.emplace_back(o->zBuf(), o);
+    fPaintQuery.clear();
+    fRTree.findObjectsInArea(view, fPaintQuery, 0);
+    // The last order serves when the view meets the same objects and their draw orders (read
+    // again: an object may have moved up or down since) still rise along it.
+    bool kept = fPaintQuery == fPaintFound;
+    if (kept) {
+        int last = INT_MIN;
+        for (auto &[z, o] : fPaintOrder) {
+            z = o->zBuf();
+            if (z < last) {
+                kept = false;
+                break;
+            }
+            last = z;
+        }
     }
-    std::sort(objs.begin(), objs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (!kept) {
+        fPaintFound.swap(fPaintQuery);
+        fPaintOrder.clear();
+        fPaintOrder.reserve(fPaintFound.size());
+        for (void *p : fPaintFound) {
+            auto *o = static_cast<TSchemObject *>(p);
+            fPaintOrder.emplace_back(o->zBuf(), o);
+        }
+        // Equal draw orders in the order the index gives them, the same in every frame.
+        std::stable_sort(fPaintOrder.begin(), fPaintOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
     const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
-    for (const auto &[z, o] : objs)
+    for (const auto &[z, o] : fPaintOrder)
         if (o != edited)
             o->Paint(_ViewParams);
 }

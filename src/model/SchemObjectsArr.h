@@ -106,6 +106,8 @@ public:
     static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
     // Packs the shared hit index now when it is not current.
     static void UpdateSharedHit();
+    // The shared hit index, current; its entries are tagged (see HitEntries), for bare queries.
+    static const TRtree &SharedHitIndex();
     // ","-joined ids of the objects that intersect _Obj; empty for none.
     QString Intersect(const TSchemObject *_Obj) const;
 
@@ -256,4 +258,9 @@ private:
     TRtree fHitTree;
     bool fSharedHit = false;
     std::unordered_map<const TSchemObject *, std::unique_ptr<THitLine>> fHitLines;
+
+    // The objects the index gave for the last painted view and them in draw order: a view that
+    // meets the same objects takes the order without a sort while their draw orders still hold it.
+    TElementsArr fPaintFound, fPaintQuery;
+    std::vector<std::pair<int, TSchemObject *>> fPaintOrder;
 };

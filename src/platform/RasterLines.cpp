@@ -355,7 +355,25 @@ private:
     bool fLastAxisAligned = false;
 };
 
-// The scope that serves P's current state, with the pen's pixel value and the translation.
+// The scope that serves P's painting of opaque pixels now (unantialiased, fully opaque, moved
+// by whole pixels at most), with the translation.
+const TRasterLinesScope *ServedState(const QPainter &P, int &Dx, int &Dy)
+{
+    const TRasterLinesScope *s = tInnermost;
+    if (!s || s->Painter != &P || !s->Bits)
+        return nullptr;
+    if (P.testRenderHint(QPainter::Antialiasing) || P.opacity() != 1.0 || P.viewTransformEnabled())
+        return nullptr;
+    const QTransform &t = P.worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())
+        || std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return nullptr;
+    Dx = int(t.dx());
+    Dy = int(t.dy());
+    return s;
+}
+
+// The scope that serves P's current pen, with the pen's pixel value and the translation.
 const TRasterLinesScope *Served(const QPainter &P, quint32 &Colour, int &Dx, int &Dy)
 {
     const TRasterLinesScope *s = tInnermost;
@@ -365,17 +383,10 @@ const TRasterLinesScope *Served(const QPainter &P, quint32 &Colour, int &Dx, int
     if (pen.style() != Qt::SolidLine || !pen.isSolid() || (pen.widthF() != 0 && pen.widthF() != 1))
         return nullptr;
     const QColor c = pen.color();
-    if (c.alpha() != 255 || P.testRenderHint(QPainter::Antialiasing) || P.compositionMode() != QPainter::CompositionMode_SourceOver
-        || P.opacity() != 1.0 || P.viewTransformEnabled())
+    if (c.alpha() != 255 || P.compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
-    const QTransform &t = P.worldTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())
-        || std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return nullptr;
-    Dx = int(t.dx());
-    Dy = int(t.dy());
     Colour = c.rgba();
-    return s;
+    return ServedState(P, Dx, Dy);
 }
 
 template <class TPt>
@@ -465,4 +476,18 @@ void PaintPolyline(QPainter &P, const QPointF *Pts, int Count)
 void PaintPolygon(QPainter &P, const QPointF *Pts, int Count)
 {
     Polygon(P, Pts, Count);
+}
+
+bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour)
+{
+    int dx = 0, dy = 0;
+    if (qAlpha(Colour) != 255)
+        return false;
+    const TRasterLinesScope *s = ServedState(P, dx, dy);
+    if (!s)
+        return false;
+    const qint64 x = qint64(X) + dx, y = qint64(Y) + dy;
+    if (x >= s->Clip.left() && x <= s->Clip.right() && y >= s->Clip.top() && y <= s->Clip.bottom())
+        s->Bits[qsizetype(y) * s->PixelsPerLine + qsizetype(x)] = Colour;
+    return true;
 }

@@ -40,3 +40,6 @@ void PaintPolyline(QPainter &P, const QPoint *Pts, int Count);
 void PaintPolygon(QPainter &P, const QPoint *Pts, int Count);
 void PaintPolyline(QPainter &P, const QPointF *Pts, int Count);
 void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);
+// The pixel at (X, Y) set to the opaque Colour, as drawPoint with a one-pixel pen of that colour
+// sets it in SourceOver, when a scope serves the painter's state; false (nothing drawn) else.
+bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);

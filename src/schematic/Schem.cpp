@@ -11,6 +11,7 @@
 #include "schemcore/VLColors.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
+#include "platform/RasterLines.h"
 #include "schematic/SchemHooks.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -460,6 +462,10 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
         }
         _Cnv.setClipRegion(QRegion(poly, Qt::WindingFill));
     }
+    // One-pixel lines of the view go straight into the buffer's pixels (unrotated views only).
+    std::optional<TRasterLinesScope> lines;
+    if (_ClipAngle == 0)
+        lines.emplace(_Cnv, clip);
     if (LayersManadger)
         LayersManadger->Draw(vp, vp.iScale);
     if (ParamSet.Grid.IsDegreeMesh && ViewSystemCoord) {

@@ -2,12 +2,14 @@
 // failures, the loading window, geometry reloads.
 #include "SchemServerKit.h"
 #include "ExternalTool.h"
+#include "SchemDemoData.h"
 #include "MethodRegistry.h"
 #include "geo/SystemCoordinates.h"
 #include "model/blob/GeomSQL.h"
 #include "platform/ClientDataSet.h"
 #include <QProcess>
 #include <QStandardPaths>
+#include <malloc.h>
 
 namespace {
 
@@ -233,3 +235,24 @@ TEST_F(SchemLoad, ListedElementsReloadTheirGeometry)
 }
 
 } // namespace
+
+TEST_F(SchemLoad, ASecondLoadAfterClearingLeavesNoMoreHeapInUseThanTheFirst)
+{
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 20000); });
+    // The heap in use once the schematic is cleared after a load.
+    auto afterLoad = [this] {
+        Man().LoadSchem(0);
+        int loaded = 0;
+        Man().ForEachArray([&loaded](TSchemObjectsArr &a) { loaded += a.Count(); });
+        EXPECT_EQ(loaded, 20000);
+        Man().ClearSchem();
+        malloc_trim(0);
+        return qint64(mallinfo2().uordblks);
+    };
+    const qint64 first = afterLoad();
+    const qint64 second = afterLoad();
+    const qint64 third = afterLoad();
+    // A load of 20,000 elements takes tens of MB: what a load leaves behind would show here.
+    EXPECT_LT(second - first, 512 * 1024) << "kB kept by the second load: " << (second - first) / 1024;
+    EXPECT_LT(third - first, 512 * 1024) << "kB kept by the third load: " << (third - first) / 1024;
+}

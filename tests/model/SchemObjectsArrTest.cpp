@@ -263,9 +263,24 @@ TEST_F(SchemObjectsArrTest, PaintsWhatTheIndexPlacesInViewByDrawOrder)
     EXPECT_EQ(ObjectLog().size(), expected.size() - 1);
     EXPECT_FALSE(ObjectLog().join(QLatin1Char(' ')).contains(QStringLiteral("%1 Paint").arg(expected.first())));
     SchemState.fMode = {mdInfo};
-    ObjectLog().clear();
-    a.PaintAll(vp);
-    EXPECT_EQ(ObjectLog().size(), expected.size());
+    auto paintedNow = [&] {
+        ObjectLog().clear();
+        a.PaintAll(vp);
+        QList<int> ids;
+        for (const QString &l : ObjectLog())
+            ids << l.section(QLatin1Char(' '), 0, 0).toInt();
+        return ids;
+    };
+    EXPECT_EQ(paintedNow(), expected) << "the next frame of the same view";
+    // The bottom object moves above the top one between frames: the next frame draws it last.
+    a.Find(expected.first())->SetzBuf(a.Find(expected.last())->zBuf() + 1);
+    expected.move(0, expected.size() - 1);
+    EXPECT_EQ(paintedNow(), expected);
+    // A view over other objects, then the first view again.
+    vp.DeltaX += 200;
+    EXPECT_NE(paintedNow(), expected);
+    vp.DeltaX -= 200;
+    EXPECT_EQ(paintedNow(), expected);
 }
 
 TEST_F(SchemObjectsArrTest, SelectionInARectangle)

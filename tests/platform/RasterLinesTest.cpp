@@ -2,6 +2,7 @@
 // the same pixels (a stray pixel at a joint of very short segments allowed, never more than one
 // pixel away from QPainter's line); states the loop does not serve are drawn by the painter.
 #include "platform/RasterLines.h"
+#include "ImageCompare.h"
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -86,57 +87,33 @@ struct TState
     QPoint Shift;
     bool Served;     // drawn by the own loop
     bool Fractional; // points between pixel corners
+    bool Antialiased = false;
 };
 
-QImage Draw(const TState &S, TFigure F, TDraw How)
+// A white image drawn by How in the state S, inside a scope of the painter.
+template <class THow>
+QImage DrawIn(const TState &S, THow How)
 {
-    if (S.Fractional)
-        for (size_t i = 0; i < F.Points.size(); ++i)
-            F.PointsF.push_back(QPointF(F.Points[i].x() + double((i * 37) % 64) / 64, F.Points[i].y() - double((i * 11) % 64) / 64));
     QImage img(kW, kH, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     if (!S.Clip.isNull())
         p.setClipRect(S.Clip);
     TRasterLinesScope scope(p, S.Clip);
+    p.setRenderHint(QPainter::Antialiasing, S.Antialiased);
     p.translate(S.Shift);
     p.setPen(S.Pen);
     p.setBrush(S.Brush);
-    How(p, F);
+    How(p);
     return img;
 }
 
-// Pixels that differ, and whether each of them is next to a pixel QPainter drew in the same
-// colour.
-struct TDiff
+QImage Draw(const TState &S, TFigure F, TDraw How)
 {
-    int Differ = 0;
-    int Far = 0;
-    int Drawn = 0;
-};
-
-TDiff Compare(const QImage &Ref, const QImage &Own)
-{
-    TDiff d;
-    const QRgb white = qRgb(255, 255, 255);
-    for (int y = 0; y < kH; ++y) {
-        const auto *ref = reinterpret_cast<const QRgb *>(Ref.constScanLine(y));
-        const auto *own = reinterpret_cast<const QRgb *>(Own.constScanLine(y));
-        for (int x = 0; x < kW; ++x) {
-            const QRgb r = ref[x], o = own[x];
-            d.Drawn += r != white;
-            if (r == o)
-                continue;
-            ++d.Differ;
-            const QRgb want = r != white ? r : o;
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx)
-                    near = (dx || dy) && QRect(0, 0, kW, kH).contains(x + dx, y + dy) && Ref.pixel(x + dx, y + dy) == want;
-            d.Far += !near;
-        }
-    }
-    return d;
+    if (S.Fractional)
+        for (size_t i = 0; i < F.Points.size(); ++i)
+            F.PointsF.push_back(QPointF(F.Points[i].x() + double((i * 37) % 64) / 64, F.Points[i].y() - double((i * 11) % 64) / 64));
+    return DrawIn(S, [&](QPainter &p) { How(p, F); });
 }
 
 } // namespace
@@ -160,13 +137,9 @@ TEST(RasterLines, ServedPensLightThePixelsOfQPainter)
     const std::vector<TFigure> figures = Figures(7, 250);
     for (const TState &s : states) {
         SCOPED_TRACE(s.Name);
-        TDiff total;
-        for (const TFigure &f : figures) {
-            const TDiff d = Compare(Draw(s, f, &DrawByPainter), Draw(s, f, &DrawByLoop));
-            total.Differ += d.Differ;
-            total.Far += d.Far;
-            total.Drawn += d.Drawn;
-        }
+        TImageDiff total;
+        for (const TFigure &f : figures)
+            total.Add(CompareImages(Draw(s, f, &DrawByPainter), Draw(s, f, &DrawByLoop)));
         ASSERT_GT(total.Drawn, 5000);
         EXPECT_EQ(total.Far, 0) << "a pixel more than one pixel away from QPainter's line";
         if (s.Served)
@@ -233,5 +206,34 @@ TEST(RasterLines, ServedStatesAreDrawnByTheLoop)
             for (int x = 1; x < kW && !drawn; ++x)
                 drawn = img.pixel(x, y) != qRgb(255, 255, 255);
         EXPECT_EQ(drawn, !c.Served);
+    }
+}
+
+// A pixel set by the loop is the pixel drawPoint sets with a one-pixel pen, in every state the
+// scope serves; other states are left to the painter (nothing written, false).
+TEST(RasterLines, PixelsAsDrawPointSetsThem)
+{
+    const QColor blue(0x20, 0x40, 0xE0);
+    const TState states[] = {
+        {"plain", QPen(blue, 1), Qt::NoBrush, {}, {}, true, false},
+        {"translated", QPen(blue, 1), Qt::NoBrush, {}, QPoint(17, -9), true, false},
+        {"clipped", QPen(blue, 1), Qt::NoBrush, QRect(40, 30, 200, 150), {}, true, false},
+        {"antialiased", QPen(blue, 1), Qt::NoBrush, {}, {}, false, false, true},
+        {"translucent", QPen(QColor(0x20, 0x40, 0xE0, 100), 1), Qt::NoBrush, {}, {}, false, false},
+    };
+    const QPoint at[] = {{0, 0}, {5, 7}, {kW - 1, kH - 1}, {39, 100}, {40, 30}, {239, 179}, {240, 180}, {-1, 5}, {kW, 3}, {100, kH + 8}};
+    QImage white(kW, kH, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (const TState &s : states) {
+        SCOPED_TRACE(s.Name);
+        const QImage ref = DrawIn(s, [&](QPainter &p) {
+            for (const QPoint &pt : at)
+                p.drawPoint(pt);
+        });
+        const QImage own = DrawIn(s, [&](QPainter &p) {
+            for (const QPoint &pt : at)
+                EXPECT_EQ(PaintPixel(p, pt.x(), pt.y(), p.pen().color().rgba()), s.Served);
+        });
+        EXPECT_EQ(own, s.Served ? ref : white);
     }
 }

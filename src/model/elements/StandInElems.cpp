@@ -9,6 +9,7 @@
 #include "model/TextObject.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
+#include "platform/RasterLines.h"
 #include "platform/ColorPick.h"
 #include "platform/core/TextError.h"
 #include "schemcore/VLSchemState.h"
@@ -16,6 +17,7 @@
 #include "styles/SchemObjectsStyle.h"
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -125,9 +127,6 @@ public:
         this->LoadXY(cdsGraph);
         this->EndUpdate(true);
     }
-
-protected:
-    QColor PenColor() const { return ColorToQColor(this->ViewColBorder()); }
 };
 
 // Elements placed at one point: the point read, re-projected and written.
@@ -177,7 +176,7 @@ public:
         if (!vp.Cnv)
             return;
         vp.Cnv->setPen(Qt::NoPen);
-        vp.Cnv->setBrush(PenColor());
+        vp.Cnv->setBrush(FigureBrush(this->ViewColBorder()));
         const QRectF r(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
         vp.Cnv->drawEllipse(r.center(), std::max(1.5, r.width() / 2), std::max(1.5, r.height() / 2));
     }
@@ -187,9 +186,11 @@ public:
             return;
         const TRealPoint c = vp.LocalToScreen(fXYPoint);
         const TRect r{RoundToInt(c.X) - 2, RoundToInt(c.Y) - 2, RoundToInt(c.X) + 2, RoundToInt(c.Y) + 2};
-        vp.Cnv->save();
+        const QPen pen = vp.Cnv->pen();
+        const QBrush brush = vp.Cnv->brush();
         PaintDefFigure(vp, r);
-        vp.Cnv->restore();
+        vp.Cnv->setPen(pen);
+        vp.Cnv->setBrush(brush);
         TSchemObject::Paint(vp);
     }
 };
@@ -367,25 +368,28 @@ public:
             PaintAsPoint(vp, TPoint{RoundToInt(sr.Left), RoundToInt(sr.Top)}, this->ViewColBorder());
             return;
         }
-        c.save();
-        c.setPen(QPen(this->PenColor(), 1));
+        // Only the pen and brush change: put back by hand, cheaper than the painter's save.
+        const QPen pen = c.pen();
+        const QBrush brush = c.brush();
+        c.setPen(FigurePen(this->ViewColBorder(), 1));
         c.setBrush(Qt::NoBrush);
         const double sc = vp.dScale;
         const double ox = this->fXYPoint.X * sc - vp.DeltaX, oy = this->fXYPoint.Y * sc - vp.DeltaY;
+        QVarLengthArray<QPointF, 64> poly;
         for (int f = 0; f < this->FiguresCount(); ++f) {
             const TRealPointsArr &v = this->Figure(f).vertexes;
             if (v.size() < 2)
                 continue;
-            QPolygonF poly;
-            poly.reserve(qsizetype(v.size()));
+            poly.clear();
             for (const TRealPoint &p : v)
-                poly << QPointF(ox + p.X * sc, oy + p.Y * sc);
+                poly.append(QPointF(ox + p.X * sc, oy + p.Y * sc));
             if (fPolygon)
-                c.drawPolygon(poly);
+                PaintPolygon(c, poly.constData(), int(poly.size()));
             else
-                c.drawPolyline(poly);
+                PaintPolyline(c, poly.constData(), int(poly.size()));
         }
-        c.restore();
+        c.setPen(pen);
+        c.setBrush(brush);
         // The base draws the vertices and the edit frame of an element in edit.
         Base::Paint(vp);
     }
