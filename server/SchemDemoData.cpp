@@ -188,10 +188,12 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET IsCapVisible = 0 WHERE IdObject = 1 AND Cod = 'Репер 1'"));
     // The demo users without a stored view open the schematic on the network: 1:8000 around its
     // middle, for 96 pixels per inch and a window of about 1000 x 450 pixels; the heating network
-    // is their chosen one, so that the first start shows the elements' menus and windows.
+    // is their chosen one and its boiler house the active source, so that the first start shows
+    // the elements' menus and windows and the network's figures.
     constexpr int kScale = 8000;
     const double dScale = 96.0 / (kScale * 0.0254);
-    const QString view = QStringLiteral("{\"View_Scale\":%1,\"View_X\":%2,\"View_Y\":%3,\"WorkSpace_LastNetwork\":1}")
+    const QString view = QStringLiteral("{\"View_Scale\":%1,\"View_X\":%2,\"View_Y\":%3,\"WorkSpace_LastNetwork\":1,"
+                                        "\"WorkSpace_LastIstok\":1,\"WorkSpace_LastIstokTip\":71}")
                              .arg(kScale)
                              .arg(qRound((extent.Left + extent.Right) / 2 * dScale) - 500)
                              .arg(qRound((extent.Top + extent.Bottom) / 2 * dScale) - 225);
