@@ -6,7 +6,8 @@
 // Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
 // loaded through the objects manager (point elements, valves and plots drawn by their classes,
 // the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
-// 1,000,000 points.
+// 1,000,000 points. Last, the captions of that network: sizing all, and painting those of the
+// working view against QPainter's drawText of the same strings.
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
@@ -18,12 +19,17 @@
 #include "shell/settings/VLSettings.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
+#include "model/elements/ElemSupport.h"
 #include "model/elements/PointElems.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include "styles/SchemObjectsStyle.h"
 #include "platform/ColorPick.h"
+#include "schematic/VLCaptionObject.h"
+#include "shell/MainHooks.h"
+#include <QAction>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -434,6 +440,99 @@ void BM_GetHitObject(benchmark::State &state)
     state.counters["candidates"] = candidates / 10000;
 }
 BENCHMARK(BM_GetHitObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Captions of the generated network, every element's class that carries one captioned by its
+// code: (a) UpdateCaptions of all; (b) PaintAll of the captions in the working view (font scale
+// 1, so that they are drawn), beside (c) QPainter alone drawing the same strings in the same
+// fonts at the same points (the baseline).
+TCaptionsManadger &GeneratedCaptions()
+{
+    static QAction tkCaps;
+    if (!ElemWindowLinks.AddCaption) {
+        InstallCaptions();
+        tkCaps.setCheckable(true);
+        tkCaps.setChecked(true);
+        MainServices.Action = [](const QString &) { return &tkCaps; };
+        fLoadedKind = kNone; // loaded again, now with captions
+    }
+    Generated();
+    return *CaptionsManadger();
+}
+
+TSchemViewParams CaptionsView()
+{
+    TSchemViewParams v = GeneratedView(Generated().Extent, false);
+    v.fontScale = 1;
+    return v;
+}
+
+void BM_UpdateCaptions(benchmark::State &state)
+{
+    TCaptionsManadger &m = GeneratedCaptions();
+    for (auto _ : state)
+        m.UpdateCaptions();
+    state.counters["captions"] = m.Count();
+}
+BENCHMARK(BM_UpdateCaptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PaintCaptions(benchmark::State &state)
+{
+    TCaptionsManadger &m = GeneratedCaptions();
+    m.UpdateCaptions();
+    TSchemViewParams v = CaptionsView();
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        v.Cnv = &p;
+        m.PaintAll(v);
+    }
+    int drawn = 0;
+    for (int i = 0; i < m.Count(); ++i) {
+        TRealRect r;
+        drawn += m.Get(i)->Visible() && m.Get(i)->IsParentVisible() && m.Get(i)->NeedRepaint(v, r);
+    }
+    state.counters["drawn"] = drawn;
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_PaintCaptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawTextBaseline(benchmark::State &state)
+{
+    TCaptionsManadger &m = GeneratedCaptions();
+    m.UpdateCaptions();
+    const TSchemViewParams v = CaptionsView();
+    struct TText
+    {
+        QPointF At;
+        QString Text;
+        QFont Font;
+        QColor Colour;
+    };
+    std::vector<TText> texts;
+    for (int i = 0; i < m.Count(); ++i) {
+        TVLCaptionObject &c = *m.Get(i);
+        TRealRect r;
+        QFont f;
+        if (!c.Visible() || !c.IsParentVisible() || !c.NeedRepaint(v, r) || !c.MakeFont(v.fontScale, true, f))
+            continue;
+        texts.push_back({QPointF(RoundToInt(r.Left), RoundToInt(r.Top) + QFontMetricsF(f).ascent()), c.GetCaption(), f,
+                         ColorToQColor(c.Style()->Color)});
+    }
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), Qt::white);
+        for (const TText &t : texts) {
+            p.setFont(t.Font);
+            p.setPen(t.Colour);
+            p.drawText(t.At, t.Text);
+        }
+    }
+    state.counters["drawn"] = double(texts.size());
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_DrawTextBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the hit test: the bare query of the shared hit index at the same points (the
 // square a hit test asks about), without measuring segments or testing elements.

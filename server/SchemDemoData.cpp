@@ -178,12 +178,22 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
+    // Captions (the code) above the point elements; the valves of the main turned along their
+    // pipes' sides, the northern chamber's in a style of its own, the plan's reference point's hidden.
+    db.Exec(QStringLiteral("UPDATE Schem SET Ycap = -20 WHERE IdObject = 1 AND Tip IN (3, 4, 10, 11, 12, 13, 14, 16, 17, 50, 1000)"));
+    db.Exec(QStringLiteral("UPDATE Schem SET CapAng = 90, Xcap = 8, Ycap = -4 WHERE IdObject = 1 AND Cod IN ('З-1', 'З-2')"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Style = ? WHERE IdObject = 1 AND Cod = 'ТК-4'"),
+            {QStringLiteral("{\"sName\":\"Arial\",\"sHeight\":14,\"sMaxHeight\":20,\"sColor\":255,\"sBold\":true,"
+                            "\"sIsItalic\":false,\"sIsUnderline\":false,\"sIsStrikeOut\":false}")});
+    db.Exec(QStringLiteral("UPDATE Schem SET IsCapVisible = 0 WHERE IdObject = 1 AND Cod = 'Репер 1'"));
     // The demo users without a stored view open the schematic on the network: 1:8000 around its
     // middle, for 96 pixels per inch and a window of about 1000 x 450 pixels; the heating network
-    // is their chosen one, so that the first start shows the elements' menus and windows.
+    // is their chosen one and its boiler house the active source, so that the first start shows
+    // the elements' menus and windows and the network's figures.
     constexpr int kScale = 8000;
     const double dScale = 96.0 / (kScale * 0.0254);
-    const QString view = QStringLiteral("{\"View_Scale\":%1,\"View_X\":%2,\"View_Y\":%3,\"WorkSpace_LastNetwork\":1}")
+    const QString view = QStringLiteral("{\"View_Scale\":%1,\"View_X\":%2,\"View_Y\":%3,\"WorkSpace_LastNetwork\":1,"
+                                        "\"WorkSpace_LastIstok\":1,\"WorkSpace_LastIstokTip\":71}")
                              .arg(kScale)
                              .arg(qRound((extent.Left + extent.Right) / 2 * dScale) - 500)
                              .arg(qRound((extent.Top + extent.Bottom) / 2 * dScale) - 225);

@@ -948,6 +948,7 @@ void TMainCForm::ApplySettings()
     check("acViewTKZads", ParamSet.ViewObj.VisZad);
     check("acViewElemPics", ParamSet.ViewObj.VisElem_Icons);
     check("acViewTKPics", ParamSet.ViewObj.VisTK_Icons);
+    check("acViewTkUzCap", ParamSet.ViewObj.TkUzCap);
     check("acViewPerspective", ParamSet.ViewAllPeriods);
     check("acShowSelection", ParamSet.ShowSelection);
     check("acEditorDevidePipe", ParamSet.IsDevideEdges);

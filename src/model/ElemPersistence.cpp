@@ -181,7 +181,12 @@ bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClien
     SetInEdit(false);
     if (FollowUps)
         FollowUps();
-    return TSchemObject::SaveToBase(DoVertex) && stored;
+    if (!stored) {
+        // nothing of the element was written: its caption and labels are not either
+        Man().SetCurrObjMode(omMove);
+        return false;
+    }
+    return TSchemObject::SaveToBase(DoVertex);
 }
 
 bool TSchemObject::SaveToBase(bool)

@@ -44,6 +44,8 @@ TObjectsManadger::~TObjectsManadger()
 {
     StopSynhro();
     MarkersManadger.Clear();
+    // the captions go first, with none of the elements asking for its own one by one
+    CaptionsManadger.reset();
     for (int t = 0; t < Count(); ++t)
         if (TSchemObjectsArr *a = Objects(TObjType(t)))
             a->Clear();
@@ -69,7 +71,7 @@ void TObjectsManadger::FillProperties()
 {
     if (fCurrObj && fCurrObjType != obNil && SchemState.fMode.Contains(mdEdit)) {
         if (SchemObjectLinks.FillProperties)
-            SchemObjectLinks.FillProperties(fCurrObj->GetProperties());
+            SchemObjectLinks.FillProperties(fCurrObj->GetProperties(), fCurrObj);
         if (SchemObjectLinks.UpdateEditorStatus)
             SchemObjectLinks.UpdateEditorStatus(false);
     } else if (SchemObjectLinks.ClearProperties) {

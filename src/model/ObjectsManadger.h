@@ -93,6 +93,7 @@ struct TActiveTKORec
     int Color = 0;
 };
 
+class TCaptionsManadger;
 class TObjectsManadger : public TRadiusHolders
 {
 public:
@@ -261,6 +262,8 @@ public:
     // A load or synchronisation runs: the arrays leave their spatial indexes alone.
     bool IsLoadSchem = false;
     TVLMarkersManadger MarkersManadger;
+    // The captions of the loaded elements (made by the schematic at the first caption).
+    TOwnedPtr<TCaptionsManadger> CaptionsManadger{nullptr, nullptr};
 
 private:
     TObjType fCurrObjType = obNil;

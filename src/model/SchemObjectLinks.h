@@ -74,9 +74,11 @@ struct TSchemObjectLinks
     std::function<QWidget *()> MainWindow;
     // The main window's properties panel shown or collapsed.
     std::function<void(bool Visible)> ShowPropertiesPanel;
-    // The main window's property inspector takes over a list of entries / is emptied.
-    std::function<void(TElemProperties &&Props)> FillProperties;
+    // The main window's property inspector takes over a list of entries over Owner / is
+    // emptied / is emptied when it shows Owner's entries (Owner goes).
+    std::function<void(TElemProperties &&Props, const void *Owner)> FillProperties;
     std::function<void()> ClearProperties;
+    std::function<void(const void *Owner)> ForgetProperties;
     // The editor ribbon and panels follow the editor state; the rotation panel follows the
     // current element.
     std::function<void(bool Reset)> UpdateEditorStatus;

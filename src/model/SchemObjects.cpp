@@ -108,6 +108,9 @@ TSchemObject::~TSchemObject()
 {
     if (PressMissed == this)
         PressMissed = nullptr;
+    // the inspector's entries hold the object and its caption
+    if (SchemObjectLinks.ForgetProperties)
+        SchemObjectLinks.ForgetProperties(this);
     if (SchemObjectLinks.DeletePezoMarker)
         SchemObjectLinks.DeletePezoMarker(fId);
     // A freed object must not stay among the route points.
@@ -184,9 +187,7 @@ void TSchemObject::EndUpdate(bool _CalcRect)
         const TSchemViewParams *vp = w->ViewParams();
         if (!vp)
             continue;
-        const TRect r = FullScreenRect(*vp);
-        w->InvalidateScreenRect(IsEmpty(w->UpdateRect) ? r : Union(w->UpdateRect, r));
-        w->UpdateRect = TRect{};
+        w->FlushUpdateRect(FullScreenRect(*vp));
     }
 }
 

@@ -164,6 +164,13 @@ public:
                 f.setPointSize(s.FontSize);
             return f;
         }
+        case Qt::ToolTipRole:
+            if (fGrid.OnGetHint) {
+                const QString hint = fGrid.OnGetHint(n, c);
+                if (!hint.isEmpty())
+                    return hint;
+            }
+            return {};
         case Qt::UserRole:
             return n->Id;
         default:

@@ -146,6 +146,8 @@ public:
     std::function<QString(TTreeNode *, int Column)> OnGetText;
     std::function<QIcon(TTreeNode *, int Column)> OnGetImage;
     std::function<void(TTreeNode *, int Column, TTreeCellStyle &)> OnGetCellStyle;
+    // The hint of a cell; none without a handler.
+    std::function<QString(TTreeNode *, int Column)> OnGetHint;
     // May the cell be edited (asked only for editable columns).
     std::function<bool(TTreeNode *, int Column)> OnEditing;
     // The edited text; without a handler it is stored as the cell's typed value.

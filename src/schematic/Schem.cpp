@@ -922,6 +922,11 @@ void TSchemForm::KeyDown(QKeyEvent *Event)
             CallHook(SchemHooks.EditorCancel);
             return;
         }
+        // Delete removes the element; a text being typed takes it as its own key.
+        if (SchemState.Has(mdEdit) && key == Qt::Key_Delete && cur->ObjType() != obTxt) {
+            CallHook(SchemHooks.EditorDelete);
+            return;
+        }
         if (cur->ObjType() == obTxt) {
             cur->KeyPress(this, unsigned(key), 0);
         } else {

@@ -69,9 +69,11 @@ struct TSchemHooks
     // Property inspector: re-reads the values of the element shown.
     std::function<void()> UpdatePropValues;
 
-    // Editor manager: save and cancel the element being edited, refresh the editor ribbon.
+    // Editor manager: save, cancel or delete the element being edited, refresh the editor ribbon.
     std::function<void()> EditorSave;
     std::function<void()> EditorCancel;
+    // Delete: the element being edited is deleted when the user confirms.
+    std::function<void()> EditorDelete;
     std::function<void(bool Reset)> EditorUpdateStatus;
 
     // Own background objects, drawn list by list while they are shown.

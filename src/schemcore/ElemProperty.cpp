@@ -5,9 +5,12 @@
 
 namespace {
 
+// In the application locale without group separators, so that the text reads back.
 QString FloatText(double v)
 {
-    return QLocale().toString(v, 'g', 15);
+    QLocale l;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l.toString(v, 'g', 15);
 }
 
 double ParseFloat(const QString &Value)

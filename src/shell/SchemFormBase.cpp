@@ -1,6 +1,16 @@
 #include "shell/SchemFormBase.h"
+#include <algorithm>
 
 TSchemWindows SchemWindows;
+
+void TSchemFormBase::FlushUpdateRect(const TRect &R)
+{
+    const TRect &u = UpdateRect;
+    InvalidateScreenRect(u == TRect{} ? R
+                                      : TRect{std::min(u.Left, R.Left), std::min(u.Top, R.Top), std::max(u.Right, R.Right),
+                                              std::max(u.Bottom, R.Bottom)});
+    UpdateRect = TRect{};
+}
 
 void TSchemFormBase::InvalidateScreenRect(const TRect &R)
 {

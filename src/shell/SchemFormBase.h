@@ -52,6 +52,9 @@ public:
     virtual void SetActiveIstokCaption(const QString &Caption) { Q_UNUSED(Caption); }
     // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).
     virtual void InvalidateScreenRect(const TRect &R);
+    // The end of a change's repaint bracket: R joined to the pending area (R alone when none is
+    // pending) is repainted and the pending area emptied.
+    void FlushUpdateRect(const TRect &R);
 
     // The pending repaint area of an object's change; all zeros when none.
     TRect UpdateRect;

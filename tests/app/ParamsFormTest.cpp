@@ -383,8 +383,13 @@ TEST_F(SettingsDialogFixture, MonitorGridOnTwoScreens)
     TTreeNode *poteri = f.WndGrid->TopNode(2);
     f.WndGridDblClick(poteri, 2);
     EXPECT_EQ(f.WndGrid->Text(poteri, 2), QStringLiteral("+"));
+    // A cell's hint is its text; an empty cell has none.
+    const QAbstractItemModel *cells = f.WndGrid->model();
+    for (const auto &[col, hint] : {std::pair{0, QStringLiteral("Теплопотери")}, {1, QStringLiteral("0")}, {2, QStringLiteral("+")}})
+        EXPECT_EQ(cells->index(2, col).data(Qt::ToolTipRole).toString(), hint) << col;
     f.WndGridDblClick(poteri, 2);
     EXPECT_EQ(f.WndGrid->Text(poteri, 2), QString());
+    EXPECT_FALSE(cells->index(2, 2).data(Qt::ToolTipRole).isValid());
     // The chooser over the monitor cell.
     TTreeNode *kont = f.WndGrid->TopNode(9);
     f.WndGridDblClick(kont, 1);

@@ -700,7 +700,7 @@ TEST_F(SchemObjectTest, PropertiesOfTheBase)
 TEST_F(SchemObjectTest, CurrentObjectFillsTheInspectorOnlyInEditMode)
 {
     int filled = 0, cleared = 0;
-    SchemObjectLinks.FillProperties = [&](TElemProperties &&p) { filled = int(p.size()); };
+    SchemObjectLinks.FillProperties = [&](TElemProperties &&p, const void *) { filled = int(p.size()); };
     SchemObjectLinks.ClearProperties = [&] { ++cleared; };
     TTestObject *o = Make(obTKam, 1);
     SchemState.fMode = {mdInfo};

@@ -1,8 +1,10 @@
-// The editor: an element taken into edit by a click, moved by a drag, stored with Enter or put
-// back with Escape, as the server then holds it.
+// The editor: an element taken into edit by a click, moved by a drag or by a vertex, stored with
+// Enter, put back with Escape or deleted, as the server then holds it.
 #include "ScenarioKit.h"
 #include "model/ObjectsManadger.h"
+#include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
+#include "model/blob/GeomSQL.h"
 #include "schemcore/VLSchemState.h"
 
 namespace {
@@ -98,4 +100,92 @@ TEST_F(EditorScenario, ADragFarFromTheChamberInEditLeavesItInPlace)
     Drag(at, at + QPoint(20, 0));
     EXPECT_GT(tk->Xo(), x);
     Key(Qt::Key_Escape);
+}
+
+TEST_F(EditorScenario, DeleteAValveInEditWithTheDeleteKey)
+{
+    EnterEditor();
+    TSchemObject *valve = FirstOf(obZad);
+    ASSERT_NE(valve, nullptr);
+    const int id = valve->Id();
+    Click(ScreenOf(valve));
+    ASSERT_EQ(ObjectsManadger->CurrObj(), valve) << "a click takes the valve into edit";
+    // Answered "Нет": the valve stays, in the edit and on the server.
+    answer = false;
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление \"Задвижка\". Продолжить?")});
+    EXPECT_EQ(ObjectsManadger->CurrObj(), valve);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 1);
+    // Answered "Да": gone from the server, the schematic and the edit.
+    answer = true;
+    questions.clear();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
+    EXPECT_EQ(ObjectsManadger->Objects(obZad)->Find(id), nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(SchemState.Has(mdEdit));
+}
+
+TEST_F(EditorScenario, TheDeleteModeButtonDeletesTheClickedElement)
+{
+    EnterEditor();
+    TSchemObject *valve = FirstOf(obZad);
+    ASSERT_NE(valve, nullptr);
+    const int id = valve->Id();
+    const QPoint at = ScreenOf(valve);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Удаление"), QStringLiteral("Операции")));
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdDelete});
+    Click(at);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление \"Задвижка\". Продолжить?")});
+    EXPECT_EQ(ObjectsManadger->Objects(obZad)->Find(id), nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdDelete}) << "the next click deletes again";
+}
+
+TEST_F(EditorScenario, DragAPipeVertexAndStoreIt)
+{
+    EnterEditor();
+    // The pipe of the main with a bend: three vertices.
+    TSchemObjectsArr *pipes = ObjectsManadger->Objects(obTruba);
+    TPolyPixObject *pipe = nullptr;
+    for (int i = 0; i < pipes->Count() && !pipe; ++i)
+        if (auto *p = dynamic_cast<TPolyPixObject *>((*pipes)[i]); p && p->PixCount() == 3)
+            pipe = p;
+    ASSERT_NE(pipe, nullptr);
+    const int id = pipe->Id();
+    // Vertices are kept relative to the element's origin.
+    auto vertex = [pipe](int i) {
+        const TRealPoint v = pipe->GetRVertex(i);
+        return TRealPoint{pipe->Xo() + v.X, pipe->Yo() + v.Y};
+    };
+    const TRealPoint first = vertex(0), bend = vertex(1), last = vertex(2);
+    const QPoint at = ScreenOf(bend.X, bend.Y);
+    // A regulator stands near the bend: the pipe is taken by the middle of its second segment.
+    Click(ScreenOf((bend.X + last.X) / 2, (bend.Y + last.Y) / 2));
+    ASSERT_EQ(ObjectsManadger->CurrObj(), pipe) << "a click on the pipe takes it into edit";
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Вершины"), QStringLiteral("Операции")));
+    EXPECT_EQ(ObjectsManadger->CurrObjMode(), omVertex);
+    Drag(at, at + QPoint(0, 30));
+    const double dScale = Schem()->View().dScale;
+    EXPECT_NEAR(vertex(1).Y - bend.Y, 30 / dScale, 1.5 / dScale);
+    EXPECT_NEAR(vertex(1).X, bend.X, 1.5 / dScale);
+    EXPECT_TRUE(vertex(0).Equal(first));
+    EXPECT_TRUE(vertex(2).Equal(last));
+    const TRealPoint moved = vertex(1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    // The stored row holds the moved bend and the ends where they were.
+    TRealPointsArr stored;
+    QString error;
+    ASSERT_TRUE(ReadPolylineFromBytes(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toByteArray(),
+                                      stored, &error))
+        << error.toStdString();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_NEAR(stored[1].X, moved.X, 0.01);
+    EXPECT_NEAR(stored[1].Y, moved.Y, 0.01);
+    EXPECT_NEAR(stored[0].X, first.X, 0.01);
+    EXPECT_NEAR(stored[2].Y, last.Y, 0.01);
 }

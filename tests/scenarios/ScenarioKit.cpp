@@ -238,14 +238,14 @@ TRibbonGroup *TScenario::RibbonGroup(const QString &tab, const QString &group) c
     return nullptr;
 }
 
-QToolButton *TScenario::RibbonButton(const QString &tab, const QString &caption) const
+QToolButton *TScenario::RibbonButton(const QString &tab, const QString &caption, const QString &group) const
 {
     TRibbon *r = form->MainMenuRibbon;
     TRibbonPage *page = r->Page(r->IndexOf(tab));
     if (!page)
         return nullptr;
     for (TRibbonGroup *g : page->Groups()) {
-        if (!g->OnPage())
+        if (!g->OnPage() || (!group.isEmpty() && g->Caption() != group))
             continue;
         for (QToolButton *b : g->Buttons()) {
             QAction *a = b->defaultAction();
@@ -256,10 +256,10 @@ QToolButton *TScenario::RibbonButton(const QString &tab, const QString &caption)
     return nullptr;
 }
 
-bool TScenario::ClickRibbon(const QString &tab, const QString &caption)
+bool TScenario::ClickRibbon(const QString &tab, const QString &caption, const QString &group)
 {
     SelectTab(tab);
-    QToolButton *b = RibbonButton(tab, caption);
+    QToolButton *b = RibbonButton(tab, caption, group);
     if (!b || !b->isEnabled())
         return false;
     // A group collapsed for lack of room opens first, as the user opens it.

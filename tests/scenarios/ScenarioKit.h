@@ -73,12 +73,12 @@ struct TScenario : StartFixture
     void Wheel(QPoint at, int steps);
     void Key(int key, Qt::KeyboardModifiers m = {});
 
-    // Ribbon: a tab selected by its caption; a button of a tab found by its action's caption
-    // (none when absent or not on the page), and clicked.
+    // Ribbon: a tab selected by its caption; a button of a tab (of one of its groups when named)
+    // found by its action's caption (none when absent or not on the page), and clicked.
     void SelectTab(const QString &tab);
-    QToolButton *RibbonButton(const QString &tab, const QString &caption) const;
+    QToolButton *RibbonButton(const QString &tab, const QString &caption, const QString &group = {}) const;
     TRibbonGroup *RibbonGroup(const QString &tab, const QString &group) const;
-    bool ClickRibbon(const QString &tab, const QString &caption);
+    bool ClickRibbon(const QString &tab, const QString &caption, const QString &group = {});
 
     // A top-level or MDI window of the program with this caption that is shown; none otherwise.
     QWidget *WindowCaptioned(const QString &caption) const;

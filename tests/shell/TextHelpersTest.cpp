@@ -48,14 +48,15 @@ TEST(TextHelpers, FloatToPointStrWritesAPointInEveryLocale)
     }
 }
 
-TEST(TextHelpers, StrToFloatAnySepAcceptsEitherSeparator)
+TEST(TextHelpers, StrToFloatAnySepReadsStrictlyWithEitherSeparator)
 {
     const double def = -777;
     struct Case { const char16_t *text; double expected; } cases[] = {
         {u" 12.5 ", 12.5}, {u"\t12,5\n", 12.5}, {u"-3,25", -3.25}, {u"42", 42}, {u",5", 0.5},
-        {u"7.", 7}, {u"1e3", 1.3}, {u"1 000", 1.0}, {u"12,5 руб", def}, {u"abc", def},
-        {u"", def}, {u"   ", def}, {u"-", def}, {u".", def}, {u"1.000.5", def}, {u"--1", def},
-        {u"5-", def}, {u"+5", 0.5},
+        {u"7.", 7}, {u"1e3", 1000}, {u"1,5E-2", 0.015}, {u"-2.5e+1", -25}, {u"+5", 5},
+        {u"1 000", def}, {u"12,5 руб", def}, {u"abc", def}, {u"1e", def}, {u"e5", def}, {u"1e5.", def},
+        {u"", def}, {u"   ", def}, {u"-", def}, {u".", def}, {u"1.000.5", def}, {u"1,000.5", def},
+        {u"--1", def}, {u"5-", def}, {u"+-5", def}, {u"1.5 2", def}, {u"0x10", def}, {u"inf", def},
     };
     for (const auto &[name, locale] : kLocales) {
         LocaleScope scope(locale);

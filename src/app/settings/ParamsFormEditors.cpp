@@ -324,6 +324,8 @@ void TParamsForm::BuildWindowsGrid(QVBoxLayout *L)
             return d.Top == QLatin1String("1") ? QStringLiteral("+") : QString();
         }
     };
+    // A cell's hint is its text.
+    WndGrid->OnGetHint = [this](TTreeNode *n, int col) { return WndGrid->OnGetText(n, col); };
     WndGrid->OnGetCellStyle = [this](TTreeNode *n, int, TTreeCellStyle &s) {
         s.Background = n == WndGrid->FocusedNode() ? QColor(159, 255, 215) : QColor(Qt::white);
     };

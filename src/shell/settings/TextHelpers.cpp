@@ -83,17 +83,48 @@ QString FloatToPointStr(double Value)
 double StrToFloatAnySep(QStringView S, double Default)
 {
     const QStringView t = S.trimmed();
-    if (t.isEmpty())
-        return Default;
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto digit = [&](qsizetype k) { return k < n && t[k].unicode() >= u'0' && t[k].unicode() <= u'9'; };
     QVarLengthArray<char, 64> buf;
-    buf.reserve(t.size());
-    for (QChar c : t) {
-        const char16_t u = c.unicode();
-        buf.append((u == u'-' || (u >= u'0' && u <= u'9')) ? char(u) : '.');
+    if (i < n && (t[i] == u'-' || t[i] == u'+')) {
+        if (t[i] == u'-')
+            buf.append('-');
+        ++i;
     }
+    int digits = 0;
+    bool separator = false;
+    for (; i < n; ++i) {
+        if (digit(i)) {
+            buf.append(char(t[i].unicode()));
+            ++digits;
+        } else if ((t[i] == u'.' || t[i] == u',') && !separator) {
+            separator = true;
+            buf.append('.');
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return Default;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        buf.append('e');
+        ++i;
+        if (i < n && (t[i] == u'-' || t[i] == u'+')) {
+            if (t[i] == u'-')
+                buf.append('-');
+            ++i;
+        }
+        if (!digit(i))
+            return Default;
+        for (; digit(i); ++i)
+            buf.append(char(t[i].unicode()));
+    }
+    if (i != n)
+        return Default;
     const char *end = buf.data() + buf.size();
     double v = 0;
-    const auto res = std::from_chars(buf.data(), end, v, std::chars_format::fixed);
+    const auto res = std::from_chars(buf.data(), end, v, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v))
         return Default;
     return v;
