@@ -85,6 +85,14 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     frameTimeoutMs = frameS * 1000;
     ReadInt(ini, "Limits", "MaxConnections", 1, 100000, maxConnections, errors);
     ReadInt(ini, "Limits", "MaxConnectionsPerAddress", 1, 100000, maxConnectionsPerAddress, errors);
+    ReadInt(ini, "Limits", "MaxGreetings", 1, 100000, maxGreetings, errors);
+    ReadInt(ini, "Limits", "MaxGreetingsPerAddress", 1, 100000, maxGreetingsPerAddress, errors);
+    ReadInt(ini, "Limits", "Workers", 0, 256, workers, errors);
+    int callS = callTimeoutMs / 1000, queryS = clientQueryTimeoutMs / 1000;
+    ReadInt(ini, "Limits", "CallTimeout", 1, 3600, callS, errors);
+    ReadInt(ini, "Limits", "ClientQueryTimeout", 1, 3600, queryS, errors);
+    callTimeoutMs = callS * 1000;
+    clientQueryTimeoutMs = queryS * 1000;
     qint64 sessionMb = maxSessionBuffer >> 20, totalMb = maxTotalBuffer >> 20;
     ReadInt(ini, "Limits", "MaxSessionBufferMB", 65, 65536, sessionMb, errors);
     ReadInt(ini, "Limits", "MaxTotalBufferMB", 65, 1 << 20, totalMb, errors);

@@ -21,8 +21,14 @@ struct ServerConfig
     // [Limits]: going past one closes that connection only, with a line in the log.
     int greetingTimeoutMs = 10000;   // from connecting to a whole greeting
     int frameTimeoutMs = 30000;      // from the first byte of a frame to its last
-    int maxConnections = 512;
-    int maxConnectionsPerAddress = 128;
+    int maxConnections = 512;            // logged-in sessions
+    int maxConnectionsPerAddress = 128;  // logged-in sessions from one address
+    int maxGreetings = 256;              // connections not yet logged in
+    int maxGreetingsPerAddress = 64;     // the same from one address
+    int workers = 0;                     // threads that run the calls; 0: one per core
+    int callTimeoutMs = 30000;           // longest work of a call, a read of rows or a delta
+    int clientQueryTimeoutMs = 5000;     // the same for ClientQuery and the reads of its rows
+    int clientValueLimit = 16 << 20;     // largest text or blob a client query may build
     qint64 maxSessionBuffer = 80ll << 20;   // bytes read or queued and not yet handled, per session
     qint64 maxTotalBuffer = 192ll << 20;    // the same over all sessions
 

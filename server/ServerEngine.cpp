@@ -4,6 +4,7 @@
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include <QCryptographicHash>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,9 @@ ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
     const int shortest = std::min({fConfig.greetingTimeoutMs, fConfig.frameTimeoutMs, 3 * fConfig.pingInterval});
     fDeadlines.setInterval(qBound(20, shortest / 5, 1000));
     connect(&fDeadlines, &QTimer::timeout, this, &ServerEngine::CheckDeadlines);
+    // Calls past their deadline are stopped and answered within a fraction of a second.
+    fCallTimer.setInterval(50);
+    connect(&fCallTimer, &QTimer::timeout, this, &ServerEngine::CheckCalls);
 }
 
 ServerEngine::~ServerEngine() { Stop(); }
@@ -83,7 +87,18 @@ void ServerEngine::Start()
         throw StartError(QStringLiteral("Не удалось открыть порт %1 на адресе %2: %3")
                              .arg(fConfig.port).arg(fConfig.listenAddress, ListenErrorText(fServer.serverError())));
     }
+    const int workers = fConfig.workers > 0 ? fConfig.workers : qMax(2, QThread::idealThreadCount());
+    try {
+        fPool.Start(fConfig.databasePath, workers, [](SqlDb &db) {
+            RegisterClientSqlFunctions(db.Handle());
+            // A worker waits for another's write rather than failing at once.
+            db.SetBusyTimeout(5000);
+        });
+    } catch (const SqlError &e) {
+        throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(fConfig.databasePath), DbErrorText(e)));
+    }
     fDeadlines.start();
+    fCallTimer.start();
 }
 
 void ServerEngine::OpenDatabase()
@@ -155,13 +170,17 @@ void ServerEngine::OpenDatabase()
 void ServerEngine::Stop()
 {
     fDeadlines.stop();
+    fCallTimer.stop();
     fServer.close();
+    // The workers end first: the sessions' cursors are then theirs to close on this thread.
+    fPool.Stop();
     // A deleted session takes itself out of fSessions: walk a copy.
     const QList<QPointer<ServerSession>> sessions = fSessions;
     for (const auto &s : sessions)
         if (s)
             delete s.data();
     fSessions.clear();
+    fPool.Close();
     fDb.Close();
 }
 
@@ -176,19 +195,60 @@ QList<ServerSession *> ServerEngine::Sessions() const
     return out;
 }
 
+// Connections that have not logged in have a budget of their own, in total and per address: a
+// new one takes the place of the oldest that has not even greeted (from the address with most
+// of them), so that idle connections never keep a client from logging in.
+bool ServerEngine::AdmitGreeting(const QHostAddress &peer)
+{
+    auto same = [](const QHostAddress &a, const QHostAddress &b) { return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4); };
+    QList<ServerSession *> waiting;
+    int fromPeer = 0;
+    for (ServerSession *s : Sessions())
+        if (!s->Closing() && !s->LoggedIn()) {
+            waiting << s;
+            fromPeer += same(s->Peer(), peer);
+        }
+    auto oldestSilent = [&](const std::function<bool(ServerSession *)> &among) {
+        ServerSession *oldest = nullptr;
+        for (ServerSession *s : waiting)
+            if (!s->Greeted() && among(s) && (!oldest || s->ConnectedAt() < oldest->ConnectedAt()))
+                oldest = s;
+        return oldest;
+    };
+    auto evict = [&](ServerSession *s) {
+        fEvicted.Note(s->Peer(), Now());
+        waiting.removeOne(s);
+        s->Close();
+    };
+    if (fromPeer >= fConfig.maxGreetingsPerAddress) {
+        ServerSession *s = oldestSilent([&](ServerSession *c) { return same(c->Peer(), peer); });
+        if (!s)
+            return false;
+        evict(s);
+    }
+    if (waiting.size() >= fConfig.maxGreetings) {
+        QHash<QString, int> perAddress;
+        for (ServerSession *s : waiting)
+            if (!s->Greeted())
+                ++perAddress[s->Peer().toString()];
+        QString busiest;
+        for (auto it = perAddress.cbegin(); it != perAddress.cend(); ++it)
+            if (busiest.isEmpty() || it.value() > perAddress.value(busiest))
+                busiest = it.key();
+        ServerSession *s = oldestSilent([&](ServerSession *c) { return c->Peer().toString() == busiest; });
+        if (!s)
+            return false;
+        evict(s);
+    }
+    return true;
+}
+
 void ServerEngine::OnNewConnection()
 {
     while (QTcpSocket *socket = fServer.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
-        int total = 0, fromPeer = 0;
-        for (ServerSession *s : Sessions())
-            if (!s->Closing()) {
-                ++total;
-                fromPeer += s->Peer().isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
-            }
-        if (total >= fConfig.maxConnections || fromPeer >= fConfig.maxConnectionsPerAddress) {
-            qCWarning(lcServer).noquote() << "connection from" << peer.toString() << "refused:"
-                                          << (total >= fConfig.maxConnections ? "too many connections" : "too many connections from this address");
+        if (!AdmitGreeting(peer)) {
+            fRefused.Note(peer, Now());
             socket->abort();
             socket->deleteLater();
             continue;
@@ -203,11 +263,68 @@ void ServerEngine::OnNewConnection()
     }
 }
 
+bool ServerEngine::ClaimLogin(ServerSession *session)
+{
+    std::lock_guard lock(fLoginMutex);
+    const auto it = fLoggedIn.constFind(session->UserId());
+    if (it != fLoggedIn.constEnd())
+        return it.value() == session;
+    if (fLoggedIn.size() >= fConfig.maxConnections)
+        throw MethodError(QStringLiteral("Сервер занят: работает наибольшее допустимое число пользователей (%1). Повторите вход позже")
+                              .arg(fConfig.maxConnections));
+    int fromPeer = 0;
+    for (ServerSession *s : std::as_const(fLoggedIn))
+        fromPeer += s->Peer().isEqual(session->Peer(), QHostAddress::ConvertV4MappedToIPv4);
+    if (fromPeer >= fConfig.maxConnectionsPerAddress)
+        throw MethodError(QStringLiteral("С этого компьютера работает наибольшее допустимое число пользователей (%1)")
+                              .arg(fConfig.maxConnectionsPerAddress));
+    fLoggedIn.insert(session->UserId(), session);
+    return true;
+}
+
+void ServerEngine::ReleaseLogin(ServerSession *session)
+{
+    std::lock_guard lock(fLoginMutex);
+    const auto it = fLoggedIn.find(session->UserId());
+    if (it != fLoggedIn.end() && it.value() == session)
+        fLoggedIn.erase(it);
+}
+
+int ServerEngine::CallTimeLimit(const QString &method) const
+{
+    return method.compare(QLatin1String("ClientQuery"), Qt::CaseInsensitive) == 0 ? fConfig.clientQueryTimeoutMs : fConfig.callTimeoutMs;
+}
+
+void ServerEngine::CheckCalls()
+{
+    const qint64 now = Now();
+    for (ServerSession *s : Sessions())
+        s->CheckCall(now);
+}
+
 void ServerEngine::CheckDeadlines()
 {
     const qint64 now = Now();
     for (ServerSession *s : Sessions())
         s->CheckDeadlines(now);
+    fEvicted.Flush(now);
+    fRefused.Flush(now);
+}
+
+void ServerEngine::ConnectionNotes::Note(const QHostAddress &peer, qint64 now)
+{
+    ++count;
+    last = peer.toString();
+    Flush(now);
+}
+
+void ServerEngine::ConnectionNotes::Flush(qint64 now)
+{
+    if (count == 0 || (logged > 0 && now - logged < 1000))
+        return;
+    qCWarning(lcServer).noquote() << count << what << "(the last from" << last + QLatin1Char(')');
+    count = 0;
+    logged = now;
 }
 
 int ServerEngine::SendCallback(int userId, int operation, const QVariantList &args)

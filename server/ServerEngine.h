@@ -2,6 +2,7 @@
 // The stand-in application server: listens on TCP, keeps one session per connection, runs the
 // named methods against its SQLite database and sends callbacks to the clients.
 #include "LoginGate.h"
+#include "WorkerPool.h"
 #include "MethodRegistry.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
@@ -10,8 +11,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QHash>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 class ServerSession;
 
@@ -37,7 +40,17 @@ public:
     void Stop();
     quint16 Port() const;
     const ServerConfig &Config() const { return fConfig; }
+    // The event loop's own connection (greetings, start-up, tools and tests); calls run on
+    // the pool's connections.
     SqlDb &Db() { return fDb; }
+    WorkerPool &Pool() { return fPool; }
+    // The longest work of a call of this method, ms.
+    int CallTimeLimit(const QString &method) const;
+    // Takes a logged-in slot for the session's user: false when that user is logged in on
+    // another session; raises MethodError when the server has no slot for another session.
+    // Safe from any thread.
+    bool ClaimLogin(ServerSession *session);
+    void ReleaseLogin(ServerSession *session);
     MethodRegistry &Methods() { return fMethods; }
     LoginGate &Logins() { return *fLogins; }
     // Milliseconds on the server's monotonic clock (session deadlines).
@@ -71,9 +84,31 @@ private:
     void SeedDemo();
     void SeedMissingPasswords();
     void CheckDeadlines();
+    void CheckCalls();
+    // Makes room for a connection from peer among those not logged in; false when there is none.
+    bool AdmitGreeting(const QHostAddress &peer);
+
+    // Connections closed or refused by the greeting budget: one line a second at most, so that
+    // a flood of connections does not flood the log.
+    struct ConnectionNotes
+    {
+        explicit ConnectionNotes(const char *w) : what(w) {}
+        const char *what;
+        int count = 0;
+        QString last;
+        qint64 logged = 0;
+        void Note(const QHostAddress &peer, qint64 now);
+        void Flush(qint64 now);
+    };
 
     ServerConfig fConfig;
     SqlDb fDb;
+    WorkerPool fPool;
+    QTimer fCallTimer;
+    std::mutex fLoginMutex;
+    QHash<int, ServerSession *> fLoggedIn;   // user -> its logged-in session
+    ConnectionNotes fEvicted{"connections without a greeting closed to make room for new ones"};
+    ConnectionNotes fRefused{"connections refused: too many not logged in"};
     MethodRegistry fMethods;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;

@@ -3,6 +3,9 @@
 #include "DeltaApply.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
+#include "WorkerPool.h"
+#include <QLocale>
+#include <sqlite3.h>
 
 using namespace vlproto;
 
@@ -11,19 +14,27 @@ ServerSession::ServerSession(ServerEngine &engine, QTcpSocket *socket)
 {
     fSocket->setParent(this);
     fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The socket holds little of its own: the rest waits in the kernel until it is read.
+    fSocket->setReadBufferSize(4 * kReadChunk);
     connect(fSocket, &QTcpSocket::readyRead, this, &ServerSession::OnReadyRead);
     connect(fSocket, &QTcpSocket::disconnected, this, &ServerSession::Close);
     connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::Account);
     // Always from the event loop: never inside another session's method that writes to this socket.
     connect(fSocket, &QTcpSocket::bytesWritten, this, &ServerSession::ContinueStream, Qt::QueuedConnection);
     fLastHeard = fEngine.Now();
+    fConnectedAt = fLastHeard;
     fDeadline = fLastHeard + fEngine.Config().greetingTimeoutMs;
 }
 
-SqlDb &ServerSession::Db() { return fEngine.Db(); }
+SqlDb &ServerSession::Db()
+{
+    SqlDb *db = WorkerPool::CurrentDb();
+    return db ? *db : fEngine.Db();
+}
 
 ServerSession::~ServerSession()
 {
+    fEngine.ReleaseLogin(this);
     fEngine.AddBuffered(-fAccounted);
 }
 
@@ -34,8 +45,30 @@ void ServerSession::Close()
     fClosing = true;
     // From here the user no longer counts as connected.
     fLoggedIn = false;
-    fProviders.clear();
+    fEngine.ReleaseLogin(this);
+    fQueue.clear();
+    fQueued = 0;
+    if (!fRunning)
+        fStream.reset();
     fSocket->disconnectFromHost();
+    // A call under way is of no use to anyone now.
+    if (fRunning)
+        fEngine.Pool().Cancel(fToken);
+    Finish();
+}
+
+// Ends the session once no job of it runs; cursors are closed on the worker that owns them.
+void ServerSession::Finish()
+{
+    if (!fClosing || fRunning)
+        return;
+    if (fWorker >= 0 && fEngine.Pool().Running()) {
+        Dispatch(JobKind::Cleanup, QByteArray());
+        return;
+    }
+    if (fWorker < 0)
+        fProviders.clear();
+    Account();
     deleteLater();
 }
 
@@ -49,11 +82,19 @@ void ServerSession::Drop(const char *why)
     Close();
 }
 
+void ServerSession::Fail(const char *why)
+{
+    if (WorkerPool::CurrentDb())
+        fDropReason = why;
+    else
+        Drop(why);
+}
+
 // The session's share of the engine's buffered bytes: what it read and has not handled, and
 // what waits to be sent.
 void ServerSession::Account()
 {
-    const qint64 now = fClosing ? 0 : fDecoder.Buffered() + fSocket->bytesToWrite();
+    const qint64 now = fClosing ? 0 : fDecoder.Buffered() + fQueued + fSocket->bytesToWrite();
     fEngine.AddBuffered(now - fAccounted);
     fAccounted = now;
 }
@@ -63,12 +104,32 @@ void ServerSession::CheckDeadlines(qint64 now)
     if (fClosing)
         return;
     const ServerConfig &cfg = fEngine.Config();
-    if (!fLoggedIn && fDeadline > 0 && now > fDeadline)
+    if (!fLoggedIn && fDeadline > 0 && now > fDeadline && !fRunning)
         Drop(fHelloDone ? "no login in time" : "no greeting in time");
     else if (fFrameStarted >= 0 && now - fFrameStarted > cfg.frameTimeoutMs)
         Drop("a frame was not finished in time");
-    else if (fLoggedIn && now - fLastHeard > 3 * qint64(cfg.pingInterval))
+    else if (fLoggedIn && !fRunning && now - fLastHeard > 3 * qint64(cfg.pingInterval))
         Drop("silent for three keep-alive intervals");
+}
+
+void ServerSession::CheckCall(qint64 now)
+{
+    if (!fRunning || !fClock || fAnswered)
+        return;
+    const qint64 deadline = fClock->deadline.load();
+    if (deadline <= 0 || now <= deadline)
+        return;
+    if (!fCancelled) {
+        fCancelled = true;
+        fEngine.Pool().Cancel(fToken);
+    }
+    // The work does not stop (it is not in the database): the client is answered anyway, and
+    // the session's further requests wait until the worker is free.
+    if (now > deadline + kAnswerGraceMs && fClock->id.load() != 0) {
+        fAnswered = true;
+        qCWarning(lcServer).noquote() << "a call of user" << fUserId << "did not stop at its deadline";
+        Write(Encode(FaultMsg{fClock->id.load(), DeadlineText(fClock->limitMs.load())}));
+    }
 }
 
 Provider &ServerSession::GetProvider(const QString &name)
@@ -79,6 +140,15 @@ Provider &ServerSession::GetProvider(const QString &name)
 }
 
 void ServerSession::Send(const QByteArray &payload)
+{
+    if (WorkerPool::CurrentDb() && fOut) {
+        fOut->append(payload);
+        return;
+    }
+    Write(payload);
+}
+
+void ServerSession::Write(const QByteArray &payload)
 {
     if (fClosing || fSocket->state() != QAbstractSocket::ConnectedState)
         return;
@@ -105,22 +175,30 @@ void ServerSession::Fault(quint32 id, const QString &text)
 
 void ServerSession::SendCallback(int operation, const QVariantList &args)
 {
-    if (!fCallback || fClosing)
+    if (!fCallback || (!WorkerPool::CurrentDb() && fClosing))
         return;
-    const quint32 id = fNextCallbackId++;
-    fPendingCallbacks[id] = operation;
+    quint32 id = 0;
+    {
+        std::lock_guard lock(fCallbackMutex);
+        id = fNextCallbackId++;
+        fPendingCallbacks[id] = operation;
+    }
     Send(Encode(CallbackMsg{id, operation, args}));
-    if (!fClosing)
+    if (!WorkerPool::CurrentDb() && !fClosing)
         fSocket->flush();
 }
 
 void ServerSession::OnReadyRead()
 {
+    fReadPending = false;
     if (fClosing)
         return;
     const ServerConfig &cfg = fEngine.Config();
-    const qint64 incoming = fSocket->bytesAvailable();
-    if (fDecoder.Buffered() + incoming > cfg.maxSessionBuffer) {
+    // A piece at a time: a connection with much to read lets the others in between.
+    const qint64 incoming = qMin(fSocket->bytesAvailable(), kReadChunk);
+    if (incoming <= 0)
+        return;
+    if (fDecoder.Buffered() + fQueued + incoming > cfg.maxSessionBuffer) {
         Drop("more unhandled data than a session may hold");
         return;
     }
@@ -128,11 +206,16 @@ void ServerSession::OnReadyRead()
         Drop("the server's buffers are full");
         return;
     }
-    fDecoder.Append(fSocket->readAll());
+    fDecoder.Append(fSocket->read(incoming));
     ProcessFrames();
+    if (!fClosing && fSocket->bytesAvailable() > 0 && !fReadPending) {
+        fReadPending = true;
+        QMetaObject::invokeMethod(this, &ServerSession::OnReadyRead, Qt::QueuedConnection);
+    }
 }
 
-// Handles the frames read, one after the other; behind a reply still being sent they wait.
+// Takes the whole frames read: a greeting and callback results at once, requests into the
+// session's queue.
 void ServerSession::ProcessFrames()
 {
     if (fInFrames || fClosing)
@@ -140,7 +223,7 @@ void ServerSession::ProcessFrames()
     fInFrames = true;
     QByteArray payload;
     try {
-        while (!fClosing && !fStream) {
+        while (!fClosing) {
             const auto r = fDecoder.Next(payload);
             if (r == FrameDecoder::Result::NeedMore)
                 break;
@@ -149,10 +232,26 @@ void ServerSession::ProcessFrames()
                 Drop("a malformed or oversized frame");
                 return;
             }
-            fFrameStarted = -1;
             fLastHeard = fEngine.Now();
-            Handle(payload);
-            fLastHeard = fEngine.Now();
+            const auto type = MsgType(PeekType(payload));
+            if (!fHelloDone && type != MsgType::Hello) {
+                Drop("no greeting first");
+                break;
+            }
+            // Nothing else is taken while the greeting's password is being checked.
+            if (fHelloDone && fUserId <= 0) {
+                Drop("a request before the greeting was answered");
+                break;
+            }
+            switch (type) {
+            case MsgType::Hello: HandleHello(payload); break;
+            case MsgType::CallbackResult: HandleCallbackResult(payload); break;
+            case MsgType::Call: Dispatch(JobKind::Call, std::move(payload)); break;
+            case MsgType::GetRecords: Dispatch(JobKind::GetRecords, std::move(payload)); break;
+            case MsgType::ApplyUpdates: Dispatch(JobKind::ApplyUpdates, std::move(payload)); break;
+            default: Drop("an unknown message"); // a message the server never accepts, or garbage
+            }
+            payload = QByteArray();
         }
     } catch (const std::exception &e) {
         // Nothing a client sends may end the server: this connection goes, the others stay.
@@ -164,34 +263,115 @@ void ServerSession::ProcessFrames()
     fInFrames = false;
     if (fClosing)
         return;
-    // Whole frames that wait behind a reply are the server's delay, not an unfinished frame.
-    if (fDecoder.Buffered() > 0 && fFrameStarted < 0 && !fStream)
-        fFrameStarted = fEngine.Now();
-    else if (fDecoder.Buffered() == 0 || fStream)
-        fFrameStarted = -1;
+    fFrameStarted = fDecoder.Buffered() > 0 ? (fFrameStarted >= 0 ? fFrameStarted : fEngine.Now()) : -1;
     Account();
 }
 
-void ServerSession::Handle(const QByteArray &payload)
+// Queues a request; it runs once the requests before it (and a reply being sent) are done.
+void ServerSession::Dispatch(JobKind kind, QByteArray payload)
 {
-    const auto type = MsgType(PeekType(payload));
-    if (!fHelloDone && type != MsgType::Hello) {
-        Drop("no greeting first");
+    if (kind == JobKind::Cleanup) {
+        fQueue.emplace_front(kind, QByteArray());
+    } else {
+        fQueued += payload.size();
+        fQueue.emplace_back(kind, std::move(payload));
+    }
+    Pump();
+}
+
+void ServerSession::Pump()
+{
+    if (fRunning || fQueue.empty())
+        return;
+    // Rows still being sent go first; the cleanup of a closed session does not wait.
+    if ((fStream || fClosing) && fQueue.front().first != JobKind::Cleanup && fQueue.front().first != JobKind::Continue)
+        return;
+    auto [kind, payload] = std::move(fQueue.front());
+    fQueue.pop_front();
+    fQueued -= payload.size();
+    fRunning = true;
+    fCancelled = false;
+    fAnswered = false;
+    fClock = std::make_shared<CallClock>();
+    WorkerPool &pool = fEngine.Pool();
+    fToken = pool.NewToken();
+    const int worker = fWorker;
+    pool.Post(fToken, worker, [this, kind, payload = std::move(payload)](WorkerPool::Worker &w) {
+        RunJob(kind, payload, w.index);
+    });
+    Account();
+}
+
+// On a worker: the job's work; its frames go back to the event loop, which writes them.
+void ServerSession::RunJob(JobKind kind, const QByteArray &payload, int worker)
+{
+    QList<QByteArray> frames;
+    fOut = &frames;
+    fDropReason.clear();
+    try {
+        switch (kind) {
+        case JobKind::Call: HandleCall(payload); break;
+        case JobKind::GetRecords: HandleGetRecords(payload); break;
+        case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
+        case JobKind::Continue: StreamFrames(); break;
+        case JobKind::Cleanup: fProviders.clear(); break;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+        fDropReason = "the request could not be handled";
+    }
+    fOut = nullptr;
+    const bool cursors = AnyCursor();
+    QByteArray drop = fDropReason;
+    QMetaObject::invokeMethod(this, [this, frames = std::move(frames), worker, cursors, drop]() mutable {
+        JobDone(std::move(frames), worker, cursors, drop);
+    }, Qt::QueuedConnection);
+}
+
+bool ServerSession::AnyCursor() const
+{
+    for (const auto &[name, p] : fProviders)
+        if (p.cursor)
+            return true;
+    return false;
+}
+
+void ServerSession::JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason)
+{
+    fRunning = false;
+    fClock.reset();
+    const int before = fWorker;
+    fWorker = cursors ? worker : -1;
+    if (before != fWorker) {
+        if (before >= 0)
+            fEngine.Pool().Pin(before, -1);
+        if (fWorker >= 0)
+            fEngine.Pool().Pin(fWorker, +1);
+    }
+    if (fClosing) {
+        Finish();
         return;
     }
-    // Nothing else is taken while the greeting's password is being checked.
-    if (fHelloDone && fUserId <= 0) {
-        Drop("a request before the greeting was answered");
+    // A reply already given (the call ran past its deadline) is not given twice.
+    if (!fAnswered)
+        for (const QByteArray &f : frames)
+            Write(f);
+    else
+        fStream.reset();
+    fLastHeard = fEngine.Now();
+    if (!dropReason.isEmpty()) {
+        Drop(dropReason.constData());
         return;
     }
-    switch (type) {
-    case MsgType::Hello: HandleHello(payload); break;
-    case MsgType::Call: HandleCall(payload); break;
-    case MsgType::GetRecords: HandleGetRecords(payload); break;
-    case MsgType::ApplyUpdates: HandleApplyUpdates(payload); break;
-    case MsgType::CallbackResult: HandleCallbackResult(payload); break;
-    default: Drop("an unknown message"); // a message the server never accepts, or garbage
-    }
+    if (fClosing)
+        return;
+    fSocket->flush();
+    if (fStream)
+        ContinueStream();
+    Pump();
+    // Frames may have waited behind the reply.
+    if (!fClosing && fDecoder.Buffered() > 0)
+        ProcessFrames();
 }
 
 void ServerSession::HandleHello(const QByteArray &payload)
@@ -213,7 +393,7 @@ void ServerSession::HandleHello(const QByteArray &payload)
                 fRoleId = fEngine.Db().Scalar(QStringLiteral("SELECT IdRole FROM Users WHERE Id = ?"), {userId}).toInt();
                 fUserId = userId;
             } catch (const SqlError &e) {
-                Send(Encode(WelcomeMsg{-1, QStringLiteral("Сервер не может проверить пользователя: %1").arg(DbErrorText(e))}));
+                Write(Encode(WelcomeMsg{-1, QStringLiteral("Сервер не может проверить пользователя: %1").arg(DbErrorText(e))}));
                 fSocket->flush();
                 Close();
                 return;
@@ -222,28 +402,44 @@ void ServerSession::HandleHello(const QByteArray &payload)
             // Login must follow within the greeting time.
             fDeadline = fEngine.Now() + fEngine.Config().greetingTimeoutMs;
             fLastHeard = fEngine.Now();
-            Send(Encode(WelcomeMsg{1, QString()}));
+            Write(Encode(WelcomeMsg{1, QString()}));
             return;
         }
-        Send(Encode(WelcomeMsg{-1, text}));
+        Write(Encode(WelcomeMsg{-1, text}));
         fSocket->flush();
         Close();
     });
     m.password.fill(QLatin1Char(' '));
 }
 
+void ServerSession::StartClock(int limitMs)
+{
+    fClock->limitMs = limitMs;
+    fClock->deadline = fEngine.Now() + limitMs;
+}
+
+QString DeadlineText(int limitMs)
+{
+    return QStringLiteral("Запрос выполнялся дольше %1 с и прерван сервером").arg(QLocale(QLocale::Russian).toString(limitMs / 1000.0, 'g', 3));
+}
+
 void ServerSession::HandleCall(const QByteArray &payload)
 {
     CallMsg m;
     if (!Decode(payload, m)) {
-        Close();
+        Fail("a malformed call");
         return;
     }
+    fClock->id = m.id;
     const MethodRegistry::Entry *entry = fEngine.Methods().Find(m.method);
     if (!entry) {
         Fault(m.id, QStringLiteral("Метод \"%1\" не найден на сервере").arg(m.method));
         return;
     }
+    const int limitMs = fEngine.CallTimeLimit(entry->name);
+    StartClock(limitMs);
+    SqlDb &db = Db();
+    const TDeadlineScope deadline(db, limitMs);
     try {
         const QString refused = rights::CheckCall(*this, entry->name, entry->rule, m.args);
         if (!refused.isEmpty()) {
@@ -253,15 +449,15 @@ void ServerSession::HandleCall(const QByteArray &payload)
         }
         MethodContext ctx(*this, entry->name, m.args);
         const QVariant result = entry->method(ctx);
-        if (fClosing)
-            return;
         Send(Encode(ReturnMsg{m.id, result, m.args}));
     } catch (const MethodError &e) {
+        db.Rollback();
         Fault(m.id, e.Text());
     } catch (const SqlError &e) {
-        Db().Rollback();
-        Fault(m.id, DbErrorText(e));
+        db.Rollback();
+        Fault(m.id, e.Code() == SQLITE_INTERRUPT ? DeadlineText(limitMs) : DbErrorText(e));
     } catch (const std::exception &e) {
+        db.Rollback();
         qCWarning(lcServer).noquote() << "method" << entry->name << "failed:" << e.what();
         Fault(m.id, QStringLiteral("Внутренняя ошибка сервера при выполнении метода \"%1\"").arg(entry->name));
     }
@@ -271,9 +467,10 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
 {
     GetRecordsMsg m;
     if (!Decode(payload, m)) {
-        Close();
+        Fail("a malformed request for rows");
         return;
     }
+    fClock->id = m.id;
     if (!fLoggedIn) {
         Fault(m.id, AccessDeniedPrefix + QStringLiteral("вход в систему не выполнен"));
         return;
@@ -284,11 +481,15 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
         return;
     }
     Provider &p = it->second;
+    SqlDb &db = Db();
+    const int limitMs = p.timeLimitMs > 0 ? p.timeLimitMs : fEngine.Config().callTimeoutMs;
+    StartClock(limitMs);
     try {
-        const TDeadlineScope deadline(Db(), p.timeLimitMs);
+        const TDeadlineScope deadline(db, limitMs);
+        const TLengthLimitScope length(db, p.timeLimitMs > 0 ? fEngine.Config().clientValueLimit : 0);
         if (m.restart) {
             p.Reset();
-            p.cursor = std::make_unique<SqlQuery>(Db(), p.sql);
+            p.cursor = std::make_unique<SqlQuery>(db, p.sql);
             p.cursor->BindAll(p.params);
             p.pendingRow = p.cursor->Next();
             p.eof = false;
@@ -304,30 +505,37 @@ void ServerSession::HandleGetRecords(const QByteArray &payload)
     } catch (const SqlError &e) {
         p.Reset();
         p.eof = false;
-        Fault(m.id, DbErrorText(e));
+        Fault(m.id, e.Code() == SQLITE_INTERRUPT ? DeadlineText(limitMs) : DbErrorText(e));
         return;
     }
     // Past the end (or re-positioned since) a continuation gets an empty last packet.
     fStream = PacketStream{m.id, it->first, m.count > 0 ? m.count : -1};
-    ContinueStream();
+    StreamFrames();
 }
 
-// Writes the frames of the reply under way while the socket takes them.
-void ServerSession::ContinueStream()
+// On a worker: the next frames of the reply under way, as many as the socket takes at once.
+void ServerSession::StreamFrames()
 {
-    while (fStream && !fClosing && fSocket->bytesToWrite() < kStreamBuffer) {
+    qint64 made = 0;
+    while (fStream && made < kStreamBuffer) {
         const auto it = fProviders.find(fStream->provider);
         if (it == fProviders.end()) {
             fStream.reset();
             break;
         }
         Provider &p = it->second;
+        fClock->id = fStream->id;
+        SqlDb &db = Db();
+        const int limitMs = p.timeLimitMs > 0 ? p.timeLimitMs : fEngine.Config().callTimeoutMs;
+        if (fClock->deadline.load() == 0)
+            StartClock(limitMs);
         try {
             bool last = false;
-            const TDeadlineScope deadline(Db(), p.timeLimitMs);
-            Send(fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last));
-            // A client that takes the frames is not silent.
-            fLastHeard = fEngine.Now();
+            const TDeadlineScope deadline(db, limitMs);
+            const TLengthLimitScope length(db, p.timeLimitMs > 0 ? fEngine.Config().clientValueLimit : 0);
+            QByteArray frame = fPackets.NextFrame(p, fStream->id, fStream->rowsLeft, last);
+            made += frame.size();
+            Send(frame);
             if (last)
                 fStream.reset();
         } catch (const PacketTooLarge &e) {
@@ -338,27 +546,34 @@ void ServerSession::ContinueStream()
         } catch (const SqlError &e) {
             p.Reset();
             p.eof = false;
-            Fault(fStream->id, DbErrorText(e));
+            Fault(fStream->id, e.Code() == SQLITE_INTERRUPT ? DeadlineText(limitMs) : DbErrorText(e));
             fStream.reset();
-        } catch (const std::exception &e) {
-            qCWarning(lcServer).noquote() << "reading rows failed:" << e.what();
-            fStream.reset();
-            Drop("the request could not be handled");
-            return;
         }
     }
-    // Requests that came in meanwhile.
-    if (!fStream && !fClosing && fDecoder.Buffered() > 0)
-        ProcessFrames();
+}
+
+// On the event loop: the reply under way goes on while the socket takes it.
+void ServerSession::ContinueStream()
+{
+    if (!fStream || fClosing || fRunning || fSocket->bytesToWrite() >= kStreamBuffer)
+        return;
+    // A client that takes the frames is not silent.
+    fLastHeard = fEngine.Now();
+    fQueue.emplace_front(JobKind::Continue, QByteArray());
+    Pump();
 }
 
 void ServerSession::HandleApplyUpdates(const QByteArray &payload)
 {
     ApplyUpdatesMsg m;
     if (!Decode(payload, m)) {
-        Close();
+        Fail("a malformed delta");
         return;
     }
+    fClock->id = m.id;
+    const int limitMs = fEngine.Config().callTimeoutMs;
+    StartClock(limitMs);
+    const TDeadlineScope deadline(Db(), limitMs);
     auto it = fProviders.find(m.provider.toLower());
     Send(Encode(ApplyDelta(*this, it == fProviders.end() ? nullptr : &it->second, m)));
 }
@@ -367,19 +582,26 @@ void ServerSession::HandleCallbackResult(const QByteArray &payload)
 {
     CallbackResultMsg m;
     if (!Decode(payload, m)) {
-        Close();
+        Drop("a malformed callback result");
         return;
     }
-    auto it = fPendingCallbacks.find(m.id);
-    if (it == fPendingCallbacks.end())
-        return;
-    fEngine.RecordOutcome({fUserId, it->second, m.ok, m.error, m.args});
-    fPendingCallbacks.erase(it);
+    int operation = 0;
+    {
+        std::lock_guard lock(fCallbackMutex);
+        auto it = fPendingCallbacks.find(m.id);
+        if (it == fPendingCallbacks.end())
+            return;
+        operation = it->second;
+        fPendingCallbacks.erase(it);
+    }
+    fEngine.RecordOutcome({fUserId, operation, m.ok, m.error, m.args});
 }
 
 void ServerSession::SetLoggedIn(bool v)
 {
     fLoggedIn = v;
+    if (!v)
+        fEngine.ReleaseLogin(this);
     fOpenObject = 0;
     fSynhroMarks.clear();
     fLoginMark = v ? ServerTimeMark() : QString();

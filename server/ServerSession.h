@@ -1,6 +1,8 @@
 #pragma once
 // One client connection: authentication, method calls, providers and callbacks, with the
-// connection's limits (greeting and frame deadlines, silence, buffered bytes).
+// connection's limits (greeting and frame deadlines, silence, buffered bytes). The socket is
+// read and written on the server's event loop; calls, reads of rows and deltas run one at a
+// time, in order, on the engine's worker pool (ServerEngine::Pool).
 #include "PacketBuilder.h"
 #include "Provider.h"
 #include "platform/protocol/Frame.h"
@@ -9,7 +11,11 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
+#include <atomic>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class ServerEngine;
@@ -29,6 +35,10 @@ public:
     int RoleId() const { return fRoleId; }
     bool Authenticated() const { return fUserId > 0; }
     bool LoggedIn() const { return fLoggedIn; }
+    // The greeting has come (the connection no longer counts among the greeting ones).
+    bool Greeted() const { return fHelloDone; }
+    // When the connection was accepted (engine clock).
+    qint64 ConnectedAt() const { return fConnectedAt; }
     // Logging in also starts the synchronisation marks.
     void SetLoggedIn(bool v);
     // The moment (UTC, "yyyy-MM-dd HH:mm:ss.zzz", as the tables' WhenUpdated) from which the next
@@ -53,6 +63,9 @@ public:
     void Close();
     // Closes the connection when it is past one of its deadlines.
     void CheckDeadlines(qint64 now);
+    // Interrupts the call under way when it is past its deadline, and answers it when it does
+    // not end soon after.
+    void CheckCall(qint64 now);
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
 
@@ -62,36 +75,64 @@ private:
     // A reply of several frames is written while the socket holds less than this, and goes on
     // as it drains: other sessions are served in between and the reply is never held whole.
     static constexpr qint64 kStreamBuffer = 256 * 1024;
+    // The socket is read in pieces of this size, so that one connection holds the loop briefly.
+    static constexpr qint64 kReadChunk = 256 * 1024;
+    // A call past its deadline that has not ended this much later is answered all the same.
+    static constexpr qint64 kAnswerGraceMs = 300;
+
+    // What the worker running a job of this session shares with the event loop.
+    struct CallClock
+    {
+        std::atomic<qint64> deadline{0};   // engine clock, 0: not known yet
+        std::atomic<quint32> id{0};        // the request's id, once decoded
+        std::atomic<int> limitMs{0};
+    };
+    enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
+
     void OnReadyRead();
     void ProcessFrames();
     void ContinueStream();
-    void Handle(const QByteArray &payload);
+    void Dispatch(JobKind kind, QByteArray payload);
+    void Pump();
+    void RunJob(JobKind kind, const QByteArray &payload, int worker);
+    void JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
+    void StreamFrames();
     void HandleApplyUpdates(const QByteArray &payload);
     void HandleCallbackResult(const QByteArray &payload);
+    // Queued for the client: on a worker into the job's answer, on the event loop to the socket.
     void Send(const QByteArray &payload);
+    void Write(const QByteArray &payload);
     void Fault(quint32 id, const QString &text);
+    // On a worker the connection is dropped once the job is over.
+    void Fail(const char *why);
     void Drop(const char *why);
     void Account();
+    void Finish();
+    bool AnyCursor() const;
+    // Starts the deadline of the work of this job (on the worker).
+    void StartClock(int limitMs);
 
     ServerEngine &fEngine;
     QTcpSocket *fSocket;
     QHostAddress fPeer;
     vlproto::FrameDecoder fDecoder{kMaxGreetingFrame};
     std::map<QString, Provider> fProviders;
+    std::mutex fCallbackMutex;                  // the callbacks waiting for their results
     std::map<quint32, int> fPendingCallbacks;   // callback id -> operation
     quint32 fNextCallbackId = 1;
-    int fUserId = 0;
-    int fRoleId = 0;
+    std::atomic<int> fUserId{0};
+    std::atomic<int> fRoleId{0};
     int fOpenObject = 0;
     QDateTime fPeriod;
     bool fHelloDone = false;
-    bool fLoggedIn = false;
-    bool fCallback = false;
+    std::atomic<bool> fLoggedIn{false};
+    std::atomic<bool> fCallback{false};
     bool fClosing = false;
     int fResetFD = 0;
+    qint64 fConnectedAt = 0;
     qint64 fDeadline = 0;        // to greet (before the greeting) or to log in (after it)
     qint64 fFrameStarted = -1;   // when the unfinished frame began, -1: none
     qint64 fLastHeard = 0;       // last frame from the client or reply to it
@@ -109,7 +150,24 @@ private:
     qsizetype fLargestFrame = 0;
     QString fLoginMark;
     std::map<int, QString> fSynhroMarks;
+
+    // Requests waiting for the session's job under way; their bytes count as buffered.
+    std::deque<std::pair<JobKind, QByteArray>> fQueue;
+    qint64 fQueued = 0;
+    bool fRunning = false;        // a job of this session is on the pool
+    quint64 fToken = 0;           // its token
+    bool fCancelled = false;      // it was interrupted
+    bool fAnswered = false;       // its answer was sent without waiting for it
+    int fWorker = -1;             // the worker whose connection holds this session's cursors
+    std::shared_ptr<CallClock> fClock;
+    // Set by a job on its worker; read once the job is over.
+    QList<QByteArray> *fOut = nullptr;
+    QByteArray fDropReason;
+    bool fReadPending = false;    // a further piece of the socket is to be read
 };
+
+// The answer to a call stopped at its deadline (limitMs).
+QString DeadlineText(int limitMs);
 
 // The server's clock in the form of the tables' WhenUpdated.
 QString ServerTimeMark();

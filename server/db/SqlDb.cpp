@@ -21,6 +21,8 @@ void SqlDb::Open(const QString &path)
     }
     // Short: while another process holds the write lock, the waiting call holds up every session.
     sqlite3_busy_timeout(fDb, 1000);
+    // Deadlines and cancels stop long statements between steps of the virtual machine.
+    sqlite3_progress_handler(fDb, 5000, [](void *self) -> int { return static_cast<SqlDb *>(self)->Expired() ? 1 : 0; }, this);
     Exec(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
 }
 
@@ -113,19 +115,54 @@ QStringList SqlDb::TableFields(const QString &table)
     return fields;
 }
 
-void SqlDb::SetDeadline(int ms)
+namespace {
+thread_local SqlDb *tThreadDb = nullptr;
+} // namespace
+
+qint64 SqlDb::SteadyMs()
 {
-    if (ms <= 0) {
-        fDeadline = 0;
-        sqlite3_progress_handler(fDb, 0, nullptr, nullptr);
-        return;
-    }
-    fDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() + ms;
-    sqlite3_progress_handler(fDb, 20000, [](void *self) -> int {
-        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        return now > static_cast<SqlDb *>(self)->fDeadline ? 1 : 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 SqlDb::SetDeadlineAt(qint64 at)
+{
+    return fDeadline.exchange(at > 0 ? at : 0);
+}
+
+void SqlDb::Cancel()
+{
+    fCancelled = true;
+    if (fDb)
+        sqlite3_interrupt(fDb);
+}
+
+void SqlDb::ClearCancel() { fCancelled = false; }
+
+bool SqlDb::Expired() const
+{
+    if (fCancelled.load(std::memory_order_relaxed))
+        return true;
+    const qint64 d = fDeadline.load(std::memory_order_relaxed);
+    return d > 0 && SteadyMs() > d;
+}
+
+int SqlDb::SetLengthLimit(int bytes) { return fDb ? sqlite3_limit(fDb, SQLITE_LIMIT_LENGTH, bytes) : 0; }
+
+void SqlDb::SetBusyTimeout(int ms)
+{
+    fBusyMs = ms;
+    sqlite3_busy_handler(fDb, [](void *self, int count) -> int {
+        auto *db = static_cast<SqlDb *>(self);
+        if (db->Expired() || count * 2 >= db->fBusyMs)
+            return 0;
+        sqlite3_sleep(2);
+        return 1;
     }, this);
 }
+
+SqlDb *SqlDb::ThreadDb() { return tThreadDb; }
+void SqlDb::SetThreadDb(SqlDb *db) { tThreadDb = db; }
+bool SqlDb::ThreadExpired() { return tThreadDb && tThreadDb->Expired(); }
 
 void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
 void SqlDb::Commit() { Exec(QStringLiteral("COMMIT")); }

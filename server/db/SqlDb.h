@@ -5,6 +5,7 @@
 #include "platform/protocol/Messages.h"
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -133,27 +134,72 @@ public:
         }
     }
 
-    // While set, a statement that works past the deadline (milliseconds from now) fails with
-    // SQLITE_INTERRUPT; 0 clears it.
-    void SetDeadline(int ms);
+    // While set, a statement that works past the deadline (milliseconds on the steady clock,
+    // SteadyMs) fails with SQLITE_INTERRUPT; 0 clears it. Returns the deadline it replaces.
+    qint64 SetDeadlineAt(qint64 at);
+    qint64 DeadlineAt() const { return fDeadline; }
+    // Makes the running and every further statement fail with SQLITE_INTERRUPT until cleared;
+    // safe from another thread.
+    void Cancel();
+    void ClearCancel();
+    // Past the deadline or cancelled: the work under way should stop.
+    bool Expired() const;
+    // The largest string or blob a statement may build (SQLITE_LIMIT_LENGTH); returns the
+    // limit it replaces.
+    int SetLengthLimit(int bytes);
+    static qint64 SteadyMs();
+    // Waits up to ms for another connection's lock (not past a deadline or a cancel).
+    void SetBusyTimeout(int ms);
+    // The connection of the work running on this thread (a worker's), for the SQL functions'
+    // deadline checks; null elsewhere.
+    static SqlDb *ThreadDb();
+    static void SetThreadDb(SqlDb *db);
+    // True when the work of this thread's connection should stop (see Expired).
+    static bool ThreadExpired();
 
 private:
     void ExecStatements(const QString &sql);
 
     sqlite3 *fDb = nullptr;
-    qint64 fDeadline = 0;   // on the steady clock, 0: none
+    std::atomic<qint64> fDeadline{0};   // on the steady clock, 0: none
+    std::atomic<bool> fCancelled{false};
+    int fBusyMs = 1000;
 };
 
-// A deadline for the statements run within a scope (none for 0 ms).
+// A deadline for the statements run within a scope (none for 0 ms); an earlier deadline
+// already set stays.
 class TDeadlineScope
 {
 public:
-    TDeadlineScope(SqlDb &db, int ms) : fDb(db), fSet(ms > 0) { if (fSet) fDb.SetDeadline(ms); }
-    ~TDeadlineScope() { if (fSet) fDb.SetDeadline(0); }
+    TDeadlineScope(SqlDb &db, int ms) : fDb(db), fSet(ms > 0)
+    {
+        if (!fSet)
+            return;
+        const qint64 at = SqlDb::SteadyMs() + ms;
+        fPrevious = fDb.DeadlineAt();
+        fDb.SetDeadlineAt(fPrevious > 0 && fPrevious < at ? fPrevious : at);
+    }
+    ~TDeadlineScope() { if (fSet) fDb.SetDeadlineAt(fPrevious); }
     TDeadlineScope(const TDeadlineScope &) = delete;
     TDeadlineScope &operator=(const TDeadlineScope &) = delete;
 
 private:
     SqlDb &fDb;
     bool fSet;
+    qint64 fPrevious = 0;
+};
+
+// A smaller SQLITE_LIMIT_LENGTH within a scope (0: unchanged).
+class TLengthLimitScope
+{
+public:
+    TLengthLimitScope(SqlDb &db, int bytes) : fDb(db), fSet(bytes > 0) { if (fSet) fPrevious = fDb.SetLengthLimit(bytes); }
+    ~TLengthLimitScope() { if (fSet) fDb.SetLengthLimit(fPrevious); }
+    TLengthLimitScope(const TLengthLimitScope &) = delete;
+    TLengthLimitScope &operator=(const TLengthLimitScope &) = delete;
+
+private:
+    SqlDb &fDb;
+    bool fSet;
+    int fPrevious = 0;
 };

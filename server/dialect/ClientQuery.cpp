@@ -15,6 +15,14 @@ namespace {
 
 [[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
 
+// The translated text of a query is at most this long (variables expanded).
+constexpr qsizetype kMaxTranslatedChars = 256 * 1024;
+
+QString TooLargeText()
+{
+    return QStringLiteral("Запрос клиента слишком велик: после подстановки переменных он длиннее %1 КБ").arg(kMaxTranslatedChars / 1024);
+}
+
 // --- Tokens -------------------------------------------------------------------------------------
 
 enum class Tok { End, Word, Quoted, String, Number, Var, Op };
@@ -294,6 +302,8 @@ public:
             ++fi;
         if (Peek().kind != Tok::End)
             Refuse(QStringLiteral("Запрос клиента должен быть одним оператором SELECT: после него стоит \"%1\"").arg(Peek().text));
+        if (q.sql.size() > kMaxTranslatedChars)
+            Refuse(TooLargeText());
         q.params = fParams;
         return q;
     }
@@ -397,19 +407,49 @@ private:
     {
         const int start = int(fParams.size());
         Expr e = Expression();
-        e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
-        for (int i = int(fParams.size()); i > start; --i)
-            e.sql.replace(QStringLiteral("?%1").arg(i), QStringLiteral("\x01%1\x01").arg(i - start - 1));
+        // "?N" of the values bound here become "\x01k\x01" (k from 0), in one pass.
+        QString sql = QStringLiteral("(");
+        sql.reserve(e.sql.size() + 2);
+        for (qsizetype i = 0; i < e.sql.size(); ++i) {
+            qsizetype j = i + 1;
+            while (e.sql[i] == QLatin1Char('?') && j < e.sql.size() && e.sql[j].isDigit())
+                ++j;
+            const int n = j > i + 1 ? e.sql.mid(i + 1, j - i - 1).toInt() : 0;
+            if (n > start) {
+                sql += QStringLiteral("\x01%1\x01").arg(n - start - 1);
+                i = j - 1;
+            } else {
+                sql += e.sql[i];
+            }
+        }
+        e.sql = sql + QLatin1Char(')');
         fVarParams[e.sql] = fParams.mid(start);
         fParams.resize(start);
         return e;
     }
     Expr UseVariable(const Expr &v)
     {
+        // Each use copies the variable's text: the copies together are bounded, so that a chain
+        // of variables built from each other cannot grow without end.
+        fExpanded += v.sql.size();
+        if (fExpanded > kMaxTranslatedChars)
+            Refuse(TooLargeText());
         Expr e = v;
         const QVariantList values = fVarParams.value(v.sql);
-        for (int k = 0; k < values.size(); ++k)
-            e.sql.replace(QStringLiteral("\x01%1\x01").arg(k), Bind(values[k]));
+        if (values.isEmpty())
+            return e;
+        QString sql;
+        sql.reserve(v.sql.size());
+        for (qsizetype i = 0; i < v.sql.size(); ++i) {
+            const qsizetype close = v.sql[i] == QLatin1Char('\x01') ? v.sql.indexOf(QLatin1Char('\x01'), i + 1) : -1;
+            if (close > i) {
+                sql += Bind(values.value(v.sql.mid(i + 1, close - i - 1).toInt()));
+                i = close;
+            } else {
+                sql += v.sql[i];
+            }
+        }
+        e.sql = sql;
         return e;
     }
     // A T-SQL type: the kind it casts to (INTEGER, REAL, TEXT, DATE).
@@ -987,6 +1027,7 @@ private:
     const TTableResolver &fResolver;
     QHash<QString, Expr> fVars;
     QHash<QString, QVariantList> fVarParams;   // bound values of a variable's text
+    qsizetype fExpanded = 0;                   // characters of variables copied into the text
     QVariantList fParams;
     QString fPendingLimit;
     bool fCompound = false;

@@ -14,9 +14,6 @@ class MethodContext;
 class SqlDb;
 struct sqlite3;
 
-// The longest work of one read of a client query.
-constexpr int kClientQueryTimeLimitMs = 5000;
-
 struct TClientQuery
 {
     QString sql;

@@ -26,6 +26,19 @@ void ResultText(sqlite3_context *ctx, const QString &s)
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+// Joined, the texts would be longer than the connection's longest value: the result is refused
+// before it is built.
+bool RefusedAsTooLong(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 bytes = 0;
+    for (int i = 0; i < argc; ++i)
+        bytes += sqlite3_value_bytes(argv[i]);
+    if (bytes <= sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))
+        return false;
+    sqlite3_result_error_toobig(ctx);
+    return true;
+}
+
 bool AnyNull(int argc, sqlite3_value **argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -72,7 +85,8 @@ void Add(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
     if (ta == SQLITE_TEXT && tb == SQLITE_TEXT) {
-        ResultText(ctx, TextArg(argv[0]) + TextArg(argv[1]));
+        if (!RefusedAsTooLong(ctx, argc, argv))
+            ResultText(ctx, TextArg(argv[0]) + TextArg(argv[1]));
         return;
     }
     double da, db;
@@ -238,6 +252,8 @@ void CharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // CONCAT: NULL counts as an empty text.
 void Concat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (RefusedAsTooLong(ctx, argc, argv))
+        return;
     QString s;
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
@@ -274,7 +290,105 @@ void DatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, s.mid(Part == 0 ? 0 : Part == 1 ? 5 : 8, Part == 0 ? 4 : 2).toInt());
 }
 
-// LIKE as SQL Server reads it: % and _, [set], [^set] and [a-z], case ignored.
+// LIKE as SQL Server reads it: % and _, [set], [^set] and [a-z], case ignored. The pattern is
+// cut into one-character tests and %; matching goes back only to the last %, so that no pattern
+// takes more than (text x pattern) steps, and the steps look at the deadline.
+struct TLikeStep
+{
+    enum Kind { Char, Any, Set, Percent } kind;
+    QChar ch;                               // Char: case-folded
+    QList<std::pair<QChar, QChar>> ranges;  // Set: single characters as ranges of one
+    bool negated = false;
+};
+using TLikePattern = QList<TLikeStep>;
+
+// SQL Server takes patterns of up to 8000 characters.
+constexpr qsizetype kMaxLikePattern = 8000;
+// Patterns kept compiled (per worker): each up to this long, all together within the budget
+// (bytes of the text and of the compiled steps).
+constexpr qsizetype kMaxCachedLikePattern = 1024;
+constexpr qsizetype kLikeCacheBudget = 1 << 20;
+
+TLikePattern CompileLike(const QString &pattern, const QString &esc)
+{
+    TLikePattern out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (!esc.isEmpty() && c == esc[0] && i + 1 < pattern.size()) {
+            out.append({TLikeStep::Char, pattern[++i].toCaseFolded(), {}, false});
+        } else if (c == QLatin1Char('%')) {
+            if (out.isEmpty() || out.last().kind != TLikeStep::Percent)
+                out.append({TLikeStep::Percent, {}, {}, false});
+        } else if (c == QLatin1Char('_')) {
+            out.append({TLikeStep::Any, {}, {}, false});
+        } else if (c == QLatin1Char('[') && pattern.indexOf(QLatin1Char(']'), i + 1) > 0) {
+            const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 1);
+            QString set = pattern.mid(i + 1, close - i - 1);
+            TLikeStep step{TLikeStep::Set, {}, {}, false};
+            if (set.startsWith(QLatin1Char('^'))) {
+                step.negated = true;
+                set.remove(0, 1);
+            }
+            for (qsizetype k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == QLatin1Char('-')) {
+                    step.ranges.append({set[k], set[k + 2]});
+                    k += 2;
+                } else {
+                    step.ranges.append({set[k], set[k]});
+                }
+            }
+            out.append(step);
+            i = close;
+        } else {
+            out.append({TLikeStep::Char, c.toCaseFolded(), {}, false});
+        }
+    }
+    return out;
+}
+
+bool StepMatches(const TLikeStep &s, QChar c)
+{
+    switch (s.kind) {
+    case TLikeStep::Char: return c.toCaseFolded() == s.ch;
+    case TLikeStep::Any: return true;
+    case TLikeStep::Set: {
+        bool in = false;
+        for (const QChar v : {c, c.toLower(), c.toUpper()})
+            for (const auto &[from, to] : s.ranges)
+                in = in || (v >= from && v <= to);
+        return in != s.negated;
+    }
+    case TLikeStep::Percent: return false;
+    }
+    return false;
+}
+
+// 1 match, 0 none, -1 stopped at the deadline.
+int MatchLike(const TLikePattern &p, const QString &text)
+{
+    qsizetype ti = 0, si = 0, starT = -1, starS = 0;
+    quint32 steps = 0;
+    while (si < text.size()) {
+        if ((++steps & 0xffff) == 0 && SqlDb::ThreadExpired())
+            return -1;
+        if (ti < p.size() && p[ti].kind == TLikeStep::Percent) {
+            starT = ti++;
+            starS = si;
+        } else if (ti < p.size() && StepMatches(p[ti], text[si])) {
+            ++ti;
+            ++si;
+        } else if (starT >= 0) {
+            ti = starT + 1;
+            si = ++starS;
+        } else {
+            return 0;
+        }
+    }
+    while (ti < p.size() && p[ti].kind == TLikeStep::Percent)
+        ++ti;
+    return ti == p.size() ? 1 : 0;
+}
+
 void Like(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -282,46 +396,40 @@ void Like(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const QString pattern = TextArg(argv[1]);
-    const QString esc = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? TextArg(argv[2]) : QString();
-    thread_local QHash<QString, QRegularExpression> cache;
-    const QString key = esc + QChar(0) + pattern;
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        if (cache.size() > 256)
-            cache.clear();
-        QString rx = QStringLiteral("\\A");
-        for (qsizetype i = 0; i < pattern.size(); ++i) {
-            const QChar c = pattern[i];
-            if (!esc.isEmpty() && c == esc[0] && i + 1 < pattern.size()) {
-                rx += QRegularExpression::escape(QString(pattern[++i]));
-            } else if (c == QLatin1Char('%')) {
-                rx += QStringLiteral(".*");
-            } else if (c == QLatin1Char('_')) {
-                rx += QLatin1Char('.');
-            } else if (c == QLatin1Char('[')) {
-                const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 1);
-                if (close < 0) {
-                    rx += QStringLiteral("\\[");
-                    continue;
-                }
-                QString set = pattern.mid(i + 1, close - i - 1);
-                QString cls = QStringLiteral("[");
-                if (set.startsWith(QLatin1Char('^'))) {
-                    cls += QLatin1Char('^');
-                    set.remove(0, 1);
-                }
-                for (const QChar s : set)
-                    cls += s == QLatin1Char('-') ? QString(s) : QRegularExpression::escape(QString(s));
-                rx += cls + QLatin1Char(']');
-                i = close;
-            } else {
-                rx += QRegularExpression::escape(QString(c));
-            }
-        }
-        rx += QStringLiteral("\\z");
-        it = cache.insert(key, QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption));
+    if (pattern.size() > kMaxLikePattern) {
+        SqlFunctionError(ctx, "Шаблон LIKE длиннее 8000 знаков");
+        return;
     }
-    sqlite3_result_int(ctx, it->isValid() && it->match(TextArg(argv[0])).hasMatch() ? 1 : 0);
+    const QString esc = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? TextArg(argv[2]) : QString();
+    struct TCache
+    {
+        QHash<QString, TLikePattern> patterns;
+        qsizetype bytes = 0;
+    };
+    thread_local TCache cache;
+    const QString key = esc + QChar(0) + pattern;
+    TLikePattern uncached;
+    const TLikePattern *compiled = nullptr;
+    if (auto it = cache.patterns.constFind(key); it != cache.patterns.constEnd()) {
+        compiled = &it.value();
+    } else if (pattern.size() <= kMaxCachedLikePattern) {
+        TLikePattern made = CompileLike(pattern, esc);
+        const qsizetype bytes = 2 * key.size() + made.size() * qsizetype(sizeof(TLikeStep) + 16);
+        if (cache.bytes + bytes > kLikeCacheBudget) {
+            cache.patterns.clear();
+            cache.bytes = 0;
+        }
+        cache.bytes += bytes;
+        compiled = &cache.patterns.insert(key, std::move(made)).value();
+    } else {
+        uncached = CompileLike(pattern, esc);
+        compiled = &uncached;
+    }
+    const int r = MatchLike(*compiled, TextArg(argv[0]));
+    if (r < 0)
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    else
+        sqlite3_result_int(ctx, r);
 }
 
 // --- Geometry ---------------------------------------------------------------------------------
@@ -556,8 +664,18 @@ void RegisterClientSqlFunctions(sqlite3 *db)
         {"vl_stdistance", 2, Distance}, {"vl_stcontains", 2, Relate<GEOSContains_r>},
         {"vl_stcrosses", 2, Relate<GEOSCrosses_r>}, {"vl_stwithin", 2, Relate<GEOSWithin_r>},
     };
+    // Every call looks at the deadline of the work under way first.
+    using TBody = void (*)(sqlite3_context *, int, sqlite3_value **);
     for (const TFunction &f : functions)
-        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.f, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, reinterpret_cast<void *>(f.f),
+                                   [](sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+                                       if (SqlDb::ThreadExpired()) {
+                                           sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+                                           return;
+                                       }
+                                       reinterpret_cast<TBody>(sqlite3_user_data(ctx))(ctx, argc, argv);
+                                   },
+                                   nullptr, nullptr, nullptr);
     // vl_getdate changes with time
     sqlite3_create_function_v2(db, "vl_getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 // The element metadata's server side: user-defined parameters of the element types, client
 // queries in the client's SQL dialect, and new dictionary rows from the imports.
 #include "MethodRegistry.h"
+#include "ServerEngine.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -87,7 +88,7 @@ void RegisterMetaMethods(MethodRegistry &r)
     r.Add(QStringLiteral("ClientQuery"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(1);
         const TClientQuery q = TranslateClientQuery(c, c.Str(0));
-        c.Position(QStringLiteral("dspDop"), q.sql, q.params, ProviderAccess::ReadOnly(), kClientQueryTimeLimitMs);
+        c.Position(QStringLiteral("dspDop"), q.sql, q.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
         return QVariant();
     });
 

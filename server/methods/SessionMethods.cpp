@@ -21,9 +21,10 @@ void RegisterSessionMethods(MethodRegistry &r)
             return -1;
         if (c.Int(9) != cfg.clientVersion)
             return -10;
-        for (ServerSession *other : c.Engine().Sessions())
-            if (other != &s && other->LoggedIn() && other->UserId() == s.UserId())
-                return -2;
+        // A second session of the same user is refused; the slot is taken at once, whatever
+        // runs on the other workers.
+        if (!c.Engine().ClaimLogin(&s))
+            return -2;
         s.SetLoggedIn(true);
         c.Set(3, s.UserId());
         c.Set(4, s.RoleId());

@@ -183,12 +183,32 @@ TEST_F(ClientQueries, RefusedTextsChangeNothing)
         {"SELECT Cod + 1 AS A FROM Schem_1", "Ошибка преобразования текста в число при сложении"},
         {"SELECT CAST(Cod AS datetime) AS A FROM Schem_1", "Ошибка преобразования текста в дату"},
     };
+    // Values past the longest a query may build (a text of 10^7 characters is built, twice
+    // that or ten times is not), and LIKE patterns longer than SQL Server takes.
+    const auto tenTo = [](int n) {
+        QString t = QStringLiteral("'xxxxxxxxxx'");
+        for (int i = 1; i < n; ++i)
+            t = QStringLiteral("REPLACE(%1, 'x', 'xxxxxxxxxx')").arg(t);
+        return t;
+    };
+    const std::pair<QString, const char *> large[] = {
+        {QStringLiteral("SELECT LEN(%1) AS N").arg(tenTo(8)), "Слишком большое значение"},
+        {QStringLiteral("SELECT LEN(CONCAT(%1, %1)) AS N").arg(tenTo(7)), "Слишком большое значение"},
+        {QStringLiteral("SELECT LEN(%1 + %1) AS N").arg(tenTo(7)), "Слишком большое значение"},
+        {QStringLiteral("SELECT Id FROM Schem_1 WHERE Cod LIKE '%1'").arg(QString(8001, QLatin1Char('x'))), "Шаблон LIKE длиннее 8000 знаков"},
+    };
     const QByteArray before = DbChecksum(srv);
     for (const R &r : rows) {
         SCOPED_TRACE(r.query);
         const QStringList out = Rows(*admin, QString::fromUtf8(r.query));
         ASSERT_EQ(out.size(), 1);
         EXPECT_TRUE(out[0].startsWith(QLatin1Char('!') + QString::fromUtf8(r.error))) << out[0].toStdString();
+    }
+    for (const auto &[query, error] : large) {
+        SCOPED_TRACE(query.left(80).toStdString());
+        const QStringList out = Rows(*admin, query);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_TRUE(out[0].startsWith(QLatin1Char('!') + QString::fromUtf8(error))) << out[0].left(200).toStdString();
     }
     EXPECT_EQ(DbChecksum(srv), before);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <thread>
+#include <mutex>
 #include <utility>
 
 using namespace vlproto;
@@ -81,7 +82,7 @@ struct DosFixture : ::testing::Test
     void SetUp() override
     {
         // Settings with short deadlines, so that the closing of the idle connections is seen.
-        s.WriteIni("[Limits]\nGreetingTimeout=2\nFrameTimeout=3\n");
+        s.WriteIni("[Limits]\nGreetingTimeout=2\nFrameTimeout=3\nClientQueryTimeout=2\n");
         ASSERT_TRUE(s.Start()) << s.Log().toStdString();
         s.Stop();
         // Users of their own for the guessers' target and the large-frame sessions.
@@ -217,6 +218,133 @@ private:
     int fCount;
 };
 
+// A logged-in client of its own blocking socket (on any thread): calls and reads of rows, each
+// answered or failed within the time given.
+class RawSession
+{
+public:
+    bool Open(quint16 port, const QString &from, const QString &user, const QString &password)
+    {
+        fSock.bind(QHostAddress(from), 0);
+        fSock.connectToHost(QHostAddress::LocalHost, port);
+        if (!fSock.waitForConnected(5000))
+            return false;
+        fSock.write(EncodeFrame(Encode(HelloMsg{user, password, 10})));
+        WelcomeMsg w;
+        if (!Decode(Next(10000), w) || w.code != 1)
+            return false;
+        return Call(QStringLiteral("Login"), {"db", "0", "0", 0, 0, false, false, false, 0, 10, 1}, 10000).result.toInt() == 1;
+    }
+    struct Answer
+    {
+        bool fault = true;
+        QString text;
+        QVariant result;
+        qint64 ms = 0;
+    };
+    Answer Call(const QString &method, const QVariantList &args, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        fSock.write(EncodeFrame(Encode(CallMsg{++fId, method, args})));
+        Answer a;
+        const QByteArray reply = Next(timeoutMs);
+        ReturnMsg r;
+        FaultMsg f;
+        if (Decode(reply, r)) {
+            a.fault = false;
+            a.result = r.result;
+        } else if (Decode(reply, f)) {
+            a.text = f.text;
+        }
+        a.ms = t.elapsed();
+        return a;
+    }
+    // All rows of a provider: the fault's text, or empty.
+    Answer Read(const QString &provider, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        fSock.write(EncodeFrame(Encode(GetRecordsMsg{++fId, provider, -1, true})));
+        Answer a;
+        for (;;) {
+            const QByteArray reply = Next(timeoutMs);
+            PacketMsg p;
+            FaultMsg f;
+            if (Decode(reply, p)) {
+                if (p.more)
+                    continue;
+                a.fault = false;
+            } else if (Decode(reply, f)) {
+                a.text = f.text;
+            } else {
+                a.text = QStringLiteral("no answer");
+            }
+            break;
+        }
+        a.ms = t.elapsed();
+        return a;
+    }
+    bool Connected() const { return fSock.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    QByteArray Next(int timeoutMs)
+    {
+        QByteArray payload;
+        QElapsedTimer t;
+        t.start();
+        while (fIn.Next(payload) != FrameDecoder::Result::Frame) {
+            if (t.elapsed() > timeoutMs || !fSock.waitForReadyRead(100)) {
+                if (t.elapsed() > timeoutMs || fSock.state() != QAbstractSocket::ConnectedState)
+                    return {};
+                continue;
+            }
+            fIn.Append(fSock.readAll());
+        }
+        return payload;
+    }
+    QTcpSocket fSock;
+    FrameDecoder fIn;
+    quint32 fId = 0;
+};
+
+// Client queries of one session on a thread of its own, one after the other until stopped;
+// the slowest answer and the answers' texts are kept.
+struct QueryAttack
+{
+    QueryAttack(quint16 port, const std::function<QString(int)> &text)
+        : thread([this, port, text] {
+              RawSession a;
+              if (!a.Open(port, QStringLiteral("127.0.0.7"), QStringLiteral("u1"), QString::fromLatin1(kUserPassword)))
+                  return;
+              for (int i = 0; !stop && i < 1000; ++i) {
+                  RawSession::Answer r = a.Call(QStringLiteral("ClientQuery"), {text(i)}, 20000);
+                  if (!r.fault)
+                      r = a.Read(QStringLiteral("dspDop"), 20000);
+                  std::lock_guard lock(m);
+                  slowest = std::max(slowest, r.ms);
+                  ++answers;
+                  if (r.fault)
+                      texts << r.text;
+              }
+          })
+    {
+    }
+    ~QueryAttack() { Stop(); }
+    void Stop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    qint64 slowest = 0;
+    int answers = 0;
+    QStringList texts;
+    std::thread thread;
+};
+
 } // namespace
 
 TEST_F(DosFixture, ThreeHundredConnectionsThatNeverLogIn)
@@ -327,5 +455,116 @@ TEST_F(DosFixture, TwentySessionsWithUnfinishedLargeFrames)
     // 192 MB of unhandled data in total by default, with the copies of reading.
     EXPECT_LT(peakKb, 600 * 1024);
     EXPECT_GE(dropped.load(), 15);
+    ExpectResponsive(l, login);
+}
+
+// Client queries that would work long, build huge values or huge texts: each is stopped or
+// refused within its deadline (2 s here) and half a second, and the other sessions go on.
+TEST_F(DosFixture, ClientQueriesThatWouldStallTheServer)
+{
+    const qint64 startKb = s.RssKb();
+    struct Attack
+    {
+        const char *what;
+        std::function<QString(int)> text;
+    };
+    const QString nested = [] {
+        QString q = QStringLiteral("'xxxxxxxxxx'");
+        for (int i = 0; i < 8; ++i)
+            q = QStringLiteral("REPLACE(%1, 'x', 'xxxxxxxxxx')").arg(q);
+        return QStringLiteral("SELECT LEN(%1) AS N").arg(q);
+    }();
+    const QString chain = [] {
+        QString q = QStringLiteral("DECLARE @v0 NVARCHAR(MAX) = 'abcdefghij'\n");
+        for (int i = 1; i <= 20; ++i)
+            q += QStringLiteral("DECLARE @v%1 NVARCHAR(MAX) = @v%2 + @v%2\n").arg(i).arg(i - 1);
+        return q + QStringLiteral("SELECT LEN(@v20) AS N");
+    }();
+    const Attack attacks[] = {
+        {"a five-way cartesian join",
+         [](int) { return QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d, Schem_1 e"); }},
+        {"nested REPLACE", [&](int) { return nested; }},
+        {"a chain of variables each twice the last", [&](int) { return chain; }},
+        {"long LIKE patterns, each new",
+         [](int i) {
+             return QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 WHERE Cod LIKE '%1%2'")
+                 .arg(QString(7990, QLatin1Char('%')), QString::number(i));
+         }},
+    };
+    for (const Attack &a : attacks) {
+        SCOPED_TRACE(a.what);
+        QueryAttack attack(s.port, a.text);
+        const Latencies l = Probe(*probe, 4000);
+        const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+        attack.Stop();
+        QThread::msleep(300);
+        const qint64 afterKb = s.RssKb();
+        Figure(a.what, l.Text() + QStringLiteral("; new login %1 ms; %2 answers, slowest %3 ms; server %4 MB after (%5 MB at start); %6")
+                                      .arg(login).arg(attack.answers).arg(attack.slowest).arg(afterKb / 1024).arg(startKb / 1024)
+                                      .arg(attack.texts.isEmpty() ? QString() : attack.texts.first()));
+        EXPECT_GT(attack.answers, 0);
+        EXPECT_LT(attack.slowest, 2000 + 500) << "the deadline's answer came late";
+        EXPECT_LT(afterKb - startKb, 50 * 1024) << "memory kept after the attack";
+        ExpectResponsive(l, login);
+    }
+}
+
+// A thousand connections from eight addresses that never greet: a new login still finds its
+// place at once.
+TEST_F(DosFixture, AThousandConnectionsThatNeverGreet)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 1000; ++i) {
+        auto sock = std::make_unique<QTcpSocket>();
+        sock->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % 8)), 0);
+        sock->connectToHost(QHostAddress::LocalHost, s.port);
+        idle.push_back(std::move(sock));
+    }
+    for (auto &sock : idle)
+        sock->waitForConnected(3000);
+    const Latencies l = Probe(*probe, 1000);
+    const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    Figure("1000 connections without a greeting", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(login).arg(s.RssKb() / 1024));
+    ExpectResponsive(l, login);
+    idle.clear();
+}
+
+// Three sessions send whole 63 MiB frames of junk: read a piece at a time, refused, dropped.
+TEST_F(DosFixture, ThreeSessionsSendingHugeJunkFrames)
+{
+    const qint64 startKb = s.RssKb();
+    std::atomic<int> done{0};
+    std::vector<std::thread> senders;
+    for (int i = 1; i <= 3; ++i)
+        senders.emplace_back([this, i, &done] {
+            QTcpSocket sock;
+            sock.bind(QHostAddress(QStringLiteral("127.0.0.6")), 0);
+            sock.connectToHost(QHostAddress::LocalHost, s.port);
+            if (sock.waitForConnected(5000)) {
+                // Greeted, so that frames of any size are taken.
+                sock.write(EncodeFrame(Encode(HelloMsg{QStringLiteral("u1%1").arg(i), QString::fromLatin1(kUserPassword), 10})));
+                sock.waitForReadyRead(5000);
+                QByteArray junk(63 << 20, 'j');
+                junk[0] = char(MsgType::Call);
+                sock.write(EncodeFrame(junk));
+                while (sock.bytesToWrite() > 0 && sock.state() == QAbstractSocket::ConnectedState)
+                    sock.waitForBytesWritten(200);
+                if (sock.state() != QAbstractSocket::UnconnectedState)
+                    sock.waitForDisconnected(10000);
+            }
+            ++done;
+        });
+    Latencies l;
+    QElapsedTimer t;
+    t.start();
+    Probe(*probe, l, [&] { return done == 3 || t.elapsed() > 20000; });
+    const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
+    for (std::thread &th : senders)
+        th.join();
+    QThread::msleep(300);
+    const qint64 afterKb = s.RssKb();
+    Figure("three 63 MiB junk frames", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB after (%3 MB at start)")
+                                                      .arg(login).arg(afterKb / 1024).arg(startKb / 1024));
+    EXPECT_LT(afterKb - startKb, 50 * 1024);
     ExpectResponsive(l, login);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -103,24 +104,41 @@ TEST(ServerLimits, SilentSessionExpiresAndItsUserMayLogInAgain)
     EXPECT_EQ(again->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
 
+// Connections not yet logged in have a budget of their own: a new one takes the place of the
+// oldest that has not greeted (of its address, else of the busiest address). Logged-in
+// sessions are counted apart, and a login finds a place while there are fewer of them than
+// allowed.
 TEST(ServerLimits, ConnectionCountsPerAddressAndInTotal)
 {
     TestServer srv([](ServerConfig &c) {
-        c.maxConnectionsPerAddress = 3;
-        c.maxConnections = 5;
+        c.maxGreetingsPerAddress = 3;
+        c.maxGreetings = 5;
+        c.maxConnections = 2;
     });
     std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         held.push_back(Raw(srv.Port(), "127.0.0.2"));
-    auto over = Raw(srv.Port(), "127.0.0.2");
-    EXPECT_GE(ClosedWithin(*over, 3000), 0) << "a fourth connection from one address";
+        QThread::msleep(20);
+    }
+    auto fourth = Raw(srv.Port(), "127.0.0.2");
+    EXPECT_GE(ClosedWithin(*held[0], 3000), 0) << "the oldest silent connection of the address gives way";
+    EXPECT_EQ(ClosedWithin(*fourth, 300), -1) << "the new one stays";
     held.push_back(Raw(srv.Port(), "127.0.0.3"));
-    // The greeting of another address goes through while the first one is full.
-    auto good = Admin(srv);
-    auto beyond = Raw(srv.Port(), "127.0.0.4");
-    EXPECT_GE(ClosedWithin(*beyond, 3000), 0) << "a sixth connection in total";
-    EXPECT_EQ(Sessions(srv), 5);
-    EXPECT_EQ(good->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    held.push_back(Raw(srv.Port(), "127.0.0.3"));
+    // The budget is full: a login still gets in, in place of the busiest address's oldest.
+    auto admin = Admin(srv);
+    EXPECT_GE(ClosedWithin(*held[1], 3000), 0);
+    EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    EXPECT_EQ(Sessions(srv), 5) << "four waiting connections and the administrator's";
+    // Logged-in sessions: two here; the third login is refused with a Russian text.
+    auto viewer = Viewer(srv);
+    TDM third;
+    EXPECT_THROW(LogInTestDM(third, srv.Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword)),
+                 std::exception);
+    viewer.reset();
+    QThread::msleep(200);
+    EXPECT_NO_THROW(Viewer(srv));
+    EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
 
 TEST(ServerLimits, BufferedBytesPerSessionAndInTotal)

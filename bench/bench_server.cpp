@@ -1,0 +1,237 @@
+// Many logged-in sessions making small calls against one stand-in server on 127.0.0.1: IamLive
+// and a small read (TeploKoef, then its rows), each session about ten calls a second, with or
+// without one long client query a second from another session. Reports calls per second and
+// the p50/p99 latency of the small calls. The server runs its calls on its pool of workers (one
+// per core), and for comparison on a single worker, where every call waits for the one before.
+#include "BenchServer.h"
+#include "LoginGate.h"
+#include "db/SqlDb.h"
+#include "platform/protocol/Frame.h"
+#include "platform/protocol/Messages.h"
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace vlproto;
+
+namespace {
+
+constexpr int kMaxSessions = 1000;
+constexpr const char *kPassword = "bench-pass";
+constexpr int kThinkMs = 100;     // pause between a session's calls
+constexpr int kRunMs = 4000;      // measured time of one run
+
+// The server with that many workers (0: one per core); one at a time in the process.
+TestServer *Server(int workers)
+{
+    static int running = -1;
+    std::unique_ptr<TestServer> &slot = BenchServerSlot();
+    if (slot && running == workers)
+        return slot.get();
+    slot.reset();
+    running = workers;
+    slot = std::make_unique<TestServer>([workers](ServerConfig &c) {
+        c.maxConnections = c.maxConnectionsPerAddress = 4 * kMaxSessions;
+        c.maxGreetings = c.maxGreetingsPerAddress = 4 * kMaxSessions;
+        c.workers = workers;
+    });
+    slot->Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Begin();
+        // Users that hash their password once: logging in a thousand of them is quick.
+        const QByteArray salt(16, 'b');
+        const QByteArray hash = LoginGate::DeriveKey(QString::fromLatin1(kPassword), salt, 1);
+        for (int i = 0; i <= kMaxSessions; ++i)
+            db.Exec(QStringLiteral("INSERT INTO Users (Login, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, 1, ?, ?, 1)"),
+                    {QStringLiteral("b%1").arg(i), salt, hash});
+        for (int i = 1; i <= 400; ++i)
+            db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, Cod) VALUES (1, ?, 3, ?)"), {i, QStringLiteral("Элемент %1").arg(i)});
+        db.Commit();
+    });
+    return slot.get();
+}
+
+// One logged-in client connection driven by the event loop.
+class Session : public QObject
+{
+public:
+    Session(int user, quint16 port, std::vector<double> *latencies, qint64 *calls)
+        : fUser(user), fLatencies(latencies), fCalls(calls)
+    {
+        fSock.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + user % 10)), 0);
+        connect(&fSock, &QTcpSocket::readyRead, this, &Session::OnRead);
+        connect(&fSock, &QTcpSocket::connected, this, [this] {
+            fSock.write(EncodeFrame(Encode(HelloMsg{QStringLiteral("b%1").arg(fUser), QString::fromLatin1(kPassword), 10})));
+        });
+        fSock.connectToHost(QHostAddress::LocalHost, port);
+        fTimer.setSingleShot(true);
+        connect(&fTimer, &QTimer::timeout, this, &Session::Next);
+    }
+    bool LoggedIn() const { return fLoggedIn; }
+    // Small calls one after another, a pause between them, while running.
+    void Run(bool on)
+    {
+        fRunning = on;
+        if (on && !fBusy)
+            fTimer.start(int(fUser % kThinkMs));
+    }
+    // The long query's session: one query a second.
+    QString longQuery;
+
+private:
+    void Send(const QByteArray &payload)
+    {
+        fSock.write(EncodeFrame(payload));
+    }
+    void Next()
+    {
+        if (!fRunning)
+            return;
+        fBusy = true;
+        fClock.start();
+        if (!longQuery.isEmpty())
+            Send(Encode(CallMsg{++fId, QStringLiteral("ClientQuery"), {longQuery}}));
+        else if (fStep % 2 == 0)
+            Send(Encode(CallMsg{++fId, QStringLiteral("IamLive"), {}}));
+        else
+            Send(Encode(CallMsg{++fId, QStringLiteral("TeploKoef"), {1}}));
+        fPhase = 0;
+    }
+    void Done()
+    {
+        fBusy = false;
+        if (longQuery.isEmpty()) {
+            fLatencies->push_back(double(fClock.nsecsElapsed()) / 1e6);
+            ++*fCalls;
+        }
+        ++fStep;
+        if (fRunning)
+            fTimer.start(longQuery.isEmpty() ? kThinkMs : qMax(0, 1000 - int(fClock.elapsed())));
+    }
+    void OnRead()
+    {
+        fIn.Append(fSock.readAll());
+        QByteArray payload;
+        while (fIn.Next(payload) == FrameDecoder::Result::Frame) {
+            const auto type = MsgType(PeekType(payload));
+            if (!fLoggedIn) {
+                if (type == MsgType::Welcome)
+                    Send(Encode(CallMsg{++fId, QStringLiteral("Login"), {"db", "0", "0", 0, 0, false, false, false, 0, 10, 1}}));
+                else if (type == MsgType::Return)
+                    fLoggedIn = true;
+                continue;
+            }
+            if (type == MsgType::Packet) {
+                bool eof = false, more = false;
+                if (PeekPacket(payload, eof, more) && !more)
+                    Done();
+                continue;
+            }
+            // A positioned provider is read next: the small read is both round trips.
+            const bool positioned = type == MsgType::Return && (fStep % 2 == 1 || !longQuery.isEmpty()) && fPhase == 0;
+            if (positioned) {
+                fPhase = 1;
+                Send(Encode(GetRecordsMsg{++fId, longQuery.isEmpty() ? QStringLiteral("dspSpisok") : QStringLiteral("dspDop"), -1, true}));
+            } else {
+                Done();
+            }
+        }
+    }
+
+    int fUser;
+    std::vector<double> *fLatencies;
+    qint64 *fCalls;
+    QTcpSocket fSock;
+    FrameDecoder fIn;
+    QTimer fTimer;
+    QElapsedTimer fClock;
+    quint32 fId = 0;
+    int fStep = 0;
+    int fPhase = 0;
+    bool fLoggedIn = false;
+    bool fRunning = false;
+    bool fBusy = false;
+};
+
+void WaitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+double Quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+// Args: workers (0: one per core), sessions, long queries (0 or 1).
+void BM_SmallCalls(benchmark::State &state)
+{
+    const int sessions = int(state.range(1));
+    const bool longQueries = state.range(2) != 0;
+    TestServer *srv = Server(int(state.range(0)));
+    std::vector<double> latencies;
+    qint64 calls = 0;
+    std::vector<std::unique_ptr<Session>> all;
+    // Logged in a few dozen at a time, as clients come.
+    for (int i = 1; i <= sessions; ++i) {
+        all.push_back(std::make_unique<Session>(i, srv->Port(), &latencies, &calls));
+        if (i % 50 == 0)
+            WaitUntil([&] { return std::all_of(all.begin(), all.end(), [](const auto &s) { return s->LoggedIn(); }); }, 20000);
+    }
+    WaitUntil([&] { return std::all_of(all.begin(), all.end(), [](const auto &s) { return s->LoggedIn(); }); }, 20000);
+    std::vector<double> ignored;
+    qint64 ignoredCalls = 0;
+    std::unique_ptr<Session> heavy;
+    if (longQueries) {
+        heavy = std::make_unique<Session>(0, srv->Port(), &ignored, &ignoredCalls);
+        heavy->longQuery = QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c WHERE a.Id <= 150");
+        WaitUntil([&] { return heavy->LoggedIn(); }, 20000);
+    }
+    for (auto _ : state) {
+        latencies.clear();
+        calls = 0;
+        for (auto &s : all)
+            s->Run(true);
+        if (heavy)
+            heavy->Run(true);
+        QElapsedTimer t;
+        t.start();
+        WaitUntil([] { return false; }, kRunMs);
+        for (auto &s : all)
+            s->Run(false);
+        if (heavy)
+            heavy->Run(false);
+        state.SetIterationTime(double(t.elapsed()) / 1000.0);
+        WaitUntil([] { return false; }, 300);
+    }
+    state.counters["calls_per_s"] = double(calls) * 1000.0 / kRunMs;
+    state.counters["p50_ms"] = Quantile(latencies, 0.5);
+    state.counters["p99_ms"] = Quantile(latencies, 0.99);
+    all.clear();
+    heavy.reset();
+    WaitUntil([] { return false; }, 500);
+}
+
+} // namespace
+
+BENCHMARK(BM_SmallCalls)
+    ->ArgsProduct({{0, 1}, {50, 200, kMaxSessions}, {0, 1}})
+    ->ArgNames({"workers", "sessions", "long_queries"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return RunServerBenchmarks(argc, argv);
+}

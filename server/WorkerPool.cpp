@@ -1,0 +1,124 @@
+#include "WorkerPool.h"
+#include "ServerLog.h"
+#include <algorithm>
+
+WorkerPool::~WorkerPool()
+{
+    Stop();
+    Close();
+}
+
+void WorkerPool::Start(const QString &path, int workers, const std::function<void(SqlDb &)> &prepare)
+{
+    Stop();
+    Close();
+    fStopping = false;
+    for (int i = 0; i < workers; ++i) {
+        auto w = std::make_unique<Worker>();
+        w->index = i;
+        w->db.Open(path);
+        if (prepare)
+            prepare(w->db);
+        fWorkers.push_back(std::move(w));
+    }
+    for (auto &w : fWorkers)
+        w->thread = std::thread([this, wp = w.get()] { Run(*wp); });
+}
+
+void WorkerPool::Stop()
+{
+    {
+        std::lock_guard lock(fMutex);
+        if (fStopping && std::none_of(fWorkers.begin(), fWorkers.end(), [](const auto &w) { return w->thread.joinable(); }))
+            return;
+        fStopping = true;
+        fShared.clear();
+        for (auto &w : fWorkers) {
+            w->own.clear();
+            if (w->running)
+                w->db.Cancel();
+        }
+    }
+    fWake.notify_all();
+    for (auto &w : fWorkers)
+        if (w->thread.joinable())
+            w->thread.join();
+}
+
+void WorkerPool::Close()
+{
+    fWorkers.clear();
+}
+
+void WorkerPool::Post(quint64 token, int worker, Job job)
+{
+    {
+        std::lock_guard lock(fMutex);
+        if (fStopping)
+            return;
+        if (worker >= 0 && worker < int(fWorkers.size()))
+            fWorkers[worker]->own.push_back({token, std::move(job)});
+        else
+            fShared.push_back({token, std::move(job)});
+    }
+    // Only some workers may take a job: wake them all to find one.
+    fWake.notify_all();
+}
+
+void WorkerPool::Pin(int worker, int delta)
+{
+    {
+        std::lock_guard lock(fMutex);
+        if (worker < 0 || worker >= int(fWorkers.size()))
+            return;
+        fWorkers[worker]->pinned = std::max(0, fWorkers[worker]->pinned + delta);
+    }
+    fWake.notify_all();
+}
+
+bool WorkerPool::TakesShared(const Worker &w) const
+{
+    if (w.pinned == 0)
+        return true;
+    return std::none_of(fWorkers.begin(), fWorkers.end(), [](const auto &o) { return o->pinned == 0; });
+}
+
+void WorkerPool::Cancel(quint64 token)
+{
+    std::lock_guard lock(fMutex);
+    for (auto &w : fWorkers)
+        if (w->running == token && token != 0)
+            w->db.Cancel();
+}
+
+SqlDb *WorkerPool::CurrentDb() { return SqlDb::ThreadDb(); }
+
+void WorkerPool::Run(Worker &w)
+{
+    SqlDb::SetThreadDb(&w.db);
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(fMutex);
+            fWake.wait(lock, [&] { return fStopping || !w.own.empty() || (!fShared.empty() && TakesShared(w)); });
+            if (fStopping)
+                break;
+            std::deque<Item> &from = !w.own.empty() ? w.own : fShared;
+            item = std::move(from.front());
+            from.pop_front();
+            w.running = item.token;
+            w.db.ClearCancel();
+        }
+        try {
+            item.job(w);
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << "worker job failed:" << e.what();
+        }
+        // A transaction the job left open is not the next job's.
+        w.db.Rollback();
+        std::lock_guard lock(fMutex);
+        w.running = 0;
+        w.db.ClearCancel();
+    }
+    SqlDb::SetThreadDb(nullptr);
+}

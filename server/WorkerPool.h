@@ -1,0 +1,77 @@
+#pragma once
+// The threads that run the server's calls, each with a SQLite connection of its own (WAL: reads
+// in parallel, writes serialised by SQLite's lock). The network thread posts jobs; a job either
+// goes to any free worker or to one named worker (the one whose connection holds a session's
+// open cursors). A running job can be cancelled by its token: its statements fail with
+// SQLITE_INTERRUPT from then on.
+#include "db/SqlDb.h"
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool
+{
+public:
+    struct Worker;
+    using Job = std::function<void(Worker &)>;
+    struct Item
+    {
+        quint64 token;
+        Job job;
+    };
+    struct Worker
+    {
+        int index = 0;
+        SqlDb db;
+        std::thread thread;
+        std::deque<Item> own;    // jobs for this worker only
+        quint64 running = 0;     // token of the job under way, 0: none
+        int pinned = 0;          // sessions whose cursors this connection holds
+    };
+
+    WorkerPool() = default;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    // Opens one connection per worker on the database (prepared by `prepare`, as the
+    // engine's own) and starts the threads. Throws SqlError.
+    void Start(const QString &path, int workers, const std::function<void(SqlDb &)> &prepare);
+    // Cancels what runs, drops what waits and joins the threads; the connections stay open
+    // until Close (cursors of sessions still to be destroyed belong to them).
+    void Stop();
+    void Close();
+    int Size() const { return int(fWorkers.size()); }
+    bool Running() const { return !fWorkers.empty() && !fStopping; }
+
+    // A new job token (never 0).
+    quint64 NewToken() { return fNextToken.fetch_add(1) + 1; }
+    // Queues a job under a token; worker -1: any worker.
+    void Post(quint64 token, int worker, Job job);
+    // Cancels the job of that token if it is running: its connection is interrupted.
+    void Cancel(quint64 token);
+    // Sessions with cursors open on a worker's connection (delta +1 or -1): such a worker
+    // takes the shared jobs only while every worker has some (a write beside an open read could
+    // meet a newer snapshot).
+    void Pin(int worker, int delta);
+
+    // The connection of the worker running on this thread, or null off the pool.
+    static SqlDb *CurrentDb();
+
+private:
+    void Run(Worker &w);
+    bool TakesShared(const Worker &w) const;
+
+    std::vector<std::unique_ptr<Worker>> fWorkers;
+    std::deque<Item> fShared;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    bool fStopping = false;
+    std::atomic<quint64> fNextToken{0};
+};

@@ -1,0 +1,159 @@
+// Calls on the server's worker pool: a session's requests keep their order, a call past its
+// deadline is stopped and answered, a slow call does not hold up the other sessions, and a
+// client that leaves frees its worker.
+#include "ServerTestKit.h"
+#include "platform/protocol/Frame.h"
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace vlproto;
+
+namespace {
+
+// A logged-in session over a blocking socket of its own, which may send several requests
+// before reading their answers.
+struct Pipe
+{
+    explicit Pipe(quint16 port)
+    {
+        sock.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(sock.waitForConnected(5000));
+        sock.write(EncodeFrame(Encode(HelloMsg{QString::fromLatin1(TestServer::User), QString::fromLatin1(TestServer::Password), 10})));
+        WelcomeMsg w;
+        EXPECT_TRUE(Decode(Next(), w) && w.code == 1);
+        Send(CallMsg{1000, QStringLiteral("Login"), {"db", "0", "0", 0, 0, false, false, false, 0, 10, 1}});
+        ReturnMsg r;
+        EXPECT_TRUE(Decode(Next(), r) && r.result.toInt() == 1);
+    }
+    void Send(const CallMsg &m) { sock.write(EncodeFrame(Encode(m))); }
+    QByteArray Next(int timeoutMs = 10000)
+    {
+        QByteArray payload;
+        QElapsedTimer t;
+        t.start();
+        while (in.Next(payload) != FrameDecoder::Result::Frame) {
+            if (t.elapsed() > timeoutMs)
+                return {};
+            if (sock.waitForReadyRead(50))
+                in.Append(sock.readAll());
+        }
+        return payload;
+    }
+    QTcpSocket sock;
+    FrameDecoder in;
+};
+
+} // namespace
+
+TEST(WorkerPool, RequestsOfASessionAreAnsweredInTheirOrder)
+{
+    TestServer srv([](ServerConfig &c) { c.workers = 4; });
+    Pipe p(srv.Port());
+    for (quint32 i = 1; i <= 30; ++i)
+        p.Send(i % 3 == 0 ? CallMsg{i, QStringLiteral("Test_Sleep"), {5}} : CallMsg{i, QStringLiteral("Test_SetBy"), {QString::number(i), int(i)}});
+    for (quint32 i = 1; i <= 30; ++i) {
+        ReturnMsg r;
+        ASSERT_TRUE(Decode(p.Next(), r));
+        EXPECT_EQ(r.id, i);
+    }
+}
+
+TEST(WorkerPool, ACallPastItsDeadlineIsAnsweredAndOthersGoOn)
+{
+    TestServer srv([](ServerConfig &c) {
+        c.workers = 2;
+        c.callTimeoutMs = 1000;
+    });
+    Pipe slow(srv.Port());
+    auto other = Viewer(srv);
+    QElapsedTimer t;
+    t.start();
+    // Not in the database: the event loop answers it all the same.
+    slow.Send(CallMsg{1, QStringLiteral("Test_Sleep"), {4000}});
+    QThread::msleep(100);
+    QElapsedTimer quick;
+    quick.start();
+    EXPECT_EQ(other->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    EXPECT_LT(quick.elapsed(), 500) << "another session waited for the slow call";
+    FaultMsg f;
+    ASSERT_TRUE(Decode(slow.Next(), f));
+    EXPECT_EQ(f.id, 1u);
+    EXPECT_TRUE(f.text.contains(QStringLiteral("прерван"))) << f.text.toStdString();
+    EXPECT_LT(t.elapsed(), 1000 + 500);
+    // The session's next call waits for its worker, then is answered once.
+    slow.Send(CallMsg{2, QStringLiteral("IamLive"), {}});
+    ReturnMsg r;
+    ASSERT_TRUE(Decode(slow.Next(), r));
+    EXPECT_EQ(r.id, 2u);
+}
+
+TEST(WorkerPool, AQueryPastItsDeadlineIsInterrupted)
+{
+    TestServer srv([](ServerConfig &c) {
+        c.workers = 1;
+        c.clientQueryTimeoutMs = 1000;
+    });
+    srv.Run([](ServerEngine &e) {
+        e.Db().Begin();
+        for (int i = 1; i <= 300; ++i)
+            e.Db().Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip) VALUES (1, ?, 3)"), {i});
+        e.Db().Commit();
+    });
+    auto admin = Admin(srv);
+    ASSERT_FALSE(admin->Call(QStringLiteral("ClientQuery"),
+                             {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d")}).fault);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(admin->dm.SConnection1.GetRecords(QStringLiteral("dspDop"), -1, true), EServerError);
+    EXPECT_LT(t.elapsed(), 1000 + 500);
+    // The only worker is free again.
+    EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+}
+
+TEST(WorkerPool, AClientThatLeavesFreesItsWorker)
+{
+    TestServer srv([](ServerConfig &c) {
+        c.workers = 1;
+        c.clientQueryTimeoutMs = 60000;
+    });
+    srv.Run([](ServerEngine &e) {
+        e.Db().Begin();
+        for (int i = 1; i <= 300; ++i)
+            e.Db().Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip) VALUES (1, ?, 3)"), {i});
+        e.Db().Commit();
+    });
+    {
+        Pipe p(srv.Port());
+        p.Send(CallMsg{1, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d")}});
+        ReturnMsg r;
+        ASSERT_TRUE(Decode(p.Next(), r));
+        p.sock.write(EncodeFrame(Encode(GetRecordsMsg{2, QStringLiteral("dspDop"), -1, true})));
+        p.sock.waitForBytesWritten(1000);
+        QThread::msleep(200);
+        p.sock.abort();
+    }
+    QElapsedTimer t;
+    t.start();
+    auto viewer = Viewer(srv);
+    EXPECT_EQ(viewer->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+// The dialect's translation is bounded: a chain of variables each twice the last is refused
+// at once rather than built.
+TEST(WorkerPool, AChainOfVariablesIsRefusedQuickly)
+{
+    TestServer srv;
+    auto admin = Admin(srv);
+    QString q = QStringLiteral("DECLARE @v0 NVARCHAR(MAX) = 'abcdefghij'\n");
+    for (int i = 1; i <= 20; ++i)
+        q += QStringLiteral("DECLARE @v%1 NVARCHAR(MAX) = @v%2 + @v%2\n").arg(i).arg(i - 1);
+    q += QStringLiteral("SELECT LEN(@v20) AS N");
+    QElapsedTimer t;
+    t.start();
+    const TestSession::Outcome o = admin->Call(QStringLiteral("ClientQuery"), {q});
+    EXPECT_TRUE(o.fault);
+    EXPECT_TRUE(o.text.contains(QStringLiteral("слишком велик"))) << o.text.toStdString();
+    EXPECT_LT(t.elapsed(), 1000);
+}
