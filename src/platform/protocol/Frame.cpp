@@ -21,6 +21,11 @@ void FrameDecoder::Append(const QByteArray &bytes)
         return;
     }
     const qsizetype take = qMin<qsizetype>(bytes.size(), qsizetype(fLargeSize) - fLarge.size());
+    // Grown by doubling, up to the declared size: appending alone would copy the whole payload
+    // again for every piece read.
+    const qsizetype need = fLarge.size() + take;
+    if (need > fLarge.capacity())
+        fLarge.reserve(qMin<qsizetype>(fLargeSize, qMax<qsizetype>(need, 2 * fLarge.capacity())));
     fLarge.append(bytes.constData(), take);
     if (take < bytes.size())
         fBuffer.append(bytes.constData() + take, bytes.size() - take);
