@@ -110,10 +110,10 @@ int main(int argc, char **argv)
 {
     // The database, its journal files and anything else written here are the owner's only.
     umask(077);
-    // Buffers of a megabyte and more (large frames, packets) are mapped on their own and go back
+    // Buffers of 4 MB and more (large frames, packets) are mapped on their own and go back
     // to the system when freed; glibc's sliding threshold would keep them in the arenas for good
     // after the first large one, so a few huge frames would leave the server tens of MB bigger.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vlserver"));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
