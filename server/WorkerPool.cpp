@@ -37,9 +37,9 @@ void WorkerPool::Stop()
             w->own.clear();
             if (w->running)
                 w->db.Cancel();
+            Wake(*w);
         }
     }
-    fWake.notify_all();
     for (auto &w : fWorkers)
         if (w->thread.joinable())
             w->thread.join();
@@ -52,28 +52,40 @@ void WorkerPool::Close()
 
 void WorkerPool::Post(quint64 token, int worker, Job job)
 {
-    {
-        std::lock_guard lock(fMutex);
-        if (fStopping)
-            return;
-        if (worker >= 0 && worker < int(fWorkers.size()))
-            fWorkers[worker]->own.push_back({token, std::move(job)});
-        else
-            fShared.push_back({token, std::move(job)});
+    std::lock_guard lock(fMutex);
+    if (fStopping)
+        return;
+    if (worker >= 0 && worker < int(fWorkers.size())) {
+        fWorkers[worker]->own.push_back({token, std::move(job)});
+        Wake(*fWorkers[worker]);
+        return;
     }
-    // Only some workers may take a job: wake them all to find one.
-    fWake.notify_all();
+    fShared.push_back({token, std::move(job)});
+    // One waiting worker that may take it; with none, the next to finish its job takes it.
+    for (auto &w : fWorkers)
+        if (w->idle && TakesShared(*w) && Wake(*w))
+            return;
+}
+
+bool WorkerPool::Wake(Worker &w)
+{
+    if (!w.idle)
+        return false;
+    w.idle = false;
+    w.wake.notify_one();
+    return true;
 }
 
 void WorkerPool::Pin(int worker, int delta)
 {
-    {
-        std::lock_guard lock(fMutex);
-        if (worker < 0 || worker >= int(fWorkers.size()))
-            return;
-        fWorkers[worker]->pinned = std::max(0, fWorkers[worker]->pinned + delta);
-    }
-    fWake.notify_all();
+    std::lock_guard lock(fMutex);
+    if (worker < 0 || worker >= int(fWorkers.size()))
+        return;
+    fWorkers[worker]->pinned = std::max(0, fWorkers[worker]->pinned + delta);
+    // Which workers take the shared jobs may have changed.
+    if (!fShared.empty())
+        for (auto &w : fWorkers)
+            Wake(*w);
 }
 
 bool WorkerPool::TakesShared(const Worker &w) const
@@ -100,7 +112,11 @@ void WorkerPool::Run(Worker &w)
         Item item;
         {
             std::unique_lock lock(fMutex);
-            fWake.wait(lock, [&] { return fStopping || !w.own.empty() || (!fShared.empty() && TakesShared(w)); });
+            while (!fStopping && w.own.empty() && (fShared.empty() || !TakesShared(w))) {
+                w.idle = true;
+                w.wake.wait(lock);
+            }
+            w.idle = false;
             if (fStopping)
                 break;
             std::deque<Item> &from = !w.own.empty() ? w.own : fShared;

@@ -33,6 +33,8 @@ public:
         std::deque<Item> own;    // jobs for this worker only
         quint64 running = 0;     // token of the job under way, 0: none
         int pinned = 0;          // sessions whose cursors this connection holds
+        std::condition_variable wake;
+        bool idle = false;       // waiting, and not yet woken for a job
     };
 
     WorkerPool() = default;
@@ -67,11 +69,12 @@ public:
 private:
     void Run(Worker &w);
     bool TakesShared(const Worker &w) const;
+    // Under the mutex: wakes one waiting worker (true if it was waiting).
+    static bool Wake(Worker &w);
 
     std::vector<std::unique_ptr<Worker>> fWorkers;
     std::deque<Item> fShared;
     std::mutex fMutex;
-    std::condition_variable fWake;
     bool fStopping = false;
     std::atomic<quint64> fNextToken{0};
 };
