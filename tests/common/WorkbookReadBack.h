@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPair>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVariant>
 #include <freexl.h>
 #include <optional>
@@ -132,7 +133,8 @@ inline std::optional<QStringList> ConvertByLibreOffice(const QString &Path)
     if (exe.isEmpty())
         return std::nullopt;
     QTemporaryDir out, profile;
-    const auto r = RunExternalToolFull(exe, {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+    // The profile as a proper URL: LibreOffice stops at start on spaces and letters left raw.
+    const auto r = RunExternalToolFull(exe, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                                              QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                              QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                                              QStringLiteral("--outdir"), out.path(), Path},
