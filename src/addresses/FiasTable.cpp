@@ -1,6 +1,6 @@
 #include "addresses/FiasTable.h"
 #include "exchange/ExchangeIO.h"
-#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "shell/settings/TextHelpers.h"
 #include <QDir>
 #include <QFile>
@@ -216,12 +216,14 @@ void TFiasImport::Flush(Batch &B)
         ++BatchesSent;
         RecordsSent += int(B.records.size());
     } catch (const std::exception &e) {
+        const auto *text = dynamic_cast<const ETextError *>(&e);
         ++BatchesRefused;
         QStringList numbers;
         for (int r : B.records)
             numbers << QString::number(r);
         if (Report)
-            Report(QStringLiteral("Записи %1 не импортированы: %2").arg(numbers.join(QStringLiteral(", ")), ErrorTextOf(e)));
+            Report(QStringLiteral("Записи %1 не импортированы: %2").arg(numbers.join(QStringLiteral(", ")),
+                                                                                      text ? text->Text() : QStringLiteral("ошибка сервера")));
     }
     B.lines.clear();
     B.records.clear();
