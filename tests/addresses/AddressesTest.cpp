@@ -6,6 +6,9 @@
 #include "TestDM.h"
 #include "TypeText.h"
 #include "addresses/AddressesFrameUnit.h"
+#include "addresses/AddressesInstall.h"
+#include "model/forms/ObjEditForm.h"
+#include "shell/AddressLinks.h"
 #include "addresses/EditAddrItem.h"
 #include "addresses/EditHouse.h"
 #include "addresses/spr_Addresses.h"
@@ -363,6 +366,38 @@ TEST_F(AddressWindows, WithoutFullAccessEveryEditingControlIsHidden)
     EXPECT_FALSE(w.HouseBtnsPanel->isVisible());
     EXPECT_FALSE(w.FIASImportBtn->isVisible());
     EXPECT_EQ(w.HousesVST->Nodes().size(), 2) << "reading still works";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddressWindows, TheObjectDialogKeepsTheObjectsAddressInItsFrame)
+{
+    InstallAddresses();
+    TObjEditForm d;
+    d.OperType = 2;
+    d.Id = 1;
+    d.show();
+    auto *frame = qobject_cast<TAddressesFrame *>(d.AddressesFrame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->StreetsCB, nullptr);
+    EXPECT_EQ(frame->RegionCB->currentText(), "Велморская обл");
+    EXPECT_EQ(frame->CityCB->currentText(), "Велмор г");
+    // Unchanged, the stored text stays as it was; a district chosen is stored.
+    srv.Exec("UPDATE Objects SET AddrParams = '{\"Region\":1,\"City\":2,\"Street\":3}' WHERE Id = 1");
+    TObjEditForm same;
+    same.OperType = 2;
+    same.Id = 1;
+    same.show();
+    same.btnOkClick();
+    EXPECT_EQ(srv.Scalar("SELECT AddrParams FROM Objects WHERE Id = 1").toString(), R"({"Region":1,"City":2,"Street":3})");
+    frame->AreaCB->setCurrentIndex(frame->AreaCB->findText("Заречный р-н"));
+    TAddressesFrame::FireChange(frame->AreaCB);
+    d.btnOkClick();
+    EXPECT_EQ(srv.Scalar("SELECT AddrParams FROM Objects WHERE Id = 1").toString(), R"({"Area":20,"City":0,"Region":1,"Village":0})");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    AddressLinks = TAddressLinks{};
 }
 
 } // namespace
