@@ -63,7 +63,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete"};
+            "Dat_TK_Schem_Delete", "Dat_Addresses"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -83,8 +83,21 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(1, 'Минеральная вата', 0.045, 1, ''), (2, 'Пенополиуретан', 0.033, 0, 'ППУ'), "
                                "(3, 'Пенополимерминерал', 0.05, 0, 'ППМ')"));
         SeedStyleDemoData(db);
-        if (config.seedDemoNetwork)
+        // The address register of the demo town; the object's default address is the town.
+        db.Exec(QStringLiteral("INSERT INTO AddrObjs (Id, ParentId, Level, Caption, ShortCap, TypeCaption) VALUES "
+                               "(1, 0, 1, 'Велморская', 'Велморская', 'обл'), (2, 1, 4, 'Велмор', 'Велмор', 'г'), "
+                               "(3, 2, 7, 'Северная', 'Северная', 'ул'), (4, 2, 7, 'Южная', 'Южная', 'ул')"));
+        db.Exec(QStringLiteral("INSERT INTO Houses (Id, ParentId, Number, PostalCode) VALUES "
+                               "(1, 3, '1', '170001'), (2, 3, '3', '170001'), (3, 4, '2', '170002')"));
+        db.Exec(QStringLiteral("UPDATE Objects SET AddrParams = '{\"Region\":1,\"Area\":0,\"City\":2,\"Village\":0}' WHERE Id = 1"));
+        if (config.seedDemoNetwork) {
             SeedSchemDemoData(db);
+            // The demo buildings stand at their houses.
+            db.Exec(QStringLiteral("INSERT INTO BuildingInfo (IdObject, Id, IdAddr) SELECT IdObject, Id, "
+                                   "CASE Cod WHEN 'ул. Северная, 1' THEN 1 WHEN 'ул. Северная, 3' THEN 2 ELSE 3 END "
+                                   "FROM Schem WHERE IdObject = 1 AND Tip = 5 AND Cod IN ('ул. Северная, 1', 'ул. Северная, 3', 'ул. Южная, 2') "
+                                   "AND NOT EXISTS (SELECT 1 FROM BuildingInfo b WHERE b.IdObject = 1 AND b.Id = Schem.Id)"));
+        }
         db.Commit();
     } catch (...) {
         db.Rollback();

@@ -112,6 +112,7 @@ void RegisterSchemMethods(MethodRegistry &r);
 void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterElemSchemMethods(MethodRegistry &r);
 void RegisterStatMethods(MethodRegistry &r);
+void RegisterAddressMethods(MethodRegistry &r);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
 void SeedDemoStat(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);

@@ -6,6 +6,7 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
+#include "dialect/ClientWrite.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -84,9 +85,12 @@ void RegisterMetaMethods(MethodRegistry &r)
           });
 
     // ClientQuery(Text): positions dspDop on the rows of a read-only query in the client's
-    // dialect, confined to the objects open to the session's role.
+    // dialect, confined to the objects open to the session's role. A write (ClientWrite.h) runs
+    // only in a form the gate knows, with that form's access key, and answers the rows changed.
     r.Add(QStringLiteral("ClientQuery"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(1);
+        if (IsClientWrite(c.Str(0)))
+            return QVariant(RunClientWrite(c, c.Str(0)));
         const TClientQuery q = TranslateClientQuery(c, c.Str(0));
         c.Position(QStringLiteral("dspDop"), q.sql, q.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
         return QVariant();

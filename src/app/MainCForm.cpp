@@ -130,6 +130,7 @@ const TAccAction AccActions[] = {
     {"Spravochnik_ArmSwitchesReasons", "acArmSwitchReasons", TAccRule::EnabledNot0},
     {"fn_ArmJournal", "acArmSwitchJournal", TAccRule::EnabledNot0},
     {"Spravochnik_SysCoord", "acSystemCoordinates", TAccRule::EnabledNot0},
+    {"Dat_Addresses", "acAddresses", TAccRule::EnabledNot0},
     {"Spravochnik_TKO_Types", "acTKO_Spavochnik", TAccRule::EnabledNot0},
     {"Spravochnik_TKO_Konteiners", "acTKO_KonteinerSpavochnik", TAccRule::EnabledNot0},
     {"Spravochnik_TKO_Operators", "acTKO_OperatorsSpavochnik", TAccRule::EnabledNot0},

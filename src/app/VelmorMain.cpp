@@ -1,6 +1,7 @@
 #include "app/VelmorMain.h"
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
+#include "addresses/AddressesInstall.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "shell/server/ClientDataModul.h"
@@ -31,6 +32,7 @@ void InstallClientUnits()
     InstallExchangeActions();
     InstallMetaElements();
     InstallPrint();
+    InstallAddresses();
 }
 
 int VelmorMain(int argc, char **argv)

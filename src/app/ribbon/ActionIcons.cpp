@@ -36,6 +36,7 @@ const QHash<QString, QStringList> &ThemeNames()
         {"acHelpShow", {"help-browser-symbolic", "help-contents-symbolic", "help-browser"}},
         {"acParams", {"preferences-system-symbolic", "emblem-system-symbolic", "preferences-system"}},
         {"acSystemCoordinates", {"find-location-symbolic", "mark-location-symbolic"}},
+        {"acAddresses", {"mail-send-symbolic", "go-home-symbolic"}},
         {"acLineStyles", {"format-text-strikethrough-symbolic"}},
         {"acFillStyles", {"color-select-symbolic", "applications-graphics-symbolic"}},
         {"acSymbolsParams", {"insert-object-symbolic", "font-select-symbolic"}},

@@ -3,7 +3,9 @@
 #include "model/ObjectsManadger.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "shell/AddressLinks.h"
 #include "shell/Globals.h"
+#include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
@@ -97,7 +99,8 @@ TObjEditForm::TObjEditForm(QWidget *parent) : TEditDialog(parent)
     IsArmJournalCB = new QCheckBox(QStringLiteral("журнал переключений запорной арматуры"), this);
     IsArmJournalCB->setObjectName(QStringLiteral("IsArmJournalCB"));
     v->addWidget(IsArmJournalCB);
-    AddressesFrame = new QWidget(this);
+    // The address register's frame when it is installed, else an empty place.
+    AddressesFrame = AddressLinks.CreateFrame ? AddressLinks.CreateFrame(this) : new QWidget(this);
     AddressesFrame->setObjectName(QStringLiteral("AddressesFrame"));
     v->addWidget(AddressesFrame);
     v->addLayout(ButtonRow());
@@ -143,6 +146,9 @@ void TObjEditForm::FormShow()
         }
         }
         DM->cdsDop.Close();
+        CallHook(AddressLinks.Fill, AddressesFrame, AddrParams);
+        if (AddressLinks.GetParams)
+            fShownAddress = AddressLinks.GetParams(AddressesFrame);
         ForThisRoleBox->setEnabled(GetAccType(QStringLiteral("Dat_Obj_Acc")) == 2);
         IsArmJournalCB->setEnabled(GetAccType(QStringLiteral("fn_ArmJournal")) == 2);
         IsNoDeleteCB->setEnabled(false);
@@ -266,6 +272,13 @@ void TObjEditForm::btnOkClick()
         fCreatedId = result;
         if (OperType != 2)
             Id = result;
+    }
+    // The frame's choice once the user changed it, unless the frame is off (a variant keeps its
+    // object's address) or has none.
+    if (AddressLinks.GetParams && AddressesFrame->isEnabled()) {
+        const QString params = AddressLinks.GetParams(AddressesFrame);
+        if (!params.isEmpty() && params != fShownAddress)
+            AddrParams = params;
     }
     bool saved = false;
     RunShowingErrors([&] { saved = SaveDetails(fCreatedId); });

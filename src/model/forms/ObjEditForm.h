@@ -56,4 +56,5 @@ private:
     bool SaveDetails(int IdObject);
     int fCreatedId = 0;
     bool fLoadedJournal = false;
+    QString fShownAddress;   // the frame's text as first shown
 };

@@ -1,0 +1,155 @@
+#include "dialect/SqlTokens.h"
+#include "MethodRegistry.h"
+
+namespace clientsql {
+
+namespace {
+
+[[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
+
+bool IsWordStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    return c.isLetter();
+}
+bool IsWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$';
+    return c.isLetterOrNumber();
+}
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= 9 && u <= 13) || (u >= 128 && c.isSpace());
+}
+
+} // namespace
+
+QVector<Token> Tokenize(const QString &s)
+{
+    QVector<Token> out;
+    const qsizetype n = s.size();
+    out.reserve(n / 4 + 2);
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype e = s.indexOf(QStringLiteral("*/"), i + 2);
+            if (e < 0)
+                Refuse(QStringLiteral("В запросе не закрыт комментарий"));
+            i = e + 2;
+            continue;
+        }
+        Token t;
+        t.pos = i;
+        if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+            ++i;   // N'...' is a string like any other
+        }
+        if (s[i] == QLatin1Char('\'')) {
+            t.kind = Tok::String;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    Refuse(QStringLiteral("В запросе не закрыта строка"));
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+                        t.text += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                t.text += s[i++];
+            }
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            t.kind = Tok::Quoted;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    Refuse(QStringLiteral("В запросе не закрыто имя"));
+                if (s[i] == close) {
+                    if (i + 1 < n && s[i + 1] == close) {
+                        t.text += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                t.text += s[i++];
+            }
+            if (t.text.contains(QLatin1Char(']')) || t.text.contains(QChar(0)))
+                Refuse(QStringLiteral("Недопустимое имя в запросе: %1").arg(t.text));
+        } else if (c == QLatin1Char('@')) {
+            t.kind = Tok::Var;
+            ++i;
+            while (i < n && (IsWordChar(s[i]) || s[i] == QLatin1Char('@')))
+                t.text += s[i++];
+            if (t.text.isEmpty())
+                Refuse(QStringLiteral("В запросе неверное имя переменной"));
+            t.text = t.text.toLower();
+        } else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            t.kind = Tok::Number;
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
+                t.text += s[i++];
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                qsizetype j = i + 1;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+                    ++j;
+                if (j < n && s[j].isDigit()) {
+                    t.text += s.mid(i, j - i);
+                    i = j;
+                    while (i < n && s[i].isDigit())
+                        t.text += s[i++];
+                }
+            }
+            if (t.text.count(QLatin1Char('.')) > 1 || (i < n && IsWordStart(s[i])))
+                Refuse(QStringLiteral("В запросе неверное число: %1").arg(s.mid(t.pos, i - t.pos + 1)));
+        } else if (IsWordStart(c)) {
+            t.kind = Tok::Word;
+            const qsizetype from = i;
+            while (i < n && IsWordChar(s[i]))
+                ++i;
+            t.text = s.mid(from, i - from);
+            t.upper = t.text.toUpper();
+        } else {
+            t.kind = Tok::Op;
+            static const char *const two[] = {"<>", "!=", "<=", ">=", "!<", "!>"};
+            for (const char *op : two)
+                if (i + 1 < n && s[i] == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1]))
+                    t.text = QLatin1String(op);
+            if (t.text.isEmpty()) {
+                static const QString single = QStringLiteral("+-*/%=<>(),.;&|^~");
+                if (!single.contains(c)) {
+                    if (c == QLatin1Char('#'))
+                        Refuse(QStringLiteral("В запросе остались незамещённые параметры (#...#)"));
+                    Refuse(QStringLiteral("Недопустимый символ в запросе: \"%1\"").arg(c));
+                }
+                t.text = c;
+            }
+            i += t.text.size();
+        }
+        out.append(std::move(t));
+    }
+    Token end;
+    end.pos = n;
+    out.append(end);
+    return out;
+}
+
+} // namespace clientsql

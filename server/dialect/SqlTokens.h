@@ -1,0 +1,23 @@
+#pragma once
+// Tokens of the client's SQL dialect: words, [quoted] and "quoted" names, 'strings' (N'...'
+// too, doubled apostrophes undone), numbers, @variables and operators; comments skipped.
+#include <QString>
+#include <QVector>
+
+namespace clientsql {
+
+enum class Tok { End, Word, Quoted, String, Number, Var, Op };
+
+struct Token
+{
+    Tok kind = Tok::End;
+    QString text;    // words as written; quoted names without their brackets; strings unescaped
+    QString upper;   // a word in upper case
+    qsizetype pos = 0;
+};
+
+// The tokens of a text, closed by one End token; raises MethodError with a Russian text for an
+// unclosed string, name or comment, a bad number or a character the dialect does not know.
+QVector<Token> Tokenize(const QString &s);
+
+} // namespace clientsql

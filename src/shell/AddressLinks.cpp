@@ -1,0 +1,3 @@
+#include "shell/AddressLinks.h"
+
+TAddressLinks AddressLinks;
