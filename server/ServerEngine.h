@@ -5,6 +5,7 @@
 #include "MethodRegistry.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
+#include <QHash>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -39,6 +40,9 @@ public:
     const ServerConfig &Config() const { return fConfig; }
     SqlDb &Db() { return fDb; }
     MethodRegistry &Methods() { return fMethods; }
+    // How often each method was called since the start, over all sessions (known methods only).
+    int CallCount(const QString &Method) const { return fCallCounts.value(Method); }
+    void CountCall(const QString &Method) { ++fCallCounts[Method]; }
     LoginGate &Logins() { return *fLogins; }
     // Milliseconds on the server's monotonic clock (session deadlines).
     qint64 Now() const { return fClock.elapsed(); }
@@ -75,6 +79,7 @@ private:
     ServerConfig fConfig;
     SqlDb fDb;
     MethodRegistry fMethods;
+    QHash<QString, int> fCallCounts;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;
     QTimer fDeadlines;

@@ -244,6 +244,7 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Fault(m.id, QStringLiteral("Метод \"%1\" не найден на сервере").arg(m.method));
         return;
     }
+    fEngine.CountCall(entry->name);
     try {
         const QString refused = rights::CheckCall(*this, entry->name, entry->rule, m.args);
         if (!refused.isEmpty()) {
