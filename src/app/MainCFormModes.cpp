@@ -179,6 +179,10 @@ void TMainCForm::WireModeActions()
     WireAction(QStringLiteral("acMarkerElems"), [this] { acMarkerElemsExecute(); });
     WireAction(QStringLiteral("acMeasureLine"), [this] { acMeasureLineExecute(); });
     WireAction(QStringLiteral("acUnselect"), [this] { acUnselectExecute(); });
+    WireAction(QStringLiteral("acChangeMode"), [this] {
+        if (GetActiveSchemForm())
+            Action(QString::fromLatin1(SchemState.Has(mdInfo) ? "acEditObjMode" : "acInfoObjMode"))->trigger();
+    });
     WireAction(QStringLiteral("acShowSelection"), [this] {
         ParamSet.ShowSelection = Action(QStringLiteral("acShowSelection"))->isChecked();
         UpdateSchemWindows();

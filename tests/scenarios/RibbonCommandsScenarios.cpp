@@ -7,6 +7,8 @@
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
+#include "model/VLMarkerObject.h"
+#include "styles/VLSymbols.h"
 #include "platform/Ribbon.h"
 #include "schematic/EditorPanels.h"
 #include "schemcore/VLSchemState.h"
@@ -384,6 +386,13 @@ TEST_F(Scenario, TheSchematicModesExcludeEachOther)
             EXPECT_EQ(SchemState.fMode, c.before) << "the pan mode restores exactly";
     }
     SchemState.SetMode({mdInfo});
+    // Ctrl+E switches between the editor and the information mode.
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdEdit});
+    EXPECT_EQ(form->MainMenuRibbon->TabCaption(form->MainMenuRibbon->CurrentIndex()), QStringLiteral("Редактор"));
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdInfo});
+    EXPECT_TRUE(A(f, "acInfoObjMode")->isChecked());
     // Refused while an element is in edit.
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
     Click(ScreenOf(FirstOf(obTKam)));
@@ -620,4 +629,57 @@ TEST_F(Scenario, TheQuestionsDocumentAndTheServiceDesk)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось открыть документ справки:")));
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("VL_Questions.chm")));
+}
+
+TEST_F(Scenario, MarkerSymbolSelectionAndMarkersOff)
+{
+    int offered = -1, chosen = 0;
+    MainHooks.SelectMarkerSymbol = [&](QWidget *, int id) {
+        offered = id;
+        return chosen;
+    };
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TMainCForm &f = *form;
+    TVLMarkersManadger &markers = ObjectsManadger->MarkersManadger;
+    markers.ActiveSymbol = nullptr;
+    // "Отключить текущий" without a symbol changes nothing.
+    TSchemObject *tk = FirstOf(obTKam);
+    const int symbol = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Symbols")).toInt();
+    ASSERT_GT(symbol, 0);
+    markers.SetActive(symbol);
+    ASSERT_NE(markers.ActiveSymbol, nullptr);
+    markers.Add(tk, nullptr, 1);
+    markers.ActiveSymbol = nullptr;
+    A(f, "acUnmarkCurrent")->trigger();
+    EXPECT_EQ(markers.markers.size(), 1u);
+    // A cancelled choice keeps the caption; a chosen symbol becomes the active one.
+    A(f, "acSetMarkerSymbol")->trigger();
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(A(f, "acSetMarkerSymbol")->text(), QStringLiteral("Задать символ"));
+    chosen = symbol;
+    A(f, "acSetMarkerSymbol")->trigger();
+    ASSERT_NE(markers.ActiveSymbol, nullptr);
+    EXPECT_EQ(A(f, "acSetMarkerSymbol")->text(), QStringLiteral("Текущий символ - ") + markers.ActiveSymbol->Caption());
+    A(f, "acSetMarkerSymbol")->trigger();
+    EXPECT_EQ(offered, symbol) << "the dialog starts from the active symbol";
+    A(f, "acUnmarkCurrent")->trigger();
+    EXPECT_TRUE(markers.markers.empty());
+    markers.Add(tk, nullptr, 1);
+    A(f, "acUnmarker")->trigger();
+    EXPECT_TRUE(markers.markers.empty());
+    // "Снять выделение": the selection goes and is shown again.
+    ParamSet.ShowSelection = false;
+    A(f, "acShowSelection")->setChecked(false);
+    tk->SetIsSelected(true);
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(tk->IsSelected());
+    EXPECT_TRUE(ParamSet.ShowSelection);
+    EXPECT_TRUE(A(f, "acShowSelection")->isChecked());
+    // "Новое окно схемы": the active source in panel 3, the same place shown.
+    TSchemForm *before = Schem();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Окна"), QStringLiteral("Новое окно схемы")));
+    TSchemForm *now = Schem();
+    ASSERT_NE(now, before);
+    EXPECT_EQ(now->PanelText(3), QStringLiteral("Активный источник: ") + ObjectsManadger->ActiveIstok.Caption);
+    EXPECT_DOUBLE_EQ(now->View().DeltaX, before->View().DeltaX);
 }
