@@ -52,6 +52,18 @@ public:
     bool ClaimLogin(ServerSession *session);
     void ReleaseLogin(ServerSession *session);
     MethodRegistry &Methods() { return fMethods; }
+    // How often each method was called since the start, over all sessions (known methods only).
+    // (Counted on the workers: under a lock of its own.)
+    int CallCount(const QString &Method) const
+    {
+        std::lock_guard lock(fCallCountsMutex);
+        return fCallCounts.value(Method);
+    }
+    void CountCall(const QString &Method)
+    {
+        std::lock_guard lock(fCallCountsMutex);
+        ++fCallCounts[Method];
+    }
     LoginGate &Logins() { return *fLogins; }
     // Milliseconds on the server's monotonic clock (session deadlines).
     qint64 Now() const { return fClock.elapsed(); }
@@ -110,6 +122,8 @@ private:
     ConnectionNotes fEvicted{"connections without a greeting closed to make room for new ones"};
     ConnectionNotes fRefused{"connections refused: too many not logged in"};
     MethodRegistry fMethods;
+    QHash<QString, int> fCallCounts;
+    mutable std::mutex fCallCountsMutex;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;
     QTimer fDeadlines;

@@ -436,6 +436,7 @@ void ServerSession::HandleCall(const QByteArray &payload)
         Fault(m.id, QStringLiteral("Метод \"%1\" не найден на сервере").arg(m.method));
         return;
     }
+    fEngine.CountCall(entry->name);
     const int limitMs = fEngine.CallTimeLimit(entry->name);
     StartClock(limitMs);
     SqlDb &db = Db();

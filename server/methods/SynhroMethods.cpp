@@ -14,13 +14,17 @@ struct SynhroKind
     SynhroKindRows rows;
 };
 
-// 0 elements, 1 layers, 2 symbols, 3 line styles, 4 fill styles.
+// The client's connection test ("Тест граф"): answered with no rows.
+void SynhroNothing(MethodContext &, const QString &) {}
+
+// 0 elements, 1 layers, 2 symbols, 3 line styles, 4 fill styles, 1000 the connection test.
 const SynhroKind kKinds[] = {
     {0, MethodAccess::Object(1), SynhroElements},
     {1, MethodAccess::Object(1), SynhroLayers},
     {2, MethodAccess::LoggedIn(), SynhroSymbols},
     {3, MethodAccess::LoggedIn(), SynhroLineStyles},
     {4, MethodAccess::LoggedIn(), SynhroFillStyles},
+    {1000, MethodAccess::LoggedIn(), SynhroNothing},
 };
 
 MethodRule KindsRule()

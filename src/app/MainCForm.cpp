@@ -416,19 +416,39 @@ void TMainCForm::CreateActions()
             a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
             a->setShortcutContext(Qt::WindowShortcut);
         }
-        if (d.AutoCheck || d.GroupIndex) {
+        a->setProperty("GroupIndex", d.GroupIndex);
+        a->setProperty("AutoCheck", d.AutoCheck);
+        if (d.AutoCheck || d.GroupIndex || d.Toggle) {
             a->setCheckable(true);
             a->setChecked(d.Checked);
         }
-        if (d.GroupIndex) {
+        if (d.GroupIndex == 1) {
+            // the mode pair: one of the two is always checked
             QActionGroup *&g = fActionGroups[d.GroupIndex];
             if (!g) {
                 g = new QActionGroup(this);
                 g->setExclusive(true);
             }
             g->addAction(a);
+        } else if (d.GroupIndex) {
+            // a group of which one at most is checked: checking one unchecks the others
+            fActionGroupMembers[d.GroupIndex] << a;
+            connect(a, &QAction::toggled, this, [this, a, gi = d.GroupIndex](bool on) {
+                if (!on)
+                    return;
+                for (QAction *o : std::as_const(fActionGroupMembers[gi]))
+                    if (o != a)
+                        o->setChecked(false);
+            });
         }
-        connect(a, &QAction::triggered, this, [this, name] {
+        // An action without automatic checking keeps its check mark through a click; its
+        // handler sets it.
+        const bool keepCheck = a->isCheckable() && !d.AutoCheck && d.GroupIndex != 1;
+        connect(a, &QAction::triggered, this, [this, name, a, keepCheck](bool checked) {
+            if (keepCheck) {
+                const QSignalBlocker block(a);
+                a->setChecked(!checked);
+            }
             const auto it = fHandlers.constFind(name);
             if (it != fHandlers.constEnd() && *it)
                 (*it)();
@@ -459,8 +479,12 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acParams"), [this] { RunShowingErrors([this] { acParamsExecute(this); }); });
     if (MainHooks.CreateSchemForm)
         WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
+    WireEditorActions();
+    WireViewActions();
+    WireServiceActions();
     for (auto it = MainHooks.Actions.cbegin(); it != MainHooks.Actions.cend(); ++it)
         WireAction(it.key(), it.value());
+    WireModeActions();
     UpdateWindowActions();
 }
 
@@ -514,10 +538,14 @@ void TMainCForm::BuildRibbon()
         g->AddControl(TemperEdit, QStringLiteral("Температура воздуха"));
         g->AddControl(TeploKoefCB, QStringLiteral("Тепл. коэф."));
     }
+    BuildEditorControls();
     if (TRibbonGroup *g = group("Отходы", "Отображение"))
         g->AddControl(TKO_TypesCB, QStringLiteral("Тип"));
     auto *appMenu = new QMenu(this);
     appMenu->addAction(Action(QStringLiteral("acParams")));
+    // Commands kept off the ribbon: the practical questions and the service desk.
+    appMenu->addAction(Action(QStringLiteral("acQuestShow")));
+    appMenu->addAction(Action(QStringLiteral("acDesk")));
     MainMenuRibbon->SetApplicationMenu(QStringLiteral("Прошлые объекты"), appMenu);
     MainMenuRibbon->OnTabChange = [this](int n, int o) { return MainMenuRibbonTabChange(n, o); };
 }
@@ -685,9 +713,13 @@ void TMainCForm::FormCreate()
     {
         TIniFile ini(iniPath);
         // The service switch shows the commands hidden at creation again.
-        if (ini.ReadBool(QStringLiteral("Service"), QStringLiteral("ShowHiddenActions"), false))
+        if (ini.ReadBool(QStringLiteral("Service"), QStringLiteral("ShowHiddenActions"), false)) {
             for (const char *n : HiddenAtCreate)
                 SetActionVisible(TActionLayer::State, QString::fromLatin1(n), true);
+            DopFuncsPanel->show();
+        }
+        DeskUrl = ini.ReadString(QStringLiteral("Service"), QStringLiteral("DeskUrl"), QString()).trimmed();
+        SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
         // Self-update from a folder, then from FTP; either may replace the program and stop it.
         TUpdateEnv updateEnv = TUpdateEnv::Default();
         updateEnv.ShowMessage = [](const QString &t) { ShowMessage(t); };
@@ -1091,7 +1123,7 @@ bool TMainCForm::FormShow()
         CallHook(MainHooks.LoadActiveLabels);
     }
     CallHook(MainHooks.CreateSearchForms);
-    SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), false);
+    SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
     ReleaseLogoForm();
     RestoreActiveIstok();
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
@@ -1102,6 +1134,9 @@ bool TMainCForm::FormShow()
 
 void TMainCForm::ApplyAccessRules()
 {
+    // The topology analysis writes pipes: full editors only.
+    if (SpeedButton1)
+        SpeedButton1->setVisible(GetAccType(QStringLiteral("fn_Edit")) == 2);
     for (const TAccAction &r : AccActions) {
         const int level = GetAccType(QString::fromLatin1(r.Key));
         const QString name = QString::fromLatin1(r.Action);
@@ -1279,6 +1314,10 @@ bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == KonturEdit && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         RunShowingErrors([this] { KonturEditClick(); });
+        return true;
+    }
+    if (watched == edFontNameEdit && event->type() == QEvent::MouseButtonDblClick) {
+        RunShowingErrors([this] { edFontNameEditDblClick(); });
         return true;
     }
     if (watched == TemperEdit && event->type() == QEvent::FocusOut) {
@@ -1461,6 +1500,8 @@ QWidget *TMainCForm::OpenMDIForm(const QString &name, const std::function<QWidge
     if (w->isWindow()) {
         w->show();
     } else {
+        if (auto *f = qobject_cast<TSchemForm *>(w))
+            f->SetPanelText(3, QStringLiteral("Активный источник: ") + ObjectsManadger->ActiveIstok.Caption);
         AddMDIChild(w);
         AddForm(w, w->windowTitle());
     }

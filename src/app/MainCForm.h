@@ -29,9 +29,11 @@ class TRibbon;
 class TRibbonGroup;
 class TSchemFormBase;
 class TSchemObject;
+class TColorShape;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QUrl;
 
 // A side panel that collapses to its 20-pixel header; Tag keeps the expanded height meanwhile.
 class TCollapsePanel : public QFrame
@@ -203,6 +205,73 @@ public:
     // Opens a document with the desktop's program; tests replace it.
     static std::function<bool(const QString &path)> OpenDocument;
 
+    // --- Editor tab (MainCFormEditor.cpp) --------------------------------------------------
+    // The group "Типы элементов" (`EditorTypes_RG`); its `Tag` is the pending area type.
+    QWidget *EditorTypesGroup() const;
+    int PendingAreaType() const;
+    void SetPendingAreaType(int Value);
+    // Element-type button with its tag 1 to 11.
+    void EditorTypeButtonClick(int Tag);
+    void NewElementExecute(const QString &Name);
+    void NewOutlineExecute(bool Rect);
+    void edAngleEditChange();
+    void edCapEditChange();
+    void edFontNameEditDblClick();
+    void ColorShapeMouseDown(TColorShape *Shape, Qt::MouseButton Button);
+    QLineEdit *edAngleEdit = nullptr;
+    QLineEdit *edXCapEdit = nullptr;
+    QLineEdit *edYCapEdit = nullptr;
+    QLineEdit *edLineWidthEdit = nullptr;
+    QLineEdit *edRoadWidthEdit = nullptr;
+    QLineEdit *edTextSizeEdit = nullptr;
+    QLineEdit *edIsolineWidthEdit = nullptr;
+    QLineEdit *edFontNameEdit = nullptr;
+    QComboBox *edFiguresCB = nullptr;
+    QComboBox *edTypeLineCB = nullptr;
+    TColorShape *edLineColorShape = nullptr;
+    TColorShape *edRoadColorShape = nullptr;
+    TColorShape *edTextColorShape = nullptr;
+    TColorShape *edIsolineColorShape = nullptr;
+    // The colour and font dialogs; tests replace them.
+    static std::function<bool(int &Color, QWidget *Parent)> PickColor;
+    static std::function<bool(QString &Family, QWidget *Parent)> PickFont;
+
+    // --- Schematic tab modes, markers, parent contour (MainCFormModes.cpp) ---------------
+    // An element is being edited: the refusal shown, true.
+    bool RefuseWhileEditing();
+    void acSelElemsExecute();
+    void acMarkerElemsExecute();
+    void acMeasureLineExecute();
+    void acUnselectExecute();
+    void acSetMarkerSymbolExecute();
+    void acGoToParentExecute();
+    // Enables "Редактор" and shows its tab when the role has full editing rights.
+    void ReEnableEditor();
+
+    // --- View tab (MainCFormView.cpp) ----------------------------------------------------
+    // Runs the colouring routine of an action from MainHooks.ViewModes; false (with a message)
+    // when none is installed.
+    bool RunViewRoutine(const QString &Name);
+    void ViewModeExecute(const QString &Name);
+    void ViewNilExecute(const QString &Name);
+    void WireViewActions();
+
+    // --- Service panel and commands (MainCFormService.cpp) -------------------------------
+    void BuildDopFuncsPanel();
+    void WireServiceActions();
+    // Topology analysis of the active network's pipes.
+    void SpeedButton1Click();
+    void SynhroButtonClick();
+    void testGraphBtnClick();
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *GetEdgeElementButton = nullptr;
+    QToolButton *SynhroButton = nullptr;
+    QToolButton *testGraphBtn = nullptr;
+    // The service-desk page from the local settings ([Service] DeskUrl); empty: none.
+    QString DeskUrl;
+    // Opens a web page in the desktop's browser; tests replace it.
+    static std::function<bool(const QUrl &Url)> OpenUrl;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -217,6 +286,9 @@ private:
     QString ServerLabelText(bool connected) const;
     void CreateActions();
     void BuildRibbon();
+    void BuildEditorControls();
+    void WireEditorActions();
+    void WireModeActions();
     void BuildLayout();
     void FillHelpMenu();
     void LoadingStep(const QString &text);
@@ -259,6 +331,7 @@ private:
     // Tabs a layer hides: bit 0 access, bit 1 state.
     QHash<int, int> fTabHidden;
     QHash<int, QActionGroup *> fActionGroups;
+    QHash<int, QList<QAction *>> fActionGroupMembers;
     QList<QWidget *> fTabForms;
     QPointer<QWidget> fSelectedTabForm;
 };

@@ -133,13 +133,7 @@ void ActChecked(const char *Name, bool Checked)
 // A program's own write into a field: its tag is 0 meanwhile, so its change handler ignores it.
 void WriteField(const char *Name, const QString &Text)
 {
-    QWidget *w = W(Name);
-    auto *e = qobject_cast<QLineEdit *>(w);
-    if (!e)
-        return;
-    e->setProperty("Tag", 0);
-    e->setText(Text);
-    e->setProperty("Tag", 1);
+    WriteEditorField(qobject_cast<QLineEdit *>(W(Name)), Text);
 }
 
 TObjectsManadger *Man()
@@ -183,6 +177,15 @@ QString Number(double v)
 }
 
 } // namespace
+
+void WriteEditorField(QLineEdit *Edit, const QString &Text)
+{
+    if (!Edit)
+        return;
+    Edit->setProperty("Tag", 0);
+    Edit->setText(Text);
+    Edit->setProperty("Tag", 1);
+}
 
 double FieldNumber(const QString &Text, double Default)
 {

@@ -82,6 +82,11 @@ public:
 
 extern TEditorManager EditorManager;
 
+class QLineEdit;
+// A program's own write into a ribbon field: its tag is 0 meanwhile, so that its change handler,
+// which acts only while the tag is 1, leaves the element alone.
+void WriteEditorField(QLineEdit *Edit, const QString &Text);
+
 // The number a ribbon field holds, or the default when it is unreadable, 0 or negative.
 double FieldNumber(const QString &Text, double Default);
 

@@ -99,6 +99,23 @@ struct TMainHooks
     // Command handlers of subsystems, by action name (`acEditPrin` ...). An action without one
     // stays disabled.
     QHash<QString, Proc> Actions;
+
+    // The marker symbol dialog ("Выберите символ") over Owner, preset to a symbol id (0 none):
+    // the chosen symbol's id, 0 when cancelled. Filled by the symbol dialogs.
+    std::function<int(QWidget *Owner, int SymbolId)> SelectMarkerSymbol;
+
+    // Colouring of the schematic (view modes), by action name: the mode actions, the switch-off
+    // actions of the groups (`acPotrNil` ...) with `acViewNil`, `acSaveRegims`, and "ViewBuildNazn"
+    // (the buildings' purpose, which `acViewNazn` runs without a network). Filled by the
+    // colouring module with its routine and the routine's server (group, mode). The main window
+    // keeps the check marks and repaints; a mode without a routine says so.
+    struct TViewRoutine
+    {
+        Proc Run;
+        int Group = 0;
+        int Mode = 0;
+    };
+    QHash<QString, TViewRoutine> ViewModes;
 };
 
 extern TMainHooks MainHooks;

@@ -78,7 +78,7 @@ void TScenario::Idle(int ms)
 
 bool TScenario::StartAs(const QString &user, const QString &password)
 {
-    WriteIni(Ini(Server().Port()));
+    WriteIni(Ini(Server().Port()) + ExtraIni);
     // No name or password given: the login window asks.
     StartOptions = TStartOptions{dir.filePath("VLclient.ini"), {}, {}, {}};
     ModalDriver login([user, password](QWidget *w) {

@@ -40,6 +40,8 @@ struct TScenario : StartFixture
     // settings.
     TestServer &Server();
     std::function<void(ServerConfig &)> Tune;
+    // Lines added to the program's settings file before the start.
+    QByteArray ExtraIni;
 
     // Starts the program: the login window comes up, the name and password are typed and Enter is
     // pressed. True when the main window is shown; the stop code is kept otherwise.

@@ -14,6 +14,8 @@ struct TActionDef
     int GroupIndex = 0;   // actions sharing a non-zero index form a radio group
     bool AutoCheck = false;
     bool Checked = false;
+    // Shows a check mark that its handler sets itself (a click does not switch it).
+    bool Toggle = false;
 };
 
 enum class TRibbonItemKind
