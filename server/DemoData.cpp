@@ -3,6 +3,7 @@
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
+#include <QFileInfo>
 
 void SeedDemoData(SqlDb &db, const ServerConfig &config)
 {
@@ -83,8 +84,10 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                "(1, 'Минеральная вата', 0.045, 1, ''), (2, 'Пенополиуретан', 0.033, 0, 'ППУ'), "
                                "(3, 'Пенополимерминерал', 0.05, 0, 'ППМ')"));
         SeedStyleDemoData(db);
-        if (config.seedDemoNetwork)
+        if (config.seedDemoNetwork) {
             SeedSchemDemoData(db);
+            SeedDemoRasters(db, QFileInfo(config.databasePath).absolutePath());
+        }
         db.Commit();
     } catch (...) {
         db.Rollback();

@@ -9,6 +9,7 @@
 #include "model/MetaElements.h"
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
+#include "geo/raster/forms/RastrInstall.h"
 #include "print/PrintInstall.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
@@ -31,6 +32,7 @@ void InstallClientUnits()
     InstallExchangeActions();
     InstallMetaElements();
     InstallPrint();
+    InstallRastr();
 }
 
 int VelmorMain(int argc, char **argv)
