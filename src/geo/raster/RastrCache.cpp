@@ -419,7 +419,9 @@ bool ConvertToBmp(const QString &Src, const QString &Dest, QString &Error)
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     const bool isJpeg = magic.startsWith("\xFF\xD8");
-    const bool isTiff = magic.startsWith("II*") || magic.startsWith("MM\x00*");
+    // classic and big TIFF
+    const bool isTiff = magic.startsWith("II*") || magic.startsWith(QByteArray("MM\x00*", 4)) || magic.startsWith("II+")
+                        || magic.startsWith(QByteArray("MM\x00+", 4));
     const bool isPng = magic.startsWith("\x89PNG");
     const bool large = !size.isValid() || qint64(size.width()) * size.height() > RastrDecodeWholeBound;
     std::unique_ptr<TBmpWriter> writer;
