@@ -46,7 +46,7 @@ bool StoreRastrParams(int IdLayer, const QString &Params)
 namespace {
 
 // Halves to even, as the current rounding mode gives.
-inline int RoundPix(double v) { return int(std::nearbyint(v)); }
+inline int RoundPix(double v) { return v > -2e9 && v < 2e9 ? int(std::lrint(v)) : -1; }
 
 bool Finite(double v) { return std::isfinite(v); }
 
@@ -516,13 +516,15 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
             int rmin = INT_MAX, rmax = INT_MIN;
             for (int j = 0; j < rows; ++j) {
                 const double wy = (dy + r.Top + y0 + j) / sc;
+                // the inverse placement of the row's first pixel and its step along the row
+                const TRealPoint p0 = inv.Apply((dx + r.Left) / sc, wy);
+                const double stepX = inv.a / sc, stepY = inv.c / sc;
                 for (int i = 0; i < W; ++i) {
                     const size_t k = size_t(j) * W + i;
                     int x = -1, y = -1;
                     if (affineSame) {
-                        const TRealPoint p = inv.Apply((dx + r.Left + i) / sc, wy);
-                        x = RoundPix(p.X);
-                        y = RoundPix(p.Y);
+                        x = RoundPix(p0.X + stepX * i);
+                        y = RoundPix(p0.Y + stepY * i);
                     } else if (ok[k]) {
                         x = RoundPix(fx[k]);
                         y = RoundPix(fy[k]);

@@ -106,7 +106,6 @@ bool TMappedBmp::MapRows(int R0, int R1)
     void *m = ::mmap(nullptr, size_t(len), PROT_READ, MAP_PRIVATE, fFd, aligned);
     if (m == MAP_FAILED)
         return false;
-    ::madvise(m, size_t(len), MADV_RANDOM);
     fMap = m;
     fMapLen = size_t(len);
     fBand = static_cast<const unsigned char *>(m) + (start - aligned);
