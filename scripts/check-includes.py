@@ -52,9 +52,9 @@ CORE_DIRS = ('formula/', 'model/blob/', 'platform/core/', 'platform/protocol/')
 SUBSYSTEM_FLOORS = [
     ['schemcore'],
     ['styles', 'layers', 'exchange', 'geo/forms'],
-    ['model', 'styles/forms'],
+    ['model', 'styles/forms', 'geo/raster'],
     ['schematic'],
-    ['print'],
+    ['print', 'geo/raster/forms'],
     ['labels', 'thememaps', 'viewmodes', 'refbooks', 'addresses', 'model/forms', 'exchange/forms'],
     ['cards'],
     ['calc', 'results', 'piezo', 'heatlosses'],

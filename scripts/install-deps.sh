@@ -15,6 +15,7 @@ PKGS=(
   geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
   libgeos-dev python3-shapely python3-sqlglot libxml2-utils
   python3-openpyxl python3-xlrd
+  libjpeg-dev libpng-dev libtiff-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -3,6 +3,7 @@
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
+#include <QFileInfo>
 
 void SeedDemoData(SqlDb &db, const ServerConfig &config)
 {
@@ -92,6 +93,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         db.Exec(QStringLiteral("UPDATE Objects SET AddrParams = '{\"Region\":1,\"Area\":0,\"City\":2,\"Village\":0}' WHERE Id = 1"));
         if (config.seedDemoNetwork) {
             SeedSchemDemoData(db);
+            SeedDemoRasters(db, QFileInfo(config.databasePath).absolutePath());
             // The demo buildings stand at their houses.
             db.Exec(QStringLiteral("INSERT INTO BuildingInfo (IdObject, Id, IdAddr) SELECT IdObject, Id, "
                                    "CASE Cod WHEN 'ул. Северная, 1' THEN 1 WHEN 'ул. Северная, 3' THEN 2 ELSE 3 END "

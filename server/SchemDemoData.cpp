@@ -4,6 +4,12 @@
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
 #include "model/blob/GeomSQL.h"
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
@@ -320,4 +326,87 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
         db.Rollback();
         throw;
     }
+}
+
+namespace {
+
+// One image of a raster background in its stored form.
+QJsonObject DemoRastr(const QString &folder, const QString &name, bool degree, const QJsonArray &opor)
+{
+    const QJsonObject points{{QStringLiteral("Opor"), opor}};
+    return QJsonObject{{QStringLiteral("IsVisible"), true},
+                       {QStringLiteral("Path"), folder},
+                       {QStringLiteral("Name"), name},
+                       {QStringLiteral("TranspColor"), 0xFFFFFF},
+                       {QStringLiteral("FonColor"), 0xFFFFFF},
+                       {QStringLiteral("IsTransparent"), true},
+                       {QStringLiteral("IsTrunc"), false},
+                       {QStringLiteral("IsDegree"), degree},
+                       {QStringLiteral("IdProj"), 3},
+                       {QStringLiteral("Points"), QString::fromUtf8(QJsonDocument(points).toJson(QJsonDocument::Compact))}};
+}
+
+QJsonObject OporPoint(double x, double y, double pX, double pY)
+{
+    return QJsonObject{{QStringLiteral("lX"), x}, {QStringLiteral("lY"), y}, {QStringLiteral("pX"), pX}, {QStringLiteral("pY"), pY}};
+}
+
+} // namespace
+
+void SeedDemoRasters(SqlDb &db, const QString &folder)
+{
+    const std::unique_ptr<TSystemCoord> sc = ObjectSystem(db, 1);
+    const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
+    QJsonArray rastrs;
+    // The district plan: streets along the network on white (white is transparent), 2 m a
+    // pixel, placed by three points in degrees.
+    {
+        constexpr int W = 480, H = 520;
+        auto unit = [](double px, double py) { return At(-1.2 + px / 50, 5.2 - py / 50); };
+        QImage plan(W, H, QImage::Format_RGB32);
+        plan.fill(Qt::white);
+        QPainter p(&plan);
+        p.setPen(QPen(QColor(222, 222, 222), 8));
+        auto pix = [](double ux, double uy) { return QPointF((ux + 1.2) * 50, (5.2 - uy) * 50); };
+        p.drawLine(pix(-1.2, -0.4), pix(8.4, -0.4));
+        p.drawLine(pix(2.6, -5.2), pix(2.6, 5.2));
+        p.drawLine(pix(5.4, -5.2), pix(5.4, 0));
+        p.setPen(QPen(QColor(235, 225, 200), 3));
+        for (const QRectF &block : {QRectF(pix(1.4, 3.9), pix(4.6, 2.9)), QRectF(pix(3.9, -2.9), pix(6.5, -3.8))})
+            p.drawRect(block);
+        p.end();
+        const QString name = QStringLiteral("demo_plan.png");
+        if (plan.save(dir + name)) {
+            QJsonArray opor;
+            for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{double(W - 1), 0.0}, std::pair{0.0, double(H - 1)}}) {
+                const GeoPoint g = unit(x, y);
+                opor.append(OporPoint(x, y, g.lon, g.lat));
+            }
+            rastrs.append(DemoRastr(dir, name, true, opor));
+        }
+    }
+    // A sheet of the southern district's park, placed by six points in metres (a polynomial).
+    {
+        constexpr int S = 200;
+        QImage sheet(S, S, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(226, 242, 222));
+        p.drawEllipse(QRectF(20, 110, 70, 60));
+        p.end();
+        const QString name = QStringLiteral("demo_sheet.tif");
+        if (sheet.save(dir + name, "TIFF")) {
+            QJsonArray opor;
+            for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{199.0, 0.0}, std::pair{199.0, 199.0}, std::pair{0.0, 199.0},
+                                std::pair{100.0, 0.0}, std::pair{0.0, 100.0}}) {
+                const GeoPoint g = At(3.8 + x / 50, -1.2 - y / 50);
+                const TRealPoint m = sc->ToXY(g.lon, g.lat);
+                opor.append(OporPoint(x, y, m.X, m.Y));
+            }
+            rastrs.append(DemoRastr(dir, name, false, opor));
+        }
+    }
+    db.Exec(QStringLiteral("UPDATE SchemLayers SET Params = ?, IsVisible = 1 WHERE Id = 4 AND IdObject = 1"),
+            {QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Rastrs"), rastrs}}).toJson(QJsonDocument::Compact))});
 }

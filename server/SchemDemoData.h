@@ -42,6 +42,11 @@ private:
 // coordinates through the object's coordinate system, which must be projected.
 void SeedSchemDemoData(SqlDb &db);
 
+// The demo object's raster layer gets two generated pictures written into folder (beside the
+// database): a district plan (PNG, three control points in degrees) and a park sheet (TIFF, six
+// control points in metres), drawn light, white transparent, under the network.
+void SeedDemoRasters(SqlDb &db, const QString &folder);
+
 // Replaces the elements of an object by count generated ones of a realistic mix of types (lines
 // of 2 to 20 vertices, polygons of 5 to 30), the same for the same seed. The elements spread over
 // a square around the object's centre, spread over the given contours and their layers.

@@ -10,6 +10,7 @@
 #include "model/MetaElements.h"
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
+#include "geo/raster/forms/RastrInstall.h"
 #include "print/PrintInstall.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
@@ -33,6 +34,7 @@ void InstallClientUnits()
     InstallMetaElements();
     InstallPrint();
     InstallAddresses();
+    InstallRastr();
 }
 
 int VelmorMain(int argc, char **argv)

@@ -13,9 +13,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
-
-// The layer's row opened in cdsDop (SchemLayers mode 3).
 TClientDataSet &OpenLayerRow(int Id)
 {
     TClientDataSet &ds = DM->cdsDop;
@@ -26,6 +23,8 @@ TClientDataSet &OpenLayerRow(int Id)
         throw EDatabaseError(QStringLiteral("Слой не найден на сервере!"));
     return ds;
 }
+
+namespace {
 
 // The limit typed in an edit; raises when it is not a whole number.
 int LimitOf(const QLineEdit *Edit)

@@ -378,7 +378,8 @@ std::unique_ptr<TLayerBackground> TVLBgndLayer::NewBackground() const
 void TVLBgndLayer::LoadFromBase(TClientDataSet &DataSet)
 {
     TVLLayer::LoadFromBase(DataSet);
-    fBackground = NewBackground();
+    if (!fBackground || !KeepsBackground())
+        fBackground = NewBackground();
     fBackground->Id = fId;
     fBackground->LoadFromBase(DataSet);
 }

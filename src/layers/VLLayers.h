@@ -132,6 +132,8 @@ protected:
     std::unique_ptr<TLayerBackground> NewBackground() const;
     // Whether Reproject passes on to the background.
     virtual bool ReprojectsBackground() const { return true; }
+    // Whether a row read again reloads the same background object (windows may hold it).
+    virtual bool KeepsBackground() const { return false; }
     std::unique_ptr<TLayerBackground> fBackground;
 };
 
@@ -148,6 +150,9 @@ class TVLRastrBgndLayer : public TVLBgndLayer
 {
 public:
     explicit TVLRastrBgndLayer(TVLLayer *_Parent) : TVLBgndLayer(_Parent, ltRastrBgnd) {}
+
+protected:
+    bool KeepsBackground() const override { return true; }
 };
 
 class TVLTileLayer : public TVLBgndLayer
@@ -268,6 +273,9 @@ private:
     int fActiveElemsLayerId = 0;
     TVLReliefLayer *fReliefLayer = nullptr;
 };
+
+// The layer's row opened in cdsDop (SchemLayers mode 3); raises when the server has none.
+TClientDataSet &OpenLayerRow(int Id);
 
 // The manager of the open object's layers while the main window lives; none before.
 extern TVLLayersManadger *LayersManadger;
