@@ -11,6 +11,8 @@
 #include "schematic/Msg.h"
 #include "schematic/SchemElemMenus.h"
 #include "schematic/SchemInformer.h"
+#include "schematic/SelObj.h"
+#include "schematic/SelectSymbol.h"
 #include "schematic/ShowerObject.h"
 #include "schematic/VLNavigation.h"
 #include "schematic/VLSelectionDrawer.h"
@@ -143,4 +145,9 @@ void InstallSchemServices()
     };
     MainHooks.Actions.insert(QStringLiteral("edopDeleteBtn"), EditorDeleteMode);
     MainHooks.Actions.insert(QStringLiteral("acSelElems"), SelectionMode);
+    MainHooks.Actions.insert(QStringLiteral("acSelectElemsParam"), [] { ShowSelObjForm(QApplication::activeWindow()); });
+    if (!MainHooks.Actions.contains(QStringLiteral("acSetMarkerSymbol")))
+        MainHooks.Actions.insert(QStringLiteral("acSetMarkerSymbol"), [] {
+            SetMarkerSymbolExecute(QApplication::activeWindow(), EditorAction(QStringLiteral("acSetMarkerSymbol")));
+        });
 }
