@@ -167,7 +167,13 @@ PMsgNode TMsgForm::AddMsg(const QString &_Msg, TVLMsgType _Mode, bool _ToParent,
 PMsgNode TMsgForm::AddOnMainThread(const QString &_Msg, TVLMsgType _Mode, bool _ToParent, TMsgGlobObj *_Obj)
 {
     auto data = std::make_unique<TMsgNode>();
-    data->aDate = QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("]");
+    // the time text, formatted once a second
+    const QTime now = QTime::currentTime();
+    if (now.msecsSinceStartOfDay() / 1000 != fDateSecond || fDateText.isEmpty()) {
+        fDateSecond = now.msecsSinceStartOfDay() / 1000;
+        fDateText = QStringLiteral("[") + now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("]");
+    }
+    data->aDate = fDateText;
     data->Msg = _Msg;
     data->Mode = _Mode;
     data->Obj.reset(_Obj);
@@ -179,9 +185,9 @@ PMsgNode TMsgForm::AddOnMainThread(const QString &_Msg, TVLMsgType _Mode, bool _
         MsgTree->scrollTo(MsgTree->IndexOf(n));
     // the line shows at once, also during long work (at most every 50 ms, so that a burst of
     // lines is not painted line by line)
-    const qint64 now = MonotonicMs();
-    if (now - fLastShown >= 50) {
-        fLastShown = now;
+    const qint64 ms = MonotonicMs();
+    if (ms - fLastShown >= 50) {
+        fLastShown = ms;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acMsgForm")) : nullptr) {

@@ -107,6 +107,8 @@ private:
     PMsgNode AddOnMainThread(const QString &_Msg, TVLMsgType _Mode, bool _ToParent, TMsgGlobObj *_Obj);
     std::vector<std::unique_ptr<TMsgNode>> fNodes;
     qint64 fLastShown = 0; // when pending events were last let through
+    int fDateSecond = -1;
+    QString fDateText;
 };
 
 // The panel of the main window; none before it is made.
