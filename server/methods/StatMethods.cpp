@@ -4,6 +4,7 @@
 #include "Edges.h"
 #include "MethodRegistry.h"
 #include "ServerSession.h"
+#include "Access.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,6 +108,63 @@ QVariant Stat(MethodContext &c)
     return QVariant();
 }
 
+// The element ids a source feeds in a network: its part up to other sources (Through false) or
+// through them; empty for an element of the object that is no source there.
+QVector<int> FedBy(SqlDb &db, int object, int network, int source, bool Through)
+{
+    QSet<int> stop;
+    SqlQuery q(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
+    q.BindAll({object, network});
+    while (q.Next())
+        if (const int id = q.Value(0).toInt(); id != source && !Through)
+            stop.insert(id);
+    return NetFromNode(db, object, network, source, 0, stop);
+}
+
+// UpdateGraph(var Ids, var IdNetwork, Mode, var Date): the network of every source in Ids (a
+// comma list) determined again and stored for the later readers; mode 1 goes on through the
+// sources it feeds. 0 when every source feeds something, 1 otherwise. Each source must be an
+// element of the session's object in a contour the role may edit.
+QVariant UpdateGraph(MethodContext &c)
+{
+    c.Need(4);
+    const int object = c.SessionObject();
+    const int network = c.Int(1), mode = c.Int(2);
+    QVector<int> sources;
+    for (const QString &part : c.Str(0).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok || id <= 0)
+            throw MethodError(QStringLiteral("Неверный список источников: %1").arg(c.Str(0).left(100)));
+        sources << id;
+    }
+    if (sources.size() > 10000)
+        throw MethodError(QStringLiteral("Слишком много источников в одном запросе"));
+    SqlDb &db = c.Db();
+    for (int id : sources) {
+        const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {object, id});
+        if (kontur.isValid()) {
+            const QString refusal = rights::KonturEditRefusal(c.Session(), QStringLiteral("fn_Edit"), object, kontur.toInt());
+            if (!refusal.isEmpty())
+                throw MethodError(refusal);
+        }
+    }
+    int result = 0;
+    db.InTransaction([&] {
+        for (int id : sources) {
+            const QVector<int> fed = FedBy(db, object, network, id, mode == 1);
+            db.Exec(QStringLiteral("DELETE FROM IstokGraph WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"), {object, id, network});
+            for (int e : fed)
+                db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokGraph (IdObject, IdIstok, IdNetwork, IdElem) VALUES (?, ?, ?, ?)"),
+                        {object, id, network, e});
+            // the source alone: it feeds nothing in that network
+            if (fed.size() < 2)
+                result = 1;
+        }
+    });
+    return result;
+}
+
 } // namespace
 
 void RegisterStatMethods(MethodRegistry &r)
@@ -120,6 +178,8 @@ void RegisterStatMethods(MethodRegistry &r)
     for (int code = 10; code <= 22; ++code)
         modes.push_back({code, MethodAccess::LoggedIn()});
     r.Add(QStringLiteral("Stat"), MethodRule::PerMode(4, modes), Stat);
+    // The contour rule is checked per source in the body.
+    r.Add(QStringLiteral("UpdateGraph"), MethodAccess::LoggedIn().AndKey("fn_Edit", AccLevel::Edit), UpdateGraph);
 }
 
 void SeedDemoStat(SqlDb &db, int idObject)

@@ -1,8 +1,12 @@
 #include "app/LogoForm.h"
 #include <QApplication>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QScreen>
+#include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
+#include <cmath>
 
 QPointer<TLogoForm> LogoForm;
 
@@ -22,8 +26,39 @@ TLogoForm::TLogoForm(QWidget *owner)
     PacketLab->setObjectName(QStringLiteral("PacketLab"));
     for (QLabel *l : {Label1, ProcLabel, PacketLab}) {
         l->setStyleSheet(QStringLiteral("color: white;"));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setAttribute(Qt::WA_TranslucentBackground);
         v->addWidget(l);
     }
+    Label1->setText(QStringLiteral("Загрузка:"));
+    ProcLabel->setText(QStringLiteral("0%"));
+    PacketLab->setText(QStringLiteral("Пакет: 1"));
+    // the modules: data cards, heating (calculation, adjustment), sources, hot and cold water,
+    // heat losses, drainage
+    static const char *const names[8] = {"PaspIm", "OtopRIm", "OtopNIm", "IstIm", "GVSIm", "HVSIm", "PoteriIm", "DrainIm"};
+    static const QRgb colors[8] = {0x9FC5E8, 0xE06666, 0xF6B26B, 0xCC4125, 0xFF9900, 0x3D85C6, 0x93C47D, 0x8E7CC3};
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch(1);
+    for (int i = 0; i < 8; ++i) {
+        QPixmap pic(16, 16);
+        pic.fill(QColor::fromRgb(colors[i]));
+        auto *im = new QLabel(this);
+        im->setObjectName(QString::fromLatin1(names[i]));
+        im->setPixmap(pic);
+        im->hide();
+        ModuleImages[size_t(i)] = im;
+        row->addWidget(im);
+    }
+    v->addLayout(row);
+    minimizeBtn = new QToolButton(this);
+    minimizeBtn->setObjectName(QStringLiteral("minimizeBtn"));
+    minimizeBtn->setAutoRaise(true);
+    minimizeBtn->setText(QStringLiteral("_"));
+    minimizeBtn->setToolTip(QStringLiteral("Свернуть"));
+    minimizeBtn->setStyleSheet(QStringLiteral("color: white;"));
+    minimizeBtn->setGeometry(width() - 26, 2, 24, 20);
+    connect(minimizeBtn, &QToolButton::clicked, this, [this] { minimizeBtnClick(); });
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -48,18 +83,51 @@ void TLogoForm::Step(const QString &text)
     repaint();
 }
 
-void TLogoForm::Init(int ElemsCount)
+void TLogoForm::showEvent(QShowEvent *event)
 {
-    fCount = qMax(0, ElemsCount);
-    ProcLabel->clear();
-    PacketLab->clear();
+    QWidget::showEvent(event);
+    for (QLabel *im : ModuleImages)
+        im->show();
 }
 
-void TLogoForm::UpdateProgress(int Done, const QString &Packet)
+void TLogoForm::minimizeBtnClick()
 {
-    if (fCount > 0)
-        ProcLabel->setText(QStringLiteral("%1%").arg(qBound(0, Done * 100 / fCount, 100)));
-    if (!Packet.isEmpty())
-        PacketLab->setText(Packet);
-    repaint();
+    showMinimized();
+}
+
+void TLogoForm::Init(int _ElemsCount)
+{
+    QMutexLocker lock(&fLock);
+    // no steps: nothing to show progress of
+    ProcDelta = _ElemsCount > 0 ? 100.0 / _ElemsCount : 0;
+    Proc = 0;
+    Proc_Old = 0;
+    ProcLabel->setText(QStringLiteral("0%"));
+}
+
+void TLogoForm::UpdateProgress()
+{
+    // the step and its display as one: the label never goes back (re-entrant for the main
+    // thread, which lets pending events run while it shows the label)
+    QMutexLocker lock(&fLock);
+    Proc += ProcDelta;
+    if (Proc - Proc_Old <= 1)
+        return;
+    Proc_Old = Proc;
+    ShowPercent(QStringLiteral("%1%").arg(std::lrint(Proc)));
+}
+
+void TLogoForm::ShowPercent(const QString &Text)
+{
+    if (QThread::currentThread() != thread()) {
+        QPointer<TLogoForm> self(this);
+        QMetaObject::invokeMethod(this, [self, Text] {
+            if (self)
+                self->ShowPercent(Text);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    ProcLabel->setText(Text);
+    ProcLabel->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -2,8 +2,11 @@
 // The loading window shown while the main window loads its libraries and the last object:
 // the step text, a percentage and a packet line.
 #include <QLabel>
+#include <QRecursiveMutex>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
+#include <array>
 
 class TLogoForm : public QWidget
 {
@@ -16,15 +19,28 @@ public:
 
     // A loading step: clears the percentage and the packet line, shows the text, repaints.
     void Step(const QString &text);
-    // Progress of a loader over ElemsCount elements.
-    void Init(int ElemsCount);
-    void UpdateProgress(int Done, const QString &Packet = QString());
+    // Progress over _ElemsCount steps from 0%; no steps: no progress is shown.
+    void Init(int _ElemsCount);
+    // One step: the percentage grows by a step's share and the label changes once more than one
+    // point has gathered since it last changed. Any thread may call it; the label is changed on
+    // the main thread.
+    void UpdateProgress();
+    double Proc = 0;      // percentage reached
+    double ProcDelta = 0; // percentage of one step
+    double Proc_Old = 0;  // percentage last shown
+
+    // The eight module pictures and the minimise button.
+    std::array<QLabel *, 8> ModuleImages{};
+    QToolButton *minimizeBtn;
+    void minimizeBtnClick();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int fCount = 0;
+    void ShowPercent(const QString &Text);
+    QRecursiveMutex fLock;
 };
 
 extern QPointer<TLogoForm> LogoForm;

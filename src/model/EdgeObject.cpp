@@ -247,12 +247,18 @@ void TEdgeObject::GetNetwork(bool _IsBegin)
         ShowMessage(QStringLiteral("Не выбран активный слой сетей!"));
         return;
     }
+    ShowNetFromNode(fId, std::abs(_IsBegin ? Nusel : Kusel));
+}
+
+void ShowNetFromNode(int EdgeId, int Node)
+{
+    TObjectsManadger &m = *ObjectsManadger;
     TWaitScope wait;
     m.CancelObjSelection();
     TClientDataSet &ds = DM->cdsLoadSchem;
     TCloseOnExit closing{ds};
     ds.Close();
-    int id = fId, node = std::abs(_IsBegin ? Nusel : Kusel), object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
+    int id = EdgeId, node = Node, object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
     DM->AppServer(QStringLiteral("GetNetFromPipe"), {VarRef(id), VarRef(node), VarRef(object), VarRef(network)});
     ds.Open();
     m.ShowElemsFromDataSet(ds);

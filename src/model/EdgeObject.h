@@ -153,3 +153,7 @@ extern int EdgeEndSign;
 
 // Number of a node text ("" -> 0).
 int NodeNumber(const QString &Text);
+
+// The elements of the active network reachable from a node without crossing the edge EdgeId
+// (0: none), selected and shown (the server's GetNetFromPipe); the objects manager must exist.
+void ShowNetFromNode(int EdgeId, int Node);

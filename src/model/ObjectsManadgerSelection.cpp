@@ -112,6 +112,11 @@ void TObjectsManadger::MakeObjSelection(const TPoint &P1, const TPoint &P2)
         } else {
             a->SelectInRect(r, alt);
         }
+        // only the active contour's elements when the user asked so
+        if (SelectInKonturOnly)
+            for (int i = 0; i < a->Count(); ++i)
+                if (TSchemObject *o = a->Elements(i); o && o->IsSelected() && o->IdKontur() != ActiveKontur.Id)
+                    o->SetIsSelected(false);
     }
     FillOperObj();
     RepaintWindows();

@@ -91,6 +91,8 @@ struct TSchemObjectLinks
     std::function<void(TSchemFormBase *Sender, TSchemObject *Obj, int TypeInd, TPoint At)> PopupZBufMenu;
     // Flashes a screen rectangle in a window for a moment.
     std::function<void(TSchemFormBase *Sender, const TRect &R)> FlashRect;
+    // Blinks the corners of a world box in a window (an element brought into view).
+    std::function<void(TSchemFormBase *Sender, const TRealRect &World)> BlinkRect;
     // The captions manager frees an element's caption.
     std::function<void(TSchemObject *Parent)> DeleteCaption;
     // The managers the objects manager paints after the elements (captions, data labels,

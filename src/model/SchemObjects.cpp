@@ -218,9 +218,8 @@ void TSchemObject::PaintAllWindows(TSchemFormBase *Sender)
 
 void TSchemObject::ShowMe(TSchemFormBase *Sender)
 {
-    const TSchemViewParams *vp = Sender ? Sender->ViewParams() : nullptr;
-    if (vp && SchemObjectLinks.FlashRect)
-        SchemObjectLinks.FlashRect(Sender, vp->LocalToScreen(fRect).AsRect());
+    if (Sender && Sender->ViewParams() && SchemObjectLinks.BlinkRect)
+        SchemObjectLinks.BlinkRect(Sender, fRect);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,10 @@
 #include "platform/core/TextError.h"
 #include "platform/RasterLines.h"
 #include "schematic/SchemHooks.h"
+#include "schematic/MoveToCoord.h"
+#include "model/elements/ElemSupport.h"
+#include <QMenu>
+#include <algorithm>
 #include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/settings/TextHelpers.h"
@@ -253,6 +257,9 @@ TSchemForm::TSchemForm(QWidget *AOwner) : TVLBaseSchemForm(AOwner)
     fViewParams.DeltaY = 0;
 
     SBox->installEventFilter(this);
+    SchemSBar->installEventFilter(this);
+    for (QLabel *l : Panels)
+        l->installEventFilter(this);
     SetActiveIstokCaption(ObjectsManadger ? ObjectsManadger->ActiveIstok.Caption
                                           : QStringLiteral("Не выбран источник"));
     FormCreate();
@@ -578,6 +585,22 @@ bool TSchemForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == SBox)
         return SchemWindowProc(Event);
+    if (Watched == SchemSBar || std::find(Panels.begin(), Panels.end(), Watched) != Panels.end()) {
+        const auto *w = static_cast<QWidget *>(Watched);
+        if (Event->type() == QEvent::MouseButtonPress) {
+            auto *m = static_cast<QMouseEvent *>(Event);
+            const QPoint p = w->mapTo(SchemSBar, m->position().toPoint());
+            if (m->button() == Qt::RightButton) {
+                RunShowingErrors([&] { SchemSBarMouseDown(m->button(), p.x(), p.y()); });
+                return true;
+            }
+        } else if (Event->type() == QEvent::MouseButtonDblClick) {
+            auto *m = static_cast<QMouseEvent *>(Event);
+            const QPoint p = w->mapTo(SchemSBar, m->position().toPoint());
+            RunShowingErrors([&] { SchemSBarDblClick(p.x()); });
+            return true;
+        }
+    }
     return TVLBaseSchemForm::eventFilter(Watched, Event);
 }
 
@@ -1022,4 +1045,114 @@ bool TSchemForm::Wheel(QWheelEvent *Event)
     const QPoint p = Event->position().toPoint();
     scaleBMP->DoScale(TPoint{p.x(), p.y()}, StepScale(!down), SBox->width(), SBox->height());
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bringing an element into view, going to a point.
+
+int TSchemForm::ShowObject(int ObjId, int ObjType)
+{
+    const TObjType type = ObjType >= 0 && ObjType < ObjTypesCount ? TObjType(ObjType) : obNil;
+    if (type == obNil)
+        return 0;
+    TSchemObjectsArr *a = ObjectsManadger ? ObjectsManadger->Objects(type) : nullptr;
+    TSchemObject *e = a ? a->Find(ObjId) : nullptr;
+    if (!e)
+        return -1;
+    fCanPaint = false;
+    if (fViewParams.iScale > 72224)
+        SetScale(18056);
+    int dx = 0, dy = 0;
+    if (TryRoundToInt(RoundHalfEven(e->Xo() * fViewParams.dScale - SBox->width() / 2.0), dx)
+        && TryRoundToInt(RoundHalfEven(e->Yo() * fViewParams.dScale - SBox->height() / 2.0), dy)) {
+        fViewParams.DeltaX = dx;
+        fViewParams.DeltaY = dy;
+    }
+    fCanPaint = true;
+    Repaint(); // the navigation panel follows
+    // the picture is rendered before the blink draws on it
+    if (SBox->isVisible())
+        SBox->repaint();
+    e->ShowMe(this);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+    return ObjId;
+}
+
+void TSchemForm::GoToXY(const TRealPoint &P, int ZLevel)
+{
+    const TSchemViewParams old = fViewParams;
+    fCanPaint = false;
+    if (ZLevel > 0 && ZLevel < 31)
+        SetScale(int(std::lround(591659008.0 / double(1u << ZLevel))));
+    int dx = 0, dy = 0;
+    if (TryRoundToInt(RoundHalfEven(P.X * fViewParams.dScale - SBox->width() / 2.0), dx)
+        && TryRoundToInt(RoundHalfEven(P.Y * fViewParams.dScale - SBox->height() / 2.0), dy)) {
+        fViewParams.DeltaX = dx;
+        fViewParams.DeltaY = dy;
+    } else {
+        // offsets outside the 32-bit range: the jump changes nothing
+        fViewParams = old;
+    }
+    fCanPaint = true;
+    Repaint(); // the navigation panel follows
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar menus.
+
+namespace {
+
+bool IsIstokType(TObjType t)
+{
+    return t == obKotel || t == obCTP || t == obReservuar || t == obDrClear || t == obEL_IST;
+}
+
+} // namespace
+
+void TSchemForm::SchemSBarMouseDown(Qt::MouseButton Button, int X, int Y)
+{
+    if (Button != Qt::RightButton)
+        return;
+    const QPoint global = SchemSBar->mapToGlobal(QPoint(X, Y));
+    if (X > 0 && X < Panels[0]->geometry().right()) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("ScreenPopMenu"));
+        QAction *toCoord = menu.addAction(QStringLiteral("Перейти к координатам"));
+        QAction *prtScn = menu.addAction(QStringLiteral("Снимок экрана"));
+        QAction *chosen = menu.exec(global);
+        if (chosen == toCoord)
+            ToCoordItemClick(global);
+        else if (chosen == prtScn)
+            PrtScnItemClick();
+        return;
+    }
+    if (X < Panels[3]->geometry().left() || !ObjectsManadger)
+        return;
+    const TActiveIstokRec &ist = ObjectsManadger->ActiveIstok;
+    if (ist.Id < 1 || !IsIstokType(ist.aType) || !ElemWindowLinks.PopupIstokMenu)
+        return;
+    TSchemObjectsArr *a = ObjectsManadger->Objects(ist.aType);
+    if (TSchemObject *e = a ? a->Find(ist.Id) : nullptr)
+        ElemWindowLinks.PopupIstokMenu(this, e, TPoint{global.x(), global.y()});
+}
+
+void TSchemForm::SchemSBarDblClick(int X)
+{
+    if (X < Panels[3]->geometry().left() || !ObjectsManadger)
+        return;
+    const TActiveIstokRec &ist = ObjectsManadger->ActiveIstok;
+    if (ist.Id > 0)
+        ShowObject(ist.Id, ist.aType);
+}
+
+void TSchemForm::ToCoordItemClick(const QPoint &GlobalAt)
+{
+    ShowMoveToCoordForm(this, GlobalAt);
+}
+
+void TSchemForm::PrtScnItemClick()
+{
+    MakeScreen();
 }

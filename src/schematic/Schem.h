@@ -77,6 +77,17 @@ public:
     // Panel 3: "Активный источник: " + the caption.
     void SetActiveIstokCaption(const QString &Caption) override;
 
+    // An element brought to the centre (zoomed in to 1:18056 from beyond 1:72224) and blinked.
+    int ShowObject(int ObjId, int ObjType) override;
+    void GoToXY(const TRealPoint &P, int ZLevel) override;
+    // The status bar's right press (panel 0: the screen menu; panel 3: the active source's
+    // menu) and double click (panel 3: the active source shown), at a status-bar point.
+    void SchemSBarMouseDown(Qt::MouseButton Button, int X, int Y);
+    void SchemSBarDblClick(int X);
+    // The screen menu's commands.
+    void ToCoordItemClick(const QPoint &GlobalAt);
+    void PrtScnItemClick();
+
     // The status bar's panel texts (0..3).
     QString PanelText(int Index) const;
     void SetPanelText(int Index, const QString &Text);

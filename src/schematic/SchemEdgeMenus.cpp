@@ -39,14 +39,18 @@ void InstallEdgeMenus()
         const int id = Pipe->Id();
         QMenu menu(Window);
         menu.setObjectName(QStringLiteral("PipePopMenu"));
+        menu.setProperty("Tag", id);
         QAction *result = menu.addAction(QStringLiteral("Результаты расчета"));
-        QAction *fromEnd = menu.addAction(QStringLiteral("Сеть с конца"));
-        QAction *fromStart = menu.addAction(QStringLiteral("Сеть с начала"));
         QAction *damage = menu.addAction(QStringLiteral("Авария"));
         damage->setVisible(DamageVisible);
-        damage->setData(DamageTag);
         QAction *shortCircuit = menu.addAction(QStringLiteral("Короткое замыкание"));
-        shortCircuit->setVisible(false);
+        // the short circuit belongs to the electric lines
+        shortCircuit->setVisible(type == obEL_AirLine || type == obEL_KabLine);
+        QAction *separator = menu.addSeparator();
+        QAction *fromEnd = menu.addAction(QStringLiteral("Сеть с конца"));
+        QAction *fromStart = menu.addAction(QStringLiteral("Сеть с начала"));
+        for (QAction *a : {result, damage, shortCircuit, separator, fromEnd, fromStart})
+            a->setData(DamageTag);
         QAction *chosen = menu.exec(QCursor::pos());
         TEdgeObject *edge = chosen ? EdgeById(type, id) : nullptr;
         if (!edge)

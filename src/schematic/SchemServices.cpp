@@ -8,6 +8,14 @@
 #include "schematic/EditorPanels.h"
 #include "schematic/FindPodl.h"
 #include "schematic/MeasureLineUnit.h"
+#include "schematic/Msg.h"
+#include "schematic/SchemElemMenus.h"
+#include "schematic/SchemInformer.h"
+#include "schematic/SelObj.h"
+#include "schematic/SelectSymbol.h"
+#include "schematic/ShowerObject.h"
+#include "schematic/VLNavigation.h"
+#include "schematic/VLSelectionDrawer.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/Stat.h"
@@ -72,6 +80,31 @@ void EditorDeleteMode()
     CallHook(MainServices.UpdateSchemWindows);
 }
 
+// "Выделение": the rubber band's mode on or off (its check already switched). An element being
+// edited refuses it.
+void SelectionMode()
+{
+    QAction *a = EditorAction(QStringLiteral("acSelElems"));
+    if (!a)
+        return;
+    if (SchemState.Has(mdEdit) && ObjectsManadger && ObjectsManadger->CurrObj()) {
+        ShowMessage(QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменений."));
+        a->setChecked(false);
+        return;
+    }
+    if (!TSchemForm::Active()) {
+        a->setChecked(false);
+        return;
+    }
+    if (a->isChecked()) {
+        SchemState.SetMode(SchemState.fMode - TSchemModeSet{mdSelect, mdMarker, mdMeasureLine} + TSchemModeSet{mdSelect});
+        if (QAction *ruler = EditorAction(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked())
+            ruler->trigger();
+    } else {
+        SchemState.SetMode(SchemState.fMode - TSchemModeSet{mdSelect});
+    }
+}
+
 } // namespace
 
 void InstallSchemServices()
@@ -96,5 +129,25 @@ void InstallSchemServices()
     };
     InstallEditorManager();
     SchemHooks.EditorDelete = EditorDelete;
+    InstallMsgForm();
+    InstallSelectionDrawer();
+    InstallSchemInformer();
+    InstallNavigation();
+    InstallElemMenus();
+    SchemObjectLinks.BlinkRect = [](TSchemFormBase *Sender, const TRealRect &World) { BlinkWorldRect(Sender, World); };
+    SchemObjectLinks.FlashRect = [](TSchemFormBase *Sender, const TRect &R) {
+        if (const TSchemViewParams *vp = Sender ? Sender->ViewParams() : nullptr) {
+            // the marks stand 5 pixels outside the box
+            TRealRect w = vp->ScreenToLocal(TRect{R.Left + 5, R.Top + 5, R.Right - 5, R.Bottom - 5});
+            w.MakeValid();
+            BlinkWorldRect(Sender, w);
+        }
+    };
     MainHooks.Actions.insert(QStringLiteral("edopDeleteBtn"), EditorDeleteMode);
+    MainHooks.Actions.insert(QStringLiteral("acSelElems"), SelectionMode);
+    MainHooks.Actions.insert(QStringLiteral("acSelectElemsParam"), [] { ShowSelObjForm(QApplication::activeWindow()); });
+    if (!MainHooks.Actions.contains(QStringLiteral("acSetMarkerSymbol")))
+        MainHooks.Actions.insert(QStringLiteral("acSetMarkerSymbol"), [] {
+            SetMarkerSymbolExecute(QApplication::activeWindow(), EditorAction(QStringLiteral("acSetMarkerSymbol")));
+        });
 }

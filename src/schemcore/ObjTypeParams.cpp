@@ -2,6 +2,20 @@
 
 std::function<int()> ActiveNetworkBaseHook;
 QVector<TSelObjects> SelObjects;
+bool SelectInKonturOnly = false;
+
+bool GetSelObjectsRow(TObjType ObjType, int *Index)
+{
+    for (int i = 0; i < SelObjects.size(); ++i)
+        if (SelObjects[i].ObjType == ObjType) {
+            if (Index)
+                *Index = i;
+            return SelObjects[i].IsSelected;
+        }
+    if (Index)
+        *Index = int(SelObjects.size());
+    return false;
+}
 
 int ActiveNetworkBase()
 {

@@ -152,6 +152,10 @@ struct TSelObjects
     bool IsSelected = false;
 };
 extern QVector<TSelObjects> SelObjects;
+// Whether a type's row is selectable, and the row's index (the row count for a type without one).
+bool GetSelObjectsRow(TObjType ObjType, int *Index = nullptr);
+// Manual selection (rectangle or click) picks only elements of the active contour.
+extern bool SelectInKonturOnly;
 
 // Bottom-to-top paint order of the 45 types with objects.
 extern const std::array<TObjType, ObjTypesCount - 1> PaintOrder;

@@ -40,11 +40,20 @@ public:
         Q_UNUSED(DeltaX);
         Q_UNUSED(DeltaY);
     }
-    // Centres the view on an element (its id and registry type index); nothing when it is not loaded.
-    virtual void ShowObject(int Id, int ObjType)
+    // Brings an element (its id and registry type index) to the view's centre and blinks it:
+    // the id, 0 for obNil, -1 when it is not loaded (nothing changes then).
+    virtual int ShowObject(int Id, int ObjType)
     {
         Q_UNUSED(Id);
         Q_UNUSED(ObjType);
+        return -1;
+    }
+    // Centres the view on a world point; a zoom level above 0 sets the scale 591659008 / 2^level.
+    // A jump whose offsets leave the 32-bit range changes nothing.
+    virtual void GoToXY(const TRealPoint &P, int ZLevel)
+    {
+        Q_UNUSED(P);
+        Q_UNUSED(ZLevel);
     }
     // The scale denominator at which symbols show at their own size; 0 in a window without a view.
     virtual int BaseScale() const { return 0; }

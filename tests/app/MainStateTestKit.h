@@ -30,7 +30,11 @@ public:
         View.DeltaX = DeltaX;
         View.DeltaY = DeltaY;
     }
-    void ShowObject(int Id, int ObjType) override { Shown << QStringLiteral("%1 %2").arg(Id).arg(ObjType); }
+    int ShowObject(int Id, int ObjType) override
+    {
+        Shown << QStringLiteral("%1 %2").arg(Id).arg(ObjType);
+        return Id;
+    }
     void SetActiveIstokCaption(const QString &Caption) override { Status[3] = QStringLiteral("Активный источник: ") + Caption; }
     void Repaint() override { ++Repaints; }
 

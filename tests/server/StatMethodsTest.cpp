@@ -93,3 +93,48 @@ TEST_F(StatMethod, ASourcesPartIsPartOfTheWhole)
 }
 
 } // namespace
+
+TEST_F(StatMethod, UpdateGraphStoresWhatEachSourceFeeds)
+{
+    const QString kotel = QString::number(IdOf("Котельная №1"));
+    ASSERT_NE(kotel, QStringLiteral("0"));
+    struct Case
+    {
+        QString Ids;
+        int Mode;
+        bool Fault;
+        int Result;    // when no fault
+        int MinStored; // rows of IstokGraph afterwards
+    } cases[] = {
+        {kotel, 0, false, 0, 10},                       // the boiler house feeds its network
+        {kotel, 1, false, 0, 10},                       // and with the sources it feeds
+        {kotel + QStringLiteral(",999999"), 2, false, 1, 10}, // one of them feeds nothing
+        {QStringLiteral("999999"), 0, false, 1, 0},     // no such element
+        {QStringLiteral("1;DROP TABLE Schem"), 0, true, 0, 0}, // not a list of ids
+        {QStringLiteral("-4"), 2, true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        srv.Exec(QStringLiteral("DELETE FROM IstokGraph"));
+        const auto o = admin->Call(QStringLiteral("UpdateGraph"), {c.Ids, 1, c.Mode, 0.0});
+        ASSERT_EQ(o.fault, c.Fault) << c.Ids.toStdString();
+        const int stored = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokGraph WHERE IdObject = 1 AND IdNetwork = 1")).toInt();
+        EXPECT_GE(stored, c.MinStored) << c.Ids.toStdString();
+        if (c.Fault)
+            EXPECT_EQ(stored, 0) << c.Ids.toStdString();
+        else
+            EXPECT_EQ(o.result.toInt(), c.Result) << c.Ids.toStdString();
+    }
+    // the part stored is the statistics' part of the source
+    srv.Exec(QStringLiteral("DELETE FROM IstokGraph"));
+    ASSERT_FALSE(admin->Call(QStringLiteral("UpdateGraph"), {kotel, 1, 0, 0.0}).fault);
+    const auto own = Rows(1, kotel.toInt(), 0, 100);
+    double counted = 0;
+    for (double n : own)
+        counted += n;
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokGraph")).toInt(), int(counted));
+    // the read-only role stores nothing
+    srv.Exec(QStringLiteral("DELETE FROM IstokGraph"));
+    auto viewer = Viewer(srv);
+    EXPECT_TRUE(viewer->Call(QStringLiteral("UpdateGraph"), {kotel, 1, 0, 0.0}).fault);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokGraph")).toInt(), 0);
+}

@@ -55,6 +55,14 @@ struct TElemWindowLinks
     // The chamber's menu at a screen point: "Результаты расчета", "Открыть схему" and, when
     // CanDelete, "Удалить схему"; the items call the chamber's GetResult, OpenSchem, DeleteSchem.
     std::function<void(TSchemFormBase *Sender, TSchemObject *Kam, bool CanDelete, const TPoint &At)> PopupTKMenu;
+    // An internal-scheme window shows its element of that id and type code.
+    std::function<void(TElemSchemForm *Form, int ChildId, int ChildTip)> ShowInElemSchem;
+    // The source menu for a source element at a screen point (the element's type code in every
+    // item); the status bar's menu of the active source uses it too.
+    std::function<void(TSchemFormBase *Sender, TSchemObject *Istok, const TPoint &At)> PopupIstokMenu;
+    // The menus of pumping stations and electric substations at a screen point.
+    std::function<void(TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At)> PopupPNSMenu;
+    std::function<void(TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At)> PopupTPMenu;
 };
 extern TElemWindowLinks ElemWindowLinks;
 

@@ -7,6 +7,9 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/TextObject.h"
+#include "model/elements/ElemSupport.h"
+#include "schemcore/SchemMessage.h"
+#include <QCursor>
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
 #include "platform/RasterLines.h"
@@ -102,6 +105,31 @@ QRegion RegionOf(const TRealRect &r)
     return QRegion(ir.Left, ir.Top, std::max(1, ir.Right - ir.Left), std::max(1, ir.Bottom - ir.Top));
 }
 
+bool IsSourceType(TObjType t)
+{
+    return t == obKotel || t == obCTP || t == obReservuar || t == obDrClear || t == obTKOKeeper
+           || t == obTKONeutralizer || t == obTKOUtiler || t == obEL_IST;
+}
+
+// In "Инфо" (no band, no markers, nothing in edit) a right press on a source, a pumping station
+// or a substation opens its menu; false when the element has none then.
+bool PopupOwnMenu(TSchemObject *Elem, TSchemFormBase *Sender, TMessage &Message)
+{
+    const TObjType t = Elem->ObjType();
+    const auto &menu = t == obPNS ? ElemWindowLinks.PopupPNSMenu
+                       : t == obEL_TP ? ElemWindowLinks.PopupTPMenu
+                                      : ElemWindowLinks.PopupIstokMenu;
+    const TSchemModeSet &mode = SchemState.fMode;
+    if (!(t == obPNS || t == obEL_TP || IsSourceType(t)) || !menu || !mode.Contains(mdInfo) || mode.Contains(mdSelect)
+        || mode.Contains(mdMarker) || (ObjectsManadger && ObjectsManadger->CurrObj()))
+        return false;
+    Message.Result = 1;
+    Message.Msg = 0;
+    const QPoint at = QCursor::pos();
+    menu(Sender, Elem, TPoint{at.x(), at.y()});
+    return true;
+}
+
 // What every stand-in class answers alike.
 template <class Base>
 class TStandIn : public Base
@@ -193,6 +221,11 @@ public:
         vp.Cnv->setBrush(brush);
         TSchemObject::Paint(vp);
     }
+    void DoRButtonDown(TSchemFormBase *Sender, TMessage &Message) override
+    {
+        if (!PopupOwnMenu(this, Sender, Message))
+            TStandInAt::DoRButtonDown(Sender, Message);
+    }
 };
 
 // Free texts: a dot at the anchor; the text is the row's "Cod".
@@ -241,6 +274,11 @@ public:
 
     bool GetIsPolygon() const override { return fPolygon; }
     double GetScaleTol(double) const override { return 1; }
+    void DoRButtonDown(TSchemFormBase *Sender, TMessage &Message) override
+    {
+        if (!PopupOwnMenu(this, Sender, Message))
+            Base::DoRButtonDown(Sender, Message);
+    }
     // The polyline base's: the vertex marks and the edit frame's grips are inside.
     TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override { return Base::GetScreenRect(DeltaX, DeltaY, Sc); }
     void AddVertex(TSchemFormBase *Sender, unsigned, double X, double Y) override

@@ -1,0 +1,238 @@
+#include "schematic/SchemElemMenus.h"
+#include "model/EdgeObject.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "model/elements/ElemSupport.h"
+#include "model/elements/TKam.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "shell/MainHooks.h"
+#include "shell/SchemFormBase.h"
+#include "shell/access/AccRules.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+TSchemMenuLinks SchemMenuLinks;
+
+TObjType TypeOfCode(int TypeInd)
+{
+    for (int t = 0; t < ObjTypesCount; ++t)
+        if (ObjTypes()[TObjType(t)].TypeInd == TypeInd && TypeInd != 0)
+            return TObjType(t);
+    return obNil;
+}
+
+namespace {
+
+bool In(TObjType t, std::initializer_list<TObjType> set)
+{
+    return std::find(set.begin(), set.end(), t) != set.end();
+}
+
+// The element a menu item names again (it may have gone while the menu was open).
+TSchemObject *ElementOf(const QMenu *Menu, const QAction *Item)
+{
+    const TObjType t = TypeOfCode(Item->data().toInt());
+    TSchemObjectsArr *a = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
+    return a ? a->Find(Menu->property("Tag").toInt()) : nullptr;
+}
+
+// Adds an item whose handler gets the menu's element (nothing when it is gone); failures are shown.
+QAction *AddItem(QMenu *Menu, const QString &Text, int Code, std::function<void(TSchemObject *)> Handler)
+{
+    QAction *a = Menu->addAction(Text);
+    a->setData(Code);
+    QObject::connect(a, &QAction::triggered, Menu, [Menu, a, Handler] {
+        if (TSchemObject *e = ElementOf(Menu, a))
+            RunShowingErrors([&] { Handler(e); });
+    });
+    return a;
+}
+
+QMenu *NewMenu(QWidget *Parent, const char *Name, TSchemObject *Elem)
+{
+    auto *m = new QMenu(Parent);
+    m->setObjectName(QString::fromLatin1(Name));
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setProperty("Tag", Elem ? Elem->Id() : 0);
+    return m;
+}
+
+void AddSeparator(QMenu *Menu, int Code)
+{
+    Menu->addSeparator()->setData(Code);
+}
+
+void Popup(QMenu *Menu, const TPoint &At)
+{
+    Menu->popup(QPoint(At.X, At.Y));
+}
+
+int ActiveNetworkId()
+{
+    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
+}
+
+} // namespace
+
+QMenu *MakeIstokMenu(QWidget *Parent, TSchemObject *Istok)
+{
+    const TObjType type = Istok->ObjType();
+    const int code = Istok->GetTypeInd();
+    const bool net = ActiveNetworkId() >= 1;
+    QMenu *m = NewMenu(Parent, "IstokPopMenu", Istok);
+    AddItem(m, QStringLiteral("Активировать"), code, [](TSchemObject *e) {
+        if (e->GetTypeInd() > 0)
+            CallHook(MainServices.SetActiveIstok, e, int(e->ObjType()));
+    });
+    AddItem(m, QStringLiteral("Результаты расчета"), code, [](TSchemObject *e) {
+        if (ActiveNetworkId() >= 1 && In(e->ObjType(), {obKotel, obCTP}))
+            e->GetResult();
+    })->setVisible(net && In(type, {obKotel, obCTP, obReservuar}));
+    AddItem(m, QStringLiteral("Напоры/расходы"), code, ShowIstokNapors)->setVisible(net && In(type, {obKotel, obCTP}));
+    AddItem(m, QStringLiteral("Сеть источника"), code, ShowNet)->setVisible(net);
+    AddSeparator(m, code);
+    AddItem(m, QStringLiteral("Определить сеть"), code, [](TSchemObject *e) { RecalcGraph(e, 0); })->setVisible(net);
+    AddItem(m, QStringLiteral("Определить сеть выделенных"), code, [](TSchemObject *e) { RecalcGraph(e, 2); })
+        ->setVisible(net);
+    AddItem(m, QStringLiteral("Определить сеть с зависимыми"), code, [](TSchemObject *e) { RecalcGraph(e, 1); })
+        ->setVisible(net && type != obEL_IST);
+    AddSeparator(m, code);
+    AddItem(m, QStringLiteral("Открыть схему"), code, [](TSchemObject *e) {
+        if (In(e->ObjType(), {obKotel, obCTP, obEL_IST}))
+            e->OpenSchem();
+    })->setVisible(net && In(type, {obKotel, obCTP, obEL_IST}));
+    return m;
+}
+
+void RecalcGraph(TSchemObject *Istok, int Mode)
+{
+    if (!Istok || !ObjectsManadger)
+        return;
+    TObjectsManadger &om = *ObjectsManadger;
+    const TObjType type = Istok->ObjType();
+    QString ids;
+    if (Mode == 2) {
+        QStringList list;
+        for (const TIstokRec &r : om.GetIstoks(2, om.ActiveIstok))
+            list << QString::number(r.Id);
+        if (list.isEmpty())
+            return;
+        ids = list.join(QLatin1Char(','));
+    } else {
+        ids = QString::number(Istok->Id());
+    }
+    bool call = false;
+    int network = om.ActiveNetwork.Id;
+    QString failure = QStringLiteral("Граф не был переопределен!");
+    if (In(type, {obKotel, obCTP, obReservuar})) {
+        call = om.ActiveNetwork.Id > 0;
+        failure = QStringLiteral("Граф не был переопределен! Возможно установлен признак \"Транзит\" у отводящего трубопровода!");
+    } else if (type == obDrClear) {
+        call = om.ActiveNetwork.Base == 3;
+    } else if (In(type, {obTKOKeeper, obTKONeutralizer, obTKOUtiler})) {
+        call = om.ActiveNetwork.Base == 4;
+        network = om.ActiveTKO.Id;
+    } else if (type == obEL_IST) {
+        call = om.ActiveNetwork.Base == 5 && Mode != 1;
+    }
+    const int istokId = Istok->Id();
+    if (call) {
+        double date = om.ActivePeriod.aDate;
+        QVariant result;
+        {
+            TWaitScope wait;
+            result = DM->AppServer(QStringLiteral("UpdateGraph"), {VarRef(ids), VarRef(network), Mode, VarRef(date)});
+        }
+        ShowMessage(result.toInt() == 0 ? QStringLiteral("Граф переопределен!") : failure);
+    }
+    // the source again: the message box let other work run
+    TSchemObjectsArr *a = om.Objects(type);
+    if (TSchemObject *e = a ? a->Find(istokId) : nullptr)
+        ShowNet(e);
+}
+
+void ShowNet(TSchemObject *Istok)
+{
+    if (!Istok || !ObjectsManadger)
+        return;
+    if (ObjectsManadger->ActiveNetwork.Id < 1)
+        return;
+    ShowNetFromNode(0, Istok->Id());
+}
+
+void ShowIstokNapors(TSchemObject *Istok)
+{
+    if (!Istok || !ObjectsManadger || ActiveNetworkId() < 1 || !In(Istok->ObjType(), {obKotel, obCTP}))
+        return;
+    const int id = Istok->Id(), network = ActiveNetworkId(), kontur = Istok->IdKontur();
+    TClientDataSet &ds = DM->cdsDop;
+    TCloseOnExit closing{ds};
+    ds.Close();
+    DM->AppServer(QStringLiteral("IstokNetworkParams"), {id, network, 0, 7});
+    ds.Open();
+    if (ds.RecordCount() == 0) {
+        ShowMessage(QStringLiteral("Источник не питает текущий тип сетей!"));
+        return;
+    }
+    CallHook(SchemMenuLinks.ShowNapornRashod, id, network, GetAccType(QStringLiteral("Kot_Dat_Ras"), kontur));
+}
+
+void InstallElemMenus()
+{
+    ElemWindowLinks.PopupIstokMenu = [](TSchemFormBase *Sender, TSchemObject *Istok, const TPoint &At) {
+        Popup(MakeIstokMenu(Sender, Istok), At);
+    };
+    ElemWindowLinks.PopupTKMenu = [](TSchemFormBase *Sender, TSchemObject *Kam, bool CanDelete, const TPoint &At) {
+        const int code = Kam->GetTypeInd();
+        QMenu *m = NewMenu(Sender, "TKPopMenu", Kam);
+        AddItem(m, QStringLiteral("Результаты расчета"), code, [](TSchemObject *e) { e->GetResult(); });
+        AddItem(m, QStringLiteral("Открыть схему"), code, [](TSchemObject *e) { e->OpenSchem(); });
+        AddSeparator(m, code);
+        AddItem(m, QStringLiteral("Удалить схему"), code, [](TSchemObject *e) {
+            if (auto *k = dynamic_cast<TTKam *>(e))
+                k->DeleteSchem();
+        })->setVisible(CanDelete);
+        Popup(m, At);
+    };
+    ElemWindowLinks.PopupPNSMenu = [](TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At) {
+        QMenu *m = NewMenu(Sender, "PNSPopMenu", Elem);
+        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); });
+        Popup(m, At);
+    };
+    ElemWindowLinks.PopupTPMenu = [](TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At) {
+        QMenu *m = NewMenu(Sender, "TPPopMenu", Elem);
+        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); });
+        // the substation on its one-line scheme comes with the electric network's classes
+        AddItem(m, QStringLiteral("Показать на ОС"), Elem->GetTypeInd(), [](TSchemObject *) {});
+        Popup(m, At);
+    };
+    SchemObjectLinks.PopupZBufMenu = [](TSchemFormBase *Sender, TSchemObject *Obj, int TypeInd, TPoint At) {
+        QMenu *m = NewMenu(Sender, "zBufPopup", Obj);
+        const QPoint global = Sender->DrawArea()->mapToGlobal(QPoint(At.X, At.Y));
+        auto move = [m](QAction *a, bool Forward) {
+            const TObjType t = TypeOfCode(a->data().toInt());
+            TSchemObjectsArr *arr = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
+            if (TSchemObject *e = arr ? arr->Find(m->property("Tag").toInt()) : nullptr)
+                RunShowingErrors([&] {
+                    if (Forward)
+                        arr->DoLast(e);
+                    else
+                        arr->DoFirst(e);
+                });
+            CallHook(MainServices.UpdateSchemWindows);
+        };
+        QAction *fwd = m->addAction(QStringLiteral("Переместить на передний план"));
+        QAction *back = m->addAction(QStringLiteral("Переместить на задний план"));
+        for (QAction *a : {fwd, back})
+            a->setData(TypeInd);
+        QObject::connect(fwd, &QAction::triggered, m, [move, fwd] { move(fwd, true); });
+        QObject::connect(back, &QAction::triggered, m, [move, back] { move(back, false); });
+        m->popup(global);
+    };
+}
