@@ -80,31 +80,6 @@ void EditorDeleteMode()
     CallHook(MainServices.UpdateSchemWindows);
 }
 
-// "Выделение": the rubber band's mode on or off (its check already switched). An element being
-// edited refuses it.
-void SelectionMode()
-{
-    QAction *a = EditorAction(QStringLiteral("acSelElems"));
-    if (!a)
-        return;
-    if (SchemState.Has(mdEdit) && ObjectsManadger && ObjectsManadger->CurrObj()) {
-        ShowMessage(QStringLiteral("Вы находитесь в режиме редактирования объекта. Нажмите кнопку записи или отмены изменений."));
-        a->setChecked(false);
-        return;
-    }
-    if (!TSchemForm::Active()) {
-        a->setChecked(false);
-        return;
-    }
-    if (a->isChecked()) {
-        SchemState.SetMode(SchemState.fMode - TSchemModeSet{mdSelect, mdMarker, mdMeasureLine} + TSchemModeSet{mdSelect});
-        if (QAction *ruler = EditorAction(QStringLiteral("acMeasureLine")); ruler && ruler->isChecked())
-            ruler->trigger();
-    } else {
-        SchemState.SetMode(SchemState.fMode - TSchemModeSet{mdSelect});
-    }
-}
-
 } // namespace
 
 void InstallSchemServices()
@@ -144,10 +119,6 @@ void InstallSchemServices()
         }
     };
     MainHooks.Actions.insert(QStringLiteral("edopDeleteBtn"), EditorDeleteMode);
-    MainHooks.Actions.insert(QStringLiteral("acSelElems"), SelectionMode);
     MainHooks.Actions.insert(QStringLiteral("acSelectElemsParam"), [] { ShowSelObjForm(QApplication::activeWindow()); });
-    if (!MainHooks.Actions.contains(QStringLiteral("acSetMarkerSymbol")))
-        MainHooks.Actions.insert(QStringLiteral("acSetMarkerSymbol"), [] {
-            SetMarkerSymbolExecute(QApplication::activeWindow(), EditorAction(QStringLiteral("acSetMarkerSymbol")));
-        });
+    MainHooks.SelectMarkerSymbol = SelectMarkerSymbol;
 }

@@ -76,19 +76,11 @@ void TSelectSymbolForm::symbolsPreviewClick()
     FillList();
 }
 
-void SetMarkerSymbolExecute(QWidget *Owner, QAction *Action)
+int SelectMarkerSymbol(QWidget *Owner, int SymbolId)
 {
-    if (!ObjectsManadger)
-        return;
     TSelectSymbolForm f(Owner);
-    TVLMarkersManadger &markers = ObjectsManadger->MarkersManadger;
-    if (markers.ActiveSymbol)
-        f.SymbolId = markers.ActiveSymbol->Id();
+    f.SymbolId = SymbolId;
     if (f.exec() != QDialog::Accepted || f.SymbolId <= 0)
-        return;
-    if (TSymbol *s = SymbolsManadger.GetById(f.SymbolId)) {
-        markers.ActiveSymbol = s;
-        if (Action)
-            Action->setText(QStringLiteral("Текущий символ - ") + s->Caption());
-    }
+        return 0;
+    return f.SymbolId;
 }

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <functional>
 
-class QAction;
 class QComboBox;
 class QPushButton;
 class QToolButton;
@@ -34,6 +33,6 @@ protected:
     void showEvent(QShowEvent *Event) override;
 };
 
-// The command "Задать символ": the dialog preset with the markers' current symbol; a chosen
-// symbol becomes it and the action's caption names it ("Текущий символ - " + caption).
-void SetMarkerSymbolExecute(QWidget *Owner, QAction *Action);
+// The dialog of the command "Задать символ", preset with the markers' current symbol: the chosen
+// symbol's id, 0 when none was chosen (the main window makes it the markers' symbol).
+int SelectMarkerSymbol(QWidget *Owner, int SymbolId);
