@@ -35,6 +35,9 @@ struct CardTable
     const QString *provider;
 };
 const CardTable kCards[] = {{"Uchastki", &kUchastki}, {"UchInfo", &kUchInfo}, {"UchPoteri", &kPotrInfo}};
+// The card tables and the systems of a consumer.
+const char *const kConsumerTables[] = {"PotrInfo", "PotrElectroInfo", "PotrDrainInfo", "PotrHydroInfo", "PotrSchetInfo",
+                                       "ZavisimSource", "NezavisimSource", "GVSSource", "VentSource", "DopParamsValues"};
 
 int StoredKontur(SqlDb &db, int idObject, int id)
 {
@@ -88,13 +91,14 @@ struct EdgeGraph
     QVector<Edge> edges;
     QHash<int, QVector<int>> at; // node -> indexes of its edges
 
-    EdgeGraph(SqlDb &db, int idObject, int idNetwork)
+    EdgeGraph(SqlDb &db, int idObject, int idNetwork, int wasteType = 0)
     {
         SqlQuery q(db, QStringLiteral("SELECT s.Id, abs(IFNULL(u.Nusel, 0)), abs(IFNULL(u.Kusel, 0)) FROM Schem s "
                                       "JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                                      "WHERE s.IdObject = ? AND s.IdNetwork = ? AND s.Tip IN (%1)")
+                                      "WHERE s.IdObject = ? AND s.IdNetwork = ? AND s.Tip IN (%1) "
+                                      "AND (? <= 0 OR s.Tip <> 210 OR IFNULL(u.UchType, 0) = ?)")
                                    .arg(EdgeTypeCodes));
-        q.BindAll({idObject, idNetwork});
+        q.BindAll({idObject, idNetwork, wasteType, wasteType});
         while (q.Next()) {
             const Edge e{q.Value(0).toInt(), q.Value(1).toInt(), q.Value(2).toInt()};
             for (int n : {e.a, e.b})
@@ -116,7 +120,8 @@ QString IdsJson(const QVector<int> &ids)
 // "Key=value, Key=value" of CopyElement: the integer values of the known keys.
 QHash<QString, int> CopyOptions(const QString &text)
 {
-    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel"),
+                                   QStringLiteral("withSystems")};
     QHash<QString, int> out;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
@@ -186,6 +191,10 @@ QVariant CopyElement(MethodContext &c)
                 {{QStringLiteral("IdNetwork"), netNew}, {QStringLiteral("WhoUpdated"), c.Session().UserId()}});
         for (const CardTable &t : kCards)
             CopyRow(db, QString::fromLatin1(t.table), idObject, id, copy, {});
+        // A consumer's card and its systems go with the copy.
+        if (options.value(QStringLiteral("withSystems")) == 1)
+            for (const char *table : kConsumerTables)
+                CopyRow(db, QString::fromLatin1(table), idObject, id, copy, {});
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {idObject, copy});
             auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
@@ -197,7 +206,7 @@ QVariant CopyElement(MethodContext &c)
         db.Rollback();
         throw;
     }
-    c.Position(QStringLiteral("dspSchema"), QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, copy});
+    c.Position(QStringLiteral("dspSchema"), ElementRowsSql(QStringLiteral("s.Id = ?")), {idObject, copy});
     return copy;
 }
 
@@ -278,12 +287,12 @@ QVariant LoggedOnly(MethodContext &c)
 
 } // namespace
 
-QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop)
+QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop, int wasteType)
 {
     QVector<int> ids;
     if (start <= 0)
         return ids;
-    const EdgeGraph g(db, idObject, idNetwork);
+    const EdgeGraph g(db, idObject, idNetwork, wasteType);
     QSet<int> seenNodes{start}, seenEdges;
     std::deque<int> todo{start};
     ids << start;

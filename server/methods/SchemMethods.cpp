@@ -115,7 +115,7 @@ QVariant DoQuery(MethodContext &c)
     const int tip = c.Int(4);
     switch (mode) {
     case 1:
-        c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id},
+        c.Position(kSchema, ElementRowsSql(QStringLiteral("s.Id = ?")), {idObject, id},
                    ElementRowAccess(c, idObject, StoredKontur(db, idObject, id)));
         break;
     case 4: {
@@ -194,6 +194,11 @@ QVariant LoadSchem(MethodContext &c)
     case 15:
         PositionPipeValves(c, kLoad, idObject, kontur, params.mid(1));
         break;
+    case 1:
+        // Consumers with the parts of their address.
+        c.Position(kLoad, ElementRowsSql(QStringLiteral("s.Tip = 1") + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
+                   params);
+        break;
     default:
         c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
                    params);
@@ -237,6 +242,16 @@ QString MarkOf(const QVariant &v)
 }
 
 } // namespace
+
+QString ElementRowsSql(const QString &condition)
+{
+    return QStringLiteral("SELECT s.*, a.Caption AS Cap, a.ShortCap AS ShortCap, h.Number AS Number, h.Block AS Block, "
+                          "h.Structure AS Structure, p.AbonNumber AS AbonNumber FROM Schem s "
+                          "LEFT JOIN Houses h ON s.Tip = 1 AND h.Id = s.IdAddr LEFT JOIN AddrObjs a ON a.Id = h.ParentId "
+                          "LEFT JOIN PotrInfo p ON s.Tip = 1 AND p.IdObject = s.IdObject AND p.Id = s.Id "
+                          "WHERE s.IdObject = ? AND %1 ORDER BY s.Id")
+        .arg(condition);
+}
 
 int NextElementId(SqlDb &db, int idObject)
 {
@@ -322,4 +337,5 @@ void RegisterSchemMethods(MethodRegistry &r)
     r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), GetUchPath);
 
     RegisterEdgeMethods(r);
+    RegisterViewModeMethods(r);
 }

@@ -240,7 +240,7 @@ void TEdgeObject::SaveTopology()
     SaveUsels();
 }
 
-void TEdgeObject::GetNetwork(bool _IsBegin)
+void ShowNetworkFromServer(const std::function<void(TObjectsManadger &m)> &Position)
 {
     TObjectsManadger &m = Man();
     if (m.ActiveNetwork.Id < 1) {
@@ -252,10 +252,17 @@ void TEdgeObject::GetNetwork(bool _IsBegin)
     TClientDataSet &ds = DM->cdsLoadSchem;
     TCloseOnExit closing{ds};
     ds.Close();
-    int id = fId, node = std::abs(_IsBegin ? Nusel : Kusel), object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
-    DM->AppServer(QStringLiteral("GetNetFromPipe"), {VarRef(id), VarRef(node), VarRef(object), VarRef(network)});
+    Position(m);
     ds.Open();
     m.ShowElemsFromDataSet(ds);
+}
+
+void TEdgeObject::GetNetwork(bool _IsBegin)
+{
+    ShowNetworkFromServer([&](TObjectsManadger &m) {
+        int id = fId, node = std::abs(_IsBegin ? Nusel : Kusel), object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
+        DM->AppServer(QStringLiteral("GetNetFromPipe"), {VarRef(id), VarRef(node), VarRef(object), VarRef(network)});
+    });
 }
 
 void TEdgeObject::AskUselInOut(TSchemFormBase *Window, TSchemObject *Node, int &Sign, int VertexIndex) const
@@ -415,6 +422,15 @@ bool TEdgeObject::SplitAt(TSchemFormBase *Sender, const TSchemViewParams &vp, co
         copy->SetIdNetwork(fIdNetwork);
         copy->LoadFromBase(ds);
     }
+    const bool early = SavesFirstPieceFirst();
+    if (early) {
+        // The shortened piece is stored before the copy takes its place.
+        EdgeStartNode = nullptr;
+        EdgeEndNode = nullptr;
+        m.SetCurrObj(this);
+        PrepareSplitSave();
+        SaveToBase(false);
+    }
     try {
         copy->SetPosition(W);
         copy->SetActiveFigure(fActFig);
@@ -438,11 +454,13 @@ bool TEdgeObject::SplitAt(TSchemFormBase *Sender, const TSchemViewParams &vp, co
     m.SetCurrObj(nullptr);
     UpdateRect();
     Kusel = nodeId;
-    EdgeStartNode = nullptr;
-    EdgeEndNode = nullptr;
-    m.SetCurrObj(this);
-    PrepareSplitSave();
-    SaveToBase(false);
+    if (!early) {
+        EdgeStartNode = nullptr;
+        EdgeEndNode = nullptr;
+        m.SetCurrObj(this);
+        PrepareSplitSave();
+        SaveToBase(false);
+    }
 
     // The longer piece takes the larger share.
     const double l1 = GetDlina(), l2 = copy->GetDlina();

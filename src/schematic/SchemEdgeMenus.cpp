@@ -2,7 +2,7 @@
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
-#include "model/elements/Pipe.h"
+#include "model/elements/NetEdge.h"
 #include "schematic/Schem.h"
 #include <QCoreApplication>
 #include <QCursor>
@@ -34,7 +34,7 @@ void InstallEdgeMenus()
         if (auto *f = dynamic_cast<TSchemForm *>(ActiveSchemForm()))
             f->SetPanelText(Panel, Text);
     };
-    EdgeLinks.PopupPipeMenu = [](TSchemFormBase *Window, TSchemObject *Pipe, bool DamageVisible, int DamageTag) {
+    EdgeLinks.PopupPipeMenu = [](TSchemFormBase *Window, TSchemObject *Pipe, const TPipeMenuSpec &Spec) {
         const TObjType type = Pipe->ObjType();
         const int id = Pipe->Id();
         QMenu menu(Window);
@@ -43,10 +43,13 @@ void InstallEdgeMenus()
         QAction *fromEnd = menu.addAction(QStringLiteral("Сеть с конца"));
         QAction *fromStart = menu.addAction(QStringLiteral("Сеть с начала"));
         QAction *damage = menu.addAction(QStringLiteral("Авария"));
-        damage->setVisible(DamageVisible);
-        damage->setData(DamageTag);
+        damage->setObjectName(QStringLiteral("PipeDamageItem"));
+        damage->setVisible(Spec.DamageVisible);
+        damage->setData(Spec.DamageTag);
         QAction *shortCircuit = menu.addAction(QStringLiteral("Короткое замыкание"));
-        shortCircuit->setVisible(false);
+        shortCircuit->setObjectName(QStringLiteral("LineKZItem"));
+        shortCircuit->setVisible(Spec.KZVisible);
+        shortCircuit->setData(Spec.KZTag);
         QAction *chosen = menu.exec(QCursor::pos());
         TEdgeObject *edge = chosen ? EdgeById(type, id) : nullptr;
         if (!edge)
@@ -57,8 +60,9 @@ void InstallEdgeMenus()
             edge->GetNetwork(false);
         else if (chosen == fromStart)
             edge->GetNetwork(true);
-        else if (chosen == damage)
-            if (auto *pipe = dynamic_cast<TPipe *>(edge))
-                pipe->SetDamage();
+        else if (auto *net = dynamic_cast<TNetEdge *>(edge); net && chosen == damage)
+            net->SetDamage();
+        else if (net && chosen == shortCircuit)
+            net->SetZamukanie();
     };
 }
