@@ -411,29 +411,32 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         double l, r, t, b;
     };
     QVector<Node> nodes;
-    SqlQuery qn(db, QStringLiteral("SELECT Id, Tip, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Tip IN (3, 4, 71, 72)"));
+    // Point nodes of every network, and the polygon nodes (sources, substations, facilities).
+    static const QSet<int> polygons{71, 72, 102, 202, 203, 204, 301, 302};
+    SqlQuery qn(db, QStringLiteral("SELECT Id, Tip, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Tip IN "
+                                   "(3, 4, 71, 72, 15, 101, 102, 103, 201, 202, 203, 204, 205, 301, 302, 303, 304, 306, 307)"));
     qn.BindAll({idObject});
     while (qn.Next()) {
         Node n{qn.Value(0).toInt(), qn.Value(1).toInt(), {}, qn.Value(3).toDouble(), qn.Value(4).toDouble(), qn.Value(5).toDouble(),
                qn.Value(6).toDouble()};
-        if (n.tip == 3 || n.tip == 4)
+        if (!polygons.contains(n.tip))
             ReadPointFromBytes(qn.Value(2).toByteArray(), n.p);
         nodes << n;
     }
     auto nodeAt = [&](const TRealPoint &p) -> const Node * {
         for (const Node &n : nodes) {
-            const bool hit = (n.tip == 3 || n.tip == 4) ? std::hypot(n.p.X - p.X, n.p.Y - p.Y) < 1
-                                                        : p.X >= n.l - 1 && p.X <= n.r + 1 && p.Y >= n.t - 1 && p.Y <= n.b + 1;
+            const bool hit = !polygons.contains(n.tip) ? std::hypot(n.p.X - p.X, n.p.Y - p.Y) < 1
+                                                       : p.X >= n.l - 1 && p.X <= n.r + 1 && p.Y >= n.t - 1 && p.Y <= n.b + 1;
             if (hit)
                 return &n;
         }
         return nullptr;
     };
-    SqlQuery qp(db, QStringLiteral("SELECT Id, Shape FROM Schem WHERE IdObject = ? AND Tip = 2 ORDER BY Id"));
+    SqlQuery qp(db, QStringLiteral("SELECT Id, Shape, Tip FROM Schem WHERE IdObject = ? AND Tip IN (%1) ORDER BY Id").arg(EdgeTypeCodes));
     qp.BindAll({idObject});
     struct Pipe
     {
-        int id;
+        int id, tip;
         const Node *n, *k;
         double len;
     };
@@ -445,7 +448,7 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         double len = 0;
         for (size_t i = 1; i < pts.size(); ++i)
             len += std::hypot(pts[i].X - pts[i - 1].X, pts[i].Y - pts[i - 1].Y);
-        pipes.push_back({qp.Value(0).toInt(), nodeAt(pts.front()), nodeAt(pts.back()), len});
+        pipes.push_back({qp.Value(0).toInt(), qp.Value(2).toInt(), nodeAt(pts.front()), nodeAt(pts.back()), len});
     }
     int valve = 0;
     for (const Pipe &p : pipes) {
@@ -454,10 +457,10 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                 {idObject, p.id, num(p.n), num(p.k), len, len, len});
-        // A valve in every chamber a pipe ends at; every third has its supply line shut, every
-        // fifth both lines.
+        // A valve in every chamber (water well) a heating (water) pipe ends at; every third has
+        // its supply line shut, every fifth both lines.
         for (const Node *n : {p.n, p.k})
-            if (n && n->tip == 3) {
+            if (n && ((p.tip == 2 && n->tip == 3) || (p.tip == 22 && n->tip == 15))) {
                 ++valve;
                 const double stepP = valve % 3 == 0 || valve % 5 == 0 ? 0 : 1;
                 const double stepO = valve % 5 == 0 ? 0 : 1;
