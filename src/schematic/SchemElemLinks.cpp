@@ -5,6 +5,9 @@
 #include "model/elements/TKOElems.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemHooks.h"
+#include "schemcore/VLSchemState.h"
+#include "shell/MainHooks.h"
+#include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
@@ -22,7 +25,27 @@ TRect LineRect(const QLine &L, int Pad)
 
 void InstallElemLinkTool()
 {
-    SchemHooks.LinkSetObject = [](TPoint P, bool IsBegin) { ElemsLinker.SetObject(P, IsBegin); };
+    // "Режим установки зависимости элементов": presses and releases set links; a button found
+    // up gives the transform mode back.
+    MainHooks.Actions.insert(QStringLiteral("edopSetLinkBtn"), [] {
+        ElemsLinker.Clear();
+        SchemState.InitOpers(mdEdit, true);
+        QAction *button = MainServices.Action ? MainServices.Action(QStringLiteral("edopSetLinkBtn")) : nullptr;
+        if (!button || !button->isChecked()) {
+            if (QAction *transform = MainServices.Action ? MainServices.Action(QStringLiteral("edopTransformBtn")) : nullptr)
+                transform->trigger();
+            return;
+        }
+        SchemState.SetMode(TSchemModeSet{mdSetLink});
+        CallHook(SchemHooks.EditorUpdateStatus, false);
+    });
+    SchemHooks.LinkSetObject = [](TPoint P, bool IsBegin) {
+        const bool dragging = ElemsLinker.Source != nullptr;
+        ElemsLinker.SetObject(P, IsBegin);
+        // The rubber line goes and the link line shows where it now runs.
+        if (!IsBegin && dragging)
+            CallHook(MainServices.UpdateSchemWindows);
+    };
     SchemHooks.LinkEraseLine = [](TSchemForm *Form, TPoint P) {
         QLine line;
         if (Form && ElemsLinker.Line(Form->View(), P.X, P.Y, line))

@@ -9,6 +9,7 @@
 #include "schematic/FindPodl.h"
 #include "schematic/MeasureLineUnit.h"
 #include "schematic/Schem.h"
+#include "schematic/SchemElemLinks.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/Stat.h"
 #include "schematic/VLCaptionObject.h"
@@ -97,4 +98,6 @@ void InstallSchemServices()
     InstallEditorManager();
     SchemHooks.EditorDelete = EditorDelete;
     MainHooks.Actions.insert(QStringLiteral("edopDeleteBtn"), EditorDeleteMode);
+    InstallElemLinkTool();
+    InstallTKOMenus();
 }

@@ -63,6 +63,7 @@ const QVector<TActionDef> &MainActionDefs()
         {"edopVertexBtn", "Вершины", "Режим редактирования вершин элемента", cEditor, "", 2, true},
         {"edopDevideBtn", "Деление", "Режим деления элемента", cEditor, "", 2, true},
         {"edopDeleteBtn", "Удаление", "Режим удаления элементов", cEditor, "", 2, true},
+        {"edopSetLinkBtn", "Зависимость", "Режим установки зависимости элементов", cEditor, "", 2, true},
         // Calculation tab.
         {"acSetCalcTemper", "Установить расчетную температуру", "Установить расчетную температуру наружного воздуха", cCalc, ""},
         {"acArmSwitchJournal", "Журнал положений запорной арматуры", "", cRes, ""},
@@ -219,6 +220,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Редактор", "Операции", "edopVertexBtn", K::Small},
         {"Редактор", "Операции", "edopDevideBtn", K::Small},
         {"Редактор", "Операции", "edopDeleteBtn", K::Small},
+        {"Редактор", "Операции", "edopSetLinkBtn", K::Small},
         {"Расчет", "#temper", "acSetCalcTemper", K::Small},
         {"Отходы", "Справочники", "acTKO_Spavochnik", K::Small},
         {"Отходы", "Справочники", "acTKO_KonteinerSpavochnik", K::Small},

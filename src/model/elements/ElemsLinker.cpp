@@ -9,15 +9,26 @@ TElemsLinker ElemsLinker;
 
 void TLinkObject::SetLinkById(int _Id, int _Type)
 {
-    Elem = nullptr;
-    if (!ObjectsManadger)
-        return;
+    fId = _Id;
+    fType = _Type;
+}
+
+void TLinkObject::SetLinkByElem(TSchemObject *_Elem)
+{
+    fId = _Elem ? _Elem->Id() : 0;
+    fType = _Elem ? _Elem->GetTypeInd() : 0;
+}
+
+TSchemObject *TLinkObject::Elem() const
+{
+    if (fId <= 0 || !ObjectsManadger)
+        return nullptr;
     for (int t = 0; t < TObjectsManadger::Count(); ++t)
-        if (ObjTypes()[TObjType(t)].TypeInd == _Type) {
-            if (TSchemObjectsArr *a = ObjectsManadger->Objects(TObjType(t)))
-                Elem = a->Find(_Id);
-            return;
+        if (ObjTypes()[TObjType(t)].TypeInd == fType) {
+            TSchemObjectsArr *a = ObjectsManadger->Objects(TObjType(t));
+            return a ? a->Find(fId) : nullptr;
         }
+    return nullptr;
 }
 
 void TElemsLinker::Clear()
@@ -39,8 +50,11 @@ void TElemsLinker::SetObject(const TPoint &P, bool IsBegin)
         else if (!IsBegin && dynamic_cast<TTKO_Konteiner *>(hit))
             Target = hit;
     }
-    if (!IsBegin)
+    if (!IsBegin) {
         SetLink();
+        // Released: the tool holds no element that may go meanwhile.
+        Clear();
+    }
 }
 
 void TElemsLinker::SetLink()

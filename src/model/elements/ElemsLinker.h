@@ -11,12 +11,17 @@ struct TSchemViewParams;
 class TLinkObject
 {
 public:
-    // The loaded element of that server type code and id; none when it is not loaded or no type
-    // has the code.
+    // The loaded element of that server type code and id; none when it is not loaded (it is
+    // looked up when asked for, so a target loaded later or deleted meanwhile is seen as such).
     void SetLinkById(int _Id, int _Type);
-    void SetLinkByElem(TSchemObject *_Elem) { Elem = _Elem; }
+    void SetLinkByElem(TSchemObject *_Elem);
+    TSchemObject *Elem() const;
+    int Id() const { return fId; }
+    int Type() const { return fType; }
 
-    TSchemObject *Elem = nullptr;
+private:
+    int fId = 0;
+    int fType = 0;
 };
 
 // The link tool: the consumer where the drag began and the container site where it ended.

@@ -238,9 +238,9 @@ bool TPotreb::SaveToBase(bool DoVertex)
         if (!SaveXY(ds))
             throw EAbort(QStringLiteral("Ошибка при записи координат объекта \"%1\"!").arg(cap));
         if (TField *f = ds.FindField(u"Vid"))
-            f->SetAsInteger(fLink && fLink->Elem ? fLink->Elem->Id() : 0);
+            f->SetAsInteger(fLink ? fLink->Id() : 0);
         if (TField *f = ds.FindField(u"LTip"))
-            f->SetAsInteger(fLink && fLink->Elem ? fLink->Elem->GetTypeInd() : 0);
+            f->SetAsInteger(fLink ? fLink->Type() : 0);
         if (TField *f = ds.FindField(u"LineStyle"))
             f->SetAsInteger(LineStyle() ? LineStyle()->Id : 0);
         if (TField *f = ds.FindField(u"FillStyle"))
@@ -297,8 +297,9 @@ void TPotreb::Paint(const TSchemViewParams &_ViewParams)
                 }
             }
             // The dotted line to the linked element.
-            if (vp.PaintMode != opmNavigation && !fInEdit && fLink && fLink->Elem) {
-                const TRealPoint a = vp.LocalToScreen(CenterMass(-1)), b = vp.LocalToScreen(fLink->Elem->CenterMass(-1));
+            const TSchemObject *linked = vp.PaintMode != opmNavigation && !fInEdit && fLink ? fLink->Elem() : nullptr;
+            if (linked) {
+                const TRealPoint a = vp.LocalToScreen(CenterMass(-1)), b = vp.LocalToScreen(linked->CenterMass(-1));
                 cnv.save();
                 cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
                 cnv.setPen(QPen(Qt::black, 1, Qt::DotLine));
