@@ -87,6 +87,9 @@ bool CutRing(const TRealPointsArr &Figure, const TRealPoint &A, const TRealPoint
         if (t < 0 || t > 1 || u < 0 || u > 1)
             continue;
         const TRealPoint c{K.X + t * (R.X - K.X), K.Y + t * (R.Y - K.Y)};
+        // A line through a vertex crosses both its edges there: once is enough.
+        if ((j1 >= 0 && Near(c, c1)) || (j2 >= 0 && Near(c, c2)))
+            continue;
         if (j1 < 0) {
             j1 = int(j);
             c1 = c;
