@@ -153,8 +153,26 @@ QVariant DoQuery(MethodContext &c)
         const int kontur = StoredKontur(db, idObject, id);
         if (kontur > 0 && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Delete))
             throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
-        db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip});
-        return db.Changes();
+        db.Begin();
+        try {
+            db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip});
+            const int deleted = db.Changes();
+            // The element's card rows go with it.
+            if (deleted > 0) {
+                QStringList tables;
+                SqlQuery q(db, QStringLiteral("SELECT Name FROM ElemTables WHERE ElemColumn = 'Id' AND Parent = ''"));
+                while (q.Next())
+                    tables << q.Value(0).toString();
+                for (const QString &t : tables)
+                    if (db.TableFields(t).contains(QStringLiteral("IdObject"), Qt::CaseInsensitive))
+                        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ? AND Id = ?").arg(t), {idObject, id});
+            }
+            db.Commit();
+            return deleted;
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
     }
     case 11:
         // Pipes of other networks ending at the node; edges name their nodes once they carry
