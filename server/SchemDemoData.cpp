@@ -179,7 +179,59 @@ void SeedSchemDemoData(SqlDb &db)
         }
         w.Add(row);
     }
+    // East of the heating network (outside the extent the first view is centred on): the water
+    // network 3, a drainage network 4, a waste network 5 and an electric network 6.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES "
+                           "(4, 'Сеть водоотведения', 3, 1), (5, 'Сеть сбора ТКО', 4, 1), (6, 'Электрическая сеть', 5, 1)"));
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 4), (1, 5), (1, 6)"));
+    const DemoElement others[] = {
+        // Water: wells and pipes with valves at their ends.
+        {15, G::Point, 1, 3, "ВК-1", {At(8, 1)}},
+        {15, G::Point, 1, 3, "ВК-2", {At(10, 1)}},
+        {15, G::Point, 1, 3, "ВК-3", {At(10, 2.5)}},
+        {22, G::Line, 1, 3, "", {At(8, 1), At(10, 1)}},
+        {22, G::Line, 1, 3, "", {At(10, 1), At(10, 2.5)}},
+        // Drainage: pipes between wells down to a drop well.
+        {103, G::Point, 1, 4, "СК-1", {At(8, -1)}},
+        {103, G::Point, 1, 4, "СК-2", {At(9.5, -1)}},
+        {101, G::Point, 1, 4, "ПК-1", {At(11, -1)}},
+        {23, G::Line, 1, 4, "", {At(8, -1), At(9.5, -1)}},
+        {23, G::Line, 1, 4, "", {At(9.5, -1), At(11, -1)}},
+        // Electric: an overhead line between supports and a cable line to a coupling.
+        {303, G::Point, 1, 6, "Оп-1", {At(8, 4)}},
+        {303, G::Point, 1, 6, "Оп-2", {At(9.5, 4)}},
+        {304, G::Point, 1, 6, "М-1", {At(11, 4)}},
+        {310, G::Line, 1, 6, "", {At(8, 4), At(9.5, 4)}},
+        {311, G::Line, 1, 6, "", {At(9.5, 4), At(11, 4)}},
+        // Waste: container sites, a storage site, an import point, routes of two waste types and a
+        // building whose waste goes to the first site.
+        {201, G::Point, 1, 5, "КП-1", {At(8, -3)}},
+        {201, G::Point, 1, 5, "КП-2", {At(9.5, -3)}},
+        {202, G::Polygon, 1, 5, "Полигон ТКО", Box(11.5, -3, 0.6, 0.5)},
+        {205, G::Point, 1, 5, "ИП-1", {At(11.5, -4)}},
+        {210, G::Line, 1, 5, "", {At(8, -3), At(9.5, -3)}},
+        {210, G::Line, 1, 5, "", {At(9.5, -3), At(11.2, -3)}},
+        {1, G::Polygon, 1, 5, "", Box(8, -4, 0.4, 0.3)},
+    };
+    for (const DemoElement &e : others) {
+        ElementRowWriter::Row row;
+        row.id = ++id;
+        row.tip = e.tip;
+        row.kontur = e.kontur;
+        row.layer = e.kontur;
+        row.network = e.network;
+        row.cod = QString::fromUtf8(e.cod);
+        row.geometry = e.geometry;
+        for (const GeoPoint &g : e.places)
+            row.points << sc->ToXY(g.lon, g.lat);
+        w.Add(row);
+    }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+    // The waste building stands at a house of the register and takes its waste to КП-1.
+    db.Exec(QStringLiteral("INSERT INTO AddrObjs (Level, Caption, ShortCap, TypeCaption) VALUES (7, 'улица Заводская', 'ул. Заводская', 'ул')"));
+    db.Exec(QStringLiteral("INSERT INTO Houses (ParentId, Number) VALUES (last_insert_rowid(), '5')"));
+    db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = last_insert_rowid(), LTip = 201, "
+                           "Vid = (SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'КП-1') WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 5"));
     // ТК-1 holds a pumping station and takes part in the calculation; it has an internal scheme.
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
@@ -205,6 +257,9 @@ void SeedSchemDemoData(SqlDb &db)
                              .arg(qRound((extent.Top + extent.Bottom) / 2 * dScale) - 225);
     db.Exec(QStringLiteral("UPDATE Users SET Params = ? WHERE Params = ''"), {view});
     SeedDemoEdges(db, 1);
+    // The waste routes: the first of the first waste type, the second of the second.
+    db.Exec(QStringLiteral("UPDATE Uchastki SET UchType = (SELECT COUNT(*) FROM Schem s WHERE s.IdObject = 1 AND s.Tip = 210 "
+                           "AND s.Id <= Uchastki.Id) WHERE IdObject = 1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 210)"));
     SeedDemoStat(db, 1);
 }
 

@@ -35,6 +35,9 @@ struct CardTable
     const QString *provider;
 };
 const CardTable kCards[] = {{"Uchastki", &kUchastki}, {"UchInfo", &kUchInfo}, {"UchPoteri", &kPotrInfo}};
+// The card tables and the systems of a consumer.
+const char *const kConsumerTables[] = {"PotrInfo", "PotrElectroInfo", "PotrDrainInfo", "PotrHydroInfo", "PotrSchetInfo",
+                                       "ZavisimSource", "NezavisimSource", "GVSSource", "VentSource", "DopParamsValues"};
 
 int StoredKontur(SqlDb &db, int idObject, int id)
 {
@@ -88,13 +91,14 @@ struct EdgeGraph
     QVector<Edge> edges;
     QHash<int, QVector<int>> at; // node -> indexes of its edges
 
-    EdgeGraph(SqlDb &db, int idObject, int idNetwork)
+    EdgeGraph(SqlDb &db, int idObject, int idNetwork, int wasteType = 0)
     {
         SqlQuery q(db, QStringLiteral("SELECT s.Id, abs(IFNULL(u.Nusel, 0)), abs(IFNULL(u.Kusel, 0)) FROM Schem s "
                                       "JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                                      "WHERE s.IdObject = ? AND s.IdNetwork = ? AND s.Tip IN (%1)")
+                                      "WHERE s.IdObject = ? AND s.IdNetwork = ? AND s.Tip IN (%1) "
+                                      "AND (? <= 0 OR s.Tip <> 210 OR IFNULL(u.UchType, 0) = ?)")
                                    .arg(EdgeTypeCodes));
-        q.BindAll({idObject, idNetwork});
+        q.BindAll({idObject, idNetwork, wasteType, wasteType});
         while (q.Next()) {
             const Edge e{q.Value(0).toInt(), q.Value(1).toInt(), q.Value(2).toInt()};
             for (int n : {e.a, e.b})
@@ -116,7 +120,8 @@ QString IdsJson(const QVector<int> &ids)
 // "Key=value, Key=value" of CopyElement: the integer values of the known keys.
 QHash<QString, int> CopyOptions(const QString &text)
 {
-    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel"),
+                                   QStringLiteral("withSystems")};
     QHash<QString, int> out;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
@@ -186,6 +191,10 @@ QVariant CopyElement(MethodContext &c)
                 {{QStringLiteral("IdNetwork"), netNew}, {QStringLiteral("WhoUpdated"), c.Session().UserId()}});
         for (const CardTable &t : kCards)
             CopyRow(db, QString::fromLatin1(t.table), idObject, id, copy, {});
+        // A consumer's card and its systems go with the copy.
+        if (options.value(QStringLiteral("withSystems")) == 1)
+            for (const char *table : kConsumerTables)
+                CopyRow(db, QString::fromLatin1(table), idObject, id, copy, {});
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {idObject, copy});
             auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
@@ -197,7 +206,7 @@ QVariant CopyElement(MethodContext &c)
         db.Rollback();
         throw;
     }
-    c.Position(QStringLiteral("dspSchema"), QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, copy});
+    c.Position(QStringLiteral("dspSchema"), ElementRowsSql(QStringLiteral("s.Id = ?")), {idObject, copy});
     return copy;
 }
 
@@ -278,12 +287,12 @@ QVariant LoggedOnly(MethodContext &c)
 
 } // namespace
 
-QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop)
+QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop, int wasteType)
 {
     QVector<int> ids;
     if (start <= 0)
         return ids;
-    const EdgeGraph g(db, idObject, idNetwork);
+    const EdgeGraph g(db, idObject, idNetwork, wasteType);
     QSet<int> seenNodes{start}, seenEdges;
     std::deque<int> todo{start};
     ids << start;
@@ -402,29 +411,32 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         double l, r, t, b;
     };
     QVector<Node> nodes;
-    SqlQuery qn(db, QStringLiteral("SELECT Id, Tip, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Tip IN (3, 4, 71, 72)"));
+    // Point nodes of every network, and the polygon nodes (sources, substations, facilities).
+    static const QSet<int> polygons{71, 72, 102, 202, 203, 204, 301, 302};
+    SqlQuery qn(db, QStringLiteral("SELECT Id, Tip, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Tip IN "
+                                   "(3, 4, 71, 72, 15, 101, 102, 103, 201, 202, 203, 204, 205, 301, 302, 303, 304, 306, 307)"));
     qn.BindAll({idObject});
     while (qn.Next()) {
         Node n{qn.Value(0).toInt(), qn.Value(1).toInt(), {}, qn.Value(3).toDouble(), qn.Value(4).toDouble(), qn.Value(5).toDouble(),
                qn.Value(6).toDouble()};
-        if (n.tip == 3 || n.tip == 4)
+        if (!polygons.contains(n.tip))
             ReadPointFromBytes(qn.Value(2).toByteArray(), n.p);
         nodes << n;
     }
     auto nodeAt = [&](const TRealPoint &p) -> const Node * {
         for (const Node &n : nodes) {
-            const bool hit = (n.tip == 3 || n.tip == 4) ? std::hypot(n.p.X - p.X, n.p.Y - p.Y) < 1
-                                                        : p.X >= n.l - 1 && p.X <= n.r + 1 && p.Y >= n.t - 1 && p.Y <= n.b + 1;
+            const bool hit = !polygons.contains(n.tip) ? std::hypot(n.p.X - p.X, n.p.Y - p.Y) < 1
+                                                       : p.X >= n.l - 1 && p.X <= n.r + 1 && p.Y >= n.t - 1 && p.Y <= n.b + 1;
             if (hit)
                 return &n;
         }
         return nullptr;
     };
-    SqlQuery qp(db, QStringLiteral("SELECT Id, Shape FROM Schem WHERE IdObject = ? AND Tip = 2 ORDER BY Id"));
+    SqlQuery qp(db, QStringLiteral("SELECT Id, Shape, Tip FROM Schem WHERE IdObject = ? AND Tip IN (%1) ORDER BY Id").arg(EdgeTypeCodes));
     qp.BindAll({idObject});
     struct Pipe
     {
-        int id;
+        int id, tip;
         const Node *n, *k;
         double len;
     };
@@ -436,7 +448,7 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         double len = 0;
         for (size_t i = 1; i < pts.size(); ++i)
             len += std::hypot(pts[i].X - pts[i - 1].X, pts[i].Y - pts[i - 1].Y);
-        pipes.push_back({qp.Value(0).toInt(), nodeAt(pts.front()), nodeAt(pts.back()), len});
+        pipes.push_back({qp.Value(0).toInt(), qp.Value(2).toInt(), nodeAt(pts.front()), nodeAt(pts.back()), len});
     }
     int valve = 0;
     for (const Pipe &p : pipes) {
@@ -445,10 +457,10 @@ void SeedDemoEdges(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                 {idObject, p.id, num(p.n), num(p.k), len, len, len});
-        // A valve in every chamber a pipe ends at; every third has its supply line shut, every
-        // fifth both lines.
+        // A valve in every chamber (water well) a heating (water) pipe ends at; every third has
+        // its supply line shut, every fifth both lines.
         for (const Node *n : {p.n, p.k})
-            if (n && n->tip == 3) {
+            if (n && ((p.tip == 2 && n->tip == 3) || (p.tip == 22 && n->tip == 15))) {
                 ++valve;
                 const double stepP = valve % 3 == 0 || valve % 5 == 0 ? 0 : 1;
                 const double stepO = valve % 5 == 0 ? 0 : 1;

@@ -22,8 +22,16 @@ void PositionEdgeCards(MethodContext &c, int idObject, int id, int kontur);
 void PositionPipeValves(MethodContext &c, const QString &provider, int idObject, const QString &konturFilter,
                         const QVariantList &konturParams);
 // Ids of the node Start and of every edge and node of the network reachable from it, breadth
-// first, not over the edge SkipEdge and not into the nodes of Stop (edges to them are listed).
-QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop = {});
+// first, not over the edge SkipEdge and not into the nodes of Stop (edges to them are listed);
+// with a waste type above 0 only the waste routes of that type are gone along.
+QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop = {},
+                         int wasteType = 0);
+// The element rows of the object that match a condition on "s." columns (parameters: the object,
+// then the condition's), with a consumer's address parts ("Cap", "ShortCap", "Number", "Block",
+// "Structure") and customer number ("AbonNumber").
+QString ElementRowsSql(const QString &condition);
+// SchemViewMode(Group, var TypeInd, var IdNetwork, Mode, Text).
+void RegisterViewModeMethods(MethodRegistry &r);
 // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode).
 QVariant GetUchPath(MethodContext &c);
 // Passport(var Id, var IdObject, var IdNetwork, var TypeInd) of an edge: its card rows (the

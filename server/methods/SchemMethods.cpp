@@ -115,7 +115,7 @@ QVariant DoQuery(MethodContext &c)
     const int tip = c.Int(4);
     switch (mode) {
     case 1:
-        c.Position(kSchema, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id},
+        c.Position(kSchema, ElementRowsSql(QStringLiteral("s.Id = ?")), {idObject, id},
                    ElementRowAccess(c, idObject, StoredKontur(db, idObject, id)));
         break;
     case 4: {
@@ -153,8 +153,26 @@ QVariant DoQuery(MethodContext &c)
         const int kontur = StoredKontur(db, idObject, id);
         if (kontur > 0 && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Delete))
             throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
-        db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip});
-        return db.Changes();
+        db.Begin();
+        try {
+            db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip});
+            const int deleted = db.Changes();
+            // The element's card rows go with it.
+            if (deleted > 0) {
+                QStringList tables;
+                SqlQuery q(db, QStringLiteral("SELECT Name FROM ElemTables WHERE ElemColumn = 'Id' AND Parent = ''"));
+                while (q.Next())
+                    tables << q.Value(0).toString();
+                for (const QString &t : tables)
+                    if (db.TableFields(t).contains(QStringLiteral("IdObject"), Qt::CaseInsensitive))
+                        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ? AND Id = ?").arg(t), {idObject, id});
+            }
+            db.Commit();
+            return deleted;
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
     }
     case 11:
         // Pipes of other networks ending at the node; edges name their nodes once they carry
@@ -193,6 +211,11 @@ QVariant LoadSchem(MethodContext &c)
         break;
     case 15:
         PositionPipeValves(c, kLoad, idObject, kontur, params.mid(1));
+        break;
+    case 1:
+        // Consumers with the parts of their address.
+        c.Position(kLoad, ElementRowsSql(QStringLiteral("s.Tip = 1") + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
+                   params);
         break;
     default:
         c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
@@ -237,6 +260,16 @@ QString MarkOf(const QVariant &v)
 }
 
 } // namespace
+
+QString ElementRowsSql(const QString &condition)
+{
+    return QStringLiteral("SELECT s.*, a.Caption AS Cap, a.ShortCap AS ShortCap, h.Number AS Number, h.Block AS Block, "
+                          "h.Structure AS Structure, p.AbonNumber AS AbonNumber FROM Schem s "
+                          "LEFT JOIN Houses h ON s.Tip = 1 AND h.Id = s.IdAddr LEFT JOIN AddrObjs a ON a.Id = h.ParentId "
+                          "LEFT JOIN PotrInfo p ON s.Tip = 1 AND p.IdObject = s.IdObject AND p.Id = s.Id "
+                          "WHERE s.IdObject = ? AND %1 ORDER BY s.Id")
+        .arg(condition);
+}
 
 int NextElementId(SqlDb &db, int idObject)
 {
@@ -322,4 +355,5 @@ void RegisterSchemMethods(MethodRegistry &r)
     r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), GetUchPath);
 
     RegisterEdgeMethods(r);
+    RegisterViewModeMethods(r);
 }

@@ -10,6 +10,7 @@
 #include "shell/SchemFormBase.h"
 #include "model/EdgeObject.h"
 #include "schematic/SchemEdgeMenus.h"
+#include "schematic/SchemElemLinks.h"
 #include "schematic/Schem.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/access/AccRules.h"
@@ -202,6 +203,8 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     BuildLayout();
     CreateActions();
     InstallEdgeMenus();
+    InstallElemLinkTool();
+    InstallTKOMenus();
     EdgeLinks.SetSchemWindowsCursor = [](bool Busy) { SetSchemWindowsCursor(Busy); };
     BuildRibbon();
     PingTimer.setInterval(40000);

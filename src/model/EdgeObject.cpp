@@ -240,28 +240,34 @@ void TEdgeObject::SaveTopology()
     SaveUsels();
 }
 
-void TEdgeObject::GetNetwork(bool _IsBegin)
+void ShowNetworkFromServer(const std::function<void(TObjectsManadger &m)> &Position)
 {
     TObjectsManadger &m = Man();
     if (m.ActiveNetwork.Id < 1) {
         ShowMessage(QStringLiteral("Не выбран активный слой сетей!"));
         return;
     }
-    ShowNetFromNode(fId, std::abs(_IsBegin ? Nusel : Kusel));
-}
-
-void ShowNetFromNode(int EdgeId, int Node)
-{
-    TObjectsManadger &m = *ObjectsManadger;
     TWaitScope wait;
     m.CancelObjSelection();
     TClientDataSet &ds = DM->cdsLoadSchem;
     TCloseOnExit closing{ds};
     ds.Close();
-    int id = EdgeId, node = Node, object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
-    DM->AppServer(QStringLiteral("GetNetFromPipe"), {VarRef(id), VarRef(node), VarRef(object), VarRef(network)});
+    Position(m);
     ds.Open();
     m.ShowElemsFromDataSet(ds);
+}
+
+void ShowNetFromNode(int EdgeId, int Node)
+{
+    ShowNetworkFromServer([&](TObjectsManadger &m) {
+        int id = EdgeId, node = Node, object = m.ActiveObject.Id, network = m.ActiveNetwork.Id;
+        DM->AppServer(QStringLiteral("GetNetFromPipe"), {VarRef(id), VarRef(node), VarRef(object), VarRef(network)});
+    });
+}
+
+void TEdgeObject::GetNetwork(bool _IsBegin)
+{
+    ShowNetFromNode(fId, std::abs(_IsBegin ? Nusel : Kusel));
 }
 
 void TEdgeObject::AskUselInOut(TSchemFormBase *Window, TSchemObject *Node, int &Sign, int VertexIndex) const
@@ -421,6 +427,15 @@ bool TEdgeObject::SplitAt(TSchemFormBase *Sender, const TSchemViewParams &vp, co
         copy->SetIdNetwork(fIdNetwork);
         copy->LoadFromBase(ds);
     }
+    const bool early = SavesFirstPieceFirst();
+    if (early) {
+        // The shortened piece is stored before the copy takes its place.
+        EdgeStartNode = nullptr;
+        EdgeEndNode = nullptr;
+        m.SetCurrObj(this);
+        PrepareSplitSave();
+        SaveToBase(false);
+    }
     try {
         copy->SetPosition(W);
         copy->SetActiveFigure(fActFig);
@@ -444,11 +459,13 @@ bool TEdgeObject::SplitAt(TSchemFormBase *Sender, const TSchemViewParams &vp, co
     m.SetCurrObj(nullptr);
     UpdateRect();
     Kusel = nodeId;
-    EdgeStartNode = nullptr;
-    EdgeEndNode = nullptr;
-    m.SetCurrObj(this);
-    PrepareSplitSave();
-    SaveToBase(false);
+    if (!early) {
+        EdgeStartNode = nullptr;
+        EdgeEndNode = nullptr;
+        m.SetCurrObj(this);
+        PrepareSplitSave();
+        SaveToBase(false);
+    }
 
     // The longer piece takes the larger share.
     const double l1 = GetDlina(), l2 = copy->GetDlina();

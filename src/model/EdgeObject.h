@@ -12,6 +12,18 @@
 
 class TClientDataSet;
 
+// The pipe menu of an edge as its right click asks for it: the damage and short-circuit items
+// shown or not and their tags (the type codes).
+struct TPipeMenuSpec
+{
+    bool DamageVisible = false;
+    int DamageTag = 0;
+    bool KZVisible = false;
+    int KZTag = 0;
+
+    bool operator==(const TPipeMenuSpec &) const = default;
+};
+
 // What edges ask of the windows above the model; filled at start-up, unset entries do nothing.
 struct TEdgeLinks
 {
@@ -25,15 +37,19 @@ struct TEdgeLinks
     // The colouring mode "Направление потока" is on / a pipe colouring mode is on.
     std::function<bool()> FlowDirectionShown;
     std::function<bool()> PipeColouringOn;
-    // The window's pipe menu for a pipe at the mouse cursor: the damage item shown or not and its
-    // tag (the pipe's type code); the short-circuit item hidden.
-    std::function<void(TSchemFormBase *Window, TSchemObject *Pipe, bool DamageVisible, int DamageTag)> PopupPipeMenu;
+    // The window's pipe menu for an edge at the mouse cursor, its damage and short-circuit items
+    // as the edge asks.
+    std::function<void(TSchemFormBase *Window, TSchemObject *Pipe, const TPipeMenuSpec &Spec)> PopupPipeMenu;
     // The pipe's result window ("Сведения по трубопроводу"), not modal.
     std::function<void(int IdPipe)> ShowPipeResult;
     // The damage procedure: true when a damage was registered; the main window's outdoor
     // temperature box text.
     std::function<bool(int IdPipe, int IdIstok, int IdNetwork, double Temperature)> DoCommunTask;
     std::function<QString()> OutdoorTemperatureText;
+    // The water network's damage procedure (no temperature): true when a damage was registered.
+    std::function<bool(int IdPipe, int IdIstok, int IdNetwork)> DoCommunTaskHVS;
+    // The electric network's calculation in a mode for a line (mode 1: short circuit of IdLine).
+    std::function<void(int Mode, int IdLine)> RunRaschetElectro;
     // The valve's data card, modal: water network (2) or heating.
     std::function<void(int Id, int IdPipe, int IdTK, int IdObject, int NetType)> ShowZadPassport;
 };
@@ -120,6 +136,9 @@ protected:
     virtual QStringList SplitLengthFields() const { return {QStringLiteral("Dlina")}; }
     // Before the shortened piece is saved.
     virtual void PrepareSplitSave() {}
+    // The shortened piece is saved as soon as the copy is loaded (before the copy is placed and
+    // saved), else after the copy.
+    virtual bool SavesFirstPieceFirst() const { return false; }
     virtual void AfterSplit(TEdgeObject &NewEdge, int OldNusel, int OldKusel, int NodeId)
     {
         Q_UNUSED(NewEdge);
@@ -150,6 +169,12 @@ extern TSchemObject *EdgeStartNode;
 extern TSchemObject *EdgeEndNode;
 extern int EdgeStartSign;
 extern int EdgeEndSign;
+
+// Selects and shows the elements the server lists in cdsLoadSchem once Position has positioned
+// it (with the wait window, the old selection dropped); without an active network only the
+// message "Не выбран активный слой сетей!".
+class TObjectsManadger;
+void ShowNetworkFromServer(const std::function<void(TObjectsManadger &m)> &Position);
 
 // Number of a node text ("" -> 0).
 int NodeNumber(const QString &Text);

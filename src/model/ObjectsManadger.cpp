@@ -1,5 +1,9 @@
 #include "model/ObjectsManadger.h"
 #include "model/elements/Pipe.h"
+#include "model/elements/HVSPipe.h"
+#include "model/elements/ElectroLines.h"
+#include "model/elements/TKOElems.h"
+#include "model/elements/Potreb.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "schemcore/VLColors.h"
@@ -192,6 +196,10 @@ void InstallObjectModel()
     CreateObjectsManadger();
     InstallPointElems();
     InstallPipeClass();
+    InstallHVSPipeClasses();
+    InstallElectroLineClasses();
+    InstallTKOClasses();
+    InstallPotrebClass();
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };

@@ -545,7 +545,9 @@ bool TSchemObject::MessageHandler(TSchemFormBase *Sender, TMessage &Message)
             return true;
         }
     }
+    // A cut line begins anywhere, mostly beside the element.
     if (Message.Msg == WM_LBUTTONDOWN && cur == this && Mode(mdEdit) && !PressMayMiss(SchemState.fOper)
+        && Man().CurrObjMode() != omDevide
         && !HitTest(vp->DeltaX + X, vp->DeltaY + Y, vp->dScale)
         && !(poly && poly->IsVisibleVertex() && poly->InVertex(Sender, X, Y) >= 0)
         && !(EditFrame && EditFrame->Callbacks().Element == this && EditFrame->TakesPress(X, Y))) {

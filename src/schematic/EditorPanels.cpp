@@ -593,10 +593,10 @@ void TEditorManager::UpdateStatus(bool _Reset)
         Man()->PauseSynhro(true);
         ShowPanel(eptSave);
     } else {
-        for (QAbstractButton *b : {opTransformBtn.data(), opVertexBtn.data(), opRotateBtn.data(), opDevideBtn.data(),
-                                   opSetLinkBtn.data()})
+        for (QAbstractButton *b : {opTransformBtn.data(), opVertexBtn.data(), opRotateBtn.data(), opDevideBtn.data()})
             SetPressed(b, false);
         SetPressed(opDeleleBtn, SchemState.fMode == TSchemModeSet{mdDelete});
+        SetPressed(opSetLinkBtn, SchemState.fMode == TSchemModeSet{mdSetLink});
     }
     // 8.
     const TObjType t = ChosenType();

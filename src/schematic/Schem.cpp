@@ -578,6 +578,14 @@ void TSchemForm::DrawDevideLine(const TPoint &P1, const TPoint &P2)
     });
 }
 
+void TSchemForm::RestoreArea(const TRect &R)
+{
+    InvalidateScreenRect(R);
+    const QRect area(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+    if (!area.isEmpty())
+        RenderPending(area);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The drawing box's events.
 

@@ -64,6 +64,9 @@ public:
     // A dotted grey line between two drawing-box points, XORed onto the shown picture: drawing
     // it twice removes it.
     void DrawDevideLine(const TPoint &P1, const TPoint &P2);
+    // The picture of an area rendered again into the paint buffer at once (a rubber line drawn
+    // over it goes).
+    void RestoreArea(const TRect &R);
 
     // Ruler handlers; any failure switches the rulers off and is reported once, after the paint.
     void HorzBoxPaint(QPainter &Cnv);

@@ -2,7 +2,7 @@
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
-#include "model/elements/Pipe.h"
+#include "model/elements/NetEdge.h"
 #include "schematic/Schem.h"
 #include <QCoreApplication>
 #include <QCursor>
@@ -34,7 +34,7 @@ void InstallEdgeMenus()
         if (auto *f = dynamic_cast<TSchemForm *>(ActiveSchemForm()))
             f->SetPanelText(Panel, Text);
     };
-    EdgeLinks.PopupPipeMenu = [](TSchemFormBase *Window, TSchemObject *Pipe, bool DamageVisible, int DamageTag) {
+    EdgeLinks.PopupPipeMenu = [](TSchemFormBase *Window, TSchemObject *Pipe, const TPipeMenuSpec &Spec) {
         const TObjType type = Pipe->ObjType();
         const int id = Pipe->Id();
         QMenu menu(Window);
@@ -42,15 +42,17 @@ void InstallEdgeMenus()
         menu.setProperty("Tag", id);
         QAction *result = menu.addAction(QStringLiteral("Результаты расчета"));
         QAction *damage = menu.addAction(QStringLiteral("Авария"));
-        damage->setVisible(DamageVisible);
+        damage->setObjectName(QStringLiteral("PipeDamageItem"));
+        damage->setVisible(Spec.DamageVisible);
         QAction *shortCircuit = menu.addAction(QStringLiteral("Короткое замыкание"));
-        // the short circuit belongs to the electric lines
-        shortCircuit->setVisible(type == obEL_AirLine || type == obEL_KabLine);
+        shortCircuit->setObjectName(QStringLiteral("LineKZItem"));
+        shortCircuit->setVisible(Spec.KZVisible);
         QAction *separator = menu.addSeparator();
         QAction *fromEnd = menu.addAction(QStringLiteral("Сеть с конца"));
         QAction *fromStart = menu.addAction(QStringLiteral("Сеть с начала"));
-        for (QAction *a : {result, damage, shortCircuit, separator, fromEnd, fromStart})
-            a->setData(DamageTag);
+        for (QAction *a : {result, damage, separator, fromEnd, fromStart})
+            a->setData(Spec.DamageTag);
+        shortCircuit->setData(Spec.KZTag);
         QAction *chosen = menu.exec(QCursor::pos());
         TEdgeObject *edge = chosen ? EdgeById(type, id) : nullptr;
         if (!edge)
@@ -61,8 +63,9 @@ void InstallEdgeMenus()
             edge->GetNetwork(false);
         else if (chosen == fromStart)
             edge->GetNetwork(true);
-        else if (chosen == damage)
-            if (auto *pipe = dynamic_cast<TPipe *>(edge))
-                pipe->SetDamage();
+        else if (auto *net = dynamic_cast<TNetEdge *>(edge); net && chosen == damage)
+            net->SetDamage();
+        else if (net && chosen == shortCircuit)
+            net->SetZamukanie();
     };
 }

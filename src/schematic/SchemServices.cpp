@@ -17,6 +17,7 @@
 #include "schematic/VLNavigation.h"
 #include "schematic/VLSelectionDrawer.h"
 #include "schematic/Schem.h"
+#include "schematic/SchemElemLinks.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/Stat.h"
 #include "schematic/VLCaptionObject.h"
@@ -121,4 +122,6 @@ void InstallSchemServices()
     MainHooks.Actions.insert(QStringLiteral("edopDeleteBtn"), EditorDeleteMode);
     MainHooks.Actions.insert(QStringLiteral("acSelectElemsParam"), [] { ShowSelObjForm(QApplication::activeWindow()); });
     MainHooks.SelectMarkerSymbol = SelectMarkerSymbol;
+    InstallElemLinkTool();
+    InstallTKOMenus();
 }

@@ -50,6 +50,17 @@ protected:
                  {id, node(Nusel), node(Kusel), DlinaP, DlinaO});
         return id;
     }
+    // An edge of another type with its card row (nodes, "Dlina", waste type).
+    int AddEdge(int Tip, const QVector<TRealPoint> &Pts, int Nusel, int Kusel, double Dlina = 0, int UchType = 0)
+    {
+        const int id = AddRow(Tip, ElementRowWriter::Line, Pts);
+        auto node = [](int n) { return n == 0 ? QVariant() : QVariant(n); };
+        srv.Exec(QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, UchType) VALUES (1, ?, ?, ?, ?, ?)"),
+                 {id, node(Nusel), node(Kusel), Dlina, UchType});
+        return id;
+    }
+    // A polygon element of a type (consumers, facilities).
+    int AddPolygon(int Tip, const QVector<TRealPoint> &Pts) { return AddRow(Tip, ElementRowWriter::Polygon, Pts); }
     // A valve in a chamber at an end of a pipe; both lines open unless told.
     int AddValve(int IdTK, int IdPipe, double StepP = 1, double StepO = 1)
     {

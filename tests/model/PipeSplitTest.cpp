@@ -260,7 +260,7 @@ TEST_F(PipeSplit, SavingWritesNodesDefaultsForNewPipesTellsLeftNodesAndDropsStra
 TEST_F(PipeSplit, TheDemoNetworkLoadsItsPipesWithTheirEndValves)
 {
     const int valves = Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki z JOIN Schem s ON s.IdObject = 1 AND s.Id = z.IdPipe "
-                                             "WHERE z.IdObject = 1 AND s.Id < 5000")).toInt();
+                                             "WHERE z.IdObject = 1 AND s.Id < 5000 AND s.Tip = 2")).toInt();
     ASSERT_GT(valves, 3);
     int loaded = 0, partly = 0;
     TSchemObjectsArr &pipes = *Man().Objects(obTruba);

@@ -114,7 +114,9 @@ TEST_F(SchemLoad, TheDemoNetworkLiesWhereItsGeographicPlacesAre)
 
 TEST_F(SchemLoad, FiveThousandRowsOfOneTypeArriveInThreePackets)
 {
-    // Packet 21 holds the water wells and nothing else of the demo.
+    // Packet 21 holds the water wells and, of the demo, its few wells only.
+    const int demoWells = Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip IN (15, 74, 101, 102, 103)")).toInt();
+    ASSERT_LT(demoWells, 100);
     AddPoints(15, 5000);
     // Before each request the previous one has been read: the packets each took.
     QList<int> asked;
@@ -125,7 +127,7 @@ TEST_F(SchemLoad, FiveThousandRowsOfOneTypeArriveInThreePackets)
     Man().LoadSchem(0);
     EXPECT_EQ(asked.count(3), 1);
     EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), 3);
-    EXPECT_EQ(Loaded(obPozhGidr), 5000);
+    EXPECT_EQ(Loaded(obPozhGidr), Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 15")).toInt());
     ExpectCountsAsStored();
 }
 

@@ -62,14 +62,15 @@ TEST_F(EdgeMethods, RoutesAndTheValveColumnsOfTheLoad)
     EXPECT_EQ(o.result.toString(), QStringLiteral("%1,%2,%3").arg(PipeBetween(u1, tk3)).arg(PipeBetween(tk2, u1)).arg(PipeBetween(tk1, tk2)));
     EXPECT_TRUE(admin->Call(QStringLiteral("GetUchPath"), {1, 1, 0, "", "", QStringLiteral("1,x"), 0}).fault);
 
-    // Mode 15: one row per pipe with a valve, its columns at the end that has one.
+    // Mode 15: one row per heating or water pipe with a valve, its columns at the end that has one.
     TClientDataSet &ds = admin->dm.cdsLoadSchem;
     ASSERT_FALSE(admin->Call(QStringLiteral("LoadSchem"), {1, 15, 0, 0, 0}).fault);
     ds.Open();
     const int valves = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1")).toInt();
     int seen = 0;
     for (ds.First(); !ds.Eof(); ds.Next()) {
-        EXPECT_EQ(ds.FieldByName(u"Tip").AsInteger(), 2);
+        const int tip = ds.FieldByName(u"Tip").AsInteger();
+        EXPECT_TRUE(tip == 2 || tip == 22) << tip;
         for (const char *end : {"N", "K"})
             if (ds.FieldByName(QLatin1String(end) + QLatin1String("Id")).AsInteger() > 0)
                 ++seen;

@@ -1,0 +1,136 @@
+// The networks beside the heating one on the demo object: the waste network's building linked to
+// a container site with the link tool, and a consumer cut in two along a drawn line; what the
+// user sees and what the server then holds.
+#include "ScenarioKit.h"
+#include "app/MainCForm.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "model/elements/Potreb.h"
+#include "schemcore/VLSchemState.h"
+#include <QComboBox>
+
+namespace {
+
+struct NetworkElemScenario : TScenario
+{
+    // Logged in, the network chosen in the main window's network box.
+    void StartOn(const QString &Network)
+    {
+        ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+        QComboBox *box = form->NetworksCB;
+        const int i = box->findText(Network);
+        ASSERT_GE(i, 0) << Network.toStdString();
+        // The user's choice in the list.
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+        Idle(50);
+        ASSERT_EQ(box->currentText(), Network);
+        ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, box->itemData(i).toInt());
+    }
+    TSchemObject *ByCaption(TObjType Type, const QString &Caption) const
+    {
+        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        for (int i = 0; a && i < a->Count(); ++i)
+            if ((*a)[i]->Caption() == Caption)
+                return (*a)[i];
+        return nullptr;
+    }
+    // The waste network's building (the only consumer of network 5).
+    TPotreb *WasteBuilding() const
+    {
+        TSchemObjectsArr *a = ObjectsManadger->Objects(obPotr);
+        for (int i = 0; a && i < a->Count(); ++i)
+            if ((*a)[i]->IdNetwork() == 5)
+                return dynamic_cast<TPotreb *>((*a)[i]);
+        return nullptr;
+    }
+    QPoint CentreOf(const TSchemObject *o) const
+    {
+        const TRealPoint c = o->CenterMass(-1);
+        return ScreenOf(c.X, c.Y);
+    }
+    // The user pans with the middle button until the element is in the middle of the window.
+    void Bring(const TSchemObject *o)
+    {
+        const QPoint centre = Box()->rect().center();
+        for (int step = 0; step < 20; ++step) {
+            const QPoint d = centre - CentreOf(o);
+            if (std::abs(d.x()) < 5 && std::abs(d.y()) < 5)
+                return;
+            const QPoint move(std::clamp(d.x(), -150, 150), std::clamp(d.y(), -150, 150));
+            Drag(centre - move / 2, centre + move - move / 2, Qt::MiddleButton);
+        }
+    }
+    QVariant Stored(int Id, const char *Field)
+    {
+        return Server().Scalar(QStringLiteral("SELECT %1 FROM Schem WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(Field)), {Id});
+    }
+};
+
+} // namespace
+
+TEST_F(NetworkElemScenario, TheLinkToolLinksTheWasteBuildingToAnotherSiteAndUnlinksIt)
+{
+    StartOn(QStringLiteral("Сеть сбора ТКО"));
+    TPotreb *building = WasteBuilding();
+    TSchemObject *kp1 = ByCaption(obTKOKonteiner, QStringLiteral("КП-1"));
+    TSchemObject *kp2 = ByCaption(obTKOKonteiner, QStringLiteral("КП-2"));
+    ASSERT_TRUE(building && kp1 && kp2);
+    // The demo building is linked to КП-1 and named by its address.
+    ASSERT_TRUE(building->GetLink());
+    EXPECT_EQ(building->GetLink()->Elem(), kp1);
+    EXPECT_TRUE(building->Caption().startsWith(QStringLiteral("ул. Заводская")) && building->Caption().endsWith(u'5'))
+        << building->Caption().toStdString();
+
+    Bring(building);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Зависимость"), QStringLiteral("Операции")));
+    ASSERT_EQ(SchemState.fMode, TSchemModeSet{mdSetLink});
+
+    const QPoint from = CentreOf(building), to = ScreenOf(kp2);
+    Drag(from, to);
+    EXPECT_EQ(building->GetLink() ? building->GetLink()->Elem() : nullptr, kp2);
+    EXPECT_EQ(Stored(building->Id(), "Vid").toInt(), kp2->Id());
+    EXPECT_EQ(Stored(building->Id(), "LTip").toInt(), 201);
+    Idle(50);
+    // The dotted line now runs to КП-2: drawn half way between the building and the site.
+    EXPECT_GT(DrawnAround((from + to) / 2, 2), 0);
+
+    // Released on empty ground the link goes.
+    Drag(from, from + QPoint(0, 60));
+    EXPECT_EQ(building->GetLink() ? building->GetLink()->Elem() : nullptr, nullptr);
+    EXPECT_EQ(Stored(building->Id(), "Vid").toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(NetworkElemScenario, TheCutModeCutsTheWasteBuildingInTwoAlongTheDrawnLine)
+{
+    StartOn(QStringLiteral("Сеть сбора ТКО"));
+    TPotreb *building = WasteBuilding();
+    ASSERT_TRUE(building);
+    const int id = building->Id();
+    const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
+    Bring(building);
+    const QPoint centre = CentreOf(building);
+
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
+    Click(centre);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), building) << "a click takes the building into edit";
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Деление"), QStringLiteral("Операции")));
+    ASSERT_EQ(ObjectsManadger->CurrObjMode(), omDevide);
+    // A vertical line through the middle, from above the building to below it.
+    Drag(centre + QPoint(0, -40), centre + QPoint(0, 40));
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Деление элемента. Продолжить?")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt(), before + 1);
+    const int copy = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
+    ASSERT_NE(copy, id);
+    // Each piece holds one side of the line; together they cover the building.
+    const double cut = (centre.x() + Schem()->View().DeltaX) / Schem()->View().dScale;
+    EXPECT_NEAR(Stored(id, "XMax").toDouble(), cut, 1.0);
+    EXPECT_NEAR(Stored(copy, "XMin").toDouble(), cut, 1.0);
+    // The copy keeps the address and the link.
+    EXPECT_EQ(Stored(copy, "IdAddr"), Stored(id, "IdAddr"));
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
+    EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdEdit});
+}
