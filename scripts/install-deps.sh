@@ -15,6 +15,7 @@ PKGS=(
   geographiclib-tools python3 python3-pyftpdlib gdal-bin python3-ezdxf
   libgeos-dev python3-shapely python3-sqlglot libxml2-utils
   python3-openpyxl python3-xlrd
+  poppler-utils libreoffice-writer-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -200,6 +200,7 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Users SET Params = ? WHERE Params = ''"), {view});
     SeedDemoEdges(db, 1);
     SeedDemoStat(db, 1);
+    SeedDemoReports(db, 1);
 }
 
 namespace {

@@ -47,6 +47,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterGroupSaveMethods(r);
     RegisterElemSchemMethods(r);
     RegisterStatMethods(r);
+    RegisterReportMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
