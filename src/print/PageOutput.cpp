@@ -118,17 +118,20 @@ void WriteWordDocument(const QString &File, const TPageOutput &Out)
             .arg(tw).arg(th)
             .arg(wmm > hmm ? QStringLiteral("\\landscape") : QString(), wmm > hmm ? QStringLiteral("\\lndscpsxn") : QString())
             .toLatin1());
+    // Each picture a little short of the sheet (its aspect kept), so that its line fits the page;
+    // a page break before every page but the first.
+    const int gh = th - 400, gw = RoundToInt(double(tw) * gh / th);
     for (int i = 0; i < Out.Count; ++i) {
         if (i > 0)
-            put("\\page\n");
+            put("\\par\n");
         const QImage img = PagePicture(Out, i);
         QByteArray png;
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
-        // The picture one twip short of the sheet, so that its line fits the page.
-        put(QStringLiteral("\\pard\\plain\\sl0\\sa0\\sb0\\fs2{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4\n")
-                .arg(img.width()).arg(img.height()).arg(tw - 20).arg(th - 40).toLatin1());
+        put(QStringLiteral("\\pard\\plain%1\\sl0\\sa0\\sb0\\fs2{\\pict\\pngblip\\picw%2\\pich%3\\picwgoal%4\\pichgoal%5\n")
+                .arg(i > 0 ? QStringLiteral("\\pagebb") : QString())
+                .arg(img.width()).arg(img.height()).arg(gw).arg(gh).toLatin1());
         const QByteArray hex = png.toHex();
         for (qsizetype k = 0; k < hex.size(); k += 128) {
             put(hex.mid(k, 128));

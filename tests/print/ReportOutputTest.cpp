@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace {
@@ -247,11 +248,12 @@ TEST_F(ReportOutput, TheWordDocumentHasThePageSizeAndOnePicturePerPage)
     const QByteArray rtf = f.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
     EXPECT_EQ(rtf.count("\\pngblip"), rs.pagesCount());
-    EXPECT_EQ(rtf.count("\\page\n"), rs.pagesCount() - 1);
+    EXPECT_EQ(rtf.count("\\pagebb"), rs.pagesCount() - 1);
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() || !HaveTools())
         GTEST_SKIP() << "LibreOffice or poppler-utils are not installed";
     const QString out = dir.filePath(QStringLiteral("lo"));
-    RunExternalToolFull(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+    RunExternalToolFull(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") +
+                                                        QString::fromLatin1(QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toEncoded()),
                                                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                                     QStringLiteral("--outdir"), out, file},
                         QString(), 180000);
