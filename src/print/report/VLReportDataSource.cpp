@@ -41,6 +41,20 @@ const QRegularExpression &ContourList()
 } // namespace
 
 std::function<TReportActiveState()> ReportActiveState = ManagerState;
+
+std::shared_ptr<TReportRowFeed> ReportTableFeed(const QStringList &Fields, const QList<QStringList> &Rows)
+{
+    auto feed = std::make_shared<TReportRowFeed>();
+    auto at = std::make_shared<int>(0);
+    feed->First = [at] { *at = 0; };
+    feed->Next = [at] { ++*at; };
+    feed->Eof = [at, n = int(Rows.size())] { return *at >= n; };
+    feed->Value = [at, Fields, Rows](const QString &Field) {
+        const int col = int(Fields.indexOf(Field));
+        return col < 0 ? QString() : Rows.value(*at).value(col);
+    };
+    return feed;
+}
 TReportDataSourceEditFunc ReportDataSourceEditor;
 
 TReportDataSource::TReportDataSource(TReportShablon *_Owner, TReportDataSource *_Parent) : rs(_Owner), fParent(_Parent) {}

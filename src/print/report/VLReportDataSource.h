@@ -22,6 +22,9 @@ struct TReportRowFeed
     std::function<QString(const QString &Field)> Value;
 };
 
+// A feed over rows the caller holds: Rows[i][j] is the value of Fields[j] (other names: empty).
+std::shared_ptr<TReportRowFeed> ReportTableFeed(const QStringList &Fields, const QList<QStringList> &Rows);
+
 // What the requests and the system values read of the program's state.
 struct TReportActiveState
 {

@@ -21,6 +21,7 @@ public:
     explicit TReportPreviewForm(TReportShablon *Report, QWidget *Parent = nullptr);
     ~TReportPreviewForm() override;
 
+    TReportShablon *Report() const { return report; }
     int NPage() const { return fNPage; }
     // The page clamped to 1..pages; its top at the window's top.
     void SetNPage(int N);

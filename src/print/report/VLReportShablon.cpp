@@ -10,6 +10,7 @@
 #include "schemcore/EditFrame.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
@@ -711,4 +712,26 @@ bool TReportShablon::Save()
     const bool saved = ApplyUpdatesOrShow(ds, QStringLiteral("Ошибка сохранения"));
     ds.Close();
     return saved;
+}
+
+void TReportShablon::LoadResource(const QString &Name, const QString &_Caption)
+{
+    QFile f(QStringLiteral(":/reports/%1.json").arg(Name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ETextError(QStringLiteral("Нет шаблона отчета «%1»").arg(_Caption));
+    ClearShablon();
+    fId = 0;
+    fCaption = _Caption;
+    FromJSON(QString::fromUtf8(f.readAll()));
+    UpdateBandsPositions();
+}
+
+TReportBandObject *TReportShablon::FindObject(const QString &Name) const
+{
+    for (TReportBand *b : BandsInOrder())
+        for (auto *band = b; band; band = dynamic_cast<TReportDetailBand *>(band) ? dynamic_cast<TReportDetailBand *>(band)->Child() : nullptr)
+            for (const auto &o : band->objects)
+                if (o->GetCaption() == Name)
+                    return o.get();
+    return nullptr;
 }

@@ -186,6 +186,11 @@ public:
     void Load(int Id);
     // Stores the template; false when refused or failed (the message was shown).
     bool Save();
+    // A template the program carries (":/reports/<Name>.json") under a caption; raises
+    // ETextError when there is none.
+    void LoadResource(const QString &Name, const QString &_Caption);
+    // The band object of that caption, first in band order; none.
+    TReportBandObject *FindObject(const QString &Name) const;
 
     // --- Generation, preview, printing, export -----------------------------------------------
     int pagesCount() const { return int(pages.size()); }
