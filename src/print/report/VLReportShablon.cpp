@@ -619,7 +619,8 @@ void TReportShablon::FromJSON(const QString &JSONstr)
     const QJsonObject o = doc.object();
     auto mm = [&](const char *key) {
         const double v = o.value(QLatin1String(key)).toDouble();
-        return std::isfinite(v) && v >= 0 ? MMToPix(v) : 0.0;
+        const double px = std::isfinite(v) && v >= 0 ? MMToPix(v) : 0.0;
+        return std::isfinite(px) ? px : 0.0;
     };
     Color = o.value(QLatin1String("color")).toInt();
     Frame.FromJSON(o.value(QLatin1String("frame")).toObject());
