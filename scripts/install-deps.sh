@@ -16,6 +16,7 @@ PKGS=(
   libgeos-dev python3-shapely python3-sqlglot libxml2-utils
   python3-openpyxl python3-xlrd
   libjpeg-dev libpng-dev libtiff-dev
+  poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

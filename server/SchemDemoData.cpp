@@ -261,6 +261,7 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Uchastki SET UchType = (SELECT COUNT(*) FROM Schem s WHERE s.IdObject = 1 AND s.Tip = 210 "
                            "AND s.Id <= Uchastki.Id) WHERE IdObject = 1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 210)"));
     SeedDemoStat(db, 1);
+    SeedDemoReports(db, 1);
 }
 
 namespace {

@@ -48,6 +48,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterElemSchemMethods(r);
     RegisterStatMethods(r);
     RegisterAddressMethods(r);
+    RegisterReportMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -12,6 +12,10 @@
 #include "model/forms/ObjEditForm.h"
 #include "model/forms/ObjectsForm.h"
 #include "platform/TreeGrid.h"
+#include "print/report/VLReportPage.h"
+#include "print/report/VLReportPreview.h"
+#include "print/report/VLReportShablon.h"
+#include "print/report/VLReportTextObject.h"
 #include "schematic/widgets/SearchVST.h"
 #include "shell/access/AccRules.h"
 #include <QAction>
@@ -28,6 +32,21 @@
 #include <QTest>
 
 namespace {
+
+// The texts of every band on the pages a preview shows, band by band.
+QList<QStringList> PreviewBands(TReportPreviewForm &F)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < F.Report()->pagesCount(); ++i)
+        for (const auto &b : F.Report()->GetPage(i)->bands) {
+            QStringList texts;
+            for (const auto &o : b->objects)
+                if (auto *t = dynamic_cast<TReportTextObject *>(o.get()))
+                    texts << t->Text();
+            out << texts;
+        }
+    return out;
+}
 
 // The ids of a node's children, in order ("top" for the top level).
 QList<int> Children(TTreeGrid &grid, int id)
@@ -111,8 +130,32 @@ TEST_F(WindowsFixture, TheContoursTreeFromRowsInAnyOrder)
     EXPECT_EQ(t.FocusedNode(), t.FindById(1)) << "the active contour is focused";
     EXPECT_EQ(t.Text(t.FindById(1), 1), QStringLiteral("Котельная №1"));
     EXPECT_EQ(t.Text(t.FindById(8), 1), QStringLiteral("Не задан"));
-    EXPECT_FALSE(f.acPrint->isEnabled());
+    EXPECT_TRUE(f.acPrint->isEnabled());
     EXPECT_FALSE(f.acPrint->toolTip().isEmpty());
+
+    // "Печать": the report "Структура контуров" previewed, one row per contour in tree order,
+    // indented by level, with the layer's caption.
+    QStringList rows;
+    QString title;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            title = w->windowTitle();
+            if (auto *p = qobject_cast<TReportPreviewForm *>(w))
+                for (const QStringList &b : PreviewBands(*p))
+                    rows << b.join(QLatin1Char('|'));
+            w->close();
+        });
+        f.acPrint->trigger();
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+    }
+    EXPECT_EQ(title, QStringLiteral("Предварительный просмотр"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Структура контуров|Распечатано %1").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
+        << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("   | ") + t.Text(t.TopNode(0), 0) + QLatin1Char('|') + t.Text(t.TopNode(0), 1)))
+        << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("   |    | ") + t.Text(t.FindById(3), 0) + QLatin1Char('|') + t.Text(t.FindById(3), 1)))
+        << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Вельмор|Страница: 1")));
 }
 
 TEST_F(WindowsFixture, ContoursAreDeletedOnlyWhenEmptyAndNeverTheActiveOne)

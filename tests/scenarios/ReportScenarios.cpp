@@ -3,8 +3,17 @@
 // given its text by a double click.
 #include "ScenarioKit.h"
 #include "print/report/ReportDesignForm.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPage.h"
+#include "print/report/VLReportPreview.h"
 #include "print/report/VLReportTextObject.h"
+#include "ExternalTool.h"
+#include "TypeText.h"
+#include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -124,5 +133,102 @@ TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
     EXPECT_GT(dark, 20);
 
     // Nothing was asked of the user and nothing failed.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Открыть" in the designer lists the user's and the shared templates; the chamber list is
+// previewed over the demo network's chambers read from the server, paged through, and exported to
+// PDF; the template is stored again under a new name.
+TEST_F(ReportScenario, TheChamberListPreviewedAndExported)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")));
+    TReportDesignForm *d = Designer();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    TReportShablon &rs = d->Shablon();
+
+    // "Открыть": a list of the templates by caption; the chamber list is chosen.
+    QStringList offered;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            auto *box = w->findChild<QComboBox *>();
+            for (int i = 0; box && i < box->count(); ++i)
+                offered << box->itemText(i);
+            if (box)
+                box->setCurrentText(QStringLiteral("Ведомость камер"));
+            w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(ToolButton(*d, QStringLiteral("acOpen")), Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("QInputDialog"));
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Ведомость камер"), QStringLiteral("Список камер (общий)")}));
+    EXPECT_EQ(rs.Caption(), QStringLiteral("Ведомость камер"));
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("CaptionEdit"))->text(), QStringLiteral("Ведомость камер"));
+    ASSERT_EQ(rs.bandsCount(), 1);
+    EXPECT_TRUE(rs.HasReportTitle() && rs.HasPageTitle() && rs.HasPageFooter() && rs.HasReportFooter());
+
+    // "Предварительный просмотр": the rows are the chambers the server holds.
+    const int chambers = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem s JOIN TkInfo t ON t.IdObject = s.IdObject AND "
+                                                        "t.Id = s.Id WHERE s.IdObject = 1 AND s.Tip = 3")).toInt();
+    ASSERT_GT(chambers, 0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Ведомость.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    QStringList seen;
+    int shownPages = 0;
+    QImage shot;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            auto *f = qobject_cast<TReportPreviewForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            shownPages = rs.pagesCount();
+            // What the rows say on the page the user sees.
+            for (const auto &b : rs.GetPage(0)->bands)
+                for (const auto &o : b->objects)
+                    if (auto *t = dynamic_cast<TReportTextObject *>(o.get()))
+                        seen << t->Text();
+            seen << f->findChild<QLabel *>(QStringLiteral("PagesLabel"))->text();
+            shot = f->ScrollBox()->grab().toImage();
+            // The PDF button of the tool bar.
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(ToolButton(*d, QStringLiteral("acPreview")), Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+        EXPECT_FALSE(driver.timedOut);
+    }
+    ExportFileDialog = savedDialog;
+    EXPECT_EQ(shownPages, 1);
+    EXPECT_TRUE(seen.contains(QStringLiteral("ТК-1"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Страница 1 из 1")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Всего страниц отчета: 1")));
+    EXPECT_TRUE(seen.contains(QString::number(chambers))) << "the row number of the last chamber";
+    EXPECT_TRUE(seen.contains(QStringLiteral("из 1")));
+    // Silver around the page, white paper inside it.
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(shot.pixelColor(40, 40), QColor(Qt::white));
+    // Pages and values are freed with the window.
+    EXPECT_EQ(rs.pagesCount(), 0);
+    EXPECT_EQ(rs.dsValues.Count(), 0);
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}))
+        EXPECT_TRUE(text->Out.contains(QStringLiteral("ТК-1"))) << text->Out.toStdString();
+
+    // A new name, "Сохранить": the server keeps it as this user's template.
+    auto *caption = d->findChild<QLineEdit *>(QStringLiteral("CaptionEdit"));
+    caption->selectAll();
+    TypeText(caption, QStringLiteral("Камеры сети"));
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("acSave")), Qt::LeftButton);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption || '/' || IdUser FROM ReportShablons WHERE Id = ?"), {rs.fId}).toString(),
+              QStringLiteral("Камеры сети/1"));
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT Params FROM ReportShablons WHERE Id = ?"), {rs.fId}).toString()
+                    .contains(QStringLiteral("[#Камеры.Код]")));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "platform/TreeGrid.h"
 #include "schematic/widgets/SearchVST.h"
 #include "platform/WindowPlace.h"
+#include "print/report/VLReportShablon.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
@@ -65,8 +66,7 @@ TKontursForm::TKontursForm(QWidget *parent) : QDialog(parent)
     action(acNewSubKon, "acNewSubKon", "Вложенный", "Создать вложенный контур");
     action(acEditKon, "acEditKon", "Редактировать", "Редактировать текущий контур");
     action(acDelKon, "acDelKon", "Удалить", "Удалить текущий контур");
-    action(acPrint, "acPrint", "Печать", "Распечатать дерево контуров (печать станет доступна с модулем отчетов)");
-    acPrint->setEnabled(false);
+    action(acPrint, "acPrint", "Печать", "Распечатать дерево контуров");
     v->addWidget(bar);
 
     KontursVST = new TTreeGrid(this);
@@ -99,6 +99,7 @@ TKontursForm::TKontursForm(QWidget *parent) : QDialog(parent)
     connect(acNewSubKon, &QAction::triggered, this, [this] { RunShowingErrors([this] { acNewSubKonExecute(); }); });
     connect(acEditKon, &QAction::triggered, this, [this] { RunShowingErrors([this] { acEditKonExecute(); }); });
     connect(acDelKon, &QAction::triggered, this, [this] { RunShowingErrors([this] { acDelKonExecute(); }); });
+    connect(acPrint, &QAction::triggered, this, [this] { RunShowingErrors([this] { acPrintExecute(); }); });
 
     KontursVST->OnGetText = [this](TTreeNode *n, int column) {
         const TKonturNode *k = NodeData(n);
@@ -180,6 +181,22 @@ void TKontursForm::FormShow()
     QFont f = KontursVST->font();
     f.setPointSize(fMaxFontSize == -1 ? 8 : fMaxFontSize);
     KontursVST->setFont(f);
+}
+
+void TKontursForm::acPrintExecute()
+{
+    // The tree in display order, each contour indented by its level.
+    QList<QStringList> rows;
+    for (TTreeNode *n : KontursVST->Nodes()) {
+        const TKonturNode *k = NodeData(n);
+        if (k)
+            rows << QStringList{QStringLiteral("   | ").repeated(n->Level() + 1) + k->Caption, LayerCaption(k->Layer)};
+    }
+    TReportShablon rs;
+    rs.LoadResource(QStringLiteral("KonturStructure"), QStringLiteral("Структура контуров"));
+    if (TReportDataSource *ds = rs.FindDataSource(QStringLiteral("Контуры")))
+        ds->Feed = ReportTableFeed({QStringLiteral("Caption"), QStringLiteral("Layer")}, rows);
+    rs.Preview();
 }
 
 QString TKontursForm::LayerCaption(int Layer) const

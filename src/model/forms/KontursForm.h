@@ -70,6 +70,8 @@ public:
     void acNewSubKonExecute();
     void acEditKonExecute();
     void acDelKonExecute();
+    // "Печать": the report "Структура контуров" over the tree, previewed.
+    void acPrintExecute();
     void ToRootItemClick();
     // The contour of a node; none for none.
     const TKonturNode *NodeData(const TTreeNode *Node) const;

@@ -2,7 +2,12 @@
 #include "print/PrintMessages.h"
 #include "print/report/VLReportObjectCreator.h"
 #include "print/report/VLReportTextObject.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "shell/server/ClientDataModul.h"
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -222,11 +227,65 @@ void TReportDesignForm::BuildTools()
         });
     }
     fTools->addSeparator();
+    // The template's name, storage and preview.
+    fCaptionEdit = new QLineEdit(fTools);
+    fCaptionEdit->setObjectName(QStringLiteral("CaptionEdit"));
+    fCaptionEdit->setPlaceholderText(QStringLiteral("Наименование"));
+    fCaptionEdit->setToolTip(QStringLiteral("Наименование"));
+    fCaptionEdit->setMaximumWidth(220);
+    connect(fCaptionEdit, &QLineEdit::textEdited, this, [this](const QString &t) { fShablon->SetCaption(t); });
+    fTools->addWidget(fCaptionEdit);
+    const std::pair<const char *, const char *> files[] = {
+        {"acOpen", "Открыть"}, {"acSave", "Сохранить"}, {"acPreview", "Предварительный просмотр"}};
+    for (const auto &[name, caption] : files) {
+        QAction *a = fTools->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+    }
+    connect(ToolAction(QStringLiteral("acOpen")), &QAction::triggered, this, [this] { OpenShablon(); });
+    connect(ToolAction(QStringLiteral("acSave")), &QAction::triggered, this, [this] { RunShowingErrors([this] { fShablon->Save(); }); });
+    connect(ToolAction(QStringLiteral("acPreview")), &QAction::triggered, this, [this] { RunShowingErrors([this] { fShablon->Preview(); }); });
+    fTools->addSeparator();
     for (int zoom : {50, 100, 200}) {
         QAction *a = fTools->addAction(QStringLiteral("%1%").arg(zoom));
         a->setObjectName(QStringLiteral("acZoom%1").arg(zoom));
         connect(a, &QAction::triggered, this, [this, zoom] { SetZoom(zoom); });
     }
+}
+
+TReportShablonChooser ReportShablonChooser = [](QWidget *Parent, const QList<QPair<int, QString>> &List) {
+    QStringList items;
+    for (const auto &[id, caption] : List)
+        items << caption;
+    bool ok = false;
+    const QString item = QInputDialog::getItem(Parent, QStringLiteral("Открыть отчет"), QStringLiteral("Отчет"), items, 0, false, &ok);
+    const int i = int(items.indexOf(item));
+    return ok && i >= 0 ? List[i].first : 0;
+};
+
+void TReportDesignForm::OpenShablon()
+{
+    QList<QPair<int, QString>> list;
+    RunShowingErrors([&] {
+        TClientDataSet &ds = DM->cdsDop;
+        ds.Close();
+        DM->AppServer(QStringLiteral("ReportShablons"), {0, 1});
+        ds.Open();
+        TField &id = ds.FieldByName(u"Id");
+        TField &caption = ds.FieldByName(u"Caption");
+        for (ds.First(); !ds.Eof(); ds.Next())
+            list.append({id.AsInteger(), caption.AsString()});
+        ds.Close();
+    });
+    if (list.isEmpty())
+        return;
+    const int id = ReportShablonChooser(this, list);
+    if (id <= 0)
+        return;
+    fShablon->Load(id);
+    fCaptionEdit->setText(fShablon->Caption());
+    UpdateAreaSize();
+    UpdateComponents();
+    RepaintView();
 }
 
 QAction *TReportDesignForm::ToolAction(const QString &Name) const

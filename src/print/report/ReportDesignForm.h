@@ -4,12 +4,18 @@
 // drawing area handed to the template.
 #include "print/report/VLReportShablon.h"
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QToolBar;
 class QAction;
+
+// Picks one of the stored templates (id, caption); 0 on cancel. Tests replace it.
+using TReportShablonChooser = std::function<int(QWidget *Parent, const QList<QPair<int, QString>> &List)>;
+extern TReportShablonChooser ReportShablonChooser;
 
 class TReportDesignForm : public QWidget, public TReportShablonOwner
 {
@@ -41,6 +47,9 @@ public:
     void SetDrawCursor(Qt::CursorShape Shape) override;
     void ShowPopupMenu(TReportObject *Obj, const QPoint &At) override;
 
+    // "Открыть": a stored template chosen from the user's and the global ones.
+    void OpenShablon();
+
 private:
     class TDrawArea;
     void BuildTools();
@@ -52,5 +61,6 @@ private:
     QScrollArea *fScroll = nullptr;
     TDrawArea *fArea = nullptr;
     QLabel *fStatus = nullptr;
+    QLineEdit *fCaptionEdit = nullptr;
     TStructElems fStructure;
 };

@@ -115,6 +115,9 @@ void TReportBand::Assign(const TReportObject *_Obj)
     fType = src->fType;
     fNewPage = src->fNewPage;
     DSRow = src->DSRow;
+    DSRows = src->DSRows;
+    ParentDSRow = src->ParentDSRow;
+    ParentDSRows = src->ParentDSRows;
     objects.clear();
     for (const auto &o : src->objects) {
         auto copy = TReportBandObject::Make(o->ObjType(), rs, this);

@@ -12,6 +12,7 @@ QString ReportBandTypeName(int Type);
 
 struct TReportDSRow;
 using PReportDSRow = TReportDSRow *;
+class TReportDSRows;
 using TReportBandObjects = std::vector<std::unique_ptr<TReportBandObject>>;
 
 class TReportBand : public TReportObject
@@ -73,7 +74,12 @@ public:
     void LoadObjects(const QJsonObject &_JObj, bool _Activate);
 
     TReportBandObjects objects;
+    // On a page: the row the copy stands for, the list it belongs to, and for a child band the
+    // parent's row and list (none without).
     PReportDSRow DSRow = nullptr;
+    const TReportDSRows *DSRows = nullptr;
+    PReportDSRow ParentDSRow = nullptr;
+    const TReportDSRows *ParentDSRows = nullptr;
 
 protected:
     TReportBandType fType;

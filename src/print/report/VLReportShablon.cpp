@@ -1,8 +1,18 @@
 #include "print/report/VLReportShablon.h"
 #include "platform/ColorPick.h"
 #include "print/PrintMessages.h"
+#include "print/PrintJson.h"
 #include "print/report/VLReportObjectCreator.h"
+#include "print/report/VLReportPage.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "schemcore/EditFrame.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <cmath>
 
@@ -20,6 +30,7 @@ TReportShablon::TReportShablon(TReportShablonOwner *_Owner)
 
 TReportShablon::~TReportShablon()
 {
+    pages.clear();
     EditFrame.reset();
     fObjCreator.reset();
 }
@@ -289,4 +300,439 @@ void TReportShablon::Draw(const TSchemViewParams &_ViewParams)
         EditFrame->Draw(_ViewParams);
     if (fObjCreator)
         fObjCreator->Draw(_ViewParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page settings
+
+bool TReportShablon::SetPageValue(double &Field, double Value)
+{
+    if (Field == Value || !std::isfinite(Value) || Value < 0)
+        return false;
+    Field = Value;
+    UpdateBandsPositions();
+    Repaint();
+    return true;
+}
+
+void TReportShablon::SetCaption(const QString &Value)
+{
+    if (Value == fCaption)
+        return;
+    fCaption = Value;
+    Repaint();
+}
+
+void TReportShablon::SetOrientation(int Value)
+{
+    if (Value == fOrientation || (Value != 0 && Value != 1))
+        return;
+    fOrientation = Value;
+    std::swap(PageWidth, PageHeight);
+    UpdateBandsPositions();
+    Repaint();
+    if (owner)
+        owner->UpdatePropsFrame();
+}
+
+void TReportShablon::SetPageWidth(double Value) { SetPageValue(PageWidth, Value); }
+void TReportShablon::SetPageHeight(double Value) { SetPageValue(PageHeight, Value); }
+void TReportShablon::SetLeftMargin(double Value) { SetPageValue(LeftMargin, Value); }
+void TReportShablon::SetRightMargin(double Value) { SetPageValue(RightMargin, Value); }
+void TReportShablon::SetTopMargin(double Value) { SetPageValue(TopMargin, Value); }
+void TReportShablon::SetBottomMargin(double Value) { SetPageValue(BottomMargin, Value); }
+
+void TReportShablon::SetColor(int Value)
+{
+    if (Value == Color)
+        return;
+    Color = Value;
+    Repaint();
+}
+
+void TReportShablon::SetGridStepMM(double Value)
+{
+    if (!(Value >= 1)) {
+        ShowMessage(QStringLiteral("Шаг сетки должен быть не меньше 1 мм"));
+        return;
+    }
+    const double px = MMToPix(Value);
+    if (px == GridStep)
+        return;
+    GridStep = px;
+    Repaint();
+}
+
+TElemProperties TReportShablon::GetProperties()
+{
+    TElemProperties props;
+    AddPropertyEntry<TStringProperty>(props, QStringLiteral("Наименование"), [this] { return fCaption; },
+                                      [this](const QString &v) { SetCaption(v); });
+    AddPropertyEntry<TBooleanProperty>(props, QStringLiteral("Глобальная"), [this] { return IsGlobal; },
+                                       [this](const bool &v) { IsGlobal = v; });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Высота, мм"), [this] { return PageHeightMM(); },
+                                     [this](const double &v) { SetPageHeightMM(v); });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Ширина, мм"), [this] { return PageWidthMM(); },
+                                     [this](const double &v) { SetPageWidthMM(v); });
+    auto *orient = AddPropertyEntry<TArrayProperty>(props, QStringLiteral("Ориентация"), [this] { return fOrientation; },
+                                                    [this](const int &v) { SetOrientation(v); });
+    orient->Values = QStringList{QStringLiteral("портретная"), QStringLiteral("альбомная")};
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Отступ слева, мм"), [this] { return LeftMarginMM(); },
+                                     [this](const double &v) { SetLeftMarginMM(v); });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Отступ справа, мм"), [this] { return RightMarginMM(); },
+                                     [this](const double &v) { SetRightMarginMM(v); });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Отступ сверху, мм"), [this] { return TopMarginMM(); },
+                                     [this](const double &v) { SetTopMarginMM(v); });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Отступ снизу, мм"), [this] { return BottomMarginMM(); },
+                                     [this](const double &v) { SetBottomMarginMM(v); });
+    AddPropertyEntry<TColorProperty>(props, QStringLiteral("Цвет заливки"), [this] { return Color; },
+                                     [this](const int &v) { SetColor(v); });
+    AddPropertyEntry<TFloatProperty>(props, QStringLiteral("Шаг сетки, мм"), [this] { return GridStepMM(); },
+                                     [this](const double &v) { SetGridStepMM(v); });
+    return props;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bands
+
+void TReportShablon::DeleteBand(TReportBand *Band)
+{
+    if (!Band)
+        return;
+    if (fActiveObject && (fActiveObject == Band || (fActiveObject != Band && dynamic_cast<TReportBandObject *>(fActiveObject))))
+        SetActiveObject(nullptr);
+    Group.Clear();
+    bool done = false;
+    for (auto *slot : {&reportTitleBand, &reportFooterBand, &pageTitleBand, &pageFooterBand})
+        if (slot->get() == Band) {
+            slot->reset();
+            done = true;
+        }
+    for (size_t i = 0; !done && i < bands.size(); ++i)
+        if (bands[i].get() == Band) {
+            bands.erase(bands.begin() + i);
+            done = true;
+        }
+    for (size_t i = 0; !done && i < bands.size(); ++i)
+        for (auto *d = dynamic_cast<TReportDetailBand *>(bands[i].get()); d && d->Child(); d = d->Child())
+            if (d->Child() == Band) {
+                d->DeleteChild();
+                done = true;
+                break;
+            }
+    SetActiveObject(nullptr);
+    FillStructure();
+    UpdateBandsPositions();
+    Repaint();
+}
+
+bool TReportShablon::MoveActiveBand(int To)
+{
+    int from = -1;
+    for (int i = 0; i < bandsCount(); ++i)
+        if (bands[i].get() == fActiveObject)
+            from = i;
+    if (from < 0 || To < 0 || To >= bandsCount() || To == from)
+        return false;
+    auto b = std::move(bands[from]);
+    bands.erase(bands.begin() + from);
+    bands.insert(bands.begin() + To, std::move(b));
+    UpdateBandsPositions();
+    if (EditFrame)
+        EditFrame->Adjust();
+    Repaint();
+    return true;
+}
+
+namespace {
+int IndexOfBand(const std::vector<std::unique_ptr<TReportBand>> &Bands, const TReportObject *Obj)
+{
+    for (size_t i = 0; i < Bands.size(); ++i)
+        if (Bands[i].get() == Obj)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+bool TReportShablon::UpBand()
+{
+    const int i = IndexOfBand(bands, fActiveObject);
+    return i >= 0 && MoveActiveBand(i + 1);
+}
+
+bool TReportShablon::DownBand()
+{
+    const int i = IndexOfBand(bands, fActiveObject);
+    return i >= 0 && MoveActiveBand(i - 1);
+}
+
+bool TReportShablon::DoFirstBand()
+{
+    return IndexOfBand(bands, fActiveObject) >= 0 && MoveActiveBand(0);
+}
+
+bool TReportShablon::DoLastBand()
+{
+    return IndexOfBand(bands, fActiveObject) >= 0 && MoveActiveBand(bandsCount() - 1);
+}
+
+void TReportShablon::ClearShablon()
+{
+    Group.Clear();
+    SetActiveObject(nullptr);
+    CancelCreateObject();
+    pages.clear();
+    dsValues.Clear();
+    reportTitleBand.reset();
+    reportFooterBand.reset();
+    pageTitleBand.reset();
+    pageFooterBand.reset();
+    bands.clear();
+    dataSources.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data sources
+
+TReportDataSource *TReportShablon::GetDataSource(int Index) const
+{
+    return Index >= 0 && Index < dsCount() ? dataSources[Index].get() : nullptr;
+}
+
+TReportDataSource *TReportShablon::CreateDataSource()
+{
+    auto ds = std::make_unique<TReportDataSource>(this, nullptr);
+    if (!ds->Edit())
+        return nullptr;
+    dataSources.push_back(std::move(ds));
+    return dataSources.back().get();
+}
+
+TReportDataSource *TReportShablon::AddDataSource()
+{
+    dataSources.push_back(std::make_unique<TReportDataSource>(this, nullptr));
+    return dataSources.back().get();
+}
+
+void TReportShablon::DeleteDataSource(TReportDataSource *DS)
+{
+    for (auto &d : dataSources)
+        if (d.get() == DS) {
+            d = std::move(dataSources.back());
+            dataSources.pop_back();
+            return;
+        }
+    for (auto &d : dataSources)
+        if (d->DeleteChild(DS))
+            return;
+}
+
+TReportDataSource *TReportShablon::FindDataSource(const QString &Name) const
+{
+    const QString n = Name.toLower();
+    for (const auto &d : dataSources) {
+        if (d->Name.toLower() == n)
+            return d.get();
+        for (int i = 0; i < d->ChildsCount(); ++i)
+            if (d->GetChild(i)->Name.toLower() == n)
+                return d->GetChild(i);
+    }
+    return nullptr;
+}
+
+QString TReportShablon::GetValueFromDS(const TReportDSRow *DSRow, const QString &dsName, const QString &FieldName) const
+{
+    const TReportDataSource *ds = FindDataSource(dsName);
+    return ds ? ds->FindValue(DSRow, FieldName) : QString();
+}
+
+bool TReportShablon::FillDataSources()
+{
+    dsValues.Clear();
+    dsValues.SetCount(dsCount());
+    try {
+        for (int i = 0; i < dsCount(); ++i) {
+            TReportDataSource *ds = dataSources[i].get();
+            auto list = std::make_unique<TReportDSRows>(ds);
+            TReportDSRows *rows = list.get();
+            dsValues.SetData(i, std::move(list));
+            ds->FillValues(0, *rows);
+            for (int j = 0; j < ds->ChildsCount(); ++j) {
+                TReportDataSource *child = ds->GetChild(j);
+                for (int r = 0; r < rows->RowsCount(); ++r) {
+                    const int k = rows->AddRowChild(r, child);
+                    child->FillValues(rows->Rows[r].Id, *rows->Rows[r].Childs[k]);
+                }
+            }
+        }
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage
+
+QString TReportShablon::AsJSON() const
+{
+    QJsonObject o;
+    o.insert(QLatin1String("color"), Color);
+    o.insert(QLatin1String("frame"), Frame.AsJSON());
+    o.insert(QLatin1String("LeftMargin"), PixToMM(LeftMargin));
+    o.insert(QLatin1String("RightMargin"), PixToMM(RightMargin));
+    o.insert(QLatin1String("TopMargin"), PixToMM(TopMargin));
+    o.insert(QLatin1String("BottomMargin"), PixToMM(BottomMargin));
+    o.insert(QLatin1String("Orientation"), fOrientation);
+    o.insert(QLatin1String("PageWidth"), PixToMM(PageWidth));
+    o.insert(QLatin1String("PageHeight"), PixToMM(PageHeight));
+    if (reportTitleBand)
+        o.insert(QLatin1String("reportTitleBand"), reportTitleBand->AsJSON());
+    if (reportFooterBand)
+        o.insert(QLatin1String("reportFooterBand"), reportFooterBand->AsJSON());
+    if (pageTitleBand)
+        o.insert(QLatin1String("pageTitleBand"), pageTitleBand->AsJSON());
+    if (pageFooterBand)
+        o.insert(QLatin1String("pageFooterBand"), pageFooterBand->AsJSON());
+    if (!bands.empty()) {
+        QJsonArray arr;
+        for (const auto &b : bands)
+            arr.append(b->AsJSON());
+        o.insert(QLatin1String("bands"), arr);
+    }
+    if (!dataSources.empty()) {
+        QJsonArray arr;
+        for (const auto &d : dataSources)
+            arr.append(d->AsJSON());
+        o.insert(QLatin1String("ds"), arr);
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void TReportShablon::FromJSON(const QString &JSONstr)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(JSONstr.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw ETextError(QStringLiteral("Текст шаблона отчета не разобран: %1").arg(err.errorString()));
+    const QJsonObject o = doc.object();
+    auto mm = [&](const char *key) {
+        const double v = o.value(QLatin1String(key)).toDouble();
+        const double px = std::isfinite(v) && v >= 0 ? MMToPix(v) : 0.0;
+        return std::isfinite(px) ? px : 0.0;
+    };
+    Color = o.value(QLatin1String("color")).toInt();
+    Frame.FromJSON(o.value(QLatin1String("frame")).toObject());
+    LeftMargin = mm("LeftMargin");
+    RightMargin = mm("RightMargin");
+    TopMargin = mm("TopMargin");
+    BottomMargin = mm("BottomMargin");
+    fOrientation = o.value(QLatin1String("Orientation")).toInt() == 1 ? 1 : 0;
+    PageWidth = mm("PageWidth");
+    PageHeight = mm("PageHeight");
+    const std::pair<const char *, std::unique_ptr<TReportBand> *> singles[] = {
+        {"reportTitleBand", &reportTitleBand}, {"reportFooterBand", &reportFooterBand},
+        {"pageTitleBand", &pageTitleBand},     {"pageFooterBand", &pageFooterBand}};
+    const TReportBandType kinds[] = {rbtReportTitle, rbtReportFooter, rbtPageTitle, rbtPageFooter};
+    for (size_t i = 0; i < std::size(singles); ++i) {
+        const QJsonValue v = o.value(QLatin1String(singles[i].first));
+        if (!v.isObject())
+            continue;
+        *singles[i].second = TReportBand::Make(this, kinds[i]);
+        (*singles[i].second)->FromJSON(v.toObject());
+    }
+    for (const QJsonValue &v : o.value(QLatin1String("bands")).toArray())
+        if (v.isObject()) {
+            bands.push_back(TReportBand::Make(this, rbtDetail));
+            bands.back()->FromJSON(v.toObject());
+        }
+    for (const QJsonValue &v : o.value(QLatin1String("ds")).toArray())
+        if (v.isObject())
+            AddDataSource()->FromJSON(v.toObject());
+}
+
+void TReportShablon::Load(int Id)
+{
+    ClearShablon();
+    TClientDataSet &ds = DM->cdsDop;
+    try {
+        ds.Close();
+        int id = Id;
+        DM->AppServer(QStringLiteral("ReportShablons"), {VarRef(id), 3});
+        ds.Open();
+        if (ds.Eof())
+            throw ETextError(QStringLiteral("Шаблон отчета не найден"));
+        fId = ds.FieldByName(u"Id").AsInteger();
+        fCaption = ds.FieldByName(u"Caption").AsString();
+        IsGlobal = ds.FieldByName(u"IsGlobal").AsBoolean();
+        const QString params = ds.FieldByName(u"Params").AsString();
+        ds.Close();
+        FromJSON(params);
+    } catch (const std::exception &) {
+        ds.Close();
+        UpdateBandsPositions();
+        ShowMessage(QStringLiteral("Ошибка загрузки!"));
+        return;
+    }
+    UpdateBandsPositions();
+    if (owner) {
+        owner->FillPropsFrame();
+        FillStructure();
+        Repaint();
+    }
+}
+
+bool TReportShablon::Save()
+{
+    const QString caption = fCaption.trimmed();
+    if (caption.isEmpty()) {
+        ShowMessage(QStringLiteral("Не задано наименование отчета!"));
+        return false;
+    }
+    TWaitScope wait;
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    int id = fId;
+    if (fId == 0)
+        DM->AppServer(QStringLiteral("ReportShablons"), {VarRef(id), 2});
+    else
+        DM->AppServer(QStringLiteral("ReportShablons"), {VarRef(id), 3});
+    ds.Open();
+    if (ds.Eof()) {
+        ds.Close();
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+        return false;
+    }
+    ds.Edit();
+    fId = ds.FieldByName(u"Id").AsInteger();
+    ds.FieldByName(u"Caption").SetAsString(caption);
+    ds.FieldByName(u"IsGlobal").SetAsBoolean(IsGlobal);
+    ds.FieldByName(u"Params").SetAsString(AsJSON());
+    ds.Post();
+    const bool saved = ApplyUpdatesOrShow(ds, QStringLiteral("Ошибка сохранения"));
+    ds.Close();
+    return saved;
+}
+
+void TReportShablon::LoadResource(const QString &Name, const QString &_Caption)
+{
+    QFile f(QStringLiteral(":/reports/%1.json").arg(Name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ETextError(QStringLiteral("Нет шаблона отчета «%1»").arg(_Caption));
+    ClearShablon();
+    fId = 0;
+    fCaption = _Caption;
+    FromJSON(QString::fromUtf8(f.readAll()));
+    UpdateBandsPositions();
+}
+
+TReportBandObject *TReportShablon::FindObject(const QString &Name) const
+{
+    for (TReportBand *b : BandsInOrder())
+        for (auto *band = b; band; band = dynamic_cast<TReportDetailBand *>(band) ? dynamic_cast<TReportDetailBand *>(band)->Child() : nullptr)
+            for (const auto &o : band->objects)
+                if (o->GetCaption() == Name)
+                    return o.get();
+    return nullptr;
 }

@@ -5,6 +5,8 @@
 #include "schemcore/SchemViewParams.h"
 #include "print/StructElem.h"
 #include "print/report/VLReportBand.h"
+#include "print/report/VLReportDataSource.h"
+#include <QDateTime>
 #include <QPoint>
 #include <memory>
 #include <vector>
@@ -12,6 +14,9 @@
 class TEditFrame;
 class TReportObject;
 class TReportObjectCreator;
+class TReportPage;
+class QImage;
+using TArrayReportPages = std::vector<std::unique_ptr<TReportPage>>;
 
 // What the template needs of the designer window.
 class TReportShablonOwner
@@ -110,6 +115,107 @@ public:
     double PageClientWidth() const { return PageWidth - LeftMargin - RightMargin; }
     double PageClientHeight() const { return PageHeight - TopMargin - BottomMargin; }
 
+    // --- Page settings: a new value lays the bands out and repaints ------------------------
+    QString Caption() const { return fCaption; }
+    void SetCaption(const QString &Value);
+    int Orientation() const { return fOrientation; }
+    // 0 portrait, 1 landscape: a change swaps the page width and height.
+    void SetOrientation(int Value);
+    void SetPageWidth(double Value);
+    void SetPageHeight(double Value);
+    void SetLeftMargin(double Value);
+    void SetRightMargin(double Value);
+    void SetTopMargin(double Value);
+    void SetBottomMargin(double Value);
+    double PageWidthMM() const { return PixToMM(PageWidth); }
+    double PageHeightMM() const { return PixToMM(PageHeight); }
+    double LeftMarginMM() const { return PixToMM(LeftMargin); }
+    double RightMarginMM() const { return PixToMM(RightMargin); }
+    double TopMarginMM() const { return PixToMM(TopMargin); }
+    double BottomMarginMM() const { return PixToMM(BottomMargin); }
+    void SetPageWidthMM(double Value) { SetPageWidth(MMToPix(Value)); }
+    void SetPageHeightMM(double Value) { SetPageHeight(MMToPix(Value)); }
+    void SetLeftMarginMM(double Value) { SetLeftMargin(MMToPix(Value)); }
+    void SetRightMarginMM(double Value) { SetRightMargin(MMToPix(Value)); }
+    void SetTopMarginMM(double Value) { SetTopMargin(MMToPix(Value)); }
+    void SetBottomMarginMM(double Value) { SetBottomMargin(MMToPix(Value)); }
+    void SetColor(int Value);
+    double GridStepMM() const { return PixToMM(GridStep); }
+    // A step below 1 mm is refused with a message.
+    void SetGridStepMM(double Value);
+    // The entries of the property inspector when nothing is selected.
+    TElemProperties GetProperties();
+
+    // --- Bands ---------------------------------------------------------------------------
+    bool HasReportTitle() const { return bool(reportTitleBand); }
+    bool HasReportFooter() const { return bool(reportFooterBand); }
+    bool HasPageTitle() const { return bool(pageTitleBand); }
+    bool HasPageFooter() const { return bool(pageFooterBand); }
+    // A single band left absent, a detail band taken from the list, a child band from its chain.
+    void DeleteBand(TReportBand *Band);
+    // The active detail band one place on, one back, first, last; false when it cannot move.
+    bool UpBand();
+    bool DownBand();
+    bool DoFirstBand();
+    bool DoLastBand();
+    // Bands, data sources, pages and the selection; page settings, caption and id stay.
+    void ClearShablon();
+
+    // --- Data sources and their values ------------------------------------------------------
+    int dsCount() const { return int(dataSources.size()); }
+    TReportDataSource *GetDataSource(int Index) const;
+    // A new top-level source after an OK of the editor; none on cancel.
+    TReportDataSource *CreateDataSource();
+    // Appends a top-level source as it is.
+    TReportDataSource *AddDataSource();
+    void DeleteDataSource(TReportDataSource *DS);
+    // By name in any letter case: the top-level sources, each followed by its children.
+    TReportDataSource *FindDataSource(const QString &Name) const;
+    // The field's value in a row of the named source; empty when there is no such source.
+    QString GetValueFromDS(const TReportDSRow *DSRow, const QString &dsName, const QString &FieldName) const;
+    // Fetches the rows of every source; false (with the reason shown) when a source cannot be
+    // asked. Server failures propagate.
+    bool FillDataSources();
+    void ClearValues() { dsValues.Clear(); }
+
+    // --- Storage -------------------------------------------------------------------------
+    QString AsJSON() const;
+    // Adds what the text holds; raises ETextError for a text that is not a JSON object.
+    void FromJSON(const QString &JSONstr);
+    // Reads a stored template ("Ошибка загрузки!" on failure, what was read stays).
+    void Load(int Id);
+    // Stores the template; false when refused or failed (the message was shown).
+    bool Save();
+    // A template the program carries (":/reports/<Name>.json") under a caption; raises
+    // ETextError when there is none.
+    void LoadResource(const QString &Name, const QString &_Caption);
+    // The band object of that caption, first in band order; none.
+    TReportBandObject *FindObject(const QString &Name) const;
+
+    // --- Generation, preview, printing, export -----------------------------------------------
+    int pagesCount() const { return int(pages.size()); }
+    TReportPage *GetPage(int Index) const;
+    void BuildPages();
+    void ClearPages();
+    // Fetches, builds and shows the preview window; pages and values are freed afterwards.
+    void Preview();
+    // The pages one below the other on the view's canvas.
+    void DrawPreview(const TSchemViewParams &_ViewParams);
+    // Page I at natural size.
+    QImage ShablonToBmp(int I) const;
+    // The print dialog, then the pages chosen.
+    void Print();
+    void ExportToPDF();
+    void ExportToWord();
+    void ExportToHtml();
+
+    int fId = 0;
+    bool IsGlobal = false;
+    TArrayReportDataSource dataSources;
+    TReportDSValues dsValues;
+    TArrayReportPages pages;
+    QDateTime PrintTime;
+
     TReportShablonOwner *owner;
     std::unique_ptr<TEditFrame> EditFrame;
     TReportGroup Group;
@@ -125,6 +231,10 @@ public:
     std::vector<std::unique_ptr<TReportBand>> bands;
 
 private:
+    bool SetPageValue(double &Field, double Value);
+    bool MoveActiveBand(int To);
+    QString fCaption;
+    int fOrientation = 0;
     TReportObject *fActiveObject = nullptr;
     std::unique_ptr<TReportObjectCreator> fObjCreator;
     bool fCanPaint = true;

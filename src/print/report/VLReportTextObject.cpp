@@ -1,4 +1,5 @@
 #include "print/report/VLReportTextObject.h"
+#include "print/report/VLReportPage.h"
 #include "schemcore/SchemViewParams.h"
 #include "platform/ColorPick.h"
 #include "print/PrintJson.h"
@@ -184,7 +185,10 @@ QJsonObject TReportTextObject::AsJSON() const
     return o;
 }
 
-void TReportTextObject::UpdateForPrint(TReportPage *) {}
+void TReportTextObject::UpdateForPrint(TReportPage *_Page)
+{
+    fText = EvaluateReportText(fText, rs, _Page, band);
+}
 
 void TReportTextObject::DoDblClick()
 {

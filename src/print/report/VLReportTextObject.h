@@ -58,7 +58,7 @@ public:
     void Assign(const TReportObject *_Obj) override;
     void Draw(const TSchemViewParams &_ViewParams, bool _IsPrint) override;
     void FromJSON(const QJsonObject &_JObj) override;
-    // The report text substitution comes with the report generation; the text stays here.
+    // On a page copy: the text evaluated for the page and the band's row.
     void UpdateForPrint(TReportPage *_Page) override;
     // The text editor (ReportTextEditor); an OK sets the text.
     void DoDblClick() override;

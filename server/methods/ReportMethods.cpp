@@ -1,0 +1,247 @@
+// Report templates (ReportShablons) and the rows of report data sources (Labels mode 6): an
+// element query composed by the client, its placeholders for elements, sources and contours
+// filled here from checked integers, then run as a client query.
+#include "Edges.h"
+#include "MethodRegistry.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include "dialect/ClientQuery.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kDop = QStringLiteral("dspDop");
+const QString kLoadSchem = QStringLiteral("dspLoadSchem");
+enum { opList = 1, opNew = 2, opRecord = 3, opDelete = 5 };
+constexpr int kElementQuery = 6;
+
+QVariant ReportShablons(MethodContext &c)
+{
+    c.Need(2);
+    const int user = c.Session().UserId();
+    switch (c.Int(1)) {
+    case opList:
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption, IdUser, IsGlobal FROM ReportShablons WHERE IdUser = ? OR IsGlobal <> 0 "
+                                        "ORDER BY Caption, Id"),
+                   {user});
+        break;
+    case opNew: {
+        c.Db().Exec(QStringLiteral("INSERT INTO ReportShablons (IdUser) VALUES (?)"), {user});
+        const qint64 id = c.Db().LastInsertId();
+        c.Set(0, id);
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IdUser = ?"),
+                   {id, user}, ProviderAccess::Table(QStringLiteral("ReportShablons")).Update({QStringLiteral("Caption"), QStringLiteral("IsGlobal"), QStringLiteral("Params")}));
+        break;
+    }
+    case opRecord: {
+        const int id = c.Int(0);
+        const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {id, user}).isValid();
+        if (own)
+            c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IdUser = ?"),
+                       {id, user},
+                       ProviderAccess::Table(QStringLiteral("ReportShablons"))
+                           .Update({QStringLiteral("Caption"), QStringLiteral("IsGlobal"), QStringLiteral("Params")}));
+        else
+            c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IsGlobal <> 0"), {id});
+        break;
+    }
+    case opDelete:
+        c.Db().Exec(QStringLiteral("DELETE FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {c.Int(0), user});
+        break;
+    }
+    return QVariant();
+}
+
+// "1,2,3" into integers; anything else refuses the request.
+QList<qint64> IdList(const QJsonValue &v, const char *key)
+{
+    if (!v.isString())
+        throw MethodError(QStringLiteral("Запрос отчета: \"%1\" должен быть строкой").arg(QLatin1String(key)));
+    QList<qint64> ids;
+    for (const QString &part : v.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw MethodError(QStringLiteral("Запрос отчета: в \"%1\" допустимы только целые числа через запятую").arg(QLatin1String(key)));
+        ids << id;
+    }
+    return ids;
+}
+
+QString InList(const QString &column, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return QStringLiteral("1=0");
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return column + QStringLiteral(" IN (") + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// Labels(0, Request, 6): the request {"Ids"|"Istok", "Network", "Query"} read strictly.
+QVariant ElementQuery(MethodContext &c)
+{
+    c.Need(3);
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(c.Str(1).toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw MethodError(QStringLiteral("Запрос отчета не разобран"));
+    const QJsonObject req = doc.object();
+    static const QStringList known{QStringLiteral("Ids"), QStringLiteral("Istok"), QStringLiteral("Network"), QStringLiteral("Query")};
+    for (const QString &k : req.keys())
+        if (!known.contains(k))
+            throw MethodError(QStringLiteral("Запрос отчета: неизвестный ключ \"%1\"").arg(k));
+    const QJsonValue query = req.value(QLatin1String("Query"));
+    if (!query.isString())
+        throw MethodError(QStringLiteral("Запрос отчета: нет текста запроса"));
+    const QJsonValue network = req.value(QLatin1String("Network"));
+    if (!network.isUndefined() && !(network.isDouble() && network.toDouble() == double(qint64(network.toDouble()))))
+        throw MethodError(QStringLiteral("Запрос отчета: \"Network\" должен быть целым числом"));
+    const int object = c.SessionObject();
+    QString q = query.toString();
+
+    static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
+    if (q.contains(idTag)) {
+        QList<qint64> ids;
+        if (req.contains(QLatin1String("Ids"))) {
+            ids = IdList(req.value(QLatin1String("Ids")), "Ids");
+        } else if (req.contains(QLatin1String("Istok"))) {
+            const int net = network.toInt();
+            for (qint64 source : IdList(req.value(QLatin1String("Istok")), "Istok")) {
+                const bool isSource = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND IdNetwork = ?"),
+                                                    {object, source, net}).isValid();
+                if (isSource)
+                    for (int id : NetFromNode(c.Db(), object, net, int(source), 0))
+                        ids << id;
+            }
+        }
+        q.replace(idTag, InList(QStringLiteral("Schem.Id"), ids));
+    }
+    if (q.contains(konturTag)) {
+        QList<qint64> konturs;
+        SqlQuery k(c.Db(), QStringLiteral("SELECT Id FROM Konturs WHERE IdObject = ? ORDER BY Id"));
+        k.Bind(1, object);
+        while (k.Next())
+            if (rights::KonturOpen(c.Session(), k.Value(0).toInt()))
+                konturs << k.Value(0).toLongLong();
+        QString cond = InList(QStringLiteral("Schem.IdKontur"), konturs);
+        // Elements outside every contour belong to the whole object.
+        if (c.Session().Engine().Config().allKontursAccess)
+            cond = QStringLiteral("(") + cond + QStringLiteral(" OR COALESCE(Schem.IdKontur, 0) = 0)");
+        q.replace(konturTag, cond);
+    }
+    const TClientQuery t = TranslateClientQuery(c, q);
+    c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), kClientQueryTimeLimitMs);
+    return QVariant();
+}
+
+// --- Demo templates ---------------------------------------------------------------------------
+
+QJsonObject Frame(bool On)
+{
+    return QJsonObject{{"color", 0}, {"linetype", 0}, {"width", 0.2}, {"left", On}, {"right", On}, {"top", On}, {"bottom", On}};
+}
+
+// A text object (mm, relative to its band).
+QJsonObject Text(double Left, double Top, double Width, double Height, const QString &Text, int Size = 10, bool Bold = false,
+                 bool Framed = false, int Horizontally = 0)
+{
+    return QJsonObject{{"type", 0},
+                       {"cap", QString()},
+                       {"Left", Left},
+                       {"Top", Top},
+                       {"Right", Left + Width},
+                       {"Bottom", Top + Height},
+                       {"Height", Height},
+                       {"Width", Width},
+                       {"IsFill", false},
+                       {"FillColor", 0xFFFFFF},
+                       {"Frame", Frame(Framed)},
+                       {"Text", Text},
+                       {"FontName", "Arial"},
+                       {"FontColor", 0},
+                       {"FontHeight", Size},
+                       {"IsAutoHeight", false},
+                       {"IsBold", Bold},
+                       {"IsItalic", false},
+                       {"IsUnderline", false},
+                       {"Vertically", 1},
+                       {"Horizontally", Horizontally},
+                       {"IsWordWrap", false}};
+}
+
+QJsonObject Band(int Type, double Height, const QJsonArray &Objects, const QString &Ds = QString())
+{
+    return QJsonObject{{"type", Type},       {"cap", QString()},   {"Left", 10},         {"Top", 0},
+                       {"Right", 200},       {"Bottom", Height},   {"Height", Height},   {"Width", 190},
+                       {"IsFill", false},    {"FillColor", 0xFFFFFF}, {"Frame", Frame(false)}, {"ds", Ds},
+                       {"objects", Objects}, {"newPage", false}};
+}
+
+QString Shablon(const QJsonObject &Bands, const QJsonArray &Detail, const QJsonArray &Sources)
+{
+    QJsonObject o{{"color", 0xFFFFFF}, {"frame", Frame(false)}, {"LeftMargin", 10}, {"RightMargin", 10}, {"TopMargin", 10},
+                  {"BottomMargin", 10}, {"Orientation", 0}, {"PageWidth", 210}, {"PageHeight", 297}};
+    for (auto it = Bands.begin(); it != Bands.end(); ++it)
+        o.insert(it.key(), it.value());
+    o.insert(QLatin1String("bands"), Detail);
+    o.insert(QLatin1String("ds"), Sources);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void SeedDemoReports(SqlDb &db, int idObject)
+{
+    // Card rows of the demo chambers, so that their element query finds them.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id, Dlina, Shirina, Visota, KolLukov, Drenazh) "
+                           "SELECT IdObject, Id, 2.0 + (Id % 3) * 0.5, 1.5 + (Id % 2) * 0.5, 1.8, 1 + Id % 2, Id % 2 "
+                           "FROM Schem WHERE IdObject = ? AND Tip = 3"),
+            {idObject});
+    const QJsonArray chambers{QJsonObject{{"Name", "Камеры"}, {"Obj", 3}, {"Net", 0}, {"Area", 0},
+                                          {"Fields", "Код#Длина#Ширина#Люков#Дрен"}, {"Konturs", ""}, {"Where", ""}}};
+    const double cols[] = {10, 50, 30, 30, 30, 40};
+    const char *const captions[] = {"№", "Камера", "Длина, м", "Ширина, м", "Люков", "Дренаж"};
+    const char *const values[] = {"[$строка]", "[#Камеры.Код]", "[#Камеры.Длина]", "[#Камеры.Ширина]", "[#Камеры.Люков]", "[#Камеры.Дрен]"};
+    QJsonArray head, row;
+    double x = 0;
+    for (int i = 0; i < 6; ++i) {
+        head.append(Text(x, 0, cols[i], 8, QString::fromUtf8(captions[i]), 10, true, true, 1));
+        row.append(Text(x, 0, cols[i], 6, QString::fromUtf8(values[i]), 10, false, true, 1));
+        x += cols[i];
+    }
+    const QJsonObject singles{
+        {"reportTitleBand", Band(0, 20, {Text(0, 2, 190, 8, "Ведомость камер объекта «[$объект]»", 14, true, false, 1),
+                                         Text(0, 12, 190, 6, "Дата: [$дата]", 10, false, false, 1)})},
+        {"pageTitleBand", Band(2, 8, head)},
+        {"pageFooterBand", Band(3, 8, {Text(0, 1, 190, 6, "Страница [$страница] из [$колстраниц]", 9, false, false, 2)})},
+        {"reportFooterBand", Band(1, 10, {Text(0, 2, 190, 6, "Всего страниц отчета: <[$колстраниц]>", 10, true)})}};
+    db.Exec(QStringLiteral("INSERT INTO ReportShablons (Caption, IsGlobal, IdUser, Params) VALUES (?, 0, 1, ?)"),
+            {QStringLiteral("Ведомость камер"), Shablon(singles, {Band(4, 6, row, QStringLiteral("Камеры"))}, chambers)});
+    // A template the second demo user shares with everybody.
+    const QJsonObject shared{{"reportTitleBand", Band(0, 15, {Text(0, 2, 190, 8, "Камеры объекта «[$объект]»", 12, true)})}};
+    db.Exec(QStringLiteral("INSERT INTO ReportShablons (Caption, IsGlobal, IdUser, Params) VALUES (?, 1, 3, ?)"),
+            {QStringLiteral("Список камер (общий)"),
+             Shablon(shared, {Band(4, 6, {Text(0, 0, 60, 6, "[$строка]. [#Камеры.Код]", 10, false, true)}, QStringLiteral("Камеры"))}, chambers)});
+}
+
+void RegisterReportMethods(MethodRegistry &r)
+{
+    // ReportShablons(Id, Op): 1 the user's own and the global templates, 2 a new template of the
+    // user (its id comes back), 3 one template (changed only by its owner), 5 deletes the
+    // user's own template.
+    r.Add(QStringLiteral("ReportShablons"),
+          MethodRule::PerMode(1, {{opList, MethodAccess::LoggedIn()},
+                                  {opNew, MethodAccess::LoggedIn()},
+                                  {opRecord, MethodAccess::LoggedIn()},
+                                  {opDelete, MethodAccess::LoggedIn()}}),
+          ReportShablons);
+    // Labels(0, Request, Mode): mode 6 the rows of a report data source.
+    r.Add(QStringLiteral("Labels"), MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
+        return ElementQuery(c);
+    });
+}
