@@ -135,7 +135,7 @@ QVariant ElementQuery(MethodContext &c)
         q.replace(konturTag, cond);
     }
     const TClientQuery t = TranslateClientQuery(c, q);
-    c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), kClientQueryTimeLimitMs);
+    c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
     return QVariant();
 }
 
