@@ -7,3 +7,4 @@ CREATE TABLE IF NOT EXISTS IstokGraph (
   IdElem INTEGER NOT NULL,
   PRIMARY KEY (IdObject, IdIstok, IdNetwork, IdElem)
 );
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('IstokGraph', 'IdIstok', '');

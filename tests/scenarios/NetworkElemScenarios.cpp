@@ -84,7 +84,7 @@ TEST_F(NetworkElemScenario, TheLinkToolLinksTheWasteBuildingToAnotherSiteAndUnli
 
     Bring(building);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Зависимость"), QStringLiteral("Операции")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Взаимосвязь"), QStringLiteral("Операции")));
     ASSERT_EQ(SchemState.fMode, TSchemModeSet{mdSetLink});
 
     const QPoint from = CentreOf(building), to = ScreenOf(kp2);

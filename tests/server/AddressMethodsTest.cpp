@@ -41,13 +41,13 @@ TEST_F(Addresses, ReadsOfTheDemoTown)
     const R rows[] = {
         {0, 1, {"1|Велморская|обл"}},
         {1, 2, {"2|4|Велмор|г"}},
-        {2, 2, {"3|7|Северная|ул", "4|7|Южная|ул"}},
+        {2, 2, {"3|7|Северная|ул", "4|7|Южная|ул", "5|7|улица Заводская|ул"}},
         {3, 3, {"1|1|||170001", "2|3|||170001"}},
         {1, 4, {R"({"Area":0,"City":2,"Region":1,"Street":3,"Village":0})"}},
         {4, 5, {R"({"Area":0,"City":2,"Region":1,"Street":4,"Village":0})"}},
         {99, 4, {R"({"Area":0,"City":0,"Region":0,"Street":0,"Village":0})"}},
         {3, 6, {"2|||Южная|Южная"}},
-        {0, 7, {"3|Северная|ул", "4|Южная|ул"}},
+        {0, 7, {"3|Северная|ул", "4|Южная|ул", "5|улица Заводская|ул"}},
         {3, 12, {"3|2|7|Северная|Северная|ул|"}},
         {2, 22, {"2|3|3|||170001|"}},
     };
@@ -109,7 +109,7 @@ TEST_F(Addresses, DeletionsOfWhatSomethingDependsOnAreRefused)
 
 TEST_F(Addresses, AReaderChangesNothing)
 {
-    EXPECT_EQ(Addr(*viewer, 0, 7).size(), 2) << "a reader reads";
+    EXPECT_EQ(Addr(*viewer, 0, 7).size(), 3) << "a reader reads";
     const QByteArray before = DbChecksum(srv);
     for (const int mode : {11, 12, 13, 21, 22, 23}) {
         SCOPED_TRACE(mode);

@@ -37,7 +37,6 @@ const QVector<TActionDef> &MainActionDefs()
         {"acSelElems", "Выделение", "Режим выделения элементов схемы", cSchem, "Ctrl+Q", 0, true},
         {"acShowSelection", "Отображать выделение", "", cSchem, "Ctrl+H", 0, true, true},
         {"acUnselect", "Снять выделение", "Снять выделение со всех элементов схемы", cSchem, "Ctrl+L"},
-        {"acSelectElemsParam", "Настройки", "Выделяемые элементы", cSchem, ""},
         {"acMarkerElems", "Маркеры", "Режим маркировки элементов схемы", cSchem, "Ctrl+M", 0, true},
         {"acMoveScreen", "Перемещение", "Режим перемещения схемы", cSchem, "", 0, true},
         {"acMeasureLine", "Линейка", "Режим измерительной линейки", cSchem, "", 0, true},
