@@ -228,8 +228,7 @@ void SeedSchemDemoData(SqlDb &db)
     }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
     // The waste building stands at a house of the register and takes its waste to КП-1.
-    db.Exec(QStringLiteral("INSERT INTO AddrObjs (ParentId, Level, Caption, ShortCap, TypeCaption) VALUES "
-                           "(COALESCE((SELECT Id FROM AddrObjs WHERE Level = 4 AND Caption = 'Велмор'), 0), 7, 'улица Заводская', 'ул. Заводская', 'ул')"));
+    db.Exec(QStringLiteral("INSERT INTO AddrObjs (Level, Caption, ShortCap, TypeCaption) VALUES (7, 'улица Заводская', 'ул. Заводская', 'ул')"));
     db.Exec(QStringLiteral("INSERT INTO Houses (ParentId, Number) VALUES (last_insert_rowid(), '5')"));
     db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = last_insert_rowid(), LTip = 201, "
                            "Vid = (SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'КП-1') WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 5"));
