@@ -473,6 +473,11 @@ TVLLayersManadger::~TVLLayersManadger()
     tree->Clear();
 }
 
+TTreeGrid *TVLLayersManadger::Tree() const
+{
+    return tree;
+}
+
 int TVLLayersManadger::LayerPicture(int Tip)
 {
     static const int pictures[LayerKindsCount] = {6, 3, 4, 1, 2, 5};

@@ -4,6 +4,7 @@
 // model's visibility and lock questions, draws the backgrounds and keeps the layers panel in step.
 #include "layers/LayerBackground.h"
 #include <QIcon>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -235,7 +236,7 @@ public:
     void FillTree(int FocusId = -1);
     // The layer of the panel's focused node; none when none.
     TVLLayer *FocusedLayer() const;
-    TTreeGrid *Tree() const { return tree; }
+    TTreeGrid *Tree() const;
 
     // Handlers of the panel tree's events.
     QString TreeGetText(TTreeNode *Node, int Column) const;
@@ -267,7 +268,8 @@ private:
 
     TVLLayer *fActive = nullptr;
     std::unique_ptr<TVLLayer> fRootLayer;
-    TTreeGrid *tree;
+    // The panel's tree: it may go before the manager (a window closed, another opened).
+    QPointer<TTreeGrid> tree;
     const QVector<QIcon> *ActImL;
     const QVector<QIcon> *DisImL;
     int fActiveElemsLayerId = 0;
