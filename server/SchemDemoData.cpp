@@ -160,7 +160,8 @@ void SeedSchemDemoData(SqlDb &db)
     ElementRowWriter w(db, 1);
     int id = 0;
     TRealRect extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
-    for (const DemoElement &e : elements) {
+    // Writes an element under the next id; its points widen the extent when one is given.
+    const auto add = [&](const DemoElement &e, TRealRect *within) {
         ElementRowWriter::Row row;
         row.id = ++id;
         row.tip = e.tip;
@@ -171,14 +172,18 @@ void SeedSchemDemoData(SqlDb &db)
         row.geometry = e.geometry;
         for (const GeoPoint &g : e.places) {
             const TRealPoint p = sc->ToXY(g.lon, g.lat);
-            extent.Left = std::min(extent.Left, p.X);
-            extent.Right = std::max(extent.Right, p.X);
-            extent.Top = std::min(extent.Top, p.Y);
-            extent.Bottom = std::max(extent.Bottom, p.Y);
+            if (within) {
+                within->Left = std::min(within->Left, p.X);
+                within->Right = std::max(within->Right, p.X);
+                within->Top = std::min(within->Top, p.Y);
+                within->Bottom = std::max(within->Bottom, p.Y);
+            }
             row.points << p;
         }
         w.Add(row);
-    }
+    };
+    for (const DemoElement &e : elements)
+        add(e, &extent);
     // East of the heating network (outside the extent the first view is centred on): the water
     // network 3, a drainage network 4, a waste network 5 and an electric network 6.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES "
@@ -213,19 +218,8 @@ void SeedSchemDemoData(SqlDb &db)
         {210, G::Line, 1, 5, "", {At(9.5, -3), At(11.2, -3)}},
         {1, G::Polygon, 1, 5, "", Box(8, -4, 0.4, 0.3)},
     };
-    for (const DemoElement &e : others) {
-        ElementRowWriter::Row row;
-        row.id = ++id;
-        row.tip = e.tip;
-        row.kontur = e.kontur;
-        row.layer = e.kontur;
-        row.network = e.network;
-        row.cod = QString::fromUtf8(e.cod);
-        row.geometry = e.geometry;
-        for (const GeoPoint &g : e.places)
-            row.points << sc->ToXY(g.lon, g.lat);
-        w.Add(row);
-    }
+    for (const DemoElement &e : others)
+        add(e, nullptr);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
     // The waste building stands at a house of the register and takes its waste to КП-1.
     db.Exec(QStringLiteral("INSERT INTO AddrObjs (Level, Caption, ShortCap, TypeCaption) VALUES (7, 'улица Заводская', 'ул. Заводская', 'ул')"));
