@@ -3,6 +3,7 @@
 // filled here from checked integers, then run as a client query.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "Selection.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -240,8 +241,18 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {opRecord, MethodAccess::LoggedIn()},
                                   {opDelete, MethodAccess::LoggedIn()}}),
           ReportShablons);
-    // Labels(0, Request, Mode): mode 6 the rows of a report data source.
-    r.Add(QStringLiteral("Labels"), MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
-        return ElementQuery(c);
-    });
+    // Labels(Id, Request, Mode): mode 6 the rows of an element query (report data sources and
+    // the selection window); 10 to 13 the selection templates of a network of the session's
+    // object (list, new, one, delete).
+    r.Add(QStringLiteral("Labels"),
+          MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonList, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonNew, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonRecord, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonDelete, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+              c.Need(3);
+              const int mode = c.Int(2);
+              return mode == kElementQuery ? ElementQuery(c) : SelectionShablons(c, mode);
+          });
 }
