@@ -59,6 +59,8 @@ QVariant ReportShablons(MethodContext &c)
 // "1,2,3" into integers; anything else refuses the request.
 QList<qint64> IdList(const QJsonValue &v, const char *key)
 {
+    if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+        return {qint64(v.toDouble())};
     if (!v.isString())
         throw MethodError(QStringLiteral("Запрос отчета: \"%1\" должен быть строкой").arg(QLatin1String(key)));
     QList<qint64> ids;
@@ -104,6 +106,9 @@ QVariant ElementQuery(MethodContext &c)
     const int object = c.SessionObject();
     QString q = query.toString();
 
+    // Element references of a condition name the session's object.
+    static const QRegularExpression objectTag(QStringLiteral("#IdObject#"), QRegularExpression::CaseInsensitiveOption);
+    q.replace(objectTag, QString::number(object));
     static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
     if (q.contains(idTag)) {

@@ -48,8 +48,8 @@ QVariant GetNames(MethodContext &c)
         konturs << area;
     } else if (area < 0) {
         SqlQuery q(c.Db(), QStringLiteral("WITH RECURSIVE sub(Id) AS (SELECT Id FROM Konturs WHERE Id = ? AND IdObject = ? "
-                                          "UNION SELECT k.Id FROM Konturs k JOIN sub ON k.IdFrom = sub.Id) SELECT Id FROM sub"));
-        q.BindAll({-area, object});
+                                          "UNION SELECT k.Id FROM Konturs k JOIN sub ON k.IdFrom = sub.Id WHERE k.IdObject = ?) SELECT Id FROM sub"));
+        q.BindAll({-area, object, object});
         while (q.Next())
             konturs << q.Value(0).toInt();
     } else {

@@ -3,6 +3,8 @@
 // each user reaches and what is stored.
 #include "ServerTestKit.h"
 #include "platform/ClientDataSet.h"
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,24 @@ TEST_F(Selection, OneLineSchemesAreListedNamedAndDeleted)
     EXPECT_TRUE(admin->Call("ElemsSchems", {0, 1, 77, 0, 0, 1}).fault);
     EXPECT_FALSE(admin->Call("ElemsSchems", {id, 1, 0, 0, 0, 3}).fault);
     EXPECT_TRUE(Column(*admin, "ElemsSchems", {0, 1, 1, 0, 0, 0}, "Caption", &TDM::cdsDop).isEmpty());
+}
+
+TEST_F(Selection, ElementQueriesTakeTheObjectOfTheSessionAndASourceAsANumber)
+{
+    const int boiler = srv.Scalar("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'Котельная №1'").toInt();
+    ASSERT_GT(boiler, 0);
+    const QString query = "SELECT Schem.Id FROM Schem_1 Schem WHERE #Id# AND Schem.Id IN (SELECT SG.Id FROM Schem_#IdObject# SG)";
+    const auto request = [&](const QJsonValue &Istok) {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"Istok", Istok}, {"Network", 1}, {"Query", query}}).toJson(QJsonDocument::Compact));
+    };
+    const QStringList asText = Column(*admin, "Labels", {0, request(QString::number(boiler)), 6}, "Id", &TDM::cdsLoadSchem);
+    EXPECT_FALSE(asText.isEmpty());
+    EXPECT_EQ(Column(*admin, "Labels", {0, request(boiler), 6}, "Id", &TDM::cdsLoadSchem), asText);
+    // Neither a fraction nor a word passes for a source.
+    for (const QJsonValue &bad : {QJsonValue(1.5), QJsonValue("1;DROP TABLE Schem")}) {
+        admin->dm.cdsLoadSchem.Close();
+        EXPECT_TRUE(admin->Call("Labels", {0, request(bad), 6}).fault);
+    }
 }
 
 } // namespace
