@@ -197,10 +197,9 @@ TEST_F(Scenario, ASelectionSetIsKeptNamedAndAppliedAgain)
 
     // The name typed into the list is stored.
     ASSERT_TRUE(w->RecordsVST->EditNode(entry, 0));
-    QWidget *editor = QApplication::focusWidget();
+    auto *editor = w->RecordsVST->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->selectAll();
+    editor->selectAll();
     TypeText(editor, QStringLiteral("Камеры у котельной"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSets WHERE Id = ?"), {entry->Id}).toString(),
