@@ -256,6 +256,7 @@ void SeedSchemDemoData(SqlDb &db)
                            "AND s.Id <= Uchastki.Id) WHERE IdObject = 1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 210)"));
     SeedDemoStat(db, 1);
     SeedDemoReports(db, 1);
+    SeedDemoSelections(db, 1);
 }
 
 namespace {

@@ -49,6 +49,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterStatMethods(r);
     RegisterAddressMethods(r);
     RegisterReportMethods(r);
+    RegisterElemsSetMethods(r);
+    RegisterSearchMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
