@@ -217,6 +217,10 @@ void SeedSchemDemoData(SqlDb &db)
         {210, G::Line, 1, 5, "", {At(8, -3), At(9.5, -3)}},
         {210, G::Line, 1, 5, "", {At(9.5, -3), At(11.2, -3)}},
         {1, G::Polygon, 1, 5, "", Box(8, -4, 0.4, 0.3)},
+        // Map objects: roads along the two streets and a measuring segment beside the main.
+        {61, G::Line, 2, 0, "", {At(1, 4), At(3, 4.1), At(5, 4)}},
+        {61, G::Line, 3, 0, "", {At(6.5, -4.1), At(3.5, -4)}},
+        {52, G::Line, 1, 0, "", {At(1, -0.6), At(3, -0.6)}},
     };
     for (const DemoElement &e : others)
         add(e, nullptr);
@@ -238,6 +242,11 @@ void SeedSchemDemoData(SqlDb &db)
             {QStringLiteral("{\"sName\":\"Arial\",\"sHeight\":14,\"sMaxHeight\":20,\"sColor\":255,\"sBold\":true,"
                             "\"sIsItalic\":false,\"sIsUnderline\":false,\"sIsStrikeOut\":false}")});
     db.Exec(QStringLiteral("UPDATE Schem SET IsCapVisible = 0 WHERE IdObject = 1 AND Cod = 'Репер 1'"));
+    // The roads carry their streets (12 m wide), the texts are turned.
+    db.Exec(QStringLiteral("UPDATE Schem SET Angle = 12, Color = 12632256, Vid = CASE WHEN IdKontur = 2 THEN 3 ELSE 4 END "
+                           "WHERE IdObject = 1 AND Tip = 61"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Angle = CASE Cod WHEN 'Микрорайон Северный' THEN 10 ELSE -15 END "
+                           "WHERE IdObject = 1 AND Tip = 1000"));
     // The demo users without a stored view open the schematic on the network: 1:8000 around its
     // middle, for 96 pixels per inch and a window of about 1000 x 450 pixels; the heating network
     // is their chosen one and its boiler house the active source, so that the first start shows

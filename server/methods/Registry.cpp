@@ -51,6 +51,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterReportMethods(r);
     RegisterElemsSetMethods(r);
     RegisterSearchMethods(r);
+    RegisterTextMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

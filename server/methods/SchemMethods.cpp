@@ -217,6 +217,14 @@ QVariant LoadSchem(MethodContext &c)
         c.Position(kLoad, ElementRowsSql(QStringLiteral("s.Tip = 1") + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
                    params);
         break;
+    case 61:
+        // Roads with the caption of the street their "Vid" names in the address register.
+        c.Position(kLoad,
+                   QStringLiteral("SELECT s.*, (SELECT a.Caption FROM AddrObjs a WHERE a.Id = s.Vid AND s.Vid > 0) AS StreetCap "
+                                  "FROM Schem s WHERE s.IdObject = ? AND s.Tip = 61%1 ORDER BY s.Id")
+                       .arg(kontur),
+                   params);
+        break;
     default:
         c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
                    params);

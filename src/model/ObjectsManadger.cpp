@@ -11,6 +11,7 @@
 #include "exchange/ExportAutoCad.h"
 #include "schemcore/ModelMessages.h"
 #include "model/elements/PointElems.h"
+#include "model/elements/MapObjects.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -200,6 +201,8 @@ void InstallObjectModel()
     InstallElectroLineClasses();
     InstallTKOClasses();
     InstallPotrebClass();
+    InstallMapObjectClasses();
+    InstallPezoMarkers(&ObjectsManadger->PezoMarkerManadger);
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };
@@ -247,6 +250,7 @@ void FreeObjectsManadger()
 {
     if (RadiusHolders == ObjectsManadger)
         RadiusHolders = nullptr;
+    InstallPezoMarkers(nullptr);
     delete ObjectsManadger;
     ObjectsManadger = nullptr;
     ActiveNetworkBaseHook = nullptr;

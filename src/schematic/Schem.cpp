@@ -696,8 +696,22 @@ void TSchemForm::PaintMessage(QPaintEvent *Event)
         CopyBuffer(screen, area);
     }
     screen.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (fCaret)
+        screen.fillRect(fCaret->X, fCaret->Y, 5, 5, Qt::black);
     if (SchemHooks.PaintInformer)
         SchemHooks.PaintInformer(this, screen);
+}
+
+void TSchemForm::SetTextCaret(bool Shown, const TPoint &At)
+{
+    const std::optional<TPoint> now = Shown ? std::optional<TPoint>(At) : std::nullopt;
+    if (now == fCaret)
+        return;
+    if (fCaret)
+        SBox->update(fCaret->X, fCaret->Y, 5, 5);
+    fCaret = now;
+    if (fCaret)
+        SBox->update(fCaret->X, fCaret->Y, 5, 5);
 }
 
 void TSchemForm::MouseMessage(TMessage &Message)
