@@ -49,6 +49,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterStatMethods(r);
     RegisterAddressMethods(r);
     RegisterReportMethods(r);
+    RegisterGroupOpsMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
