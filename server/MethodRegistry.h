@@ -117,6 +117,7 @@ void RegisterReportMethods(MethodRegistry &r);
 void RegisterElemsSetMethods(MethodRegistry &r);
 void RegisterSearchMethods(MethodRegistry &r);
 void RegisterTextMethods(MethodRegistry &r);
+void RegisterGroupOpsMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

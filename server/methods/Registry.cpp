@@ -52,6 +52,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterElemsSetMethods(r);
     RegisterSearchMethods(r);
     RegisterTextMethods(r);
+    RegisterGroupOpsMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

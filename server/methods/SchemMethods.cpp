@@ -279,21 +279,18 @@ QString ElementRowsSql(const QString &condition)
         .arg(condition);
 }
 
+int TakeElementId(SqlDb &db, int idObject)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
+    db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
+                           "WHERE IdObject = ?"),
+            {idObject, idObject});
+    return db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
+}
+
 int NextElementId(SqlDb &db, int idObject)
 {
-    db.Begin();
-    try {
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
-        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
-                               "WHERE IdObject = ?"),
-                {idObject, idObject});
-        const int id = db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
-        db.Commit();
-        return id;
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    return db.InTransaction([&] { return TakeElementId(db, idObject); });
 }
 
 void SynhroElements(MethodContext &c, const QString &since)

@@ -1,4 +1,5 @@
 #include "schematic/Schem.h"
+#include "schematic/CopyPaste.h"
 #include "schematic/RulerFont.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
@@ -909,6 +910,9 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
             CallHook(SchemHooks.EditorUpdateStatus, false);
         } else if (ObjectsManadger) {
             ObjectsManadger->SendMessage_SchemObject(this, Message);
+            // A right click that no element took, outside editing: copy and paste.
+            if (msg == WM_RBUTTONDOWN && w == MK_RBUTTON && Message.Result == 0 && !SchemState.Has(mdEdit))
+                MakeCopyPasteMenu(this, raw.AsPoint())->popup(QCursor::pos());
         }
         return true;
     }
