@@ -15,28 +15,29 @@ struct TCellCase
     std::function<void(lxw_workbook *, lxw_worksheet *, int col)> write;
     const char *text;
     bool inCsv; // LibreOffice's CSV shows it the same way
+    bool inXls; // FreeXL reads it (it leaves boolean cells of .xls empty)
 };
 
 const std::vector<TCellCase> &CellCases()
 {
     static const std::vector<TCellCase> cases = {
-        {"text", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_string(ws, 0, lxw_col_t(c), "Д'Артаньяна", nullptr); }, "Д'Артаньяна", true},
-        {"text with a comma", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_string(ws, 0, lxw_col_t(c), "12,5", nullptr); }, "12,5", true},
-        {"whole number", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 123, nullptr); }, "123", true},
-        {"negative fraction", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), -12.5, nullptr); }, "-12.5", true},
-        {"short fraction", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 0.1, nullptr); }, "0.1", true},
-        {"zero", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 0, nullptr); }, "0", true},
+        {"text", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_string(ws, 0, lxw_col_t(c), "Д'Артаньяна", nullptr); }, "Д'Артаньяна", true, true},
+        {"text with a comma", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_string(ws, 0, lxw_col_t(c), "12,5", nullptr); }, "12,5", true, true},
+        {"whole number", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 123, nullptr); }, "123", true, true},
+        {"negative fraction", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), -12.5, nullptr); }, "-12.5", true, true},
+        {"short fraction", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 0.1, nullptr); }, "0.1", true, true},
+        {"zero", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_number(ws, 0, lxw_col_t(c), 0, nullptr); }, "0", true, true},
         {"date",
          [](lxw_workbook *wb, lxw_worksheet *ws, int c) {
              lxw_format *f = workbook_add_format(wb);
              format_set_num_format(f, "dd.mm.yyyy");
              worksheet_write_number(ws, 0, lxw_col_t(c), 45000, f);
          },
-         "15.03.2023", true},
+         "15.03.2023", true, true},
         {"formula",
-         [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_formula_num(ws, 0, lxw_col_t(c), "=2+3", nullptr, 5); }, "5", true},
-        {"empty", [](lxw_workbook *, lxw_worksheet *, int) {}, "", true},
-        {"boolean", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_boolean(ws, 0, lxw_col_t(c), 1, nullptr); }, "1", false},
+         [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_formula_num(ws, 0, lxw_col_t(c), "=2+3", nullptr, 5); }, "5", true, true},
+        {"empty", [](lxw_workbook *, lxw_worksheet *, int) {}, "", true, true},
+        {"boolean", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_boolean(ws, 0, lxw_col_t(c), 1, nullptr); }, "1", false, false},
     };
     return cases;
 }
@@ -54,7 +55,8 @@ QString WriteCases(const QString &dir)
 void ExpectCases(const TWorkbookSheet &s, const char *format)
 {
     for (size_t i = 0; i < CellCases().size(); ++i)
-        EXPECT_EQ(s.Cell(1, int(i) + 1), QString::fromUtf8(CellCases()[i].text)) << format << ": " << CellCases()[i].what;
+        if (CellCases()[i].inXls || format != std::string_view("xls"))
+            EXPECT_EQ(s.Cell(1, int(i) + 1), QString::fromUtf8(CellCases()[i].text)) << format << ": " << CellCases()[i].what;
 }
 
 } // namespace
@@ -95,7 +97,7 @@ TEST(WorkbookReader, NumbersAndDatesTakeTheirTexts)
         double value;
         const char *number, *date;
     } cases[] = {
-        {1, "1", "31.12.1899"},         {59, "59", "28.02.1900"},          {61, "61", "01.03.1900"},
+        {1, "1", "01.01.1900"},         {59, "59", "28.02.1900"},          {61, "61", "01.03.1900"},
         {45000.75, "45000.75", "15.03.2023"}, {1e20, "1e+20", "1e+20"}, {-3, "-3", "-3"},
     };
     for (const auto &c : cases) {
