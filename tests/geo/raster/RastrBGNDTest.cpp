@@ -612,3 +612,23 @@ TEST_F(RastrFixture, APictureWrittenOverInPlaceIsMappedAgain)
     EXPECT_EQ(out.pixel(5, 5), qRgb(90, 90, 90));
     EXPECT_EQ(out.pixel(5, 100), qRgb(0, 0, 0)) << "rows the file no longer has take the background colour";
 }
+
+// Pages given back once the noted reads pass the budget are read again from the file: the
+// mapping stays and the pixels are the same.
+TEST_F(RastrFixture, PagesGivenBackAreReadAgain)
+{
+    const QImage q = Quadrants(600, 400);
+    ASSERT_TRUE(q.save(Path(QStringLiteral("plan.bmp"))));
+    const std::shared_ptr<TMappedBmp> bmp = TMappedBmp::Open(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(bmp);
+    for (qint64 budget : {qint64(1) << 40, qint64(0)}) {
+        SCOPED_TRACE(budget);
+        for (auto [x, y] : {std::pair{5, 5}, std::pair{590, 5}, std::pair{5, 390}, std::pair{590, 390}}) {
+            EXPECT_EQ(bmp->Sample(x, y), q.pixel(x, y) & 0xFFFFFFu);
+            bmp->Settle(budget);
+            EXPECT_EQ(bmp->Pixel(x, y), q.pixel(x, y) & 0xFFFFFFu);
+        }
+        bmp->ReleaseRows(0, 399);
+        EXPECT_EQ(bmp->Pixel(300, 200), q.pixel(300, 200) & 0xFFFFFFu);
+    }
+}
