@@ -536,11 +536,15 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
         const int W = r.Right - r.Left, H = r.Bottom - r.Top;
         if (W <= 0 || H <= 0)
             return;
-        if (!FDIB) {
+        if (!FDIB || !FDIB->Intact()) {
+            // the file changed in place since it was mapped: mapped again, its overview remade
+            Overview.clear();
             QString err;
             FDIB = TMappedBmp::Open(fCashName, &err);
             if (!FDIB)
                 throw std::runtime_error(err.toStdString());
+            if (qint64(FDIB->Width()) * FDIB->Height() > RastrOverviewBound)
+                LoadOverview();
         }
         const int pw = std::min(width, FDIB->Width()), ph = std::min(height, FDIB->Height());
         QImage block(W, H, QImage::Format_ARGB32);

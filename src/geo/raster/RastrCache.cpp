@@ -53,6 +53,18 @@ TMappedBmp::~TMappedBmp()
 {
     if (fMap)
         ::munmap(fMap, fMapLen);
+    if (fFd >= 0)
+        ::close(fFd);
+}
+
+namespace {
+qint64 MTimeNs(const struct stat &St) { return qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec; }
+} // namespace
+
+bool TMappedBmp::Intact() const
+{
+    struct stat st;
+    return ::fstat(fFd, &st) == 0 && qint64(st.st_size) >= qint64(fMapLen) && MTimeNs(st) == fMTimeNs;
 }
 
 std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *Error)
@@ -66,11 +78,8 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(QStringLiteral("файл не открывается"));
-    struct TFd
-    {
-        int fd;
-        ~TFd() { ::close(fd); }
-    } closer{fd};
+    std::shared_ptr<TMappedBmp> b(new TMappedBmp);
+    b->fFd = fd;
     unsigned char h[54];
     if (::pread(fd, h, sizeof h, 0) != qint64(sizeof h) || h[0] != 'B' || h[1] != 'M')
         return fail(QStringLiteral("не является файлом BMP"));
@@ -86,7 +95,7 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     const quint32 comp = U32(h + 30);
     if (hdr < 40 || w <= 0 || hh == 0 || hh == INT32_MIN || (bpp != 24 && bpp != 32) || (comp != 0 && !(comp == 3 && bpp == 32)))
         return fail(QStringLiteral("формат BMP не поддерживается"));
-    std::shared_ptr<TMappedBmp> b(new TMappedBmp);
+    b->fMTimeNs = MTimeNs(st);
     b->fWidth = w;
     b->fHeight = hh < 0 ? -hh : hh;
     b->fTopDown = hh < 0;

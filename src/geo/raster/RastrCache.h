@@ -45,9 +45,14 @@ public:
     void Settle(qint64 Budget);
     // Gives back the resident pages of rows R0..R1.
     void ReleaseRows(int R0, int R1);
+    // Whether the file is still the one mapped: not cut short (reading past its end would
+    // kill the process) nor written since.
+    bool Intact() const;
 
 private:
     TMappedBmp() = default;
+    int fFd = -1;
+    qint64 fMTimeNs = 0;
     static constexpr int kTileRowsLog = 4;
     static constexpr int kTileBytesLog = 13;
     int fWidth = 0;

@@ -1,4 +1,5 @@
 #include "RastrTestKit.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -587,4 +588,47 @@ TEST_F(RastrFixture, OverviewIsWrittenOnceAndRemadeForAChangedPicture)
     // level 1 pixels are the means of 2 x 2 blocks: the quadrants' colours away from the borders
     EXPECT_EQ(r->Overview[0]->Pixel(10, 10), 0xFF0000u);
     EXPECT_EQ(r->Overview[0]->Pixel(390, 140), 0xFFFF00u);
+}
+
+// A picture read in place (a BMP) and written over in place between two paints is mapped again:
+// the next paint shows the new pixels and reads nothing past the end of a shorter file.
+TEST_F(RastrFixture, APictureWrittenOverInPlaceIsMappedAgain)
+{
+    ASSERT_TRUE(Quadrants(200, 200).save(Path(QStringLiteral("plan.bmp"))));
+    TRastrFile *r = Add(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(r->Load());
+    EXPECT_EQ(Render(220, 220).pixel(5, 5), qRgb(255, 0, 0));
+    QImage grey(200, 10, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 90, 90));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    ASSERT_TRUE(grey.save(&buf, "BMP"));
+    QFile f(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    const QImage out = Render(220, 220);
+    EXPECT_EQ(out.pixel(5, 5), qRgb(90, 90, 90));
+    EXPECT_EQ(out.pixel(5, 100), qRgb(0, 0, 0)) << "rows the file no longer has take the background colour";
+}
+
+// Pages given back once the noted reads pass the budget are read again from the file: the
+// mapping stays and the pixels are the same.
+TEST_F(RastrFixture, PagesGivenBackAreReadAgain)
+{
+    const QImage q = Quadrants(600, 400);
+    ASSERT_TRUE(q.save(Path(QStringLiteral("plan.bmp"))));
+    const std::shared_ptr<TMappedBmp> bmp = TMappedBmp::Open(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(bmp);
+    for (qint64 budget : {qint64(1) << 40, qint64(0)}) {
+        SCOPED_TRACE(budget);
+        for (auto [x, y] : {std::pair{5, 5}, std::pair{590, 5}, std::pair{5, 390}, std::pair{590, 390}}) {
+            EXPECT_EQ(bmp->Sample(x, y), q.pixel(x, y) & 0xFFFFFFu);
+            bmp->Settle(budget);
+            EXPECT_EQ(bmp->Pixel(x, y), q.pixel(x, y) & 0xFFFFFFu);
+        }
+        bmp->ReleaseRows(0, 399);
+        EXPECT_EQ(bmp->Pixel(300, 200), q.pixel(300, 200) & 0xFFFFFFu);
+    }
 }
