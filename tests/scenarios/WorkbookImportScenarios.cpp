@@ -4,6 +4,7 @@
 // "Данные" -> "Параметры систем теплопотребления" writes the heating systems of the rows matched by
 // subscriber number and counts the rows it could not write.
 #include "ScenarioKit.h"
+#include "TypeText.h"
 #include "WorkbookFixture.h"
 #include "exchange/forms/ExcelImportForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
@@ -68,7 +69,7 @@ TEST_F(Scenario, AWorkbookUpdatesTheConsumersOfTheDemoNetwork)
             ASSERT_NE(row, nullptr) << column;
             QTest::mouseClick(f->ParamsVST->viewport(), Qt::LeftButton, {}, f->ParamsVST->CellRect(row, 1).center());
             ASSERT_NE(f->Editor(), nullptr) << column;
-            QTest::keyClicks(f->Editor(), QString::fromUtf8(typed));
+            TypeText(f->Editor(), QString::fromUtf8(typed));
             QTest::keyClick(f->Editor(), Qt::Key_Return);
             EXPECT_EQ(f->Editor(), nullptr);
         }
@@ -110,6 +111,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                                      {"", "1003", "1", "1", "1"}}));
     TSysParamsImpForm::ChooseFile = [book](QWidget *) { return book; };
     QString rows, updated, failed, memo;
+    int criterion = -1;
     QStringList params;
     ModalDriver drive([&](QWidget *w) {
         auto *f = qobject_cast<TSysParamsImpForm *>(w);
@@ -129,6 +131,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
         }
         QAbstractButton *abon = f->KriteriiRG->button(0);
         QTest::mouseClick(abon, Qt::LeftButton, {}, QPoint(6, abon->height() / 2));
+        criterion = f->KriteriiRG->checkedId();
         QTest::mouseClick(f->ImportSB, Qt::LeftButton);
         rows = f->NumRowsLab->text();
         updated = f->UpdateLab->text();
@@ -143,6 +146,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
     EXPECT_EQ(params.size(), 11);
     EXPECT_EQ(params.value(0), QStringLiteral("Расчетная тепловая нагрузка, МКал/ч"));
     EXPECT_EQ(messages.value(0), QStringLiteral("Не отмечен ни один параметр системы!"));
+    EXPECT_EQ(criterion, 0);
     EXPECT_EQ(rows, QStringLiteral("3"));
     EXPECT_EQ(updated, QStringLiteral("1"));
     EXPECT_EQ(failed, QStringLiteral("2"));
