@@ -11,6 +11,7 @@
 #include "platform/TreeGrid.h"
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -156,4 +157,43 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                   .toString(),
               QStringLiteral("0.35/20.0"));
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ZavisimSource WHERE Nagr IS NOT NULL")).toInt(), 1);
+}
+
+TEST_F(Scenario, ADamagedWorkbookSendsNothing)
+{
+    ExtraIni = "[Service]\nShowHiddenActions=1\n";
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("испорчен.xlsx"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 это не книга");
+    }
+    const auto queries = [&] {
+        int n = 0;
+        Server().Run([&](ServerEngine &e) { n = e.CallCount(QStringLiteral("ClientQuery")); });
+        return n;
+    };
+    const int before = queries();
+    TExcelImportForm::ChooseFile = [book](QWidget *) { return book; };
+    QString state;
+    bool importEnabled = true;
+    int gridRows = -1;
+    ModalDriver drive([&](QWidget *w) {
+        auto *f = qobject_cast<TExcelImportForm *>(w);
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(f->OpenBtn, Qt::LeftButton);
+        state = f->StateLab->text();
+        importEnabled = f->ImportBtn->isEnabled();
+        gridRows = int(f->ParamsVST->Nodes().size());
+        QTest::mouseClick(f->ImportBtn, Qt::LeftButton);
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Excel")));
+    TExcelImportForm::ChooseFile = nullptr;
+    EXPECT_EQ(state, QStringLiteral("Ошибка загрузки файла!"));
+    EXPECT_FALSE(importEnabled);
+    EXPECT_EQ(gridRows, 0);
+    EXPECT_EQ(queries(), before);
 }
