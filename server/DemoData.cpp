@@ -107,7 +107,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO VvodInfo (IdObject, Id, AbonNumber) SELECT IdObject, Id, "
                                    "CAST(1000 + (SELECT COUNT(*) FROM Schem p WHERE p.IdObject = 1 AND p.Tip = 1 AND p.IdNetwork = 1 AND p.Id <= Schem.Id) AS TEXT) "
                                    "FROM Schem WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 1"));
-            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Cod) SELECT IdObject, Id, 'Zav_' || Id FROM VvodInfo WHERE IdObject = 1"));
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id) SELECT IdObject, Id FROM VvodInfo WHERE IdObject = 1"));
+            db.Exec(QStringLiteral("UPDATE ZavisimSource SET Cod = 'Zav_' || Id WHERE IdObject = 1 AND Cod IS NULL"));
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 71"));
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO CTPInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 72"));
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 3"));

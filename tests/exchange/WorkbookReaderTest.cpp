@@ -15,7 +15,7 @@ struct TCellCase
     std::function<void(lxw_workbook *, lxw_worksheet *, int col)> write;
     const char *text;
     bool inCsv; // LibreOffice's CSV shows it the same way
-    bool inXls; // FreeXL reads it (it leaves boolean cells of .xls empty)
+    bool inXls; // FreeXL reads it (it leaves boolean cells, and at times formula results, of .xls empty)
 };
 
 const std::vector<TCellCase> &CellCases()
@@ -35,7 +35,7 @@ const std::vector<TCellCase> &CellCases()
          },
          "15.03.2023", true, true},
         {"formula",
-         [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_formula_num(ws, 0, lxw_col_t(c), "=2+3", nullptr, 5); }, "5", true, true},
+         [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_formula_num(ws, 0, lxw_col_t(c), "=2+3", nullptr, 5); }, "5", true, false},
         {"empty", [](lxw_workbook *, lxw_worksheet *, int) {}, "", true, true},
         {"boolean", [](lxw_workbook *, lxw_worksheet *ws, int c) { worksheet_write_boolean(ws, 0, lxw_col_t(c), 1, nullptr); }, "1", false, false},
     };

@@ -4,12 +4,14 @@
 // "Данные" -> "Параметры систем теплопотребления" writes the heating systems of the rows matched by
 // subscriber number and counts the rows it could not write.
 #include "ScenarioKit.h"
+#include "TypeText.h"
 #include "WorkbookFixture.h"
 #include "exchange/forms/ExcelImportForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
 #include "platform/TreeGrid.h"
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -68,7 +70,7 @@ TEST_F(Scenario, AWorkbookUpdatesTheConsumersOfTheDemoNetwork)
             ASSERT_NE(row, nullptr) << column;
             QTest::mouseClick(f->ParamsVST->viewport(), Qt::LeftButton, {}, f->ParamsVST->CellRect(row, 1).center());
             ASSERT_NE(f->Editor(), nullptr) << column;
-            QTest::keyClicks(f->Editor(), QString::fromUtf8(typed));
+            TypeText(f->Editor(), QString::fromUtf8(typed));
             QTest::keyClick(f->Editor(), Qt::Key_Return);
             EXPECT_EQ(f->Editor(), nullptr);
         }
@@ -110,6 +112,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                                      {"", "1003", "1", "1", "1"}}));
     TSysParamsImpForm::ChooseFile = [book](QWidget *) { return book; };
     QString rows, updated, failed, memo;
+    int criterion = -1;
     QStringList params;
     ModalDriver drive([&](QWidget *w) {
         auto *f = qobject_cast<TSysParamsImpForm *>(w);
@@ -129,6 +132,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
         }
         QAbstractButton *abon = f->KriteriiRG->button(0);
         QTest::mouseClick(abon, Qt::LeftButton, {}, QPoint(6, abon->height() / 2));
+        criterion = f->KriteriiRG->checkedId();
         QTest::mouseClick(f->ImportSB, Qt::LeftButton);
         rows = f->NumRowsLab->text();
         updated = f->UpdateLab->text();
@@ -143,6 +147,7 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
     EXPECT_EQ(params.size(), 11);
     EXPECT_EQ(params.value(0), QStringLiteral("Расчетная тепловая нагрузка, МКал/ч"));
     EXPECT_EQ(messages.value(0), QStringLiteral("Не отмечен ни один параметр системы!"));
+    EXPECT_EQ(criterion, 0);
     EXPECT_EQ(rows, QStringLiteral("3"));
     EXPECT_EQ(updated, QStringLiteral("1"));
     EXPECT_EQ(failed, QStringLiteral("2"));
@@ -152,4 +157,43 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                   .toString(),
               QStringLiteral("0.35/20.0"));
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ZavisimSource WHERE Nagr IS NOT NULL")).toInt(), 1);
+}
+
+TEST_F(Scenario, ADamagedWorkbookSendsNothing)
+{
+    ExtraIni = "[Service]\nShowHiddenActions=1\n";
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("испорчен.xlsx"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 это не книга");
+    }
+    const auto queries = [&] {
+        int n = 0;
+        Server().Run([&](ServerEngine &e) { n = e.CallCount(QStringLiteral("ClientQuery")); });
+        return n;
+    };
+    const int before = queries();
+    TExcelImportForm::ChooseFile = [book](QWidget *) { return book; };
+    QString state;
+    bool importEnabled = true;
+    int gridRows = -1;
+    ModalDriver drive([&](QWidget *w) {
+        auto *f = qobject_cast<TExcelImportForm *>(w);
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(f->OpenBtn, Qt::LeftButton);
+        state = f->StateLab->text();
+        importEnabled = f->ImportBtn->isEnabled();
+        gridRows = int(f->ParamsVST->Nodes().size());
+        QTest::mouseClick(f->ImportBtn, Qt::LeftButton);
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Excel")));
+    TExcelImportForm::ChooseFile = nullptr;
+    EXPECT_EQ(state, QStringLiteral("Ошибка загрузки файла!"));
+    EXPECT_FALSE(importEnabled);
+    EXPECT_EQ(gridRows, 0);
+    EXPECT_EQ(queries(), before);
 }
