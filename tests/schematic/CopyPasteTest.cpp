@@ -75,9 +75,16 @@ TEST(CopyPaste, NodesAndPointsComeBeforeTheEdgesThatJoinThem)
         return -1;
     };
     EXPECT_EQ(at(obBuild), 0);
-    for (TObjType node : {obTKam, obUsel, obPozhGidr, obDrKolodec, obDrSeeWell, obEL_TP, obEL_Opora, obTKOKonteiner})
-        for (TObjType edge : {obTruba, obHVSTruba, obDrTruba, obTKORoad, obEL_AirLine, obEL_KabLine})
-            EXPECT_LT(at(node), at(edge)) << int(node) << " " << int(edge);
+    // every network's nodes before its edges
+    const std::pair<std::vector<TObjType>, std::vector<TObjType>> networks[] = {
+        {{obTKam, obUsel, obKotel, obCTP, obPNS, obPozhGidr, obDrKolodec, obDrSeeWell, obDrClear}, {obTruba, obHVSTruba, obDrTruba}},
+        {{obTKOKonteiner, obTKOImport, obTKOKeeper, obTKONeutralizer, obTKOUtiler}, {obTKORoad}},
+        {{obEL_TP, obEL_IST, obEL_Opora, obEL_VRU, obEL_Mufta, obEL_ComApparat}, {obEL_AirLine, obEL_KabLine}},
+    };
+    for (const auto &[nodes, edges] : networks)
+        for (TObjType node : nodes)
+            for (TObjType edge : edges)
+                EXPECT_LT(at(node), at(edge)) << int(node) << " " << int(edge);
     for (TObjType never : {obDistance, obGeoLab, obKadastr})
         EXPECT_EQ(at(never), -1);
 }
