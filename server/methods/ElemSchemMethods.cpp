@@ -59,7 +59,7 @@ QVariant ElemsSchems(MethodContext &c)
         const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemSchems WHERE IdObject = ?"), {idObject}).toInt();
         db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, IdNetwork) VALUES (?, ?, ?, ?)"), {idObject, next, -next, network});
         c.Set(0, next);
-        c.Position(kDop, QStringLiteral("SELECT Id, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, next},
+        c.Position(kDop, QStringLiteral("SELECT IdObject, Id, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, next},
                    ProviderAccess::Table(QStringLiteral("ElemSchems")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                        .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}));
         return QVariant();
@@ -70,7 +70,7 @@ QVariant ElemsSchems(MethodContext &c)
         return s.isValid() ? s.toInt() : 0;
     }
     case esCaption: {
-        const QString row = QStringLiteral("SELECT Id, IdElem, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?");
+        const QString row = QStringLiteral("SELECT IdObject, Id, IdElem, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?");
         // With a network the name of a one-line scheme is saved, where the role may edit schemes.
         const bool oneLine = db.Scalar(QStringLiteral("SELECT 1 FROM ElemSchems WHERE IdObject = ? AND Id = ? AND IdElem <= 0"), {idObject, id}).isValid();
         if (c.Int(2) > 0 && oneLine && rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), 0) >= int(AccLevel::Edit))

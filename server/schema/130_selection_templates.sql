@@ -2,7 +2,7 @@
 -- network of an object; changed only by the user who made it.
 CREATE TABLE IF NOT EXISTS VuborkaShablons (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
-  IdObject INTEGER NOT NULL DEFAULT 0,
+  IdObject INTEGER NOT NULL REFERENCES Objects(Id) ON DELETE CASCADE,
   IdNetwork INTEGER NOT NULL DEFAULT 0,
   ObjType INTEGER NOT NULL DEFAULT 0,
   IdUser INTEGER NOT NULL DEFAULT 0,

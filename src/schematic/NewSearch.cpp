@@ -55,13 +55,8 @@ TNewSearchForm::TNewSearchForm(QWidget *parent) : QDialog(parent)
     ByNameRB = new QRadioButton(QStringLiteral("наименованию"), byGB);
     ByIdRB = new QRadioButton(QStringLiteral("идентификатор"), byGB);
     ByAddressRB = new QRadioButton(QStringLiteral("адрес"), byGB);
-    for (QRadioButton *r : {ByNameRB, ByIdRB, ByAddressRB}) {
+    for (QRadioButton *r : {ByNameRB, ByIdRB, ByAddressRB})
         bv->addWidget(r);
-        connect(r, &QRadioButton::toggled, this, [this](bool On) {
-            if (On)
-                SearchTypeChange();
-        });
-    }
     ByNameRB->setChecked(true);
     pv->addWidget(byGB);
     pv->addWidget(new QLabel(QStringLiteral("Элемент"), params));
@@ -73,6 +68,11 @@ TNewSearchForm::TNewSearchForm(QWidget *parent) : QDialog(parent)
     TextEdit->setProperty("Tag", 0);
     TextEdit->installEventFilter(this);
     pv->addWidget(TextEdit);
+    for (QRadioButton *r : {ByNameRB, ByIdRB, ByAddressRB})
+        connect(r, &QRadioButton::toggled, this, [this](bool On) {
+            if (On)
+                SearchTypeChange();
+        });
     ExactCB = new QCheckBox(QStringLiteral("Точное наименование"), params);
     ExactCB->setToolTip(QStringLiteral("Поиск по полному совпадению наименования"));
     pv->addWidget(ExactCB);

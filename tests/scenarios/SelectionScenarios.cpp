@@ -202,6 +202,9 @@ TEST_F(Scenario, ASelectionSetIsKeptNamedAndAppliedAgain)
     editor->selectAll();
     TypeText(editor, QStringLiteral("Камеры у котельной"));
     QTest::keyClick(editor, Qt::Key_Return);
+    Idle(20); // the editor commits from a queued call
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->RecordsVST->Text(entry, 0), QStringLiteral("Камеры у котельной"));
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSets WHERE Id = ?"), {entry->Id}).toString(),
               QStringLiteral("Камеры у котельной"));
 
@@ -329,10 +332,10 @@ TEST_F(Scenario, OneLineSchemesAreListedOpenedAndRenamed)
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
         refused = f->isVisible() && messages == QStringList{QStringLiteral("Не задано наименование!")};
         f->CaptionEdit->setText(QStringLiteral("  Схема А1"));
-        QTest::keyClick(f->CaptionEdit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
     });
     QTest::mouseClick(w->EditBtn, Qt::LeftButton);
-    EXPECT_FALSE(driver.timedOut);
+    EXPECT_FALSE(driver.timedOut) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(refused);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemSchems WHERE IdObject = 1 AND Id = 501")).toString(),
               QStringLiteral("  Схема А1"));

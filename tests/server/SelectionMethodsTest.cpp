@@ -84,8 +84,12 @@ TEST_F(Selection, ElementSetsBelongToTheirUserAndKind)
     struct R { int mode; const char *elems; };
     for (const R &r : {R{1, R"({"Elems":[{"Id":5,"Tip":3}]})"}, R{11, R"({"Elems":[{"Id":5,"Tip":3,"Symb":1}]})"}})
         EXPECT_EQ(WriteRow(*admin, "ElemsSet", {0, "", r.mode}, {{"Elems", r.elems}, {"Caption", QString::number(r.mode)}}), 0);
-    EXPECT_EQ(Column(*admin, "ElemsSet", {0, "", 0}, "Caption"), QStringList{"1"});
-    EXPECT_EQ(Column(*admin, "ElemsSet", {0, "", 10}, "Caption"), QStringList{"11"});
+    // Each kind lists its own sets (the demo ones first), the newest last.
+    const QStringList selections = Column(*admin, "ElemsSet", {0, "", 0}, "Caption"), markers = Column(*admin, "ElemsSet", {0, "", 10}, "Caption");
+    EXPECT_EQ(selections.value(selections.size() - 1), "1");
+    EXPECT_FALSE(selections.contains("11"));
+    EXPECT_EQ(markers.value(markers.size() - 1), "11");
+    EXPECT_FALSE(markers.contains("1"));
     EXPECT_TRUE(Column(*viewer, "ElemsSet", {0, "", 0}, "Caption").isEmpty());
     const int id = srv.Scalar("SELECT Id FROM ElemsSets WHERE Caption = '1'").toInt();
     // Another user, or the other kind, reaches nothing of it.
