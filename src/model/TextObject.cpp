@@ -85,13 +85,11 @@ TTextObject::TTextObject(TSchemObjectsArr *Owner) : TSchemObject(Owner)
     fStyle = std::make_unique<TSOTextStyle>(GroupColor(cgText, 0), 60, true);
     fObjType = obTxt;
     fFigures.vertexes.assign(4, TRealPoint{0, 0});
+    // The caret stands after the default text, so that typing goes on from there.
+    fCursorPos = int(fCaption.size());
 }
 
-TTextObject::~TTextObject()
-{
-    if (fInEdit)
-        HideCaretEverywhere();
-}
+TTextObject::~TTextObject() = default;
 
 TSOTextStyle &TTextObject::TextStyle() const
 {
@@ -312,7 +310,8 @@ void TTextObject::DoLButtonDown(TSchemFormBase *Sender, TMessage &Message)
             EndUpdate(false);
         }
     }
-    if (Sender)
+    // Hidden while the text is dragged; the release shows it again.
+    if (Sender && fXorPaint)
         Sender->SetTextCaret(false, {});
     Q_UNUSED(Message);
 }
@@ -320,6 +319,13 @@ void TTextObject::DoLButtonDown(TSchemFormBase *Sender, TMessage &Message)
 void TTextObject::DoMouseMove(TSchemFormBase *Sender, TMessage &Message)
 {
     TSchemObject::DoMouseMove(Sender, Message);
+}
+
+void TTextObject::DoLButtonUp(TSchemFormBase *Sender, TMessage &Message)
+{
+    TSchemObject::DoLButtonUp(Sender, Message);
+    // The caret hidden by the press comes back where the text now is.
+    SetTxtCaretPos(Sender);
 }
 
 bool TTextObject::IsValid(bool NeedMessage)

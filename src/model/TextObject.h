@@ -57,6 +57,8 @@ public:
     void SetObjMode(TObjMode Value) override;
     void DoLButtonDown(TSchemFormBase *Sender, TMessage &Message) override;
     void DoMouseMove(TSchemFormBase *Sender, TMessage &Message) override;
+    // The caret shown again after a press or a drag.
+    void DoLButtonUp(TSchemFormBase *Sender, TMessage &Message) override;
     QString GetCaption() const override { return fCaption; }
     TRealRect CalcFrameRect() const override;
     void SetCaption(const QString &Value) override;

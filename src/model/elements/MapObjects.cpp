@@ -496,7 +496,9 @@ std::vector<double> TRoad::PaintStreetCaption(const QVector<QPoint> &Points, QPa
         const int count = int(fStreetCap.size());
         for (int j = 0; j < count; ++j) {
             const int i = at.Forward ? j : count - 1 - j;
-            const TLinePoint p = PointAtDistance(Points, q);
+            // Each character centred on the middle of its own advance, so that the name is centred
+            // on its anchor.
+            const TLinePoint p = PointAtDistance(Points, q + widths[size_t(i)] / 2);
             DrawStreetChar(Canvas, font, p.P.X, p.P.Y, fStreetCap[i], -p.Angle, widths[size_t(i)], cy);
             q += widths[size_t(i)];
         }

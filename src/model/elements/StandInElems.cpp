@@ -6,6 +6,7 @@
 #include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "model/TextObject.h"
 #include "model/elements/ElemSupport.h"
 #include "schemcore/SchemMessage.h"
 #include <QCursor>
@@ -227,6 +228,36 @@ public:
     }
 };
 
+// Free texts: a dot at the anchor; the text is the row's "Cod".
+class TStandInText : public TStandInAt<TTextObject>
+{
+public:
+    using TStandInAt::TStandInAt;
+
+    TRealRect CalcFrameRect() const override { return {fXYPoint.X - 2, fXYPoint.X + 2, fXYPoint.Y - 2, fXYPoint.Y + 2}; }
+    void SetCaption(const QString &Value) override { fCaption = Value; }
+    void LoadFromBase(TClientDataSet &cdsGraph) override
+    {
+        TSchemObject::LoadFromBase(cdsGraph);
+        fCaption = FieldText(TElemFields::Of(cdsGraph).Cod);
+    }
+    bool SaveToBase(bool DoVertex) override
+    {
+        return SavePointRow(DoVertex, [this](TClientDataSet &, const TElemFields &f) {
+            if (f.Cod)
+                f.Cod->SetAsString(fCaption);
+        });
+    }
+    void Paint(const TSchemViewParams &vp) override
+    {
+        if (!vp.Cnv || !fCanPaint)
+            return;
+        const TRealPoint c = vp.LocalToScreen(fXYPoint);
+        PaintAsPoint(vp, c.AsPoint(), ViewColBorder());
+        TSchemObject::Paint(vp);
+    }
+};
+
 // Lines and polygons: the figures of the stored geometry relative to the first point.
 template <class Base>
 class TStandInPoly : public TStandIn<Base>
@@ -428,6 +459,7 @@ TElemClass StandInElemClass(TObjType Type)
     const TObjTypeParams &p = ObjTypes()[Type];
     switch (p.GeomType) {
     case gPoint: return &Make<TStandInPoint>;
+    case gText: return &Make<TStandInText>;
     case gPolygon: return &Make<TStandInPoly<TPolyPixObject>>;
     case gPolyline: return p.GraphType == grEdge ? &Make<TStandInEdge> : &Make<TStandInPoly<TPolyPixObject>>;
     default: return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in element classes: until an element type's own class registers, its objects read the
 // common columns and their geometry ("Shape"), keep their rectangle, save themselves and paint a
-// dot (points), a polyline (lines) or an outline (polygons). Each element class that
+// dot (points and texts), a polyline (lines) or an outline (polygons). Each element class that
 // registers later replaces its types' stand-in.
 #include "schemcore/ObjTypeParams.h"
 
