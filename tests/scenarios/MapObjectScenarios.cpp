@@ -30,7 +30,7 @@ struct TextScenario : TScenario
 
 } // namespace
 
-TEST_F(TextScenario, DISABLED_TypeAFreeTextStoreItAndDeleteIt)
+TEST_F(TextScenario, TypeAFreeTextStoreItAndDeleteIt)
 {
     EnterEditor();
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Надписи"), QStringLiteral("Типы элементов")));
@@ -85,7 +85,7 @@ TEST_F(TextScenario, DISABLED_TypeAFreeTextStoreItAndDeleteIt)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(TextScenario, DISABLED_AnEmptiedTextIsNotStored)
+TEST_F(TextScenario, AnEmptiedTextIsNotStored)
 {
     EnterEditor();
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Надписи"), QStringLiteral("Типы элементов")));

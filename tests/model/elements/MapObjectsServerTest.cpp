@@ -110,7 +110,7 @@ TEST_F(MapObjectsServer, ARefusedSaveIsReportedAndFails)
     EXPECT_LT(t->Id(), 0);
 }
 
-TEST_F(MapObjectsServer, DISABLED_DeletingATextAsksFirst)
+TEST_F(MapObjectsServer, DeletingATextAsksFirst)
 {
     TTextObject *t = NewText();
     ASSERT_TRUE(t->SaveToBase(true));
