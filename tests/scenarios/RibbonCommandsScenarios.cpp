@@ -116,12 +116,14 @@ TEST_F(Scenario, TheRibbonCommandsFollowTheirTable)
         EXPECT_TRUE(PlacesOf(n).isEmpty()) << n;
     }
     const std::pair<const char *, const char *> later[] = {{"acViewRadiuses", "анализа повреждений и надежности"},
-                                                           {"acStreamByRashod", "расчетов"},
-                                                           {"acOneLineSchems", "внутренних схем"}};
+                                                           {"acStreamByRashod", "расчетов"}};
     for (const auto &[n, module] : later) {
         EXPECT_FALSE(A(*form, n)->isEnabled()) << n;
         EXPECT_TRUE(A(*form, n)->statusTip().endsWith(QStringLiteral("(станет доступно с модулем %1)").arg(QString::fromUtf8(module)))) << n;
     }
+    // The one-line scheme list has come: its command works and its hint promises nothing.
+    EXPECT_TRUE(form->ActionWired(QStringLiteral("acOneLineSchems")));
+    EXPECT_FALSE(A(*form, "acOneLineSchems")->statusTip().contains(QStringLiteral("станет доступно")));
 }
 
 TEST_F(Scenario, TheEditorButtonsSetTheEditorState)
