@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketConnection.h"
+#include <atomic>
 #include <QLocale>
 #include <utility>
 
@@ -645,6 +646,12 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
     First();
 }
 
+quint32 TClientDataSet::NewGeneration()
+{
+    static std::atomic<quint32> last{0};
+    return ++last;
+}
+
 void TClientDataSet::Close()
 {
     if (!Active())
@@ -652,7 +659,7 @@ void TClientDataSet::Close()
     if (fPendingId && RemoteServer)
         RemoteServer->Abandon(fPendingId);
     fPendingId = 0;
-    ++fGeneration;
+    fGeneration = NewGeneration();
     fState = TDataSetState::dsInactive;
     fStore.Reset({});
     fView.SetAll(0);

@@ -104,7 +104,10 @@ public:
     void SetActive(bool v) { v ? Open() : Close(); }
     TDataSetState State() const { return fState; }
     // Changes whenever the dataset is closed: fields looked up under another value are gone.
+    // A caller caching fields by dataset and generation never meets an old number again, not
+    // even in a dataset made anew at a freed one's address.
     quint32 Generation() const { return fGeneration; }
+    static quint32 NewGeneration();
     // Packets asked of the provider since the dataset was opened (the first one included).
     int PacketsAsked() const { return fPacketsAsked; }
     // Asks the provider for the next packet; returns the number of rows received.
@@ -247,7 +250,7 @@ private:
     QLocale fLocale;                // texts of numbers and dates, taken at open
     quint32 fPendingId = 0;         // a reply asked for and not yet wholly taken in
     int fBusy = 0;                  // requests waiting for the server
-    quint32 fGeneration = 0;        // counts closes
+    quint32 fGeneration = NewGeneration(); // changes with every close; unique across datasets
     int fPacketsAsked = 0;
 };
 
