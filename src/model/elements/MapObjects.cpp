@@ -353,7 +353,6 @@ bool TRoad::SaveToBase(bool DoVertex)
     return SaveElementRow(DoVertex, [this](TClientDataSet &ds) {
         if (!SaveXY(ds))
             throw EAbort(QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(TypeParams().Cap));
-        SetField(ds, u"Tip", GetTypeInd());
         SetField(ds, u"Angle", Tol());
         SetField(ds, u"Color", ColBorder());
         SetField(ds, u"Vid", fIdStreet);

@@ -124,7 +124,7 @@ TEST_F(MapObjectsServer, DeletingATextAsksFirst)
     EXPECT_TRUE(t->IsDeleted());
 }
 
-TEST_F(MapObjectsServer, DISABLED_DemoRoadsCarryTheirStreetsAndSaveWithoutThem)
+TEST_F(MapObjectsServer, DemoRoadsCarryTheirStreetsAndSaveWithoutThem)
 {
     Man().LoadSchem(0);
     TSchemObjectsArr *roads = Man().Objects(obRoad);
@@ -148,6 +148,14 @@ TEST_F(MapObjectsServer, DISABLED_DemoRoadsCarryTheirStreetsAndSaveWithoutThem)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Vid FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 4);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(Scalar(QStringLiteral("SELECT StreetCap FROM RoadInfo WHERE IdObject = 1 AND Id = ?"), {id}).isNull());
+    // A new road's row gets its type from the server.
+    auto *fresh = static_cast<TRoad *>(roads->Add(-1));
+    fresh->SetIdLayer(1);
+    fresh->SetPosition({412000, -6178000});
+    fresh->SetVertexArray({{0, 0}, {40, 0}});
+    fresh->SetTol(10);
+    ASSERT_TRUE(fresh->SaveToBase(true)) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Tip FROM Schem WHERE IdObject = 1 AND Id = ?"), {fresh->Id()}).toInt(), 61);
     // The demo texts read their turned rows; the demo segment its length.
     TSchemObjectsArr *texts = Man().Objects(obTxt);
     ASSERT_EQ(texts->Count(), 2);

@@ -401,7 +401,7 @@ TEST_F(MapObjectsTest, PointsAlongTheRoad)
     EXPECT_FALSE(back.Forward);
 }
 
-TEST_F(MapObjectsTest, DISABLED_ARoadDrawnFromRightToLeftReadsFromLeftToRight)
+TEST_F(MapObjectsTest, ARoadDrawnFromRightToLeftReadsFromLeftToRight)
 {
     // "IШ": the narrow letter stands left of the wide one whichever way the road runs.
     for (bool reversed : {false, true}) {
@@ -413,12 +413,21 @@ TEST_F(MapObjectsTest, DISABLED_ARoadDrawnFromRightToLeftReadsFromLeftToRight)
         QPainter p(&img);
         road->PaintStreetCaption(pts, p, {0, 0, 300, 200}, 1);
         p.end();
-        int left = 0, right = 0;
-        for (int x = 0; x < 300; ++x)
-            for (int y = 60; y < 140; ++y)
-                if (qGray(img.pixel(x, y)) < 128)
-                    (x < 150 ? left : right) += 1;
-        EXPECT_GT(right, left * 2) << left << " " << right;
+        // The name is centred on the road's middle: read the letters as runs of inked columns.
+        std::vector<int> runs;
+        bool inRun = false;
+        for (int x = 0; x < 300; ++x) {
+            bool ink = false;
+            for (int y = 60; y < 140 && !ink; ++y)
+                ink = qGray(img.pixel(x, y)) < 128;
+            if (ink && !inRun)
+                runs.push_back(0);
+            if (ink)
+                ++runs.back();
+            inRun = ink;
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_GT(runs[1], runs[0] * 3) << runs[0] << " " << runs[1];
     }
 }
 
