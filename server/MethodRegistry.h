@@ -114,6 +114,7 @@ void RegisterElemSchemMethods(MethodRegistry &r);
 void RegisterStatMethods(MethodRegistry &r);
 void RegisterAddressMethods(MethodRegistry &r);
 void RegisterReportMethods(MethodRegistry &r);
+void RegisterAreaMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
