@@ -16,6 +16,8 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMenu>
 
@@ -36,22 +38,21 @@ bool In(TObjType t, std::initializer_list<TObjType> set)
     return std::find(set.begin(), set.end(), t) != set.end();
 }
 
-// The element a menu item names again (it may have gone while the menu was open).
-TSchemObject *ElementOf(const QMenu *Menu, const QAction *Item)
-{
-    const TObjType t = TypeOfCode(Item->data().toInt());
-    TSchemObjectsArr *a = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
-    return a ? a->Find(Menu->property("Tag").toInt()) : nullptr;
-}
-
 // Adds an item whose handler gets the menu's element (nothing when it is gone); failures are shown.
 QAction *AddItem(QMenu *Menu, const QString &Text, int Code, std::function<void(TSchemObject *)> Handler)
 {
     QAction *a = Menu->addAction(Text);
     a->setData(Code);
+    // The handler runs once the menu is gone: a wait window lets events run, which would free the
+    // menu (deleted on close) inside its own signal.
     QObject::connect(a, &QAction::triggered, Menu, [Menu, a, Handler] {
-        if (TSchemObject *e = ElementOf(Menu, a))
-            RunShowingErrors([&] { Handler(e); });
+        const int code = a->data().toInt(), id = Menu->property("Tag").toInt();
+        QTimer::singleShot(0, qApp, [code, id, Handler] {
+            const TObjType t = TypeOfCode(code);
+            TSchemObjectsArr *arr = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
+            if (TSchemObject *e = arr ? arr->Find(id) : nullptr)
+                RunShowingErrors([&] { Handler(e); });
+        });
     });
     return a;
 }

@@ -172,3 +172,36 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     Idle(100);
     EXPECT_FALSE(building->IsVisible(nullptr));
 }
+
+TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSchemeDoesNotOpen)
+{
+    StartOn(QStringLiteral("Тепловая сеть (отопление)"));
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    TSchemObject *tk1 = ByCaption(obTKam, QStringLiteral("ТК-1"));
+    ASSERT_TRUE(kotel && tk1);
+    EXPECT_EQ(kotel->PicsCount(), 1);
+    Bring(kotel);
+    {
+        TMenuDriver menu(QStringLiteral("Сеть источника"));
+        Click(CentreOf(kotel), Qt::RightButton);
+        Idle(100);
+        ASSERT_TRUE(menu.Seen);
+        EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Активировать"), QStringLiteral("Результаты расчета"),
+                                           QStringLiteral("Напоры/расходы"), QStringLiteral("Сеть источника"),
+                                           QStringLiteral("Определить сеть"), QStringLiteral("Определить сеть выделенных"),
+                                           QStringLiteral("Определить сеть с зависимыми"), QStringLiteral("Открыть схему")}));
+    }
+    Idle(100);
+    // The network the boiler house feeds is selected.
+    EXPECT_TRUE(tk1->IsSelected());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    {
+        TMenuDriver menu(QStringLiteral("Открыть схему"));
+        Click(CentreOf(kotel), Qt::RightButton);
+        Idle(100);
+        ASSERT_TRUE(menu.Seen);
+    }
+    Idle(100);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Окно внутренней схемы не открыто: "))) << messages.last().toStdString();
+}
