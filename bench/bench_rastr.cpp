@@ -1,7 +1,8 @@
 // Raster backgrounds: a 20,000 x 20,000 pixel picture placed by three points (turned by a few
 // degrees) drawn into a 1920 x 1080 view, whole and at 1:1, in one system and across two
 // projected systems; the one-time conversion of the picture from JPEG and from TIFF into the BMP
-// cache. Baseline: copying a 1920 x 1080 block with QPainter. Each case reports the resident
+// cache, and the writing of its overview (the reduced copies a zoomed-out view samples; the
+// drawing cases read the overview written when the picture is loaded). Baseline: copying a 1920 x 1080 block with QPainter. Each case reports the resident
 // memory it added at its peak (peak_rss_mb). The pictures are written by the benchmark into a
 // temporary folder (VELMOR_BENCH_DIR overrides it).
 #include "BenchMemory.h"
@@ -214,6 +215,25 @@ void Convert(benchmark::State &state, const QString &Src)
     QFile::remove(dest);
 }
 
+void BM_MakeOverview(benchmark::State &state)
+{
+    if (!Files().ok) {
+        state.SkipWithError("the pictures were not written");
+        return;
+    }
+    const QString base = Files().dir + QStringLiteral("/overview/big");
+    QDir().mkpath(Files().dir + QStringLiteral("/overview"));
+    const qint64 base0 = ResetPeak();
+    for (auto _ : state) {
+        QString err;
+        const std::shared_ptr<TMappedBmp> bmp = TMappedBmp::Open(Files().bmp, &err);
+        if (!bmp || !MakeOverview(*bmp, base, OverviewLevels(bmp->Width(), bmp->Height()), err))
+            state.SkipWithError(err.toStdString().c_str());
+    }
+    state.counters["peak_rss_mb"] = double(StatusKb("VmHWM:") - base0) / 1024;
+    QDir(Files().dir + QStringLiteral("/overview")).removeRecursively();
+}
+
 void BM_ConvertJpeg(benchmark::State &s) { Convert(s, Files().jpeg); }
 void BM_ConvertTiff(benchmark::State &s) { Convert(s, Files().tiff); }
 
@@ -236,6 +256,7 @@ BENCHMARK(BM_DrawWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawWholeReprojected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDetailReprojected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeOverview)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ConvertJpeg)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ConvertTiff)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -64,7 +64,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete", "Dat_Addresses"};
+            "Dat_TK_Schem_Delete", "Dat_Addresses",
+            "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
+            "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -99,6 +101,20 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                                    "CASE Cod WHEN 'ул. Северная, 1' THEN 1 WHEN 'ул. Северная, 3' THEN 2 ELSE 3 END "
                                    "FROM Schem WHERE IdObject = 1 AND Tip = 5 AND Cod IN ('ул. Северная, 1', 'ул. Северная, 3', 'ул. Южная, 2') "
                                    "AND NOT EXISTS (SELECT 1 FROM BuildingInfo b WHERE b.IdObject = 1 AND b.Id = Schem.Id)"));
+            // What the workbook imports update: subscriber numbers 1001.. of the heating consumers
+            // with their dependent heating systems, the data rows of the boiler house, substation
+            // and chambers, and the dictionaries their references name.
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO VvodInfo (IdObject, Id, AbonNumber) SELECT IdObject, Id, "
+                                   "CAST(1000 + (SELECT COUNT(*) FROM Schem p WHERE p.IdObject = 1 AND p.Tip = 1 AND p.IdNetwork = 1 AND p.Id <= Schem.Id) AS TEXT) "
+                                   "FROM Schem WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 1"));
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id) SELECT IdObject, Id FROM VvodInfo WHERE IdObject = 1"));
+            db.Exec(QStringLiteral("UPDATE ZavisimSource SET Cod = 'Zav_' || Id WHERE IdObject = 1 AND Cod IS NULL"));
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 71"));
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO CTPInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 72"));
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 3"));
+            db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
+            db.Exec(QStringLiteral("INSERT INTO spr_Organizations (Cap) VALUES ('ООО «Велмортеплосеть»'), ('МУП «Горводоканал»')"));
+            db.Exec(QStringLiteral("INSERT INTO spr_OtvetTable (FIO) VALUES ('Иванов И. И.')"));
         }
         db.Commit();
     } catch (...) {

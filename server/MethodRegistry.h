@@ -115,8 +115,14 @@ void RegisterStatMethods(MethodRegistry &r);
 void RegisterAddressMethods(MethodRegistry &r);
 void RegisterReportMethods(MethodRegistry &r);
 void RegisterAreaMethods(MethodRegistry &r);
+void RegisterElemsSetMethods(MethodRegistry &r);
+void RegisterSearchMethods(MethodRegistry &r);
+void RegisterTextMethods(MethodRegistry &r);
+void RegisterGroupOpsMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
+// The demo selection template, selection set and marker set of the object.
+void SeedDemoSelections(SqlDb &db, int idObject);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
 void SeedDemoStat(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);

@@ -230,6 +230,10 @@ void SeedSchemDemoData(SqlDb &db)
         {6, G::Line, 1, 0, "", {At(-1.5, 0.5), At(-1, 1), At(-0.5, 0.6)}},
         {51, G::Line, 1, 0, "", {At(-2, -2.5), At(0, -2.2), At(2, -2.6)}},
         {51, G::Line, 1, 0, "", {At(-2, -2.9), At(0, -2.6), At(2, -3)}},
+        // Map objects: roads along the two streets and a measuring segment beside the main.
+        {61, G::Line, 2, 0, "", {At(1, 4), At(3, 4.1), At(5, 4)}},
+        {61, G::Line, 3, 0, "", {At(6.5, -4.1), At(3.5, -4)}},
+        {52, G::Line, 1, 0, "", {At(1, -0.6), At(3, -0.6)}},
     };
     for (const DemoElement &e : others)
         add(e, nullptr);
@@ -243,13 +247,12 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
-    // The boiler house has a source scheme; the consumers of two northern and southern houses
-    // stand at their addresses (the buildings hide while the heating network is active); the free
-    // polygon is hatched, the free line open and thick; the contour lines keep their elevations,
-    // colours and widths; the duct is 3 units wide.
+    // The boiler house has a source scheme; the kindergarten's consumer stands at its address (its
+    // building hides while the heating network is active); the free polygon is hatched, the free
+    // line open and thick; the contour lines keep their elevations, colours and widths; the duct
+    // is 3 units wide.
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 2, 1, 'Схема котельной №1')"));
-    db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = CASE Cod WHEN 'Жилой дом ул. Северная, 1' THEN 1 ELSE 3 END WHERE IdObject = 1 "
-                           "AND Tip = 1 AND Cod IN ('Жилой дом ул. Северная, 1', 'Детский сад ул. Южная, 2')"));
+    db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = 3 WHERE IdObject = 1 AND Tip = 1 AND Cod = 'Детский сад ул. Южная, 2'"));
     db.Exec(QStringLiteral("UPDATE Schem SET Color = 12632256, ColorBorder = 8421504, Tol = 1, IsPolygon = 1, IsRound = 1, "
                            "FillStyle = IFNULL((SELECT MIN(Id) FROM FillStyles), 0) WHERE IdObject = 1 AND Tip = 6 AND Shape IS NOT NULL "
                            "AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6)"));
@@ -268,6 +271,11 @@ void SeedSchemDemoData(SqlDb &db)
             {QStringLiteral("{\"sName\":\"Arial\",\"sHeight\":14,\"sMaxHeight\":20,\"sColor\":255,\"sBold\":true,"
                             "\"sIsItalic\":false,\"sIsUnderline\":false,\"sIsStrikeOut\":false}")});
     db.Exec(QStringLiteral("UPDATE Schem SET IsCapVisible = 0 WHERE IdObject = 1 AND Cod = 'Репер 1'"));
+    // The roads carry their streets (12 m wide), the texts are turned.
+    db.Exec(QStringLiteral("UPDATE Schem SET Angle = 12, Color = 12632256, Vid = CASE WHEN IdKontur = 2 THEN 3 ELSE 4 END "
+                           "WHERE IdObject = 1 AND Tip = 61"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Angle = CASE Cod WHEN 'Микрорайон Северный' THEN 10 ELSE -15 END "
+                           "WHERE IdObject = 1 AND Tip = 1000"));
     // The demo users without a stored view open the schematic on the network: 1:8000 around its
     // middle, for 96 pixels per inch and a window of about 1000 x 450 pixels; the heating network
     // is their chosen one and its boiler house the active source, so that the first start shows
@@ -286,6 +294,7 @@ void SeedSchemDemoData(SqlDb &db)
                            "AND s.Id <= Uchastki.Id) WHERE IdObject = 1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 210)"));
     SeedDemoStat(db, 1);
     SeedDemoReports(db, 1);
+    SeedDemoSelections(db, 1);
 }
 
 namespace {

@@ -930,6 +930,9 @@ TClientQuery TranslateClientQuery(MethodContext &c, const QString &text)
         }
         if (table.compare(QLatin1String("SchemPolygons"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("(SELECT * FROM [Schem] WHERE [IdObject] = %1 AND [Tip] = 6)").arg(c.SessionObject());
+        // The element rows themselves: those of the session's object.
+        if (table.compare(QLatin1String("Schem"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("(SELECT * FROM [Schem] WHERE [IdObject] = %1)").arg(c.SessionObject());
         SqlQuery q(db, QStringLiteral("SELECT Name, Kind FROM ClientTables WHERE Name = ?"));
         q.Bind(1, table);
         if (!q.Next())

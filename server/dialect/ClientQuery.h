@@ -6,9 +6,12 @@
 // registered on the connection (RegisterClientSqlFunctions). Anything else, a second statement
 // or a write included, is refused with a Russian text. Every table goes through a resolver, so
 // that a query reads only what the session may see.
+#include "geo/VLGeometry.h"
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 class MethodContext;
 class SqlDb;
@@ -34,6 +37,11 @@ TClientQuery TranslateClientQuery(MethodContext &c, const QString &text);
 
 // The functions the translation calls (T-SQL arithmetic and text semantics, geometry methods).
 void RegisterClientSqlFunctions(sqlite3 *db);
+
+// The zone within radius of an element geometry field (GEOS, 16 segments a quarter circle): its
+// rings, outer rings of each part followed by its holes, closed; none for a field that does not
+// decode or a zone that comes out empty.
+std::vector<TRealPointsArr> BufferRings(const QByteArray &shape, double radius);
 
 // The stored text of a date-time ("yyyy-MM-ddTHH:mm:ss.zzz") from the forms CAST accepts
 // ("yyyy-MM-dd", "yyyyMMdd", with an optional time); empty when the text is none of them.

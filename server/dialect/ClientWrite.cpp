@@ -3,6 +3,7 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "dialect/SqlTokens.h"
+#include "dialect/ClientUpdate.h"
 #include <memory>
 
 using clientsql::Tok;
@@ -202,6 +203,8 @@ bool Match(const TCompiledForm &f, const QVector<Token> &text, qsizetype &at, Va
 
 bool IsClientWrite(const QString &text)
 {
+    if (IsClientUpdate(text))
+        return true;
     QVector<Token> t;
     try {
         t = clientsql::Tokenize(text);
@@ -216,6 +219,8 @@ bool IsClientWrite(const QString &text)
 
 int RunClientWrite(MethodContext &c, const QString &text)
 {
+    if (IsClientUpdate(text))
+        return RunClientUpdate(c, text);
     const QVector<Token> tokens = clientsql::Tokenize(text);
     struct Step
     {

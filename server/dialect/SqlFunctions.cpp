@@ -459,12 +459,8 @@ struct TFigure
     bool point = false;
 };
 
-bool Decode(sqlite3_value *v, std::vector<TFigure> &figs, geomblob::TLayout &layout)
+bool Decode(const char *data, qsizetype size, std::vector<TFigure> &figs, geomblob::TLayout &layout)
 {
-    if (sqlite3_value_type(v) != SQLITE_BLOB)
-        return false;
-    const char *data = static_cast<const char *>(sqlite3_value_blob(v));
-    const int size = sqlite3_value_bytes(v);
     if (!geomblob::Parse(data, size, layout))
         return false;
     figs.clear();
@@ -500,6 +496,12 @@ bool Decode(sqlite3_value *v, std::vector<TFigure> &figs, geomblob::TLayout &lay
             figs.push_back(std::move(fig));
     }
     return true;
+}
+
+bool Decode(sqlite3_value *v, std::vector<TFigure> &figs, geomblob::TLayout &layout)
+{
+    return sqlite3_value_type(v) == SQLITE_BLOB
+           && Decode(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v), figs, layout);
 }
 
 GEOSCoordSequence *Sequence(const std::vector<TRealPoint> &pts, bool close)
@@ -678,4 +680,39 @@ void RegisterClientSqlFunctions(sqlite3 *db)
                                    nullptr, nullptr, nullptr);
     // vl_getdate changes with time
     sqlite3_create_function_v2(db, "vl_getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr, nullptr);
+}
+
+std::vector<TRealPointsArr> BufferRings(const QByteArray &shape, double radius)
+{
+    std::vector<TFigure> figs;
+    geomblob::TLayout layout;
+    std::vector<TRealPointsArr> rings;
+    if (!Decode(shape.constData(), shape.size(), figs, layout))
+        return rings;
+    const TGeom g = ToGeos(figs);
+    if (!g)
+        return rings;
+    const TGeom zone(GEOSBuffer_r(Geos(), g.get(), radius, 16));
+    if (!zone)
+        return rings;
+    auto ring = [&rings](const GEOSGeometry *r) {
+        const GEOSCoordSequence *seq = r ? GEOSGeom_getCoordSeq_r(Geos(), r) : nullptr;
+        unsigned n = 0;
+        if (!seq || !GEOSCoordSeq_getSize_r(Geos(), seq, &n) || n < 4)
+            return;
+        TRealPointsArr pts(n);
+        for (unsigned i = 0; i < n; ++i)
+            GEOSCoordSeq_getXY_r(Geos(), seq, i, &pts[i].X, &pts[i].Y);
+        rings.push_back(std::move(pts));
+    };
+    const int parts = GEOSGetNumGeometries_r(Geos(), zone.get());
+    for (int i = 0; i < parts; ++i) {
+        const GEOSGeometry *p = GEOSGetGeometryN_r(Geos(), zone.get(), i);
+        if (!p || GEOSGeomTypeId_r(Geos(), p) != GEOS_POLYGON)
+            continue;
+        ring(GEOSGetExteriorRing_r(Geos(), p));
+        for (int h = 0; h < GEOSGetNumInteriorRings_r(Geos(), p); ++h)
+            ring(GEOSGetInteriorRingN_r(Geos(), p, h));
+    }
+    return rings;
 }

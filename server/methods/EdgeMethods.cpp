@@ -9,10 +9,13 @@
 #include "db/SqlDb.h"
 #include "model/blob/GeomSQL.h"
 #include <QHash>
+#include <QtEndian>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 const QString EdgeTypeCodes = QStringLiteral("2,22,23,210,310,311");
@@ -112,22 +115,41 @@ QString IdsJson(const QVector<int> &ids)
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-// "Key=value, Key=value" of CopyElement: the integer values of the known keys.
+// "Key=value, Key=value" of CopyElement: the integer values of the known keys (named in any
+// case); an unknown key or a value that is no integer refuses the call.
 QHash<QString, int> CopyOptions(const QString &text)
 {
-    static const QStringList known{QStringLiteral("BaseOld"), QStringLiteral("BaseNew"), QStringLiteral("Nusel"), QStringLiteral("Kusel"),
-                                   QStringLiteral("withSystems")};
+    static const QStringList known{QStringLiteral("BaseOld"),    QStringLiteral("BaseNew"),    QStringLiteral("Nusel"),
+                                   QStringLiteral("Kusel"),      QStringLiteral("WithSystems"), QStringLiteral("withLabels"),
+                                   QStringLiteral("inNewKoord"), QStringLiteral("X"),          QStringLiteral("Y")};
     QHash<QString, int> out;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         const QString key = part.left(eq).trimmed();
         bool ok = false;
         const int value = eq > 0 ? part.mid(eq + 1).trimmed().toInt(&ok) : 0;
-        if (!ok || !known.contains(key))
+        const auto name = std::find_if(known.begin(), known.end(), [&key](const QString &k) { return k.compare(key, Qt::CaseInsensitive) == 0; });
+        if (!ok || name == known.end())
             throw MethodError(QStringLiteral("Неверные параметры копирования: \"%1\"").arg(part.trimmed().left(40)));
-        out[key] = value;
+        out[*name] = value;
     }
     return out;
+}
+
+// A geometry field with every point moved by (dX, dY); a field that does not parse stays.
+QByteArray ShiftedShape(QByteArray shape, double dX, double dY)
+{
+    geomblob::TLayout l;
+    if (shape.isEmpty() || !geomblob::Parse(shape, l))
+        return shape;
+    char *data = shape.data();
+    for (int i = 0; i < l.pointCount; ++i) {
+        const TRealPoint p = geomblob::PointAt(data, l, i);
+        const double x = qToLittleEndian(p.X + dX), y = qToLittleEndian(p.Y + dY);
+        std::memcpy(data + l.pointsAt + qsizetype(i) * 16, &x, 8);
+        std::memcpy(data + l.pointsAt + qsizetype(i) * 16 + 8, &y, 8);
+    }
+    return shape;
 }
 
 // Copies a row of a table of the object to another id; columns replaced by the values given.
@@ -137,12 +159,13 @@ void CopyRow(SqlDb &db, const QString &table, int idObject, int from, int to, co
     QVariantList params;
     for (const QString &f : db.TableFields(table)) {
         cols << f;
+        auto given = std::find_if(set.keyBegin(), set.keyEnd(), [&f](const QString &k) { return k.compare(f, Qt::CaseInsensitive) == 0; });
         if (f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0) {
             exprs << QStringLiteral("?");
             params << to;
-        } else if (set.contains(f)) {
+        } else if (given != set.keyEnd()) {
             exprs << QStringLiteral("?");
-            params << set.value(f);
+            params << set.value(*given);
         } else {
             exprs << f;
         }
@@ -163,45 +186,72 @@ void NeedEditKontur(MethodContext &c, int idObject, int kontur)
         throw MethodError(AccessDeniedPrefix + QStringLiteral("контур %1 закрыт на редактирование").arg(kontur));
 }
 
-// CopyElement(var Id, var IdObject, var IdNetworkOld, var IdNetworkNew, var IdKontur, Options,
-// TypeInd): a copy of the element with its card rows under a new id in IdNetworkNew; the copy's
-// start and end nodes from the options; cdsSchema on the copy.
+// CopyElement(Id, IdObject, var IdNetworkOld, var IdNetworkNew, var IdKontur, Options, TypeInd):
+// a copy of element Id of object IdObject with its card rows under a new id of the session's
+// object, in contour IdKontur (the source's when 0) and network IdNetworkNew. Options: Nusel and
+// Kusel the copy's end nodes, inNewKoord with X and Y a shift of its geometry, WithSystems a
+// consumer's systems too, BaseOld, BaseNew and withLabels taken. One transaction; dspSchema,
+// dspUchastki and dspUchInfo on the copy.
 QVariant CopyElement(MethodContext &c)
 {
     c.Need(7);
     SqlDb &db = c.Db();
-    const int id = c.Int(0), idObject = c.Int(1), netNew = c.Int(3), tip = c.Int(6);
+    const int id = c.Int(0), source = c.Int(1), netNew = c.Int(3), tip = c.Int(6);
     const QHash<QString, int> options = CopyOptions(c.Str(5));
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, tip}).isValid())
+    const int target = c.SessionObject();
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {source, id, tip}).isValid())
         throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
-    const int kontur = StoredKontur(db, idObject, id);
-    NeedEditKontur(c, idObject, kontur);
+    const int kontur = c.Int(4) > 0 ? c.Int(4) : (source == target ? StoredKontur(db, source, id) : 0);
+    if (kontur <= 0 && source != target)
+        throw MethodError(QStringLiteral("Контур для копии не задан"));
+    NeedEditKontur(c, target, kontur);
     if (netNew != 0
-        && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, netNew}).isValid())
-        throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(idObject));
-    const int copy = NextElementId(db, idObject);
-    db.Begin();
-    try {
-        CopyRow(db, QStringLiteral("Schem"), idObject, id, copy,
-                {{QStringLiteral("IdNetwork"), netNew}, {QStringLiteral("WhoUpdated"), c.Session().UserId()}});
-        for (const CardTable &t : kCards)
-            CopyRow(db, QString::fromLatin1(t.table), idObject, id, copy, {});
-        // A consumer's card and its systems go with the copy.
-        if (options.value(QStringLiteral("withSystems")) == 1)
-            for (const char *table : kConsumerTables)
-                CopyRow(db, QString::fromLatin1(table), idObject, id, copy, {});
-        if (IsEdgeTypeCode(tip)) {
-            db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {idObject, copy});
-            auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
-            db.Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ?, Kusel = ? WHERE IdObject = ? AND Id = ?"),
-                    {node(QStringLiteral("Nusel")), node(QStringLiteral("Kusel")), idObject, copy});
+        && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {target, netNew}).isValid())
+        throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(target));
+    const bool shift = options.value(QStringLiteral("inNewKoord")) == 1;
+    const int dX = shift ? options.value(QStringLiteral("X")) : 0, dY = shift ? options.value(QStringLiteral("Y")) : 0;
+    const int copy = db.InTransaction([&] {
+        const int copy = TakeElementId(db, target);
+        QHash<QString, QVariant> set{{QStringLiteral("IdObject"), target},
+                                     {QStringLiteral("IdNetwork"), netNew},
+                                     {QStringLiteral("IdKontur"), kontur},
+                                     {QStringLiteral("WhoUpdated"), c.Session().UserId()}};
+        // Into another object the copy takes its contour's layer.
+        if (source != target)
+            set.insert(QStringLiteral("IdLayer"),
+                       db.Scalar(QStringLiteral("SELECT IdLayer FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, target}).toInt());
+        CopyRow(db, QStringLiteral("Schem"), source, id, copy, set);
+        if (dX != 0 || dY != 0) {
+            const QByteArray shape = db.Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = ? AND Id = ?"), {target, copy}).toByteArray();
+            db.Exec(QStringLiteral("UPDATE Schem SET Shape = ?, XMin = XMin + ?, XMax = XMax + ?, YMin = YMin + ?, YMax = YMax + ? "
+                                   "WHERE IdObject = ? AND Id = ?"),
+                    {ShiftedShape(shape, dX, dY), dX, dX, dY, dY, target, copy});
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        const QHash<QString, QVariant> card{{QStringLiteral("IdObject"), target}};
+        for (const CardTable &t : kCards)
+            CopyRow(db, QString::fromLatin1(t.table), source, id, copy, card);
+        // A consumer's card and its systems go with the copy when asked.
+        if (options.value(QStringLiteral("WithSystems")) == 1)
+            for (const char *table : kConsumerTables)
+                if (db.TableExists(QString::fromLatin1(table)))
+                    CopyRow(db, QString::fromLatin1(table), source, id, copy, card);
+        if (IsEdgeTypeCode(tip)) {
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {target, copy});
+            auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
+            for (const QString &key : {QStringLiteral("Nusel"), QStringLiteral("Kusel")})
+                if (options.contains(key))
+                    db.Exec(QStringLiteral("UPDATE Uchastki SET %1 = ? WHERE IdObject = ? AND Id = ?").arg(key), {node(key), target, copy});
+        }
+        return copy;
+    });
+    c.Position(QStringLiteral("dspSchema"), ElementRowsSql(QStringLiteral("s.Id = ?")), {target, copy});
+    if (IsEdgeTypeCode(tip)) {
+        PositionCard(c, kCards[0], target, copy, kontur);
+        if (tip == 2 || tip == 22)
+            c.Position(kUchInfo, PipeValvesSql(QStringLiteral("AND s.Id = ?")), {target, copy});
+        else
+            PositionCard(c, kCards[1], target, copy, kontur);
     }
-    c.Position(QStringLiteral("dspSchema"), ElementRowsSql(QStringLiteral("s.Id = ?")), {idObject, copy});
     return copy;
 }
 

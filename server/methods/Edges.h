@@ -20,6 +20,8 @@ int StoredKontur(SqlDb &db, int idObject, int id);
 void CheckEditKontur(MethodContext &c, int idObject, int kontur);
 // A new element's id of the object (one past the largest handed out or stored).
 int NextElementId(SqlDb &db, int idObject);
+// The same inside the caller's transaction.
+int TakeElementId(SqlDb &db, int idObject);
 // Type codes of the edge types, as an SQL list.
 extern const QString EdgeTypeCodes;
 bool IsEdgeTypeCode(int tip);

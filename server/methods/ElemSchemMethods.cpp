@@ -11,7 +11,7 @@ const QString kDop = QStringLiteral("dspDop");
 const QString kPotrInfo = QStringLiteral("dspPotrInfo");
 
 // Operations of ElemsSchems.
-enum : int { esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20, esPipeLeft = 42 };
+enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20, esPipeLeft = 42 };
 
 int ObjectArg(MethodContext &c, int i)
 {
@@ -45,19 +45,47 @@ QVariant ElemsSchems(MethodContext &c)
     const int idObject = ObjectArg(c, 1);
     const int id = c.Int(0);
     switch (c.Int(5)) {
+    case esList:
+        // The schemes of a network (one-line schemes, and element schemes given to it).
+        c.Position(kDop,
+                   QStringLiteral("SELECT Id, IdFrom, CASE WHEN IdElem > 0 THEN IdElem ELSE 0 END AS IdParent, Caption "
+                                  "FROM ElemSchems WHERE IdObject = ? AND IdNetwork = ? ORDER BY IdFrom, Id"),
+                   {idObject, c.Int(2)});
+        return QVariant();
+    case esNew: {
+        const int network = c.Int(2);
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, network}).isValid())
+            throw MethodError(QStringLiteral("Сеть %1 не найдена в объекте").arg(network));
+        const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemSchems WHERE IdObject = ?"), {idObject}).toInt();
+        db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, IdNetwork) VALUES (?, ?, ?, ?)"), {idObject, next, -next, network});
+        c.Set(0, next);
+        c.Position(kDop, QStringLiteral("SELECT IdObject, Id, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, next},
+                   ProviderAccess::Table(QStringLiteral("ElemSchems")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                       .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}));
+        return QVariant();
+    }
     case esSchemOf:
     case esToDelete: {
         const QVariant s = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = ? AND IdElem = ?"), {idObject, id});
         return s.isValid() ? s.toInt() : 0;
     }
-    case esCaption:
-        c.Position(kDop, QStringLiteral("SELECT Id, IdElem, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, id});
+    case esCaption: {
+        const QString row = QStringLiteral("SELECT IdObject, Id, IdElem, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?");
+        // With a network the name of a one-line scheme is saved, where the role may edit schemes.
+        const bool oneLine = db.Scalar(QStringLiteral("SELECT 1 FROM ElemSchems WHERE IdObject = ? AND Id = ? AND IdElem <= 0"), {idObject, id}).isValid();
+        if (c.Int(2) > 0 && oneLine && rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), 0) >= int(AccLevel::Edit))
+            c.Position(kDop, row, {idObject, id},
+                       ProviderAccess::Table(QStringLiteral("ElemSchems")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                           .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}));
+        else
+            c.Position(kDop, row, {idObject, id});
         return QVariant();
+    }
     case esDelete: {
         const QVariant elem = db.Scalar(QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, id});
         if (!elem.isValid())
             return 0;
-        NeedDeleteRight(c, ElementKontur(db, idObject, elem.toInt()));
+        NeedDeleteRight(c, elem.toInt() > 0 ? ElementKontur(db, idObject, elem.toInt()) : 0);
         db.Begin();
         try {
             db.Exec(QStringLiteral("DELETE FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ?"), {idObject, id});
@@ -128,7 +156,9 @@ void RegisterElemSchemMethods(MethodRegistry &r)
 {
     const MethodAccess read = MethodAccess::Object(1);
     r.Add(QStringLiteral("ElemsSchems"),
-          MethodRule::PerMode(5, {{esCaption, read},
+          MethodRule::PerMode(5, {{esList, read},
+                                  {esNew, read.AndKey("Dat_TK_Schem", AccLevel::Edit)},
+                                  {esCaption, read},
                                   {esDelete, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
                                   {esSchemOf, read},
                                   {esToDelete, read},

@@ -50,6 +50,10 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterAddressMethods(r);
     RegisterReportMethods(r);
     RegisterAreaMethods(r);
+    RegisterElemsSetMethods(r);
+    RegisterSearchMethods(r);
+    RegisterTextMethods(r);
+    RegisterGroupOpsMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

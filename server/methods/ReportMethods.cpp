@@ -3,6 +3,7 @@
 // filled here from checked integers, then run as a client query.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "Selection.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -58,6 +59,8 @@ QVariant ReportShablons(MethodContext &c)
 // "1,2,3" into integers; anything else refuses the request.
 QList<qint64> IdList(const QJsonValue &v, const char *key)
 {
+    if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+        return {qint64(v.toDouble())};
     if (!v.isString())
         throw MethodError(QStringLiteral("Запрос отчета: \"%1\" должен быть строкой").arg(QLatin1String(key)));
     QList<qint64> ids;
@@ -103,6 +106,9 @@ QVariant ElementQuery(MethodContext &c)
     const int object = c.SessionObject();
     QString q = query.toString();
 
+    // Element references of a condition name the session's object.
+    static const QRegularExpression objectTag(QStringLiteral("#IdObject#"), QRegularExpression::CaseInsensitiveOption);
+    q.replace(objectTag, QString::number(object));
     static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
     if (q.contains(idTag)) {
@@ -240,8 +246,18 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {opRecord, MethodAccess::LoggedIn()},
                                   {opDelete, MethodAccess::LoggedIn()}}),
           ReportShablons);
-    // Labels(0, Request, Mode): mode 6 the rows of a report data source.
-    r.Add(QStringLiteral("Labels"), MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
-        return ElementQuery(c);
-    });
+    // Labels(Id, Request, Mode): mode 6 the rows of an element query (report data sources and
+    // the selection window); 10 to 13 the selection templates of a network of the session's
+    // object (list, new, one, delete).
+    r.Add(QStringLiteral("Labels"),
+          MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonList, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonNew, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonRecord, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonDelete, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+              c.Need(3);
+              const int mode = c.Int(2);
+              return mode == kElementQuery ? ElementQuery(c) : SelectionShablons(c, mode);
+          });
 }

@@ -230,6 +230,14 @@ QVariant LoadSchem(MethodContext &c)
                                   + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
                    params);
         break;
+    case 61:
+        // Roads with the caption of the street their "Vid" names in the address register.
+        c.Position(kLoad,
+                   QStringLiteral("SELECT s.*, (SELECT a.Caption FROM AddrObjs a WHERE a.Id = s.Vid AND s.Vid > 0) AS StreetCap "
+                                  "FROM Schem s WHERE s.IdObject = ? AND s.Tip = 61%1 ORDER BY s.Id")
+                       .arg(kontur),
+                   params);
+        break;
     default:
         c.Position(kLoad, QStringLiteral("SELECT * FROM Schem WHERE IdObject = ? AND %1%2 ORDER BY Id").arg(PacketCondition(mode), kontur),
                    params);
@@ -284,21 +292,18 @@ QString ElementRowsSql(const QString &condition)
         .arg(condition);
 }
 
+int TakeElementId(SqlDb &db, int idObject)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
+    db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
+                           "WHERE IdObject = ?"),
+            {idObject, idObject});
+    return db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
+}
+
 int NextElementId(SqlDb &db, int idObject)
 {
-    db.Begin();
-    try {
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
-        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
-                               "WHERE IdObject = ?"),
-                {idObject, idObject});
-        const int id = db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
-        db.Commit();
-        return id;
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    return db.InTransaction([&] { return TakeElementId(db, idObject); });
 }
 
 void SynhroElements(MethodContext &c, const QString &since)

@@ -243,6 +243,7 @@ public:
     void acMarkerElemsExecute();
     void acMeasureLineExecute();
     void acUnselectExecute();
+    void acObjActionsExecute();
     void acSetMarkerSymbolExecute();
     void acGoToParentExecute();
     // Enables "Редактор" and shows its tab when the role has full editing rights.

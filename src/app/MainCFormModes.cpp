@@ -2,9 +2,11 @@
 // commands and the move to the parent contour.
 #include "app/MainCForm.h"
 #include "model/Konturs.h"
+#include "model/forms/KontursForm.h"
 #include "model/ObjectsManadger.h"
 #include "platform/MessageBox.h"
 #include "platform/Ribbon.h"
+#include "schematic/ObjActions.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -173,8 +175,34 @@ void TMainCForm::acGoToParentExecute()
         ShowMessage(QStringLiteral("Нет доступа к родительскому контуру"));
 }
 
+void TMainCForm::acObjActionsExecute()
+{
+    if (RefuseWhileEditing())
+        return;
+    if (!SchemState.Has(mdInfo))
+        acInfoObjModeExecute();
+    ObjActionsLinks.EnableMainActions = [this](bool on) {
+        for (const char *name : {"acObjActions", "acInfoObjMode", "acEditObjMode"})
+            SetActionEnabled(TActionLayer::State, QString::fromLatin1(name), on);
+        if (on)
+            ReEnableEditor();
+    };
+    ObjActionsLinks.Unselect = [this] { acUnselectExecute(); };
+    ObjActionsLinks.ChooseKontur = [](QWidget *parent, int &id, QString &caption) {
+        TKontursForm f(parent);
+        f.KontursVSTTag = 10;
+        if (f.exec() != QDialog::Accepted || f.Tag <= 0)
+            return false;
+        id = f.Tag;
+        caption = f.GetFocuseName();
+        return true;
+    };
+    ShowObjActionsForm(this);
+}
+
 void TMainCForm::WireModeActions()
 {
+    WireAction(QStringLiteral("acObjActions"), [this] { acObjActionsExecute(); });
     WireAction(QStringLiteral("acSelElems"), [this] { acSelElemsExecute(); });
     WireAction(QStringLiteral("acMarkerElems"), [this] { acMarkerElemsExecute(); });
     WireAction(QStringLiteral("acMeasureLine"), [this] { acMeasureLineExecute(); });

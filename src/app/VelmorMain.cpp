@@ -7,6 +7,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
+#include "exchange/forms/ExchangeFormsInstall.h"
 #include "model/MetaElements.h"
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
@@ -35,6 +36,7 @@ void InstallClientUnits()
     InstallPrint();
     InstallAddresses();
     InstallRastr();
+    InstallExchangeForms();
 }
 
 int VelmorMain(int argc, char **argv)

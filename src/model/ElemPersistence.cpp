@@ -166,7 +166,7 @@ bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClien
         if (f.WhoUpdated)
             f.WhoUpdated->SetAsInteger(CurrUserId);
         ds.Post();
-        stored = ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(TypeParams().Cap));
+        stored = ApplyUpdatesOrShow(ds, SaveRefusedText());
         // The id the server gave a new element is kept once its row is there: a refused row
         // leaves the element unsaved, and its next save asks for a new id.
         if (stored)
@@ -193,6 +193,11 @@ int TSchemObject::PositionSaveRow()
     int id = fId;
     DoQuery(id, Man().ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqSave);
     return id;
+}
+
+QString TSchemObject::SaveRefusedText() const
+{
+    return QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(TypeParams().Cap);
 }
 
 bool TSchemObject::SaveToBase(bool)

@@ -84,6 +84,20 @@ bool IsInteger(const QString &Text, bool AllowMinus)
     return (AllowMinus ? signedInt : plainInt).match(Text).hasMatch();
 }
 
+// A word the translation may pass on: a keyword, or numbers (digits with at most one ".") and the
+// operators "," and "%" between them. Anything else would reach the SQL as it was typed.
+bool IsSafeWord(const QString &Word)
+{
+    if (FindKeyword(Word))
+        return true;
+    static const QRegularExpression number(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    static const QRegularExpression operators(QStringLiteral("[,%]"));
+    for (const QString &part : Word.split(operators))
+        if (!part.isEmpty() && !number.match(part).hasMatch())
+            return false;
+    return true;
+}
+
 QColor WinColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 } // namespace
@@ -137,6 +151,8 @@ void FormulaToSQL(const QString &Formula, const TMetaElement *MetaElement, QStri
     SQL.clear();
     QString word;
     const auto flush = [&] {
+        if (!word.isEmpty() && !IsSafeWord(word))
+            throw ETextError(QStringLiteral("В формуле неизвестное слово: %1").arg(word));
         if (!word.isEmpty())
             SQL += QLatin1Char(' ') + TranslateFormulaWord(word) + QLatin1Char(' ');
         word.clear();

@@ -20,8 +20,9 @@ void AddCodToArr(const QString &Cod, TCodsArr &Arr);
 // Appends each code of Src that Dest lacks (exact comparison), in order.
 void MergeCodsArr(TCodsArr &Dest, const TCodsArr &Src);
 // The SQL expression of a formula for that element type; "#IdObject#" stays where an element
-// is referenced. Raises ETextError (Russian) for a field code that names no field, a list or
-// dictionary value that is not an integer, or an element reference whose type or id is not one.
+// is referenced. Raises ETextError (Russian) for a word that is neither a keyword nor a number, a
+// field code that names no field, a list or dictionary value that is not an integer, or an
+// element reference whose type or id is not one.
 void FormulaToSQL(const QString &Formula, const TMetaElement *MetaElement, QString &SQL);
 // Colours the formula of a rich-text box: keywords, fields, literals and values.
 void ColorFormula(QTextEdit *RichEdit);

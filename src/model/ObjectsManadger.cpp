@@ -17,6 +17,7 @@
 #include "exchange/ExportAutoCad.h"
 #include "schemcore/ModelMessages.h"
 #include "model/elements/PointElems.h"
+#include "model/elements/MapObjects.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
@@ -211,6 +212,8 @@ void InstallObjectModel()
     InstallBuildingClass();
     InstallLineClass();
     InstallIsolineClasses();
+    InstallMapObjectClasses();
+    InstallPezoMarkers(&ObjectsManadger->PezoMarkerManadger);
     InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };
@@ -258,6 +261,7 @@ void FreeObjectsManadger()
 {
     if (RadiusHolders == ObjectsManadger)
         RadiusHolders = nullptr;
+    InstallPezoMarkers(nullptr);
     delete ObjectsManadger;
     ObjectsManadger = nullptr;
     ActiveNetworkBaseHook = nullptr;

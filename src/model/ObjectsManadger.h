@@ -9,6 +9,7 @@
 #include "model/SchemObjects.h"
 #include "schemcore/SchemTKParams.h"
 #include "model/VLMarkerObject.h"
+#include "model/VLPezoMarker.h"
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -262,6 +263,8 @@ public:
     // A load or synchronisation runs: the arrays leave their spatial indexes alone.
     bool IsLoadSchem = false;
     TVLMarkersManadger MarkersManadger;
+    // The markers of the piezometer route points.
+    TPezoMarkerManadger PezoMarkerManadger;
     // The captions of the loaded elements (made by the schematic at the first caption).
     TOwnedPtr<TCaptionsManadger> CaptionsManadger{nullptr, nullptr};
 

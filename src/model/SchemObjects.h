@@ -288,6 +288,8 @@ protected:
     void StoreSelected(bool Value, bool _NeedUpdate);
     // Toggles the selection by a right click with Ctrl (selection mode).
     void ToggleSelection(TMessage &Message);
+    // What SaveElementRow shows when the server refuses the row.
+    virtual QString SaveRefusedText() const;
     // The save of an element class. cdsSchema is positioned on the row (DoQuery mode 4; a new
     // element gets its id, kept only once the row is stored) and put in edit; WriteRow writes the
     // class's own columns and its geometry (SaveXY); the common columns follow ("IdKontur",

@@ -479,6 +479,9 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 
 void TSchemObjectsArr::InsertInTree(TSchemObject *_Obj)
 {
+    // A new object's frame changes (position, caption) index it already: never twice, or the
+    // second entry would outlive the object's deletion.
+    DeleteInTree(_Obj);
     fRTree.insertObject(MakeRObject(_Obj->FrameRect(), _Obj));
     InsertHit(_Obj);
 }

@@ -135,6 +135,8 @@ public:
             }
             return {};
         case Qt::CheckStateRole:
+            if (c == 0 && n->Checkable)
+                return n->Checked ? Qt::Checked : Qt::Unchecked;
             if (type == TGridColumnType::Boolean && !fGrid.OnGetText)
                 return n->Value(c).toBool() ? Qt::Checked : Qt::Unchecked;
             return {};
@@ -195,6 +197,8 @@ public:
         if (fGrid.OnDragDrop && (!fGrid.OnDragAllowed || fGrid.OnDragAllowed(n)))
             f |= Qt::ItemIsDragEnabled;
         const int c = i.column();
+        if (c == 0 && n->Checkable)
+            f |= Qt::ItemIsUserCheckable;
         if (CanEdit(n, c))
             f |= fGrid.Column(c).Type == TGridColumnType::Boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
         return f;
@@ -206,6 +210,13 @@ public:
             return false;
         TTreeNode *n = Node(i);
         const int c = i.column();
+        if (role == Qt::CheckStateRole && c == 0 && n->Checkable) {
+            n->Checked = value.toInt() == Qt::Checked;
+            emit dataChanged(i, i);
+            if (fGrid.OnChecked)
+                fGrid.OnChecked(n);
+            return true;
+        }
         if (!CanEdit(n, c))
             return false;
         const TGridColumnType type = fGrid.Column(c).Type;
@@ -512,6 +523,14 @@ QString TTreeGrid::Text(TTreeNode *Node, int Column) const
         return OnGetText(Node, Column);
     const TGridColumnType type = Column < ColumnCount() ? fColumns[Column].Type : TGridColumnType::Text;
     return ValueText(Node->Value(Column), type);
+}
+
+void TTreeGrid::SetChecked(TTreeNode *Node, bool Checked)
+{
+    if (!Node || Node->Checked == Checked)
+        return;
+    Node->Checked = Checked;
+    InvalidateNode(Node);
 }
 
 void TTreeGrid::BeginUpdate()

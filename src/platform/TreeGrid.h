@@ -34,6 +34,9 @@ class TTreeNode
 public:
     int Id = 0;
     void *Data = nullptr; // not owned
+    // A check box in the first column, toggled by the user.
+    bool Checkable = false;
+    bool Checked = false;
     template <class T>
     T *DataAs() const { return static_cast<T *>(Data); }
 
@@ -156,6 +159,10 @@ public:
     // A double click; without a handler a double click expands or collapses.
     std::function<void(const TTreeHitInfo &)> OnDblClick;
     std::function<void(TTreeNode *)> OnFocusChanged;
+    // The user toggled a node's check box.
+    std::function<void(TTreeNode *)> OnChecked;
+    // Sets a node's check box and repaints it.
+    void SetChecked(TTreeNode *Node, bool Checked);
     // Dragging: may a node be dragged; may Source be dropped on Target (none: empty space);
     // the drop itself. Without OnDragDrop nothing can be dragged.
     std::function<bool(TTreeNode *)> OnDragAllowed;

@@ -1,4 +1,5 @@
 #include "schematic/Schem.h"
+#include "schematic/CopyPaste.h"
 #include "schematic/RulerFont.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
@@ -696,8 +697,22 @@ void TSchemForm::PaintMessage(QPaintEvent *Event)
         CopyBuffer(screen, area);
     }
     screen.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (fCaret)
+        screen.fillRect(fCaret->X, fCaret->Y, 5, 5, Qt::black);
     if (SchemHooks.PaintInformer)
         SchemHooks.PaintInformer(this, screen);
+}
+
+void TSchemForm::SetTextCaret(bool Shown, const TPoint &At)
+{
+    const std::optional<TPoint> now = Shown ? std::optional<TPoint>(At) : std::nullopt;
+    if (now == fCaret)
+        return;
+    if (fCaret)
+        SBox->update(fCaret->X, fCaret->Y, 5, 5);
+    fCaret = now;
+    if (fCaret)
+        SBox->update(fCaret->X, fCaret->Y, 5, 5);
 }
 
 void TSchemForm::MouseMessage(TMessage &Message)
@@ -895,6 +910,9 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
             CallHook(SchemHooks.EditorUpdateStatus, false);
         } else if (ObjectsManadger) {
             ObjectsManadger->SendMessage_SchemObject(this, Message);
+            // A right click that no element took, outside editing: copy and paste.
+            if (msg == WM_RBUTTONDOWN && w == MK_RBUTTON && Message.Result == 0 && !SchemState.Has(mdEdit))
+                MakeCopyPasteMenu(this, raw.AsPoint())->popup(QCursor::pos());
         }
         return true;
     }

@@ -9,6 +9,7 @@
 #include "schematic/VLBaseSchem.h"
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -79,6 +80,9 @@ public:
     void ShowCoords(int X, int Y);
     // Panel 3: "Активный источник: " + the caption.
     void SetActiveIstokCaption(const QString &Caption) override;
+    void SetTextCaret(bool Shown, const TPoint &At) override;
+    // The text caret when shown: its top-left corner on the drawing box.
+    std::optional<TPoint> TextCaret() const { return fCaret; }
 
     // An element brought to the centre (zoomed in to 1:18056 from beyond 1:72224) and blinked.
     int ShowObject(int ObjId, int ObjType) override;
@@ -137,6 +141,7 @@ private:
     void RulerFailed();
     bool fShownOnce = false;
     bool fRulerFailReported = false;
+    std::optional<TPoint> fCaret;
 };
 
 // Creates the window owned by Owner (an MDI child of the main window).

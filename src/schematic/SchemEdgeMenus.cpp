@@ -47,6 +47,8 @@ void InstallEdgeMenus()
         QAction *shortCircuit = menu.addAction(QStringLiteral("Короткое замыкание"));
         shortCircuit->setObjectName(QStringLiteral("LineKZItem"));
         shortCircuit->setVisible(Spec.KZVisible);
+        // the electric calculation answers it; without that module the item stays greyed
+        shortCircuit->setEnabled(bool(EdgeLinks.RunRaschetElectro));
         QAction *separator = menu.addSeparator();
         QAction *fromEnd = menu.addAction(QStringLiteral("Сеть с конца"));
         QAction *fromStart = menu.addAction(QStringLiteral("Сеть с начала"));

@@ -8,14 +8,18 @@
 #include "schematic/EditorPanels.h"
 #include "schematic/FindPodl.h"
 #include "schematic/MeasureLineUnit.h"
+#include "schematic/NewSearch.h"
+#include "schematic/OneLineSchems.h"
 #include "schematic/Msg.h"
 #include "schematic/SchemElemMenus.h"
 #include "schematic/SchemInformer.h"
 #include "schematic/SelObj.h"
+#include "schematic/SelectionSets.h"
 #include "schematic/SelectSymbol.h"
 #include "schematic/ShowerObject.h"
 #include "schematic/VLNavigation.h"
 #include "schematic/VLSelectionDrawer.h"
+#include "schematic/Vuborka.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemElemLinks.h"
 #include "schematic/SchemHooks.h"
@@ -124,4 +128,8 @@ void InstallSchemServices()
     MainHooks.SelectMarkerSymbol = SelectMarkerSymbol;
     InstallElemLinkTool();
     InstallTKOMenus();
+    InstallVuborka();
+    InstallElemsSets();
+    InstallNewSearch();
+    InstallOneLineSchems();
 }

@@ -61,6 +61,13 @@ public:
     virtual void SetActiveIstokCaption(const QString &Caption) { Q_UNUSED(Caption); }
     // Schedules a repaint of a screen rectangle of the drawing area (right and bottom exclusive).
     virtual void InvalidateScreenRect(const TRect &R);
+    // The caret of a free text being typed: a 5 x 5 pixel block with its top-left corner at a
+    // drawing-area point, shown over the picture, or removed. Nothing in a window without a view.
+    virtual void SetTextCaret(bool Shown, const TPoint &At)
+    {
+        Q_UNUSED(Shown);
+        Q_UNUSED(At);
+    }
     // The end of a change's repaint bracket: R joined to the pending area (R alone when none is
     // pending) is repainted and the pending area emptied.
     void FlushUpdateRect(const TRect &R);

@@ -179,27 +179,28 @@ TEST_F(AreaElemsServer, TheBuildingsConsumersAndNetworksRoundTrip)
     Man().LoadSchem(0);
     auto *north1 = ByCod<TBuilding>(obBuild, "ул. Северная, 1");
     auto *north3 = ByCod<TBuilding>(obBuild, "ул. Северная, 3");
-    ASSERT_TRUE(north1 && north3);
+    auto *south2 = ByCod<TBuilding>(obBuild, "ул. Южная, 2");
+    ASSERT_TRUE(north1 && north3 && south2);
     // The loader gives the building the networks of its address's consumers.
-    EXPECT_EQ(north1->Networks(), QVector<int>{1});
+    EXPECT_EQ(south2->Networks(), QVector<int>{1});
     EXPECT_TRUE(north3->Networks().isEmpty());
-    EXPECT_EQ(north1->IdAddress(), 1);
-    EXPECT_EQ(north1->Caption(), QStringLiteral("Северная, 1"));
+    EXPECT_EQ(south2->IdAddress(), 3);
+    EXPECT_EQ(south2->Caption(), QStringLiteral("Южная, 2"));
     // Hidden while its network is active, shown again on switching.
     const TSchemViewParams vp;
-    EXPECT_FALSE(north1->IsVisible(&vp));
+    EXPECT_FALSE(south2->IsVisible(&vp));
     Man().ActiveNetwork.Id = 3;
-    EXPECT_TRUE(north1->IsVisible(&vp));
+    EXPECT_TRUE(south2->IsVisible(&vp));
     Man().ActiveNetwork.Id = 1;
     // Another address: its caption and networks (none); cleared to 0: no caption, no networks.
-    north1->SetIdAddress(2);
-    EXPECT_TRUE(north1->Networks().isEmpty());
-    EXPECT_EQ(north1->Caption(), QStringLiteral("Северная, 3"));
-    north1->SetIdAddress(1);
-    EXPECT_EQ(north1->Networks(), QVector<int>{1});
-    north1->SetIdAddress(0);
-    EXPECT_TRUE(north1->Networks().isEmpty());
-    EXPECT_TRUE(north1->Caption().isEmpty());
+    south2->SetIdAddress(2);
+    EXPECT_TRUE(south2->Networks().isEmpty());
+    EXPECT_EQ(south2->Caption(), QStringLiteral("Северная, 3"));
+    south2->SetIdAddress(3);
+    EXPECT_EQ(south2->Networks(), QVector<int>{1});
+    south2->SetIdAddress(0);
+    EXPECT_TRUE(south2->Networks().isEmpty());
+    EXPECT_TRUE(south2->Caption().isEmpty());
 
     // A saved building asks no question about heirs; its consumers (mode 8) reload.
     ParamSet.DoChilds = true;

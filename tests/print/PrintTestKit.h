@@ -98,11 +98,14 @@ private:
     QPen fPen;
 };
 
-class TRecordingDevice : public QPaintDevice
+// A paint device of 2000 x 2000 pixels at 96 dots per inch whose painting goes to an engine that
+// records it.
+template <class TEngine>
+class TEngineDevice : public QPaintDevice
 {
 public:
-    QPaintEngine *paintEngine() const override { return const_cast<TRecordingEngine *>(&Engine); }
-    TRecordingEngine Engine;
+    QPaintEngine *paintEngine() const override { return const_cast<TEngine *>(&Engine); }
+    TEngine Engine;
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -121,6 +124,7 @@ protected:
         }
     }
 };
+using TRecordingDevice = TEngineDevice<TRecordingEngine>;
 
 // A white picture with a painter and a view over it (offsets 0, the given zoom).
 struct TCanvas

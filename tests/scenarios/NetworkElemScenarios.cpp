@@ -153,12 +153,12 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     // The stand-in places no substation on a one-line scheme: nothing opens, nothing fails.
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
-    // The house at ул. Северная, 1 has a heating consumer: its building shows on the electric
+    // The house at ул. Южная, 2 has a heating consumer: its building shows on the electric
     // network and hides on the heating one, where the consumer stands for it.
     TSchemObject *building = nullptr;
     TSchemObjectsArr *a = ObjectsManadger->Objects(obBuild);
     for (int i = 0; a && i < a->Count(); ++i)
-        if (auto *b = dynamic_cast<TBuilding *>((*a)[i]); b && b->IdAddress() == 1)
+        if (auto *b = dynamic_cast<TBuilding *>((*a)[i]); b && b->IdAddress() == 3)
             building = b;
     ASSERT_TRUE(building);
     Bring(building);

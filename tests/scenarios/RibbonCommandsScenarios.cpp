@@ -116,12 +116,14 @@ TEST_F(Scenario, TheRibbonCommandsFollowTheirTable)
         EXPECT_TRUE(PlacesOf(n).isEmpty()) << n;
     }
     const std::pair<const char *, const char *> later[] = {{"acViewRadiuses", "анализа повреждений и надежности"},
-                                                           {"acStreamByRashod", "расчетов"},
-                                                           {"acOneLineSchems", "внутренних схем"}};
+                                                           {"acStreamByRashod", "расчетов"}};
     for (const auto &[n, module] : later) {
         EXPECT_FALSE(A(*form, n)->isEnabled()) << n;
         EXPECT_TRUE(A(*form, n)->statusTip().endsWith(QStringLiteral("(станет доступно с модулем %1)").arg(QString::fromUtf8(module)))) << n;
     }
+    // The one-line scheme list has come: its command works and its hint promises nothing.
+    EXPECT_TRUE(form->ActionWired(QStringLiteral("acOneLineSchems")));
+    EXPECT_FALSE(A(*form, "acOneLineSchems")->statusTip().contains(QStringLiteral("станет доступно")));
 }
 
 TEST_F(Scenario, TheEditorButtonsSetTheEditorState)
@@ -511,6 +513,18 @@ TEST_F(Scenario, TheViewModesKeepTheirCheckMarks)
         A(f, n)->trigger();
         EXPECT_EQ(*setting, !was) << n;
     }
+    // ... on the server, by the settings save or the workspace save (at closing) as each key
+    // belongs: read back after being changed here, they come as they were saved.
+    bool saved[std::size(display)];
+    for (size_t i = 0; i < std::size(display); ++i)
+        saved[i] = *display[i].second;
+    ASSERT_TRUE(SaveParamSet());
+    ASSERT_TRUE(SaveWorkSpaceParams());
+    for (const auto &[n, setting] : display)
+        *setting = !*setting;
+    LoadParamSet();
+    for (size_t i = 0; i < std::size(display); ++i)
+        EXPECT_EQ(*display[i].second, saved[i]) << display[i].first;
 }
 
 TEST_F(Scenario, TheTopologyAnalysisRestoresClearedPipeEnds)
@@ -528,10 +542,14 @@ TEST_F(Scenario, TheTopologyAnalysisRestoresClearedPipeEnds)
     ObjectsManadger->ActiveNetwork.Id = (*pipes)[0]->IdNetwork();
     QVector<int> ids;
     QVector<QPair<QVariant, QVariant>> stored;
-    for (int i = 0; i < pipes->Count() && ids.size() < 2; ++i)
+    for (int i = 0; i < pipes->Count() && ids.size() < 3; ++i)
         if ((*pipes)[i]->IdNetwork() == ObjectsManadger->ActiveNetwork.Id)
             ids << (*pipes)[i]->Id();
-    ASSERT_EQ(ids.size(), 2);
+    ASSERT_EQ(ids.size(), 3);
+    // The third goes to the hot water network: the analysis of the active network leaves it alone.
+    const int other = ids.takeLast();
+    Server().Exec(QStringLiteral("UPDATE Schem SET IdNetwork = 2 WHERE IdObject = 1 AND Id = ?"), {other});
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = NULL, Kusel = NULL WHERE IdObject = 1 AND Id = ?"), {other});
     auto ends = [&](int id) {
         return qMakePair(Server().Scalar(QStringLiteral("SELECT Nusel FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {id}),
                          Server().Scalar(QStringLiteral("SELECT Kusel FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {id}));
@@ -568,6 +586,8 @@ TEST_F(Scenario, TheTopologyAnalysisRestoresClearedPipeEnds)
         EXPECT_EQ(ends(ids[i]).first.toInt(), stored[i].first.toInt()) << ids[i];
         EXPECT_EQ(ends(ids[i]).second.toInt(), stored[i].second.toInt()) << ids[i];
     }
+    EXPECT_TRUE(ends(other).first.isNull());
+    EXPECT_TRUE(ends(other).second.isNull());
 }
 
 TEST_F(Scenario, TheViewerHasNoTopologyButton)

@@ -49,6 +49,12 @@ const Sample kSamples[] = {
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
     {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
     {"UpdateGraph", -1, {"901", 1, 0, 0.0}},                // the network of source 901
+    {"ElemsSchems", 1, {0, 1, 1, 0, 0, 1}},                 // a new one-line scheme of network 1
+    {"MoveSchemElems", 0, {0, 0, 2, "(900)", 0}},          // pipe 900 into contour 2
+    {"MoveSchemElems", 1, {0, 0, 2, "(900)", 1}},
+    {"MoveSchemElems", 2, {0, 0, 0, "()", 2}},
+    {"MoveSchemElems", 3, {1.5, 255, 1, "(900)", 3}},       // a zone about pipe 900 in layer 1
+    {"MoveSchemElems", 4, {0, 0, 0, "()", 4}},
 };
 
 struct Case

@@ -8,6 +8,7 @@
 #include "layers/VLLayers.h"
 #include "shell/settings/VLSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -46,6 +47,9 @@ bool StoreRastrParams(int IdLayer, const QString &Params)
 namespace {
 
 // Halves to even, as the current rounding mode gives.
+// Resident bytes of a picture's file kept between paints before they are given back.
+constexpr qint64 kResidentBudget = 128LL << 20;
+
 inline int RoundPix(double v) { return v > -2e9 && v < 2e9 ? int(std::lrint(v)) : -1; }
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -357,6 +361,7 @@ bool TRastrFile::LoadFromDisk(const QString &CashName)
 {
     try {
         fCashName = CashName;
+        Overview.clear();
         QString err;
         FDIB = TMappedBmp::Open(CashName, &err);
         if (!FDIB) {
@@ -365,7 +370,8 @@ bool TRastrFile::LoadFromDisk(const QString &CashName)
         }
         width = FDIB->Width();
         height = FDIB->Height();
-        FDIB.reset();
+        if (qint64(width) * height > RastrOverviewBound)
+            LoadOverview();
         UpdateTrunc();
         UpdateProjTrunc();
         UpdateBoards();
@@ -373,8 +379,48 @@ bool TRastrFile::LoadFromDisk(const QString &CashName)
     } catch (const std::exception &e) {
         qCWarning(lcRastr) << "BMP" << CashName << e.what();
         FDIB.reset();
+        Overview.clear();
         return false;
     }
+}
+
+void TRastrFile::LoadOverview()
+{
+    Overview.clear();
+    const int levels = OverviewLevels(width, height);
+    const QString dir = Owner && levels > 0 ? Owner->GetCashPath() : QString();
+    if (dir.isEmpty() || !FDIB)
+        return;
+    const QString base = dir + fName;
+    const QDateTime made = QFileInfo(fCashName).lastModified();
+    auto open = [&] {
+        Overview.clear();
+        for (int k = 1; k <= levels; ++k) {
+            const QString name = OverviewName(base, k);
+            std::shared_ptr<TMappedBmp> l = QFileInfo(name).lastModified() < made ? nullptr : TMappedBmp::Open(name);
+            if (!l || l->Width() != (width - 1) / (1 << k) + 1 || l->Height() != (height - 1) / (1 << k) + 1) {
+                Overview.clear();
+                return false;
+            }
+            Overview.push_back(std::move(l));
+        }
+        return true;
+    };
+    if (open())
+        return;
+    QString err;
+    if (!MakeOverview(*FDIB, base, levels, err) || !open()) {
+        qCWarning(lcRastr) << "overview of" << fCashName << err;
+        Overview.clear();
+    }
+}
+
+int TRastrFile::OverviewLevelFor(double SpanPix) const
+{
+    int level = 0;
+    while (level < int(Overview.size()) && SpanPix >= double(2 << level))
+        ++level;
+    return level;
 }
 
 void TRastrFile::UpdateTrunc()
@@ -490,12 +536,17 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
         const int W = r.Right - r.Left, H = r.Bottom - r.Top;
         if (W <= 0 || H <= 0)
             return;
-        QString err;
-        FDIB = TMappedBmp::Open(fCashName, &err);
-        if (!FDIB)
-            throw std::runtime_error(err.toStdString());
-        TMappedBmp &bmp = *FDIB;
-        const int pw = std::min(width, bmp.Width()), ph = std::min(height, bmp.Height());
+        if (!FDIB || !FDIB->Intact()) {
+            // the file changed in place since it was mapped: mapped again, its overview remade
+            Overview.clear();
+            QString err;
+            FDIB = TMappedBmp::Open(fCashName, &err);
+            if (!FDIB)
+                throw std::runtime_error(err.toStdString());
+            if (qint64(FDIB->Width()) * FDIB->Height() > RastrOverviewBound)
+                LoadOverview();
+        }
+        const int pw = std::min(width, FDIB->Width()), ph = std::min(height, FDIB->Height());
         QImage block(W, H, QImage::Format_ARGB32);
         const quint32 fon = 0xFF000000u | quint32(fonColor & 0xFF) << 16 | quint32(fonColor & 0xFF00) | quint32(fonColor >> 16 & 0xFF);
         const quint32 tr = quint32(trColor & 0xFF) << 16 | quint32(trColor & 0xFF00) | quint32(trColor >> 16 & 0xFF);
@@ -505,20 +556,32 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
             throw std::runtime_error("singular placement");
         TRastrSampler sampler;
         sampler.Exact = [&](double sx, double sy, TRealPoint &p) { return WorldToPixel((dx + sx) / sc, (dy + sy) / sc, p); };
+        // the size of a screen pixel in the picture's pixels, the least over the view
+        double span = 0;
+        if (!Overview.empty()) {
+            span = HUGE_VAL;
+            for (auto [u, v] : {std::pair{0.5, 0.5}, std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{1.0, 1.0}}) {
+                const double sx = r.Left + u * (W - 1), sy = r.Top + v * (H - 1);
+                TRealPoint p, px, py;
+                if (sampler.Exact(sx, sy, p) && sampler.Exact(sx + 1, sy, px) && sampler.Exact(sx, sy + 1, py))
+                    span = std::min(span, std::min(std::hypot(px.X - p.X, px.Y - p.Y), std::hypot(py.X - p.X, py.Y - p.Y)));
+            }
+        }
+        const int level = OverviewLevelFor(span);
+        TMappedBmp &bmp = level == 0 ? *FDIB : *Overview[size_t(level - 1)];
         constexpr int kBand = 16;
-        std::vector<int> px(size_t(W) * kBand), py(size_t(W) * kBand);
         std::vector<float> fx, fy;
         std::vector<std::uint8_t> ok;
         for (int y0 = 0; y0 < H; y0 += kBand) {
             const int rows = std::min(kBand, H - y0);
             if (!affineSame)
                 sampler.Fill(r.Left, r.Top + y0, W, rows, fx, fy, ok);
-            int rmin = INT_MAX, rmax = INT_MIN;
             for (int j = 0; j < rows; ++j) {
                 const double wy = (dy + r.Top + y0 + j) / sc;
                 // the inverse placement of the row's first pixel and its step along the row
                 const TRealPoint p0 = inv.Apply((dx + r.Left) / sc, wy);
                 const double stepX = inv.a / sc, stepY = inv.c / sc;
+                auto *line = reinterpret_cast<quint32 *>(block.scanLine(y0 + j));
                 for (int i = 0; i < W; ++i) {
                     const size_t k = size_t(j) * W + i;
                     int x = -1, y = -1;
@@ -529,31 +592,17 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
                         x = RoundPix(fx[k]);
                         y = RoundPix(fy[k]);
                     }
-                    if (x < 0 || y < 0 || x >= pw || y >= ph)
-                        x = y = -1;
-                    else {
-                        rmin = std::min(rmin, y);
-                        rmax = std::max(rmax, y);
-                    }
-                    px[k] = x;
-                    py[k] = y;
-                }
-            }
-            const bool mapped = rmin <= rmax && bmp.MapRows(rmin, rmax);
-            for (int j = 0; j < rows; ++j) {
-                auto *line = reinterpret_cast<quint32 *>(block.scanLine(y0 + j));
-                for (int i = 0; i < W; ++i) {
-                    const size_t k = size_t(j) * W + i;
                     quint32 c = fon;
-                    if (px[k] >= 0 && mapped)
-                        c = 0xFF000000u | bmp.Pixel(px[k], py[k]);
+                    // the nearest pixel, or the overview's pixel over it
+                    if (x >= 0 && y >= 0 && x < pw && y < ph)
+                        c = 0xFF000000u | bmp.Sample(x >> level, y >> level);
                     if (isTransparent && (c & 0xFFFFFF) == tr)
                         c = 0;
                     line[i] = c;
                 }
             }
-            bmp.Unmap();
         }
+        bmp.Settle(kResidentBudget);
         cnv.save();
         saved = true;
         if (!truncPts.empty()) {
@@ -577,7 +626,6 @@ void TRastrFile::Draw(const TSchemViewParams &ViewParams)
     }
     if (saved)
         cnv.restore();
-    FDIB.reset();
 }
 
 bool TRastrFile::HitTest(const TRealPoint &P) const
@@ -656,9 +704,11 @@ void TRastrFile::Assign(const TRastrFile &Src)
         proj->UpdateFromSC(*Src.proj);
     AffTr.SetTransform(Src.AffTr.GetTransform());
     FDIB = Src.FDIB;
+    Overview = Src.Overview;
     PolyTransf = Src.PolyTransf;
     fPath = Src.fPath;
     fName = Src.fName;
+    fCashName = Src.fCashName;
     width = Src.width;
     height = Src.height;
     xmin = Src.xmin;

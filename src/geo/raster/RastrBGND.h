@@ -2,7 +2,8 @@
 // Raster backgrounds: georeferenced pictures drawn under the schematic. A picture is placed by
 // its control points (a shift, a similarity, an exact affine fit or a polynomial), trimmed by an
 // outline and resampled pixel by pixel into the window on every paint from its BMP file (the
-// picture itself, or its conversion in the layer's cache folder).
+// picture itself, or its conversion in the layer's cache folder); a zoomed-out view of a large
+// picture samples its overview instead.
 #include "geo/AffineTransform.h"
 #include "geo/PolyTransf.h"
 #include "geo/VLGeometry.h"
@@ -61,7 +62,8 @@ public:
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0; // outline bounds in the view's system
     TRealPointsArr truncPts;                        // outline in the picture's system
     TTileCoord TileCoord;
-    std::shared_ptr<TMappedBmp> FDIB; // the BMP while it is read
+    std::shared_ptr<TMappedBmp> FDIB;                  // the BMP read, mapped once for every paint
+    std::vector<std::shared_ptr<TMappedBmp>> Overview; // its reduced copies, level 1 first
     bool isVisible = true;
     bool isTransparent = false;
     bool isTrunc = false;
@@ -91,6 +93,12 @@ public:
     // Fits, checks and reads the picture; errors go to the message panel.
     bool Load();
     bool LoadFromDisk(const QString &CashName);
+    // Opens the overview of a large picture from the cache folder, written first when missing
+    // or older than the picture; none (the picture drawn from its own pixels) when it cannot be.
+    void LoadOverview();
+    // The overview level a paint samples: the coarsest whose pixel stays within SpanPix, the
+    // size of a screen pixel in the picture's pixels (0 for the picture itself).
+    int OverviewLevelFor(double SpanPix) const;
     void UpdateTrunc();
     void UpdateProjTrunc();
     void UpdateBoards();

@@ -7,12 +7,14 @@
 #include <QPainter>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,9 +51,20 @@ QString ReadFailed(const QString &reason) { return QStringLiteral("рисуно�
 
 TMappedBmp::~TMappedBmp()
 {
-    Unmap();
+    if (fMap)
+        ::munmap(fMap, fMapLen);
     if (fFd >= 0)
         ::close(fFd);
+}
+
+namespace {
+qint64 MTimeNs(const struct stat &St) { return qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec; }
+} // namespace
+
+bool TMappedBmp::Intact() const
+{
+    struct stat st;
+    return ::fstat(fFd, &st) == 0 && qint64(st.st_size) >= qint64(fMapLen) && MTimeNs(st) == fMTimeNs;
 }
 
 std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *Error)
@@ -70,7 +83,10 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     unsigned char h[54];
     if (::pread(fd, h, sizeof h, 0) != qint64(sizeof h) || h[0] != 'B' || h[1] != 'M')
         return fail(QStringLiteral("не является файлом BMP"));
-    const qint64 fileSize = QFileInfo(FileName).size();
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(QStringLiteral("файл не открывается"));
+    const qint64 fileSize = st.st_size;
     const quint32 offset = U32(h + 10);
     const quint32 hdr = U32(h + 14);
     const qint32 w = qint32(U32(h + 18));
@@ -79,6 +95,7 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     const quint32 comp = U32(h + 30);
     if (hdr < 40 || w <= 0 || hh == 0 || hh == INT32_MIN || (bpp != 24 && bpp != 32) || (comp != 0 && !(comp == 3 && bpp == 32)))
         return fail(QStringLiteral("формат BMP не поддерживается"));
+    b->fMTimeNs = MTimeNs(st);
     b->fWidth = w;
     b->fHeight = hh < 0 ? -hh : hh;
     b->fTopDown = hh < 0;
@@ -87,39 +104,142 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     b->fDataOffset = offset;
     if (qint64(offset) + b->fStride * b->fHeight > fileSize)
         return fail(QStringLiteral("файл BMP обрезан"));
+    // the whole file, once: pages become resident as the pixels on them are read
+    void *m = ::mmap(nullptr, size_t(fileSize), PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED)
+        return fail(QStringLiteral("файл не отображается в память"));
+    b->fMap = m;
+    b->fMapLen = size_t(fileSize);
+    const unsigned char *data = static_cast<const unsigned char *>(m) + offset;
+    b->fTop = b->fTopDown ? data : data + (b->fHeight - 1) * b->fStride;
+    b->fRowStep = b->fTopDown ? b->fStride : -b->fStride;
+    b->fTilesPerRow = size_t((b->fStride >> kTileBytesLog) + 1);
+    b->fTiles.assign(size_t((b->fHeight >> kTileRowsLog) + 1) * b->fTilesPerRow, 0);
     return b;
 }
 
-bool TMappedBmp::MapRows(int R0, int R1)
+void TMappedBmp::Settle(qint64 Budget)
 {
-    Unmap();
-    R0 = std::clamp(R0, 0, fHeight - 1);
-    R1 = std::clamp(R1, 0, fHeight - 1);
-    if (R1 < R0)
-        std::swap(R0, R1);
-    const int f0 = fTopDown ? R0 : fHeight - 1 - R1;
-    const int f1 = fTopDown ? R1 : fHeight - 1 - R0;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const qint64 start = fDataOffset + qint64(f0) * fStride;
-    const qint64 aligned = start / page * page;
-    const qint64 len = qint64(f1 - f0 + 1) * fStride + (start - aligned);
-    void *m = ::mmap(nullptr, size_t(len), PROT_READ, MAP_PRIVATE, fFd, aligned);
-    if (m == MAP_FAILED)
-        return false;
-    fMap = m;
-    fMapLen = size_t(len);
-    fBand = static_cast<const unsigned char *>(m) + (start - aligned);
-    fBandFirst = f0;
-    return true;
+    const qint64 tileBytes = std::min<qint64>(fStride, qint64(1) << kTileBytesLog) << kTileRowsLog;
+    if (fTouched * tileBytes <= Budget)
+        return;
+    ::madvise(fMap, fMapLen, MADV_DONTNEED);
+    std::fill(fTiles.begin(), fTiles.end(), 0);
+    fTouched = 0;
 }
 
-void TMappedBmp::Unmap()
+void TMappedBmp::ReleaseRows(int R0, int R1)
 {
-    if (fMap)
-        ::munmap(fMap, fMapLen);
-    fMap = nullptr;
-    fMapLen = 0;
-    fBand = nullptr;
+    R0 = std::clamp(R0, 0, fHeight - 1);
+    R1 = std::clamp(R1, 0, fHeight - 1);
+    const int f0 = fTopDown ? std::min(R0, R1) : fHeight - 1 - std::max(R0, R1);
+    const int f1 = fTopDown ? std::max(R0, R1) : fHeight - 1 - std::min(R0, R1);
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    // whole pages inside the rows only
+    const qint64 start = (fDataOffset + qint64(f0) * fStride + page - 1) / page * page;
+    const qint64 end = (fDataOffset + qint64(f1 + 1) * fStride) / page * page;
+    if (end > start)
+        ::madvise(static_cast<char *>(fMap) + start, size_t(end - start), MADV_DONTNEED);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overview
+// ---------------------------------------------------------------------------------------------
+
+qint64 RastrOverviewBound = 4096LL * 4096;
+
+int OverviewLevels(int Width, int Height)
+{
+    const int side = std::max(Width, Height);
+    int n = 0;
+    while (n < 30 && (side >> (n + 1)) >= 256)
+        ++n;
+    return n;
+}
+
+QString OverviewName(const QString &Base, int Level) { return Base + QStringLiteral(".%1.ovr.bmp").arg(Level); }
+
+namespace {
+
+// One level under construction: the sums of the blocks of the row being gathered from two rows
+// of the level above.
+struct TOverviewLevel
+{
+    std::unique_ptr<TBmpWriter> writer;
+    int width = 0;
+    int height = 0;
+    int rowsIn = 0; // rows of the level above gathered into sums
+    std::vector<quint32> sums;
+    std::vector<quint16> counts;
+    std::vector<unsigned char> out;
+};
+
+} // namespace
+
+bool MakeOverview(TMappedBmp &Bmp, const QString &Base, int Levels, QString &Error)
+{
+    std::vector<TOverviewLevel> levels(size_t(std::max(0, Levels)));
+    int w = Bmp.Width(), h = Bmp.Height();
+    for (TOverviewLevel &l : levels) {
+        w = (w + 1) / 2;
+        h = (h + 1) / 2;
+        l.width = w;
+        l.height = h;
+        l.sums.assign(size_t(w) * 3, 0);
+        l.counts.assign(size_t(w), 0);
+        l.out.resize(size_t(w) * 3);
+        l.writer = std::make_unique<TBmpWriter>(OverviewName(Base, int(&l - levels.data()) + 1), w, h);
+        if (!l.writer->Begin(Error))
+            return false;
+    }
+    // a row of level k (RGB, its width) goes into level k + 1, and on down when that one is full
+    std::function<bool(size_t, const unsigned char *, int)> feed = [&](size_t k, const unsigned char *rgb, int width) {
+        if (k >= levels.size())
+            return true;
+        TOverviewLevel &l = levels[k];
+        for (int x = 0; x < width; ++x) {
+            const size_t o = size_t(x / 2);
+            l.sums[3 * o] += rgb[3 * x];
+            l.sums[3 * o + 1] += rgb[3 * x + 1];
+            l.sums[3 * o + 2] += rgb[3 * x + 2];
+            ++l.counts[o];
+        }
+        ++l.rowsIn;
+        const int above = k == 0 ? Bmp.Height() : levels[k - 1].height;
+        // a row is complete after two rows above, or after the last odd one
+        if (l.rowsIn % 2 != 0 && l.rowsIn != above)
+            return true;
+        for (int x = 0; x < l.width; ++x) {
+            const quint32 c = std::max<quint32>(1, l.counts[size_t(x)]);
+            for (int i = 0; i < 3; ++i)
+                l.out[3 * size_t(x) + i] = static_cast<unsigned char>((l.sums[3 * size_t(x) + i] + c / 2) / c);
+        }
+        std::fill(l.sums.begin(), l.sums.end(), 0);
+        std::fill(l.counts.begin(), l.counts.end(), 0);
+        if (!l.writer->WriteRowRGB(l.out.data(), Error))
+            return false;
+        return feed(k + 1, l.out.data(), l.width);
+    };
+    std::vector<unsigned char> rgb(size_t(Bmp.Width()) * 3);
+    constexpr int kChunk = 256;
+    for (int y = 0; y < Bmp.Height(); ++y) {
+        const unsigned char *p = Bmp.Row(y);
+        const int bpp = Bmp.Bpp();
+        for (int x = 0; x < Bmp.Width(); ++x) {
+            rgb[3 * size_t(x)] = p[qint64(x) * bpp + 2];
+            rgb[3 * size_t(x) + 1] = p[qint64(x) * bpp + 1];
+            rgb[3 * size_t(x) + 2] = p[qint64(x) * bpp];
+        }
+        if (!feed(0, rgb.data(), Bmp.Width()))
+            return false;
+        // the rows read go back, so the pass keeps only a few resident
+        if (y % kChunk == kChunk - 1 || y == Bmp.Height() - 1)
+            Bmp.ReleaseRows(y - y % kChunk, y);
+    }
+    for (TOverviewLevel &l : levels)
+        if (!l.writer->Commit(Error))
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #pragma once
 // The BMP files a raster background reads: an uncompressed 24- or 32-bit BMP mapped into memory
-// a band of rows at a time (only the pixels sampled are read), and the conversion of a BMP, PNG,
-// GIF, JPEG or TIFF picture into such a file. Small pictures are decoded whole by the image
-// plug-ins; larger ones are converted band by band (JPEG, TIFF, non-interlaced PNG), so no large
-// picture is ever held whole in memory.
+// whole and read only (only the pages of the pixels sampled become resident), its overview (reduced
+// copies written beside the cache), and the conversion of a BMP, PNG, GIF, JPEG or TIFF picture
+// into such a file. Small pictures are decoded whole by the image plug-ins; larger ones are
+// converted band by band (JPEG, TIFF, non-interlaced PNG), so no large picture is ever held whole
+// in memory.
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TMappedBmp
 {
@@ -15,39 +17,72 @@ public:
     TMappedBmp(const TMappedBmp &) = delete;
     TMappedBmp &operator=(const TMappedBmp &) = delete;
 
-    // Opens a BMP this class can map (uncompressed, 24 or 32 bits per pixel); none with the
+    // Maps a BMP this class can read (uncompressed, 24 or 32 bits per pixel); none with the
     // reason in Error otherwise.
     static std::shared_ptr<TMappedBmp> Open(const QString &FileName, QString *Error = nullptr);
 
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
-    // Maps rows R0..R1 (counted from the top, clamped to the picture) for Pixel; the previous
-    // band is released. False when the mapping fails.
-    bool MapRows(int R0, int R1);
-    void Unmap();
-    // 0x00RRGGBB of a pixel within the mapped band.
+    int Bpp() const { return fBpp; }
+    // Row Y (counted from the top): B, G, R bytes of each pixel, Bpp apart.
+    const unsigned char *Row(int Y) const { return fTop + qint64(Y) * fRowStep; }
+    // 0x00RRGGBB of a pixel.
     std::uint32_t Pixel(int X, int Y) const
     {
-        const int fr = fTopDown ? Y : fHeight - 1 - Y;
-        const unsigned char *p = fBand + qint64(fr - fBandFirst) * fStride + qint64(X) * fBpp;
+        const unsigned char *p = Row(Y) + qint64(X) * fBpp;
         return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
     }
+    // Pixel, noting the part of the file it made resident.
+    std::uint32_t Sample(int X, int Y)
+    {
+        std::uint8_t &t = fTiles[size_t(Y >> kTileRowsLog) * fTilesPerRow + size_t((qint64(X) * fBpp) >> kTileBytesLog)];
+        fTouched += !t;
+        t = 1;
+        return Pixel(X, Y);
+    }
+    // Gives the resident pages back when the parts noted since the last time add up to more
+    // than Budget bytes (the file stays mapped; a later read maps its page again).
+    void Settle(qint64 Budget);
+    // Gives back the resident pages of rows R0..R1.
+    void ReleaseRows(int R0, int R1);
+    // Whether the file is still the one mapped: not cut short (reading past its end would
+    // kill the process) nor written since.
+    bool Intact() const;
 
 private:
     TMappedBmp() = default;
     int fFd = -1;
+    qint64 fMTimeNs = 0;
+    static constexpr int kTileRowsLog = 4;
+    static constexpr int kTileBytesLog = 13;
     int fWidth = 0;
     int fHeight = 0;
     int fBpp = 3;
     qint64 fStride = 0;
     qint64 fDataOffset = 0;
     bool fTopDown = false;
-    // the mapped band: file rows fBandFirst.. (file order), fBand points at the first
     void *fMap = nullptr;
     size_t fMapLen = 0;
-    const unsigned char *fBand = nullptr;
-    int fBandFirst = 0;
+    const unsigned char *fTop = nullptr; // the top row
+    qint64 fRowStep = 0;                 // from a row to the one below
+    // parts of the file read since the pages were last given back: 16 rows by 8 KB each
+    std::vector<std::uint8_t> fTiles;
+    size_t fTilesPerRow = 1;
+    qint64 fTouched = 0;
 };
+
+// Pictures of more pixels than this get an overview (tests lower it).
+extern qint64 RastrOverviewBound;
+
+// The overview of a picture: level k (1..) keeps one pixel, the mean of the picture's block of
+// 2^k x 2^k pixels it covers, as a top-down 24-bit BMP. Levels go on while the larger side of a
+// level keeps at least 256 pixels.
+int OverviewLevels(int Width, int Height);
+// The file of level Level beside Base (the name of the picture in the cache folder).
+QString OverviewName(const QString &Base, int Level);
+// Writes levels 1..Levels of Bmp as OverviewName(Base, k), reading the picture once row by row;
+// nothing is left of a level not written. False with a Russian reason in Error.
+bool MakeOverview(TMappedBmp &Bmp, const QString &Base, int Levels, QString &Error);
 
 // Pictures whose decoded size stays at or under this many pixels are decoded whole (4096 x 4096;
 // tests lower it to reach the band-by-band readers with small pictures).

@@ -1,4 +1,5 @@
 #include "model/forms/ObjectServices.h"
+#include "model/forms/DopParamsForm.h"
 #include "model/HotPoints.h"
 #include "model/Konturs.h"
 #include "model/ObjectsManadger.h"
@@ -12,6 +13,7 @@
 
 void InstallObjectWindows()
 {
+    InstallDopParams();
     MainHooks.LoadKonturSchem = [] { LoadKonturSchem(); };
     MainHooks.ResetLoadedKonturs = [] { LoadKonts.Reset(); };
     MainHooks.ClearLoadedKontChilds = [] { LoadKonts.ChildKonts.clear(); };

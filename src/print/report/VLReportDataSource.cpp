@@ -1,4 +1,5 @@
 #include "print/report/VLReportDataSource.h"
+#include "model/ElementQuery.h"
 #include "model/FormulaToSQL.h"
 #include "model/MetaElements.h"
 #include "model/ObjectsManadger.h"
@@ -225,46 +226,28 @@ void TReportDataSource::FillValues(int IdElem, TReportDSRows &Rows) const
     const QString request = BuildRequest(IdElem);
     if (request.isEmpty())
         return;
-    TClientDataSet &ds = DM->cdsLoadSchem;
-    ds.Close();
-    DM->AppServer(QStringLiteral("Labels"), {0, request, 6});
-    const int oldPacket = ds.PacketRecords;
-    const bool oldOnDemand = ds.FetchOnDemand;
-    struct TRestore
-    {
-        TClientDataSet &ds;
-        int packet;
-        bool onDemand;
-        ~TRestore()
-        {
-            ds.Close();
-            ds.PacketRecords = packet;
-            ds.FetchOnDemand = onDemand;
+    ReadElementQuery(request, [&](TClientDataSet &ds) {
+        TField *id = ds.FindField(u"Id");
+        std::vector<TField *> cols;
+        std::vector<bool> flags;
+        for (const QString &f : fFields) {
+            TField *c = ds.FindField(f);
+            cols.push_back(c);
+            flags.push_back(c && (c->DataType() == vlproto::FieldType::Boolean || MetaElements.GetField(ObjType, NetType, f).aType == tpBool));
         }
-    } restore{ds, oldPacket, oldOnDemand};
-    ds.PacketRecords = 2000;
-    ds.FetchOnDemand = true;
-    ds.Open();
-    TField *id = ds.FindField(u"Id");
-    std::vector<TField *> cols;
-    std::vector<bool> flags;
-    for (const QString &f : fFields) {
-        TField *c = ds.FindField(f);
-        cols.push_back(c);
-        flags.push_back(c && (c->DataType() == vlproto::FieldType::Boolean || MetaElements.GetField(ObjType, NetType, f).aType == tpBool));
-    }
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int r = Rows.AddRow(id ? id->AsInteger() : 0, n);
-        for (int i = 0; i < n; ++i) {
-            TField *c = cols[i];
-            if (!c)
-                continue;
-            if (flags[i])
-                Rows.UpdateRowValue(r, i, c->IsNull() ? QString() : c->AsBoolean() ? QStringLiteral("Да") : QStringLiteral("Нет"));
-            else
-                Rows.UpdateRowValue(r, i, c->AsString());
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int r = Rows.AddRow(id ? id->AsInteger() : 0, n);
+            for (int i = 0; i < n; ++i) {
+                TField *c = cols[i];
+                if (!c)
+                    continue;
+                if (flags[i])
+                    Rows.UpdateRowValue(r, i, c->IsNull() ? QString() : c->AsBoolean() ? QStringLiteral("Да") : QStringLiteral("Нет"));
+                else
+                    Rows.UpdateRowValue(r, i, c->AsString());
+            }
         }
-    }
+    });
 }
 
 QString TReportDataSource::FindValue(const TReportDSRow *DSRow, const QString &FieldName) const

@@ -360,35 +360,7 @@ void TReportObject::SetIsFrameRight(bool Value) { Store(fFrame.Right, Value); }
 void TReportObject::SetIsFrameTop(bool Value) { Store(fFrame.Top, Value); }
 void TReportObject::SetIsFrameBottom(bool Value) { Store(fFrame.Bottom, Value); }
 
-void AddReadOnlyText(TElemProperties &Props, const QString &Name, const QString &Value)
-{
-    auto e = std::make_unique<TStringProperty>(Name, false);
-    e->UpdateValue = [Value] { return Value; };
-    Props.push_back(std::move(e));
-}
-
 void TReportObject::AddFillAndFrameEntries(TElemProperties &Props)
 {
-    AddPropertyEntry<TBooleanProperty>(Props, QStringLiteral("Заливка"), [this] { return IsFill(); },
-                                       [this](const bool &v) { SetIsFill(v); });
-    AddPropertyEntry<TColorProperty>(Props, QStringLiteral("Цвет заливки"), [this] { return FillColor(); },
-                                     [this](const int &v) { SetFillColor(v); });
-    auto group = std::make_unique<TGroupProperty>(QStringLiteral("Рамка"), false);
-    auto lineType = MakeEntry<TArrayProperty>(QStringLiteral("Тип линиий"), [this] { return FrameLineType(); },
-                                              [this](const int &v) { SetFrameLineType(v); });
-    lineType->Values = FrameLineTypeNames();
-    group->AddProperty(std::move(lineType));
-    group->AddProperty(MakeEntry<TColorProperty>(QStringLiteral("Цвет рамки"), [this] { return FrameColor(); },
-                                                 [this](const int &v) { SetFrameColor(v); }));
-    group->AddProperty(MakeEntry<TFloatProperty>(QStringLiteral("Толщина рамки, мм"), [this] { return FrameWidthMM(); },
-                                                 [this](const double &v) { SetFrameWidthMM(v); }));
-    group->AddProperty(MakeEntry<TBooleanProperty>(QStringLiteral("Граница слева"), [this] { return IsFrameLeft(); },
-                                                   [this](const bool &v) { SetIsFrameLeft(v); }));
-    group->AddProperty(MakeEntry<TBooleanProperty>(QStringLiteral("Граница справа"), [this] { return IsFrameRight(); },
-                                                   [this](const bool &v) { SetIsFrameRight(v); }));
-    group->AddProperty(MakeEntry<TBooleanProperty>(QStringLiteral("Граница сверху"), [this] { return IsFrameTop(); },
-                                                   [this](const bool &v) { SetIsFrameTop(v); }));
-    group->AddProperty(MakeEntry<TBooleanProperty>(QStringLiteral("Граница снизу"), [this] { return IsFrameBottom(); },
-                                                   [this](const bool &v) { SetIsFrameBottom(v); }));
-    Props.push_back(std::move(group));
+    ::AddFillAndFrameEntries(Props, this);
 }

@@ -7,6 +7,7 @@
 #include "geo/VLGeometry.h"
 #include "schemcore/SchemMessage.h"
 #include "print/StructElem.h"
+#include "print/PrintProperties.h"
 #include "print/VLBlockFrame.h"
 #include "schemcore/ElemProperty.h"
 #include <QJsonObject>
@@ -149,25 +150,3 @@ protected:
     int fFillColor = 0xFFFFFF;
     TBlockFrame fFrame;
 };
-
-// A typed inspector entry over an object's getter and setter.
-template <class TEntry, class TGet, class TSet>
-std::unique_ptr<TEntry> MakeEntry(const QString &Name, TGet Get, TSet Set)
-{
-    auto e = std::make_unique<TEntry>(Name, true);
-    e->UpdateValue = std::move(Get);
-    e->SetValue = std::move(Set);
-    return e;
-}
-
-template <class TEntry, class TGet, class TSet>
-TEntry *AddPropertyEntry(TElemProperties &Props, const QString &Name, TGet Get, TSet Set)
-{
-    auto e = MakeEntry<TEntry>(Name, std::move(Get), std::move(Set));
-    TEntry *raw = e.get();
-    Props.push_back(std::move(e));
-    return raw;
-}
-
-// A read-only text entry.
-void AddReadOnlyText(TElemProperties &Props, const QString &Name, const QString &Value);

@@ -1,4 +1,5 @@
 #include "RastrTestKit.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -494,5 +495,140 @@ TEST_F(RastrFixture, ReprojectionGridAgreesWithTheExactPath)
                 worst = std::max(worst, std::hypot(px[size_t(y) * W + x] - e.X, py[size_t(y) * W + x] - e.Y) / perScreen);
             }
         EXPECT_LT(worst, 0.5);
+    }
+}
+
+// A zoomed-out view of a large picture samples its overview: it agrees with the nearest pixels
+// of the picture itself within the tolerance of each case, and a view at 1:1 or a little
+// zoomed out is drawn from the picture's own pixels, unchanged.
+TEST_F(RastrFixture, OverviewStandsForThePictureWhenZoomedOut)
+{
+    RastrOverviewBound = 0;
+    // a smooth picture (a channel changes by under one step a pixel) and one of sharp quadrant
+    // borders that fall inside the overview's blocks
+    QImage smooth(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < smooth.height(); ++y)
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y, qRgb(x / 5, y / 4, (x + y) / 8));
+    ASSERT_TRUE(smooth.save(Path(QStringLiteral("smooth.png"))));
+    ASSERT_TRUE(Quadrants(1203, 803).save(Path(QStringLiteral("sharp.bmp"))));
+    struct Case
+    {
+        const char *file;
+        double scale;
+        double turn; // degrees
+        int level;   // the overview level sampled
+        int maxDiff; // per channel
+        double maxShareOver; // of the pixels drawn, those further off than maxDiff
+    };
+    const Case cases[] = {
+        {"smooth.png", 1.0, 0, 0, 0, 0},     {"smooth.png", 0.6, 0, 0, 0, 0},    {"smooth.png", 0.5, 0, 1, 1, 0},
+        {"smooth.png", 0.3, 3, 1, 1, 0},     {"smooth.png", 0.2, 0, 2, 2, 0},    {"smooth.png", 0.07, -5, 2, 2, 0},
+        {"sharp.bmp", 1.0, 3, 0, 0, 0},      {"sharp.bmp", 0.45, 0, 1, 0, 0.02}, {"sharp.bmp", 0.2, 3, 2, 0, 0.03},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " scale " + std::to_string(c.scale) + " turn " + std::to_string(c.turn));
+        bg.ClearRastrs();
+        errors.clear();
+        TRastrFile *r = Add(Path(QString::fromLatin1(c.file)));
+        const double a = c.turn * M_PI / 180;
+        r->oPoints = {TOporPoint{0, 0, 10, 10, 0, 0}, TOporPoint{100, 0, 10 + 100 * std::cos(a), 10 + 100 * std::sin(a), 0, 0},
+                      TOporPoint{0, 100, 10 - 100 * std::sin(a), 10 + 100 * std::cos(a), 0, 0}};
+        ASSERT_TRUE(r->Load()) << errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(int(r->Overview.size()), OverviewLevels(r->width, r->height));
+        ASSERT_GE(r->Overview.size(), 2u);
+        EXPECT_EQ(r->OverviewLevelFor(1 / c.scale), c.level);
+        // the whole picture when zoomed out; a part of it at 1:1
+        const int w = std::min(400, int(std::ceil(1300 * c.scale))), h = std::min(300, int(std::ceil(900 * c.scale)));
+        const QImage got = Render(w, h, c.scale);
+        const auto overview = std::move(r->Overview);
+        r->Overview.clear();
+        const QImage want = Render(w, h, c.scale);
+        int drawn = 0, over = 0, worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb g = got.pixel(x, y), e = want.pixel(x, y);
+                if (e == qRgb(255, 255, 255) && g == e)
+                    continue;
+                ++drawn;
+                const int d = std::max({std::abs(qRed(g) - qRed(e)), std::abs(qGreen(g) - qGreen(e)), std::abs(qBlue(g) - qBlue(e))});
+                if (d > c.maxDiff)
+                    ++over;
+                if (c.maxShareOver == 0)
+                    worst = std::max(worst, d);
+            }
+        ASSERT_GT(drawn, w * h / 2);
+        EXPECT_LE(worst, c.maxDiff);
+        EXPECT_LE(double(over) / drawn, c.maxShareOver);
+    }
+}
+
+// The overview is written once beside the cache and read again by later loads; a picture
+// changed since gets a new one.
+TEST_F(RastrFixture, OverviewIsWrittenOnceAndRemadeForAChangedPicture)
+{
+    RastrOverviewBound = 0;
+    ASSERT_TRUE(Quadrants(600, 300).save(Path(QStringLiteral("plan.bmp"))));
+    TRastrFile *r = Add(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(r->Load());
+    ASSERT_EQ(r->Overview.size(), 1u);
+    const QString level1 = OverviewName(RastrCashPath + QStringLiteral("C_7/plan.bmp"), 1);
+    ASSERT_TRUE(QFileInfo::exists(level1)) << level1.toStdString();
+    const QDateTime first = QFileInfo(level1).lastModified();
+    QThread::msleep(20);
+    ASSERT_TRUE(r->Load());
+    EXPECT_EQ(QFileInfo(level1).lastModified(), first) << "written twice";
+    // the picture changes: its overview follows
+    ASSERT_TRUE(Quadrants(800, 300).save(Path(QStringLiteral("plan.bmp"))));
+    QFile(Path(QStringLiteral("plan.bmp"))).setFileTime(first.addSecs(5), QFileDevice::FileModificationTime);
+    ASSERT_TRUE(r->Load());
+    ASSERT_EQ(r->Overview.size(), 1u);
+    EXPECT_EQ(r->Overview[0]->Width(), 400);
+    EXPECT_EQ(r->Overview[0]->Height(), 150);
+    // level 1 pixels are the means of 2 x 2 blocks: the quadrants' colours away from the borders
+    EXPECT_EQ(r->Overview[0]->Pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(r->Overview[0]->Pixel(390, 140), 0xFFFF00u);
+}
+
+// A picture read in place (a BMP) and written over in place between two paints is mapped again:
+// the next paint shows the new pixels and reads nothing past the end of a shorter file.
+TEST_F(RastrFixture, APictureWrittenOverInPlaceIsMappedAgain)
+{
+    ASSERT_TRUE(Quadrants(200, 200).save(Path(QStringLiteral("plan.bmp"))));
+    TRastrFile *r = Add(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(r->Load());
+    EXPECT_EQ(Render(220, 220).pixel(5, 5), qRgb(255, 0, 0));
+    QImage grey(200, 10, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 90, 90));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    ASSERT_TRUE(grey.save(&buf, "BMP"));
+    QFile f(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    const QImage out = Render(220, 220);
+    EXPECT_EQ(out.pixel(5, 5), qRgb(90, 90, 90));
+    EXPECT_EQ(out.pixel(5, 100), qRgb(0, 0, 0)) << "rows the file no longer has take the background colour";
+}
+
+// Pages given back once the noted reads pass the budget are read again from the file: the
+// mapping stays and the pixels are the same.
+TEST_F(RastrFixture, PagesGivenBackAreReadAgain)
+{
+    const QImage q = Quadrants(600, 400);
+    ASSERT_TRUE(q.save(Path(QStringLiteral("plan.bmp"))));
+    const std::shared_ptr<TMappedBmp> bmp = TMappedBmp::Open(Path(QStringLiteral("plan.bmp")));
+    ASSERT_TRUE(bmp);
+    for (qint64 budget : {qint64(1) << 40, qint64(0)}) {
+        SCOPED_TRACE(budget);
+        for (auto [x, y] : {std::pair{5, 5}, std::pair{590, 5}, std::pair{5, 390}, std::pair{590, 390}}) {
+            EXPECT_EQ(bmp->Sample(x, y), q.pixel(x, y) & 0xFFFFFFu);
+            bmp->Settle(budget);
+            EXPECT_EQ(bmp->Pixel(x, y), q.pixel(x, y) & 0xFFFFFFu);
+        }
+        bmp->ReleaseRows(0, 399);
+        EXPECT_EQ(bmp->Pixel(300, 200), q.pixel(300, 200) & 0xFFFFFFu);
     }
 }

@@ -57,6 +57,7 @@ struct RastrFixture : ::testing::Test
         SystemCoordServices.LoadById = oldLoad;
         ViewSystemCoord->SetByRecord(RastrTestSystem(0));
         RastrDecodeWholeBound = 4096LL * 4096;
+        RastrOverviewBound = 4096LL * 4096;
     }
     QString Path(const QString &name) const { return dir.filePath(name); }
 

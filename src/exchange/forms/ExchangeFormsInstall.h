@@ -1,0 +1,3 @@
+#pragma once
+// The main window's commands of the workbook imports ("acImportExcel", "acImpSystemsParams").
+void InstallExchangeForms();

@@ -1,0 +1,297 @@
+// Group operations on the selection ("Схема" -> "Групповое редактирование", Ctrl+R) and copy and
+// paste through the right-click menu of an empty place of the schematic, against the demo
+// network: what the user sees and what the server stored.
+#include "ScenarioKit.h"
+#include "TypeText.h"
+#include "model/GroupSave.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "model/blob/GeomSQL.h"
+#include "model/forms/KontursForm.h"
+#include "platform/TreeGrid.h"
+#include "schematic/CopyPaste.h"
+#include "schematic/ObjActions.h"
+#include "schematic/Msg.h"
+#include "schemcore/VLSchemState.h"
+#include "shell/settings/TextHelpers.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Scenario = TScenario;
+
+// Selects what lies within a few pixels of an element with the selection band, then leaves the
+// selection mode.
+void SelectAround(TScenario &s, const TSchemObject *o)
+{
+    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    const QPoint at = s.ScreenOf(o);
+    s.Press(at - QPoint(4, 4));
+    s.MoveTo(at, Qt::LeftButton);
+    s.MoveTo(at + QPoint(4, 4), Qt::LeftButton);
+    s.Release(at + QPoint(4, 4));
+    TScenario::Idle(50);
+    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+}
+
+TObjActionsForm *OpenGroupWindow(TScenario &s)
+{
+    if (!s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Групповое редактирование")))
+        return nullptr;
+    TScenario::Idle(50);
+    return qobject_cast<TObjActionsForm *>(s.WindowCaptioned(QStringLiteral("Элементы схемы")));
+}
+
+void Retype(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    TypeText(e, text);
+}
+
+// A mouse move with the left button and Ctrl held.
+void CtrlMove(QWidget *box, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(box, &e);
+    TScenario::Idle(5);
+}
+
+TRealPoint StoredPoint(TScenario &s, int id)
+{
+    TRealPoint p{NAN, NAN};
+    ReadPointFromBytes(s.Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toByteArray(), p);
+    return p;
+}
+
+double RingArea(const TRealPointsArr &p)
+{
+    double a = 0;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        a += (p[j].X + p[i].X) * (p[j].Y - p[i].Y);
+    return std::abs(a) / 2;
+}
+
+} // namespace
+
+TEST_F(Scenario, GroupWindowMovesTheSelectionAndStoresItInOneSave)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    SelectAround(*this, tk);
+    ASSERT_TRUE(tk->IsSelected());
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(SchemState.Has(mdGroupEdit));
+    for (int page = 0; page < f->GroupElemsPG->count(); ++page)
+        EXPECT_TRUE(f->GroupElemsPG->isTabEnabled(page)) << page;
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+
+    // The first "Просмотр" only resets the offsets.
+    const TRealPoint start = tk->Position();
+    QTest::mouseClick(f->MoveViewBtn, Qt::LeftButton);
+    EXPECT_EQ(f->XMoveEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(tk->Position().X, start.X);
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+    // Then by the numbers.
+    Retype(f->XMoveEdit, QStringLiteral("10"));
+    Retype(f->YMoveEdit, QStringLiteral("-5"));
+    QTest::mouseClick(f->MoveViewBtn, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(tk->Position().X, start.X + 10);
+    EXPECT_DOUBLE_EQ(tk->Position().Y, start.Y - 5);
+    EXPECT_TRUE(f->SaveCancelPanel->isEnabled());
+    EXPECT_TRUE(ObjectsManadger->SynhroPaused());
+
+    // A Ctrl-drag on the schematic moves it on and adds to the offsets.
+    const TRealPoint before = tk->Position();
+    const QPoint at = ScreenOf(tk);
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ControlModifier, at);
+    for (int i = 1; i <= 4; ++i)
+        CtrlMove(Box(), at + QPoint(5 * i, 0));
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ControlModifier, at + QPoint(20, 0));
+    Idle(20);
+    const double moved = tk->Position().X - before.X;
+    EXPECT_NEAR(moved, 20 / Schem()->View().dScale, 1e-6);
+    EXPECT_NEAR(StrToFloatAnySep(f->XMoveEdit->text(), NAN), 10 + moved, 1e-6);
+
+    // Closing is refused while changes wait.
+    f->close();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Сперва закончите операции над элементами!")));
+    EXPECT_TRUE(f->isVisible());
+
+    // "Сохранить", "Да": one document; the server holds the new place.
+    messages.clear();
+    answer = true;
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(questions.contains(QStringLiteral("Сохранить изменения в базе?")));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохранение прошло успешно!")});
+    const TRealPoint stored = StoredPoint(*this, tk->Id());
+    const TRealPoint expected = tk->GetIshProjPoint();
+    EXPECT_NEAR(stored.X, expected.X, 1e-6);
+    EXPECT_NEAR(stored.Y, expected.Y, 1e-6);
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+    EXPECT_FALSE(ObjectsManadger->SynhroPaused());
+
+    // A change answered "Нет" on saving stays on screen but ends the pending state.
+    QTest::mouseClick(f->MoveViewBtn, Qt::LeftButton);
+    ASSERT_TRUE(f->SaveCancelPanel->isEnabled());
+    answer = false;
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+    // "Отменить" brings the stored place back.
+    answer = true;
+    QTest::mouseClick(f->MoveViewBtn, Qt::LeftButton);
+    QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(questions.contains(QStringLiteral("Отменить изменения?")));
+    EXPECT_NEAR(tk->GetIshProjPoint().X, stored.X, 1e-6);
+
+    f->close();
+    Idle(20);
+    EXPECT_FALSE(SchemState.Has(mdGroupEdit));
+}
+
+TEST_F(Scenario, GroupWindowMovesTheSelectionIntoAContourAndBuildsBufferZones)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    SelectAround(*this, tk);
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    f->KonturUnselectCB->setChecked(false);
+    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgKontur);
+
+    // Without a chosen contour the move is refused.
+    QTest::mouseClick(f->ToKonturBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Необходимо выбрать контур!")));
+
+    // The contour dialog picks "Микрорайон Южный".
+    {
+        ModalDriver drive([](QWidget *w) {
+            auto *k = qobject_cast<TKontursForm *>(w);
+            ASSERT_NE(k, nullptr);
+            TTreeNode *n = k->KontursVST->FindById(3);
+            ASSERT_NE(n, nullptr);
+            k->KontursVST->SetFocusedNode(n);
+            k->acSelectExecute();
+        });
+        QTest::mouseClick(f->ChooseKonturBtn, Qt::LeftButton);
+    }
+    EXPECT_EQ(f->fIdKontur, 3);
+    EXPECT_EQ(f->KonturEdit->text(), QStringLiteral("Микрорайон Южный"));
+    QTest::mouseClick(f->ToKonturBtn, Qt::LeftButton);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk->Id()}).toInt(), 3);
+    EXPECT_EQ(tk->IdKontur(), 3);
+
+    // Buffer zones: nothing for 0, -1 and "abc"; a zone of radius 5 in the first layer.
+    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgBuffer);
+    ASSERT_GT(f->LayerCB->count(), 0);
+    const int layer = f->LayerCB->currentData().toInt();
+    const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 6")).toInt();
+    for (const char *radius : {"0", "-1", "abc"}) {
+        f->RadiusEdit->setText(QString::fromLatin1(radius));
+        QTest::mouseClick(f->BufferBtn, Qt::LeftButton);
+        EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 6")).toInt(), before) << radius;
+    }
+    f->RadiusEdit->setText(QStringLiteral("5"));
+    QTest::mouseClick(f->BufferBtn, Qt::LeftButton);
+    const int zone = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6 AND IdLayer = ?"), {layer}).toInt();
+    ASSERT_GT(zone, 0);
+    TGeometryPolygon g;
+    ASSERT_TRUE(g.ReadFromBytes(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {zone}).toByteArray()));
+    const double area = RingArea(g.pix);
+    EXPECT_GT(area, 0.99 * std::numbers::pi * 25);
+    EXPECT_LT(area, std::numbers::pi * 25);
+    // The new polygon is loaded among the lines and polygons.
+    ASSERT_NE(ObjectsManadger->Objects(obLine), nullptr);
+    EXPECT_NE(ObjectsManadger->Objects(obLine)->Find(zone), nullptr);
+    f->close();
+}
+
+namespace {
+
+// The text of the message panel's last line.
+QString LastMessageLine()
+{
+    TTreeGrid *tree = MsgForm ? MsgForm->MsgTree : nullptr;
+    return tree && tree->TopCount() > 0 ? tree->Text(tree->TopNode(tree->TopCount() - 1), 1) : QString();
+}
+
+// A place of the drawing box where no element is hit.
+QPoint EmptyPlace(TScenario &s)
+{
+    for (int y = 20; y < s.Box()->height() - 20; y += 15)
+        for (int x = 20; x < s.Box()->width() - 20; x += 15) {
+            const TRealPoint w = s.Schem()->View().ScreenToLocal(x, y);
+            if (!ObjectsManadger->GetHitObject(RoundToInt(w.X), RoundToInt(w.Y)) && s.DrawnAround({x, y}, 8) == 0)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+} // namespace
+
+TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = FirstOf(obTKam);
+    ASSERT_NE(tk, nullptr);
+    const int tkId = tk->Id();
+    const TRealPoint tkAt = tk->Position();
+    SelectAround(*this, tk);
+    ASSERT_TRUE(tk->IsSelected());
+    int selected = 0;
+    ObjectsManadger->ForEachArray([&selected](TSchemObjectsArr &a) {
+        for (int i = 0; i < a.Count(); ++i)
+            selected += a.Elements(i) && a.Elements(i)->IsSelected() && a.Elements(i)->IsVisible(nullptr);
+    });
+    const QPoint empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+
+    // "Копировать" on an empty place: the warning, the summary line, no selection left.
+    {
+        TMenuDriver menu(QStringLiteral("Копировать"));
+        Click(empty, Qt::RightButton);
+        Idle(100);
+        EXPECT_EQ(menu.Items, (QStringList{"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"}));
+    }
+    Idle(50);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Будет произведено копирование только отображаемых в данный момент элементов!")));
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(selected));
+    EXPECT_FALSE(ObjectsManadger->IsSelObjects());
+    EXPECT_TRUE(CopyState.CopyWithSystems);
+
+    // "Вставить" at another empty place: the group's corner lands on the click.
+    const int before = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+    const TRealPoint world = Schem()->View().ScreenToLocal(empty.x(), empty.y());
+    {
+        TMenuDriver menu(QStringLiteral("Вставить"));
+        Click(empty, Qt::RightButton);
+        Idle(100);
+    }
+    Idle(50);
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
+    const int copy = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Id > ? AND Tip = 3"), {before}).toInt();
+    ASSERT_GT(copy, before);
+    TSchemObject *pasted = ObjectsManadger->Objects(obTKam)->Find(copy);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(pasted->IsSelected());
+    EXPECT_EQ(pasted->IdKontur(), ObjectsManadger->ActiveKontur.Id);
+    // the chamber was the group's corner unless something left or below it was copied too
+    if (selected == 1) {
+        const TRealPoint stored = StoredPoint(*this, copy);
+        EXPECT_NEAR(stored.X - tkAt.X, std::nearbyint(std::round(world.X) - float(tkAt.X)), 1e-3);
+        EXPECT_NEAR(stored.Y - tkAt.Y, std::nearbyint(std::round(world.Y) - float(tkAt.Y)), 1e-3);
+    }
+    // the original stays
+    EXPECT_NE(ObjectsManadger->Objects(obTKam)->Find(tkId), nullptr);
+    EXPECT_FALSE(ObjectsManadger->IsLoadSchem);
+}

@@ -1,0 +1,345 @@
+// Selection by conditions from the main window: "Данные" -> "Отчеты и запросы" -> "Выборка
+// элементов"; a condition built from the field tree, the operator buttons and typing, the run over
+// the checked contours against the stand-in server, the found elements selected on the
+// schematic, a template saved and loaded back.
+#include "ScenarioKit.h"
+#include "db/SqlDb.h"
+#include "TypeText.h"
+#include "model/ObjectsManadger.h"
+#include "platform/TreeGrid.h"
+#include "model/SchemObjectsArr.h"
+#include "schematic/NewSearch.h"
+#include "schematic/OneLineSchems.h"
+#include "schematic/SelectionSets.h"
+#include "schematic/VLQueryWhere.h"
+#include "schematic/Vuborka.h"
+#include "shell/settings/VLSettings.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+using Scenario = TScenario;
+
+void ClickRadio(QRadioButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+TTreeNode *NodeWithCode(TTreeGrid *Tree, const QString &Cod)
+{
+    for (TTreeNode *n : Tree->Nodes())
+        if (n->Checkable && Tree->Text(n, 1) == Cod)
+            return n;
+    return nullptr;
+}
+
+// A page of a page control chosen by a click on its tab.
+void ShowPage(QTabWidget *Pages, int Index)
+{
+    QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {}, Pages->tabBar()->tabRect(Index).center());
+}
+
+void DoubleClickNode(TTreeGrid *Tree, TTreeNode *Node)
+{
+    Tree->scrollTo(Tree->IndexOf(Node));
+    const QPoint at = Tree->CellRect(Node, 0).center();
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Выборка элементов")));
+    Idle(50);
+    auto *w = qobject_cast<TVuborkaForm *>(WindowCaptioned(QStringLiteral("Выборка элементов")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(SchemDragElem.Active);
+    EXPECT_FALSE(w->NetworkEdit->text().isEmpty());
+    const int chambers = w->ObjTypesCB->findData(3);
+    ASSERT_GE(chambers, 0);
+    w->ObjTypesCB->setCurrentIndex(chambers);
+    ASSERT_NE(w->MetaElement, nullptr);
+
+    // Nothing written yet.
+    ShowPage(w->PageControl, 1);
+    QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не задано условие выборки!")});
+    messages.clear();
+
+    // "[Длина]" by a double click on the field, ">" by its button, "2" typed.
+    ShowPage(w->PageControl, 0);
+    TTreeNode *length = NodeWithCode(w->AllFieldsVST, QStringLiteral("Длина"));
+    ASSERT_NE(length, nullptr);
+    DoubleClickNode(w->AllFieldsVST, length);
+    EXPECT_TRUE(length->Checked);
+    QTest::mouseClick(w->QueryWhereFrame->Op2Btn, Qt::LeftButton);
+    TypeText(w->QueryWhereFrame->WhereEdit, QStringLiteral("2"));
+    EXPECT_EQ(w->QueryWhereFrame->Query(), QStringLiteral("[Длина]>2"));
+
+    // The contour area: none checked, then all.
+    ShowPage(w->PageControl, 1);
+    ClickRadio(w->KonturRB);
+    QTest::mouseClick(w->UncheckAllKontursBtn, Qt::LeftButton);
+    QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нет выбранных контуров!")});
+    messages.clear();
+    QTest::mouseClick(w->CheckAllKontursBtn, Qt::LeftButton);
+    QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->PageControl->currentIndex(), 2);
+    const int expected = Server()
+                             .Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem s JOIN TkInfo t ON t.IdObject = s.IdObject AND t.Id = s.Id "
+                                                    "WHERE s.IdObject = 1 AND s.Tip = 3 AND s.IdNetwork = 1 AND t.Dlina > 2 "
+                                                    "AND s.IdKontur IN (SELECT Id FROM Konturs WHERE IdObject = 1)"))
+                             .toInt();
+    ASSERT_GT(expected, 0);
+    ASSERT_EQ(w->ResultsVST->TopCount(), expected);
+    EXPECT_EQ(w->StatusLabel->text(), QStringLiteral("Всего элементов: %1").arg(expected));
+    ASSERT_EQ(w->ResultsVST->ColumnCount(), 2);
+    EXPECT_EQ(w->ResultsVST->Column(1).Caption, w->MetaElement->GetFieldByCod(QStringLiteral("Длина")).Cap);
+
+    // Every row checked and selected on the schematic.
+    QTest::mouseClick(w->CheckAllBtn, Qt::LeftButton);
+    QTest::mouseClick(w->SelectBtn, Qt::LeftButton);
+    for (TTreeNode *n : w->ResultsVST->Nodes())
+        EXPECT_TRUE(ObjectsManadger->IsElemSelected(n->Id, 3)) << n->Id;
+
+    // "По выделенным": the same rows again, as they are selected.
+    ShowPage(w->PageControl, 1);
+    QTest::mouseClick(w->BySelectedBtn, Qt::LeftButton);
+    QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
+    EXPECT_EQ(w->ResultsVST->TopCount(), expected);
+    QTest::mouseClick(w->BySelectedBtn, Qt::LeftButton);
+
+    // A word the language does not know is refused before anything is sent.
+    w->QueryWhereFrame->SetQuery(QStringLiteral("[Длина] > 2 OR 1=1"));
+    ShowPage(w->PageControl, 1);
+    QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка преобразования выражения!")});
+    messages.clear();
+    w->QueryWhereFrame->SetQuery(QStringLiteral("[Длина]>2"));
+
+    // A template saved under a typed name, read back with its condition and fields.
+    w->ShablonCB->setFocus();
+    w->ShablonCB->lineEdit()->selectAll();
+    TypeText(w->ShablonCB->lineEdit(), QStringLiteral("Длинные камеры"));
+    QTest::mouseClick(w->SaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Шаблон запроса успешно сохранен!")});
+    const QString params = Server().Scalar(QStringLiteral("SELECT Params FROM VuborkaShablons WHERE Caption = 'Длинные камеры'")).toString();
+    EXPECT_EQ(params, QStringLiteral("{\"Cods\":[{\"Cod\":\"Код\"},{\"Cod\":\"Длина\"}],\"Where\":\"[Длина]>2\"}"));
+    EXPECT_EQ(w->ShablonCB->currentText(), QStringLiteral("Длинные камеры"));
+    w->QueryWhereFrame->SetQuery(QString());
+    w->AllFieldsVST->SetChecked(length, false);
+    QTest::mouseClick(w->LoadBtn, Qt::LeftButton);
+    EXPECT_EQ(w->QueryWhereFrame->Query(), QStringLiteral("[Длина]>2"));
+    EXPECT_TRUE(length->Checked);
+    EXPECT_TRUE(NodeWithCode(w->AllFieldsVST, QStringLiteral("Код"))->Checked);
+
+    w->close();
+    Idle(20);
+    EXPECT_FALSE(SchemDragElem.Active);
+}
+
+// "Схема" -> "Выделение" -> "Наборы": the selected chamber kept as a set, named in the list, and
+// selected again beside another one; adding with nothing selected and deleting without a
+// focused entry store and delete nothing.
+TEST_F(Scenario, ASelectionSetIsKeptNamedAndAppliedAgain)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    QToolButton *sel = RibbonButton(QStringLiteral("Схема"), QStringLiteral("Выделение"));
+    ASSERT_NE(sel, nullptr);
+    {
+        TMenuDriver menu(QStringLiteral("Наборы"));
+        menu.poll.start();
+        sel->showMenu();
+        ASSERT_TRUE(menu.Seen);
+    }
+    Idle(50);
+    auto *w = qobject_cast<TSelectionSetsForm *>(WindowCaptioned(QStringLiteral("Набор выделения")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ApplyBtn->text(), QStringLiteral("Выделить"));
+    EXPECT_EQ(w->DeleteBtn->toolTip(), QStringLiteral("Удалиьт выбранный набор"));
+    const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets")).toInt();
+    ObjectsManadger->CancelObjSelection();
+    QTest::mouseClick(w->AddBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нет выделенных элементов!")});
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets")).toInt(), before);
+    messages.clear();
+
+    TSchemObjectsArr *chambers = ObjectsManadger->Objects(obTKam);
+    ASSERT_NE(chambers, nullptr);
+    ASSERT_GE(chambers->Count(), 2);
+    TSchemObject *a = (*chambers)[0], *b = (*chambers)[1];
+    a->Select(false);
+    const int listed = w->RecordsVST->TopCount();
+    EXPECT_EQ(listed, Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets WHERE IdUser = 1 AND Kind = 0")).toInt());
+    QTest::mouseClick(w->AddBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(w->RecordsVST->TopCount(), listed + 1);
+    TTreeNode *entry = w->RecordsVST->FocusedNode();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Id, Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM ElemsSets")).toInt());
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Elems FROM ElemsSets WHERE Id = ?"), {entry->Id}).toString(),
+              QStringLiteral("{\"Elems\":[{\"Id\":%1,\"Tip\":3}]}").arg(a->Id()));
+
+    // The name typed into the list is stored.
+    ASSERT_TRUE(w->RecordsVST->EditNode(entry, 0));
+    auto *editor = w->RecordsVST->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeText(editor, QStringLiteral("Камеры у котельной"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Idle(20); // the editor commits from a queued call
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->RecordsVST->Text(entry, 0), QStringLiteral("Камеры у котельной"));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSets WHERE Id = ?"), {entry->Id}).toString(),
+              QStringLiteral("Камеры у котельной"));
+
+    // Applied while another chamber is selected: both are.
+    ObjectsManadger->CancelObjSelection();
+    b->Select(false);
+    w->RecordsVST->SetFocusedNode(w->RecordsVST->FindById(entry->Id));
+    QTest::mouseClick(w->ApplyBtn, Qt::LeftButton);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
+
+    // Deleting without a focused entry asks and deletes nothing; with it, the set goes.
+    w->RecordsVST->SetFocusedNode(nullptr);
+    answer = true;
+    QTest::mouseClick(w->DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущей записи. Продолжить?")});
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets")).toInt(), before + 1);
+    w->RecordsVST->SetFocusedNode(w->RecordsVST->FindById(entry->Id));
+    QTest::mouseClick(w->DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets")).toInt(), before);
+    EXPECT_EQ(w->RecordsVST->TopCount(), listed);
+    w->close();
+}
+
+// "Схема" -> "Поиск" (Ctrl+F): chambers found by a part of their name in all contours, Enter
+// runs the search, Esc hides the window; the next opening chooses the type searched last.
+TEST_F(Scenario, ChambersAreFoundByAPartOfTheirName)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Поиск")));
+    Idle(50);
+    auto *w = qobject_cast<TNewSearchForm *>(WindowCaptioned(QStringLiteral("Найти на схеме")));
+    ASSERT_NE(w, nullptr);
+    const int chambers = w->ElemTypeCB->findData(3);
+    ASSERT_GE(chambers, 0);
+    w->ElemTypeCB->setCurrentIndex(chambers);
+    ClickRadio(w->AllKontursRB);
+    w->TextEdit->setFocus();
+    TypeText(w->TextEdit, QStringLiteral("ТК-"));
+    QTest::keyClick(w->TextEdit, Qt::Key_Return);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const int expected = Server()
+                             .Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 3 AND COALESCE(IdNetwork, 0) IN (0, 1) "
+                                                    "AND Cod LIKE '%ТК-%' AND (IdKontur IN (SELECT Id FROM Konturs WHERE IdObject = 1) "
+                                                    "OR COALESCE(IdKontur, 0) = 0)"))
+                             .toInt();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(w->ResultVST->TopCount(), expected);
+    EXPECT_EQ(ParamSet.LastSearched, 3);
+    // The address mode without a house asks the server nothing and lists nothing.
+    ClickRadio(w->ByAddressRB);
+    EXPECT_EQ(w->TextEdit->text(), QStringLiteral("Не указан"));
+    QTest::mouseClick(w->FindBtn, Qt::LeftButton);
+    EXPECT_EQ(w->ResultVST->TopCount(), 0);
+    QTest::keyClick(w, Qt::Key_Escape);
+    Idle(20);
+    EXPECT_FALSE(w->isVisible());
+    w->ElemTypeCB->setCurrentIndex(0);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Поиск")));
+    Idle(20);
+    EXPECT_EQ(WindowCaptioned(QStringLiteral("Найти на схеме")), w);
+    EXPECT_EQ(w->ElemTypeCB->currentData().toInt(), 3);
+    w->close();
+}
+
+// "Электроснабжение" -> "Схемы" on an electric network: the schemes as a tree (a nested one under
+// its scheme, an orphan and a cycle left out), the first header click sorting descending, the
+// substation and one-line kinds opened, a blank name refused and a name with leading blanks
+// stored as typed, the node renamed in place.
+TEST_F(Scenario, OneLineSchemesAreListedOpenedAndRenamed)
+{
+    Server().Run([](ServerEngine &e) {
+        e.Db().Exec("INSERT INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES (9, 'Электрическая сеть', 5, 1)");
+        e.Db().Exec("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 9)");
+        e.Db().Exec("UPDATE Users SET Params = replace(Params, '\"WorkSpace_LastNetwork\":1', '\"WorkSpace_LastNetwork\":9')");
+        e.Db().Exec("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption, IdFrom, IdNetwork) VALUES "
+                    "(1, 501, -501, 'Схема А', 0, 9), (1, 502, -502, 'Схема Б', 501, 9), (1, 503, 777777, 'ТП-1', 0, 9), "
+                    "(1, 504, -504, 'Сирота', 999, 9), (1, 505, -505, 'Круг 1', 506, 9), (1, 506, -506, 'Круг 2', 505, 9)");
+    });
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Электроснабжение"), QStringLiteral("Схемы")));
+    Idle(50);
+    auto *w = qobject_cast<TOneLineSchemsForm *>(WindowCaptioned(QStringLiteral("Однолинейные схемы")));
+    ASSERT_NE(w, nullptr);
+    TTreeGrid *tree = w->SchemsVST;
+    ASSERT_EQ(tree->TopCount(), 2);
+    EXPECT_EQ(tree->Text(tree->TopNode(0), 0), QStringLiteral("Схема А"));
+    ASSERT_EQ(tree->TopNode(0)->ChildCount(), 1);
+    EXPECT_EQ(tree->Text(tree->TopNode(0)->Child(0), 0), QStringLiteral("Схема Б"));
+    EXPECT_EQ(tree->Nodes().size(), 3);
+    // The first header click sorts descending.
+    QHeaderView *header = tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+    EXPECT_EQ(tree->Text(tree->TopNode(0), 0), QStringLiteral("ТП-1"));
+
+    struct TOpened
+    {
+        bool Substation;
+        int IdParent, Id;
+    };
+    QVector<TOpened> opened;
+    OneLineSchemLinks.Open = [&](QWidget *, bool Substation, int IdParent, const QString &, int Id) { opened.push_back({Substation, IdParent, Id}); };
+    tree->SetFocusedNode(tree->FindById(503));
+    QTest::mouseClick(w->SelectBtn, Qt::LeftButton);
+    tree->SetFocusedNode(tree->FindById(502));
+    QTest::mouseClick(w->SelectBtn, Qt::LeftButton);
+    OneLineSchemLinks = TOneLineSchemLinks{};
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].Substation);
+    EXPECT_EQ(opened[0].IdParent, 777777);
+    EXPECT_FALSE(opened[1].Substation);
+    EXPECT_EQ(opened[1].Id, 502);
+
+    // "Редактировать": a blank name is refused, the dialog stays; leading blanks are kept.
+    tree->SetFocusedNode(tree->FindById(501));
+    bool refused = false;
+    ModalDriver driver([&](QWidget *d) {
+        auto *f = qobject_cast<TOneLineSchemEditForm *>(d);
+        if (!f) {
+            d->close();
+            return;
+        }
+        EXPECT_EQ(f->CaptionEdit->text(), QStringLiteral("Схема А"));
+        f->CaptionEdit->setText(QStringLiteral("   "));
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        refused = f->isVisible() && messages == QStringList{QStringLiteral("Не задано наименование!")};
+        f->CaptionEdit->setText(QStringLiteral("  Схема А1"));
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->EditBtn, Qt::LeftButton);
+    EXPECT_FALSE(driver.timedOut) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemSchems WHERE IdObject = 1 AND Id = 501")).toString(),
+              QStringLiteral("  Схема А1"));
+    EXPECT_EQ(tree->Text(tree->FindById(501), 0), QStringLiteral("  Схема А1"));
+    EXPECT_EQ(tree->TopNode(0)->Id, 503) << "a rename does not sort again";
+    w->close();
+}
