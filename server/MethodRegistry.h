@@ -114,6 +114,7 @@ void RegisterElemSchemMethods(MethodRegistry &r);
 void RegisterStatMethods(MethodRegistry &r);
 void RegisterAddressMethods(MethodRegistry &r);
 void RegisterReportMethods(MethodRegistry &r);
+void RegisterAreaMethods(MethodRegistry &r);
 void RegisterElemsSetMethods(MethodRegistry &r);
 void RegisterSearchMethods(MethodRegistry &r);
 void RegisterTextMethods(MethodRegistry &r);

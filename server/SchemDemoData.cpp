@@ -217,6 +217,19 @@ void SeedSchemDemoData(SqlDb &db)
         {210, G::Line, 1, 5, "", {At(8, -3), At(9.5, -3)}},
         {210, G::Line, 1, 5, "", {At(9.5, -3), At(11.2, -3)}},
         {1, G::Polygon, 1, 5, "", Box(8, -4, 0.4, 0.3)},
+        // Area elements: a pumping station and a reservoir on the water network, a treatment
+        // facility on the drainage network, a substation, a power source and a cable duct on the
+        // electric network; free lines and polygons and contour lines of the terrain.
+        {73, G::Polygon, 1, 3, "ПНС-1", Box(8.6, 1.6, 0.4, 0.3)},
+        {74, G::Polygon, 1, 3, "РЧВ-1", Box(7, 1.4, 0.5, 0.4)},
+        {102, G::Polygon, 1, 4, "ОС-1", Box(11.6, -1.3, 0.6, 0.5)},
+        {301, G::Polygon, 1, 6, "ТП-1", Box(7, 3.8, 0.4, 0.3)},
+        {302, G::Polygon, 1, 6, "ЭС-1", Box(11.6, 3.7, 0.5, 0.5)},
+        {305, G::Line, 1, 6, "КК-1", {At(8, 4.3), At(9.5, 4.3), At(11, 4.3)}},
+        {6, G::Polygon, 1, 0, "", Box(-1.5, -1.5, 0.8, 0.6)},
+        {6, G::Line, 1, 0, "", {At(-1.5, 0.5), At(-1, 1), At(-0.5, 0.6)}},
+        {51, G::Line, 1, 0, "", {At(-2, -2.5), At(0, -2.2), At(2, -2.6)}},
+        {51, G::Line, 1, 0, "", {At(-2, -2.9), At(0, -2.6), At(2, -3)}},
         // Map objects: roads along the two streets and a measuring segment beside the main.
         {61, G::Line, 2, 0, "", {At(1, 4), At(3, 4.1), At(5, 4)}},
         {61, G::Line, 3, 0, "", {At(6.5, -4.1), At(3.5, -4)}},
@@ -234,6 +247,22 @@ void SeedSchemDemoData(SqlDb &db)
     db.Exec(QStringLiteral("UPDATE Schem SET PNS_Count = 1, InCalc = 1 WHERE IdObject = 1 AND Id = 2"));
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 1, 2, 'Схема ТК-1')"));
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 152.4 WHERE IdObject = 1 AND Tip = 50"));
+    // The boiler house has a source scheme; the kindergarten's consumer stands at its address (its
+    // building hides while the heating network is active); the free polygon is hatched, the free
+    // line open and thick; the contour lines keep their elevations, colours and widths; the duct
+    // is 3 units wide.
+    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 2, 1, 'Схема котельной №1')"));
+    db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = 3 WHERE IdObject = 1 AND Tip = 1 AND Cod = 'Детский сад ул. Южная, 2'"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Color = 12632256, ColorBorder = 8421504, Tol = 1, IsPolygon = 1, IsRound = 1, "
+                           "FillStyle = IFNULL((SELECT MIN(Id) FROM FillStyles), 0) WHERE IdObject = 1 AND Tip = 6 AND Shape IS NOT NULL "
+                           "AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6)"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Color = 16711680, ColorBorder = 16711680, Tol = 3, IsPolygon = 0, IsRound = 1 "
+                           "WHERE IdObject = 1 AND Tip = 6 AND Id = (SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6)"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Color = 32896, Angle = 2, Geo = 150 + Id % 2 * 5 WHERE IdObject = 1 AND Tip = 51"));
+    db.Exec(QStringLiteral("UPDATE Schem SET Angle = 3 WHERE IdObject = 1 AND Tip = 305"));
+    db.Exec(QStringLiteral("INSERT INTO IstokRadius (IdObject, Id, IdNetwork, RadiusG, RadiusQ) SELECT 1, Id, 1, "
+                           "CASE Tip WHEN 71 THEN 0.5 ELSE 0.2 END, CASE Tip WHEN 71 THEN 0.3 ELSE 0.1 END "
+                           "FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72) AND Cod IN ('Котельная №1', 'ЦТП-1')"));
     // Captions (the code) above the point elements; the valves of the main turned along their
     // pipes' sides, the northern chamber's in a style of its own, the plan's reference point's hidden.
     db.Exec(QStringLiteral("UPDATE Schem SET Ycap = -20 WHERE IdObject = 1 AND Tip IN (3, 4, 10, 11, 12, 13, 14, 16, 17, 50, 1000)"));

@@ -42,11 +42,6 @@ const CardTable kCards[] = {{"Uchastki", &kUchastki}, {"UchInfo", &kUchInfo}, {"
 const char *const kConsumerTables[] = {"PotrInfo", "PotrElectroInfo", "PotrDrainInfo", "PotrHydroInfo", "PotrSchetInfo",
                                        "ZavisimSource", "NezavisimSource", "GVSSource", "VentSource", "DopParamsValues"};
 
-int StoredKontur(SqlDb &db, int idObject, int id)
-{
-    return db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
-}
-
 // A card row of an element: updated or, when missing, inserted with its keys fixed; changes
 // need the edit right in the element's contour.
 void PositionCard(MethodContext &c, const CardTable &t, int idObject, int id, int kontur)

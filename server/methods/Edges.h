@@ -10,6 +10,14 @@ class MethodContext;
 class MethodRegistry;
 class SqlDb;
 
+class ProviderAccess;
+// The element rows of object idObject stored in contour kontur, as DoQuery gives them: a row moves
+// only into a contour the role may edit, its layer and network are ones of its object.
+ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur);
+// The contour an element is stored in; 0 when it is not stored.
+int StoredKontur(SqlDb &db, int idObject, int id);
+// A contour argument must be one of the object's contours (0: none) and editable for the user.
+void CheckEditKontur(MethodContext &c, int idObject, int kontur);
 // A new element's id of the object (one past the largest handed out or stored).
 int NextElementId(SqlDb &db, int idObject);
 // The same inside the caller's transaction.

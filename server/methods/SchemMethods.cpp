@@ -68,6 +68,8 @@ QStringList UpdatableColumns(SqlDb &db)
     return out;
 }
 
+} // namespace
+
 // Rows of object idObject stored in contour kontur; a row moves only into a contour the role
 // may edit, and its layer and network are ones of its object.
 ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur)
@@ -95,6 +97,8 @@ void CheckEditKontur(MethodContext &c, int idObject, int kontur)
     if (!refusal.isEmpty())
         throw MethodError(refusal);
 }
+
+namespace {
 
 int NeedObject(MethodContext &c, int i)
 {
@@ -206,15 +210,24 @@ QVariant LoadSchem(MethodContext &c)
                    params);
         break;
     case 11:
-        // A building takes the networks of its consumers once consumers name their buildings.
-        c.Position(kLoad, QStringLiteral("SELECT Id, IdNetwork FROM Schem WHERE 0"));
+        // A building takes the networks in which its address has a consumer.
+        c.Position(kLoad,
+                   QStringLiteral("SELECT DISTINCT b.Id AS Id, p.IdNetwork AS IdNetwork FROM BuildingInfo b "
+                                  "JOIN Schem s ON s.IdObject = b.IdObject AND s.Id = b.Id AND s.Tip = 5 "
+                                  "JOIN Schem p ON p.IdObject = b.IdObject AND p.Tip = 1 AND p.IdAddr = b.IdAddr "
+                                  "WHERE b.IdObject = ? AND b.IdAddr > 0%1 ORDER BY b.Id, p.IdNetwork")
+                       .arg(QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
+                   params);
         break;
     case 15:
         PositionPipeValves(c, kLoad, idObject, kontur, params.mid(1));
         break;
     case 1:
-        // Consumers with the parts of their address.
-        c.Position(kLoad, ElementRowsSql(QStringLiteral("s.Tip = 1") + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
+    case 5:
+        // Consumers and buildings with the parts of their address.
+        c.Position(kLoad,
+                   ElementRowsSql(QStringLiteral("s.Tip = %1").arg(mode)
+                                  + QString(kontur).replace(QStringLiteral(" AND IdKontur"), QStringLiteral(" AND s.IdKontur"))),
                    params);
         break;
     case 61:
@@ -273,7 +286,7 @@ QString ElementRowsSql(const QString &condition)
 {
     return QStringLiteral("SELECT s.*, a.Caption AS Cap, a.ShortCap AS ShortCap, h.Number AS Number, h.Block AS Block, "
                           "h.Structure AS Structure, p.AbonNumber AS AbonNumber FROM Schem s "
-                          "LEFT JOIN Houses h ON s.Tip = 1 AND h.Id = s.IdAddr LEFT JOIN AddrObjs a ON a.Id = h.ParentId "
+                          "LEFT JOIN Houses h ON s.Tip IN (1, 5) AND h.Id = s.IdAddr LEFT JOIN AddrObjs a ON a.Id = h.ParentId "
                           "LEFT JOIN PotrInfo p ON s.Tip = 1 AND p.IdObject = s.IdObject AND p.Id = s.Id "
                           "WHERE s.IdObject = ? AND %1 ORDER BY s.Id")
         .arg(condition);

@@ -15,7 +15,7 @@ const QString kTextRow = QStringLiteral(
     "FontUnderline, FontStrikeOut, IdLayer, IdNetwork, IdKontur, WhenUpdated, WhoUpdated, XMin, XMax, YMin, YMax "
     "FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = %1").arg(kTextTip);
 
-int StoredKontur(SqlDb &db, int idObject, int id)
+int StoredTextKontur(SqlDb &db, int idObject, int id)
 {
     return db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, kTextTip}).toInt();
 }
@@ -47,7 +47,7 @@ QVariant EditTxt(MethodContext &c)
     int id = c.Int(0);
     switch (c.Int(2)) {
     case 1: {
-        ProviderAccess access = TextRowAccess(c, idObject, id > 0 ? StoredKontur(db, idObject, id) : 0);
+        ProviderAccess access = TextRowAccess(c, idObject, id > 0 ? StoredTextKontur(db, idObject, id) : 0);
         if (id <= 0) {
             id = NextElementId(db, idObject);
             c.Set(0, id);
@@ -60,7 +60,7 @@ QVariant EditTxt(MethodContext &c)
         break;
     }
     case 2: {
-        const int kontur = StoredKontur(db, idObject, id);
+        const int kontur = StoredTextKontur(db, idObject, id);
         if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Delete))
             throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права на удаление надписи"));
         db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {idObject, id, kTextTip});

@@ -51,7 +51,7 @@ int DXFElemColor(int Color)
 }
 
 void AddDXFOutline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Border,
-                   int Fill, bool isFill, bool RepeatFirst)
+                   int Fill, bool isFill, bool RepeatFirst, double Width)
 {
     auto addPoints = [&](TdxfExportData &d, bool Repeat) {
         for (const TRealPoint &p : Points)
@@ -68,9 +68,24 @@ void AddDXFOutline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRea
     }
     TdxfExportData line;
     line.Color = DXFElemColor(Border);
-    line.GlobalWidth = 0.1;
+    line.GlobalWidth = Width;
     line.Flags = 1;
     addPoints(line, RepeatFirst);
+    DXF.AddPolyLine(line);
+    FreeDXFPoints(line);
+}
+
+void AddDXFPolyline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Color, double Width,
+                    bool Closed)
+{
+    TdxfExportData line;
+    line.Color = DXFElemColor(Color);
+    line.GlobalWidth = Width;
+    line.Flags = Closed ? 1 : 0;
+    for (const TRealPoint &p : Points)
+        AddDXFPoint(line, Params, p.X, p.Y);
+    if (Closed && !Points.empty())
+        AddDXFPoint(line, Params, Points.front().X, Points.front().Y);
     DXF.AddPolyLine(line);
     FreeDXFPoints(line);
 }

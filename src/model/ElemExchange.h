@@ -15,9 +15,13 @@ bool ShapeRecordPoint(const TVLShapeObject &Shape, bool IsGeo, int PartIndex, TR
 // A drawing colour: black is written as a near-black.
 int DXFElemColor(int Color);
 // An outline through schematic points: with isFill first a hatch in Fill (the points as given),
-// then a closed polyline of width 0.1 in Border (its first point repeated when RepeatFirst).
+// then a closed polyline of that width in Border (its first point repeated when RepeatFirst).
 void AddDXFOutline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Border,
-                   int Fill, bool isFill, bool RepeatFirst);
+                   int Fill, bool isFill, bool RepeatFirst, double Width = 0.1);
+// A polyline through schematic points in Color (black as near-black) of that width; Closed
+// repeats the first point at the end and marks it closed.
+void AddDXFPolyline(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPointsArr &Points, int Color, double Width,
+                    bool Closed);
 // The element's caption, when it has a visible one, as a text at (X, Y) plus the caption's offset
 // and angle, in the caption font of the element's type.
 void AddDXFCaption(TsgDXFExport &DXF, const TDXFExportParams &Params, const TSchemObject &Obj, double X, double Y);

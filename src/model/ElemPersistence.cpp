@@ -147,8 +147,7 @@ bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClien
     try {
         TCloseOnExit closing{ds};
         ds.Close();
-        int id = fId;
-        DoQuery(id, Man().ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqSave);
+        const int id = PositionSaveRow();
         ds.Open();
         // An element not yet stored has no row: editing appends one.
         if (ds.IsEmpty())
@@ -187,6 +186,13 @@ bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClien
         return false;
     }
     return TSchemObject::SaveToBase(DoVertex);
+}
+
+int TSchemObject::PositionSaveRow()
+{
+    int id = fId;
+    DoQuery(id, Man().ActiveNetwork.Id, fIdKontur, GetTypeInd(), dqSave);
+    return id;
 }
 
 QString TSchemObject::SaveRefusedText() const

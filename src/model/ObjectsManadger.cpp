@@ -1,9 +1,15 @@
 #include "model/ObjectsManadger.h"
+#include "model/RadiusElem.h"
 #include "model/elements/Pipe.h"
 #include "model/elements/HVSPipe.h"
 #include "model/elements/ElectroLines.h"
 #include "model/elements/TKOElems.h"
 #include "model/elements/Potreb.h"
+#include "model/elements/Building.h"
+#include "model/elements/Isoline.h"
+#include "model/elements/Line.h"
+#include "model/elements/ElectroAreas.h"
+#include "model/elements/OtopIstok.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "schemcore/VLColors.h"
@@ -201,6 +207,11 @@ void InstallObjectModel()
     InstallElectroLineClasses();
     InstallTKOClasses();
     InstallPotrebClass();
+    InstallIstokClasses();
+    InstallElectroAreaClasses();
+    InstallBuildingClass();
+    InstallLineClass();
+    InstallIsolineClasses();
     InstallMapObjectClasses();
     InstallPezoMarkers(&ObjectsManadger->PezoMarkerManadger);
     InstallStandInElems();
@@ -295,7 +306,6 @@ void TObjectsManadger::ClearSchem()
     for (int t = 0; t < Count(); ++t)
         if (TSchemObjectsArr *a = Objects(TObjType(t)))
             a->Clear();
-    fRadii.clear();
     CallHook(SchemObjectLinks.ClearSchemBounds);
 }
 
@@ -583,53 +593,50 @@ QVector<int> TObjectsManadger::SelectedIds(TObjType Type) const
     return out;
 }
 
+namespace {
+TRadiusElem *RadiusElem(TSchemObject *o)
+{
+    return dynamic_cast<TRadiusElem *>(o);
+}
+} // namespace
+
 void TObjectsManadger::ClearRadiuses(TObjType Type)
 {
-    for (auto it = fRadii.begin(); it != fRadii.end();)
-        it = it->first.first == Type ? fRadii.erase(it) : std::next(it);
+    if (TSchemObjectsArr *a = Objects(Type))
+        for (int i = 0; i < a->Count(); ++i)
+            if (TRadiusElem *r = RadiusElem(a->Elements(i)))
+                r->ClearRadiuses();
 }
 
 bool TObjectsManadger::AddIstokRadius(TObjType Type, int Id, const TIstokRadius &R)
 {
-    const TSchemObjectsArr *a = Objects(Type);
-    if (!a || !a->Find(Id))
+    TSchemObjectsArr *a = Objects(Type);
+    TRadiusElem *e = a ? RadiusElem(a->Find(Id)) : nullptr;
+    if (!e)
         return false;
-    fRadii[{Type, Id}].push_back({R.Value, R.aColor});
+    e->AddRadius(R.Value, R.aColor);
     return true;
 }
 
 bool TObjectsManadger::AddKamRadius(int IdTK, const TKamRadius &R)
 {
-    const TSchemObjectsArr *a = Objects(obTKam);
-    if (!a || !a->Find(IdTK))
+    TSchemObjectsArr *a = Objects(obTKam);
+    TRadiusElem *e = a ? RadiusElem(a->Find(IdTK)) : nullptr;
+    if (!e)
         return false;
-    fRadii[{obTKam, IdTK}].push_back({R.Value, R.aColor});
+    e->AddRadius(R.Value, R.aColor);
     return true;
 }
 
 void TObjectsManadger::PaintRadiuses(TObjType Type, const TSchemViewParams &ViewParams)
 {
-    const TSchemObjectsArr *a = Objects(Type);
+    TSchemObjectsArr *a = Objects(Type);
     if (!a || !ViewParams.Cnv)
         return;
-    QPainter &c = *ViewParams.Cnv;
-    c.save();
-    c.setBrush(Qt::NoBrush);
-    // The view comes scaled by 100: radii are kept in hundreds of metres.
-    for (const auto &[key, radii] : fRadii) {
-        if (key.first != Type)
-            continue;
-        const TSchemObject *o = a->Find(key.second);
-        if (!o)
-            continue;
-        const TRealPoint centre = o->CenterMass(0);
-        const double cx = centre.X * ViewParams.dScale / 100 - ViewParams.DeltaX;
-        const double cy = centre.Y * ViewParams.dScale / 100 - ViewParams.DeltaY;
-        for (const TIstokRadius &r : radii) {
-            const double rr = r.Value * ViewParams.dScale / 100;
-            c.setPen(QPen(ColorToQColor(r.aColor), 2));
-            c.drawEllipse(QPointF(cx, cy), rr, rr);
-        }
-    }
-    c.restore();
+    // The radius display hands the view enlarged a hundredfold; the elements draw at its own scale.
+    TSchemViewParams view = ViewParams;
+    view.dScale /= 100;
+    for (int i = 0; i < a->Count(); ++i)
+        if (TRadiusElem *r = RadiusElem(a->Elements(i)))
+            r->PaintRadius(view);
 }

@@ -277,7 +277,6 @@ private:
     QVector<TVLPassport *> fPassports;
     QDateTime fLastSynhroDate;
     // Supply radii of loaded sources and chambers, by type and id, until the next load.
-    std::map<std::pair<TObjType, int>, QVector<TIstokRadius>> fRadii;
     bool fPauseSynhro = false;
     std::unique_ptr<QTimer> fSynhroTimer;
     // The index of the last type code looked up while rows are read.

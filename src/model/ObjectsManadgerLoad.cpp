@@ -190,7 +190,6 @@ void TObjectsManadger::ReadPacket(TClientDataSet &DS, double Step, double &Progr
 void TObjectsManadger::LoadSchem(int FromKont)
 {
     MarkersManadger.Clear();
-    fRadii.clear();
     IsLoadSchem = true;
     struct TLoadEnd
     {

@@ -238,6 +238,8 @@ public:
     const TRealRect &FrameRect() const { return fRect; }
     bool OnWay() const { return fOnWay; }
     bool XorPaint() const { return fXorPaint; }
+    // Drawn in XOR yellow, as while dragged.
+    void SetXorPaint(bool Value) { fXorPaint = Value; }
     TSchemObjectsArr *Owner() const { return fOwner; }
     // Border and fill colours of the own style (0 without one).
     int ColBorder() const;
@@ -297,6 +299,9 @@ protected:
     // abort ended the save (its text shown); other failures raise.
     bool SaveElementRow(bool DoVertex, const std::function<void(TClientDataSet &)> &WriteRow,
                         const std::function<void()> &FollowUps = {});
+    // Positions cdsSchema on the element's row for a save (DoQuery mode 4); the element's id, a
+    // new one for an element not yet stored.
+    virtual int PositionSaveRow();
 
 private:
     TSchemObjectsArr *fOwner;

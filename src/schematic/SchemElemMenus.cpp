@@ -5,8 +5,10 @@
 #include "model/SchemObjects.h"
 #include "model/SchemObjectsArr.h"
 #include "model/elements/ElemSupport.h"
+#include "model/elements/ElectroAreas.h"
 #include "model/elements/TKam.h"
 #include "platform/ClientDataSet.h"
+#include "schemcore/SchemTKParams.h"
 #include "platform/MessageBox.h"
 #include "shell/MainHooks.h"
 #include "shell/SchemFormBase.h"
@@ -14,6 +16,8 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMenu>
 
@@ -34,22 +38,21 @@ bool In(TObjType t, std::initializer_list<TObjType> set)
     return std::find(set.begin(), set.end(), t) != set.end();
 }
 
-// The element a menu item names again (it may have gone while the menu was open).
-TSchemObject *ElementOf(const QMenu *Menu, const QAction *Item)
-{
-    const TObjType t = TypeOfCode(Item->data().toInt());
-    TSchemObjectsArr *a = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
-    return a ? a->Find(Menu->property("Tag").toInt()) : nullptr;
-}
-
 // Adds an item whose handler gets the menu's element (nothing when it is gone); failures are shown.
 QAction *AddItem(QMenu *Menu, const QString &Text, int Code, std::function<void(TSchemObject *)> Handler)
 {
     QAction *a = Menu->addAction(Text);
     a->setData(Code);
+    // The handler runs once the menu is gone: a wait window lets events run, which would free the
+    // menu (deleted on close) inside its own signal.
     QObject::connect(a, &QAction::triggered, Menu, [Menu, a, Handler] {
-        if (TSchemObject *e = ElementOf(Menu, a))
-            RunShowingErrors([&] { Handler(e); });
+        const int code = a->data().toInt(), id = Menu->property("Tag").toInt();
+        QTimer::singleShot(0, qApp, [code, id, Handler] {
+            const TObjType t = TypeOfCode(code);
+            TSchemObjectsArr *arr = ObjectsManadger && t != obNil ? ObjectsManadger->Objects(t) : nullptr;
+            if (TSchemObject *e = arr ? arr->Find(id) : nullptr)
+                RunShowingErrors([&] { Handler(e); });
+        });
     });
     return a;
 }
@@ -80,33 +83,52 @@ int ActiveNetworkId()
 
 } // namespace
 
+TIstokMenuSpec IstokMenuOf(const TSchemObject *Istok)
+{
+    if (const auto *e = dynamic_cast<const TIstokElem *>(Istok))
+        return e->IstokMenu();
+    // An element without a class of its own: the items by its type.
+    const TObjType type = Istok->ObjType();
+    const bool net = ActiveNetworkId() >= 1;
+    TIstokMenuSpec s;
+    s.Tag = Istok->GetTypeInd();
+    s.Results = net && In(type, {obKotel, obCTP, obReservuar});
+    s.Napors = net && In(type, {obKotel, obCTP});
+    s.ShowNet = s.RecalcGraph = s.RecalcSelected = net;
+    s.RecalcWithChilds = net && type != obEL_IST;
+    s.OpenSchem = net && In(type, {obKotel, obCTP, obEL_IST});
+    return s;
+}
+
 QMenu *MakeIstokMenu(QWidget *Parent, TSchemObject *Istok)
 {
-    const TObjType type = Istok->ObjType();
-    const int code = Istok->GetTypeInd();
-    const bool net = ActiveNetworkId() >= 1;
+    const TIstokMenuSpec spec = IstokMenuOf(Istok);
+    const int code = spec.Tag;
     QMenu *m = NewMenu(Parent, "IstokPopMenu", Istok);
-    AddItem(m, QStringLiteral("Активировать"), code, [](TSchemObject *e) {
+    auto item = [&](const char *Name, const QString &Text, bool Visible, std::function<void(TSchemObject *)> Handler) {
+        QAction *a = AddItem(m, Text, code, std::move(Handler));
+        a->setObjectName(QLatin1String(Name));
+        a->setVisible(Visible);
+        return a;
+    };
+    item("ActiveIstokItem", QStringLiteral("Активировать"), true, [](TSchemObject *e) {
         if (e->GetTypeInd() > 0)
             CallHook(MainServices.SetActiveIstok, e, int(e->ObjType()));
     });
-    AddItem(m, QStringLiteral("Результаты расчета"), code, [](TSchemObject *e) {
+    item("IstokResultsItem", QStringLiteral("Результаты расчета"), spec.Results, [](TSchemObject *e) {
         if (ActiveNetworkId() >= 1 && In(e->ObjType(), {obKotel, obCTP}))
             e->GetResult();
-    })->setVisible(net && In(type, {obKotel, obCTP, obReservuar}));
-    AddItem(m, QStringLiteral("Напоры/расходы"), code, ShowIstokNapors)->setVisible(net && In(type, {obKotel, obCTP}));
-    AddItem(m, QStringLiteral("Сеть источника"), code, ShowNet)->setVisible(net);
+    });
+    item("IstokNaporsItem", QStringLiteral("Напоры/расходы"), spec.Napors, ShowIstokNapors);
+    item("ShowIstokNetItem", QStringLiteral("Сеть источника"), spec.ShowNet, ShowNet);
     AddSeparator(m, code);
-    AddItem(m, QStringLiteral("Определить сеть"), code, [](TSchemObject *e) { RecalcGraph(e, 0); })->setVisible(net);
-    AddItem(m, QStringLiteral("Определить сеть выделенных"), code, [](TSchemObject *e) { RecalcGraph(e, 2); })
-        ->setVisible(net);
-    AddItem(m, QStringLiteral("Определить сеть с зависимыми"), code, [](TSchemObject *e) { RecalcGraph(e, 1); })
-        ->setVisible(net && type != obEL_IST);
+    item("RecalcGraphItem", QStringLiteral("Определить сеть"), spec.RecalcGraph, [](TSchemObject *e) { RecalcGraph(e, 0); });
+    item("RecalcGraphSelectedItem", QStringLiteral("Определить сеть выделенных"), spec.RecalcSelected,
+         [](TSchemObject *e) { RecalcGraph(e, 2); });
+    item("RecalcGraphWithChildsItem", QStringLiteral("Определить сеть с зависимыми"), spec.RecalcWithChilds,
+         [](TSchemObject *e) { RecalcGraph(e, 1); });
     AddSeparator(m, code);
-    AddItem(m, QStringLiteral("Открыть схему"), code, [](TSchemObject *e) {
-        if (In(e->ObjType(), {obKotel, obCTP, obEL_IST}))
-            e->OpenSchem();
-    })->setVisible(net && In(type, {obKotel, obCTP, obEL_IST}));
+    item("OpenIstSchemItem", QStringLiteral("Открыть схему"), spec.OpenSchem, [](TSchemObject *e) { e->OpenSchem(); });
     return m;
 }
 
@@ -161,6 +183,10 @@ void ShowNet(TSchemObject *Istok)
 {
     if (!Istok || !ObjectsManadger)
         return;
+    if (auto *e = dynamic_cast<TIstokElem *>(Istok)) {
+        e->ShowNet();
+        return;
+    }
     if (ObjectsManadger->ActiveNetwork.Id < 1)
         return;
     ShowNetFromNode(0, Istok->Id());
@@ -185,6 +211,21 @@ void ShowIstokNapors(TSchemObject *Istok)
 
 void InstallElemMenus()
 {
+    // "Радиусы источников": the sources' supply radii on the schematic while iRadius is on.
+    SchemObjectLinks.RadiusViewModeOn = [](TRadiusMode Mode) {
+        return Mode == TRadiusMode::Istok && ViewModeSets.Source.contains(iRadius);
+    };
+    MainHooks.ViewModes.insert(QStringLiteral("acViewIstokRadiuses"), {[] {
+                                   QSet<int> &modes = ViewModeSets.Source;
+                                   if (modes.remove(iRadius)) {
+                                       if (modes.isEmpty())
+                                           modes.insert(iNil);
+                                       return;
+                                   }
+                                   modes.remove(iNil);
+                                   modes.insert(iRadius);
+                                   RunShowingErrors([] { LoadIstokRadiuses(RadiusParams); });
+                               }});
     ElemWindowLinks.PopupIstokMenu = [](TSchemFormBase *Sender, TSchemObject *Istok, const TPoint &At) {
         Popup(MakeIstokMenu(Sender, Istok), At);
     };
@@ -202,14 +243,18 @@ void InstallElemMenus()
     };
     ElemWindowLinks.PopupPNSMenu = [](TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At) {
         QMenu *m = NewMenu(Sender, "PNSPopMenu", Elem);
-        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); });
+        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); })
+            ->setObjectName(QStringLiteral("OpenPNSSchemItem"));
         Popup(m, At);
     };
     ElemWindowLinks.PopupTPMenu = [](TSchemFormBase *Sender, TSchemObject *Elem, const TPoint &At) {
         QMenu *m = NewMenu(Sender, "TPPopMenu", Elem);
-        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); });
-        // the substation on its one-line scheme comes with the electric network's classes
-        AddItem(m, QStringLiteral("Показать на ОС"), Elem->GetTypeInd(), [](TSchemObject *) {});
+        AddItem(m, QStringLiteral("Открыть схему"), Elem->GetTypeInd(), [](TSchemObject *e) { e->OpenSchem(); })
+            ->setObjectName(QStringLiteral("OpenTPSchemItem"));
+        AddItem(m, QStringLiteral("Показать на ОС"), Elem->GetTypeInd(), [](TSchemObject *e) {
+            if (auto *tp = dynamic_cast<TEL_TP *>(e))
+                tp->ShowOnOLSchem();
+        })->setObjectName(QStringLiteral("ShowTPOnOLItem"));
         Popup(m, At);
     };
     SchemObjectLinks.PopupZBufMenu = [](TSchemFormBase *Sender, TSchemObject *Obj, int TypeInd, TPoint At) {

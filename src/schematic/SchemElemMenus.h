@@ -22,6 +22,10 @@ extern TSchemMenuLinks SchemMenuLinks;
 // The element type of a server type code, searched over the registry 0..45; obNil when none.
 TObjType TypeOfCode(int TypeInd);
 
+// The items of the source menu an element shows now: its class's, else by its type.
+struct TIstokMenuSpec;
+TIstokMenuSpec IstokMenuOf(const TSchemObject *Istok);
+
 // The source menu for an element (items visible by the active network and the element's type),
 // built but not shown; the caller shows it. The menu's "Tag" is the element's id and every
 // item's data its type code.

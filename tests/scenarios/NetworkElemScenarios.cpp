@@ -5,6 +5,7 @@
 #include "app/MainCForm.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "model/elements/Building.h"
 #include "model/elements/Potreb.h"
 #include "schemcore/VLSchemState.h"
 #include <QComboBox>
@@ -133,4 +134,74 @@ TEST_F(NetworkElemScenario, TheCutModeCutsTheWasteBuildingInTwoAlongTheDrawnLine
     EXPECT_EQ(Stored(copy, "IdAddr"), Stored(id, "IdAddr"));
     EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
     EXPECT_EQ(SchemState.fMode, TSchemModeSet{mdEdit});
+}
+
+TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuildingHiddenWhileItsNetworkIsActive)
+{
+    StartOn(QStringLiteral("Электрическая сеть"));
+    TSchemObject *tp = ByCaption(obEL_TP, QStringLiteral("ТП-1"));
+    ASSERT_TRUE(tp);
+    Bring(tp);
+    {
+        TMenuDriver menu(QStringLiteral("Показать на ОС"));
+        Click(CentreOf(tp), Qt::RightButton);
+        Idle(100);
+        ASSERT_TRUE(menu.Seen);
+        EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Открыть схему"), QStringLiteral("Показать на ОС")}));
+    }
+    Idle(50);
+    // The stand-in places no substation on a one-line scheme: nothing opens, nothing fails.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    // The house at ул. Южная, 2 has a heating consumer: its building shows on the electric
+    // network and hides on the heating one, where the consumer stands for it.
+    TSchemObject *building = nullptr;
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obBuild);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if (auto *b = dynamic_cast<TBuilding *>((*a)[i]); b && b->IdAddress() == 3)
+            building = b;
+    ASSERT_TRUE(building);
+    Bring(building);
+    const QPoint corner = ScreenOf(building->CalcFrameRect().Right, building->CalcFrameRect().Bottom) - QPoint(3, 3);
+    Idle(50);
+    EXPECT_GT(DrawnAround(corner, 2), 0);
+    QComboBox *box = form->NetworksCB;
+    const int heating = box->findText(QStringLiteral("Тепловая сеть (отопление)"));
+    box->setCurrentIndex(heating);
+    emit box->activated(heating);
+    Idle(100);
+    EXPECT_FALSE(building->IsVisible(nullptr));
+}
+
+TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSchemeDoesNotOpen)
+{
+    StartOn(QStringLiteral("Тепловая сеть (отопление)"));
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    TSchemObject *tk1 = ByCaption(obTKam, QStringLiteral("ТК-1"));
+    ASSERT_TRUE(kotel && tk1);
+    EXPECT_EQ(kotel->PicsCount(), 1);
+    Bring(kotel);
+    {
+        TMenuDriver menu(QStringLiteral("Сеть источника"));
+        Click(CentreOf(kotel), Qt::RightButton);
+        Idle(100);
+        ASSERT_TRUE(menu.Seen);
+        EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Активировать"), QStringLiteral("Результаты расчета"),
+                                           QStringLiteral("Напоры/расходы"), QStringLiteral("Сеть источника"),
+                                           QStringLiteral("Определить сеть"), QStringLiteral("Определить сеть выделенных"),
+                                           QStringLiteral("Определить сеть с зависимыми"), QStringLiteral("Открыть схему")}));
+    }
+    Idle(100);
+    // The network the boiler house feeds is selected.
+    EXPECT_TRUE(tk1->IsSelected());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    {
+        TMenuDriver menu(QStringLiteral("Открыть схему"));
+        Click(CentreOf(kotel), Qt::RightButton);
+        Idle(100);
+        ASSERT_TRUE(menu.Seen);
+    }
+    Idle(100);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Окно внутренней схемы не открыто: "))) << messages.last().toStdString();
 }

@@ -2,6 +2,7 @@
 #include "model/ElemExchange.h"
 #include "model/ElemPic.h"
 #include "model/ObjectsManadger.h"
+#include "model/RadiusElem.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "exchange/ExportAutoCad.h"
@@ -9,9 +10,13 @@
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
+#include "shell/Globals.h"
+#include "shell/access/AccRules.h"
+#include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/SchemObjectsStyle.h"
 #include <QFont>
+#include <cmath>
 #include <QPainter>
 #include <map>
 #include <memory>
@@ -106,6 +111,75 @@ void ShowElemResult(const TSchemObject &Obj, const QString &Form)
 {
     if (ElemWindowLinks.ShowResult)
         ElemWindowLinks.ShowResult(Form, Obj.Id(), Obj.Caption());
+}
+
+TViewModeSets ViewModeSets;
+
+void PaintRadiusCircles(const TSchemViewParams &ViewParams, const TRealPoint &Centre, const std::vector<TKamRadius> &Circles)
+{
+    if (!ViewParams.Cnv)
+        return;
+    QPainter &c = *ViewParams.Cnv;
+    const TRect &clip = ViewParams.ClipR;
+    c.save();
+    c.setBrush(Qt::NoBrush);
+    c.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const TKamRadius &k : Circles) {
+        const double r = k.Value * ViewParams.dScale * 1000;
+        if (Centre.X + r < clip.Left || Centre.X - r > clip.Right || Centre.Y + r < clip.Top || Centre.Y - r > clip.Bottom)
+            continue;
+        const int l = int(std::floor(Centre.X - r)), t = int(std::floor(Centre.Y - r));
+        const int rr = int(std::ceil(Centre.X + r)), b = int(std::ceil(Centre.Y + r));
+        c.setPen(QPen(ColorToQColor(k.aColor), 2, Qt::SolidLine));
+        c.drawEllipse(QRect(l, t, rr - l, b - t));
+    }
+    c.restore();
+}
+
+TElemSchemForm *NewSchemWindow(TElemSchemKind Kind, int IdParent, const QString &Caption, int SchemId, bool ViewOnly)
+{
+    const QString prefix = QStringLiteral("Окно внутренней схемы не открыто: ");
+    if (!ElemWindowLinks.NewElemSchem) {
+        ShowMessage(prefix + QStringLiteral("просмотр внутренних схем в этой версии программы недоступен."));
+        return nullptr;
+    }
+    try {
+        if (TElemSchemForm *f = ElemWindowLinks.NewElemSchem(Kind, IdParent, Caption, SchemId, ViewOnly))
+            return f;
+        ShowMessage(prefix + QStringLiteral("окно не было создано."));
+    } catch (const ETextError &e) {
+        ShowMessage(prefix + e.Text());
+    } catch (const std::exception &e) {
+        qWarning("internal scheme window: %s", e.what());
+        ShowMessage(prefix + QStringLiteral("внутренняя ошибка программы."));
+    }
+    return nullptr;
+}
+
+TElemSchemForm *OpenElemSchem(TSchemObject &Elem, TElemSchemKind Kind, const QString &AccessKey)
+{
+    if (ElemWindowLinks.FocusElemSchem)
+        if (TElemSchemForm *open = ElemWindowLinks.FocusElemSchem(Elem.Id()))
+            return open;
+    int id = Elem.Id(), object = CurrObjectId, network = Elem.IdNetwork();
+    const int schem = DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(id), VarRef(object), VarRef(network), 0, 0, 4}).toInt();
+    if (schem <= 0)
+        return nullptr;
+    QString caption;
+    {
+        TClientDataSet &ds = DM->cdsDop;
+        TCloseOnExit closing{ds};
+        ds.Close();
+        int s = schem;
+        DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(s), VarRef(object), 0, 0, 0, 2});
+        ds.Open();
+        if (Elem.CapObj)
+            caption = Elem.Caption();
+        else if (const TField *f = ds.FindField(u"Caption"))
+            caption = f->AsString();
+    }
+    const bool viewOnly = !AccessKey.isEmpty() && GetAccType(AccessKey, Elem.IdKontur()) < 2;
+    return NewSchemWindow(Kind, Elem.Id(), caption, schem, viewOnly);
 }
 
 void AddDXFRound(TsgDXFExport &DXF, const TDXFExportParams &Params, const TRealPoint &Centre, double Radius, int Border,

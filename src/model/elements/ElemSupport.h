@@ -4,6 +4,7 @@
 // register for the elements (data cards of a kind, result windows, internal schemes, the
 // chamber's menu, captions), and the round signs of drawings.
 #include "model/FixedObject.h"
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,41 @@ void DrawSignText(QPainter &Cnv, const TRect &R, const QString &Text, int PixelH
 // The shared icon of that resource name (loaded once, never freed).
 TElem_Pic *ElemIcon(const QString &Name);
 
+// The kinds of internal-scheme windows: a chamber's or pumping station's, a source's, an electric
+// substation's or power source's, the one-line scheme of the city electric network.
+enum class TElemSchemKind { stKamera, stIstok, stElectric, stElectricOneLine };
+
+// The items of the schematic window's source menu an element asks for.
+struct TIstokMenuSpec
+{
+    int Tag = 0;               // the type code, in every item
+    bool RecalcGraph = false;  // "Определить сеть"
+    bool ShowNet = false;      // "Сеть источника"
+    bool Results = false, Napors = false, RecalcSelected = false, RecalcWithChilds = false, OpenSchem = false;
+
+    bool operator==(const TIstokMenuSpec &) const = default;
+};
+
+// An element with the source menu: the items it shows and the display of the network it feeds.
+class TIstokElem
+{
+public:
+    virtual ~TIstokElem() = default;
+    virtual TIstokMenuSpec IstokMenu() const = 0;
+    // Selects the elements of the network the element feeds (SchemViewMode 7).
+    virtual void ShowNet() = 0;
+};
+
+// The colouring modes of consumers and of sources now on (the view modes); {pNil} and {iNil}
+// when none is on. The substation's fill follows them.
+enum : int { pNil = 0, iNil = 0, iRadius = 3 };
+struct TViewModeSets
+{
+    QSet<int> Consumer{pNil};
+    QSet<int> Source{iNil};
+};
+extern TViewModeSets ViewModeSets;
+
 // What the element classes ask of the layers above the model; unset entries do nothing.
 struct TElemWindowLinks
 {
@@ -48,10 +84,13 @@ struct TElemWindowLinks
     // A result window of a named kind ("TTkUzHintForm", ...) for the element id, titled with the
     // element's caption, shown.
     std::function<void(const QString &Form, int Id, const QString &Caption)> ShowResult;
-    // The open internal-scheme window of an element of the current object, focused; none.
+    // The open internal-scheme window of an element of the current object, focused; none. Id 0
+    // asks for the object's one-line scheme of the electric network.
     std::function<TElemSchemForm *(int IdElem)> FocusElemSchem;
-    // A new internal-scheme window of a chamber (kind stKamera), in view mode when asked, shown.
-    std::function<TElemSchemForm *(int IdParent, const QString &Caption, int SchemId, bool ViewOnly)> NewElemSchem;
+    // A new internal-scheme window of a kind (IdParent 0 for the one-line scheme), in view mode
+    // when asked, shown. Raises with a Russian text when the window cannot be made.
+    std::function<TElemSchemForm *(TElemSchemKind Kind, int IdParent, const QString &Caption, int SchemId, bool ViewOnly)>
+        NewElemSchem;
     // The chamber's menu at a screen point: "Результаты расчета", "Открыть схему" and, when
     // CanDelete, "Удалить схему"; the items call the chamber's GetResult, OpenSchem, DeleteSchem.
     std::function<void(TSchemFormBase *Sender, TSchemObject *Kam, bool CanDelete, const TPoint &At)> PopupTKMenu;
@@ -73,6 +112,12 @@ TCaptionObject *NewElemCaption(TSchemObject *Obj, TObjType Type);
 void OpenElemCard(TSchemObject &Obj, const QString &Form);
 // Shows a result window of a named kind for the element.
 void ShowElemResult(const TSchemObject &Obj, const QString &Form);
+// The element's internal scheme (server ElemsSchems 4 and 2) in a window of that kind: an open one
+// focused, none when the server has no scheme, in view mode below level 2 of AccessKey in the
+// element's contour (no key: never). When the window cannot be made its reason is shown.
+TElemSchemForm *OpenElemSchem(TSchemObject &Elem, TElemSchemKind Kind, const QString &AccessKey);
+// A new scheme window made through the links; its failure (or missing links) shown in Russian.
+TElemSchemForm *NewSchemWindow(TElemSchemKind Kind, int IdParent, const QString &Caption, int SchemId, bool ViewOnly);
 
 // A round sign in a drawing: with isFill a circular hatch in Fill, then the circle in Border
 // (line type "_SOLID", thickness 0.1); centre and radius in schematic units.

@@ -1,4 +1,5 @@
 #include "model/elements/TKOElems.h"
+#include "model/elements/AreaElem.h"
 #include "model/ElemExchange.h"
 #include "model/ElemPersistence.h"
 #include "model/ObjectsManadger.h"
@@ -38,30 +39,10 @@ TObjectsManadger *Man()
     return ObjectsManadger;
 }
 
-bool InOwnKontur(const TSchemObject &Obj)
-{
-    return (Man() && Obj.IdKontur() == Man()->ActiveKontur.Id) || ParamSet.ViewAllKonturs;
-}
-
-TColor Every(const char *Key)
-{
-    return GroupColor(cgEvery, QLatin1String(Key), 0);
-}
-
 // The selection, contour and period rules shared by the waste points and facilities.
 TColorPair CommonColors(const TSchemObject &Obj, const TGroupKeys &Keys, TObjPaintMode PaintMode)
 {
-    if (PaintMode == opmScreenBW || PaintMode == opmPrintBW)
-        return Keys.BW();
-    if (Obj.IsShowSelection(PaintMode))
-        return {Every("EverySelBorder"), Every("EverySelBgnd")};
-    if (InOwnKontur(Obj)) {
-        if (Obj.InPeriod())
-            return {Obj.ViewColBorder(), Obj.ViewColBgnd()};
-        const TColor c = Every("NoPeriod");
-        return {c, c};
-    }
-    return {Every("EveryOutKontBorder"), Every("EveryOutKontBgnd")};
+    return SelectionKonturColors(Obj, Keys, PaintMode);
 }
 
 // A point's symbol rectangle, hatched with isFill and outlined, then its caption.
@@ -117,7 +98,7 @@ void TTKO_Import::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportPa
 TColor TTKO_Import::ArrowColor(TObjPaintMode PaintMode) const
 {
     const TColorPair c = WastePointColors(*this, Keys(), PaintMode);
-    const bool own = PaintMode != opmScreenBW && PaintMode != opmPrintBW && !IsShowSelection(PaintMode) && InOwnKontur(*this)
+    const bool own = PaintMode != opmScreenBW && PaintMode != opmPrintBW && !IsShowSelection(PaintMode) && InVisibleKontur(*this)
                      && InPeriod();
     if (own && fSubType == 0)
         return 0x008000;

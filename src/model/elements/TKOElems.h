@@ -36,17 +36,6 @@ private:
     int fSubType = 0;
 };
 
-// The items of the schematic window's source menu as a waste facility asks for them.
-struct TIstokMenuSpec
-{
-    int Tag = 0;               // the type code, in "Активировать", "Определить сеть", "Сеть источника"
-    bool RecalcGraph = false;  // "Определить сеть"
-    bool ShowNet = false;      // "Сеть источника"
-    bool Results = false, Napors = false, RecalcSelected = false, RecalcWithChilds = false, OpenSchem = false;
-
-    bool operator==(const TIstokMenuSpec &) const = default;
-};
-
 // The waste facilities' menu of the window and their network's display; unset does nothing.
 struct TTKOLinks
 {
@@ -54,7 +43,7 @@ struct TTKOLinks
 };
 extern TTKOLinks TKOLinks;
 
-class TTKOFacility : public TPolyPixObject
+class TTKOFacility : public TPolyPixObject, public TIstokElem
 {
 public:
     TTKOFacility(TSchemObjectsArr *Owner, TObjType Type, const TGroupKeys &Keys, const QString &CoordError);
@@ -70,9 +59,9 @@ public:
     // The colours by state; XOR yellow while dragged or edited (Xor set).
     TColorPair FacilityColors(TObjPaintMode PaintMode, bool &Xor) const;
     // The menu the right click opens.
-    TIstokMenuSpec IstokMenu() const;
+    TIstokMenuSpec IstokMenu() const override;
     // Selects the elements of the facility's network (SchemViewMode 7).
-    void ShowNet();
+    void ShowNet() override;
 
 private:
     const TGroupKeys &fKeys;

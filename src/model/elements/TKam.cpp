@@ -129,50 +129,12 @@ void TTKam::PaintRadius(const TSchemViewParams &ViewParams)
 {
     if (!ViewParams.Cnv || !IsVisible(&ViewParams))
         return;
-    QPainter &c = *ViewParams.Cnv;
-    const TRealRect sr = GetScreenRect(ViewParams.DeltaX, ViewParams.DeltaY, ViewParams.dScale);
-    const TRealPoint centre = sr.Center();
-    const TRect &clip = ViewParams.ClipR;
-    c.save();
-    c.setBrush(Qt::NoBrush);
-    c.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const TKamRadius &k : fRadiuses) {
-        const double r = ViewParams.dScale * k.Value * 1000;
-        if (centre.X + r < clip.Left || centre.X - r > clip.Right || centre.Y + r < clip.Top || centre.Y - r > clip.Bottom)
-            continue;
-        const int l = int(std::floor(centre.X - r)), t = int(std::floor(centre.Y - r));
-        const int rr = int(std::ceil(centre.X + r)), b = int(std::ceil(centre.Y + r));
-        c.setPen(QPen(ColorToQColor(k.aColor), 2, Qt::SolidLine));
-        c.drawEllipse(QRect(l, t, rr - l, b - t));
-    }
-    c.restore();
+    PaintRadiusCircles(ViewParams, GetScreenRect(ViewParams.DeltaX, ViewParams.DeltaY, ViewParams.dScale).Center(), fRadiuses);
 }
 
 TElemSchemForm *TTKam::OpenSchem()
 {
-    if (ElemWindowLinks.FocusElemSchem)
-        if (TElemSchemForm *open = ElemWindowLinks.FocusElemSchem(fId))
-            return open;
-    int id = fId, object = CurrObjectId, network = fIdNetwork;
-    int schem = ElemsSchems(id, object, network, 0, 0, esSchemOf);
-    if (schem <= 0)
-        return nullptr;
-    QString caption;
-    {
-        TClientDataSet &ds = DM->cdsDop;
-        TCloseOnExit closing{ds};
-        ds.Close();
-        ElemsSchems2(schem, object, 0, 0, 0, esCaption);
-        ds.Open();
-        if (CapObj)
-            caption = Caption();
-        else if (const TField *f = ds.FindField(u"Caption"))
-            caption = f->AsString();
-    }
-    if (!ElemWindowLinks.NewElemSchem)
-        return nullptr;
-    const bool viewOnly = GetAccType(QStringLiteral("Dat_TK_Schem"), fIdKontur) < 2;
-    return ElemWindowLinks.NewElemSchem(fId, caption, schem, viewOnly);
+    return OpenElemSchem(*this, TElemSchemKind::stKamera, QStringLiteral("Dat_TK_Schem"));
 }
 
 void TTKam::DeleteSchem()

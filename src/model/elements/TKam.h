@@ -3,13 +3,14 @@
 // scheme) and the node (a circle that stops growing at the user's size, in the waste network one
 // zone's).
 #include "schemcore/SchemTKParams.h"
+#include "model/RadiusElem.h"
 #include "model/elements/ElemSupport.h"
 #include <memory>
 #include <vector>
 
 class QMenu;
 
-class TTKam : public TPointElem
+class TTKam : public TPointElem, public TRadiusElem
 {
 public:
     explicit TTKam(TSchemObjectsArr *Owner);
@@ -28,11 +29,11 @@ public:
     TElemSchemForm *OpenSchem() override;
     void PaintDefFigure(const TSchemViewParams &ViewParams, const TRect &ScreenRect) override;
 
-    void ClearRadiuses() { fRadiuses.clear(); }
+    void ClearRadiuses() override { fRadiuses.clear(); }
     // A circle of Value kilometres; values of 0 or less are ignored.
-    void AddRadius(double Value, int _Color);
+    void AddRadius(double Value, int _Color) override;
     // The circles around the chamber that reach into the view's clip.
-    void PaintRadius(const TSchemViewParams &ViewParams);
+    void PaintRadius(const TSchemViewParams &ViewParams) override;
     // Icons, in this order: pumping station, regulator, valve.
     void SetPics(bool _HasReg, bool _HasPNS, bool _InCalc);
     // Deletes the internal scheme after the user's yes; nothing without one.

@@ -142,7 +142,9 @@ TEST_F(ElemsServer, ChamberSchemeOpenedAndDeletedOnlyWhenThereIsOne)
     auto *tk2 = Find<TTKam>(obTKam, QStringLiteral("ТК-2"));
     ASSERT_TRUE(tk1 && tk2);
     QStringList opened;
-    ElemWindowLinks.NewElemSchem = [&](int IdParent, const QString &Cap, int SchemId, bool ViewOnly) -> TElemSchemForm * {
+    ElemWindowLinks.NewElemSchem = [&](TElemSchemKind Kind, int IdParent, const QString &Cap, int SchemId,
+                                       bool ViewOnly) -> TElemSchemForm * {
+        EXPECT_EQ(Kind, TElemSchemKind::stKamera);
         opened << QStringLiteral("%1 %2 %3 %4").arg(IdParent).arg(Cap).arg(SchemId).arg(ViewOnly);
         return nullptr;
     };
@@ -158,6 +160,9 @@ TEST_F(ElemsServer, ChamberSchemeOpenedAndDeletedOnlyWhenThereIsOne)
     opened.clear();
     tk1->OpenSchem();
     EXPECT_EQ(opened, QStringList{QStringLiteral("%1 Схема ТК-1 1 0").arg(tk1->Id())});
+    // A window that could not be made is told, not passed over in silence.
+    EXPECT_EQ(talk.Boxes, QStringList(2, QStringLiteral("Окно внутренней схемы не открыто: окно не было создано.")));
+    talk.Boxes.clear();
 
     // No scheme: no question, nothing deleted.
     tk2->DeleteSchem();
@@ -166,13 +171,13 @@ TEST_F(ElemsServer, ChamberSchemeOpenedAndDeletedOnlyWhenThereIsOne)
     talk.Answers = {false};
     tk1->DeleteSchem();
     EXPECT_EQ(talk.Questions, QStringList{QStringLiteral("Удаление внутренней схемы элемента! Продолжить?")});
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems WHERE IdElem = 2")).toInt(), 1);
     EXPECT_EQ(tk1->PicsCount(), 2);
     // Confirmed: the scheme goes, then the element's marks, and the icons empty.
     talk.Answers = {true};
     tk1->DeleteSchem();
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems WHERE IdElem = 2")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT PNS_Count + InCalc + REG_Count FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk1->Id()}).toInt(), 0);
     EXPECT_EQ(tk1->PicsCount(), 0);
     EXPECT_EQ(tk1->OpenSchem(), nullptr);
@@ -186,7 +191,7 @@ TEST_F(ElemsServer, SchemeDeletionRefusedWithoutTheRight)
     // A direct call of the deleting operations is refused on the server.
     int schem = 1, object = 1, network = 1;
     EXPECT_ANY_THROW(DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(schem), VarRef(object), VarRef(network), 0, 0, 3}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemSchems WHERE IdElem = 2")).toInt(), 1);
     int elem = 2;
     EXPECT_ANY_THROW(DM->AppServer(QStringLiteral("ElemsSchems"), {elem, VarRef(object), network, elem, 0, 20}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT PNS_Count FROM Schem WHERE IdObject = 1 AND Id = 2")).toInt(), 1);
