@@ -1,7 +1,11 @@
 // Free texts and map objects in the editor: a text placed with "Надпись" -> "Новая", typed into
 // with the caret shown, stored with Enter and deleted in the delete mode; the user parameters
-// window opened from the ribbon.
+// window opened from the ribbon; the text group's font, size, colour and style.
 #include "ScenarioKit.h"
+#include "app/MainCForm.h"
+#include "app/ribbon/EditorControls.h"
+#include "platform/ColorPick.h"
+#include "schematic/EditorPanels.h"
 #include "TypeText.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -82,6 +86,80 @@ TEST_F(TextScenario, TypeAFreeTextStoreItAndDeleteIt)
     Click(on);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(Stored(id), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TextScenario, TheTextGroupSetsTheFontOfTheTextBeingEdited)
+{
+    EnterEditor();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Надписи"), QStringLiteral("Типы элементов")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Новая"), QStringLiteral("Надпись")));
+    auto *main = Box()->window();
+    auto *size = main->findChild<QLineEdit *>(QStringLiteral("edTextSizeEdit"));
+    auto *fontName = main->findChild<QLineEdit *>(QStringLiteral("edFontNameEdit"));
+    auto *swatch = main->findChild<TColorShape *>(QStringLiteral("edTextColorShape"));
+    ASSERT_TRUE(size && fontName && swatch);
+    EXPECT_EQ(QColorToColor(swatch->BrushColor()), 0) << "without a text the swatch shows the default text colour";
+    // Before the text is placed: the size typed and "Жирный" pressed; the new text takes both.
+    size->selectAll();
+    QTest::keyClicks(size, QStringLiteral("90"));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Жирный"), QStringLiteral("Надпись")));
+    Click(Box()->rect().center() - QPoint(150, 100));
+    auto *text = dynamic_cast<TTextObject *>(ObjectsManadger->CurrObj());
+    ASSERT_NE(text, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(text->FontHeight(), 90);
+    EXPECT_TRUE(text->FontIsBold());
+    // In edit: a size that does not parse is ignored, a number is taken; "Курсив" on, "Жирный"
+    // off; the swatch's colour and the dialog's font go to the text.
+    size->selectAll();
+    QTest::keyClicks(size, QStringLiteral("abc"));
+    EXPECT_EQ(text->FontHeight(), 90);
+    size->selectAll();
+    QTest::keyClicks(size, QStringLiteral("120"));
+    EXPECT_EQ(text->FontHeight(), 120);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Курсив"), QStringLiteral("Надпись")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Жирный"), QStringLiteral("Надпись")));
+    EXPECT_TRUE(text->FontIsItalic());
+    EXPECT_FALSE(text->FontIsBold());
+    TMainCForm::PickColor = [](int &c, QWidget *) {
+        c = 0x0000FF;
+        return true;
+    };
+    TMainCForm::PickFont = [](QString &family, QWidget *) {
+        family = QStringLiteral("DejaVu Serif");
+        return true;
+    };
+    QTest::mousePress(swatch, Qt::LeftButton);
+    QTest::mouseDClick(fontName, Qt::LeftButton);
+    TMainCForm::PickColor = PickColorDialog;
+    TMainCForm::PickFont = nullptr;
+    EXPECT_EQ(text->FontColor(), 0x0000FF);
+    EXPECT_EQ(text->FontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(fontName->text(), QStringLiteral("DejaVu Serif"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int id = text->Id();
+    ASSERT_GT(id, 0);
+    const QString stored = Server().Scalar(QStringLiteral("SELECT FontHeight || '|' || FontBold || '|' || FontItalic || '|' || "
+                                                          "FontColor || '|' || FontName FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toString();
+    EXPECT_EQ(stored, QStringLiteral("120.0|0|1|255|DejaVu Serif"));
+
+    // Another text in edit: the group shows its font; the stored one shows its own again.
+    WriteEditorField(size, QStringLiteral("10"));
+    WriteEditorField(fontName, QStringLiteral("Arial"));
+    // "Новая" released: a click takes the stored text into edit.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Новая"), QStringLiteral("Надпись")));
+    ASSERT_NE(ObjectsManadger->CurrObjType(), obTxt);
+    Click(ScreenOf(text) + QPoint(20, 20));
+    ASSERT_EQ(ObjectsManadger->CurrObj(), text);
+    EXPECT_EQ(size->text(), QStringLiteral("120"));
+    EXPECT_EQ(fontName->text(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(QColorToColor(swatch->BrushColor()), 0x0000FF);
+    QAction *italic = RibbonButton(QStringLiteral("Редактор"), QStringLiteral("Курсив"))->defaultAction();
+    QAction *bold = RibbonButton(QStringLiteral("Редактор"), QStringLiteral("Жирный"))->defaultAction();
+    EXPECT_TRUE(italic->isChecked());
+    EXPECT_FALSE(bold->isChecked());
+    Key(Qt::Key_Escape);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
