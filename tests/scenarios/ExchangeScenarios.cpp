@@ -5,8 +5,10 @@
 #include "ScenarioKit.h"
 #include "exchange/forms/ExportMapInfoForm.h"
 #include "exchange/forms/ExportShapeForm.h"
+#include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +51,16 @@ QString OgrSummary(const QString &path)
     return lines.join(QLatin1Char('|'));
 }
 
+// Elements of a type in the active network, as the schematic holds them.
+int InActiveNetwork(TObjType Type)
+{
+    const TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+    int n = 0;
+    for (int i = 0; a && i < a->Count(); ++i)
+        n += (*a)[i]->IdNetwork() == ObjectsManadger->ActiveNetwork.Id;
+    return n;
+}
+
 } // namespace
 
 TEST_F(Scenario, ExportTheNetworkToShapefilesFromTheDataTab)
@@ -83,7 +95,8 @@ TEST_F(Scenario, ExportTheNetworkToShapefilesFromTheDataTab)
                                     "Трубопровод.shx"}));
     if (!HasTool("ogrinfo"))
         GTEST_SKIP() << "gdal-bin is not installed";
-    const int pipes = ObjTypes()[obTruba].ObjectsArr->Count();
+    const int pipes = InActiveNetwork(obTruba);
+    EXPECT_GT(pipes, 0);
     EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.shp"))),
               QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
     const QString ids = Gdal("ogrinfo", {QStringLiteral("-al"), QStringLiteral("-q"), out.filePath(QStringLiteral("Потребитель.shp"))});
@@ -115,7 +128,30 @@ TEST_F(Scenario, ExportTheNetworkToMapInfoFromTheDataTab)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{"Трубопровод.mid", "Трубопровод.mif"}));
     if (!HasTool("ogrinfo"))
         GTEST_SKIP() << "gdal-bin is not installed";
-    const int pipes = ObjTypes()[obTruba].ObjectsArr->Count();
+    const int pipes = InActiveNetwork(obTruba);
+    EXPECT_GT(pipes, 0);
     EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.mif"))),
               QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
+}
+
+TEST_F(Scenario, ExportWithAllNetworksChosenSaysNoNetworkIsActive)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    // The first entry of the network box stands for every network.
+    QComboBox *box = form->NetworksCB;
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    Idle(50);
+    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, 0);
+    QTemporaryDir out;
+    TExportTypesForm::ChooseFolder = [&](QWidget *) { return out.path(); };
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Shape"), QStringLiteral("Экспорт")));
+    auto *f = qobject_cast<TExportShapeForm *>(WindowCaptioned(QStringLiteral("Экспорт в Shape")));
+    ASSERT_NE(f, nullptr);
+    QTest::mouseClick(f->FolderSB, Qt::LeftButton);
+    TExportTypesForm::ChooseFolder = nullptr;
+    QTest::mouseClick(f->ExportBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не выбран активный слой сетей!")});
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    f->close();
 }
