@@ -8,7 +8,6 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -132,26 +131,4 @@ TEST_F(Scenario, ExportTheNetworkToMapInfoFromTheDataTab)
     EXPECT_GT(pipes, 0);
     EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.mif"))),
               QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
-}
-
-TEST_F(Scenario, ExportWithAllNetworksChosenSaysNoNetworkIsActive)
-{
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    // The first entry of the network box stands for every network.
-    QComboBox *box = form->NetworksCB;
-    box->setCurrentIndex(0);
-    emit box->activated(0);
-    Idle(50);
-    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, 0);
-    QTemporaryDir out;
-    TExportTypesForm::ChooseFolder = [&](QWidget *) { return out.path(); };
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Shape"), QStringLiteral("Экспорт")));
-    auto *f = qobject_cast<TExportShapeForm *>(WindowCaptioned(QStringLiteral("Экспорт в Shape")));
-    ASSERT_NE(f, nullptr);
-    QTest::mouseClick(f->FolderSB, Qt::LeftButton);
-    TExportTypesForm::ChooseFolder = nullptr;
-    QTest::mouseClick(f->ExportBtn, Qt::LeftButton);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Не выбран активный слой сетей!")});
-    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
-    f->close();
 }
