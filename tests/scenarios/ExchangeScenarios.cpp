@@ -26,15 +26,15 @@ QStringList ListTexts(const QListWidget *l)
     return texts;
 }
 
-// Ticks only the rows with these captions, by clicks on their check boxes.
+// Ticks only the rows with these captions: each row to change chosen and Space pressed.
 void TickOnly(QListWidget *l, const QStringList &captions)
 {
+    l->setFocus();
     for (int i = 0; i < l->count(); ++i) {
         QListWidgetItem *it = l->item(i);
         if ((it->checkState() == Qt::Checked) != captions.contains(it->text())) {
-            l->scrollToItem(it);
-            const QRect r = l->visualItemRect(it);
-            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2, r.center().y()));
+            l->setCurrentRow(i);
+            QTest::keyClick(l, Qt::Key_Space);
         }
     }
 }
