@@ -99,7 +99,9 @@ TEST_F(Scenario, ExportTheNetworkToShapefilesFromTheDataTab)
     EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.shp"))),
               QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
     const QString ids = Gdal("ogrinfo", {QStringLiteral("-al"), QStringLiteral("-q"), out.filePath(QStringLiteral("Потребитель.shp"))});
-    const QString firstId = Server().Scalar(QStringLiteral("SELECT min(Id) FROM Schem WHERE IdObject = 1 AND Type = %1").arg(ObjTypes()[obPotr].TypeInd)).toString();
+    const QString firstId = Server().Scalar(QStringLiteral("SELECT min(Id) FROM Schem WHERE IdObject = 1 AND Tip = %1 AND IdNetwork = %2")
+                                                    .arg(ObjTypes()[obPotr].TypeInd)
+                                                    .arg(ObjectsManadger->ActiveNetwork.Id)).toString();
     EXPECT_TRUE(ids.contains(QStringLiteral("ID (Integer) = ") + firstId)) << ids.toStdString();
 }
 
