@@ -131,6 +131,9 @@ TEST_F(Scenario, ExportTheNetworkToMapInfoFromTheDataTab)
         GTEST_SKIP() << "gdal-bin is not installed";
     const int pipes = InActiveNetwork(obTruba);
     EXPECT_GT(pipes, 0);
-    EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.mif"))),
-              QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
+    // MapInfo names no geometry for a layer: each feature's is read.
+    const QString mif = out.filePath(QStringLiteral("Трубопровод.mif"));
+    EXPECT_EQ(OgrSummary(mif), QStringLiteral("Geometry: Unknown (any)|Feature Count: %1").arg(pipes));
+    const QString all = Gdal("ogrinfo", {QStringLiteral("-al"), QStringLiteral("-q"), mif});
+    EXPECT_EQ(all.count(QStringLiteral("LINESTRING (")), pipes) << all.toStdString();
 }
