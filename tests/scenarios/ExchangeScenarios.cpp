@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -83,26 +84,26 @@ TEST_F(Scenario, ExportTheNetworkToShapefilesFromTheDataTab)
     ASSERT_TRUE(f->ExportBtn->isEnabled());
     // All off, then two types ticked by hand.
     QTest::mouseClick(f->UnCheckAllSB, Qt::LeftButton);
-    TickOnly(f->LayersCLB, {QStringLiteral("Трубопровод"), QStringLiteral("Потребитель")});
+    TickOnly(f->LayersCLB, {QStringLiteral("Трубопровод"), QStringLiteral("Камера")});
     QTest::mouseClick(f->ExportBtn, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Экспорт данных закончен!")});
     f->close();
     Idle(50);
     EXPECT_TRUE(window.isNull());
     QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(written, (QStringList{"Потребитель.dbf", "Потребитель.shp", "Потребитель.shx", "Трубопровод.dbf", "Трубопровод.shp",
-                                    "Трубопровод.shx"}));
+    EXPECT_EQ(written, (QStringList{"Камера.dbf", "Камера.shp", "Камера.shx", "Трубопровод.dbf", "Трубопровод.shp", "Трубопровод.shx"}));
     if (!HasTool("ogrinfo"))
         GTEST_SKIP() << "gdal-bin is not installed";
     const int pipes = InActiveNetwork(obTruba);
     EXPECT_GT(pipes, 0);
     EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Трубопровод.shp"))),
               QStringLiteral("Geometry: Line String|Feature Count: %1").arg(pipes));
-    const QString ids = Gdal("ogrinfo", {QStringLiteral("-al"), QStringLiteral("-q"), out.filePath(QStringLiteral("Потребитель.shp"))});
-    const QString firstId = Server().Scalar(QStringLiteral("SELECT min(Id) FROM Schem WHERE IdObject = 1 AND Tip = %1 AND IdNetwork = %2")
-                                                    .arg(ObjTypes()[obPotr].TypeInd)
-                                                    .arg(ObjectsManadger->ActiveNetwork.Id)).toString();
-    EXPECT_TRUE(ids.contains(QStringLiteral("ID (Integer) = ") + firstId)) << ids.toStdString();
+    // The chambers belong to no network in particular: every one is written.
+    EXPECT_EQ(OgrSummary(out.filePath(QStringLiteral("Камера.shp"))),
+              QStringLiteral("Geometry: Point|Feature Count: %1").arg(ObjectsManadger->Objects(obTKam)->Count()));
+    const QString ids = Gdal("ogrinfo", {QStringLiteral("-al"), QStringLiteral("-q"), out.filePath(QStringLiteral("Камера.shp"))});
+    const QString firstId = Server().Scalar(QStringLiteral("SELECT min(Id) FROM Schem WHERE IdObject = 1 AND Tip = %1").arg(ObjTypes()[obTKam].TypeInd)).toString();
+    EXPECT_TRUE(ids.contains(QRegularExpression(QStringLiteral("ID \\(Integer(64)?\\) = %1\\n").arg(firstId)))) << ids.toStdString();
 }
 
 TEST_F(Scenario, ExportTheNetworkToMapInfoFromTheDataTab)
