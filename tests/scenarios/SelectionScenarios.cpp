@@ -114,6 +114,8 @@ TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
     ASSERT_GT(expected, 0);
     ASSERT_EQ(w->ResultsVST->TopCount(), expected);
     EXPECT_EQ(w->StatusLabel->text(), QStringLiteral("Всего элементов: %1").arg(expected));
+    EXPECT_FALSE(w->PrintBtn->isEnabled());
+    EXPECT_EQ(w->PrintBtn->toolTip(), QStringLiteral("Распечатать данные"));
     ASSERT_EQ(w->ResultsVST->ColumnCount(), 2);
     EXPECT_EQ(w->ResultsVST->Column(1).Caption, w->MetaElement->GetFieldByCod(QStringLiteral("Длина")).Cap);
 
