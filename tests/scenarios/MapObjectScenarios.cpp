@@ -1,6 +1,7 @@
 // Free texts and map objects in the editor: a text placed with "Надпись" -> "Новая", typed into
 // with the caret shown, stored with Enter and deleted in the delete mode; the user parameters
-// window opened from the ribbon; the text group's font, size, colour and style.
+// window opened from the ribbon; the text group's font, size, colour and style; element icons on
+// the schematic.
 #include "ScenarioKit.h"
 #include "app/MainCForm.h"
 #include "app/ribbon/EditorControls.h"
@@ -12,6 +13,9 @@
 #include "model/MetaElements.h"
 #include "model/TextObject.h"
 #include "model/forms/DopParamsForm.h"
+#include "model/ElemPic.h"
+#include "model/elements/ElemSupport.h"
+#include "shell/settings/VLSettings.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -250,4 +254,77 @@ TEST_F(TextScenario, AUserParameterIsAddedEditedAndDeleted)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Порядковый номер должен быть целым числом")});
     EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущего параметра. Продолжить?")});
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM DopParams WHERE Cap = 'Материал люка'")).toInt(), 0);
+}
+
+namespace {
+
+using Scenario = TScenario;
+
+// The share of an icon's coloured pixels found in place on the drawing box: icon Ind of a row of
+// Count centred at (X, Y), one pixel between icons.
+double IconOnBox(const QImage &Box, const TElem_Pic &Pic, int Ind, int Count, TPoint At)
+{
+    const QImage p = Pic.Picture.convertToFormat(QImage::Format_ARGB32);
+    const TRect row = TElem_Pic::GetRect(Count, At.X, At.Y);
+    const QPoint origin(row.Left + 1 + Ind * (p.width() + 1), row.Top);
+    int all = 0, same = 0;
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+            const QRgb c = p.pixel(x, y);
+            if (qAlpha(c) < 255 || (c & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            ++all;
+            const QPoint q = origin + QPoint(x, y);
+            same += Box.rect().contains(q) && (Box.pixel(q) & 0xFFFFFF) == (c & 0xFFFFFF);
+        }
+    return all ? double(same) / all : 0;
+}
+
+} // namespace
+
+// The icons of a chamber with a pump and a valve in the calculation, of a regulator and of a boiler
+// house are drawn in a row under each on the schematic; "Вид" -> "Значки камер" and "Значки
+// элементов" take them off and put them back.
+TEST_F(Scenario, ElementIconsAreDrawnUnderTheirElements)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    struct Row
+    {
+        TObjType type;
+        const char *button;
+        QStringList icons;
+    };
+    const Row rows[] = {{obTKam, "Значки камер", {QStringLiteral("ICON_PNS_png"), QStringLiteral("ICON_ZAD_png")}},
+                        {obRegul, "Значки элементов", {QStringLiteral("ICON_REG_png")}},
+                        {obKotel, "Значки элементов", {QStringLiteral("ICON_ISTOK_png")}}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(int(r.type));
+        TSchemObjectsArr *a = ObjectsManadger->Objects(r.type);
+        ASSERT_NE(a, nullptr);
+        TSchemObject *o = nullptr;
+        for (int i = 0; i < a->Count() && !o; ++i)
+            if ((*a)[i]->PicsCount() == r.icons.size())
+                o = (*a)[i];
+        ASSERT_NE(o, nullptr) << "no element with its icons is loaded";
+        Schem()->ShowObject(o->Id(), int(r.type));
+        Idle(50);
+        const bool *shown = r.type == obTKam ? &ParamSet.ViewObj.VisTK_Icons : &ParamSet.ViewObj.VisElem_Icons;
+        if (!*shown)
+            ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QString::fromUtf8(r.button)));
+        ASSERT_TRUE(*shown);
+        const TSchemViewParams &vp = Schem()->View();
+        const TPoint at = o->GetPicsPoint(vp.DeltaX, vp.DeltaY, vp.dScale);
+        QImage box = BoxImage();
+        for (int i = 0; i < r.icons.size(); ++i)
+            EXPECT_GT(IconOnBox(box, *ElemIcon(r.icons[i]), i, int(r.icons.size()), at), 0.9) << r.icons[i].toStdString();
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QString::fromUtf8(r.button)));
+        EXPECT_FALSE(*shown);
+        box = BoxImage();
+        for (int i = 0; i < r.icons.size(); ++i)
+            EXPECT_LT(IconOnBox(box, *ElemIcon(r.icons[i]), i, int(r.icons.size()), at), 0.5) << r.icons[i].toStdString();
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QString::fromUtf8(r.button)));
+        EXPECT_TRUE(*shown);
+        box = BoxImage();
+        EXPECT_GT(IconOnBox(box, *ElemIcon(r.icons[0]), 0, int(r.icons.size()), at), 0.9);
+    }
 }
