@@ -1,5 +1,6 @@
 #include "schematic/EmfDevice.h"
 #include "schematic/EmfWriter.h"
+#include <QFile>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QTextItem>
@@ -135,7 +136,7 @@ private:
 };
 
 TEmfDevice::TEmfDevice(const QString &FileName, const QSize &Size, const QSize &Ref001mm, int Dpi, const QString &Description)
-    : fWriter(std::make_unique<TEmfWriter>(U16(FileName), Ref001mm.width(), Ref001mm.height(), U16(Description))),
+    : fWriter(std::make_unique<TEmfWriter>(QFile::encodeName(FileName).toStdString(), Ref001mm.width(), Ref001mm.height(), U16(Description))),
       fSize(Size), fDpi(Dpi > 0 ? Dpi : 600)
 {
     fEngine = std::make_unique<TEmfPaintEngine>(*fWriter, fDpi);

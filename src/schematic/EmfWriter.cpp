@@ -1,4 +1,5 @@
 #include "schematic/EmfWriter.h"
+#include <cstdio>
 #include <vector>
 // last: the library defines min and max
 #include <libEMF/emf.h>
@@ -6,6 +7,7 @@
 struct TEmfWriter::TState
 {
     HDC dc = 0;
+    FILE *file = nullptr;
     HGDIOBJ pen = 0, brush = 0, font = 0;
 
     // Selects a new object of a kind and frees the one it replaces.
@@ -18,15 +20,18 @@ struct TEmfWriter::TState
     }
 };
 
-TEmfWriter::TEmfWriter(const std::u16string &FileName, int RefWidth, int RefHeight, const std::u16string &Description)
+TEmfWriter::TEmfWriter(const std::string &FileName, int RefWidth, int RefHeight, const std::u16string &Description)
     : d(std::make_unique<TState>())
 {
+    // the library narrows wide file names; the file is opened here in the system's encoding
+    d->file = std::fopen(FileName.c_str(), "wb");
+    if (!d->file)
+        return;
     RECT r{0, 0, RefWidth, RefHeight};
     // the description ends with two zero characters
     std::u16string desc = Description;
     desc.push_back(u'\0');
-    d->dc = CreateEnhMetaFileW(0, reinterpret_cast<LPCWSTR>(FileName.c_str()), &r,
-                               reinterpret_cast<LPCWSTR>(desc.c_str()));
+    d->dc = CreateEnhMetaFileWithFILEW(0, d->file, &r, reinterpret_cast<LPCWSTR>(desc.c_str()));
     if (d->dc)
         SetTextAlign(d->dc, TA_BASELINE | TA_LEFT);
 }
@@ -129,12 +134,19 @@ void TEmfWriter::Text(int X, int Y, const std::u16string &S)
 
 bool TEmfWriter::Close()
 {
-    if (!d->dc)
-        return false;
-    HENHMETAFILE mf = CloseEnhMetaFile(d->dc);
-    d->dc = 0;
-    if (!mf)
-        return false;
-    DeleteEnhMetaFile(mf);
-    return true;
+    bool ok = false;
+    if (d->dc) {
+        HENHMETAFILE mf = CloseEnhMetaFileWithFILE(d->dc);
+        d->dc = 0;
+        if (mf) {
+            DeleteEnhMetaFile(mf);
+            ok = true;
+        }
+    }
+    if (d->file) {
+        ok = std::fflush(d->file) == 0 && ok;
+        ok = std::fclose(d->file) == 0 && ok;
+        d->file = nullptr;
+    }
+    return ok;
 }

@@ -10,7 +10,8 @@ class TEmfWriter
 public:
     // Creates the file with its reference rectangle in 0.01 mm and its description; IsOpen
     // tells whether that worked.
-    TEmfWriter(const std::u16string &FileName, int RefWidth, int RefHeight, const std::u16string &Description);
+    // FileName is in the file system's encoding.
+    TEmfWriter(const std::string &FileName, int RefWidth, int RefHeight, const std::u16string &Description);
     ~TEmfWriter();
     TEmfWriter(const TEmfWriter &) = delete;
     TEmfWriter &operator=(const TEmfWriter &) = delete;

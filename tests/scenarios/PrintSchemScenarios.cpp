@@ -134,7 +134,13 @@ TEST_F(Scenario, PrintTheSchematicOnPagesToAPdfPrinter)
     QPoint probe;
     int probePage = 0;
     int firstColPages = -1;
-    const TSchemObject *tk = FirstOf(obTKam);
+    // a chamber of the printed contour
+    const TSchemObject *tk = nullptr;
+    const TSchemObjectsArr *kams = ObjectsManadger->Objects(obTKam);
+    for (int i = 0; kams && i < kams->Count() && !tk; ++i)
+        if (kams->Elements(i) && kams->Elements(i)->IdKontur() == 1)
+            tk = kams->Elements(i);
+    ASSERT_NE(tk, nullptr);
     ASSERT_TRUE(DrivePrintWindow(*this, [&](TPrintSchemForm *f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Вельмор - Схема - Печать"));
         EXPECT_TRUE(f->KonturGroup->isVisible());
