@@ -319,6 +319,22 @@ TEST_F(Scenario, ThePrintWindowsBoxesWheelArrowsAndContours)
     ASSERT_TRUE(DrivePrintWindow(*this, [&](TPrintSchemForm *) {}));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Нет ни одного выделенного объекта!")});
     messages.clear();
+    // one chamber selected: it alone is printed, the area's corner 40 units above it
+    TSchemObjectsArr *kams = ObjectsManadger->Objects(obTKam);
+    ASSERT_NE(kams, nullptr);
+    const TSchemObject *tk = FirstOf(obTKam);
+    kams->SelectById(tk->Id());
+    int opers = 0;
+    ASSERT_TRUE(DrivePrintWindow(*this, [&](TPrintSchemForm *f) {
+        ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) { opers += a.OperLength(); });
+        EXPECT_LE(f->X, tk->Xo());
+        EXPECT_LE(f->Y, tk->Yo() - 40 + 0.01);
+        EXPECT_GE(f->Y, tk->Yo() - 40 - 50);
+        EXPECT_EQ(f->PagesLabel->text(), QStringLiteral("Ширина: 1; Высота: 1; Всего: 1"));
+    }));
+    EXPECT_EQ(opers, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    kams->UnSelect(-1);
 
     PrintOptions(false, 0, false, true);
     ParamSet.DefParams.dScale = 2;
