@@ -126,6 +126,9 @@ TEST_F(Scenario, PrintTheSchematicOnPagesToAPdfPrinter)
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
         p.setResolution(150);
+        // a low sheet, so that the contour takes more than one row of pages
+        p.setPageSize(QPageSize(QSizeF(210, 80), QPageSize::Millimeter, QStringLiteral("полоса")));
+        p.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
         return true;
     };
     int expected = 0, rows = 0, cols = 0;
@@ -148,9 +151,9 @@ TEST_F(Scenario, PrintTheSchematicOnPagesToAPdfPrinter)
         QTest::mouseClick(f->SetPrinterBtn, Qt::LeftButton);
         EXPECT_EQ(f->PrinterRes, 150);
         // a print scale at which the contour takes a few pages in two rows or more
-        for (int percent : {100, 200, 300, 400, 600, 800}) {
+        for (int percent : {100, 200, 400, 800, 1600}) {
             TypeInto(f->PrnScaleEdit, QString::number(percent));
-            if (f->Grid.RowCount >= 2 && f->Grid.ColCount * f->Grid.RowCount >= 3)
+            if (f->Grid.RowCount >= 2 || f->Grid.ColCount * f->Grid.RowCount > 30)
                 break;
         }
         grid = f->Grid;
