@@ -235,8 +235,10 @@ bool TPrintSchemForm::PrintPage(int c, int r, TOutKind Kind, const QString &File
     if (po.OnPages) {
         if (Kind == TOutKind::Emf) {
             QFont f(QStringLiteral("Arial"));
+            // the printer's height in millimetres x 1200 / its height in pixels
             const double vmm = Printer.pageLayout().fullRect(QPageLayout::Millimeter).height();
-            f.setPixelSize(std::max(1, int(std::lround((vmm > 0 ? vmm : 297) * 1200 / std::max(1, PrinterRes)))));
+            const int vpx = Printer.pageLayout().fullRectPixels(PrinterRes).height();
+            f.setPixelSize(vmm > 0 && vpx > 0 ? std::max(1, int(std::lround(vmm * 1200 / vpx))) : 50);
             PageMarks(*cnv, PageWidth, PageHeight, r, c, f);
         } else {
             PageMarks(*cnv, PageWidth, PageHeight, r, c, small);
