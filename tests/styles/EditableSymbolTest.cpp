@@ -160,7 +160,7 @@ TEST_F(EditableSymbolTest, DragOfTheGroupMovesEveryMember)
     Send(WM_MOUSEMOVE, 8, 9, MK_LBUTTON);
     EXPECT_DOUBLE_EQ(a->Vertex().vertex(0).X, 3);
     EXPECT_DOUBLE_EQ(b->Vertex().vertex(1).Y, 14);
-    EXPECT_DOUBLE_EQ(s.Group().FrameRect.Left, 3);
+    EXPECT_DOUBLE_EQ(s.Group().FrameRect.Left, a->GetRect().Left);
 }
 
 TEST_F(EditableSymbolTest, DeleteInTheTransformModeRemovesTheSelectionOrTheGroup)

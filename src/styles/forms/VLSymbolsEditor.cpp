@@ -124,9 +124,13 @@ TVLSymbolEditorForm::TVLSymbolEditorForm(QWidget *parent) : QDialog(parent)
 
 TVLSymbolEditorForm::~TVLSymbolEditorForm()
 {
-    // The figures' frames and the vertex table go before the controls.
+    // The figures' frames and the tree's nodes go before the controls.
     fEditSymbol->VertexGrid = nullptr;
     fEditSymbol.reset();
+    StructureVST->Clear();
+    StructureVST->OnGetText = nullptr;
+    StructureVST->OnGetImage = nullptr;
+    StructureVST->OnGetCellStyle = nullptr;
 }
 
 void TVLSymbolEditorForm::BuildControls()
@@ -633,10 +637,12 @@ void TVLSymbolEditorForm::AskAndClose()
         QDialog::done(Rejected);
     } else {
         SetMode(smNil);
-        if (SaveSymbol())
+        if (SaveSymbol()) {
             QDialog::done(Accepted);
-        else
-            SetMode(smTransform), TransformModeBtn->setChecked(true);
+        } else {
+            SetMode(smTransform);
+            TransformModeBtn->setChecked(true);
+        }
     }
     fClosing = false;
 }
@@ -1189,9 +1195,10 @@ bool TVLSymbolEditorForm::eventFilter(QObject *watched, QEvent *event)
             ViewParams.DeltaX += step;
         else if (mods == Qt::ControlModifier)
             ViewParams.DeltaY += step;
-        else if (mods == (Qt::ShiftModifier | Qt::ControlModifier))
-            ViewParams.DeltaX += step, ViewParams.DeltaY += step;
-        else
+        else if (mods == (Qt::ShiftModifier | Qt::ControlModifier)) {
+            ViewParams.DeltaX += step;
+            ViewParams.DeltaY += step;
+        } else
             return true;
         Repaint();
         return true;

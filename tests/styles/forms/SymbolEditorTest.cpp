@@ -96,7 +96,7 @@ TEST_F(SymbolWindows, TheGridStepIsTwoAndAHalfMillimetres)
         // A row between two horizontal lines.
         const int y = RoundToInt(-std::fmod(e->ViewParams.DeltaY / d, 1.0) * d + d / 2);
         int onLine = 0;
-        for (double x = first; x < img.width(); x += d)
+        for (double x = first; RoundToInt(x) < img.width(); x += d)
             onLine += img.pixel(RoundToInt(x), y) == qRgb(128, 128, 128);
         EXPECT_GE(onLine, int(img.width() / d) - 1) << c.scale;
         EXPECT_EQ(img.pixel(RoundToInt(first + d / 2), y), qRgb(255, 255, 255)) << c.scale;
@@ -143,7 +143,7 @@ TEST_F(SymbolWindows, RulerLabelsStandWhereTheyHaveRoom)
     auto e = Editor();
     for (int scale : {100, 300, 1000}) {
         e->SetScaleAt(scale, {0, 0});
-        e->HorzBox->repaint();
+        e->HorzBox->grab();
         const auto labels = e->HorzLabels();
         ASSERT_GE(labels.size(), 2) << scale;
         QFont f(QStringLiteral("Arial"));
