@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -136,6 +137,26 @@ TEST_F(SymbolWindows, TheWheelKeepsThePointUnderTheCursor)
     Wheel(e->SBox, {5, 5}, -120, Qt::ControlModifier);
     EXPECT_EQ(e->ViewParams.DeltaX, dx - 25);
     EXPECT_EQ(e->ViewParams.DeltaY, dy + 25);
+}
+
+TEST_F(SymbolWindows, PanningPastTheLeftAndTopEdgesMovesOnSmoothly)
+{
+    auto e = Editor();
+    const int dx = e->ViewParams.DeltaX, dy = e->ViewParams.DeltaY;
+    Send(*e, WM_MBUTTONDOWN, {10, 10}, MK_MBUTTON);
+    for (int x = 10, y = 10; x >= -40; x -= 10, y -= 10)
+        Send(*e, WM_MOUSEMOVE, {x, y}, MK_MBUTTON);
+    Send(*e, WM_MBUTTONUP, {-40, -40});
+    EXPECT_EQ(e->ViewParams.DeltaX, dx + 50);
+    EXPECT_EQ(e->ViewParams.DeltaY, dy + 50);
+    // A rectangle dragged out past the left edge ends there, not 65536 pixels away.
+    e->UseAlignToGridBtn->setChecked(false);
+    e->NewRectBtn->trigger();
+    Send(*e, WM_LBUTTONDOWN, {20, 20}, MK_LBUTTON);
+    Send(*e, WM_MOUSEMOVE, {-15, 30}, MK_LBUTTON);
+    Send(*e, WM_LBUTTONUP, {-15, 30});
+    ASSERT_EQ(e->EditSymbol()->Figures().size(), 1u);
+    EXPECT_DOUBLE_EQ(e->EditSymbol()->Figures()[0]->Vertex().vertex(1).X, e->ViewParams.DeltaX - 15);
 }
 
 TEST_F(SymbolWindows, RulerLabelsStandWhereTheyHaveRoom)
