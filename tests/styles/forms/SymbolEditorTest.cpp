@@ -334,6 +334,26 @@ TEST_F(SymbolWindows, AFailedSaveKeepsTheEditorOpenWithItsEdits)
     EXPECT_EQ(e->result(), QDialog::Accepted);
 }
 
+TEST_F(SymbolWindows, ARefusedStoreIsShownOnceAndKeepsTheEditorOpen)
+{
+    auto viewer = std::make_unique<TDM>();
+    LogInTestDM(*viewer, srv.Port(), QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword));
+    const QByteArray before = SymbolsDigest();
+    As(*viewer, [&] {
+        TUserTalk talk;
+        auto e = Editor(SymbolId(QStringLiteral("Узел")));
+        DrawRect(*e, {10, 10}, {60, 40});
+        e->close();
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(talk.Boxes.size(), 1) << talk.Boxes.join('|').toStdString();
+        EXPECT_EQ(e->EditSymbol()->Figures().size(), 2u);
+        talk.Answers = {false};
+        e->close();
+        EXPECT_FALSE(e->isVisible());
+    });
+    EXPECT_EQ(SymbolsDigest(), before);
+}
+
 TEST_F(SymbolWindows, UnreadableParamsAreReportedAndStayStored)
 {
     TUserTalk talk;
