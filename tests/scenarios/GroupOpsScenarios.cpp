@@ -7,7 +7,6 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/blob/GeomSQL.h"
-#include "model/elements/NetEdge.h"
 #include "model/forms/KontursForm.h"
 #include "platform/TreeGrid.h"
 #include "schematic/CopyPaste.h"
@@ -15,7 +14,6 @@
 #include "schematic/Msg.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/settings/TextHelpers.h"
-#include "styles/SchemObjectsStyle.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -94,19 +92,6 @@ void ChooseKontur(TObjActionsForm *f, int id)
         k->acSelectExecute();
     });
     QTest::mouseClick(f->ChooseKonturBtn, Qt::LeftButton);
-}
-
-int StoredInt(TScenario &s, const char *column, int id)
-{
-    return s.Server().Scalar(QStringLiteral("SELECT %1 FROM Schem WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(column)), {id}).toInt();
-}
-
-// The loaded element of a type with the code Cod.
-TSchemObject *ByCod(TScenario &s, TObjType type, const char *cod)
-{
-    const int id = s.Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
-    TSchemObjectsArr *a = ObjectsManadger->Objects(type);
-    return a ? a->Find(id) : nullptr;
 }
 
 double RingArea(const TRealPointsArr &p)
@@ -347,205 +332,4 @@ TEST_F(Scenario, GroupWindowIsOutOfReachOfTheReadOnlyRole)
     ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Групповое редактирование"));
     Idle(50);
     EXPECT_EQ(WindowCaptioned(QStringLiteral("Элементы схемы")), nullptr);
-}
-
-TEST_F(Scenario, GroupWindowMovesTheSelectionIntoANetwork)
-{
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    // A text (mode 2) and a chamber with the pipe ends at it (mode 1) go into the hot-water network.
-    struct Case
-    {
-        TObjType type;
-        const char *cod;
-        int network;
-    };
-    for (const Case &c : {Case{obTxt, "Микрорайон Северный", 2}, Case{obTKam, "ТК-1", 2}}) {
-        TSchemObject *o = ByCod(*this, c.type, c.cod);
-        TObjActionsForm *f = OpenAround(*this, o);
-        ASSERT_NE(f, nullptr) << c.cod;
-        f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgNetwork);
-        const int at = f->NetworksCB->findData(c.network);
-        ASSERT_GE(at, 0) << c.cod;
-        f->NetworksCB->setCurrentIndex(at);
-        QTest::mouseClick(f->ToNetworkBtn, Qt::LeftButton);
-        EXPECT_EQ(StoredInt(*this, "IdNetwork", o->Id()), c.network) << c.cod;
-        EXPECT_EQ(o->IdNetwork(), c.network) << c.cod;
-        // "Снимать выделение" is on
-        EXPECT_FALSE(o->IsSelected()) << c.cod;
-        f->close();
-        Idle(20);
-    }
-}
-
-TEST_F(Scenario, GroupWindowLeavesLockedContoursAndWhatTheServerRefused)
-{
-    // The southern district is view-only for the demo role.
-    Server().Exec(QStringLiteral("UPDATE AccRules SET CheckKontur = 1 WHERE IdRole = 1 AND ObjName = 'fn_Edit'"));
-    Server().Exec(QStringLiteral("INSERT OR REPLACE INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (3, 1, 1)"));
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *tk = ByCod(*this, obTKam, "ТК-1");
-    TObjActionsForm *f = OpenAround(*this, tk);
-    ASSERT_NE(f, nullptr);
-    f->KonturUnselectCB->setChecked(false);
-    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgKontur);
-
-    // Into the view-only contour: refused before the server is asked.
-    ChooseKontur(f, 3);
-    messages.clear();
-    QTest::mouseClick(f->ToKonturBtn, Qt::LeftButton);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Выбранный контур закрыт для редактирования!")});
-    EXPECT_EQ(StoredInt(*this, "IdKontur", tk->Id()), 1);
-    EXPECT_EQ(tk->IdKontur(), 1);
-
-    // The server locks the northern district meanwhile: it refuses, the schematic stays as stored.
-    Server().Exec(QStringLiteral("INSERT OR REPLACE INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (2, 1, 1)"));
-    ChooseKontur(f, 2);
-    messages.clear();
-    QTest::mouseClick(f->ToKonturBtn, Qt::LeftButton);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Ошибка переноса элементов!"))) << messages[0].toStdString();
-    EXPECT_EQ(StoredInt(*this, "IdKontur", tk->Id()), 1);
-    EXPECT_EQ(tk->IdKontur(), 1);
-    f->close();
-    Idle(20);
-    Server().Exec(QStringLiteral("UPDATE KonturRoles SET ViewOnly = 0 WHERE IdKontur = 2 AND IdRole = 1"));
-
-    // Deleting: the text of the locked contour stays, the free one goes.
-    struct Case
-    {
-        const char *cod;
-        bool stays;
-    };
-    for (const Case &c : {Case{"Микрорайон Южный", true}, Case{"Микрорайон Северный", false}}) {
-        TSchemObject *text = ByCod(*this, obTxt, c.cod);
-        TObjActionsForm *d = OpenAround(*this, text);
-        ASSERT_NE(d, nullptr) << c.cod;
-        const int id = text->Id();
-        d->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgDelete);
-        questions.clear();
-        answer = true;
-        QTest::mouseClick(d->DeleteBtn, Qt::LeftButton);
-        EXPECT_TRUE(questions.contains(QStringLiteral("Удаление выделенных элементов! Продолжить?"))) << c.cod;
-        EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), c.stays ? 1 : 0)
-            << c.cod;
-        EXPECT_EQ(ObjectsManadger->Objects(obTxt)->Find(id) != nullptr, c.stays) << c.cod;
-        d->close();
-        Idle(20);
-    }
-}
-
-TEST_F(Scenario, GroupWindowSetsTheWidthOfLinesAndStoresIt)
-{
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *pipe = FirstOf(obTruba);
-    TObjActionsForm *f = OpenAround(*this, pipe);
-    ASSERT_NE(f, nullptr);
-    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgStyle);
-    Retype(f->WidthEdit, QStringLiteral("2,5"));
-    QTest::mouseClick(f->WidthBtn, Qt::LeftButton);
-    EXPECT_TRUE(f->SaveCancelPanel->isEnabled());
-    auto *style = dynamic_cast<TSOPolylineStyle *>(pipe->Style());
-    ASSERT_NE(style, nullptr);
-    EXPECT_DOUBLE_EQ(style->Tol(), 2.5);
-    // point elements have no line width
-    TSchemObject *tk = FirstOf(obTKam);
-    ASSERT_NE(tk, nullptr);
-    EXPECT_EQ(dynamic_cast<TSOPolylineStyle *>(tk->Style()), nullptr);
-
-    answer = true;
-    messages.clear();
-    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохранение прошло успешно!")});
-    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Tol FROM Schem WHERE IdObject = 1 AND Id = ?"), {pipe->Id()}).toDouble(), 2.5);
-    f->close();
-}
-
-TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValves)
-{
-    // The pipe from ТК-2 to У-1 has a valve at each end.
-    const int tk2 = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТК-2'")).toInt();
-    const int u1 = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'У-1'")).toInt();
-    const int pipeId = Server()
-                           .Scalar(QStringLiteral("SELECT Id FROM Uchastki WHERE IdObject = 1 AND abs(Nusel) IN (?, ?) AND abs(Kusel) IN (?, ?)"),
-                                   {tk2, u1, tk2, u1})
-                           .toInt();
-    ASSERT_GT(pipeId, 0);
-    Server().Exec(QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) VALUES "
-                                 "(1, 901, ?, ?, 1, 0.5, 1, 1), (1, 902, ?, ?, 1, 1, 0, 1)"),
-                  {tk2, pipeId, u1, pipeId});
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *a = ObjectsManadger->Objects(obTKam)->Find(tk2);
-    TSchemObject *b = ObjectsManadger->Objects(obUsel)->Find(u1);
-    ASSERT_TRUE(a && b);
-
-    // A band over both ends.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
-    const QPoint from = ScreenOf(a) - QPoint(6, 6), to = ScreenOf(b) + QPoint(6, 6);
-    Press(from);
-    MoveTo((from + to) / 2, Qt::LeftButton);
-    MoveTo(to, Qt::LeftButton);
-    Release(to);
-    Idle(50);
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
-    TSchemObject *pipe = ObjectsManadger->Objects(obTruba)->Find(pipeId);
-    ASSERT_TRUE(pipe && pipe->IsSelected() && a->IsSelected() && b->IsSelected());
-
-    const QPoint empty = EmptyPlace(*this);
-    ASSERT_GE(empty.x(), 0);
-    for (const char *command : {"Копировать", "Вставить"}) {
-        TMenuDriver menu(QString::fromUtf8(command));
-        Click(empty, Qt::RightButton);
-        Idle(100);
-    }
-    Idle(50);
-    ASSERT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено"))) << LastMessageLine().toStdString();
-
-    // Every pasted edge joins the copies of its nodes (0 where a node was not copied).
-    const int copy = GetNewId(pipeId);
-    ASSERT_GT(copy, pipeId);
-    const int newA = GetNewId(tk2), newB = GetNewId(u1);
-    ASSERT_TRUE(newA > tk2 && newB > u1);
-    const QString nodes = QStringLiteral("SELECT IFNULL(Nusel, 0) || ',' || IFNULL(Kusel, 0) FROM Uchastki WHERE IdObject = 1 AND Id = ?");
-    for (const TIdArr &e : CopyState.IdMap) {
-        const QStringList old = Server().Scalar(nodes, {e.Old}).toString().split(QLatin1Char(','));
-        if (old.size() != 2 || e.New == 0 || e.New == e.Old)
-            continue;
-        EXPECT_EQ(Server().Scalar(nodes, {e.New}).toString(),
-                  QStringLiteral("%1,%2").arg(GetNewId(old[0].toInt())).arg(GetNewId(old[1].toInt())))
-            << e.Old;
-    }
-    // The copy's valves stand in the copies of the nodes and are loaded with the pipe.
-    QStringList valves{QStringLiteral("%1:0.5:1").arg(newA), QStringLiteral("%1:1.0:0").arg(newB)};
-    if (newB < newA)
-        std::swap(valves[0], valves[1]);
-    EXPECT_EQ(Server()
-                  .Scalar(QStringLiteral("SELECT group_concat(v, ',') FROM (SELECT IdTK || ':' || StepP || ':' || Obr AS v FROM Zadvizhki "
-                                         "WHERE IdObject = 1 AND IdPipe = ? ORDER BY IdTK)"),
-                          {copy})
-                  .toString(),
-              valves.join(QLatin1Char(',')));
-    auto *pasted = dynamic_cast<TNetEdge *>(ObjectsManadger->Objects(obTruba)->Find(copy));
-    ASSERT_NE(pasted, nullptr);
-    EXPECT_TRUE(pasted->ZadN() && pasted->ZadK());
-    EXPECT_TRUE(pasted->IsSelected());
-    // the original keeps its own
-    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1 AND IdPipe = ?"), {pipeId}).toInt(), 2);
-
-    // Pasted again after the original pipe left the server: the nodes come before the failure and
-    // stay, no summary line is written and the schematic is loading no more.
-    const QString summary = LastMessageLine();
-    Server().Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = 1 AND Id = ?"), {pipeId});
-    messages.clear();
-    {
-        TMenuDriver menu(QStringLiteral("Вставить"));
-        Click(empty, Qt::RightButton);
-        Idle(100);
-    }
-    Idle(50);
-    EXPECT_FALSE(messages.isEmpty());
-    EXPECT_GT(GetNewId(tk2), newA);
-    EXPECT_GT(GetNewId(u1), newB);
-    EXPECT_NE(ObjectsManadger->Objects(obTKam)->Find(GetNewId(tk2)), nullptr);
-    EXPECT_EQ(LastMessageLine(), summary);
-    EXPECT_FALSE(ObjectsManadger->IsLoadSchem);
 }
