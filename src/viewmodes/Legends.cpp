@@ -8,6 +8,7 @@
 #include "styles/LineStylesClasses.h"
 #include "styles/SchemObjectsStyle.h"
 #include "styles/VLSymbols.h"
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -293,6 +294,12 @@ void TLegendForm::AddSymbol(const QString &_Cap, TSymbol *_Symbol, double _Koef,
     const TRealRect r = _Symbol->GetRect(false, 0, false, false);
     const int h = int(std::lround(std::fabs(r.Bottom - r.Top) * _Koef));
     AddLine({_Id, _Cap, nullptr, _Symbol, _Koef, {}}, h);
+}
+
+void TLegendForm::closeEvent(QCloseEvent *Event)
+{
+    Legends.Delete(this);
+    QWidget::closeEvent(Event);
 }
 
 bool TLegendForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+class QCloseEvent;
 class QLabel;
 class QPainter;
 class TSOBaseStyle;
@@ -86,6 +87,8 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // A closed window leaves the list at once; it is freed afterwards.
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     QString fCaption;

@@ -100,7 +100,7 @@ TEST_F(ViewModeScenario, ColourTheValvesByTheirStateAndSwitchThemOff)
     const QImage samples = legend->ContentShape->CanvasBuffer.toImage();
     EXPECT_EQ(QColor(samples.pixel(40, 37)), QColor(200, 0, 200)) << "the second line's sample";
     // Everything off from the ribbon: valves reset, legend closed, marks cleared.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Отключить")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Отключить"), QStringLiteral("Режимы")));
     EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
     EXPECT_TRUE(Legends.Items.isEmpty());
     EXPECT_FALSE(Act("acViewZad")->isChecked());
