@@ -143,8 +143,9 @@ const TModeQuery *FindModeQuery(int group, int mode)
 // SchemViewMode(Group, Mode, var IdNetwork, SourceKind, SourceIds): the rows of a colouring mode
 // into dspSpisok, of the session's object and its contours open to the role. Source kinds 0 to 2
 // keep the elements reached from the sources (their ids in the text; the chamber mode passes its
-// source as the fourth argument), the fittings of the network and the buildings; sources that
-// feed nothing of the network give the network; 3 the whole object.
+// source as the fourth argument), the elements of the network that are no nodes or edges of its
+// walk, and the buildings; sources that feed nothing of the network give the network; 3 the
+// whole object.
 QVariant ModeRows(MethodContext &c)
 {
     c.Need(5);
@@ -182,9 +183,12 @@ QVariant ModeRows(MethodContext &c)
             scope += QStringLiteral(" AND (s.IdNetwork = ? OR s.Tip = 5)");
             params << network;
         } else {
-            // Fittings on pipes and buildings are no nodes: they go with the networks reached.
-            scope += QStringLiteral(" AND (s.Id IN (SELECT value FROM json_each(?)) OR s.Tip = 5 OR (s.Tip IN (10, 11, 12, 13, 14, 16, 17) "
-                                    "AND s.IdNetwork = ?))");
+            // What the walk does not go through (consumers, fittings on pipes, pumping stations)
+            // goes with the network; buildings belong to none.
+            scope += QStringLiteral(" AND (s.Id IN (SELECT value FROM json_each(?)) OR s.Tip = 5 OR (s.IdNetwork = ? AND s.Tip NOT IN "
+                                    "(3, 4, 71, 72, 15, 101, 102, 103, 201, 202, 203, 204, 205, 301, 302, 303, 304, 306, 307) "
+                                    "AND s.Tip NOT IN (%1)))")
+                         .arg(EdgeTypeCodes);
             params << ids << network;
         }
     }
