@@ -97,10 +97,11 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedSchemDemoData(db);
             SeedDemoRasters(db, QFileInfo(config.databasePath).absolutePath());
             // The demo buildings stand at their houses.
+            // (their card rows may be there already, made by the colouring data)
             db.Exec(QStringLiteral("INSERT INTO BuildingInfo (IdObject, Id, IdAddr) SELECT IdObject, Id, "
                                    "CASE Cod WHEN 'ул. Северная, 1' THEN 1 WHEN 'ул. Северная, 3' THEN 2 ELSE 3 END "
                                    "FROM Schem WHERE IdObject = 1 AND Tip = 5 AND Cod IN ('ул. Северная, 1', 'ул. Северная, 3', 'ул. Южная, 2') "
-                                   "AND NOT EXISTS (SELECT 1 FROM BuildingInfo b WHERE b.IdObject = 1 AND b.Id = Schem.Id)"));
+                                   "ON CONFLICT (IdObject, Id) DO UPDATE SET IdAddr = excluded.IdAddr"));
             // What the workbook imports update: subscriber numbers 1001.. of the heating consumers
             // with their dependent heating systems, the data rows of the boiler house, substation
             // and chambers, and the dictionaries their references name.

@@ -125,5 +125,8 @@ void SeedDemoReports(SqlDb &db, int idObject);
 void SeedDemoSelections(SqlDb &db, int idObject);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
 void SeedDemoStat(SqlDb &db, int idObject);
+// Owners, purposes, periods, voltage classes, balance statuses, valve states and the other data
+// that the colouring modes show on the demo network.
+void SeedDemoViewModes(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -295,6 +295,7 @@ void SeedSchemDemoData(SqlDb &db)
     SeedDemoStat(db, 1);
     SeedDemoReports(db, 1);
     SeedDemoSelections(db, 1);
+    SeedDemoViewModes(db, 1);
 }
 
 namespace {

@@ -77,6 +77,7 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     baseEditAllowed = ini.ReadBool("Server", "BaseEditAllowed", baseEditAllowed);
     ReadInt(ini, "Server", "ObjectQuota", 0, INT_MAX, objectQuota, errors);
     testHooks = ini.ReadBool("Server", "TestHooks", testHooks);
+    integrationBus = ini.ReadBool("Integration", "Bus", integrationBus);
 
     int greetingS = greetingTimeoutMs / 1000, frameS = frameTimeoutMs / 1000;
     ReadInt(ini, "Limits", "GreetingTimeout", 1, 3600, greetingS, errors);

@@ -17,6 +17,9 @@ struct ServerConfig
     bool baseEditAllowed = true;
     int objectQuota = 0;             // objects and variants a user may create; 0: no limit
     bool testHooks = false;          // enables the test-only methods
+    // [Integration] Bus: the integration bus of the dispatching marks answers; off, GetNSI_MUID
+    // fails as an unreachable web service.
+    bool integrationBus = true;
 
     // [Limits]: going past one closes that connection only, with a line in the log.
     int greetingTimeoutMs = 10000;   // from connecting to a whole greeting

@@ -13,6 +13,7 @@
 #include "model/ObjectsManadger.h"
 #include "geo/raster/forms/RastrInstall.h"
 #include "print/PrintInstall.h"
+#include "viewmodes/ViewModes.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -37,6 +38,7 @@ void InstallClientUnits()
     InstallAddresses();
     InstallRastr();
     InstallExchangeForms();
+    InstallViewModes();
 }
 
 int VelmorMain(int argc, char **argv)

@@ -218,17 +218,17 @@ void InstallElemMenus()
 {
     // "Радиусы источников": the sources' supply radii on the schematic while iRadius is on.
     SchemObjectLinks.RadiusViewModeOn = [](TRadiusMode Mode) {
-        return Mode == TRadiusMode::Istok && ViewModeSets.Source.contains(iRadius);
+        return Mode == TRadiusMode::Istok && ViewModeSets.Source.contains(TViewModeSets::SourceRadius);
     };
     MainHooks.ViewModes.insert(QStringLiteral("acViewIstokRadiuses"), {[] {
                                    QSet<int> &modes = ViewModeSets.Source;
-                                   if (modes.remove(iRadius)) {
+                                   if (modes.remove(TViewModeSets::SourceRadius)) {
                                        if (modes.isEmpty())
-                                           modes.insert(iNil);
+                                           modes.insert(TViewModeSets::SourceNil);
                                        return;
                                    }
-                                   modes.remove(iNil);
-                                   modes.insert(iRadius);
+                                   modes.remove(TViewModeSets::SourceNil);
+                                   modes.insert(TViewModeSets::SourceRadius);
                                    RunShowingErrors([] { LoadIstokRadiuses(RadiusParams); });
                                }});
     ElemWindowLinks.PopupIstokMenu = [](TSchemFormBase *Sender, TSchemObject *Istok, const TPoint &At) {

@@ -483,8 +483,8 @@ TEST_F(Scenario, TheViewModesKeepTheirCheckMarks)
     EXPECT_EQ(run("acUchHydroPoteri"), QStringLiteral("acUchNil"));
     // A mode without a routine says so and stays off.
     messages.clear();
-    A(f, "acViewZad")->trigger();
-    EXPECT_FALSE(A(f, "acViewZad")->isChecked());
+    A(f, "acViewKoefHVS")->trigger();
+    EXPECT_FALSE(A(f, "acViewKoefHVS")->isChecked());
     EXPECT_EQ(messages.size(), 1);
     // "Балансовая принадлежность" and "Социальное назначение" take turns.
     ObjectsManadger->ActiveNetwork.Base = 0;

@@ -56,6 +56,20 @@ const Sample kSamples[] = {
     {"MoveSchemElems", 3, {1.5, 255, 1, "(900)", 3}},       // a zone about pipe 900 in layer 1
     {"MoveSchemElems", 4, {0, 0, 0, "()", 4}},
     {"BuildingInfo", 5, {902, 0, 0, 5}},                    // the consumers of new building 902
+    // the colouring modes' rows of each group, over the whole object
+    {"SchemViewMode", 1, {1, 50, 1, 3, ""}},
+    {"SchemViewMode", 2, {2, 3, 1, 3, ""}},
+    {"SchemViewMode", 3, {3, 1, 1, 901, ""}},
+    {"SchemViewMode", 5, {5, 51, 0, 3, ""}},
+    {"SchemViewMode", 10, {10, 1, 1, 3, ""}},
+    {"SchemViewMode", 11, {11, 1, 1, 3, ""}},
+    {"SchemViewMode", 22, {22, 6, 1, 3, ""}},
+    {"SchemViewMode", 23, {23, 3, 1, 3, ""}},
+    {"SchemViewMode", 72, {72, 1, 1, 3, ""}},
+    {"SchemViewMode", 73, {73, 2, 1, 3, ""}},
+    {"SchemViewMode", 101, {101, 1, 1, 3, ""}},
+    {"SchemViewMode", 200, {200, 1, 0, 3, "901"}},
+    {"SchemViewMode", 310, {310, 1, 1, 0, "901"}},
 };
 
 struct Case

@@ -64,13 +64,14 @@ public:
     virtual void ShowNet() = 0;
 };
 
-// The colouring modes of consumers and of sources now on (the view modes); {pNil} and {iNil}
-// when none is on. The substation's fill follows them.
-enum : int { pNil = 0, iNil = 0, iRadius = 3 };
+// The colouring modes of consumers and of sources now on (the view modes, as positions within
+// their groups); {ConsumerNil} and {SourceNil} when none is on. The substation's fill follows
+// them; the colouring keeps them equal to its sets.
 struct TViewModeSets
 {
-    QSet<int> Consumer{pNil};
-    QSet<int> Source{iNil};
+    static constexpr int ConsumerNil = 0, SourceNil = 0, SourceRadius = 3;
+    QSet<int> Consumer{ConsumerNil};
+    QSet<int> Source{SourceNil};
 };
 extern TViewModeSets ViewModeSets;
 

@@ -150,11 +150,11 @@ TColorPair TCTP::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
     else if (InVisibleKontur(*this))
         c.Fill = !InPeriod()                                          ? EveryColor("NoPeriod")
                  : selected                                           ? EveryColor("EverySelBgnd")
-                 : m.Consumer.contains(pNil) && m.Source.contains(iNil) ? KeyColor(cgCTP, "CTPBgnd")
+                 : m.Consumer.contains(m.ConsumerNil) && m.Source.contains(m.SourceNil) ? KeyColor(cgCTP, "CTPBgnd")
                                                                       : ViewColBgnd();
     else if (selected || (fIsSelected && PaintMode != opmPrint))
         c.Fill = EveryColor("EverySelBgnd");
-    else if (m.Consumer == QSet<int>{pNil} && m.Source == QSet<int>{iNil})
+    else if (m.Consumer == QSet<int>{m.ConsumerNil} && m.Source == QSet<int>{m.SourceNil})
         c.Fill = EveryColor("EveryOutKontBgnd");
     else
         c.Fill = ViewColBgnd();

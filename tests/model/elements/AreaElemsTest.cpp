@@ -155,11 +155,11 @@ TEST_F(AreaElems, TheSubstationsFillFollowsTheColouringModesExactlyAsGiven)
         QSet<int> consumer, source;
         TColor inside, outside;
     } rows[] = {
-        {{pNil}, {iNil}, 0xA1, 0xF5},
-        {{pNil, 5}, {iNil}, 0xA1, OwnFill},
-        {{pNil}, {iNil, 3}, 0xA1, OwnFill},
-        {{5}, {iNil}, OwnFill, OwnFill},
-        {{pNil}, {3}, OwnFill, OwnFill},
+        {{TViewModeSets::ConsumerNil}, {TViewModeSets::SourceNil}, 0xA1, 0xF5},
+        {{TViewModeSets::ConsumerNil, 5}, {TViewModeSets::SourceNil}, 0xA1, OwnFill},
+        {{TViewModeSets::ConsumerNil}, {TViewModeSets::SourceNil, 3}, 0xA1, OwnFill},
+        {{5}, {TViewModeSets::SourceNil}, OwnFill, OwnFill},
+        {{TViewModeSets::ConsumerNil}, {3}, OwnFill, OwnFill},
     };
     int id = 0;
     for (const Row &r : rows) {
