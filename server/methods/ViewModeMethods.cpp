@@ -167,7 +167,8 @@ QVariant ModeRows(MethodContext &c)
     } else if (kind != 3) {
         sources = IdsOfText(c.Str(4));
     }
-    if (kind != 3 && group != 200) {
+    // The substations' balance status is theirs whatever feeds them.
+    if (kind != 3 && group != 200 && group != 72) {
         QSet<int> reached;
         for (int s : sources)
             for (int id : NetFromNode(c.Db(), idObject, network, s, 0))

@@ -251,13 +251,14 @@ void ViewDispatched(TObjType Type, int Kind, TViewsTypesSet &Set, TViewsTypes Mo
         ds.Close();
         int idObject = ObjectsManadger ? ObjectsManadger->ActiveObject.Id : 0;
         const int kontur = ObjectsManadger ? ObjectsManadger->ActiveKontur.Id : 0;
-        DM->AppServer(QStringLiteral("GetNSI_MUID"), {VarRef(idObject), -kontur, Kind});
-        ds.Open();
-        SetWaitProgressMax(ds.RecordCount());
+        // Grey first: with the bus unreachable every element is shown unconfirmed.
         ForEachElement({Type}, false, [](TSchemObject &o) {
             o.SetColBgnd(kGrey133);
             o.SetColBorder(kGrey95);
         });
+        DM->AppServer(QStringLiteral("GetNSI_MUID"), {VarRef(idObject), -kontur, Kind});
+        ds.Open();
+        SetWaitProgressMax(ds.RecordCount());
         for (; !ds.Eof(); ds.Next()) {
             StepWaitProgress(1);
             if (TSchemObject *o = RowElement(Type, ds.FieldByName("Id").AsInteger(), 0, false))

@@ -4,6 +4,7 @@
 #include "ScenarioKit.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "model/elements/MapObjects.h"
 #include "platform/TreeGrid.h"
 #include "schematic/VLCaptionObject.h"
 #include "schematic/widgets/PropertiesFrame.h"
@@ -62,6 +63,50 @@ struct InspectorScenario : TScenario
 };
 
 } // namespace
+
+TEST_F(InspectorScenario, DrawAMeasuringSegmentTypeItsLengthAndStoreIt)
+{
+    EnterEditor();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Пространственные элементы"), QStringLiteral("Типы элементов")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Измерительный отрезок"), QStringLiteral("Пространственные")));
+    ASSERT_EQ(ObjectsManadger->CurrObjType(), obDistance);
+    const QPoint a = Box()->rect().center() - QPoint(220, 140);
+    Click(a);
+    Click(a + QPoint(120, 0));
+    // a third click replaces the second end
+    Click(a + QPoint(80, 0));
+    auto *segment = dynamic_cast<TDistance *>(ObjectsManadger->CurrObj());
+    ASSERT_NE(segment, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(segment->PixCount(), 2);
+    TTreeNode *length = Row(QStringLiteral("Длина, м"));
+    ASSERT_NE(length, nullptr) << Shown().join(QLatin1Char('|')).toStdString();
+    const double drawn = segment->GetDlina();
+    ASSERT_GT(drawn, 0);
+    EXPECT_NEAR(Number(length), drawn, 0.01);
+    EXPECT_NEAR(drawn, 80 / Schem()->View().dScale, 0.5) << "the line runs to the last click";
+
+    TypeInto(length, QStringLiteral("0"));
+    EXPECT_NEAR(segment->GetDlina(), drawn, 1e-6) << "a length of 0 changes nothing";
+    TypeInto(length, QStringLiteral("-5"));
+    EXPECT_NEAR(segment->GetDlina(), drawn, 1e-6) << "nor does a negative one";
+    const double wanted = std::round(drawn * 2) + 0.25;
+    TypeInto(length, QLocale().toString(wanted, 'f', 2));
+    EXPECT_NEAR(segment->GetDlina(), wanted, 0.01);
+    EXPECT_EQ(segment->DistCaption(), QLocale().toString(wanted, 'f', 2).replace(QLocale().groupSeparator(), QString()))
+        << "the caption shows the typed length";
+    EXPECT_EQ(segment->CaptionAngle(), 0);
+
+    Box()->setFocus();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const int id = segment->Id();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Tip FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 52);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Cod FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toString(), segment->DistCaption());
+    const double width = Server().Scalar(QStringLiteral("SELECT XMax - XMin FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toDouble();
+    EXPECT_NEAR(width, wanted, 1.5) << "the stored extent is the typed length";
+}
 
 TEST_F(InspectorScenario, SelectAChamberChangeItsPositionInTheInspectorAndStoreIt)
 {

@@ -59,8 +59,8 @@ struct ViewModeScenario : TScenario
 TEST_F(ViewModeScenario, ColourTheValvesByTheirStateAndSwitchThemOff)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура")));
-    EXPECT_TRUE(Act("acViewZad")->isChecked());
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы")));
+    EXPECT_TRUE(Act("acViewZad")->isChecked()) << messages.join(QLatin1Char('|')).toStdString();
     const struct
     {
         const char *valve;
@@ -89,11 +89,11 @@ TEST_F(ViewModeScenario, ColourTheValvesByTheirStateAndSwitchThemOff)
     for (TParColor &c : ColorsTable[cgZad].ColorsArr)
         if (c.LogName == QLatin1String("ZadClose"))
             c.Color = RGBColor(200, 0, 200);
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"))); // off
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы"))); // off
     EXPECT_FALSE(Act("acViewZad")->isChecked());
     EXPECT_EQ(LegendCaptioned(QStringLiteral("Задвижки")), nullptr);
     EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"))); // on again
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы"))); // on again
     EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), RGBColor(200, 0, 200));
     legend = LegendCaptioned(QStringLiteral("Задвижки"));
     ASSERT_NE(legend, nullptr);
@@ -133,7 +133,7 @@ TEST_F(ViewModeScenario, SeeTheOwnersOfPipesAndConsumersInOneLegendAndSaveTheMod
     EXPECT_EQ(UchModes, TViewsTypesSet{uPrin});
     EXPECT_EQ(PotrModes, TViewsTypesSet{pPrin});
     // The set of modes goes to the user's settings on the server.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Сохранить набор режимов")));
     const QJsonObject saved = StoredParams();
     EXPECT_EQ(saved.value(QStringLiteral("Potrebit")).toString(), QStringLiteral("30"));

@@ -13,7 +13,7 @@ struct ViewModeMethod : ::testing::Test
     std::unique_ptr<TestSession> admin = Admin(srv);
     void SetUp() override { ASSERT_FALSE(admin->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault); }
 
-    // The rows' first column (element ids), or the fault's text.
+    // The rows' element ids (the column "Id", else the first), or the fault's text.
     QString Rows(TestSession &s, TClientDataSet TDM::*ds, const QString &method, const QVariantList &args)
     {
         TClientDataSet &d = s.dm.*ds;
@@ -23,8 +23,9 @@ struct ViewModeMethod : ::testing::Test
             return o.text;
         d.Open();
         QStringList out;
+        TField *id = d.FindField("Id");
         for (d.First(); !d.Eof(); d.Next())
-            out << QString::number(d.Fields(0).AsInteger());
+            out << QString::number((id ? *id : d.Fields(0)).AsInteger());
         d.Close();
         return out.join(QLatin1Char(','));
     }
@@ -54,9 +55,9 @@ TEST_F(ViewModeMethod, EveryGroupAndModeAnswersFromTheDemoData)
         {2, 3, 1, "Tip = 2"},
         {22, 3, 3, "Tip = 22"},
         {23, 3, 4, "Tip = 23"},
-        {1, 50, 1, "Tip = 1 AND IdNetwork = 1"},
+        {1, 50, 1, "Tip = 1"},
         {5, 50, 0, "Tip = 5"},
-        {1, 51, 1, "Tip = 1 AND IdNetwork = 1"},
+        {1, 51, 1, "Tip = 1"},
         {2, 6, 1, "Tip = 2"},
         {23, 6, 4, "Tip = 23"},
         {2, 10, 1, "Tip = 2 AND IdKontur = 1"},
@@ -114,11 +115,13 @@ TEST_F(ViewModeMethod, ClosedContoursAndOtherObjectsGiveNoRows)
     // Dispatching marks of the closed contour: refused; of an open one: the rows it holds.
     EXPECT_TRUE(Rows(*viewer, &TDM::cdsDop, QStringLiteral("GetNSI_MUID"), {1, -2, 0}).startsWith(AccessDeniedPrefix));
     EXPECT_EQ(Rows(*viewer, &TDM::cdsDop, QStringLiteral("GetNSI_MUID"), {1, -1, 0}), QString()) << "the school stands in contour 2";
+    EXPECT_EQ(DbChecksum(closed), before);
     // Another object: both refused.
     closed.Exec(QStringLiteral("DELETE FROM ObjectRoles WHERE IdObject = 1 AND IdRole = 2"));
+    const QByteArray cut = DbChecksum(closed);
     EXPECT_TRUE(Rows(*viewer, &TDM::cdsDop, QStringLiteral("GetNSI_MUID"), {1, 0, 0}).startsWith(AccessDeniedPrefix));
     EXPECT_FALSE(Rows(*viewer, &TDM::cdsSpisok, QStringLiteral("SchemViewMode"), {2, 3, 1, 3, QString()}).contains(QLatin1Char(',')));
-    EXPECT_EQ(DbChecksum(closed), before);
+    EXPECT_EQ(DbChecksum(closed), cut);
 }
 
 TEST_F(ViewModeMethod, TheBusAnswersOrIsToldUnreachable)
