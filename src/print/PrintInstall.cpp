@@ -1,4 +1,5 @@
 #include "print/PrintInstall.h"
+#include "print/TableReport.h"
 #include "print/report/ReportDesignForm.h"
 #include "print/report/VLReportTextObject.h"
 #include "shell/MainHooks.h"
@@ -7,6 +8,7 @@
 
 void InstallPrint()
 {
+    MainHooks.PrintTable = PreviewTableReport;
     // "Отчеты" opens a new report template in the designer.
     MainHooks.Actions[QStringLiteral("acReports")] = [] {
         auto *form = new TReportDesignForm(QApplication::activeWindow(), Qt::Window);

@@ -253,8 +253,7 @@ TVuborkaForm::TVuborkaForm(QWidget *parent) : QDialog(parent)
     UnmarkBtn = RowButton(results, "UnmarkBtn", "edit-clear", QStringLiteral("Снять маркеры с выбранных элементов"));
     ExcelBtn = RowButton(results, "ExcelBtn", "x-office-spreadsheet", QStringLiteral("Экспортировать содержимое таблицы в Excel"));
     PrintBtn = RowButton(results, "PrintBtn", "document-print", QStringLiteral("Распечатать данные"));
-    // no cross table in the report engine yet
-    PrintBtn->setEnabled(false);
+    PrintBtn->setEnabled(bool(MainHooks.PrintTable));
     for (QToolButton *b : {FindBtn, CardBtn, CheckAllBtn, UncheckAllBtn, SelectBtn, UnselectBtn, MarkBtn, UnmarkBtn, ExcelBtn, PrintBtn})
         rbar->addWidget(b);
     rbar->addStretch(1);
@@ -267,6 +266,7 @@ TVuborkaForm::TVuborkaForm(QWidget *parent) : QDialog(parent)
     connect(MarkBtn, &QToolButton::clicked, this, [this] { MarkRows(true); });
     connect(UnmarkBtn, &QToolButton::clicked, this, [this] { MarkRows(false); });
     connect(ExcelBtn, &QToolButton::clicked, this, [this] { ExportClick(); });
+    connect(PrintBtn, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { PrintClick(); }); });
     ResultsVST = new TTreeGrid(results);
     ResultsVST->setObjectName(QStringLiteral("ResultsVST"));
     ResultsVST->setRootIsDecorated(false);
@@ -633,6 +633,30 @@ void TVuborkaForm::ShowFocusedCard()
 void TVuborkaForm::ExportClick()
 {
     ExportVSTToExcel(ResultsVST, {}, false, false);
+}
+
+void TVuborkaForm::PrintClick()
+{
+    if (ResultsVST->TopCount() == 0) {
+        ShowMessage(QStringLiteral("Отсутствуют данные для печати!"));
+        return;
+    }
+    // The visible columns as shown, a line per element.
+    TMainHooks::TTableReport table;
+    table.Title = QStringLiteral("Результаты выборки");
+    QVector<int> columns;
+    for (int c = 0; c < ResultsVST->ColumnCount(); ++c)
+        if (!ResultsVST->isColumnHidden(c)) {
+            columns << c;
+            table.Captions << ResultsVST->Column(c).Caption;
+        }
+    for (TTreeNode *n : ResultsVST->Nodes()) {
+        QStringList line;
+        for (int c : columns)
+            line << ResultsVST->Text(n, c).trimmed();
+        table.Rows << line;
+    }
+    MainHooks.PrintTable(table);
 }
 
 // --- Templates -------------------------------------------------------------------------------

@@ -69,6 +69,8 @@ public:
     void MarkRows(bool Mark);
     void ShowFocusedOnSchem();
     void ShowFocusedCard();
+    // "Распечатать данные": the result table as a report in the print preview.
+    void PrintClick();
     void ExportClick();
     // Templates.
     void FillShablons(int ChooseId = 0);

@@ -5,6 +5,7 @@
 // command order.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -116,6 +117,18 @@ struct TMainHooks
         int Mode = 0;
     };
     QHash<QString, TViewRoutine> ViewModes;
+
+    // A table printed as a landscape report in the print preview: its title, the columns'
+    // captions and the cell texts of each row; the first column FirstWidth screen pixels wide.
+    // Filled by the print module.
+    struct TTableReport
+    {
+        QString Title;
+        QStringList Captions;
+        QList<QStringList> Rows;
+        int FirstWidth = 200;
+    };
+    std::function<void(const TTableReport &Table)> PrintTable;
 };
 
 extern TMainHooks MainHooks;

@@ -17,6 +17,11 @@
 #include "schematic/SelectionSets.h"
 #include "schematic/VLQueryWhere.h"
 #include "schematic/Vuborka.h"
+#include "ModalDriver.h"
+#include "print/report/VLReportPage.h"
+#include "print/report/VLReportPreview.h"
+#include "print/report/VLReportShablon.h"
+#include "print/report/VLReportTextObject.h"
 #include "shell/settings/VLSettings.h"
 #include "model/VLMarkerObject.h"
 #include "schemcore/VLSchemState.h"
@@ -79,6 +84,13 @@ TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
     w->ObjTypesCB->setCurrentIndex(chambers);
     ASSERT_NE(w->MetaElement, nullptr);
 
+    // No rows to print yet.
+    ShowPage(w->PageControl, 2);
+    ASSERT_TRUE(w->PrintBtn->isEnabled());
+    QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Отсутствуют данные для печати!")});
+    messages.clear();
+
     // Nothing written yet.
     ShowPage(w->PageControl, 1);
     QTest::mouseClick(w->QueryBtn, Qt::LeftButton);
@@ -114,8 +126,40 @@ TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
     ASSERT_GT(expected, 0);
     ASSERT_EQ(w->ResultsVST->TopCount(), expected);
     EXPECT_EQ(w->StatusLabel->text(), QStringLiteral("Всего элементов: %1").arg(expected));
-    EXPECT_FALSE(w->PrintBtn->isEnabled());
     EXPECT_EQ(w->PrintBtn->toolTip(), QStringLiteral("Распечатать данные"));
+    // "Распечатать данные": a landscape report of the table in the preview, a line per element
+    // under the columns' captions, no ids.
+    {
+        QStringList seen;
+        int orientation = -1, pages = 0;
+        ModalDriver driver([&](QWidget *dlg) {
+            if (auto *f = qobject_cast<TReportPreviewForm *>(dlg)) {
+                orientation = f->Report()->Orientation();
+                pages = f->Report()->pagesCount();
+                for (int p = 0; p < pages; ++p)
+                    for (const auto &b : f->Report()->GetPage(p)->bands)
+                        for (const auto &o : b->objects)
+                            if (auto *t = dynamic_cast<TReportTextObject *>(o.get()))
+                                seen << t->Text();
+            }
+            dlg->close();
+        });
+        QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(orientation, 1);
+        EXPECT_GE(pages, 1);
+        EXPECT_TRUE(seen.contains(QStringLiteral("Результаты выборки")));
+        EXPECT_TRUE(seen.contains(QStringLiteral("Страница: 1"))) << seen.join(QLatin1Char('|')).toStdString();
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(seen.contains(w->ResultsVST->Column(c).Caption)) << c;
+        for (TTreeNode *n : w->ResultsVST->Nodes()) {
+            EXPECT_TRUE(seen.contains(w->ResultsVST->Text(n, 0).trimmed())) << n->Id;
+            EXPECT_TRUE(seen.contains(w->ResultsVST->Text(n, 1).trimmed())) << n->Id;
+            EXPECT_FALSE(seen.contains(QString::number(n->Id)) && w->ResultsVST->Text(n, 0).trimmed() != QString::number(n->Id))
+                << "no id column";
+        }
+    }
     ASSERT_EQ(w->ResultsVST->ColumnCount(), 2);
     EXPECT_EQ(w->ResultsVST->Column(1).Caption, w->MetaElement->GetFieldByCod(QStringLiteral("Длина")).Cap);
 

@@ -1,0 +1,134 @@
+#include "print/TableReport.h"
+#include "print/report/VLReportDataSource.h"
+#include "print/report/VLReportShablon.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace {
+
+constexpr double kPageWidth = 297, kPageHeight = 210, kMargin = 10;
+constexpr double kWidth = kPageWidth - 2 * kMargin;
+const QString kSource = QStringLiteral("Таблица");
+
+QJsonObject Frame(bool Sides)
+{
+    return {{QStringLiteral("color"), 0},      {QStringLiteral("linetype"), 0}, {QStringLiteral("width"), 0.2},
+            {QStringLiteral("left"), Sides},   {QStringLiteral("right"), Sides}, {QStringLiteral("top"), Sides},
+            {QStringLiteral("bottom"), Sides}};
+}
+
+QJsonObject Text(const QString &Caption, double Left, double Top, double Width, double Height, const QString &Value, int FontHeight,
+                 bool Bold, int Horizontally, bool Framed, bool Wrap = false)
+{
+    return {{QStringLiteral("type"), 0},
+            {QStringLiteral("cap"), Caption},
+            {QStringLiteral("Left"), Left},
+            {QStringLiteral("Top"), Top},
+            {QStringLiteral("Right"), Left + Width},
+            {QStringLiteral("Bottom"), Top + Height},
+            {QStringLiteral("Height"), Height},
+            {QStringLiteral("Width"), Width},
+            {QStringLiteral("IsFill"), false},
+            {QStringLiteral("FillColor"), 16777215},
+            {QStringLiteral("Frame"), Frame(Framed)},
+            {QStringLiteral("Text"), Value},
+            {QStringLiteral("FontName"), QStringLiteral("Arial")},
+            {QStringLiteral("FontColor"), 0},
+            {QStringLiteral("FontHeight"), FontHeight},
+            {QStringLiteral("IsAutoHeight"), false},
+            {QStringLiteral("IsBold"), Bold},
+            {QStringLiteral("IsItalic"), false},
+            {QStringLiteral("IsUnderline"), false},
+            {QStringLiteral("Vertically"), 1},
+            {QStringLiteral("Horizontally"), Horizontally},
+            {QStringLiteral("IsWordWrap"), Wrap}};
+}
+
+QJsonObject Band(int Type, double Height, const QJsonArray &Objects, const QString &Source = QString())
+{
+    return {{QStringLiteral("type"), Type},
+            {QStringLiteral("cap"), QString()},
+            {QStringLiteral("Left"), kMargin},
+            {QStringLiteral("Top"), 0},
+            {QStringLiteral("Right"), kMargin + kWidth},
+            {QStringLiteral("Bottom"), Height},
+            {QStringLiteral("Height"), Height},
+            {QStringLiteral("Width"), kWidth},
+            {QStringLiteral("IsFill"), false},
+            {QStringLiteral("FillColor"), 16777215},
+            {QStringLiteral("Frame"), Frame(false)},
+            {QStringLiteral("ds"), Source},
+            {QStringLiteral("objects"), Objects},
+            {QStringLiteral("newPage"), false}};
+}
+
+// Field codes are letters and digits only: "c0", "c1", ...
+QString FieldCode(int Column)
+{
+    return QStringLiteral("c%1").arg(Column);
+}
+
+} // namespace
+
+void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table)
+{
+    const int n = int(Table.Captions.size());
+    // The first column as wide as on the screen, the others sharing the rest of the line.
+    QVector<double> widths;
+    if (n > 0) {
+        const double first = std::min(kWidth, Table.FirstWidth * 25.4 / 96);
+        widths << (n == 1 ? kWidth : first);
+        for (int i = 1; i < n; ++i)
+            widths << (kWidth - first) / (n - 1);
+    }
+    QJsonArray header, line;
+    QStringList fields;
+    double x = 0;
+    for (int i = 0; i < n; ++i) {
+        header.append(Text(QString(), x, 0, widths[i], 8, Table.Captions[i], 9, true, 1, true, true));
+        line.append(Text(QString(), x, 0, widths[i], 6, QStringLiteral("[#%1.%2]").arg(kSource, FieldCode(i)), 9, false, 0, true));
+        fields << FieldCode(i);
+        x += widths[i];
+    }
+    QJsonObject o{{QStringLiteral("color"), 16777215},
+                  {QStringLiteral("frame"), Frame(false)},
+                  {QStringLiteral("LeftMargin"), kMargin},
+                  {QStringLiteral("RightMargin"), kMargin},
+                  {QStringLiteral("TopMargin"), kMargin},
+                  {QStringLiteral("BottomMargin"), kMargin},
+                  {QStringLiteral("Orientation"), 1},
+                  {QStringLiteral("PageWidth"), kPageWidth},
+                  {QStringLiteral("PageHeight"), kPageHeight}};
+    o.insert(QStringLiteral("reportTitleBand"),
+             Band(0, 22,
+                  {Text(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false),
+                   Text(QStringLiteral("Распечатано"), 0, 13, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false)}));
+    o.insert(QStringLiteral("pageTitleBand"), Band(2, 8, header));
+    o.insert(QStringLiteral("pageFooterBand"),
+             Band(3, 8,
+                  {Text(QStringLiteral("Программа"), 0, 1, kWidth - 70, 6, QStringLiteral("Вельмор"), 8, false, 0, false),
+                   Text(QStringLiteral("Страница"), kWidth - 70, 1, 70, 6, QStringLiteral("Страница: [$страница]"), 8, false, 2, false)}));
+    o.insert(QStringLiteral("bands"), QJsonArray{Band(4, 6, line, kSource)});
+    o.insert(QStringLiteral("ds"), QJsonArray{QJsonObject{{QStringLiteral("Name"), kSource},
+                                                          {QStringLiteral("Obj"), -1},
+                                                          {QStringLiteral("Net"), 0},
+                                                          {QStringLiteral("Area"), 0},
+                                                          {QStringLiteral("Fields"), fields.join(QLatin1Char('#'))},
+                                                          {QStringLiteral("Konturs"), QString()},
+                                                          {QStringLiteral("Where"), QString()}}});
+    rs.ClearShablon();
+    rs.FromJSON(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    rs.SetCaption(Table.Title);
+    rs.UpdateBandsPositions();
+    if (TReportDataSource *ds = rs.FindDataSource(kSource))
+        ds->Feed = ReportTableFeed(fields, Table.Rows);
+}
+
+void PreviewTableReport(const TMainHooks::TTableReport &Table)
+{
+    TReportShablon rs;
+    BuildTableReport(rs, Table);
+    rs.Preview();
+}

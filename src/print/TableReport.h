@@ -1,0 +1,12 @@
+#pragma once
+// A table of texts as a report: A4 landscape, the title with the printing date, a header of the
+// columns' captions on every page, one framed line per row and the program and page number at
+// the foot.
+#include "shell/MainHooks.h"
+
+class TReportShablon;
+
+// Lays the table out in the template (which it clears first).
+void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table);
+// Builds the report and shows it in the print preview.
+void PreviewTableReport(const TMainHooks::TTableReport &Table);
