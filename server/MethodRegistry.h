@@ -125,5 +125,8 @@ void SeedDemoReports(SqlDb &db, int idObject);
 void SeedDemoSelections(SqlDb &db, int idObject);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
 void SeedDemoStat(SqlDb &db, int idObject);
+// The card rows that the demo label sets show (pipes, consumers) and the two global sets.
+void SeedLabelCards(SqlDb &db, int idObject);
+void SeedDemoLabels(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);
