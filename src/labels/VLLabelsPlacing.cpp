@@ -325,11 +325,19 @@ void TLabelObjLabelPoint::SetPosition(const TRealRect &Rect)
 
 // --- Captions ----------------------------------------------------------------------------------
 
+std::function<void(TObjCapsPlacer &Placer)> TObjCapsPlacer::ThemeMapCaptions;
+
 void TObjCapsPlacer::CollectLabels()
 {
-    TCaptionsManadger *m = CaptionsManadger();
-    if (!m)
-        return;
+    if (TCaptionsManadger *m = CaptionsManadger())
+        CollectCaptions(*m);
+    if (ThemeMapCaptions)
+        ThemeMapCaptions(*this);
+}
+
+void TObjCapsPlacer::CollectCaptions(TCaptionsManadger &Manager)
+{
+    TCaptionsManadger *m = &Manager;
     const TRealRect world = ViewParams.ScreenToLocal(ViewParams.ClipR);
     for (const auto &c : m->Captions) {
         TSchemObject *parent = c->Parent();

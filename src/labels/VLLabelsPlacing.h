@@ -6,6 +6,7 @@
 #include "geo/VLGeometry.h"
 #include "schemcore/SchemViewParams.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,7 @@ private:
 
 class TCommonLabelsManadger;
 class TCommonLabelElemParams;
+class TCaptionsManadger;
 
 // Data-label entries of a manager.
 class TObjLabelsPlacer : public TLabelsPlacer
@@ -121,14 +123,21 @@ public:
     TRealPoint GetAnchor() const override;
 };
 
-// Element captions of the schematic's captions manager.
+// Element captions of the schematic's captions manager, then the captions of the thematic maps
+// (ThemeMapCaptions adds their points).
 class TObjCapsPlacer : public TLabelsPlacer
 {
 public:
     using TLabelsPlacer::TLabelsPlacer;
+    // Adds the points of the active thematic maps' captions (filled by the thematic maps; unset,
+    // none).
+    static std::function<void(TObjCapsPlacer &Placer)> ThemeMapCaptions;
 
 protected:
     void CollectLabels() override;
+
+private:
+    void CollectCaptions(TCaptionsManadger &Manager);
 };
 
 class TSchemObject;
