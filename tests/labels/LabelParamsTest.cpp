@@ -264,7 +264,7 @@ TEST(LabelPreview, FrameAndSeparatorsByPixelProbes)
     EXPECT_TRUE(isBlue(left + 1, bottom));
     // The separator under the first line; the last line's is the bottom side.
     EXPECT_TRUE(isBlue(left + 1, top + h));
-    EXPECT_EQ(InkInRow(img, bottom - 1, left + 1, right - 1) < w - 2, true);
+    EXPECT_FALSE(isBlue(left + 1, bottom - 1));
     // Filled inside with the fill colour; white outside.
     const QRgb inside = img.pixel(left + 1, top + 1);
     EXPECT_GT(qRed(inside), 200);

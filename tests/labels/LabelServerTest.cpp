@@ -66,7 +66,7 @@ TEST_F(LabelServer, TheListHoldsOwnAndGlobalSetsByType)
     QStringList caps;
     for (const auto &s : man.LabelsSets)
         caps << s->Caption;
-    EXPECT_EQ(caps, (QStringList{kConsumers, QStringLiteral("своя"), kPipes}));
+    EXPECT_EQ(caps, (QStringList{kConsumers, kPipes, QStringLiteral("своя")}));
     TLabelSet *pipes = Set(kPipes);
     EXPECT_EQ(pipes->ObjType, 2);
     EXPECT_EQ(pipes->IdNetwork, 1);

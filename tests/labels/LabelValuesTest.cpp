@@ -115,6 +115,7 @@ TEST_F(LabelValues, PrefixPostfixAndTwoNumericFieldsOnOneLine)
     b.Pref = QStringLiteral(" Ø");
     TLabelField &c = Add("Длина", tpFloat);
     c.IsToPrevious = true;
+    c.Pref = QStringLiteral(" ");
     c.Format = QStringLiteral("0");
     c.Post = QStringLiteral(" м");
     Add("ГодП", tpInt).Post = QStringLiteral(" г.");

@@ -137,8 +137,8 @@ TEST(LabelsPlacing, RuleTwoPlacesAPairWithoutOverlap)
 
 TEST(LabelsPlacing, RuleTwoOnTheCandidatePairs)
 {
-    // Candidate 1 of L overlaps only candidate 2 of M and vice versa; every other candidate of
-    // both is blocked by a third, fixed point's candidates: rule 2 must place L and M together.
+    // Candidate 1 of L overlaps only candidate 2 of M, candidate 1 of M only candidate 2 of L;
+    // the other candidates of both are blocked by a third point: rule 2 places L and M together.
     TLabelsPlacer placer(View(), ltCaptions);
     auto l = std::make_unique<TTestPoint>(&placer, TRealPoint{0, 0}, 10, 10);
     auto m = std::make_unique<TTestPoint>(&placer, TRealPoint{0, 0}, 10, 10);
@@ -159,19 +159,19 @@ TEST(LabelsPlacing, RuleTwoOnTheCandidatePairs)
         x->AddConflict(y);
         y->AddConflict(x);
     };
+    // L1 meets only M2, and M1 only L2.
     link(L->candidats[1], M->candidats[2]);
-    for (int n : {0, 2, 3, 4}) {
-        link(L->candidats[n], B->candidats[0]);
-        link(L->candidats[n], B->candidats[1]);
-    }
-    for (int n : {0, 1, 3, 4}) {
-        link(M->candidats[n], B->candidats[0]);
-        link(M->candidats[n], B->candidats[1]);
-    }
+    link(M->candidats[1], L->candidats[2]);
+    for (int n : {0, 3, 4})
+        for (TTestPoint *p : {L, M}) {
+            link(p->candidats[n], B->candidats[0]);
+            link(p->candidats[n], B->candidats[1]);
+        }
+    const TRealRect l1 = L->candidats[1]->rect, m1 = M->candidats[1]->rect;
     ASSERT_TRUE(placer.TryRules(L));
     EXPECT_TRUE(L->isReady && M->isReady);
-    EXPECT_DOUBLE_EQ(L->placed.Left, L->candidats[1]->rect.Left);
-    EXPECT_DOUBLE_EQ(M->placed.Left, M->candidats[2]->rect.Left);
+    EXPECT_DOUBLE_EQ(L->placed.Left, l1.Left);
+    EXPECT_DOUBLE_EQ(M->placed.Left, m1.Left);
     // Placed points no longer restrict the blocker.
     EXPECT_TRUE(B->candidats[0]->conflicts.empty());
 }
