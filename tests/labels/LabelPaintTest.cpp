@@ -45,16 +45,16 @@ struct LabelPaint : ObjectModelFixture
         H = int(entry->Rect.Bottom - entry->Rect.Top);
     }
 
-    // The label painted on a white 400 x 400 picture at that pixel size of a world unit.
+    // The label painted on a white 1000 x 1000 picture at that pixel size of a world unit.
     QImage Paint(double dScale = 1, TObjPaintMode mode = opmScreen)
     {
-        QImage img(400, 400, QImage::Format_RGB32);
+        QImage img(1000, 1000, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
         TSchemViewParams vp;
         vp.Cnv = &p;
         vp.dScale = dScale;
-        vp.ClipR = {0, 0, 400, 400};
+        vp.ClipR = {0, 0, 1000, 1000};
         vp.PaintMode = mode;
         man.PaintAll(vp);
         return img;
