@@ -12,6 +12,7 @@
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Loads Count generated elements into the objects manager (made when there is none) and
@@ -46,4 +47,21 @@ inline TRealRect LoadGeneratedNetwork(std::unique_ptr<TestServer> &Srv, int Coun
         }
     });
     return extent;
+}
+
+// The whole generated network fitted to the buffer, or a working view over 5% of its area at
+// its centre.
+inline TSchemViewParams GeneratedView(const TRealRect &E, bool Whole, int W = 1920, int H = 1080)
+{
+    TSchemViewParams v;
+    const double w = E.Right - E.Left, h = E.Bottom - E.Top;
+    // Working view: the buffer covers 5% of the network's area (not 5% of the fitted width
+    // and height, which shows about 9% of it).
+    v.dScale = Whole ? std::min(W / w, H / h) : std::sqrt(double(W) * H / (0.05 * w * h));
+    v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
+    const TRealPoint c = E.Center();
+    v.DeltaX = int(c.X * v.dScale - W / 2.0);
+    v.DeltaY = int(c.Y * v.dScale - H / 2.0);
+    v.ClipR = {0, 0, W, H};
+    return v;
 }

@@ -274,23 +274,6 @@ const TGenerated &Generated()
     return g;
 }
 
-// The whole generated network fitted to the buffer, or a working view over 5% of its area at
-// its centre.
-TSchemViewParams GeneratedView(const TRealRect &E, bool Whole)
-{
-    TSchemViewParams v;
-    const double w = E.Right - E.Left, h = E.Bottom - E.Top;
-    // Working view: the buffer covers 5% of the network's area (not 5% of the fitted width
-    // and height, which shows about 9% of it).
-    v.dScale = Whole ? std::min(kW / w, kH / h) : std::sqrt(double(kW) * kH / (0.05 * w * h));
-    v.iScale = int(ScreenPixelsPerInch() / (v.dScale * 0.0254));
-    const TRealPoint c = E.Center();
-    v.DeltaX = int(c.X * v.dScale - kW / 2.0);
-    v.DeltaY = int(c.Y * v.dScale - kH / 2.0);
-    v.ClipR = {0, 0, kW, kH};
-    return v;
-}
-
 void BM_DrawContentGenerated(benchmark::State &state)
 {
     const TGenerated &g = Generated();

@@ -128,5 +128,8 @@ void SeedDemoStat(SqlDb &db, int idObject);
 // Owners, purposes, periods, voltage classes, balance statuses, valve states and the other data
 // that the colouring modes show on the demo network.
 void SeedDemoViewModes(SqlDb &db, int idObject);
+// The card rows that the demo label sets show (pipes, consumers) and the two global sets.
+void SeedLabelCards(SqlDb &db, int idObject);
+void SeedDemoLabels(SqlDb &db, int idObject);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

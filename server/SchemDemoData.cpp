@@ -296,6 +296,7 @@ void SeedSchemDemoData(SqlDb &db)
     SeedDemoReports(db, 1);
     SeedDemoSelections(db, 1);
     SeedDemoViewModes(db, 1);
+    SeedDemoLabels(db, 1);
 }
 
 namespace {
@@ -411,6 +412,7 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
             w.Add(row);
         }
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (?, ?)"), {idObject, count});
+        SeedLabelCards(db, idObject);
         db.Commit();
     } catch (...) {
         db.Rollback();

@@ -84,6 +84,34 @@ QString InList(const QString &column, const QList<qint64> &ids)
     return column + QStringLiteral(" IN (") + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+} // namespace
+
+QString ElementKonturCondition(MethodContext &c, int Top)
+{
+    const int object = c.SessionObject();
+    QList<qint64> konturs;
+    SqlQuery k(c.Db(), Top > 0 ? QStringLiteral("WITH RECURSIVE sub(Id) AS (SELECT Id FROM Konturs WHERE Id = ? AND IdObject = ? "
+                                                "UNION SELECT k.Id FROM Konturs k JOIN sub ON k.IdFrom = sub.Id) "
+                                                "SELECT Id FROM sub ORDER BY Id")
+                               : QStringLiteral("SELECT Id FROM Konturs WHERE IdObject = ? ORDER BY Id"));
+    if (Top > 0) {
+        k.Bind(1, Top);
+        k.Bind(2, object);
+    } else {
+        k.Bind(1, object);
+    }
+    while (k.Next())
+        if (rights::KonturOpen(c.Session(), k.Value(0).toInt()))
+            konturs << k.Value(0).toLongLong();
+    QString cond = InList(QStringLiteral("Schem.IdKontur"), konturs);
+    // Elements outside every contour belong to the whole object.
+    if (Top <= 0 && c.Session().Engine().Config().allKontursAccess)
+        cond = QStringLiteral("(") + cond + QStringLiteral(" OR COALESCE(Schem.IdKontur, 0) = 0)");
+    return cond;
+}
+
+namespace {
+
 // Labels(0, Request, 6): the request {"Ids"|"Istok", "Network", "Query"} read strictly.
 QVariant ElementQuery(MethodContext &c)
 {
@@ -127,19 +155,8 @@ QVariant ElementQuery(MethodContext &c)
         }
         q.replace(idTag, InList(QStringLiteral("Schem.Id"), ids));
     }
-    if (q.contains(konturTag)) {
-        QList<qint64> konturs;
-        SqlQuery k(c.Db(), QStringLiteral("SELECT Id FROM Konturs WHERE IdObject = ? ORDER BY Id"));
-        k.Bind(1, object);
-        while (k.Next())
-            if (rights::KonturOpen(c.Session(), k.Value(0).toInt()))
-                konturs << k.Value(0).toLongLong();
-        QString cond = InList(QStringLiteral("Schem.IdKontur"), konturs);
-        // Elements outside every contour belong to the whole object.
-        if (c.Session().Engine().Config().allKontursAccess)
-            cond = QStringLiteral("(") + cond + QStringLiteral(" OR COALESCE(Schem.IdKontur, 0) = 0)");
-        q.replace(konturTag, cond);
-    }
+    if (q.contains(konturTag))
+        q.replace(konturTag, ElementKonturCondition(c, 0));
     const TClientQuery t = TranslateClientQuery(c, q);
     c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
     return QVariant();
@@ -246,11 +263,16 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {opRecord, MethodAccess::LoggedIn()},
                                   {opDelete, MethodAccess::LoggedIn()}}),
           ReportShablons);
-    // Labels(Id, Request, Mode): mode 6 the rows of an element query (report data sources and
+    // Labels(Id, Request, Mode): modes 0 to 5 the label sets (LabelMethods.cpp); mode 6 the rows of an element query (report data sources and
     // the selection window); 10 to 13 the selection templates of a network of the session's
     // object (list, new, one, delete).
     r.Add(QStringLiteral("Labels"),
-          MethodRule::PerMode(2, {{kElementQuery, MethodAccess::LoggedIn()},
+          MethodRule::PerMode(2, {{kLabelSetList, MethodAccess::LoggedIn()},
+                                  {kLabelSetNew, MethodAccess::LoggedIn().AndKey("Spravochnik_Labels", AccLevel::Edit)},
+                                  {kLabelSetRecord, MethodAccess::LoggedIn()},
+                                  {kLabelSetDelete, MethodAccess::LoggedIn().AndKey("Spravochnik_Labels", AccLevel::Edit)},
+                                  {kLabelSetElements, MethodAccess::LoggedIn()},
+                                  {kElementQuery, MethodAccess::LoggedIn()},
                                   {kLabelsShablonList, MethodAccess::LoggedIn()},
                                   {kLabelsShablonNew, MethodAccess::LoggedIn()},
                                   {kLabelsShablonRecord, MethodAccess::LoggedIn()},
@@ -258,6 +280,10 @@ void RegisterReportMethods(MethodRegistry &r)
           [](MethodContext &c) {
               c.Need(3);
               const int mode = c.Int(2);
-              return mode == kElementQuery ? ElementQuery(c) : SelectionShablons(c, mode);
+              if (mode == kElementQuery)
+                  return ElementQuery(c);
+              if (mode >= kLabelsShablonList)
+                  return SelectionShablons(c, mode);
+              return LabelSets(c, mode);
           });
 }

@@ -8,3 +8,11 @@ enum { kLabelsShablonList = 10, kLabelsShablonNew = 11, kLabelsShablonRecord = 1
 
 // Labels(Id, '', Mode) for the template modes.
 QVariant SelectionShablons(MethodContext &c, int Mode);
+
+// The label sets of Labels (modes 0, 1, 2, 3 and 5), registered with the method's other modes.
+enum { kLabelSetList = 0, kLabelSetNew = 1, kLabelSetRecord = 2, kLabelSetDelete = 3, kLabelSetElements = 5 };
+QVariant LabelSets(MethodContext &c, int Mode);
+
+// The SQL condition on Schem.IdKontur of an element query: the contours open to the session's
+// role, only those of the subtree from Top when Top is positive.
+QString ElementKonturCondition(MethodContext &c, int Top);

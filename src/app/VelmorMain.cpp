@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
+#include "labels/VLLabelObject.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "shell/server/ClientDataModul.h"
@@ -39,6 +40,7 @@ void InstallClientUnits()
     InstallRastr();
     InstallExchangeForms();
     InstallViewModes();
+    InstallLabels();
 }
 
 int VelmorMain(int argc, char **argv)

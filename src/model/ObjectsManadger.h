@@ -95,6 +95,7 @@ struct TActiveTKORec
 };
 
 class TCaptionsManadger;
+class TLabelsManadger;
 class TObjectsManadger : public TRadiusHolders
 {
 public:
@@ -267,6 +268,8 @@ public:
     TPezoMarkerManadger PezoMarkerManadger;
     // The captions of the loaded elements (made by the schematic at the first caption).
     TOwnedPtr<TCaptionsManadger> CaptionsManadger{nullptr, nullptr};
+    // The data label sets (made by the labels unit at the first use).
+    TOwnedPtr<TLabelsManadger> LabelsManadger{nullptr, nullptr};
 
 private:
     TObjType fCurrObjType = obNil;

@@ -44,6 +44,7 @@ const Sample kSamples[] = {
     {"MakeNewObjectByIstok", -1, {1, "Вариант источника", 0, "", 3, 901, false, 0, 1, "1"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     {"Labels", 6, {0, R"({"Ids":"1","Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
+    {"Labels", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900

@@ -1,0 +1,188 @@
+// Data labels over the stand-in server's generated network of 100,000 elements: (a) one label
+// set per labelled element type switched on: every entry's values and geometry, server to client,
+// with the memory it adds; (b) automatic placement of the working view (about 5,000 labels) and
+// of the whole network, beside the pair scan of every earlier label (no index) on the working
+// view; (c) DrawContent of the working view with and without the labels.
+#include "BenchGenerated.h"
+#include "BenchMemory.h"
+#include "labels/VLLabelObject.h"
+#include "labels/VLLabelsPlacing.h"
+#include "platform/Application.h"
+#include "schematic/Schem.h"
+#include "schemcore/VLColors.h"
+#include "shell/settings/VLSettings.h"
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kCount = 100000;
+constexpr int kW = 1920, kH = 1080;
+
+struct TBench
+{
+    std::unique_ptr<TestServer> Srv;
+    TRealRect Extent;
+};
+
+// The first metadata field of each labelled type with rows in the generated network, as a set of
+// that type and network.
+void MakeSets(TLabelsManadger &m, TestServer &Srv)
+{
+    m.Clear();
+    for (int t = 1; t < ObjTypesCount; ++t) {
+        const TObjTypeParams &p = ObjTypes()[TObjType(t)];
+        if (!p.isLabled || !ObjectsManadger->Objects(TObjType(t)) || ObjectsManadger->Objects(TObjType(t))->Count() == 0)
+            continue;
+        const int idNetwork = ObjectsManadger->Objects(TObjType(t))->operator[](0)->IdNetwork();
+        const QVariant b = Srv.Scalar(QStringLiteral("SELECT IdBase FROM NetworkTypes WHERE Id = ?"), {idNetwork});
+        const int base = b.isValid() ? b.toInt() : -1;
+        const TMetaElement *meta = MetaElements.GetElement(p.TypeInd, base);
+        if (!meta || meta->Fields.empty())
+            continue;
+        auto s = std::make_unique<TLabelSet>(&m);
+        s->Id = t;
+        s->Caption = p.Cap;
+        s->ObjType = p.TypeInd;
+        s->IdNetwork = idNetwork;
+        s->NetBase = base;
+        s->LabelParams = std::make_unique<TLabelParams>();
+        s->LabelParams->IsScale = false;
+        const TMetaField &f = meta->Fields.front();
+        s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(f.GetCod(), f.Cap, f.aType));
+        if (t == obTruba) {
+            s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(QStringLiteral("Dп"), QString(), tpFloat));
+            s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(QStringLiteral("Длина"), QString(), tpFloat));
+            s->LabelParams->Fields.back()->IsToPrevious = true;
+            s->LabelParams->Fields.back()->Format = QStringLiteral("1");
+        }
+        m.LabelsSets.push_back(std::move(s));
+    }
+}
+
+int Entries(const TLabelsManadger &m)
+{
+    int n = 0;
+    for (const auto &s : m.LabelsSets)
+        n += int(s->Elems.size());
+    return n;
+}
+
+TBench &Bench()
+{
+    static TBench b;
+    if (b.Srv)
+        return b;
+    MetaElements.ReadUserParamsFromServer = false;
+    if (MetaElements.Elements.empty()) {
+        MetaElements.Load_XML();
+        MetaElements.Fill();
+    }
+    b.Extent = LoadGeneratedNetwork(b.Srv, kCount);
+    ObjectsManadger->ActiveNetwork.Id = 1;
+    ObjectsManadger->ActiveNetwork.Base = 1;
+    InstallLabels();
+    TLabelsManadger *m = MainLabelsManadger();
+    MakeSets(*m, *b.Srv);
+    for (const auto &s : m->LabelsSets)
+        s->SetIsActive(true);
+    return b;
+}
+
+void BM_LoadLabelValues(benchmark::State &state)
+{
+    Bench();
+    TLabelsManadger &m = *MainLabelsManadger();
+    qint64 added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto &s : m.LabelsSets)
+            s->ClearElems();
+        const qint64 base = ResetPeak();
+        state.ResumeTiming();
+        for (const auto &s : m.LabelsSets)
+            s->LoadElems();
+        state.PauseTiming();
+        added = std::max(added, StatusKb("VmHWM:") - base);
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = Entries(m);
+    state.counters["sets"] = double(m.LabelsSets.size());
+    state.counters["addedMB"] = added / 1024.0;
+}
+BENCHMARK(BM_LoadLabelValues)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Placement: indexed pre-test (0) or the scan of every earlier label (1).
+void Place(benchmark::State &state, bool Whole, bool Scan)
+{
+    const TBench &b = Bench();
+    TLabelsManadger &m = *MainLabelsManadger();
+    const TSchemViewParams v = GeneratedView(b.Extent, Whole);
+    size_t labels = 0;
+    for (auto _ : state) {
+        TObjLabelsPlacer placer(v, ltCaptions, &m);
+        placer.UseIndex = !Scan;
+        placer.Process();
+        labels = placer.Points().size();
+    }
+    state.counters["labels"] = double(labels);
+}
+
+void BM_UpdatePositions(benchmark::State &state)
+{
+    Place(state, state.range(0) == 1, false);
+}
+BENCHMARK(BM_UpdatePositions)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UpdatePositionsPairScan(benchmark::State &state)
+{
+    Place(state, false, true);
+}
+BENCHMARK(BM_UpdatePositionsPairScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+TSchemForm &Form()
+{
+    static TSchemForm *f = [] {
+        FillColorsTable();
+        ParamSet = TParamSet{};
+        ParamSet.Bgnd.Schema = true;
+        auto *w = new TSchemForm;
+        w->resize(kW, kH + 40);
+        return w;
+    }();
+    return *f;
+}
+
+// DrawContent of the working view without (0) and with (1) the labels.
+void BM_DrawContentLabels(benchmark::State &state)
+{
+    const TBench &b = Bench();
+    TSchemForm &f = Form();
+    TLabelsManadger &m = *MainLabelsManadger();
+    for (const auto &s : m.LabelsSets)
+        s->SetIsActive(state.range(0) == 1);
+    const TSchemViewParams v = GeneratedView(b.Extent, false);
+    QImage img(kW, kH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        f.DrawContent(v, p, v.ClipR, 0);
+    }
+    TCommonLabelElemParamsArr shown;
+    m.GetViewLabels(v, shown);
+    state.counters["labels"] = double(shown.size());
+    benchmark::DoNotOptimize(img.bits());
+}
+BENCHMARK(BM_DrawContentLabels)->ArgName("labels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    SetScreenPixelsPerInch(96);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

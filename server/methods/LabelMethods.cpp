@@ -1,0 +1,145 @@
+// Label sets (Labels modes 0 to 3) and the element rows of a label query (mode 5): every user
+// reads their own and the global sets; only the user who made a set changes or deletes it.
+#include "MethodRegistry.h"
+#include "Selection.h"
+#include "ServerEngine.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include "dialect/ClientQuery.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSpisok = QStringLiteral("dspSpisok");
+const QString kLoadSchem = QStringLiteral("dspLoadSchem");
+
+const QString kSetColumns = QStringLiteral(
+    "SELECT l.Id, l.Caption, l.ObjType, l.IdNetwork, COALESCE(n.IdBase, -1) AS BaseNetwork, COALESCE(n.Caption, '') AS CapNetwork, "
+    "l.IdUser, l.IsGlobal, l.Query, l.Params, l.Pic FROM Labels l LEFT JOIN NetworkTypes n ON n.Id = l.IdNetwork ");
+
+ProviderAccess OwnSet()
+{
+    return ProviderAccess::Table(QStringLiteral("Labels"))
+        .Update({QStringLiteral("Caption"), QStringLiteral("ObjType"), QStringLiteral("IdNetwork"), QStringLiteral("IsGlobal"),
+                 QStringLiteral("Query"), QStringLiteral("Params"), QStringLiteral("Pic")})
+        .NeedKey("Spravochnik_Labels");
+}
+
+// The text of a label query with its placeholders filled from checked values, run as a client query.
+void LabelElements(MethodContext &c)
+{
+    QString q = c.Str(1);
+    static const QRegularExpression objectTag(QStringLiteral("#IdObject#"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
+    q.replace(objectTag, QString::number(c.SessionObject()));
+    if (q.contains(konturTag))
+        q.replace(konturTag, ElementKonturCondition(c, c.Int(0)));
+    q.replace(idTag, QStringLiteral("1=0"));
+    const TClientQuery t = TranslateClientQuery(c, q);
+    c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
+}
+
+} // namespace
+
+QVariant LabelSets(MethodContext &c, int Mode)
+{
+    const int user = c.Session().UserId();
+    switch (Mode) {
+    case kLabelSetList:
+        c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.IdUser = ? OR l.IsGlobal <> 0 ORDER BY l.ObjType, l.Caption, l.Id"), {user});
+        break;
+    case kLabelSetNew: {
+        c.Db().Exec(QStringLiteral("INSERT INTO Labels (IdUser) VALUES (?)"), {user});
+        const qint64 id = c.Db().LastInsertId();
+        c.Set(0, id);
+        c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IdUser = ?"), {id, user}, OwnSet());
+        break;
+    }
+    case kLabelSetRecord: {
+        const int id = c.Int(0);
+        const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Labels WHERE Id = ? AND IdUser = ?"), {id, user}).isValid();
+        if (own)
+            c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IdUser = ?"), {id, user}, OwnSet());
+        else
+            c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IsGlobal <> 0"), {id});
+        break;
+    }
+    case kLabelSetDelete: {
+        const QVariant owner = c.Db().Scalar(QStringLiteral("SELECT IdUser FROM Labels WHERE Id = ?"), {c.Int(0)});
+        if (owner.isValid() && owner.toInt() != user)
+            throw MethodError(QStringLiteral("Удалить метку может только пользователь, создавший ее"));
+        c.Db().Exec(QStringLiteral("DELETE FROM Labels WHERE Id = ? AND IdUser = ?"), {c.Int(0), user});
+        break;
+    }
+    case kLabelSetElements:
+        LabelElements(c);
+        break;
+    }
+    return QVariant();
+}
+
+// --- Demo --------------------------------------------------------------------------------------
+
+namespace {
+
+QJsonObject Field(int type, const char *cod, const char *caption)
+{
+    return QJsonObject{{"Type", type}, {"Cod", QString::fromUtf8(cod)}, {"Caption", QString::fromUtf8(caption)}, {"ToPriv", false},
+                       {"Pref", ""},   {"Post", ""},  {"Koef", 1.0},   {"Format", ""},  {"Formula", ""},
+                       {"Color", 0},   {"Font", "Arial"}, {"FontSize", 12}};
+}
+
+QString Params(const QJsonArray &fields, int lines, int fill)
+{
+    const QJsonObject o{{"Pivot", 4},          {"IsScale", false},  {"BaseScale", 2300}, {"MinLength", 0},  {"ByPath", false},
+                        {"IsPivotLine", false}, {"IsFloor", true},   {"LeftFrame", true}, {"RightFrame", true}, {"TopFrame", true},
+                        {"BottomFrame", true}, {"LinesColor", lines}, {"IsFill", true},   {"FillColor", fill}, {"TextAlign", 1},
+                        {"Fields", fields}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void SeedLabelCards(SqlDb &db, int idObject)
+{
+    // Lengths, laying type and year of the heating pipes beside the diameters; consumers' loads.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"),
+            {idObject});
+    db.Exec(QStringLiteral("UPDATE UchInfo SET Dlina = COALESCE(Dlina, 20 + (Id % 7) * 15.5), ProklType = COALESCE(ProklType, Id % 4), "
+                           "God = COALESCE(God, 1970 + Id % 50), DiamP = COALESCE(DiamP, 159), DiamO = COALESCE(DiamO, 159) WHERE IdObject = ?"),
+            {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 1"),
+            {idObject});
+    db.Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = COALESCE(Qdog, 0.15 + (Id % 9) * 0.11) WHERE IdObject = ?"), {idObject});
+}
+
+void SeedDemoLabels(SqlDb &db, int idObject)
+{
+    SeedLabelCards(db, idObject);
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM Labels LIMIT 1")).isValid())
+        return;
+    // Pipes: supply diameter and length on one line.
+    QJsonObject d = Field(1, "Dп", "Диаметр подающего, мм");
+    d.insert(QLatin1String("Pref"), QStringLiteral("Ø"));
+    d.insert(QLatin1String("Format"), QStringLiteral("0"));
+    QJsonObject l = Field(1, "Длина", "Длина, м");
+    l.insert(QLatin1String("ToPriv"), true);
+    l.insert(QLatin1String("Pref"), QStringLiteral(" L="));
+    l.insert(QLatin1String("Post"), QStringLiteral(" м"));
+    l.insert(QLatin1String("Format"), QStringLiteral("1"));
+    db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 2, 1, 1, 1, ?)"),
+            {QStringLiteral("Трубопроводы: диаметр и длина"), Params({d, l}, 0x804000, 0xF0FFFF)});
+    // Consumers: the contract load in kW by a formula, coloured by ranges.
+    QJsonObject f = Field(7, "Формула", "Формула");
+    f.insert(QLatin1String("Formula"), QStringLiteral("[Qдог]*1163"));
+    f.insert(QLatin1String("Format"), QStringLiteral("0"));
+    f.insert(QLatin1String("Post"), QStringLiteral(" кВт"));
+    f.insert(QLatin1String("Ranges"), QJsonArray{QJsonObject{{"min", 0}, {"max", 500}, {"Color", 0x008000}, {"Font", "Arial"}, {"FontSize", 12}},
+                                                 QJsonObject{{"min", 500}, {"max", 1e9}, {"Color", 0x0000FF}, {"Font", "Arial"}, {"FontSize", 12}}});
+    db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 1, 1, 1, 1, ?)"),
+            {QStringLiteral("Потребители: нагрузка"), Params({Field(4, "Код", "Наименование"), f}, 0x404040, 0xFFFFFF)});
+}

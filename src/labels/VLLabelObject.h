@@ -1,0 +1,297 @@
+#pragma once
+// Data labels: a label set is a stored definition (fields, fonts, number formats, frame) of the
+// small framed text blocks drawn beside the elements of one type; its entries hold, per element,
+// the anchor, the turn and the text lines read from the server with one query per set. The
+// managers own the sets of a schematic; the main one is installed with the objects manager.
+#include "geo/VLGeometry.h"
+#include "model/MetaElements.h"
+#include "schemcore/SchemViewParams.h"
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QJsonObject;
+class QPainter;
+class QPoint;
+class TClientDataSet;
+class TSchemObject;
+class TsgDXFExport;
+struct TDXFExportParams;
+
+enum TLabelPivot { lpLeftTop, lpMiddleTop, lpRightTop, lpLeftMiddle, lpMiddle, lpRightMiddle, lpLeftBottom, lpMiddleBottom, lpRightBottom };
+enum TLabelTextAlign { taLeft, taCenter, taRight };
+
+struct TLabelFont
+{
+    QString Name;
+    int Size = 0;  // height in pixels at nominal size
+    int Color = 0; // B*65536 + G*256 + R
+    void Init();
+};
+
+// A value range: min <= v < max takes the range's font.
+struct TLabelRange
+{
+    double min = 0;
+    double max = 0;
+    TLabelFont Font;
+    bool Matches(double v) const { return min <= v && v < max; }
+};
+
+class TLabelField
+{
+public:
+    TLabelField(const QString &Cod, const QString &Cap, TMETA_Type Type);
+
+    QString Caption;
+    QString Cod;
+    TMETA_Type fType = tpString;
+    QString Formula;
+    bool IsToPrevious = false;
+    QString Pref;
+    QString Post;
+    double Koef = 1.0;
+    QString Format;
+    TLabelFont Font;
+    std::vector<TLabelRange> Ranges;
+
+    // Appends a range 0..0 with the default font; its index.
+    int AddRange();
+    // Removes range Ind; nothing for an index outside the list.
+    void DeleteRange(int Ind);
+    QJsonObject AsJSON() const;
+    // Everything but "Type" and "Cod" (given to the constructor).
+    void FromJSON(const QJsonObject &JObj);
+};
+
+class TLabelParams
+{
+public:
+    TLabelParams();
+    ~TLabelParams();
+    TLabelParams(const TLabelParams &) = delete;
+    TLabelParams &operator=(const TLabelParams &) = delete;
+
+    QImage preview;
+    TLabelPivot Pivot = lpMiddle;
+    bool IsScale = true;
+    int BaseScale = 2300;
+    double MinLength = 0;
+    bool ByPath = false;
+    bool IsPivotLine = false;
+    bool IsFloor = true;
+    bool LeftFrame = true;
+    bool RightFrame = false;
+    bool TopFrame = false;
+    bool BottomFrame = true;
+    int LinesColor = 0;
+    bool IsFill = false;
+    int FillColor = 0xFFFFFF;
+    TLabelTextAlign TextAlign = taLeft;
+    std::vector<std::unique_ptr<TLabelField>> Fields;
+
+    void Init();
+    void ClearFields();
+    // Raises ETextError (Russian) for a text that is not a JSON object; missing keys read as
+    // zero, false or empty.
+    void FromJSON(const QString &Text);
+    void ToJSON(QString &Text) const;
+    // Appends the metadata field of that type and network kind; nothing when there is none.
+    void AddField(int ElemType, int NetBase, const QString &Cod);
+    void AddFormulaField();
+    void DeleteField(int Ind);
+    bool UpField(int Ind);
+    bool DownField(int Ind);
+    // The field, or nullptr outside the list.
+    TLabelField *GetField(int Ind) const;
+    int FieldsCount() const { return int(Fields.size()); }
+    // Redraws the 100 x 100 sample picture.
+    const QImage &MakePreview();
+};
+
+// The QFont of a label font at a pixel height.
+class QFont;
+QFont LabelQFont(const TLabelFont &F, int PixelHeight);
+// Width and height of a text line in pixels, measured at ScreenPixelsPerInch().
+void MeasureLabelText(const TLabelFont &F, int PixelHeight, const QString &Text, int &Width, int &Height);
+
+// A number in general floating form (at most 15 significant digits) with the program's decimal
+// separator.
+QString LabelFloatText(double v);
+
+struct TLabelValue
+{
+    int fIndex = 0;
+    int rIndex = -1;
+    QString text;
+    int height = 0;
+};
+
+class TCommonLabelSet;
+class TCommonLabelsManadger;
+
+class TCommonLabelElemParams
+{
+public:
+    explicit TCommonLabelElemParams(TCommonLabelSet *Owner) : Owner(Owner) {}
+    virtual ~TCommonLabelElemParams() = default;
+
+    TCommonLabelSet *Owner;
+    double Angle = 0;
+    TRealRect Rect;
+    TSchemObject *Elem = nullptr;
+    TRealPoint Pos;
+    std::vector<TLabelValue> Values;
+
+    virtual void CalcPos() = 0;
+    virtual int ElemId() const { return 0; }
+    virtual void Update(bool IsData) {}
+    virtual void Paint(const TSchemViewParams &ViewParams) {}
+    virtual void Print(const TSchemViewParams &ViewParams) {}
+
+    // Builds Values from the current row. A Format that is not an integer in -20..20 leaves the
+    // value unrounded; a formula that cannot be computed gives "###" for its value.
+    void LoadData(TClientDataSet &cdsData, const TCommonLabelSet &LabelSet);
+    void FindValueRange(int Line, double Value);
+    TLabelFont ValueFont(int Ind) const;
+    void CalcRect();
+    void UpdateGraphic();
+
+    // The screen frame at (pX, pY) offset.
+    void GetRect(int pX, int pY, TRect &R, double dScale, double FontSc) const;
+    void GetViewSize(const TSchemViewParams &ViewParams, double &Width, double &Height) const;
+    bool IsInView(const TSchemViewParams &ViewParams, double FontSc) const;
+    // The scale factor of the label in a view.
+    double ScaleFactor(const TSchemViewParams &ViewParams) const;
+};
+
+class TLabelElemParams : public TCommonLabelElemParams
+{
+public:
+    using TCommonLabelElemParams::TCommonLabelElemParams;
+    void CalcPos() override;
+    int ElemId() const override;
+    void Update(bool IsData) override;
+    void Paint(const TSchemViewParams &ViewParams) override;
+    void Print(const TSchemViewParams &ViewParams) override;
+};
+
+using TCommonLabelElemParamsArr = std::vector<TCommonLabelElemParams *>;
+
+class TCommonLabelSet
+{
+public:
+    explicit TCommonLabelSet(TCommonLabelsManadger *Manager) : Manager(Manager) {}
+    virtual ~TCommonLabelSet();
+    TCommonLabelSet(const TCommonLabelSet &) = delete;
+    TCommonLabelSet &operator=(const TCommonLabelSet &) = delete;
+
+    int Id = 0;
+    QString Caption;
+    int ObjType = 0;
+    int IdUser = -1;
+    int IdNetwork = -1;
+    int NetBase = -1;
+    TCommonLabelsManadger *Manager;
+    std::unique_ptr<TLabelParams> LabelParams;
+    std::vector<std::unique_ptr<TCommonLabelElemParams>> Elems;
+
+    bool IsActive() const { return fIsActive; }
+    void SetIsActive(bool Value);
+    const QString &Query() const { return fQuery; }
+    void SetQuery(const QString &Value) { fQuery = Value; }
+
+    virtual void LoadElems() {}
+    virtual void LoadFromBase(bool IsData);
+    void ClearElems() { Elems.clear(); }
+    int FindById(int Id) const;
+    void UpdateElems();
+    // Field codes of the set: a formula's bracketed codes, else the field's code, upper case.
+    TCodsArr FieldCods() const;
+
+protected:
+    bool fIsActive = false;
+    QString fQuery;
+};
+
+class TLabelSet : public TCommonLabelSet
+{
+public:
+    using TCommonLabelSet::TCommonLabelSet;
+    void LoadFromBase(bool IsData) override;
+    void LoadElems() override;
+    void UpdateElemsByIstok(int IdIstok);
+    // A new entry for an element, geometry and values not yet read.
+    TLabelElemParams *AddElem(TSchemObject *Elem);
+    // The metadata of the set's type and network kind; none before the set is read, without a
+    // connection or for a type without metadata.
+    const TMetaElement *QueryMeta() const;
+    // The element passes the MinLength test of line elements.
+    bool LongEnough(TSchemObject *Elem) const;
+};
+
+using TCommonLabelSetArr = std::vector<TCommonLabelSet *>;
+
+class TCommonLabelsManadger
+{
+public:
+    explicit TCommonLabelsManadger(void *Owner) : ObjManager(Owner) {}
+    virtual ~TCommonLabelsManadger();
+    TCommonLabelsManadger(const TCommonLabelsManadger &) = delete;
+    TCommonLabelsManadger &operator=(const TCommonLabelsManadger &) = delete;
+
+    void *ObjManager;
+    std::vector<std::unique_ptr<TCommonLabelSet>> LabelsSets;
+
+    virtual std::unique_ptr<TCommonLabelSet> NewLabelSet();
+    virtual void ClearElems();
+    virtual void LoadParams() {}
+    virtual void HideAll();
+    virtual void PaintAll(const TSchemViewParams &ViewParams) {}
+    virtual void PrintAll(const TSchemViewParams &ViewParams) {}
+    virtual void AddLabel(int Id);
+    virtual void DeleteLabel(int Id);
+    virtual void UpdateLabel(int Id, bool IsData);
+    TCommonLabelSet *FindLabel(int Id) const;
+    virtual TCommonLabelSet *ActiveLabel(int Id);
+    virtual void UpdateElemLabel(int Id, int ObjType, bool IsData) {}
+    virtual void UpdateElems();
+    void UpdateElemsGraphic();
+    void Clear() { LabelsSets.clear(); }
+    TCommonLabelSetArr GetLabelsByTip(int ObjType) const;
+    // The entries of the active sets of the active network that are drawn in this view.
+    void GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result) const;
+    void DeleteElemLabel(int Id, int ObjType);
+    void UpdatePositions(const TSchemViewParams &ViewParams, bool OnlyOpers);
+    // The network the manager paints; the objects manager's active network.
+    virtual int ActiveNetworkId() const;
+};
+
+class TLabelsManadger : public TCommonLabelsManadger
+{
+public:
+    using TCommonLabelsManadger::TCommonLabelsManadger;
+    std::unique_ptr<TCommonLabelSet> NewLabelSet() override;
+    void LoadParams() override;
+    TCommonLabelSet *ActiveLabel(int Id) override;
+    void ClearElems() override;
+    void HideAll() override;
+    void UpdateElems() override;
+    void PaintAll(const TSchemViewParams &ViewParams) override;
+    void PrintAll(const TSchemViewParams &ViewParams) override;
+    void UpdateElemLabel(int Id, int ObjType, bool IsData) override;
+    void UpdateByIstok(int IdIstok, int IdNetwork);
+    // The ribbon's list of the sets of the active network and of no network, one section per
+    // object type; choosing one switches it.
+    void ShowSetsMenu(const QPoint &At);
+    void ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill) const;
+};
+
+// The schematic's label manager (created at the first use while the objects manager lives, freed
+// with it); nullptr without an objects manager.
+TLabelsManadger *MainLabelsManadger();
+// Fills the seams of the objects manager, the drawing export and the re-projection, and the
+// ribbon's labels commands.
+void InstallLabels();

@@ -1,0 +1,375 @@
+// The label set managers: the list of sets, which entries a view draws, painting with automatic
+// placement, per-element refresh, and the schematic's seams filled at start-up.
+#include "exchange/ExportAutoCad.h"
+#include "geo/SystemCoordinates.h"
+#include "labels/VLLabelObject.h"
+#include "labels/VLLabelsPlacing.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectLinks.h"
+#include "model/SchemObjectsArr.h"
+#include "platform/ClientDataSet.h"
+#include "schematic/VLCaptionObject.h"
+#include "shell/MainHooks.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QCursor>
+#include <QMenu>
+
+namespace {
+
+void RepaintSchemWindows()
+{
+    CallHook(MainServices.UpdateSchemWindows);
+}
+
+} // namespace
+
+// --- Common manager ----------------------------------------------------------------------------
+
+TCommonLabelsManadger::~TCommonLabelsManadger() = default;
+
+std::unique_ptr<TCommonLabelSet> TCommonLabelsManadger::NewLabelSet()
+{
+    return std::make_unique<TCommonLabelSet>(this);
+}
+
+void TCommonLabelsManadger::ClearElems()
+{
+    for (const auto &s : LabelsSets)
+        s->ClearElems();
+}
+
+void TCommonLabelsManadger::HideAll()
+{
+    for (const auto &s : LabelsSets)
+        s->SetIsActive(false);
+}
+
+void TCommonLabelsManadger::AddLabel(int Id)
+{
+    std::unique_ptr<TCommonLabelSet> s = NewLabelSet();
+    s->Id = Id;
+    s->LoadFromBase(true);
+    const auto at = std::find_if(LabelsSets.begin(), LabelsSets.end(), [&](const auto &o) { return o->ObjType == s->ObjType; });
+    LabelsSets.insert(at, std::move(s));
+}
+
+void TCommonLabelsManadger::DeleteLabel(int Id)
+{
+    const auto it = std::find_if(LabelsSets.begin(), LabelsSets.end(), [Id](const auto &s) { return s->Id == Id; });
+    if (it != LabelsSets.end())
+        LabelsSets.erase(it);
+}
+
+void TCommonLabelsManadger::UpdateLabel(int Id, bool IsData)
+{
+    const TWaitScope wait;
+    if (TCommonLabelSet *s = FindLabel(Id))
+        s->LoadFromBase(IsData);
+    else
+        AddLabel(Id);
+}
+
+TCommonLabelSet *TCommonLabelsManadger::FindLabel(int Id) const
+{
+    for (const auto &s : LabelsSets)
+        if (s->Id == Id)
+            return s.get();
+    return nullptr;
+}
+
+TCommonLabelSet *TCommonLabelsManadger::ActiveLabel(int Id)
+{
+    TCommonLabelSet *s = FindLabel(Id);
+    if (s)
+        s->SetIsActive(!s->IsActive());
+    return s;
+}
+
+void TCommonLabelsManadger::UpdateElems()
+{
+    const TWaitScope wait;
+    // Switched-on sets are rebuilt too: a schematic load empties them first.
+    for (const auto &s : LabelsSets)
+        if (!s->Elems.empty() || s->IsActive()) {
+            s->ClearElems();
+            s->LoadElems();
+        }
+}
+
+void TCommonLabelsManadger::UpdateElemsGraphic()
+{
+    const TWaitScope wait;
+    for (const auto &s : LabelsSets)
+        for (const auto &e : s->Elems)
+            e->UpdateGraphic();
+}
+
+TCommonLabelSetArr TCommonLabelsManadger::GetLabelsByTip(int ObjType) const
+{
+    TCommonLabelSetArr r;
+    for (const auto &s : LabelsSets)
+        if (s->ObjType == ObjType)
+            r.push_back(s.get());
+    return r;
+}
+
+int TCommonLabelsManadger::ActiveNetworkId() const
+{
+    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : -1;
+}
+
+void TCommonLabelsManadger::GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result) const
+{
+    Result.clear();
+    const int net = ActiveNetworkId();
+    for (const auto &s : LabelsSets) {
+        if (!s->IsActive() || s->IdNetwork != net)
+            continue;
+        for (const auto &e : s->Elems) {
+            TSchemObject *el = e->Elem;
+            if (!el || !el->CanPaint() || !el->IsVisible(&ViewParams) || el->InEdit() || !el->NeedRepaint(ViewParams))
+                continue;
+            if (Result.size() == Result.capacity())
+                Result.reserve(Result.size() + 5000);
+            Result.push_back(e.get());
+        }
+    }
+    Result.shrink_to_fit();
+}
+
+void TCommonLabelsManadger::DeleteElemLabel(int Id, int ObjType)
+{
+    for (const auto &s : LabelsSets) {
+        if (s->ObjType != ObjType)
+            continue;
+        auto &elems = s->Elems;
+        elems.erase(std::remove_if(elems.begin(), elems.end(), [Id](const auto &e) { return e->Elem && e->ElemId() == Id; }), elems.end());
+    }
+}
+
+void TCommonLabelsManadger::UpdatePositions(const TSchemViewParams &ViewParams, bool OnlyOpers)
+{
+    TObjLabelsPlacer placer(ViewParams, OnlyOpers ? ltOperCaptions : ltCaptions, this);
+    placer.Process();
+}
+
+// --- Main manager ------------------------------------------------------------------------------
+
+std::unique_ptr<TCommonLabelSet> TLabelsManadger::NewLabelSet()
+{
+    return std::make_unique<TLabelSet>(this);
+}
+
+void TLabelsManadger::LoadParams()
+{
+    const TWaitScope wait;
+    Clear();
+    TClientDataSet &ds = DM->cdsSpisok;
+    ds.Close();
+    TCloseOnExit guard{ds};
+    DM->AppServer(QStringLiteral("Labels"), {0, QString(), 0});
+    ds.Open();
+    TField &id = ds.FieldByName(u"Id"), &cap = ds.FieldByName(u"Caption"), &net = ds.FieldByName(u"IdNetwork"),
+           &base = ds.FieldByName(u"BaseNetwork"), &type = ds.FieldByName(u"ObjType"), &user = ds.FieldByName(u"IdUser"),
+           &params = ds.FieldByName(u"Params");
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        std::unique_ptr<TCommonLabelSet> s = NewLabelSet();
+        s->Id = id.AsInteger();
+        s->Caption = cap.AsString();
+        s->IdNetwork = net.AsInteger();
+        s->NetBase = base.AsInteger();
+        s->ObjType = type.AsInteger();
+        s->IdUser = user.AsInteger();
+        s->LabelParams = std::make_unique<TLabelParams>();
+        s->LabelParams->FromJSON(params.AsString());
+        s->LabelParams->MakePreview();
+        LabelsSets.push_back(std::move(s));
+    }
+}
+
+TCommonLabelSet *TLabelsManadger::ActiveLabel(int Id)
+{
+    TCommonLabelSet *s = TCommonLabelsManadger::ActiveLabel(Id);
+    if (s)
+        for (const auto &o : LabelsSets)
+            if (o.get() != s && o->ObjType == s->ObjType && o->IdNetwork == s->IdNetwork)
+                o->SetIsActive(false);
+    return s;
+}
+
+void TLabelsManadger::ClearElems()
+{
+    TCommonLabelsManadger::ClearElems();
+}
+
+void TLabelsManadger::HideAll()
+{
+    TCommonLabelsManadger::HideAll();
+    RepaintSchemWindows();
+}
+
+void TLabelsManadger::UpdateElems()
+{
+    TCommonLabelsManadger::UpdateElems();
+    RepaintSchemWindows();
+}
+
+void TLabelsManadger::PaintAll(const TSchemViewParams &ViewParams)
+{
+    if (ParamSet.AutoLabelsPosition)
+        UpdatePositions(ViewParams, false);
+    const int net = ActiveNetworkId();
+    for (const auto &s : LabelsSets)
+        if (s->IsActive() && s->IdNetwork == net)
+            for (const auto &e : s->Elems)
+                e->Paint(ViewParams);
+}
+
+void TLabelsManadger::PrintAll(const TSchemViewParams &ViewParams)
+{
+    const int net = ActiveNetworkId();
+    for (const auto &s : LabelsSets)
+        if (s->IsActive() && s->IdNetwork == net)
+            for (const auto &e : s->Elems)
+                e->Print(ViewParams);
+}
+
+void TLabelsManadger::UpdateElemLabel(int Id, int ObjType, bool IsData)
+{
+    const int net = ActiveNetworkId();
+    for (const auto &s : LabelsSets) {
+        if (s->ObjType != ObjType || s->IdNetwork != net || s->Elems.empty())
+            continue;
+        bool found = false;
+        for (const auto &e : s->Elems)
+            if (e->Elem && e->ElemId() == Id) {
+                e->Update(IsData);
+                found = true;
+            }
+        if (found)
+            continue;
+        auto *set = static_cast<TLabelSet *>(s.get());
+        TSchemObjectsArr *arr = ObjectsManadger ? ObjectsManadger->Objects(GetObjTypeByTypeInd(ObjType)) : nullptr;
+        TSchemObject *el = arr ? arr->Find(Id) : nullptr;
+        if (el && set->LongEnough(el))
+            set->AddElem(el)->Update(true);
+    }
+}
+
+void TLabelsManadger::UpdateByIstok(int IdIstok, int IdNetwork)
+{
+    const TWaitScope wait;
+    for (const auto &s : LabelsSets)
+        if (s->IdNetwork == IdNetwork && !s->Elems.empty())
+            static_cast<TLabelSet *>(s.get())->UpdateElemsByIstok(IdIstok);
+}
+
+void TLabelsManadger::ShowSetsMenu(const QPoint &At)
+{
+    QMenu menu;
+    const int net = ActiveNetworkId();
+    int previous = -1;
+    for (const auto &s : LabelsSets) {
+        if (s->IdNetwork != -1 && s->IdNetwork != net)
+            continue;
+        if (s->ObjType != previous) {
+            menu.addSection(ObjTypes()[GetObjTypeByTypeInd(s->ObjType)].Cap);
+            previous = s->ObjType;
+        }
+        QAction *a = menu.addAction(s->Caption);
+        a->setCheckable(true);
+        a->setChecked(s->IsActive());
+        a->setData(s->Id);
+    }
+    if (menu.isEmpty())
+        menu.addAction(QStringLiteral("Нет меток"))->setEnabled(false);
+    const QAction *chosen = menu.exec(At);
+    if (!chosen || !chosen->data().isValid())
+        return;
+    ActiveLabel(chosen->data().toInt());
+    RepaintSchemWindows();
+}
+
+// --- Installation ------------------------------------------------------------------------------
+
+TLabelsManadger *MainLabelsManadger()
+{
+    if (!ObjectsManadger)
+        return nullptr;
+    if (!ObjectsManadger->LabelsManadger) {
+        ObjectsManadger->LabelsManadger = MakeOwned(new TLabelsManadger(ObjectsManadger));
+        try {
+            if (DM)
+                ObjectsManadger->LabelsManadger->LoadParams();
+        } catch (const std::exception &e) {
+            qWarning("label sets not read: %s", e.what());
+        }
+    }
+    return ObjectsManadger->LabelsManadger.get();
+}
+
+namespace {
+
+// The manager when it exists; the seams never make one.
+TLabelsManadger *Existing()
+{
+    return ObjectsManadger ? ObjectsManadger->LabelsManadger.get() : nullptr;
+}
+
+} // namespace
+
+void InstallLabels()
+{
+    SchemObjectLinks.PaintLabels = [](const TSchemViewParams &vp) {
+        if (TLabelsManadger *m = Existing())
+            m->PaintAll(vp);
+    };
+    SchemObjectLinks.PrintLabels = [](const TSchemViewParams &vp) {
+        if (TLabelsManadger *m = Existing())
+            m->PrintAll(vp);
+    };
+    SchemObjectLinks.ClearLabels = [] {
+        if (TLabelsManadger *m = Existing())
+            m->ClearElems();
+    };
+    SchemObjectLinks.UpdateLabels = [] {
+        if (TLabelsManadger *m = Existing())
+            m->UpdateElems();
+    };
+    SchemObjectLinks.UpdateElemLabel = [](int Id, int TypeInd) {
+        if (TLabelsManadger *m = Existing())
+            m->UpdateElemLabel(Id, TypeInd, true);
+    };
+    SchemObjectLinks.DeleteElemLabel = [](int Id, int TypeInd) {
+        if (TLabelsManadger *m = Existing())
+            m->DeleteElemLabel(Id, TypeInd);
+    };
+    ExportDXFLinks.LabelsExportDXF = [](TsgDXFExport &DXF, const TDXFExportParams &Params, int Clr, bool isFill) {
+        if (TLabelsManadger *m = Existing())
+            m->ExportDXF(DXF, Params, Clr, isFill);
+    };
+    SystemCoordServices.ReprojectSteps.Labels = [](const TSystemCoord &, TSystemCoord &) {
+        if (TLabelsManadger *m = Existing())
+            m->UpdateElemsGraphic();
+    };
+    CaptionsPlacer = [](const TSchemViewParams &vp, bool OnlyOpers) {
+        TObjCapsPlacer placer(vp, OnlyOpers ? ltOperCaptions : ltCaptions);
+        placer.Process();
+    };
+    MainHooks.Actions.insert(QStringLiteral("acLabels"), [] {
+        if (TLabelsManadger *m = MainLabelsManadger())
+            m->ShowSetsMenu(QCursor::pos());
+    });
+    MainHooks.Actions.insert(QStringLiteral("acRefreshLabels"), [] {
+        if (TLabelsManadger *m = MainLabelsManadger())
+            m->UpdateElems();
+    });
+    MainHooks.Actions.insert(QStringLiteral("acHideLabels"), [] {
+        if (TLabelsManadger *m = MainLabelsManadger())
+            m->HideAll();
+    });
+}

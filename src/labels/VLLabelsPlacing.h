@@ -1,0 +1,155 @@
+#pragma once
+// Automatic placement of captions and data labels: every label gets five candidate positions
+// around its element; overlapping candidates of different labels are recorded, labels are fixed
+// by three rules, and where the rules do not suffice the worst candidate of the label with the
+// most candidates is dropped until every label has a position.
+#include "geo/VLGeometry.h"
+#include "schemcore/SchemViewParams.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum TLabelsTypes { ltCaptions, ltOperCaptions };
+
+class TLabelPoint;
+class TLabelsPlacer;
+
+struct TLabelCandidat
+{
+    std::uint8_t number = 0;
+    TLabelPoint *owner = nullptr;
+    TRealRect rect;
+    std::vector<TLabelCandidat *> conflicts;
+
+    void Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H);
+    void AddConflict(TLabelCandidat *Candidat) { conflicts.push_back(Candidat); }
+    // Takes Candidat out of the list (the last reference moves into its place).
+    void RemoveConflict(const TLabelCandidat *Candidat);
+};
+
+// Rectangles overlap; ones that only touch do not.
+inline bool LabelRectsOverlap(const TRealRect &A, const TRealRect &B)
+{
+    return A.Left < B.Right && A.Right > B.Left && A.Top < B.Bottom && A.Bottom > B.Top;
+}
+
+class TLabelPoint
+{
+public:
+    TLabelPoint(TLabelsPlacer *Owner, void *Obj, double Width, double Height);
+    virtual ~TLabelPoint() = default;
+    TLabelPoint(const TLabelPoint &) = delete;
+    TLabelPoint &operator=(const TLabelPoint &) = delete;
+
+    TLabelsPlacer *owner;
+    void *obj;
+    // The remaining candidates in list order; they live in the fixed slots below, so references
+    // to them stay valid when others are removed.
+    std::vector<TLabelCandidat *> candidats;
+    double width, height;
+    TRealRect rect;
+    bool isReady = false;
+
+    // Builds the five candidates around the screen anchor of GetAnchor.
+    void Build();
+    // Applies the chosen rectangle (the subclass), then withdraws every candidate of the point.
+    virtual void SetPosition(const TRealRect &Rect);
+    virtual TRealPoint GetAnchor() const = 0;
+
+private:
+    TLabelCandidat fSlots[5];
+};
+
+class TLabelsPlacer
+{
+public:
+    TLabelsPlacer(const TSchemViewParams &ViewParams, TLabelsTypes Tip);
+    virtual ~TLabelsPlacer();
+    TLabelsPlacer(const TLabelsPlacer &) = delete;
+    TLabelsPlacer &operator=(const TLabelsPlacer &) = delete;
+
+    TLabelsTypes tip;
+    std::vector<TLabelPoint *> labels;
+    std::vector<TLabelPoint *> checkLabels;
+    TSchemViewParams ViewParams;
+    // The pair pre-test through a grid of the points' union rectangles (else every earlier point
+    // is scanned); both give the same conflicts in the same order.
+    bool UseIndex = true;
+
+    void Process();
+    // Appends a point (built here) to the working list and records its conflicts.
+    void AddLabel(std::unique_ptr<TLabelPoint> Point);
+    // Every point made so far, placed or not, in the order they were added.
+    const std::vector<std::unique_ptr<TLabelPoint>> &Points() const { return fPoints; }
+    bool TryRules(TLabelPoint *L);
+    void ApplyRules();
+    void ResolveConflicts();
+    void Clear();
+
+protected:
+    virtual void CollectLabels() {}
+
+private:
+    void RecordPair(TLabelPoint *New, TLabelPoint *Earlier);
+    std::vector<std::unique_ptr<TLabelPoint>> fPoints;
+    struct TGrid;
+    std::unique_ptr<TGrid> fGrid;
+};
+
+class TCommonLabelsManadger;
+class TCommonLabelElemParams;
+class TCaptionsManadger;
+
+// Data-label entries of a manager.
+class TObjLabelsPlacer : public TLabelsPlacer
+{
+public:
+    TObjLabelsPlacer(const TSchemViewParams &ViewParams, TLabelsTypes Tip, const TCommonLabelsManadger *Manager)
+        : TLabelsPlacer(ViewParams, Tip), fManager(Manager) {}
+
+protected:
+    void CollectLabels() override;
+
+private:
+    const TCommonLabelsManadger *fManager;
+};
+
+class TLabelObjLabelPoint : public TLabelPoint
+{
+public:
+    using TLabelPoint::TLabelPoint;
+    void SetPosition(const TRealRect &Rect) override;
+    TRealPoint GetAnchor() const override;
+};
+
+// Element captions of the schematic's captions manager, then the captions of the thematic maps
+// (ThemeMapCaptions adds their points).
+class TObjCapsPlacer : public TLabelsPlacer
+{
+public:
+    using TLabelsPlacer::TLabelsPlacer;
+    // Adds the points of the active thematic maps' captions (filled by the thematic maps; unset,
+    // none).
+    static std::function<void(TObjCapsPlacer &Placer)> ThemeMapCaptions;
+
+protected:
+    void CollectLabels() override;
+
+private:
+    void CollectCaptions(TCaptionsManadger &Manager);
+};
+
+class TSchemObject;
+class TCaptionObject;
+class TLabelObjCapPoint : public TLabelPoint
+{
+public:
+    TLabelObjCapPoint(TLabelsPlacer *Owner, TCaptionObject *Cap, TSchemObject *Parent, double Width, double Height)
+        : TLabelPoint(Owner, Cap, Width, Height), fParent(Parent) {}
+    void SetPosition(const TRealRect &Rect) override;
+    TRealPoint GetAnchor() const override;
+
+private:
+    TSchemObject *fParent;
+};
