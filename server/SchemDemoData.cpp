@@ -295,6 +295,7 @@ void SeedSchemDemoData(SqlDb &db)
     SeedDemoStat(db, 1);
     SeedDemoReports(db, 1);
     SeedDemoSelections(db, 1);
+    SeedDemoPrintShablons(db, (extent.Left + extent.Right) / 2, (extent.Top + extent.Bottom) / 2);
 }
 
 namespace {
