@@ -220,3 +220,17 @@ TEST(PrintSchemBlock, StoredMembersAndAScaleBelowOne)
         EXPECT_EQ(std::tuple(b.deltaX, b.deltaY, b.scale), std::tuple(7, 0, 1));
     }
 }
+
+TEST(PrintSchemBlock, TheDocumentPassesTheWheelOnlyToAnActiveSchematicBlock)
+{
+    TSchemPage p;
+    p.D.Window = &p.window;
+    p.block->scale = 2000;
+    TMessage wheel = WheelMessage(MK_CONTROL, 120, 200, 125);
+    p.S.EventsHandler(wheel);
+    EXPECT_EQ(p.block->scale, 2000) << "not active";
+    p.S.SetactiveBlock(p.block);
+    wheel = WheelMessage(MK_CONTROL, 120, 200, 125);
+    p.S.EventsHandler(wheel);
+    EXPECT_EQ(p.block->scale, 1905);
+}

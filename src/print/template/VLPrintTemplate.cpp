@@ -183,7 +183,7 @@ void TPrintShablon::deleteBlock(TPrintBlock *Block)
     if (fGroup)
         fGroup->Del(Block);
     if (fActiveBlock == Block)
-        fActiveBlock = nullptr;
+        SetactiveBlock(nullptr);
     const int i = IndexOf(Block);
     if (i < 0)
         return;
@@ -306,10 +306,11 @@ void TPrintShablon::SetGroupFromStructure(const TObjectsArr &Value)
 
 void TPrintShablon::Clear()
 {
-    fGroup.reset();
-    blocks.clear();
-    fActiveBlock = nullptr;
+    // The inspector and a group let go of the blocks before they are freed.
     SetactiveBlock(nullptr);
+    if (fGroup)
+        DropGroup();
+    blocks.clear();
 }
 
 bool TPrintShablon::delBlock()
@@ -681,7 +682,8 @@ void TPrintShablon::OnLeftDown(TMessage &_Message, const TPoint &P)
                 owner->fMode = psmScaleGroup;
         } else if (b != fActiveBlock && !fGroup)
             SetactiveBlock(b);
-    } else if (owner->fMode == psmNil && !fActiveBlock) {
+    }
+    if (owner->fMode == psmNil && !fActiveBlock) {
         if (!fGroup)
             SetactiveBlock(b);
         if (!fGroup && !b) {
