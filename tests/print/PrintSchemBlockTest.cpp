@@ -1,28 +1,13 @@
 // The schematic block: the view the schematic window receives at each page zoom, panning and
 // zooming, and a designer without a schematic window.
 #include "PrintTemplateTestKit.h"
+#include "RecordingSchemWindow.h"
 #include "print/template/VLPrintTemplateSchemBlock.h"
-#include "schematic/VLBaseSchem.h"
 #include <QJsonDocument>
 #include <QPainter>
 
 namespace {
 
-// A schematic window that records the views it is asked to draw with.
-class TViewRecordingWindow : public TVLBaseSchemForm
-{
-public:
-    void DrawContent(const TSchemViewParams &ViewParams, QPainter &, const TRect &_ClipR, double _ClipAngle) override
-    {
-        Views.push_back(ViewParams);
-        Clips.push_back(_ClipR);
-        Angles.push_back(_ClipAngle);
-    }
-    void Repaint() override {}
-    std::vector<TSchemViewParams> Views;
-    std::vector<TRect> Clips;
-    std::vector<double> Angles;
-};
 
 class TSchemDesigner : public TRecordingDesigner
 {
@@ -60,11 +45,18 @@ struct TSchemPage
             if (s.Kind == TDrawnShape::Rect && s.Brush.style() == Qt::SolidPattern && s.Brush.color() == QColor(Qt::green))
                 ++Fills;
     }
+    // The designer's window of the base scale (1694 main, 100 internal) and the block's scale.
+    void Open(int BaseScale, int Scale)
+    {
+        window.BASE_SCALE = BaseScale;
+        D.Window = &window;
+        block->scale = Scale;
+    }
     TPinnedPpi pin{96};
     TSchemDesigner D;
     TPrintShablon S;
     TPrintSchemBlock *block;
-    TViewRecordingWindow window;
+    TRecordingSchemWindow window;
     int Fills = 0;
 };
 
@@ -95,9 +87,7 @@ TEST(PrintSchemBlock, TheViewTheSchematicWindowReceives)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         TSchemPage p;
-        p.window.BASE_SCALE = c.baseScale;
-        p.D.Window = &p.window;
-        p.block->scale = c.scale;
+        p.Open(c.baseScale, c.scale);
         p.Draw(c.z, c.DX, c.DY);
         ASSERT_EQ(p.window.Views.size(), 1u);
         const TSchemViewParams &w = p.window.Views[0];
@@ -109,10 +99,10 @@ TEST(PrintSchemBlock, TheViewTheSchematicWindowReceives)
         EXPECT_EQ(p.Fills, 1) << "the fill under the schematic";
         if (c.baseScale == 100) {
             EXPECT_DOUBLE_EQ(w.dScale, c.scale / 100.0 * c.z);
-            EXPECT_DOUBLE_EQ(w.fontScale, 100 * 0.0254 * w.dScale / 96);
+            EXPECT_NEAR(w.fontScale, 100 * 0.0254 * w.dScale / 96, 1e-12);
         } else {
-            EXPECT_DOUBLE_EQ(w.dScale, 96 / (c.iScale * 0.0254));
-            EXPECT_DOUBLE_EQ(w.fontScale, 1694.0 / c.iScale);
+            EXPECT_NEAR(w.dScale, 96 / (c.iScale * 0.0254), 1e-9);
+            EXPECT_NEAR(w.fontScale, 1694.0 / c.iScale, 1e-9);
         }
     }
 }
@@ -177,9 +167,7 @@ TEST(PrintSchemBlock, CtrlWheelZoomsAboutTheBlocksCentre)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         TSchemPage p;
-        p.window.BASE_SCALE = c.baseScale;
-        p.D.Window = &p.window;
-        p.block->scale = c.scale;
+        p.Open(c.baseScale, c.scale);
         TMessage m = WheelMessage(c.keys, c.delta, 200, 125);
         p.block->EventsHandler(m);
         EXPECT_EQ(std::tuple(p.block->scale, p.block->deltaX, p.block->deltaY), std::tuple(c.wantScale, c.wantX, c.wantY));

@@ -3,6 +3,7 @@
 #include "PrintTemplateTestKit.h"
 #include "TestDM.h"
 #include "ExternalTool.h"
+#include "MethodCallLog.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
 #include "print/template/VLPrintTemplateOpenPSBlock.h"
@@ -44,17 +45,7 @@ protected:
             return answer;
         };
         ConnectTestDM(srv);
-        // Every call of the method as "PrintShablons(id,mode)", each passed on.
-        srv.Run([this](ServerEngine &e) {
-            const ServerMethod original = e.Methods().Find(QStringLiteral("PrintShablons"))->method;
-            e.Methods().Replace(QStringLiteral("PrintShablons"), [this, original](MethodContext &c) {
-                QStringList args;
-                for (const QVariant &a : c.Args())
-                    args << a.toString();
-                calls << QStringLiteral("PrintShablons(%1)").arg(args.join(QLatin1Char(',')));
-                return original(c);
-            });
-        });
+        LogMethodCalls(srv, {"PrintShablons"}, calls);
     }
     void TearDown() override
     {

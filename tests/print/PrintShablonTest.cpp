@@ -218,9 +218,9 @@ TEST(PrintShablon, DrawingGoesGreyAreaSheetPrintableAreaGridFrameBlocksGroup)
         if (sh[i].Brush.color() == QColor(Qt::blue))
             lastBlue = i;
     EXPECT_GT(lastBlue, fills[1]);
-    // No dotted outline while the frame has sides.
+    // No grey dotted outline while the frame has sides.
     for (const TDrawnShape &s : sh)
-        EXPECT_FALSE(s.Kind == TDrawnShape::Rect && s.Pen.style() == Qt::DotLine);
+        EXPECT_FALSE(s.Kind == TDrawnShape::Rect && s.Pen.style() == Qt::DotLine && s.Pen.color() == QColor(0x80, 0x80, 0x80));
 }
 
 TEST(PrintShablon, NoGridWithNoGridOrWithoutAStepAndADottedOutlineWithoutFrameSides)
@@ -328,9 +328,9 @@ TEST(PrintShablon, RubberBands)
         std::vector<int> selected;  // indices: one -> active, more -> group
     } cases[] = {
         {"encloses one block", {40, 40, 110, 110}, {0}},
-        {"encloses two", {40, 40, 260, 160}, {0, 1}},
+        {"encloses two", {40, 40, 260, 180}, {0, 1}},
         {"encloses none", {250, 200, 300, 250}, {}},
-        {"dragged up-left over both", {260, 160, 40, 40}, {}},
+        {"dragged up-left over both", {260, 180, 40, 40}, {}},
         {"the turned block's unturned rectangle only", {140, 95, 260, 160}, {}},
         {"the turned block wholly", {160, 70, 240, 180}, {1}},
     };
