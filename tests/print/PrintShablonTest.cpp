@@ -178,8 +178,12 @@ TEST(PrintShablon, DrawingGoesGreyAreaSheetPrintableAreaGridFrameBlocksGroup)
     p.S.color = 0x00FFFF;
     TPrintBlock *a = p.Add({50, 50, 100, 100});
     TPrintBlock *b = p.Add({150, 50, 200, 100});
-    a->SetFillColor(0x0000FF);
-    b->SetFillColor(0x00FF00);
+    for (auto [blk, colour] : {std::pair(a, 0x0000FF), std::pair(b, 0x00FF00)}) {
+        TBlockFrame f = blk->Frame();
+        f.SetEdges(vlftLeft);
+        f.SetColor(colour);
+        blk->SetFrame(f);
+    }
     p.Select({a});
     TDrawn d(p, false);
     const auto &sh = d.Shapes();
@@ -195,12 +199,12 @@ TEST(PrintShablon, DrawingGoesGreyAreaSheetPrintableAreaGridFrameBlocksGroup)
     EXPECT_EQ(d.GridX(), (std::vector<int>{50, 80, 110, 140, 170, 200, 230, 260, 290, 320, 350}));
     EXPECT_EQ(d.GridY(), (std::vector<int>{50, 80, 110, 140, 170, 200, 230, 260}));
     // The frame's four sides before and after the grid; then the blocks in list order.
-    std::vector<size_t> frameLines, fills;
+    std::vector<size_t> frameLines, blockLines;
     for (size_t i = 0; i < sh.size(); ++i) {
         if (sh[i].Kind == TDrawnShape::Line && sh[i].Pen.style() != Qt::SolidLine && sh[i].Pen.color() == QColor(Qt::black))
             frameLines.push_back(i);
-        if (sh[i].Kind == TDrawnShape::Rect && (sh[i].Brush.color() == QColor(Qt::red) || sh[i].Brush.color() == QColor(Qt::green)))
-            fills.push_back(i);
+        if (sh[i].Kind == TDrawnShape::Line && (sh[i].Pen.color() == QColor(Qt::red) || sh[i].Pen.color() == QColor(Qt::green)))
+            blockLines.push_back(i);
     }
     ASSERT_EQ(frameLines.size(), 8u);
     size_t lastGrid = 0;
@@ -209,15 +213,15 @@ TEST(PrintShablon, DrawingGoesGreyAreaSheetPrintableAreaGridFrameBlocksGroup)
             lastGrid = i;
     EXPECT_LT(frameLines[3], lastGrid);
     EXPECT_GT(frameLines[4], lastGrid) << "the frame over the grid";
-    ASSERT_EQ(fills.size(), 2u);
-    EXPECT_EQ(sh[fills[0]].Brush.color(), QColor(Qt::red)) << "the first block at the back";
-    EXPECT_GT(fills[0], frameLines[7]);
-    // The group's marks come last: blue squares after the second block's fill.
+    ASSERT_EQ(blockLines.size(), 2u);
+    EXPECT_EQ(sh[blockLines[0]].Pen.color(), QColor(Qt::red)) << "the first block at the back";
+    EXPECT_GT(blockLines[0], frameLines[7]);
+    // The group's marks come last: blue squares after the second block's frame.
     size_t lastBlue = 0;
     for (size_t i = 0; i < sh.size(); ++i)
         if (sh[i].Brush.color() == QColor(Qt::blue))
             lastBlue = i;
-    EXPECT_GT(lastBlue, fills[1]);
+    EXPECT_GT(lastBlue, blockLines[1]);
     // No grey dotted outline while the frame has sides.
     for (const TDrawnShape &s : sh)
         EXPECT_FALSE(s.Kind == TDrawnShape::Rect && s.Pen.style() == Qt::DotLine && s.Pen.color() == QColor(0x80, 0x80, 0x80));
@@ -428,7 +432,7 @@ TEST(PrintShablon, PastingOneCopiedBlockTwiceMakesTwoNewBlocksAtTheCorner)
     ASSERT_EQ(p.S.count(), 3);
     EXPECT_NE(p.S.GetBlock(1), p.S.GetBlock(2));
     for (int i : {1, 2}) {
-        EXPECT_TRUE(SameCorners(CornersOf(*p.S.GetBlock(i)), {20, 20, 120, 70}));
+        EXPECT_TRUE(SameCorners(CornersOf(*p.S.GetBlock(i)), {20, 20, 120, 70}, 0.01)) << "stored in hundredths of a millimetre";
         EXPECT_EQ(p.S.GetBlock(i)->Caption(), QStringLiteral("План"));
         EXPECT_EQ(p.S.GetBlock(i)->typeBlock, tpSchemBlock);
     }
