@@ -119,10 +119,13 @@ void RegisterElemsSetMethods(MethodRegistry &r);
 void RegisterSearchMethods(MethodRegistry &r);
 void RegisterTextMethods(MethodRegistry &r);
 void RegisterGroupOpsMethods(MethodRegistry &r);
+void RegisterPrintShablonMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.
 void SeedDemoSelections(SqlDb &db, int idObject);
+// The demo print template (the network round the point CentreX, CentreY, metres) and stored block.
+void SeedDemoPrintShablons(SqlDb &db, double CentreX, double CentreY);
 // Pipe diameters and consumer systems of the demo network, for the statistics.
 void SeedDemoStat(SqlDb &db, int idObject);
 // Owners, purposes, periods, voltage classes, balance statuses, valve states and the other data

@@ -49,6 +49,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterStatMethods(r);
     RegisterAddressMethods(r);
     RegisterReportMethods(r);
+    RegisterPrintShablonMethods(r);
     RegisterAreaMethods(r);
     RegisterElemsSetMethods(r);
     RegisterSearchMethods(r);

@@ -28,15 +28,11 @@ TEntry *AddPropertyEntry(TElemProperties &Props, const QString &Name, TGet Get, 
 // A read-only text entry.
 void AddReadOnlyText(TElemProperties &Props, const QString &Name, const QString &Value);
 
-// "Заливка", "Цвет заливки" and the group "Рамка" with its seven entries, bound to O's
-// IsFill/FillColor, FrameLineType/FrameColor/FrameWidthMM and IsFrameLeft .. IsFrameBottom.
+// The group "Рамка" with its seven entries, bound to O's FrameLineType/FrameColor/FrameWidthMM
+// and IsFrameLeft .. IsFrameBottom.
 template <class T>
-void AddFillAndFrameEntries(TElemProperties &Props, T *O)
+void AddFrameGroupEntry(TElemProperties &Props, T *O)
 {
-    AddPropertyEntry<TBooleanProperty>(Props, QStringLiteral("Заливка"), [O] { return O->IsFill(); },
-                                       [O](const bool &v) { O->SetIsFill(v); });
-    AddPropertyEntry<TColorProperty>(Props, QStringLiteral("Цвет заливки"), [O] { return O->FillColor(); },
-                                     [O](const int &v) { O->SetFillColor(v); });
     auto group = std::make_unique<TGroupProperty>(QStringLiteral("Рамка"), false);
     auto lineType = MakeEntry<TArrayProperty>(QStringLiteral("Тип линиий"), [O] { return O->FrameLineType(); },
                                               [O](const int &v) { O->SetFrameLineType(v); });
@@ -55,4 +51,15 @@ void AddFillAndFrameEntries(TElemProperties &Props, T *O)
     group->AddProperty(MakeEntry<TBooleanProperty>(QStringLiteral("Граница снизу"), [O] { return O->IsFrameBottom(); },
                                                    [O](const bool &v) { O->SetIsFrameBottom(v); }));
     Props.push_back(std::move(group));
+}
+
+// "Заливка" and "Цвет заливки" bound to O's IsFill/FillColor, then the group "Рамка".
+template <class T>
+void AddFillAndFrameEntries(TElemProperties &Props, T *O)
+{
+    AddPropertyEntry<TBooleanProperty>(Props, QStringLiteral("Заливка"), [O] { return O->IsFill(); },
+                                       [O](const bool &v) { O->SetIsFill(v); });
+    AddPropertyEntry<TColorProperty>(Props, QStringLiteral("Цвет заливки"), [O] { return O->FillColor(); },
+                                     [O](const int &v) { O->SetFillColor(v); });
+    AddFrameGroupEntry(Props, O);
 }

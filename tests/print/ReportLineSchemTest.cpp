@@ -1,6 +1,7 @@
 // The line object's hit test and dragging; the figure's JSON; the schematic object's view, pan
 // and zoom.
 #include "PrintTestKit.h"
+#include "RecordingSchemWindow.h"
 #include "print/PrintMessages.h"
 #include "print/report/VLReportBand.h"
 #include "print/report/VLReportGeometryObject.h"
@@ -162,21 +163,6 @@ TEST(ReportFigure, RadiusInMillimetresAndTypes)
 
 // ---------------------------------------------------------------------------------------------
 
-// A schematic window that records the views it is asked to draw with.
-class TRecordingSchemWindow : public TVLBaseSchemForm
-{
-public:
-    void DrawContent(const TSchemViewParams &ViewParams, QPainter &, const TRect &_ClipR, double _ClipAngle) override
-    {
-        Views.push_back(ViewParams);
-        Clips.push_back(_ClipR);
-        Angles.push_back(_ClipAngle);
-    }
-    void Repaint() override {}
-    std::vector<TSchemViewParams> Views;
-    std::vector<TRect> Clips;
-    std::vector<double> Angles;
-};
 
 class ReportSchem : public ::testing::TestWithParam<double>
 {

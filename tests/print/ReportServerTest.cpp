@@ -3,6 +3,7 @@
 #include "PrintTestKit.h"
 #include "TestDM.h"
 #include "ExternalTool.h"
+#include "MethodCallLog.h"
 #include "model/MetaElements.h"
 #include "platform/MessageBox.h"
 #include "print/report/VLReportShablon.h"
@@ -32,19 +33,7 @@ protected:
             s.SelectedIds = [](int) { return QStringLiteral("3,4"); };
             return s;
         };
-        // Every call of the two methods, as "Method(args)", and each passed on.
-        srv.Run([this](ServerEngine &e) {
-            for (const char *name : {"ReportShablons", "Labels"}) {
-                const ServerMethod original = e.Methods().Find(QString::fromLatin1(name))->method;
-                e.Methods().Replace(QString::fromLatin1(name), [this, name, original](MethodContext &c) {
-                    QStringList args;
-                    for (const QVariant &a : c.Args())
-                        args << (a.typeId() == QMetaType::QString && a.toString().startsWith(QLatin1Char('{')) ? QStringLiteral("{...}") : a.toString());
-                    calls << QStringLiteral("%1(%2)").arg(QLatin1String(name), args.join(QLatin1Char(',')));
-                    return original(c);
-                });
-            }
-        });
+        LogMethodCalls(srv, {"ReportShablons", "Labels"}, calls);
     }
     void TearDown() override
     {

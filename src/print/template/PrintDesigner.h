@@ -8,6 +8,9 @@
 #include <Qt>
 #include <cstdint>
 
+class TVLBaseSchemForm;
+struct TBlockMenuState;
+
 // The designer's mouse modes.
 enum PSSchemMode : std::uint8_t {
     psmMove, psmNil, psmCreateBlock, psmEditBlock, psmMoveBlock, psmScaleGroup, psmRotate, psmSelect, psmLoad
@@ -34,6 +37,17 @@ public:
     virtual void SelectStructNodes(const TObjectsArr &Objs) = 0;
     // The cursor of the page area.
     virtual void SetCursor(Qt::CursorShape Shape) = 0;
+
+    // The schematic window the designer was opened from; none.
+    virtual TVLBaseSchemForm *SchemForm() const { return nullptr; }
+    // The page parameters dialog (a template is named there before its first save).
+    virtual void tbParamsClick() {}
+    // The rubber band on the canvas: begun, drawn to, ended at a client point.
+    virtual void BandBegin(int X, int Y) {}
+    virtual void BandDraw(int X, int Y) {}
+    virtual void BandEnd(int X, int Y) {}
+    // The block menu at the mouse cursor, its items switched as given.
+    virtual void PopupBlockMenu(const TBlockMenuState &State) {}
 
     // The mouse mode, read and written by the window, the document and its blocks.
     PSSchemMode fMode = psmNil;

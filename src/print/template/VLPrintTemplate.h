@@ -6,11 +6,30 @@
 #include "print/StructElem.h"
 #include "print/VLBlockFrame.h"
 #include "print/template/VLPrintTemplateBlock.h"
+#include <QJsonObject>
+#include <array>
 #include <memory>
 
 class TPrintDesigner;
 class TPrintGroup;
 class TPrintGroupBlock;
+
+// A paper format: name and portrait size in millimetres.
+struct TFormat
+{
+    const char *name;
+    int width;
+    int height;
+};
+// "A1" .. "A6".
+const std::array<TFormat, 6> &PaperFormats();
+
+// The items of the block menu as the document switches them; an item left unset keeps its state.
+struct TBlockMenuState
+{
+    enum TItem { miOrder, miCopy, miPaste, miGroup, miUngroup, miSave, miLoad, miCount };
+    std::array<int, miCount> Items{-1, -1, -1, -1, -1, -1, -1};  // -1 unchanged, 0 off, 1 on
+};
 
 class TPrintShablon
 {
@@ -32,6 +51,102 @@ public:
     void SelectNodesInStructure();
 
     // --- Page ---------------------------------------------------------------------------------
+    QString Caption() const { return fCaption; }
+    // An empty name becomes "Новый лист" with a message.
+    void SetCaption(const QString &Value);
+    int Format() const { return fFormat; }
+    // The sheet of the format, portrait.
+    void SetFormat(int Value);
+    int Orientation() const { return fOrientation; }
+    // Exchanges the sheet's width and height.
+    void SetOrientation(int Value);
+    // Without exchanging the sheet (a stored or dialog sheet is exchanged already).
+    void SetOrientationOnly(int Value) { fOrientation = Value; }
+    // The paper of the format, exchanged for landscape.
+    int GetWidthMM() const;
+    int GetHeightMM() const;
+    double GetWidth() const { return MMToPix(GetWidthMM()); }
+    double GetHeight() const { return MMToPix(GetHeightMM()); }
+    int SizeFieldXMM() const;
+    int SizeFieldYMM() const;
+    void SetSizeFieldXMM(int Value);
+    void SetSizeFieldYMM(int Value);
+    int LeftMarginMM() const;
+    int TopMarginMM() const;
+    int RightMarginMM() const;
+    int BottomMarginMM() const;
+    void SetLeftMarginMM(int Value);
+    void SetTopMarginMM(int Value);
+    void SetRightMarginMM(int Value);
+    void SetBottomMarginMM(int Value);
+    int GridStepMM() const;
+    // A step below 1 mm is refused with a message.
+    void SetGridStepMM(int Value);
+    int FrameLineType() const { return fFrame.LineType; }
+    void SetFrameLineType(int Value);
+    int FrameColor() const { return fFrame.Color; }
+    void SetFrameColor(int Value);
+    double FrameWidth() const { return fFrame.Width; }
+    void SetFrameWidth(double Value);
+    double FrameWidthMM() const { return PixToMM(fFrame.Width); }
+    void SetFrameWidthMM(double Value);
+    bool IsFrameLeft() const { return fFrame.Left; }
+    bool IsFrameRight() const { return fFrame.Right; }
+    bool IsFrameTop() const { return fFrame.Top; }
+    bool IsFrameBottom() const { return fFrame.Bottom; }
+    void SetIsFrameLeft(bool Value);
+    void SetIsFrameRight(bool Value);
+    void SetIsFrameTop(bool Value);
+    void SetIsFrameBottom(bool Value);
+    // The inspector's list when nothing is selected.
+    TElemProperties GetProperties();
+
+    // --- Drawing ------------------------------------------------------------------------------
+    void draw(const TSchemViewParams &_ViewParams, bool NoGrid);
+    void drawFrame(const TSchemViewParams &_ViewParams);
+    void drawWorkspace(const TSchemViewParams &_ViewParams, bool NoWorkspace);
+    void drawGrid(const TSchemViewParams &_ViewParams);
+
+    // --- Input --------------------------------------------------------------------------------
+    // The designer canvas's mouse and key messages.
+    void EventsHandler(TMessage &_Message);
+    // The end of a rubber band: the blocks wholly inside the selection rectangle become the group.
+    void Content();
+    // The selection rectangle: press point to the latest move, not normalised.
+    TRect SelectRect;
+
+    // --- Clipboard ----------------------------------------------------------------------------
+    void InClipBoard();
+    void FromClipBoard();
+    bool HasClipBoard() const { return fHasClipBoard; }
+
+    // --- Order --------------------------------------------------------------------------------
+    void Up();
+    void Down();
+    void First();
+    void Last();
+    bool UpBlock();
+    bool DownBlock();
+    bool FirstBlock();
+    bool LastBlock();
+
+    // --- Alignment and formatting -------------------------------------------------------------
+    void AlignBlock(TVLAlignPosition Pos);
+    void AlignBlocksInGroup(TVLGroupAlign Pos);
+    void UpdateFrame(TVLFrameType _Frame);
+    void UpdateFrameColor(int _C);
+    void UpdateFrameWidth(double _W);
+    void UpdateLineType(int _LT);
+    void UpdateFillColor(int _C);
+
+    // --- Storage ------------------------------------------------------------------------------
+    QString AsJSON() const;
+    void FromJSON(const QString &JSONstr);
+    void Load(int _Id);
+    void Save();
+    void SaveBlock(const QString &Cap);
+    void LoadBlock(int _Id);
+
     double SizeFieldX() const { return fsizeFieldX; }
     double SizeFieldY() const { return fsizeFieldY; }
     void SetSizeFieldX(double Value) { fsizeFieldX = Value; }
@@ -69,6 +184,10 @@ public:
     bool delBlocks();
     // The topmost block whose HitTest holds; none sets the designer's mode to psmNil.
     TPrintBlock *getHitObject(int _X, int _Y);
+    // Frees every block; the active block becomes none.
+    void Clear();
+    // Frees the active block; true when there was one.
+    bool delBlock();
     // Appends the blocks and makes them the new selection group.
     void LoadMass(TPrintOwnedBlocks mas);
     // The selection group's blocks to a group block.
@@ -83,6 +202,9 @@ public:
     TPrintGroup *Group() const { return fGroup.get(); }
     // A new selection group (taken over), or none; the former one is freed.
     void SetGroup(std::unique_ptr<TPrintGroup> Value);
+    // Picks from the structure tree: one block, or several.
+    void SetActiveBlockInd(void *Value);
+    void SetGroupFromStructure(const TObjectsArr &Value);
 
     int ID = 0;
     bool Grid = true;
@@ -90,13 +212,26 @@ public:
     bool AlignGrid = false;
     TBlockFrame fFrame;
     int color = 0xFFFFFF;
+    int IndexList = 3;
 
 private:
     TPrintDesigner *owner;
     TPrintBlock *fActiveBlock = nullptr;
     TPrintOwnedBlocks blocks;
     std::unique_ptr<TPrintGroup> fGroup;
+    // Moves the active block to place To of the list; false when it stays.
+    bool MoveActiveTo(int To);
+    // Drops the group with its blocks left as they are.
+    void DropGroup();
+    void OnLeftDown(TMessage &_Message, const TPoint &P);
+    void OnDeleteKey();
+    void OnContextMenu(const TPoint &P);
+
     QString fCaption;
+    int fFormat = 3;
+    int fOrientation = 0;
+    QJsonObject ClipBoard;
+    bool fHasClipBoard = false;
     double fsizeFieldX = 0;
     double fsizeFieldY = 0;
     double fGridStep = 0;

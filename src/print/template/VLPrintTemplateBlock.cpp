@@ -92,16 +92,18 @@ std::unique_ptr<TPrintBlock> NewPrintBlock(TTypeBlock Type, TPrintShablon *Owner
     return b;
 }
 
-TPrintOwnedBlocks ReadBlockRecords(const QJsonArray &Records, TPrintShablon *Owner)
+TPrintOwnedBlocks ReadBlockRecords(const QJsonArray &Records, TPrintShablon *Owner, int *Skipped)
 {
     TPrintOwnedBlocks made;
     for (const QJsonValue &v : Records) {
-        if (!v.isObject())
-            continue;
         const QJsonObject rec = v.toObject();
-        std::unique_ptr<TPrintBlock> b = NewPrintBlock(TypeByName(printjson::Text(rec, QLatin1String("Type"))), Owner);
-        if (!b)
+        std::unique_ptr<TPrintBlock> b =
+            v.isObject() ? NewPrintBlock(TypeByName(printjson::Text(rec, QLatin1String("Type"))), Owner) : nullptr;
+        if (!b) {
+            if (Skipped)
+                ++*Skipped;
             continue;
+        }
         b->FromJSON(rec);
         made.push_back(std::move(b));
     }

@@ -47,8 +47,8 @@ void RegisterPrintBlockKind(TTypeBlock Type, TPrintBlockMaker Maker);
 std::unique_ptr<TPrintBlock> NewPrintBlock(TTypeBlock Type, TPrintShablon *Owner);
 
 // New blocks for stored block records, in order, with the template as owner; records that are no
-// object or name no kind with a constructor are skipped.
-TPrintOwnedBlocks ReadBlockRecords(const QJsonArray &Records, TPrintShablon *Owner);
+// object or name no kind with a constructor are skipped (counted in Skipped when given).
+TPrintOwnedBlocks ReadBlockRecords(const QJsonArray &Records, TPrintShablon *Owner, int *Skipped = nullptr);
 
 class TPrintBlock
 {

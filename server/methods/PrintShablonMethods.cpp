@@ -1,0 +1,123 @@
+// Print templates and stored single blocks of the print template designer (PrintShablons): every
+// logged-in user reads and writes them; the creator is recorded.
+#include "MethodRegistry.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kDop = QStringLiteral("dspDop");
+enum {
+    opList = 1, opNew = 2, opRecord = 3, opDelete = 5,
+    opBlockList = 11, opBlockNew = 12, opBlockRecord = 13, opBlockDelete = 15
+};
+
+const QString kTemplateSql = QStringLiteral("SELECT Id, Caption, Params FROM PrintShablons WHERE Id = ?");
+const QString kBlockSql = QStringLiteral("SELECT Id, Caption, Tip, Params FROM PrintBlocks WHERE Id = ?");
+
+ProviderAccess TemplateAccess()
+{
+    return ProviderAccess::Table(QStringLiteral("PrintShablons")).Update({QStringLiteral("Caption"), QStringLiteral("Params")});
+}
+
+ProviderAccess BlockAccess()
+{
+    return ProviderAccess::Table(QStringLiteral("PrintBlocks"))
+        .Update({QStringLiteral("Caption"), QStringLiteral("Tip"), QStringLiteral("Params")});
+}
+
+QVariant PrintShablons(MethodContext &c)
+{
+    c.Need(2);
+    const int user = c.Session().UserId();
+    switch (c.Int(1)) {
+    case opList:
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption FROM PrintShablons ORDER BY Caption, Id"));
+        break;
+    case opNew:
+        c.Db().Exec(QStringLiteral("INSERT INTO PrintShablons (Caption, IdUser) VALUES ('', ?)"), {user});
+        c.Position(kDop, kTemplateSql, {c.Db().LastInsertId()}, TemplateAccess());
+        break;
+    case opRecord:
+        c.Position(kDop, kTemplateSql, {c.Int(0)}, TemplateAccess());
+        break;
+    case opDelete:
+        c.Db().Exec(QStringLiteral("DELETE FROM PrintShablons WHERE Id = ?"), {c.Int(0)});
+        break;
+    case opBlockList:
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption, Tip FROM PrintBlocks ORDER BY Caption, Id"));
+        break;
+    case opBlockNew:
+        c.Db().Exec(QStringLiteral("INSERT INTO PrintBlocks (Caption, IdUser) VALUES ('', ?)"), {user});
+        c.Position(kDop, kBlockSql, {c.Db().LastInsertId()}, BlockAccess());
+        break;
+    case opBlockRecord:
+        c.Position(kDop, kBlockSql, {c.Int(0)}, BlockAccess());
+        break;
+    case opBlockDelete:
+        c.Db().Exec(QStringLiteral("DELETE FROM PrintBlocks WHERE Id = ?"), {c.Int(0)});
+        break;
+    }
+    return QVariant();
+}
+
+// Lengths of the demo records in millimetres.
+QJsonObject Frame(int LineType, double Width, bool On)
+{
+    return {{"color", 0}, {"linetype", LineType}, {"width", Width}, {"left", On}, {"right", On}, {"top", On}, {"bottom", On}};
+}
+
+QJsonObject Block(const char *Type, const char *Caption, double L, double T, double R, double B, bool FrameOn)
+{
+    return {{"Caption", QString::fromUtf8(Caption)}, {"Left", L}, {"Top", T}, {"Right", R}, {"Bottom", B},
+            {"Type", QLatin1String(Type)}, {"Angle", 0}, {"IsFill", false}, {"FillColor", 0xFFFFFF},
+            {"Frame", Frame(0, 0.5, FrameOn)}};
+}
+
+QString Compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void SeedDemoPrintShablons(SqlDb &db, double CentreX, double CentreY)
+{
+    // An A4 landscape sheet: the network at 1:8000 around its middle (96 pixels per inch), a
+    // title above it and a solid frame round the printable area.
+    constexpr int kScale = 8000;
+    const double pxPerMetre = 96.0 / (kScale * 0.0254);
+    const double mm = 96.0 / 25.4;
+    QJsonObject schem = Block("tpSchemBlock", "Схема сети", 15, 25, 282, 195, true);
+    schem.insert(QLatin1String("DeltaX"), qRound(CentreX * pxPerMetre - (282 - 15) * mm / 2));
+    schem.insert(QLatin1String("DeltaY"), qRound(CentreY * pxPerMetre - (195 - 25) * mm / 2));
+    schem.insert(QLatin1String("Scale"), kScale);
+    QJsonObject title = Block("tpTextBlock", "Заголовок", 15, 12, 282, 22, false);
+    title.insert(QLatin1String("FontName"), QLatin1String("Arial"));
+    title.insert(QLatin1String("Height"), 24);
+    title.insert(QLatin1String("Bold"), true);
+    title.insert(QLatin1String("Text"), QStringLiteral("Схема тепловой сети"));
+    title.insert(QLatin1String("Horizontally"), 1);
+    title.insert(QLatin1String("TextColor"), 0);
+    const QJsonObject page{{"width", 297}, {"height", 210}, {"leftIndentMargin", 10}, {"topIndentMargin", 10},
+                           {"rightIndentMargin", 10}, {"bottomIndentMargin", 10}, {"orientation", 1},
+                           {"color", 0xFFFFFF}, {"Frame", Frame(0, 0.5, true)}, {"blocks", QJsonArray{schem, title}}};
+    db.Exec(QStringLiteral("INSERT INTO PrintShablons (Caption, Params, IdUser) VALUES (?, ?, 1)"),
+            {QStringLiteral("Схема сети (демо)"), Compact(page)});
+    db.Exec(QStringLiteral("INSERT INTO PrintBlocks (Caption, Tip, Params, IdUser) VALUES (?, 1, ?, 1)"),
+            {QStringLiteral("Схема сети"), Compact(schem)});
+}
+
+void RegisterPrintShablonMethods(MethodRegistry &r)
+{
+    // PrintShablons(Id, Mode): templates 1 list, 2 new, 3 one (Caption, Params), 5 delete;
+    // stored blocks 11 list, 12 new, 13 one (Caption, Tip, Params), 15 delete.
+    const MethodAccess any = MethodAccess::LoggedIn();
+    r.Add(QStringLiteral("PrintShablons"),
+          MethodRule::PerMode(1, {{opList, any}, {opNew, any}, {opRecord, any}, {opDelete, any},
+                                  {opBlockList, any}, {opBlockNew, any}, {opBlockRecord, any}, {opBlockDelete, any}}),
+          PrintShablons);
+}
