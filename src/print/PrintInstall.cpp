@@ -1,17 +1,16 @@
 #include "print/PrintInstall.h"
-#include "print/report/ReportDesignForm.h"
+#include "print/report/VLReportShablonsTable.h"
 #include "print/report/VLReportTextObject.h"
 #include "shell/MainHooks.h"
 #include <QApplication>
 #include <QInputDialog>
 
-void InstallPrint()
+void InstallPrint(const TOpenMDIFormFunc &OpenMDIForm)
 {
-    // "Отчеты" opens a new report template in the designer.
-    MainHooks.Actions[QStringLiteral("acReports")] = [] {
-        auto *form = new TReportDesignForm(QApplication::activeWindow(), Qt::Window);
-        form->show();
-        form->activateWindow();
+    // "Отчеты" opens the list of report templates, one window of it.
+    MainHooks.Actions[QStringLiteral("acReports")] = [OpenMDIForm] {
+        if (OpenMDIForm)
+            OpenMDIForm(QStringLiteral("ReportShablonsForm"), [](QWidget *Owner) -> QWidget * { return new TReportShablonsForm(Owner); });
     };
     // Until the report text editor comes, a text object's text is edited in a plain text box.
     if (!ReportTextEditor)

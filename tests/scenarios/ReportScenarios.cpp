@@ -1,8 +1,11 @@
-// The report designer from the main window: "Данные" -> "Отчеты и запросы" -> "Отчеты", a band
-// chosen from the "Полосы" menu, a text object drawn with the mouse, nudged with the keys and
-// given its text by a double click.
+// The report templates from the main window (shown by the service switch): "Данные" -> "Отчеты и
+// запросы" -> "Отчеты" lists them; "Добавить" opens the designer, where a band is chosen from the
+// "Полосы" menu, a text object drawn with the mouse, nudged with the keys and given its text by a
+// double click.
 #include "ScenarioKit.h"
 #include "print/report/ReportDesignForm.h"
+#include "print/report/OpenReportShablon.h"
+#include "print/report/VLReportShablonsTable.h"
 #include "print/PageOutput.h"
 #include "print/report/VLReportPage.h"
 #include "print/report/VLReportPreview.h"
@@ -17,6 +20,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include "platform/TreeGrid.h"
+#include "print/StructureFrame.h"
+#include <QTabWidget>
 
 namespace {
 
@@ -26,6 +37,7 @@ struct ReportScenario : TScenario
     {
         TScenario::SetUp();
         SetScreenPixelsPerInch(96);
+        ExtraIni = "[Service]\nShowHiddenActions=1\n";
     }
     void TearDown() override
     {
@@ -46,6 +58,24 @@ struct ReportScenario : TScenario
                 return d;
         return nullptr;
     }
+    // The list of templates from the ribbon; none when the user cannot get there.
+    TReportShablonsForm *List()
+    {
+        if (!ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")))
+            return nullptr;
+        Idle(20);
+        return qobject_cast<TReportShablonsForm *>(WindowCaptioned(QStringLiteral("Шаблоны отчетов")));
+    }
+    // The list's "Добавить": a designer with a new template.
+    TReportDesignForm *NewDesigner()
+    {
+        TReportShablonsForm *list = List();
+        if (!list)
+            return nullptr;
+        QTest::mouseClick(list->AddBtn, Qt::LeftButton);
+        Idle(20);
+        return Designer();
+    }
     static QToolButton *ToolButton(TReportDesignForm &D, const QString &Action)
     {
         return qobject_cast<QToolButton *>(D.findChild<QToolBar *>()->widgetForAction(D.ToolAction(Action)));
@@ -57,8 +87,7 @@ struct ReportScenario : TScenario
 TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")));
-    TReportDesignForm *d = Designer();
+    TReportDesignForm *d = NewDesigner();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Шаблон отчета"));
@@ -142,8 +171,7 @@ TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
 TEST_F(ReportScenario, TheChamberListPreviewedAndExported)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")));
-    TReportDesignForm *d = Designer();
+    TReportDesignForm *d = NewDesigner();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     TReportShablon &rs = d->Shablon();
@@ -152,15 +180,15 @@ TEST_F(ReportScenario, TheChamberListPreviewedAndExported)
     QStringList offered;
     {
         ModalDriver driver([&](QWidget *w) {
-            auto *box = w->findChild<QComboBox *>();
+            auto *box = w->findChild<QComboBox *>(QStringLiteral("CaptionCB"));
             for (int i = 0; box && i < box->count(); ++i)
                 offered << box->itemText(i);
             if (box)
                 box->setCurrentText(QStringLiteral("Ведомость камер"));
-            w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("OpenBtn")), Qt::LeftButton);
         });
         QTest::mouseClick(ToolButton(*d, QStringLiteral("acOpen")), Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("QInputDialog"));
+        EXPECT_EQ(driver.seen, QByteArray("TsOpenReportShablon"));
     }
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Ведомость камер"), QStringLiteral("Список камер (общий)")}));
     EXPECT_EQ(rs.Caption(), QStringLiteral("Ведомость камер"));
@@ -230,5 +258,209 @@ TEST_F(ReportScenario, TheChamberListPreviewedAndExported)
               QStringLiteral("Камеры сети/1"));
     EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT Params FROM ReportShablons WHERE Id = ?"), {rs.fId}).toString()
                     .contains(QStringLiteral("[#Камеры.Код]")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// The list's row of a caption; none when not listed.
+TTreeNode *RowCaptioned(TReportShablonsForm &L, const QString &Caption)
+{
+    for (TTreeNode *n : L.ShablonsVST->Nodes())
+        if (L.ShablonsVST->Text(n, 0) == Caption)
+            return n;
+    return nullptr;
+}
+void ClickNode(TTreeGrid *Grid, TTreeNode *Node)
+{
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Node, 0).center());
+}
+QStringList ListCaptions(TReportShablonsForm &L)
+{
+    QStringList out;
+    for (int i = 0; i < L.ShablonsVST->TopCount(); ++i)
+        out << L.ShablonsVST->Text(L.ShablonsVST->TopNode(i), 0);
+    return out;
+}
+} // namespace
+
+// Without the service switch the command is not on the ribbon.
+TEST_F(ReportScenario, TheReportsCommandNeedsTheServiceSwitch)
+{
+    ExtraIni.clear();
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Отчеты")));
+    EXPECT_EQ(WindowCaptioned(QStringLiteral("Шаблоны отчетов")), nullptr);
+}
+
+// The second demo user's shared template: previewed, but neither edited nor deleted from the list;
+// the header sorts by the shared mark both ways.
+TEST_F(ReportScenario, AnotherUsersTemplateIsOnlyPreviewed)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TReportShablonsForm *list = List();
+    ASSERT_NE(list, nullptr);
+    const QString shared = QStringLiteral("Список камер (общий)");
+    EXPECT_EQ(ListCaptions(*list), (QStringList{QStringLiteral("Ведомость камер"), shared}));
+    TTreeNode *row = RowCaptioned(*list, shared);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->ShablonsVST->Text(row, 1), QStringLiteral("*"));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ReportShablons");
+    const int before = Server().Scalar(count).toInt();
+
+    ClickNode(list->ShablonsVST, row);
+    QTest::mouseClick(list->EditBtn, Qt::LeftButton);
+    QTest::keyClick(list->ShablonsVST, Qt::Key_Return);
+    QTest::mouseClick(list->DelBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Нельзя редактировать шаблон, созданный другим пользователем!"),
+                                     QStringLiteral("Нельзя редактировать шаблон, созданный другим пользователем!"),
+                                     QStringLiteral("Нельзя удалить шаблон, созданный другим пользователем!")}));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(Designer(), nullptr);
+    EXPECT_EQ(Server().Scalar(count).toInt(), before);
+
+    // "Просмотр" shows it.
+    {
+        ModalDriver driver([](QWidget *w) { w->close(); });
+        QTest::mouseClick(list->PreviewBtn, Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+    }
+
+    // "Глобальная" clicked twice: the shared one first, then last.
+    QHeaderView *header = list->ShablonsVST->header();
+    const QPoint at(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(ListCaptions(*list).first(), shared);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(ListCaptions(*list).last(), shared);
+}
+
+// "Добавить": a new template at 100 % with its properties shown; the band menu offers a single
+// band while it is absent; the combo zooms to 200 % about the view's centre, a wheel notch scrolls
+// 5 mm; closing asks to save, and the list shows the stored template on return.
+TEST_F(ReportScenario, ATemplateAddedInTheDesignerIsListedOnReturn)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TReportDesignForm *d = NewDesigner();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    TReportShablonsForm *list = qobject_cast<TReportShablonsForm *>(WindowCaptioned(QStringLiteral("Шаблоны отчетов")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isEnabled()) << "the list waits for the designer";
+    EXPECT_EQ(d->Zoom(), 100);
+    EXPECT_EQ(d->ScaleCB->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(d->FramesPC->tabText(d->FramesPC->currentIndex()), QStringLiteral("Свойства"));
+    EXPECT_EQ(d->FramesPC->tabText(1), QStringLiteral("Данные"));
+    EXPECT_EQ(d->FramesPC->tabText(2), QStringLiteral("Структура"));
+
+    auto *bandsButton = d->findChild<QToolButton *>(QStringLiteral("BandsButton"));
+    const QString title = QStringLiteral("Верхний колонтитул отчета");
+    {
+        TMenuDriver menu(title);
+        QTest::mouseClick(bandsButton, Qt::LeftButton);
+        Idle(20);
+        EXPECT_TRUE(menu.Enabled.contains(title));
+    }
+    EXPECT_TRUE(d->Shablon().HasReportTitle());
+    {
+        TMenuDriver menu;
+        QTest::mouseClick(bandsButton, Qt::LeftButton);
+        Idle(20);
+        EXPECT_TRUE(menu.Items.contains(title));
+        EXPECT_FALSE(menu.Enabled.contains(title));
+        EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Данные")));
+    }
+
+    // Zoom 200 through the combo: the vertical centre stays on the same page point.
+    QScrollArea *box = d->ScrollBox();
+    QScrollBar *vbar = box->verticalScrollBar();
+    const double half = box->viewport()->height() / 2.0;
+    const double centreBefore = (vbar->value() + half) / 1.0;
+    d->ScaleCB->lineEdit()->selectAll();
+    QTest::keyClicks(d->ScaleCB->lineEdit(), QStringLiteral("200"));
+    QTest::keyClick(d->ScaleCB->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(d->Zoom(), 200);
+    EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+    const double gap = 20;
+    EXPECT_NEAR((vbar->value() + half - gap) / 2.0, centreBefore - gap, 1.0);
+    // A notch towards the user: 5 mm down; a notch away: back.
+    const int v0 = vbar->value();
+    const QPoint mid = box->viewport()->rect().center();
+    QWheelEvent down(mid, box->viewport()->mapToGlobal(mid), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(d->DrawArea(), &down);
+    EXPECT_EQ(vbar->value(), v0 + 19); // round(96 * 5 / 25.4)
+    QWheelEvent up(mid, box->viewport()->mapToGlobal(mid), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(d->DrawArea(), &up);
+    EXPECT_EQ(vbar->value(), v0);
+
+    // The name, then the window closed: "Да" stores it as this user's.
+    auto *caption = d->findChild<QLineEdit *>(QStringLiteral("CaptionEdit"));
+    TypeText(caption, QStringLiteral("Новый отчет"));
+    QStringList asked;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            if (auto *mb = qobject_cast<QMessageBox *>(w)) {
+                asked << mb->text();
+                for (QAbstractButton *b : mb->buttons())
+                    if (b->text() == QStringLiteral("Да"))
+                        b->click();
+            }
+        });
+        d->close();
+        Idle(50);
+    }
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Сохранить изменения в шаблоне отчета?")});
+    EXPECT_EQ(Designer(), nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdUser FROM ReportShablons WHERE Caption = ?"), {QStringLiteral("Новый отчет")}).toInt(), 1);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_NE(RowCaptioned(*list, QStringLiteral("Новый отчет")), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// The user's own template opened with Enter; the "Структура" tab lists its bands, a click on a
+// node selects the band on the page, the delete button asks about the band and "Нет" keeps it;
+// closing without changes asks nothing.
+TEST_F(ReportScenario, TheStructureTabSelectsTheBands)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TReportShablonsForm *list = List();
+    ASSERT_NE(list, nullptr);
+    TTreeNode *row = RowCaptioned(*list, QStringLiteral("Ведомость камер"));
+    ASSERT_NE(row, nullptr);
+    ClickNode(list->ShablonsVST, row);
+    QTest::keyClick(list->ShablonsVST, Qt::Key_Return);
+    Idle(20);
+    TReportDesignForm *d = Designer();
+    ASSERT_NE(d, nullptr);
+    TReportShablon &rs = d->Shablon();
+    EXPECT_EQ(rs.Caption(), QStringLiteral("Ведомость камер"));
+    ASSERT_EQ(rs.bandsCount(), 1);
+
+    d->FramesPC->setCurrentWidget(d->StructFrame);
+    TTreeGrid *tree = d->StructFrame->StructureVST;
+    EXPECT_EQ(tree->TopCount(), 5);
+    TReportBand *detail = rs.GetBand(0);
+    TTreeNode *node = nullptr;
+    for (TTreeNode *n : tree->Nodes())
+        if (n->DataAs<TStructElem>()->Obj == detail)
+            node = n;
+    ASSERT_NE(node, nullptr);
+    EXPECT_GT(node->ChildCount(), 0);
+    EXPECT_TRUE(tree->IsExpanded(node));
+    ClickNode(tree, node);
+    EXPECT_EQ(rs.ActiveObject(), detail);
+
+    answer = false;
+    QTest::mouseClick(d->StructFrame->DeleteBtn, Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущей полосы. Продолжить?")});
+    EXPECT_EQ(rs.bandsCount(), 1);
+
+    // A child object chosen in the tree becomes the page's active object.
+    ClickNode(tree, node->Child(0));
+    EXPECT_EQ(rs.ActiveObject(), detail->GetObject(0));
+
+    d->close();
+    Idle(20);
+    EXPECT_EQ(Designer(), nullptr);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -4,10 +4,12 @@
 #include "print/PrintJson.h"
 #include "print/report/VLReportObjectCreator.h"
 #include "print/report/VLReportPage.h"
+#include "print/report/VLReportTextObject.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
 #include "schemcore/EditFrame.h"
+#include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QFile>
@@ -257,6 +259,16 @@ void TReportShablon::EventsHandler(TMessage &_Message)
         if (fActiveObject)
             fActiveObject->DoDblClick();
         return;
+    case WM_RBUTTONDOWN:
+        if (owner && (fActiveObject || Group.Count() > 0))
+            owner->ShowPopupMenu(fActiveObject, QPoint(_Message.X(), _Message.Y()));
+        return;
+    case WM_KEYUP:
+        if (_Message.WParam == VK_DELETE) {
+            DeleteObject();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -735,4 +747,162 @@ TReportBandObject *TReportShablon::FindObject(const QString &Name) const
                 if (o->GetCaption() == Name)
                     return o.get();
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and moves from the structure tree
+
+void TReportShablon::DoActiveObject(void *Obj)
+{
+    Group.Clear();
+    SetActiveObject(static_cast<TReportObject *>(Obj));
+    Repaint();
+}
+
+void TReportShablon::SetGroupFromStructure(const TObjectsArr &Objs)
+{
+    if (fActiveObject)
+        SetActiveObject(nullptr);
+    Group.Clear();
+    for (void *o : Objs)
+        if (auto *bo = dynamic_cast<TReportBandObject *>(static_cast<TReportObject *>(o)))
+            Group.Objects.push_back(bo);
+    Repaint();
+}
+
+bool TReportShablon::DeleteObject()
+{
+    bool deleted = false;
+    if (auto *bo = dynamic_cast<TReportBandObject *>(fActiveObject)) {
+        TReportBand *b = bo->band;
+        SetActiveObject(nullptr);
+        b->DeleteObject(bo);
+        deleted = true;
+        FillStructure();
+    } else if (auto *band = dynamic_cast<TReportBand *>(fActiveObject)) {
+        if (ShowRequest(QStringLiteral("Удаление текущей полосы. Продолжить?"))) {
+            DeleteBand(band);
+            deleted = true;
+        }
+        FillStructure();
+    } else if (Group.Count() > 0) {
+        for (TReportObject *o : Group.Objects)
+            if (o->band)
+                o->band->DeleteObject(o);
+        Group.Clear();
+        deleted = true;
+        FillStructure();
+    }
+    Repaint();
+    return deleted;
+}
+
+bool TReportShablon::MoveActive(TStructMove How)
+{
+    if (auto *bo = dynamic_cast<TReportBandObject *>(fActiveObject)) {
+        TReportBand *b = bo->band;
+        switch (How) {
+        case TStructMove::Up: return b->UpObject(bo);
+        case TStructMove::Down: return b->DownObject(bo);
+        case TStructMove::First: return b->DoFirstObject(bo);
+        case TStructMove::Last: return b->DoLastObject(bo);
+        }
+    }
+    switch (How) {
+    case TStructMove::Up: return UpBand();
+    case TStructMove::Down: return DownBand();
+    case TStructMove::First: return DoFirstBand();
+    case TStructMove::Last: return DoLastBand();
+    }
+    return false;
+}
+
+bool TReportShablon::UpStructure() { return MoveActive(TStructMove::Up); }
+bool TReportShablon::DownStructure() { return MoveActive(TStructMove::Down); }
+bool TReportShablon::DoFirstStructure() { return MoveActive(TStructMove::First); }
+bool TReportShablon::DoLastStructure() { return MoveActive(TStructMove::Last); }
+
+namespace {
+template <class F>
+bool MovedRefilling(TReportShablon &Rs, F Move)
+{
+    const bool moved = Move();
+    if (moved)
+        Rs.FillStructure();
+    return moved;
+}
+} // namespace
+
+bool TReportShablon::UpObject() { return MovedRefilling(*this, [this] { return UpStructure(); }); }
+bool TReportShablon::DownObject() { return MovedRefilling(*this, [this] { return DownStructure(); }); }
+bool TReportShablon::DoFirstObject() { return MovedRefilling(*this, [this] { return DoFirstStructure(); }); }
+bool TReportShablon::DoLastObject() { return MovedRefilling(*this, [this] { return DoLastStructure(); }); }
+
+void TReportShablon::UpdateTextObjects(const std::function<void(TReportTextObject &)> &Apply)
+{
+    BeginUpdate();
+    if (fActiveObject) {
+        if (auto *t = dynamic_cast<TReportTextObject *>(fActiveObject))
+            Apply(*t);
+    } else {
+        for (TReportObject *o : Group.Objects)
+            if (auto *t = dynamic_cast<TReportTextObject *>(o))
+                Apply(*t);
+    }
+    EndUpdate();
+    if (owner)
+        owner->UpdatePropsFrame();
+}
+
+void TReportShablon::AlignObject(TVLAlignPosition Align)
+{
+    if (!fActiveObject)
+        return;
+    fActiveObject->Align(Align);
+    if (EditFrame)
+        EditFrame->Adjust();
+    if (owner)
+        owner->UpdatePropsFrame();
+    Repaint();
+}
+
+void TReportShablon::AlignGroup(TVLGroupAlign Align)
+{
+    if (Group.Count() < 2)
+        return;
+    const TRealRect ref = Group.Objects.front()->Rect;
+    const double refW = ref.Right - ref.Left, refH = ref.Bottom - ref.Top;
+    BeginUpdate();
+    for (TReportObject *o : Group.Objects) {
+        const TRealRect r = o->Rect;
+        switch (Align) {
+        case vlgaLeft: o->Offset(ref.Left - r.Left, 0); break;
+        case vlgaRight: o->Offset(ref.Right - r.Right, 0); break;
+        case vlgaTop: o->Offset(0, ref.Top - r.Top); break;
+        case vlgaBottom: o->Offset(0, ref.Bottom - r.Bottom); break;
+        case vlgaHorz: o->Offset(0, (ref.Top + ref.Bottom - r.Top - r.Bottom) / 2); break;
+        case vlgaVert: o->Offset((ref.Left + ref.Right - r.Left - r.Right) / 2, 0); break;
+        case vlgaWidth: o->SetWidth(refW); break;
+        case vlgaHeight: o->SetHeight(refH); break;
+        case vlgaSize:
+            o->SetWidth(refW);
+            o->SetHeight(refH);
+            break;
+        }
+    }
+    EndUpdate();
+}
+
+std::vector<TReportNode> ReadReportShablons()
+{
+    std::vector<TReportNode> rows;
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(QStringLiteral("ReportShablons"), {0, 1});
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName(u"Id").AsInteger(), ds.FieldByName(u"Caption").AsString(),
+                        ds.FieldByName(u"IdUser").AsInteger(), ds.FieldByName(u"IsGlobal").AsBoolean()});
+    ds.Close();
+    return rows;
 }
