@@ -439,10 +439,14 @@ TEST_F(ReportScenario, TheStructureTabSelectsTheBands)
     TTreeGrid *tree = d->StructFrame->StructureVST;
     EXPECT_EQ(tree->TopCount(), 5);
     TReportBand *detail = rs.GetBand(0);
-    TTreeNode *node = nullptr;
-    for (TTreeNode *n : tree->Nodes())
-        if (n->DataAs<TStructElem>()->Obj == detail)
-            node = n;
+    // The tree is built anew after every deletion: its node is looked up each time.
+    auto nodeOf = [tree](void *obj) -> TTreeNode * {
+        for (TTreeNode *n : tree->Nodes())
+            if (n->DataAs<TStructElem>()->Obj == obj)
+                return n;
+        return nullptr;
+    };
+    TTreeNode *node = nodeOf(detail);
     ASSERT_NE(node, nullptr);
     EXPECT_GT(node->ChildCount(), 0);
     EXPECT_TRUE(tree->IsExpanded(node));
@@ -455,6 +459,9 @@ TEST_F(ReportScenario, TheStructureTabSelectsTheBands)
     EXPECT_EQ(rs.bandsCount(), 1);
 
     // A child object chosen in the tree becomes the page's active object.
+    node = nodeOf(detail);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GT(node->ChildCount(), 0);
     ClickNode(tree, node->Child(0));
     EXPECT_EQ(rs.ActiveObject(), detail->GetObject(0));
 
