@@ -1,11 +1,13 @@
 #pragma once
 // The stand-in server's generated network (vlserver --generate: the realistic type mix, lines of
 // 2-20 vertices, polygons of 5-30) loaded through the objects manager with the element classes
-// of the program and the stand-ins: the server is started once, in the process.
+// of the program (texts, measuring segments and roads among them) and the stand-ins: the server
+// is started once, in the process.
 #include "SchemDemoData.h"
 #include "TestDM.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "model/elements/MapObjects.h"
 #include "model/elements/PointElems.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
@@ -22,6 +24,7 @@ inline TRealRect LoadGeneratedNetwork(std::unique_ptr<TestServer> &Srv, int Coun
     ObjTypes()[obTruba].SetElemClass(nullptr);
     ObjTypes()[obTKam].SetElemClass(nullptr);
     InstallPointElems();
+    InstallMapObjectClasses();
     InstallStandInElems();
     if (!Srv) {
         Srv = std::make_unique<TestServer>();

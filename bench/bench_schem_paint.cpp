@@ -4,8 +4,8 @@
 // of them, (b) the whole network. Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
 // screen coordinates: the baseline.
 // Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
-// loaded through the objects manager (point elements, valves and plots drawn by their classes,
-// the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
+// loaded through the objects manager (point elements, valves, plots, texts and roads drawn by
+// their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points. Last, the captions of that network: sizing all, and painting those of the
 // working view against QPainter's drawText of the same strings.
 #include "model/ObjectsManadger.h"

@@ -17,6 +17,7 @@ PKGS=(
   python3-openpyxl python3-xlrd
   libjpeg-dev libpng-dev libtiff-dev
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
+  libemf-dev emf2svg
 )
 missing=()
 for p in "${PKGS[@]}"; do

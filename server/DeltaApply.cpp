@@ -223,8 +223,14 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                         if (!row.changed.value(i) || a.FixedValue(m.fields[i].name))
                             continue;
                         const QString col = a.UpdatableColumn(m.fields[i].name);
-                        if (col.isEmpty())
+                        if (col.isEmpty()) {
+                            // A kept column written back with the value it holds (a client saving
+                            // its whole row) changes nothing.
+                            if (row.newValues.value(i) == row.oldValues.value(i) &&
+                                row.newValues.value(i).isNull() == row.oldValues.value(i).isNull())
+                                continue;
                             throw RowRefused{QStringLiteral("Поле \"%1\" не может быть изменено").arg(m.fields[i].name)};
+                        }
                         checkRefs(col, row.newValues.value(i));
                         sets << Quoted(col) + QStringLiteral(" = ?");
                         setParams << row.newValues.value(i);

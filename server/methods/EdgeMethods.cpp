@@ -176,6 +176,32 @@ void CopyRow(SqlDb &db, const QString &table, int idObject, int from, int to, co
             params);
 }
 
+// The valves of pipe `from` (object `source`) at its ends, copied onto pipe `to` (object
+// `target`) at the copy's ends: the valve of an end goes to the node the copy has at that end;
+// an end without a node keeps none.
+void CopyEndValves(SqlDb &db, int source, int from, int target, int to)
+{
+    auto ends = [&db](int idObject, int id) {
+        const QStringList v = db.Scalar(QStringLiteral("SELECT abs(IFNULL(Nusel, 0)) || ',' || abs(IFNULL(Kusel, 0)) FROM Uchastki "
+                                                       "WHERE IdObject = ? AND Id = ?"),
+                                        {idObject, id})
+                                  .toString()
+                                  .split(QLatin1Char(','));
+        return std::pair{v.value(0).toInt(), v.value(1).toInt()};
+    };
+    const auto [oldN, oldK] = ends(source, from);
+    const auto [newN, newK] = ends(target, to);
+    for (const auto &[oldNode, newNode] : {std::pair{oldN, newN}, std::pair{oldK, newK}}) {
+        if (oldNode == 0 || newNode == 0)
+            continue;
+        db.Exec(QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) "
+                               "SELECT ?, (SELECT IFNULL(MAX(Id), 0) + 1 FROM Zadvizhki WHERE IdObject = ?), ?, ?, Pod, StepP, Obr, StepO "
+                               "FROM Zadvizhki WHERE IdObject = ? AND Id = (SELECT MIN(Id) FROM Zadvizhki WHERE IdObject = ? "
+                               "AND IdPipe = ? AND IdTK = ?)"),
+                {target, target, newNode, to, source, source, from, oldNode});
+    }
+}
+
 void NeedEditKontur(MethodContext &c, int idObject, int kontur)
 {
     if (kontur <= 0)
@@ -190,7 +216,7 @@ void NeedEditKontur(MethodContext &c, int idObject, int kontur)
 // a copy of element Id of object IdObject with its card rows under a new id of the session's
 // object, in contour IdKontur (the source's when 0) and network IdNetworkNew. Options: Nusel and
 // Kusel the copy's end nodes, inNewKoord with X and Y a shift of its geometry, WithSystems a
-// consumer's systems too, BaseOld, BaseNew and withLabels taken. One transaction; dspSchema,
+// consumer's systems too, withLabels a pipe's end valves too, BaseOld and BaseNew taken. One transaction; dspSchema,
 // dspUchastki and dspUchInfo on the copy.
 QVariant CopyElement(MethodContext &c)
 {
@@ -241,6 +267,9 @@ QVariant CopyElement(MethodContext &c)
             for (const QString &key : {QStringLiteral("Nusel"), QStringLiteral("Kusel")})
                 if (options.contains(key))
                     db.Exec(QStringLiteral("UPDATE Uchastki SET %1 = ? WHERE IdObject = ? AND Id = ?").arg(key), {node(key), target, copy});
+            // With its labels a pipe takes the valves standing at its ends.
+            if ((tip == 2 || tip == 22) && options.value(QStringLiteral("withLabels")) == 1)
+                CopyEndValves(db, source, id, target, copy);
         }
         return copy;
     });

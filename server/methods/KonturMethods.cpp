@@ -3,6 +3,9 @@
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
+#include <QHash>
+#include <QSet>
+#include <QVector>
 
 namespace {
 
@@ -136,6 +139,46 @@ QString KonturPath(MethodContext &c, int idKontur)
     return parts.join(QStringLiteral(" / "));
 }
 
+// The contour before (Mode 31) or after (32) IdKontur in the object's contour tree order (each
+// contour followed by those below it, siblings by Id), skipping the contours the role may not
+// open; 0 when there is none or IdKontur is not a contour of the object.
+int NeighbourKontur(MethodContext &c, int idObject, int idKontur, int mode)
+{
+    SqlQuery q(c.Db(), QStringLiteral("SELECT Id, IdFrom FROM Konturs WHERE IdObject = ? ORDER BY Id"));
+    q.BindAll({idObject});
+    QHash<int, QVector<int>> children;
+    QSet<int> ids;
+    QVector<QPair<int, int>> rows;
+    while (q.Next()) {
+        rows.append({q.Value(0).toInt(), q.Value(1).toInt()});
+        ids.insert(rows.last().first);
+    }
+    QVector<int> roots;
+    for (const auto &[id, from] : rows)
+        (ids.contains(from) && from != id ? children[from] : roots).append(id);
+    QVector<int> order;
+    QSet<int> seen;
+    QVector<int> stack(roots.rbegin(), roots.rend());
+    while (!stack.isEmpty()) {
+        const int id = stack.takeLast();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        order.append(id);
+        const QVector<int> &kids = children.value(id);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.append(*it);
+    }
+    const int at = int(order.indexOf(idKontur));
+    if (at < 0)
+        return 0;
+    const int step = mode == 32 ? 1 : -1;
+    for (int i = at + step; i >= 0 && i < order.size(); i += step)
+        if (rights::KonturOpen(c.Session(), order[i]))
+            return order[i];
+    return 0;
+}
+
 } // namespace
 
 void RegisterKonturMethods(MethodRegistry &r)
@@ -151,6 +194,8 @@ void RegisterKonturMethods(MethodRegistry &r)
                                   {4, inKontur},
                                   {6, inKontur.AndKey("Dat_Kont_Edit", AccLevel::Edit)},
                                   {15, inKontur},
+                                  {31, MethodAccess::Object(0)},
+                                  {32, MethodAccess::Object(0)},
                                   {42, inKontur},
                                   {50, MethodAccess::Object(0)}}),
           [](MethodContext &c) {
@@ -196,6 +241,9 @@ void RegisterKonturMethods(MethodRegistry &r)
             break;
         case 15:
             return QVariant(KonturContents(c, idKontur));
+        case 31:
+        case 32:
+            return QVariant(NeighbourKontur(c, idObject, idKontur, mode));
         case 42:
             c.Set(3, KonturPath(c, idKontur));
             break;

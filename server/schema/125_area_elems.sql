@@ -5,9 +5,11 @@ ALTER TABLE Schem ADD COLUMN IsRound INTEGER NOT NULL DEFAULT 1;
 ALTER TABLE Schem ADD COLUMN ScaleBorder INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE Schem ADD COLUMN LineType INTEGER NOT NULL DEFAULT 0;
 
--- A building's address (its card row) comes with its element row, as a consumer's does.
+-- A building's address (its card row) comes with its element row, as a consumer's does; only
+-- rows whose address differs are touched, so the others keep their change stamps.
 UPDATE Schem SET IdAddr = IFNULL((SELECT b.IdAddr FROM BuildingInfo b WHERE b.IdObject = Schem.IdObject AND b.Id = Schem.Id), 0)
-  WHERE Tip = 5;
+  WHERE Tip = 5
+    AND IdAddr IS NOT IFNULL((SELECT b.IdAddr FROM BuildingInfo b WHERE b.IdObject = Schem.IdObject AND b.Id = Schem.Id), 0);
 CREATE TRIGGER IF NOT EXISTS BuildingInfoAddrInsert AFTER INSERT ON BuildingInfo
 BEGIN
   UPDATE Schem SET IdAddr = IFNULL(NEW.IdAddr, 0) WHERE IdObject = NEW.IdObject AND Id = NEW.Id AND Tip = 5;

@@ -28,6 +28,8 @@
 #include "shell/update/FTPUpdate.h"
 #include "shell/update/FolderUpdate.h"
 #include "geo/forms/SCTransformForm.h"
+#include "schematic/SelectSymbol.h"
+#include "styles/forms/spr_Symbols.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/SystemCoordinatesForm.h"
 #include "model/Konturs.h"
@@ -481,6 +483,12 @@ void TMainCForm::CreateActions()
     WireAction(QStringLiteral("acParams"), [this] { RunShowingErrors([this] { acParamsExecute(this); }); });
     if (MainHooks.CreateSchemForm)
         WireAction(QStringLiteral("acNewWindow"), [this] { acNewWindowExecute(); });
+    WireAction(QStringLiteral("acSymbolsParams"), [this] {
+        RunShowingErrors([this] {
+            OpenMDIForm(QStringLiteral("SymbolsForm"), [](QWidget *owner) -> QWidget * { return new TSymbolsForm(owner, stmGis); });
+        });
+    });
+    TSelectSymbolForm::ShowSymbolsForm = [](QWidget *Owner) { TSymbolsForm::ShowModal(Owner, stmGis); };
     WireEditorActions();
     WireViewActions();
     WireServiceActions();

@@ -4,6 +4,7 @@
 #include "app/ribbon/EditorControls.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
+#include "model/TextObject.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/Ribbon.h"
@@ -33,6 +34,10 @@ namespace {
 TSchemObject *Curr()
 {
     return ObjectsManadger ? ObjectsManadger->CurrObj() : nullptr;
+}
+TTextObject *CurrText()
+{
+    return dynamic_cast<TTextObject *>(Curr());
 }
 
 void RefreshInspector()
@@ -170,7 +175,8 @@ void TMainCForm::BuildEditorControls()
     edit(edYCapEdit, "edYCapEdit", QStringLiteral("0"), 60);
     edit(edLineWidthEdit, "edLineWidthEdit", QStringLiteral("1"), 50);
     edit(edRoadWidthEdit, "edRoadWidthEdit", QStringLiteral("1"), 50);
-    edit(edTextSizeEdit, "edTextSizeEdit", QStringLiteral("10"), 50);
+    // a new text's own height
+    edit(edTextSizeEdit, "edTextSizeEdit", QStringLiteral("60"), 50);
     edit(edIsolineWidthEdit, "edIsolineWidthEdit", QStringLiteral("2"), 50);
     edit(edFontNameEdit, "edFontNameEdit", QStringLiteral("Arial"), 120);
     edFontNameEdit->setReadOnly(true);
@@ -243,9 +249,23 @@ void TMainCForm::BuildEditorControls()
         s->OnMouseDown = [this, s](Qt::MouseButton b) { ColorShapeMouseDown(s, b); };
     edTextColorShape->OnMouseDown = [this](Qt::MouseButton) {
         int c = QColorToColor(edTextColorShape->BrushColor());
-        if (PickColor(c, this))
-            edTextColorShape->SetBrushColor(ColorToQColor(c));
+        if (!PickColor(c, this))
+            return;
+        edTextColorShape->SetBrushColor(ColorToQColor(c));
+        if (TTextObject *t = CurrText()) {
+            t->SetFontColor(c);
+            UpdateSchemWindows();
+        }
     };
+    connect(edTextSizeEdit, &QLineEdit::textChanged, this, [this] {
+        bool ok = false;
+        const int h = edTextSizeEdit->text().trimmed().toInt(&ok);
+        TTextObject *t = CurrText();
+        if (t && UserTyped(edTextSizeEdit) && ok && h > 0) {
+            t->SetFontHeight(h);
+            UpdateSchemWindows();
+        }
+    });
 }
 
 void TMainCForm::ColorShapeMouseDown(TColorShape *Shape, Qt::MouseButton Button)
@@ -274,6 +294,10 @@ void TMainCForm::edFontNameEditDblClick()
     if (!PickFont(family, this))
         return;
     WriteEditorField(edFontNameEdit, family);
+    if (TTextObject *t = CurrText()) {
+        t->SetFontName(family);
+        UpdateSchemWindows();
+    }
 }
 
 void TMainCForm::edAngleEditChange()
@@ -513,4 +537,18 @@ void TMainCForm::WireEditorActions()
     };
     flag("acEditorLineOrPoly", &TPolyPixObject::SetIsPolygon, &TPolyPixObject::IsPolygon);
     flag("acEditorLineRound", &TPolyPixObject::SetIsRounded, &TPolyPixObject::IsRounded);
+    // The text style: the check mark flips (a new text takes it) and goes to the text in edit.
+    auto style = [this](const char *name, void (TTextObject::*set)(bool)) {
+        WireAction(QString::fromLatin1(name), [this, n = QString::fromLatin1(name), set] {
+            QAction *a = Action(n);
+            a->setChecked(!a->isChecked());
+            if (TTextObject *t = CurrText()) {
+                (t->*set)(a->isChecked());
+                UpdateSchemWindows();
+            }
+        });
+    };
+    style("acEditorTextBold", &TTextObject::SetFontIsBold);
+    style("acEditorTextItalic", &TTextObject::SetFontIsItalic);
+    style("acEditorTextUnderline", &TTextObject::SetFontIsUnderline);
 }

@@ -226,6 +226,23 @@ QString PathWithoutExtension(const QString &FileName)
     return dot > slash ? FileName.left(dot) : FileName;
 }
 
+QString FileInFolder(const QString &Folder, const QString &Name)
+{
+    QString safe;
+    safe.reserve(Name.size());
+    for (QChar c : Name)
+        safe += c.unicode() < 32 || QStringView(u"/\\:*?\"<>|").contains(c) ? QChar(u'_') : c;
+    qsizetype from = 0, to = safe.size();
+    while (from < to && (safe[from] == QLatin1Char('.') || safe[from].isSpace()))
+        ++from;
+    while (to > from && (safe[to - 1] == QLatin1Char('.') || safe[to - 1].isSpace()))
+        --to;
+    safe = safe.mid(from, to - from);
+    if (safe.isEmpty())
+        safe = QStringLiteral("_");
+    return QDir(Folder).filePath(safe);
+}
+
 void AppendNumber(QByteArray &Out, double Value, int Precision)
 {
     if (!std::isfinite(Value))

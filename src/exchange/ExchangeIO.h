@@ -68,6 +68,11 @@ private:
 // untouched); a name without a point is returned unchanged.
 QString PathWithoutExtension(const QString &FileName);
 
+// The path of a file named Name (a caption, say) inside Folder: separators, control characters
+// and the characters no file system takes become "_", leading and trailing points and spaces are
+// dropped, so the file never lands outside Folder; an empty result becomes "_".
+QString FileInFolder(const QString &Folder, const QString &Name);
+
 // Number text for exchange files: up to Precision significant digits, point as the separator,
 // no thousands separator (1.5, -0.25, 1e+20). Non-finite values are written as 0.
 void AppendNumber(QByteArray &Out, double Value, int Precision = 15);

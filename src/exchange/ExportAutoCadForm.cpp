@@ -1,6 +1,7 @@
 #include "exchange/ExportAutoCadForm.h"
 #include "exchange/ExportAutoCad.h"
 #include "exchange/ExchangeIO.h"
+#include "exchange/ExchangeWidgets.h"
 #include "schemcore/VLColors.h"
 #include "platform/MessageBox.h"
 #include "shell/dialogs/WaitForm.h"
@@ -32,15 +33,6 @@ QLineEdit *NumberEdit(QWidget *Owner, const char *Name, const char *Text)
     e->setObjectName(QString::fromLatin1(Name));
     e->setMaximumWidth(110);
     return e;
-}
-
-QToolButton *ListButton(QWidget *Owner, const char *Name, const char *Hint, QStyle::StandardPixmap Icon)
-{
-    auto *b = new QToolButton(Owner);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->setToolTip(QString::fromUtf8(Hint));
-    b->setIcon(Owner->style()->standardIcon(Icon));
-    return b;
 }
 
 } // namespace
@@ -332,8 +324,7 @@ void TExportAutoCadForm::ColorShapeMouseUp()
 void TExportAutoCadForm::SetAllChecked(bool Checked)
 {
     const QSignalBlocker block(LayersCLB);
-    for (int i = 0; i < LayersCLB->count(); ++i)
-        LayersCLB->item(i)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+    SetListChecked(LayersCLB, Checked);
     for (TExpLayerRec &r : ExpLayers)
         r.IsExport = Checked;
 }

@@ -1,5 +1,7 @@
 #include "model/GroupSave.h"
+#include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
+#include "model/SchemObjectsArr.h"
 #include "platform/MessageBox.h"
 #include "shell/server/ClientDataModul.h"
 #include "styles/FillStylesClasses.h"
@@ -97,6 +99,19 @@ QString DependsToJSON(const TDependsArr &Depends)
     }
     ShowMessage(QStringLiteral("Ошибка подготовки данных для сохранения! Необходимо перезагрузить комплекс!"));
     return QString();
+}
+
+QString OperationSetToJSON()
+{
+    QJsonArray elems;
+    ObjectsManadger->ForEachArray([&elems](TSchemObjectsArr &a) {
+        for (int i = 0; i < a.OperLength(); ++i)
+            if (TSchemObject *o = a.OpersElements(i))
+                elems.append(ElemToJSON(*o));
+    });
+    if (elems.isEmpty())
+        return QString();
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Elems"), elems}}).toJson(QJsonDocument::Compact));
 }
 
 int SaveElements(QString &Text)

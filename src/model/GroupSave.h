@@ -13,6 +13,9 @@ QJsonObject ElemToJSON(const TSchemObject &Obj);
 // nothing); empty, after the message "Ошибка подготовки данных для сохранения! Необходимо
 // перезагрузить комплекс!", when it cannot be built.
 QString DependsToJSON(const TDependsArr &Depends);
+// The document of every array's operation set, as text; empty for an empty set. Raises what
+// reading an element raises.
+QString OperationSetToJSON();
 // Sends a document (cdsDop closed first; Text by reference): the server's answer, 0 for success
 // (-1 for an answer that is no number). Raises what the call raises.
 int SaveElements(QString &Text);

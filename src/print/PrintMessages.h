@@ -6,19 +6,9 @@
 // LParam.
 #include "schemcore/SchemMessage.h"
 
-enum : unsigned { WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_MOUSEWHEEL = 0x020A, CN_KEYDOWN = 0xBD00 + 0x0100 };
-enum : unsigned { VK_DELETE = 46, VK_ESCAPE = 27, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40 };
+enum : unsigned { WM_MOUSEWHEEL = 0x020A, CN_KEYDOWN = 0xBD00 + 0x0100 };
 // Alt in the shift state of a key message.
 enum : unsigned { KS_ALT = 32 };
-
-inline TMessage KeyMessage(unsigned Msg, unsigned Key, unsigned Shift = 0)
-{
-    TMessage m;
-    m.Msg = Msg;
-    m.WParam = Key;
-    m.LParam = std::int32_t(Shift);
-    return m;
-}
 
 inline TMessage WheelMessage(unsigned Keys, int Delta, int x, int y)
 {

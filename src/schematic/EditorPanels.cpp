@@ -4,9 +4,12 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
+#include "model/TextObject.h"
+#include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/Ribbon.h"
 #include "schematic/SchemHooks.h"
+#include "schemcore/VLColors.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/MainHooks.h"
 #include "shell/settings/VLSettings.h"
@@ -134,6 +137,27 @@ void ActChecked(const char *Name, bool Checked)
 void WriteField(const char *Name, const QString &Text)
 {
     WriteEditorField(qobject_cast<QLineEdit *>(W(Name)), Text);
+}
+
+// The colour swatches are the main window's: their pen and brush colours are properties.
+void WriteShape(const char *Name, int Pen, int Brush)
+{
+    if (QWidget *s = W(Name)) {
+        s->setProperty("PenColor", ColorToQColor(Pen));
+        s->setProperty("BrushColor", ColorToQColor(Brush));
+    }
+}
+// A swatch's pen (Pen) or brush colour; Default without the swatch.
+int ShapeColor(const char *Name, bool Pen, int Default)
+{
+    const QWidget *s = W(Name);
+    const QVariant v = s ? s->property(Pen ? "PenColor" : "BrushColor") : QVariant();
+    return v.isValid() ? QColorToColor(v.value<QColor>()) : Default;
+}
+bool ActionChecked(const char *Name, bool Default)
+{
+    const QAction *a = A(Name);
+    return a ? a->isChecked() : Default;
 }
 
 TObjectsManadger *Man()
@@ -329,8 +353,10 @@ void TEditorPanel::Show()
     case eptIsoline: {
         const bool road = tip == eptRoad;
         auto *pp = dynamic_cast<TPolyPixObject *>(cur);
-        if (pp)
+        if (pp) {
             WriteField(road ? "edRoadWidthEdit" : "edIsolineWidthEdit", Number(pp->Tol()));
+            WriteShape(road ? "edRoadColorShape" : "edIsolineColorShape", pp->ColBorder(), pp->ColBgnd());
+        }
         if (QWidget *f = W(road ? "edRoadWidthEdit" : "edIsolineWidthEdit"))
             f->setEnabled(cur != nullptr);
         break;
@@ -379,10 +405,25 @@ void TEditorPanel::Update()
         break;
     case eptLines:
         if (auto *pp = dynamic_cast<TPolyPixObject *>(cur); pp && cur->ObjType() == obLine) {
+            ActChecked("acEditorLineRound", pp->IsRounded());
             ActChecked("acEditorLineOrPoly", pp->IsPolygon());
+            WriteShape("edLineColorShape", pp->ColBorder(), pp->ColBgnd());
             WriteField("edLineWidthEdit", Number(pp->Tol()));
             if (auto *cb = qobject_cast<QComboBox *>(W("edTypeLineCB")))
                 cb->setCurrentIndex(pp->LineType());
+        }
+        break;
+    case eptText:
+        if (auto *t = dynamic_cast<TTextObject *>(cur)) {
+            WriteField("edFontNameEdit", t->FontName());
+            WriteField("edTextSizeEdit", QString::number(t->FontHeight()));
+            WriteShape("edTextColorShape", t->FontColor(), t->FontColor());
+            ActChecked("acEditorTextBold", t->FontIsBold());
+            ActChecked("acEditorTextItalic", t->FontIsItalic());
+            ActChecked("acEditorTextUnderline", t->FontIsUnderline());
+        } else if (!cur) {
+            const int c = GroupColor(cgText, 0);
+            WriteShape("edTextColorShape", c, c);
         }
         break;
     default: break;
@@ -712,9 +753,27 @@ void TEditorManager::Cancel()
 
 void TEditorManager::SetNewElement(TSchemObject *_Obj)
 {
+    if (auto *t = dynamic_cast<TTextObject *>(_Obj)) {
+        if (auto *e = qobject_cast<QLineEdit *>(W("edFontNameEdit")); e && !e->text().trimmed().isEmpty())
+            t->SetFontName(e->text().trimmed());
+        if (auto *e = qobject_cast<QLineEdit *>(W("edTextSizeEdit"))) {
+            bool ok = false;
+            if (const int h = e->text().trimmed().toInt(&ok); ok && h > 0)
+                t->SetFontHeight(h);
+        }
+        t->SetFontColor(ShapeColor("edTextColorShape", false, t->FontColor()));
+        t->SetFontIsBold(ActionChecked("acEditorTextBold", t->FontIsBold()));
+        t->SetFontIsItalic(ActionChecked("acEditorTextItalic", t->FontIsItalic()));
+        t->SetFontIsUnderline(ActionChecked("acEditorTextUnderline", t->FontIsUnderline()));
+        return;
+    }
     auto *pp = dynamic_cast<TPolyPixObject *>(_Obj);
     if (!pp)
         return;
+    auto colours = [&](const char *shape) {
+        pp->SetColBorder(ShapeColor(shape, true, pp->ColBorder()));
+        pp->SetColBgnd(ShapeColor(shape, false, pp->ColBgnd()));
+    };
     auto width = [&](const char *field) {
         if (auto *e = qobject_cast<QLineEdit *>(W(field)))
             pp->SetTol(FieldNumber(e->text(), pp->Tol()));
@@ -724,9 +783,16 @@ void TEditorManager::SetNewElement(TSchemObject *_Obj)
         width("edLineWidthEdit");
         if (auto *cb = qobject_cast<QComboBox *>(W("edTypeLineCB")); cb && cb->currentIndex() >= 0)
             pp->SetLineType(std::uint8_t(cb->currentIndex()));
+        colours("edLineColorShape");
         break;
-    case obIsoline: width("edIsolineWidthEdit"); break;
-    case obRoad: width("edRoadWidthEdit"); break;
+    case obIsoline:
+        width("edIsolineWidthEdit");
+        colours("edIsolineColorShape");
+        break;
+    case obRoad:
+        width("edRoadWidthEdit");
+        colours("edRoadColorShape");
+        break;
     default: break;
     }
     _Obj->EndUpdate(true);

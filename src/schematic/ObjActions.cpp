@@ -24,9 +24,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -535,14 +532,7 @@ void TObjActionsForm::SaveClick()
         {
             TWaitScope wait;
             try {
-                QJsonArray elems;
-                ObjectsManadger->ForEachArray([&elems](TSchemObjectsArr &a) {
-                    for (int i = 0; i < a.OperLength(); ++i)
-                        if (TSchemObject *o = a.OpersElements(i))
-                            elems.append(ElemToJSON(*o));
-                });
-                if (!elems.isEmpty())
-                    text = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Elems"), elems}}).toJson(QJsonDocument::Compact));
+                text = OperationSetToJSON();
             } catch (const std::exception &e) {
                 qCWarning(lcObjActions) << "group-save document:" << e.what();
                 built = false;

@@ -132,6 +132,23 @@ QMenu *MakeIstokMenu(QWidget *Parent, TSchemObject *Istok)
     return m;
 }
 
+TGraphRequest GraphRequestOf(TObjType Type, int Mode, int NetworkId, int Base, int TKOId)
+{
+    TGraphRequest r{false, NetworkId, QStringLiteral("Граф не был переопределен!")};
+    if (In(Type, {obKotel, obCTP, obReservuar})) {
+        r.Call = NetworkId > 0;
+        r.Failure = QStringLiteral("Граф не был переопределен! Возможно установлен признак \"Транзит\" у отводящего трубопровода!");
+    } else if (Type == obDrClear) {
+        r.Call = Base == 3;
+    } else if (In(Type, {obTKOKeeper, obTKONeutralizer, obTKOUtiler})) {
+        r.Call = Base == 4;
+        r.Network = TKOId;
+    } else if (Type == obEL_IST) {
+        r.Call = Base == 5 && Mode != 1;
+    }
+    return r;
+}
+
 void RecalcGraph(TSchemObject *Istok, int Mode)
 {
     if (!Istok || !ObjectsManadger)
@@ -149,29 +166,17 @@ void RecalcGraph(TSchemObject *Istok, int Mode)
     } else {
         ids = QString::number(Istok->Id());
     }
-    bool call = false;
-    int network = om.ActiveNetwork.Id;
-    QString failure = QStringLiteral("Граф не был переопределен!");
-    if (In(type, {obKotel, obCTP, obReservuar})) {
-        call = om.ActiveNetwork.Id > 0;
-        failure = QStringLiteral("Граф не был переопределен! Возможно установлен признак \"Транзит\" у отводящего трубопровода!");
-    } else if (type == obDrClear) {
-        call = om.ActiveNetwork.Base == 3;
-    } else if (In(type, {obTKOKeeper, obTKONeutralizer, obTKOUtiler})) {
-        call = om.ActiveNetwork.Base == 4;
-        network = om.ActiveTKO.Id;
-    } else if (type == obEL_IST) {
-        call = om.ActiveNetwork.Base == 5 && Mode != 1;
-    }
+    const TGraphRequest req = GraphRequestOf(type, Mode, om.ActiveNetwork.Id, om.ActiveNetwork.Base, om.ActiveTKO.Id);
     const int istokId = Istok->Id();
-    if (call) {
+    if (req.Call) {
+        int network = req.Network;
         double date = om.ActivePeriod.aDate;
         QVariant result;
         {
             TWaitScope wait;
             result = DM->AppServer(QStringLiteral("UpdateGraph"), {VarRef(ids), VarRef(network), Mode, VarRef(date)});
         }
-        ShowMessage(result.toInt() == 0 ? QStringLiteral("Граф переопределен!") : failure);
+        ShowMessage(result.toInt() == 0 ? QStringLiteral("Граф переопределен!") : req.Failure);
     }
     // the source again: the message box let other work run
     TSchemObjectsArr *a = om.Objects(type);

@@ -31,6 +31,16 @@ TIstokMenuSpec IstokMenuOf(const TSchemObject *Istok);
 // item's data its type code.
 QMenu *MakeIstokMenu(QWidget *Parent, TSchemObject *Istok);
 
+// Whether the source's network may be determined now, the network the server is asked for (the
+// active waste type on waste networks) and the text of a refusal.
+struct TGraphRequest
+{
+    bool Call;
+    int Network;
+    QString Failure;
+};
+TGraphRequest GraphRequestOf(TObjType Type, int Mode, int NetworkId, int Base, int TKOId);
+
 // "Определить сеть" (mode 0), "... с зависимыми" (1), "... выделенных" (2) of a source: the
 // server's UpdateGraph under the wait window, the result told, then the source's network shown.
 void RecalcGraph(TSchemObject *Istok, int Mode);

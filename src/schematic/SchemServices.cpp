@@ -10,6 +10,7 @@
 #include "schematic/MeasureLineUnit.h"
 #include "schematic/NewSearch.h"
 #include "schematic/OneLineSchems.h"
+#include "schematic/PrintSchem.h"
 #include "schematic/Msg.h"
 #include "schematic/SchemElemMenus.h"
 #include "schematic/SchemInformer.h"
@@ -132,4 +133,5 @@ void InstallSchemServices()
     InstallElemsSets();
     InstallNewSearch();
     InstallOneLineSchems();
+    MainHooks.Actions.insert(QStringLiteral("acPrintSchem"), [] { ShowPrintSchemForm(QApplication::activeWindow()); });
 }

@@ -253,8 +253,8 @@ TVuborkaForm::TVuborkaForm(QWidget *parent) : QDialog(parent)
     UnmarkBtn = RowButton(results, "UnmarkBtn", "edit-clear", QStringLiteral("Снять маркеры с выбранных элементов"));
     ExcelBtn = RowButton(results, "ExcelBtn", "x-office-spreadsheet", QStringLiteral("Экспортировать содержимое таблицы в Excel"));
     PrintBtn = RowButton(results, "PrintBtn", "document-print", QStringLiteral("Распечатать данные"));
+    // no cross table in the report engine yet
     PrintBtn->setEnabled(false);
-    PrintBtn->setToolTip(QStringLiteral("Распечатать данные (станет доступно с просмотром отчетов)"));
     for (QToolButton *b : {FindBtn, CardBtn, CheckAllBtn, UncheckAllBtn, SelectBtn, UnselectBtn, MarkBtn, UnmarkBtn, ExcelBtn, PrintBtn})
         rbar->addWidget(b);
     rbar->addStretch(1);

@@ -1,5 +1,6 @@
 #include "styles/SymbolFigures.h"
 #include "styles/VLSymbols.h"
+#include "schemcore/SchemMessage.h"
 #include "schemcore/SchemViewParams.h"
 #include "schemcore/VLColors.h"
 #include <QFont>
@@ -41,6 +42,17 @@ QFont CellHeightFont(const QString &Name, double CellHeight, bool Bold, bool Ita
     return f;
 }
 
+QSizeF TSymbolEditorView::TextExtent(const QFont &Font, const QString &Text) const
+{
+    return PlainTextExtent(Font, Text);
+}
+
+QSizeF TSymbolEditorView::PlainTextExtent(const QFont &Font, const QString &Text)
+{
+    const QFontMetricsF fm(Font);
+    return {fm.horizontalAdvance(Text), fm.height()};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TSymbolFigure
 // ---------------------------------------------------------------------------------------------
@@ -79,7 +91,125 @@ QString TSymbolFigure::DefaultCaption(int Kind)
     return Kind >= 0 && Kind < FigureTypesCount ? QString::fromUtf8(kDefaultCaptions[Kind]) : QString();
 }
 
-void TSymbolFigure::SetIsEdit(bool) {}
+TEditableSymbol *TSymbolFigure::EditableParent() const
+{
+    return dynamic_cast<TEditableSymbol *>(fParent);
+}
+
+void TSymbolFigure::SetIsEdit(bool Value)
+{
+    if (!Value) {
+        fFrame.reset();
+        return;
+    }
+    TEditableSymbol *sym = EditableParent();
+    if (fFrame || !sym)
+        return;
+    TEditFrameCallbacks cb;
+    cb.Element = this;
+    cb.OnGetElemRect = [this] { return GetRect(); };
+    // The frame hits in scaled units; the figure in its own.
+    cb.OnHitTestElem = [this](double X, double Y, double Sc) { return Sc > 0 && HitTest(X / Sc, Y / Sc, Sc); };
+    cb.OnElemTransform = [this](const TSchemViewParams &V, const TTransformData &Data) { return Transform(V, Data); };
+    fFrame = CreateEditFrame(sym->View(), opTranslate, std::move(cb));
+}
+
+void TSymbolFigure::MessageHandler(TMessage &Message)
+{
+    TEditableSymbol *sym = EditableParent();
+    if (!sym)
+        return;
+    const TSymbolMode mode = sym->Mode();
+    const bool drag = mode == smNewRect || mode == smNewEllipse || mode == smNewLine;
+    switch (Message.Msg) {
+    case WM_KEYUP: {
+        double dx = 0, dy = 0;
+        switch (Message.WParam) {
+        case VK_LEFT: dx = -1; break;
+        case VK_UP: dy = -1; break;
+        case VK_RIGHT: dx = 1; break;
+        case VK_DOWN: dy = 1; break;
+        default: return;
+        }
+        Offset(dx, dy);
+        if (fFrame)
+            fFrame->Adjust();
+        sym->UpdateVertexGrid();
+        return;
+    }
+    case CN_CHAR:
+        KeyPress(QChar(char16_t(Message.WParam)));
+        return;
+    case WM_MOUSEMOVE:
+        if (mode == smTransform) {
+            if (fFrame)
+                fFrame->DoMouseMove(nullptr, Message);
+        } else if (drag) {
+            const TRealPoint p = sym->Snap(sym->PointerPos(Message));
+            if (Message.WParam == MK_LBUTTON && fVertex.Count() > 1)
+                fVertex.SetVertex(1, p);
+        } else if ((mode == smNewPolygon || mode == smNewChord) && fVertex.Count() > 0) {
+            fVertex.SetVertex(fVertex.Count() - 1, sym->Snap(sym->PointerPos(Message)));
+            if (auto *chord = dynamic_cast<TSymbolFigureChord *>(this))
+                chord->UpdateChordGeometry();
+        }
+        return;
+    case WM_LBUTTONDOWN:
+        if (mode == smTransform) {
+            if (fFrame)
+                fFrame->DoLButtonDown(Message);
+        } else if (mode == smNewPolygon) {
+            fVertex.AddLast(sym->Snap(sym->PointerPos(Message)));
+        } else if (mode == smNewChord) {
+            if (fVertex.Count() == 2) {
+                fVertex.AddLast(sym->Snap(sym->PointerPos(Message)));
+                static_cast<TSymbolFigureChord *>(this)->UpdateChordGeometry();
+            } else {
+                static_cast<TSymbolFigureChord *>(this)->UpdateChordGeometry();
+                sym->SetSelected(nullptr); // the chord is finished
+            }
+        }
+        return;
+    case WM_LBUTTONUP:
+        if (mode == smTransform) {
+            if (fFrame)
+                fFrame->DoLButtonUp(Message);
+        } else if (drag && sym->Selected() == this) {
+            // The figure is finished; one without extent goes (this is freed then).
+            if (!IsValid())
+                sym->DeleteSelected();
+            else
+                sym->SetSelected(nullptr);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void TSymbolFigure::PaintOverlay(const TSchemViewParams &ViewParams) const
+{
+    const TEditableSymbol *sym = EditableParent();
+    if (!sym || !ViewParams.Cnv)
+        return;
+    if (sym->Mode() == smTransform) {
+        if (fFrame)
+            fFrame->Draw(ViewParams);
+        return;
+    }
+    if (sym->Mode() != smVertex)
+        return;
+    QPainter &cnv = *ViewParams.Cnv;
+    cnv.save();
+    cnv.setPen(QPen(Qt::black, 1));
+    const TSymbolVertexRef &cur = sym->CurrVertex();
+    for (int i = 0; i < fVertex.Count(); ++i) {
+        const QPoint p = ScreenPoint(ViewParams, i);
+        cnv.setBrush(cur.Figure == this && cur.Index == i ? Qt::black : Qt::white);
+        cnv.drawRect(QRect(p - QPoint(4, 4), p + QPoint(3, 3)));
+    }
+    cnv.restore();
+}
 
 void TSymbolFigure::KeyPress(QChar) {}
 
@@ -135,16 +265,22 @@ bool TSymbolFigure::Assign(const TSymbolFigure &Source)
     return true;
 }
 
-bool TSymbolFigure::HitRect(double _X, double _Y) const
+bool TSymbolFigure::HitRect(double _X, double _Y, double _Sc) const
 {
     TRealRect r = GetRect();
+    if (const TEditableSymbol *sym = EditableParent()) {
+        if (sym->Mode() == smTransform && fFrame && _Sc > 0)
+            r.Wide(6 / _Sc);
+        else if (sym->Mode() == smVertex)
+            r.Wide(4);
+    }
     r.Wide(1);
     return r.Left <= _X && _X <= r.Right && r.Top <= _Y && _Y <= r.Bottom;
 }
 
-bool TSymbolFigure::HitTest(double _X, double _Y, double) const
+bool TSymbolFigure::HitTest(double _X, double _Y, double _Sc) const
 {
-    return HitRect(_X, _Y);
+    return HitRect(_X, _Y, _Sc);
 }
 
 TRealRect TSymbolFigure::GetRect() const
@@ -164,12 +300,18 @@ bool TSymbolFigure::Transform(const TSchemViewParams &_ViewParams, const TTransf
         for (TRealPoint &v : fVertex.vertexes)
             v = {c.X + Data.KX * (v.X - c.X), c.Y + Data.KY * (v.Y - c.Y)};
     }
+    if (TEditableSymbol *sym = EditableParent())
+        sym->UpdateVertexGrid();
     return true;
 }
 
 void TSymbolFigure::UpdateVertex(int _Ind, const TRealPoint &_P)
 {
+    if (_Ind < 0 || _Ind >= fVertex.Count())
+        return;
     fVertex.SetVertex(_Ind, _P);
+    if (fFrame)
+        fFrame->Adjust();
 }
 
 void TSymbolFigure::Offset(double dX, double dY)
@@ -338,8 +480,10 @@ void TSymbolFigureEllipse::Paint(const TSchemViewParams &ViewParams, int DefBord
     cnv.drawEllipse(ScreenBox(ViewParams));
 }
 
-bool TSymbolFigureEllipse::HitTest(double _X, double _Y, double) const
+bool TSymbolFigureEllipse::HitTest(double _X, double _Y, double _Sc) const
 {
+    if (fFrame)
+        return HitRect(_X, _Y, _Sc);
     const TRealPoint a = fVertex.vertex(0), b = fVertex.vertex(1);
     const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2;
     const double rx = (b.X - a.X) / 2, ry = (b.Y - a.Y) / 2;
@@ -370,8 +514,10 @@ bool TSymbolFigureLine::IsValid() const
     return fVertex.Count() == 2 && !fVertex.vertex(0).Equal(fVertex.vertex(1));
 }
 
-bool TSymbolFigureLine::HitTest(double _X, double _Y, double) const
+bool TSymbolFigureLine::HitTest(double _X, double _Y, double _Sc) const
 {
+    if (fFrame)
+        return HitRect(_X, _Y, _Sc);
     return DistanceTo(_X, _Y) < fPenWidth / 2;
 }
 
@@ -427,10 +573,12 @@ bool TSymbolFigurePolygon::Assign(const TSymbolFigure &Source)
     return true;
 }
 
-bool TSymbolFigurePolygon::HitTest(double _X, double _Y, double) const
+bool TSymbolFigurePolygon::HitTest(double _X, double _Y, double _Sc) const
 {
-    if (!HitRect(_X, _Y))
+    if (!HitRect(_X, _Y, _Sc))
         return false;
+    if (fFrame)
+        return true;
     if (!fIsClose)
         return DistanceTo(_X, _Y) < fPenWidth / 2;
     bool inside = false;
@@ -441,6 +589,14 @@ bool TSymbolFigurePolygon::HitTest(double _X, double _Y, double) const
             inside = !inside;
     }
     return inside;
+}
+
+void TSymbolFigurePolygon::SetIsEdit(bool Value)
+{
+    TSymbolFigure::SetIsEdit(Value);
+    const TEditableSymbol *sym = EditableParent();
+    if (!Value && sym && sym->Mode() == smNewPolygon && fVertex.Count() > 0)
+        fVertex.SetCount(fVertex.Count() - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,9 +650,9 @@ bool TSymbolFigureChord::Assign(const TSymbolFigure &Source)
     return true;
 }
 
-bool TSymbolFigureChord::HitTest(double _X, double _Y, double) const
+bool TSymbolFigureChord::HitTest(double _X, double _Y, double _Sc) const
 {
-    return HitRect(_X, _Y);
+    return HitRect(_X, _Y, _Sc);
 }
 
 TRealRect TSymbolFigureChord::GetRect() const
@@ -631,7 +787,7 @@ void TSymbolFigureText::KeyPress(QChar Ch)
 bool TSymbolFigureText::Transform(const TSchemViewParams &_ViewParams, const TTransformData &Data)
 {
     TSymbolFigure::Transform(_ViewParams, Data);
-    UpdateExtent();
+    UpdateExtent(false);
     return true;
 }
 
@@ -653,11 +809,15 @@ void TSymbolFigureText::SetHeight(int Value)
     UpdateExtent();
 }
 
-void TSymbolFigureText::UpdateExtent()
+void TSymbolFigureText::UpdateExtent(bool FitFrame)
 {
     if (fVertex.Count() < 2)
         fVertex.SetCount(2);
-    const QFontMetricsF fm(CellHeightFont(fFont, fHeight, fIsBold, fIsItalic, fIsUnderline));
+    const QFont font = CellHeightFont(fFont, fHeight, fIsBold, fIsItalic, fIsUnderline);
+    const TEditableSymbol *sym = EditableParent();
+    const QSizeF size = sym && sym->Editor ? sym->Editor->TextExtent(font, fText) : TSymbolEditorView::PlainTextExtent(font, fText);
     const TRealPoint p0 = fVertex.vertex(0);
-    fVertex.SetVertex(1, p0.X + fm.horizontalAdvance(fText), p0.Y + fm.height());
+    fVertex.SetVertex(1, p0.X + size.width(), p0.Y + size.height());
+    if (FitFrame && fFrame)
+        fFrame->Adjust();
 }

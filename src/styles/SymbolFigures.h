@@ -4,7 +4,9 @@
 // of the moment the symbol was read, Y down); the stored JSON holds millimetres. Colours are
 // 0x00BBGGRR.
 #include "geo/VLGeometry.h"
+#include "schemcore/EditFrame.h"
 #include <QJsonObject>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -14,8 +16,24 @@
 class QFont;
 class QPainter;
 class TSymbol;
+class TEditableSymbol;
 struct TSymbolLayer;
 struct TSchemViewParams;
+struct TMessage;
+
+// What the symbol being edited reads of its editor: the drawing area's view, the grid step in
+// symbol units, the cursor of the drawing area and the measuring of texts.
+class TSymbolEditorView
+{
+public:
+    virtual ~TSymbolEditorView() = default;
+    virtual const TSchemViewParams &EditorViewParams() const = 0;
+    virtual double GridStep() const = 0;
+    virtual void SetEditorCursor(Qt::CursorShape Shape) = 0;
+    // Width and height of the text in the font.
+    virtual QSizeF TextExtent(const QFont &Font, const QString &Text) const;
+    static QSizeF PlainTextExtent(const QFont &Font, const QString &Text);
+};
 
 enum TFigureTypes : std::uint8_t { ftRect, ftEllipse, ftLine, ftPolygon, ftChord, ftText };
 constexpr int FigureTypesCount = int(ftText) + 1;
@@ -35,7 +53,8 @@ public:
 
     // Draws on ViewParams.Cnv; a default colour of -1 takes the figure's own.
     virtual void Paint(const TSchemViewParams &ViewParams, int DefBorderCol, int DefFillCol) const = 0;
-    // The edit frame belongs to the symbol editor; outside it there is none.
+    // True makes the edit frame on the editor's view (move mode), false frees it; outside the
+    // symbol editor there is none.
     virtual void SetIsEdit(bool Value);
     virtual QJsonObject ToJSON() const;
     // Missing keys read as 0, false or empty; "Layer" is resolved against the parent's layers.
@@ -55,6 +74,13 @@ public:
     virtual bool Transform(const TSchemViewParams &_ViewParams, const TTransformData &Data);
     virtual void UpdateVertex(int _Ind, const TRealPoint &_P);
 
+    // The editor's mouse and key messages (window points, virtual keys, characters).
+    void MessageHandler(TMessage &Message);
+    // The editor's overlay: the edit frame in the transform mode, the vertex squares in the
+    // vertex mode; nothing outside the editor.
+    void PaintOverlay(const TSchemViewParams &ViewParams) const;
+    TEditFrame *Frame() const { return fFrame.get(); }
+
     void Offset(double dX, double dY);
     // Distance to the vertices taken as an open polyline; the greatest double without vertices.
     double DistanceTo(double X, double Y) const;
@@ -73,8 +99,8 @@ public:
     int IdLayer() const;
     // 0 or less clears the layer; otherwise the parent's layer with that Id, none when missing.
     void SetIdLayer(int Value);
-    // Always false outside the symbol editor.
-    bool IsEdit() const { return false; }
+    // An edit frame exists (only in the symbol editor).
+    bool IsEdit() const { return fFrame != nullptr; }
     // Index in the parent's figure list; 0 when it is not there.
     int ArrayInd() const;
 
@@ -101,8 +127,11 @@ protected:
     // Pen of the outline and, with HasBrush, the brush of the inside, for these default colours.
     void SetupPen(QPainter &Cnv, const TSchemViewParams &ViewParams, int DefBorderCol) const;
     void SetupBrush(QPainter &Cnv, int DefFillCol, int BrushColor, bool IsFill) const;
-    // The base hit rule: the bounding rectangle widened by one unit.
-    bool HitRect(double _X, double _Y) const;
+    // The base hit rule: the bounding rectangle widened by one unit, and in the editor by the
+    // edit frame's grips (transform mode) or the vertex squares (vertex mode).
+    bool HitRect(double _X, double _Y, double _Sc) const;
+    // The symbol being edited that owns the figure; none outside the editor.
+    TEditableSymbol *EditableParent() const;
 
     TSymbolLayer *fLayer = nullptr;
     TSymbol *fParent = nullptr;
@@ -113,6 +142,7 @@ protected:
     bool fIsSelected = false;
     QString fCod;
     QString fCaption;
+    std::unique_ptr<TEditFrame> fFrame;
 };
 
 using TSymbolFigures = std::vector<std::unique_ptr<TSymbolFigure>>;
@@ -172,10 +202,12 @@ public:
     bool Assign(const TSymbolFigure &Source) override;
     // Closed: inside by the even-odd rule; open: closer than half the pen width.
     bool HitTest(double _X, double _Y, double _Sc) const override;
+    // Leaving the drawing of a polygon drops its last, pointer-following vertex.
+    void SetIsEdit(bool Value) override;
 
     int BrushColor() const { return fBrushColor; }
     void SetBrushColor(int Value) { fBrushColor = Value; }
-    bool IsClose() const { return fIsClose; }
+    bool IsClose() { return fIsClose; }
     void SetIsClose(bool Value) { fIsClose = Value; }
     bool IsFill() const { return fIsFill; }
     void SetIsFill(bool Value) { fIsFill = Value; }
@@ -240,8 +272,9 @@ public:
     bool IsUnderline() const { return fIsUnderline; }
     void SetIsUnderline(bool Value) { fIsUnderline = Value; }
 
-    // Vertex 1 := vertex 0 + the text's extent in a font of Height units.
-    void UpdateExtent();
+    // Vertex 1 := vertex 0 + the text's extent in a font of Height units; the edit frame is
+    // fitted again with FitFrame.
+    void UpdateExtent(bool FitFrame = true);
 
 private:
     QString fText = QStringLiteral("A");

@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QLocale>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -446,4 +449,554 @@ TSymbol *TSymbolsManadger::ImportSymbol(const QString &_FileName)
     if (!s->SaveToDB(tip))
         return nullptr;
     return Section(tip).Items.emplace_back(std::move(s)).get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSymbolFiguresGroup
+// ---------------------------------------------------------------------------------------------
+
+void TSymbolFiguresGroup::Add(TSymbolFigure *_Figure)
+{
+    if (!_Figure || Has(_Figure))
+        return;
+    const int ind = _Figure->ArrayInd();
+    auto at = std::find_if(items.begin(), items.end(), [ind](const TSymbolFigure *f) { return f->ArrayInd() >= ind; });
+    items.insert(at, _Figure);
+    _Figure->SetIsSelected(true);
+    UpdateRect();
+}
+
+void TSymbolFiguresGroup::Del(TSymbolFigure *_Figure)
+{
+    auto it = std::find(items.begin(), items.end(), _Figure);
+    if (it == items.end())
+        return;
+    _Figure->SetIsSelected(false);
+    *it = items.back();
+    items.pop_back();
+    UpdateRect();
+}
+
+void TSymbolFiguresGroup::Clear()
+{
+    for (TSymbolFigure *f : items)
+        f->SetIsSelected(false);
+    items.clear();
+}
+
+bool TSymbolFiguresGroup::Has(const TSymbolFigure *_Figure) const
+{
+    return std::find(items.begin(), items.end(), _Figure) != items.end();
+}
+
+bool TSymbolFiguresGroup::HitTest(const TRealPoint &_P) const
+{
+    return !items.empty() && FrameRect.Left <= _P.X && _P.X <= FrameRect.Right && FrameRect.Top <= _P.Y && _P.Y <= FrameRect.Bottom;
+}
+
+void TSymbolFiguresGroup::Offset(const TRealPoint &_P)
+{
+    for (TSymbolFigure *f : items)
+        f->Offset(_P.X, _P.Y);
+    UpdateRect();
+}
+
+void TSymbolFiguresGroup::Paint(const TSchemViewParams &_ViewParams) const
+{
+    if (items.empty() || !_ViewParams.Cnv)
+        return;
+    const TRealRect s = _ViewParams.LocalToScreen(FrameRect);
+    const int l = int(std::floor(s.Left)), t = int(std::floor(s.Top)), r = int(std::ceil(s.Right)), b = int(std::ceil(s.Bottom));
+    QPainter &cnv = *_ViewParams.Cnv;
+    cnv.save();
+    cnv.setPen(QPen(ColorToQColor(0xFF0000), 1, Qt::DashLine));
+    cnv.setBrush(Qt::NoBrush);
+    cnv.drawRect(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+    cnv.restore();
+}
+
+void TSymbolFiguresGroup::UpdateRect()
+{
+    if (items.empty())
+        return;
+    FrameRect = items.front()->GetRect();
+    for (const TSymbolFigure *f : items) {
+        const TRealRect r = f->GetRect();
+        FrameRect = {std::min(FrameRect.Left, r.Left), std::max(FrameRect.Right, r.Right), std::min(FrameRect.Top, r.Top),
+                     std::max(FrameRect.Bottom, r.Bottom)};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEditableSymbol
+// ---------------------------------------------------------------------------------------------
+
+TEditableSymbol::TEditableSymbol() = default;
+
+TEditableSymbol::~TEditableSymbol()
+{
+    fGroup.Clear();
+    fCopyElems.clear();
+    if (fSelected)
+        fSelected->SetIsEdit(false);
+    fSelected = nullptr;
+}
+
+const TSchemViewParams &TEditableSymbol::View() const
+{
+    static const TSchemViewParams plain = [] {
+        TSchemViewParams v;
+        v.iScale = 100;
+        return v;
+    }();
+    return Editor ? Editor->EditorViewParams() : plain;
+}
+
+void TEditableSymbol::SetMode(TSymbolMode Value)
+{
+    if (Value == fMode)
+        return;
+    Deselect();
+    fCurrVertex = {};
+    fMode = Value;
+}
+
+void TEditableSymbol::SetSelected(TSymbolFigure *Value)
+{
+    if (Value == fSelected)
+        return;
+    if (TSymbolFigure *old = fSelected) {
+        fSelected = nullptr;
+        old->SetIsEdit(false);
+    }
+    fSelected = Value;
+    // A selected figure brings its layer; clearing the selection keeps the active layer.
+    if (Value) {
+        fGroup.Clear();
+        Value->SetIsEdit(true);
+        fActiveLayer = Value->Layer();
+    }
+    UpdateVertexGrid();
+}
+
+void TEditableSymbol::Deselect()
+{
+    if (!fSelected)
+        return;
+    SetSelected(nullptr);
+    fCurrVertex = {};
+}
+
+int TEditableSymbol::IndexOf(const TSymbolFigure *_Figure) const
+{
+    for (size_t i = 0; i < fFigures.size(); ++i)
+        if (fFigures[i].get() == _Figure)
+            return int(i);
+    return -1;
+}
+
+void TEditableSymbol::RemoveFigure(TSymbolFigure *_Figure)
+{
+    const int ind = IndexOf(_Figure);
+    if (ind < 0)
+        return;
+    if (fSelected == _Figure)
+        SetSelected(nullptr);
+    fGroup.Del(_Figure);
+    if (fGroup.Count() == 1)
+        fGroup.Clear();
+    if (fCurrVertex.Figure == _Figure)
+        fCurrVertex = {};
+    if (VertexGridTag == _Figure)
+        VertexGridTag = nullptr;
+    fFigures.erase(fFigures.begin() + ind);
+}
+
+TSymbolLayer *TEditableSymbol::AddLayer()
+{
+    int top = 1;
+    for (const auto &l : fLayers)
+        top = std::max(top, l->Id);
+    return AddLayer(top + 1);
+}
+
+void TEditableSymbol::DeleteLayer(int _Id)
+{
+    auto it = std::find_if(fLayers.begin(), fLayers.end(), [_Id](const auto &l) { return l->Id == _Id; });
+    if (it == fLayers.end())
+        return;
+    for (int i = int(fFigures.size()) - 1; i >= 0; --i)
+        if (fFigures[size_t(i)]->IdLayer() == _Id)
+            DeleteFigureByIndex(i);
+    if (fActiveLayer == it->get())
+        fActiveLayer = nullptr;
+    // The last layer takes the place of the deleted one.
+    *it = std::move(fLayers.back());
+    fLayers.pop_back();
+}
+
+void TEditableSymbol::DeleteSelected()
+{
+    if (fSelected)
+        RemoveFigure(fSelected);
+}
+
+void TEditableSymbol::DeleteFigureByIndex(int _Ind)
+{
+    if (_Ind >= 0 && _Ind < int(fFigures.size()))
+        RemoveFigure(fFigures[size_t(_Ind)].get());
+}
+
+void TEditableSymbol::SelectByLayer(int _Id)
+{
+    fGroup.Clear();
+    SetSelected(nullptr);
+    for (const auto &f : fFigures)
+        if (f->IdLayer() == _Id && f->VisibleInEditor())
+            fGroup.Add(f.get());
+    if (fGroup.Count() == 1) {
+        TSymbolFigure *one = fGroup.Get(0);
+        fGroup.Clear();
+        SetSelected(one);
+    }
+}
+
+void TEditableSymbol::AddPivot(double _X, double _Y)
+{
+    TSymbol::AddPivot({_X, _Y});
+}
+
+bool TEditableSymbol::EditPivot(int _Ind, double _X, double _Y, const QString &_Cod)
+{
+    if (_Ind < 0 || _Ind >= fPivots.Count())
+        return false;
+    // Every character must survive the 8-bit code page.
+    QStringEncoder enc("windows-1251");
+    QStringDecoder dec("windows-1251");
+    const QByteArray bytes = enc.encode(_Cod);
+    if (enc.hasError() || QString(dec.decode(bytes)) != _Cod)
+        return false;
+    fPivots.SetVertex(_Ind, _X, _Y);
+    fPivotsCods[_Ind] = PivotCode(_Cod);
+    return true;
+}
+
+void TEditableSymbol::DeletePivot(int _Ind)
+{
+    if (_Ind < 0 || _Ind >= fPivots.Count())
+        return;
+    fPivots.Delete(_Ind);
+    fPivotsCods.removeAt(_Ind);
+}
+
+void TEditableSymbol::MoveSelectedTo(int NewIndex)
+{
+    const int from = IndexOf(fSelected);
+    if (from < 0 || fFigures.size() < 2 || NewIndex < 0 || NewIndex >= int(fFigures.size()) || NewIndex == from)
+        return;
+    auto moved = std::move(fFigures[size_t(from)]);
+    fFigures.erase(fFigures.begin() + from);
+    fFigures.insert(fFigures.begin() + NewIndex, std::move(moved));
+}
+
+void TEditableSymbol::MoveDown()
+{
+    MoveSelectedTo(IndexOf(fSelected) - 1);
+}
+
+void TEditableSymbol::MoveUp()
+{
+    MoveSelectedTo(IndexOf(fSelected) + 1);
+}
+
+void TEditableSymbol::MoveToFirst()
+{
+    MoveSelectedTo(0);
+}
+
+void TEditableSymbol::MoveToLast()
+{
+    MoveSelectedTo(int(fFigures.size()) - 1);
+}
+
+void TEditableSymbol::Copy()
+{
+    fCopyElems.clear();
+    auto copy = [this](const TSymbolFigure *f) {
+        auto c = TSymbolFigure::Create(f->aType(), this, {0, 0}, nullptr);
+        if (c && c->Assign(*f)) {
+            c->SetLayer(nullptr);
+            fCopyElems.push_back(std::move(c));
+        }
+    };
+    if (fSelected)
+        copy(fSelected);
+    else
+        for (const TSymbolFigure *f : fGroup.items)
+            copy(f);
+}
+
+void TEditableSymbol::Paste(const TPoint &_P)
+{
+    if (fCopyElems.empty())
+        return;
+    fGroup.Clear();
+    SetSelected(nullptr);
+    const TRealPoint at{double(_P.X), double(_P.Y)};
+    std::vector<TSymbolFigure *> made;
+    for (const auto &src : fCopyElems) {
+        auto f = TSymbolFigure::Create(src->aType(), this, {0, 0}, nullptr);
+        if (!f)
+            continue;
+        f->Assign(*src);
+        f->SetLayer(fActiveLayer);
+        made.push_back(AddFigure(std::move(f)));
+    }
+    if (made.size() == 1) {
+        const TRealPoint c = made.front()->Center();
+        made.front()->Offset(at.X - c.X, at.Y - c.Y);
+        SetSelected(made.front());
+    } else {
+        for (TSymbolFigure *f : made)
+            fGroup.Add(f);
+        const TRealPoint c = fGroup.Center();
+        fGroup.Offset({at.X - c.X, at.Y - c.Y});
+    }
+}
+
+void TEditableSymbol::Paint(const TSchemViewParams &_ViewParams, int _DefBorderCol, int _DefFillCol) const
+{
+    if (!_ViewParams.Cnv)
+        return;
+    QPainter &cnv = *_ViewParams.Cnv;
+    for (const auto &f : fFigures)
+        if (f->VisibleInEditor()) {
+            f->Paint(_ViewParams, _DefBorderCol, _DefFillCol);
+            f->PaintOverlay(_ViewParams);
+        }
+    cnv.save();
+    const TRealPoint c = _ViewParams.LocalToScreen(fCenter);
+    const QPoint s(RoundToInt(c.X), RoundToInt(c.Y));
+    cnv.setPen(QPen(ColorToQColor(0x0000FF), 1));
+    cnv.setBrush(Qt::NoBrush);
+    cnv.drawEllipse(QPoint(s), 5, 5);
+    cnv.drawLine(s - QPoint(7, 0), s + QPoint(7, 0));
+    cnv.drawLine(s - QPoint(0, 7), s + QPoint(0, 7));
+    cnv.setPen(QPen(ColorToQColor(0x285000), 1));
+    for (int i = 0; i < fPivots.Count(); ++i) {
+        const TRealPoint p = _ViewParams.LocalToScreen(fPivots.vertex(i));
+        const QPoint q(RoundToInt(p.X), RoundToInt(p.Y));
+        cnv.setBrush(ColorToQColor(fPivotsCods.value(i).trimmed().isEmpty() ? 0xBEFF78 : 0xBEBEFA));
+        cnv.drawEllipse(QRect(q - QPoint(4, 4), q + QPoint(3, 3)));
+    }
+    cnv.restore();
+    fGroup.Paint(_ViewParams);
+}
+
+TRealPoint TEditableSymbol::PointerPos(const TMessage &Message) const
+{
+    const TSchemViewParams &v = View();
+    const double sc = v.dScale > 0 ? v.dScale : 1;
+    return {(v.DeltaX + Message.X()) / sc, (v.DeltaY + Message.Y()) / sc};
+}
+
+TRealPoint TEditableSymbol::Snap(const TRealPoint &P) const
+{
+    const double step = Editor ? Editor->GridStep() : 0;
+    if (!UseAlignToGrid || !(step > 0))
+        return P;
+    return {step * std::nearbyint(P.X / step), step * std::nearbyint(P.Y / step)};
+}
+
+TSymbolFigure *TEditableSymbol::FigureAt(const TRealPoint &Pos) const
+{
+    const double x = std::nearbyint(Pos.X), y = std::nearbyint(Pos.Y), sc = View().dScale;
+    if (fSelected && fSelected->VisibleInEditor() && fSelected->HitTest(x, y, sc))
+        return fSelected;
+    for (auto it = fFigures.rbegin(); it != fFigures.rend(); ++it)
+        if ((*it)->VisibleInEditor() && (*it)->HitTest(x, y, sc))
+            return it->get();
+    return nullptr;
+}
+
+TSymbolVertexRef TEditableSymbol::VertexAt(const TRealPoint &Pos) const
+{
+    for (auto it = fFigures.rbegin(); it != fFigures.rend(); ++it) {
+        const TVertexArr &v = (*it)->Vertex();
+        for (int i = 0; i < v.Count(); ++i) {
+            const TRealPoint p = v.vertex(i);
+            if (p.X - 4 <= Pos.X && Pos.X <= p.X + 4 && p.Y - 4 <= Pos.Y && Pos.Y <= p.Y + 4)
+                return {it->get(), i};
+        }
+    }
+    return {};
+}
+
+void TEditableSymbol::UpdateVertexGrid()
+{
+    VertexGridTag = nullptr;
+    if (!VertexGrid)
+        return;
+    // The table's own edits are the user's; these are not.
+    const QSignalBlocker hold(VertexGrid);
+    VertexGrid->setRowCount(2);
+    for (int c = 0; c < VertexGrid->columnCount(); ++c)
+        VertexGrid->setItem(1, c, new QTableWidgetItem());
+    VertexGrid->setEnabled(false);
+    if (!fSelected || fSelected->Vertex().Count() == 0)
+        return;
+    VertexGridTag = fSelected;
+    VertexGrid->setEnabled(true);
+    const TVertexArr &v = fSelected->Vertex();
+    VertexGrid->setRowCount(v.Count() + 1);
+    const QLocale loc;
+    for (int i = 0; i < v.Count(); ++i) {
+        const TRealPoint p = v.vertex(i);
+        VertexGrid->setItem(i + 1, 0, new QTableWidgetItem(loc.toString(PixToMM(p.X), 'f', 2)));
+        VertexGrid->setItem(i + 1, 1, new QTableWidgetItem(loc.toString(PixToMM(p.Y), 'f', 2)));
+    }
+}
+
+void TEditableSymbol::NewFigure(TFigureTypes Kind, const TRealPoint &Pos)
+{
+    TSymbolFigure *f = AddFigure(TSymbolFigure::Create(Kind, this, Snap(Pos), fActiveLayer));
+    if (Kind == ftText)
+        static_cast<TSymbolFigureText *>(f)->UpdateExtent();
+    SetSelected(f);
+}
+
+void TEditableSymbol::TransformClick(TMessage &Message, const TRealPoint &Pos)
+{
+    TSymbolFigure *hit = FigureAt(Pos);
+    if (Message.WParam == (MK_LBUTTON | MK_CONTROL)) {
+        fGroup.StartMove(Pos);
+        if (!hit)
+            return;
+        if (fGroup.Has(hit)) {
+            fGroup.Del(hit);
+            if (fGroup.Count() == 1) {
+                TSymbolFigure *last = fGroup.Get(0);
+                fGroup.Clear();
+                SetSelected(last);
+            }
+            return;
+        }
+        if (fGroup.isEmpty() && fSelected) {
+            TSymbolFigure *was = fSelected;
+            SetSelected(nullptr);
+            fGroup.Add(was);
+        }
+        if (hit != fSelected)
+            fGroup.Add(hit);
+        return;
+    }
+    if (fGroup.HitTest(Pos)) {
+        fGroup.StartMove(Pos);
+        return;
+    }
+    fGroup.Clear();
+    if (hit && hit == fSelected) {
+        hit->MessageHandler(Message);
+        return;
+    }
+    Deselect();
+    SetSelected(hit);
+}
+
+void TEditableSymbol::MessageHandler(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case WM_KEYUP: {
+        const unsigned key = Message.WParam;
+        const bool arrow = key >= VK_LEFT && key <= VK_DOWN;
+        if (arrow && fMode == smTransform) {
+            if (fSelected)
+                fSelected->MessageHandler(Message);
+        } else if (arrow && fMode == smVertex) {
+            if (fCurrVertex) {
+                TRealPoint p = fCurrVertex.Figure->Vertex().vertex(fCurrVertex.Index);
+                p.X += key == VK_LEFT ? -1 : key == VK_RIGHT ? 1 : 0;
+                p.Y += key == VK_UP ? -1 : key == VK_DOWN ? 1 : 0;
+                fCurrVertex.Figure->UpdateVertex(fCurrVertex.Index, p);
+                UpdateVertexGrid();
+            }
+        } else if (key == VK_DELETE && fMode == smTransform) {
+            if (fSelected) {
+                DeleteSelected();
+            } else {
+                const std::vector<TSymbolFigure *> members = fGroup.items;
+                fGroup.Clear();
+                for (TSymbolFigure *f : members)
+                    RemoveFigure(f);
+            }
+        } else if (key == VK_DELETE && fMode == smVertex) {
+            if (fCurrVertex && fCurrVertex.Figure->aType() == ftPolygon) {
+                fCurrVertex.Figure->Vertex().Delete(fCurrVertex.Index);
+                fCurrVertex = {};
+                UpdateVertexGrid();
+            }
+        } else if (!arrow && key != VK_DELETE && fSelected) {
+            fSelected->MessageHandler(Message);
+        }
+        return;
+    }
+    case CN_CHAR:
+        // Typed characters belong to the selected figure only (a text takes them).
+        if (fSelected)
+            fSelected->MessageHandler(Message);
+        return;
+    case WM_MOUSEMOVE: {
+        const TRealPoint pos = PointerPos(Message);
+        if (fMode == smTransform && !fGroup.isEmpty()) {
+            if (Message.WParam == MK_LBUTTON) {
+                fGroup.Offset({pos.X - fGroup.MoverPoint.X, pos.Y - fGroup.MoverPoint.Y});
+                fGroup.MoverPoint = pos;
+            }
+        } else if (fMode == smVertex) {
+            if (Message.WParam == MK_LBUTTON) {
+                if (fCurrVertex) {
+                    fCurrVertex.Figure->UpdateVertex(fCurrVertex.Index, Snap(pos));
+                    UpdateVertexGrid();
+                }
+            } else if (Editor) {
+                Editor->SetEditorCursor(VertexAt(pos) ? Qt::CrossCursor : Qt::ArrowCursor);
+            }
+        } else if (fSelected) {
+            fSelected->MessageHandler(Message);
+        }
+        return;
+    }
+    case WM_LBUTTONDOWN: {
+        const TRealPoint pos = PointerPos(Message);
+        switch (fMode) {
+        case smTransform: TransformClick(Message, pos); break;
+        case smVertex: fCurrVertex = VertexAt(pos); break;
+        case smNewRect:
+        case smNewEllipse:
+        case smNewLine:
+            if (!fSelected)
+                NewFigure(fMode == smNewRect ? ftRect : fMode == smNewEllipse ? ftEllipse : ftLine, pos);
+            break;
+        case smNewPolygon:
+        case smNewChord:
+            if (fSelected)
+                fSelected->MessageHandler(Message);
+            else
+                NewFigure(fMode == smNewPolygon ? ftPolygon : ftChord, pos);
+            break;
+        case smNewText:
+            if (!fSelected)
+                NewFigure(ftText, pos);
+            break;
+        default: break;
+        }
+        return;
+    }
+    case WM_LBUTTONUP:
+        if (fMode != smVertex && fSelected)
+            fSelected->MessageHandler(Message);
+        return;
+    default:
+        return;
+    }
 }

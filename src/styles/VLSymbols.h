@@ -161,3 +161,127 @@ private:
 };
 
 extern TSymbolsManadger SymbolsManadger;
+
+// The editor's tools.
+enum TSymbolMode : std::uint8_t { smNil, smTransform, smVertex, smNewRect, smNewEllipse, smNewLine, smNewPolygon, smNewChord, smNewText };
+
+// The multiple selection of the symbol editor: members (not owned) in the order of the symbol's
+// figure list, each marked IsSelected, and their common rectangle.
+struct TSymbolFiguresGroup
+{
+    TRealPoint MoverPoint;
+    TRealRect FrameRect;
+    std::vector<TSymbolFigure *> items;
+
+    // Nothing for a member; otherwise inserted by figure order and marked.
+    void Add(TSymbolFigure *_Figure);
+    // A member loses its mark and the last member takes its place.
+    void Del(TSymbolFigure *_Figure);
+    void Clear();
+    int Count() const { return int(items.size()); }
+    TSymbolFigure *Get(int _Ind) const { return items[size_t(_Ind)]; }
+    bool Has(const TSymbolFigure *_Figure) const;
+    bool isEmpty() const { return items.empty(); }
+    TRealPoint Center() const { return FrameRect.Center(); }
+    // Not empty and the point in the rectangle, edges included.
+    bool HitTest(const TRealPoint &_P) const;
+    void StartMove(const TRealPoint &_P) { MoverPoint = _P; }
+    void Offset(const TRealPoint &_P);
+    // The dashed blue frame of the rectangle.
+    void Paint(const TSchemViewParams &_ViewParams) const;
+    // The union of the members' rectangles; an empty group keeps its rectangle.
+    void UpdateRect();
+};
+
+class QTableWidget;
+
+// One vertex of one figure.
+struct TSymbolVertexRef
+{
+    TSymbolFigure *Figure = nullptr;
+    int Index = -1;
+    explicit operator bool() const { return Figure != nullptr; }
+};
+
+// The symbol of the symbol editor: the tool, the single selection with its edit frame, the group,
+// the copy buffer, the active layer and the current vertex. Nothing is stored until the editor
+// saves the symbol.
+class TEditableSymbol : public TSymbol
+{
+public:
+    TEditableSymbol();
+    ~TEditableSymbol() override;
+
+    TSymbolMode Mode() const { return fMode; }
+    // Another mode deselects first.
+    void SetMode(TSymbolMode Value);
+    TSymbolFigure *Selected() const { return fSelected; }
+    // The old selection loses its frame, the new one gets it; the active layer follows the
+    // figure's; a figure empties the group; the vertex table is refreshed.
+    void SetSelected(TSymbolFigure *Value);
+    void Deselect();
+    TSymbolLayer *ActiveLayer() const { return fActiveLayer; }
+    void SetActiveLayer(TSymbolLayer *Value) { fActiveLayer = Value; }
+    TSymbolFiguresGroup &Group() { return fGroup; }
+    const TSymbolFigures &CopyElems() const { return fCopyElems; }
+    const TSymbolVertexRef &CurrVertex() const { return fCurrVertex; }
+
+    // The editor's table of the selected figure's vertices (not owned) and the figure it shows.
+    QTableWidget *VertexGrid = nullptr;
+    TSymbolFigure *VertexGridTag = nullptr;
+    // The editor the symbol reads its view and grid from; none: a plain view, no grid.
+    TSymbolEditorView *Editor = nullptr;
+    bool UseAlignToGrid = true;
+
+    using TSymbol::AddLayer;
+    // A layer with the greatest Id plus 1 (the first gets 2).
+    TSymbolLayer *AddLayer();
+    // The layer with its figures; the last layer takes its place.
+    void DeleteLayer(int _Id);
+    void DeleteSelected();
+    void DeleteFigureByIndex(int _Ind);
+    // The visible figures of the layer (0: without a layer) in the group, or selected when one.
+    void SelectByLayer(int _Id);
+    void AddPivot(double _X, double _Y);
+    // False, and nothing changed, for a code with characters outside the 8-bit code page.
+    bool EditPivot(int _Ind, double _X, double _Y, const QString &_Cod);
+    void DeletePivot(int _Ind);
+    void MoveDown();
+    void MoveUp();
+    void MoveToFirst();
+    void MoveToLast();
+    void Copy();
+    // The buffer's figures with their centre at _P on the active layer; the buffer is kept.
+    void Paste(const TPoint &_P);
+    // The editor's drawing: visible figures with their overlays, the red centre mark, the pivots
+    // and the group's frame.
+    void Paint(const TSchemViewParams &_ViewParams, int _DefBorderCol, int _DefFillCol) const;
+    void MessageHandler(TMessage &Message);
+
+    // The pointer of a mouse message in symbol units; Snap puts a point on the grid when
+    // UseAlignToGrid is set.
+    TRealPoint PointerPos(const TMessage &Message) const;
+    TRealPoint Snap(const TRealPoint &P) const;
+    // The figure a click hits (the selection first, then top-most); none.
+    TSymbolFigure *FigureAt(const TRealPoint &Pos) const;
+    // The first vertex within 4 units of the point.
+    TSymbolVertexRef VertexAt(const TRealPoint &Pos) const;
+    // The view of the editor (a plain one without an editor).
+    const TSchemViewParams &View() const;
+    void UpdateVertexGrid();
+    // Removes the figure from the list and frees it, taking it out of the selection and group.
+    void RemoveFigure(TSymbolFigure *_Figure);
+    int IndexOf(const TSymbolFigure *_Figure) const;
+
+private:
+    void TransformClick(TMessage &Message, const TRealPoint &Pos);
+    void NewFigure(TFigureTypes Kind, const TRealPoint &Pos);
+    void MoveSelectedTo(int NewIndex);
+
+    TSymbolMode fMode = smNil;
+    TSymbolFigure *fSelected = nullptr;
+    TSymbolVertexRef fCurrVertex;
+    TSymbolLayer *fActiveLayer = nullptr;
+    TSymbolFiguresGroup fGroup;
+    TSymbolFigures fCopyElems;
+};

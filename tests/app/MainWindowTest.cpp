@@ -307,9 +307,9 @@ TEST_F(StartFixture, AccessRulesDriveTheActions)
     // An allowed action is enabled only once a handler is wired.
     EXPECT_TRUE(form->Action("acEditPrin")->isEnabled());
     EXPECT_FALSE(form->Action("acLineStyles")->isEnabled());
-    EXPECT_FALSE(form->Action("acSymbolsParams")->isEnabled());
-    form->WireAction(QStringLiteral("acSymbolsParams"), [] {});
-    EXPECT_TRUE(form->Action("acSymbolsParams")->isEnabled());
+    EXPECT_FALSE(form->Action("acViewRadiuses")->isEnabled());
+    form->WireAction(QStringLiteral("acViewRadiuses"), [] {});
+    EXPECT_TRUE(form->Action("acViewRadiuses")->isEnabled());
     EXPECT_FALSE(form->MainMenuRibbon->IsTabVisible(1)) << "the editor tab follows fn_Edit";
 }
 

@@ -1,6 +1,6 @@
 // The schematic window's menus and companions as the user meets them: the right-click menus of a
 // pipe, a chamber and the boiler house, the network determination on the server, the status
-// bar's menus, the go-to-coordinates window, the rubber band and the message panel.
+// bar's menus, the go-to-coordinates window, the rubber band, the message panel and the draw order.
 #include "ScenarioKit.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
@@ -10,6 +10,7 @@
 #include "schematic/MoveToCoord.h"
 #include "schematic/Msg.h"
 #include "schematic/SchemInformer.h"
+#include "shell/MainHooks.h"
 #include "schemcore/VLSchemState.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -252,4 +253,38 @@ TEST_F(Scenario, TheMessagePanelShowsLinesAndBringsTheLinkedElementIntoView)
     EXPECT_TRUE(Informer.ObjectCap.startsWith(QStringLiteral("Объект: "))) << Informer.ObjectCap.toStdString();
     EXPECT_EQ(Informer.NetworkCap, QStringLiteral("Сеть: Тепловая сеть (отопление)"));
     EXPECT_GT(DrawnAround(QPoint(40, 12), 30), 10);
+}
+
+TEST_F(Scenario, TheDrawOrderMovedByTheMenuHoldsAfterTheSchematicIsLoadedAgain)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
+    ASSERT_TRUE(SchemState.Has(mdEdit));
+    // The stored free polygon lies under the free line; the menu of a right click brings it up.
+    TSchemObjectsArr *lines = ObjectsManadger->Objects(obLine);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_GE(lines->Count(), 2);
+    TSchemObject *poly = lines->Elements(0);
+    const int polyId = poly->Id();
+    ASSERT_NE(lines->Elements(lines->Count() - 1)->Id(), polyId);
+    messages.clear();
+    {
+        TMenuDriver menu(QStringLiteral("Переместить на передний план"));
+        Click(Centre(*this, poly), Qt::RightButton);
+        Idle(200);
+        EXPECT_EQ(menu.Items, (QStringList{"Переместить на передний план", "Переместить на задний план"}));
+    }
+    Idle(100);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines->Elements(lines->Count() - 1)->Id(), polyId);
+    EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 6 AND Id <> ? "
+                              "AND zBuf >= (SELECT zBuf FROM Schem WHERE IdObject = 1 AND Id = ?)", {polyId, polyId}).toInt(), 0)
+        << "the polygon is stored above every other free line";
+    // Loaded again, the polygon stays on top.
+    CallHook(MainHooks.LoadSchem, 0);
+    Idle(200);
+    lines = ObjectsManadger->Objects(obLine);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_GE(lines->Count(), 2);
+    EXPECT_EQ(lines->Elements(lines->Count() - 1)->Id(), polyId);
 }

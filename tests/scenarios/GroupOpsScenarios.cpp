@@ -48,6 +48,15 @@ TObjActionsForm *OpenGroupWindow(TScenario &s)
     return qobject_cast<TObjActionsForm *>(s.WindowCaptioned(QStringLiteral("Элементы схемы")));
 }
 
+// Selects around an element and opens the window over the selection; none when either fails.
+TObjActionsForm *OpenAround(TScenario &s, TSchemObject *o)
+{
+    if (!o)
+        return nullptr;
+    SelectAround(s, o);
+    return o->IsSelected() ? OpenGroupWindow(s) : nullptr;
+}
+
 void Retype(QLineEdit *e, const QString &text)
 {
     e->setFocus();
@@ -71,6 +80,20 @@ TRealPoint StoredPoint(TScenario &s, int id)
     return p;
 }
 
+// The contour dialog of the contour page picks contour Id.
+void ChooseKontur(TObjActionsForm *f, int id)
+{
+    ModalDriver drive([id](QWidget *w) {
+        auto *k = qobject_cast<TKontursForm *>(w);
+        ASSERT_NE(k, nullptr);
+        TTreeNode *n = k->KontursVST->FindById(id);
+        ASSERT_NE(n, nullptr);
+        k->KontursVST->SetFocusedNode(n);
+        k->acSelectExecute();
+    });
+    QTest::mouseClick(f->ChooseKonturBtn, Qt::LeftButton);
+}
+
 double RingArea(const TRealPointsArr &p)
 {
     double a = 0;
@@ -85,10 +108,7 @@ TEST_F(Scenario, GroupWindowMovesTheSelectionAndStoresItInOneSave)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     TSchemObject *tk = FirstOf(obTKam);
-    ASSERT_NE(tk, nullptr);
-    SelectAround(*this, tk);
-    ASSERT_TRUE(tk->IsSelected());
-    TObjActionsForm *f = OpenGroupWindow(*this);
+    TObjActionsForm *f = OpenAround(*this, tk);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(SchemState.Has(mdGroupEdit));
     for (int page = 0; page < f->GroupElemsPG->count(); ++page)
@@ -174,17 +194,7 @@ TEST_F(Scenario, GroupWindowMovesTheSelectionIntoAContourAndBuildsBufferZones)
     EXPECT_TRUE(messages.contains(QStringLiteral("Необходимо выбрать контур!")));
 
     // The contour dialog picks "Микрорайон Южный".
-    {
-        ModalDriver drive([](QWidget *w) {
-            auto *k = qobject_cast<TKontursForm *>(w);
-            ASSERT_NE(k, nullptr);
-            TTreeNode *n = k->KontursVST->FindById(3);
-            ASSERT_NE(n, nullptr);
-            k->KontursVST->SetFocusedNode(n);
-            k->acSelectExecute();
-        });
-        QTest::mouseClick(f->ChooseKonturBtn, Qt::LeftButton);
-    }
+    ChooseKontur(f, 3);
     EXPECT_EQ(f->fIdKontur, 3);
     EXPECT_EQ(f->KonturEdit->text(), QStringLiteral("Микрорайон Южный"));
     QTest::mouseClick(f->ToKonturBtn, Qt::LeftButton);
@@ -294,4 +304,32 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
     // the original stays
     EXPECT_NE(ObjectsManadger->Objects(obTKam)->Find(tkId), nullptr);
     EXPECT_FALSE(ObjectsManadger->IsLoadSchem);
+}
+
+TEST_F(Scenario, GroupWindowPagesFollowTheRoleRights)
+{
+    // The read-only role given full access to the window and to moving, none to deleting; read
+    // access to the other pages.
+    Server().Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 2 AND ObjName IN ('Dat_Elems_GroupRed', "
+                                 "'Dat_Elems_GroupMove')"));
+    Server().Exec(QStringLiteral("DELETE FROM AccRules WHERE IdRole = 2 AND ObjName = 'Dat_Elems_GroupDelete'"));
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    for (int page = 0; page < f->GroupElemsPG->count(); ++page)
+        EXPECT_EQ(f->GroupElemsPG->isTabEnabled(page), page == TObjActionsForm::pgMove) << page;
+    EXPECT_EQ(f->GroupElemsPG->currentIndex(), int(TObjActionsForm::pgMove));
+    f->close();
+}
+
+TEST_F(Scenario, GroupWindowIsOutOfReachOfTheReadOnlyRole)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    QToolButton *b = RibbonButton(QStringLiteral("Схема"), QStringLiteral("Групповое редактирование"));
+    EXPECT_TRUE(!b || !b->isEnabled());
+    ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Групповое редактирование"));
+    Idle(50);
+    EXPECT_EQ(WindowCaptioned(QStringLiteral("Элементы схемы")), nullptr);
 }

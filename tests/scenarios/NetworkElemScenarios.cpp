@@ -7,7 +7,9 @@
 #include "model/SchemObjectsArr.h"
 #include "model/elements/Building.h"
 #include "model/elements/Potreb.h"
+#include "schemcore/VLColors.h"
 #include "schemcore/VLSchemState.h"
+#include "platform/ColorPick.h"
 #include <QComboBox>
 
 namespace {
@@ -204,4 +206,53 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
     Idle(100);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Окно внутренней схемы не открыто: "))) << messages.last().toStdString();
+}
+
+TEST_F(NetworkElemScenario, TheSourcesRadiiAreDrawnAroundTheSelectedBoilerHouse)
+{
+    StartOn(QStringLiteral("Тепловая сеть (отопление)"));
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    ASSERT_NE(kotel, nullptr);
+    Bring(kotel);
+    // The pixels of a colour on the ring of a radius (in km) around the boiler house.
+    auto onRing = [&](double km, int colour) {
+        const QImage img = BoxImage();
+        const QPoint c = CentreOf(kotel);
+        const double r = km * Schem()->View().dScale * 1000;
+        const QColor want = ColorToQColor(colour);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (std::abs(std::hypot(x - c.x(), y - c.y()) - r) <= 2.5 && img.pixelColor(x, y) == want)
+                    ++n;
+        return n;
+    };
+    const int g = GroupColor(cgIstok, 6), q = GroupColor(cgIstok, 7);
+    const int gBefore = onRing(0.5, g), qBefore = onRing(0.3, q);
+    // Without a selected source the user is told so.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    Idle(100);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нет выделенных источников!")});
+    if (RibbonButton(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников"))->defaultAction()->isChecked())
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    messages.clear();
+    // The boiler house selected by a band, then the radii: the stored 0.5 and 0.3 km circles.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    const QPoint at = CentreOf(kotel);
+    Press(at - QPoint(20, 20));
+    MoveTo(at, Qt::LeftButton);
+    MoveTo(at + QPoint(20, 20), Qt::LeftButton);
+    Release(at + QPoint(20, 20));
+    Idle(100);
+    ASSERT_TRUE(kotel->IsSelected());
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    Idle(100);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(onRing(0.5, g), gBefore + 100);
+    EXPECT_GT(onRing(0.3, q), qBefore + 100);
+    // Off again: the circles go.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    Idle(100);
+    EXPECT_LE(onRing(0.5, g), gBefore + 5);
 }

@@ -1,10 +1,14 @@
 // Selection by conditions from the main window: "Данные" -> "Отчеты и запросы" -> "Выборка
 // элементов"; a condition built from the field tree, the operator buttons and typing, the run over
 // the checked contours against the stand-in server, the found elements selected on the
-// schematic, a template saved and loaded back.
+// schematic, the table written to a workbook, a template saved and loaded back; saved sets of
+// the selection and of the markers; search; the one-line schemes.
 #include "ScenarioKit.h"
 #include "db/SqlDb.h"
 #include "TypeText.h"
+#include "WorkbookReadBack.h"
+#include "schematic/widgets/ExportVSTToExcel.h"
+#include <QTemporaryDir>
 #include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
 #include "model/SchemObjectsArr.h"
@@ -14,6 +18,9 @@
 #include "schematic/VLQueryWhere.h"
 #include "schematic/Vuborka.h"
 #include "shell/settings/VLSettings.h"
+#include "model/VLMarkerObject.h"
+#include "schemcore/VLSchemState.h"
+#include "shell/MainHooks.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QComboBox>
@@ -107,6 +114,8 @@ TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
     ASSERT_GT(expected, 0);
     ASSERT_EQ(w->ResultsVST->TopCount(), expected);
     EXPECT_EQ(w->StatusLabel->text(), QStringLiteral("Всего элементов: %1").arg(expected));
+    EXPECT_FALSE(w->PrintBtn->isEnabled());
+    EXPECT_EQ(w->PrintBtn->toolTip(), QStringLiteral("Распечатать данные"));
     ASSERT_EQ(w->ResultsVST->ColumnCount(), 2);
     EXPECT_EQ(w->ResultsVST->Column(1).Caption, w->MetaElement->GetFieldByCod(QStringLiteral("Длина")).Cap);
 
@@ -115,6 +124,36 @@ TEST_F(Scenario, ChambersFoundByAConditionAreSelectedAndTheTemplateComesBack)
     QTest::mouseClick(w->SelectBtn, Qt::LeftButton);
     for (TTreeNode *n : w->ResultsVST->Nodes())
         EXPECT_TRUE(ObjectsManadger->IsElemSelected(n->Id, 3)) << n->Id;
+
+    // The table written to a workbook (the file dialog answered) and read back by openpyxl: the
+    // captions, then a row per element, no id column and no shading.
+    if (HasSystemPythonModule("openpyxl")) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Выборка.xlsx"));
+        AskExcelFileName = [&](QWidget *, const QString &) { return file; };
+        QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
+        AskExcelFileName = nullptr;
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        QString error;
+        const auto sheet = ReadBackWorkbook(file, &error);
+        ASSERT_TRUE(sheet) << error.toStdString();
+        EXPECT_EQ(sheet->value({0, 0}).Value, QVariant(w->ResultsVST->Column(0).Caption));
+        EXPECT_EQ(sheet->value({0, 1}).Value, QVariant(w->ResultsVST->Column(1).Caption));
+        int row = 1;
+        for (TTreeNode *n : w->ResultsVST->Nodes()) {
+            EXPECT_EQ(sheet->value({row, 0}).Value.toString(), w->ResultsVST->Text(n, 0).trimmed()) << row;
+            EXPECT_NEAR(sheet->value({row, 1}).Value.toDouble(), w->ResultsVST->Text(n, 1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 1e-9)
+                << row;
+            ++row;
+        }
+        for (auto it = sheet->cbegin(); it != sheet->cend(); ++it) {
+            EXPECT_LT(it.key().first, expected + 1) << "a row per element";
+            EXPECT_LT(it.key().second, 2) << "no id column";
+            EXPECT_TRUE(it->Fill.isEmpty()) << "no shading";
+        }
+    } else {
+        ADD_FAILURE() << "python3-openpyxl is not installed";
+    }
 
     // "По выделенным": the same rows again, as they are selected.
     ShowPage(w->PageControl, 1);
@@ -226,6 +265,87 @@ TEST_F(Scenario, ASelectionSetIsKeptNamedAndAppliedAgain)
     QTest::mouseClick(w->DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSets")).toInt(), before);
     EXPECT_EQ(w->RecordsVST->TopCount(), listed);
+    w->close();
+}
+
+// "Схема" -> "Маркеры": a symbol chosen by "Задать символ", two chambers marked in the marker mode
+// (Ctrl+M, then Ctrl and the right button on each) and kept by "Наборы" as a marker set; with
+// every marker off, "Отметить" puts both back on the schematic, and again adds none twice.
+TEST_F(Scenario, AMarkerSetPutsItsMarkersBackOnce)
+{
+    const int symbol = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Symbols")).toInt();
+    ASSERT_GT(symbol, 0);
+    MainHooks.SelectMarkerSymbol = [&](QWidget *, int) { return symbol; };
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TVLMarkersManadger &markers = ObjectsManadger->MarkersManadger;
+    QToolButton *marker = RibbonButton(QStringLiteral("Схема"), QStringLiteral("Маркеры"));
+    ASSERT_NE(marker, nullptr);
+    auto choose = [&](const QString &item) {
+        TMenuDriver menu(item);
+        menu.poll.start();
+        marker->showMenu();
+        EXPECT_TRUE(menu.Seen) << item.toStdString();
+        Idle(50);
+    };
+    choose(QStringLiteral("Задать символ"));
+    ASSERT_NE(markers.ActiveSymbol, nullptr);
+
+    // Two chambers well inside the drawing box, marked by the user.
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    Idle(20);
+    ASSERT_TRUE(SchemState.Has(mdMarker));
+    TSchemObjectsArr *chambers = ObjectsManadger->Objects(obTKam);
+    ASSERT_NE(chambers, nullptr);
+    const QRect inside = Box()->rect().adjusted(40, 40, -40, -40);
+    QVector<TSchemObject *> marked;
+    for (int i = 0; i < chambers->Count() && marked.size() < 2; ++i) {
+        TSchemObject *o = (*chambers)[i];
+        const QPoint at = ScreenOf(o);
+        if (inside.contains(at) && (marked.isEmpty() || (ScreenOf(marked[0]) - at).manhattanLength() > 60))
+            marked << o;
+    }
+    ASSERT_EQ(marked.size(), 2);
+    for (TSchemObject *o : marked)
+        Click(ScreenOf(o), Qt::RightButton, Qt::ControlModifier);
+    ASSERT_EQ(markers.markers.size(), 2u);
+    for (TSchemObject *o : marked)
+        EXPECT_NE(markers.GetByElem(o->Id()), nullptr) << o->Id();
+    const QString kept = markers.ToJSON();
+
+    // Kept as a set of the user's marker sets.
+    choose(QStringLiteral("Наборы"));
+    auto *w = qobject_cast<TSelectionSetsForm *>(WindowCaptioned(QStringLiteral("Набор маркеров")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ApplyBtn->text(), QStringLiteral("Отметить"));
+    const int listed = w->RecordsVST->TopCount();
+    QTest::mouseClick(w->AddBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(w->RecordsVST->TopCount(), listed + 1);
+    TTreeNode *entry = w->RecordsVST->FocusedNode();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Elems FROM ElemsSets WHERE Id = ? AND Kind = 1"), {entry->Id}).toString(), kept);
+
+    // Every marker off: the chambers' places change when the set puts the markers back.
+    choose(QStringLiteral("Отключить все"));
+    ASSERT_TRUE(markers.markers.empty());
+    const QImage off = BoxImage();
+    w->RecordsVST->SetFocusedNode(w->RecordsVST->FindById(entry->Id));
+    QTest::mouseClick(w->ApplyBtn, Qt::LeftButton);
+    EXPECT_EQ(markers.markers.size(), 2u);
+    const QImage on = BoxImage();
+    for (TSchemObject *o : marked) {
+        int changed = 0;
+        const QPoint c = ScreenOf(o);
+        for (int dx = -20; dx <= 20; ++dx)
+            for (int dy = -20; dy <= 20; ++dy) {
+                const QPoint p = c + QPoint(dx, dy);
+                changed += on.rect().contains(p) && on.pixel(p) != off.pixel(p);
+            }
+        EXPECT_GT(changed, 0) << "the marker of " << o->Id() << " is drawn";
+    }
+    QTest::mouseClick(w->ApplyBtn, Qt::LeftButton);
+    EXPECT_EQ(markers.markers.size(), 2u);
+    EXPECT_EQ(markers.ToJSON(), kept);
     w->close();
 }
 

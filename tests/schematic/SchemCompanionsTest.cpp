@@ -1,6 +1,8 @@
 // The schematic window's companions: bringing an element into view and its blink, going to a
 // point, the rubber band, the overview panel, the informer and the go-to-coordinates window.
 #include "SchemWindowTestKit.h"
+#include "ExternalTool.h"
+#include "geo/SystemCoordinates.h"
 #include "model/SchemBounds.h"
 #include "schematic/MoveToCoord.h"
 #include "schematic/SchemInformer.h"
@@ -379,4 +381,37 @@ TEST_F(Companions, GoToCoordinatesWindowIsOneAndReadsEitherSeparator)
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TMoveToCoordForm::Opened(), nullptr);
+}
+
+TEST_F(Companions, GoToGeographicCoordinatesAgreesWithCs2cs)
+{
+    const QString utm = QStringLiteral("+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs");
+    TSystemCoord sc(77, QStringLiteral("UTM 37"), utm, 32637, 1);
+    TSystemCoord *const stored = SystemCoord;
+    SystemCoord = &sc;
+    TMoveToCoordForm *f = ShowMoveToCoordForm(Form, QPoint(40, 50));
+    ASSERT_NE(f, nullptr);
+    f->GeoItem->setChecked(true);
+    f->XEdit->setText(QStringLiteral("37,617635"));
+    f->YEdit->setText(QStringLiteral("55.755814"));
+    const TRealPoint p = f->TargetPoint();
+    // a point the system cannot take goes nowhere
+    f->YEdit->setText(QStringLiteral("95"));
+    const TRealPoint bad = f->TargetPoint();
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SystemCoord = stored;
+    EXPECT_DOUBLE_EQ(bad.X, 0);
+    EXPECT_DOUBLE_EQ(bad.Y, 0);
+    QStringList args{QStringLiteral("-f"), QStringLiteral("%.4f"), QStringLiteral("+proj=longlat"), QStringLiteral("+datum=WGS84"),
+                     QStringLiteral("+to")};
+    args << utm.split(u' ');
+    const auto out = RunExternalTool(QStringLiteral("cs2cs"), args, QStringLiteral("37.617635 55.755814\n"));
+    if (!out)
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    const std::vector<double> ref = NumbersOf(*out);
+    ASSERT_GE(ref.size(), 2u) << out->toStdString();
+    // the schematic's Y grows downwards: the northing with its sign turned
+    EXPECT_NEAR(p.X, ref[0], 0.01);
+    EXPECT_NEAR(p.Y, -ref[1], 0.01);
 }

@@ -93,7 +93,8 @@ struct RadiiFixture : ::testing::Test
     void SetUp() override
     {
         srv.Run([this](ServerEngine &e) {
-            e.Methods().Add(QStringLiteral("IstokTempers"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
+            // the server's own radii replaced by rows of sources loaded and not
+            e.Methods().Replace(QStringLiteral("IstokTempers"), [this](MethodContext &c) {
                 calls << QStringLiteral("IstokTempers %1 %2 %3 %4 %5").arg(c.Int(0)).arg(c.Str(1)).arg(c.Int(2)).arg(c.Int(3)).arg(c.Int(4));
                 c.Position(QStringLiteral("dspSpisok"),
                            QStringLiteral("SELECT 12 AS Id, 1.5 AS RadiusG, 2.5 AS RadiusQ UNION ALL "

@@ -124,6 +124,22 @@ TEST_F(ApplyFixture, RefusedRowsAreErrorRowsAndChangeNothing)
     }
 }
 
+// A column the provider does not let change may be written back with the value it holds (a
+// client saving a whole row); another value is refused.
+TEST_F(ApplyFixture, AFixedColumnWrittenBackUnchangedIsNoChange)
+{
+    ASSERT_FALSE(viewer->Call("KonturViews", {0, 2, 0, 0, 0, "", 0}).fault);
+    const QVector<vlproto::FieldDef> fields{kId, {QStringLiteral("IdUser"), FieldType::Integer}, {QStringLiteral("FontSize"), FieldType::Integer}};
+    vlproto::ApplyResultMsg r =
+        viewer->dm.SConnection1.ApplyUpdates(Delta("dspDop", fields, DeltaKind::Modify, {20, 2, 10}, {20, 2, 12}, {false, true, true}));
+    EXPECT_EQ(r.errorCount, 0);
+    EXPECT_EQ(Scalar("SELECT FontSize FROM KonturViews WHERE Id = 20").toInt(), 12);
+    r = viewer->dm.SConnection1.ApplyUpdates(Delta("dspDop", fields, DeltaKind::Modify, {20, 2, 12}, {20, 1, 13}, {false, true, true}));
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors[0].text, QStringLiteral("Поле \"IdUser\" не может быть изменено"));
+    EXPECT_EQ(Scalar("SELECT FontSize || '/' || IdUser FROM KonturViews WHERE Id = 20").toString(), QStringLiteral("12/2"));
+}
+
 // The changes a provider declares go through, and a refused row does not take the good rows
 // of the same delta with it.
 TEST_F(ApplyFixture, DeclaredChangesApplyBesideRefusedRows)

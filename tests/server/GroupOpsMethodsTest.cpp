@@ -153,3 +153,45 @@ TEST_F(GroupOps, ACopyLandsShiftedInTheGivenContourAndNetwork)
     // the original stays where it was
     EXPECT_EQ(Col(10, "IdKontur").toInt(), 1);
 }
+
+TEST_F(GroupOps, APipeCopiedWithItsLabelsTakesTheValvesOfItsEnds)
+{
+    // Pipe 40 from node 10 to node 11 with a valve at each end.
+    srv.Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = 1 AND Id = 40"), {});
+        db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = 1"), {});
+        db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork, Shape, XMin, XMax, YMin, YMax) "
+                               "VALUES (1, 40, 2, 1, 1, ?, 100, 120, 200, 200)"),
+                {SavePolylineToBytes({{100, 200}, {120, 200}})});
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 40, 10, -11)"), {});
+        db.Exec(QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) VALUES "
+                               "(1, 1, 10, 40, 1, 0.5, 0, 1), (1, 2, 11, 40, 0, 1, 1, 0.25)"),
+                {});
+    });
+    struct Case
+    {
+        const char *options;
+        const char *valves; // of the copy: node:Pod:StepP:Obr:StepO
+    };
+    const Case cases[] = {
+        {"BaseNew=0, withLabels=1, Nusel=70, Kusel=-71", "70:1:0.5:0:1.0,71:0:1.0:1:0.25"},
+        {"BaseNew=0, withLabels=1, Nusel=70, Kusel=0", "70:1:0.5:0:1.0"},
+        {"BaseNew=0, withLabels=1, Nusel=0, Kusel=0", ""},
+        // a split's copy: the valves stay with the pipe they stand on
+        {"BaseOld=0, BaseNew=0, Nusel=72, Kusel=-11", ""},
+    };
+    for (const Case &c : cases) {
+        const TestSession::Outcome o = admin->Call(QStringLiteral("CopyElement"), {40, 1, 1, 1, 1, QString::fromLatin1(c.options), 2});
+        ASSERT_FALSE(o.fault) << c.options << ": " << o.text.toStdString();
+        const int copy = srv.Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT IFNULL(group_concat(v, ','), '') FROM (SELECT IdTK || ':' || Pod || ':' || StepP || ':' "
+                                            "|| Obr || ':' || StepO AS v FROM Zadvizhki WHERE IdObject = 1 AND IdPipe = ? ORDER BY IdTK)"),
+                             {copy})
+                      .toString(),
+                  QString::fromLatin1(c.valves))
+            << c.options;
+    }
+    // the original's valves stay
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1 AND IdPipe = 40")).toInt(), 2);
+}

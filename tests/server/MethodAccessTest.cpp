@@ -55,6 +55,7 @@ const Sample kSamples[] = {
     {"MoveSchemElems", 2, {0, 0, 0, "()", 2}},
     {"MoveSchemElems", 3, {1.5, 255, 1, "(900)", 3}},       // a zone about pipe 900 in layer 1
     {"MoveSchemElems", 4, {0, 0, 0, "()", 4}},
+    {"BuildingInfo", 5, {902, 0, 0, 5}},                    // the consumers of new building 902
 };
 
 struct Case
@@ -109,8 +110,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
-            // A pipe of object 1 in contour 1.
-            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1)");
+            // A pipe, a boiler house and a building of object 1 in contour 1.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
+                        "(1, 902, 5, 1, 1, 0)");
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");

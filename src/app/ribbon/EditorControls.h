@@ -10,6 +10,9 @@
 class TColorShape : public QFrame
 {
     Q_OBJECT
+    // The editor panels read and write the colours by name.
+    Q_PROPERTY(QColor PenColor READ PenColor WRITE SetPenColor)
+    Q_PROPERTY(QColor BrushColor READ BrushColor WRITE SetBrushColor)
 public:
     explicit TColorShape(const QString &name, QWidget *parent = nullptr);
     QColor PenColor() const { return fPen; }

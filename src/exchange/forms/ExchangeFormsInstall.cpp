@@ -1,5 +1,7 @@
 #include "exchange/forms/ExchangeFormsInstall.h"
 #include "exchange/forms/ExcelImportForm.h"
+#include "exchange/forms/ExportMapInfoForm.h"
+#include "exchange/forms/ExportShapeForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
 #include "platform/WindowPlace.h"
 #include "shell/settings/VLSettings.h"
@@ -19,4 +21,7 @@ void InstallExchangeForms()
         CenterOnMonitor(&form, ParamSet.WindMonitors.Ish);
         form.exec();
     };
+    // The per-type exports stay open beside the schematic and free themselves when closed.
+    MainHooks.Actions[QStringLiteral("acExport_Shape")] = [] { (new TExportShapeForm(QApplication::activeWindow()))->show(); };
+    MainHooks.Actions[QStringLiteral("acExport_MapInfo")] = [] { (new TExportMapInfoForm(QApplication::activeWindow()))->show(); };
 }

@@ -131,7 +131,8 @@ void TDistance::SetDistanceLength(double Value)
     BeginUpdate(true);
     const TRealPoint p0 = Figure().vertexes[0], p1 = Figure().vertexes[1];
     const double k = Value / now;
-    TPolyPixObject::SetVertexXY(1, TRealPoint{p0.X + (p1.X - p0.X) * k, p0.Y + (p1.Y - p0.Y) * k}, false);
+    // the base takes the vertex in world coordinates
+    TPolyPixObject::SetVertexXY(1, TRealPoint{fXYPoint.X + p0.X + (p1.X - p0.X) * k, fXYPoint.Y + p0.Y + (p1.Y - p0.Y) * k}, false);
     UpdateCapAngle(true);
     EndUpdate(true);
 }

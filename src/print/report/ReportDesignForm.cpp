@@ -49,22 +49,6 @@ constexpr TObjTool cObjTools[] = {
     {"acObjText", rbotText}, {"acObjImage", rbotImage}, {"acObjLine", rbotLine}, {"acObjGeom", rbotGeom}, {"acObjSchem", rbotSchem},
 };
 
-unsigned MouseFlags(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods)
-{
-    unsigned k = 0;
-    if (Buttons & Qt::LeftButton)
-        k |= MK_LBUTTON;
-    if (Buttons & Qt::RightButton)
-        k |= MK_RBUTTON;
-    if (Buttons & Qt::MiddleButton)
-        k |= MK_MBUTTON;
-    if (Mods & Qt::ShiftModifier)
-        k |= MK_SHIFT;
-    if (Mods & Qt::ControlModifier)
-        k |= MK_CONTROL;
-    return k;
-}
-
 unsigned VirtualKey(int Key)
 {
     switch (Key) {
@@ -124,24 +108,24 @@ protected:
     {
         setFocus();
         if (e->button() == Qt::LeftButton)
-            Send(WM_LBUTTONDOWN, MouseFlags(e->buttons(), e->modifiers()), e->position().toPoint());
+            Send(WM_LBUTTONDOWN, MouseKeyFlags(e->buttons(), e->modifiers()), e->position().toPoint());
         else if (e->button() == Qt::RightButton)
-            Send(WM_RBUTTONDOWN, MouseFlags(e->buttons(), e->modifiers()), e->position().toPoint());
+            Send(WM_RBUTTONDOWN, MouseKeyFlags(e->buttons(), e->modifiers()), e->position().toPoint());
     }
     void mouseMoveEvent(QMouseEvent *e) override
     {
         fForm->ShowPointer(e->position().toPoint());
-        Send(WM_MOUSEMOVE, MouseFlags(e->buttons(), e->modifiers()), e->position().toPoint());
+        Send(WM_MOUSEMOVE, MouseKeyFlags(e->buttons(), e->modifiers()), e->position().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton)
-            Send(WM_LBUTTONUP, MouseFlags(e->buttons(), e->modifiers()), e->position().toPoint());
+            Send(WM_LBUTTONUP, MouseKeyFlags(e->buttons(), e->modifiers()), e->position().toPoint());
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton)
-            Send(WM_LBUTTONDBLCLK, MouseFlags(e->buttons(), e->modifiers()), e->position().toPoint());
+            Send(WM_LBUTTONDBLCLK, MouseKeyFlags(e->buttons(), e->modifiers()), e->position().toPoint());
     }
     void wheelEvent(QWheelEvent *e) override
     {
@@ -150,7 +134,7 @@ protected:
             fForm->WheelScroll(e->angleDelta().y());
             return;
         }
-        TMessage m = WheelMessage(MouseFlags(e->buttons(), e->modifiers()), e->angleDelta().y(),
+        TMessage m = WheelMessage(MouseKeyFlags(e->buttons(), e->modifiers()), e->angleDelta().y(),
                                   int(e->position().x()), int(e->position().y()));
         fForm->fShablon->EventsHandler(m);
     }

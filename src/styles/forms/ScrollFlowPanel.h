@@ -19,6 +19,16 @@ public:
     // Frees every child.
     void Clear();
     const QList<QWidget *> &Tiles() const { return fTiles; }
+    // The children of one class, in order.
+    template <class T>
+    QList<T *> TilesOf() const
+    {
+        QList<T *> out;
+        for (QWidget *w : fTiles)
+            if (auto *t = qobject_cast<T *>(w))
+                out << t;
+        return out;
+    }
     // Places every child again.
     void Relayout();
 

@@ -1,5 +1,6 @@
 #include "styles/forms/StyleDialog.h"
 #include "platform/WindowPlace.h"
+#include <QPushButton>
 
 void TStyleDialog::showEvent(QShowEvent *event)
 {
@@ -9,4 +10,13 @@ void TStyleDialog::showEvent(QShowEvent *event)
         CenterOnScreen(this);
         FormShow();
     }
+}
+
+QPushButton *StyleListButton(QWidget *Panel, const char *Name, const char *Text, const char *Hint)
+{
+    auto *b = new QPushButton(QString::fromUtf8(Text), Panel);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setToolTip(QString::fromUtf8(Hint));
+    b->setFlat(true);
+    return b;
 }

@@ -3,6 +3,8 @@
 // first shown.
 #include <QDialog>
 
+class QPushButton;
+
 class TStyleDialog : public QDialog
 {
     Q_OBJECT
@@ -16,3 +18,6 @@ protected:
 private:
     bool fShown = false;
 };
+
+// A flat button of a style list's button panel, named and hinted.
+QPushButton *StyleListButton(QWidget *Panel, const char *Name, const char *Text, const char *Hint);

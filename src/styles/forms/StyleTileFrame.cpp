@@ -59,7 +59,7 @@ void TStyleTileFrame::SetActive(bool Value)
 void TStyleTileFrame::UpdateInfo(TClientDataSet *_DS)
 {
     if (!_DS) {
-        TClientDataSet &ds = OpenLineStylesRows(Id, OneMode());
+        TClientDataSet &ds = OpenOwnRow();
         TCloseOnExit closer{ds};
         ds.First();
         if (!ds.Eof())
@@ -71,6 +71,11 @@ void TStyleTileFrame::UpdateInfo(TClientDataSet *_DS)
     CapLabel->setText(_DS->FieldByName(QStringLiteral("Caption")).AsString());
     LoadStyle(*_DS);
     PaintBox->update();
+}
+
+TClientDataSet &TStyleTileFrame::OpenOwnRow()
+{
+    return OpenLineStylesRows(Id, OneMode());
 }
 
 bool TStyleTileFrame::IsChecked() const

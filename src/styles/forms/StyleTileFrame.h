@@ -3,6 +3,7 @@
 // that marks the tile for export. A click on the tile, its caption or its preview toggles it
 // active; the list keeps at most one tile active.
 #include <QFrame>
+#include <QList>
 #include <functional>
 
 class QCheckBox;
@@ -37,6 +38,8 @@ public:
 protected:
     // The LineStyles mode that positions one style of the tile's kind.
     virtual int OneMode() const = 0;
+    // Positions and opens the tile's own row; the caller closes it.
+    virtual TClientDataSet &OpenOwnRow();
     // Reads the tile's style from the row.
     virtual void LoadStyle(TClientDataSet &DS) = 0;
     // Draws the preview on the paint box.
@@ -46,3 +49,20 @@ protected:
 private:
     bool fActive = false;
 };
+
+// The first active tile, or none.
+template <class T>
+T *FirstActiveTile(const QList<T *> &Tiles)
+{
+    for (T *t : Tiles)
+        if (t->Active())
+            return t;
+    return nullptr;
+}
+
+template <class T>
+void DeactivateTiles(const QList<T *> &Tiles)
+{
+    for (T *t : Tiles)
+        t->SetActive(false);
+}

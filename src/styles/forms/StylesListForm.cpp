@@ -21,13 +21,7 @@ TStylesListForm::TStylesListForm(QWidget *parent, const QString &Caption, int w,
     StylesFlowPanel->widget()->setPalette(white);
     ButtonsPanel = new QWidget(this);
     ButtonsPanel->setObjectName(QStringLiteral("ButtonsPanel"));
-    auto button = [this](const char *name, const char *text, const char *hint) {
-        auto *b = new QPushButton(QString::fromUtf8(text), ButtonsPanel);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setFlat(true);
-        return b;
-    };
+    auto button = [this](const char *name, const char *text, const char *hint) { return StyleListButton(ButtonsPanel, name, text, hint); };
     AddBtn = button("AddBtn", "Новый", "Создать новый стиль");
     EditBtn = button("EditBtn", "Изменить", "Редактировать выбранный стиль");
     ExportBtn = button("ExportBtn", "Экспорт", "Экспортировать отмеченные стили");
@@ -54,6 +48,19 @@ TStylesListForm::TStylesListForm(QWidget *parent, const QString &Caption, int w,
 }
 
 
+void RunStyleSteps(int Count, const std::function<void(int)> &Step)
+{
+    QStringList failures;
+    {
+        TWaitScope wait;
+        for (int i = 0; i < Count; ++i)
+            failures << StyleTry([&Step, i] { Step(i); });
+    }
+    failures.removeAll(QString());
+    if (!failures.isEmpty())
+        ShowMessage(failures.join(QLatin1Char('\n')));
+}
+
 void TStylesListForm::FormShow()
 {
     FillTiles();
@@ -61,11 +68,7 @@ void TStylesListForm::FormShow()
 
 QList<TStyleTileFrame *> TStylesListForm::Tiles() const
 {
-    QList<TStyleTileFrame *> tiles;
-    for (QWidget *w : StylesFlowPanel->Tiles())
-        if (auto *t = qobject_cast<TStyleTileFrame *>(w))
-            tiles << t;
-    return tiles;
+    return StylesFlowPanel->TilesOf<TStyleTileFrame>();
 }
 
 void TStylesListForm::FillTiles()
@@ -86,16 +89,12 @@ void TStylesListForm::FillTiles()
 
 TStyleTileFrame *TStylesListForm::GetActiveTile() const
 {
-    for (TStyleTileFrame *t : Tiles())
-        if (t->Active())
-            return t;
-    return nullptr;
+    return FirstActiveTile(Tiles());
 }
 
 void TStylesListForm::DeactiveSymbols()
 {
-    for (TStyleTileFrame *t : Tiles())
-        t->SetActive(false);
+    DeactivateTiles(Tiles());
 }
 
 void TStylesListForm::AddBtnClick()
@@ -138,15 +137,7 @@ void TStylesListForm::ExportChecked()
     const QString folder = ChooseFolder ? ChooseFolder() : QString();
     if (folder.isEmpty())
         return;
-    QStringList failures;
-    {
-        TWaitScope wait;
-        for (int id : ids)
-            failures << StyleTry([this, id, &folder] { ExportStyle(id, folder); });
-    }
-    failures.removeAll(QString());
-    if (!failures.isEmpty())
-        ShowMessage(failures.join(QLatin1Char('\n')));
+    RunStyleSteps(int(ids.size()), [this, &ids, &folder](int i) { ExportStyle(ids[i], folder); });
 }
 
 void TStylesListForm::ImportFiles()
@@ -154,14 +145,6 @@ void TStylesListForm::ImportFiles()
     const QStringList files = ChooseFiles ? ChooseFiles() : QStringList();
     if (files.isEmpty())
         return;
-    QStringList failures;
-    {
-        TWaitScope wait;
-        for (const QString &f : files)
-            failures << StyleTry([this, &f] { ImportStyle(f); });
-    }
-    failures.removeAll(QString());
-    if (!failures.isEmpty())
-        ShowMessage(failures.join(QLatin1Char('\n')));
+    RunStyleSteps(int(files.size()), [this, &files](int i) { ImportStyle(files[i]); });
     FillTiles();
 }

@@ -10,6 +10,10 @@ class QPushButton;
 class TScrollFlowPanel;
 class TStyleTileFrame;
 
+// Runs Step(i) for i in 0..Count-1 under the wait window; the texts of the steps that failed are
+// shown together afterwards.
+void RunStyleSteps(int Count, const std::function<void(int)> &Step);
+
 class TStylesListForm : public TStyleDialog
 {
     Q_OBJECT

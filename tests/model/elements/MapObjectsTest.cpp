@@ -7,6 +7,7 @@
 #include "exchange/DXFExport.h"
 #include "exchange/ExportAutoCad.h"
 #include "exchange/VLMapInfo.h"
+#include "geo/SystemCoordinates.h"
 #include <QTemporaryDir>
 #include "model/TextObject.h"
 #include "model/VLPezoMarker.h"
@@ -282,6 +283,60 @@ TEST_F(MapObjectsTest, TheLengthCaptionLiesAlongTheSegment)
         const auto [first, second] = d->ArrowAngles();
         EXPECT_DOUBLE_EQ(first, r.firstGetsA ? a : a + M_PI);
         EXPECT_DOUBLE_EQ(second, r.firstGetsA ? a + M_PI : a);
+    }
+    QLocale::setDefault(saved);
+}
+
+// The length is measured in the system the user shows the schematic in: the local factor, or
+// metres on the ground of a projected system (Mercator at 60 degrees north halves map lengths).
+TEST_F(MapObjectsTest, TheLengthIsMeasuredInTheShownSystem)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    TSystemCoord local(5, QStringLiteral("Условная"), QString(), 0, 2.0);
+    TSystemCoord merc(2, QStringLiteral("WGS 84 / Pseudo-Mercator"),
+                      QStringLiteral("+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+                                     "+nadgrids=@null +wktext +no_defs"),
+                      3857, 1.0);
+    ASSERT_TRUE(merc.HasValidProjection());
+    struct Restore
+    {
+        TSystemCoord *old;
+        ~Restore() { ViewSystemCoord = old; }
+    } restore{ViewSystemCoord};
+    const TRealPoint north60 = merc.ToXY(30, 60);
+    struct Row
+    {
+        const char *name;
+        TSystemCoord *system;
+        TRealPoint p0, p1;
+        const char *caption;
+        int angle;
+        bool firstGetsA;
+        double typed;   // "Длина, м" typed afterwards
+        TRealPoint end; // the second end it gives, relative to the first
+    };
+    const Row rows[] = {
+        {"local, factor 2", &local, {0, 0}, {3, 4}, "10.00", -53, true, 5, {1.5, 2}},
+        {"local, vertical", &local, {0, 10}, {0, 0}, "20.00", 90, false, 40, {0, -20}},
+        {"Mercator, along the parallel", &merc, north60, north60.Add({200, 0}), "100.00", 0, true, 50, {100, 0}},
+        {"Mercator, along the meridian", &merc, north60, north60.Add({0, 200}), "100.00", 90, false, 25, {0, 50}},
+        {"Mercator, right to left", &merc, north60.Add({120, 0}), north60.Add({0, 160}), "100.00", 53, false, 200, {-240, 320}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ViewSystemCoord = r.system;
+        TDistance *d = Segment(r.p0, r.p1);
+        EXPECT_EQ(d->DistCaption(), QString::fromUtf8(r.caption));
+        EXPECT_EQ(d->CaptionAngle(), r.angle);
+        const double a = -r.angle * M_PI / 180;
+        const auto [first, second] = d->ArrowAngles();
+        EXPECT_DOUBLE_EQ(first, r.firstGetsA ? a : a + M_PI);
+        EXPECT_DOUBLE_EQ(second, r.firstGetsA ? a + M_PI : a);
+        d->SetDistanceLength(r.typed);
+        EXPECT_NEAR(d->Figure().vertexes[1].X, r.end.X, 0.01);
+        EXPECT_NEAR(d->Figure().vertexes[1].Y, r.end.Y, 0.01);
+        EXPECT_NEAR(d->GetDlina(), r.typed, 0.01);
     }
     QLocale::setDefault(saved);
 }
