@@ -1,8 +1,10 @@
 #include "print/report/ReportDesignForm.h"
 #include "print/PrintMessages.h"
+#include "print/DesignerControls.h"
 #include "print/StructureFrame.h"
 #include "print/report/OpenReportShablon.h"
 #include "print/report/ReportRuler.h"
+#include "print/report/VLReportDataSourcesFrame.h"
 #include "platform/TreeGrid.h"
 #include "geo/VLGeometry.h"
 #include "schematic/widgets/PropertiesFrame.h"
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -34,6 +37,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -138,6 +142,14 @@ protected:
                                   int(e->position().x()), int(e->position().y()));
         fForm->fShablon->EventsHandler(m);
     }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->modifiers() == Qt::ControlModifier && (e->key() == Qt::Key_C || e->key() == Qt::Key_V)) {
+            fForm->CopyPasteKey(e->key());
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
     void keyReleaseEvent(QKeyEvent *e) override
     {
         const unsigned vk = VirtualKey(e->key());
@@ -172,6 +184,7 @@ TReportDesignForm::TReportDesignForm(QWidget *AOwner, Qt::WindowFlags Flags) : Q
     layout->addWidget(fTools);
     BuildTextBar(layout);
     BuildAlignBar(layout);
+    BuildFrameBar(layout);
     auto *split = new QSplitter(this);
     FramesPC = new QTabWidget(split);
     FramesPC->setObjectName(QStringLiteral("FramesPC"));
@@ -358,18 +371,7 @@ void TReportDesignForm::closeEvent(QCloseEvent *Event)
 
 void TReportDesignForm::FillDataSources()
 {
-    ReportDataSourcesFrame->BeginUpdate();
-    ReportDataSourcesFrame->Clear();
-    std::function<void(TTreeNode *, TReportDataSource *)> add = [&](TTreeNode *parent, TReportDataSource *ds) {
-        TTreeNode *n = ReportDataSourcesFrame->AddChild(parent, 0, ds);
-        ReportDataSourcesFrame->SetValue(n, 0, ds->Name);
-        for (int i = 0; i < ds->ChildsCount(); ++i)
-            add(n, ds->GetChild(i));
-    };
-    for (int i = 0; i < fShablon->dsCount(); ++i)
-        add(nullptr, fShablon->GetDataSource(i));
-    ReportDataSourcesFrame->EndUpdate();
-    ReportDataSourcesFrame->expandAll();
+    ReportDataSourcesFrame->Fill();
 }
 
 void TReportDesignForm::BuildTextBar(QBoxLayout *Layout)
@@ -513,6 +515,41 @@ void TReportDesignForm::BuildAlignBar(QBoxLayout *Layout)
     }
 }
 
+void TReportDesignForm::BuildFrameBar(QBoxLayout *Layout)
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("FrameBar"));
+    Layout->addWidget(bar);
+    TReportShablon *rs = fShablon.get();
+    tbFrame = new TFrameButton(bar);
+    tbFrame->Apply = [rs](TVLFrameType f) { rs->UpdateFrame(f); };
+    bar->addWidget(tbFrame);
+    cbLineType = new TLineTypeCombo(bar);
+    connect(cbLineType, &QComboBox::activated, this, [rs](int i) { rs->UpdateLineType(i); });
+    bar->addWidget(cbLineType);
+    cbFrameWidth = MakeFrameWidthCombo(bar);
+    auto width = [rs, this] {
+        double mm = 0;
+        if (FrameWidthMM(cbFrameWidth->currentText(), mm))
+            rs->UpdateFrameWidth(mm * ScreenPixelsPerInch() / 25.4);
+    };
+    connect(cbFrameWidth, &QComboBox::textActivated, this, width);
+    connect(cbFrameWidth->lineEdit(), &QLineEdit::editingFinished, this, width);
+    bar->addWidget(cbFrameWidth);
+    tbFrameColor = new TColorButton(QStringLiteral("Л"), QStringLiteral("Изменить цвет линии"), bar);
+    tbFrameColor->setObjectName(QStringLiteral("tbFrameColor"));
+    tbFrameColor->Apply = [rs](int c) { rs->UpdateFrameColor(c); };
+    bar->addWidget(tbFrameColor);
+    tbFillColor = new TColorButton(QStringLiteral("З"), QStringLiteral("Изменить цвет заливки"), bar);
+    tbFillColor->setObjectName(QStringLiteral("tbFillColor"));
+    tbFillColor->Apply = [rs](int c) { rs->UpdateFillColor(c); };
+    bar->addWidget(tbFillColor);
+    tbFontColor = new TColorButton(QStringLiteral("А"), QStringLiteral("Изменить цвет шрифта выбранных элементов"), TextBar);
+    tbFontColor->setObjectName(QStringLiteral("tbFontColor"));
+    tbFontColor->Apply = [rs](int c) { rs->UpdateFontColor(c); };
+    TextBar->addWidget(tbFontColor);
+}
+
 void TReportDesignForm::BuildRulers(QWidget *Holder)
 {
     auto *grid = new QGridLayout(Holder);
@@ -569,9 +606,8 @@ void TReportDesignForm::BuildPanels()
     PropsFrame = new TPropsFrame(FramesPC);
     PropsFrame->setObjectName(QStringLiteral("PropsFrame"));
     FramesPC->addTab(PropsFrame, QStringLiteral("Свойства"));
-    ReportDataSourcesFrame = new TTreeGrid(FramesPC);
-    ReportDataSourcesFrame->setObjectName(QStringLiteral("ReportDataSourcesFrame"));
-    ReportDataSourcesFrame->SetColumns({{QStringLiteral("Наименование"), 205}});
+    ReportDataSourcesFrame = new TReportDataSourcesFrame(FramesPC);
+    ReportDataSourcesFrame->report = fShablon.get();
     FramesPC->addTab(ReportDataSourcesFrame, QStringLiteral("Данные"));
     StructFrame = new TStructFrame(FramesPC);
     StructFrame->StructureVST->SetColumns({{QStringLiteral("Блок"), 205}});
@@ -598,6 +634,22 @@ void TReportDesignForm::WheelScroll(int Delta)
     const int step = RoundToInt(ScreenPixelsPerInch() * 5 / 25.4);
     QScrollBar *bar = fScroll->verticalScrollBar();
     bar->setValue(bar->value() + (Delta < 0 ? step : -step));
+}
+
+void TReportDesignForm::CopyPasteKey(int Key)
+{
+    if (Key == Qt::Key_C) {
+        fShablon->CopyObjects();
+        return;
+    }
+    // Into the band under the pointer, else the selected band or the selected object's band.
+    const TRealPoint p = fViewParams.ScreenToLocal(double(fPointer.x()), double(fPointer.y()));
+    auto *band = dynamic_cast<TReportBand *>(fShablon->GetHitObject(p, true));
+    if (!band)
+        if (TReportObject *a = fShablon->ActiveObject())
+            band = a->band ? a->band : dynamic_cast<TReportBand *>(a);
+    fShablon->PasteObjects(band);
+    UpdateComponents();
 }
 
 void TReportDesignForm::ShowPointer(const QPoint &At)
@@ -699,12 +751,25 @@ void TReportDesignForm::UpdateComponents()
     for (const auto &[name, enabled] : singles)
         if (QAction *a = ToolAction(QString::fromLatin1(name)))
             a->setEnabled(enabled);
+    // The frame controls show the active object's frame and fill, else the template's.
+    if (TReportObject *a = fShablon->ActiveObject()) {
+        cbLineType->setCurrentIndex(std::clamp(a->FrameLineType(), 0, 4));
+        cbFrameWidth->setCurrentText(QLocale().toString(a->FrameWidthMM(), 'g', 3));
+        tbFrameColor->ShowColor(a->FrameColor());
+        tbFillColor->ShowColor(a->FillColor());
+    } else if (fShablon->Group.Count() == 0) {
+        cbLineType->setCurrentIndex(std::clamp(fShablon->Frame.LineType, 0, 4));
+        cbFrameWidth->setCurrentText(QLocale().toString(PixToMM(fShablon->Frame.Width), 'g', 3));
+        tbFrameColor->ShowColor(fShablon->Frame.Color);
+        tbFillColor->ShowColor(fShablon->Color);
+    }
     // The text tool bar serves a text object or a group and shows the text's values.
     auto *text = dynamic_cast<TReportTextObject *>(fShablon->ActiveObject());
     TextBar->setEnabled(text || (!fShablon->ActiveObject() && fShablon->Group.Count() > 0));
     if (text) {
         cbTextFont->setCurrentText(text->FontName());
         cbTextWidth->setCurrentText(QString::number(text->FontHeight()));
+        tbFontColor->ShowColor(text->FontColor());
         const std::pair<const char *, bool> states[] = {
             {"tbFontBold", text->IsBold()},
             {"tbFontItalic", text->IsItalic()},
@@ -774,6 +839,17 @@ void TReportDesignForm::ShowPopupMenu(TReportObject *Obj, const QPoint &At)
         a->setEnabled(enabled);
         connect(a, &QAction::triggered, this, [rs, move = item.move] { (rs->*move)(); });
     }
+    if (!onBand)
+        connect(menu.addAction(QStringLiteral("Копировать")), &QAction::triggered, this, [rs] { rs->CopyObjects(); });
+    // The paste goes to the band under the pointer.
+    const TRealPoint p = fViewParams.ScreenToLocal(double(At.x()), double(At.y()));
+    auto *target = dynamic_cast<TReportBand *>(rs->GetHitObject(p, true));
+    QAction *paste = menu.addAction(QStringLiteral("Вставить"));
+    paste->setEnabled(target && rs->HasClipBoard());
+    connect(paste, &QAction::triggered, this, [this, rs, target] {
+        rs->PasteObjects(target);
+        UpdateComponents();
+    });
     menu.exec(fArea->mapToGlobal(At));
     RepaintView();
 }

@@ -16,7 +16,11 @@ class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class QAction;
+class TColorButton;
+class TFrameButton;
+class TLineTypeCombo;
 class TPropsFrame;
+class TReportDataSourcesFrame;
 class TReportRuler;
 class TStructFrame;
 class TTreeGrid;
@@ -44,7 +48,7 @@ public:
     // The side panels: "Свойства", "Данные", "Структура".
     QTabWidget *FramesPC = nullptr;
     TPropsFrame *PropsFrame = nullptr;
-    TTreeGrid *ReportDataSourcesFrame = nullptr;
+    TReportDataSourcesFrame *ReportDataSourcesFrame = nullptr;
     TStructFrame *StructFrame = nullptr;
     QComboBox *ScaleCB = nullptr;
     // The rulers above and left of the page.
@@ -55,6 +59,11 @@ public:
     QComboBox *cbTextFont = nullptr;
     QComboBox *cbTextWidth = nullptr;
     QLabel *CoordsLabel = nullptr;
+    // The frame bar: sides, line type, width, frame and fill colours; the font colour on the text bar.
+    TFrameButton *tbFrame = nullptr;
+    TLineTypeCombo *cbLineType = nullptr;
+    QComboBox *cbFrameWidth = nullptr;
+    TColorButton *tbFrameColor = nullptr, *tbFillColor = nullptr, *tbFontColor = nullptr;
     QScrollArea *ScrollBox() const { return fScroll; }
     // The action of a tool by its object name (`acBandDetail`, `acObjText`...); none else.
     QAction *ToolAction(const QString &Name) const;
@@ -85,6 +94,9 @@ private:
     void BuildPanels();
     void BuildTextBar(QBoxLayout *Layout);
     void BuildAlignBar(QBoxLayout *Layout);
+    void BuildFrameBar(QBoxLayout *Layout);
+    // Ctrl+C and Ctrl+V of the drawing area (a paste goes to the band under the pointer).
+    void CopyPasteKey(int Key);
     void UpdateAreaSize();
     // The data sources listed on "Данные".
     void FillDataSources();

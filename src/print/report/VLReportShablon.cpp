@@ -2,6 +2,7 @@
 #include "platform/ColorPick.h"
 #include "print/PrintMessages.h"
 #include "print/PrintJson.h"
+#include "print/report/VLReportBandObject.h"
 #include "print/report/VLReportObjectCreator.h"
 #include "print/report/VLReportPage.h"
 #include "print/report/VLReportTextObject.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -228,33 +230,131 @@ bool TReportShablon::AlignToGrid(int &X, int &Y) const
     return true;
 }
 
+void TReportShablon::GroupChanged()
+{
+    if (owner) {
+        TObjectsArr arr(Group.Objects.begin(), Group.Objects.end());
+        owner->SelectStructNodes(arr);
+        owner->UpdateComponents();
+    }
+}
+
+void TReportShablon::GroupEvents(TMessage &_Message)
+{
+    const TRealPoint p = ViewParams().ScreenToLocal(double(_Message.X()), double(_Message.Y()));
+    switch (_Message.Msg) {
+    case WM_LBUTTONDOWN:
+        fGroupLast = p;
+        break;
+    case WM_MOUSEMOVE: {
+        if ((MouseKeys(_Message) & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL)) != MK_LBUTTON)
+            break;
+        TRealPoint at = p;
+        int x = _Message.X(), y = _Message.Y();
+        if (AlignToGrid(x, y)) {
+            // The group's top-left corner jumps onto the grid node under the pointer.
+            at = ViewParams().ScreenToLocal(double(x), double(y));
+            TRealRect r = Group.Objects.front()->GetRect();
+            for (TReportObject *o : Group.Objects) {
+                const TRealRect g = o->GetRect();
+                r.Left = std::min(r.Left, g.Left);
+                r.Top = std::min(r.Top, g.Top);
+            }
+            fGroupLast = {r.Left, r.Top};
+        }
+        const double dx = at.X - fGroupLast.X, dy = at.Y - fGroupLast.Y;
+        if (dx == 0 && dy == 0)
+            break;
+        for (TReportObject *o : Group.Objects)
+            o->Offset(dx, dy);
+        fGroupLast = at;
+        Repaint();
+        break;
+    }
+    case WM_KEYUP:
+        if (_Message.WParam == VK_DELETE) {
+            DeleteObject();
+            return;
+        }
+        BeginUpdate();
+        for (TReportObject *o : Group.Objects)
+            o->EventsHandler(_Message);
+        EndUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
 void TReportShablon::EventsHandler(TMessage &_Message)
 {
     if (fObjCreator) {
         fObjCreator->EventsHandler(_Message);
         return;
     }
-    const bool ctrl = _Message.Msg != WM_KEYUP && (MouseKeys(_Message) & MK_CONTROL) != 0;
+    const unsigned keys = _Message.Msg != WM_KEYUP ? MouseKeys(_Message) : 0;
+    constexpr unsigned all = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL;
+    const bool ctrl = (keys & all) == (MK_LBUTTON | MK_CONTROL);
+    const auto inGroup = [this](TReportObject *o) {
+        return o && std::find(Group.Objects.begin(), Group.Objects.end(), o) != Group.Objects.end();
+    };
     switch (_Message.Msg) {
     case WM_LBUTTONDOWN: {
         const TRealPoint p = ViewParams().ScreenToLocal(double(_Message.X()), double(_Message.Y()));
         TReportObject *hit = GetHitObject(p, false);
+        const bool shiftClick = (keys & all) == (MK_LBUTTON | MK_SHIFT);
+        if (!hit && !shiftClick)
+            Group.Clear();
+        if (shiftClick && dynamic_cast<TReportBandObject *>(hit)) {
+            if (Group.Count() == 0) {
+                if (fActiveObject != hit && dynamic_cast<TReportBandObject *>(fActiveObject)) {
+                    Group.Objects = {fActiveObject, hit};
+                    SetActiveObject(nullptr);
+                }
+            } else if (inGroup(hit))
+                Group.Objects.erase(std::find(Group.Objects.begin(), Group.Objects.end(), hit));
+            else
+                Group.Objects.push_back(hit);
+            if (Group.Count() == 1) {
+                // A group of one is the active object again.
+                hit = Group.Objects.front();
+                Group.Clear();
+            }
+            GroupChanged();
+            Repaint();
+        }
+        if (inGroup(hit)) {
+            GroupEvents(_Message);
+            return;
+        }
         if (hit != fActiveObject) {
             Group.Clear();
             SetActiveObject(hit);
+            if (!hit && owner)
+                owner->UpdateComponents();
         }
         if (EditFrame && !ctrl)
             EditFrame->DoLButtonDown(_Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     }
     case WM_MOUSEMOVE:
-        if (EditFrame && !ctrl)
+        if (Group.Count() > 0)
+            GroupEvents(_Message);
+        else if (EditFrame && !ctrl)
             EditFrame->DoMouseMove(nullptr, _Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     case WM_LBUTTONUP:
-        if (EditFrame && !ctrl)
+        if (Group.Count() > 0)
+            GroupEvents(_Message);
+        else if (EditFrame && !ctrl)
             EditFrame->DoLButtonUp(_Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     case WM_LBUTTONDBLCLK:
         if (fActiveObject)
             fActiveObject->DoDblClick();
@@ -264,15 +364,21 @@ void TReportShablon::EventsHandler(TMessage &_Message)
             owner->ShowPopupMenu(fActiveObject, QPoint(_Message.X(), _Message.Y()));
         return;
     case WM_KEYUP:
+        if (Group.Count() > 0) {
+            GroupEvents(_Message);
+            return;
+        }
         if (_Message.WParam == VK_DELETE) {
             DeleteObject();
             return;
         }
         break;
-    default:
+    case WM_MOUSEWHEEL:
         break;
+    default:
+        return;
     }
-    if (fActiveObject && _Message.Msg != 0)
+    if (fActiveObject)
         fActiveObject->EventsHandler(_Message);
 }
 
@@ -310,6 +416,17 @@ void TReportShablon::Draw(const TSchemViewParams &_ViewParams)
             b->Draw(_ViewParams, false);
     if (EditFrame)
         EditFrame->Draw(_ViewParams);
+    if (!Group.Objects.empty()) {
+        // The group's members outlined.
+        cnv->save();
+        cnv->setPen(QPen(QColor(0, 0, 255), 1, Qt::DashLine));
+        cnv->setBrush(Qt::NoBrush);
+        for (TReportObject *o : Group.Objects) {
+            const TRect r = o->ScreenRect(_ViewParams);
+            cnv->drawRect(QRect(QPoint(r.Left - 2, r.Top - 2), QPoint(r.Right + 2, r.Bottom + 2)));
+        }
+        cnv->restore();
+    }
     if (fObjCreator)
         fObjCreator->Draw(_ViewParams);
 }
@@ -852,6 +969,85 @@ void TReportShablon::UpdateTextObjects(const std::function<void(TReportTextObjec
     EndUpdate();
     if (owner)
         owner->UpdatePropsFrame();
+}
+
+void TReportShablon::UpdateObjects(const std::function<void(TReportObject &)> &Apply, const std::function<void()> &OnShablon)
+{
+    BeginUpdate();
+    if (fActiveObject)
+        Apply(*fActiveObject);
+    else if (Group.Count() > 0)
+        for (TReportObject *o : Group.Objects)
+            Apply(*o);
+    else if (OnShablon)
+        OnShablon();
+    EndUpdate();
+    if (owner)
+        owner->UpdatePropsFrame();
+}
+
+void TReportShablon::UpdateFillColor(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFillColor(Value); }, [&] { SetColor(Value); });
+}
+
+void TReportShablon::UpdateFrame(TVLFrameType _Frame)
+{
+    UpdateObjects(
+        [&](TReportObject &o) {
+            TBlockFrame f = o.Frame();
+            f.SetEdges(_Frame);
+            o.SetIsFrameLeft(f.Left);
+            o.SetIsFrameRight(f.Right);
+            o.SetIsFrameTop(f.Top);
+            o.SetIsFrameBottom(f.Bottom);
+        },
+        [&] { Frame.SetEdges(_Frame); });
+}
+
+void TReportShablon::UpdateFrameColor(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFrameColor(Value); }, [&] { Frame.Color = Value; });
+}
+
+void TReportShablon::UpdateFrameWidth(double Value)
+{
+    if (!std::isfinite(Value) || Value < 0)
+        return;
+    UpdateObjects([&](TReportObject &o) { o.SetFrameWidth(Value); }, [&] { Frame.Width = Value; });
+}
+
+void TReportShablon::UpdateLineType(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFrameLineType(Value); }, [&] { Frame.LineType = Value; });
+}
+
+void TReportShablon::UpdateFontColor(int Value)
+{
+    UpdateTextObjects([&](TReportTextObject &t) { t.SetFontColor(Value); });
+}
+
+void TReportShablon::CopyObjects()
+{
+    QJsonArray objects;
+    if (fActiveObject) {
+        if (dynamic_cast<TReportBandObject *>(fActiveObject))
+            objects.append(fActiveObject->AsJSON());
+    } else
+        for (TReportObject *o : Group.Objects)
+            objects.append(o->AsJSON());
+    fClipBoard = QJsonObject();
+    if (!objects.isEmpty())
+        fClipBoard.insert(QLatin1String("objects"), objects);
+}
+
+void TReportShablon::PasteObjects(TReportBand *Band)
+{
+    if (!Band || fClipBoard.isEmpty())
+        return;
+    Band->LoadObjects(fClipBoard, true);
+    FillStructure();
+    Repaint();
 }
 
 void TReportShablon::AlignObject(TVLAlignPosition Align)

@@ -7,6 +7,7 @@
 #include "print/report/VLReportBand.h"
 #include "print/report/VLReportDataSource.h"
 #include <QDateTime>
+#include <QJsonObject>
 #include <QPoint>
 #include <functional>
 #include <memory>
@@ -135,6 +136,24 @@ public:
     // A text style command inside one update: the active object when it is a text, else every
     // text of the group; nothing else is touched.
     void UpdateTextObjects(const std::function<void(TReportTextObject &)> &Apply);
+    // A frame or fill command inside one update: the active object, else every member of the
+    // group, else (nothing selected) the template's own page through OnShablon.
+    void UpdateObjects(const std::function<void(TReportObject &)> &Apply, const std::function<void()> &OnShablon);
+    void UpdateFillColor(int Value);
+    void UpdateFrame(TVLFrameType Frame);
+    void UpdateFrameColor(int Value);
+    // Pixels of the document.
+    void UpdateFrameWidth(double Value);
+    void UpdateLineType(int Value);
+    void UpdateFontColor(int Value);
+
+    // The designer's clipboard: the active band object, else the group's members, as
+    // {"objects":[...]}; a band copies nothing.
+    void CopyObjects();
+    // The clipboard's objects added to a band and selected (one active, several the group);
+    // nothing without a clipboard or a band.
+    void PasteObjects(TReportBand *Band);
+    bool HasClipBoard() const { return !fClipBoard.isEmpty(); }
 
     // Starts drawing new objects of a kind with the mouse.
     void StartCreateObject(TReportBandObjectType _Type);
@@ -280,4 +299,11 @@ private:
     TReportObject *fActiveObject = nullptr;
     std::unique_ptr<TReportObjectCreator> fObjCreator;
     bool fCanPaint = true;
+    QJsonObject fClipBoard;
+    // The group's last drag point (design units).
+    TRealPoint fGroupLast;
+    // The group's own handling of mouse and keys.
+    void GroupEvents(TMessage &_Message);
+    // The tree's selection and the tool bars follow the group.
+    void GroupChanged();
 };
