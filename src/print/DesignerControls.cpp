@@ -14,7 +14,7 @@
 namespace {
 
 // Each item of the line-type list: a sample of the line, then the item's text.
-class TLineTypeDelegate : public QStyledItemDelegate
+class TFrameLineTypeDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -42,13 +42,13 @@ public:
 
 } // namespace
 
-TLineTypeCombo::TLineTypeCombo(QWidget *Parent) : QComboBox(Parent)
+TFrameLineTypeCombo::TFrameLineTypeCombo(QWidget *Parent) : QComboBox(Parent)
 {
     setObjectName(QStringLiteral("cbLineType"));
     setToolTip(QStringLiteral("Изменить тип линии"));
     for (int i = 0; i < 5; ++i)
         addItem(QString::number(i));
-    setItemDelegate(new TLineTypeDelegate(this));
+    setItemDelegate(new TFrameLineTypeDelegate(this));
     view()->setItemDelegate(itemDelegate());
     setMinimumWidth(90);
 }
@@ -66,7 +66,7 @@ QComboBox *MakeFrameWidthCombo(QWidget *Parent)
     return cb;
 }
 
-bool FrameWidthMM(const QString &Text, double &MM)
+bool ParseFrameWidthMM(const QString &Text, double &MM)
 {
     bool ok = false;
     QString t = Text.trimmed();

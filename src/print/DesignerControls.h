@@ -11,17 +11,17 @@ class QAction;
 class QToolBar;
 
 // "Изменить тип линии": items "0" to "4", each drawn with a sample of its line.
-class TLineTypeCombo : public QComboBox
+class TFrameLineTypeCombo : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit TLineTypeCombo(QWidget *Parent = nullptr);
+    explicit TFrameLineTypeCombo(QWidget *Parent = nullptr);
 };
 
 // "Изменить толщину линии, мм": 0.1 to 5 in the locale's number format, the second chosen.
 QComboBox *MakeFrameWidthCombo(QWidget *Parent);
 // The number of a width box's text in millimetres; false for text that is not a number.
-bool FrameWidthMM(const QString &Text, double &MM);
+bool ParseFrameWidthMM(const QString &Text, double &MM);
 
 // A colour button: a left click hands the stored colour to Apply; the right button opens the
 // colour dialog, and an OK stores the colour, repaints the stripe and applies it. ShowColor

@@ -524,13 +524,13 @@ void TReportDesignForm::BuildFrameBar(QBoxLayout *Layout)
     tbFrame = new TFrameButton(bar);
     tbFrame->Apply = [rs](TVLFrameType f) { rs->UpdateFrame(f); };
     bar->addWidget(tbFrame);
-    cbLineType = new TLineTypeCombo(bar);
+    cbLineType = new TFrameLineTypeCombo(bar);
     connect(cbLineType, &QComboBox::activated, this, [rs](int i) { rs->UpdateLineType(i); });
     bar->addWidget(cbLineType);
     cbFrameWidth = MakeFrameWidthCombo(bar);
     auto width = [rs, this] {
         double mm = 0;
-        if (FrameWidthMM(cbFrameWidth->currentText(), mm))
+        if (ParseFrameWidthMM(cbFrameWidth->currentText(), mm))
             rs->UpdateFrameWidth(mm * ScreenPixelsPerInch() / 25.4);
     };
     connect(cbFrameWidth, &QComboBox::textActivated, this, width);

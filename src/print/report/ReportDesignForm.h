@@ -18,7 +18,7 @@ class QToolBar;
 class QAction;
 class TColorButton;
 class TFrameButton;
-class TLineTypeCombo;
+class TFrameLineTypeCombo;
 class TPropsFrame;
 class TReportDataSourcesFrame;
 class TReportRuler;
@@ -61,7 +61,7 @@ public:
     QLabel *CoordsLabel = nullptr;
     // The frame bar: sides, line type, width, frame and fill colours; the font colour on the text bar.
     TFrameButton *tbFrame = nullptr;
-    TLineTypeCombo *cbLineType = nullptr;
+    TFrameLineTypeCombo *cbLineType = nullptr;
     QComboBox *cbFrameWidth = nullptr;
     TColorButton *tbFrameColor = nullptr, *tbFillColor = nullptr, *tbFontColor = nullptr;
     QScrollArea *ScrollBox() const { return fScroll; }

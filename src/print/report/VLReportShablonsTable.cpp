@@ -117,15 +117,20 @@ void TReportShablonsForm::ShowDesigner(int Id)
     auto *designer = new TReportDesignForm(window() != this ? window() : nullptr, Qt::Window);
     if (Id > 0)
         designer->Load(Id);
-    // The list waits for the designer, then shows what it stored.
+    // The list waits for the designer, then shows what it stored. Read once the designer is
+    // gone: reading runs the event loop, which must not delete the designer's children again
+    // while it is being destroyed.
     setEnabled(false);
     QPointer<TReportShablonsForm> self(this);
-    connect(designer, &QObject::destroyed, this, [self] {
-        if (!self)
-            return;
-        self->setEnabled(true);
-        self->FillTable();
-    });
+    connect(
+        designer, &QObject::destroyed, this,
+        [self] {
+            if (!self)
+                return;
+            self->setEnabled(true);
+            self->FillTable();
+        },
+        Qt::QueuedConnection);
     designer->show();
     designer->activateWindow();
 }
