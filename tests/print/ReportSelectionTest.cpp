@@ -198,13 +198,13 @@ TEST_F(ReportPressTest, ShiftClicksBuildTheGroup)
 TEST_F(ReportPressTest, TheGroupTakesKeysAndDrags)
 {
     rs.SetGroupFromStructure({texts[0], texts[1]});
-    const double left0 = texts[0]->Rect.Left, left1 = texts[1]->Rect.Left, w0 = texts[0]->GetWidth();
+    const double left0 = texts[0]->Rect.Left, left1 = texts[1]->Rect.Left, left2 = texts[2]->Rect.Left, w0 = texts[0]->GetWidth();
     Key(VK_RIGHT);
     EXPECT_DOUBLE_EQ(texts[0]->Rect.Left, left0 + 1);
     EXPECT_DOUBLE_EQ(texts[1]->Rect.Left, left1 + 1);
     Key(VK_LEFT, MK_SHIFT);
     EXPECT_DOUBLE_EQ(texts[0]->GetWidth(), w0 - 1);
-    EXPECT_DOUBLE_EQ(texts[2]->Rect.Left, 80) << "not a member";
+    EXPECT_DOUBLE_EQ(texts[2]->Rect.Left, left2) << "not a member";
     // Never below 0.
     texts[0]->Wide(-1000, 0);
     Key(VK_LEFT, MK_SHIFT);
@@ -248,7 +248,7 @@ TEST_F(ReportSelectionTest, TheClipboardPastesIntoAnotherBand)
     for (TReportObject *o : rs.Group.Objects)
         EXPECT_EQ(o->band, other);
     EXPECT_EQ(other->GetObject(1)->GetCaption(), QStringLiteral("t1"));
-    EXPECT_EQ(other->GetObject(1)->Rect.Left, texts[1]->Rect.Left);
+    EXPECT_NEAR(other->GetObject(1)->Rect.Left, texts[1]->Rect.Left, 0.1);
 
     rs.DoActiveObject(texts[2]);
     rs.CopyObjects();

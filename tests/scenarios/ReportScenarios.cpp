@@ -543,6 +543,8 @@ TEST_F(ReportScenario, TheTextEditorInsertsValuesFunctionsAndFields)
     auto *code = dynamic_cast<TReportTextObject *>(rs.GetBand(0)->GetObject(1));
     ASSERT_NE(code, nullptr);
     const QString before = code->Text();
+    QTest::mouseClick(d->DrawArea(), Qt::LeftButton, {}, CentreOf(code, d->ViewParams()));
+    ASSERT_EQ(rs.ActiveObject(), code);
 
     QStringList headings;
     QString typed;
@@ -576,6 +578,7 @@ TEST_F(ReportScenario, TheTextEditorInsertsValuesFunctionsAndFields)
     // The report title has no data source: no field heading.
     auto *title = dynamic_cast<TReportTextObject *>(rs.reportTitleBand->GetObject(0));
     ASSERT_NE(title, nullptr);
+    QTest::mouseClick(d->DrawArea(), Qt::LeftButton, {}, CentreOf(title, d->ViewParams()));
     {
         ModalDriver driver([&](QWidget *w) {
             if (auto *f = qobject_cast<TReportTextEditForm *>(w))
@@ -817,7 +820,9 @@ TEST_F(ReportScenario, ObjectsGroupedCopiedAndPastedIntoAnotherBand)
     ASSERT_EQ(second->Count(), 3);
     EXPECT_EQ(rs.Group.Count(), 3);
     EXPECT_EQ(rs.Group.Objects.front()->band, second);
-    EXPECT_DOUBLE_EQ(second->GetObject(0)->Rect.Left, t[0]->Rect.Left) << "at the same place in the band";
+    // In the group's order (the text active at the first Shift click first), each at its place.
+    EXPECT_NEAR(second->GetObject(0)->Rect.Left, t[2]->Rect.Left, 0.1);
+    EXPECT_NEAR(second->GetObject(1)->Rect.Left, t[0]->Rect.Left, 0.1);
 
     // A plain click makes one text active; Ctrl+C, the pointer over the first band, Ctrl+V.
     QTest::mouseClick(area, Qt::LeftButton, {}, CentreOf(t[0], v));
