@@ -755,6 +755,25 @@ TEST_F(ReportScenario, DataSourcesMadeAndEditedOnTheDataTab)
     EXPECT_EQ(questions, QStringList{QStringLiteral("Удалить выбранный источник данных?")});
     EXPECT_EQ(rs.dsCount(), 0);
     EXPECT_EQ(frame->DataSourcesVST->TopCount(), 0);
+
+    // A contour that is its own parent is listed once; "Отмена" adds nothing.
+    Server().Exec(QStringLiteral("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (0, 1, 0, 'Петля')"));
+    int loops = -1;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            if (auto *f = qobject_cast<TReportDSEditForm *>(w)) {
+                loops = 0;
+                for (TTreeNode *n : f->KontursVST->Nodes())
+                    loops += f->KontursVST->Text(n, 0) == QStringLiteral("Петля");
+                QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
+            } else
+                w->close();
+        });
+        QTest::mouseClick(frame->AddBtn, Qt::LeftButton);
+        EXPECT_FALSE(driver.timedOut);
+    }
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(rs.dsCount(), 0);
 }
 
 // Three texts on a data band grouped with Shift and a click, nudged together, copied from the
