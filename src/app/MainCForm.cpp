@@ -156,9 +156,8 @@ const TAccAction AccActions[] = {
 };
 
 // Hidden at creation; only the service switch [Service] ShowHiddenActions=1 shows them again.
-// "Отчеты" stays shown: it opens the report designer.
 const char *const HiddenAtCreate[] = {"acImportExcel", "acPrintPresets", "acImportShape",
-                                      "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes"};
+                                      "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes", "acReports"};
 // Disabled at first show (the window state enables some of them later).
 const char *const DisabledAtShow[] = {"acZOZU_Masters", "acBalanceTypes", "acDispParams", "acCTPDisp",
                                       "acShowDispPotr", "acShowDispIstok", "acHighwaysView", "acPotrDisp"};

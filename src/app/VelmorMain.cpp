@@ -35,7 +35,9 @@ void InstallClientUnits()
     });
     InstallExchangeActions();
     InstallMetaElements();
-    InstallPrint();
+    InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
+        return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
+    });
     InstallAddresses();
     InstallRastr();
     InstallExchangeForms();

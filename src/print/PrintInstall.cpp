@@ -1,28 +1,32 @@
 #include "print/PrintInstall.h"
 #include "print/TableReport.h"
-#include "print/report/ReportDesignForm.h"
+#include "print/report/VLReportDataSourceEdit.h"
+#include "print/report/VLReportShablonsTable.h"
+#include "print/report/VLReportTextEditor.h"
 #include "print/report/VLReportTextObject.h"
 #include "shell/MainHooks.h"
 #include <QApplication>
-#include <QInputDialog>
 
-void InstallPrint()
+void InstallPrint(const TOpenMDIFormFunc &OpenMDIForm)
 {
     MainHooks.PrintTable = PreviewTableReport;
-    // "Отчеты" opens a new report template in the designer.
-    MainHooks.Actions[QStringLiteral("acReports")] = [] {
-        auto *form = new TReportDesignForm(QApplication::activeWindow(), Qt::Window);
-        form->show();
-        form->activateWindow();
+    // "Отчеты" opens the list of report templates, one window of it.
+    MainHooks.Actions[QStringLiteral("acReports")] = [OpenMDIForm] {
+        if (OpenMDIForm)
+            OpenMDIForm(QStringLiteral("ReportShablonsForm"), [](QWidget *Owner) -> QWidget * { return new TReportShablonsForm(Owner); });
     };
-    // Until the report text editor comes, a text object's text is edited in a plain text box.
+    // The data sources are edited in their own dialog.
+    if (!ReportDataSourceEditor)
+        ReportDataSourceEditor = [](TReportDataSource &DS) { return TReportDSEditForm::Execute(DS); };
+    // A double click on a text object opens the text editor.
     if (!ReportTextEditor)
         ReportTextEditor = [](TReportTextObject *Obj, QString &Text) {
-            bool ok = false;
-            const QString t = QInputDialog::getMultiLineText(QApplication::activeWindow(), QStringLiteral("Текст"),
-                                                             Obj->GetCaption(), Text, &ok);
-            if (ok)
-                Text = t;
-            return ok;
+            TReportTextEditForm form(QApplication::activeWindow());
+            form.report = Obj->rs;
+            form.setObj(Obj);
+            if (form.exec() != QDialog::Accepted)
+                return false;
+            Text = form.text();
+            return true;
         };
 }

@@ -149,6 +149,9 @@ struct TMainServices
     std::function<void(TSchemObject *Istok, int aType)> SetActiveIstok;
     // Applies the access rules just loaded (LoadAccRules) to the actions.
     std::function<void()> ApplyAccessRules;
+    // The main window's single-instance opener: the window made by Create under Name, or none
+    // when one of that name exists (it is brought forward).
+    std::function<QWidget *(const QString &Name, const std::function<QWidget *(QWidget *Owner)> &Create)> OpenMDIForm;
 };
 
 extern TMainServices MainServices;

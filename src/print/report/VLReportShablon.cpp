@@ -2,18 +2,22 @@
 #include "platform/ColorPick.h"
 #include "print/PrintMessages.h"
 #include "print/PrintJson.h"
+#include "print/report/VLReportBandObject.h"
 #include "print/report/VLReportObjectCreator.h"
 #include "print/report/VLReportPage.h"
+#include "print/report/VLReportTextObject.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
 #include "schemcore/EditFrame.h"
+#include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -226,41 +230,155 @@ bool TReportShablon::AlignToGrid(int &X, int &Y) const
     return true;
 }
 
+void TReportShablon::GroupChanged()
+{
+    if (owner) {
+        TObjectsArr arr(Group.Objects.begin(), Group.Objects.end());
+        owner->SelectStructNodes(arr);
+        owner->UpdateComponents();
+    }
+}
+
+void TReportShablon::GroupEvents(TMessage &_Message)
+{
+    const TRealPoint p = ViewParams().ScreenToLocal(double(_Message.X()), double(_Message.Y()));
+    switch (_Message.Msg) {
+    case WM_LBUTTONDOWN:
+        fGroupLast = p;
+        break;
+    case WM_MOUSEMOVE: {
+        if ((MouseKeys(_Message) & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL)) != MK_LBUTTON)
+            break;
+        TRealPoint at = p;
+        int x = _Message.X(), y = _Message.Y();
+        if (AlignToGrid(x, y)) {
+            // The group's top-left corner jumps onto the grid node under the pointer.
+            at = ViewParams().ScreenToLocal(double(x), double(y));
+            TRealRect r = Group.Objects.front()->GetRect();
+            for (TReportObject *o : Group.Objects) {
+                const TRealRect g = o->GetRect();
+                r.Left = std::min(r.Left, g.Left);
+                r.Top = std::min(r.Top, g.Top);
+            }
+            fGroupLast = {r.Left, r.Top};
+        }
+        const double dx = at.X - fGroupLast.X, dy = at.Y - fGroupLast.Y;
+        if (dx == 0 && dy == 0)
+            break;
+        for (TReportObject *o : Group.Objects)
+            o->Offset(dx, dy);
+        fGroupLast = at;
+        Repaint();
+        break;
+    }
+    case WM_KEYUP:
+        if (_Message.WParam == VK_DELETE) {
+            DeleteObject();
+            return;
+        }
+        BeginUpdate();
+        for (TReportObject *o : Group.Objects)
+            o->EventsHandler(_Message);
+        EndUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
 void TReportShablon::EventsHandler(TMessage &_Message)
 {
     if (fObjCreator) {
         fObjCreator->EventsHandler(_Message);
         return;
     }
-    const bool ctrl = _Message.Msg != WM_KEYUP && (MouseKeys(_Message) & MK_CONTROL) != 0;
+    const unsigned keys = _Message.Msg != WM_KEYUP ? MouseKeys(_Message) : 0;
+    constexpr unsigned all = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL;
+    const bool ctrl = (keys & all) == (MK_LBUTTON | MK_CONTROL);
+    const auto inGroup = [this](TReportObject *o) {
+        return o && std::find(Group.Objects.begin(), Group.Objects.end(), o) != Group.Objects.end();
+    };
     switch (_Message.Msg) {
     case WM_LBUTTONDOWN: {
         const TRealPoint p = ViewParams().ScreenToLocal(double(_Message.X()), double(_Message.Y()));
         TReportObject *hit = GetHitObject(p, false);
+        const bool shiftClick = (keys & all) == (MK_LBUTTON | MK_SHIFT);
+        if (!hit && !shiftClick)
+            Group.Clear();
+        if (shiftClick && dynamic_cast<TReportBandObject *>(hit)) {
+            if (Group.Count() == 0) {
+                if (fActiveObject != hit && dynamic_cast<TReportBandObject *>(fActiveObject)) {
+                    Group.Objects = {fActiveObject, hit};
+                    SetActiveObject(nullptr);
+                }
+            } else if (inGroup(hit))
+                Group.Objects.erase(std::find(Group.Objects.begin(), Group.Objects.end(), hit));
+            else
+                Group.Objects.push_back(hit);
+            if (Group.Count() == 1) {
+                // A group of one is the active object again.
+                hit = Group.Objects.front();
+                Group.Clear();
+            }
+            GroupChanged();
+            Repaint();
+        }
+        if (inGroup(hit)) {
+            GroupEvents(_Message);
+            return;
+        }
         if (hit != fActiveObject) {
             Group.Clear();
             SetActiveObject(hit);
+            if (!hit && owner)
+                owner->UpdateComponents();
         }
         if (EditFrame && !ctrl)
             EditFrame->DoLButtonDown(_Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     }
     case WM_MOUSEMOVE:
-        if (EditFrame && !ctrl)
+        if (Group.Count() > 0)
+            GroupEvents(_Message);
+        else if (EditFrame && !ctrl)
             EditFrame->DoMouseMove(nullptr, _Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     case WM_LBUTTONUP:
-        if (EditFrame && !ctrl)
+        if (Group.Count() > 0)
+            GroupEvents(_Message);
+        else if (EditFrame && !ctrl)
             EditFrame->DoLButtonUp(_Message);
-        break;
+        else if (fActiveObject)
+            fActiveObject->EventsHandler(_Message);
+        return;
     case WM_LBUTTONDBLCLK:
         if (fActiveObject)
             fActiveObject->DoDblClick();
         return;
-    default:
+    case WM_RBUTTONDOWN:
+        if (owner && (fActiveObject || Group.Count() > 0))
+            owner->ShowPopupMenu(fActiveObject, QPoint(_Message.X(), _Message.Y()));
+        return;
+    case WM_KEYUP:
+        if (Group.Count() > 0) {
+            GroupEvents(_Message);
+            return;
+        }
+        if (_Message.WParam == VK_DELETE) {
+            DeleteObject();
+            return;
+        }
         break;
+    case WM_MOUSEWHEEL:
+        break;
+    default:
+        return;
     }
-    if (fActiveObject && _Message.Msg != 0)
+    if (fActiveObject)
         fActiveObject->EventsHandler(_Message);
 }
 
@@ -298,6 +416,17 @@ void TReportShablon::Draw(const TSchemViewParams &_ViewParams)
             b->Draw(_ViewParams, false);
     if (EditFrame)
         EditFrame->Draw(_ViewParams);
+    if (!Group.Objects.empty()) {
+        // The group's members outlined.
+        cnv->save();
+        cnv->setPen(QPen(QColor(0, 0, 255), 1, Qt::DashLine));
+        cnv->setBrush(Qt::NoBrush);
+        for (TReportObject *o : Group.Objects) {
+            const TRect r = o->ScreenRect(_ViewParams);
+            cnv->drawRect(QRect(QPoint(r.Left - 2, r.Top - 2), QPoint(r.Right + 2, r.Bottom + 2)));
+        }
+        cnv->restore();
+    }
     if (fObjCreator)
         fObjCreator->Draw(_ViewParams);
 }
@@ -735,4 +864,241 @@ TReportBandObject *TReportShablon::FindObject(const QString &Name) const
                 if (o->GetCaption() == Name)
                     return o.get();
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and moves from the structure tree
+
+void TReportShablon::DoActiveObject(void *Obj)
+{
+    Group.Clear();
+    SetActiveObject(static_cast<TReportObject *>(Obj));
+    Repaint();
+}
+
+void TReportShablon::SetGroupFromStructure(const TObjectsArr &Objs)
+{
+    if (fActiveObject)
+        SetActiveObject(nullptr);
+    Group.Clear();
+    for (void *o : Objs)
+        if (auto *bo = dynamic_cast<TReportBandObject *>(static_cast<TReportObject *>(o)))
+            Group.Objects.push_back(bo);
+    Repaint();
+}
+
+bool TReportShablon::DeleteObject()
+{
+    bool deleted = false;
+    if (auto *bo = dynamic_cast<TReportBandObject *>(fActiveObject)) {
+        TReportBand *b = bo->band;
+        SetActiveObject(nullptr);
+        b->DeleteObject(bo);
+        deleted = true;
+        FillStructure();
+    } else if (auto *band = dynamic_cast<TReportBand *>(fActiveObject)) {
+        if (ShowRequest(QStringLiteral("Удаление текущей полосы. Продолжить?"))) {
+            DeleteBand(band);
+            deleted = true;
+        }
+        FillStructure();
+    } else if (Group.Count() > 0) {
+        for (TReportObject *o : Group.Objects)
+            if (o->band)
+                o->band->DeleteObject(o);
+        Group.Clear();
+        deleted = true;
+        FillStructure();
+    }
+    Repaint();
+    return deleted;
+}
+
+bool TReportShablon::MoveActive(TStructMove How)
+{
+    if (auto *bo = dynamic_cast<TReportBandObject *>(fActiveObject)) {
+        TReportBand *b = bo->band;
+        switch (How) {
+        case TStructMove::Up: return b->UpObject(bo);
+        case TStructMove::Down: return b->DownObject(bo);
+        case TStructMove::First: return b->DoFirstObject(bo);
+        case TStructMove::Last: return b->DoLastObject(bo);
+        }
+    }
+    switch (How) {
+    case TStructMove::Up: return UpBand();
+    case TStructMove::Down: return DownBand();
+    case TStructMove::First: return DoFirstBand();
+    case TStructMove::Last: return DoLastBand();
+    }
+    return false;
+}
+
+bool TReportShablon::UpStructure() { return MoveActive(TStructMove::Up); }
+bool TReportShablon::DownStructure() { return MoveActive(TStructMove::Down); }
+bool TReportShablon::DoFirstStructure() { return MoveActive(TStructMove::First); }
+bool TReportShablon::DoLastStructure() { return MoveActive(TStructMove::Last); }
+
+namespace {
+template <class F>
+bool MovedRefilling(TReportShablon &Rs, F Move)
+{
+    const bool moved = Move();
+    if (moved)
+        Rs.FillStructure();
+    return moved;
+}
+} // namespace
+
+bool TReportShablon::UpObject() { return MovedRefilling(*this, [this] { return UpStructure(); }); }
+bool TReportShablon::DownObject() { return MovedRefilling(*this, [this] { return DownStructure(); }); }
+bool TReportShablon::DoFirstObject() { return MovedRefilling(*this, [this] { return DoFirstStructure(); }); }
+bool TReportShablon::DoLastObject() { return MovedRefilling(*this, [this] { return DoLastStructure(); }); }
+
+void TReportShablon::UpdateTextObjects(const std::function<void(TReportTextObject &)> &Apply)
+{
+    BeginUpdate();
+    if (fActiveObject) {
+        if (auto *t = dynamic_cast<TReportTextObject *>(fActiveObject))
+            Apply(*t);
+    } else {
+        for (TReportObject *o : Group.Objects)
+            if (auto *t = dynamic_cast<TReportTextObject *>(o))
+                Apply(*t);
+    }
+    EndUpdate();
+    if (owner)
+        owner->UpdatePropsFrame();
+}
+
+void TReportShablon::UpdateObjects(const std::function<void(TReportObject &)> &Apply, const std::function<void()> &OnShablon)
+{
+    BeginUpdate();
+    if (fActiveObject)
+        Apply(*fActiveObject);
+    else if (Group.Count() > 0)
+        for (TReportObject *o : Group.Objects)
+            Apply(*o);
+    else if (OnShablon)
+        OnShablon();
+    EndUpdate();
+    if (owner)
+        owner->UpdatePropsFrame();
+}
+
+void TReportShablon::UpdateFillColor(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFillColor(Value); }, [&] { SetColor(Value); });
+}
+
+void TReportShablon::UpdateFrame(TVLFrameType _Frame)
+{
+    UpdateObjects(
+        [&](TReportObject &o) {
+            TBlockFrame f = o.Frame();
+            f.SetEdges(_Frame);
+            o.SetIsFrameLeft(f.Left);
+            o.SetIsFrameRight(f.Right);
+            o.SetIsFrameTop(f.Top);
+            o.SetIsFrameBottom(f.Bottom);
+        },
+        [&] { Frame.SetEdges(_Frame); });
+}
+
+void TReportShablon::UpdateFrameColor(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFrameColor(Value); }, [&] { Frame.Color = Value; });
+}
+
+void TReportShablon::UpdateFrameWidth(double Value)
+{
+    if (!std::isfinite(Value) || Value < 0)
+        return;
+    UpdateObjects([&](TReportObject &o) { o.SetFrameWidth(Value); }, [&] { Frame.Width = Value; });
+}
+
+void TReportShablon::UpdateLineType(int Value)
+{
+    UpdateObjects([&](TReportObject &o) { o.SetFrameLineType(Value); }, [&] { Frame.LineType = Value; });
+}
+
+void TReportShablon::UpdateFontColor(int Value)
+{
+    UpdateTextObjects([&](TReportTextObject &t) { t.SetFontColor(Value); });
+}
+
+void TReportShablon::CopyObjects()
+{
+    QJsonArray objects;
+    if (fActiveObject) {
+        if (dynamic_cast<TReportBandObject *>(fActiveObject))
+            objects.append(fActiveObject->AsJSON());
+    } else
+        for (TReportObject *o : Group.Objects)
+            objects.append(o->AsJSON());
+    fClipBoard = QJsonObject();
+    if (!objects.isEmpty())
+        fClipBoard.insert(QLatin1String("objects"), objects);
+}
+
+void TReportShablon::PasteObjects(TReportBand *Band)
+{
+    if (!Band || fClipBoard.isEmpty())
+        return;
+    Band->LoadObjects(fClipBoard, true);
+    FillStructure();
+    Repaint();
+}
+
+void TReportShablon::AlignObject(TVLAlignPosition Align)
+{
+    if (!fActiveObject)
+        return;
+    fActiveObject->Align(Align);
+    if (EditFrame)
+        EditFrame->Adjust();
+    if (owner)
+        owner->UpdatePropsFrame();
+    Repaint();
+}
+
+void TReportShablon::AlignGroup(TVLGroupAlign Align)
+{
+    if (Group.Count() < 2)
+        return;
+    const TRealRect ref = Group.Objects.front()->Rect;
+    const double refW = ref.Right - ref.Left, refH = ref.Bottom - ref.Top;
+    BeginUpdate();
+    for (TReportObject *o : Group.Objects) {
+        const TRealRect r = o->Rect;
+        switch (Align) {
+        case vlgaLeft: o->Offset(ref.Left - r.Left, 0); break;
+        case vlgaRight: o->Offset(ref.Right - r.Right, 0); break;
+        case vlgaTop: o->Offset(0, ref.Top - r.Top); break;
+        case vlgaBottom: o->Offset(0, ref.Bottom - r.Bottom); break;
+        case vlgaHorz: o->Offset(0, (ref.Top + ref.Bottom - r.Top - r.Bottom) / 2); break;
+        case vlgaVert: o->Offset((ref.Left + ref.Right - r.Left - r.Right) / 2, 0); break;
+        case vlgaWidth: o->SetWidth(refW); break;
+        case vlgaHeight: o->SetHeight(refH); break;
+        case vlgaSize:
+            o->SetWidth(refW);
+            o->SetHeight(refH);
+            break;
+        }
+    }
+    EndUpdate();
+}
+
+std::vector<TReportNode> ReadReportShablons()
+{
+    std::vector<TReportNode> rows;
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(QStringLiteral("ReportShablons"), {0, 1});
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName(u"Id").AsInteger(), ds.FieldByName(u"Caption").AsString(),
+                        ds.FieldByName(u"IdUser").AsInteger(), ds.FieldByName(u"IsGlobal").AsBoolean()});
+    ds.Close();
+    return rows;
 }

@@ -7,7 +7,9 @@
 #include "print/report/VLReportBand.h"
 #include "print/report/VLReportDataSource.h"
 #include <QDateTime>
+#include <QJsonObject>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@ class TEditFrame;
 class TReportObject;
 class TReportObjectCreator;
 class TReportPage;
+class TReportTextObject;
 class QImage;
 using TArrayReportPages = std::vector<std::unique_ptr<TReportPage>>;
 
@@ -52,6 +55,17 @@ public:
     void Clear() { Objects.clear(); }
     std::vector<TReportObject *> Objects;
 };
+
+// A row of the template list: `ReportShablons` mode 1.
+struct TReportNode
+{
+    int Id = 0;
+    QString Caption;
+    int IdUser = 0;
+    bool IsGlobal = false;
+};
+// The templates the user may see, in server order; raises what the server raises.
+std::vector<TReportNode> ReadReportShablons();
 
 class TReportShablon
 {
@@ -95,6 +109,51 @@ public:
     // The band or object under a design point (bands only with _OnlyBands); the last band laid
     // out is tested first.
     TReportObject *GetHitObject(const TRealPoint &_P, bool _OnlyBands);
+
+    // A node chosen in the structure tree: the group emptied, Obj made active.
+    void DoActiveObject(void *Obj);
+    // Several nodes chosen in the structure tree: the band objects among them become the group.
+    void SetGroupFromStructure(const TObjectsArr &Objs);
+    // Deletes the active band object, the active band (after the user's yes) or the group's
+    // objects; false when nothing was deleted.
+    bool DeleteObject();
+    // The active object moved within its band, or the active detail band among the bands, without
+    // refilling the structure tree (it moves its own nodes); false when nothing moved.
+    bool UpStructure();
+    bool DownStructure();
+    bool DoFirstStructure();
+    bool DoLastStructure();
+    // The same from the pop-up menus, the structure tree refilled when something moved.
+    bool UpObject();
+    bool DownObject();
+    bool DoFirstObject();
+    bool DoLastObject();
+
+    // The active object placed on the page's printable area; nothing without one.
+    void AlignObject(TVLAlignPosition Align);
+    // The group's members lined up with, or sized as, the first member; nothing for fewer than two.
+    void AlignGroup(TVLGroupAlign Align);
+    // A text style command inside one update: the active object when it is a text, else every
+    // text of the group; nothing else is touched.
+    void UpdateTextObjects(const std::function<void(TReportTextObject &)> &Apply);
+    // A frame or fill command inside one update: the active object, else every member of the
+    // group, else (nothing selected) the template's own page through OnShablon.
+    void UpdateObjects(const std::function<void(TReportObject &)> &Apply, const std::function<void()> &OnShablon);
+    void UpdateFillColor(int Value);
+    void UpdateFrame(TVLFrameType Frame);
+    void UpdateFrameColor(int Value);
+    // Pixels of the document.
+    void UpdateFrameWidth(double Value);
+    void UpdateLineType(int Value);
+    void UpdateFontColor(int Value);
+
+    // The designer's clipboard: the active band object, else the group's members, as
+    // {"objects":[...]}; a band copies nothing.
+    void CopyObjects();
+    // The clipboard's objects added to a band and selected (one active, several the group);
+    // nothing without a clipboard or a band.
+    void PasteObjects(TReportBand *Band);
+    bool HasClipBoard() const { return !fClipBoard.isEmpty(); }
 
     // Starts drawing new objects of a kind with the mouse.
     void StartCreateObject(TReportBandObjectType _Type);
@@ -233,9 +292,18 @@ public:
 private:
     bool SetPageValue(double &Field, double Value);
     bool MoveActiveBand(int To);
+    enum class TStructMove { Up, Down, First, Last };
+    bool MoveActive(TStructMove How);
     QString fCaption;
     int fOrientation = 0;
     TReportObject *fActiveObject = nullptr;
     std::unique_ptr<TReportObjectCreator> fObjCreator;
     bool fCanPaint = true;
+    QJsonObject fClipBoard;
+    // The group's last drag point (design units).
+    TRealPoint fGroupLast;
+    // The group's own handling of mouse and keys.
+    void GroupEvents(TMessage &_Message);
+    // The tree's selection and the tool bars follow the group.
+    void GroupChanged();
 };
