@@ -54,3 +54,6 @@ CREATE TABLE IF NOT EXISTS RezUchDrain (
   IsClosed INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (IdObject, IdUser, Id)
 );
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
+  ('RezPotrSys', 'Id', ''),
+  ('RezUchDrain', 'Id', '');
