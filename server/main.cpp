@@ -9,6 +9,7 @@
 #include "ServerEngine.h"
 #include "ServerLog.h"
 #include "SchemDemoData.h"
+#include "methods/CalcResultModes.h"
 #include <QCommandLineParser>
 #include <QSaveFile>
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ int Generate(ServerEngine &engine, const QString &countText)
     try {
         engine.OpenDatabase();
         GenerateElements(engine.Db(), 1, count);
+        GenerateCalcResults(engine.Db(), 1);
     } catch (const SqlError &e) {
         Say(QStringLiteral("Элементы не записаны: %1").arg(DbErrorText(e)));
         return 1;

@@ -1,6 +1,7 @@
 // The view modes of the schematic: the rows a colouring mode reads (SchemViewMode by group and
 // mode), the elements of the network fed from a source (group 7), and the dispatching marks of
 // the integration bus (GetNSI_MUID).
+#include "CalcResultModes.h"
 #include "Edges.h"
 #include "MethodRegistry.h"
 #include "ServerEngine.h"
@@ -151,7 +152,8 @@ QVariant ModeRows(MethodContext &c)
     c.Need(5);
     const int group = c.Int(0), mode = c.Int(1);
     const TModeQuery *q = FindModeQuery(group, mode);
-    if (!q)
+    const QString sql = q ? QString::fromLatin1(q->sql) : ResultModeSql(group, mode, c.Session().UserId());
+    if (sql.isEmpty())
         throw MethodError(QStringLiteral("Режим отображения %1/%2 сервером не поддерживается").arg(group).arg(mode));
     const int idObject = c.SessionObject();
     const int network = c.Int(2);
@@ -193,7 +195,7 @@ QVariant ModeRows(MethodContext &c)
             params << ids << network;
         }
     }
-    c.Position(QStringLiteral("dspSpisok"), QString::fromLatin1(q->sql).arg(scope), params);
+    c.Position(QStringLiteral("dspSpisok"), sql.arg(scope), params);
     return QVariant();
 }
 
@@ -314,4 +316,5 @@ void SeedDemoViewModes(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO NSI_MUID (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND "
                            "((Tip = 1 AND Cod LIKE 'Школа%') OR Tip = 72)"),
             o);
+    SeedDemoCalcResults(db, idObject);
 }

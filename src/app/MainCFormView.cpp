@@ -105,6 +105,9 @@ void TMainCForm::ViewModeExecute(const QString &Name)
     };
     for (const char *n : kConsumerModes)
         if (Name == QLatin1String(n)) {
+            // The click switches the check mark of a mode that does not switch it itself.
+            if (!a->property("AutoCheck").toBool())
+                a->setChecked(!a->isChecked());
             if (a->isChecked() && RunViewRoutine(Name))
                 a->setChecked(true);
             else

@@ -51,18 +51,6 @@ void DictionaryLegend(TDictionaryColors &Classes, TObjType Type, TViewsTypes Key
     f->EndUpdate();
 }
 
-// The pipe type and group code of the active network's kind; obNil for other kinds.
-TObjType PipeOfNetwork(int &Group)
-{
-    switch (NetworkBase()) {
-    case 0:
-    case 1: Group = 2; return obTruba;
-    case 2: Group = 22; return obHVSTruba;
-    case 3: Group = 23; return obDrTruba;
-    default: Group = 0; return obNil;
-    }
-}
-
 // A dictionary-coloured run: rows' elements of the type (of the active network when asked) get
 // the colour column as fill; every row adds its class.
 void ColourByDictionary(int Group, int Mode, TObjType Type, bool ActiveOnly, const char *IdCol, const char *CapCol,
@@ -80,6 +68,17 @@ void ColourByDictionary(int Group, int Mode, TObjType Type, bool ActiveOnly, con
 }
 
 } // namespace
+
+TObjType PipeOfNetwork(int &Group)
+{
+    switch (NetworkBase()) {
+    case 0:
+    case 1: Group = 2; return obTruba;
+    case 2: Group = 22; return obHVSTruba;
+    case 3: Group = 23; return obDrTruba;
+    default: Group = 0; return obNil;
+    }
+}
 
 void CheckViewAction(const char *Name, bool Checked)
 {

@@ -5,6 +5,9 @@
 
 // Sets the check mark of a main-window action; nothing for an unknown name.
 void CheckViewAction(const char *Name, bool Checked);
+// The pipe type and server group code of the active network's kind (0 or 1 heat, 2 water, 3
+// drainage); obNil for other kinds.
+TObjType PipeOfNetwork(int &Group);
 
 // Owners, social purpose, laying periods, main lines, voltage classes, balance status.
 void ViewUchPrin(); // by the active network's kind: heat, water or drainage pipes

@@ -232,8 +232,17 @@ void OpenViewModeRows(const TViewModeQuery &Query)
     SetWaitProgressMax(ds.RecordCount());
 }
 
+void EachViewModeRow(TClientDataSet &DataSet, const std::function<void()> &Do)
+{
+    SetWaitProgress(0);
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+        StepWaitProgress(1);
+        Do();
+    }
+}
+
 void RunViewModeQuery(const TViewModeQuery &Query, const std::function<void()> &Neutral,
-                      const std::function<void(TClientDataSet &)> &Row)
+                      const std::function<void(TClientDataSet &)> &Row, const std::function<void()> &After)
 {
     TClientDataSet &ds = DM->cdsSpisok;
     RunViewModeBody(ds, [&] {
@@ -245,6 +254,8 @@ void RunViewModeQuery(const TViewModeQuery &Query, const std::function<void()> &
             Row(ds);
             ds.Next();
         }
+        if (After)
+            After();
     });
 }
 

@@ -126,13 +126,16 @@ TSchemObject *RowElement(TObjType Type, int Id, int Tip, bool ActiveNetworkOnly)
 // cdsSpisok, each row in order to Row with a progress step, then the wait window and the dataset
 // closed and the schematic windows repainted. On a failure the same closing is done and the error
 // goes on; colours already written stay.
+// After, when given, runs once the rows are done, before the closing.
 void RunViewModeQuery(const TViewModeQuery &Query, const std::function<void()> &Neutral,
-                      const std::function<void(TClientDataSet &)> &Row);
+                      const std::function<void(TClientDataSet &)> &Row, const std::function<void()> &After = nullptr);
 // The closing part alone, for modes that call the server themselves: Body runs between the
 // wait window and the repaint; on a failure the wait window and the dataset close, the windows
 // repaint and the error goes on.
 void RunViewModeBody(TClientDataSet &DataSet, const std::function<void()> &Body);
 
+// Every row again from the first, a progress step each (the progress from 0).
+void EachViewModeRow(TClientDataSet &DataSet, const std::function<void()> &Do);
 // Closes cdsSpisok, calls SchemViewMode, opens cdsSpisok and sets the progress maximum to its rows.
 void OpenViewModeRows(const TViewModeQuery &Query);
 

@@ -1,11 +1,13 @@
 // The colouring's place in the program: the main window's routine table by action name, the
 // start-up hooks, the routines of the re-application and the radius displays' test.
+#include "model/EdgeObject.h"
 #include "model/SchemObjectLinks.h"
 #include "model/elements/ElemSupport.h"
 #include "schemcore/SchemTKParams.h"
 #include "platform/MessageBox.h"
 #include "shell/MainHooks.h"
 #include "viewmodes/Legends.h"
+#include "viewmodes/ResultModes.h"
 #include "viewmodes/ViewModeRoutines.h"
 
 namespace {
@@ -40,7 +42,8 @@ const TModeAction kModes[] = {
 
 // The actions whose check mark a re-applied mode keeps.
 const std::pair<TViewsTypes, const char *> kReappliedActions[] = {
-    {uPrin, "acViewUchPrin"}, {pnNasNap, "acViewPNS"}, {zInf, "acViewZad"}, {rInf, "acViewRegul"}};
+    {uPrin, "acViewUchPrin"}, {pnNasNap, "acViewPNS"}, {zInf, "acViewZad"}, {rInf, "acViewRegul"},
+    {uDiam, "acUchDiam"},     {uProkladka, "acViewUchProkladka"}, {uStream, "acUchStream"}};
 
 const char *const kGroupsOff[] = {"acBuildNil", "acPotrNil", "acUchNil", "acPNSNil", "acZadNil",
                                   "acRegNil", "acIstokNil", "acDrKolodecNil", "acTKONil", "acELineNil"};
@@ -56,6 +59,13 @@ void InstallViewModes()
         if (m.Reapplied != vtNil)
             RegisterViewModeRoutine(m.Reapplied, m.Run);
     }
+    const TResultModeAdd addResultMode = [](const char *Action, std::function<void()> Run, int Group, int Mode, TViewsTypes Member) {
+        MainHooks.ViewModes.insert(QString::fromLatin1(Action), {[Run] { RunShowingErrors(Run); }, Group, Mode});
+        if (Member != vtNil)
+            RegisterViewModeRoutine(Member, Run);
+    };
+    InstallConsumerResultModes(addResultMode);
+    InstallPipeResultModes(addResultMode);
     for (const auto &[mode, action] : kReappliedActions)
         RegisterViewModeAction(mode, QString::fromLatin1(action));
     for (const char *n : kGroupsOff)
@@ -86,6 +96,9 @@ void InstallViewModes()
             }
         };
     }
+    // Pipes draw plain lines under a pipe mode, and their flow marks under the flow-direction mode.
+    EdgeLinks.PipeColouringOn = [] { return !UchModes.IsEmpty() && !UchModes.Contains(uNil); };
+    EdgeLinks.FlowDirectionShown = [] { return UchModes.Contains(uStream); };
     SchemObjectLinks.RadiusViewModeOn = [](TRadiusMode Mode) {
         return Mode == TRadiusMode::Istok ? IstModes.Contains(iRadius) : TKModes.Contains(tkRadius);
     };

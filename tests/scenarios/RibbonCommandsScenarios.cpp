@@ -466,7 +466,9 @@ TEST_F(Scenario, TheViewModesKeepTheirCheckMarks)
         A(f, action)->trigger();
         return ran.join(QLatin1Char(','));
     };
-    // Consumer modes: unchecked after the click switches the consumers off; the automatic one runs.
+    // Consumer modes: a click checks and runs the mode, a second one switches the consumers off.
+    EXPECT_EQ(run("acViewKoefOtop"), QStringLiteral("acViewKoefOtop"));
+    EXPECT_TRUE(A(f, "acViewKoefOtop")->isChecked());
     EXPECT_EQ(run("acViewKoefOtop"), QStringLiteral("acPotrNil"));
     EXPECT_FALSE(A(f, "acViewKoefOtop")->isChecked());
     EXPECT_EQ(run("acViewKoefGVSpar"), QStringLiteral("acViewKoefGVSpar"));
@@ -483,6 +485,7 @@ TEST_F(Scenario, TheViewModesKeepTheirCheckMarks)
     EXPECT_EQ(run("acUchHydroPoteri"), QStringLiteral("acUchNil"));
     // A mode without a routine says so and stays off.
     messages.clear();
+    MainHooks.ViewModes.remove(QStringLiteral("acViewKoefHVS"));
     A(f, "acViewKoefHVS")->trigger();
     EXPECT_FALSE(A(f, "acViewKoefHVS")->isChecked());
     EXPECT_EQ(messages.size(), 1);

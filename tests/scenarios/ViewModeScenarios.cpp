@@ -14,8 +14,16 @@
 #include "ServerEngine.h"
 #include "shell/MainHooks.h"
 #include "viewmodes/Legends.h"
+#include "model/elements/NetEdge.h"
+#include "platform/TreeGrid.h"
+#include "schematic/Msg.h"
+#include "schematic/Schem.h"
 #include "viewmodes/ViewModes.h"
+#include "model/EdgeObject.h"
+#include "shell/settings/TextHelpers.h"
 #include <QAction>
+#include <QComboBox>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -33,6 +41,13 @@ struct ViewModeScenario : TScenario
         ADD_FAILURE() << Caption.toStdString();
         return nullptr;
     }
+    // The loaded element of the server row with that code (its caption may be its address).
+    TSchemObject *ByCode(TObjType Type, const QString &Cod)
+    {
+        const int id = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {Cod}).toInt();
+        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        return a ? a->Find(id) : nullptr;
+    }
     TLegendForm *LegendCaptioned(const QString &Caption) const
     {
         for (const auto &f : Legends.Items)
@@ -48,6 +63,22 @@ struct ViewModeScenario : TScenario
         return out;
     }
     QAction *Act(const char *Name) const { return form->Action(QString::fromLatin1(Name)); }
+    // An item of a drop-down of the view tab chosen with the mouse.
+    void ChooseFromDropDown(const QString &DropDown, const QString &Item)
+    {
+        TMenuDriver menu(Item);
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), DropDown));
+        Idle(50);
+        ASSERT_TRUE(menu.Seen) << DropDown.toStdString();
+    }
+    QStringList MessageLines() const
+    {
+        QStringList out;
+        if (MsgForm)
+            for (int i = 0; i < MsgForm->MsgTree->TopCount(); ++i)
+                out << MsgForm->MsgTree->Text(MsgForm->MsgTree->TopNode(i), 1);
+        return out;
+    }
     QJsonObject StoredParams()
     {
         return QJsonDocument::fromJson(Server().Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = 1")).toString().toUtf8()).object();
@@ -226,4 +257,233 @@ TEST_F(ViewModeScenario, AModeFailingOnTheServerKeepsWhatItColoured)
     EXPECT_TRUE(WaitForm.isNull());
     EXPECT_FALSE(DM->cdsSpisok.Active());
     EXPECT_EQ(IstModes, TViewsTypesSet{iBalTypes});
+}
+
+namespace {
+
+const int kGrey133 = RGBColor(133, 133, 133), kGreen = RGBColor(30, 200, 140), kLightBlue = RGBColor(73, 184, 221);
+
+QString Limits(const char *Low, const char *High)
+{
+    return QStringLiteral("Пределы: %1 - %2").arg(QString::fromLatin1(Low), QString::fromLatin1(High)).replace(QLatin1Char('.'), GetDecimalSeparator());
+}
+
+// The heating pipes in the order of their ids.
+QVector<TNetEdge *> HeatPipes()
+{
+    QVector<TNetEdge *> out;
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obTruba);
+    for (int i = 0; a && i < a->Count(); ++i)
+        out << dynamic_cast<TNetEdge *>((*a)[i]);
+    std::sort(out.begin(), out.end(), [](TNetEdge *x, TNetEdge *y) { return x->Id() < y->Id(); });
+    return out;
+}
+
+} // namespace
+
+TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoefficientModes)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    EXPECT_TRUE(Act("acViewKoefZSO")->isChecked());
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefZSO});
+    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
+    TSchemObject *substation = FirstOf(obCTP);
+    ASSERT_TRUE(house && school && kindergarten && substation);
+    // 0.5 alone below 1, 1.6 alone above (the substation is not fed from the active source, so
+    // its row is not asked for); no result for the kindergarten.
+    EXPECT_EQ(house->ColBgnd(), kLightBlue);
+    EXPECT_EQ(house->ColBorder(), RGBColor(8, 95, 61));
+    EXPECT_EQ(school->ColBgnd(), RGBColor(250, 139, 118));
+    EXPECT_EQ(substation->ColBgnd(), kGrey133);
+    EXPECT_EQ(kindergarten->ColBgnd(), kGrey133);
+    EXPECT_EQ(kindergarten->ColBorder(), RGBColor(95, 95, 95));
+    EXPECT_EQ(Schem()->PanelText(2), Limits("0.50", "1.60"));
+    TLegendForm *legend = LegendCaptioned(QStringLiteral("Коэф. разрегулирования"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(LegendLines(*legend), (QStringList{QStringLiteral("меньше 1"), QStringLiteral("1"), QStringLiteral("больше 1")}));
+
+    // Another coefficient: the same legend window, every consumer coloured anew.
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Независимая система отопления"));
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefNSO});
+    EXPECT_EQ(LegendCaptioned(QStringLiteral("Коэф. разрегулирования")), legend);
+    EXPECT_EQ(Legends.Items.size(), 1);
+    EXPECT_EQ(house->ColBgnd(), kGrey133) << "a coefficient of 0 keeps the neutral colours";
+    EXPECT_EQ(school->ColBgnd(), kGreen) << "1.01 is within the tolerance";
+    EXPECT_EQ(kindergarten->ColBgnd(), kLightBlue);
+    EXPECT_EQ(substation->ColBgnd(), kGrey133);
+    EXPECT_EQ(Schem()->PanelText(2), Limits("0.70", "1.01"));
+
+    // A calculation that gives the school no coefficient: the house alone keeps a colour.
+    Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = NULL WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {school->Id()});
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    EXPECT_EQ(MessageLines().filter(QStringLiteral("Ошибка режима отображения")), QStringList{});
+    EXPECT_EQ(school->ColBgnd(), kGrey133);
+    EXPECT_EQ(house->ColBgnd(), kLightBlue);
+    EXPECT_EQ(Schem()->PanelText(2), QStringLiteral("Пределы: 1-1"));
+    // Switched off: the normal look, no legend.
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pNil});
+    EXPECT_EQ(LegendCaptioned(QStringLiteral("Коэф. разрегулирования")), nullptr);
+}
+
+TEST_F(ViewModeScenario, ConsumersByConnectedSystemsInletDropReturnHeadAndReliability)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
+    TSchemObject *substation = FirstOf(obCTP);
+    ASSERT_TRUE(house && school && kindergarten && substation);
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    // The kindergarten has no dependent heating; the selection colour marks the others.
+    ChooseFromDropDown(QStringLiteral("Подключенные системы"), QStringLiteral("Зависимая система отопления"));
+    const int selection = GroupColor(cgEvery, QStringLiteral("EverySelBgnd"), 0);
+    EXPECT_EQ(house->ColBgnd(), selection);
+    EXPECT_EQ(school->ColBgnd(), selection);
+    EXPECT_EQ(kindergarten->ColBgnd(), RGBColor(105, 105, 105));
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pNagrZSO});
+    EXPECT_EQ(LegendCaptioned(QStringLiteral("Коэф. разрегулирования")), nullptr) << "the other family's legend closes";
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Подключенные системы")), nullptr);
+    EXPECT_EQ(LegendLines(*LegendCaptioned(QStringLiteral("Подключенные системы"))),
+              (QStringList{QStringLiteral("Установлена"), QStringLiteral("Отсутствует")}));
+
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перепад на вводе")));
+    EXPECT_EQ(house->ColBgnd(), kGreen) << "sufficient against the elevator";
+    EXPECT_EQ(school->ColBgnd(), kLightBlue) << "insufficient against the inlet";
+    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pPerepZSO});
+
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Уровень напора в обратном трубопроводе")));
+    EXPECT_EQ(house->ColBgnd(), kLightBlue) << "below the building";
+    EXPECT_EQ(school->ColBgnd(), RGBColor(230, 0, 0)) << "above the maximum head";
+    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pPerepZSO}) << "the head modes do not record themselves";
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Уровень в обратном")), nullptr);
+
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Надежность")));
+    EXPECT_EQ(school->ColBgnd(), RGBColor(250, 139, 118));
+    EXPECT_EQ(substation->ColBgnd(), kGrey133) << "not fed from the active source";
+    EXPECT_EQ(house->ColBgnd(), kGreen);
+    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pNadezh});
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Надежность")), nullptr);
+}
+
+TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    const QVector<TNetEdge *> pipes = HeatPipes();
+    ASSERT_EQ(pipes.size(), 11);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
+    const int c0 = RGBColor(129, 175, 205), c1 = RGBColor(32, 146, 98), c2 = RGBColor(255, 0, 0), c3 = RGBColor(164, 23, 23);
+    // 3, 8 (the limit itself), 15, 30 mm/m; no flow; a supply line alone with and without a loss;
+    // no line; reversed flows.
+    const int losses[] = {c0, c1, c2, c3, RGBColor(3, 60, 250), RGBColor(95, 95, 95), RGBColor(81, 88, 164), 0, c0, c0, c0};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(pipes[i]->ColBgnd(), losses[i]) << "pipe " << i + 1;
+    TLegendForm *legend = LegendCaptioned(QStringLiteral("Удельные гидр. потери"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(LegendLines(*legend), (QStringList{QStringLiteral("<= 5 мм/м"), QStringLiteral("<= 8 мм/м"), QStringLiteral("<= 25 мм/м"),
+                                                 QStringLiteral("> 25 мм/м")}));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диаметры")));
+    // 200, 300, 400, 500, 100 ... mm, the last pipe without a diameter.
+    const int widths[] = {9, 13, 18, 22, 4, 9, 13, 18, 22, 4, 1};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(int(pipes[i]->Tol()), widths[i]) << "pipe " << i + 1;
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Тип прокладки")));
+    // Laying codes 1..6, 0, 1..4.
+    const int dashes[] = {0, 2, 3, 4, 4, 1, 1, 0, 2, 3, 4};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(int(pipes[i]->LineType()), dashes[i]) << "pipe " << i + 1;
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Тип прокладки")), nullptr);
+    EXPECT_EQ(LegendLines(*LegendCaptioned(QStringLiteral("Тип прокладки"))).size(), 6);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
+    // The tenth pipe's supply line exists without flow: its direction follows it.
+    const int directions[] = {1, 1, 1, 1, 0, 1, 0, 0, -1, -1, 1};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(pipes[i]->ThreadOrientation, directions[i]) << "pipe " << i + 1;
+    EXPECT_EQ(UchModes, (TViewsTypesSet{uHydroPoteri, uDiam, uProkladka, uStream}));
+    for (const char *a : {"acUchHydroPoteri", "acUchDiam", "acViewUchProkladka", "acUchStream"})
+        EXPECT_TRUE(Act(a)->isChecked()) << a;
+
+    // A calculation writes new results; the modes are applied again in one go.
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    Server().Exec(QStringLiteral("UPDATE RezUch SET PoteriP = 3, RashodP = -10 WHERE IdUser = 1 AND Id = ?"), {pipes[0]->Id()});
+    Server().Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 1000 WHERE Id = ?"), {pipes[10]->Id()});
+    Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = 1 WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {house->Id()});
+    const TViewsTypesSet potr = PotrModes, uch = UchModes;
+    ReapplyViewModes(&potr, &uch);
+    EXPECT_EQ(pipes[0]->ColBgnd(), c3);
+    EXPECT_EQ(pipes[0]->ThreadOrientation, -1);
+    EXPECT_EQ(int(pipes[10]->Tol()), 22);
+    EXPECT_EQ(int(pipes[3]->Tol()), 11);
+    EXPECT_EQ(int(pipes[3]->LineType()), 4);
+    EXPECT_EQ(house->ColBgnd(), kGreen);
+    EXPECT_EQ(UchModes, (TViewsTypesSet{uHydroPoteri, uDiam, uProkladka, uStream})) << "no pipe mode switched off";
+    EXPECT_TRUE(Act("acUchDiam")->isChecked());
+    EXPECT_TRUE(Act("acUchStream")->isChecked());
+
+    // A second click on a pipe mode switches the pipe group off: widths, dashes, marks back.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диаметры")));
+    EXPECT_EQ(UchModes, TViewsTypesSet{uNil});
+    for (TNetEdge *p : pipes) {
+        EXPECT_EQ(int(p->Tol()), p->GetDefTol()) << p->Id();
+        EXPECT_EQ(int(p->LineType()), 0) << p->Id();
+    }
+    EXPECT_FALSE(EdgeLinks.FlowDirectionShown()) << "no flow marks";
+    EXPECT_EQ(LegendCaptioned(QStringLiteral("Удельные гидр. потери")), nullptr);
+    EXPECT_FALSE(Act("acUchStream")->isChecked());
+}
+
+TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto choose = [this](const QString &Network) {
+        QComboBox *box = form->NetworksCB;
+        const int i = box->findText(Network);
+        ASSERT_GE(i, 0) << Network.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+        Idle(50);
+    };
+    auto pipesOf = [](TObjType Type) {
+        QVector<TSchemObject *> out;
+        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        for (int i = 0; a && i < a->Count(); ++i)
+            out << (*a)[i];
+        std::sort(out.begin(), out.end(), [](TSchemObject *x, TSchemObject *y) { return x->Id() < y->Id(); });
+        return out;
+    };
+    choose(QStringLiteral("Водопроводная сеть"));
+    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
+    const QVector<TSchemObject *> water = pipesOf(obHVSTruba);
+    ASSERT_EQ(water.size(), 2);
+    EXPECT_EQ(water[0]->ColBgnd(), RGBColor(255, 0, 0)) << "10 mm/m";
+    EXPECT_EQ(water[1]->ColBgnd(), RGBColor(129, 175, 205)) << "4 mm/m";
+    EXPECT_EQ(UchModes, TViewsTypesSet{uHydroPoteri});
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Удельные гидр. потери")), nullptr);
+    // Flow directions and closed sections of the water network, as the re-application runs them.
+    UchModes = {uStream};
+    UpdateViewModes();
+    EXPECT_EQ(dynamic_cast<TNetEdge *>(water[0])->ThreadOrientation, 1);
+    EXPECT_EQ(dynamic_cast<TNetEdge *>(water[1])->ThreadOrientation, -1);
+    ASSERT_TRUE(MainHooks.ViewModes.contains(QStringLiteral("acUchClosed")));
+    MainHooks.ViewModes[QStringLiteral("acUchClosed")].Run();
+    EXPECT_FALSE(water[0]->IsSelected());
+    EXPECT_TRUE(water[1]->IsSelected()) << "requested with the heating group, matched among water pipes";
+
+    choose(QStringLiteral("Сеть водоотведения"));
+    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 3);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Скорости")));
+    const QVector<TSchemObject *> drain = pipesOf(obDrTruba);
+    ASSERT_EQ(drain.size(), 2);
+    EXPECT_EQ(drain[0]->ColBgnd(), RGBColor(129, 175, 205)) << "below the minimum";
+    EXPECT_EQ(drain[1]->ColBgnd(), RGBColor(32, 146, 98));
+    EXPECT_TRUE(UchModes.Contains(uHydroPoteri)) << "recorded as the losses mode";
+    ASSERT_NE(LegendCaptioned(QStringLiteral("Скорость жидкости")), nullptr);
 }
