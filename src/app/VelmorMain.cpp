@@ -16,6 +16,8 @@
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "layers/ReliefBackground.h"
+#include "model/TerrainInput.h"
 #include <QApplication>
 #include <QLocale>
 #include <QCommandLineParser>
@@ -37,6 +39,8 @@ void InstallClientUnits()
     InstallAddresses();
     InstallRastr();
     InstallExchangeForms();
+    InstallTerrainInput();
+    InstallTerrain();
 }
 
 int VelmorMain(int argc, char **argv)
