@@ -1113,16 +1113,21 @@ QString TDelaunayTriangle::ParamsText(QString *Error)
             *Error = QStringLiteral("Модель рельефа не сохранена: в упакованную сетку не вошло треугольников: %1.").arg(missing);
         return {};
     }
-    QJsonObject o;
-    o.insert(QStringLiteral("EdgeWidth"), int(fEdgeWidth));
-    o.insert(QStringLiteral("EdgeColor"), EdgeColor);
-    o.insert(QStringLiteral("FillColor"), FillColor);
-    o.insert(QStringLiteral("IsFill"), IsFill);
-    o.insert(QStringLiteral("FixEdgesColor"), FixEdgesColor);
-    o.insert(QStringLiteral("IsShowFixEdges"), IsShowFixEdges);
-    o.insert(QStringLiteral("IsLight"), fIsLight);
-    o.insert(QStringLiteral("Data"), EncodeData(P));
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    // Written by hand: the mesh text can run to tens of megabytes, and Base64 needs no escaping
+    // but for its line breaks.
+    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    QString data = EncodeData(P);
+    data.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+    return QStringLiteral("{\"EdgeWidth\":%1,\"EdgeColor\":%2,\"FillColor\":%3,\"IsFill\":%4,\"FixEdgesColor\":%5,"
+                          "\"IsShowFixEdges\":%6,\"IsLight\":%7,\"Data\":\"")
+               .arg(int(fEdgeWidth))
+               .arg(EdgeColor)
+               .arg(FillColor)
+               .arg(flag(IsFill))
+               .arg(FixEdgesColor)
+               .arg(flag(IsShowFixEdges))
+               .arg(flag(fIsLight))
+        + data + QStringLiteral("\"}");
 }
 
 bool TDelaunayTriangle::LoadParams(const QString &Text, QString *Error)
