@@ -75,8 +75,10 @@ TEST_F(Scenario, BuildTheTerrainCancelThenStoreIt)
         ModalDriver d([&](QWidget *w) {
             caption = w->windowTitle();
             auto *f = qobject_cast<TTriangulateParamsForm *>(w);
-            if (!f)
-                return w->close();
+            if (!f) {
+                w->close();
+                return;
+            }
             EXPECT_EQ(f->CreateBtn->toolTip(), QStringLiteral("Построить триангуляцию по заданным параметрам"));
             EXPECT_TRUE(f->IsGeoPointCB->isChecked() && f->IsIsolineCB->isChecked());
             QTest::mouseClick(f->CreateBtn, Qt::LeftButton);
@@ -96,8 +98,10 @@ TEST_F(Scenario, BuildTheTerrainCancelThenStoreIt)
     {
         ModalDriver d([&](QWidget *w) {
             auto *f = qobject_cast<TTriangulateParamsForm *>(w);
-            if (!f)
-                return w->close();
+            if (!f) {
+                w->close();
+                return;
+            }
             QTest::mouseClick(f->CreateBtn, Qt::LeftButton);
             f->EdgeWidthEdit->clear();
             QTest::keyClicks(f->EdgeWidthEdit, QStringLiteral("256"));
