@@ -113,21 +113,21 @@ void Flip(PDTTriangle T, int p, PDTTriangle N)
     }
 }
 
-// Does P lie inside the circle through N's nodes by more than 0.01 (squared metres)?
+// Does P lie inside the circle through N's nodes by more than 0.01 (squared metres)? The power
+// of P is taken from the in-circle determinant on coordinates relative to P, which stays exact
+// enough for thin triangles whose centre lies far away.
 bool InCircle(const TDTTriangle *N, const TDTNode *P, bool &Degenerate)
 {
-    const double ox = N->Nodes[0]->X, oy = N->Nodes[0]->Y;
-    const double bx = N->Nodes[1]->X - ox, by = N->Nodes[1]->Y - oy;
-    const double cx = N->Nodes[2]->X - ox, cy = N->Nodes[2]->Y - oy;
-    const double d = 2 * (bx * cy - by * cx);
-    Degenerate = d == 0;
+    const TDTNode &a = *N->Nodes[0], &b = *N->Nodes[1], &c = *N->Nodes[2];
+    const double orient = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    Degenerate = orient == 0;
     if (Degenerate)
         return false;
-    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-    const double r2 = ux * ux + uy * uy;
-    const double px = P->X - ox - ux, py = P->Y - oy - uy;
-    return px * px + py * py - r2 < -0.01;
+    const double adx = a.X - P->X, ady = a.Y - P->Y, bdx = b.X - P->X, bdy = b.Y - P->Y;
+    const double cdx = c.X - P->X, cdy = c.Y - P->Y;
+    const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy)
+                       + (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+    return -det / orient < -0.01;
 }
 
 // The fixed mapping of the 256 byte values to characters: windows-1251, and the byte's own code
