@@ -716,7 +716,10 @@ std::vector<PDTTriangle> TDelaunayTriangle::InsertNode(PDTNode P, PDTTriangle Hi
 
 void TDelaunayTriangle::Legalise()
 {
-    for (size_t k = 0; k < fCheckTriangles.size(); ++k) {
+    // One insertion touches a few dozen triangles; near-cocircular nodes can make two flips undo
+    // each other for ever, so the work is bounded.
+    const size_t limit = fCheckTriangles.size() + 100000;
+    for (size_t k = 0; k < fCheckTriangles.size() && k < limit; ++k) {
         const PDTTriangle T = fCheckTriangles[k];
         for (int p = 0; p < 3; ++p) {
             const PDTTriangle N = T->Triangles[p];
