@@ -18,6 +18,7 @@ PKGS=(
   libjpeg-dev libpng-dev libtiff-dev
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
   libemf-dev emf2svg
+  qhull-bin libqhull-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

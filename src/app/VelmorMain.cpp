@@ -18,6 +18,8 @@
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "layers/ReliefBackground.h"
+#include "model/TerrainInput.h"
 #include <QApplication>
 #include <QLocale>
 #include <QCommandLineParser>
@@ -43,6 +45,8 @@ void InstallClientUnits()
     InstallExchangeForms();
     InstallViewModes();
     InstallLabels();
+    InstallTerrainInput();
+    InstallTerrain();
 }
 
 int VelmorMain(int argc, char **argv)

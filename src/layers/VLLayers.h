@@ -2,6 +2,7 @@
 // The layer tree of the open object: element layers and background layers nested under a hidden
 // root, and its single manager, which loads and synchronises the tree, answers the element
 // model's visibility and lock questions, draws the backgrounds and keeps the layers panel in step.
+#include "geo/VLGeometry.h"
 #include "layers/LayerBackground.h"
 #include <QIcon>
 #include <QPointer>
@@ -176,6 +177,9 @@ public:
     void LoadFromBase(TClientDataSet &DataSet) override;
     // The terrain height at a world point; 0 outside the model or without one.
     double GetZ(double _X, double _Y) const { return Background() ? Background()->GetZ(_X, _Y) : 0; }
+    // The terrain profile along the polyline (world points) in the window "Профиль", modal;
+    // nothing without a terrain model.
+    void CreateProfile(const TRealPointsArr &_Points) const;
 };
 
 class TVLLayersManadger

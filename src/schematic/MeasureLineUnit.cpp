@@ -1,5 +1,6 @@
 #include "schematic/MeasureLineUnit.h"
 #include "geo/SystemCoordinates.h"
+#include "layers/VLLayers.h"
 #include "schematic/Schem.h"
 #include "schematic/SchemHooks.h"
 #include "schemcore/SchemMessage.h"
@@ -386,7 +387,13 @@ void TMeasureLine::RepaintFrom(const TShape &Before, TRepaint How)
 
 void TMeasureLine::CreateProfile()
 {
-    // The terrain profile window belongs to the relief layer; without one nothing happens.
+    const TVLReliefLayer *relief = LayersManadger ? LayersManadger->ReliefLayer() : nullptr;
+    if (!relief || Count() < 1)
+        return;
+    TRealPointsArr points;
+    for (int i = 0; i < Count(); ++i)
+        points.push_back(Vertex(i));
+    relief->CreateProfile(points);
 }
 
 // ---------------------------------------------------------------------------------------------
