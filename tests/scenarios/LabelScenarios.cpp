@@ -40,7 +40,7 @@ TCommonLabelSet *SetCaptioned(const QString &caption)
 QStringList ChooseLabelSet(TScenario &t, const QString &caption)
 {
     TMenuDriver menu(caption);
-    EXPECT_TRUE(t.ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки")));
+    EXPECT_TRUE(t.ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
     TScenario::Idle(50);
     EXPECT_TRUE(menu.Seen);
     return menu.Items;
@@ -71,7 +71,7 @@ TEST_F(Scenario, SwitchPipeLabelsOnFromTheViewTabAndOffAgain)
     Idle(100);
     EXPECT_TRUE(SetCaptioned(kConsumers)->IsActive());
     EXPECT_TRUE(pipes->IsActive());
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Отключить")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Отключить"), QStringLiteral("Метки")));
     Idle(100);
     EXPECT_FALSE(pipes->IsActive());
     EXPECT_FALSE(SetCaptioned(kConsumers)->IsActive());
@@ -90,7 +90,7 @@ TEST_F(Scenario, RefreshConsumerLabelsAfterTheLoadChanged)
     const int id = e->ElemId();
     // Someone stores another contract load; "Обновить" shows it.
     Server().Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 1 WHERE IdObject = 1 AND Id = ?"), {id});
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Обновить")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Обновить"), QStringLiteral("Метки")));
     Idle(100);
     const int i = potr->FindById(id);
     ASSERT_GE(i, 0);
@@ -129,10 +129,11 @@ TEST_F(Scenario, ExportSwitchedOnLabelsIntoTheDrawingFile)
                                         QStringLiteral("import sys, ezdxf\n"
                                                        "doc = ezdxf.readfile(sys.argv[1])\n"
                                                        "print(sum(1 for e in doc.modelspace() if e.dxftype() == 'TEXT' and e.dxf.layer == sys.argv[2]))"),
-                                        path, QStringLiteral("[Метки] ") + kPipes});
+                                        path, QStringLiteral("[Метки] ") + QString(kPipes).replace(QLatin1Char(':'), QLatin1Char('_'))});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ExitCode, 0) << r->Err.toStdString();
-    // One text line per exported pipe label (both fields stand on one line).
+    // One text line per exported pipe label (both fields stand on one line), on the set's layer
+    // (a layer name holds no colon).
     const int texts = r->Out.trimmed().toInt();
     EXPECT_GT(texts, 0) << r->Out.toStdString();
     EXPECT_LE(texts, int(pipes->Elems.size()));

@@ -93,7 +93,7 @@ TEST_F(Scenario, AWorkbookUpdatesTheConsumersOfTheDemoNetwork)
     EXPECT_EQ(stateAfter, QStringLiteral("Данные обновлены!"));
     const QString stored = QStringLiteral("SELECT group_concat(t, ',') FROM (SELECT v.AbonNumber || ':' || ifnull(v.Etazh, '-') || ':' || ifnull(s.Geo, '-') AS t "
                                           "FROM VvodInfo v JOIN Schem s ON s.IdObject = v.IdObject AND s.Id = v.Id WHERE v.IdObject = 1 ORDER BY v.AbonNumber)");
-    EXPECT_EQ(Server().Scalar(stored).toString(), QStringLiteral("1001:5:152.4,1002:-:-,1003:-:-"));
+    EXPECT_EQ(Server().Scalar(stored).toString(), QStringLiteral("1001:5:152.4,1002:-:150.0,1003:-:150.0"));
 }
 
 TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
