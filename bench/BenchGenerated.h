@@ -11,6 +11,9 @@
 #include "model/elements/PointElems.h"
 #include "model/elements/StandInElems.h"
 #include "shell/Globals.h"
+#include "schematic/Schem.h"
+#include "schemcore/VLColors.h"
+#include "shell/settings/VLSettings.h"
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -64,4 +67,19 @@ inline TSchemViewParams GeneratedView(const TRealRect &E, bool Whole, int W = 19
     v.DeltaY = int(c.Y * v.dScale - H / 2.0);
     v.ClipR = {0, 0, W, H};
     return v;
+}
+
+// One schematic window for the paint benchmarks: a drawing area of W x H with the default
+// settings and the schematic background on.
+inline TSchemForm &BenchSchemForm(int W, int H)
+{
+    static TSchemForm *f = [W, H] {
+        FillColorsTable();
+        ParamSet = TParamSet{};
+        ParamSet.Bgnd.Schema = true;
+        auto *w = new TSchemForm;
+        w->resize(W, H + 40);
+        return w;
+    }();
+    return *f;
 }

@@ -3,6 +3,7 @@
 // with the memory it adds; (b) automatic placement of the working view (about 5,000 labels) and
 // of the whole network, beside the pair scan of every earlier label (no index) on the working
 // view; (c) DrawContent of the working view with and without the labels.
+#include "BenchMain.h"
 #include "BenchGenerated.h"
 #include "BenchMemory.h"
 #include "labels/VLLabelObject.h"
@@ -142,15 +143,7 @@ BENCHMARK(BM_UpdatePositionsPairScan)->Unit(benchmark::kMillisecond)->UseRealTim
 
 TSchemForm &Form()
 {
-    static TSchemForm *f = [] {
-        FillColorsTable();
-        ParamSet = TParamSet{};
-        ParamSet.Bgnd.Schema = true;
-        auto *w = new TSchemForm;
-        w->resize(kW, kH + 40);
-        return w;
-    }();
-    return *f;
+    return BenchSchemForm(kW, kH);
 }
 
 // DrawContent of the working view without (0) and with (1) the labels.
@@ -176,13 +169,4 @@ BENCHMARK(BM_DrawContentLabels)->ArgName("labels")->Arg(0)->Arg(1)->Unit(benchma
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    SetScreenPixelsPerInch(96);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // the print window to a PDF printer, to BMP files and to EMF files; beside it the baseline, the
 // same six views drawn by the schematic window's DrawContent into a QImage of the page size.
 // The BMP run reports its peak resident memory above the start (kB) as a counter.
+#include "BenchMain.h"
 #include "BenchGenerated.h"
 #include "BenchMemory.h"
 #include "platform/Application.h"
@@ -130,13 +131,4 @@ BENCHMARK(BM_DrawContentPages)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    SetScreenPixelsPerInch(96);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points. Last, the captions of that network: sizing all, and painting those of the
 // working view against QPainter's drawText of the same strings.
+#include "BenchMain.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
@@ -185,15 +186,7 @@ TSchemViewParams View(bool Whole)
 
 TSchemForm &Form()
 {
-    static TSchemForm *f = [] {
-        FillColorsTable();
-        ParamSet = TParamSet{};
-        ParamSet.Bgnd.Schema = true;
-        auto *w = new TSchemForm;
-        w->resize(kW, kH + 40);
-        return w;
-    }();
-    return *f;
+    return BenchSchemForm(kW, kH);
 }
 
 void BM_DrawContent(benchmark::State &state)
@@ -541,13 +534,4 @@ BENCHMARK(BM_HitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    SetScreenPixelsPerInch(96);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

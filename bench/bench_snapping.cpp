@@ -3,6 +3,7 @@
 // view (Delta 3 m) and of a zoomed-out one (Delta 30 m). Beside it, the floor: the spatial index
 // alone (FindObjectsInArea of every snapped type over the same squares).
 // Counters: median_us and p99_us, the time of one snap; found, the points snapped.
+#include "BenchMain.h"
 #include "BenchGenerated.h"
 #include "platform/Application.h"
 #include "schematic/VLPrivyazka.h"
@@ -106,13 +107,4 @@ BENCHMARK(BM_FindObjectsInAreaFloor)->ArgName("delta")->Arg(3)->Arg(30)->Unit(be
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    SetScreenPixelsPerInch(96);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

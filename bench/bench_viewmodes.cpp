@@ -3,6 +3,7 @@
 // the specific-loss mode on (the server's rows, the colouring, one repaint of a 1920x1080
 // window), beside reading the same rows into the dataset and through every field without
 // colouring.
+#include "BenchMain.h"
 #include "BenchGenerated.h"
 #include "methods/CalcResultModes.h"
 #include "platform/Application.h"
@@ -111,13 +112,4 @@ BENCHMARK(BM_ReadModeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    SetScreenPixelsPerInch(96);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()
