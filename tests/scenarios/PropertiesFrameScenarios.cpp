@@ -108,6 +108,31 @@ TEST_F(InspectorScenario, DrawAMeasuringSegmentTypeItsLengthAndStoreIt)
     EXPECT_NEAR(width, wanted, 1.5) << "the stored extent is the typed length";
 }
 
+TEST_F(InspectorScenario, DrawARoadAndStoreIt)
+{
+    EnterEditor();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Пространственные элементы"), QStringLiteral("Типы элементов")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Дорога"), QStringLiteral("Пространственные")));
+    ASSERT_EQ(ObjectsManadger->CurrObjType(), obRoad);
+    const QPoint a = Box()->rect().center() + QPoint(-260, 150);
+    Click(a);
+    Click(a + QPoint(90, 0));
+    Click(a + QPoint(180, 30));
+    TSchemObject *road = ObjectsManadger->CurrObj();
+    ASSERT_NE(road, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(road->ObjType(), obRoad);
+    EXPECT_NE(Row(QStringLiteral("Толщина, пикс")), nullptr) << Shown().join(QLatin1Char('|')).toStdString();
+    Box()->setFocus();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const int id = road->Id();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Tip FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 61);
+    const double width = Server().Scalar(QStringLiteral("SELECT XMax - XMin FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toDouble();
+    EXPECT_GE(width, 175 / Schem()->View().dScale) << "the stored extent spans the clicked vertices";
+}
+
 TEST_F(InspectorScenario, SelectAChamberChangeItsPositionInTheInspectorAndStoreIt)
 {
     EnterEditor();
