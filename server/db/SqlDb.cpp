@@ -28,6 +28,9 @@ void SqlDb::Open(const QString &path)
 
 void SqlDb::Close()
 {
+    ClearStatements();
+    fFields.clear();
+    fFieldsVersion = -1;
     if (fDb) {
         sqlite3_close_v2(fDb);
         fDb = nullptr;
@@ -98,6 +101,39 @@ QVariant SqlDb::Scalar(const QString &sql, const QVariantList &params)
 qint64 SqlDb::LastInsertId() const { return sqlite3_last_insert_rowid(fDb); }
 int SqlDb::Changes() const { return sqlite3_changes(fDb); }
 
+namespace {
+constexpr std::size_t kKeptStatements = 96;
+} // namespace
+
+sqlite3_stmt *SqlDb::TakeStatement(const QByteArray &text)
+{
+    for (auto it = fKept.rbegin(); it != fKept.rend(); ++it)
+        if (it->text == text) {
+            sqlite3_stmt *stmt = it->stmt;
+            fKept.erase(std::next(it).base());
+            return stmt;
+        }
+    return nullptr;
+}
+
+void SqlDb::GiveBack(QByteArray text, sqlite3_stmt *stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (fKept.size() >= kKeptStatements) {
+        sqlite3_finalize(fKept.front().stmt);
+        fKept.erase(fKept.begin());
+    }
+    fKept.push_back({std::move(text), stmt});
+}
+
+void SqlDb::ClearStatements()
+{
+    for (const TKeptStatement &k : fKept)
+        sqlite3_finalize(k.stmt);
+    fKept.clear();
+}
+
 bool SqlDb::TableExists(const QString &table)
 {
     return Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"), {table}).isValid();
@@ -105,7 +141,15 @@ bool SqlDb::TableExists(const QString &table)
 
 QStringList SqlDb::TableFields(const QString &table)
 {
-    QStringList fields;
+    const int version = Scalar(QStringLiteral("PRAGMA schema_version")).toInt();
+    if (version != fFieldsVersion) {
+        fFields.clear();
+        fFieldsVersion = version;
+    }
+    const QString key = table.toLower();
+    if (const auto known = fFields.constFind(key); known != fFields.constEnd())
+        return *known;
+    QStringList &fields = fFields[key];
     if (!TableExists(table))
         return fields;
     SqlQuery q(*this, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
@@ -172,9 +216,11 @@ void SqlDb::Rollback()
         sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db)
+SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db), fText(sql.toUtf8())
 {
-    const QByteArray text = sql.toUtf8();
+    if ((fStmt = db.TakeStatement(fText)))
+        return;
+    const QByteArray &text = fText;
     if (sqlite3_prepare_v2(db.Handle(), text.constData(), int(text.size()), &fStmt, nullptr) != SQLITE_OK) {
         const QString err = db.ErrorText();
         const int code = db.ErrorCode();
@@ -186,7 +232,13 @@ SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db)
         throw SqlError(QStringLiteral("Пустой текст запроса"));
 }
 
-SqlQuery::~SqlQuery() { sqlite3_finalize(fStmt); }
+SqlQuery::~SqlQuery()
+{
+    if (fStmt && fDb.Handle())
+        fDb.GiveBack(std::move(fText), fStmt);
+    else
+        sqlite3_finalize(fStmt);
+}
 
 SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
 {

@@ -3,11 +3,14 @@
 // Thin layer over the SQLite C API: one connection, prepared statements with bound parameters.
 #include "platform/core/TextError.h"
 #include "platform/protocol/Messages.h"
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -82,6 +85,7 @@ public:
 
 private:
     SqlDb &fDb;
+    QByteArray fText;
     sqlite3_stmt *fStmt = nullptr;
 };
 
@@ -158,8 +162,23 @@ public:
     static bool ThreadExpired();
 
 private:
+    friend class SqlQuery;
     void ExecStatements(const QString &sql);
+    // Prepared statements kept for their next use, the most recent last: a statement is taken
+    // out while a query runs it and given back reset.
+    sqlite3_stmt *TakeStatement(const QByteArray &text);
+    void GiveBack(QByteArray text, sqlite3_stmt *stmt);
+    void ClearStatements();
 
+    struct TKeptStatement
+    {
+        QByteArray text;
+        sqlite3_stmt *stmt;
+    };
+    std::vector<TKeptStatement> fKept;
+    // Field lists by lower-case table name, valid for the schema version they were read at.
+    QHash<QString, QStringList> fFields;
+    int fFieldsVersion = -1;
     sqlite3 *fDb = nullptr;
     std::atomic<qint64> fDeadline{0};   // on the steady clock, 0: none
     std::atomic<bool> fCancelled{false};
