@@ -143,3 +143,40 @@ TEST(Schema, ElementRectanglesOfAnOlderDatabaseBecomeIntegers)
     srv.Exec("UPDATE Schem SET Cod = 'ТК-1а' WHERE Id = 1");
     EXPECT_NE(srv.Scalar("SELECT WhenUpdated FROM Schem WHERE Id = 1").toString(), stamps[0]);
 }
+
+// Kept statements and field lists follow the schema, and a statement in use is never handed out
+// twice.
+TEST(Schema, KeptStatementsFollowTheSchema)
+{
+    QTemporaryDir dir;
+    SqlDb db;
+    db.Open(dir.filePath(QStringLiteral("kept.db")));
+    db.Exec(QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, A TEXT)"));
+    EXPECT_EQ(db.TableFields(QStringLiteral("T")), QStringList({"Id", "A"}));
+    EXPECT_TRUE(db.TableFields(QStringLiteral("U")).isEmpty());
+    db.Exec(QStringLiteral("INSERT INTO T (Id, A) VALUES (?, ?)"), {1, QStringLiteral("x")});
+    db.Exec(QStringLiteral("INSERT INTO T (Id, A) VALUES (?, ?)"), {2, QStringLiteral("y")});
+
+    db.ExecScript(QStringLiteral("ALTER TABLE T ADD COLUMN B INTEGER; CREATE TABLE U (Id INTEGER)"));
+    EXPECT_EQ(db.TableFields(QStringLiteral("t")), QStringList({"Id", "A", "B"}));
+    EXPECT_EQ(db.TableFields(QStringLiteral("U")), QStringList({"Id"}));
+
+    // The same text nested in itself: the inner query runs a statement of its own.
+    const QString sql = QStringLiteral("SELECT Id FROM T WHERE Id >= ? ORDER BY Id");
+    QList<int> pairs;
+    SqlQuery outer(db, sql);
+    outer.Bind(1, 1);
+    while (outer.Next()) {
+        SqlQuery inner(db, sql);
+        inner.Bind(1, outer.Value(0));
+        while (inner.Next())
+            pairs << outer.Value(0).toInt() * 10 + inner.Value(0).toInt();
+    }
+    EXPECT_EQ(pairs, QList<int>({11, 12, 22}));
+    // A statement given back comes again reset, without its old bindings.
+    EXPECT_EQ(db.Scalar(sql, {2}).toInt(), 2);
+    EXPECT_FALSE(db.Scalar(QStringLiteral("SELECT ? IS NULL")).toInt() == 0);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE B IS NULL")).toInt(), 2);
+    db.Exec(QStringLiteral("DROP TABLE T"));
+    EXPECT_THROW(db.Scalar(sql, {1}), SqlError);
+}
