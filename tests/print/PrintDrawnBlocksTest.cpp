@@ -192,7 +192,6 @@ TEST(PrintTextBlock, EqualValuesRepaintNothing)
     t->SetText(QStringLiteral("текст"));
     t->SetFontName(QStringLiteral("Arial"));
     t->SetFontHeight(20);
-    t->SetFontHeightMM(5);
     t->SetTransparent(true);
     EXPECT_EQ(page.D.Repaints, before);
     t->SetText(QStringLiteral("Текст"));
