@@ -96,12 +96,12 @@ void SeedDemoPrintShablons(SqlDb &db, double CentreX, double CentreY)
     schem.insert(QLatin1String("DeltaY"), qRound(CentreY * pxPerMetre - (195 - 25) * mm / 2));
     schem.insert(QLatin1String("Scale"), kScale);
     QJsonObject title = Block("tpTextBlock", "Заголовок", 15, 12, 282, 22, false);
-    title.insert(QLatin1String("FontName"), QLatin1String("Arial"));
-    title.insert(QLatin1String("Height"), 24);
-    title.insert(QLatin1String("Bold"), true);
-    title.insert(QLatin1String("Text"), QStringLiteral("Схема тепловой сети"));
-    title.insert(QLatin1String("Horizontally"), 1);
-    title.insert(QLatin1String("TextColor"), 0);
+    const QJsonObject text{{"FontName", "Arial"}, {"Height", 24}, {"AutoHeight", false}, {"Bold", true},
+                           {"Italic", false}, {"Underline", false}, {"Text", QStringLiteral("Схема тепловой сети")},
+                           {"Vertically", 1}, {"Horizontally", 1}, {"TextColor", 0}, {"BackgroundColor", 0xFFFFFF},
+                           {"Transparent", true}, {"WordWrap", false}};
+    for (auto it = text.begin(); it != text.end(); ++it)
+        title.insert(it.key(), it.value());
     const QJsonObject page{{"width", 297}, {"height", 210}, {"leftIndentMargin", 10}, {"topIndentMargin", 10},
                            {"rightIndentMargin", 10}, {"bottomIndentMargin", 10}, {"orientation", 1},
                            {"color", 0xFFFFFF}, {"Frame", Frame(0, 0.5, true)}, {"blocks", QJsonArray{schem, title}}};

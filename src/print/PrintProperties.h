@@ -53,6 +53,19 @@ void AddFrameGroupEntry(TElemProperties &Props, T *O)
     Props.push_back(std::move(group));
 }
 
+// "По вертикали" (сверху, по центру, снизу) and "По горизонтали" (слева, по центру, справа) bound
+// to O's Vertically/Horizontally.
+template <class T>
+void AddTextAlignmentEntries(TElemProperties &Props, T *O)
+{
+    AddPropertyEntry<TArrayProperty>(Props, QStringLiteral("По вертикали"), [O] { return O->Vertically(); },
+                                     [O](const int &v) { O->SetVertically(v); })
+        ->Values = {QStringLiteral("сверху"), QStringLiteral("по центру"), QStringLiteral("снизу")};
+    AddPropertyEntry<TArrayProperty>(Props, QStringLiteral("По горизонтали"), [O] { return O->Horizontally(); },
+                                     [O](const int &v) { O->SetHorizontally(v); })
+        ->Values = {QStringLiteral("слева"), QStringLiteral("по центру"), QStringLiteral("справа")};
+}
+
 // "Заливка" and "Цвет заливки" bound to O's IsFill/FillColor, then the group "Рамка".
 template <class T>
 void AddFillAndFrameEntries(TElemProperties &Props, T *O)

@@ -9,9 +9,14 @@
 #include "print/template/VLPrintTemplateOpenPSBlock.h"
 #include "print/template/VLPrintTemplateOpenShablon.h"
 #include "print/template/VLPrintTemplateSavePSBlock.h"
+#include "print/template/VLPrintTemplateGeometryBlock.h"
+#include "print/template/VLPrintTemplateLineBlock.h"
+#include "print/template/VLPrintTemplatePictureBlock.h"
 #include "print/template/VLPrintTemplateSchemBlock.h"
+#include "print/template/VLPrintTemplateTextBlock.h"
 #include "shell/dialogs/RequestForm.h"
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -211,6 +216,63 @@ TEST_F(PrintShablonServer, TheDemoTemplateOpensWithItsSchematicBlockAndFrame)
     EXPECT_EQ(schem->scale, 8000);
     EXPECT_TRUE(S.IsFrameLeft() && S.IsFrameBottom());
     EXPECT_EQ(S.FrameLineType(), 0);
+    ASSERT_EQ(S.count(), 2);
+    auto *title = dynamic_cast<TPrintTextBlock *>(S.GetBlock(1));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), QStringLiteral("Схема тепловой сети"));
+    EXPECT_TRUE(title->Bold());
+    EXPECT_EQ(std::pair(title->TopMM(), RoundToInt(PixToMM(title->point2.Y))), std::pair(2, 22)) << "the stored corners";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PrintShablonServer, OneBlockOfEveryKindComesBackUnchanged)
+{
+    auto *text = static_cast<TPrintTextBlock *>(S.createBlock(tpTextBlock, {60, 40}, {400, 90}, true));
+    text->SetText(QStringLiteral("Ведомость «колодцев»"));
+    text->SetAutoHeight(false);
+    text->SetFontHeightMM(9);
+    text->SetVertically(1);
+    text->SetTransparent(false);
+    auto *pic = static_cast<TPrintPictureBlock *>(S.createBlock(tpPictureBlock, {60, 100}, {160, 200}, true));
+    QImage img(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            img.setPixel(x, y, qRgb(x * 36, y * 50, 0x98));
+    pic->SetBitmap(img);
+    pic->SetRatio(true);
+    auto *geo = static_cast<TPrintGeometryBlock *>(S.createBlock(tpGeometryBlock, {200, 100}, {300, 180}, true));
+    geo->SetTypeFigure(1);
+    geo->SetTypeLine(2);
+    geo->SetLineWidthMM(1.25);
+    auto *line = static_cast<TPrintLineBlock *>(S.createBlock(tpLine, {60, 220}, {400, 220}, true));
+    line->SetBoldMM(0.8);
+    line->SetColor(0x0000FF);
+    auto *schem = static_cast<TPrintSchemBlock *>(S.createBlock(tpSchemBlock, {420, 40}, {700, 300}, true));
+    schem->scale = 2000;
+    S.SetactiveBlock(nullptr);
+    S.SetGroup(std::make_unique<TPrintGroup>(&S));
+    S.Group()->Add(geo);
+    S.PutInGroup();
+    S.Save();
+    ASSERT_GT(S.ID, 0);
+    const QJsonArray stored = StoredParams("PrintShablons", S.ID).value(QLatin1String("blocks")).toArray();
+    ASSERT_EQ(stored.size(), S.count());
+
+    TRecordingDesigner d2;
+    TPrintShablon back(&d2);
+    back.Load(S.ID);
+    ASSERT_EQ(back.count(), S.count());
+    for (int i = 0; i < S.count(); ++i) {
+        const QJsonObject want = S.GetBlock(i)->AsJSON(), got = back.GetBlock(i)->AsJSON();
+        SCOPED_TRACE(want.value(QLatin1String("Type")).toString().toStdString());
+        EXPECT_EQ(back.GetBlock(i)->typeBlock, S.GetBlock(i)->typeBlock);
+        EXPECT_EQ(got.keys(), want.keys());
+        for (const QString &k : want.keys())
+            EXPECT_EQ(got.value(k), want.value(k)) << k.toStdString();
+        EXPECT_EQ(stored.at(i).toObject(), want) << "as stored";
+    }
+    EXPECT_EQ(static_cast<TPrintPictureBlock *>(back.GetBlock(1))->Bitmap().convertToFormat(QImage::Format_RGB32), img);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 // --- Dialogs ---------------------------------------------------------------------------------

@@ -113,13 +113,13 @@ void TReportImageObject::Assign(const TReportObject *_Obj)
     fIsRatio = src->fIsRatio;
 }
 
-bool TReportImageObject::PictureRect(const TRect &R, QRect &Target) const
+bool PictureTargetRect(const QImage &Picture, bool Ratio, const TRect &R, QRect &Target)
 {
-    const int bw = fBitmap.width(), bh = fBitmap.height();
-    if (fBitmap.isNull() || bw <= 0 || bh <= 0)
+    const int bw = Picture.width(), bh = Picture.height();
+    if (Picture.isNull() || bw <= 0 || bh <= 0)
         return false;
     int l = R.Left, t = R.Top, r = R.Right, b = R.Bottom;
-    if (fIsRatio) {
+    if (Ratio) {
         const double dw = r - l, dh = b - t;
         const double k = std::min(dw / bw, dh / bh);
         const int dx = RoundToInt((dw - bw * k) / 2);
@@ -133,6 +133,11 @@ bool TReportImageObject::PictureRect(const TRect &R, QRect &Target) const
         return false;
     Target = QRect(l, t, r - l, b - t);
     return true;
+}
+
+bool TReportImageObject::PictureRect(const TRect &R, QRect &Target) const
+{
+    return PictureTargetRect(fBitmap, fIsRatio, R, Target);
 }
 
 void TReportImageObject::Draw(const TSchemViewParams &_ViewParams, bool _IsPrint)

@@ -12,6 +12,10 @@ extern std::function<QString()> ReportOpenPictureFile;
 // The dialog as set, else the standard one.
 QString ChoosePictureFile();
 
+// The target rectangle of a picture inside the screen rectangle R: all of R, or with Ratio the
+// largest centred part of the picture's proportions; false when there is no picture or no area.
+bool PictureTargetRect(const QImage &Picture, bool Ratio, const TRect &R, QRect &Target);
+
 class TReportImageObject : public TReportBandObject
 {
 public:

@@ -121,12 +121,7 @@ TElemProperties TReportTextObject::GetProperties()
                                        [this](const bool &v) { SetIsItalic(v); });
     AddPropertyEntry<TBooleanProperty>(props, QStringLiteral("Подчёркивание"), [this] { return fIsUnderline; },
                                        [this](const bool &v) { SetIsUnderline(v); });
-    AddPropertyEntry<TArrayProperty>(props, QStringLiteral("По вертикали"), [this] { return fVertically; },
-                                     [this](const int &v) { SetVertically(v); })
-        ->Values = {QStringLiteral("сверху"), QStringLiteral("по центру"), QStringLiteral("снизу")};
-    AddPropertyEntry<TArrayProperty>(props, QStringLiteral("По горизонтали"), [this] { return fHorizontally; },
-                                     [this](const int &v) { SetHorizontally(v); })
-        ->Values = {QStringLiteral("слева"), QStringLiteral("по центру"), QStringLiteral("справа")};
+    AddTextAlignmentEntries(props, this);
     AddPropertyEntry<TBooleanProperty>(props, QStringLiteral("Перенос"), [this] { return fIsWordWrap; },
                                        [this](const bool &v) { SetIsWordWrap(v); });
     return props;

@@ -2,7 +2,11 @@
 #include "print/template/PrintDesigner.h"
 #include "print/template/VLPrintTemplateGroup.h"
 #include "print/template/VLPrintTemplateGroupBlock.h"
+#include "print/template/VLPrintTemplateGeometryBlock.h"
+#include "print/template/VLPrintTemplateLineBlock.h"
+#include "print/template/VLPrintTemplatePictureBlock.h"
 #include "print/template/VLPrintTemplateSchemBlock.h"
+#include "print/template/VLPrintTemplateTextBlock.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
@@ -26,9 +30,33 @@ const std::array<TFormat, 6> &PaperFormats()
     return formats;
 }
 
+namespace {
+
+template <class T>
+void RegisterKind(TTypeBlock Type)
+{
+    RegisterPrintBlockKind(Type, [](TPrintShablon *Owner) { return std::make_unique<T>(Owner); });
+}
+
+// The kinds drawn on a page besides the schematic and group blocks.
+void RegisterDrawnBlockKinds()
+{
+    static const bool done = [] {
+        RegisterKind<TPrintTextBlock>(tpTextBlock);
+        RegisterKind<TPrintPictureBlock>(tpPictureBlock);
+        RegisterKind<TPrintGeometryBlock>(tpGeometryBlock);
+        RegisterKind<TPrintLineBlock>(tpLine);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
 TPrintShablon::TPrintShablon(TPrintDesigner *_Owner) : owner(_Owner)
 {
     RegisterSchemBlockKind();
+    RegisterDrawnBlockKinds();
     fCaption = QStringLiteral("Новый лист");
     fFrame.Init();
     fFrame.SetLineType(2);
@@ -157,7 +185,7 @@ TPrintBlock *TPrintShablon::AddBlock(std::unique_ptr<TPrintBlock> Block)
     return blocks.back().get();
 }
 
-TPrintBlock *TPrintShablon::createBlock(TTypeBlock _typeBlock, const TRealPoint &_point1, const TRealPoint &_point2, bool)
+TPrintBlock *TPrintShablon::createBlock(TTypeBlock _typeBlock, const TRealPoint &_point1, const TRealPoint &_point2, bool IsLoaded)
 {
     // A drawn schematic block starts at the schematic window's view; without one at 0, 0, 1.
     TVLBaseSchemForm *form = owner ? owner->SchemForm() : nullptr;
@@ -172,6 +200,9 @@ TPrintBlock *TPrintShablon::createBlock(TTypeBlock _typeBlock, const TRealPoint 
     }
     b->point1 = _point1;
     b->point2 = _point2;
+    // A drawn picture block asks for its picture before it shows.
+    if (!IsLoaded)
+        b->AfterNew();
     TPrintBlock *raw = AddBlock(std::move(b));
     UpdateStruct();
     SetactiveBlock(raw);
@@ -885,6 +916,59 @@ bool ForSelection(TPrintBlock *Active, TPrintGroup *Group, const std::function<v
 }
 
 } // namespace
+
+void TPrintShablon::UpdateTextBlocks(const std::function<void(TPrintTextBlock *)> &Work)
+{
+    if (fActiveBlock) {
+        if (auto *t = dynamic_cast<TPrintTextBlock *>(fActiveBlock))
+            Work(t);
+        return;
+    }
+    if (fGroup)
+        for (TPrintBlock *b : fGroup->Blocks())
+            if (auto *t = dynamic_cast<TPrintTextBlock *>(b))
+                Work(t);
+}
+
+void TPrintShablon::UpdateFontName(const QString &_Name)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetFontName(_Name); });
+}
+
+void TPrintShablon::UpdateFontHeight(int _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetFontHeight(_V); });
+}
+
+void TPrintShablon::UpdateFontColor(int _C)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SettxtColor(_C); });
+}
+
+void TPrintShablon::UpdateFontBold(bool _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetBold(_V); });
+}
+
+void TPrintShablon::UpdateFontItalic(bool _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetItalic(_V); });
+}
+
+void TPrintShablon::UpdateFontUnderline(bool _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetUnderline(_V); });
+}
+
+void TPrintShablon::UpdateFontHAlign(int _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetHorizontally(_V); });
+}
+
+void TPrintShablon::UpdateFontVAlign(int _V)
+{
+    UpdateTextBlocks([&](TPrintTextBlock *t) { t->SetVertically(_V); });
+}
 
 void TPrintShablon::UpdateFrame(TVLFrameType _Frame)
 {

@@ -8,11 +8,13 @@
 #include "print/template/VLPrintTemplateBlock.h"
 #include <QJsonObject>
 #include <array>
+#include <functional>
 #include <memory>
 
 class TPrintDesigner;
 class TPrintGroup;
 class TPrintGroupBlock;
+class TPrintTextBlock;
 
 // A paper format: name and portrait size in millimetres.
 struct TFormat
@@ -138,6 +140,17 @@ public:
     void UpdateFrameWidth(double _W);
     void UpdateLineType(int _LT);
     void UpdateFillColor(int _C);
+    // The text tool bar: to the active block when it is a text block (another kind is left
+    // alone), else to the text blocks of the selection group. The size is the font height in
+    // document units and makes each block one line of it high.
+    void UpdateFontName(const QString &_Name);
+    void UpdateFontHeight(int _V);
+    void UpdateFontColor(int _C);
+    void UpdateFontBold(bool _V);
+    void UpdateFontItalic(bool _V);
+    void UpdateFontUnderline(bool _V);
+    void UpdateFontHAlign(int _V);
+    void UpdateFontVAlign(int _V);
 
     // --- Storage ------------------------------------------------------------------------------
     QString AsJSON() const;
@@ -226,6 +239,7 @@ private:
     void OnLeftDown(TMessage &_Message, const TPoint &P);
     void OnDeleteKey();
     void OnContextMenu(const TPoint &P);
+    void UpdateTextBlocks(const std::function<void(TPrintTextBlock *)> &Work);
 
     QString fCaption;
     int fFormat = 3;

@@ -44,6 +44,19 @@ TPropsEditorDialogs PropsEditorDialogs{
     [](QWidget *Parent) { return QFileDialog::getOpenFileName(Parent, QStringLiteral("Открыть изображение"), QString(), PictureFilter()); },
 };
 
+bool LoadPictureFile(const QString &File, QImage &Image)
+{
+    QImageReader reader(File);
+    const QImage img = reader.read();
+    if (img.isNull()) {
+        qCWarning(lcProps) << "picture" << File << reader.errorString();
+        ShowMessage(QStringLiteral("Не удалось загрузить изображение"));
+        return false;
+    }
+    Image = img.convertToFormat(QImage::Format_ARGB32);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TVTCustomEditor
 // ---------------------------------------------------------------------------------------------
@@ -90,14 +103,10 @@ void TVTCustomEditor::RunPictureDialog(QWidget *Parent)
     auto *p = static_cast<TPictureProperty *>(fProperty);
     const QString file = PropsEditorDialogs.ChoosePicture ? PropsEditorDialogs.ChoosePicture(Parent) : QString();
     if (!file.isEmpty()) {
-        QImageReader reader(file);
-        const QImage img = reader.read();
-        if (img.isNull()) {
-            qCWarning(lcProps) << "picture" << file << reader.errorString();
-            ShowMessage(QStringLiteral("Не удалось загрузить изображение"));
+        QImage img;
+        if (!LoadPictureFile(file, img))
             return; // the entry keeps its picture, nothing is written
-        }
-        p->SetValueField(img.convertToFormat(QImage::Format_ARGB32));
+        p->SetValueField(img);
     }
     EndEdit();
 }

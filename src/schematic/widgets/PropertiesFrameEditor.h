@@ -24,6 +24,11 @@ struct TPropsEditorDialogs
     std::function<QString(QWidget *Parent)> ChoosePicture;
 };
 extern TPropsEditorDialogs PropsEditorDialogs;
+class QImage;
+class QString;
+// Reads a picture file; one that does not load says "Не удалось загрузить изображение" (the
+// reader's reason goes to the log) and leaves Image as it was.
+bool LoadPictureFile(const QString &File, QImage &Image);
 
 // One edit of a row's entry.
 class TVTCustomEditor
