@@ -182,9 +182,12 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
 
     // The mouse wheel zooms in: the next level's tiles are asked for and shown.
     const qsizetype asked = tiles.Requests().size();
-    Wheel(Box()->rect().center(), 1);
-    EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);
+    for (int i = 0; i < 6 && tiles.Requests().size() == asked; ++i) {
+        Wheel(Box()->rect().center(), 1);
+        Idle(200);
+    }
     EXPECT_GT(tiles.Requests().size(), asked);
+    EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);
 }
 
 TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)

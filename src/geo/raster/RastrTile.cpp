@@ -7,11 +7,13 @@
 #include "schemcore/ModelMessages.h"
 #include "schemcore/SchemViewParams.h"
 #include "shell/MainHooks.h"
+#include "shell/settings/TextHelpers.h"
 #include "shell/settings/VLSettings.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -265,8 +267,6 @@ QString TileUrl(const TTileParams &P, const TTileCoord &C)
     return url;
 }
 
-QString FloatToPointStr(double Value) { return QString::number(Value, 'g', 15); }
-
 QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, double MinX, double MinY, double MaxX,
                      double MaxY)
 {
@@ -284,6 +284,51 @@ QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, 
     if (P.Ext >= 0 && P.Ext < 4)
         url += QLatin1String(formats[P.Ext]);
     return url + QStringLiteral("&EXCEPTIONS=text/xml");
+}
+
+// ---- WMS capabilities ----------------------------------------------------------------------
+
+namespace {
+
+QDomElement Child(const QDomElement &E, const char *Name) { return E.firstChildElement(QString::fromLatin1(Name)); }
+
+void AddLayer(const QDomElement &E, std::vector<TWMSTreeNode> &To)
+{
+    TWMSTreeNode n;
+    n.Data.Title = Child(E, "Title").text();
+    n.Data.Style = Child(Child(E, "Style"), "Name").text();
+    n.Data.Name = Child(E, "Name").text();
+    for (QDomElement c = Child(E, "Layer"); !c.isNull(); c = c.nextSiblingElement(QStringLiteral("Layer")))
+        AddLayer(c, n.Children);
+    To.push_back(std::move(n));
+}
+
+} // namespace
+
+bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Layers, QString &Version, QString &Error)
+{
+    Layers.clear();
+    QDomDocument doc;
+    QString msg;
+    int line = 0;
+    if (!doc.setContent(Xml, &msg, &line)) {
+        qCInfo(lcTiles) << "capabilities" << msg << line;
+        Error = QStringLiteral("Ответ WMS сервера не является документом XML.");
+        return false;
+    }
+    QDomElement root;
+    for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling())
+        if (n.isElement() && n.toElement().tagName() == QLatin1String("WMS_Capabilities"))
+            root = n.toElement();
+    if (root.isNull()) {
+        Error = QStringLiteral("Ответ сервера не содержит описания WMS (WMS_Capabilities).");
+        return false;
+    }
+    Version = doc.documentElement().attribute(QStringLiteral("version"));
+    const QDomElement cap = Child(root, "Capability");
+    for (QDomElement l = Child(cap, "Layer"); !l.isNull(); l = l.nextSiblingElement(QStringLiteral("Layer")))
+        AddLayer(l, Layers);
+    return true;
 }
 
 // ---- disk cache ----------------------------------------------------------------------------

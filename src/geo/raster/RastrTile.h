@@ -80,11 +80,25 @@ struct TWMSParams
     int ZLevel = 0;
 };
 
-// A number as the GetMap request writes it: up to 15 significant digits, a point.
-QString FloatToPointStr(double Value);
 // The GetMap request of the extent (minX, minY)-(maxX, maxY) (easting, northing).
 QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, double MinX, double MinY, double MaxX,
                      double MaxY);
+
+struct TWMSLayerNode
+{
+    QString Title;
+    QString Style;
+    QString Name;
+};
+
+// The layers of a capabilities document, as a forest; false with the Russian reason in Error
+// when the text is not XML or not a WMS description.
+struct TWMSTreeNode
+{
+    TWMSLayerNode Data;
+    std::vector<TWMSTreeNode> Children;
+};
+bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Layers, QString &Version, QString &Error);
 
 // ---- disk cache ----------------------------------------------------------------------------
 

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDomDocument>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,12 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcWms, "velmor.wms")
 
 TWMSServerParams WMSServerParams;
 
@@ -33,19 +30,6 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kStyleRole = Qt::UserRole + 1;
-
-QDomElement Child(const QDomElement &E, const char *Name) { return E.firstChildElement(QString::fromLatin1(Name)); }
-
-void AddLayer(const QDomElement &E, std::vector<TWMSTreeNode> &To)
-{
-    TWMSTreeNode n;
-    n.Data.Title = Child(E, "Title").text();
-    n.Data.Style = Child(Child(E, "Style"), "Name").text();
-    n.Data.Name = Child(E, "Name").text();
-    for (QDomElement c = Child(E, "Layer"); !c.isNull(); c = c.nextSiblingElement(QStringLiteral("Layer")))
-        AddLayer(c, n.Children);
-    To.push_back(std::move(n));
-}
 
 void FillTree(QTreeWidget *Tree, QTreeWidgetItem *Parent, const std::vector<TWMSTreeNode> &Nodes)
 {
@@ -69,32 +53,6 @@ QToolButton *Button(QWidget *p, const char *name, const QString &text, const QSt
 }
 
 } // namespace
-
-bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Layers, QString &Version, QString &Error)
-{
-    Layers.clear();
-    QDomDocument doc;
-    QString msg;
-    int line = 0;
-    if (!doc.setContent(Xml, &msg, &line)) {
-        qCInfo(lcWms) << "capabilities" << msg << line;
-        Error = QStringLiteral("Ответ WMS сервера не является документом XML.");
-        return false;
-    }
-    QDomElement root;
-    for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling())
-        if (n.isElement() && n.toElement().tagName() == QLatin1String("WMS_Capabilities"))
-            root = n.toElement();
-    if (root.isNull()) {
-        Error = QStringLiteral("Ответ сервера не содержит описания WMS (WMS_Capabilities).");
-        return false;
-    }
-    Version = doc.documentElement().attribute(QStringLiteral("version"));
-    const QDomElement cap = Child(root, "Capability");
-    for (QDomElement l = Child(cap, "Layer"); !l.isNull(); l = l.nextSiblingElement(QStringLiteral("Layer")))
-        AddLayer(l, Layers);
-    return true;
-}
 
 TEditWMSLayerForm::TEditWMSLayerForm(QWidget *Owner) : TLayerDialog(Owner, QStringLiteral("EditWMSLayerForm"), QStringLiteral("WMS сервер"))
 {

@@ -1,6 +1,7 @@
 #pragma once
 // "WMS сервер": the address, picture format, tile size, system, transparent colour and the chosen
 // service layers of a WMS layer, read from the service's capabilities (modal).
+#include "geo/raster/RastrTile.h"
 #include "layers/LayerDialog.h"
 #include <QJsonObject>
 #include <functional>
@@ -13,28 +14,12 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-struct TWMSLayerNode
-{
-    QString Title;
-    QString Style;
-    QString Name;
-};
-
 struct TWMSServerParams
 {
     QString Version;
 };
 // The version the dialog stores: the stored one when a layer is shown, the service's after a read.
 extern TWMSServerParams WMSServerParams;
-
-// The layers of a capabilities document, as a forest; false with the Russian reason in Error
-// when the text is not XML or not a WMS description.
-struct TWMSTreeNode
-{
-    TWMSLayerNode Data;
-    std::vector<TWMSTreeNode> Children;
-};
-bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Layers, QString &Version, QString &Error);
 
 class TEditWMSLayerForm : public TLayerDialog
 {
