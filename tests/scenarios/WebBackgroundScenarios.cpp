@@ -99,6 +99,14 @@ int WaitForColour(TScenario &sc, QRgb c, int Enough)
     return n;
 }
 
+// The base address of a geocoding service in the local settings file.
+void SetService(int N, const QString &Base)
+{
+    TIniFile f(StartOptions.iniPath);
+    f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service%1").arg(N), Base);
+    ASSERT_TRUE(f.UpdateFile());
+}
+
 struct WebScenario : TScenario
 {
     TTileStandIn tiles;
@@ -293,11 +301,8 @@ TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     const QString ini = StartOptions.iniPath.isEmpty() ? ClientIniPath() : StartOptions.iniPath;
     StartOptions.iniPath = iniDir.filePath(QStringLiteral("VLclient.ini"));
-    {
-        TIniFile f(StartOptions.iniPath);
-        f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service0"), tiles.Base());
-        f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service1"), tiles.Base());
-    }
+    SetService(0, tiles.Base());
+    SetService(1, tiles.Base());
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Геокодирование")));
     Idle(50);
     auto *g = form->findChild<TGeoCodForm *>(QStringLiteral("GeoCodForm"));
@@ -334,10 +339,7 @@ TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)
     QTest::mouseClick(g->GetObjectsBtn, Qt::LeftButton);
     Idle(50);
     EXPECT_EQ(g->AddressesVST->topLevelItemCount(), 1);
-    {
-        TIniFile f(StartOptions.iniPath);
-        f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service1"), tiles.Base() + QStringLiteral("/broken"));
-    }
+    SetService(1, tiles.Base() + QStringLiteral("/broken"));
     QTest::mouseClick(g->GetObjectsBtn, Qt::LeftButton);
     Idle(50);
     EXPECT_EQ(g->AddressesVST->topLevelItemCount(), 0);

@@ -7,6 +7,13 @@
 #include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrTile.h"
 #include "platform/NetFetch.h"
+#include "platform/core/IniFile.h"
+#include "shell/Globals.h"
+#include "UserTalk.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
@@ -588,6 +595,14 @@ TEST(WmsCapabilities, TheLayerTreeOfADocument)
 
 // ---- geocoding -----------------------------------------------------------------------------
 
+// The base address of a geocoding service in the local settings file.
+void SetService(int N, const QString &Base)
+{
+    TIniFile f(StartOptions.iniPath);
+    f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service%1").arg(N), Base);
+    ASSERT_TRUE(f.UpdateFile());
+}
+
 TEST(GeoCoding, TheFirstServicesReader)
 {
     const QByteArray xml = R"(<GeocodeResponse>
@@ -660,6 +675,48 @@ TEST(GeoCoding, RequestsAsTheServerReceivesThem)
     const QString enc = QStringLiteral("%D0%AF%D1%80%D0%BE%D1%81%D0%BB%D0%B0%D0%B2%D0%BB%D1%8C++%D1%83%D0%BB%D0%B8%D1%86%D0%B0+%D0%9A%D0%B8%D1%80%D0%BE%D0%B2%D0%B0");
     EXPECT_EQ(server.Requests(), (QStringList{QStringLiteral("/maps/api/geocode/xml?address=") + enc + QStringLiteral("&sensor=false&language=ru"),
                                               QStringLiteral("/1.x/?geocode=") + enc}));
+}
+
+TEST(GeoCoding, TheWindowListsSortsAndReportsWhatTheServicesAnswer)
+{
+    TTileStandIn server;
+    ASSERT_TRUE(server.Ok());
+    TUserTalk talk;
+    QTemporaryDir dir;
+    const QString oldIni = StartOptions.iniPath;
+    StartOptions.iniPath = dir.filePath(QStringLiteral("VLclient.ini"));
+    SetService(0, server.Base());
+    TGeoCodForm f(nullptr);
+    f.AddressEdit->setText(QStringLiteral("Ярославль"));
+    f.GetObjectsBtnClick();
+    auto column = [&](int c) {
+        QStringList v;
+        for (int i = 0; i < f.AddressesVST->topLevelItemCount(); ++i)
+            v << f.AddressesVST->topLevelItem(i)->text(c);
+        return v;
+    };
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("Ярославль, Россия"), QStringLiteral("ул. Кирова, 1")}));
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("39.893787"), QStringLiteral("-1.000000")}));
+    // the first click on a column sorts it descending; the numbers run against the addresses
+    struct Row
+    {
+        int column;
+        const char *first;
+    } clicks[] = {{1, "-1.000000"}, {1, "39.893787"}, {0, "ул. Кирова, 1"}, {0, "Ярославль, Россия"}, {2, "57.626100"}};
+    for (const Row &r : clicks) {
+        f.HeaderClick(r.column);
+        EXPECT_EQ(column(r.column).value(0), QString::fromUtf8(r.first)) << r.column;
+    }
+    // a service away, one that answers no XML, and one that does not answer in time
+    for (const auto &[base, message] : {std::pair{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("Сервис геокодирования недоступен: сервер отказал в соединении")},
+                                        std::pair{server.Base() + QStringLiteral("/broken"), QStringLiteral("Ответ сервиса геокодирования не является документом XML.")}}) {
+        talk.Clear();
+        SetService(0, base);
+        f.GetObjectsBtnClick();
+        EXPECT_EQ(f.AddressesVST->topLevelItemCount(), 0);
+        EXPECT_EQ(talk.Boxes, QStringList{message});
+    }
+    StartOptions.iniPath = oldIni;
 }
 
 TEST(GeoCoding, NumbersWithAnySeparator)
