@@ -130,16 +130,22 @@ void TEditTileLayerForm::FormShow()
 
 void TEditTileLayerForm::OkBtnClick()
 {
+    if (StoreLayerParams(Id, ParamsFromControls()))
+        done(mrYes);
+}
+
+bool StoreLayerParams(int Id, const QJsonObject &Params)
+{
     TClientDataSet &ds = OpenLayerRow(Id);
     TCloseOnExit close{ds};
     ds.Edit();
-    ds.FieldByName(QStringLiteral("Params")).SetAsString(QString::fromUtf8(QJsonDocument(ParamsFromControls()).toJson(QJsonDocument::Compact)));
+    ds.FieldByName(QStringLiteral("Params")).SetAsString(QString::fromUtf8(QJsonDocument(Params).toJson(QJsonDocument::Compact)));
     ds.Post();
     if (!ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы при сохранении!"))) {
         ds.CancelUpdates();
-        return;
+        return false;
     }
-    done(mrYes);
+    return true;
 }
 
 void TEditTileLayerForm::SetProjectBtnClick() { TakeProjectionChoice(ChooseProjection, ProjectId, ProjectEdit); }

@@ -37,3 +37,7 @@ public:
     QJsonObject ParamsFromControls() const;
     void ControlsFromParams(const QJsonObject &o);
 };
+
+// Stores the settings of a web layer in its row's "Params"; false after "Проблемы при сохранении!"
+// when the server refuses them.
+bool StoreLayerParams(int Id, const QJsonObject &Params);

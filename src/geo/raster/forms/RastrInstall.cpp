@@ -1,7 +1,10 @@
 #include "geo/raster/forms/RastrInstall.h"
+#include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrBGND.h"
+#include "geo/raster/RastrTile.h"
 #include "geo/raster/forms/EditRastr.h"
 #include "geo/raster/forms/EditTileLayer.h"
+#include "geo/raster/forms/EditWMSLayer.h"
 #include "geo/raster/forms/RastrEditMode.h"
 #include "geo/raster/forms/RastrLayerFiles.h"
 #include "layers/VLLayers.h"
@@ -11,6 +14,8 @@
 #include "schematic/SchemHooks.h"
 #include "schemcore/SchemViewParams.h"
 #include "shell/MainHooks.h"
+#include "shell/settings/VLSettings.h"
+#include "platform/core/IniFile.h"
 
 #include <QMenu>
 
@@ -87,6 +92,19 @@ void InstallRastr()
             UpdateSchemWindows();
         }
     };
+    LayerBackgroundKinds.Make[ltTile] = [] { return std::make_unique<TRastrBGND_Tile>(); };
+    LayerBackgroundKinds.Make[ltWMS] = [] { return std::make_unique<TRastrBGND_WMS>(); };
+    LayerBackgroundKinds.Edit[ltWMS] = [](TVLLayer &Layer, QWidget *Owner) {
+        TEditWMSLayerForm f(Owner);
+        f.Id = Layer.Id();
+        if (f.exec() == TLayerDialog::mrYes) {
+            ReloadLayer(Layer);
+            UpdateSchemWindows();
+        }
+    };
+    InstallGeoCod();
+    // the local settings file: [Rastr] TileCacheMB
+    TileCacheLimitMB = [] { return OpenClientIni()->ReadInteger(QStringLiteral("Rastr"), QStringLiteral("TileCacheMB"), 1024); };
     SetRastrEditMode = [](TLayerBackground *b, bool Active) { SetRastrEditModeFor(dynamic_cast<TRastrBGND *>(b), Active); };
     SchemHooks.RastrEditing = [] { return RastrEditObject != nullptr; };
     SchemHooks.PaintRastrPoints = [](const TSchemViewParams &vp) {

@@ -1,0 +1,196 @@
+#pragma once
+// Web-map backgrounds: XYZ tiles and WMS pictures cut into the same Mercator grid (2^Z x 2^Z
+// tiles per zoom level, on the sphere or, for EPSG 3395, on the WGS 84 ellipsoid). A paint draws
+// the tiles already in memory or in the layer's disk cache and asks the shared HTTP client for
+// the missing ones; each answer is decoded and written to the cache on a worker thread, then
+// shown by a repaint. Tiles that fail stay hidden until the zoom level changes, and each layer
+// says once per zoom level how many failed.
+#include "geo/raster/RastrBGND.h"
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+// ---- grid ----------------------------------------------------------------------------------
+
+struct TLatLonDeg
+{
+    double Lat = 0;
+    double Lon = 0;
+};
+
+// The tile of a point (degrees); (-1, -1) when it cannot be computed.
+TTileCoord LatLonToTileSpherical(double Lat, double Lon, int Z, int LatOrient);
+TTileCoord LatLonToTileEllipsoid(double Lat, double Lon, int Z, int LatOrient, int TileSize = 256);
+// The degrees of pixel (px, py) of tile (X, Y).
+TLatLonDeg TilePixelToLatLonSpherical(int X, int Y, double px, double py, int Z, int LatOrient, int TileSize = 256);
+TLatLonDeg TilePixelToLatLonEllipsoid(int X, int Y, double px, double py, int Z, int LatOrient, int TileSize = 256);
+// Binary digits, most significant first ("0" for 0).
+QString IntToBinStr(int Value);
+// The path of letter r: row and column prefixes folder by folder.
+QString TileBinaryPath(int X, int Y, int Z);
+
+// The zoom level of a view scale 1:GScale, clamped to ZMin..ZMax; 0 when it cannot be computed.
+int GeoScaleToZLevel(double GScale, int ZMin, int ZMax);
+
+// The tiles a paint of ClipR needs: those whose top-left corner lies in it and the first past
+// each edge. Probe turns a tile's top-left pixel into a screen point (false: none).
+using TTileProbe = std::function<bool(int X, int Y, double &sx, double &sy)>;
+std::vector<TTileCoord> FindTiles(const TRect &ClipR, TTileCoord Center, int Z, const TTileProbe &Probe);
+
+// ---- settings ------------------------------------------------------------------------------
+
+struct TTileParams
+{
+    QString Path;
+    QString Shablon;
+    int ProjId = 0;
+    int LatOrient = 0; // 0 rows from the north, 1 from the south
+    bool NeedExt = false;
+    int Ext = 0; // 0 png, 1 gif, 2 jpeg, 3 bmp
+    int ZMin = 0;
+    int ZMax = 23;
+    int ZLevel = 0;
+};
+
+// The URL of one tile: the template's placeholders (x, y, z with an optional width, r the
+// binary path) filled in.
+QString TileUrl(const TTileParams &P, const TTileCoord &C);
+// ".png", ".gif", ".jpg", ".bmp" by format; empty for another value.
+QString TileExtension(int Ext);
+
+struct TWMSLayer
+{
+    QString Name;
+    QString Style;
+};
+
+struct TWMSParams
+{
+    QString Version;
+    QString Path;
+    int Ext = 0;
+    int ProjId = 0;
+    int Epsg = 0;
+    int TileSize = 256;
+    int ZLevel = 0;
+};
+
+// The GetMap request of the extent (minX, minY)-(maxX, maxY) (easting, northing).
+QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, double MinX, double MinY, double MaxX,
+                     double MaxY);
+
+struct TWMSLayerNode
+{
+    QString Title;
+    QString Style;
+    QString Name;
+};
+
+// The layers of a capabilities document, as a forest; false with the Russian reason in Error
+// when the text is not XML or not a WMS description.
+struct TWMSTreeNode
+{
+    TWMSLayerNode Data;
+    std::vector<TWMSTreeNode> Children;
+};
+bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Layers, QString &Version, QString &Error);
+
+// ---- disk cache ----------------------------------------------------------------------------
+
+// The tile file: Z and X folders below the layer folder Dir (created when missing), Y + ".bmp".
+// False with the Russian reason in Error when a folder cannot be made.
+bool TileCacheFile(const QString &Dir, int X, int Y, int Z, QString &File, QString &Error);
+// Decodes an answer as the layer's format (the content must be that format) and writes it as a
+// BMP; false with the Russian reason otherwise (nothing written).
+bool FromStreamToCash(const QByteArray &Img, int Ext, const QString &CashName, QString &Error);
+// Removes the least recently used tile files (Z/X/Y.bmp below the C_<id> folders of Root) until
+// they take at most LimitBytes; pictures' caches are never touched. Returns the bytes left.
+qint64 TrimTileCache(const QString &Root, qint64 LimitBytes);
+// The user's limit of the tile cache (megabytes).
+extern std::function<int()> TileCacheLimitMB;
+
+// ---- backgrounds ---------------------------------------------------------------------------
+
+class TRastrBGND_Tile : public TRastrBGND
+{
+public:
+    TRastrBGND_Tile();
+    ~TRastrBGND_Tile() override;
+
+    TTileParams TileParams;
+    std::unique_ptr<TSystemCoord> Proj;
+    int TimeoutMs = 15000;
+    // Tiles kept in memory beyond the view's own.
+    static int MaxTiles;
+
+    void LoadFromBase(TClientDataSet &DataSet) override;
+    // Reads a "Params" text; a text that does not read leaves the background disabled.
+    void LoadFromParamsText(const QString &Text);
+    void Draw(const TSchemViewParams &ViewParams, int GScale) override;
+    virtual int GeoScaleToZLevel(double GScale) const;
+    virtual int GetTileSize() const { return 256; }
+    virtual QString GetTileUrl(const TRastrFile &Tile) const;
+    virtual QByteArray UserAgent() const;
+    int LatOrient() const { return Tip == 2 ? 0 : TileParams.LatOrient; }
+    int Ext() const { return fExt; }
+    int ZLevel() const { return fZLevel; }
+    bool Ellipsoid() const;
+    void UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dScale, int DeltaY);
+    void LoadTile(int TileX, int TileY, int Z);
+    void LoadTilePoints(TRastrFile &R, int TileX, int TileY, int Z) const;
+    // Tiles asked of the server and not answered yet.
+    int Pending() const { return int(fPending.size()); }
+    // The layer's name in messages.
+    QString LayerCaption() const;
+
+protected:
+    virtual void ReadParams(const QJsonObject &o);
+    virtual int ProjId() const { return TileParams.ProjId; }
+    virtual bool AlwaysRequest() const { return false; }
+    virtual void PrepareTile(TRastrFile &R) const {}
+    void Arrived(TTileCoord C, bool Ok, const QString &Reason, qint64 Written);
+    void SetZLevel(int Z);
+    int fExt = 0;
+    int fZLevel = 0;
+
+private:
+    TRastrFile *FindTile(int X, int Y) const;
+    void TrimList(const std::vector<TTileCoord> &Keep);
+    void ReportFailures();
+    std::shared_ptr<int> fAlive = std::make_shared<int>(0);
+    std::set<std::pair<int, int>> fPending;
+    std::set<std::pair<int, int>> fFailed;
+    int fFailCount = 0;
+    QString fFailReason;
+    bool fReported = false;
+};
+
+class TRastrBGND_WMS : public TRastrBGND_Tile
+{
+public:
+    TRastrBGND_WMS();
+
+    bool isTransparent = false;
+    int TranspColor = 0;
+    TWMSParams WMSParams;
+    std::vector<TWMSLayer> Layers;
+
+    int GeoScaleToZLevel(double GScale) const override;
+    int GetTileSize() const override { return WMSParams.TileSize; }
+    QString GetTileUrl(const TRastrFile &Tile) const override;
+    QByteArray UserAgent() const override;
+
+protected:
+    void ReadParams(const QJsonObject &o) override;
+    int ProjId() const override { return WMSParams.ProjId; }
+    bool AlwaysRequest() const override { return true; }
+    void PrepareTile(TRastrFile &R) const override;
+};
+
+// The agent name tiles are asked with.
+extern const QByteArray TileUserAgent;

@@ -1,0 +1,349 @@
+// Web backgrounds reached by the user: a tile layer and a WMS layer made in the layers panel,
+// set in their dialogs against a local tile server and shown under the network; places found by
+// address in "Геокодирование" and shown on the schematic.
+#include "ScenarioKit.h"
+#include "TileStandIn.h"
+#include "geo/SystemCoordinates.h"
+#include "geo/forms/GeoCod.h"
+#include "geo/raster/RastrTile.h"
+#include "geo/raster/forms/EditTileLayer.h"
+#include "geo/raster/forms/EditWMSLayer.h"
+#include "layers/VLLayers.h"
+#include "layers/VLLayersFrame.h"
+#include "platform/TreeGrid.h"
+#include "platform/core/IniFile.h"
+#include "shell/Globals.h"
+#include "shell/settings/VLSettings.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using Scenario = TScenario;
+
+// Pixels of a colour in an image.
+int CountOf(const QImage &img, QRgb c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == c;
+    return n;
+}
+
+// The newest layer of a kind and its stored settings.
+int NewestLayer(TestServer &s, int Tip)
+{
+    return s.Scalar(QStringLiteral("SELECT MAX(Id) FROM SchemLayers WHERE IdObject = 1 AND Tip = %1").arg(Tip)).toInt();
+}
+
+QJsonObject StoredParams(TestServer &s, int Id)
+{
+    return QJsonDocument::fromJson(s.Scalar(QStringLiteral("SELECT Params FROM SchemLayers WHERE Id = %1").arg(Id)).toString().toUtf8()).object();
+}
+
+// A layer of the kind made through "Создать новый слой" and the kind's item.
+int NewLayerOfKind(TScenario &sc, TLayersFrame *frame, const QString &item, int Tip)
+{
+    const int before = NewestLayer(sc.Server(), Tip);
+    TMenuDriver menu(item);
+    QTest::mouseClick(frame->NewLayerBtn, Qt::LeftButton);
+    TScenario::Idle(100);
+    EXPECT_TRUE(menu.Seen);
+    const int id = NewestLayer(sc.Server(), Tip);
+    EXPECT_GT(id, before);
+    return id;
+}
+
+// The layer shown by a double click on its picture in the panel.
+void ShowLayer(TScenario &sc, TLayersFrame *frame, int Id)
+{
+    TVLLayer *l = LayersManadger ? LayersManadger->GetLayerById(Id) : nullptr;
+    ASSERT_NE(l, nullptr);
+    TTreeGrid *tree = frame->LayersVST;
+    for (TTreeNode *n : tree->Nodes())
+        if (tree->Text(n, 0) == l->Caption()) {
+            tree->SetFocusedNode(n);
+            if (sc.Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(Id)).toInt() == 0)
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->ImageRect(n, 0).center());
+            TScenario::Idle(50);
+            return;
+        }
+    ADD_FAILURE() << "the layer is not in the panel";
+}
+
+// Waits until the schematic shows Enough pixels of a colour (the tiles arrive on their own).
+int WaitForColour(TScenario &sc, QRgb c, int Enough)
+{
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    while (t.elapsed() < 15000) {
+        TScenario::Idle(100);
+        n = CountOf(sc.BoxImage(), c);
+        if (n >= Enough)
+            break;
+    }
+    return n;
+}
+
+// The base address of a geocoding service in the local settings file.
+void SetService(int N, const QString &Base)
+{
+    TIniFile f(StartOptions.iniPath);
+    f.WriteString(QStringLiteral("GeoCoding"), QStringLiteral("Service%1").arg(N), Base);
+    ASSERT_TRUE(f.UpdateFile());
+}
+
+struct WebScenario : TScenario
+{
+    TTileStandIn tiles;
+    QTemporaryDir cash;
+    QString oldCash;
+
+    void SetUp() override
+    {
+        TScenario::SetUp();
+        ASSERT_TRUE(tiles.Ok());
+        ASSERT_TRUE(cash.isValid());
+    }
+    // The cache in a folder of the test's own (after the settings set theirs).
+    void OwnCache()
+    {
+        oldCash = RastrCashPath;
+        RastrCashPath = cash.path() + u'/';
+    }
+    void TearDown() override
+    {
+        if (!oldCash.isEmpty())
+            RastrCashPath = oldCash;
+        TScenario::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    OwnCache();
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    const int id = NewLayerOfKind(*this, frame, QStringLiteral("Tile"), ltTile);
+
+    // "Редактировать текущий слой": the tile dialog filled in and confirmed.
+    {
+        ModalDriver d([&](QWidget *w) {
+            auto *f = qobject_cast<TEditTileLayerForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            f->ChooseProjection = [](int &Id, QString &Cap) {
+                Id = 2;
+                Cap = QStringLiteral("WGS 84 / Pseudo-Mercator");
+                return true;
+            };
+            QTest::keyClicks(f->TilePathEdit, tiles.Base() + QStringLiteral("/tiles/ok/"));
+            QTest::keyClicks(f->ParamsShablonEdit, QStringLiteral("<z>/<x>/<y>"));
+            QTest::mouseClick(f->SetExtCB, Qt::LeftButton);
+            QTest::mouseClick(f->SetProjectBtn, Qt::LeftButton);
+            QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
+        Idle(100);
+        EXPECT_EQ(d.seen, QByteArray("TEditTileLayerForm"));
+        EXPECT_FALSE(d.timedOut);
+    }
+    const QJsonObject stored = StoredParams(Server(), id);
+    EXPECT_EQ(stored.value(QStringLiteral("TilePath")).toString(), tiles.Base() + QStringLiteral("/tiles/ok/"));
+    EXPECT_EQ(stored.value(QStringLiteral("TileShablon")).toString(), QStringLiteral("<z>/<x>/<y>"));
+    EXPECT_TRUE(stored.value(QStringLiteral("TileNeedExt")).toBool());
+    EXPECT_EQ(stored.value(QStringLiteral("TileProj")).toInt(), 2);
+
+    // Shown: the tiles come in and the schematic shows them under the network.
+    ShowLayer(*this, frame, id);
+    const int area = Box()->width() * Box()->height();
+    const int blue = WaitForColour(*this, qRgb(40, 140, 220), area / 8);
+    const int orange = CountOf(BoxImage(), qRgb(230, 120, 40));
+    EXPECT_GT(blue + orange, area / 3) << "blue " << blue << " orange " << orange;
+    ASSERT_FALSE(tiles.Requests().isEmpty());
+    EXPECT_TRUE(tiles.Requests().first().startsWith(QStringLiteral("/tiles/ok/")));
+    EXPECT_TRUE(tiles.Requests().first().endsWith(QStringLiteral(".png")));
+    // the cache holds them by level, column and row
+    int cached = 0;
+    for (QDirIterator it(cash.path() + QStringLiteral("/C_%1").arg(id), {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++cached;
+    EXPECT_GT(cached, 0);
+
+    // The mouse wheel zooms in: the next level's tiles are asked for and shown.
+    const qsizetype asked = tiles.Requests().size();
+    for (int i = 0; i < 6 && tiles.Requests().size() == asked; ++i) {
+        Wheel(Box()->rect().center(), 1);
+        Idle(200);
+    }
+    EXPECT_GT(tiles.Requests().size(), asked);
+    EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);
+}
+
+TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    OwnCache();
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    const int id = NewLayerOfKind(*this, frame, QStringLiteral("WMS"), ltWMS);
+
+    // "WMS сервер": the address, "Параметры" reads the layers, two chosen (one twice), "Готово".
+    QStringList top;
+    {
+        ModalDriver d([&](QWidget *w) {
+            auto *f = qobject_cast<TEditWMSLayerForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("WMS сервер"));
+            EXPECT_EQ(f->SizeEdit->text(), QStringLiteral("256"));
+            EXPECT_EQ(f->FormatCB->currentText(), QStringLiteral("png"));
+            f->ChooseProjection = [](int &Id, QString &Cap) {
+                Id = 2;
+                Cap = QStringLiteral("WGS 84 / Pseudo-Mercator");
+                return true;
+            };
+            QTest::keyClicks(f->UrlEdit, tiles.Base() + QStringLiteral("/wms"));
+            QTest::mouseClick(f->WMSGetLayersBtn, Qt::LeftButton);
+            for (int i = 0; i < f->WMSLayersVST->topLevelItemCount(); ++i)
+                top << f->WMSLayersVST->topLevelItem(i)->text(0);
+            for (const char *name : {"b", "a", "a"}) {
+                QTreeWidgetItem *n = f->FindNode(QString::fromLatin1(name));
+                if (!n)
+                    continue;
+                f->WMSLayersVST->setCurrentItem(n);
+                QTest::mouseClick(f->WMSAddLayerBtn, Qt::LeftButton);
+            }
+            f->UseLayersLB->setCurrentRow(1);
+            QTest::mouseClick(f->WMSUpLayerBtn, Qt::LeftButton);
+            QTest::mouseClick(f->WMSSetProjectBtn, Qt::LeftButton);
+            QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
+        Idle(100);
+        EXPECT_EQ(d.seen, QByteArray("TEditWMSLayerForm"));
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_EQ(top, QStringList{QStringLiteral("Все слои")});
+    const QJsonObject stored = StoredParams(Server(), id);
+    EXPECT_EQ(stored.value(QStringLiteral("Url")).toString(), tiles.Base() + QStringLiteral("/wms"));
+    EXPECT_EQ(stored.value(QStringLiteral("Version")).toString(), QStringLiteral("1.3.0"));
+    EXPECT_EQ(stored.value(QStringLiteral("Size")).toInt(), 256);
+    EXPECT_EQ(stored.value(QStringLiteral("Proj")).toInt(), 2);
+    const QJsonArray use = stored.value(QStringLiteral("UseLayers")).toArray();
+    ASSERT_EQ(use.size(), 2);
+    EXPECT_EQ(use[0].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(use[0].toObject().value(QStringLiteral("Style")).toString(), QStringLiteral("plain"));
+    EXPECT_EQ(use[1].toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
+    EXPECT_TRUE(tiles.Agents().contains(QStringLiteral("Velmor")));
+
+    // Shown: the service's pictures under the network.
+    ShowLayer(*this, frame, id);
+    const int area = Box()->width() * Box()->height();
+    EXPECT_GT(WaitForColour(*this, qRgb(60, 200, 90), area / 3), area / 3);
+    bool getMap = false;
+    for (const QString &r : tiles.Requests())
+        getMap = getMap || (r.contains(QStringLiteral("REQUEST=GetMap&CRS=EPSG:3857&BBOX=")) && r.contains(QStringLiteral("&LAYERS=a,b&STYLES=plain,&FORMAT=image/png")));
+    EXPECT_TRUE(getMap);
+
+    // The service gone: the dialog says so, keeps the chosen layers by name, and "Готово" stores
+    // them unchanged.
+    QJsonObject gone = stored;
+    gone.insert(QStringLiteral("Url"), QStringLiteral("http://127.0.0.1:1/wms"));
+    Server().Exec(QStringLiteral("UPDATE SchemLayers SET Params = ? WHERE Id = %1").arg(id),
+                  {QString::fromUtf8(QJsonDocument(gone).toJson(QJsonDocument::Compact))});
+    QStringList chosen;
+    {
+        ModalDriver d([&](QWidget *w) {
+            auto *f = qobject_cast<TEditWMSLayerForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            for (int i = 0; i < f->UseLayersLB->count(); ++i)
+                chosen << f->UseLayersLB->item(i)->text();
+            QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
+        Idle(100);
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_TRUE(messages.contains(QStringLiteral("Не удалось прочитать параметры WMS сервера: сервер отказал в соединении")))
+        << messages.join(u'|').toStdString();
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("UseLayers")), stored.value(QStringLiteral("UseLayers")));
+}
+
+TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)
+{
+    QTemporaryDir iniDir;
+    const QString oldIni = StartOptions.iniPath;
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    const QString ini = StartOptions.iniPath.isEmpty() ? ClientIniPath() : StartOptions.iniPath;
+    StartOptions.iniPath = iniDir.filePath(QStringLiteral("VLclient.ini"));
+    SetService(0, tiles.Base());
+    SetService(1, tiles.Base());
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Геокодирование")));
+    Idle(50);
+    auto *g = form->findChild<TGeoCodForm *>(QStringLiteral("GeoCodForm"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->windowTitle(), QStringLiteral("Геокодирование"));
+    QTest::keyClicks(g->AddressEdit, QStringLiteral("Ярославль  улица Кирова"));
+    QTest::keyClick(g->AddressEdit, Qt::Key_Return);
+    Idle(50);
+    ASSERT_EQ(g->AddressesVST->topLevelItemCount(), 2) << messages.join(u'|').toStdString();
+    EXPECT_EQ(g->AddressesVST->topLevelItem(0)->text(0), QStringLiteral("Ярославль, Россия"));
+    EXPECT_EQ(g->AddressesVST->topLevelItem(0)->text(1), QStringLiteral("39.893787"));
+    EXPECT_EQ(g->AddressesVST->topLevelItem(1)->text(1), QStringLiteral("-1.000000"));
+    EXPECT_TRUE(tiles.Requests().last().startsWith(QStringLiteral("/maps/api/geocode/xml?address=%D0%AF")));
+
+    // Header clicks: "Долгота" first lists the largest longitude first, then the smallest.
+    QHeaderView *h = g->AddressesVST->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
+    EXPECT_EQ(g->AddressesVST->topLevelItem(0)->text(1), QStringLiteral("-1.000000"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
+    EXPECT_EQ(g->AddressesVST->topLevelItem(0)->text(1), QStringLiteral("39.893787"));
+
+    // "Найти на схеме": the place at the window's centre, at the scale of its kind.
+    g->AddressesVST->setCurrentItem(g->AddressesVST->topLevelItem(0));
+    QTest::mouseClick(g->ShowBtn, Qt::LeftButton);
+    Idle(50);
+    const TRealPoint p = ViewSystemCoord->ToXY(39.893787, 57.626569);
+    const QPoint at = ScreenOf(p.X, p.Y);
+    const QPoint c = Box()->rect().center();
+    EXPECT_LE(std::abs(at.x() - c.x()), 1);
+    EXPECT_LE(std::abs(at.y() - c.y()), 1);
+
+    // The second service; then a service that answers no XML.
+    g->ServerCB->setCurrentIndex(1);
+    QTest::mouseClick(g->GetObjectsBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(g->AddressesVST->topLevelItemCount(), 1);
+    SetService(1, tiles.Base() + QStringLiteral("/broken"));
+    QTest::mouseClick(g->GetObjectsBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(g->AddressesVST->topLevelItemCount(), 0);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Ответ сервиса геокодирования не является документом XML."))) << messages.join(u'|').toStdString();
+    StartOptions.iniPath = oldIni;
+    Q_UNUSED(ini);
+}
