@@ -442,14 +442,6 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
 TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    auto choose = [this](const QString &Network) {
-        QComboBox *box = form->NetworksCB;
-        const int i = box->findText(Network);
-        ASSERT_GE(i, 0) << Network.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        Idle(50);
-    };
     auto pipesOf = [](TObjType Type) {
         QVector<TSchemObject *> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
@@ -458,7 +450,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
         std::sort(out.begin(), out.end(), [](TSchemObject *x, TSchemObject *y) { return x->Id() < y->Id(); });
         return out;
     };
-    choose(QStringLiteral("Водопроводная сеть"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
     const QVector<TSchemObject *> water = pipesOf(obHVSTruba);
@@ -477,7 +469,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     EXPECT_FALSE(water[0]->IsSelected());
     EXPECT_TRUE(water[1]->IsSelected()) << "requested with the heating group, matched among water pipes";
 
-    choose(QStringLiteral("Сеть водоотведения"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть водоотведения")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 3);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Скорости")));
     const QVector<TSchemObject *> drain = pipesOf(obDrTruba);
@@ -491,14 +483,6 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
 TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheirRibbonGroups)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    auto choose = [this](const QString &Network) {
-        QComboBox *box = form->NetworksCB;
-        const int i = box->findText(Network);
-        ASSERT_GE(i, 0) << Network.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        Idle(50);
-    };
     auto directions = [](TObjType Type) {
         QVector<QPair<int, int>> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
@@ -508,7 +492,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
         std::sort(out.begin(), out.end());
         return out;
     };
-    choose(QStringLiteral("Водопроводная сеть"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
     QVector<QPair<int, int>> water = directions(obHVSTruba);
@@ -525,7 +509,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
     EXPECT_TRUE(pipes->Find(water[1].first)->IsSelected()) << "the closed section of the demo results";
     EXPECT_TRUE(UchModes.Contains(uClosed));
 
-    choose(QStringLiteral("Сеть водоотведения"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть водоотведения")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 3);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
     const QVector<QPair<int, int>> drain = directions(obDrTruba);
