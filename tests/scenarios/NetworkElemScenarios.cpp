@@ -20,15 +20,10 @@ struct NetworkElemScenario : TScenario
     void StartOn(const QString &Network)
     {
         ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(ChooseNetwork(Network)) << Network.toStdString();
         QComboBox *box = form->NetworksCB;
-        const int i = box->findText(Network);
-        ASSERT_GE(i, 0) << Network.toStdString();
-        // The user's choice in the list.
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        Idle(50);
         ASSERT_EQ(box->currentText(), Network);
-        ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, box->itemData(i).toInt());
+        ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, box->currentData().toInt());
     }
     TSchemObject *ByCaption(TObjType Type, const QString &Caption) const
     {
@@ -167,11 +162,8 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     const QPoint corner = ScreenOf(building->CalcFrameRect().Right, building->CalcFrameRect().Bottom) - QPoint(3, 3);
     Idle(50);
     EXPECT_GT(DrawnAround(corner, 2), 0);
-    QComboBox *box = form->NetworksCB;
-    const int heating = box->findText(QStringLiteral("Тепловая сеть (отопление)"));
-    box->setCurrentIndex(heating);
-    emit box->activated(heating);
-    Idle(100);
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Тепловая сеть (отопление)")));
+    Idle(50);
     EXPECT_FALSE(building->IsVisible(nullptr));
 }
 

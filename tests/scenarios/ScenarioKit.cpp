@@ -6,6 +6,7 @@
 #include "model/SchemObjectsArr.h"
 #include "platform/Ribbon.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWheelEvent>
@@ -274,6 +275,18 @@ bool TScenario::ClickRibbon(const QString &tab, const QString &caption, const QS
         return false;
     QTest::mouseClick(b, Qt::LeftButton);
     Idle(20);
+    return true;
+}
+
+bool TScenario::ChooseNetwork(const QString &network)
+{
+    QComboBox *box = form->NetworksCB;
+    const int i = box->findText(network);
+    if (i < 0)
+        return false;
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+    Idle(50);
     return true;
 }
 

@@ -81,6 +81,8 @@ struct TScenario : StartFixture
     QToolButton *RibbonButton(const QString &tab, const QString &caption, const QString &group = {}) const;
     TRibbonGroup *RibbonGroup(const QString &tab, const QString &group) const;
     bool ClickRibbon(const QString &tab, const QString &caption, const QString &group = {});
+    // A network picked in the main window's network box; false when the box has no such item.
+    bool ChooseNetwork(const QString &network);
 
     // A top-level or MDI window of the program with this caption that is shown; none otherwise.
     QWidget *WindowCaptioned(const QString &caption) const;

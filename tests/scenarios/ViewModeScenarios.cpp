@@ -442,14 +442,6 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
 TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    auto choose = [this](const QString &Network) {
-        QComboBox *box = form->NetworksCB;
-        const int i = box->findText(Network);
-        ASSERT_GE(i, 0) << Network.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        Idle(50);
-    };
     auto pipesOf = [](TObjType Type) {
         QVector<TSchemObject *> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
@@ -458,7 +450,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
         std::sort(out.begin(), out.end(), [](TSchemObject *x, TSchemObject *y) { return x->Id() < y->Id(); });
         return out;
     };
-    choose(QStringLiteral("Водопроводная сеть"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
     const QVector<TSchemObject *> water = pipesOf(obHVSTruba);
@@ -477,7 +469,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     EXPECT_FALSE(water[0]->IsSelected());
     EXPECT_TRUE(water[1]->IsSelected()) << "requested with the heating group, matched among water pipes";
 
-    choose(QStringLiteral("Сеть водоотведения"));
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть водоотведения")));
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 3);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Скорости")));
     const QVector<TSchemObject *> drain = pipesOf(obDrTruba);
@@ -486,4 +478,48 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     EXPECT_EQ(drain[1]->ColBgnd(), RGBColor(32, 146, 98));
     EXPECT_TRUE(UchModes.Contains(uHydroPoteri)) << "recorded as the losses mode";
     ASSERT_NE(LegendCaptioned(QStringLiteral("Скорость жидкости")), nullptr);
+}
+
+TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheirRibbonGroups)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto directions = [](TObjType Type) {
+        QVector<QPair<int, int>> out;
+        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        for (int i = 0; a && i < a->Count(); ++i)
+            if (auto *e = dynamic_cast<TNetEdge *>((*a)[i]))
+                out << qMakePair(e->Id(), e->ThreadOrientation);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
+    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
+    QVector<QPair<int, int>> water = directions(obHVSTruba);
+    ASSERT_EQ(water.size(), 2);
+    EXPECT_EQ(water[0].second, 1);
+    EXPECT_EQ(water[1].second, -1);
+    EXPECT_TRUE(UchModes.Contains(uStream));
+    EXPECT_TRUE(Act("acUchStream")->isChecked());
+    EXPECT_TRUE(EdgeLinks.FlowDirectionShown());
+
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Закрытые участки")));
+    TSchemObjectsArr *pipes = ObjectsManadger->Objects(obHVSTruba);
+    EXPECT_FALSE(pipes->Find(water[0].first)->IsSelected());
+    EXPECT_TRUE(pipes->Find(water[1].first)->IsSelected()) << "the closed section of the demo results";
+    EXPECT_TRUE(UchModes.Contains(uClosed));
+
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть водоотведения")));
+    ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 3);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
+    const QVector<QPair<int, int>> drain = directions(obDrTruba);
+    ASSERT_EQ(drain.size(), 2);
+    EXPECT_EQ(drain[0].second, 1);
+    EXPECT_EQ(drain[1].second, -1);
+    // Closed sections are offered on heating and water networks only.
+    EXPECT_FALSE(Act("acUchClosed")->isEnabled());
+    // A second click switches the mode off and the marks go.
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
+    EXPECT_FALSE(Act("acUchStream")->isChecked());
+    EXPECT_FALSE(EdgeLinks.FlowDirectionShown());
 }

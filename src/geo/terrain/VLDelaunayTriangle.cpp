@@ -852,6 +852,7 @@ int TDelaunayTriangle::DoTriangulate()
         Legalise();
     }
     EnforceFixEdges();
+    RefreshCash();
     if (fIsLight)
         Shade();
     fFixEdges.clear();
@@ -1161,6 +1162,26 @@ bool TDelaunayTriangle::LoadParams(const QString &Text, QString *Error)
     if (!DecodeData(o.value(QStringLiteral("Data")).toString(), P, Error))
         return false;
     return UnpackMesh(P, Error);
+}
+
+void TDelaunayTriangle::RefreshCash()
+{
+    // Cells keep the triangles they got while points were inserted, and splits and flips have
+    // moved those since; each cell now takes the triangle under its centre, found from the
+    // previous cell's one (the cells are visited as a snake, so each walk is short).
+    PDTTriangle near = nullptr;
+    const int len = fCash.Len();
+    for (int i = 0; i < len; ++i)
+        for (int k = 0; k < len; ++k) {
+            const int j = i % 2 == 0 ? k : len - 1 - k;
+            const TRealPoint c = fCash.ItemCenter(i, j);
+            if (!(fMinX < c.X && c.X < fMaxX && fMinY < c.Y && c.Y < fMaxY))
+                continue;
+            if (const PDTTriangle t = FindTriangle(c.X, c.Y, near ? near : fCash.Item(i, j))) {
+                fCash.Item(i, j) = t;
+                near = t;
+            }
+        }
 }
 
 void TDelaunayTriangle::RebuildCash()

@@ -194,6 +194,8 @@ private:
     PDTNode InsertFixEdge(PDTNode A, PDTNode B);
     void EnforceFixEdges();
     void CalcLimits();
+    // Points each cell of the grid at the triangle under its centre.
+    void RefreshCash();
 
     double fMinZ = 0, fMaxZ = 0, fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
     TDTCash fCash;

@@ -159,8 +159,15 @@ void StepWaitProgress(int Step)
     if (Step <= 0 || !WaitForm)
         return;
     QProgressBar *b = WaitForm->WaitProgBar;
-    b->setValue(qMin(b->maximum(), b->value() + Step));
-    WaitForm->repaint();
+    const int before = b->value(), after = qMin(b->maximum(), before + Step);
+    if (after == before)
+        return;
+    b->setValue(after);
+    // The window is painted again only when the bar moves by a whole percent: a step per row
+    // would otherwise cost a repaint per row.
+    const qint64 span = qMax<qint64>(1, qint64(b->maximum()) - b->minimum());
+    if ((qint64(before) - b->minimum()) * 100 / span != (qint64(after) - b->minimum()) * 100 / span)
+        WaitForm->repaint();
 }
 
 void SetWaitProgress(int Position)

@@ -277,6 +277,41 @@ TEST(Terrain, GridRefinesAtThresholds)
     }
 }
 
+// After a build each cell starts its walk from the triangle under its centre, and the height
+// at a point is that of the triangle holding it, found here by looking at every triangle.
+TEST(Terrain, CellsPointAtTheirTrianglesAfterBuild)
+{
+    TInput isolines{"isolines", RandomPoints(400, 1000, 11), {}};
+    for (int k = 1; k < 6; ++k) {
+        TRealPointsArr line;
+        for (int i = 0; i <= 40; ++i)
+            line.push_back({i * 25.0, k * 160.0 + 30 * std::sin(i / 3.0)});
+        isolines.isolines.push_back({line, 100.0 + k});
+    }
+    for (const TInput &in : {TInput{"random", RandomPoints(3000, 1000, 5), {}}, isolines}) {
+        TDelaunayTriangle m;
+        Build(m, in);
+        const TDTCash &cash = m.Cash();
+        for (int i = 0; i < cash.Len(); ++i)
+            for (int j = 0; j < cash.Len(); ++j) {
+                const TRealPoint c = cash.ItemCenter(i, j);
+                if (c.X < m.MaxX() && c.Y < m.MaxY())
+                    EXPECT_TRUE(cash.Item(i, j)->CheckNodeInTriangle(c.X, c.Y)) << in.name << " cell " << i << "," << j;
+            }
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<double> ux(m.MinX() + 0.5, m.MaxX() - 0.5), uy(m.MinY() + 0.5, m.MaxY() - 0.5);
+        for (int q = 0; q < 300; ++q) {
+            const double x = ux(rng), y = uy(rng);
+            const TDTTriangle *holder = nullptr;
+            for (int t = 0; t < m.TriangleCount() && !holder; ++t)
+                if (m.GetTriangle(t)->CheckNodeInTriangle(x, y))
+                    holder = m.GetTriangle(t);
+            ASSERT_NE(holder, nullptr) << in.name;
+            EXPECT_NEAR(m.GetZ(x, y), holder->GetZ(x, y), 1e-9) << in.name << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(Terrain, NoInputGivesDegenerateModel)
 {
     TDelaunayTriangle m;
