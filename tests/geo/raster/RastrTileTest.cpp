@@ -247,6 +247,15 @@ TEST(TileSearch, TheCornersInTheViewAndOnePastEachEdge)
 
 // ---- against the local tile server ---------------------------------------------------------
 
+int CountOf(const QImage &img, QRgb c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == c;
+    return n;
+}
+
 // Moscow at zoom level 10 in the pseudo-Mercator view.
 constexpr double kLon = 37.6, kLat = 55.75;
 constexpr int kScale10 = 577792;
@@ -352,6 +361,37 @@ TEST_F(TileServerTest, TilesLandInTheCacheAndASecondPaintAsksNothing)
     EXPECT_EQ(int(server.Requests().size()), asked);
     EXPECT_EQ(again.pixel(150, 100), c);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
+{
+    Make(QStringLiteral("ok"));
+    Paint(kScale10);
+    Settle();
+    const QImage fast = Paint(kScale10, 0.37 * 256);
+    // the same tiles through the general drawing
+    const double dScale = 256 / (2 * 20037508.342789 / 1024);
+    const TRealPoint w = ViewSystemCoord->ToXY(kLon, kLat);
+    QImage slow(300, 200, QImage::Format_RGB32);
+    slow.fill(Qt::white);
+    {
+        QPainter p(&slow);
+        TSchemViewParams vp;
+        vp.Cnv = &p;
+        vp.dScale = dScale;
+        vp.DeltaX = int(std::lround(w.X * dScale - 150 + 0.37 * 256));
+        vp.DeltaY = int(std::lround(w.Y * dScale - 100));
+        vp.ClipR = TRect{0, 0, 300, 200};
+        for (const auto &r : tiles->Rastrs)
+            r->Draw(vp);
+    }
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            differ += fast.pixel(x, y) != slow.pixel(x, y);
+    // at most a column and a row of pixels along the tiles' edges
+    EXPECT_LE(differ, 2 * (300 + 200)) << differ;
+    EXPECT_EQ(CountOf(fast, qRgb(255, 255, 255)), 0);
 }
 
 TEST_F(TileServerTest, FailedTilesStayHiddenAreReportedOncePerLevelAndAskedAgainAfterAZoom)
