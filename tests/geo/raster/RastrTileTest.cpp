@@ -3,6 +3,7 @@
 // trim, WMS requests and capabilities, and the geocoders' readers and requests.
 #include "ExternalTool.h"
 #include "RastrTestKit.h"
+#include "ImageCompare.h"
 #include "TileStandIn.h"
 #include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrTile.h"
@@ -247,15 +248,6 @@ TEST(TileSearch, TheCornersInTheViewAndOnePastEachEdge)
 
 // ---- against the local tile server ---------------------------------------------------------
 
-int CountOf(const QImage &img, QRgb c)
-{
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += img.pixel(x, y) == c;
-    return n;
-}
-
 // Moscow at zoom level 10 in the pseudo-Mercator view.
 constexpr double kLon = 37.6, kLat = 55.75;
 constexpr int kScale10 = 577792;
@@ -287,21 +279,25 @@ struct TileServerTest : RastrFixture
         ASSERT_TRUE(tiles->IsEnable);
     }
 
-    // Paints a 300 x 200 view centred on Moscow at the scale; world units are metres.
-    QImage Paint(int GScale, double Shift = 0)
+    // A 300 x 200 view centred on Moscow at the scale, shifted right; world units are metres.
+    static TSchemViewParams View(QPainter &p, int GScale, double Shift)
     {
         const double dScale = 256 / (2 * 20037508.342789 / std::ldexp(1.0, GeoScaleToZLevel(GScale, 0, 23)));
         const TRealPoint w = ViewSystemCoord->ToXY(kLon, kLat);
-        QImage out(300, 200, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QPainter p(&out);
         TSchemViewParams vp;
         vp.Cnv = &p;
         vp.dScale = dScale;
         vp.DeltaX = int(std::lround(w.X * dScale - 150 + Shift));
         vp.DeltaY = int(std::lround(w.Y * dScale - 100));
         vp.ClipR = TRect{0, 0, 300, 200};
-        tiles->Draw(vp, GScale);
+        return vp;
+    }
+    QImage Paint(int GScale, double Shift = 0)
+    {
+        QImage out(300, 200, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        tiles->Draw(View(p, GScale, Shift), GScale);
         return out;
     }
 
@@ -370,18 +366,11 @@ TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
     Settle();
     const QImage fast = Paint(kScale10, 0.37 * 256);
     // the same tiles through the general drawing
-    const double dScale = 256 / (2 * 20037508.342789 / 1024);
-    const TRealPoint w = ViewSystemCoord->ToXY(kLon, kLat);
     QImage slow(300, 200, QImage::Format_RGB32);
     slow.fill(Qt::white);
     {
         QPainter p(&slow);
-        TSchemViewParams vp;
-        vp.Cnv = &p;
-        vp.dScale = dScale;
-        vp.DeltaX = int(std::lround(w.X * dScale - 150 + 0.37 * 256));
-        vp.DeltaY = int(std::lround(w.Y * dScale - 100));
-        vp.ClipR = TRect{0, 0, 300, 200};
+        const TSchemViewParams vp = View(p, kScale10, 0.37 * 256);
         for (const auto &r : tiles->Rastrs)
             r->Draw(vp);
     }
@@ -391,7 +380,7 @@ TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
             differ += fast.pixel(x, y) != slow.pixel(x, y);
     // at most a column and a row of pixels along the tiles' edges
     EXPECT_LE(differ, 2 * (300 + 200)) << differ;
-    EXPECT_EQ(CountOf(fast, qRgb(255, 255, 255)), 0);
+    EXPECT_EQ(CountColour(fast, qRgb(255, 255, 255)), 0);
 }
 
 TEST_F(TileServerTest, FailedTilesStayHiddenAreReportedOncePerLevelAndAskedAgainAfterAZoom)
