@@ -12,6 +12,7 @@ the log. Paths:
   /maps/api/geocode/xml?address=  an answer of the first geocoder
   /1.x/?geocode=                  an answer of the second geocoder
   /broken/...                     a body that is not XML
+  /exception/...                  an XML body that is no capabilities document
 """
 import argparse
 import base64
@@ -131,6 +132,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 h = min(int(query.get("height", "256") or 256), 2048)
                 return self.send(200, png(w, h, (60, 200, 90)), "image/png")
             return self.send(400, b"<ServiceExceptionReport/>", "text/xml")
+        if parts[:1] == ["exception"]:
+            return self.send(200, b"<ServiceExceptionReport/>", "text/xml")
         if parts[:1] == ["broken"]:
             return self.send(200, b"<not xml", "text/xml")
         if url.path == "/maps/api/geocode/xml":

@@ -45,3 +45,13 @@ inline TImageDiff CompareImages(const QImage &Ref, const QImage &Own, QRgb Backg
     }
     return d;
 }
+
+// How many pixels of an image have the colour C.
+inline int CountColour(const QImage &Img, QRgb C)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            n += Img.pixel(x, y) == C;
+    return n;
+}

@@ -2,6 +2,7 @@
 // set in their dialogs against a local tile server and shown under the network; places found by
 // address in "Геокодирование" and shown on the schematic.
 #include "ScenarioKit.h"
+#include "ImageCompare.h"
 #include "TileStandIn.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/GeoCod.h"
@@ -32,16 +33,6 @@
 namespace {
 
 using Scenario = TScenario;
-
-// Pixels of a colour in an image.
-int CountOf(const QImage &img, QRgb c)
-{
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += img.pixel(x, y) == c;
-    return n;
-}
 
 // The newest layer of a kind and its stored settings.
 int NewestLayer(TestServer &s, int Tip)
@@ -92,7 +83,7 @@ int WaitForColour(TScenario &sc, QRgb c, int Enough)
     int n = 0;
     while (t.elapsed() < 15000) {
         TScenario::Idle(100);
-        n = CountOf(sc.BoxImage(), c);
+        n = CountColour(sc.BoxImage(), c);
         if (n >= Enough)
             break;
     }
@@ -177,7 +168,7 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
     ShowLayer(*this, frame, id);
     const int area = Box()->width() * Box()->height();
     const int blue = WaitForColour(*this, qRgb(40, 140, 220), area / 8);
-    const int orange = CountOf(BoxImage(), qRgb(230, 120, 40));
+    const int orange = CountColour(BoxImage(), qRgb(230, 120, 40));
     EXPECT_GT(blue + orange, area / 3) << "blue " << blue << " orange " << orange;
     ASSERT_FALSE(tiles.Requests().isEmpty());
     EXPECT_TRUE(tiles.Requests().first().startsWith(QStringLiteral("/tiles/ok/")));

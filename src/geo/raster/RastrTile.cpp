@@ -534,8 +534,39 @@ void TRastrBGND_Tile::Draw(const TSchemViewParams &ViewParams, int GScale)
         UpdateTileRastrs(ViewParams.ClipR, ViewParams.DeltaX, ViewParams.dScale, ViewParams.DeltaY);
     }
     for (auto &r : Rastrs)
-        if (r->isVisible)
+        if (r->isVisible && !DrawPlain(*r, ViewParams))
             r->Draw(ViewParams);
+}
+
+bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const
+{
+    // a tile of the view's own system, neither turned nor keyed, is one scaled copy of its
+    // pixels: QPainter draws it straight from the mapped file
+    if (!VP.Cnv || R.isTransparent || !R.SameSystemAsView() || R.oPoints.size() != 2 || !R.FDIB || !R.FDIB->Intact())
+        return false;
+    const TMappedBmp &bmp = *R.FDIB;
+    const int w = bmp.Width(), h = bmp.Height(), S = GetTileSize();
+    if (w < 2 || h < 2 || S < 2 || (bmp.Bpp() != 3 && bmp.Bpp() != 4))
+        return false;
+    const qint64 step = bmp.Row(1) - bmp.Row(0);
+    if (step <= 0)
+        return false;
+    const TOporPoint &a = R.oPoints[0], &b = R.oPoints[1];
+    const double dx = b.mX - a.mX, dy = b.mY - a.mY;
+    if (!(dx > 0) || std::abs(dx - dy) > 1e-6 * dx)
+        return false;
+    const double s = (dx + dy) / (2.0 * (b.x - a.x)) * VP.dScale; // screen pixels per tile pixel
+    const QRectF target((a.mX * VP.dScale - VP.DeltaX) - 0.5 * s, (a.mY * VP.dScale - VP.DeltaY) - 0.5 * s, w * s, h * s);
+    if (!target.intersects(QRectF(VP.ClipR.Left, VP.ClipR.Top, VP.ClipR.Right - VP.ClipR.Left, VP.ClipR.Bottom - VP.ClipR.Top)))
+        return true;
+    const QImage img(bmp.Row(0), w, h, step, bmp.Bpp() == 3 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+    QPainter &p = *VP.Cnv;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(target, img, QRectF(0, 0, w, h));
+    p.restore();
+    return true;
 }
 
 void TRastrBGND_Tile::UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dScale, int DeltaY)

@@ -159,6 +159,8 @@ protected:
     int fZLevel = 0;
 
 private:
+    // Draws a tile that needs no resampling; false when it needs the general drawing.
+    bool DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const;
     TRastrFile *FindTile(int X, int Y) const;
     void TrimList(const std::vector<TTileCoord> &Keep);
     void ReportFailures();

@@ -3,6 +3,7 @@
 // trim, WMS requests and capabilities, and the geocoders' readers and requests.
 #include "ExternalTool.h"
 #include "RastrTestKit.h"
+#include "ImageCompare.h"
 #include "TileStandIn.h"
 #include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrTile.h"
@@ -278,21 +279,25 @@ struct TileServerTest : RastrFixture
         ASSERT_TRUE(tiles->IsEnable);
     }
 
-    // Paints a 300 x 200 view centred on Moscow at the scale; world units are metres.
-    QImage Paint(int GScale, double Shift = 0)
+    // A 300 x 200 view centred on Moscow at the scale, shifted right; world units are metres.
+    static TSchemViewParams View(QPainter &p, int GScale, double Shift)
     {
         const double dScale = 256 / (2 * 20037508.342789 / std::ldexp(1.0, GeoScaleToZLevel(GScale, 0, 23)));
         const TRealPoint w = ViewSystemCoord->ToXY(kLon, kLat);
-        QImage out(300, 200, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QPainter p(&out);
         TSchemViewParams vp;
         vp.Cnv = &p;
         vp.dScale = dScale;
         vp.DeltaX = int(std::lround(w.X * dScale - 150 + Shift));
         vp.DeltaY = int(std::lround(w.Y * dScale - 100));
         vp.ClipR = TRect{0, 0, 300, 200};
-        tiles->Draw(vp, GScale);
+        return vp;
+    }
+    QImage Paint(int GScale, double Shift = 0)
+    {
+        QImage out(300, 200, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        tiles->Draw(View(p, GScale, Shift), GScale);
         return out;
     }
 
@@ -352,6 +357,30 @@ TEST_F(TileServerTest, TilesLandInTheCacheAndASecondPaintAsksNothing)
     EXPECT_EQ(int(server.Requests().size()), asked);
     EXPECT_EQ(again.pixel(150, 100), c);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
+{
+    Make(QStringLiteral("ok"));
+    Paint(kScale10);
+    Settle();
+    const QImage fast = Paint(kScale10, 0.37 * 256);
+    // the same tiles through the general drawing
+    QImage slow(300, 200, QImage::Format_RGB32);
+    slow.fill(Qt::white);
+    {
+        QPainter p(&slow);
+        const TSchemViewParams vp = View(p, kScale10, 0.37 * 256);
+        for (const auto &r : tiles->Rastrs)
+            r->Draw(vp);
+    }
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            differ += fast.pixel(x, y) != slow.pixel(x, y);
+    // at most a column and a row of pixels along the tiles' edges
+    EXPECT_LE(differ, 2 * (300 + 200)) << differ;
+    EXPECT_EQ(CountColour(fast, qRgb(255, 255, 255)), 0);
 }
 
 TEST_F(TileServerTest, FailedTilesStayHiddenAreReportedOncePerLevelAndAskedAgainAfterAZoom)

@@ -171,9 +171,14 @@ void TEditWMSLayerForm::FormShow()
         TCloseOnExit close{ds};
         params = ds.FieldByName(QStringLiteral("Params")).AsString();
     }
-    if (params.trimmed().isEmpty())
+    ShowParams(params);
+}
+
+void TEditWMSLayerForm::ShowParams(const QString &Params)
+{
+    if (Params.trimmed().isEmpty())
         return;
-    const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
+    const QJsonObject o = QJsonDocument::fromJson(Params.toUtf8()).object();
     ControlsFromParams(o);
     if (!UrlEdit->text().trimmed().isEmpty())
         WMSGetLayers(UrlEdit->text());

@@ -50,6 +50,9 @@ public:
     int TranspColor = 0xFFFFFF;
 
     void FormShow() override;
+    // The controls, the service's layers and the chosen ones from a stored "Params" text (the
+    // defaults for an empty one).
+    void ShowParams(const QString &Params);
     void OkBtnClick() override;
     // Reads the capabilities of Url into the tree; false (after the message) when they cannot be.
     bool WMSGetLayers(const QString &Url);
