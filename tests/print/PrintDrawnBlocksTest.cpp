@@ -96,6 +96,7 @@ TEST(PrintTextBlock, CentredOrBottomTextStaysOnOneLineWhileTopTextBreaksAndWraps
 {
     TPinnedPage page;
     auto *t = AddKind<TPrintTextBlock>(page.S, tpTextBlock, {20, 20, 140, 260});
+    page.S.SetactiveBlock(nullptr);
     t->SetAutoHeight(false);
     t->SetFontHeight(20);
     t->point2.Y = 260;
@@ -317,23 +318,25 @@ TEST_F(PrintPictureBlock, OriginalSizeGivesThePicturesSizeBothWaysAndFollowsResi
     EXPECT_TRUE(SameCorners(CornersOf(*b), {50, 50, 250, 150}));
 
     // A resize by the bottom-right grip: the flag follows the size at each move.
-    page.D.fMode = psmEditBlock;
+    b->point1 = {100, 100};
+    b->point2 = {300, 200};
     b->SetOrigSize(true);
+    page.D.fMode = psmEditBlock;
     b->hitVertex = pBottomRight;
-    TMessage press = Mouse(WM_LBUTTONDOWN, 250, 150);
+    TMessage press = Mouse(WM_LBUTTONDOWN, 300, 200);
     b->EventsHandler(press);
-    TMessage away = Mouse(WM_MOUSEMOVE, 270, 160);
+    TMessage away = Mouse(WM_MOUSEMOVE, 320, 210);
     b->EventsHandler(away);
     EXPECT_FALSE(b->OrigSize());
-    EXPECT_TRUE(SameCorners(CornersOf(*b), {50, 50, 250, 150})) << "clearing sizes the block once";
-    TMessage more = Mouse(WM_MOUSEMOVE, 280, 170);
+    EXPECT_TRUE(SameCorners(CornersOf(*b), {100, 100, 300, 200})) << "clearing sizes the block once";
+    TMessage more = Mouse(WM_MOUSEMOVE, 330, 220);
     b->EventsHandler(more);
     EXPECT_FALSE(b->OrigSize());
-    EXPECT_TRUE(SameCorners(CornersOf(*b), {50, 50, 280, 170}));
-    TMessage back = Mouse(WM_MOUSEMOVE, 250, 150);
+    EXPECT_TRUE(SameCorners(CornersOf(*b), {100, 100, 330, 220}));
+    TMessage back = Mouse(WM_MOUSEMOVE, 300, 200);
     b->EventsHandler(back);
     EXPECT_TRUE(b->OrigSize());
-    EXPECT_TRUE(SameCorners(CornersOf(*b), {50, 50, 250, 150}));
+    EXPECT_TRUE(SameCorners(CornersOf(*b), {100, 100, 300, 200}));
 }
 
 TEST_F(PrintPictureBlock, DoubleClickReplacesThePictureOnlyWhenAFileLoaded)
