@@ -607,13 +607,30 @@ std::vector<PDTTriangle> TDelaunayTriangle::SplitTriangle(PDTTriangle T, PDTNode
         if (Near(P, T->Nodes[i]))
             return {};
     auto C = [P](const TDTNode *a, const TDTNode *b) { return (P->Y - a->Y) * (b->X - a->X) - (P->X - a->X) * (b->Y - a->Y); };
+    // Both halves of a triangle split at P on its edge e turn the same way as the triangle: the
+    // cross product is small near a short edge even for a point well off it, and the split of
+    // the neighbour would then fold over.
+    auto halvesKeepSide = [P](const TDTTriangle *X, int e) {
+        const TDTNode *a = EdgeA(X, e), *b = EdgeB(X, e), *o = X->Nodes[e];
+        auto area = [](const TDTNode *u, const TDTNode *v, const TDTNode *w) {
+            return (v->X - u->X) * (w->Y - u->Y) - (v->Y - u->Y) * (w->X - u->X);
+        };
+        const double s = area(a, b, o);
+        return s * area(a, P, o) > 0 && s * area(P, b, o) > 0;
+    };
+    auto splitsCleanly = [&](int e) {
+        if (!halvesKeepSide(T, e))
+            return false;
+        const PDTTriangle X = T->Triangles[e];
+        const int xe = X ? X->GetOpposite(EdgeA(T, e), EdgeB(T, e)) : -1;
+        return xe < 0 || halvesKeepSide(X, xe);
+    };
     int edge = -1;
-    if (std::fabs(C(T->Nodes[0], T->Nodes[1])) < 0.1)
-        edge = 2;
-    else if (std::fabs(C(T->Nodes[1], T->Nodes[2])) < 0.1)
-        edge = 0;
-    else if (std::fabs(C(T->Nodes[2], T->Nodes[0])) < 0.1)
-        edge = 1;
+    for (const int e : {2, 0, 1})
+        if (std::fabs(C(EdgeA(T, e), EdgeB(T, e))) < 0.1 && splitsCleanly(e)) {
+            edge = e;
+            break;
+        }
 
     std::vector<PDTTriangle> result;
     auto addCheck = [this](PDTTriangle t) {

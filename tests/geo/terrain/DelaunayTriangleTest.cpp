@@ -259,6 +259,17 @@ TEST(Terrain, PointOnMaximumFallsIntoLastCell)
     EXPECT_TRUE(MeshNodeAt(m, 10, 3));
 }
 
+// The last point lies half a metre off an edge 0.14 long: close enough by the edge test, but
+// splitting the neighbour across that edge would fold it over; the triangle is split in three.
+TEST(Terrain, PointOffAShortEdgeFoldsNothing)
+{
+    TDelaunayTriangle m;
+    Build(m, {"off a short edge", {{0.497, 4.9451, 3}, {1.0729, 1.0943, 2}, {0.8356, 5.4001, 1}, {0.3897, 5.0317, 4}}, {}});
+    ExpectMeshInvariants(m, "off a short edge", false); // triangles this small stay below the flip threshold
+    EXPECT_EQ(m.TriangleCount(), 6);
+    EXPECT_TRUE(MeshNodeAt(m, 0.3897, 5.0317));
+}
+
 TEST(Terrain, GridRefinesAtThresholds)
 {
     struct TCase
@@ -295,8 +306,9 @@ TEST(Terrain, CellsPointAtTheirTrianglesAfterBuild)
         for (int i = 0; i < cash.Len(); ++i)
             for (int j = 0; j < cash.Len(); ++j) {
                 const TRealPoint c = cash.ItemCenter(i, j);
-                if (c.X < m.MaxX() && c.Y < m.MaxY())
+                if (c.X < m.MaxX() && c.Y < m.MaxY()) {
                     EXPECT_TRUE(cash.Item(i, j)->CheckNodeInTriangle(c.X, c.Y)) << in.name << " cell " << i << "," << j;
+                }
             }
         std::mt19937 rng(9);
         std::uniform_real_distribution<double> ux(m.MinX() + 0.5, m.MaxX() - 0.5), uy(m.MinY() + 0.5, m.MaxY() - 0.5);
