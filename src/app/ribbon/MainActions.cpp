@@ -536,7 +536,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Вид", "Режимы#hvs", "acViewNaporHVS", K::Small},
         {"Вид", "Режимы#hvs", "acUchHydroPoteri", K::Small},
         {"Вид", "Режимы#hvs", "acViewNil", K::Large},
-        {"Вид", "Тематические карты", "acThemeMaps", K::Large},
+        {"Вид", "Тематические карты", "acThemeMaps", K::Split},
         {"Вид", "Тематические карты", "acRefreshThemeMaps", K::Small},
         {"Схема теплоснабжения", "Радиусы", "acViewIstokRadiuses", K::Small},
         {"Схема теплоснабжения", "Радиусы", "acViewRadiuses", K::Small},
