@@ -4,6 +4,7 @@
 // drop-down.
 #include "ScenarioKit.h"
 #include "model/SchemObjects.h"
+#include "platform/Ribbon.h"
 #include "platform/TreeGrid.h"
 #include "shell/settings/VLSettings.h"
 #include "thememaps/VLThemeMapManadger.h"
@@ -42,10 +43,17 @@ int ColouredAround(const QImage &img, QPoint at, int radius, const QColor &c)
 // Chooses an item of the drop-down of "Вид" -> "Тематические карты"; the items seen.
 QStringList ChooseFromDropDown(TScenario &t, const QString &caption)
 {
+    t.SelectTab(QStringLiteral("Вид"));
     QToolButton *b = t.RibbonButton(QStringLiteral("Вид"), QStringLiteral("Тематические карты"), QStringLiteral("Тематические карты"));
     EXPECT_NE(b, nullptr);
     if (!b || !b->menu())
         return {};
+    // A group collapsed for lack of room opens first, as the user opens it.
+    TRibbonGroup *g = t.RibbonGroup(QStringLiteral("Вид"), QStringLiteral("Тематические карты"));
+    if (g && g->IsCollapsed()) {
+        QTest::mouseClick(g->CollapsedButton(), Qt::LeftButton);
+        TScenario::Idle(10);
+    }
     TMenuDriver menu(caption);
     menu.poll.start();
     b->showMenu();
@@ -90,9 +98,9 @@ TTreeNode *PipesGroup(TThemeMapsForm *list)
 TEST_F(Scenario, AStyleMapIsMadeSwitchedOnFromTheDropDownAndDeleted)
 {
     // The data of the whole object, not of the active source's net.
-    ExtraIni = "[View]\nObjectViewMode=1\n";
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ParamSet.ObjectViewMode);
+    // The user's setting "Режимы отображения по всему объекту".
+    ParamSet.ObjectViewMode = true;
     // The drop-down holds the demo's maps of the heating network.
     const QStringList demo = ChooseFromDropDown(*this, QString());
     EXPECT_TRUE(demo.contains(QStringLiteral("Трубопроводы по диаметру"))) << demo.join(QLatin1Char('|')).toStdString();
