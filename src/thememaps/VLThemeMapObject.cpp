@@ -31,6 +31,17 @@ Q_LOGGING_CATEGORY(lcThemeMaps, "velmor.thememaps")
 
 std::function<void(const QString &, const std::function<void(const QString &, int)> &)> PickDictionaryValues;
 
+namespace {
+
+// The six keys of a polygon style; the line type is not part of a map's document.
+void WriteStyle(const TSOPolygonStyle &Style, QJsonObject &JObj)
+{
+    Style.ToJSON(JObj);
+    JObj.remove(QLatin1String("sLineType"));
+}
+
+} // namespace
+
 // --- Ranges ------------------------------------------------------------------------------------
 
 void TThemeMapRange::Init()
@@ -51,7 +62,7 @@ QJsonObject TThemeMapRange::AsJSON() const
 {
     QJsonObject o{{"cap", cap}, {"v", value}, {"symbol", symbol ? symbol->Id() : 0}, {"symbolKoef", symbolKoef}};
     if (style)
-        style->ToJSON(o);
+        WriteStyle(*style, o);
     return o;
 }
 
@@ -600,7 +611,7 @@ void TThemeMap_Style::ParamsFromJSON(const QJsonObject &JObj)
 void TThemeMap_Style::ParamsToJSON(QJsonObject &JObj) const
 {
     JObj.insert(QLatin1String("UseDefStyle"), useDefStyle);
-    defStyle->ToJSON(JObj);
+    WriteStyle(*defStyle, JObj);
 }
 
 // --- Symbol ------------------------------------------------------------------------------------

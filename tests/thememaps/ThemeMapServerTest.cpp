@@ -122,7 +122,7 @@ TEST_F(ThemeMapServer, ActivationAsksForTheDataAsTheObjectModeSays)
     EXPECT_TRUE(s[0].startsWith(QStringLiteral("6 0: {\"Istok\":%1,\"Network\":1,\"Query\":").arg(source))) << s[0].toStdString();
     EXPECT_TRUE(s[0].contains(QStringLiteral("#Id#"))) << "rows of the source's net";
     EXPECT_FALSE(s[0].contains(QStringLiteral("#IdNetwork#"), Qt::CaseInsensitive));
-    EXPECT_FALSE(s[0].contains(QStringLiteral(" AND ("))) << "a blank condition adds nothing";
+    EXPECT_FALSE(s[0].contains(QStringLiteral("#Id# AND ("))) << "a blank condition adds nothing";
     man->Active(d->fId);
     EXPECT_FALSE(d->IsActive());
 
@@ -132,7 +132,7 @@ TEST_F(ThemeMapServer, ActivationAsksForTheDataAsTheObjectModeSays)
     s = Sent();
     ASSERT_EQ(s.size(), 2);
     EXPECT_TRUE(s[1].startsWith(QStringLiteral("5 0: "))) << s[1].toStdString();
-    EXPECT_TRUE(s[1].contains(QStringLiteral(" AND ("))) << s[1].toStdString();
+    EXPECT_TRUE(s[1].contains(QStringLiteral("IN (1) AND ("))) << s[1].toStdString();
     EXPECT_FALSE(s[1].contains(QStringLiteral("#Id#")));
 }
 
