@@ -55,8 +55,8 @@ SUBSYSTEM_FLOORS = [
     ['model', 'styles/forms', 'geo/raster'],
     ['schematic'],
     ['print', 'geo/raster/forms'],
-    ['labels', 'thememaps', 'viewmodes', 'refbooks', 'addresses', 'model/forms', 'exchange/forms'],
-    ['cards'],
+    ['labels', 'viewmodes', 'refbooks', 'addresses', 'model/forms', 'exchange/forms'],
+    ['cards', 'thememaps'],
     ['calc', 'results', 'piezo', 'heatlosses'],
     ['analysis', 'internal_schemes'],
 ]

@@ -119,6 +119,7 @@ void RegisterElemsSetMethods(MethodRegistry &r);
 void RegisterSearchMethods(MethodRegistry &r);
 void RegisterTextMethods(MethodRegistry &r);
 void RegisterGroupOpsMethods(MethodRegistry &r);
+void RegisterThemeMapMethods(MethodRegistry &r);
 void RegisterPrintShablonMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
@@ -134,5 +135,6 @@ void SeedDemoViewModes(SqlDb &db, int idObject);
 // The card rows that the demo label sets show (pipes, consumers) and the two global sets.
 void SeedLabelCards(SqlDb &db, int idObject);
 void SeedDemoLabels(SqlDb &db, int idObject);
+void SeedDemoThemeMaps(SqlDb &db);
 void RegisterTestMethods(MethodRegistry &r);
 void RegisterAllMethods(MethodRegistry &r, bool testHooks);

@@ -297,6 +297,7 @@ void SeedSchemDemoData(SqlDb &db)
     SeedDemoSelections(db, 1);
     SeedDemoViewModes(db, 1);
     SeedDemoLabels(db, 1);
+    SeedDemoThemeMaps(db);
     SeedDemoPrintShablons(db, (extent.Left + extent.Right) / 2, (extent.Top + extent.Bottom) / 2);
 }
 

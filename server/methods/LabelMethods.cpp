@@ -28,6 +28,8 @@ ProviderAccess OwnSet()
         .NeedKey("Spravochnik_Labels");
 }
 
+} // namespace
+
 // The text of a label query with its placeholders filled from checked values, run as a client query.
 void LabelElements(MethodContext &c)
 {
@@ -42,8 +44,6 @@ void LabelElements(MethodContext &c)
     const TClientQuery t = TranslateClientQuery(c, q);
     c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
 }
-
-} // namespace
 
 QVariant LabelSets(MethodContext &c, int Mode)
 {

@@ -55,6 +55,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSearchMethods(r);
     RegisterTextMethods(r);
     RegisterGroupOpsMethods(r);
+    RegisterThemeMapMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

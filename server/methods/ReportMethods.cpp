@@ -110,8 +110,6 @@ QString ElementKonturCondition(MethodContext &c, int Top)
     return cond;
 }
 
-namespace {
-
 // Labels(0, Request, 6): the request {"Ids"|"Istok", "Network", "Query"} read strictly.
 QVariant ElementQuery(MethodContext &c)
 {
@@ -161,6 +159,8 @@ QVariant ElementQuery(MethodContext &c)
     c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
     return QVariant();
 }
+
+namespace {
 
 // --- Demo templates ---------------------------------------------------------------------------
 

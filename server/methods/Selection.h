@@ -16,3 +16,8 @@ QVariant LabelSets(MethodContext &c, int Mode);
 // The SQL condition on Schem.IdKontur of an element query: the contours open to the session's
 // role, only those of the subtree from Top when Top is positive.
 QString ElementKonturCondition(MethodContext &c, int Top);
+
+// The element rows of a metadata query in cdsLoadSchem: by the contours from the top contour
+// A (0 all open ones), or by the request {"Ids"|"Istok", "Network", "Query"}.
+void LabelElements(MethodContext &c);
+QVariant ElementQuery(MethodContext &c);

@@ -14,6 +14,7 @@
 #include "model/ObjectsManadger.h"
 #include "geo/raster/forms/RastrInstall.h"
 #include "print/PrintInstall.h"
+#include "thememaps/VLThemeMapManadger.h"
 #include "viewmodes/ViewModes.h"
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
@@ -45,6 +46,7 @@ void InstallClientUnits()
     InstallExchangeForms();
     InstallViewModes();
     InstallLabels();
+    InstallThemeMaps();
     InstallTerrainInput();
     InstallTerrain();
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,17 @@ void MeasureLabelText(const TLabelFont &F, int PixelHeight, const QString &Text,
 // A number in general floating form (at most 15 significant digits) with the program's decimal
 // separator.
 QString LabelFloatText(double v);
+
+// Rounds to Format decimal places (ties to even); false, v unchanged, for a format that is not
+// an integer in -20..20. A blank format leaves v and gives true.
+bool RoundByFormat(double &v, const QString &Format);
+// Every "#IdNetwork#" (any case) replaced by the network's id.
+void ReplaceIdNetwork(QString &Text, int IdNetwork);
+// Opens cdsLoadSchem in packets of 2000 rows fetched on demand, hands it to Read and restores
+// and closes it after, also on a failure.
+void ReadLoadSchem(const std::function<void(TClientDataSet &)> &Read);
+// The top contour of the dynamic loading, 0 when the whole schematic is loaded.
+int LoadKontur();
 
 struct TLabelValue
 {

@@ -22,8 +22,6 @@
 
 Q_LOGGING_CATEGORY(lcLabels, "velmor.labels")
 
-namespace {
-
 // Rounds to Digits decimal places (ties to even on the scaled value); false for a format that is
 // not an integer in -20..20.
 bool RoundByFormat(double &v, const QString &Format)
@@ -72,8 +70,6 @@ int LoadKontur()
 {
     return DynamicLoad ? LoadKonts.IdHigh : 0;
 }
-
-} // namespace
 
 // --- Entries -----------------------------------------------------------------------------------
 

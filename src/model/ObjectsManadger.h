@@ -96,6 +96,7 @@ struct TActiveTKORec
 
 class TCaptionsManadger;
 class TLabelsManadger;
+class TThemeMapManadger;
 class TObjectsManadger : public TRadiusHolders
 {
 public:
@@ -270,6 +271,8 @@ public:
     TOwnedPtr<TCaptionsManadger> CaptionsManadger{nullptr, nullptr};
     // The data label sets (made by the labels unit at the first use).
     TOwnedPtr<TLabelsManadger> LabelsManadger{nullptr, nullptr};
+    // The thematic maps (made by the thematic maps unit at the first use).
+    TOwnedPtr<TThemeMapManadger> ThemeMapManadger{nullptr, nullptr};
 
 private:
     TObjType fCurrObjType = obNil;

@@ -539,7 +539,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Вид", "Режимы#hvs", "acUchStream", K::Small},
         {"Вид", "Режимы#hvs", "acUchClosed", K::Small},
         {"Вид", "Режимы#hvs", "acViewNil", K::Large},
-        {"Вид", "Тематические карты", "acThemeMaps", K::Large},
+        {"Вид", "Тематические карты", "acThemeMaps", K::Split},
         {"Вид", "Тематические карты", "acRefreshThemeMaps", K::Small},
         {"Схема теплоснабжения", "Радиусы", "acViewIstokRadiuses", K::Small},
         {"Схема теплоснабжения", "Радиусы", "acViewRadiuses", K::Small},

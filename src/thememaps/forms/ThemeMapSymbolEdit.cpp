@@ -1,0 +1,7 @@
+#include "thememaps/forms/ThemeMapSymbolEdit.h"
+
+TEditThemeMapSymbolForm::TEditThemeMapSymbolForm(QWidget *Owner) : TEditThemeMapForm(Owner, tmtSymbol)
+{
+    setObjectName(QStringLiteral("EditThemeMapSymbolForm"));
+    setWindowTitle(QStringLiteral("Тематическая карта - символ"));
+}
