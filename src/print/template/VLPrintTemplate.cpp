@@ -1035,7 +1035,7 @@ void TPrintShablon::Load(int _Id)
     }
 }
 
-void TPrintShablon::Save()
+bool TPrintShablon::Save()
 {
     struct TRefillProps
     {
@@ -1057,11 +1057,13 @@ void TPrintShablon::Save()
         ds.FieldByName(u"Caption").SetAsString(fCaption);
         ds.FieldByName(u"Params").SetAsString(AsJSON());
         ApplyRecord(ds);
+        return true;
     } catch (const std::exception &e) {
         DM->cdsDop.Close();
         qWarning("print template: %s", e.what());
         ShowMessage(QStringLiteral("Ошибка сохранения"));
     }
+    return false;
 }
 
 void TPrintShablon::SaveBlock(const QString &Cap)
