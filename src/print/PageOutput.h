@@ -15,12 +15,12 @@ struct TPageOutput
     int Count = 0;
     // Page size in document pixels (screen pixels at the screen's pixels per inch).
     double Width = 0, Height = 0;
+    // Draws page I (from 0) on View.Cnv; View maps document pixels to the device.
+    std::function<void(int I, const TSchemViewParams &View)> Draw;
     // The word processor's page when it differs from the page (the picture keeps Width x Height).
     double SheetWidth = 0, SheetHeight = 0;
     // A single page's HTML picture is named after the page, <name>.png (else <name>_<n>.png).
     bool HtmlPictureByName = false;
-    // Draws page I (from 0) on View.Cnv; View maps document pixels to the device.
-    std::function<void(int I, const TSchemViewParams &View)> Draw;
 };
 
 // Page I at natural size on white.

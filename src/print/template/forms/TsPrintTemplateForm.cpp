@@ -711,6 +711,7 @@ void TsPrintTemplateForm::UpdateScrollBars()
     };
     clamp(fShablon->SizeFieldX(), client.width(), fView.DeltaX);
     clamp(fShablon->SizeFieldY(), client.height(), fView.DeltaY);
+    const bool outer = !fSettingBars;
     fSettingBars = true;
     QScrollBar *h = fCanvas->horizontalScrollBar(), *v = fCanvas->verticalScrollBar();
     h->setRange(0, std::max(0, RoundToInt(fShablon->SizeFieldX() * fView.dScale) - client.width()));
@@ -719,7 +720,8 @@ void TsPrintTemplateForm::UpdateScrollBars()
     v->setRange(0, std::max(0, RoundToInt(fShablon->SizeFieldY() * fView.dScale) - client.height()));
     v->setPageStep(std::max(1, client.height()));
     v->setValue(fView.DeltaY);
-    fSettingBars = false;
+    if (outer)
+        fSettingBars = false;
 }
 
 void TsPrintTemplateForm::ShowScale()
