@@ -207,8 +207,9 @@ TEST_F(PrintTemplateScenario, ClosingWithoutChangesAsksNothingAndCancelKeepsTheW
     Idle(20);
     auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
     ASSERT_NE(d, nullptr);
-    // A change (the page's frame on all sides), then closing and "Отмена": the window stays.
-    QTest::mouseClick(d->tbFrame, Qt::LeftButton);
+    // A change (the fill colour button's black on the page), then closing and "Отмена": the
+    // window stays.
+    QTest::mouseClick(d->tbFillColor, Qt::LeftButton);
     ASSERT_TRUE(d->Modified());
     auto *sub = qobject_cast<QMdiSubWindow *>(d->parentWidget());
     ASSERT_NE(sub, nullptr);
