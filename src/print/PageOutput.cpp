@@ -37,10 +37,20 @@ QPageLayout SheetLayout(const TPageOutput &Out)
 }
 
 // A word processor takes sheet sides strictly between 7.38 and 558.7 mm.
+double SheetW(const TPageOutput &Out)
+{
+    return Out.SheetWidth > 0 ? Out.SheetWidth : Out.Width;
+}
+
+double SheetH(const TPageOutput &Out)
+{
+    return Out.SheetHeight > 0 ? Out.SheetHeight : Out.Height;
+}
+
 void CheckWordSheet(const TPageOutput &Out)
 {
     auto fits = [](double mm) { return mm > 7.38 && mm < 558.7; };
-    if (!fits(PixToMM(Out.Width)) || !fits(PixToMM(Out.Height)))
+    if (!fits(PixToMM(SheetW(Out))) || !fits(PixToMM(SheetH(Out))))
         throw ETextError(QStringLiteral("Ошибка! Слишком большой формат листа"));
 }
 
@@ -106,7 +116,7 @@ void WritePdf(const QString &File, const TPageOutput &Out)
 void WriteWordDocument(const QString &File, const TPageOutput &Out)
 {
     CheckWordSheet(Out);
-    const double wmm = PixToMM(Out.Width), hmm = PixToMM(Out.Height);
+    const double wmm = PixToMM(SheetW(Out)), hmm = PixToMM(SheetH(Out));
     // Twips: 1440 per inch.
     const int tw = RoundToInt(wmm / 25.4 * 1440), th = RoundToInt(hmm / 25.4 * 1440);
     QSaveFile f(File);
@@ -153,7 +163,8 @@ void WriteHtmlPages(const QString &File, const TPageOutput &Out)
     for (const char *line : {"<!DOCTYPE html>", "<html>", "<header>", "</header>", "<body>"})
         html += QByteArray(line) + crlf;
     for (int i = 0; i < Out.Count; ++i) {
-        const QString name = QStringLiteral("%1_%2.png").arg(base).arg(i + 1);
+        const QString name = Out.HtmlPictureByName && Out.Count == 1 ? base + QStringLiteral(".png")
+                                                                     : QStringLiteral("%1_%2.png").arg(base).arg(i + 1);
         QSaveFile pic(dir.filePath(name));
         if (!pic.open(QIODevice::WriteOnly) || !PagePicture(Out, i).save(&pic, "PNG"))
             throw ETextError(QStringLiteral("Не удалось записать файл «%1»").arg(QDir::toNativeSeparators(dir.filePath(name))));
@@ -229,4 +240,29 @@ void PrintPages(const TPageOutput &Out, const QString &JobTitle, bool Landscape)
         p.restore();
     }
     p.end();
+}
+
+bool PrintSheetPage(const TPageOutput &Out, const QString &JobTitle, bool Landscape, const TSheetViewMaker &MakeView)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPageLayout layout = SheetLayout(Out);
+    layout.setOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageLayout(layout);
+    if (!PrintDialogFunc(printer, 1))
+        return false;
+    printer.setDocName(JobTitle);
+    printer.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The painter starts at the printable area; the view moves the sheet back by its offset.
+    printer.setFullPage(false);
+    const int dpi = printer.resolution() > 0 ? printer.resolution() : 600;
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
+    QPainter p;
+    if (!p.begin(&printer))
+        throw ETextError(QStringLiteral("Не удалось начать печать на принтере «%1»").arg(printer.printerName()));
+    TSchemViewParams v = MakeView(dpi, page.left() - paper.left(), page.top() - paper.top(), page.width(), page.height());
+    v.Cnv = &p;
+    Out.Draw(0, v);
+    p.end();
+    return true;
 }

@@ -17,6 +17,10 @@ struct TPageOutput
     double Width = 0, Height = 0;
     // Draws page I (from 0) on View.Cnv; View maps document pixels to the device.
     std::function<void(int I, const TSchemViewParams &View)> Draw;
+    // The word processor's page when it differs from the page (the picture keeps Width x Height).
+    double SheetWidth = 0, SheetHeight = 0;
+    // A single page's HTML picture is named after the page, <name>.png (else <name>_<n>.png).
+    bool HtmlPictureByName = false;
 };
 
 // Page I at natural size on white.
@@ -44,3 +48,8 @@ extern TPrintDialogFunc PrintDialogFunc;
 // The print dialog, then the pages chosen (all without a range), each drawn from the sheet's
 // edge at the printer's resolution (600 dots per inch when it tells none).
 void PrintPages(const TPageOutput &Out, const QString &JobTitle, bool Landscape);
+// The printer of a single sheet: the dialog, then the sheet drawn from the paper's corner through
+// the view made by MakeView(dots per inch, the printable area's offset from the paper's corner in
+// dots, the printable area's size in dots); false when cancelled or the printer could not start.
+using TSheetViewMaker = std::function<TSchemViewParams(int Dpi, int OffsetX, int OffsetY, int PageW, int PageH)>;
+bool PrintSheetPage(const TPageOutput &Out, const QString &JobTitle, bool Landscape, const TSheetViewMaker &MakeView);

@@ -4,6 +4,7 @@
 #include "print/report/VLReportShablonsTable.h"
 #include "print/report/VLReportTextEditor.h"
 #include "print/report/VLReportTextObject.h"
+#include "print/template/forms/TsPrintTemplateForm.h"
 #include "shell/MainHooks.h"
 #include <QApplication>
 
@@ -15,6 +16,9 @@ void InstallPrint(const TOpenMDIFormFunc &OpenMDIForm)
         if (OpenMDIForm)
             OpenMDIForm(QStringLiteral("ReportShablonsForm"), [](QWidget *Owner) -> QWidget * { return new TReportShablonsForm(Owner); });
     };
+    // "Шаблоны печати" opens the print template designer over the active schematic window.
+    PrintTemplateOpener = OpenMDIForm;
+    MainHooks.Actions[QStringLiteral("acPrintPresets")] = [] { OpenPrintTemplateForm(); };
     // The data sources are edited in their own dialog.
     if (!ReportDataSourceEditor)
         ReportDataSourceEditor = [](TReportDataSource &DS) { return TReportDSEditForm::Execute(DS); };

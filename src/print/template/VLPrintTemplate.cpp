@@ -1119,7 +1119,7 @@ void TPrintShablon::Load(int _Id)
     }
 }
 
-void TPrintShablon::Save()
+bool TPrintShablon::Save()
 {
     struct TRefillProps
     {
@@ -1141,11 +1141,13 @@ void TPrintShablon::Save()
         ds.FieldByName(u"Caption").SetAsString(fCaption);
         ds.FieldByName(u"Params").SetAsString(AsJSON());
         ApplyRecord(ds);
+        return true;
     } catch (const std::exception &e) {
         DM->cdsDop.Close();
         qWarning("print template: %s", e.what());
         ShowMessage(QStringLiteral("Ошибка сохранения"));
     }
+    return false;
 }
 
 void TPrintShablon::SaveBlock(const QString &Cap)

@@ -156,7 +156,8 @@ public:
     QString AsJSON() const;
     void FromJSON(const QString &JSONstr);
     void Load(int _Id);
-    void Save();
+    // False when the server refused (shown).
+    bool Save();
     void SaveBlock(const QString &Cap);
     void LoadBlock(int _Id);
 
