@@ -6,7 +6,9 @@
 #include "ExternalTool.h"
 #include "print/DesignerControls.h"
 #include "print/PageOutput.h"
+#include "print/template/VLPrintTemplateLineBlock.h"
 #include "print/template/VLPrintTemplateSchemBlock.h"
+#include "print/template/VLPrintTemplateTextBlock.h"
 #include "print/template/forms/TsPrintTemplateForm.h"
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -84,6 +86,17 @@ struct PrintTemplateScenario : TScenario
             sizes << QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
         }
         return sizes;
+    }
+    // A drag with the left button from one page point to another, through a few moves.
+    static void Drag(QWidget *Canvas, const QPoint &From, const QPoint &To)
+    {
+        QTest::mousePress(Canvas, Qt::LeftButton, {}, From);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint at = From + (To - From) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Canvas->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(Canvas, &move);
+        }
+        QTest::mouseRelease(Canvas, Qt::LeftButton, {}, To);
     }
     TExportFileDialog savedDialog;
 };
@@ -239,4 +252,57 @@ TEST_F(PrintTemplateScenario, ClosingWithoutChangesAsksNothingAndCancelKeepsTheW
     }
     EXPECT_TRUE(Designers().isEmpty());
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM PrintShablons")).toInt(), stored);
+}
+
+TEST_F(PrintTemplateScenario, TextAndLinesDrawnWithTheirToolsAreSizedFromTheTextBarAndExported)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
+    Idle(20);
+    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
+    ASSERT_NE(d, nullptr);
+    TPrintShablon &s = d->PrintShablon();
+    QWidget *canvas = d->Canvas();
+    EXPECT_FALSE(d->TextBar->isEnabled());
+
+    // "Текстовый блок" and a drag: a text block, the button up again and the text bar on.
+    ASSERT_TRUE(d->ToolAction(QStringLiteral("tbTextBlock"))->isEnabled());
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("tbTextBlock")), Qt::LeftButton);
+    // A drag too short makes nothing and leaves the tool engaged for another.
+    Drag(canvas, OnCanvas(*d, 30, 30), OnCanvas(*d, 31, 31));
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_TRUE(d->ToolAction(QStringLiteral("tbTextBlock"))->isChecked());
+    Drag(canvas, OnCanvas(*d, 30, 30), OnCanvas(*d, 130, 50));
+    ASSERT_EQ(s.count(), 1);
+    auto *text = dynamic_cast<TPrintTextBlock *>(s.GetBlock(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(d->ToolAction(QStringLiteral("tbTextBlock"))->isChecked());
+    EXPECT_TRUE(d->TextBar->isEnabled());
+
+    // Size 36 from the text bar: the letters and the block take it.
+    d->cbTextWidth->setCurrentText(QStringLiteral("36"));
+    EXPECT_EQ(text->FontHeight(), 36);
+    EXPECT_EQ(RoundToInt(text->point2.Y - text->point1.Y), 36);
+
+    // The line tool stays engaged: two drags, two lines, each level or plumb.
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("tbLine")), Qt::LeftButton);
+    Drag(canvas, OnCanvas(*d, 30, 80), OnCanvas(*d, 150, 82));
+    Drag(canvas, OnCanvas(*d, 160, 80), OnCanvas(*d, 161, 150));
+    ASSERT_EQ(s.count(), 3);
+    for (int i : {1, 2}) {
+        auto *line = dynamic_cast<TPrintLineBlock *>(s.GetBlock(i));
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->point1.X == line->point2.X || line->point1.Y == line->point2.Y);
+    }
+    EXPECT_TRUE(d->ToolAction(QStringLiteral("tbLine"))->isChecked());
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("tbLine")), Qt::LeftButton);
+
+    // The PDF holds the block's text.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Текст.pdf"));
+    ExportFileDialog = [&](const QString &, const QString &) { return file; };
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("tbPDF")), Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(file));
+    if (const auto r = RunExternalToolFull(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}))
+        EXPECT_TRUE(r->Out.contains(text->Text())) << r->Out.toStdString();
 }

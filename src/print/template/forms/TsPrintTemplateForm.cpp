@@ -47,8 +47,6 @@ namespace {
 
 constexpr int kZoomStep = 5, kZoomMin = 5, kZoomMax = 500;
 constexpr int kScrollStep = 8;
-// A drag creates a block only beyond this many document units right and down.
-constexpr double kMinDrag = 10;
 
 unsigned VirtualKey(int Key)
 {
@@ -358,14 +356,14 @@ void TsPrintTemplateForm::BuildToolBars()
                     o->setChecked(false);
             fMode = On ? psmCreateBlock : psmNil;
             fCreateType = On ? kind : tpNone;
-            fCreateStarted = fReadyCreate = false;
+            Creator().Finish();
             Canvas()->setFocus();
         });
     }
     QAction *line = add(blocks, {"tbLine", "Линия", "Линия"}, true);
     connect(line, &QAction::triggered, this, [this](bool On) {
         fCreateType = On ? tpLine : tpNone;
-        fCreateStarted = fReadyCreate = false;
+        Creator().Finish();
     });
 
     QToolBar *view = bar("ViewBar");
@@ -531,10 +529,24 @@ void TsPrintTemplateForm::BuildTextBars()
 
 void TsPrintTemplateForm::ApplyTextFormat(const QString &Command, const QVariant &Value)
 {
-    // The text blocks take the font commands (UpdateFontName .. UpdateFontVAlign) once the
-    // template has them; until then the bar only shows the state.
-    Q_UNUSED(Command)
-    Q_UNUSED(Value)
+    TPrintShablon &s = *fShablon;
+    if (Command == QLatin1String("FontName"))
+        s.UpdateFontName(Value.toString());
+    else if (Command == QLatin1String("Height"))
+        s.UpdateFontHeight(Value.toInt());
+    else if (Command == QLatin1String("txtColor"))
+        s.UpdateFontColor(Value.toInt());
+    else if (Command == QLatin1String("tbFontBold"))
+        s.UpdateFontBold(Value.toBool());
+    else if (Command == QLatin1String("tbFontItalic"))
+        s.UpdateFontItalic(Value.toBool());
+    else if (Command == QLatin1String("tbFontUnderline"))
+        s.UpdateFontUnderline(Value.toBool());
+    else if (Command == QLatin1String("Horizontally"))
+        s.UpdateFontHAlign(Value.toInt());
+    else if (Command == QLatin1String("Vertically"))
+        s.UpdateFontVAlign(Value.toInt());
+    UpdatePropsFrame();
     Repaint();
 }
 
@@ -918,84 +930,61 @@ void TsPrintTemplateForm::BandEnd(int X, int Y)
 
 // --- The creator -----------------------------------------------------------------------------------
 
-namespace {
-
-bool InsideArea(const TPrintShablon &S, const TRealPoint &P)
+TPrintBlockCreator &TsPrintTemplateForm::Creator()
 {
-    return S.LeftMargin() < P.X && S.TopMargin() < P.Y && P.X + S.RightMargin() < S.SizeFieldX()
-           && P.Y + S.BottomMargin() < S.SizeFieldY();
+    if (!fBlockCreator) {
+        fBlockCreator = std::make_unique<TPrintBlockCreator>(this, fShablon.get());
+        fLineCreator = std::make_unique<TPrintLineCreator>(this, fShablon.get());
+        fLineCreator->typeBlock = tpLine;
+    }
+    if (fCreateType == tpLine)
+        return *fLineCreator;
+    fBlockCreator->typeBlock = fCreateType;
+    return *fBlockCreator;
 }
 
-TRealPoint Snapped(const TPrintShablon &S, const TRealPoint &P)
+void TsPrintTemplateForm::CreatorEvent(unsigned Msg, const QPoint &At, unsigned Keys)
 {
-    if (!S.AlignGrid)
-        return P;
-    const double g = MMToPix(5);
-    return {double(RoundToInt(std::round(P.X / g) * g)), double(RoundToInt(std::round(P.Y / g) * g))};
+    TMessage m = TMessage::Make(Msg, Keys, At.x(), At.y());
+    Creator().EventsHandler(m);
 }
 
-} // namespace
-
-void TsPrintTemplateForm::CreatorMouseDown(const QPoint &At)
+void TsPrintTemplateForm::CreatorMouseDown(const QPoint &At, unsigned Keys)
 {
-    const TRealPoint p = fView.ScreenToLocal(double(At.x()), double(At.y()));
     if (fMode != psmCreateBlock)
         return;
-    if (!InsideArea(*fShablon, p)) {
-        fMode = psmNil;
-        return;
-    }
-    fCreateP1 = fCreateP2 = Snapped(*fShablon, p);
-    fCreateStarted = true;
-    fReadyCreate = false;
-}
-
-void TsPrintTemplateForm::CreatorMouseMove(const QPoint &At)
-{
-    const TRealPoint p = fView.ScreenToLocal(double(At.x()), double(At.y()));
-    if (!fCreateStarted || !InsideArea(*fShablon, p))
-        return;
-    const TRealPoint s = Snapped(*fShablon, p);
-    if (fCreateType == tpLine) {
-        fCreateP2 = std::abs(p.Y - fCreateP1.Y) > std::abs(p.X - fCreateP1.X) ? TRealPoint{fCreateP1.X, s.Y} : TRealPoint{s.X, fCreateP1.Y};
-        fReadyCreate = true;
-    } else if (p.X > fCreateP1.X + kMinDrag && p.Y > fCreateP1.Y + kMinDrag) {
-        fCreateP2 = s;
-        fReadyCreate = true;
-    }
-}
-
-void TsPrintTemplateForm::CreatorMouseUp(const QPoint &At)
-{
-    CreatorMouseMove(At);
-    const bool ready = fCreateStarted && fReadyCreate;
-    fCreateStarted = fReadyCreate = false;
-    if (!ready)
-        return;
-    fShablon->SetGroup(nullptr);
-    TRealPoint p1 = fCreateP1, p2 = fCreateP2;
-    if (p2.Y < p1.Y || p2.X < p1.X)
-        std::swap(p1, p2);
-    fShablon->createBlock(fCreateType, p1, p2, false);
-    if (fCreateType != tpLine) {
+    CreatorEvent(WM_LBUTTONDOWN, At, Keys);
+    // A press outside the printable area ended the mode: the block buttons go up.
+    if (fMode != psmCreateBlock && fCreateType != tpLine) {
         fCreateType = tpNone;
+        BlocksBtnDown();
+    }
+}
+
+void TsPrintTemplateForm::CreatorMouseMove(const QPoint &At, unsigned Keys)
+{
+    CreatorEvent(WM_MOUSEMOVE, At, Keys);
+}
+
+void TsPrintTemplateForm::CreatorMouseUp(const QPoint &At, unsigned Keys)
+{
+    CreatorMouseMove(At, Keys);
+    const int before = fShablon->count();
+    CreatorEvent(WM_LBUTTONUP, At, Keys);
+    // The line tool stays engaged, each press starting a line; a block button goes up after its
+    // block was made and stays down after a drag too short to make one.
+    if (fCreateType == tpLine) {
+        fMode = psmNil;
+    } else if (fShablon->count() > before) {
+        fCreateType = tpNone;
+        fMode = psmNil;
         BlocksBtnDown();
     }
 }
 
 void TsPrintTemplateForm::CreatorDraw(const TSchemViewParams &View)
 {
-    if (!fCreateStarted)
-        return;
-    QPainter &p = *View.Cnv;
-    const TRealPoint a = View.LocalToScreen(fCreateP1), b = View.LocalToScreen(fCreateP2);
-    QPen pen(Qt::black, fCreateType == tpLine ? std::max(1, RoundToInt(View.dScale * MMToPix(0.5))) : 1, Qt::DashLine);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    if (fCreateType == tpLine)
-        p.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
-    else
-        p.drawRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)));
+    Creator().draw(View);
 }
 
 // --- Painting and input ----------------------------------------------------------------------------
@@ -1049,7 +1038,7 @@ bool TsPrintTemplateForm::ScrollBoxWindowProc(QEvent *Event)
             Repaint();
         }
         if (fMode == psmCreateBlock) {
-            CreatorMouseMove(at);
+            CreatorMouseMove(at, keys);
             Repaint();
         }
         if (fMode == psmNil || fMode == psmSelect || (fMode >= psmEditBlock && fMode <= psmRotate)) {
@@ -1071,9 +1060,9 @@ bool TsPrintTemplateForm::ScrollBoxWindowProc(QEvent *Event)
             Canvas()->setFocus();
             if (fCreateType == tpLine) {
                 fMode = psmCreateBlock;
-                CreatorMouseDown(at);
+                CreatorMouseDown(at, keys);
             } else if (fMode == psmCreateBlock) {
-                CreatorMouseDown(at);
+                CreatorMouseDown(at, keys);
                 Canvas()->setCursor(Qt::CrossCursor);
             }
             if (fMode == psmNil) {
@@ -1100,8 +1089,7 @@ bool TsPrintTemplateForm::ScrollBoxWindowProc(QEvent *Event)
         if (e->button() == Qt::LeftButton) {
             Canvas()->setFocus();
             if (fMode == psmCreateBlock) {
-                CreatorMouseUp(at);
-                fMode = psmNil;
+                CreatorMouseUp(at, keys);
                 Canvas()->setCursor(Qt::ArrowCursor);
             }
             if (fMode >= psmEditBlock && fMode <= psmSelect) {

@@ -6,6 +6,7 @@
 #include "print/PrintInstall.h"
 #include "print/template/PrintDesigner.h"
 #include "print/template/VLPrintTemplate.h"
+#include "print/template/VLPrintTemplateLineCreator.h"
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -137,12 +138,13 @@ private:
     // Availability of the creation buttons: kinds without a constructor off, the schematic
     // block without a schematic window.
     void UpdateCreateButtons();
-    // The creator of new blocks and lines: the press, each move and the release on the page
-    // (client points), and its outline. The drag is the creation sequence until the block
-    // creators of the template take it over.
-    void CreatorMouseDown(const QPoint &At);
-    void CreatorMouseMove(const QPoint &At);
-    void CreatorMouseUp(const QPoint &At);
+    // The creators of new blocks and lines: the press, each move and the release on the page
+    // (client points, mouse key flags) go to the one of the chosen kind, which draws its outline.
+    TPrintBlockCreator &Creator();
+    void CreatorEvent(unsigned Msg, const QPoint &At, unsigned Keys);
+    void CreatorMouseDown(const QPoint &At, unsigned Keys);
+    void CreatorMouseMove(const QPoint &At, unsigned Keys);
+    void CreatorMouseUp(const QPoint &At, unsigned Keys);
     void CreatorDraw(const TSchemViewParams &View);
     // The text bar's commands, handed to the template's text blocks.
     void ApplyTextFormat(const QString &Command, const QVariant &Value);
@@ -159,11 +161,10 @@ private:
     bool fSettingBars = false;
     bool fSettingScale = false;
     QString fKept;
-    // The creator's state.
+    // The kind the creation buttons chose (tpLine for the line tool) and the creators.
     TTypeBlock fCreateType = tpNone;
-    TRealPoint fCreateP1, fCreateP2;
-    bool fCreateStarted = false;
-    bool fReadyCreate = false;
+    std::unique_ptr<TPrintBlockCreator> fBlockCreator;
+    std::unique_ptr<TPrintLineCreator> fLineCreator;
 };
 
 // The main window's single-instance opener the designers open through (set by InstallPrint).
