@@ -13,9 +13,11 @@ TRibbonGallery::TRibbonGallery(QWidget *parent) : QMenu(parent)
 
 void TRibbonGallery::ClearItems()
 {
-    clear();
-    qDeleteAll(fItems);
+    // The items first: clear() frees the actions the menu owns.
+    const QList<QAction *> items = fItems;
     fItems.clear();
+    qDeleteAll(items);
+    clear();
 }
 
 void TRibbonGallery::AddSeparator(const QString &Caption)

@@ -6,7 +6,6 @@
 #include "geo/SystemCoordinates.h"
 #include "platform/core/TextError.h"
 #include "platform/RibbonGallery.h"
-#include "model/ObjectsManadger.h"
 #include "schemcore/ModelMessages.h"
 #include "shell/MainHooks.h"
 #include <QJsonDocument>
@@ -371,7 +370,6 @@ TEST_F(LabelServer, TheGalleryListsTheNetworksSetsUnderOneSeparatorPerType)
 {
     TRibbonGallery gallery;
     MainServices.LabelsGallery = [&gallery] { return &gallery; };
-    ObjectsManadger->ActiveNetwork.Id = 1;
     srv.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES "
                             "('без сети', 2, -1, 1, 0, '{}'), ('другая сеть', 2, 2, 1, 0, '{}')"));
     man.LoadParams();
