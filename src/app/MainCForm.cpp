@@ -7,6 +7,7 @@
 #include "app/ribbon/ActionIcons.h"
 #include "app/LogoForm.h"
 #include "shell/MainHooks.h"
+#include "platform/RibbonGallery.h"
 #include "shell/SchemFormBase.h"
 #include "model/EdgeObject.h"
 #include "schematic/SchemEdgeMenus.h"
@@ -225,6 +226,10 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
             MainCForm->ShowPropertiesPanel(Visible);
     };
     MainServices.Action = [](const QString &name) -> QAction * { return MainCForm ? MainCForm->Action(name) : nullptr; };
+    MainServices.LabelsGallery = []() -> TRibbonGallery * { return MainCForm ? MainCForm->LabelsGallery : nullptr; };
+    MainServices.OpenMDIForm = [](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
+        return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
+    };
     // The state of the window lives with the objects manager.
     if (!ObjectsManadger)
         CreateObjectsManadger();
@@ -401,6 +406,8 @@ void TMainCForm::BuildLayout()
     TeploKoefCB->setMinimumWidth(160);
     HelpMenu = new QMenu(this);
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    LabelsGallery = new TRibbonGallery(this);
+    LabelsGallery->setObjectName(QStringLiteral("LabelsGallery"));
 
     KonturEdit->installEventFilter(this);
     connect(NetworksCB, &QComboBox::activated, this, [this] { RunShowingErrors([this] { NetworksCBChange(); }); });
@@ -534,6 +541,8 @@ void TMainCForm::BuildRibbon()
                                             it.Kind == TRibbonItemKind::Split);
             if (a->objectName() == QLatin1String("acHelpShow"))
                 b->setMenu(HelpMenu);
+            if (a->objectName() == QLatin1String("acLabels"))
+                b->setMenu(LabelsGallery);
             break;
         }
         }

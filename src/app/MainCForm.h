@@ -27,6 +27,7 @@ class TClient;
 class TIniFile;
 class TRibbon;
 class TRibbonGroup;
+class TRibbonGallery;
 class TSchemFormBase;
 class TSchemObject;
 class TColorShape;
@@ -192,6 +193,7 @@ public:
     QLineEdit *TemperEdit;
     QComboBox *TeploKoefCB;
     QMenu *HelpMenu;
+    TRibbonGallery *LabelsGallery;
 
     QTimer PingTimer;
     QTimer ShutDownTimer;

@@ -243,7 +243,7 @@ void TMainCForm::NetworksCBChange()
     UpdateIstokParams();
     if (QAction *a = Action(QStringLiteral("acViewNil")))
         a->trigger();
-    CallHook(MainHooks.RebuildGalleries);
+    CallHooks(MainHooks.RebuildGalleries);
     CallHook(UpdateNavigationHook, true);
     if (TSchemFormBase *f = GetActiveSchemForm())
         f->DrawArea()->setFocus();

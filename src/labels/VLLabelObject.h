@@ -281,13 +281,19 @@ public:
     virtual int ActiveNetworkId() const;
 };
 
+class QAction;
 class TLabelsManadger : public TCommonLabelsManadger
 {
 public:
     using TCommonLabelsManadger::TCommonLabelsManadger;
     std::unique_ptr<TCommonLabelSet> NewLabelSet() override;
+    // Every set, switched off; a set whose parameters do not read loads without fields and is
+    // named in one message line. Then the gallery.
     void LoadParams() override;
     TCommonLabelSet *ActiveLabel(int Id) override;
+    void AddLabel(int Id) override;
+    void DeleteLabel(int Id) override;
+    void UpdateLabel(int Id, bool IsData) override;
     void ClearElems() override;
     void HideAll() override;
     void UpdateElems() override;
@@ -295,9 +301,17 @@ public:
     void PrintAll(const TSchemViewParams &ViewParams) override;
     void UpdateElemLabel(int Id, int ObjType, bool IsData) override;
     void UpdateByIstok(int IdIstok, int IdNetwork);
-    // The ribbon's list of the sets of the active network and of no network, one section per
-    // object type; choosing one switches it.
-    void ShowSetsMenu(const QPoint &At);
+    // The ribbon gallery (MainServices.LabelsGallery): the sets of the active network and of no
+    // network, one captioned separator per object type; picking one switches it.
+    void CreateGallery();
+    void UncheckGallery();
+    void GalleryActionExecute(QAction *Item);
+    // The switched-on sets, as the user key "Labels" of the user's settings: ids joined by ",".
+    // Loading skips an id that is not a number or not loaded and always rebuilds the gallery.
+    void LoadActiveLabels();
+    void SaveActiveLabels();
+    QString ActiveLabelsText() const;
+    void SetActiveLabelsText(const QString &Text);
     void ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool isFill) const;
 };
 

@@ -3,6 +3,7 @@
 #include "exchange/ExportAutoCad.h"
 #include "geo/SystemCoordinates.h"
 #include "labels/VLLabelObject.h"
+#include "labels/VLLabels.h"
 #include "labels/VLLabelsPlacing.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
@@ -13,10 +14,11 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include "platform/RibbonGallery.h"
+#include "schemcore/ModelMessages.h"
 #include <QAction>
-#include <QActionGroup>
-#include <QCursor>
-#include <QMenu>
+#include <QJsonObject>
+#include <QPixmap>
 
 namespace {
 
@@ -176,6 +178,7 @@ void TLabelsManadger::LoadParams()
     TField &id = ds.FieldByName(u"Id"), &cap = ds.FieldByName(u"Caption"), &net = ds.FieldByName(u"IdNetwork"),
            &base = ds.FieldByName(u"BaseNetwork"), &type = ds.FieldByName(u"ObjType"), &user = ds.FieldByName(u"IdUser"),
            &params = ds.FieldByName(u"Params");
+    QStringList unread;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         std::unique_ptr<TCommonLabelSet> s = NewLabelSet();
         s->Id = id.AsInteger();
@@ -185,10 +188,38 @@ void TLabelsManadger::LoadParams()
         s->ObjType = type.AsInteger();
         s->IdUser = user.AsInteger();
         s->LabelParams = std::make_unique<TLabelParams>();
-        s->LabelParams->FromJSON(params.AsString());
+        try {
+            s->LabelParams->FromJSON(params.AsString());
+        } catch (const std::exception &e) {
+            qWarning("label set %d: parameters not read: %s", s->Id, e.what());
+            s->LabelParams = std::make_unique<TLabelParams>();
+            unread << QStringLiteral("\"%1\"").arg(s->Caption);
+        }
         s->LabelParams->MakePreview();
         LabelsSets.push_back(std::move(s));
     }
+    ds.Close();
+    if (!unread.isEmpty())
+        AddMessageLine(QStringLiteral("Параметры меток %1 не прочитаны: метки загружены без полей.").arg(unread.join(QStringLiteral(", "))));
+    CreateGallery();
+}
+
+void TLabelsManadger::AddLabel(int Id)
+{
+    TCommonLabelsManadger::AddLabel(Id);
+    CreateGallery();
+}
+
+void TLabelsManadger::DeleteLabel(int Id)
+{
+    TCommonLabelsManadger::DeleteLabel(Id);
+    CreateGallery();
+}
+
+void TLabelsManadger::UpdateLabel(int Id, bool IsData)
+{
+    TCommonLabelsManadger::UpdateLabel(Id, IsData);
+    CreateGallery();
 }
 
 TCommonLabelSet *TLabelsManadger::ActiveLabel(int Id)
@@ -203,12 +234,14 @@ TCommonLabelSet *TLabelsManadger::ActiveLabel(int Id)
 
 void TLabelsManadger::ClearElems()
 {
+    UncheckGallery();
     TCommonLabelsManadger::ClearElems();
 }
 
 void TLabelsManadger::HideAll()
 {
     TCommonLabelsManadger::HideAll();
+    UncheckGallery();
     RepaintSchemWindows();
 }
 
@@ -268,30 +301,105 @@ void TLabelsManadger::UpdateByIstok(int IdIstok, int IdNetwork)
             static_cast<TLabelSet *>(s.get())->UpdateElemsByIstok(IdIstok);
 }
 
-void TLabelsManadger::ShowSetsMenu(const QPoint &At)
+// --- Gallery and the remembered sets ----------------------------------------------------------
+
+namespace {
+
+TRibbonGallery *Gallery()
 {
-    QMenu menu;
-    const int net = ActiveNetworkId();
-    int previous = -1;
-    for (const auto &s : LabelsSets) {
-        if (s->IdNetwork != -1 && s->IdNetwork != net)
-            continue;
-        if (s->ObjType != previous) {
-            menu.addSection(ObjTypes()[GetObjTypeByTypeInd(s->ObjType)].Cap);
-            previous = s->ObjType;
+    return MainServices.LabelsGallery ? MainServices.LabelsGallery() : nullptr;
+}
+
+const QString kLabelsKey = QStringLiteral("Labels");
+
+} // namespace
+
+void TLabelsManadger::CreateGallery()
+{
+    if (TRibbonGallery *g = Gallery()) {
+        g->ClearItems();
+        const int net = ActiveNetworkId();
+        int previous = -1;
+        for (const auto &s : LabelsSets) {
+            if (s->IdNetwork != -1 && s->IdNetwork != net)
+                continue;
+            if (s->ObjType != previous) {
+                g->AddSeparator(ObjTypes()[GetObjTypeByTypeInd(s->ObjType)].Cap);
+                previous = s->ObjType;
+            }
+            const QIcon image(QPixmap::fromImage(s->LabelParams ? s->LabelParams->preview : QImage()));
+            g->AddItem(s->Caption, s->Caption, image, s->Id, s->ObjType, s->IsActive());
         }
-        QAction *a = menu.addAction(s->Caption);
-        a->setCheckable(true);
-        a->setChecked(s->IsActive());
-        a->setData(s->Id);
+        g->OnExecute = [this](QAction *Item) { GalleryActionExecute(Item); };
     }
-    if (menu.isEmpty())
-        menu.addAction(QStringLiteral("Нет меток"))->setEnabled(false);
-    const QAction *chosen = menu.exec(At);
-    if (!chosen || !chosen->data().isValid())
-        return;
-    ActiveLabel(chosen->data().toInt());
     RepaintSchemWindows();
+}
+
+void TLabelsManadger::UncheckGallery()
+{
+    if (TRibbonGallery *g = Gallery())
+        g->UncheckAll();
+}
+
+void TLabelsManadger::GalleryActionExecute(QAction *Item)
+{
+    const TCommonLabelSet *s = ActiveLabel(Item->data().toInt());
+    if (TRibbonGallery *g = Gallery(); g && s)
+        g->SetItemChecked(Item, s->IsActive());
+    else if (!s)
+        Item->setChecked(!Item->isChecked());
+    RepaintSchemWindows();
+}
+
+QString TLabelsManadger::ActiveLabelsText() const
+{
+    QStringList ids;
+    for (const auto &s : LabelsSets)
+        if (s->IsActive())
+            ids << QString::number(s->Id);
+    return ids.join(u',');
+}
+
+void TLabelsManadger::SetActiveLabelsText(const QString &Text)
+{
+    if (!Text.trimmed().isEmpty())
+        for (const QString &part : Text.split(u',')) {
+            bool ok = false;
+            const int id = part.trimmed().toInt(&ok);
+            TCommonLabelSet *s = ok ? FindLabel(id) : nullptr;
+            if (!s) {
+                qWarning("remembered label set \"%s\" skipped", qUtf8Printable(part));
+                continue;
+            }
+            try {
+                s->SetIsActive(true);
+            } catch (const std::exception &e) {
+                qWarning("remembered label set %d not switched on: %s", id, e.what());
+            }
+        }
+    CreateGallery();
+}
+
+void TLabelsManadger::LoadActiveLabels()
+{
+    QString text;
+    try {
+        OpenUserRow();
+        TCloseOnExit guard{DM->cdsPotrSystem};
+        const TField *f = DM->cdsPotrSystem.IsEmpty() ? nullptr : DM->cdsPotrSystem.FindField(QStringLiteral("Params"));
+        if (f)
+            text = ParseUserJSON(f->AsString(), QStringLiteral("Params")).value(kLabelsKey).toString();
+    } catch (const std::exception &e) {
+        qWarning("remembered label sets not read: %s", e.what());
+    }
+    SetActiveLabelsText(text);
+}
+
+void TLabelsManadger::SaveActiveLabels()
+{
+    const QString text = ActiveLabelsText();
+    UpdateUserJSON(QStringLiteral("Params"), [&](QJsonObject &o) { o.insert(kLabelsKey, text); },
+                   QStringLiteral("Не удалось сохранить включенные метки."), false);
 }
 
 // --- Installation ------------------------------------------------------------------------------
@@ -360,9 +468,23 @@ void InstallLabels()
         TObjCapsPlacer placer(vp, OnlyOpers ? ltOperCaptions : ltCaptions);
         placer.Process();
     };
-    MainHooks.Actions.insert(QStringLiteral("acLabels"), [] {
+    MainHooks.Actions.insert(QStringLiteral("acLabels"), [] { OpenLabelsForm(); });
+    MainHooks.Actions.insert(QStringLiteral("acLabelsParams"), [] { OpenLabelsForm(); });
+    MainHooks.LabelsLoadParams = [] {
         if (TLabelsManadger *m = MainLabelsManadger())
-            m->ShowSetsMenu(QCursor::pos());
+            m->CreateGallery();
+    };
+    MainHooks.LoadActiveLabels = [] {
+        if (TLabelsManadger *m = MainLabelsManadger())
+            m->LoadActiveLabels();
+    };
+    MainHooks.SaveActiveLabels = [] {
+        if (TLabelsManadger *m = Existing())
+            m->SaveActiveLabels();
+    };
+    MainHooks.RebuildGalleries.push_back([] {
+        if (TLabelsManadger *m = Existing())
+            m->CreateGallery();
     });
     MainHooks.Actions.insert(QStringLiteral("acRefreshLabels"), [] {
         if (TLabelsManadger *m = MainLabelsManadger())

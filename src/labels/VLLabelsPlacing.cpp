@@ -70,6 +70,7 @@ void TLabelPoint::SetPosition(const TRealRect &)
         c->conflicts.clear();
     }
     isReady = true;
+    owner->PointChanged(this);
 }
 
 // --- The pair pre-test index -------------------------------------------------------------------
@@ -139,6 +140,7 @@ void TLabelsPlacer::Clear()
     checkLabels.clear();
     fPoints.clear();
     fGrid.reset();
+    fTree.reset();
 }
 
 void TLabelsPlacer::Process()
@@ -239,37 +241,143 @@ void TLabelsPlacer::ApplyRules()
     }
 }
 
+TLabelPoint *TLabelsPlacer::ChooseScanned()
+{
+    if (labels.empty())
+        return nullptr;
+    while (labels[0]->isReady) {
+        labels[0] = labels.back();
+        labels.pop_back();
+        if (labels.empty())
+            return nullptr;
+    }
+    TLabelPoint *P = labels[0];
+    if (P->candidats.size() == 5)
+        return P;
+    size_t i = 1;
+    while (i < labels.size()) {
+        TLabelPoint *q = labels[i];
+        if (q->isReady) {
+            labels[i] = labels.back();
+            labels.pop_back();
+            continue;
+        }
+        if (q->candidats.size() == 5)
+            return q;
+        if (q->candidats.size() > P->candidats.size())
+            P = q;
+        ++i;
+    }
+    return P;
+}
+
+// A tree over the working list's positions: whether a placed point or an unplaced one with all
+// five candidates lies in a range, and the first unplaced point with the most candidates. The
+// choice it gives and the order it leaves the list in are those of the scan.
+struct TLabelsPlacer::TChoiceTree
+{
+    struct TNode
+    {
+        bool ready = false, five = false;
+        int most = -1, at = -1;
+    };
+    size_t leaves = 1;
+    std::vector<TNode> nodes;
+
+    explicit TChoiceTree(size_t Count)
+    {
+        while (leaves < Count)
+            leaves *= 2;
+        nodes.assign(2 * leaves, TNode{});
+    }
+    static TNode Join(const TNode &a, const TNode &b)
+    {
+        TNode r;
+        r.ready = a.ready || b.ready;
+        r.five = a.five || b.five;
+        const bool right = b.most > a.most;
+        r.most = right ? b.most : a.most;
+        r.at = right ? b.at : a.at;
+        return r;
+    }
+    void Set(size_t Pos, const TLabelPoint *P)
+    {
+        TNode n;
+        if (P && P->isReady)
+            n.ready = true;
+        else if (P) {
+            n.five = P->candidats.size() == 5;
+            n.most = int(P->candidats.size());
+            n.at = int(Pos);
+        }
+        size_t k = Pos + leaves;
+        nodes[k] = n;
+        for (k /= 2; k >= 1; k /= 2)
+            nodes[k] = Join(nodes[2 * k], nodes[2 * k + 1]);
+    }
+    // The first position from From on holding a placed point or a five-candidate one; -1: none.
+    int FirstMarked(size_t From) const { return First(1, 0, leaves, From); }
+    int First(size_t k, size_t lo, size_t hi, size_t From) const
+    {
+        if (hi <= From || !(nodes[k].ready || nodes[k].five))
+            return -1;
+        if (hi - lo == 1)
+            return int(lo);
+        const size_t mid = (lo + hi) / 2;
+        const int l = First(2 * k, lo, mid, From);
+        return l >= 0 ? l : First(2 * k + 1, mid, hi, From);
+    }
+};
+
+void TLabelsPlacer::PointChanged(const TLabelPoint *P)
+{
+    if (fTree && P->listIndex >= 0)
+        fTree->Set(size_t(P->listIndex), P);
+}
+
+void TLabelsPlacer::RemoveAt(size_t I)
+{
+    labels[I]->listIndex = -1;
+    const size_t last = labels.size() - 1;
+    if (I != last) {
+        labels[I] = labels[last];
+        labels[I]->listIndex = int(I);
+        fTree->Set(I, labels[I]);
+    }
+    labels.pop_back();
+    fTree->Set(last, nullptr);
+}
+
+TLabelPoint *TLabelsPlacer::ChooseIndexed()
+{
+    while (!labels.empty() && labels[0]->isReady)
+        RemoveAt(0);
+    if (labels.empty())
+        return nullptr;
+    if (labels[0]->candidats.size() == 5)
+        return labels[0];
+    for (int i; (i = fTree->FirstMarked(1)) >= 0;) {
+        if (!labels[size_t(i)]->isReady)
+            return labels[size_t(i)];
+        RemoveAt(size_t(i));
+    }
+    return labels[size_t(fTree->nodes[1].at)];
+}
+
 void TLabelsPlacer::ResolveConflicts()
 {
+    if (UseIndex) {
+        fTree = std::make_unique<TChoiceTree>(labels.size());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            labels[i]->listIndex = int(i);
+            fTree->Set(i, labels[i]);
+        }
+    }
     for (;;) {
         checkLabels.clear();
-        if (labels.empty())
-            return;
-        while (labels[0]->isReady) {
-            labels[0] = labels.back();
-            labels.pop_back();
-            if (labels.empty())
-                return;
-        }
-        TLabelPoint *P = labels[0];
-        if (P->candidats.size() != 5) {
-            size_t i = 1;
-            while (i < labels.size()) {
-                TLabelPoint *q = labels[i];
-                if (q->isReady) {
-                    labels[i] = labels.back();
-                    labels.pop_back();
-                    continue;
-                }
-                if (q->candidats.size() == 5) {
-                    P = q;
-                    break;
-                }
-                if (q->candidats.size() > P->candidats.size())
-                    P = q;
-                ++i;
-            }
-        }
+        TLabelPoint *P = UseIndex ? ChooseIndexed() : ChooseScanned();
+        if (!P)
+            break;
         if (P->candidats.size() <= 1) {
             TryRules(P);
             continue;
@@ -288,10 +396,12 @@ void TLabelsPlacer::ResolveConflicts()
         w->conflicts.clear();
         P->candidats[worst] = P->candidats.back();
         P->candidats.pop_back();
+        PointChanged(P);
         for (size_t k = 0; k < checkLabels.size(); ++k)
             if (!checkLabels[k]->isReady)
                 TryRules(checkLabels[k]);
     }
+    fTree.reset();
 }
 
 // --- Data labels -------------------------------------------------------------------------------

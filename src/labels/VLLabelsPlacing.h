@@ -50,6 +50,8 @@ public:
     double width, height;
     TRealRect rect;
     bool isReady = false;
+    // Position in the owner's working list while the greedy pass keeps its tree (else -1).
+    int listIndex = -1;
 
     // Builds the five candidates around the screen anchor of GetAnchor.
     void Build();
@@ -73,8 +75,9 @@ public:
     std::vector<TLabelPoint *> labels;
     std::vector<TLabelPoint *> checkLabels;
     TSchemViewParams ViewParams;
-    // The pair pre-test through a grid of the points' union rectangles (else every earlier point
-    // is scanned); both give the same conflicts in the same order.
+    // The pair pre-test through a grid of the points' union rectangles, and the greedy pass's
+    // choice through a tree over the working list (else both scan the list); both ways give the
+    // same conflicts and the same placement.
     bool UseIndex = true;
 
     void Process();
@@ -86,15 +89,22 @@ public:
     void ApplyRules();
     void ResolveConflicts();
     void Clear();
+    // A point was placed or lost a candidate: the greedy pass's tree takes its new state.
+    void PointChanged(const TLabelPoint *P);
 
 protected:
     virtual void CollectLabels() {}
 
 private:
     void RecordPair(TLabelPoint *New, TLabelPoint *Earlier);
+    TLabelPoint *ChooseScanned();
+    TLabelPoint *ChooseIndexed();
+    void RemoveAt(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
     struct TGrid;
     std::unique_ptr<TGrid> fGrid;
+    struct TChoiceTree;
+    std::unique_ptr<TChoiceTree> fTree;
 };
 
 class TCommonLabelsManadger;

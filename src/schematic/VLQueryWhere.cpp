@@ -206,17 +206,17 @@ void TQueryWhereFrame::ClearDictionary()
     OpArrParamsCBox->clear();
 }
 
-void TQueryWhereFrame::InsertText(const QString &Text)
+void InsertEditText(QTextEdit *Edit, const QString &Text)
 {
-    QTextCursor c = WhereEdit->textCursor();
+    QTextCursor c = Edit->textCursor();
     c.insertText(Text);
-    WhereEdit->setTextCursor(c);
-    WhereEdit->setFocus();
+    Edit->setTextCursor(c);
+    Edit->setFocus();
 }
 
-void TQueryWhereFrame::WrapSelection(const QString &Open, const QString &Close)
+void WrapEditSelection(QTextEdit *Edit, const QString &Open, const QString &Close)
 {
-    QTextCursor c = WhereEdit->textCursor();
+    QTextCursor c = Edit->textCursor();
     const int s = c.selectionStart();
     const int l = c.selectionEnd() - s;
     c.setPosition(s);
@@ -228,15 +228,29 @@ void TQueryWhereFrame::WrapSelection(const QString &Open, const QString &Close)
         c.setPosition(s + l + int(Open.size()));
         c.insertText(Close);
     }
-    WhereEdit->setTextCursor(c);
-    WhereEdit->setFocus();
+    Edit->setTextCursor(c);
+    Edit->setFocus();
+}
+
+void InsertEditFunction(QTextEdit *Edit, const QString &Word)
+{
+    if (!Word.trimmed().isEmpty())
+        WrapEditSelection(Edit, Word + QLatin1Char('('), QStringLiteral(")"));
+}
+
+void TQueryWhereFrame::InsertText(const QString &Text)
+{
+    InsertEditText(WhereEdit, Text);
+}
+
+void TQueryWhereFrame::WrapSelection(const QString &Open, const QString &Close)
+{
+    WrapEditSelection(WhereEdit, Open, Close);
 }
 
 void TQueryWhereFrame::InsertFunction(const QString &Word)
 {
-    if (Word.trimmed().isEmpty())
-        return;
-    WrapSelection(Word + QLatin1Char('('), QStringLiteral(")"));
+    InsertEditFunction(WhereEdit, Word);
 }
 
 void TQueryWhereFrame::OpArrValueBtnClick()

@@ -28,6 +28,13 @@ extern TSchemDragElem SchemDragElem;
 QString ElemReferenceText(int TypeInd, int Id);
 QString ElemReferenceText(const TSchemObject *Elem);
 
+// Editing at a text box's caret: a text replacing the selection; the selection (or an empty pair
+// with the caret between) wrapped in Open and Close; Word + "(" ... ")" around the selection
+// (nothing for a blank word). The box takes the focus.
+void InsertEditText(QTextEdit *Edit, const QString &Text);
+void WrapEditSelection(QTextEdit *Edit, const QString &Open, const QString &Close);
+void InsertEditFunction(QTextEdit *Edit, const QString &Word);
+
 // The condition's rich-text box: takes dropped schematic elements while SchemDragElem allows.
 class TWhereEdit : public QTextEdit
 {

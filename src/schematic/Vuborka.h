@@ -5,6 +5,7 @@
 // query templates of the network are saved, loaded and deleted. Each opening makes a new window
 // that stays on top and frees itself when closed.
 #include "model/MetaElements.h"
+#include "schematic/VLMetaFieldsTree.h"
 #include <QDialog>
 #include <QVector>
 #include <deque>
@@ -22,16 +23,6 @@ class TClientDataSet;
 class TQueryWhereFrame;
 class TTreeGrid;
 class TTreeNode;
-
-struct TFieldNode
-{
-    bool IsGroup = false;
-    QString Caption;
-    int ElemType = 0;
-    int NetBase = -1;
-    TMETA_GroupType Group = gtNil;
-    QString Cod;
-};
 
 struct TAreaKonturNode
 {

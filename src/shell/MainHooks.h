@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -15,6 +16,7 @@ class QCheckBox;
 class QDateEdit;
 class TClientDataSet;
 class TSchemObject;
+class TRibbonGallery;
 
 struct TMainHooks
 {
@@ -73,8 +75,8 @@ struct TMainHooks
     // reads the saved view modes of the restored source (ParamSet.SetLoadRegims).
     Proc UpdateViewModes;
     Proc LoadViewModes;
-    // Label-set and thematic-map galleries rebuilt for another network.
-    Proc RebuildGalleries;
+    // Label-set and thematic-map galleries rebuilt for another network (each filler adds its own).
+    std::vector<Proc> RebuildGalleries;
 
     // Close.
     Proc SaveActiveLabels;
@@ -152,6 +154,8 @@ struct TMainServices
     // The main window's single-instance opener: the window made by Create under Name, or none
     // when one of that name exists (it is brought forward).
     std::function<QWidget *(const QString &Name, const std::function<QWidget *(QWidget *Owner)> &Create)> OpenMDIForm;
+    // The ribbon gallery of label sets ("Вид" -> "Метки"); none without a main window.
+    std::function<TRibbonGallery *()> LabelsGallery;
 };
 
 extern TMainServices MainServices;
@@ -162,4 +166,11 @@ inline void CallHook(const F &f, A &&...a)
 {
     if (f)
         f(std::forward<A>(a)...);
+}
+
+// Runs every hook of a list.
+inline void CallHooks(const std::vector<std::function<void()>> &List)
+{
+    for (const auto &f : List)
+        CallHook(f);
 }

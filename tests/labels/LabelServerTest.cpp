@@ -5,6 +5,11 @@
 #include "exchange/ExportAutoCad.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/core/TextError.h"
+#include "platform/RibbonGallery.h"
+#include "schemcore/ModelMessages.h"
+#include "shell/MainHooks.h"
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -302,4 +307,158 @@ TEST_F(LabelServer, TheSchematicsSeamsFollowLoadSaveDeleteAndReprojection)
     // The drawing export and the paint reach the manager.
     EXPECT_TRUE(bool(ExportDXFLinks.LabelsExportDXF));
     EXPECT_TRUE(bool(SchemObjectLinks.PaintLabels));
+}
+
+TEST_F(LabelServer, ACalculatedSourceRefreshesTheSetsOfItsNetworkThatHaveEntries)
+{
+    TLabelSet *pipes = Set(kPipes), *potr = Set(kConsumers);
+    man.ActiveLabel(pipes->Id);
+    ASSERT_FALSE(pipes->Elems.empty());
+    ASSERT_TRUE(potr->Elems.empty());
+    const int source = Count("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 71 ORDER BY Id LIMIT 1");
+    const int id = pipes->Elems[0]->ElemId();
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 720 WHERE IdObject = 1 AND Id = ?"), {id});
+    struct TCase
+    {
+        const char *name;
+        int network;
+        bool refreshed;
+    };
+    const TCase cases[] = {{"another network", 2, false}, {"the sets' network", 1, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sentBefore = Sent().size();
+        man.UpdateByIstok(source, c.network);
+        const QStringList now = Sent().mid(sentBefore);
+        // Only the set with entries asks; the empty consumers' set stays silent.
+        EXPECT_EQ(now.size(), c.refreshed ? 1 : 0) << now.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(pipes->Elems[0]->Values[0].text.startsWith(QStringLiteral("Ø720 ")), c.refreshed);
+    }
+    EXPECT_TRUE(potr->Elems.empty());
+}
+
+TEST_F(LabelServer, OneSetPerTypeAndNetworkIsOn)
+{
+    srv.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES "
+                            "('трубы 2', 2, 1, 1, 0, '{}'), ('трубы другой сети', 2, 2, 1, 0, '{}')"));
+    man.LoadParams();
+    struct TCase
+    {
+        const char *name;
+        const char *other;
+        bool staysOn;
+    };
+    const TCase cases[] = {{"same type and network", "трубы 2", false},
+                           {"same type, other network", "трубы другой сети", true},
+                           {"other type", "Потребители: нагрузка", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        man.HideAll();
+        TLabelSet *other = Set(QString::fromUtf8(c.other));
+        man.ActiveLabel(other->Id);
+        ASSERT_TRUE(other->IsActive());
+        EXPECT_EQ(man.ActiveLabel(Set(kPipes)->Id), Set(kPipes));
+        EXPECT_TRUE(Set(kPipes)->IsActive());
+        EXPECT_EQ(other->IsActive(), c.staysOn);
+    }
+    // Toggling again switches off; an unknown id changes nothing.
+    EXPECT_FALSE(man.ActiveLabel(Set(kPipes)->Id)->IsActive());
+    EXPECT_EQ(man.ActiveLabel(987654), nullptr);
+}
+
+TEST_F(LabelServer, TheGalleryListsTheNetworksSetsUnderOneSeparatorPerType)
+{
+    TRibbonGallery gallery;
+    MainServices.LabelsGallery = [&gallery] { return &gallery; };
+    srv.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES "
+                            "('без сети', 2, -1, 1, 0, '{}'), ('другая сеть', 2, 2, 1, 0, '{}')"));
+    man.LoadParams();
+    // A new consumers' set goes before the first consumers' set, not after the pipes.
+    srv.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES ('потребители 2', 1, 1, 1, 0, '{}')"));
+    man.AddLabel(Count("SELECT Id FROM Labels WHERE Caption = 'потребители 2'"));
+    auto shown = [&gallery] {
+        QStringList out;
+        for (QAction *a : gallery.actions())
+            out << (a->isSeparator() ? QStringLiteral("|") + a->text() : a->text() + (a->isChecked() ? QStringLiteral("+") : QString()));
+        return out;
+    };
+    const QString potrType = ObjTypes()[ObjTypes().GetObjTypeByTypeInd(1)].Cap, pipeType = ObjTypes()[ObjTypes().GetObjTypeByTypeInd(2)].Cap;
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("|") + potrType, QStringLiteral("потребители 2"), kConsumers, QStringLiteral("|") + pipeType,
+                                    kPipes, QStringLiteral("без сети")}));
+    // Picking an item switches its set and unchecks the other of the group.
+    gallery.ItemByTag(Set(kPipes)->Id)->trigger();
+    EXPECT_TRUE(Set(kPipes)->IsActive());
+    gallery.ItemByTag(Set(QStringLiteral("без сети"))->Id)->trigger();
+    EXPECT_FALSE(gallery.ItemByTag(Set(kPipes)->Id)->isChecked());
+    EXPECT_TRUE(gallery.ItemByTag(Set(QStringLiteral("без сети"))->Id)->isChecked());
+    // The marks follow HideAll and an emptied schematic; restoring sets marks them again.
+    struct TCase
+    {
+        const char *name;
+        std::function<void()> act;
+        QStringList checked;
+    };
+    const QString pipesId = QString::number(Set(kPipes)->Id), potrId = QString::number(Set(kConsumers)->Id);
+    const TCase cases[] = {
+        {"hidden", [&] { man.HideAll(); }, {}},
+        {"restored", [&] { man.SetActiveLabelsText(pipesId + QStringLiteral(",x,") + potrId); }, {kConsumers + "+", kPipes + "+"}},
+        {"emptied schematic", [&] { man.ClearElems(); }, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        QStringList checked;
+        for (const QString &s : shown())
+            if (s.endsWith(u'+'))
+                checked << s;
+        EXPECT_EQ(checked, c.checked);
+    }
+    MainServices.LabelsGallery = nullptr;
+}
+
+TEST_F(LabelServer, TheSwitchedOnSetsAreRememberedUnderTheUserKey)
+{
+    const QString pipesId = QString::number(Set(kPipes)->Id), potrId = QString::number(Set(kConsumers)->Id);
+    struct TCase
+    {
+        const char *name;
+        QString stored;
+        bool pipes, potr;
+    };
+    const TCase cases[] = {
+        {"empty", QString(), false, false},
+        {"one", pipesId, true, false},
+        {"a word and an unknown id skipped", QStringLiteral("abc, 99999,") + potrId, false, true},
+        {"both", potrId + QLatin1Char(',') + pipesId, true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        srv.Exec(QStringLiteral("UPDATE Users SET Params = ? WHERE Id = 1"),
+                 {QStringLiteral("{\"Other\":5,\"Labels\":\"%1\"}").arg(c.stored)});
+        man.HideAll();
+        man.LoadActiveLabels();
+        EXPECT_EQ(Set(kPipes)->IsActive(), c.pipes);
+        EXPECT_EQ(Set(kConsumers)->IsActive(), c.potr);
+        // Saved back: the ids in list order, the other keys kept.
+        srv.Exec(QStringLiteral("UPDATE Users SET Params = '{\"Other\":5}' WHERE Id = 1"));
+        man.SaveActiveLabels();
+        const QJsonObject o = QJsonDocument::fromJson(srv.Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = 1")).toString().toUtf8()).object();
+        EXPECT_EQ(o.value(QStringLiteral("Other")).toInt(), 5);
+        EXPECT_EQ(o.value(QStringLiteral("Labels")).toString(), man.ActiveLabelsText());
+    }
+    EXPECT_EQ(man.ActiveLabelsText(), potrId + QLatin1Char(',') + pipesId);
+}
+
+TEST_F(LabelServer, ASetWithUnreadableParametersLoadsWithoutFieldsAndIsNamed)
+{
+    QStringList lines;
+    MessageLineHook = [&lines](const QString &t) { lines << t; };
+    srv.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES ('испорчена', 1, 1, 1, 0, 'не JSON')"));
+    man.LoadParams();
+    MessageLineHook = nullptr;
+    ASSERT_EQ(man.LabelsSets.size(), 3u);
+    EXPECT_EQ(Set(QStringLiteral("испорчена"))->LabelParams->FieldsCount(), 0);
+    EXPECT_EQ(Set(kPipes)->LabelParams->FieldsCount(), 2);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"испорчена\""))) << lines[0].toStdString();
 }

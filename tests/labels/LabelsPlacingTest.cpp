@@ -243,3 +243,49 @@ TEST(LabelsPlacing, WithdrawnConflictsLetAPlacedLabelBeOverlapped)
     ASSERT_TRUE(l.placer.TryRules(b));
     EXPECT_TRUE(LabelRectsOverlap(a->placed, b->placed));
 }
+
+TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
+{
+    // Crowds where most labels reach the greedy pass: many on few spots, a dense grid, mixed sizes.
+    struct TCase
+    {
+        const char *name;
+        int count, spots;
+        double spread, w, h;
+    };
+    const TCase cases[] = {
+        {"one spot", 60, 1, 3, 20, 10},
+        {"five spots", 400, 5, 30, 25, 12},
+        {"dense field", 1500, 1500, 300, 30, 10},
+        {"wide labels", 600, 600, 400, 120, 8},
+    };
+    QRandomGenerator rnd(11);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<double, 4>> items;
+        for (int i = 0; i < c.count; ++i) {
+            const double cx = 500 + 97 * (i % c.spots) % 400, cy = 500 + 53 * (i % c.spots) % 400;
+            items.push_back({cx + rnd.bounded(c.spread), cy + rnd.bounded(c.spread), c.w * (0.5 + rnd.bounded(1.0)), c.h});
+        }
+        std::vector<std::pair<double, double>> placed[2];
+        size_t reached[2] = {};
+        for (int index = 0; index < 2; ++index) {
+            TLabelsPlacer placer(View(), ltCaptions);
+            placer.UseIndex = index == 1;
+            for (const auto &it : items)
+                placer.AddLabel(std::make_unique<TTestPoint>(&placer, TRealPoint{it[0], it[1]}, it[2], it[3]));
+            placer.ApplyRules();
+            reached[index] = placer.labels.size();
+            placer.ResolveConflicts();
+            EXPECT_TRUE(placer.labels.empty());
+            for (const auto &p : placer.Points()) {
+                const auto *t = static_cast<const TTestPoint *>(p.get());
+                EXPECT_EQ(t->times, 1);
+                placed[index].push_back({t->placed.Left, t->placed.Top});
+            }
+        }
+        EXPECT_GT(reached[0], size_t(c.count) / 4);
+        EXPECT_EQ(reached[0], reached[1]);
+        EXPECT_EQ(placed[0], placed[1]);
+    }
+}

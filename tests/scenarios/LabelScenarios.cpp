@@ -4,6 +4,14 @@
 #include "ExchangeTestKit.h"
 #include "exchange/ExportAutoCadForm.h"
 #include "labels/VLLabelObject.h"
+#include "labels/VLLabelEdit.h"
+#include "labels/VLLabels.h"
+#include "platform/RibbonGallery.h"
+#include "schematic/VLMetaFieldsTree.h"
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -137,4 +145,185 @@ TEST_F(Scenario, ExportSwitchedOnLabelsIntoTheDrawingFile)
     const int texts = r->Out.trimmed().toInt();
     EXPECT_GT(texts, 0) << r->Out.toStdString();
     EXPECT_LE(texts, int(pipes->Elems.size()));
+}
+
+namespace {
+
+// Types a text of any letters into a widget, key by key.
+void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Chooses a combo box item by its data with the arrow keys, as the user does.
+bool ChooseByKeys(QComboBox *cb, int data)
+{
+    cb->setFocus();
+    QTest::keyClick(cb, Qt::Key_Home);
+    for (int i = 0; i < cb->count() && cb->currentData().toInt() != data; ++i)
+        QTest::keyClick(cb, Qt::Key_Down);
+    return cb->currentData().toInt() == data;
+}
+
+void ClickNode(TTreeGrid *grid, TTreeNode *node)
+{
+    grid->scrollTo(grid->IndexOf(node));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(node, 0).center());
+}
+
+TTreeNode *NodeTexted(TTreeGrid *grid, const QString &text)
+{
+    for (TTreeNode *n : grid->Nodes())
+        if (grid->Text(n, 0) == text)
+            return n;
+    return nullptr;
+}
+
+TLabelsForm *OpenListFromReferenceTab(TScenario &t)
+{
+    if (!t.ClickRibbon(QStringLiteral("Справочники"), QStringLiteral("Метки")))
+        return nullptr;
+    TScenario::Idle(50);
+    return qobject_cast<TLabelsForm *>(t.WindowCaptioned(QStringLiteral("Метки")));
+}
+
+} // namespace
+
+TEST_F(Scenario, LabelSetMadeEditedAndDeletedInTheListWindow)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TLabelsForm *list = OpenListFromReferenceTab(*this);
+    ASSERT_TRUE(list);
+    // Two element types: two bold groups with their sets below.
+    ASSERT_EQ(list->LabelsVST->TopCount(), 2);
+    TTreeCellStyle st;
+    list->LabelsVST->OnGetCellStyle(list->LabelsVST->TopNode(0), 0, st);
+    EXPECT_TRUE(st.Bold);
+    EXPECT_EQ(list->LabelsVST->Text(NodeTexted(list->LabelsVST, kPipes), 2), QStringLiteral("*"));
+
+    // "Добавить": a pipes' set with the diameter.
+    const QString name = QStringLiteral("Трубы: год");
+    ModalDriver add([&](QWidget *w) {
+        auto *f = qobject_cast<TLabelEditForm *>(w);
+        if (!f) {
+            w->close();
+            return;
+        }
+        TypeText(f->NameEdit, name);
+        EXPECT_TRUE(ChooseByKeys(f->NetCB, 1));
+        EXPECT_TRUE(ChooseByKeys(f->TypeCB, 2));
+        TTreeNode *field = nullptr;
+        for (TTreeNode *n : f->FieldsTree->Nodes())
+            if (const TFieldNode *d = f->FieldsTree->FieldOf(n); d && !field && n->Level() == 0)
+                field = n;
+        ASSERT_TRUE(field);
+        ClickNode(f->FieldsTree, field);
+        QTest::mouseClick(f->AddFieldBtn, Qt::LeftButton);
+        EXPECT_EQ(f->LabelFieldsVST->TopCount(), 1);
+        QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(list->AddBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(add.seen, QByteArray("TLabelEditForm"));
+    const QVariant id = Server().Scalar(QStringLiteral("SELECT Id FROM Labels WHERE Caption = ? AND ObjType = 2 AND IdNetwork = 1 AND IdUser = 1"), {name});
+    ASSERT_TRUE(id.isValid());
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT Params FROM Labels WHERE Id = ?"), {id}).toString().contains(QStringLiteral("\"Fields\"")));
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT substr(Pic, 1, 2) FROM Labels WHERE Id = ?"), {id}).toByteArray() == "BM");
+    ASSERT_TRUE(NodeTexted(list->LabelsVST, name));
+    ASSERT_TRUE(SetCaptioned(name));
+    // The gallery offers it beside the other pipes' set.
+    TMenuDriver pick(name);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
+    Idle(50);
+    EXPECT_TRUE(pick.Items.contains(name)) << pick.Items.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(SetCaptioned(name)->IsActive());
+
+    // "Редактировать": renamed; "Отмена" first changes nothing.
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, name));
+    ModalDriver cancel([](QWidget *w) {
+        if (auto *f = qobject_cast<TLabelEditForm *>(w)) {
+            TypeText(f->NameEdit, QStringLiteral(" отменено"));
+            QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
+        } else
+            w->close();
+    });
+    QTest::mouseClick(list->EditBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM Labels WHERE Id = ?"), {id}).toString(), name);
+    const QString renamed = QStringLiteral("Трубы: год прокладки");
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, name));
+    ModalDriver edit([&](QWidget *w) {
+        auto *f = qobject_cast<TLabelEditForm *>(w);
+        if (!f) {
+            w->close();
+            return;
+        }
+        EXPECT_EQ(f->LabelFieldsVST->TopCount(), 1);
+        f->NameEdit->selectAll();
+        TypeText(f->NameEdit, renamed);
+        QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    QTest::keyClick(list->LabelsVST, Qt::Key_Return);
+    Idle(50);
+    EXPECT_EQ(edit.seen, QByteArray("TLabelEditForm"));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM Labels WHERE Id = ?"), {id}).toString(), renamed);
+    ASSERT_TRUE(SetCaptioned(renamed));
+    EXPECT_TRUE(SetCaptioned(renamed)->IsActive());
+
+    // Another user's set is refused: nothing changes on the server.
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, kPipes));
+    Server().Exec(QStringLiteral("UPDATE Labels SET IdUser = 3 WHERE Caption = ?"), {kPipes});
+    list->RefreshList();
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, kPipes));
+    messages.clear();
+    QTest::mouseClick(list->DelBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нельзя удалить метку, созданную другим пользователем!")});
+    messages.clear();
+    QTest::mouseClick(list->EditBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нельзя редактировать метку, созданную другим пользователем!")});
+    EXPECT_TRUE(questions.isEmpty());
+
+    // "Удаление" with the question answered yes.
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, renamed));
+    answer = true;
+    QTest::mouseClick(list->DelBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущей записи! Продолжить?")});
+    EXPECT_FALSE(Server().Scalar(QStringLiteral("SELECT Id FROM Labels WHERE Id = ?"), {id}).isValid());
+    EXPECT_FALSE(NodeTexted(list->LabelsVST, renamed));
+    EXPECT_FALSE(SetCaptioned(renamed));
+}
+
+TEST_F(Scenario, SwitchedOnLabelsComeBackAtTheNextLogin)
+{
+    Server().Exec(QStringLiteral("UPDATE Users SET Params = '{\"WorkSpace_LastNetwork\":1,\"View_SetActiveLabels\":true}' WHERE Id = 1"));
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    Idle(100);
+    ChooseLabelSet(*this, kPipes);
+    Idle(50);
+    ASSERT_TRUE(SetCaptioned(kPipes)->IsActive());
+    answer = true;
+    form->close();
+    Idle(50);
+    const QJsonObject stored = QJsonDocument::fromJson(Server().Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = 1")).toString().toUtf8()).object();
+    EXPECT_EQ(stored.value(QStringLiteral("Labels")).toString(), QString::number(SetCaptioned(kPipes)->Id));
+
+    // The next login: the set is on and its gallery item checked.
+    form.reset();
+    delete DM;
+    DM = nullptr;
+    FreeObjectsManadger();
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    Idle(100);
+    TCommonLabelSet *pipes = SetCaptioned(kPipes);
+    ASSERT_TRUE(pipes);
+    EXPECT_TRUE(pipes->IsActive());
+    QAction *item = form->LabelsGallery->ItemByTag(pipes->Id);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isChecked());
 }

@@ -513,7 +513,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Вид", "Режимы", "acTKWithSchems", K::Small},
         {"Вид", "Режимы", "acSaveRegims", K::Small},
         {"Вид", "Режимы", "acViewNil", K::Large},
-        {"Вид", "Метки", "acLabels", K::Large},
+        {"Вид", "Метки", "acLabels", K::DropDown},
         {"Вид", "Метки", "acRefreshLabels", K::Small},
         {"Вид", "Метки", "acHideLabels", K::Small},
         {"Вид", "Режимы#electro", "acELineUClass", K::Small},
