@@ -245,9 +245,6 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
         if (MainCForm)
             MainCForm->ApplyAccessRules();
     };
-    MainServices.OpenMDIForm = [](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
-        return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
-    };
 }
 
 TMainCForm::~TMainCForm()

@@ -33,3 +33,30 @@ inline unsigned KeyShift(const TMessage &m)
 {
     return unsigned(m.LParam);
 }
+
+// The virtual key of a Qt key the designers pass on (arrows, Escape, Delete, letters); 0 for others.
+inline unsigned VirtualKey(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return Key >= Qt::Key_A && Key <= Qt::Key_Z ? unsigned(Key) : 0;
+    }
+}
+
+// The shift state of a key message from Qt's modifiers.
+inline unsigned KeyShiftState(Qt::KeyboardModifiers Mods)
+{
+    unsigned s = 0;
+    if (Mods & Qt::ShiftModifier)
+        s |= MK_SHIFT;
+    if (Mods & Qt::ControlModifier)
+        s |= MK_CONTROL;
+    if (Mods & Qt::AltModifier)
+        s |= KS_ALT;
+    return s;
+}

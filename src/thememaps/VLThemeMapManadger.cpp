@@ -345,12 +345,10 @@ void InstallThemeMaps()
             RunShowingErrors([m] { m->Load(); });
         }
     };
-    const TMainHooks::Proc previous = MainHooks.RebuildGalleries;
-    MainHooks.RebuildGalleries = [previous] {
-        CallHook(previous);
+    MainHooks.RebuildGalleries.push_back([] {
         if (TThemeMapManadger *m = Existing())
             m->CreateGallery();
-    };
+    });
     ViewModeLinks.ThemeMapsUpdateViews = [] {
         if (TThemeMapManadger *m = Existing())
             m->UpdateViews();

@@ -4,6 +4,7 @@
 #include "ScenarioKit.h"
 #include "ImageCompare.h"
 #include "TileStandIn.h"
+#include "TypeText.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrTile.h"
@@ -265,7 +266,13 @@ TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
                   {QString::fromUtf8(QJsonDocument(gone).toJson(QJsonDocument::Compact))});
     QStringList chosen;
     {
+        ModalDriver *self = nullptr;
         ModalDriver d([&](QWidget *w) {
+            // The wait window of the capabilities request goes by itself when the refusal comes.
+            if (w->objectName() == QLatin1String("NetWaitDialog")) {
+                self->poll.start();
+                return;
+            }
             auto *f = qobject_cast<TEditWMSLayerForm *>(w);
             if (!f) {
                 w->close();
@@ -275,6 +282,7 @@ TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
                 chosen << f->UseLayersLB->item(i)->text();
             QTest::mouseClick(f->OkBtn, Qt::LeftButton);
         });
+        self = &d;
         QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
         Idle(100);
         EXPECT_FALSE(d.timedOut);
@@ -299,7 +307,7 @@ TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)
     auto *g = form->findChild<TGeoCodForm *>(QStringLiteral("GeoCodForm"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->windowTitle(), QStringLiteral("Геокодирование"));
-    QTest::keyClicks(g->AddressEdit, QStringLiteral("Ярославль  улица Кирова"));
+    TypeText(g->AddressEdit, QStringLiteral("Ярославль  улица Кирова"));
     QTest::keyClick(g->AddressEdit, Qt::Key_Return);
     Idle(50);
     ASSERT_EQ(g->AddressesVST->topLevelItemCount(), 2) << messages.join(u'|').toStdString();

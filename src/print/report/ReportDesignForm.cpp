@@ -53,30 +53,6 @@ constexpr TObjTool cObjTools[] = {
     {"acObjText", rbotText}, {"acObjImage", rbotImage}, {"acObjLine", rbotLine}, {"acObjGeom", rbotGeom}, {"acObjSchem", rbotSchem},
 };
 
-unsigned VirtualKey(int Key)
-{
-    switch (Key) {
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return Key >= Qt::Key_A && Key <= Qt::Key_Z ? unsigned(Key) : 0;
-    }
-}
-
-unsigned KeyShiftState(Qt::KeyboardModifiers Mods)
-{
-    unsigned s = 0;
-    if (Mods & Qt::ShiftModifier)
-        s |= MK_SHIFT;
-    if (Mods & Qt::ControlModifier)
-        s |= MK_CONTROL;
-    if (Mods & Qt::AltModifier)
-        s |= KS_ALT;
-    return s;
-}
 } // namespace
 
 // The page and its bands, drawn through the template; every input goes to it as a message.
