@@ -6,6 +6,7 @@
 #include "ExternalTool.h"
 #include "print/DesignerControls.h"
 #include "print/PageOutput.h"
+#include "print/template/VLPrintTemplateGroupBlock.h"
 #include "print/template/VLPrintTemplateLineBlock.h"
 #include "print/template/VLPrintTemplateSchemBlock.h"
 #include "print/template/VLPrintTemplateTextBlock.h"
@@ -18,11 +19,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -305,4 +308,54 @@ TEST_F(PrintTemplateScenario, TextAndLinesDrawnWithTheirToolsAreSizedFromTheText
     ASSERT_TRUE(QFile::exists(file));
     if (const auto r = RunExternalToolFull(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}))
         EXPECT_TRUE(r->Out.contains(text->Text())) << r->Out.toStdString();
+}
+
+TEST_F(PrintTemplateScenario, TwoFiguresCaughtByTheBandAreGroupedFromTheBlockMenu)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
+    Idle(20);
+    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
+    ASSERT_NE(d, nullptr);
+    TPrintShablon &s = d->PrintShablon();
+    QWidget *canvas = d->Canvas();
+    for (double x : {30.0, 100.0}) {
+        QTest::mouseClick(ToolButton(*d, QStringLiteral("tbGeometryBlock")), Qt::LeftButton);
+        Drag(canvas, OnCanvas(*d, x, 30), OnCanvas(*d, x + 50, 60));
+    }
+    ASSERT_EQ(s.count(), 2);
+    TPrintBlock *first = s.GetBlock(0), *second = s.GetBlock(1);
+
+    // The band from an empty place of the sheet around both figures selects them.
+    Drag(canvas, OnCanvas(*d, 25, 25), OnCanvas(*d, 160, 70));
+    ASSERT_NE(s.Group(), nullptr);
+
+    // A right click on a figure, "Сгруппировать" in its menu: one group block holding both.
+    QString picked;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Сгруппировать") && a->isEnabled()) {
+                picked = a->text();
+                menu->close();
+                a->trigger();
+                return;
+            }
+        menu->close();
+    });
+    poll.start();
+    QTest::mouseClick(canvas, Qt::RightButton, {}, OnCanvas(*d, 50, 45));
+    Idle(20);
+    poll.stop();
+    EXPECT_EQ(picked, QStringLiteral("Сгруппировать"));
+    ASSERT_EQ(s.count(), 1);
+    auto *group = dynamic_cast<TPrintGroupBlock *>(s.GetBlock(0));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetBlocks(), (TPrintArrayBlock{first, second}));
+    EXPECT_TRUE(s.AsJSON().contains(QStringLiteral("tpGroupBlock")));
 }
