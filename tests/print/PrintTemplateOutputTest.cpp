@@ -61,6 +61,7 @@ protected:
         s->SetOrientation(Orientation);
         s->fFrame.Left = s->fFrame.Right = s->fFrame.Top = s->fFrame.Bottom = true;
         s->fFrame.Width = MMToPix(1);
+        s->fFrame.LineType = 0; // solid, where a new template's frame is dotted
         s->createBlock(tpSchemBlock, {MMToPix(30), MMToPix(30)}, {MMToPix(60), MMToPix(50)}, false);
         s->SetactiveBlock(nullptr);
         return s;
@@ -176,8 +177,7 @@ TEST_F(PrintTemplateOutput, PdfPageIsTheTemplatesPaperWithFrameAndSchematicDrawn
         bool frame = false;
         for (int x = m - 3; x <= m + 3; ++x)
             frame = frame || qGray(img.pixel(x, mid)) < 80;
-        if (c.Format != 5)
-            EXPECT_TRUE(frame) << "frame at the left margin, format " << c.Format;
+        EXPECT_TRUE(frame) << "frame at the left margin, format " << c.Format;
         const QColor inBlock = img.pixelColor(RoundToInt(MMToPix(45)), RoundToInt(MMToPix(40)));
         EXPECT_GT(inBlock.red(), 200);
         EXPECT_LT(inBlock.green(), 60);
