@@ -90,6 +90,14 @@ struct PrintTemplateScenario : TScenario
         }
         return sizes;
     }
+    // The demo started and the designer opened from the ribbon; null when either fails.
+    TsPrintTemplateForm *OpenDesigner()
+    {
+        if (!StartAsDemo() || !ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")))
+            return nullptr;
+        Idle(20);
+        return qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
+    }
     // A drag with the left button from one page point to another, through a few moves.
     static void Drag(QWidget *Canvas, const QPoint &From, const QPoint &To)
     {
@@ -108,11 +116,8 @@ struct PrintTemplateScenario : TScenario
 
 TEST_F(PrintTemplateScenario, TheDemoTemplateGetsASchematicBlockIsExportedAndStoredOnClosing)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
-    Idle(20);
-    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
-    ASSERT_NE(d, nullptr);
+    TsPrintTemplateForm *d = OpenDesigner();
+    ASSERT_NE(d, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(d->SchemForm(), static_cast<TVLBaseSchemForm *>(Schem()));
     // A second click brings the same window forward.
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
@@ -147,13 +152,7 @@ TEST_F(PrintTemplateScenario, TheDemoTemplateGetsASchematicBlockIsExportedAndSto
     ASSERT_TRUE(d->ToolAction(QStringLiteral("tbSchemBlock"))->isEnabled());
     QTest::mouseClick(ToolButton(*d, QStringLiteral("tbSchemBlock")), Qt::LeftButton);
     const QPoint from = OnCanvas(*d, 40, 40), to = OnCanvas(*d, 120, 100);
-    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= 4; ++i) {
-        const QPoint at = from + (to - from) * i / 4;
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(canvas, &move);
-    }
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    Drag(canvas, from, to);
     ASSERT_EQ(s.count(), loaded + 1);
     auto *made = dynamic_cast<TPrintSchemBlock *>(s.GetBlock(s.count() - 1));
     ASSERT_NE(made, nullptr);
@@ -218,11 +217,8 @@ TEST_F(PrintTemplateScenario, TheDemoTemplateGetsASchematicBlockIsExportedAndSto
 
 TEST_F(PrintTemplateScenario, ClosingWithoutChangesAsksNothingAndCancelKeepsTheWindow)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
-    Idle(20);
-    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
-    ASSERT_NE(d, nullptr);
+    TsPrintTemplateForm *d = OpenDesigner();
+    ASSERT_NE(d, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     // A change (the fill colour button's black on the page), then closing and "Отмена": the
     // window stays.
     QTest::mouseClick(d->tbFillColor, Qt::LeftButton);
@@ -259,11 +255,8 @@ TEST_F(PrintTemplateScenario, ClosingWithoutChangesAsksNothingAndCancelKeepsTheW
 
 TEST_F(PrintTemplateScenario, TextAndLinesDrawnWithTheirToolsAreSizedFromTheTextBarAndExported)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
-    Idle(20);
-    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
-    ASSERT_NE(d, nullptr);
+    TsPrintTemplateForm *d = OpenDesigner();
+    ASSERT_NE(d, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     TPrintShablon &s = d->PrintShablon();
     QWidget *canvas = d->Canvas();
     EXPECT_FALSE(d->TextBar->isEnabled());
@@ -312,11 +305,8 @@ TEST_F(PrintTemplateScenario, TextAndLinesDrawnWithTheirToolsAreSizedFromTheText
 
 TEST_F(PrintTemplateScenario, TwoFiguresCaughtByTheBandAreGroupedFromTheBlockMenu)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Шаблоны печати")));
-    Idle(20);
-    auto *d = qobject_cast<TsPrintTemplateForm *>(WindowCaptioned(QStringLiteral("Шаблон печати")));
-    ASSERT_NE(d, nullptr);
+    TsPrintTemplateForm *d = OpenDesigner();
+    ASSERT_NE(d, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     TPrintShablon &s = d->PrintShablon();
     QWidget *canvas = d->Canvas();
     for (double x : {30.0, 100.0}) {
