@@ -323,6 +323,25 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     EXPECT_EQ(school->ColBgnd(), kGrey133);
     EXPECT_EQ(house->ColBgnd(), kLightBlue);
     EXPECT_EQ(Schem()->PanelText(2), QStringLiteral("Пределы: 1-1"));
+
+    // A row for an element this client has not loaded (another user's new consumer) is passed
+    // over; a stored coefficient that is no number reads as none.
+    Server().Exec(QStringLiteral("CREATE TABLE SchemCopy AS SELECT * FROM Schem WHERE Id = ?"), {kindergarten->Id()});
+    Server().Exec(QStringLiteral("UPDATE SchemCopy SET Id = (SELECT MAX(Id) + 1000 FROM Schem)"));
+    Server().Exec(QStringLiteral("INSERT INTO Schem SELECT * FROM SchemCopy"));
+    Server().Exec(QStringLiteral("INSERT INTO RezPotrSys (IdObject, IdUser, Id, Sys, Koef) "
+                                 "SELECT IdObject, 1, Id, 1, 0.2 FROM SchemCopy"));
+    Server().Exec(QStringLiteral("DROP TABLE SchemCopy"));
+    Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = 'нет' WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {school->Id()});
+    Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = 0.5 WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {house->Id()});
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Независимая система отопления"));
+    ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
+    EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefZSO});
+    EXPECT_EQ(MessageLines().filter(QStringLiteral("Ошибка режима отображения")), QStringList{});
+    EXPECT_EQ(school->ColBgnd(), kGrey133);
+    EXPECT_NE(house->ColBgnd(), kGrey133);
+    EXPECT_EQ(kindergarten->ColBgnd(), kGrey133);
+
     // Switched off: the normal look, no legend.
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
     EXPECT_EQ(PotrModes, TViewsTypesSet{pNil});
