@@ -3,6 +3,8 @@
 // without one long client query a second from another session. Reports calls per second and
 // the p50/p99 latency of the small calls. The server runs its calls on its pool of workers (one
 // per core), and for comparison on a single worker, where every call waits for the one before.
+// The sessions are driven from four threads of their own, so that the driver's own polling of a
+// thousand sockets does not stand in for the server's latency.
 #include "BenchServer.h"
 #include "LoginGate.h"
 #include "db/SqlDb.h"
@@ -11,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -71,7 +75,7 @@ public:
         fTimer.setSingleShot(true);
         connect(&fTimer, &QTimer::timeout, this, &Session::Next);
     }
-    bool LoggedIn() const { return fLoggedIn; }
+    bool LoggedIn() const { return fLoggedIn.load(); }
     // Small calls one after another, a pause between them, while running.
     void Run(bool on)
     {
@@ -152,7 +156,7 @@ private:
     quint32 fId = 0;
     int fStep = 0;
     int fPhase = 0;
-    bool fLoggedIn = false;
+    std::atomic<bool> fLoggedIn = false;
     bool fRunning = false;
     bool fBusy = false;
 };
@@ -161,8 +165,10 @@ void WaitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs)
+    while (!done() && t.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 double Quantile(std::vector<double> v, double q)
@@ -173,6 +179,62 @@ double Quantile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
+// A share of the sessions living on a thread of their own; every access goes through that thread.
+class Driver
+{
+public:
+    Driver()
+    {
+        fCtx.moveToThread(&fThread);
+        fThread.start();
+    }
+    ~Driver()
+    {
+        On([this] { fSessions.clear(); });
+        fThread.quit();
+        fThread.wait();
+        fCtx.moveToThread(QThread::currentThread());
+    }
+    void Add(int user, quint16 port)
+    {
+        On([=, this] { fSessions.push_back(std::make_unique<Session>(user, port, &fLatencies, &fCalls)); });
+    }
+    bool LoggedIn() const
+    {
+        return std::all_of(fSessions.begin(), fSessions.end(), [](const auto &s) { return s->LoggedIn(); });
+    }
+    void Run(bool on)
+    {
+        On([=, this] {
+            if (on) {
+                fLatencies.clear();
+                fCalls = 0;
+            }
+            for (auto &s : fSessions)
+                s->Run(on);
+        });
+    }
+    // The latencies and the call count of the last run.
+    void Collect(std::vector<double> &latencies, qint64 &calls)
+    {
+        On([&] {
+            latencies.insert(latencies.end(), fLatencies.begin(), fLatencies.end());
+            calls += fCalls;
+        });
+    }
+
+private:
+    void On(const std::function<void()> &f) { QMetaObject::invokeMethod(&fCtx, f, Qt::BlockingQueuedConnection); }
+
+    QThread fThread;
+    QObject fCtx;
+    std::vector<std::unique_ptr<Session>> fSessions;
+    std::vector<double> fLatencies;
+    qint64 fCalls = 0;
+};
+
+constexpr int kDrivers = 4;
+
 // Args: workers (0: one per core), sessions, long queries (0 or 1).
 void BM_SmallCalls(benchmark::State &state)
 {
@@ -181,14 +243,17 @@ void BM_SmallCalls(benchmark::State &state)
     TestServer *srv = Server(int(state.range(0)));
     std::vector<double> latencies;
     qint64 calls = 0;
-    std::vector<std::unique_ptr<Session>> all;
+    std::vector<std::unique_ptr<Driver>> drivers;
+    for (int i = 0; i < kDrivers; ++i)
+        drivers.push_back(std::make_unique<Driver>());
+    auto allIn = [&] { return std::all_of(drivers.begin(), drivers.end(), [](const auto &d) { return d->LoggedIn(); }); };
     // Logged in a few dozen at a time, as clients come.
     for (int i = 1; i <= sessions; ++i) {
-        all.push_back(std::make_unique<Session>(i, srv->Port(), &latencies, &calls));
+        drivers[size_t(i % kDrivers)]->Add(i, srv->Port());
         if (i % 50 == 0)
-            WaitUntil([&] { return std::all_of(all.begin(), all.end(), [](const auto &s) { return s->LoggedIn(); }); }, 20000);
+            WaitUntil(allIn, 20000);
     }
-    WaitUntil([&] { return std::all_of(all.begin(), all.end(), [](const auto &s) { return s->LoggedIn(); }); }, 20000);
+    WaitUntil(allIn, 20000);
     std::vector<double> ignored;
     qint64 ignoredCalls = 0;
     std::unique_ptr<Session> heavy;
@@ -200,24 +265,26 @@ void BM_SmallCalls(benchmark::State &state)
     for (auto _ : state) {
         latencies.clear();
         calls = 0;
-        for (auto &s : all)
-            s->Run(true);
+        for (auto &d : drivers)
+            d->Run(true);
         if (heavy)
             heavy->Run(true);
         QElapsedTimer t;
         t.start();
         WaitUntil([] { return false; }, kRunMs);
-        for (auto &s : all)
-            s->Run(false);
+        for (auto &d : drivers)
+            d->Run(false);
         if (heavy)
             heavy->Run(false);
         state.SetIterationTime(double(t.elapsed()) / 1000.0);
         WaitUntil([] { return false; }, 300);
+        for (auto &d : drivers)
+            d->Collect(latencies, calls);
     }
     state.counters["calls_per_s"] = double(calls) * 1000.0 / kRunMs;
     state.counters["p50_ms"] = Quantile(latencies, 0.5);
     state.counters["p99_ms"] = Quantile(latencies, 0.99);
-    all.clear();
+    drivers.clear();
     heavy.reset();
     WaitUntil([] { return false; }, 500);
 }
