@@ -74,6 +74,8 @@ void ShowLimits(const QString &Text)
         f->SetPanelText(2, Text);
 }
 
+} // namespace
+
 // The coefficient family; the open hot-water variant matches consumers only and ends on a bad row.
 void ColorByKoefRows(TClientDataSet &ds, bool OpenHotWater)
 {
@@ -142,6 +144,8 @@ void ColorByKoefRows(TClientDataSet &ds, bool OpenHotWater)
            {{RGBColor(0, 0, 255), QStringLiteral("меньше 1")}, {RGBColor(0, 128, 0), QStringLiteral("1")},
             {RGBColor(255, 0, 0), QStringLiteral("больше 1")}});
 }
+
+namespace {
 
 void ColorByNagr(TClientDataSet &ds)
 {

@@ -9,6 +9,11 @@
 // (pNagrZSO ...); nothing for another member.
 void ViewKoef(TViewsTypes Member);
 void ViewNagr(TViewsTypes Member);
+// Colours the consumers (and substations) from a coefficient mode's rows ("Tip", "ObjId", "Koef";
+// "ObjId", "Koef", "IsCirc", "RashodC" for open hot water): rows of elements not loaded are passed
+// over, a row that cannot be read writes its error line and the others go on.
+class TClientDataSet;
+void ColorByKoefRows(TClientDataSet &ds, bool OpenHotWater);
 void ViewPerepZSO();
 // By the active network's kind (only heating networks; other kinds only repaint).
 void ViewUrovenObr();

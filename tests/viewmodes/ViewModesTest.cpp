@@ -3,7 +3,9 @@
 #include "../model/ObjectModelTestKit.h"
 #include "model/elements/ElemSupport.h"
 #include "styles/SchemObjectsStyle.h"
+#include "platform/ClientDataSet.h"
 #include "viewmodes/Legends.h"
+#include "viewmodes/ResultModes.h"
 #include "viewmodes/ViewModes.h"
 #include <QAction>
 #include <QCoreApplication>
@@ -371,4 +373,29 @@ TEST_F(ViewModesTest, LegendSamplesAreDrawnInTheirStyles)
         (QColor(img.pixel(x, 52)) == QColor(Qt::black) ? ink : gaps)++;
     EXPECT_GT(ink, 10);
     EXPECT_GT(gaps, 10);
+}
+
+// A coefficient mode's answer: a row of an element this client has not loaded is passed over (its
+// value still counts in the limits), a row whose value cannot be read writes one error line and
+// the rows after it still colour.
+TEST_F(ViewModesTest, CoefficientRowsPassOverMissingElementsAndReportUnreadableOnes)
+{
+    Man().ActiveNetwork.Id = 1;
+    TColourObject *low = Colour(obPotr, 1, 1), *bad = Colour(obPotr, 2, 1), *high = Colour(obPotr, 3, 1);
+    TClientDataSet ds(QStringLiteral("cdsKoef"));
+    ds.CreateDataSet({{QStringLiteral("Tip"), vlproto::FieldType::Integer}, {QStringLiteral("ObjId"), vlproto::FieldType::Integer},
+                      {QStringLiteral("Koef"), vlproto::FieldType::String}},
+                     {{1, 1, QStringLiteral("0.5")}, {1, 2, QStringLiteral("нет")}, {1, 3, QStringLiteral("1.6")},
+                      {1, 99, QStringLiteral("0.2")}});
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines << m; });
+    ColorByKoefRows(ds, false);
+    qInstallMessageHandler(before);
+    EXPECT_EQ(lines.filter(QStringLiteral("Ошибка")), QStringList{QStringLiteral("Ошибка режима отображения на элементе: 2")});
+    const int neutral = RGBColor(133, 133, 133);
+    EXPECT_EQ(bad->ColBgnd(), neutral);
+    EXPECT_NE(low->ColBgnd(), neutral);
+    EXPECT_NE(high->ColBgnd(), neutral);
+    EXPECT_NE(low->ColBgnd(), high->ColBgnd());
 }
