@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -368,11 +369,29 @@ void TSystemCoord::PaintLonLatMesh(const TSCMeshView &_ViewParams)
         return QPoint(RoundToInt(P.X * _ViewParams.Scale - _ViewParams.Offset.X),
                       RoundToInt(P.Y * _ViewParams.Scale - _ViewParams.Offset.Y));
     };
-    auto label = [&c, &set](const QPoint &S, const TSystemCoordMeshPoint &mp) {
-        if (set.IsDegreeMeshLab)
-            c.drawText(S, QStringLiteral("Lon:%1,Lat:%2").arg(QString::number(mp.Lon, 'g', 15), QString::number(mp.Lat, 'g', 15)));
+    // The graticule spans the globe: only lines and labels that can reach the device are drawn
+    // (a device without a size gets everything). A label starts at its point and runs right.
+    const QRect device = c.viewport();
+    const QRect lineArea = device.adjusted(-1, -1, 1, 1);
+    const QRect labelArea = device.adjusted(-c.fontMetrics().horizontalAdvance(QStringLiteral("Lon:-180.5,Lat:-84.5")),
+                                            -c.fontMetrics().descent() - 1, 1, c.fontMetrics().ascent() + 1);
+    auto lineVisible = [&](const QPoint &S, const QPoint &E) {
+        return device.isEmpty() || lineArea.intersects(QRect(S, E).normalized().adjusted(0, 0, 1, 1));
     };
     const auto &rows = fMesh.points;
+    // Each point is labelled once, when a line ends at it or it is on the first meridian row.
+    std::vector<std::vector<bool>> labelled(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        labelled[i].assign(rows[i].size(), false);
+    auto label = [&](size_t i, size_t j, const QPoint &S) {
+        if (!set.IsDegreeMeshLab || labelled[i][j])
+            return;
+        labelled[i][j] = true;
+        if (!device.isEmpty() && !labelArea.contains(S))
+            return;
+        const TSystemCoordMeshPoint &mp = rows[i][j];
+        c.drawText(S, QStringLiteral("Lon:%1,Lat:%2").arg(QString::number(mp.Lon, 'g', 15), QString::number(mp.Lat, 'g', 15)));
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
             const TSystemCoordMeshPoint &mp = rows[i][j];
@@ -380,16 +399,18 @@ void TSystemCoord::PaintLonLatMesh(const TSCMeshView &_ViewParams)
                 continue;
             const QPoint S = screen(mp.P);
             if (i == 0)
-                label(S, mp);
+                label(i, j, S);
             if (j + 1 < rows[i].size() && !(rows[i][j + 1].P == zero)) {
                 const QPoint E = screen(rows[i][j + 1].P);
-                c.drawLine(S, E);
-                label(E, rows[i][j + 1]);
+                if (lineVisible(S, E))
+                    c.drawLine(S, E);
+                label(i, j + 1, E);
             }
             if (i + 1 < rows.size() && j < rows[i + 1].size() && !(rows[i + 1][j].P == zero)) {
                 const QPoint E = screen(rows[i + 1][j].P);
-                c.drawLine(S, E);
-                label(E, rows[i + 1][j]);
+                if (lineVisible(S, E))
+                    c.drawLine(S, E);
+                label(i + 1, j, E);
             }
         }
     }

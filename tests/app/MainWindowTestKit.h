@@ -1,6 +1,7 @@
 #pragma once
 // The main window started against the stand-in server: a settings file and a password file, the
 // captured messages and questions, empty hooks, and the global state reset after each test.
+#include "ClientGlobals.h"
 #include "TestServer.h"
 #include "shell/Globals.h"
 #include "model/HotPoints.h"
@@ -37,14 +38,7 @@ struct StartFixture : ::testing::Test
 {
     void SetUp() override
     {
-        // A fresh objects manager for each test (the main window makes one when there is none).
-        FreeObjectsManadger();
-        LoadKonts.Reset();
-        HotPointsManadger = THotPointsManadger{};
-        MainHooks = TMainHooks{};
-        ParamSet = TParamSet{};
-        ParamExtras = TParamExtras{};
-        InstallSysCoordServices();
+        ResetClientGlobals();
         MessageHook = [this](const QString &t) { messages << t; };
         RequestHook = [this](const QString &q, bool, bool) {
             questions << q;
@@ -57,23 +51,7 @@ struct StartFixture : ::testing::Test
     void TearDown() override
     {
         form.reset();
-        delete DM;
-        DM = nullptr;
-        FreeObjectsManadger();
-        MainHooks = TMainHooks{};
-        MainServices = TMainServices{};
-        MessageHook = nullptr;
-        RequestHook = nullptr;
-        StartOptions = TStartOptions{};
-        SettingsLinks = TSettingsLinks{};
-        SettingsMessageHook = nullptr;
-        ElemFontLinks = nullptr;
-        KontViews.clear();
-        SystemCoordServices = TSystemCoordServices{};
-        SystemCoord->UpdateFromSC(TSystemCoord(0, QStringLiteral("Локальная"), QString(), 0, 1));
-        ViewSystemCoord->UpdateFromSC(*SystemCoord);
-        CloseWait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FreeClientGlobals();
     }
     void WriteIni(const QByteArray &text)
     {

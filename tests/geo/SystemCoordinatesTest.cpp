@@ -6,6 +6,7 @@
 #include "geo/SystemCoordinates.h"
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSet>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -451,6 +452,22 @@ TEST(SystemCoordinates, GraticulePaintingWithLabels)
     EXPECT_GT(dev.engine.lines, 0);
     EXPECT_TRUE(dev.engine.texts.contains(QStringLiteral("Lon:-180,Lat:-60")));   // a point of the first meridian row
     EXPECT_TRUE(dev.engine.texts.contains(QStringLiteral("Lon:30,Lat:60")));
+    EXPECT_EQ(QSet<QString>(dev.engine.texts.begin(), dev.engine.texts.end()).size(), dev.engine.texts.size())
+        << "every point is labelled once";
+    // Zoomed in around 30E 60N: what lies far off the device is neither drawn nor labelled.
+    TRealPoint at;
+    for (const auto &row : sc.Mesh().points)
+        for (const TSystemCoordMeshPoint &mp : row)
+            if (mp.Lon == 30 && mp.Lat == 60)
+                at = mp.P;
+    TRecordingDevice near;
+    {
+        QPainter painter(&near);
+        sc.PaintLonLatMesh({&painter, 1e-3, {at.X * 1e-3 - 2000, at.Y * 1e-3 - 2000}});
+    }
+    EXPECT_EQ(near.engine.texts, QStringList{QStringLiteral("Lon:30,Lat:60")});
+    EXPECT_GT(near.engine.lines, 0);
+    EXPECT_LT(near.engine.lines, dev.engine.lines);
     // without labels only lines
     set.IsDegreeMeshLab = false;
     TRecordingDevice dev2;
