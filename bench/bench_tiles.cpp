@@ -1,5 +1,5 @@
 // Web tiles: a 1920 x 1080 view at zoom level 18 painted (a) from a warm disk cache by a fresh
-// background, (b) from the local tile server until the last tile shows, (c) panned by half a
+// background (with the decoded pictures kept in memory, and without), (b) from the local tile server until the last tile shows, (c) panned by half a
 // screen with the tiles in memory. Baseline: QPainter drawing the same 256 x 256 tile pictures at
 // their places. The tiles come from scripts/tile-stand-in.py on 127.0.0.1.
 #include "BenchMain.h"
@@ -111,6 +111,15 @@ void WarmCache(benchmark::State &state)
     }
 }
 BENCHMARK(WarmCache)->Unit(benchmark::kMillisecond);
+
+// (a) without the decoded pictures in memory: every paint decodes each tile from its file.
+void WarmCacheDecodingEachPaint(benchmark::State &state)
+{
+    TileImages().SetLimit(0);
+    WarmCache(state);
+    TileImages().SetLimit(qint64(128) << 20);
+}
+BENCHMARK(WarmCacheDecodingEachPaint)->Unit(benchmark::kMillisecond);
 
 void FromServer(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "schematic/VLMetaFieldsTree.h"
 #include <QHeaderView>
+#include <algorithm>
 
 QColor FieldGroupColor(TMETA_GroupType Group)
 {
@@ -31,8 +32,9 @@ TMetaFieldsTree::TMetaFieldsTree(QWidget *parent) : TTreeGrid(parent)
     };
 }
 
-void TMetaFieldsTree::Fill(int ElemType, int NetBase)
+void TMetaFieldsTree::Fill(int ElemType, int NetBase, TMETA_GroupType_Set Groups, bool NumericOnly)
 {
+    auto shown = [NumericOnly](const TMetaField &f) { return !NumericOnly || f.aType == tpInt || f.aType == tpFloat; };
     BeginUpdate();
     Clear();
     fNodes.clear();
@@ -40,12 +42,16 @@ void TMetaFieldsTree::Fill(int ElemType, int NetBase)
         fNodes.push_back(std::make_unique<TFieldNode>(std::move(node)));
         return AddChild(parent, int(fNodes.size()), fNodes.back().get());
     };
-    for (const TMetaField &f : MetaElements.GetFields(ElemType, NetBase, {gtIsh, gtResult, gtUser}))
-        add(nullptr, {false, f.Cap, ElemType, NetBase, f.Group, f.GetCod()});
+    for (const TMetaField &f : MetaElements.GetFields(ElemType, NetBase, Groups))
+        if (shown(f))
+            add(nullptr, {false, f.Cap, ElemType, NetBase, f.Group, f.GetCod()});
     for (const TMetaGroup *g : MetaElements.GetGroups(ElemType, NetBase)) {
+        if (std::none_of(g->Fields.begin(), g->Fields.end(), shown) && !g->Fields.empty())
+            continue;
         TTreeNode *gn = add(nullptr, {true, g->Cap, ElemType, NetBase, gtNil, QString()});
         for (const TMetaField &f : g->Fields)
-            add(gn, {false, f.Cap, ElemType, NetBase, f.Group, f.GetCod()});
+            if (shown(f))
+                add(gn, {false, f.Cap, ElemType, NetBase, f.Group, f.GetCod()});
     }
     EndUpdate();
 }
@@ -54,6 +60,14 @@ const TFieldNode *TMetaFieldsTree::FieldOf(TTreeNode *Node) const
 {
     const TFieldNode *f = Node ? Node->DataAs<TFieldNode>() : nullptr;
     return f && !f->IsGroup ? f : nullptr;
+}
+
+TTreeNode *TMetaFieldsTree::FieldNode(const QString &Cod) const
+{
+    for (TTreeNode *n : Nodes())
+        if (const TFieldNode *f = FieldOf(n); f && f->Cod.compare(Cod, Qt::CaseInsensitive) == 0)
+            return n;
+    return nullptr;
 }
 
 const TFieldNode *TMetaFieldsTree::FocusedField() const

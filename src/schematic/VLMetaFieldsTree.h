@@ -28,8 +28,12 @@ class TMetaFieldsTree : public TTreeGrid
 public:
     explicit TMetaFieldsTree(QWidget *parent = nullptr);
 
-    // The fields of the type in that network kind; empty for a type without metadata.
-    void Fill(int ElemType, int NetBase);
+    // The fields of the type in that network kind: its own fields of Groups at the top, then the
+    // field groups; NumericOnly keeps integer and real fields only. Empty for a type without
+    // metadata.
+    void Fill(int ElemType, int NetBase, TMETA_GroupType_Set Groups = {gtIsh, gtResult, gtUser}, bool NumericOnly = false);
+    // The first field entry with that code (any letter case); none when there is none.
+    TTreeNode *FieldNode(const QString &Cod) const;
     // The focused entry when it is a field (not a group); none otherwise.
     const TFieldNode *FocusedField() const;
     const TFieldNode *FieldOf(TTreeNode *Node) const;

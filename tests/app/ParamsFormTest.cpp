@@ -5,6 +5,7 @@
 #include "ExternalTool.h"
 #include "ModalDriver.h"
 #include "app/settings/ParamsForm.h"
+#include "geo/raster/RastrTile.h"
 #include "model/InternalSchemeTypes.h"
 #include "schemcore/ObjTypeParams.h"
 #include "schemcore/VLColors.h"
@@ -201,6 +202,10 @@ TEST_F(SettingsDialogFixture, AFailedAcceptChangesNothing)
          {QStringLiteral("Расчет -> Тепл") + u'o' + QStringLiteral("вые п") + u'o' + QStringLiteral("тери")}},
         {"port that is no integer", 16, [](TParamsForm &f) { f.edFtpPort->setText(QStringLiteral("abc")); },
          {QStringLiteral("Поле \"Порт\": значение должно быть от 1 до 65535.")}, {QStringLiteral("Обновление")}},
+        {"tile cache of 8 MB", 0, [](TParamsForm &f) { f.edTileCacheMB->setText(QStringLiteral("8")); },
+         {QStringLiteral("Поле \"Предел кэша web-подложек, МБ\": значение должно быть от 16 до 1048576.")}, {QStringLiteral("Рабочее поле")}},
+        {"blank tile cache", 0, [](TParamsForm &f) { f.edTileCacheMB->clear(); },
+         {QStringLiteral("Поле \"Предел кэша web-подложек, МБ\": значение должно быть от 16 до 1048576.")}, {QStringLiteral("Рабочее поле")}},
         {"drainage temperature of 300", 3, [](TParamsForm &f) { f.edDrainTemper->setText(QStringLiteral("300")); },
          {QStringLiteral("Поле \"Усредненная температура потока, °С\": значение должно быть от 0 до 255.")},
          {QStringLiteral("Расчет -> Водоотведение")}},
@@ -247,6 +252,30 @@ TEST_F(SettingsDialogFixture, UpdatePageWritesTheWholeSection)
     EXPECT_EQ(ini.ReadString(QStringLiteral("FTPUpdate"), QStringLiteral("host"), QString()), QStringLiteral("ftp.example.org"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("FTPUpdate"), QStringLiteral("port"), 0), 2121);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(SettingsDialogFixture, TheTileCacheLimitGoesToTheLocalSettingsFile)
+{
+    const QByteArray ini = "[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(srv.Port())
+                           + "\nDB_Name=velmor\n\n[Rastr]\nTileCacheMB=300\n";
+    WriteIni(ini);
+    const std::function<int()> before = TileCacheLimitMB;
+    // the program reads the limit from the local settings file
+    TileCacheLimitMB = [this] {
+        return TIniFile(dir.filePath("VLclient.ini")).ReadInteger(QStringLiteral("Rastr"), QStringLiteral("TileCacheMB"), 1024);
+    };
+    TParamsForm &f = Open();
+    EXPECT_EQ(f.edTileCacheMB->text(), QStringLiteral("300"));
+    f.edTileCacheMB->clear();
+    QTest::keyClicks(f.edTileCacheMB, QStringLiteral("2,048"));
+    EXPECT_EQ(f.edTileCacheMB->text(), QStringLiteral("2048")) << "digits only";
+    f.OkBtn->click();
+    EXPECT_TRUE(Accepted());
+    EXPECT_EQ(TileCacheLimitMB(), 2048);
+    EXPECT_EQ(TIniFile(dir.filePath("VLclient.ini")).ReadString(QStringLiteral("Connection"), QStringLiteral("VLServerHost"), QString()),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    TileCacheLimitMB = before;
 }
 
 TEST_F(SettingsDialogFixture, FloatFieldsTakeDigitsAndTheLocaleSeparator)

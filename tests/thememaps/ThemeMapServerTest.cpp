@@ -1,6 +1,6 @@
 // Thematic maps against the stand-in server: the list, what an activation sends, the style kind
 // on the demo pipes, maps excluding each other, the drop-down by network kind, refreshes, and who
-// may change which map.
+// may change which map; the reference-book picker.
 #include "../model/SchemServerKit.h"
 #include "model/SchemObjects.h"
 #include "model/SchemObjectsArr.h"
@@ -8,6 +8,7 @@
 #include "shell/settings/VLSettings.h"
 #include "styles/SchemObjectsStyle.h"
 #include "thememaps/VLThemeMapManadger.h"
+#include "thememaps/forms/GetDictionaryValue.h"
 #include "labels/VLLabelObject.h"
 #include "schematic/VLCaptionObject.h"
 #include <QImage>
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -354,4 +358,62 @@ TEST_F(ThemeMapServer, PieCaptionsShowSharesInPercent)
     const double share = std::round(v.values[0] / v.summValues * 1000) / 10;
     EXPECT_EQ(v.Caps[0]->GetCaption(), LabelFloatText(share) + QStringLiteral("%"));
     EXPECT_EQ(pie->CapsCount(), int(pie->objsValues.size()) * 2);
+}
+
+TEST_F(ThemeMapServer, ThePickerHandsBackTheTickedEntriesInListOrder)
+{
+    srv.Exec(QStringLiteral("INSERT INTO TKTypes (Caption) VALUES ('Камера'), ('Колодец'), ('Павильон'), ('Тоннель')"));
+    const QString query = QStringLiteral("SELECT Id, Caption AS Cap FROM TKTypes ORDER BY Id");
+    using TCall = std::pair<QString, int>;
+    const struct
+    {
+        const char *name;
+        std::vector<int> ticked; // rows ticked one by one, in this order
+        int button;              // 0 "Добавить", 1 tick all then "Добавить", 2 tick all, untick all, "Добавить", 3 closed
+        std::vector<TCall> calls;
+    } cases[] = {
+        {"two ticked last first", {2, 0}, 0, {{QStringLiteral("Камера"), 1}, {QStringLiteral("Павильон"), 3}}},
+        {"none ticked", {}, 0, {}},
+        {"all", {}, 1,
+         {{QStringLiteral("Камера"), 1}, {QStringLiteral("Колодец"), 2}, {QStringLiteral("Павильон"), 3}, {QStringLiteral("Тоннель"), 4}}},
+        {"all then none", {1}, 2, {}},
+        {"ticked, then closed", {1, 3}, 3, {}},
+    };
+    for (const auto &c : cases) {
+        TGetDictionaryValueForm f(nullptr, query);
+        std::vector<TCall> calls;
+        f.AddValue = [&calls](const QString &Cap, int Id) { calls.emplace_back(Cap, Id); };
+        f.show();
+        ASSERT_EQ(f.ValuesLB->count(), 4) << c.name;
+        EXPECT_EQ(f.ValuesLB->item(3)->text(), QStringLiteral("Тоннель"));
+        for (int row : c.ticked) {
+            QListWidgetItem *it = f.ValuesLB->item(row);
+            const QRect r = f.ValuesLB->visualItemRect(it);
+            // The check box sits at the row's left end.
+            QTest::mouseClick(f.ValuesLB->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+            ASSERT_EQ(it->checkState(), Qt::Checked) << c.name << " row " << row;
+        }
+        if (c.button == 1 || c.button == 2)
+            QTest::mouseClick(f.CheckAllKontsBtn, Qt::LeftButton);
+        if (c.button == 2)
+            QTest::mouseClick(f.UncheckAllKontsBtn, Qt::LeftButton);
+        if (c.button == 3)
+            f.close();
+        else
+            QTest::mouseClick(f.AddValueBtn, Qt::LeftButton);
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_FALSE(f.isVisible()) << c.name;
+    }
+}
+
+TEST_F(ThemeMapServer, APickerOverAnEmptyBookOnlyCloses)
+{
+    TGetDictionaryValueForm f(nullptr, QStringLiteral("SELECT Id, Caption AS Cap FROM TKTypes"));
+    int calls = 0;
+    f.AddValue = [&calls](const QString &, int) { ++calls; };
+    f.show();
+    EXPECT_EQ(f.ValuesLB->count(), 0);
+    QTest::mouseClick(f.AddValueBtn, Qt::LeftButton);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(f.isVisible());
 }

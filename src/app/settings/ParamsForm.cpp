@@ -3,6 +3,7 @@
 #include "app/settings/ParamsFormKit.h"
 #include "geo/SystemCoordinates.h"
 #include "geo/forms/GetProjectForm.h"
+#include "geo/raster/RastrTile.h"
 #include "model/ObjectsManadger.h"
 #include "schemcore/VLColors.h"
 #include "platform/ClientDataSet.h"
@@ -269,6 +270,8 @@ void TParamsForm::BuildPages()
         pnDegreeMeshColor = proj.Swatch(QString(), QStringLiteral("Левая кнопка мышки - выбор цвета линии сетки"), [this] { DegreeMeshColorClick(); });
         edSynhroTime = k.Int(QStringLiteral("Интервал синхронизации изменений, сек"), true);
         edCashPath = k.ReadOnlyWithButton(QStringLiteral("Папка для кэш файлов"), &btnCashPath, QStringLiteral("Указать папку для хранения кэш файлов"));
+        edTileCacheMB = k.Int(QStringLiteral("Предел кэша web-подложек, МБ"), true);
+        edTileCacheMB->setToolTip(QStringLiteral("Давно не использованные фрагменты web-подложек удаляются из кэша сверх этого объёма"));
         connect(btnProj, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btnProjClick(); }); });
         connect(btnCashPath, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btnCashPathClick(); }); });
         k.End();
@@ -568,6 +571,7 @@ void TParamsForm::FillControls()
     SetSwatch(pnDegreeMeshColor, p.Grid.DegreeMeshColor);
     edSynhroTime->setText(QString::number(p.SynhroTime));
     edCashPath->setText(RastrCashPath);
+    edTileCacheMB->setText(QString::number(TileCacheLimitMB ? TileCacheLimitMB() : 1024));
     // 1
     const TRaschetParams &r = p.Raschet;
     cbLetRezhim->setChecked(r.LetRezhim);

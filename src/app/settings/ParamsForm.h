@@ -102,6 +102,7 @@ public:
     QFrame *pnDegreeMeshColor;
     QLineEdit *edSynhroTime;
     QLineEdit *edCashPath;
+    QLineEdit *edTileCacheMB; // the local settings file's [Rastr] TileCacheMB
     QToolButton *btnCashPath;
     int IdProj = 0;
     void btnProjClick();

@@ -3,6 +3,7 @@
 #include "app/settings/ParamsForm.h"
 #include "app/settings/ParamsFormKit.h"
 #include "geo/SystemCoordinates.h"
+#include "geo/raster/RastrTile.h"
 #include "model/ObjectsManadger.h"
 #include "schemcore/VLColors.h"
 #include "platform/ClientDataSet.h"
@@ -170,8 +171,15 @@ void TParamsForm::ApplyWorkPlace(TApplyRun &Run)
     // 0 keeps synchronisation off; the timer counts milliseconds in 32 bits.
     const qint32 synhro = qint32(IntInRange(edSynhroTime, QStringLiteral("Интервал синхронизации изменений, сек"), 0,
                                             std::numeric_limits<qint32>::max() / 1000));
+    const qint64 tileCacheMB = IntInRange(edTileCacheMB, QStringLiteral("Предел кэша web-подложек, МБ"), 16, 1048576);
     if (!Run.Assign)
         return;
+    if (tileCacheMB != (TileCacheLimitMB ? TileCacheLimitMB() : -1)) {
+        std::unique_ptr<TIniFile> ini = OpenClientIni();
+        ini->WriteInteger(QStringLiteral("Rastr"), QStringLiteral("TileCacheMB"), int(tileCacheMB));
+        if (!ini->UpdateFile())
+            throw EAbort(QStringLiteral("Не удалось записать файл настроек \"%1\".").arg(ini->FileName()));
+    }
     TGridParams &g = ParamSet.Grid;
     g.StepX = stepX;
     g.StepY = stepY;

@@ -96,6 +96,7 @@ std::shared_ptr<TMappedBmp> TMappedBmp::Open(const QString &FileName, QString *E
     if (hdr < 40 || w <= 0 || hh == 0 || hh == INT32_MIN || (bpp != 24 && bpp != 32) || (comp != 0 && !(comp == 3 && bpp == 32)))
         return fail(QStringLiteral("формат BMP не поддерживается"));
     b->fMTimeNs = MTimeNs(st);
+    b->fIno = quint64(st.st_ino);
     b->fWidth = w;
     b->fHeight = hh < 0 ? -hh : hh;
     b->fTopDown = hh < 0;

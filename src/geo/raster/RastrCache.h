@@ -48,11 +48,16 @@ public:
     // Whether the file is still the one mapped: not cut short (reading past its end would
     // kill the process) nor written since.
     bool Intact() const;
+    // The file's identity: its inode and length when mapped (a file written anew under the same
+    // name by a rename has another inode).
+    quint64 FileNo() const { return fIno; }
+    qint64 FileBytes() const { return qint64(fMapLen); }
 
 private:
     TMappedBmp() = default;
     int fFd = -1;
     qint64 fMTimeNs = 0;
+    quint64 fIno = 0;
     static constexpr int kTileRowsLog = 4;
     static constexpr int kTileBytesLog = 13;
     int fWidth = 0;

@@ -541,7 +541,7 @@ void TRastrBGND_Tile::Draw(const TSchemViewParams &ViewParams, int GScale)
 bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const
 {
     // a tile of the view's own system, neither turned nor keyed, is one scaled copy of its
-    // pixels: QPainter draws it straight from the mapped file
+    // pixels: QPainter draws its picture decoded once and kept in memory
     if (!VP.Cnv || R.isTransparent || !R.SameSystemAsView() || R.oPoints.size() != 2 || !R.FDIB || !R.FDIB->Intact())
         return false;
     const TMappedBmp &bmp = *R.FDIB;
@@ -559,7 +559,9 @@ bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const
     const QRectF target((a.mX * VP.dScale - VP.DeltaX) - 0.5 * s, (a.mY * VP.dScale - VP.DeltaY) - 0.5 * s, w * s, h * s);
     if (!target.intersects(QRectF(VP.ClipR.Left, VP.ClipR.Top, VP.ClipR.Right - VP.ClipR.Left, VP.ClipR.Bottom - VP.ClipR.Top)))
         return true;
-    const QImage img(bmp.Row(0), w, h, step, bmp.Bpp() == 3 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+    const QImage img = TileImages().Get(R.fCashName, bmp);
+    if (img.isNull())
+        return false;
     QPainter &p = *VP.Cnv;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -567,6 +569,92 @@ bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const
     p.drawImage(target, img, QRectF(0, 0, w, h));
     p.restore();
     return true;
+}
+
+QImage TTileImageCache::Get(const QString &File, const TMappedBmp &Bmp)
+{
+    {
+        const std::lock_guard<std::mutex> g(fLock);
+        const auto it = fIndex.constFind(File);
+        if (it != fIndex.cend() && (*it)->Ino == Bmp.FileNo() && (*it)->Bytes == Bmp.FileBytes()) {
+            fLru.splice(fLru.begin(), fLru, *it);
+            return fLru.front().Image;
+        }
+    }
+    const int w = Bmp.Width(), h = Bmp.Height();
+    const qint64 step = h > 1 ? Bmp.Row(1) - Bmp.Row(0) : qint64(w) * Bmp.Bpp();
+    if (w < 1 || h < 1 || step <= 0 || (Bmp.Bpp() != 3 && Bmp.Bpp() != 4))
+        return {};
+    // one conversion into the painter's own format; the mapped file is not read again
+    const QImage img =
+        QImage(Bmp.Row(0), w, h, step, Bmp.Bpp() == 3 ? QImage::Format_BGR888 : QImage::Format_RGB32).convertToFormat(QImage::Format_RGB32);
+    Forget(File);
+    const std::lock_guard<std::mutex> g(fLock);
+    ++fDecodes;
+    if (img.sizeInBytes() > fLimit || fIndex.contains(File))
+        return img;
+    fLru.push_front({File, Bmp.FileNo(), Bmp.FileBytes(), img});
+    fIndex.insert(File, fLru.begin());
+    fBytes += img.sizeInBytes();
+    TrimTo(fLimit);
+    return img;
+}
+
+void TTileImageCache::Forget(const QString &File)
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    const auto it = fIndex.constFind(File);
+    if (it == fIndex.cend())
+        return;
+    fBytes -= (*it)->Image.sizeInBytes();
+    fLru.erase(*it);
+    fIndex.erase(it);
+}
+
+void TTileImageCache::TrimTo(qint64 LimitBytes)
+{
+    while (fBytes > LimitBytes && !fLru.empty()) {
+        fBytes -= fLru.back().Image.sizeInBytes();
+        fIndex.remove(fLru.back().File);
+        fLru.pop_back();
+    }
+}
+
+void TTileImageCache::SetLimit(qint64 LimitBytes)
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    fLimit = LimitBytes;
+    TrimTo(fLimit);
+}
+
+void TTileImageCache::Clear()
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    TrimTo(0);
+}
+
+qint64 TTileImageCache::Bytes() const
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    return fBytes;
+}
+
+int TTileImageCache::Count() const
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    return int(fLru.size());
+}
+
+qint64 TTileImageCache::Decodes() const
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    return fDecodes;
+}
+
+TTileImageCache &TileImages()
+{
+    static TTileImageCache cache(qint64(128) << 20);
+    return cache;
 }
 
 void TRastrBGND_Tile::UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dScale, int DeltaY)
@@ -676,6 +764,7 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
         if (r->isVisible)
             return;
         QFile::remove(file); // unreadable: asked for again
+        TileImages().Forget(file);
     }
     if (!AlwaysRequest() && !HasInternet)
         return;
@@ -707,6 +796,8 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
         w->setFuture(QtConcurrent::run([body, ext, file] {
             QString e;
             const bool ok = FromStreamToCash(body, ext, file, e);
+            if (ok)
+                TileImages().Forget(file); // a picture of the file before is stale
             return TResult{ok, e};
         }));
     });

@@ -7,9 +7,13 @@
 // says once per zoom level how many failed.
 #include "geo/raster/RastrBGND.h"
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
+#include <list>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <utility>
@@ -113,6 +117,44 @@ bool FromStreamToCash(const QByteArray &Img, int Ext, const QString &CashName, Q
 qint64 TrimTileCache(const QString &Root, qint64 LimitBytes);
 // The user's limit of the tile cache (megabytes).
 extern std::function<int()> TileCacheLimitMB;
+
+// Tile pictures decoded from their cache files, shared by every tile background: a paint takes a
+// tile's picture from here, so a repaint of the same view decodes nothing. The least recently
+// drawn pictures go first once they take more than the limit. A picture is known by its file's
+// name, inode and length; the tile backgrounds forget a file they write again (Forget).
+class TTileImageCache
+{
+public:
+    explicit TTileImageCache(qint64 LimitBytes) : fLimit(LimitBytes) {}
+    // The picture of a mapped tile file (RGB32), decoded and kept when not held yet.
+    QImage Get(const QString &File, const TMappedBmp &Bmp);
+    // Drops the picture of a file (written again or removed).
+    void Forget(const QString &File);
+    void SetLimit(qint64 LimitBytes);
+    void Clear();
+    qint64 Bytes() const;
+    int Count() const;
+    // Pictures decoded so far.
+    qint64 Decodes() const;
+
+private:
+    struct TEntry
+    {
+        QString File;
+        quint64 Ino;
+        qint64 Bytes;
+        QImage Image;
+    };
+    void TrimTo(qint64 LimitBytes);
+    mutable std::mutex fLock;
+    std::list<TEntry> fLru; // most recently drawn first
+    QHash<QString, std::list<TEntry>::iterator> fIndex;
+    qint64 fLimit;
+    qint64 fBytes = 0;
+    qint64 fDecodes = 0;
+};
+// The tile backgrounds' pictures in memory (128 MB: some 500 tiles of 256 x 256).
+TTileImageCache &TileImages();
 
 // ---- backgrounds ---------------------------------------------------------------------------
 

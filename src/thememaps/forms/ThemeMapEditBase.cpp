@@ -7,6 +7,8 @@
 #include "platform/core/TextError.h"
 #include "labels/VLLabelObject.h"
 #include "schemcore/ObjTypeParams.h"
+#include "schematic/VLFormulaPage.h"
+#include "schematic/VLMetaFieldsTree.h"
 #include "schematic/VLQueryWhere.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
@@ -19,7 +21,6 @@
 #include "thememaps/VLThemeMapManadger.h"
 #include "thememaps/forms/ThemeMapBarChartEdit.h"
 #include "thememaps/forms/ThemeMapCircleChartEdit.h"
-#include "thememaps/forms/ThemeMapFieldTree.h"
 #include "thememaps/forms/ThemeMapStyleEdit.h"
 #include "thememaps/forms/ThemeMapSymbolEdit.h"
 #include "thememaps/forms/VLThemeMaps.h"
@@ -35,7 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
@@ -212,7 +213,8 @@ void TEditThemeMapForm::BuildStructure(QWidget *Page)
     auto *split = new QSplitter(Qt::Horizontal, Page);
     auto *fieldsGB = new QGroupBox(QStringLiteral("Поля"), split);
     auto *fv = new QVBoxLayout(fieldsGB);
-    AllFieldsVST = new TThemeMapFieldTree(fieldsGB);
+    AllFieldsVST = new TMetaFieldsTree(fieldsGB);
+    AllFieldsVST->setObjectName(QStringLiteral("AllFieldsVST"));
     fv->addWidget(AllFieldsVST, 1);
     auto *fb = new QHBoxLayout;
     AddFieldBtn = Button(fieldsGB, "AddFieldBtn", QStringLiteral("+"), QStringLiteral("Добавить выбранный параметр"));
@@ -281,18 +283,17 @@ void TEditThemeMapForm::BuildStructure(QWidget *Page)
     qv->addWidget(QueryWhereFrame);
     v->addWidget(qgb);
 
-    AllFieldsVST->OnFocus = [this](const TFieldNode &n) {
+    AllFieldsVST->OnFocusChanged = [this](TTreeNode *n) {
         QueryWhereFrame->ClearDictionary();
-        if (!n.IsGroup)
-            MetaElements.GetField(n.ElemType, n.NetBase, n.Cod).FillComboBox(QueryWhereFrame->DictionaryCBox());
+        if (const TFieldNode *f = AllFieldsVST->FieldOf(n))
+            MetaElements.GetField(f->ElemType, f->NetBase, f->Cod).FillComboBox(QueryWhereFrame->DictionaryCBox());
     };
-    AllFieldsVST->OnActivate = [this] { AddFieldBtnClick(); };
+    AllFieldsVST->OnDblClick = [this](const TTreeHitInfo &) { AddFieldBtnClick(); };
     connect(AddFieldBtn, &QToolButton::clicked, this, [this] { AddFieldBtnClick(); });
     connect(FormulaFieldBtn, &QToolButton::clicked, this, [this] { FormulaFieldBtnClick(); });
     connect(AddFieldToQueryBtn, &QToolButton::clicked, this, [this] {
-        TFieldNode n;
-        if (AllFieldsVST->FocusedNode(n) && !n.IsGroup)
-            QueryWhereFrame->AddField(n.Cod);
+        if (const TFieldNode *f = AllFieldsVST->FocusedField())
+            QueryWhereFrame->AddField(f->Cod);
     });
 }
 
@@ -352,13 +353,18 @@ void TEditThemeMapForm::BuildFieldSettings(QWidget *Host)
         BuildRanges(FieldRangesTS);
         FieldPC->addTab(FieldRangesTS, QStringLiteral("Диапазоны"));
     }
-    FormulaTS = new QWidget(FieldPC);
+    FormulaTS = new TFormulaPage(FieldPC);
     FormulaTS->setObjectName(QStringLiteral("FormulaTS"));
-    auto *fv = new QVBoxLayout(FormulaTS);
-    FormulaMemo = new QPlainTextEdit(FormulaTS);
-    FormulaMemo->setObjectName(QStringLiteral("FormulaMemo"));
-    fv->addWidget(FormulaMemo);
+    FormulaTS->FormulaEdit->setObjectName(QStringLiteral("FormulaMemo"));
     FieldPC->addTab(FormulaTS, QStringLiteral("Формула"));
+    FormulaTS->CurrentCod = [this] {
+        const TFieldNode *f = AllFieldsVST->FocusedField();
+        return f ? f->Cod : QString();
+    };
+    FormulaTS->Changed = [this](const QString &t) {
+        if (TThemeMapField *fl = CurrField(); fl && !fLoading)
+            fl->Formula = t;
+    };
 
     auto store = [this](auto Apply) {
         return [this, Apply](auto... a) {
@@ -374,10 +380,6 @@ void TEditThemeMapForm::BuildFieldSettings(QWidget *Host)
     connect(FieldFontCB, &QFontComboBox::currentFontChanged, this, store([](TThemeMapField &fl, const QFont &ft) { fl.Font.Name = ft.family(); }));
     connect(FieldFontIsScaledCB, &QCheckBox::toggled, this, store([](TThemeMapField &fl, bool on) { fl.Font.IsScaled = on; }));
     connect(ShowValueCB, &QCheckBox::toggled, this, store([](TThemeMapField &fl, bool on) { fl.ShowValue = on; }));
-    connect(FormulaMemo, &QPlainTextEdit::textChanged, this, [this] {
-        if (TThemeMapField *fl = CurrField(); fl && !fLoading)
-            fl->Formula = FormulaMemo->toPlainText();
-    });
 }
 
 void TEditThemeMapForm::BuildRanges(QWidget *Page)
@@ -578,7 +580,7 @@ void TEditThemeMapForm::NetBaseChanged()
 
 void TEditThemeMapForm::ObjTypeChanged()
 {
-    AllFieldsVST->Fill(ElemType(), NetBase(), MultiField());
+    AllFieldsVST->Fill(ElemType(), NetBase(), {gtIsh, gtResult, gtUser, gtMoscow}, MultiField());
     fWorkMap->ClearFields();
     fWorkMap->fObjType = ElemType();
     fWorkMap->fNetBase = NetBase();
@@ -613,9 +615,10 @@ void TEditThemeMapForm::RebuildFieldList()
 
 void TEditThemeMapForm::AddFieldBtnClick()
 {
-    TFieldNode n;
-    if (!AllFieldsVST->FocusedNode(n) || n.IsGroup)
+    const TFieldNode *focused = AllFieldsVST->FocusedField();
+    if (!focused)
         return;
+    const TFieldNode n = *focused;
     if (MultiField()) {
         fWorkMap->AddField(n.ElemType, n.NetBase, n.Cod);
         auto *it = new QListWidgetItem(n.Caption, TEFieldsVST);
@@ -694,7 +697,7 @@ void TEditThemeMapForm::ShowField()
         PaintSwatch(FieldBarColorShape, f->Color);
     FieldFontIsScaledCB->setChecked(f->Font.IsScaled);
     ShowValueCB->setChecked(f->ShowValue);
-    FormulaMemo->setPlainText(f->Formula);
+    FormulaTS->SetFormula(f->Formula);
     fLoading = false;
     FieldPC->setTabVisible(FieldPC->indexOf(FormulaTS), f->fType == tpFormula);
     if (RangesSG) {

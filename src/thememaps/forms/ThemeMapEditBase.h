@@ -1,6 +1,7 @@
 #pragma once
 // The family of thematic map editors: one head (name, global flag, network kind, element type),
-// the field tree, the condition, the field settings and the saving; each kind adds its page.
+// the field tree and the formula page of the label editors, the condition, the field settings and
+// the saving; each kind adds its page.
 // The style and symbol editors edit one field with its value ranges, the chart editors an
 // ordered list of numeric fields.
 #include "thememaps/VLThemeMapObject.h"
@@ -12,13 +13,13 @@ class QComboBox;
 class QFontComboBox;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TQueryWhereFrame;
 class TSOPolygonStyle;
-class TThemeMapFieldTree;
+class TFormulaPage;
+class TMetaFieldsTree;
 
 class TEditThemeMapForm : public QWidget
 {
@@ -36,7 +37,7 @@ public:
     QToolButton *OkBtn;
     QToolButton *CancelBtn;
     QTabWidget *PagesPC;
-    TThemeMapFieldTree *AllFieldsVST;
+    TMetaFieldsTree *AllFieldsVST;
     QToolButton *AddFieldBtn;
     QToolButton *FormulaFieldBtn;
     QToolButton *AddFieldToQueryBtn;
@@ -61,8 +62,8 @@ public:
     QCheckBox *FieldFontIsScaledCB;
     QCheckBox *ShowValueCB;
     QToolButton *FieldBarColorShape = nullptr;
-    QPlainTextEdit *FormulaMemo;
-    QWidget *FormulaTS;
+    // The formula page; its text editor is "FormulaMemo".
+    TFormulaPage *FormulaTS;
     // Ranges (style, symbol).
     QWidget *FieldRangesTS = nullptr;
     QTableWidget *RangesSG = nullptr;

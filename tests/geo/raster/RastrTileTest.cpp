@@ -1,11 +1,12 @@
 // Web backgrounds: the tile grid against cs2cs, zoom levels, URL templates, the tile search,
 // loading from a local tile server (cache layout, failures, a responsive event loop), the cache
-// trim, WMS requests and capabilities, and the geocoders' readers and requests.
+// trim, the decoded pictures kept in memory, WMS requests and capabilities, and the geocoders' readers and requests.
 #include "ExternalTool.h"
 #include "RastrTestKit.h"
 #include "ImageCompare.h"
 #include "TileStandIn.h"
 #include "geo/forms/GeoCod.h"
+#include "geo/raster/RastrCache.h"
 #include "geo/raster/RastrTile.h"
 #include "platform/NetFetch.h"
 #include "platform/core/IniFile.h"
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <set>
 
@@ -351,11 +353,16 @@ TEST_F(TileServerTest, TilesLandInTheCacheAndASecondPaintAsksNothing)
     EXPECT_EQ(int(server.Requests().size()), asked);
     const QRgb c = img.pixel(150, 100);
     EXPECT_TRUE(c == qRgb(40, 140, 220) || c == qRgb(230, 120, 40)) << std::hex << c;
-    // a fresh background (the program started again) reads them from disk
+    // the pictures stay decoded in memory: a repaint, also by a fresh background (the layer
+    // loaded again), decodes nothing
+    const qint64 decoded = TileImages().Decodes();
+    Paint(kScale10);
+    EXPECT_EQ(TileImages().Decodes(), decoded);
     Make(QStringLiteral("ok"));
     const QImage again = Paint(kScale10);
     EXPECT_EQ(int(server.Requests().size()), asked);
     EXPECT_EQ(again.pixel(150, 100), c);
+    EXPECT_EQ(TileImages().Decodes(), decoded);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
@@ -488,6 +495,68 @@ TEST(TileCache, TheLeastRecentlyUsedTileFilesGoFirstAndPictureCachesStay)
     for (const char *kept : {"C_2/6/2/2.bmp", "C_1/6/3/1.bmp", "C_1/plan.png.bmp", "C_1/plan.png.bmp.1.bmp", "C_1/abc/1/1.bmp"})
         EXPECT_TRUE(QFileInfo::exists(root + QLatin1String(kept))) << kept;
     EXPECT_EQ(TrimTileCache(root, 1 << 20), 2000);
+}
+
+TEST(TileImages, TheLeastRecentlyDrawnPicturesGoFirstAndARewrittenFileIsDecodedAgain)
+{
+    QTemporaryDir dir;
+    // 16 x 16 tiles of one colour: 1 KB each decoded
+    auto write = [&](const QString &name, int grey) {
+        const QString f = dir.filePath(name);
+        TBmpWriter w(f, 16, 16);
+        QString e;
+        EXPECT_TRUE(w.Begin(e)) << e.toStdString();
+        const std::vector<unsigned char> row(16 * 3, (unsigned char)grey);
+        for (int y = 0; y < 16; ++y)
+            EXPECT_TRUE(w.WriteRowRGB(row.data(), e));
+        EXPECT_TRUE(w.Commit(e)) << e.toStdString();
+        return f;
+    };
+    const QString a = write(QStringLiteral("a.bmp"), 10), b = write(QStringLiteral("b.bmp"), 20), c = write(QStringLiteral("c.bmp"), 30);
+    TTileImageCache cache(2500); // two pictures
+    const struct
+    {
+        QString file;
+        bool decoded; // false: taken from memory
+        QStringList held;
+    } steps[] = {
+        {a, true, {a}},
+        {b, true, {a, b}},
+        {a, false, {a, b}},
+        {c, true, {a, c}}, // b was drawn least recently
+        {a, false, {a, c}},
+        {b, true, {a, b}},
+        {c, true, {b, c}},
+    };
+    const auto grey = [](const QString &f) { return f.endsWith(QLatin1String("a.bmp")) ? 10 : f.endsWith(QLatin1String("b.bmp")) ? 20 : 30; };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto &s = steps[i];
+        const qint64 before = cache.Decodes();
+        const auto bmp = TMappedBmp::Open(s.file);
+        ASSERT_TRUE(bmp);
+        const QImage img = cache.Get(s.file, *bmp);
+        EXPECT_EQ(img.format(), QImage::Format_RGB32);
+        EXPECT_EQ(img.pixel(5, 5), qRgb(grey(s.file), grey(s.file), grey(s.file))) << "step " << i;
+        EXPECT_EQ(cache.Decodes() - before, s.decoded ? 1 : 0) << "step " << i;
+        EXPECT_EQ(cache.Count(), int(s.held.size())) << "step " << i;
+        EXPECT_LE(cache.Bytes(), 2500);
+    }
+    // written again under its name (the writer renames a new file onto it): the new pixels
+    write(QStringLiteral("c.bmp"), 99);
+    const auto bmp = TMappedBmp::Open(c);
+    qint64 before = cache.Decodes();
+    EXPECT_EQ(cache.Get(c, *bmp).pixel(0, 0), qRgb(99, 99, 99));
+    EXPECT_EQ(cache.Decodes() - before, 1);
+    EXPECT_EQ(cache.Count(), 2);
+    // forgotten: decoded again at the next paint
+    cache.Forget(c);
+    EXPECT_EQ(cache.Count(), 1);
+    before = cache.Decodes();
+    cache.Get(c, *bmp);
+    EXPECT_EQ(cache.Decodes() - before, 1);
+    cache.SetLimit(0);
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(cache.Bytes(), 0);
 }
 
 // ---- WMS -----------------------------------------------------------------------------------
