@@ -639,3 +639,27 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValves)
     EXPECT_EQ(LastMessageLine(), summary);
     EXPECT_FALSE(ObjectsManadger->IsLoadSchem);
 }
+
+TEST_F(Scenario, GroupWindowMovesTheSelectionIntoAnotherNetwork)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    // A node of the heating network (chambers stand in every network and are not moved).
+    TSchemObject *node = FirstOf(obUsel);
+    ASSERT_NE(node, nullptr);
+    const int id = node->Id();
+    ASSERT_EQ(StoredField(*this, "IdNetwork", id).toInt(), 1);
+    TObjActionsForm *f = OpenAround(*this, node);
+    ASSERT_NE(f, nullptr);
+    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgNetwork);
+    const int hot = f->NetworksCB->findData(2);
+    ASSERT_GE(hot, 0);
+    f->NetworksCB->setCurrentIndex(hot);
+    QTest::mouseClick(f->ToNetworkBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(StoredField(*this, "IdNetwork", id).toInt(), 2);
+    EXPECT_EQ(node->IdNetwork(), 2);
+    // "Снимать выделение" is on by default.
+    EXPECT_FALSE(node->IsSelected());
+    f->close();
+}
