@@ -555,15 +555,37 @@ void TClientDataSet::Open()
 {
     if (Active())
         return;
+    OpenAsked(AskOpen());
+}
+
+quint32 TClientDataSet::AskOpen()
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Набор данных %1 уже открыт").arg(Name));
     if (!RemoteServer)
         throw EDatabaseError(QStringLiteral("Набор данных %1 не связан с сервером").arg(Name));
     CheckNotBusy();
+    return RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, true);
+}
+
+void TClientDataSet::OpenAsked(quint32 id)
+{
+    if (Active() || fBusy) {
+        Abandon(id);
+        throw EDatabaseError(Active() ? QStringLiteral("Набор данных %1 уже открыт").arg(Name)
+                                      : QStringLiteral("Набор данных %1 ждёт ответа сервера").arg(Name));
+    }
     fPacketsAsked = 1;
-    const quint32 id = RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, true);
     fForwardOnly = UniDirectional;
     TakeReply(id, true);
     if (AfterOpen)
         AfterOpen(*this);
+}
+
+void TClientDataSet::Abandon(quint32 id)
+{
+    if (RemoteServer && id)
+        RemoteServer->Abandon(id);
 }
 
 // Takes in the reply to `id`: every frame of it, or while reading forward only the next frame

@@ -99,6 +99,12 @@ public:
 
     // Opening and closing.
     void Open();
+    // Opening in two steps: AskOpen sends the request for the rows without waiting (the dataset
+    // stays closed), OpenAsked takes them in. Between the two a caller may wait for an earlier
+    // request; a request it does not take is dropped with Abandon.
+    quint32 AskOpen();
+    void OpenAsked(quint32 id);
+    void Abandon(quint32 id);
     void Close();
     bool Active() const { return fState != TDataSetState::dsInactive; }
     void SetActive(bool v) { v ? Open() : Close(); }

@@ -429,8 +429,19 @@ void TSocketConnection::RaiseFault(const QByteArray &reply)
 
 CallReply TSocketConnection::Call(const QString &method, const QVariantList &args)
 {
+    return TakeCall(SendCall(method, args));
+}
+
+quint32 TSocketConnection::SendCall(const QString &method, const QVariantList &args)
+{
     const quint32 id = NextId();
-    const QByteArray reply = Request(id, Encode(CallMsg{id, method, args}));
+    Send(Encode(CallMsg{id, method, args}));
+    return id;
+}
+
+CallReply TSocketConnection::TakeCall(quint32 id)
+{
+    const QByteArray reply = WaitReply(id);
     ReturnMsg r;
     if (!Decode(reply, r))
         RaiseFault(reply);

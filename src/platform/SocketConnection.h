@@ -63,6 +63,11 @@ public:
     int AuthCode() const { return fAuthCode; }
 
     CallReply Call(const QString &method, const QVariantList &args);
+    // A call in two steps: SendCall sends it without waiting, TakeCall waits for its reply. The
+    // server serves a session's requests in the order they came, so requests sent between the two
+    // run after the call (rows of the providers it positions come in the same round trip).
+    quint32 SendCall(const QString &method, const QVariantList &args);
+    CallReply TakeCall(quint32 id);
     // The whole reply to a request for rows, every frame of it, as rows.
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
     // Asks for rows without waiting. The reply comes as one or more frames: ReadPacket takes the

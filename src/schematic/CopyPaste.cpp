@@ -25,14 +25,16 @@ void StartOrigin()
     CopyState.CopyOriginY = FLT_MAX;
 }
 
-// One CopyElement call for a buffer entry; the datasets the variant reads are closed before it.
-void CallCopyElement(const TSchemObjectsArr::TCopyElement &E, const QString &Params, int TypeInd)
+// One CopyElement call for a buffer entry; the datasets the variant reads come opened on the
+// copy with the call's answer.
+void CallCopyElement(const TSchemObjectsArr::TCopyElement &E, const QString &Params, int TypeInd,
+                     const QVector<TClientDataSet *> &Open)
 {
     TObjectsManadger &m = *ObjectsManadger;
     int netOld = CopyState.CopyNetworkId, netNew = m.ActiveNetwork.Id, kontur = m.ActiveKontur.Id, tip = TypeInd;
     QString params = Params;
-    DM->AppServer(QStringLiteral("CopyElement"),
-                  {E.Id, E.IdObject, VarRef(netOld), VarRef(netNew), VarRef(kontur), VarRef(params), VarRef(tip)});
+    DM->AppServerThenOpen(QStringLiteral("CopyElement"),
+                          {E.Id, E.IdObject, VarRef(netOld), VarRef(netNew), VarRef(kontur), VarRef(params), VarRef(tip)}, Open);
 }
 
 // The server made no new element when it answered with the sent id: the old id maps to itself.
@@ -63,9 +65,7 @@ void PasteEntry(const TPasteKind &K, const TSchemObjectsArr::TCopyElement &E, co
     switch (K.Variant) {
     case TPasteVariant::Plain:
     case TPasteVariant::Building:
-        schema.Close();
-        CallCopyElement(E, Params, typeInd);
-        schema.Open();
+        CallCopyElement(E, Params, typeInd, {&schema});
         if (AnsweredItself(E))
             return;
         if (K.Variant == TPasteVariant::Building && schema.FieldByName(QStringLiteral("IdNetwork")).AsInteger() > 0)
@@ -74,42 +74,42 @@ void PasteEntry(const TPasteKind &K, const TSchemObjectsArr::TCopyElement &E, co
             AddPastedElement(E.Id, K.Type);
         return;
     case TPasteVariant::LinkedLine: {
-        schema.Close();
-        DM->cdsUchastki.Close();
-        CallCopyElement(E, Params, typeInd);
-        schema.Open();
+        TClientDataSet &edge = DM->cdsUchastki;
+        TCloseOnExit closeEdge{edge};
+        CallCopyElement(E, Params, typeInd, {&schema, &edge});
         if (AnsweredItself(E))
             return;
         AddPastedElement(E.Id, K.Type);
-        TClientDataSet &edge = DM->cdsUchastki;
-        edge.Open();
         edge.Edit();
         CorrectNode(edge.FieldByName(QStringLiteral("NUsel")));
         CorrectNode(edge.FieldByName(QStringLiteral("KUsel")));
         edge.Post();
         if (edge.ApplyUpdates(-1) > 0)
             ShowMessage(QString::fromUtf8(K.Message));
-        edge.Close();
         return;
     }
     case TPasteVariant::Pipe: {
         const QString params =
             Params + QStringLiteral(", Nusel=%1, Kusel=%2").arg(GetNewId(E.Nusel)).arg(GetNewId(E.Kusel));
-        schema.Close();
-        DM->cdsUchastki.Close();
-        DM->cdsUchInfo.Close();
-        CallCopyElement(E, params, typeInd);
-        schema.Open();
         const int base = m.ActiveNetwork.Base;
+        // The end valves are read for heating and water pipes of networks up to base 2.
+        const bool valves = (K.Type == obTruba || K.Type == obHVSTruba) && base >= 0 && base <= 2 && ElemLoadHooks.LoadZads[K.Type];
+        TClientDataSet &info = DM->cdsUchInfo;
+        TCloseOnExit closeInfo{info};
+        DM->cdsUchastki.Close();
+        if (valves)
+            CallCopyElement(E, params, typeInd, {&schema, &info});
+        else {
+            info.Close();
+            CallCopyElement(E, params, typeInd, {&schema});
+        }
         if (base < 0 || AnsweredItself(E))
             return;
         TSchemObject *pipe = AddPastedElement(E.Id, K.Type);
-        if ((K.Type == obTruba || K.Type == obHVSTruba) && base <= 2 && ElemLoadHooks.LoadZads[K.Type]) {
-            DM->cdsUchInfo.Open();
-            DM->cdsUchInfo.First();
-            if (!DM->cdsUchInfo.Eof())
-                ElemLoadHooks.LoadZads[K.Type](pipe, DM->cdsUchInfo);
-            DM->cdsUchInfo.Close();
+        if (valves) {
+            info.First();
+            if (!info.Eof())
+                ElemLoadHooks.LoadZads[K.Type](pipe, info);
         }
         return;
     }

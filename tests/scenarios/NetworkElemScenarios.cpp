@@ -11,6 +11,8 @@
 #include "schemcore/VLSchemState.h"
 #include "platform/ColorPick.h"
 #include <QComboBox>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,6 +60,33 @@ struct NetworkElemScenario : TScenario
             const QPoint move(std::clamp(d.x(), -150, 150), std::clamp(d.y(), -150, 150));
             Drag(centre - move / 2, centre + move - move / 2, Qt::MiddleButton);
         }
+    }
+    // A selection band over a square of 40 pixels round the element's centre.
+    void BandAround(const TSchemObject *o)
+    {
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+        const QPoint at = CentreOf(o);
+        Press(at - QPoint(20, 20));
+        MoveTo(at, Qt::LeftButton);
+        MoveTo(at + QPoint(20, 20), Qt::LeftButton);
+        Release(at + QPoint(20, 20));
+        Idle(100);
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    }
+    // The pixels of a colour on the ring of a radius (in km) around an element's centre, which
+    // may lie outside the window.
+    int OnRing(const TSchemObject *o, double km, int colour) const
+    {
+        const QImage img = BoxImage();
+        const QPoint c = CentreOf(o);
+        const double r = km * Schem()->View().dScale * 1000;
+        const QColor want = ColorToQColor(colour);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (std::abs(std::hypot(x - c.x(), y - c.y()) - r) <= 2.5 && img.pixelColor(x, y) == want)
+                    ++n;
+        return n;
     }
     QVariant Stored(int Id, const char *Field)
     {
@@ -206,19 +235,7 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiAreDrawnAroundTheSelectedBoilerHouse)
     TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
     ASSERT_NE(kotel, nullptr);
     Bring(kotel);
-    // The pixels of a colour on the ring of a radius (in km) around the boiler house.
-    auto onRing = [&](double km, int colour) {
-        const QImage img = BoxImage();
-        const QPoint c = CentreOf(kotel);
-        const double r = km * Schem()->View().dScale * 1000;
-        const QColor want = ColorToQColor(colour);
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (std::abs(std::hypot(x - c.x(), y - c.y()) - r) <= 2.5 && img.pixelColor(x, y) == want)
-                    ++n;
-        return n;
-    };
+    auto onRing = [&](double km, int colour) { return OnRing(kotel, km, colour); };
     const int g = GroupColor(cgIstok, 6), q = GroupColor(cgIstok, 7);
     const int gBefore = onRing(0.5, g), qBefore = onRing(0.3, q);
     // Without a selected source the user is told so.
@@ -229,15 +246,8 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiAreDrawnAroundTheSelectedBoilerHouse)
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
     messages.clear();
     // The boiler house selected by a band, then the radii: the stored 0.5 and 0.3 km circles.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
-    const QPoint at = CentreOf(kotel);
-    Press(at - QPoint(20, 20));
-    MoveTo(at, Qt::LeftButton);
-    MoveTo(at + QPoint(20, 20), Qt::LeftButton);
-    Release(at + QPoint(20, 20));
-    Idle(100);
+    BandAround(kotel);
     ASSERT_TRUE(kotel->IsSelected());
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
     Idle(100);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
@@ -247,4 +257,64 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiAreDrawnAroundTheSelectedBoilerHouse)
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
     Idle(100);
     EXPECT_LE(onRing(0.5, g), gBefore + 5);
+}
+
+TEST_F(NetworkElemScenario, TheSourcesRadiiSkipEmptyValuesAndReachIntoTheViewFromOutside)
+{
+    // Every stored water-supply radius is 0: only the heat radius (0.5 km) is drawn.
+    Server().Exec(QStringLiteral("UPDATE IstokRadius SET RadiusQ = 0 WHERE IdObject = 1"));
+    StartOn(QStringLiteral("Тепловая сеть (отопление)"));
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    ASSERT_NE(kotel, nullptr);
+    Bring(kotel);
+    BandAround(kotel);
+    ASSERT_TRUE(kotel->IsSelected());
+    const int g = GroupColor(cgIstok, 6), q = GroupColor(cgIstok, 7);
+    // The ring's pixels with the radii on, then off (the radii are switched on again after).
+    struct TRing
+    {
+        int on, off;
+    };
+    auto ring = [&](double km, int colour) {
+        TRing out{OnRing(kotel, km, colour), 0};
+        EXPECT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+        Idle(50);
+        out.off = OnRing(kotel, km, colour);
+        EXPECT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+        Idle(50);
+        return out;
+    };
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    Idle(100);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const TRing heat = ring(0.5, g), water = ring(0.3, q);
+    EXPECT_GT(heat.on, heat.off + 100);
+    EXPECT_LE(water.on, water.off + 5);
+
+    // The user pans the boiler house out of the window to the left: the heat circle still reaches
+    // in while its centre lies less than a radius outside, and is gone beyond.
+    const double r = 0.5 * Schem()->View().dScale * 1000;
+    ASSERT_GT(r, 20);
+    auto panCentreTo = [&](int x) {
+        const QPoint mid = Box()->rect().center();
+        for (int step = 0; step < 40 && std::abs(CentreOf(kotel).x() - x) > 3; ++step) {
+            const int dx = std::clamp(x - CentreOf(kotel).x(), -150, 150);
+            Drag(mid - QPoint(dx / 2, 0), mid + QPoint(dx - dx / 2, 0), Qt::MiddleButton);
+        }
+        Idle(50);
+    };
+    struct Row
+    {
+        double centreX; // in radii, relative to the window's left edge
+        bool drawn;
+    } rows[] = {{-0.5, true}, {-1.3, false}};
+    for (const Row &row : rows) {
+        panCentreTo(int(std::lround(row.centreX * r)));
+        ASSERT_LT(CentreOf(kotel).x(), 0);
+        const TRing seen = ring(0.5, g);
+        if (row.drawn)
+            EXPECT_GT(seen.on, seen.off + 20) << row.centreX;
+        else
+            EXPECT_LE(seen.on, seen.off + 2) << row.centreX;
+    }
 }

@@ -249,6 +249,45 @@ TEST_F(DataSetFixture, ClosingWithAPacketOnTheWayDropsIt)
     EXPECT_EQ(ds.FieldCount(), 2);
 }
 
+TEST_F(DataSetFixture, ACallWithItsOpensTakesTheRowsItPositionedAndAFailedCallOpensNone)
+{
+    TClientDataSet &ds = conn->dm.cdsSpisok;
+    TClientDataSet &other = conn->dm.cdsDop;
+    ds.PacketRecords = 4;
+    ds.Open();
+    // An open dataset is opened anew on the rows the call positions.
+    const QVector<TServerArg> tail{"dspSpisok", "SELECT Id, Caption FROM Items WHERE Id > 9990 ORDER BY Id", "Items"};
+    conn->dm.AppServerThenOpen(QStringLiteral("Test_Position"), tail, {&ds});
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.FieldCount(), 2);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 9991);
+    int rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ++rows;
+    EXPECT_EQ(rows, 10);
+
+    // A refused call leaves every dataset closed; the rows asked with it reach no later request.
+    conn->dm.AppServer(QStringLiteral("Test_Position"), {"dspDop", "SELECT 7 AS Seven"});
+    EXPECT_THROW(conn->dm.AppServerThenOpen(QStringLiteral("NoSuchMethod"), {}, {&ds, &other}), EServerError);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_FALSE(other.Active());
+    EXPECT_EQ(conn->dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
+    other.Open();
+    EXPECT_EQ(other.FieldByName("Seven").AsInteger(), 7);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 9991);
+    ds.Close();
+
+    // A dataset whose provider the call does not position fails to open; the call's outputs stay.
+    int n = 21;
+    QString text = QStringLiteral("клиент");
+    EXPECT_THROW(conn->dm.AppServerThenOpen(QStringLiteral("Test_SetBy"), {VarRef(text), VarRef(n)}, {&conn->dm.cdsIst_Dop}),
+                 EServerError);
+    EXPECT_EQ(n, 42);
+    EXPECT_FALSE(conn->dm.cdsIst_Dop.Active());
+    EXPECT_EQ(conn->dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
+}
+
 TEST_F(DataSetFixture, ApplyUpdatesChangesExactlyThoseRows)
 {
     TClientDataSet &ds = conn->dm.cdsSpisok;

@@ -57,6 +57,23 @@ TClientDataSet *TDM::FindDataSet(const QString &name)
     return nullptr;
 }
 
+namespace {
+QVariantList ArgValues(const QVector<TServerArg> &args)
+{
+    QVariantList values;
+    values.reserve(args.size());
+    for (const TServerArg &a : args)
+        values << a.Value();
+    return values;
+}
+
+void WriteBackArgs(const QVector<TServerArg> &args, const CallReply &reply)
+{
+    for (int i = 0; i < args.size() && i < reply.args.size(); ++i)
+        args[i].WriteBack(reply.args[i]);
+}
+} // namespace
+
 QVariant TDM::AppServer(const QString &method, std::initializer_list<TServerArg> args)
 {
     return AppServer(method, QVector<TServerArg>(args));
@@ -64,13 +81,42 @@ QVariant TDM::AppServer(const QString &method, std::initializer_list<TServerArg>
 
 QVariant TDM::AppServer(const QString &method, const QVector<TServerArg> &args)
 {
-    QVariantList values;
-    values.reserve(args.size());
-    for (const TServerArg &a : args)
-        values << a.Value();
-    const CallReply reply = SConnection1.Call(method, values);
-    for (int i = 0; i < args.size() && i < reply.args.size(); ++i)
-        args[i].WriteBack(reply.args[i]);
+    const CallReply reply = SConnection1.Call(method, ArgValues(args));
+    WriteBackArgs(args, reply);
+    return reply.result;
+}
+
+QVariant TDM::AppServerThenOpen(const QString &method, const QVector<TServerArg> &args, const QVector<TClientDataSet *> &open)
+{
+    for (TClientDataSet *ds : open)
+        ds->Close();
+    const quint32 call = SConnection1.SendCall(method, ArgValues(args));
+    std::vector<quint32> asked;
+    // Requests not taken in are dropped, however this is left.
+    struct TDrop
+    {
+        const QVector<TClientDataSet *> &open;
+        std::vector<quint32> &asked;
+        size_t taken = 0;
+        ~TDrop()
+        {
+            for (size_t i = taken; i < asked.size(); ++i)
+                open[qsizetype(i)]->Abandon(asked[i]);
+        }
+    } drop{open, asked};
+    try {
+        for (TClientDataSet *ds : open)
+            asked.push_back(ds->AskOpen());
+    } catch (...) {
+        SConnection1.Abandon(call);
+        throw;
+    }
+    const CallReply reply = SConnection1.TakeCall(call);
+    WriteBackArgs(args, reply);
+    while (drop.taken < asked.size()) {
+        const size_t i = drop.taken++;
+        open[qsizetype(i)]->OpenAsked(asked[i]);
+    }
     return reply.result;
 }
 

@@ -86,6 +86,9 @@ public:
     // the server's values. Raises EServerError or EConnectionError.
     QVariant AppServer(const QString &method, std::initializer_list<TServerArg> args = {});
     QVariant AppServer(const QString &method, const QVector<TServerArg> &args);
+    // A call, then the datasets (closed first) opened on the providers it positioned, all in one
+    // round trip. A failed call opens none of them.
+    QVariant AppServerThenOpen(const QString &method, const QVector<TServerArg> &args, const QVector<TClientDataSet *> &open);
 
     // The connection's methods as the start-up uses them.
     void SetCallback(bool hasCallbackObject);
