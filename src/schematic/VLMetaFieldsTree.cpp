@@ -31,7 +31,7 @@ TMetaFieldsTree::TMetaFieldsTree(QWidget *parent) : TTreeGrid(parent)
     };
 }
 
-void TMetaFieldsTree::Fill(int ElemType, int NetBase)
+void TMetaFieldsTree::Fill(int ElemType, int NetBase, TMETA_GroupType_Set Groups)
 {
     BeginUpdate();
     Clear();
@@ -40,7 +40,7 @@ void TMetaFieldsTree::Fill(int ElemType, int NetBase)
         fNodes.push_back(std::make_unique<TFieldNode>(std::move(node)));
         return AddChild(parent, int(fNodes.size()), fNodes.back().get());
     };
-    for (const TMetaField &f : MetaElements.GetFields(ElemType, NetBase, {gtIsh, gtResult, gtUser}))
+    for (const TMetaField &f : MetaElements.GetFields(ElemType, NetBase, Groups))
         add(nullptr, {false, f.Cap, ElemType, NetBase, f.Group, f.GetCod()});
     for (const TMetaGroup *g : MetaElements.GetGroups(ElemType, NetBase)) {
         TTreeNode *gn = add(nullptr, {true, g->Cap, ElemType, NetBase, gtNil, QString()});

@@ -29,7 +29,7 @@ public:
     explicit TMetaFieldsTree(QWidget *parent = nullptr);
 
     // The fields of the type in that network kind; empty for a type without metadata.
-    void Fill(int ElemType, int NetBase);
+    void Fill(int ElemType, int NetBase, TMETA_GroupType_Set Groups = {gtIsh, gtResult, gtUser});
     // The focused entry when it is a field (not a group); none otherwise.
     const TFieldNode *FocusedField() const;
     const TFieldNode *FieldOf(TTreeNode *Node) const;
