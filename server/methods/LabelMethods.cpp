@@ -1,5 +1,6 @@
-// Label sets (Labels modes 0 to 3) and the element rows of a label query (mode 5): every user
-// reads their own and the global sets; only the user who made a set changes or deletes it.
+// Label sets (Labels modes 0 to 3, of internal schemes 30 to 32) and the element rows of a label
+// query (modes 5 and 35): every user reads their own and the global sets; only the user who made
+// a set changes or deletes it.
 #include "MethodRegistry.h"
 #include "Selection.h"
 #include "ServerEngine.h"
@@ -28,6 +29,41 @@ ProviderAccess OwnSet()
         .NeedKey("Spravochnik_Labels");
 }
 
+// An internal-scheme set has neither network nor condition.
+ProviderAccess OwnGostSet()
+{
+    return ProviderAccess::Table(QStringLiteral("Labels"))
+        .Update({QStringLiteral("Caption"), QStringLiteral("ObjType"), QStringLiteral("IsGlobal"), QStringLiteral("Params"), QStringLiteral("Pic")})
+        .NeedKey("Spravochnik_Labels");
+}
+
+// Positions one set of that kind (0 schematic, 1 internal scheme): editable for its owner,
+// read-only when global, nothing else.
+void PositionSet(MethodContext &c, int Id, int IsGost, const ProviderAccess &Own)
+{
+    const int user = c.Session().UserId();
+    const QString one = QStringLiteral("WHERE l.Id = ? AND l.IsGost = ? ");
+    const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Labels WHERE Id = ? AND IsGost = ? AND IdUser = ?"), {Id, IsGost, user}).isValid();
+    if (own)
+        c.Position(kSpisok, kSetColumns + one + QStringLiteral("AND l.IdUser = ?"), {Id, IsGost, user}, Own);
+    else
+        c.Position(kSpisok, kSetColumns + one + QStringLiteral("AND l.IsGlobal <> 0"), {Id, IsGost});
+}
+
+void NewSet(MethodContext &c, int IsGost, const ProviderAccess &Own)
+{
+    c.Db().Exec(QStringLiteral("INSERT INTO Labels (IdUser, IsGost) VALUES (?, ?)"), {c.Session().UserId(), IsGost});
+    const qint64 id = c.Db().LastInsertId();
+    c.Set(0, id);
+    PositionSet(c, int(id), IsGost, Own);
+}
+
+void ListSets(MethodContext &c, int IsGost)
+{
+    c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.IsGost = ? AND (l.IdUser = ? OR l.IsGlobal <> 0) ORDER BY l.ObjType, l.Caption, l.Id"),
+               {IsGost, c.Session().UserId()});
+}
+
 } // namespace
 
 // The text of a label query with its placeholders filled from checked values, run as a client query.
@@ -50,24 +86,26 @@ QVariant LabelSets(MethodContext &c, int Mode)
     const int user = c.Session().UserId();
     switch (Mode) {
     case kLabelSetList:
-        c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.IdUser = ? OR l.IsGlobal <> 0 ORDER BY l.ObjType, l.Caption, l.Id"), {user});
+        ListSets(c, 0);
         break;
-    case kLabelSetNew: {
-        c.Db().Exec(QStringLiteral("INSERT INTO Labels (IdUser) VALUES (?)"), {user});
-        const qint64 id = c.Db().LastInsertId();
-        c.Set(0, id);
-        c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IdUser = ?"), {id, user}, OwnSet());
+    case kLabelSetNew:
+        NewSet(c, 0, OwnSet());
         break;
-    }
-    case kLabelSetRecord: {
-        const int id = c.Int(0);
-        const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Labels WHERE Id = ? AND IdUser = ?"), {id, user}).isValid();
-        if (own)
-            c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IdUser = ?"), {id, user}, OwnSet());
-        else
-            c.Position(kSpisok, kSetColumns + QStringLiteral("WHERE l.Id = ? AND l.IsGlobal <> 0"), {id});
+    case kLabelSetRecord:
+        PositionSet(c, c.Int(0), 0, OwnSet());
         break;
-    }
+    case kGostLabelList:
+        ListSets(c, 1);
+        break;
+    case kGostLabelNew:
+        NewSet(c, 1, OwnGostSet());
+        break;
+    case kGostLabelRecord:
+        PositionSet(c, c.Int(0), 1, OwnGostSet());
+        break;
+    case kGostLabelElements:
+        LabelElements(c);
+        break;
     case kLabelSetDelete: {
         const QVariant owner = c.Db().Scalar(QStringLiteral("SELECT IdUser FROM Labels WHERE Id = ?"), {c.Int(0)});
         if (owner.isValid() && owner.toInt() != user)
@@ -117,9 +155,30 @@ void SeedLabelCards(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = COALESCE(Qdog, 0.15 + (Id % 9) * 0.11) WHERE IdObject = ?"), {idObject});
 }
 
+// Pipes and a valve inside the scheme "Схема ТК-1" with their diameters, when the object has it.
+void SeedSchemElements(SqlDb &db, int idObject)
+{
+    const QVariant schem = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = ? AND Caption = 'Схема ТК-1'"), {idObject});
+    if (!schem.isValid())
+        return;
+    struct TRow
+    {
+        int id, tip;
+        const char *caption;
+        double diam;
+    };
+    const TRow rows[] = {{1, 505, "Подающий Т1", 219}, {2, 505, "Обратный Т2", 219}, {3, 503, "Задвижка З-1", 200}};
+    for (const TRow &r : rows) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption) VALUES (?, ?, ?, ?, ?)"),
+                {idObject, schem, r.id, r.tip, QString::fromUtf8(r.caption)});
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsInfo (IdObject, Id, Diam, State) VALUES (?, ?, ?, 0)"), {idObject, r.id, r.diam});
+    }
+}
+
 void SeedDemoLabels(SqlDb &db, int idObject)
 {
     SeedLabelCards(db, idObject);
+    SeedSchemElements(db, idObject);
     if (db.Scalar(QStringLiteral("SELECT 1 FROM Labels LIMIT 1")).isValid())
         return;
     // Pipes: supply diameter and length on one line.
@@ -142,4 +201,11 @@ void SeedDemoLabels(SqlDb &db, int idObject)
                                                  QJsonObject{{"min", 500}, {"max", 1e9}, {"Color", 0x0000FF}, {"Font", "Arial"}, {"FontSize", 12}}});
     db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 1, 1, 1, 1, ?)"),
             {QStringLiteral("Потребители: нагрузка"), Params({Field(4, "Код", "Наименование"), f}, 0x404040, 0xFFFFFF)});
+    // Pipes of the internal schemes: name, then the diameter on the same line.
+    QJsonObject gd = Field(1, "Диам", "Диаметр, мм");
+    gd.insert(QLatin1String("ToPriv"), true);
+    gd.insert(QLatin1String("Pref"), QStringLiteral(" Ø"));
+    gd.insert(QLatin1String("Format"), QStringLiteral("0"));
+    db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, IsGost, Params) VALUES (?, 505, -1, 1, 1, 1, ?)"),
+            {QStringLiteral("Трубопроводы схемы: наименование и диаметр"), Params({Field(4, "Код", "Наименование"), gd}, 0x000080, 0xFFFFFF)});
 }

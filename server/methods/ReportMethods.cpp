@@ -263,7 +263,8 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {opRecord, MethodAccess::LoggedIn()},
                                   {opDelete, MethodAccess::LoggedIn()}}),
           ReportShablons);
-    // Labels(Id, Request, Mode): modes 0 to 5 the label sets (LabelMethods.cpp); mode 6 the rows of an element query (report data sources and
+    // Labels(Id, Request, Mode): modes 0 to 5 and 30 to 35 the label sets of the schematic and of
+    // the internal schemes (LabelMethods.cpp); mode 6 the rows of an element query (report data sources and
     // the selection window); 10 to 13 the selection templates of a network of the session's
     // object (list, new, one, delete).
     r.Add(QStringLiteral("Labels"),
@@ -276,13 +277,17 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {kLabelsShablonList, MethodAccess::LoggedIn()},
                                   {kLabelsShablonNew, MethodAccess::LoggedIn()},
                                   {kLabelsShablonRecord, MethodAccess::LoggedIn()},
-                                  {kLabelsShablonDelete, MethodAccess::LoggedIn()}}),
+                                  {kLabelsShablonDelete, MethodAccess::LoggedIn()},
+                                  {kGostLabelList, MethodAccess::LoggedIn()},
+                                  {kGostLabelNew, MethodAccess::LoggedIn().AndKey("Spravochnik_Labels", AccLevel::Edit)},
+                                  {kGostLabelRecord, MethodAccess::LoggedIn()},
+                                  {kGostLabelElements, MethodAccess::LoggedIn()}}),
           [](MethodContext &c) {
               c.Need(3);
               const int mode = c.Int(2);
               if (mode == kElementQuery)
                   return ElementQuery(c);
-              if (mode >= kLabelsShablonList)
+              if (mode >= kLabelsShablonList && mode <= kLabelsShablonDelete)
                   return SelectionShablons(c, mode);
               return LabelSets(c, mode);
           });

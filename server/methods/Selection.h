@@ -11,6 +11,8 @@ QVariant SelectionShablons(MethodContext &c, int Mode);
 
 // The label sets of Labels (modes 0, 1, 2, 3 and 5), registered with the method's other modes.
 enum { kLabelSetList = 0, kLabelSetNew = 1, kLabelSetRecord = 2, kLabelSetDelete = 3, kLabelSetElements = 5 };
+// The label sets of internal-scheme element types: list, new, one, the element rows of a scheme.
+enum { kGostLabelList = 30, kGostLabelNew = 31, kGostLabelRecord = 32, kGostLabelElements = 35 };
 QVariant LabelSets(MethodContext &c, int Mode);
 
 // The SQL condition on Schem.IdKontur of an element query: the contours open to the session's

@@ -1,4 +1,5 @@
 #include "labels/VLLabelEdit.h"
+#include "labels/VLGostLabelObject.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -68,7 +70,8 @@ QString LabelFieldListText(const TLabelField &F, int ObjType, int NetBase)
     return F.IsToPrevious ? kPrevPrefix + t : t;
 }
 
-TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_Id), fParams(std::make_unique<TLabelParams>())
+TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id, TLabelEditKind Kind, int _ObjType)
+    : QDialog(parent), Id(_Id), fKind(Kind), fParams(std::make_unique<TLabelParams>())
 {
     setWindowTitle(QStringLiteral("Метка"));
     setObjectName(QStringLiteral("LabelEditForm"));
@@ -85,7 +88,8 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     top->addWidget(new QLabel(QStringLiteral("Наименование"), this), 0, 0);
     top->addWidget(NameEdit, 0, 1, 1, 3);
     top->addWidget(GlobalCB, 0, 4);
-    top->addWidget(new QLabel(QStringLiteral("Тип сетей"), this), 1, 0);
+    auto *netLabel = new QLabel(QStringLiteral("Тип сетей"), this);
+    top->addWidget(netLabel, 1, 0);
     top->addWidget(NetCB, 1, 1);
     top->addWidget(new QLabel(QStringLiteral("Тип элементов"), this), 1, 2);
     top->addWidget(TypeCB, 1, 3);
@@ -158,6 +162,22 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     rb->addWidget(DelRangeBtn);
     rb->addStretch(1);
     rg->addLayout(rb);
+    RangeFontBox = new QWidget(RangesPage);
+    RangeFontBox->setObjectName(QStringLiteral("RangeFontBox"));
+    auto *rf = new QHBoxLayout(RangeFontBox);
+    rf->setContentsMargins(0, 0, 0, 0);
+    RangeFontCB = new QFontComboBox(RangeFontBox);
+    RangeFontCB->setObjectName(QStringLiteral("RangeFontCB"));
+    RangeSizeEdit = Edit(RangeFontBox, "RangeSizeEdit");
+    MakeDigitsField(RangeSizeEdit);
+    RangeColorBtn = CaptionedToolButton(RangeFontBox, "RangeColorBtn", QStringLiteral("Цвет"), QStringLiteral("Цвет"));
+    rf->addWidget(new QLabel(QStringLiteral("Шрифт"), RangeFontBox));
+    rf->addWidget(RangeFontCB, 1);
+    rf->addWidget(new QLabel(QStringLiteral("Размер"), RangeFontBox));
+    rf->addWidget(RangeSizeEdit);
+    rf->addWidget(RangeColorBtn);
+    RangeFontBox->hide();
+    rg->addWidget(RangeFontBox);
     FieldPages->addTab(RangesPage, QStringLiteral("Диапазоны"));
     FormulaPage = new TFormulaPage(FieldPages);
     FieldPages->addTab(FormulaPage, QStringLiteral("Формула"));
@@ -198,7 +218,8 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     }
     lg->addWidget(ByPathCB, 0, 1);
     lg->addWidget(IsScaleCB, 1, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Масштаб 1:1"), look), 2, 1);
+    auto *baseScaleLabel = new QLabel(QStringLiteral("Масштаб 1:1"), look);
+    lg->addWidget(baseScaleLabel, 2, 1);
     lg->addWidget(BaseScaleEdit, 2, 2);
     lg->addWidget(new QLabel(QStringLiteral("Мин. длина, м"), look), 3, 1);
     lg->addWidget(MinLengthEdit, 3, 2);
@@ -216,6 +237,7 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     PreviewImage = new QLabel(look);
     PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
     PreviewImage->setFixedSize(100, 100);
+    PreviewImage->installEventFilter(this);
     lg->addWidget(PreviewImage, 0, 5, 4, 1);
 
     QueryFrame = new TQueryWhereFrame(this);
@@ -241,6 +263,8 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     connect(NetCB, &QComboBox::currentIndexChanged, this, [this] { NetworkChanged(); });
     connect(TypeCB, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
     FieldsTree->OnFocusChanged = [this](TTreeNode *n) {
+        if (IsGost())
+            return;
         QueryFrame->ClearDictionary();
         if (const TFieldNode *f = FieldsTree->FieldOf(n))
             MetaElements.GetField(f->ElemType, f->NetBase, f->Cod).FillComboBox(QueryFrame->DictionaryCBox());
@@ -353,11 +377,47 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
         }
         (c == 0 ? f->Ranges[size_t(n->Index())].min : f->Ranges[size_t(n->Index())].max) = x;
     };
+    // The focused cell on a light background, the others white.
+    RangesVST->OnGetCellStyle = [this](TTreeNode *n, int c, TTreeCellStyle &st) {
+        const bool focused = n == RangesVST->FocusedNode() && c == std::max(0, RangesVST->currentIndex().column());
+        st.Background = focused ? QColor(0xE6, 0xF0, 0xFF) : QColor(Qt::white);
+    };
+    RangesVST->OnFocusChanged = [this](TTreeNode *) { RangeFocused(); };
+    connect(RangeFontCB, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        if (TLabelRange *r = FocusedRange(); r && !fLoading)
+            r->Font.Name = font.family();
+    });
+    connect(RangeSizeEdit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (TLabelRange *r = FocusedRange(); r && ok)
+            r->Font.Size = v;
+    });
+    // A size that is no integer (an emptied edit too) is refused when the edit is left.
+    connect(RangeSizeEdit, &QLineEdit::editingFinished, this, [this] {
+        TLabelRange *r = FocusedRange();
+        bool ok = false;
+        (void)RangeSizeEdit->text().toInt(&ok);
+        if (!r || ok || fLoading)
+            return;
+        const QString typed = RangeSizeEdit->text();
+        RangeSizeEdit->setText(QString::number(r->Font.Size));
+        ShowMessage(QStringLiteral("\"%1\" не является целым числом.").arg(typed));
+    });
+    connect(RangeColorBtn, &QToolButton::clicked, this, [this] {
+        TLabelRange *r = FocusedRange();
+        int c = r ? r->Font.Color : 0;
+        if (r && PickColorDialog(c, this)) {
+            r->Font.Color = c;
+            ShowSwatch(RangeColorBtn, c);
+        }
+    });
     auto rebuildRanges = [this] {
         RangesVST->Clear();
         if (const TLabelField *f = FocusedField())
             for (size_t i = 0; i < f->Ranges.size(); ++i)
                 RangesVST->AddChild(nullptr, int(i));
+        RangeFocused();
     };
     connect(AddRangeBtn, &QToolButton::clicked, this, [this, rebuildRanges] {
         if (TLabelField *f = FocusedField()) {
@@ -437,9 +497,31 @@ TLabelEditForm::TLabelEditForm(QWidget *parent, int _Id) : QDialog(parent), Id(_
     colour(LinesColorBtn, &TLabelParams::LinesColor);
     colour(FillColorBtn, &TLabelParams::FillColor);
 
-    resize(900, 760);
+    if (IsGost()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{netLabel, NetCB, QueryFrame, AddToQueryBtn, baseScaleLabel, BaseScaleEdit})
+            w->hide();
+        TypeCB->setEnabled(false);
+        SetObjType(_ObjType);
+    }
+    resize(900, IsGost() ? 600 : 760);
     CenterOnScreen(this);
     Load();
+}
+
+void TLabelEditForm::SetObjType(int Value)
+{
+    {
+        const QSignalBlocker block(TypeCB);
+        TypeCB->clear();
+        TypeCB->addItem(GostLabelTypeCap(Value), Value);
+        TypeCB->setCurrentIndex(0);
+    }
+    TypeChanged();
+}
+
+int TLabelEditForm::ObjType() const
+{
+    return TypeCB->currentData().toInt();
 }
 
 TLabelEditForm::~TLabelEditForm() = default;
@@ -483,7 +565,10 @@ void TLabelEditForm::NetworkChanged()
 
 void TLabelEditForm::TypeChanged()
 {
-    FieldsTree->Fill(TypeCB->currentData().toInt(), NetBase());
+    if (IsGost())
+        FieldsTree->Fill(ObjType(), -1, {gtIsh, gtResult});
+    else
+        FieldsTree->Fill(ObjType(), NetBase());
     if (!fParams->Fields.empty())
         FieldsChanged = true;
     fParams->ClearFields();
@@ -519,8 +604,14 @@ void TLabelEditForm::AddSelectedField()
     if (fParams->Fields.size() == before)
         return;
     FieldsChanged = true;
+    // The internal-scheme editor keeps the focus where it was.
+    TTreeNode *focused = LabelFieldsVST->FocusedNode();
+    const int keep = focused ? focused->Index() : -1;
     RebuildFieldList();
-    LabelFieldsVST->SetFocusedNode(LabelFieldsVST->TopNode(LabelFieldsVST->TopCount() - 1));
+    if (!IsGost())
+        LabelFieldsVST->SetFocusedNode(LabelFieldsVST->TopNode(LabelFieldsVST->TopCount() - 1));
+    else if (keep >= 0)
+        LabelFieldsVST->SetFocusedNode(LabelFieldsVST->TopNode(keep));
     RedrawPreview();
 }
 
@@ -546,7 +637,7 @@ void TLabelEditForm::FieldFocused()
     FontCB->setCurrentFont(QFont(f->Font.Name));
     SizeEdit->setText(QString::number(f->Font.Size));
     ShowSwatch(FontColorBtn, f->Font.Color);
-    const bool numeric = f->fType == tpInt || f->fType == tpFloat || f->fType == tpFormula;
+    const bool numeric = f->fType == tpInt || f->fType == tpFloat || (f->fType == tpFormula && !IsGost());
     FieldPages->setTabVisible(1, numeric);
     FieldPages->setTabVisible(2, f->fType == tpFormula);
     if (f->fType == tpFormula)
@@ -557,6 +648,28 @@ void TLabelEditForm::FieldFocused()
     for (size_t i = 0; i < f->Ranges.size(); ++i)
         RangesVST->AddChild(nullptr, int(i));
     fLoading = false;
+    RangeFocused();
+}
+
+TLabelRange *TLabelEditForm::FocusedRange() const
+{
+    TLabelField *f = FocusedField();
+    const TTreeNode *n = RangesVST->FocusedNode();
+    return f && n && n->Index() < int(f->Ranges.size()) ? &f->Ranges[size_t(n->Index())] : nullptr;
+}
+
+void TLabelEditForm::RangeFocused()
+{
+    const TLabelRange *r = FocusedRange();
+    RangeFontBox->setVisible(r);
+    if (!r)
+        return;
+    const bool loading = fLoading;
+    fLoading = true;
+    RangeFontCB->setCurrentFont(QFont(r->Font.Name));
+    RangeSizeEdit->setText(QString::number(r->Font.Size));
+    ShowSwatch(RangeColorBtn, r->Font.Color);
+    fLoading = loading;
 }
 
 void TLabelEditForm::ShowAppearance()
@@ -590,8 +703,10 @@ void TLabelEditForm::RedrawPreview()
 
 void TLabelEditForm::Load()
 {
-    FillNetworks(-1);
-    NetworkChanged();
+    if (!IsGost()) {
+        FillNetworks(-1);
+        NetworkChanged();
+    }
     if (Id > 0) {
         const TWaitScope wait;
         try {
@@ -599,16 +714,20 @@ void TLabelEditForm::Load()
             ds.Close();
             TCloseOnExit guard{ds};
             int id = Id;
-            DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), 2});
+            DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), IsGost() ? 32 : 2});
             ds.Open();
             if (!ds.Eof()) {
                 NameEdit->setText(ds.FieldByName(u"Caption").AsString());
                 GlobalCB->setChecked(ds.FieldByName(u"IsGlobal").AsBoolean());
-                const int net = NetCB->findData(ds.FieldByName(u"IdNetwork").AsInteger());
-                NetCB->setCurrentIndex(net >= 0 ? net : 0);
-                if (const int t = TypeCB->findData(ds.FieldByName(u"ObjType").AsInteger()); t >= 0)
-                    TypeCB->setCurrentIndex(t);
-                QueryFrame->SetQuery(ds.FieldByName(u"Query").AsString());
+                if (IsGost()) {
+                    SetObjType(ds.FieldByName(u"ObjType").AsInteger());
+                } else {
+                    const int net = NetCB->findData(ds.FieldByName(u"IdNetwork").AsInteger());
+                    NetCB->setCurrentIndex(net >= 0 ? net : 0);
+                    if (const int t = TypeCB->findData(ds.FieldByName(u"ObjType").AsInteger()); t >= 0)
+                        TypeCB->setCurrentIndex(t);
+                    QueryFrame->SetQuery(ds.FieldByName(u"Query").AsString());
+                }
                 fParams->FromJSON(ds.FieldByName(u"Params").AsString());
                 fStoredPic = ds.FieldByName(u"Pic").AsBytes();
             }
@@ -627,6 +746,13 @@ void TLabelEditForm::Load()
         RedrawPreview();
 }
 
+bool TLabelEditForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == PreviewImage && Event->type() == QEvent::MouseButtonDblClick)
+        RedrawPreview();
+    return QDialog::eventFilter(Watched, Event);
+}
+
 bool TLabelEditForm::Save()
 {
     if (NameEdit->text().trimmed().isEmpty()) {
@@ -639,7 +765,8 @@ bool TLabelEditForm::Save()
         ds.Close();
         TCloseOnExit guard{ds};
         int id = Id;
-        DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), Id < 1 ? 1 : 2});
+        const int mode = IsGost() ? (Id < 1 ? 31 : 32) : (Id < 1 ? 1 : 2);
+        DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), mode});
         ds.Open();
         if (ds.Eof())
             throw std::runtime_error("label set row missing");
@@ -648,9 +775,11 @@ bool TLabelEditForm::Save()
         Id = ds.FieldByName(u"Id").AsInteger();
         ds.FieldByName(u"Caption").SetAsString(NameEdit->text());
         ds.FieldByName(u"IsGlobal").SetAsBoolean(GlobalCB->isChecked());
-        ds.FieldByName(u"IdNetwork").SetAsInteger(NetCB->currentData().toInt());
-        ds.FieldByName(u"ObjType").SetAsInteger(TypeCB->currentData().toInt());
-        ds.FieldByName(u"Query").SetAsString(QueryFrame->Query());
+        ds.FieldByName(u"ObjType").SetAsInteger(ObjType());
+        if (!IsGost()) {
+            ds.FieldByName(u"IdNetwork").SetAsInteger(NetCB->currentData().toInt());
+            ds.FieldByName(u"Query").SetAsString(QueryFrame->Query());
+        }
         QString params;
         fParams->ToJSON(params);
         ds.FieldByName(u"Params").SetAsString(params);

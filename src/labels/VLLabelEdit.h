@@ -23,12 +23,17 @@ class TTreeGrid;
 class TTreeNode;
 
 
+// The sets of the schematic, or those of an internal-scheme element type: no network, no
+// condition, no base scale, the type set by the caller.
+enum class TLabelEditKind { Schematic, InternalScheme };
+
 class TLabelEditForm : public QDialog
 {
     Q_OBJECT
 public:
-    // Id < 1: a new set.
-    TLabelEditForm(QWidget *parent, int Id);
+    // Id < 1: a new set. An internal-scheme set takes its element type from ObjType (an existing
+    // set from its row).
+    TLabelEditForm(QWidget *parent, int Id, TLabelEditKind Kind = TLabelEditKind::Schematic, int ObjType = 0);
     ~TLabelEditForm() override;
 
     int Id;
@@ -48,6 +53,11 @@ public:
     QToolButton *FontColorBtn;
     TTreeGrid *RangesVST;
     QToolButton *AddRangeBtn, *DelRangeBtn;
+    // The focused range's font; hidden while no range is focused.
+    QWidget *RangeFontBox;
+    QFontComboBox *RangeFontCB;
+    QLineEdit *RangeSizeEdit;
+    QToolButton *RangeColorBtn;
     TFormulaPage *FormulaPage;
     QRadioButton *PivotRB[9];
     QCheckBox *ByPathCB, *IsScaleCB, *PivotLineCB, *LeftCB, *RightCB, *TopCB, *BottomCB, *FloorCB, *FillCB;
@@ -60,6 +70,15 @@ public:
 
     // Saves as "Готово" does; false (the window stays) on a refusal or a failure.
     bool Save();
+    // Internal-scheme sets: the element type, shown by its caption; its fields tree is rebuilt and
+    // the set's fields dropped.
+    void SetObjType(int Value);
+    int ObjType() const;
+    bool IsGost() const { return fKind == TLabelEditKind::InternalScheme; }
+
+protected:
+    // A double click on the sample label draws it again from the current settings.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FillNetworks(int IdNetwork);
@@ -73,7 +92,10 @@ private:
     void Load();
     int NetBase() const;
     TLabelField *FocusedField() const;
+    TLabelRange *FocusedRange() const;
+    void RangeFocused();
 
+    TLabelEditKind fKind;
     std::unique_ptr<TLabelParams> fParams;
     QByteArray fStoredPic;
     bool fLoading = false;

@@ -6,6 +6,7 @@
 #include "geo/VLGeometry.h"
 #include "model/MetaElements.h"
 #include "schemcore/SchemViewParams.h"
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -144,6 +145,14 @@ struct TLabelValue
 class TCommonLabelSet;
 class TCommonLabelsManadger;
 
+// Pen, fill and text colours of a drawn label; FontColours: each line in its font's colour instead
+// of Text.
+struct TLabelColours
+{
+    QColor Pen, Fill, Text;
+    bool FontColours = false;
+};
+
 class TCommonLabelElemParams
 {
 public:
@@ -159,6 +168,8 @@ public:
 
     virtual void CalcPos() = 0;
     virtual int ElemId() const { return 0; }
+    // The entry still points at an element.
+    virtual bool HasElem() const { return Elem != nullptr; }
     virtual void Update(bool IsData) {}
     virtual void Paint(const TSchemViewParams &ViewParams) {}
     virtual void Print(const TSchemViewParams &ViewParams) {}
@@ -177,6 +188,9 @@ public:
     bool IsInView(const TSchemViewParams &ViewParams, double FontSc) const;
     // The scale factor of the label in a view.
     double ScaleFactor(const TSchemViewParams &ViewParams) const;
+    // Frame, fill, separators and text lines at scale factor k; a leader line to LeaderTo (world
+    // point) when given and outside the frame.
+    void Draw(const TSchemViewParams &ViewParams, double k, const TLabelColours &Colours, const TRealPoint *LeaderTo) const;
 };
 
 class TLabelElemParams : public TCommonLabelElemParams
@@ -220,10 +234,29 @@ public:
     void ClearElems() { Elems.clear(); }
     int FindById(int Id) const;
     void UpdateElems();
+    // Every entry of that element reads itself again; false when the set has none of it.
+    bool UpdateEntries(int Id, bool IsData);
+    // For each row of a label query: the entry NewEntry makes for the row's element id (none:
+    // the row is skipped) reads its values and geometry.
+    void AddRows(TClientDataSet &ds, const std::function<TCommonLabelElemParams *(int Id)> &NewEntry);
     // Field codes of the set: a formula's bracketed codes, else the field's code, upper case.
     TCodsArr FieldCods() const;
+    // The query of the set's fields over Meta with "#IdNetwork#" filled; empty without fields.
+    QString FieldsQuery(const TMetaElement &Meta, bool WithId) const;
 
 protected:
+    template <class T>
+    T *AppendEntry()
+    {
+        auto e = std::make_unique<T>(this);
+        T *raw = e.get();
+        Elems.push_back(std::move(e));
+        return raw;
+    }
+    // Reads the set's row by Labels(Id, '', Mode) (Columns takes what the kind of set keeps), its
+    // parameters and preview, then its entries when on; a failure is told the user.
+    void ReadFromBase(bool IsData, int Mode, const std::function<void(TClientDataSet &)> &Columns);
+
     bool fIsActive = false;
     QString fQuery;
 };
@@ -279,6 +312,11 @@ public:
     void UpdatePositions(const TSchemViewParams &ViewParams, bool OnlyOpers);
     // The network the manager paints; the objects manager's active network.
     virtual int ActiveNetworkId() const;
+
+protected:
+    // Replaces the list by the sets of Labels(0, '', Mode), all off; Extra reads a row's further
+    // columns. Sets whose parameters do not read load without fields; their captions are returned.
+    QStringList ReadSets(int Mode, const std::function<void(TClientDataSet &, TCommonLabelSet &)> &Extra);
 };
 
 class QAction;

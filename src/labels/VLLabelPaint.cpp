@@ -79,10 +79,27 @@ bool TCommonLabelElemParams::IsInView(const TSchemViewParams &ViewParams, double
 void TLabelElemParams::Paint(const TSchemViewParams &ViewParams)
 {
     const TLabelParams *lp = Owner->LabelParams.get();
-    QPainter *p = ViewParams.Cnv;
-    if (!lp || !p || !Elem || !Elem->CanPaint() || !Elem->IsVisible(&ViewParams) || Elem->InEdit())
+    if (!lp || !ViewParams.Cnv || !Elem || !Elem->CanPaint() || !Elem->IsVisible(&ViewParams) || Elem->InEdit())
         return;
-    const double k = ScaleFactor(ViewParams);
+    TLabelColours c;
+    if (ViewParams.PaintMode == opmScreenBW || ViewParams.PaintMode == opmPrintBW) {
+        c = {Qt::black, Qt::white, Qt::black, false};
+    } else if (Elem->IdKontur() == ActiveKonturId() || ParamSet.ViewAllKonturs) {
+        c = {ColorToQColor(lp->LinesColor), ColorToQColor(lp->FillColor), QColor(), true};
+    } else {
+        const QColor out = ColorToQColor(GroupColor(cgEvery, QStringLiteral("EveryOutKontBorder"), 0x969696));
+        c = {out, Qt::white, out, false};
+    }
+    TRealPoint leader;
+    if (lp->IsPivotLine)
+        leader = Elem->CenterMass(-1);
+    Draw(ViewParams, ScaleFactor(ViewParams), c, lp->IsPivotLine ? &leader : nullptr);
+}
+
+void TCommonLabelElemParams::Draw(const TSchemViewParams &ViewParams, double k, const TLabelColours &Colours, const TRealPoint *LeaderTo) const
+{
+    const TLabelParams *lp = Owner->LabelParams.get();
+    QPainter *p = ViewParams.Cnv;
     if (!IsInView(ViewParams, k))
         return;
     const QPointF a(RoundToInt(Pos.X * ViewParams.dScale - ViewParams.DeltaX), RoundToInt(Pos.Y * ViewParams.dScale - ViewParams.DeltaY));
@@ -90,22 +107,8 @@ void TLabelElemParams::Paint(const TSchemViewParams &ViewParams)
     GetRect(ViewParams.DeltaX, ViewParams.DeltaY, R, ViewParams.dScale, k);
     if (R.Right - R.Left < 5 || R.Bottom - R.Top < 5)
         return;
-
-    QColor pen, fill, text;
-    bool fontColours = false;
-    if (ViewParams.PaintMode == opmScreenBW || ViewParams.PaintMode == opmPrintBW) {
-        pen = Qt::black;
-        fill = Qt::white;
-        text = Qt::black;
-    } else if (Elem->IdKontur() == ActiveKonturId() || ParamSet.ViewAllKonturs) {
-        pen = ColorToQColor(lp->LinesColor);
-        fill = ColorToQColor(lp->FillColor);
-        fontColours = true;
-    } else {
-        pen = ColorToQColor(GroupColor(cgEvery, QStringLiteral("EveryOutKontBorder"), 0x969696));
-        fill = Qt::white;
-        text = pen;
-    }
+    const QColor &pen = Colours.Pen, &fill = Colours.Fill, &text = Colours.Text;
+    const bool fontColours = Colours.FontColours;
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setBackgroundMode(Qt::TransparentMode);
@@ -130,8 +133,8 @@ void TLabelElemParams::Paint(const TSchemViewParams &ViewParams)
             p->drawLine(R.Left, R.Top, R.Right, R.Top);
         if (lp->BottomFrame)
             p->drawLine(R.Left, R.Bottom, R.Right, R.Bottom);
-        if (lp->IsPivotLine) {
-            const TRealPoint c = Elem->CenterMass(-1);
+        if (LeaderTo) {
+            const TRealPoint c = *LeaderTo;
             const QPoint cp(RoundToInt(c.X * ViewParams.dScale - ViewParams.DeltaX), RoundToInt(c.Y * ViewParams.dScale - ViewParams.DeltaY));
             const bool inside = cp.x() >= R.Left && cp.x() < R.Right && cp.y() >= R.Top && cp.y() < R.Bottom;
             if (!inside)

@@ -281,7 +281,7 @@ void TCommonLabelSet::SetIsActive(bool Value)
 int TCommonLabelSet::FindById(int Id) const
 {
     for (int i = int(Elems.size()) - 1; i >= 0; --i)
-        if (Elems[i]->Elem && Elems[i]->ElemId() == Id)
+        if (Elems[i]->HasElem() && Elems[i]->ElemId() == Id)
             return i;
     return -1;
 }
@@ -289,7 +289,7 @@ int TCommonLabelSet::FindById(int Id) const
 void TCommonLabelSet::UpdateElems()
 {
     for (const auto &e : Elems)
-        if (e->Elem)
+        if (e->HasElem())
             e->Update(false);
 }
 
@@ -314,7 +314,7 @@ TCodsArr TCommonLabelSet::FieldCods() const
     return cods;
 }
 
-void TLabelSet::LoadFromBase(bool IsData)
+void TCommonLabelSet::ReadFromBase(bool IsData, int Mode, const std::function<void(TClientDataSet &)> &Columns)
 {
     TCommonLabelSet::LoadFromBase(IsData);
     try {
@@ -322,16 +322,14 @@ void TLabelSet::LoadFromBase(bool IsData)
         ds.Close();
         TCloseOnExit guard{ds};
         int id = Id;
-        DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), 2});
+        DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), Mode});
         ds.Open();
         if (ds.Eof())
             throw ETextError(QStringLiteral("Метка не найдена"));
         Caption = ds.FieldByName(u"Caption").AsString();
-        IdNetwork = ds.FieldByName(u"IdNetwork").AsInteger();
-        NetBase = ds.FieldByName(u"BaseNetwork").AsInteger();
         ObjType = ds.FieldByName(u"ObjType").AsInteger();
         IdUser = ds.FieldByName(u"IdUser").AsInteger();
-        fQuery = ds.FieldByName(u"Query").AsString();
+        Columns(ds);
         const QString params = ds.FieldByName(u"Params").AsString();
         ds.Close();
         LabelParams = std::make_unique<TLabelParams>();
@@ -349,6 +347,15 @@ void TLabelSet::LoadFromBase(bool IsData)
     }
 }
 
+void TLabelSet::LoadFromBase(bool IsData)
+{
+    ReadFromBase(IsData, 2, [this](TClientDataSet &ds) {
+        IdNetwork = ds.FieldByName(u"IdNetwork").AsInteger();
+        NetBase = ds.FieldByName(u"BaseNetwork").AsInteger();
+        fQuery = ds.FieldByName(u"Query").AsString();
+    });
+}
+
 bool TLabelSet::LongEnough(TSchemObject *Elem) const
 {
     if (!LabelParams || LabelParams->MinLength <= 0)
@@ -359,11 +366,32 @@ bool TLabelSet::LongEnough(TSchemObject *Elem) const
 
 TLabelElemParams *TLabelSet::AddElem(TSchemObject *Elem)
 {
-    auto e = std::make_unique<TLabelElemParams>(this);
+    TLabelElemParams *e = AppendEntry<TLabelElemParams>();
     e->Elem = Elem;
-    TLabelElemParams *raw = e.get();
-    Elems.push_back(std::move(e));
-    return raw;
+    return e;
+}
+
+bool TCommonLabelSet::UpdateEntries(int Id, bool IsData)
+{
+    bool found = false;
+    for (const auto &e : Elems)
+        if (e->HasElem() && e->ElemId() == Id) {
+            e->Update(IsData);
+            found = true;
+        }
+    return found;
+}
+
+void TCommonLabelSet::AddRows(TClientDataSet &ds, const std::function<TCommonLabelElemParams *(int Id)> &NewEntry)
+{
+    TField *idField = ds.FindField(u"Id");
+    if (!idField)
+        return;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (TCommonLabelElemParams *e = NewEntry(idField->AsInteger())) {
+            e->LoadData(ds, *this);
+            e->UpdateGraphic();
+        }
 }
 
 const TMetaElement *TLabelSet::QueryMeta() const
@@ -406,18 +434,20 @@ void TLabelSet::LoadElems()
     }
     TSchemObjectsArr *arr = ObjectsManadger ? ObjectsManadger->Objects(GetObjTypeByTypeInd(ObjType)) : nullptr;
     ReadLoadSchem([&](TClientDataSet &ds) {
-        TField *idField = ds.FindField(u"Id");
-        if (!idField || !arr)
-            return;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            TSchemObject *el = arr->Find(idField->AsInteger());
-            if (!el || !LongEnough(el))
-                continue;
-            TLabelElemParams *e = AddElem(el);
-            e->LoadData(ds, *this);
-            e->UpdateGraphic();
-        }
+        AddRows(ds, [&](int Id) -> TCommonLabelElemParams * {
+            TSchemObject *el = arr ? arr->Find(Id) : nullptr;
+            return el && LongEnough(el) ? AddElem(el) : nullptr;
+        });
     });
+}
+
+QString TCommonLabelSet::FieldsQuery(const TMetaElement &Meta, bool WithId) const
+{
+    QString text;
+    Meta.GenQuery(FieldCods(), true, text, WithId);
+    if (!text.isEmpty())
+        ReplaceIdNetwork(text, IdNetwork);
+    return text;
 }
 
 void TLabelSet::UpdateElemsByIstok(int IdIstok)
@@ -426,11 +456,9 @@ void TLabelSet::UpdateElemsByIstok(int IdIstok)
     if (!meta)
         return;
     const TWaitScope wait;
-    QString text;
-    meta->GenQuery(FieldCods(), true, text, true);
+    const QString text = FieldsQuery(*meta, true);
     if (text.isEmpty())
         return;
-    ReplaceIdNetwork(text, IdNetwork);
     const QJsonObject req{{"Istok", IdIstok}, {"Network", IdNetwork}, {"Query", text}};
     DM->cdsLoadSchem.Close();
     DM->AppServer(QStringLiteral("Labels"), {0, QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)), 6});

@@ -2,6 +2,7 @@
 // placement, per-element refresh, and the schematic's seams filled at start-up.
 #include "exchange/ExportAutoCad.h"
 #include "geo/SystemCoordinates.h"
+#include "labels/VLGostLabelObject.h"
 #include "labels/VLLabelObject.h"
 #include "labels/VLLabels.h"
 #include "labels/VLLabelsPlacing.h"
@@ -25,6 +26,11 @@ namespace {
 void RepaintSchemWindows()
 {
     CallHook(MainServices.UpdateSchemWindows);
+}
+
+TRibbonGallery *Gallery()
+{
+    return MainServices.LabelsGallery ? MainServices.LabelsGallery() : nullptr;
 }
 
 } // namespace
@@ -149,7 +155,7 @@ void TCommonLabelsManadger::DeleteElemLabel(int Id, int ObjType)
         if (s->ObjType != ObjType)
             continue;
         auto &elems = s->Elems;
-        elems.erase(std::remove_if(elems.begin(), elems.end(), [Id](const auto &e) { return e->Elem && e->ElemId() == Id; }), elems.end());
+        elems.erase(std::remove_if(elems.begin(), elems.end(), [Id](const auto &e) { return e->HasElem() && e->ElemId() == Id; }), elems.end());
     }
 }
 
@@ -166,27 +172,27 @@ std::unique_ptr<TCommonLabelSet> TLabelsManadger::NewLabelSet()
     return std::make_unique<TLabelSet>(this);
 }
 
-void TLabelsManadger::LoadParams()
+QStringList TCommonLabelsManadger::ReadSets(int Mode, const std::function<void(TClientDataSet &, TCommonLabelSet &)> &Extra)
 {
     const TWaitScope wait;
     Clear();
     TClientDataSet &ds = DM->cdsSpisok;
     ds.Close();
     TCloseOnExit guard{ds};
-    DM->AppServer(QStringLiteral("Labels"), {0, QString(), 0});
+    int none = 0;
+    DM->AppServer(QStringLiteral("Labels"), {VarRef(none), QString(), Mode});
     ds.Open();
-    TField &id = ds.FieldByName(u"Id"), &cap = ds.FieldByName(u"Caption"), &net = ds.FieldByName(u"IdNetwork"),
-           &base = ds.FieldByName(u"BaseNetwork"), &type = ds.FieldByName(u"ObjType"), &user = ds.FieldByName(u"IdUser"),
-           &params = ds.FieldByName(u"Params");
+    TField &id = ds.FieldByName(u"Id"), &cap = ds.FieldByName(u"Caption"), &type = ds.FieldByName(u"ObjType"),
+           &user = ds.FieldByName(u"IdUser"), &params = ds.FieldByName(u"Params");
     QStringList unread;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         std::unique_ptr<TCommonLabelSet> s = NewLabelSet();
         s->Id = id.AsInteger();
         s->Caption = cap.AsString();
-        s->IdNetwork = net.AsInteger();
-        s->NetBase = base.AsInteger();
         s->ObjType = type.AsInteger();
         s->IdUser = user.AsInteger();
+        if (Extra)
+            Extra(ds, *s);
         s->LabelParams = std::make_unique<TLabelParams>();
         try {
             s->LabelParams->FromJSON(params.AsString());
@@ -198,7 +204,15 @@ void TLabelsManadger::LoadParams()
         s->LabelParams->MakePreview();
         LabelsSets.push_back(std::move(s));
     }
-    ds.Close();
+    return unread;
+}
+
+void TLabelsManadger::LoadParams()
+{
+    const QStringList unread = ReadSets(0, [](TClientDataSet &ds, TCommonLabelSet &s) {
+        s.IdNetwork = ds.FieldByName(u"IdNetwork").AsInteger();
+        s.NetBase = ds.FieldByName(u"BaseNetwork").AsInteger();
+    });
     if (!unread.isEmpty())
         AddMessageLine(QStringLiteral("Параметры меток %1 не прочитаны: метки загружены без полей.").arg(unread.join(QStringLiteral(", "))));
     CreateGallery();
@@ -248,6 +262,11 @@ void TLabelsManadger::HideAll()
 void TLabelsManadger::UpdateElems()
 {
     TCommonLabelsManadger::UpdateElems();
+    // The switched-on sets came back with the load: the gallery marks them again.
+    if (TRibbonGallery *g = Gallery())
+        for (const auto &s : LabelsSets)
+            if (QAction *item = s->IsActive() ? g->ItemByTag(s->Id) : nullptr)
+                item->setChecked(true);
     RepaintSchemWindows();
 }
 
@@ -275,15 +294,7 @@ void TLabelsManadger::UpdateElemLabel(int Id, int ObjType, bool IsData)
 {
     const int net = ActiveNetworkId();
     for (const auto &s : LabelsSets) {
-        if (s->ObjType != ObjType || s->IdNetwork != net || s->Elems.empty())
-            continue;
-        bool found = false;
-        for (const auto &e : s->Elems)
-            if (e->Elem && e->ElemId() == Id) {
-                e->Update(IsData);
-                found = true;
-            }
-        if (found)
+        if (s->ObjType != ObjType || s->IdNetwork != net || s->Elems.empty() || s->UpdateEntries(Id, IsData))
             continue;
         auto *set = static_cast<TLabelSet *>(s.get());
         TSchemObjectsArr *arr = ObjectsManadger ? ObjectsManadger->Objects(GetObjTypeByTypeInd(ObjType)) : nullptr;
@@ -304,11 +315,6 @@ void TLabelsManadger::UpdateByIstok(int IdIstok, int IdNetwork)
 // --- Gallery and the remembered sets ----------------------------------------------------------
 
 namespace {
-
-TRibbonGallery *Gallery()
-{
-    return MainServices.LabelsGallery ? MainServices.LabelsGallery() : nullptr;
-}
 
 const QString kLabelsKey = QStringLiteral("Labels");
 
@@ -432,6 +438,7 @@ TLabelsManadger *Existing()
 
 void InstallLabels()
 {
+    InstallGostLabelTypes();
     SchemObjectLinks.PaintLabels = [](const TSchemViewParams &vp) {
         if (TLabelsManadger *m = Existing())
             m->PaintAll(vp);

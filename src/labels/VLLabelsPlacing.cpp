@@ -36,6 +36,53 @@ void TLabelCandidat::RemoveConflict(const TLabelCandidat *Candidat)
     conflicts.pop_back();
 }
 
+namespace {
+constexpr std::uint32_t kNoBack = UINT32_MAX;
+}
+
+void TLabelCandidat::SyncBacks()
+{
+    if (backs.size() != conflicts.size())
+        backs.assign(conflicts.size(), kNoBack);
+}
+
+void TLabelCandidat::Link(TLabelCandidat *A, TLabelCandidat *B)
+{
+    A->SyncBacks();
+    B->SyncBacks();
+    const auto ia = std::uint32_t(A->conflicts.size()), ib = std::uint32_t(B->conflicts.size());
+    A->conflicts.push_back(B);
+    A->backs.push_back(ib);
+    B->conflicts.push_back(A);
+    B->backs.push_back(ia);
+}
+
+void TLabelCandidat::WithdrawFrom(size_t I)
+{
+    TLabelCandidat *d = conflicts[I];
+    d->SyncBacks();
+    std::vector<TLabelCandidat *> &list = d->conflicts;
+    size_t p = I < backs.size() && backs.size() == conflicts.size() ? backs[I] : kNoBack;
+    if (p >= list.size() || list[p] != this) {
+        const auto it = std::find(list.begin(), list.end(), this);
+        if (it == list.end())
+            return;
+        p = size_t(it - list.begin());
+    }
+    // As RemoveConflict: the last reference moves into the place; its partner learns the move.
+    const size_t last = list.size() - 1;
+    if (p != last) {
+        TLabelCandidat *moved = list[last];
+        const std::uint32_t mb = d->backs[last];
+        list[p] = moved;
+        d->backs[p] = mb;
+        if (mb < moved->conflicts.size() && moved->backs.size() == moved->conflicts.size() && moved->conflicts[mb] == d)
+            moved->backs[mb] = std::uint32_t(p);
+    }
+    list.pop_back();
+    d->backs.pop_back();
+}
+
 // --- Points ------------------------------------------------------------------------------------
 
 TLabelPoint::TLabelPoint(TLabelsPlacer *Owner, void *Obj, double Width, double Height)
@@ -64,11 +111,8 @@ void TLabelPoint::Build()
 
 void TLabelPoint::SetPosition(const TRealRect &)
 {
-    for (TLabelCandidat *c : candidats) {
-        for (TLabelCandidat *d : c->conflicts)
-            d->RemoveConflict(c);
-        c->conflicts.clear();
-    }
+    for (TLabelCandidat *c : candidats)
+        owner->Withdraw(c);
     isReady = true;
     owner->PointChanged(this);
 }
@@ -155,12 +199,25 @@ void TLabelsPlacer::RecordPair(TLabelPoint *New, TLabelPoint *Earlier)
 {
     if (!LabelRectsOverlap(New->rect, Earlier->rect))
         return;
-    for (TLabelCandidat *a : New->candidats)
+    for (TLabelCandidat *a : New->candidats) {
+        // Clear of the earlier point's union, a meets none of its candidates.
+        if (!LabelRectsOverlap(a->rect, Earlier->rect))
+            continue;
         for (TLabelCandidat *b : Earlier->candidats)
-            if (LabelRectsOverlap(a->rect, b->rect)) {
-                a->AddConflict(b);
-                b->AddConflict(a);
-            }
+            if (LabelRectsOverlap(a->rect, b->rect))
+                TLabelCandidat::Link(a, b);
+    }
+}
+
+void TLabelsPlacer::Withdraw(TLabelCandidat *C)
+{
+    for (size_t i = 0; i < C->conflicts.size(); ++i) {
+        if (UseIndex)
+            C->WithdrawFrom(i);
+        else
+            C->conflicts[i]->RemoveConflict(C);
+    }
+    C->ClearConflicts();
 }
 
 void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
@@ -388,12 +445,10 @@ void TLabelsPlacer::ResolveConflicts()
             if (P->candidats[c]->conflicts.size() > P->candidats[worst]->conflicts.size())
                 worst = c;
         TLabelCandidat *w = P->candidats[worst];
-        for (TLabelCandidat *d : w->conflicts) {
-            d->RemoveConflict(w);
+        for (TLabelCandidat *d : w->conflicts)
             if (checkLabels.back() != d->owner)
                 checkLabels.push_back(d->owner);
-        }
-        w->conflicts.clear();
+        Withdraw(w);
         P->candidats[worst] = P->candidats.back();
         P->candidats.pop_back();
         PointChanged(P);

@@ -21,11 +21,28 @@ struct TLabelCandidat
     TLabelPoint *owner = nullptr;
     TRealRect rect;
     std::vector<TLabelCandidat *> conflicts;
+    // For each conflict, the position of this candidate in that conflict's list: a hint that
+    // Link keeps up and WithdrawFrom checks before use.
+    std::vector<std::uint32_t> backs;
 
     void Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H);
     void AddConflict(TLabelCandidat *Candidat) { conflicts.push_back(Candidat); }
     // Takes Candidat out of the list (the last reference moves into its place).
     void RemoveConflict(const TLabelCandidat *Candidat);
+    // Records the pair on both sides, each with its position in the other's list.
+    static void Link(TLabelCandidat *A, TLabelCandidat *B);
+    // Takes this candidate out of the list of its I-th conflict exactly as RemoveConflict does,
+    // found through the position hint when it holds.
+    void WithdrawFrom(size_t I);
+    void ClearConflicts()
+    {
+        conflicts.clear();
+        backs.clear();
+    }
+
+private:
+    // Hints of the same length as the list (unknown ones where the list was changed by hand).
+    void SyncBacks();
 };
 
 // Rectangles overlap; ones that only touch do not.
@@ -86,6 +103,9 @@ public:
     // Every point made so far, placed or not, in the order they were added.
     const std::vector<std::unique_ptr<TLabelPoint>> &Points() const { return fPoints; }
     bool TryRules(TLabelPoint *L);
+    // Takes C out of its conflicts' lists and empties its own; through the position hints when
+    // UseIndex, else by searching each list.
+    void Withdraw(TLabelCandidat *C);
     void ApplyRules();
     void ResolveConflicts();
     void Clear();

@@ -403,6 +403,7 @@ TEST_F(LabelServer, TheGalleryListsTheNetworksSetsUnderOneSeparatorPerType)
         {"hidden", [&] { man.HideAll(); }, {}},
         {"restored", [&] { man.SetActiveLabelsText(pipesId + QStringLiteral(",x,") + potrId); }, {kConsumers + "+", kPipes + "+"}},
         {"emptied schematic", [&] { man.ClearElems(); }, {}},
+        {"loaded again", [&] { man.UpdateElems(); }, {kConsumers + "+", kPipes + "+"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

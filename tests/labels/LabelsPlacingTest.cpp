@@ -69,6 +69,13 @@ std::vector<std::string> Conflicts(const TLabelsPlacer &placer)
     return out;
 }
 
+// Adds a point per item {x, y, w, h}.
+void AddItems(TLabelsPlacer &placer, const std::vector<std::array<double, 4>> &items)
+{
+    for (const auto &it : items)
+        placer.AddLabel(std::make_unique<TTestPoint>(&placer, TRealPoint{it[0], it[1]}, it[2], it[3]));
+}
+
 } // namespace
 
 TEST(LabelsPlacing, CandidateTable)
@@ -204,8 +211,7 @@ TEST(LabelsPlacing, IndexedPreTestEqualsTheScanOverRandomLayouts)
         auto build = [&](bool index) {
             auto placer = std::make_unique<TLabelsPlacer>(View(), ltCaptions);
             placer->UseIndex = index;
-            for (const auto &it : items)
-                placer->AddLabel(std::make_unique<TTestPoint>(placer.get(), TRealPoint{it[0], it[1]}, it[2], it[3]));
+            AddItems(*placer, items);
             return placer;
         };
         auto scanned = build(false), indexed = build(true);
@@ -272,8 +278,7 @@ TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
         for (int index = 0; index < 2; ++index) {
             TLabelsPlacer placer(View(), ltCaptions);
             placer.UseIndex = index == 1;
-            for (const auto &it : items)
-                placer.AddLabel(std::make_unique<TTestPoint>(&placer, TRealPoint{it[0], it[1]}, it[2], it[3]));
+            AddItems(placer, items);
             placer.ApplyRules();
             reached[index] = placer.labels.size();
             placer.ResolveConflicts();
@@ -287,5 +292,35 @@ TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
         EXPECT_GT(reached[0], size_t(c.count) / 4);
         EXPECT_EQ(reached[0], reached[1]);
         EXPECT_EQ(placed[0], placed[1]);
+    }
+}
+
+TEST(LabelsPlacing, WithdrawalsThroughPositionHintsLeaveTheListsOfTheSearch)
+{
+    // Placed labels withdraw their candidates from crowded lists: found through the position
+    // hints (index) or by searching each list (scan), the lists keep the same entries in the
+    // same order.
+    struct TCase
+    {
+        const char *name;
+        int count;
+        double side, w, h;
+    };
+    const TCase cases[] = {{"sparse", 300, 2000, 40, 10}, {"crowd", 800, 250, 30, 10}, {"long labels", 400, 600, 160, 8}};
+    QRandomGenerator rnd(23);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<double, 4>> items;
+        for (int i = 0; i < c.count; ++i)
+            items.push_back({rnd.bounded(c.side), rnd.bounded(c.side), c.w * (0.5 + rnd.bounded(1.0)), c.h});
+        std::vector<std::string> lists[2];
+        for (int index = 0; index < 2; ++index) {
+            TLabelsPlacer placer(View(), ltCaptions);
+            placer.UseIndex = index == 1;
+            AddItems(placer, items);
+            placer.ApplyRules();
+            lists[index] = Conflicts(placer);
+        }
+        EXPECT_EQ(lists[1], lists[0]);
     }
 }

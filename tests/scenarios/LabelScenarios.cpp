@@ -9,6 +9,10 @@
 #include "platform/RibbonGallery.h"
 #include "schematic/VLMetaFieldsTree.h"
 #include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -313,11 +317,12 @@ TEST_F(Scenario, SwitchedOnLabelsComeBackAtTheNextLogin)
     const QJsonObject stored = QJsonDocument::fromJson(Server().Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = 1")).toString().toUtf8()).object();
     EXPECT_EQ(stored.value(QStringLiteral("Labels")).toString(), QString::number(SetCaptioned(kPipes)->Id));
 
-    // The next login: the set is on and its gallery item checked.
+    // The next login, as a new start of the program: the set is on and its gallery item checked.
     form.reset();
     delete DM;
     DM = nullptr;
-    FreeObjectsManadger();
+    fObjectModel.reset();
+    fObjectModel.emplace();
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     Idle(100);
     TCommonLabelSet *pipes = SetCaptioned(kPipes);
@@ -326,4 +331,58 @@ TEST_F(Scenario, SwitchedOnLabelsComeBackAtTheNextLogin)
     QAction *item = form->LabelsGallery->ItemByTag(pipes->Id);
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isChecked());
+    // ...with an entry for every pipe of the loaded schematic.
+    EXPECT_EQ(int(pipes->Elems.size()),
+              Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem s JOIN UchInfo u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                             "WHERE s.IdObject = 1 AND s.Tip = 2")).toInt());
+}
+
+TEST_F(Scenario, RangeOfAFormulaFieldGetsItsOwnFontInTheEditor)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TLabelsForm *list = OpenListFromReferenceTab(*this);
+    ASSERT_TRUE(list);
+    ClickNode(list->LabelsVST, NodeTexted(list->LabelsVST, kConsumers));
+    ModalDriver edit([&](QWidget *w) {
+        auto *f = qobject_cast<TLabelEditForm *>(w);
+        if (!f) {
+            w->close();
+            return;
+        }
+        // The formula field (second) and its ranges.
+        ClickNode(f->LabelFieldsVST, f->LabelFieldsVST->TopNode(1));
+        QTabBar *tabs = f->FieldPages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        TScenario::Idle(30);
+        EXPECT_EQ(f->FieldPages->currentIndex(), 1);
+        ASSERT_EQ(f->RangesVST->TopCount(), 2);
+        EXPECT_TRUE(f->RangeFontBox->isHidden());
+        ClickNode(f->RangesVST, f->RangesVST->TopNode(1));
+        TScenario::Idle(30);
+        EXPECT_EQ(f->RangesVST->FocusedNode(), f->RangesVST->TopNode(1));
+        EXPECT_FALSE(f->RangeFontBox->isHidden());
+        EXPECT_EQ(f->RangeSizeEdit->text(), QStringLiteral("12"));
+        // Only the focused cell stands out.
+        TTreeCellStyle focused, other;
+        f->RangesVST->OnGetCellStyle(f->RangesVST->TopNode(1), 0, focused);
+        f->RangesVST->OnGetCellStyle(f->RangesVST->TopNode(0), 0, other);
+        EXPECT_NE(focused.Background, other.Background);
+        EXPECT_EQ(other.Background, QColor(Qt::white));
+        // A typed size is kept for that range only.
+        QTest::mouseClick(f->RangeSizeEdit, Qt::LeftButton);
+        QTest::keyClick(f->RangeSizeEdit, Qt::Key_End);
+        QTest::keyClick(f->RangeSizeEdit, Qt::Key_Backspace);
+        QTest::keyClick(f->RangeSizeEdit, Qt::Key_Backspace);
+        QTest::keyClicks(f->RangeSizeEdit, QStringLiteral("16"));
+        QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(list->EditBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(edit.seen, QByteArray("TLabelEditForm"));
+    const QJsonObject stored =
+        QJsonDocument::fromJson(Server().Scalar(QStringLiteral("SELECT Params FROM Labels WHERE Caption = ?"), {kConsumers}).toString().toUtf8()).object();
+    const QJsonArray ranges = stored.value(QStringLiteral("Fields")).toArray().at(1).toObject().value(QStringLiteral("Ranges")).toArray();
+    ASSERT_EQ(ranges.size(), 2);
+    EXPECT_EQ(ranges.at(0).toObject().value(QStringLiteral("FontSize")).toInt(), 12);
+    EXPECT_EQ(ranges.at(1).toObject().value(QStringLiteral("FontSize")).toInt(), 16);
 }
