@@ -53,7 +53,7 @@ public:
     std::vector<TCadLayer> Layers;
     std::vector<TCadEntity> Entities;
     // Extents the file states; empty when it states none (Bounds() then measures).
-    TCadRect Stated;
+    TCadRect Stated{0, -1, -1, 0};
 
     // The layer of that name (case-insensitive), added with the given colour when missing.
     int LayerIndex(const QString &Name, int Color = 0xFFFFFF);

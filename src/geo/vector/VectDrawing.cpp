@@ -56,7 +56,8 @@ void TVectDrawing::Draw(QPainter &Cnv, const TCadRect &Source, const QRectF &Des
     const QTransform turn(c, s, -s, c, 0, 0);
     const QTransform place(kx, 0, 0, -ky, Dest.left() - Source.Left * kx, Dest.top() + Source.Top * ky);
     Cnv.save();
-    Cnv.setClipRect(Dest, Qt::IntersectClip);
+    // a pixel more on every side: lines along the extents stay whole
+    Cnv.setClipRect(Dest.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     Paint(Cnv, turn * place);
     Cnv.restore();
 }

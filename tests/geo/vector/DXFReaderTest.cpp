@@ -266,14 +266,14 @@ TEST(DXFReader, BlockReferencesArePlacedScaledAndTurned)
     // as a 2 x 1 array with column spacing 5 (along the turned X axis)
     const QByteArray data = Dxf({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "b", "10", "1", "20", "0", "0", "LINE", "8", "0",
                                  "62", "0", "10", "1", "20", "0", "11", "2", "21", "0", "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2",
-                                 "ENTITIES", "0", "INSERT", "8", "Вставки", "62", "1", "2", "B", "10", "10", "20", "10", "41", "2", "42",
+                                 "ENTITIES", "0", "INSERT", "8", "Inserts", "62", "1", "2", "B", "10", "10", "20", "10", "41", "2", "42",
                                  "2", "50", "90", "70", "2", "44", "5", "0", "ENDSEC", "0", "EOF"});
     TCadDrawing d;
     QString error;
     ASSERT_TRUE(ReadDXF(data, d, error)) << error.toStdString();
     ASSERT_EQ(d.Entities.size(), 2u);
     const TCadEntity &a = d.Entities[0], &b = d.Entities[1];
-    EXPECT_EQ(d.Layers[size_t(a.Layer)].Name, QStringLiteral("Вставки")); // layer 0 takes the reference's
+    EXPECT_EQ(d.Layers[size_t(a.Layer)].Name, QStringLiteral("Inserts")); // layer 0 takes the reference's
     EXPECT_EQ(a.Color, 0x0000FF);                                            // by block: the reference's red
     EXPECT_NEAR(a.Parts[0][0].X, 10, 1e-9);
     EXPECT_NEAR(a.Parts[0][0].Y, 10, 1e-9);

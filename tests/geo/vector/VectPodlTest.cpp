@@ -186,14 +186,15 @@ TEST_F(VectPodlFixture, DrawingLayersFromTheSettings)
         EXPECT_EQ(img.pixel(210, 110), c.green);
         EXPECT_EQ(img.pixel(250, 190), c.red);
     }
-    // the settings store every layer's visibility in the drawing's order
+    // the settings store every layer's visibility in the drawing's order (the last case showed
+    // the hidden layer)
     podl.SetLayerVisible(strip, false);
     const QJsonObject o = QJsonDocument::fromJson(podl.ParamsJSON().toUtf8()).object();
     const QJsonArray layers = o.value(QStringLiteral("Layers")).toArray();
     ASSERT_EQ(layers.size(), 4); // "0" and the three of the table
     for (int i = 0; i < layers.size(); ++i) {
         EXPECT_EQ(layers[i].toObject().value(QStringLiteral("Ind")).toInt(), i);
-        EXPECT_EQ(layers[i].toObject().value(QStringLiteral("Vis")).toBool(), i != strip && i != hidden) << i;
+        EXPECT_EQ(layers[i].toObject().value(QStringLiteral("Vis")).toBool(), i != strip) << i;
     }
     EXPECT_EQ(o.value(QStringLiteral("Path")).toString(), file);
 }
