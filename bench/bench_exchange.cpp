@@ -157,4 +157,63 @@ BENCHMARK(MifRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
+// Reading a 100,000-entity DXF drawing (polylines, circles, lines and texts on 20 layers, written
+// by our writer) with our reader; goal: under one second.
+#include "exchange/DXFExport.h"
+#include "geo/vector/CadDrawing.h"
+#include "geo/vector/DXFReader.h"
+
+namespace {
+
+constexpr int kDxfEntities = 100000;
+
+const QByteArray &BigDrawing()
+{
+    static const QByteArray bytes = [] {
+        TsgDXFExport w;
+        std::mt19937 rnd(7);
+        std::uniform_real_distribution<double> pos(0, 50000), step(-40, 40);
+        for (int i = 0; i < kDxfEntities; ++i) {
+            if (i % 5000 == 0) {
+                auto l = std::make_unique<TsgExpDXFLayer>(QStringLiteral("Слой %1").arg(i / 5000));
+                l->SetColor(int(rnd() & 0xFFFFFF));
+                w.SetCurrentLayer(std::move(l));
+            }
+            TdxfExportData d;
+            const double x = pos(rnd), y = pos(rnd);
+            switch (i % 10) {
+            case 0: d.Point = {x, y, 0}; d.Radius = 3; w.AddCircle(d); break;
+            case 1: d.Point = {x, y, 0}; d.Text = QStringLiteral("ТК-%1").arg(i); d.FHeight = 2; w.AddText(d); break;
+            case 2: d.Point1 = {x, y, 0}; d.Point2 = {x + step(rnd), y + step(rnd), 0}; w.AddLine(d); break;
+            default: {
+                std::vector<TFPoint> pts{{x, y, 0}};
+                for (int k = 0; k < 4; ++k)
+                    pts.push_back({pts.back().X + step(rnd), pts.back().Y + step(rnd), 0});
+                d.Points.push_back(pts);
+                w.AddPolyLine(d);
+            }
+            }
+        }
+        return w.SaveToBytes();
+    }();
+    return bytes;
+}
+
+void DxfRead(benchmark::State &state)
+{
+    const QByteArray &bytes = BigDrawing();
+    for (auto _ : state) {
+        TCadDrawing d;
+        QString error;
+        if (!ReadDXF(bytes, d, error) || d.Entities.size() != size_t(kDxfEntities))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(d.Entities.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kDxfEntities);
+    state.counters["MB"] = double(bytes.size()) / (1 << 20);
+}
+BENCHMARK(DxfRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
 BENCHMARK_MAIN();

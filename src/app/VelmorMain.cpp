@@ -13,6 +13,7 @@
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "geo/raster/forms/RastrInstall.h"
+#include "geo/vector/forms/EditVectorLayer.h"
 #include "print/PrintInstall.h"
 #include "thememaps/VLThemeMapManadger.h"
 #include "viewmodes/ViewModes.h"
@@ -43,6 +44,7 @@ void InstallClientUnits()
     });
     InstallAddresses();
     InstallRastr();
+    InstallVectPodl();
     InstallExchangeForms();
     InstallViewModes();
     InstallLabels();

@@ -178,6 +178,15 @@ int TsgDXFExport::ColorToACI(int Color)
     return best;
 }
 
+int TsgDXFExport::ACIToColor(int ACI)
+{
+    static const std::array<TRgb, 256> palette = MakePalette();
+    if (ACI < 1 || ACI > 255)
+        return 0xFFFFFF;
+    const TRgb &c = palette[size_t(ACI)];
+    return c.R | (c.G << 8) | (c.B << 16);
+}
+
 QString TsgDXFExport::ValidName(const QString &Name)
 {
     QString n = Name.trimmed();

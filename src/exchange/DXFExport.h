@@ -91,6 +91,8 @@ public:
 
     // Nearest colour index 1..255 of a program colour (0 taken as 0x1E1E1E).
     static int ColorToACI(int Color);
+    // The program colour of a colour index; white for an index outside 1..255.
+    static int ACIToColor(int ACI);
     // A name as DXF allows it: forbidden characters become "_", an empty name "0".
     static QString ValidName(const QString &Name);
 

@@ -24,6 +24,20 @@ TClientDataSet &OpenLayerRow(int Id)
     return ds;
 }
 
+bool StoreLayerParams(int Id, const QString &Params, const QString &FailMessage)
+{
+    TClientDataSet &ds = OpenLayerRow(Id);
+    TCloseOnExit close{ds};
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Params")).SetAsString(Params);
+    ds.Post();
+    if (!ApplyUpdatesOrShow(ds, FailMessage)) {
+        ds.CancelUpdates();
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The limit typed in an edit; raises when it is not a whole number.

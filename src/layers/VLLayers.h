@@ -146,6 +146,7 @@ public:
 
 protected:
     bool ReprojectsBackground() const override { return false; }
+    bool KeepsBackground() const override { return true; }
 };
 
 class TVLRastrBgndLayer : public TVLBgndLayer
@@ -282,6 +283,9 @@ private:
 
 // The layer's row opened in cdsDop (SchemLayers mode 3); raises when the server has none.
 TClientDataSet &OpenLayerRow(int Id);
+// Stores the settings text into the layer's "Params"; false, with FailMessage shown, when the
+// server refuses it (nothing changed then); raises like OpenLayerRow.
+bool StoreLayerParams(int Id, const QString &Params, const QString &FailMessage);
 
 // The manager of the open object's layers while the main window lives; none before.
 extern TVLLayersManadger *LayersManadger;

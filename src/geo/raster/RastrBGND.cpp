@@ -32,16 +32,7 @@ TSCRecord LocalRecord() { return TSCRecord{0, QStringLiteral("Локальная
 
 bool StoreRastrParams(int IdLayer, const QString &Params)
 {
-    TClientDataSet &ds = OpenLayerRow(IdLayer);
-    TCloseOnExit close{ds};
-    ds.Edit();
-    ds.FieldByName(QStringLiteral("Params")).SetAsString(Params);
-    ds.Post();
-    if (!ApplyUpdatesOrShow(ds, kSaveProblems)) {
-        ds.CancelUpdates();
-        return false;
-    }
-    return true;
+    return StoreLayerParams(IdLayer, Params, kSaveProblems);
 }
 
 namespace {
