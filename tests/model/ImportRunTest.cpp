@@ -8,6 +8,7 @@
 #include "exchange/forms/ImportShapeForm.h"
 #include "model/MetaElements.h"
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -93,7 +93,7 @@ TEST_F(ClientInserts, RefusedWritesChangeNothing)
         {"INSERT Schem_1(Id,IdObject,IdParam,Cod) VALUES(12,1,5,'a')", "только в таблицу параметров"},
         {"INSERT DopParamsValues(Id,IdObject,IdParam,sValue) VALUES(-12,1,5,'a')", "Ожидается целое число"},
         {"UPDATE Schem_1 SET Tip=3 WHERE Id=12", "Поле \"Tip\" таблицы \"Schem_1\" недоступно"},
-        {"UPDATE Schem_5 SET Cod='x' WHERE Id=12", AccessDeniedPrefix},
+        {"UPDATE Schem_5 SET Cod='x' WHERE Id=12", "объект 5 недоступен"},
         {"UPDATE Schem_1 SET Cod='y' WHERE Id=12; DELETE FROM Schem", "Ожидается UPDATE"},
         // the second statement fails: the first one is undone with it
         {"INSERT DopParamsValues(Id,IdObject,IdParam,sValue) VALUES(11,1,5,'a')\r\nINSERT DopParamsValues(Id,IdObject,IdParam,sValue) VALUES(11,1,5,'b')",
