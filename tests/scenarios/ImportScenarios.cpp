@@ -117,9 +117,9 @@ TEST_F(Scenario, ImportTheExportedNetworkBackIntoAnEmptyContour)
     EXPECT_EQ(fromShape.first(), QStringLiteral("[успешно] 0"));
     EXPECT_EQ(fromShape.filter(QStringLiteral("[успешно]")).size(), chambers) << fromShape.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT count(*) FROM Schem WHERE IdObject = 1 AND Tip = 3 AND IdKontur = 9 AND Cod LIKE 'Ш-%'")).toInt(), chambers);
-    // each imported chamber stands where its original does
+    // each imported chamber is centred where its original is (the symbol sizes may differ)
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT count(*) FROM Schem n JOIN Schem o ON o.IdObject = 1 AND o.IdKontur <> 9 AND o.Tip = 3 "
-                                             "AND n.Cod = 'Ш-' || o.Id AND abs(n.XMin - o.XMin) <= 1 AND abs(n.YMin - o.YMin) <= 1 "
+                                             "AND n.Cod = 'Ш-' || o.Id AND abs(n.XMin + n.XMax - o.XMin - o.XMax) <= 2 AND abs(n.YMin + n.YMax - o.YMin - o.YMax) <= 2 "
                                              "WHERE n.IdObject = 1 AND n.IdKontur = 9"))
                   .toInt(),
               chambers);
