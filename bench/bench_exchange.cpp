@@ -1,8 +1,25 @@
 // Writing and reading back a shapefile set and a MapInfo pair of 100,000 five-vertex polylines
 // with ten attributes. GDAL is not linked: its time for the same files is taken with ogr2ogr
 // (set EXCHANGE_BENCH_DIR to keep the files in that folder).
+// The element import of a 100,000-point shapefile (one update and one user-parameter template)
+// into the stand-in server through the import run, beside the same saves and client queries
+// issued directly.
+#include "BenchServer.h"
+#include "TestDM.h"
+#include "exchange/DXFExport.h"
 #include "exchange/VLMapInfo.h"
 #include "exchange/VLShape.h"
+#include "exchange/forms/ImportRun.h"
+#include "geo/vector/CadDrawing.h"
+#include "geo/vector/DXFReader.h"
+#include "model/ElemDefaults.h"
+#include "model/MetaElements.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "model/elements/PointElems.h"
+#include "model/elements/StandInElems.h"
+#include "shell/Globals.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -155,14 +172,117 @@ void MifRead(benchmark::State &state)
 }
 BENCHMARK(MifRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+constexpr int kPoints = 100000;
+
+// The server with a user parameter of chambers, the client logged in, the chambers' classes and
+// fields ready; the imported elements removed on both sides.
+void ImportReady()
+{
+    static bool ready = [] {
+        TestServer *srv = BenchServer([](ServerEngine &e) {
+            e.Db().Exec(QStringLiteral("INSERT INTO DopParams (Id, ObjType, Cap, aType) VALUES (71, 3, 'Инвентарный номер', 0)"));
+        });
+        ConnectTestDM(*srv);
+        CreateObjectsManadger();
+        InstallPointElems();
+        InstallStandInElems();
+        CurrUserId = 1;
+        CurrObjectId = 1;
+        ObjectsManadger->ActiveObject.Id = 1;
+        ObjectsManadger->ActiveNetwork.Base = nbHeating;
+        MetaElements.Load_XML();
+        MetaElements.Fill();
+        return true;
+    }();
+    (void)ready;
+    ObjectsManadger->ClearSchem();
+    BenchServer({})->Run([](ServerEngine &e) {
+        e.Db().Exec(QStringLiteral("DELETE FROM DopParamsValues"));
+        e.Db().Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = 1"));
+    });
+}
+
+const TVLShape &Points()
+{
+    static const TVLShape *shape = [] {
+        auto *s = new TVLShape;
+        s->CreateNew(QStringLiteral("points"), 1);
+        s->AddField({QStringLiteral("NAME"), 0, 20});
+        for (int i = 0; i < kPoints; ++i) {
+            auto p = std::make_unique<TVLShapePoint>(nullptr, 1);
+            p->SetPoint(Rows()[size_t(i)].Points[0].X, Rows()[size_t(i)].Points[0].Y);
+            p->DBValues = {QStringLiteral("ТК-%1").arg(i)};
+            s->AddObject(std::move(p));
+        }
+        return s;
+    }();
+    return *shape;
+}
+
+TFieldNodes ChamberFields()
+{
+    TFieldNodes f = ImportFieldsOf(ObjTypes()[obTKam].TypeInd, nbHeating);
+    for (imp::TFieldNode &n : f)
+        if ((n.MetaField->FieldCap == QLatin1String("Cod") && n.MetaField->TableName().startsWith(QLatin1String("Schem"))) || n.MetaField->Id == 71)
+            n.Value = QStringLiteral("'[#NAME]'");
+    return f;
+}
+
+void ImportPointsByTheRun(benchmark::State &state)
+{
+    const TVLShape &shape = Points();
+    int gap = 0, ok = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ImportReady();
+        const TFieldNodes fields = ChamberFields();
+        TImportCalls calls = ServerImportCalls();
+        int last = 0;
+        calls.Progress = [&](int Done, int) {
+            gap = std::max(gap, Done - last);
+            last = Done;
+        };
+        state.ResumeTiming();
+        ok = int(RunImport(*ShapeImportSource(shape), obTKam, fields, 1, calls).filter(QStringLiteral("[успешно]")).size());
+    }
+    state.counters["statements_ok"] = ok;
+    state.counters["largest_progress_gap"] = gap;
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(ImportPointsByTheRun)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The baseline: the same elements made and saved and the same statements sent, written directly.
+void ImportPointsDirectly(benchmark::State &state)
+{
+    const TVLShape &shape = Points();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ImportReady();
+        TSchemObjectsArr *arr = ObjTypes()[obTKam].ObjectsArr.get();
+        state.ResumeTiming();
+        for (int i = 0; i < kPoints; ++i) {
+            if (i % 1000 == 0)
+                DM->AppServer(QStringLiteral("IamLive"));
+            const TVLShapeObject &rec = *shape.GetObject(i);
+            TSchemObject *o = arr->Add(-1);
+            ApplyTypeDefaults(*o);
+            o->GraphFromShape(rec, false, 0);
+            o->SaveToBase(true);
+            arr->InsertInTree(o);
+            const QString id = QString::number(o->Id()), name = rec.GetValueByCod(QStringLiteral("NAME"));
+            DM->AppServer(QStringLiteral("ClientQuery"), {QStringLiteral("UPDATE Schem_1 SET Cod='%1' WHERE Id=%2").arg(name, id)});
+            DM->AppServer(QStringLiteral("ClientQuery"),
+                          {QStringLiteral("INSERT DopParamsValues(Id,IdObject,IdParam,sValue) VALUES(%1,1,71,'%2')\r\n").arg(id, name)});
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(ImportPointsDirectly)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 // Reading a 100,000-entity DXF drawing (polylines, circles, lines and texts on 20 layers, written
 // by our writer) with our reader; goal: under one second.
-#include "exchange/DXFExport.h"
-#include "geo/vector/CadDrawing.h"
-#include "geo/vector/DXFReader.h"
-
 namespace {
 
 constexpr int kDxfEntities = 100000;
@@ -216,4 +336,7 @@ BENCHMARK(DxfRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return RunServerBenchmarks(argc, argv);
+}

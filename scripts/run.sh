@@ -62,6 +62,8 @@ cat > "$RUN/VLclient.ini" <<INI
 VLServerHost=127.0.0.1
 VLServerPort=$PORT
 DB_Name=velmor_demo
+[Service]
+ShowHiddenActions=1
 INI
 echo "Сервер запущен: 127.0.0.1:$PORT (журнал: $RUN/vlserver.log). Демо-пользователи: demo/velmor, demo2/demo2, viewer/viewer"
 

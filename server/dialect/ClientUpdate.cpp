@@ -5,6 +5,10 @@
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
 #include "dialect/SqlTokens.h"
+#include "ServerLog.h"
+#include <QRegularExpression>
+#include <QSet>
+#include <optional>
 
 using clientsql::Tok;
 using clientsql::Token;
@@ -36,10 +40,19 @@ TWritable WritableTable(SqlDb &db, const QString &table)
     return w;
 }
 
-// One parsed statement: columns with their bound values, and the condition's client text.
+// The columns of an object's element rows ("Schem_<N>") that imports may change.
+const QStringList kElementColumns = {QStringLiteral("Cod"), QStringLiteral("DateB"), QStringLiteral("DateE"), QStringLiteral("Geo")};
+
+// One parsed statement. An update: columns with their bound values and the condition's client
+// text over the rows of object. An insert: one row of an element's parameter, keys (Id, IdObject,
+// IdParam) and one column with its value.
 struct TUpdate
 {
     TWritable table;
+    QString clientName;   // the table as the client named it
+    int object = 0;
+    bool insert = false;
+    QVariantList keys;
     QStringList columns;
     QVariantList values;
     QString where;
@@ -58,7 +71,7 @@ public:
                 ++fAt;
                 continue;
             }
-            out.append(Statement());
+            out.append(IsWord(Peek(), "INSERT") ? Insert() : Statement());
         }
         if (out.isEmpty())
             Refuse(QStringLiteral("Пустой запрос на изменение данных"));
@@ -103,7 +116,7 @@ private:
             Refuse(QStringLiteral("Непарные скобки в запросе на изменение данных"));
         return fText.mid(from, Peek().pos - from);
     }
-    QVariant Value()
+    QVariant Value(bool allowSelect = true)
     {
         const Token &t = Peek();
         if (t.kind == Tok::String) {
@@ -129,7 +142,7 @@ private:
                 return negative ? -i : i;
             return negative ? -d : d;
         }
-        if (IsOp(t, "(") && IsWord(Peek(1), "SELECT")) {
+        if (allowSelect && IsOp(t, "(") && IsWord(Peek(1), "SELECT")) {
             ++fAt;
             const QString select = Span(true);
             ++fAt;
@@ -138,22 +151,81 @@ private:
             run.BindAll(q.params);
             return run.Next() ? run.Value(0) : QVariant();
         }
-        Refuse(QStringLiteral("Значение поля может быть только числом, текстом, NULL или вложенным запросом (позиция %1)").arg(t.pos + 1));
+        Refuse(allowSelect ? QStringLiteral("Значение поля может быть только числом, текстом, NULL или вложенным запросом (позиция %1)").arg(t.pos + 1)
+                           : QStringLiteral("Значение поля может быть только числом, текстом или NULL (позиция %1)").arg(t.pos + 1));
+    }
+    // The writable table a statement names: "Schem_<N>" is the element rows of object N, any
+    // other name a writable table of ClientTables over the rows of the session's object.
+    void Target(TUpdate &u)
+    {
+        static const QRegularExpression perObject(QStringLiteral("^schem_(\\d{1,9})$"), QRegularExpression::CaseInsensitiveOption);
+        u.clientName = Name();
+        if (const QRegularExpressionMatch m = perObject.match(u.clientName); m.hasMatch()) {
+            u.table = WritableTable(fC.Db(), QStringLiteral("Schem"));
+            u.table.columns = kElementColumns;
+            u.object = m.captured(1).toInt();
+        } else {
+            u.table = WritableTable(fC.Db(), u.clientName);
+            u.object = fC.SessionObject();
+        }
+    }
+    int Column(const TUpdate &u)
+    {
+        const QString column = Name();
+        for (qsizetype i = 0; i < u.table.columns.size(); ++i)
+            if (u.table.columns[i].compare(column, Qt::CaseInsensitive) == 0)
+                return int(i);
+        Refuse(QStringLiteral("Поле \"%1\" таблицы \"%2\" недоступно для изменения").arg(column, u.clientName));
+    }
+    int WholeNumber()
+    {
+        const Token &t = Peek();
+        bool ok = false;
+        const qlonglong n = t.text.toLongLong(&ok);
+        if (t.kind != Tok::Number || !ok || n < 0 || n > 0x7fffffff)
+            Refuse(QStringLiteral("Ожидается целое число в запросе на изменение данных (позиция %1)").arg(t.pos + 1));
+        ++fAt;
+        return int(n);
+    }
+    // INSERT [INTO] table (Id, IdObject, IdParam, column) VALUES (id, object, parameter, value)
+    TUpdate Insert()
+    {
+        ++fAt;
+        if (IsWord(Peek(), "INTO"))
+            ++fAt;
+        TUpdate u;
+        u.insert = true;
+        Target(u);
+        Expect(IsOp(Peek(), "("), QStringLiteral("\"(\""));
+        for (const char *key : {"ID", "IDOBJECT", "IDPARAM"}) {
+            const Token &t = Peek();
+            if (!IsWord(t, key))
+                Refuse(QStringLiteral("Ожидается поле %1 в запросе на изменение данных (позиция %2)").arg(QString::fromLatin1(key)).arg(t.pos + 1));
+            ++fAt;
+            Expect(IsOp(Peek(), ","), QStringLiteral("\",\""));
+        }
+        u.columns << u.table.columns[Column(u)];
+        Expect(IsOp(Peek(), ")"), QStringLiteral("\")\""));
+        Expect(IsWord(Peek(), "VALUES"), QStringLiteral("VALUES"));
+        Expect(IsOp(Peek(), "("), QStringLiteral("\"(\""));
+        for (int i = 0; i < 3; ++i) {
+            u.keys << WholeNumber();
+            Expect(IsOp(Peek(), ","), QStringLiteral("\",\""));
+        }
+        u.values << Value(false);
+        Expect(IsOp(Peek(), ")"), QStringLiteral("\")\""));
+        if (u.clientName.startsWith(QLatin1String("schem_"), Qt::CaseInsensitive) || u.keys[1].toInt() != u.object)
+            Refuse(QStringLiteral("Строки можно добавлять только в таблицу параметров текущего объекта"));
+        return u;
     }
     TUpdate Statement()
     {
         Expect(IsWord(Peek(), "UPDATE"), QStringLiteral("UPDATE"));
         TUpdate u;
-        u.table = WritableTable(fC.Db(), Name());
+        Target(u);
         Expect(IsWord(Peek(), "SET"), QStringLiteral("SET"));
         for (;;) {
-            const QString column = Name();
-            qsizetype at = -1;
-            for (qsizetype i = 0; i < u.table.columns.size() && at < 0; ++i)
-                if (u.table.columns[i].compare(column, Qt::CaseInsensitive) == 0)
-                    at = i;
-            if (at < 0)
-                Refuse(QStringLiteral("Поле \"%1\" таблицы \"%2\" недоступно для изменения").arg(column, u.table.name));
+            const int at = Column(u);
             Expect(IsOp(Peek(), "="), QStringLiteral("\"=\""));
             const QVariant v = Value();
             const qsizetype same = u.columns.indexOf(u.table.columns[at]);
@@ -186,48 +258,112 @@ bool IsClientUpdate(const QString &text)
 {
     try {
         const QVector<Token> t = clientsql::Tokenize(text);
-        return IsWord(t.first(), "UPDATE");
+        return IsWord(t.first(), "UPDATE") || IsWord(t.first(), "INSERT");
     } catch (const MethodError &) {
         return false;
     }
 }
 
+namespace {
+
+// Refuses a row of an element in a contour the role may not edit (elements of no contour, and
+// rows that are no element's, follow the object's right alone).
+class TKonturGate
+{
+public:
+    explicit TKonturGate(MethodContext &c) : fC(c), fKontur(c.Db(), QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?")) {}
+    // The element's contour; none when object has no element id.
+    std::optional<int> Kontur(int object, const QVariant &id)
+    {
+        fKontur.Reset();
+        fKontur.BindAll({object, id});
+        if (!fKontur.Next())
+            return std::nullopt;
+        return fKontur.Value(0).toInt();
+    }
+    void Check(const TUpdate &u, int kontur)
+    {
+        if (kontur <= 0 || fPassed.contains({u.object, kontur}))
+            return;
+        if (const QString refusal = rights::KonturEditRefusal(fC.Session(), u.table.key, u.object, kontur); !refusal.isEmpty())
+            Refuse(refusal);
+        fPassed.insert({u.object, kontur});
+    }
+
+private:
+    MethodContext &fC;
+    SqlQuery fKontur;
+    QSet<std::pair<int, int>> fPassed;
+};
+
+int RunInsert(MethodContext &c, TKonturGate &gate, const TUpdate &u)
+{
+    SqlDb &db = c.Db();
+    const QVariant id = u.keys[0], param = u.keys[2];
+    const std::optional<int> kontur = gate.Kontur(u.object, id);
+    if (!kontur)
+        Refuse(QStringLiteral("Элемент %1 не найден в объекте %2").arg(id.toInt()).arg(u.object));
+    gate.Check(u, *kontur);
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM DopParams WHERE Id = ?"), {param}).isValid())
+        Refuse(QStringLiteral("Параметр %1 не найден").arg(param.toInt()));
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE IdObject = ? AND Id = ? AND IdParam = ?").arg(u.table.name), {u.object, id, param}).isValid())
+        Refuse(QStringLiteral("Значение параметра %1 элемента %2 уже записано").arg(param.toInt()).arg(id.toInt()));
+    db.Exec(QStringLiteral("INSERT INTO \"%1\" (Id, IdObject, IdParam, \"%2\") VALUES (?, ?, ?, ?)").arg(u.table.name, u.columns.first()),
+            {id, u.object, param, u.values.first()});
+    return db.Changes();
+}
+
+int RunUpdate(MethodContext &c, TKonturGate &gate, const TUpdate &u)
+{
+    SqlDb &db = c.Db();
+    // The rows the condition selects among those of the object.
+    const QString quoted = QLatin1Char('[') + u.clientName + QLatin1Char(']');
+    const TClientQuery select = TranslateClientQuery(
+        c, QStringLiteral("SELECT %1.[Id] FROM %1 WHERE %1.[IdObject] = %2 AND (%3)").arg(quoted).arg(u.object).arg(u.where));
+    QVariantList ids;
+    {
+        SqlQuery q(db, select.sql);
+        q.BindAll(select.params);
+        while (q.Next())
+            ids << q.Value(0);
+    }
+    QStringList sets;
+    for (const QString &col : u.columns)
+        sets << QStringLiteral("\"%1\" = ?").arg(col);   // the schema's own spelling, listed in ClientTables
+    SqlQuery write(db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE IdObject = ? AND Id = ?").arg(u.table.name, sets.join(QStringLiteral(", "))));
+    int changed = 0;
+    for (const QVariant &id : ids) {
+        gate.Check(u, gate.Kontur(u.object, id).value_or(0));
+        QVariantList values = u.values;
+        values << u.object << id;
+        write.Reset();
+        write.BindAll(values);
+        write.Exec();
+        changed += db.Changes();
+    }
+    return changed;
+}
+
+} // namespace
+
 int RunClientUpdate(MethodContext &c, const QString &text)
 {
     if (text.size() > 1000000)
         Refuse(QStringLiteral("Текст запроса слишком велик"));
-    const int object = c.SessionObject();
     QVector<TUpdate> updates = TParser(c, text).Run();
     for (const TUpdate &u : updates)
-        if (const QString refusal = rights::ObjectEditRefusal(c.Session(), object, u.table.key); !refusal.isEmpty())
+        if (const QString refusal = rights::ObjectEditRefusal(c.Session(), u.object, u.table.key); !refusal.isEmpty())
             Refuse(refusal);
     SqlDb &db = c.Db();
     return db.InTransaction([&] {
+        TKonturGate gate(c);
         int changed = 0;
-        for (const TUpdate &u : updates) {
-            // The rows the condition selects among those of the session's object.
-            const QString quoted = QLatin1Char('[') + u.table.name + QLatin1Char(']');
-            const TClientQuery select = TranslateClientQuery(
-                c, QStringLiteral("SELECT %1.[Id] FROM %1 WHERE %1.[IdObject] = %2 AND (%3)").arg(quoted).arg(object).arg(u.where));
-            QVariantList ids;
-            {
-                SqlQuery q(db, select.sql);
-                q.BindAll(select.params);
-                while (q.Next())
-                    ids << q.Value(0);
-            }
-            QStringList sets;
-            for (const QString &col : u.columns)
-                sets << QStringLiteral("\"%1\" = ?").arg(col);   // the schema's own spelling, listed in ClientTables
-            SqlQuery write(db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE IdObject = ? AND Id = ?").arg(u.table.name, sets.join(QStringLiteral(", "))));
-            for (const QVariant &id : ids) {
-                QVariantList values = u.values;
-                values << object << id;
-                write.Reset();
-                write.BindAll(values);
-                write.Exec();
-                changed += db.Changes();
-            }
+        try {
+            for (const TUpdate &u : updates)
+                changed += u.insert ? RunInsert(c, gate, u) : RunUpdate(c, gate, u);
+        } catch (const SqlError &e) {
+            qCWarning(lcServer).noquote() << "client write failed:" << e.Text();
+            Refuse(QStringLiteral("Ошибка записи данных запроса клиента"));
         }
         return changed;
     });

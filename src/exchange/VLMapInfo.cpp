@@ -1,4 +1,5 @@
 #include "exchange/VLMapInfo.h"
+#include <QRegularExpression>
 #include "exchange/ExchangeIO.h"
 #include "geo/SystemCoordinates.h"
 
@@ -786,6 +787,7 @@ void TMapInfoFile::Clear()
     Elements.clear();
     Columns.clear();
     MinX = MinY = MaxX = MaxY = 0;
+    CoordSysKind = 0;
     fHasBounds = false;
     fError.clear();
 }
@@ -913,6 +915,10 @@ int TMapInfoFile::ColumnIndex(const QString &Name) const
 
 bool TMapInfoFile::IsGeografic() const
 {
+    if (CoordSysKind != 0)
+        return CoordSysKind == 1;
+    if (SysCoord && SysCoord->IsLocal())
+        return false;
     return MinX >= -180 && MaxX <= 180 && MinY >= -90 && MaxY <= 90;
 }
 
@@ -1034,6 +1040,10 @@ void TMapInfoFile::ReadMif(const QByteArray &Mif, std::vector<int> &Records)
                     F.Fail(QStringLiteral("недопустимый разделитель."));
                 Delimiter = d;
             } else if (key == "coordsys" || key == "bounds") {
+                if (key == "coordsys") {
+                    static const QRegularExpression lonLat(QStringLiteral("^\\s*earth\\s+projection\\s+1\\s*,"), QRegularExpression::CaseInsensitiveOption);
+                    CoordSysKind = lonLat.match(QString::fromLatin1(rest)).hasMatch() ? 1 : 2;
+                }
                 const QByteArrayView src = key == "bounds" ? line : rest;
                 const qsizetype at = src.toByteArray().toLower().indexOf("bounds");
                 if (at >= 0) {

@@ -310,7 +310,12 @@ public:
     TMI_Column Fields(int Index) const { return GetField(Index); }
     // Column index by name compared case-insensitively; -1 when none.
     int ColumnIndex(const QString &Name) const;
+    // Longitude and latitude: as the file's "CoordSys" says ("Earth Projection 1" yes, another
+    // projection or "NonEarth" no); a file that says nothing is guessed by its bounds (within
+    // -180..180 and -90..90), except while SysCoord is a local system.
     bool IsGeografic() const;
+    // What the file's "CoordSys" line says: 0 nothing, 1 longitude and latitude, 2 anything else.
+    int CoordSysKind = 0;
 
     double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
     TMI_ObjectsArr Elements;

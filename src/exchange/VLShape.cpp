@@ -1042,6 +1042,7 @@ bool TVLShape::LoadFromBytes(const QByteArray &Shp, const QByteArray &Dbf, const
 {
     Clear();
     fIsGeografic = true;
+    fGeoStated = false;
     try {
         ReadMain(Shp);
         ReadTable(Dbf, Cpg);
@@ -1081,5 +1082,17 @@ bool TVLShape::LoadFromFile(const QString &FileName)
     QString ignored;
     if (QFile::exists(cpgName))
         ReadWholeFile(cpgName, cpg, ignored, 256);
-    return LoadFromBytes(shp, dbf, cpg);
+    if (!LoadFromBytes(shp, dbf, cpg))
+        return false;
+    // A projection file beside the set says what its coordinates are.
+    const QString prjName = existing(".prj");
+    QByteArray prj;
+    if (QFile::exists(prjName) && ReadWholeFile(prjName, prj, ignored, 64 * 1024)) {
+        const QByteArray kind = prj.trimmed().left(6).toUpper();
+        if (kind == "GEOGCS" || kind == "PROJCS") {
+            fIsGeografic = kind == "GEOGCS";
+            fGeoStated = true;
+        }
+    }
+    return true;
 }

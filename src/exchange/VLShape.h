@@ -217,7 +217,11 @@ public:
     QString ErrorText() const { return fError; }
     int ShapeType() const { return fHeader.ShapeType; }
     const TVLShapeHeader &Header() const { return fHeader; }
+    // Longitude and latitude: as a ".prj" beside the set says (GEOGCS yes, PROJCS no), else
+    // guessed: every point within -180..180 and -90..90.
     bool IsGeografic() const { return fIsGeografic; }
+    // Whether a ".prj" decided IsGeografic (a guess is not taken while the system is local).
+    bool GeoStated() const { return fGeoStated; }
     int FieldsCount() const { return int(fFields.size()); }
     // A copy of column Index; an empty column outside the range.
     TVLShapeDBField GetField(int Index) const;
@@ -245,5 +249,6 @@ private:
     std::vector<TVLShapeDBField> fFields;
     std::vector<std::unique_ptr<TVLShapeObject>> fObjects;
     bool fIsGeografic = true;
+    bool fGeoStated = false;
     QString fError;
 };

@@ -1,4 +1,5 @@
 #include "model/ObjectsManadger.h"
+#include "model/ElemDefaults.h"
 #include "model/RadiusElem.h"
 #include "model/elements/Pipe.h"
 #include "model/elements/HVSPipe.h"
@@ -473,6 +474,20 @@ void TObjectsManadger::SendMessage_SchemObject(TSchemFormBase *Sender, TMessage 
         SchemObjectLinks.BgndMessage(Sender, Message);
 }
 
+void ApplyTypeDefaults(TSchemObject &o)
+{
+    const TObjTypeParams &p = ObjTypes()[o.ObjType()];
+    o.SetCaption(p.DefCap);
+    if (auto *f = dynamic_cast<TFixedObject *>(&o))
+        f->SetSymbol(SymbolsManadger.GetByTypeAndId(p.TypeInd, p.DefSymbol));
+    if (auto *s = dynamic_cast<TSOPolygonStyle *>(o.Style())) {
+        s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
+        s->SetFillStyle(FillStylesManadger.GetById(p.DefFillStyle));
+    } else if (auto *s = dynamic_cast<TSOPolylineStyle *>(o.Style())) {
+        s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
+    }
+}
+
 void TObjectsManadger::CreateNewElem(TObjType _Type, TSchemFormBase *Sender, TMessage &Message)
 {
     if (_Type == obNil) {
@@ -508,9 +523,7 @@ void TObjectsManadger::CreateNewElem(TObjType _Type, TSchemFormBase *Sender, TMe
             return;
         o = a->Add(-1);
         o->SetPosition(at);
-        o->SetCaption(p.DefCap);
-        if (auto *f = dynamic_cast<TFixedObject *>(o))
-            f->SetSymbol(SymbolsManadger.GetByTypeAndId(p.TypeInd, p.DefSymbol));
+        ApplyTypeDefaults(*o);
         break;
     case gPolygon: {
         o = a->Add(-1);
@@ -522,19 +535,13 @@ void TObjectsManadger::CreateNewElem(TObjType _Type, TSchemFormBase *Sender, TMe
             SchemState.SetOper(opAddPointE);
         }
         o->SetPosition(at);
-        if (auto *s = dynamic_cast<TSOPolygonStyle *>(o->Style())) {
-            s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
-            s->SetFillStyle(FillStylesManadger.GetById(p.DefFillStyle));
-        }
-        o->SetCaption(p.DefCap);
+        ApplyTypeDefaults(*o);
         break;
     }
     case gPolyline:
         o = a->Add(-1);
-        o->SetCaption(p.DefCap);
+        ApplyTypeDefaults(*o);
         o->SetPosition(at);
-        if (auto *s = dynamic_cast<TSOPolylineStyle *>(o->Style()))
-            s->SetLineStyle(LineStylesManadger.GetById(p.DefLineStyle));
         o->SetInEdit(true);
         SchemState.SetOper(opAddPointE);
         break;

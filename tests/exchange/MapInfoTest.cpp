@@ -147,7 +147,7 @@ TEST(VLMapInfoRead, WhatWeWriteReadsBack)
     EXPECT_EQ(r.MaxX, 10.5);
     EXPECT_EQ(r.MinY, -20);
     EXPECT_EQ(r.MaxY, 0);
-    EXPECT_TRUE(r.IsGeografic());
+    EXPECT_FALSE(r.IsGeografic()) << "the file says NonEarth";
 }
 
 TEST(VLMapInfoRead, ClausesAsOtherWritersPutThem)
@@ -192,6 +192,39 @@ TEST(VLMapInfoRead, NoneObjectsKeepTheirRows)
         << f.ErrorText().toStdString();
     ASSERT_EQ(f.ObjectsCount(), 2);
     EXPECT_EQ(f.GetObject(1)->GetValueByCod(QStringLiteral("Name")), QStringLiteral("c"));
+}
+
+// The file's own statement wins; bounds are a guess only when it says nothing, and no guess is
+// made while the object's system is local.
+TEST(VLMapInfoRead, GeographicWhenTheFileSaysSoElseByItsBounds)
+{
+    TSystemCoord local(1, QStringLiteral("Местная"), QString(), 0, 1), mercator(2, QStringLiteral("Меркатор"), QString(), 3857, 1);
+    const struct
+    {
+        const char *coordSys;   // none: no CoordSys line
+        TSystemCoord *sc;
+        const char *point;
+        bool geo;
+    } cases[] = {
+        {"CoordSys Earth Projection 1, 104", nullptr, "37.5 55.7", true},
+        {"CoordSys Earth Projection 1, 104", &local, "37.5 55.7", true},
+        {"CoordSys Earth Projection 1, 104", nullptr, "5000 7000", true},
+        {"CoordSys Earth Projection 8, 104, \"m\", 39, 0, 1, 500000, 0", nullptr, "37.5 55.7", false},
+        {"CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)", nullptr, "37.5 55.7", false},
+        {nullptr, nullptr, "37.5 55.7", true},
+        {nullptr, &mercator, "37.5 55.7", true},
+        {nullptr, &local, "37.5 55.7", false},
+        {nullptr, nullptr, "5000 7000", false},
+    };
+    for (const auto &c : cases) {
+        TMapInfoFile f(c.sc, QStringLiteral(","));
+        QString mif = QStringLiteral("Version 300\nCharset \"WindowsCyrillic\"\n");
+        if (c.coordSys)
+            mif += QString::fromUtf8(c.coordSys) + QLatin1Char('\n');
+        mif += QStringLiteral("Columns 1\n  Id Integer\nData\n\nPoint ") + QString::fromUtf8(c.point) + QLatin1Char('\n');
+        ASSERT_TRUE(ReadTexts(f, mif, "1\n")) << f.ErrorText().toStdString();
+        EXPECT_EQ(f.IsGeografic(), c.geo) << (c.coordSys ? c.coordSys : "-") << " " << c.point << " " << (c.sc ? c.sc->EPSG : -1);
+    }
 }
 
 TEST(VLMapInfoRead, CoordSysWithoutBoundsTakesThemFromTheData)

@@ -283,6 +283,40 @@ TEST(VLShapeTable, GeographicOnlyWhileEveryPointIsWithinDegrees)
     EXPECT_FALSE(r.IsGeografic());
 }
 
+// A projection file beside the set says what the coordinates are, whatever their bounds.
+TEST(VLShapeTable, AProjectionFileWinsOverTheBoundsGuess)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("prj"));
+    TVLShape s;
+    s.CreateNew(base, 1);
+    s.AddField({QStringLiteral("ID"), 1, 0});
+    s.AddObject(Point(37.6, 55.7));
+    ASSERT_TRUE(s.Save());
+    const struct
+    {
+        const char *prj;   // none: no file
+        bool geo, stated;
+    } cases[] = {
+        {nullptr, true, false},
+        {"PROJCS[\"Pulkovo 1942 / Gauss-Kruger zone 7\",GEOGCS[\"Pulkovo 1942\"]]", false, true},
+        {"  GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\"]]", true, true},
+        {"что-то другое", true, false},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(base + ".prj");
+        if (c.prj) {
+            QFile f(base + ".prj");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.prj);
+        }
+        TVLShape r;
+        ASSERT_TRUE(r.LoadFromFile(base));
+        EXPECT_EQ(r.IsGeografic(), c.geo) << (c.prj ? c.prj : "-");
+        EXPECT_EQ(r.GeoStated(), c.stated) << (c.prj ? c.prj : "-");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Damaged input
 

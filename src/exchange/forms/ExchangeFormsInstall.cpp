@@ -2,6 +2,8 @@
 #include "exchange/forms/ExcelImportForm.h"
 #include "exchange/forms/ExportMapInfoForm.h"
 #include "exchange/forms/ExportShapeForm.h"
+#include "exchange/forms/ImportMapInfoForm.h"
+#include "exchange/forms/ImportShapeForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
 #include "platform/WindowPlace.h"
 #include "shell/settings/VLSettings.h"
@@ -24,4 +26,7 @@ void InstallExchangeForms()
     // The per-type exports stay open beside the schematic and free themselves when closed.
     MainHooks.Actions[QStringLiteral("acExport_Shape")] = [] { (new TExportShapeForm(QApplication::activeWindow()))->show(); };
     MainHooks.Actions[QStringLiteral("acExport_MapInfo")] = [] { (new TExportMapInfoForm(QApplication::activeWindow()))->show(); };
+    // The imports stay open beside the schematic too, their files kept until closed.
+    MainHooks.Actions[QStringLiteral("acImportShape")] = [] { (new TImportShapeForm(QApplication::activeWindow()))->show(); };
+    MainHooks.Actions[QStringLiteral("acImportMapInfo")] = [] { (new TImportMapInfoForm(QApplication::activeWindow()))->show(); };
 }
