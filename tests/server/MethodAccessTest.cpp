@@ -45,6 +45,7 @@ const Sample kSamples[] = {
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     {"Labels", 6, {0, R"({"Ids":"1","Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
     {"Labels", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
+    {"Labels", 35, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 35}},
     {"ThemeMaps", 6, {0, R"({"Istok":1,"Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
     {"ThemeMaps", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
