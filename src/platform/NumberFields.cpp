@@ -20,6 +20,8 @@ protected:
         if (t.size() != 1 || ke->key() == Qt::Key_Backspace || (ke->modifiers() & Qt::ControlModifier))
             return false; // navigation, editing and shortcuts
         const QChar ch = t.at(0);
+        if (!ch.isPrint())
+            return false; // Tab, Enter, Escape: focus moves and dialog keys
         if (ch.isDigit() && ch.unicode() < 128)
             return false;
         if (!fFloat)
