@@ -9,6 +9,7 @@
 #include "platform/ClientDataSet.h"
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <malloc.h>
 
 namespace {
@@ -255,11 +256,13 @@ TEST_F(SchemLoad, ASecondLoadAfterClearingLeavesNoMoreHeapInUseThanTheFirst)
     // the connection's buffers): it is not counted.
     afterLoad();
     const qint64 first = afterLoad();
-    const qint64 second = afterLoad();
-    const qint64 third = afterLoad();
+    // Each figure is the lower of two loads: a buffer that happens to be held at one count (the
+    // server's, on a loaded machine) is not kept, while what every load keeps adds up in both.
+    const qint64 second = std::min(afterLoad(), afterLoad());
+    const qint64 third = std::min(afterLoad(), afterLoad());
     // A load of 20,000 elements takes tens of MB: what a load leaves behind would show here, well
     // above the noise of buffers that happen to be held at the moment of counting.
     constexpr qint64 kNoise = 2 * 1024 * 1024;
-    EXPECT_LT(second - first, kNoise) << "kB kept by the second load: " << (second - first) / 1024;
-    EXPECT_LT(third - first, kNoise) << "kB kept by the third load: " << (third - first) / 1024;
+    EXPECT_LT(second - first, kNoise) << "kB kept by the second and third loads: " << (second - first) / 1024;
+    EXPECT_LT(third - first, kNoise) << "kB kept by the fourth and fifth loads: " << (third - first) / 1024;
 }
