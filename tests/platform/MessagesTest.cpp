@@ -194,7 +194,12 @@ TEST(Messages, RepeatedTextsOfAPacketAreShared)
         ASSERT_EQ(rows.Text(i, 0).isNull(), street(i).isNull()) << i;
         ASSERT_EQ(rows.Text(i, 1), caption(i)) << i;
     }
-    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(301, 0).constData());
-    EXPECT_EQ(rows.Text(1, 0).constData(), rows.Text(2701, 0).constData());
-    EXPECT_NE(rows.Text(1, 1).constData(), rows.Text(2, 1).constData());
+    // 300 streets held once each; every caption held whole.
+    qsizetype streets = 0, captions = 0;
+    for (int i = 0; i < 300; ++i)
+        streets += street(i).size();
+    for (int i = 0; i < n; ++i)
+        captions += caption(i).size();
+    EXPECT_LE(rows.TextUnits(0), streets);
+    EXPECT_EQ(rows.TextUnits(1), captions);
 }

@@ -589,10 +589,14 @@ bool DecodePacket(const QByteArray &p, PacketMsg &m, RowChunk &rows)
             return false;
         if (rows.Size() == 0)
             rows.Reserve(n);
+        const qint64 payload = s.device()->bytesAvailable();
         RowReader in(s);
-        for (qint32 i = 0; i < n; ++i)
+        for (qint32 i = 0; i < n; ++i) {
+            if (i == 256)
+                rows.ReserveTexts(rows.Size() + n - i, qsizetype(payload / 2));
             if (!ReadRowInto(in, rows))
                 return false;
+        }
         rows.EndTexts();
         return in.Finish();
     });

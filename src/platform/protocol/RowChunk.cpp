@@ -1,5 +1,6 @@
 #include "platform/protocol/RowChunk.h"
 #include <QtEndian>
+#include <algorithm>
 
 namespace vlproto {
 
@@ -26,6 +27,17 @@ void RowChunk::Reserve(qsizetype rows)
     }
 }
 
+void RowChunk::ReserveTexts(qsizetype rows, qsizetype maxUnits)
+{
+    if (fSize == 0 || rows <= fSize)
+        return;
+    for (Column &c : fCols)
+        if (c.type == FieldType::String) {
+            const double projected = double(c.pool.size()) * double(rows) / double(fSize) * 1.125;
+            c.pool.reserve(size_t(std::min(projected, double(c.pool.size()) + double(maxUnits))));
+        }
+}
+
 void RowChunk::BeginRow()
 {
     if ((fSize & 63) == 0)
@@ -43,9 +55,37 @@ void RowChunk::AddNull(int field)
     case FieldType::DateTime: c.i64.push_back(0); break;
     case FieldType::Float: c.f64.push_back(0); break;
     case FieldType::Boolean: c.u8.push_back(0); break;
-    case FieldType::String: c.text.emplace_back(); break;
+    case FieldType::String: c.text.push_back({0, -1}); break;
     case FieldType::Blob: c.bytes.emplace_back(); break;
     }
+}
+
+// A null QString keeps the length -1, so that it reads back null.
+RowChunk::Span RowChunk::Store(Column &c, const QString &v)
+{
+    if (v.isNull())
+        return {0, -1};
+    const Span s{qsizetype(c.pool.size()), v.size()};
+    const char16_t *u = reinterpret_cast<const char16_t *>(v.utf16());
+    c.pool.insert(c.pool.end(), u, u + v.size());
+    return s;
+}
+
+void RowChunk::AddText(int field, const QString &v)
+{
+    Column &c = fCols[size_t(field)];
+    c.text.push_back(Store(c, v));
+}
+
+QString RowChunk::Text(qsizetype row, int field) const
+{
+    const Column &c = fCols[size_t(field)];
+    const Span s = c.text[size_t(row)];
+    if (s.len < 0)
+        return QString();
+    if (s.len == 0)
+        return QStringLiteral("");
+    return QString(reinterpret_cast<const QChar *>(c.pool.data() + s.at), s.len);
 }
 
 namespace {
@@ -53,11 +93,8 @@ constexpr size_t kTextSlots = 1024;      // a power of two
 constexpr qsizetype kLongestShared = 64; // longer texts are seldom repeated
 constexpr int kTrial = 512;              // texts looked up before a column may give up
 
-bool SameText(const QString &s, const char *bigEndian, qsizetype units)
+bool SameText(const char16_t *c, const char *bigEndian, qsizetype units)
 {
-    if (s.size() != units)
-        return false;
-    const char16_t *c = reinterpret_cast<const char16_t *>(s.utf16());
     for (qsizetype i = 0; i < units; ++i)
         if (c[i] != qFromBigEndian<quint16>(bigEndian + 2 * i))
             return false;
@@ -69,7 +106,7 @@ void RowChunk::AddText(int field, const char *bigEndian, qsizetype units)
 {
     Column &c = fCols[size_t(field)];
     if (units == 0) {
-        c.text.emplace_back(QLatin1String(""));
+        c.text.push_back({0, 0});
         return;
     }
     if (!c.index) {
@@ -89,8 +126,8 @@ void RowChunk::AddText(int field, const char *bigEndian, qsizetype units)
                 empty = k;
                 break;
             }
-            const QString &known = c.text[slot - 1];
-            if (SameText(known, bigEndian, units)) {
+            const Span known = c.text[slot - 1];
+            if (known.len == units && SameText(c.pool.data() + known.at, bigEndian, units)) {
                 ++ix.hits;
                 c.text.push_back(known);
                 return;
@@ -100,9 +137,10 @@ void RowChunk::AddText(int field, const char *bigEndian, qsizetype units)
         if (ix.seen == kTrial && ix.hits * 8 < ix.seen)
             ix.off = true;
     }
-    QString v(units, Qt::Uninitialized);
-    qFromBigEndian<quint16>(bigEndian, units, v.data());
-    c.text.push_back(std::move(v));
+    const size_t at = c.pool.size();
+    c.pool.resize(at + size_t(units));
+    qFromBigEndian<quint16>(bigEndian, units, c.pool.data() + at);
+    c.text.push_back({qsizetype(at), units});
     if (empty < kTextSlots)
         ix.table[empty] = quint32(c.text.size());
 }
@@ -187,7 +225,7 @@ void RowChunk::Set(qsizetype row, int field, const QVariant &v)
     case FieldType::LargeInt: c.i64[r] = null ? 0 : qint64(v.toLongLong()); break;
     case FieldType::Float: c.f64[r] = null ? 0 : v.toDouble(); break;
     case FieldType::Boolean: c.u8[r] = !null && v.toBool(); break;
-    case FieldType::String: c.text[r] = null ? QString() : v.toString(); break;
+    case FieldType::String: c.text[r] = null ? Span{0, -1} : Store(c, v.toString()); break;
     case FieldType::DateTime: c.i64[r] = ms; break;
     case FieldType::Blob: c.bytes[r] = null ? QByteArray() : v.toByteArray(); break;
     }

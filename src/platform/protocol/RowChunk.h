@@ -1,6 +1,7 @@
 #pragma once
-// Rows of one packet held by column: numbers in typed arrays, texts and blobs as implicitly shared
-// Qt values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
+// Rows of one packet held by column: numbers in typed arrays, texts as spans of one UTF-16 pool
+// per column (a text repeated shortly before shares its span), blobs as implicitly shared Qt
+// values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
 #include "platform/protocol/Messages.h"
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@ public:
     const QVector<FieldDef> &Fields() const { return fFields; }
     qsizetype Size() const { return fSize; }
     void Reserve(qsizetype rows);
+    // Room in the text pools for this many rows in all, projected from the rows held so far; no
+    // pool grows by more than maxUnits.
+    void ReserveTexts(qsizetype rows, qsizetype maxUnits);
 
     bool IsNull(qsizetype row, int field) const
     {
@@ -26,7 +30,7 @@ public:
     qint64 Int64(qsizetype row, int field) const { return fCols[field].i64[size_t(row)]; }        // LargeInt, DateTime
     double Float(qsizetype row, int field) const { return fCols[field].f64[size_t(row)]; }        // Float
     bool Bool(qsizetype row, int field) const { return fCols[field].u8[size_t(row)] != 0; }       // Boolean
-    const QString &Text(qsizetype row, int field) const { return fCols[field].text[size_t(row)]; } // String
+    QString Text(qsizetype row, int field) const;                                                  // String
     const QByteArray &Bytes(qsizetype row, int field) const { return fCols[field].bytes[size_t(row)]; } // Blob
 
     // The cell as a variant of its field's type (date-times as QDateTime); null for a null cell.
@@ -46,16 +50,22 @@ public:
     void AddInt64(int field, qint64 v) { fCols[field].i64.push_back(v); }
     void AddFloat(int field, double v) { fCols[field].f64.push_back(v); }
     void AddBool(int field, bool v) { fCols[field].u8.push_back(v ? 1 : 0); }
-    void AddText(int field, QString &&v) { fCols[field].text.push_back(std::move(v)); }
+    void AddText(int field, const QString &v);
     // A text as a packet carries it (big-endian UTF-16). A text equal to one met shortly before
     // in the same column shares it, while a column repeats its texts often enough to pay.
     void AddText(int field, const char *bigEndian, qsizetype units);
     // Drops what AddText keeps to find repeated texts.
     void EndTexts();
+    // UTF-16 units a text column holds for all its rows (shared texts counted once).
+    qsizetype TextUnits(int field) const { return qsizetype(fCols[size_t(field)].pool.size()); }
     void AddBytes(int field, QByteArray &&v) { fCols[field].bytes.push_back(std::move(v)); }
     void EndRow() { ++fSize; }
 
 private:
+    struct Span
+    {
+        qsizetype at = 0, len = 0;
+    };
     // Texts of a column met so far while a packet is read: the table holds row + 1.
     struct TextIndex
     {
@@ -72,10 +82,12 @@ private:
         std::vector<qint64> i64;
         std::vector<double> f64;
         std::vector<quint8> u8;
-        std::vector<QString> text;
+        std::vector<char16_t> pool;
+        std::vector<Span> text;
         std::vector<QByteArray> bytes;
     };
     void AddValue(int field, const QVariant &v);
+    static Span Store(Column &c, const QString &v);
 
     QVector<FieldDef> fFields;
     std::vector<Column> fCols;
