@@ -4,7 +4,8 @@
 // the p50/p99 latency of the small calls. The server runs its calls on its pool of workers (one
 // per core), and for comparison on a single worker, where every call waits for the one before.
 // The sessions are driven from four threads of their own, so that the driver's own polling of a
-// thousand sockets does not stand in for the server's latency.
+// thousand sockets does not stand in for the server's latency. The server's thread runs on the
+// epoll dispatcher (as vlserver) and, for comparison, on Qt's own.
 #include "BenchServer.h"
 #include "LoginGate.h"
 #include "db/SqlDb.h"
@@ -29,20 +30,22 @@ constexpr const char *kPassword = "bench-pass";
 constexpr int kThinkMs = 100;     // pause between a session's calls
 constexpr int kRunMs = 4000;      // measured time of one run
 
-// The server with that many workers (0: one per core); one at a time in the process.
-TestServer *Server(int workers)
+// The server with that many workers (0: one per core), on the epoll dispatcher or on Qt's own;
+// one at a time in the process.
+TestServer *Server(int workers, bool epoll)
 {
     static int running = -1;
+    const int kind = workers * 2 + int(epoll);
     std::unique_ptr<TestServer> &slot = BenchServerSlot();
-    if (slot && running == workers)
+    if (slot && running == kind)
         return slot.get();
     slot.reset();
-    running = workers;
+    running = kind;
     slot = std::make_unique<TestServer>([workers](ServerConfig &c) {
         c.maxConnections = c.maxConnectionsPerAddress = 4 * kMaxSessions;
         c.maxGreetings = c.maxGreetingsPerAddress = 4 * kMaxSessions;
         c.workers = workers;
-    });
+    }, !epoll);
     slot->Run([](ServerEngine &e) {
         SqlDb &db = e.Db();
         db.Begin();
@@ -235,12 +238,13 @@ private:
 
 constexpr int kDrivers = 4;
 
-// Args: workers (0: one per core), sessions, long queries (0 or 1).
+// Args: workers (0: one per core), sessions, long queries (0 or 1), the server's dispatcher
+// (1: epoll, 0: Qt's).
 void BM_SmallCalls(benchmark::State &state)
 {
     const int sessions = int(state.range(1));
     const bool longQueries = state.range(2) != 0;
-    TestServer *srv = Server(int(state.range(0)));
+    TestServer *srv = Server(int(state.range(0)), state.range(3) != 0);
     std::vector<double> latencies;
     qint64 calls = 0;
     std::vector<std::unique_ptr<Driver>> drivers;
@@ -292,8 +296,8 @@ void BM_SmallCalls(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SmallCalls)
-    ->ArgsProduct({{0, 1}, {50, 200, kMaxSessions}, {0, 1}})
-    ->ArgNames({"workers", "sessions", "long_queries"})
+    ->ArgsProduct({{0, 1}, {50, 200, kMaxSessions}, {0, 1}, {1, 0}})
+    ->ArgNames({"workers", "sessions", "long_queries", "epoll"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

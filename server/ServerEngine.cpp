@@ -72,6 +72,8 @@ ServerEngine::ServerEngine(const ServerConfig &config, QObject *parent)
     // Calls past their deadline are stopped and answered within a fraction of a second.
     fCallTimer.setInterval(50);
     connect(&fCallTimer, &QTimer::timeout, this, &ServerEngine::CheckCalls);
+    fLargeReads.setInterval(0);
+    connect(&fLargeReads, &QTimer::timeout, this, &ServerEngine::ReadLargeFrames);
 }
 
 ServerEngine::~ServerEngine() { Stop(); }
@@ -261,6 +263,29 @@ void ServerEngine::OnNewConnection()
         });
         Q_EMIT SessionCountChanged(int(fSessions.size()));
     }
+}
+
+void ServerEngine::WaitToRead(ServerSession *session)
+{
+    fReadQueue.emplace_back(session);
+    if (!fLargeReads.isActive())
+        fLargeReads.start();
+}
+
+void ServerEngine::ReadLargeFrames()
+{
+    constexpr qint64 kTurn = 1 << 20;
+    constexpr qint64 kPiece = 256 * 1024;
+    qint64 left = kTurn;
+    // Those queued again during this turn wait for the next.
+    for (size_t n = fReadQueue.size(); n > 0 && left > 0 && !fReadQueue.empty(); --n) {
+        const QPointer<ServerSession> s = fReadQueue.front();
+        fReadQueue.pop_front();
+        if (s)
+            left -= s->ReadTurn(qMin(left, kPiece));
+    }
+    if (fReadQueue.empty())
+        fLargeReads.stop();
 }
 
 bool ServerEngine::ClaimLogin(ServerSession *session)

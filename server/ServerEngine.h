@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QHash>
 #include <QTimer>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -69,6 +70,8 @@ public:
     qint64 Now() const { return fClock.elapsed(); }
 
     QList<ServerSession *> Sessions() const;
+    // Queues the session to read more of a large frame in a coming turn.
+    void WaitToRead(ServerSession *session);
     // Sends a callback to every session logged in as this user (0: to all logged-in sessions).
     // Returns the number of sessions reached.
     int SendCallback(int userId, int operation, const QVariantList &args);
@@ -97,6 +100,10 @@ private:
     void SeedMissingPasswords();
     void CheckDeadlines();
     void CheckCalls();
+    // One turn of the large frames' reading: a few pieces, in order of waiting. Whatever the
+    // number of connections sending large frames, a turn of the event loop reads about the
+    // same, so greetings and small requests never wait long behind them.
+    void ReadLargeFrames();
     // Makes room for a connection from peer among those not logged in; false when there is none.
     bool AdmitGreeting(const QHostAddress &peer);
 
@@ -127,6 +134,8 @@ private:
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;
     QTimer fDeadlines;
+    QTimer fLargeReads;   // a turn per pass of the event loop while sessions wait
+    std::deque<QPointer<ServerSession>> fReadQueue;
     QElapsedTimer fClock;
     QList<QPointer<ServerSession>> fSessions;
     QList<CallbackOutcome> fOutcomes;

@@ -193,25 +193,55 @@ void ServerSession::OnReadyRead()
     fReadPending = false;
     if (fClosing)
         return;
+    // The rest of a large frame is read in the engine's turns, shared with the other large ones.
+    if (fDecoder.InLargeFrame())
+        QueueRead();
+    else
+        ReadPiece(kReadChunk);
+}
+
+void ServerSession::QueueRead()
+{
+    if (!fReadQueued) {
+        fReadQueued = true;
+        fEngine.WaitToRead(this);
+    }
+}
+
+qint64 ServerSession::ReadTurn(qint64 max)
+{
+    fReadQueued = false;
+    return ReadPiece(max);
+}
+
+qint64 ServerSession::ReadPiece(qint64 max)
+{
+    if (fClosing)
+        return 0;
     const ServerConfig &cfg = fEngine.Config();
     // A piece at a time: a connection with much to read lets the others in between.
-    const qint64 incoming = qMin(fSocket->bytesAvailable(), kReadChunk);
+    const qint64 incoming = qMin(fSocket->bytesAvailable(), max);
     if (incoming <= 0)
-        return;
+        return 0;
     if (fDecoder.Buffered() + fQueued + incoming > cfg.maxSessionBuffer) {
         Drop("more unhandled data than a session may hold");
-        return;
+        return 0;
     }
     if (fEngine.Buffered() + incoming > cfg.maxTotalBuffer) {
         Drop("the server's buffers are full");
-        return;
+        return 0;
     }
     fDecoder.Append(fSocket->read(incoming));
     ProcessFrames();
-    if (!fClosing && fSocket->bytesAvailable() > 0 && !fReadPending) {
-        fReadPending = true;
-        QMetaObject::invokeMethod(this, &ServerSession::OnReadyRead, Qt::QueuedConnection);
+    if (!fClosing && fSocket->bytesAvailable() > 0) {
+        if (fDecoder.InLargeFrame()) {
+            QueueRead();
+        } else if (!fReadPending) {
+            fReadPending = true;
+            QMetaObject::invokeMethod(this, &ServerSession::OnReadyRead, Qt::QueuedConnection);
+        }
     }
+    return incoming;
 }
 
 // Takes the whole frames read: a greeting and callback results at once, requests into the

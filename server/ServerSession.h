@@ -66,6 +66,9 @@ public:
     // Interrupts the call under way when it is past its deadline, and answers it when it does
     // not end soon after.
     void CheckCall(qint64 now);
+    // The session's turn in the engine's reading of large frames: reads up to max bytes and
+    // takes the whole frames among them; returns the bytes read.
+    qint64 ReadTurn(qint64 max);
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
 
@@ -90,6 +93,8 @@ private:
     enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
 
     void OnReadyRead();
+    qint64 ReadPiece(qint64 max);
+    void QueueRead();
     void ProcessFrames();
     void ContinueStream();
     void Dispatch(JobKind kind, QByteArray payload);
@@ -164,6 +169,7 @@ private:
     QList<QByteArray> *fOut = nullptr;
     QByteArray fDropReason;
     bool fReadPending = false;    // a further piece of the socket is to be read
+    bool fReadQueued = false;     // waiting for a turn of the engine's large-frame reading
 };
 
 // The answer to a call stopped at its deadline (limitMs).

@@ -10,6 +10,7 @@
 #include "ServerLog.h"
 #include "SchemDemoData.h"
 #include "methods/CalcResultModes.h"
+#include "platform/core/EpollDispatcher.h"
 #include <QCommandLineParser>
 #include <QSaveFile>
 #include <QCoreApplication>
@@ -116,6 +117,8 @@ int main(int argc, char **argv)
     // to the system when freed; glibc's sliding threshold would keep them in the arenas for good
     // after the first large one, so a few huge frames would leave the server tens of MB bigger.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    // Every connection is served on this thread: one epoll set rather than a poll over them all.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vlserver"));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));

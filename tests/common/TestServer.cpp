@@ -1,8 +1,9 @@
 #include "TestServer.h"
 #include "db/SqlDb.h"
+#include "platform/core/EpollDispatcher.h"
 #include <stdexcept>
 
-TestServer::TestServer(std::function<void(ServerConfig &)> tune)
+TestServer::TestServer(std::function<void(ServerConfig &)> tune, bool qtDispatcher)
 {
     fConfig.port = 0;
     fConfig.databasePath = fDir.filePath(QStringLiteral("test.db"));
@@ -17,6 +18,8 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune)
     fConfig.seedDemoNetwork = false;
     if (tune)
         tune(fConfig);
+    if (!qtDispatcher)
+        fThread.setEventDispatcher(new EpollDispatcher);
     fThread.start();
     QString error;
     auto *holder = new QObject;

@@ -19,7 +19,9 @@ public:
     static constexpr const char *Second = "demo2";
     static constexpr const char *SecondPassword = "demo2-pass";
 
-    explicit TestServer(std::function<void(ServerConfig &)> tune = {});
+    // The server's thread runs on EpollDispatcher as vlserver's does; qtDispatcher: on Qt's own
+    // (benchmarks compare the two).
+    explicit TestServer(std::function<void(ServerConfig &)> tune = {}, bool qtDispatcher = false);
     ~TestServer();
 
     quint16 Port() const { return fPort; }

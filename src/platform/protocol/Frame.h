@@ -23,10 +23,13 @@ public:
     Result Next(QByteArray &payload);
     QString ErrorText() const { return fError; }
     qsizetype Buffered() const { return fBuffer.size() - fPos + fLarge.size(); }
+    // A frame of more than kLargeFrame bytes is under way.
+    bool InLargeFrame() const { return fLargeSize > 0; }
 
-private:
     // Frames of more than this are gathered in a payload of their own.
     static constexpr quint32 kLargeFrame = 64 * 1024;
+
+private:
     QByteArray fBuffer;
     qsizetype fPos = 0;
     QByteArray fLarge;          // the payload of a large frame being received
