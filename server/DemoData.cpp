@@ -96,6 +96,14 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         if (config.seedDemoNetwork) {
             SeedSchemDemoData(db);
             SeedDemoRasters(db, QFileInfo(config.databasePath).absolutePath());
+            // A web map background from the tile stand-in on this computer
+            // (scripts/tile-stand-in.py --port 8765), stored hidden: nothing asks a network until
+            // a user shows it.
+            db.Exec(QStringLiteral("INSERT INTO SchemLayers (IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
+                                   "(1, 0, 3, 'Web-подложка (локальный сервер)', 0, ?, 4)"),
+                    {QStringLiteral("{\"TilePath\":\"http://127.0.0.1:8765/tiles/ok/\",\"TileShablon\":\"<z>/<x>/<y>\","
+                                    "\"TileNeedExt\":true,\"TileExt\":0,\"TileZMin\":0,\"TileZMax\":19,\"TileProj\":2,"
+                                    "\"TileLatOrient\":0}")});
             // The demo buildings stand at their houses.
             // (their card rows may be there already, made by the colouring data)
             db.Exec(QStringLiteral("INSERT INTO BuildingInfo (IdObject, Id, IdAddr) SELECT IdObject, Id, "

@@ -26,6 +26,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <sys/stat.h>
 #include <fcntl.h>
 
@@ -333,6 +334,20 @@ bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Laye
 
 // ---- disk cache ----------------------------------------------------------------------------
 
+QString TileCachePath(const QString &Dir, int X, int Y, int Z)
+{
+    QString f;
+    f.reserve(Dir.size() + 32);
+    f += Dir;
+    f += QString::number(Z);
+    f += u'/';
+    f += QString::number(X);
+    f += u'/';
+    f += QString::number(Y);
+    f += QLatin1StringView(".bmp");
+    return f;
+}
+
 bool TileCacheFile(const QString &Dir, int X, int Y, int Z, QString &File, QString &Error)
 {
     const QString zd = Dir + QString::number(Z) + u'/';
@@ -345,7 +360,7 @@ bool TileCacheFile(const QString &Dir, int X, int Y, int Z, QString &File, QStri
         Error = QStringLiteral("Ошибка создания каталога X уровня файлов подложки!\r\n") + xd;
         return false;
     }
-    File = xd + QString::number(Y) + QStringLiteral(".bmp");
+    File = TileCachePath(Dir, X, Y, Z);
     return true;
 }
 
@@ -514,6 +529,7 @@ QString TRastrBGND_Tile::LayerCaption() const
 void TRastrBGND_Tile::SetZLevel(int Z)
 {
     ClearRastrs();
+    fHeld.clear();
     fZLevel = Z;
     TileParams.ZLevel = Z;
     fPending.clear();
@@ -533,54 +549,70 @@ void TRastrBGND_Tile::Draw(const TSchemViewParams &ViewParams, int GScale)
             SetZLevel(z);
         UpdateTileRastrs(ViewParams.ClipR, ViewParams.DeltaX, ViewParams.dScale, ViewParams.DeltaY);
     }
-    for (auto &r : Rastrs)
-        if (r->isVisible && !DrawPlain(*r, ViewParams))
-            r->Draw(ViewParams);
+    for (auto &r : Rastrs) {
+        if (!r->isVisible || DrawPlain(*r, ViewParams))
+            continue;
+        if (!r->FDIB && !(r->isVisible = r->LoadFromDisk(r->fCashName)))
+            continue;
+        r->Draw(ViewParams);
+    }
 }
 
-bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const
+bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP)
 {
     // a tile of the view's own system, neither turned nor keyed, is one scaled copy of its
     // pixels: QPainter draws its picture decoded once and kept in memory
-    if (!VP.Cnv || R.isTransparent || !R.SameSystemAsView() || R.oPoints.size() != 2 || !R.FDIB || !R.FDIB->Intact())
-        return false;
-    const TMappedBmp &bmp = *R.FDIB;
-    const int w = bmp.Width(), h = bmp.Height(), S = GetTileSize();
-    if (w < 2 || h < 2 || S < 2 || (bmp.Bpp() != 3 && bmp.Bpp() != 4))
-        return false;
-    const qint64 step = bmp.Row(1) - bmp.Row(0);
-    if (step <= 0)
+    const int S = GetTileSize();
+    if (!VP.Cnv || R.isTransparent || !R.SameSystemAsView() || R.oPoints.size() != 2 || S < 2)
         return false;
     const TOporPoint &a = R.oPoints[0], &b = R.oPoints[1];
     const double dx = b.mX - a.mX, dy = b.mY - a.mY;
     if (!(dx > 0) || std::abs(dx - dy) > 1e-6 * dx)
         return false;
     const double s = (dx + dy) / (2.0 * (b.x - a.x)) * VP.dScale; // screen pixels per tile pixel
-    const QRectF target((a.mX * VP.dScale - VP.DeltaX) - 0.5 * s, (a.mY * VP.dScale - VP.DeltaY) - 0.5 * s, w * s, h * s);
-    if (!target.intersects(QRectF(VP.ClipR.Left, VP.ClipR.Top, VP.ClipR.Right - VP.ClipR.Left, VP.ClipR.Bottom - VP.ClipR.Top)))
+    const double left = a.mX * VP.dScale - VP.DeltaX, top = a.mY * VP.dScale - VP.DeltaY;
+    const QRectF clip(VP.ClipR.Left, VP.ClipR.Top, VP.ClipR.Right - VP.ClipR.Left, VP.ClipR.Bottom - VP.ClipR.Top);
+    if (!QRectF(left - 0.5 * s, top - 0.5 * s, (S + 1) * s, (S + 1) * s).intersects(clip))
         return true;
-    const QImage img = TileImages().Get(R.fCashName, bmp);
+    const auto held = fHeld.find({R.TileCoord.X, R.TileCoord.Y});
+    QImage img;
+    if (held != fHeld.end())
+        img = held->second;
+    else if (R.FDIB && R.FDIB->Intact())
+        img = TileImages().Get(R.fCashName, *R.FDIB);
     if (img.isNull())
         return false;
+    const int w = img.width(), h = img.height();
     QPainter &p = *VP.Cnv;
+    // the view at the tiles' own level: the tile's edges (dx apart) fall a whole picture apart
+    // on the screen, and it is copied pixel for pixel
+    if (w == S && h == S && std::abs(dx * VP.dScale - S) < 0.5 && p.compositionMode() == QPainter::CompositionMode_SourceOver
+        && p.transform().type() <= QTransform::TxTranslate) {
+        p.drawImage(QPoint(int(std::lround(left)), int(std::lround(top))), img);
+        return true;
+    }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(target, img, QRectF(0, 0, w, h));
+    p.drawImage(QRectF(left - 0.5 * s, top - 0.5 * s, w * s, h * s), img, QRectF(0, 0, w, h));
     p.restore();
     return true;
 }
 
+QImage TTileImageCache::Find(const QString &File, quint64 Ino, qint64 Bytes)
+{
+    const std::lock_guard<std::mutex> g(fLock);
+    const auto it = fIndex.constFind(File);
+    if (it == fIndex.cend() || (*it)->Ino != Ino || (*it)->Bytes != Bytes)
+        return {};
+    fLru.splice(fLru.begin(), fLru, *it);
+    return fLru.front().Image;
+}
+
 QImage TTileImageCache::Get(const QString &File, const TMappedBmp &Bmp)
 {
-    {
-        const std::lock_guard<std::mutex> g(fLock);
-        const auto it = fIndex.constFind(File);
-        if (it != fIndex.cend() && (*it)->Ino == Bmp.FileNo() && (*it)->Bytes == Bmp.FileBytes()) {
-            fLru.splice(fLru.begin(), fLru, *it);
-            return fLru.front().Image;
-        }
-    }
+    if (QImage held = Find(File, Bmp.FileNo(), Bmp.FileBytes()); !held.isNull())
+        return held;
     const int w = Bmp.Width(), h = Bmp.Height();
     const qint64 step = h > 1 ? Bmp.Row(1) - Bmp.Row(0) : qint64(w) * Bmp.Bpp();
     if (w < 1 || h < 1 || step <= 0 || (Bmp.Bpp() != 3 && Bmp.Bpp() != 4))
@@ -677,11 +709,16 @@ void TRastrBGND_Tile::UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dS
         sy = w.Y * dScale - DeltaY;
         return std::isfinite(sx) && std::isfinite(sy);
     });
+    // the layer's cache folder checked once a paint
+    fCashDir = GetCashPath();
+    if (fCashDir.isEmpty())
+        return;
     for (const TTileCoord &t : list) {
         if (!IsEnable)
             break;
         LoadTile(t.X, t.Y, z);
     }
+    fCashDir.clear();
     TrimList(list);
 }
 
@@ -707,6 +744,7 @@ void TRastrBGND_Tile::TrimList(const std::vector<TTileCoord> &Keep)
         const std::pair<int, int> k{r->TileCoord.X, r->TileCoord.Y};
         return r->isVisible && !keep.count(k) && !fPending.count(k);
     });
+    std::erase_if(fHeld, [&](const auto &h) { return !keep.count(h.first); });
 }
 
 void TRastrBGND_Tile::LoadTilePoints(TRastrFile &R, int TileX, int TileY, int Z) const
@@ -747,28 +785,40 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
         Report(QStringLiteral("Ошибка определения матрицы трансформации файла"));
         return;
     }
-    const QString dir = GetCashPath();
+    const QString dir = fCashDir.isEmpty() ? GetCashPath() : fCashDir;
     if (dir.isEmpty())
         return;
-    QString file, err;
-    if (!TileCacheFile(dir, TileX, TileY, Z, file, err)) {
-        IsEnable = false;
-        Report(err);
-        return;
-    }
+    const std::pair<int, int> key{TileX, TileY};
+    QString file = TileCachePath(dir, TileX, TileY, Z);
     r->SetFullName(file);
-    if (QFileInfo::exists(file)) {
-        // a use refreshes the file's time: the cache trim removes the least recently used
-        ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0);
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0) {
+        // a use refreshes the file's time (to the minute): the cache trim removes the least
+        // recently used
+        if (std::time(nullptr) - st.st_mtime > 60)
+            ::utimensat(AT_FDCWD, native.constData(), nullptr, 0);
+        QImage held = TileImages().Find(file, quint64(st.st_ino), qint64(st.st_size));
+        if (!held.isNull()) {
+            r->fCashName = file;
+            r->isVisible = true;
+            fHeld[key] = std::move(held);
+            return;
+        }
         r->isVisible = r->LoadFromDisk(file);
         if (r->isVisible)
             return;
         QFile::remove(file); // unreadable: asked for again
         TileImages().Forget(file);
     }
+    QString err;
+    if (!TileCacheFile(dir, TileX, TileY, Z, file, err)) {
+        IsEnable = false;
+        Report(err);
+        return;
+    }
     if (!AlwaysRequest() && !HasInternet)
         return;
-    const std::pair<int, int> key{TileX, TileY};
     fPending.insert(key);
     const TTileCoord c{TileX, TileY, std::uint8_t(Z)};
     const std::weak_ptr<int> alive = fAlive;
@@ -813,6 +863,7 @@ void TRastrBGND_Tile::Arrived(TTileCoord C, bool Ok, const QString &Reason, qint
     if (Ok) {
         TRastrFile *r = FindTile(C.X, C.Y);
         if (r && r->TileCoord.Z == C.Z) {
+            fHeld.erase(key);
             r->isVisible = r->LoadFromDisk(r->GetFullName());
             if (!r->isVisible) {
                 Ok = false;

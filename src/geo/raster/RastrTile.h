@@ -109,6 +109,8 @@ bool ParseWMSCapabilities(const QByteArray &Xml, std::vector<TWMSTreeNode> &Laye
 // The tile file: Z and X folders below the layer folder Dir (created when missing), Y + ".bmp".
 // False with the Russian reason in Error when a folder cannot be made.
 bool TileCacheFile(const QString &Dir, int X, int Y, int Z, QString &File, QString &Error);
+// The same file's name, nothing created.
+QString TileCachePath(const QString &Dir, int X, int Y, int Z);
 // Decodes an answer as the layer's format (the content must be that format) and writes it as a
 // BMP; false with the Russian reason otherwise (nothing written).
 bool FromStreamToCash(const QByteArray &Img, int Ext, const QString &CashName, QString &Error);
@@ -128,6 +130,8 @@ public:
     explicit TTileImageCache(qint64 LimitBytes) : fLimit(LimitBytes) {}
     // The picture of a mapped tile file (RGB32), decoded and kept when not held yet.
     QImage Get(const QString &File, const TMappedBmp &Bmp);
+    // The picture held for a file of that inode and length; null when none is held.
+    QImage Find(const QString &File, quint64 Ino, qint64 Bytes);
     // Drops the picture of a file (written again or removed).
     void Forget(const QString &File);
     void SetLimit(qint64 LimitBytes);
@@ -202,7 +206,11 @@ protected:
 
 private:
     // Draws a tile that needs no resampling; false when it needs the general drawing.
-    bool DrawPlain(TRastrFile &R, const TSchemViewParams &VP) const;
+    bool DrawPlain(TRastrFile &R, const TSchemViewParams &VP);
+    // A tile whose picture is held in memory is shown from there; its file is mapped only when
+    // the general drawing needs it.
+    std::map<std::pair<int, int>, QImage> fHeld;
+    QString fCashDir; // the cache folder during a paint's loading of tiles
     TRastrFile *FindTile(int X, int Y) const;
     void TrimList(const std::vector<TTileCoord> &Keep);
     void ReportFailures();

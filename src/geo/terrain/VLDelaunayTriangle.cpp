@@ -7,8 +7,8 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPolygon>
-#include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -145,17 +145,188 @@ const char16_t CodePageHigh[128] = {
     0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
 // Character code -> byte; -1 for a character outside the mapping.
-const std::vector<int> &CodePageReverse()
+const std::vector<std::int16_t> &CodePageReverse()
 {
-    static const std::vector<int> table = [] {
-        std::vector<int> t(0x10000, -1);
+    static const std::vector<std::int16_t> table = [] {
+        std::vector<std::int16_t> t(0x10000, -1);
         for (int b = 0; b < 128; ++b)
-            t[size_t(b)] = b;
+            t[size_t(b)] = std::int16_t(b);
         for (int b = 0; b < 128; ++b)
-            t[CodePageHigh[b]] = 128 + b;
+            t[CodePageHigh[b]] = std::int16_t(128 + b);
         return t;
     }();
     return table;
+}
+
+// The UTF-8 form of each byte's character: its length and up to three bytes.
+struct TUtf8Byte
+{
+    std::uint8_t Len;
+    char Bytes[3];
+};
+const std::array<TUtf8Byte, 256> &CodePageUtf8()
+{
+    static const std::array<TUtf8Byte, 256> table = [] {
+        std::array<TUtf8Byte, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = b < 128 ? char16_t(b) : CodePageHigh[b - 128];
+            TUtf8Byte &e = t[size_t(b)];
+            if (c < 0x80) {
+                e = {1, {char(c), 0, 0}};
+            } else if (c < 0x800) {
+                e = {2, {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F)), 0}};
+            } else {
+                e = {3, {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))}};
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr qsizetype kBase64Line = 76;
+
+// Appends Base64 of the packed mesh's characters in UTF-8, in lines of 76 joined by Break, in
+// one pass into one allocation: the text of a large mesh runs to tens of megabytes.
+void AppendMeshText(const QByteArray &P, QStringView Break, QString &Out)
+{
+    if (P.isEmpty())
+        return;
+    const std::array<TUtf8Byte, 256> &utf = CodePageUtf8();
+    qsizetype len = 0;
+    for (const char c : P)
+        len += utf[std::uint8_t(c)].Len;
+    const qsizetype n = (len + 2) / 3 * 4, breaks = (n - 1) / kBase64Line;
+    const qsizetype at = Out.size();
+    Out.resize(at + n + breaks * Break.size());
+    char16_t *d = reinterpret_cast<char16_t *>(Out.data()) + at;
+    qsizetype col = 0;
+    auto put = [&](char16_t ch) {
+        if (col == kBase64Line) {
+            for (const QChar b : Break)
+                *d++ = b.unicode();
+            col = 0;
+        }
+        *d++ = ch;
+        ++col;
+    };
+    std::uint32_t acc = 0;
+    int held = 0;
+    for (const char c : P) {
+        const TUtf8Byte &e = utf[std::uint8_t(c)];
+        for (int k = 0; k < e.Len; ++k) {
+            acc = acc << 8 | std::uint8_t(e.Bytes[k]);
+            if (++held == 3) {
+                put(char16_t(kBase64[(acc >> 18) & 63]));
+                put(char16_t(kBase64[(acc >> 12) & 63]));
+                put(char16_t(kBase64[(acc >> 6) & 63]));
+                put(char16_t(kBase64[acc & 63]));
+                acc = 0;
+                held = 0;
+            }
+        }
+    }
+    if (held > 0) {
+        acc <<= 8 * (3 - held);
+        put(char16_t(kBase64[(acc >> 18) & 63]));
+        put(char16_t(kBase64[(acc >> 12) & 63]));
+        put(held == 2 ? char16_t(kBase64[(acc >> 6) & 63]) : u'=');
+        put(u'=');
+    }
+}
+
+enum class TMeshTextFault { None, Character, Base64, CodePage };
+
+// The packed mesh of a text AppendMeshText wrote, in one pass: raw CR and LF are skipped, and
+// with Escaped the JSON escapes "\r", "\n" and "\/" too.
+TMeshTextFault ReadMeshText(QStringView Text, bool Escaped, QByteArray &P)
+{
+    static const std::array<std::int8_t, 128> sextet = [] {
+        std::array<std::int8_t, 128> t;
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            t[size_t(kBase64[i])] = std::int8_t(i);
+        return t;
+    }();
+    const std::vector<std::int16_t> &rev = CodePageReverse();
+    P.resize(Text.size() / 4 * 3 + 3);
+    char *w = P.data();
+    // UTF-8 state: the character being read and how many continuation bytes it still needs
+    char32_t cp = 0;
+    int need = 0, total = 0;
+    auto byte = [&](std::uint8_t b) {
+        if (need > 0) {
+            if ((b & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (b & 0x3F);
+            if (--need > 0)
+                return true;
+            if ((total == 2 && cp < 0x80) || (total == 3 && cp < 0x800) || rev[cp] < 0)
+                return false;
+            *w++ = char(rev[cp]);
+            return true;
+        }
+        if (b < 0x80) {
+            *w++ = char(b);
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            need = total = 2;
+            --need;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            need = total = 3;
+            --need;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    std::uint32_t acc = 0;
+    int held = 0, pads = 0;
+    const char16_t *c = Text.utf16(), *end = c + Text.size();
+    for (; c < end; ++c) {
+        char16_t ch = *c;
+        if (ch == '\\' && Escaped) {
+            if (++c == end)
+                return TMeshTextFault::Character;
+            ch = *c;
+            if (ch == 'r' || ch == 'n')
+                continue;
+            if (ch != '/')
+                return TMeshTextFault::Character;
+        } else if (ch == '\r' || ch == '\n') {
+            continue;
+        }
+        if (ch == '=') {
+            ++pads;
+            continue;
+        }
+        if (ch > 127)
+            return TMeshTextFault::Character;
+        const int v = sextet[ch];
+        if (v < 0)
+            return TMeshTextFault::Base64;
+        if (pads > 0)
+            return TMeshTextFault::Base64;
+        acc = acc << 6 | std::uint32_t(v);
+        if (++held == 4) {
+            if (!byte(std::uint8_t(acc >> 16)) || !byte(std::uint8_t(acc >> 8)) || !byte(std::uint8_t(acc)))
+                return TMeshTextFault::CodePage;
+            acc = 0;
+            held = 0;
+        }
+    }
+    if (held == 1 || pads > 2 || (pads > 0 && held + pads != 4))
+        return TMeshTextFault::Base64;
+    if (held >= 2 && !byte(std::uint8_t(acc >> (6 * held - 8))))
+        return TMeshTextFault::CodePage;
+    if (held == 3 && !byte(std::uint8_t(acc >> 2)))
+        return TMeshTextFault::CodePage;
+    if (need > 0)
+        return TMeshTextFault::CodePage;
+    P.resize(w - P.constData());
+    return TMeshTextFault::None;
 }
 
 // The packer's cyclic border list.
@@ -1066,60 +1237,27 @@ bool TDelaunayTriangle::UnpackMesh(const QByteArray &P, QString *Error)
 
 QString TDelaunayTriangle::EncodeData(const QByteArray &P)
 {
-    if (P.isEmpty())
-        return {};
-    QString text(P.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < P.size(); ++i) {
-        const std::uint8_t b = std::uint8_t(P[i]);
-        text[i] = QChar(b < 128 ? char16_t(b) : CodePageHigh[b - 128]);
-    }
-    const QByteArray b64 = text.toUtf8().toBase64();
     QString out;
-    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76) {
-        if (i > 0)
-            out += QStringLiteral("\r\n");
-        out += QLatin1StringView(b64.constData() + i, std::min<qsizetype>(76, b64.size() - i));
-    }
+    AppendMeshText(P, u"\r\n", out);
     return out;
 }
 
 bool TDelaunayTriangle::DecodeData(const QString &Text, QByteArray &P, QString *Error)
 {
+    return DecodeMeshText(Text, false, P, Error);
+}
+
+bool TDelaunayTriangle::DecodeMeshText(QStringView Text, bool Escaped, QByteArray &P, QString *Error)
+{
+    const TMeshTextFault f = ReadMeshText(Text, Escaped, P);
+    if (f == TMeshTextFault::None)
+        return true;
     P.clear();
-    QByteArray b64;
-    b64.reserve(Text.size());
-    for (QChar ch : Text) {
-        const char16_t c = ch.unicode();
-        if (c == '\r' || c == '\n')
-            continue;
-        if (c > 127) {
-            if (Error)
-                *Error = QStringLiteral("Данные рельефа повреждены: недопустимый символ в тексте Base64.");
-            return false;
-        }
-        b64.append(char(c));
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        if (Error)
-            *Error = QStringLiteral("Данные рельефа повреждены: текст не является записью Base64.");
-        return false;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(*decoded);
-    const std::vector<int> &rev = CodePageReverse();
-    P.reserve(text.size());
-    for (QChar ch : text) {
-        const int b = rev[ch.unicode()];
-        if (b < 0 || utf8.hasError()) {
-            if (Error)
-                *Error = QStringLiteral("Данные рельефа повреждены: символ вне кодовой таблицы.");
-            return false;
-        }
-        P.append(char(b));
-    }
-    return true;
+    if (Error)
+        *Error = f == TMeshTextFault::Character ? QStringLiteral("Данные рельефа повреждены: недопустимый символ в тексте Base64.")
+                 : f == TMeshTextFault::Base64  ? QStringLiteral("Данные рельефа повреждены: текст не является записью Base64.")
+                                                : QStringLiteral("Данные рельефа повреждены: символ вне кодовой таблицы.");
+    return false;
 }
 
 QString TDelaunayTriangle::ParamsText(QString *Error)
@@ -1137,9 +1275,7 @@ QString TDelaunayTriangle::ParamsText(QString *Error)
     // Written by hand: the mesh text can run to tens of megabytes, and Base64 needs no escaping
     // but for its line breaks.
     auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    QString data = EncodeData(P);
-    data.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
-    return QStringLiteral("{\"EdgeWidth\":%1,\"EdgeColor\":%2,\"FillColor\":%3,\"IsFill\":%4,\"FixEdgesColor\":%5,"
+    QString text = QStringLiteral("{\"EdgeWidth\":%1,\"EdgeColor\":%2,\"FillColor\":%3,\"IsFill\":%4,\"FixEdgesColor\":%5,"
                           "\"IsShowFixEdges\":%6,\"IsLight\":%7,\"Data\":\"")
                .arg(int(fEdgeWidth))
                .arg(EdgeColor)
@@ -1147,20 +1283,62 @@ QString TDelaunayTriangle::ParamsText(QString *Error)
                .arg(flag(IsFill))
                .arg(FixEdgesColor)
                .arg(flag(IsShowFixEdges))
-               .arg(flag(fIsLight))
-        + data + QStringLiteral("\"}");
+               .arg(flag(fIsLight));
+    AppendMeshText(P, u"\\r\\n", text);
+    text += QStringLiteral("\"}");
+    return text;
 }
+
+namespace {
+
+// Where the string value of "Data" stands in a settings text, quotes excluded; false when the key
+// is missing or its value is not one plain string.
+bool FindDataValue(QStringView Text, qsizetype &From, qsizetype &To)
+{
+    const qsizetype key = Text.indexOf(u"\"Data\"");
+    if (key < 0 || Text.indexOf(u"\"Data\"", key + 1) >= 0)
+        return false;
+    qsizetype i = key + 6;
+    auto blank = [&] {
+        while (i < Text.size() && (Text[i] == u' ' || Text[i] == u'\t' || Text[i] == u'\r' || Text[i] == u'\n'))
+            ++i;
+    };
+    blank();
+    if (i >= Text.size() || Text[i] != u':')
+        return false;
+    ++i;
+    blank();
+    if (i >= Text.size() || Text[i] != u'"')
+        return false;
+    From = ++i;
+    for (; i < Text.size(); ++i) {
+        if (Text[i] == u'\\')
+            ++i;
+        else if (Text[i] == u'"')
+            break;
+    }
+    if (i >= Text.size())
+        return false;
+    To = i;
+    return true;
+}
+
+} // namespace
 
 bool TDelaunayTriangle::LoadParams(const QString &Text, QString *Error)
 {
     Clear();
-    if (Text.trimmed().isEmpty())
+    if (QStringView(Text).trimmed().isEmpty())
         return true;
+    // The mesh text can run to tens of megabytes: the JSON reader gets the settings with an
+    // empty "Data", and the mesh is read from its place in the text.
+    qsizetype from = 0, to = 0;
+    const bool apart = FindDataValue(Text, from, to);
+    QString rest = apart ? Text.left(from).append(QStringView(Text).mid(to)) : Text;
     // Line breaks may stand raw inside "Data"; outside strings they are blanks.
-    QString clean = Text;
-    clean.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    rest.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(clean.toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(rest.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         qCWarning(lcTerrain) << "relief settings are not a JSON object:" << err.errorString();
         if (Error)
@@ -1176,8 +1354,15 @@ bool TDelaunayTriangle::LoadParams(const QString &Text, QString *Error)
     IsShowFixEdges = o.value(QStringLiteral("IsShowFixEdges")).toBool();
     fIsLight = o.value(QStringLiteral("IsLight")).toBool();
     QByteArray P;
-    if (!DecodeData(o.value(QStringLiteral("Data")).toString(), P, Error))
-        return false;
+    if (!apart || !DecodeMeshText(QStringView(Text).mid(from, to - from), true, P)) {
+        // escapes other than those of line breaks: the JSON reader's value says what is wrong
+        QString clean = Text;
+        clean.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QString data = apart ? QJsonDocument::fromJson(clean.toUtf8()).object().value(QStringLiteral("Data")).toString()
+                                   : o.value(QStringLiteral("Data")).toString();
+        if (!DecodeMeshText(data, false, P, Error))
+            return false;
+    }
     return UnpackMesh(P, Error);
 }
 

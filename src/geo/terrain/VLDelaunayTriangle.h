@@ -157,6 +157,8 @@ public:
     static QString EncodeData(const QByteArray &P);
     // False with a Russian reason when the text is not what EncodeData writes.
     static bool DecodeData(const QString &Text, QByteArray &P, QString *Error = nullptr);
+    // The same over a text that may still hold the JSON escapes of its line breaks (Escaped).
+    static bool DecodeMeshText(QStringView Text, bool Escaped, QByteArray &P, QString *Error = nullptr);
     // The "Params" JSON text; empty with a Russian reason when the mesh cannot be stored whole.
     QString ParamsText(QString *Error = nullptr);
     // Reads a "Params" text; false with a Russian reason for a damaged one (what was read stays).

@@ -239,6 +239,14 @@ TEST(TerrainStore, RawLineBreaksAndEmptyModel)
     joined.remove(QStringLiteral("\\r\\n"));
     ASSERT_TRUE(b.LoadParams(joined));
     EXPECT_EQ(Triangles(b), Triangles(m));
+    // written by a JSON writer, indented, with the first letter of "Data" as a \u escape
+    QString pretty = QString::fromUtf8(QJsonDocument::fromJson(params.toUtf8()).toJson(QJsonDocument::Indented));
+    const qsizetype at = pretty.indexOf(QStringLiteral("\"Data\": \"")) + 9;
+    ASSERT_GT(at, 9);
+    pretty.replace(at, 1, QStringLiteral("\\u%1").arg(int(pretty[at].unicode()), 4, 16, QLatin1Char('0')));
+    TDelaunayTriangle c;
+    ASSERT_TRUE(c.LoadParams(pretty));
+    EXPECT_EQ(Triangles(c), Triangles(m));
 
     TDelaunayTriangle empty;
     const QString e = empty.ParamsText();
