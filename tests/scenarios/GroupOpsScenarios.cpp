@@ -5,7 +5,7 @@
 #include "ScenarioKit.h"
 #include "ServerEngine.h"
 #include "TypeText.h"
-#include "layers/VLLayersFrame.h"
+#include "layers/VLLayers.h"
 #include "methods/Edges.h"
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
@@ -681,15 +681,18 @@ int IdOfCod(TScenario &s, const char *cod)
     return s.Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
 }
 
-// A command of the copy-and-paste menu of an empty place.
-void CopyPasteCommand(TScenario &s, QPoint at, const char *command)
+// A command of the copy-and-paste menu of an empty place; the items of the menu that came up.
+QStringList CopyPasteCommand(TScenario &s, QPoint at, const char *command)
 {
+    QStringList items;
     {
         TMenuDriver menu(QString::fromUtf8(command));
         s.Click(at, Qt::RightButton);
         TScenario::Idle(100);
+        items = menu.Items;
     }
     TScenario::Idle(50);
+    return items;
 }
 
 // Ctrl and the right button on an element in the selection mode: it leaves or joins the selection.
@@ -753,8 +756,8 @@ int CountOf(TObjType type, int id)
 
 TEST_F(Scenario, CopyLeavesOutSelectedElementsThatAreNotShown)
 {
-    // У-1 stands in the hot-water network, ТК-2 was taken down in 2001.
-    const int u2 = IdOfCod(*this, "У-1"), tk2 = IdOfCod(*this, "ТК-2"), tk4 = IdOfCod(*this, "ТК-4");
+    // The valve З-1 stands in the hot-water network, ТК-2 was taken down in 2001.
+    const int u2 = IdOfCod(*this, "З-1"), tk2 = IdOfCod(*this, "ТК-2"), tk4 = IdOfCod(*this, "ТК-4");
     Server().Exec(QStringLiteral("UPDATE Schem SET IdNetwork = 2 WHERE IdObject = 1 AND Id = ?"), {u2});
     Server().Exec(QStringLiteral("UPDATE Schem SET DateE = '2001-01-01 00:00:00' WHERE IdObject = 1 AND Id = ?"), {tk2});
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
@@ -762,22 +765,28 @@ TEST_F(Scenario, CopyLeavesOutSelectedElementsThatAreNotShown)
     ASSERT_TRUE(ChooseNetwork(form->NetworksCB->itemText(0)));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перспектива")));
     SelectAllInView(*this);
-    TSchemObject *hotWater = ObjectsManadger->Objects(obUsel)->Find(u2);
+    // A place where no element lies, hidden or shown, away from the districts' areas.
+    QPoint empty(-1, -1);
+    for (int y = Box()->height() - 20; y > 20 && empty.x() < 0; y -= 15)
+        for (int x = Box()->width() - 20; x > 20 && empty.x() < 0; x -= 15) {
+            const TRealPoint w = Schem()->View().ScreenToLocal(x, y);
+            if (!ObjectsManadger->GetHitObject(RoundToInt(w.X), RoundToInt(w.Y)) && DrawnAround({x, y}, 12) == 0)
+                empty = QPoint(x, y);
+        }
+    ASSERT_GE(empty.x(), 0);
+    TSchemObject *hotWater = ObjectsManadger->Objects(obZad)->Find(u2);
     TSchemObject *old = ObjectsManadger->Objects(obTKam)->Find(tk2);
     TSchemObject *north = ObjectsManadger->Objects(obTKam)->Find(tk4);
     ASSERT_TRUE(hotWater && old && north);
     ASSERT_TRUE(hotWater->IsSelected() && old->IsSelected() && north->IsSelected())
-        << hotWater->IsSelected() << old->IsSelected() << north->IsSelected() << " " << hotWater->IsVisible(nullptr) << old->IsVisible(nullptr);
+        << hotWater->IsSelected() << old->IsSelected() << north->IsSelected();
 
     // The heating network, the current period only, the northern district's layer hidden.
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Тепловая сеть (отопление)")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перспектива")));
-    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
-    ASSERT_NE(frame, nullptr);
-    TTreeGrid *tree = frame->LayersVST;
-    for (TTreeNode *n : tree->Nodes())
-        if (tree->Text(n, 0) == QStringLiteral("Микрорайон Северный"))
-            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->ImageRect(n, 0).center());
+    TVLLayer *layer = LayersManadger ? LayersManadger->GetLayerById(2) : nullptr;
+    ASSERT_NE(layer, nullptr);
+    layer->SetVisible(false);
     Idle(50);
     ASSERT_FALSE(north->IsVisible(nullptr));
     ASSERT_FALSE(hotWater->IsVisible(nullptr));
@@ -791,10 +800,9 @@ TEST_F(Scenario, CopyLeavesOutSelectedElementsThatAreNotShown)
             ++hidden;
     ASSERT_GE(hidden, 3);
 
-    const QPoint empty = EmptyPlace(*this);
-    ASSERT_GE(empty.x(), 0);
-    CopyPasteCommand(*this, empty, "Копировать");
-    EXPECT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(shown.size()));
+    const QStringList items = CopyPasteCommand(*this, empty, "Копировать");
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(shown.size()))
+        << items.join(QLatin1Char('|')).toStdString() << " " << messages.join(QLatin1Char('|')).toStdString();
     QSet<int> copied;
     for (const TIdArr &e : CopyState.IdMap)
         copied << e.Old;
@@ -987,10 +995,13 @@ TEST_F(Scenario, PasteCorrectsTheNodesOfLinkedLines)
     EXPECT_EQ(Server().Scalar(ends, {GetNewId(cable)}).toString(), QStringLiteral("%1,%2").arg(op2).arg(m1));
     EXPECT_NE(ObjectsManadger->Objects(obEL_KabLine)->Find(GetNewId(cable)), nullptr);
 
-    // Accepted this time: the coupling was not copied, its end becomes 0.
+    // Accepted this time: the coupling was not copied, its end becomes 0. (The first copy lies
+    // at the first place.)
     *refuse = false;
     messages.clear();
-    CopyPasteCommand(*this, empty, "Вставить");
+    const QPoint second = EmptyPlace(*this);
+    ASSERT_GE(second.x(), 0);
+    CopyPasteCommand(*this, second, "Вставить");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(ends, {GetNewId(cable)}).toString(), QStringLiteral("%1,0").arg(GetNewId(op2)));
 }
