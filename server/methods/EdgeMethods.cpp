@@ -152,28 +152,61 @@ QByteArray ShiftedShape(QByteArray shape, double dX, double dY)
     return shape;
 }
 
-// Copies a row of a table of the object to another id; columns replaced by the values given.
-void CopyRow(SqlDb &db, const QString &table, int idObject, int from, int to, const QHash<QString, QVariant> &set)
+// A column of a copied row that takes the value given instead of the source's.
+struct SetColumn
 {
-    QStringList cols, exprs;
-    QVariantList params;
-    for (const QString &f : db.TableFields(table)) {
-        cols << f;
-        auto given = std::find_if(set.keyBegin(), set.keyEnd(), [&f](const QString &k) { return k.compare(f, Qt::CaseInsensitive) == 0; });
-        if (f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0) {
-            exprs << QStringLiteral("?");
-            params << to;
-        } else if (given != set.keyEnd()) {
-            exprs << QStringLiteral("?");
-            params << set.value(*given);
-        } else {
-            exprs << f;
+    QString name;
+    QVariant value;
+};
+
+// Copies a row of a table of the object to another id: the columns named take the values given,
+// a change stamp (WhenUpdated) the time of the copy, the others the source's. The statement's text
+// is made once per table and column set on each worker thread (again when the table's fields
+// change), so that the connection's kept statement serves every copy.
+void CopyRow(SqlDb &db, const QString &table, int idObject, int from, int to, const QVector<SetColumn> &set)
+{
+    struct Made
+    {
+        QStringList fields;
+        QString sql;
+        QVector<int> bound; // per parameter: the index into set, -1 for the new id
+    };
+    thread_local QHash<QString, Made> made;
+    const QStringList fields = db.TableFields(table);
+    if (fields.isEmpty())
+        return;
+    QString key = table;
+    for (const SetColumn &c : set)
+        key += QLatin1Char('|') + c.name;
+    Made &m = made[key];
+    if (m.sql.isEmpty() || m.fields != fields) {
+        QStringList exprs;
+        m.bound.clear();
+        for (const QString &f : fields) {
+            const auto given =
+                std::find_if(set.begin(), set.end(), [&f](const SetColumn &c) { return c.name.compare(f, Qt::CaseInsensitive) == 0; });
+            if (f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0) {
+                exprs << QStringLiteral("?");
+                m.bound << -1;
+            } else if (given != set.end()) {
+                exprs << QStringLiteral("?");
+                m.bound << int(given - set.begin());
+            } else if (f.compare(QLatin1String("WhenUpdated"), Qt::CaseInsensitive) == 0) {
+                exprs << QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now')");
+            } else {
+                exprs << f;
+            }
         }
+        m.fields = fields;
+        m.sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE IdObject = ? AND Id = ?")
+                    .arg(table, fields.join(QLatin1Char(',')), exprs.join(QLatin1Char(',')));
     }
+    QVariantList params;
+    params.reserve(m.bound.size() + 2);
+    for (int i : m.bound)
+        params << (i < 0 ? QVariant(to) : set[i].value);
     params << idObject << from;
-    db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE IdObject = ? AND Id = ?").arg(table, cols.join(QLatin1Char(',')),
-                                                                                                        exprs.join(QLatin1Char(','))),
-            params);
+    db.Exec(m.sql, params);
 }
 
 // The valves of pipe `from` (object `source`) at its ends, copied onto pipe `to` (object
@@ -213,10 +246,11 @@ void NeedEditKontur(MethodContext &c, int idObject, int kontur)
 }
 
 // CopyElement(Id, IdObject, var IdNetworkOld, var IdNetworkNew, var IdKontur, Options, TypeInd):
-// a copy of element Id of object IdObject with its card rows under a new id of the session's
-// object, in contour IdKontur (the source's when 0) and network IdNetworkNew. Options: Nusel and
-// Kusel the copy's end nodes, inNewKoord with X and Y a shift of its geometry, WithSystems a
-// consumer's systems too, withLabels a pipe's end valves too, BaseOld and BaseNew taken. One transaction; dspSchema,
+// a copy of element Id of object IdObject (one the role may open) with its card rows under a new
+// id of the session's object, in contour IdKontur (the source's when 0) and network IdNetworkNew
+// (an element of no network keeps none). Options: Nusel and Kusel the copy's end nodes,
+// inNewKoord with X and Y a shift of its geometry, WithSystems a consumer's systems too,
+// withLabels a pipe's end valves too, BaseOld and BaseNew taken. One transaction; dspSchema,
 // dspUchastki and dspUchInfo on the copy.
 QVariant CopyElement(MethodContext &c)
 {
@@ -225,8 +259,12 @@ QVariant CopyElement(MethodContext &c)
     const int id = c.Int(0), source = c.Int(1), netNew = c.Int(3), tip = c.Int(6);
     const QHash<QString, int> options = CopyOptions(c.Str(5));
     const int target = c.SessionObject();
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {source, id, tip}).isValid())
+    // The source row's network, geometry and frame.
+    SqlQuery src(db, QStringLiteral("SELECT IdNetwork, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"));
+    src.BindAll({source, id, tip});
+    if (!src.Next())
         throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+    const int sourceNetwork = src.Value(0).toInt();
     const int kontur = c.Int(4) > 0 ? c.Int(4) : (source == target ? StoredKontur(db, source, id) : 0);
     if (kontur <= 0 && source != target)
         throw MethodError(QStringLiteral("Контур для копии не задан"));
@@ -236,31 +274,41 @@ QVariant CopyElement(MethodContext &c)
         throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(target));
     const bool shift = options.value(QStringLiteral("inNewKoord")) == 1;
     const int dX = shift ? options.value(QStringLiteral("X")) : 0, dY = shift ? options.value(QStringLiteral("Y")) : 0;
+    QVector<SetColumn> set{{QStringLiteral("IdObject"), target},
+                           // an element of no network (a building, a text) stays so
+                           {QStringLiteral("IdNetwork"), sourceNetwork == 0 ? 0 : netNew},
+                           {QStringLiteral("IdKontur"), kontur},
+                           {QStringLiteral("WhoUpdated"), c.Session().UserId()}};
+    // Into another object the copy takes its contour's layer.
+    if (source != target)
+        set.append({QStringLiteral("IdLayer"),
+                    db.Scalar(QStringLiteral("SELECT IdLayer FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, target}).toInt()});
+    // Shifted, the copy is written with its moved geometry and frame.
+    if (dX != 0 || dY != 0) {
+        auto moved = [](const QVariant &v, int d) {
+            if (v.isNull())
+                return QVariant();
+            return v.typeId() == QMetaType::Double ? QVariant(v.toDouble() + d) : QVariant(v.toLongLong() + d);
+        };
+        set.append({QStringLiteral("Shape"), ShiftedShape(src.Value(1).toByteArray(), dX, dY)});
+        set.append({QStringLiteral("XMin"), moved(src.Value(2), dX)});
+        set.append({QStringLiteral("XMax"), moved(src.Value(3), dX)});
+        set.append({QStringLiteral("YMin"), moved(src.Value(4), dY)});
+        set.append({QStringLiteral("YMax"), moved(src.Value(5), dY)});
+    }
+    src.Reset();
     const int copy = db.InTransaction([&] {
         const int copy = TakeElementId(db, target);
-        QHash<QString, QVariant> set{{QStringLiteral("IdObject"), target},
-                                     {QStringLiteral("IdNetwork"), netNew},
-                                     {QStringLiteral("IdKontur"), kontur},
-                                     {QStringLiteral("WhoUpdated"), c.Session().UserId()}};
-        // Into another object the copy takes its contour's layer.
-        if (source != target)
-            set.insert(QStringLiteral("IdLayer"),
-                       db.Scalar(QStringLiteral("SELECT IdLayer FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, target}).toInt());
         CopyRow(db, QStringLiteral("Schem"), source, id, copy, set);
-        if (dX != 0 || dY != 0) {
-            const QByteArray shape = db.Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = ? AND Id = ?"), {target, copy}).toByteArray();
-            db.Exec(QStringLiteral("UPDATE Schem SET Shape = ?, XMin = XMin + ?, XMax = XMax + ?, YMin = YMin + ?, YMax = YMax + ? "
-                                   "WHERE IdObject = ? AND Id = ?"),
-                    {ShiftedShape(shape, dX, dY), dX, dX, dY, dY, target, copy});
-        }
-        const QHash<QString, QVariant> card{{QStringLiteral("IdObject"), target}};
-        for (const CardTable &t : kCards)
-            CopyRow(db, QString::fromLatin1(t.table), source, id, copy, card);
-        // A consumer's card and its systems go with the copy when asked.
+        const QVector<SetColumn> card{{QStringLiteral("IdObject"), target}};
+        // Only edges have edge cards.
+        if (IsEdgeTypeCode(tip))
+            for (const CardTable &t : kCards)
+                CopyRow(db, QString::fromLatin1(t.table), source, id, copy, card);
+        // A consumer's card and its systems go with the copy when asked (where their tables exist).
         if (options.value(QStringLiteral("WithSystems")) == 1)
             for (const char *table : kConsumerTables)
-                if (db.TableExists(QString::fromLatin1(table)))
-                    CopyRow(db, QString::fromLatin1(table), source, id, copy, card);
+                CopyRow(db, QString::fromLatin1(table), source, id, copy, card);
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {target, copy});
             auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };
@@ -467,7 +515,9 @@ void RegisterEdgeMethods(MethodRegistry &r)
 {
     const auto edit = [](int objectArg) { return MethodAccess::Object(objectArg).AndKey("fn_Edit", AccLevel::Edit); };
 
-    r.Add(QStringLiteral("CopyElement"), edit(1), CopyElement);
+    // The source object (argument 2) must be open to the role; the copy goes into the session's
+    // object, which the call leaves as it is.
+    r.Add(QStringLiteral("CopyElement"), MethodAccess::OtherObject(1).AndKey("fn_Edit", AccLevel::Edit), CopyElement);
     r.Add(QStringLiteral("TKarm"),
           MethodRule::PerMode(3, {{5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);

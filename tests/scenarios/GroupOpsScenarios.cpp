@@ -5,12 +5,15 @@
 #include "ScenarioKit.h"
 #include "ServerEngine.h"
 #include "TypeText.h"
+#include "layers/VLLayers.h"
+#include "methods/Edges.h"
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/blob/GeomSQL.h"
 #include "model/elements/NetEdge.h"
 #include "model/forms/KontursForm.h"
+#include "model/forms/ObjectsForm.h"
 #include "platform/TreeGrid.h"
 #include "schematic/CopyPaste.h"
 #include "schematic/ObjActions.h"
@@ -20,9 +23,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -546,7 +551,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     EXPECT_EQ(checked, pipes);
 }
 
-TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValves)
+TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
 {
     // The pipe from ТК-2 to У-1 has a valve at each end.
     const int tk2 = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТК-2'")).toInt();
@@ -556,6 +561,9 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValves)
                                    {tk2, u1, tk2, u1})
                            .toInt();
     ASSERT_GT(pipeId, 0);
+    // It leaves its start node on the outlet side: a negative node number.
+    for (const char *table : {"Schem", "Uchastki"})
+        Server().Exec(QStringLiteral("UPDATE %1 SET Nusel = -abs(Nusel) WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(table)), {pipeId});
     Server().Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = 1 AND IdPipe = ?"), {pipeId});
     Server().Exec(QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) VALUES "
                                  "(1, 901, ?, ?, 1, 0.5, 1, 1), (1, 902, ?, ?, 1, 1, 0, 1)"),
@@ -587,8 +595,10 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValves)
     Idle(50);
     ASSERT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено"))) << LastMessageLine().toStdString();
 
-    // Every pasted edge joins the copies of its nodes (0 where a node was not copied).
+    // Every pasted edge joins the copies of its nodes (0 where a node was not copied), the
+    // outlet side kept.
     const int copy = GetNewId(pipeId);
+    EXPECT_LT(Server().Scalar(QStringLiteral("SELECT Nusel FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {copy}).toInt(), 0);
     ASSERT_GT(copy, pipeId);
     const int newA = GetNewId(tk2), newB = GetNewId(u1);
     ASSERT_TRUE(newA > tk2 && newB > u1);
@@ -662,4 +672,399 @@ TEST_F(Scenario, GroupWindowMovesTheSelectionIntoAnotherNetwork)
     // "Снимать выделение" is on by default.
     EXPECT_FALSE(node->IsSelected());
     f->close();
+}
+
+namespace {
+
+int IdOfCod(TScenario &s, const char *cod)
+{
+    return s.Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
+}
+
+// A command of the copy-and-paste menu of an empty place; the items of the menu that came up.
+QStringList CopyPasteCommand(TScenario &s, QPoint at, const char *command)
+{
+    QStringList items;
+    {
+        TMenuDriver menu(QString::fromUtf8(command));
+        s.Click(at, Qt::RightButton);
+        TScenario::Idle(100);
+        items = menu.Items;
+    }
+    TScenario::Idle(50);
+    return items;
+}
+
+// Ctrl and the right button on an element in the selection mode: it leaves or joins the selection.
+void ToggleSelected(TScenario &s, QPoint at)
+{
+    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    s.Click(at, Qt::RightButton, Qt::ControlModifier);
+    TScenario::Idle(20);
+    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+}
+
+// CopyElement on the server with the parameter text of each call kept by the sent id and, for
+// the ids given, the answer made by the test instead.
+struct TCopyCalls
+{
+    using Answer = std::function<QVariant(MethodContext &, const ServerMethod &)>;
+    QMutex lock;
+    QHash<int, QString> params;
+    QString Params(int id)
+    {
+        QMutexLocker l(&lock);
+        return params.value(id);
+    }
+};
+std::shared_ptr<TCopyCalls> WatchCopyElement(TScenario &s, QHash<int, TCopyCalls::Answer> answers = {})
+{
+    auto calls = std::make_shared<TCopyCalls>();
+    s.Server().Run([calls, answers](ServerEngine &e) {
+        const ServerMethod original = e.Methods().Find(QStringLiteral("CopyElement"))->method;
+        e.Methods().Replace(QStringLiteral("CopyElement"), [calls, answers, original](MethodContext &c) -> QVariant {
+            {
+                QMutexLocker l(&calls->lock);
+                calls->params[c.Int(0)] = c.Str(5);
+            }
+            const auto a = answers.constFind(c.Int(0));
+            return a == answers.constEnd() ? original(c) : (*a)(c, original);
+        });
+    });
+    return calls;
+}
+
+// The answer of a server that made no copy: the rows of the sent element itself.
+QVariant AnswerItself(MethodContext &c, const ServerMethod &)
+{
+    const int id = c.Int(0), object = c.Int(1);
+    c.Position(QStringLiteral("dspSchema"), ElementRowsSql(QStringLiteral("s.Id = ?")), {object, id});
+    c.Position(QStringLiteral("dspUchInfo"), QStringLiteral("SELECT * FROM UchInfo WHERE IdObject = ? AND Id = ?"), {object, id});
+    return id;
+}
+
+int CountOf(TObjType type, int id)
+{
+    int n = 0;
+    TSchemObjectsArr *a = ObjectsManadger->Objects(type);
+    for (int i = 0; a && i < a->Count(); ++i)
+        n += a->Elements(i) && a->Elements(i)->Id() == id;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Scenario, CopyLeavesOutSelectedElementsThatAreNotShown)
+{
+    // The valve З-1 stands in the hot-water network, ТК-2 was taken down in 2001.
+    const int u2 = IdOfCod(*this, "З-1"), tk2 = IdOfCod(*this, "ТК-2"), tk4 = IdOfCod(*this, "ТК-4");
+    Server().Exec(QStringLiteral("UPDATE Schem SET IdNetwork = 2 WHERE IdObject = 1 AND Id = ?"), {u2});
+    Server().Exec(QStringLiteral("UPDATE Schem SET DateE = '2001-01-01 00:00:00' WHERE IdObject = 1 AND Id = ?"), {tk2});
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    // All networks and all periods shown: everything in the view is selected.
+    ASSERT_TRUE(ChooseNetwork(form->NetworksCB->itemText(0)));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перспектива")));
+    SelectAllInView(*this);
+    // A place where no element lies, hidden or shown, away from the districts' areas.
+    QPoint empty(-1, -1);
+    for (int y = Box()->height() - 20; y > 20 && empty.x() < 0; y -= 15)
+        for (int x = Box()->width() - 20; x > 20 && empty.x() < 0; x -= 15) {
+            const TRealPoint w = Schem()->View().ScreenToLocal(x, y);
+            if (!ObjectsManadger->GetHitObject(RoundToInt(w.X), RoundToInt(w.Y)) && DrawnAround({x, y}, 12) == 0)
+                empty = QPoint(x, y);
+        }
+    ASSERT_GE(empty.x(), 0);
+    TSchemObject *hotWater = ObjectsManadger->Objects(obZad)->Find(u2);
+    TSchemObject *old = ObjectsManadger->Objects(obTKam)->Find(tk2);
+    TSchemObject *north = ObjectsManadger->Objects(obTKam)->Find(tk4);
+    ASSERT_TRUE(hotWater && old && north);
+    ASSERT_TRUE(hotWater->IsSelected() && old->IsSelected() && north->IsSelected())
+        << hotWater->IsSelected() << old->IsSelected() << north->IsSelected();
+
+    // The heating network, the current period only, the northern district's layer hidden.
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Тепловая сеть (отопление)")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перспектива")));
+    TVLLayer *layer = LayersManadger ? LayersManadger->GetLayerById(2) : nullptr;
+    ASSERT_NE(layer, nullptr);
+    layer->SetVisible(false);
+    Idle(50);
+    ASSERT_FALSE(north->IsVisible(nullptr));
+    ASSERT_FALSE(hotWater->IsVisible(nullptr));
+    ASSERT_FALSE(old->IsVisible(nullptr));
+    QSet<int> shown;
+    int hidden = 0;
+    for (const TSchemObject *o : SelectedElements())
+        if (o->IsVisible(nullptr))
+            shown << o->Id();
+        else
+            ++hidden;
+    ASSERT_GE(hidden, 3);
+
+    const QStringList items = CopyPasteCommand(*this, empty, "Копировать");
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(shown.size()))
+        << items.join(QLatin1Char('|')).toStdString() << " " << messages.join(QLatin1Char('|')).toStdString();
+    QSet<int> copied;
+    for (const TIdArr &e : CopyState.IdMap)
+        copied << e.Old;
+    EXPECT_EQ(copied, shown);
+    EXPECT_TRUE(SelectedElements().isEmpty());
+}
+
+TEST_F(Scenario, AGroupRightOfTheViewLandsAtThePastePoint)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = ObjectsManadger->Objects(obTKam)->Find(IdOfCod(*this, "ТК-3"));
+    ASSERT_NE(tk, nullptr);
+    const TRealPoint at = tk->Position();
+    SelectAround(*this, tk);
+    ASSERT_TRUE(tk->IsSelected());
+    const int selected = int(SelectedElements().size());
+    // Zoomed in at the left edge: the chamber lies right of the view.
+    for (int i = 0, step = 1; i < 12 && ScreenOf(tk).x() <= Box()->width(); ++i) {
+        const int x = ScreenOf(tk).x();
+        Wheel(QPoint(5, Box()->height() / 2), step);
+        if (ScreenOf(tk).x() < x)
+            step = -step;
+    }
+    ASSERT_GT(ScreenOf(tk).x(), Box()->width());
+
+    const QPoint empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+    CopyPasteCommand(*this, empty, "Копировать");
+    ASSERT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(selected));
+    const int before = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+    const TRealPoint world = Schem()->View().ScreenToLocal(empty.x(), empty.y());
+    CopyPasteCommand(*this, empty, "Вставить");
+    ASSERT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
+    const int copy = GetNewId(tk->Id());
+    ASSERT_GT(copy, before);
+    // The group's corner (the chamber, when nothing left or below it was taken) is on the click.
+    const TRealPoint stored = StoredPoint(*this, copy);
+    if (selected == 1) {
+        EXPECT_NEAR(stored.X, std::round(world.X), 1.0);
+        EXPECT_NEAR(stored.Y, std::round(world.Y), 1.0);
+    }
+    EXPECT_NEAR(stored.X - at.X, std::nearbyint(std::round(world.X) - double(CopyState.CopyOriginX)), 1e-3);
+    EXPECT_NEAR(stored.Y - at.Y, std::nearbyint(std::round(world.Y) - double(CopyState.CopyOriginY)), 1e-3);
+    EXPECT_LE(CopyState.CopyOriginX, float(at.X));
+    EXPECT_NE(ObjectsManadger->Objects(obTKam)->Find(copy), nullptr);
+}
+
+TEST_F(Scenario, PasteJoinsPipesToNodesTheServerAnsweredWithTheirOwnIds)
+{
+    const int tk2 = IdOfCod(*this, "ТК-2"), tk3 = IdOfCod(*this, "ТК-3"), tk4 = IdOfCod(*this, "ТК-4"), u1 = IdOfCod(*this, "У-1");
+    const int house = IdOfCod(*this, "ул. Северная, 1");
+    auto pipe = [this](int a, int b) {
+        return Server()
+            .Scalar(QStringLiteral("SELECT Id FROM Uchastki WHERE IdObject = 1 AND abs(Nusel) IN (?, ?) AND abs(Kusel) IN (?, ?)"), {a, b, a, b})
+            .toInt();
+    };
+    const int toU1 = pipe(tk2, u1), toTk3 = pipe(u1, tk3), toTk4 = pipe(tk2, tk4);
+    ASSERT_TRUE(toU1 > 0 && toTk3 > 0 && toTk4 > 0 && house > 0);
+    // The server makes no copy of ТК-2 and of the pipe to ТК-4, and answers the building's copy
+    // with a network.
+    const auto calls = WatchCopyElement(*this, {{tk2, AnswerItself},
+                                                {toTk4, AnswerItself},
+                                                {house, [](MethodContext &c, const ServerMethod &original) {
+                                                     const QVariant copy = original(c);
+                                                     c.Db().Exec(QStringLiteral("UPDATE Schem SET IdNetwork = 1 WHERE IdObject = 1 AND Id = ?"), {copy});
+                                                     return copy;
+                                                 }}});
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto *a = ObjectsManadger->Objects(obTKam)->Find(tk2);
+    auto *b = ObjectsManadger->Objects(obTKam)->Find(tk3);
+    auto *n = ObjectsManadger->Objects(obTKam)->Find(tk4);
+    auto *h = ObjectsManadger->Objects(obBuild)->Find(house);
+    ASSERT_TRUE(a && b && n && h);
+    // The building (with its consumer), then ТК-2 to ТК-3 and up to ТК-4 in one band; ТК-3 left
+    // out.
+    SelectFrames(*this, {h});
+    SelectFrames(*this, {a, b, n});
+    ToggleSelected(*this, ScreenOf(b));
+    ASSERT_TRUE(a->IsSelected() && n->IsSelected() && h->IsSelected());
+    ASSERT_FALSE(b->IsSelected());
+    for (int id : {toU1, toTk3, toTk4})
+        ASSERT_TRUE(ObjectsManadger->Objects(obTruba)->Find(id)->IsSelected()) << id;
+    const int selected = int(SelectedElements().size());
+
+    const QPoint empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+    CopyPasteCommand(*this, empty, "Копировать");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = ?");
+    const int chambers = Server().Scalar(count, {3}).toInt(), pipes = Server().Scalar(count, {2}).toInt();
+    CopyPasteCommand(*this, empty, "Вставить без изменения координат");
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
+
+    // ТК-2 and the pipe to ТК-4 stay themselves: nothing added, nothing loaded twice.
+    EXPECT_EQ(GetNewId(tk2), tk2);
+    EXPECT_EQ(GetNewId(toTk4), toTk4);
+    EXPECT_EQ(Server().Scalar(count, {3}).toInt(), chambers + 1) << "only ТК-4 copied";
+    EXPECT_EQ(Server().Scalar(count, {2}).toInt(), pipes + 2);
+    EXPECT_EQ(CountOf(obTKam, tk2), 1);
+    EXPECT_EQ(CountOf(obTruba, toTk4), 1);
+    // The pipe to У-1 joins the existing ТК-2 and the copy of У-1; the one to ТК-3 starts at
+    // that copy and ends nowhere.
+    const int newU1 = GetNewId(u1);
+    ASSERT_GT(newU1, u1);
+    const QString ends = QStringLiteral("SELECT IFNULL(Nusel, 0) || ',' || IFNULL(Kusel, 0) FROM Uchastki WHERE IdObject = 1 AND Id = ?");
+    const QStringList oldU1 = Server().Scalar(ends, {toU1}).toString().split(QLatin1Char(','));
+    const QStringList oldTk3 = Server().Scalar(ends, {toTk3}).toString().split(QLatin1Char(','));
+    auto mapped = [&](const QString &node) { return QString::number(GetNewId(node.toInt())); };
+    EXPECT_TRUE(calls->Params(toU1).endsWith(QStringLiteral(", Nusel=%1, Kusel=%2").arg(mapped(oldU1[0]), mapped(oldU1[1]))))
+        << calls->Params(toU1).toStdString();
+    EXPECT_TRUE(calls->Params(toTk3).endsWith(QStringLiteral(", Nusel=%1, Kusel=0").arg(mapped(oldTk3[0]))))
+        << calls->Params(toTk3).toStdString();
+    EXPECT_EQ(Server().Scalar(ends, {GetNewId(toU1)}).toString(), QStringLiteral("%1,%2").arg(mapped(oldU1[0]), mapped(oldU1[1])));
+    EXPECT_EQ(Server().Scalar(ends, {GetNewId(toTk3)}).toString(), QStringLiteral("%1,0").arg(mapped(oldTk3[0])));
+    // The building answered with a network is a consumer.
+    const int houseCopy = GetNewId(house);
+    ASSERT_GT(houseCopy, house);
+    EXPECT_NE(ObjectsManadger->Objects(obPotr)->Find(houseCopy), nullptr);
+    EXPECT_EQ(ObjectsManadger->Objects(obBuild)->Find(houseCopy), nullptr);
+
+    // In the electric network the heating network's kinds are neither pasted nor counted.
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Электрическая сеть")));
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1");
+    const int rows = Server().Scalar(all).toInt();
+    CopyPasteCommand(*this, empty, "Вставить без изменения координат");
+    const int made = Server().Scalar(all).toInt() - rows;
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(made));
+    EXPECT_GT(made, 0);
+    // two chambers, three pipes and two valves at least
+    EXPECT_LE(made, int(CopyState.IdMap.size()) - 7);
+}
+
+TEST_F(Scenario, PasteCorrectsTheNodesOfLinkedLines)
+{
+    const int op1 = IdOfCod(*this, "Оп-1"), op2 = IdOfCod(*this, "Оп-2"), m1 = IdOfCod(*this, "М-1");
+    const int air = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 310")).toInt();
+    const int cable = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 311")).toInt();
+    ASSERT_TRUE(op1 && op2 && m1 && air && cable);
+    // The overhead line has no end node; the cable line runs from Оп-2 to М-1.
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Kusel = NULL WHERE IdObject = 1 AND Id = ?"), {air});
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ?, Kusel = ? WHERE IdObject = 1 AND Id = ?"), {op2, m1, cable});
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Электрическая сеть")));
+    auto *a = ObjectsManadger->Objects(obEL_Opora)->Find(op1);
+    auto *m = ObjectsManadger->Objects(obEL_Mufta)->Find(m1);
+    ASSERT_TRUE(a && m);
+    // Zoomed out about the middle until the supports and the coupling are in view; then all but
+    // the coupling selected.
+    const QPoint middle(Box()->width() / 2, Box()->height() / 2);
+    auto inView = [this](const TSchemObject *o) { return Box()->rect().adjusted(10, 10, -10, -10).contains(ScreenOf(o)); };
+    for (int i = 0, step = -1; i < 16 && !(inView(a) && inView(m)); ++i) {
+        const int span = std::abs(ScreenOf(m).x() - ScreenOf(a).x());
+        Wheel(middle, step);
+        if (std::abs(ScreenOf(m).x() - ScreenOf(a).x()) > span)
+            step = -step;
+    }
+    ASSERT_TRUE(ScreenOf(a).x() > 0 && ScreenOf(m).x() < Box()->width()) << ScreenOf(a).x() << " " << ScreenOf(m).x();
+    // The supports and the overhead line between them in a band; the cable line on to the
+    // coupling added by itself.
+    auto *b = ObjectsManadger->Objects(obEL_Opora)->Find(op2);
+    ASSERT_NE(b, nullptr);
+    SelectFrames(*this, {a, b});
+    ToggleSelected(*this, (ScreenOf(b) + ScreenOf(m)) / 2);
+    auto *airLine = ObjectsManadger->Objects(obEL_AirLine)->Find(air);
+    auto *cableLine = ObjectsManadger->Objects(obEL_KabLine)->Find(cable);
+    ASSERT_TRUE(airLine && cableLine) << !!airLine << !!cableLine;
+    ASSERT_TRUE(airLine->IsSelected() && cableLine->IsSelected()) << airLine->IsSelected() << cableLine->IsSelected() << a->IsSelected();
+    ASSERT_FALSE(m->IsSelected());
+    const QPoint empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+    CopyPasteCommand(*this, empty, "Копировать");
+    const int selected = int(CopyState.IdMap.size());
+
+    // The server takes no correction of the cable line's copy, the first time.
+    auto refuse = std::make_shared<std::atomic<bool>>(true);
+    WatchCopyElement(*this, {{cable, [refuse](MethodContext &c, const ServerMethod &original) {
+                                  const QVariant copy = original(c);
+                                  if (*refuse)
+                                      c.Position(QStringLiteral("dspUchastki"),
+                                                 QStringLiteral("SELECT * FROM Uchastki WHERE IdObject = ? AND Id = ?"), {1, copy});
+                                  return copy;
+                              }}});
+    messages.clear();
+    CopyPasteCommand(*this, empty, "Вставить");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Проблемы при записи Кабельная линия")});
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
+    const QString ends = QStringLiteral("SELECT IFNULL(Nusel, 'null') || ',' || IFNULL(Kusel, 'null') FROM Uchastki WHERE IdObject = 1 AND Id = ?");
+    // Оп-1 became its copy, the empty end stayed empty.
+    EXPECT_EQ(Server().Scalar(ends, {GetNewId(air)}).toString(), QStringLiteral("%1,null").arg(GetNewId(op1)));
+    // The refused correction left the cable copy's row as the server made it.
+    EXPECT_EQ(Server().Scalar(ends, {GetNewId(cable)}).toString(), QStringLiteral("%1,%2").arg(op2).arg(m1));
+    EXPECT_NE(ObjectsManadger->Objects(obEL_KabLine)->Find(GetNewId(cable)), nullptr);
+
+    // Accepted this time: the coupling was not copied, its end becomes 0. (The first copy lies
+    // at the first place.)
+    *refuse = false;
+    messages.clear();
+    const QPoint second = EmptyPlace(*this);
+    ASSERT_GE(second.x(), 0);
+    CopyPasteCommand(*this, second, "Вставить");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(ends, {GetNewId(cable)}).toString(), QStringLiteral("%1,0").arg(GetNewId(op2)));
+}
+
+TEST_F(Scenario, PasteIntoAnotherObject)
+{
+    // Object 24 with a contour and a layer of its own, in the same coordinate system.
+    Server().Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) SELECT 24, 0, 'Второй объект', IdSC FROM Objects WHERE Id = 1"));
+    Server().Exec(QStringLiteral("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (24, 1)"));
+    Server().Exec(QStringLiteral("INSERT INTO ObjectNetworks (IdObject, IdNetwork) VALUES (24, 1)"));
+    Server().Exec(QStringLiteral("INSERT INTO SchemLayers (Id, IdObject, IdFrom, Tip, Caption, IsVisible) VALUES (40, 24, 0, 0, 'Слой второго', 1)"));
+    Server().Exec(QStringLiteral("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption, IdLayer) VALUES (41, 24, 0, 'Контур второго', 40)"));
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = ObjectsManadger->Objects(obTKam)->Find(IdOfCod(*this, "ТК-1"));
+    ASSERT_NE(tk, nullptr);
+    const int tkId = tk->Id();
+    SelectAround(*this, tk);
+    const int selected = int(SelectedElements().size());
+    QPoint empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+    CopyPasteCommand(*this, empty, "Копировать");
+
+    // "Схема" -> "Объект": the second object; then its contour.
+    {
+        ModalDriver drive([](QWidget *w) {
+            auto *f = qobject_cast<TObjectsForm *>(w);
+            ASSERT_NE(f, nullptr);
+            TTreeNode *n = f->ObjectsVST->FindById(24);
+            ASSERT_NE(n, nullptr);
+            f->ObjectsVST->SetFocusedNode(n);
+            f->acSelect->trigger();
+        });
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Объект")));
+        Idle(50);
+    }
+    ASSERT_EQ(ObjectsManadger->ActiveObject.Id, 24);
+    {
+        ModalDriver drive([](QWidget *w) {
+            auto *k = qobject_cast<TKontursForm *>(w);
+            ASSERT_NE(k, nullptr);
+            TTreeNode *n = k->KontursVST->FindById(41);
+            ASSERT_NE(n, nullptr);
+            k->KontursVST->SetFocusedNode(n);
+            k->acSelectExecute();
+        });
+        QTest::mouseClick(form->KonturEdit, Qt::LeftButton);
+        Idle(50);
+    }
+    ASSERT_EQ(ObjectsManadger->ActiveKontur.Id, 41);
+    empty = EmptyPlace(*this);
+    ASSERT_GE(empty.x(), 0);
+    messages.clear();
+    CopyPasteCommand(*this, empty, "Вставить без изменения координат");
+    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected))
+        << messages.join(QLatin1Char('|')).toStdString();
+    const int copy = GetNewId(tkId);
+    ASSERT_GT(copy, 0);
+    const QString row = QStringLiteral("SELECT Tip || ',' || IdKontur || ',' || IdLayer || ',' || IdNetwork FROM Schem WHERE IdObject = 24 AND Id = ?");
+    EXPECT_EQ(Server().Scalar(row, {copy}).toString(), QStringLiteral("3,41,40,1"));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 24 AND Id = ?"), {copy}),
+              Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {tkId}));
+    TSchemObject *pasted = ObjectsManadger->Objects(obTKam)->Find(copy);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->IdKontur(), 41);
+    EXPECT_TRUE(pasted->IsSelected());
 }

@@ -1,4 +1,5 @@
-// The edge methods of the stand-in server on the demo network: refused copies change nothing,
+// The edge methods of the stand-in server on the demo network: refused copies (bad options, a
+// foreign network, a source object closed to the role) change nothing,
 // routes between nodes, the valve columns of the schematic load.
 #include "ServerTestKit.h"
 #include "platform/ClientDataSet.h"
@@ -24,21 +25,27 @@ TEST_F(EdgeMethods, CopiesWithBadOptionsOrAForeignNetworkAreRefusedAndChangeNoth
     auto admin = Admin(srv);
     const int pipe = PipeBetween(IdOf("ТК-1"), IdOf("ТК-2"));
     ASSERT_GT(pipe, 0);
+    // Object 2 holds a copy of the pipe but is closed to every role.
+    srv.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption) VALUES (2, 0, 'Закрытый объект')"));
+    srv.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdNetwork) SELECT 2, Id, Tip, 1, 1 FROM Schem "
+                            "WHERE IdObject = 1 AND Id = ?"),
+             {pipe});
     struct Case
     {
         const char *options;
-        int network;
+        int source, network;
         const char *text;
     } cases[] = {
-        {"BaseOld=0, BaseNew=0, Nusel=abc", 1, "Неверные параметры копирования: \"Nusel=abc\""},
-        {"BaseOld=0, Drop=1", 1, "Неверные параметры копирования: \"Drop=1\""},
-        {"Nusel=1; DELETE FROM Schem", 1, "Неверные параметры копирования: \"Nusel=1; DELETE FROM Schem\""},
-        {"Nusel=1, Kusel=2", 77, "Сеть 77 не принадлежит объекту 1"},
+        {"BaseOld=0, BaseNew=0, Nusel=abc", 1, 1, "Неверные параметры копирования: \"Nusel=abc\""},
+        {"BaseOld=0, Drop=1", 1, 1, "Неверные параметры копирования: \"Drop=1\""},
+        {"Nusel=1; DELETE FROM Schem", 1, 1, "Неверные параметры копирования: \"Nusel=1; DELETE FROM Schem\""},
+        {"Nusel=1, Kusel=2", 1, 77, "Сеть 77 не принадлежит объекту 1"},
+        {"Nusel=0, Kusel=0", 2, 1, "Отказано в доступе: объект 2 недоступен"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
         const QByteArray before = DbChecksum(srv);
-        const auto o = admin->Call(QStringLiteral("CopyElement"), {pipe, 1, 1, c.network, 1, QString::fromUtf8(c.options), 2});
+        const auto o = admin->Call(QStringLiteral("CopyElement"), {pipe, c.source, 1, c.network, 1, QString::fromUtf8(c.options), 2});
         EXPECT_TRUE(o.fault);
         EXPECT_EQ(o.text, QString::fromUtf8(c.text));
         EXPECT_EQ(DbChecksum(srv), before);

@@ -152,6 +152,10 @@ TEST_F(GroupOps, ACopyLandsShiftedInTheGivenContourAndNetwork)
     }
     // the original stays where it was
     EXPECT_EQ(Col(10, "IdKontur").toInt(), 1);
+    // A text of no network copied while a network is active stays in none.
+    const TestSession::Outcome text = admin->Call(QStringLiteral("CopyElement"), {60, 1, 1, 2, 3, QStringLiteral("BaseNew=0"), 1000});
+    ASSERT_FALSE(text.fault) << text.text.toStdString();
+    EXPECT_EQ((QVariantList{Col(text.result.toInt(), "IdKontur"), Col(text.result.toInt(), "IdNetwork")}), (QVariantList{3, 0}));
 }
 
 TEST_F(GroupOps, APipeCopiedWithItsLabelsTakesTheValvesOfItsEnds)
