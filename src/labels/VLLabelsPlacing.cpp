@@ -253,17 +253,6 @@ void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
         if (!fGrid)
             fGrid = std::make_unique<TGrid>();
         if (fGrid->Near(p->rect, labels, fGrid->near)) {
-            // Room for the pairs with the earlier points and as many with later ones, so that
-            // the lists seldom grow.
-            size_t count[5] = {};
-            for (int j : fGrid->near)
-                for (size_t k = 0; k < p->candidats.size(); ++k)
-                    for (const TLabelCandidat *b : labels[size_t(j)]->candidats)
-                        count[k] += LabelRectsOverlap(p->candidats[k]->rect, b->rect);
-            for (size_t k = 0; k < p->candidats.size(); ++k) {
-                p->candidats[k]->conflicts.reserve(2 * count[k] + 8);
-                p->candidats[k]->backs.reserve(2 * count[k] + 8);
-            }
             for (int j : fGrid->near)
                 RecordPair(p, labels[size_t(j)]);
             fGrid->Add(p->rect, index);
