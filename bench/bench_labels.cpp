@@ -119,14 +119,16 @@ void Place(benchmark::State &state, bool Whole, bool Scan)
     const TBench &b = Bench();
     TLabelsManadger &m = *MainLabelsManadger();
     const TSchemViewParams v = GeneratedView(b.Extent, Whole);
-    size_t labels = 0;
+    size_t labels = 0, pairs = 0;
     for (auto _ : state) {
         TObjLabelsPlacer placer(v, ltCaptions, &m);
         placer.UseIndex = !Scan;
         placer.Process();
         labels = placer.Points().size();
+        pairs = placer.Pairs();
     }
     state.counters["labels"] = double(labels);
+    state.counters["pairs"] = double(pairs);
 }
 
 void BM_UpdatePositions(benchmark::State &state)

@@ -127,6 +127,9 @@ struct TLabelsPlacer::TGrid
     static constexpr long long kMaxCells = 4096;
     std::unordered_map<std::uint64_t, std::vector<int>> cells;
     std::vector<int> large;
+    std::vector<std::uint32_t> seen;
+    std::uint32_t stamp = 0;
+    std::vector<int> near;
 
     static std::uint64_t Key(long long x, long long y) { return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y); }
     static bool Range(const TRealRect &r, long long &x0, long long &y0, long long &x1, long long &y1)
@@ -140,19 +143,31 @@ struct TLabelsPlacer::TGrid
         y1 = (long long)std::floor(std::clamp(r.Bottom, -lim, lim) / kCell);
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells && x1 - x0 < kMaxCells && y1 - y0 < kMaxCells;
     }
-    // The earlier points whose cells the rectangle meets, latest first; false: scan them all.
-    bool Near(const TRealRect &r, std::vector<int> &out) const
+    // The earlier points whose union rectangles overlap r, latest first; false: scan them all.
+    // Seen marks each point once per query (Stamp grows by one per query).
+    bool Near(const TRealRect &r, const std::vector<TLabelPoint *> &Labels, std::vector<int> &out)
     {
         long long x0, y0, x1, y1;
         if (!Range(r, x0, y0, x1, y1))
             return false;
-        out = large;
+        out.clear();
+        ++stamp;
+        seen.resize(Labels.size() + 1, 0);
+        auto take = [&](int j) {
+            if (seen[size_t(j)] != stamp) {
+                seen[size_t(j)] = stamp;
+                if (LabelRectsOverlap(r, Labels[size_t(j)]->rect))
+                    out.push_back(j);
+            }
+        };
+        for (int j : large)
+            take(j);
         for (long long x = x0; x <= x1; ++x)
             for (long long y = y0; y <= y1; ++y)
                 if (const auto it = cells.find(Key(x, y)); it != cells.end())
-                    out.insert(out.end(), it->second.begin(), it->second.end());
+                    for (int j : it->second)
+                        take(j);
         std::sort(out.begin(), out.end(), std::greater<int>());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
         return true;
     }
     void Add(const TRealRect &r, int index)
@@ -183,6 +198,7 @@ void TLabelsPlacer::Clear()
     labels.clear();
     checkLabels.clear();
     fPoints.clear();
+    fPairs = 0;
     fGrid.reset();
     fTree.reset();
 }
@@ -204,8 +220,10 @@ void TLabelsPlacer::RecordPair(TLabelPoint *New, TLabelPoint *Earlier)
         if (!LabelRectsOverlap(a->rect, Earlier->rect))
             continue;
         for (TLabelCandidat *b : Earlier->candidats)
-            if (LabelRectsOverlap(a->rect, b->rect))
+            if (LabelRectsOverlap(a->rect, b->rect)) {
                 TLabelCandidat::Link(a, b);
+                ++fPairs;
+            }
     }
 }
 
@@ -231,13 +249,12 @@ void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
         labels.reserve(labels.size() + 5000);
     labels.push_back(p);
     const int index = int(labels.size()) - 1;
-    std::vector<int> near;
     if (UseIndex) {
         if (!fGrid)
             fGrid = std::make_unique<TGrid>();
-        if (fGrid->Near(p->rect, near)) {
-            for (int j : near)
-                RecordPair(p, labels[j]);
+        if (fGrid->Near(p->rect, labels, fGrid->near)) {
+            for (int j : fGrid->near)
+                RecordPair(p, labels[size_t(j)]);
             fGrid->Add(p->rect, index);
             return;
         }

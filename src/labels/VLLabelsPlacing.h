@@ -102,6 +102,8 @@ public:
     void AddLabel(std::unique_ptr<TLabelPoint> Point);
     // Every point made so far, placed or not, in the order they were added.
     const std::vector<std::unique_ptr<TLabelPoint>> &Points() const { return fPoints; }
+    // Overlapping candidate pairs recorded so far.
+    size_t Pairs() const { return fPairs; }
     bool TryRules(TLabelPoint *L);
     // Takes C out of its conflicts' lists and empties its own; through the position hints when
     // UseIndex, else by searching each list.
@@ -121,6 +123,7 @@ private:
     TLabelPoint *ChooseIndexed();
     void RemoveAt(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
+    size_t fPairs = 0;
     struct TGrid;
     std::unique_ptr<TGrid> fGrid;
     struct TChoiceTree;

@@ -264,6 +264,8 @@ TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
         {"five spots", 400, 5, 30, 25, 12},
         {"dense field", 1500, 1500, 300, 30, 10},
         {"wide labels", 600, 600, 400, 120, 8},
+        // Some too big for the grid's cells, compared with every point beside the others.
+        {"huge labels", 150, 150, 400, 4000, 1500},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
