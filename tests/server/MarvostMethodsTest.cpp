@@ -66,7 +66,7 @@ TEST_F(MarvostMethods, RefusedRequestsChangeNothing)
         {"no increment", admin.get(), Request(QStringLiteral("MV_NEW_cn"), QJsonValue()), 1, "Неверный прирост"},
         {"an increment hitting another object's layer", admin.get(), Request(QStringLiteral("MV_NEW_cn"), 900), 1, "уже занят"},
         {"not JSON", admin.get(), QStringLiteral("db_cn=MV_NEW_cn"), 2, "Неверный запрос"},
-        {"an unknown mode", admin.get(), Request(), 4, "Неизвестный режим"},
+        {"an unknown mode", admin.get(), Request(), 4, "режим 4 не поддерживается"},
         {"addresses by the viewer", viewer.get(), Request(), 0, "Отказано в доступе"},
         {"layers by the viewer", viewer.get(), Request(), 1, "Отказано в доступе"},
         {"background by the viewer", viewer.get(), Request(), 2, "Отказано в доступе"},
