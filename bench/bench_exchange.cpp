@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <map>
 #include <random>
 
 namespace {
@@ -202,21 +203,23 @@ void ImportReady()
     });
 }
 
-const TVLShape &Points()
+// A point set of the first Count rows (at most kPoints), made once per count.
+const TVLShape &Points(int Count)
 {
-    static const TVLShape *shape = [] {
-        auto *s = new TVLShape;
+    static std::map<int, std::unique_ptr<TVLShape>> shapes;
+    std::unique_ptr<TVLShape> &s = shapes[Count];
+    if (!s) {
+        s = std::make_unique<TVLShape>();
         s->CreateNew(QStringLiteral("points"), 1);
         s->AddField({QStringLiteral("NAME"), 0, 20});
-        for (int i = 0; i < kPoints; ++i) {
+        for (int i = 0; i < Count; ++i) {
             auto p = std::make_unique<TVLShapePoint>(nullptr, 1);
             p->SetPoint(Rows()[size_t(i)].Points[0].X, Rows()[size_t(i)].Points[0].Y);
             p->DBValues = {QStringLiteral("ТК-%1").arg(i)};
             s->AddObject(std::move(p));
         }
-        return s;
-    }();
-    return *shape;
+    }
+    return *s;
 }
 
 TFieldNodes ChamberFields()
@@ -230,7 +233,8 @@ TFieldNodes ChamberFields()
 
 void ImportPointsByTheRun(benchmark::State &state)
 {
-    const TVLShape &shape = Points();
+    const int count = int(state.range(0));
+    const TVLShape &shape = Points(count);
     int gap = 0, ok = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -247,20 +251,21 @@ void ImportPointsByTheRun(benchmark::State &state)
     }
     state.counters["statements_ok"] = ok;
     state.counters["largest_progress_gap"] = gap;
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(ImportPointsByTheRun)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(ImportPointsByTheRun)->Unit(benchmark::kSecond)->Iterations(1)->Arg(10000)->Arg(kPoints);
 
 // The baseline: the same elements made and saved and the same statements sent, written directly.
 void ImportPointsDirectly(benchmark::State &state)
 {
-    const TVLShape &shape = Points();
+    const int count = int(state.range(0));
+    const TVLShape &shape = Points(count);
     for (auto _ : state) {
         state.PauseTiming();
         ImportReady();
         TSchemObjectsArr *arr = ObjTypes()[obTKam].ObjectsArr.get();
         state.ResumeTiming();
-        for (int i = 0; i < kPoints; ++i) {
+        for (int i = 0; i < count; ++i) {
             if (i % 1000 == 0)
                 DM->AppServer(QStringLiteral("IamLive"));
             const TVLShapeObject &rec = *shape.GetObject(i);
@@ -275,9 +280,9 @@ void ImportPointsDirectly(benchmark::State &state)
                           {QStringLiteral("INSERT DopParamsValues(Id,IdObject,IdParam,sValue) VALUES(%1,1,71,'%2')\r\n").arg(id, name)});
         }
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(ImportPointsDirectly)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(ImportPointsDirectly)->Unit(benchmark::kSecond)->Iterations(1)->Arg(10000)->Arg(kPoints);
 
 } // namespace
 

@@ -39,6 +39,36 @@ SecondPassword=demo2
 INI
 fi
 chmod 600 "$RUN/vlserver.ini"
+# A small sample of the other drawing program's databases for "Имп Марвост" (layout in
+# docs/ARCHITECTURE.md, "Exchange files").
+if ! grep -q '^MarvostDir=' "$RUN/vlserver.ini"; then
+  printf '[Import]\nMarvostDir=marvost\n' >> "$RUN/vlserver.ini"
+fi
+if [ ! -d "$RUN/marvost" ]; then
+  mkdir -p "$RUN/marvost"
+  python3 - "$RUN/marvost" <<'PY'
+import sqlite3, struct, sys
+def xyb(*v): return struct.pack('<%di' % len(v), *[round(x * 1000) for x in v])
+def db(name, script, rows):
+    c = sqlite3.connect(f'{sys.argv[1]}/{name}.sqlite')
+    c.executescript(script)
+    for sql, data in rows: c.executemany(sql, data)
+    c.commit(); c.close()
+db('MV_NEW_base', 'CREATE TABLE STREETS (ID INTEGER PRIMARY KEY, NAME TEXT, SOCR TEXT);'
+   'CREATE TABLE HOUSES (ID INTEGER PRIMARY KEY, ID_STREET INTEGER, NUM TEXT, KORP TEXT);',
+   [('INSERT INTO STREETS VALUES (?,?,?)', [(1, 'Заводская', 'ул'), (2, 'Речной', 'пер')]),
+    ('INSERT INTO HOUSES VALUES (?,?,?,?)', [(1, 1, '1', ''), (2, 1, '3', '1'), (3, 2, '7', '')])])
+db('MV_NEW_cn', 'CREATE TABLE LAYERS (NUM INTEGER PRIMARY KEY, NAME TEXT);',
+   [('INSERT INTO LAYERS VALUES (?,?)', [(1, 'Кварталы Марвост'), (2, 'Проезды Марвост')])])
+db('MV_NEW_Twn', 'CREATE TABLE GRAPH (NUM INTEGER PRIMARY KEY, DLEVEL INTEGER, CLOSE INTEGER, ICOLOUR INTEGER, '
+   'ICOLBOUM INTEGER, WIDTH REAL, USEORDER INTEGER, XYB BLOB);'
+   'CREATE TABLE TEXTS (NUM INTEGER PRIMARY KEY, NAME TEXT, XCENTER REAL, YCENTER REAL, DLEVEL INTEGER, ICOLTEXT INTEGER, XYB BLOB);',
+   [('INSERT INTO GRAPH VALUES (?,?,?,?,?,?,?,?)',
+     [(1, 1, 1, 0xC0E0C0, 0x408040, 1, 1, xyb(0, 0, 120, 0, 120, 80, 0, 80, 0, 0)),
+      (2, 2, 0, 0, 0x808080, 3, 2, xyb(-20, 100, 140, 100))]),
+    ('INSERT INTO TEXTS VALUES (?,?,?,?,?,?,?)', [(1, 'ул. Заводская', 60, 110, 2, 0x000080, xyb(0, 110, 120, 110))])])
+PY
+fi
 rm -f "$RUN/vlserver.port"
 "$BUILD/server/vlserver" --config "$RUN/vlserver.ini" --port-file "$RUN/vlserver.port" --no-console > "$RUN/vlserver.log" 2>&1 &
 SERVER_PID=$!

@@ -121,6 +121,7 @@ void RegisterTextMethods(MethodRegistry &r);
 void RegisterGroupOpsMethods(MethodRegistry &r);
 void RegisterThemeMapMethods(MethodRegistry &r);
 void RegisterPrintShablonMethods(MethodRegistry &r);
+void RegisterMarvostMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

@@ -108,6 +108,9 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     secondPassword = ini.ReadString("Demo", "SecondPassword", secondPassword);
     seedDemo = ini.ReadBool("Demo", "Seed", seedDemo);
     seedDemoNetwork = ini.ReadBool("Demo", "Network", seedDemoNetwork);
+    marvostDir = ini.ReadString("Import", "MarvostDir", marvostDir).trimmed();
+    if (!marvostDir.isEmpty() && QFileInfo(marvostDir).isRelative())
+        marvostDir = QFileInfo(fileName).absoluteDir().filePath(marvostDir);
     if (!errors.isEmpty()) {
         if (error)
             *error = QStringLiteral("Неверные настройки в файле %1:\n%2").arg(QDir::toNativeSeparators(fileName), errors.join(QLatin1Char('\n')));

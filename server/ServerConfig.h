@@ -44,6 +44,9 @@ struct ServerConfig
     bool seedDemo = true;
     // The demo object holds the demo network (its elements, in a projected system of coordinates).
     bool seedDemoNetwork = true;
+    // [Import] MarvostDir: the folder of the other drawing program's databases (<name>.sqlite or
+    // <name>.db); empty: that import is not available.
+    QString marvostDir;
 
     // Reads the file; missing keys keep their defaults. False with a Russian text naming the file,
     // key and value when the file is unreadable or a value is not valid.

@@ -56,6 +56,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterTextMethods(r);
     RegisterGroupOpsMethods(r);
     RegisterThemeMapMethods(r);
+    RegisterMarvostMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

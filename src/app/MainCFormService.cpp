@@ -65,6 +65,14 @@ void TMainCForm::BuildDopFuncsPanel()
     SynhroButton = button(new QToolButton(DopFuncsPanel), "Button1", QStringLiteral("Синхро"));
     SynhroButton->setProperty("Tag", 0);
     testGraphBtn = button(new QToolButton(DopFuncsPanel), "testGraphBtn", QStringLiteral("Тест граф"));
+    // The import of the other drawing program's databases (installed by the exchange windows).
+    QToolButton *impMarvost = button(new QToolButton(DopFuncsPanel), "ImpMarvostBtn", QStringLiteral("Имп Марвост"));
+    connect(impMarvost, &QToolButton::clicked, this, [this] {
+        RunShowingErrors([] {
+            if (const auto open = MainHooks.Actions.value(QStringLiteral("ImpMarvostBtn")))
+                open();
+        });
+    });
     h->addStretch(1);
     // Shown to full editors only (ApplyAccessRules); no code guards it.
     SpeedButton1->hide();

@@ -4,9 +4,14 @@
 
 void ReadElementQuery(const QString &Request, const std::function<void(TClientDataSet &Rows)> &Read)
 {
+    ReadLoadSchemRows(QStringLiteral("Labels"), {0, Request, 6}, Read);
+}
+
+void ReadLoadSchemRows(const QString &Method, const QVector<TServerArg> &Args, const std::function<void(TClientDataSet &Rows)> &Read)
+{
     TClientDataSet &ds = DM->cdsLoadSchem;
     ds.Close();
-    DM->AppServer(QStringLiteral("Labels"), {0, Request, 6});
+    DM->AppServer(Method, Args);
     struct TRestore
     {
         TClientDataSet &ds;

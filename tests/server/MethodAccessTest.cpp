@@ -1,6 +1,7 @@
 // Every registered server method, and every declared mode of it, against sessions with and
 // without its right. A method joins this table by being registered.
 #include "ServerTestKit.h"
+#include "MarvostFixture.h"
 #include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
@@ -74,6 +75,13 @@ const Sample kSamples[] = {
     {"SchemViewMode", 101, {101, 1, 1, 3, ""}},
     {"SchemViewMode", 200, {200, 1, 0, 3, "901"}},
     {"SchemViewMode", 310, {310, 1, 1, 0, "901"}},
+    // the sample databases of the other drawing program (MarvostFixture)
+#define MV_BASES R"("db_base":"MV_NEW_base","db_cn":"MV_NEW_cn","db_cntwn":"MV_NEW_cntwn","db_twn":"MV_NEW_Twn","db_sup":"MV_NEW_Sup")"
+    {"ImpMarvost", 0, {1, 1, "{" MV_BASES "}", 0}},
+    {"ImpMarvost", 1, {1, 1, "{" MV_BASES R"(,"layer_delta":700})", 1}},
+    {"ImpMarvost", 2, {1, 1, "{" MV_BASES "}", 2}},
+    {"ImpMarvost", 3, {1, 1, "{" MV_BASES "}", 3}},
+#undef MV_BASES
 };
 
 struct Case
@@ -136,6 +144,7 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");
         });
         cases = RegisteredCases(srv);
+        TMarvostFixture::Sample().Write(marvost.path());
     }
     int ViewerLevel(const QString &key)
     {
@@ -165,7 +174,8 @@ struct MethodAccessFixture : ::testing::Test
         EXPECT_EQ(DbChecksum(srv), before) << "a refused call changed the database";
     }
 
-    TestServer srv;
+    QTemporaryDir marvost;
+    TestServer srv{[this](ServerConfig &c) { c.marvostDir = marvost.path(); }};
     QList<Case> cases;
 };
 

@@ -51,6 +51,17 @@ TEST(WaitForm, NestingCountAndForcedClose)
     Settle();
 }
 
+// Short waits one after another inside one event handler (an element saved per record) leave
+// no hidden windows behind: the event loop that would free them late does not run meanwhile.
+TEST(WaitForm, RepeatedShortWaitsLeaveNoWindows)
+{
+    const qsizetype before = QApplication::topLevelWidgets().size();
+    for (int i = 0; i < 50; ++i) {
+        TWaitScope wait;
+    }
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
 TEST(WaitForm, KeysCloseOneLevel)
 {
     struct Case { Qt::Key key; QString text; bool closes; };

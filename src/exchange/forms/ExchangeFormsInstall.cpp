@@ -3,6 +3,7 @@
 #include "exchange/forms/ExportMapInfoForm.h"
 #include "exchange/forms/ExportShapeForm.h"
 #include "exchange/forms/ImportMapInfoForm.h"
+#include "exchange/forms/ImportMarvost.h"
 #include "exchange/forms/ImportShapeForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
 #include "platform/WindowPlace.h"
@@ -29,4 +30,9 @@ void InstallExchangeForms()
     // The imports stay open beside the schematic too, their files kept until closed.
     MainHooks.Actions[QStringLiteral("acImportShape")] = [] { (new TImportShapeForm(QApplication::activeWindow()))->show(); };
     MainHooks.Actions[QStringLiteral("acImportMapInfo")] = [] { (new TImportMapInfoForm(QApplication::activeWindow()))->show(); };
+    // The service panel's "Имп Марвост" (no action of that name: the button calls the entry).
+    MainHooks.Actions[QStringLiteral("ImpMarvostBtn")] = [] {
+        TImportMarvostForm form(QApplication::activeWindow());
+        form.exec();
+    };
 }

@@ -81,13 +81,20 @@ void TWaitForm::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+// The window is inside its own key handler: freeing it then waits for the event loop.
+bool InKeyHandler = false;
+} // namespace
+
 void TWaitForm::keyPressEvent(QKeyEvent *event)
 {
     const QString t = event->text();
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || t == QLatin1String("E") || t == QString(QChar(0x0423))) {
         event->accept();
+        InKeyHandler = true;
         HideWait();
+        InKeyHandler = false;
         return;
     }
     QWidget::keyPressEvent(event);
@@ -103,8 +110,13 @@ void Free()
     w->StopAnimation();
     w->Tag = 0;
     w->hide();
-    // Freed later: the window may be in the middle of its own key handler.
-    w->deleteLater();
+    // Freed now, unless inside its own key handler: a window left to the event loop would stay
+    // among the top-level widgets through a long run of short waits inside one handler (an
+    // import shows and hides it for each element), slowing every later one down.
+    if (InKeyHandler)
+        w->deleteLater();
+    else
+        delete w;
 }
 } // namespace
 
