@@ -10,7 +10,6 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
-#include "platform/RasterLines.h"
 #include "schemcore/VLColors.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/Globals.h"
@@ -365,8 +364,7 @@ bool TTextObject::HitTest(double X, double Y, double _Sc) const
 {
     if (!TSchemObject::HitTest(X, Y, _Sc))
         return false;
-    thread_local TVertexArr quad;
-    quad = fFigures;
+    TVertexArr quad = fFigures;
     for (TRealPoint &p : quad.vertexes) {
         p.Offset(fXYPoint);
         if (_Sc != 1) {
@@ -411,13 +409,11 @@ void TTextObject::Paint(const TSchemViewParams &vp)
     const TRealPoint &f0 = fFigures.vertexes[0];
     const int x = RoundToInt((fXYPoint.X + f0.X) * vp.dScale - vp.DeltaX);
     const int y = RoundToInt((fXYPoint.Y + f0.Y) * vp.dScale - vp.DeltaY);
-    if (!PaintLargeText(c, x, y, fAngle, font, fCaption)) {
-        c.translate(x, y);
-        if (fAngle != 0)
-            c.rotate(-fAngle);
-        c.drawText(QPointF(0, QFontMetricsF(font).ascent()), fCaption);
-        c.resetTransform();
-    }
+    c.translate(x, y);
+    if (fAngle != 0)
+        c.rotate(-fAngle);
+    c.drawText(QPointF(0, QFontMetricsF(font).ascent()), fCaption);
+    c.resetTransform();
     if (fInEdit) {
         QPolygon poly;
         for (const TRealPoint &v : fFigures.vertexes)

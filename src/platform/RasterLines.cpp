@@ -4,12 +4,8 @@
 // of direction would miss put in, and lines cut in floating point at a pixel outside the image.
 #include "platform/RasterLines.h"
 
-#include <QCache>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QString>
 #include <QTransform>
 #include <climits>
 #include <cmath>
@@ -493,101 +489,5 @@ bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour)
     const qint64 x = qint64(X) + dx, y = qint64(Y) + dy;
     if (x >= s->Clip.left() && x <= s->Clip.right() && y >= s->Clip.top() && y <= s->Clip.bottom())
         s->Bits[qsizetype(y) * s->PixelsPerLine + qsizetype(x)] = Colour;
-    return true;
-}
-
-namespace {
-
-// The painter fills a glyph's outline instead of drawing it from its glyph cache from this pixel
-// size on.
-constexpr int kOutlineTextPixels = 64;
-// The coverage masks kept, in bytes.
-constexpr qsizetype kTextMaskBudget = 48 << 20;
-
-// The coverage of a text's outlines: one byte a pixel, Origin its top left from the anchor.
-struct TTextMask
-{
-    QImage Coverage;
-    QPoint Origin;
-};
-
-// x with each channel multiplied by a / 255, rounded as the painter's blends round.
-inline quint32 ByteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-const TTextMask *TextMask(const QPainter &P, double Angle, const QFont &Font, const QString &Text)
-{
-    thread_local QCache<QString, TTextMask> masks(kTextMaskBudget);
-    const QString key = Font.key() + QChar(0x1F) + QString::number(Angle, 'g', 17) + QChar(0x1F)
-        + QString::number(int(P.renderHints())) + QChar(0x1F) + Text;
-    if (const TTextMask *m = masks.object(key))
-        return m;
-    const QFontMetricsF fm(Font);
-    const double pad = 2 + Font.pixelSize() / 4.0;
-    const QRectF ink = fm.boundingRect(Text).translated(0, fm.ascent()).adjusted(-pad, -pad, pad, pad);
-    QTransform turn;
-    turn.rotate(-Angle);
-    const QRect box = turn.mapRect(ink).toAlignedRect();
-    const qsizetype bytes = qsizetype(box.width()) * box.height();
-    if (box.isEmpty() || bytes > kTextMaskBudget / 4)
-        return nullptr;
-    QImage argb(box.size(), QImage::Format_ARGB32_Premultiplied);
-    argb.fill(0);
-    {
-        QPainter m(&argb);
-        m.setRenderHints(P.renderHints());
-        m.setFont(Font);
-        m.setPen(Qt::white);
-        m.translate(-box.left(), -box.top());
-        if (Angle != 0)
-            m.rotate(-Angle);
-        m.drawText(QPointF(0, fm.ascent()), Text);
-    }
-    auto *mask = new TTextMask{argb.convertToFormat(QImage::Format_Alpha8), box.topLeft()};
-    if (!masks.insert(key, mask, bytes))
-        return nullptr;
-    return masks.object(key);
-}
-
-} // namespace
-
-bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text)
-{
-    quint32 colour = 0;
-    int dx = 0, dy = 0;
-    if (Font.pixelSize() < kOutlineTextPixels || Text.isEmpty() || !std::isfinite(Angle))
-        return false;
-    const QRgb c = P.pen().color().rgba();
-    if (P.pen().style() == Qt::NoPen || qAlpha(c) != 255 || P.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const TRasterLinesScope *s = ServedState(P, dx, dy);
-    if (!s)
-        return false;
-    colour = c;
-    const TTextMask *m = TextMask(P, Angle, Font, Text);
-    if (!m)
-        return false;
-    const qint64 left = qint64(X) + dx + m->Origin.x(), top = qint64(Y) + dy + m->Origin.y();
-    const QRect clip = s->Clip;
-    const qint64 x0 = std::max<qint64>(left, clip.left()), x1 = std::min<qint64>(left + m->Coverage.width() - 1, clip.right());
-    const qint64 y0 = std::max<qint64>(top, clip.top()), y1 = std::min<qint64>(top + m->Coverage.height() - 1, clip.bottom());
-    for (qint64 y = y0; y <= y1; ++y) {
-        const uchar *cov = m->Coverage.constScanLine(int(y - top)) + (x0 - left);
-        quint32 *row = s->Bits + qsizetype(y) * s->PixelsPerLine;
-        for (qint64 x = x0; x <= x1; ++x, ++cov) {
-            if (const quint32 a = *cov; a == 255)
-                row[x] = colour;
-            else if (a)
-                row[x] = ByteMul(colour, a) + ByteMul(row[x], 255 - a);
-        }
-    }
     return true;
 }

@@ -6,11 +6,9 @@
 // pens, other devices and every fill stay with the painter.
 #include <QRect>
 
-class QFont;
 class QPainter;
 class QPoint;
 class QPointF;
-class QString;
 
 class TRasterLinesScope
 {
@@ -45,9 +43,3 @@ void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);
 // The pixel at (X, Y) set to the opaque Colour, as drawPoint with a one-pixel pen of that colour
 // sets it in SourceOver, when a scope serves the painter's state; false (nothing drawn) else.
 bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
-// Text as translate(X, Y), rotate(-Angle) and drawText(QPointF(0, ascent), Text) in Font with the
-// pen's colour would draw it, when a scope serves the painter's state and the painter would fill
-// the glyphs' outlines (a pixel size of 64 or more): the coverage of the outlines is kept per
-// font, angle and text and blended straight into the image's pixels. False (nothing drawn)
-// otherwise.
-bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text);

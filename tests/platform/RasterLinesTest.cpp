@@ -1,11 +1,8 @@
 // The own line loop against QPainter: the same figures drawn both ways into white images light
 // the same pixels (a stray pixel at a joint of very short segments allowed, never more than one
 // pixel away from QPainter's line); states the loop does not serve are drawn by the painter.
-// Large texts blended from their kept coverage match drawText.
 #include "platform/RasterLines.h"
 #include "ImageCompare.h"
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -238,58 +235,5 @@ TEST(RasterLines, PixelsAsDrawPointSetsThem)
                 EXPECT_EQ(PaintPixel(p, pt.x(), pt.y(), p.pen().color().rgba()), s.Served);
         });
         EXPECT_EQ(own, s.Served ? ref : white);
-    }
-}
-
-// Large texts (glyph outlines the painter fills) blended from their kept coverage match the
-// painter's drawText channel by channel within one level, turned, clipped and at the image's
-// edges; smaller texts and states the scope does not serve are left to the painter.
-TEST(RasterLines, LargeTextsAsThePainterFillsThem)
-{
-    struct Case
-    {
-        const char *Name;
-        int Pixels;
-        double Angle;
-        QPoint At;
-        QRect Clip;
-        QColor Colour;
-        bool Served;
-    };
-    const Case cases[] = {
-        {"level", 64, 0, {20, 40}, {}, QColor(0x20, 0x40, 0xE0), true},
-        {"turned", 90, 33.5, {60, 150}, {}, QColor(Qt::black), true},
-        {"upright, over the edges", 120, -90, {-30, -20}, {}, QColor(0xC0, 0x10, 0x10), true},
-        {"clipped", 80, 12, {10, 60}, QRect(50, 40, 150, 90), QColor(0x10, 0x80, 0x10), true},
-        {"kept coverage drawn again", 64, 0, {20, 40}, {}, QColor(0x20, 0x40, 0xE0), true},
-        {"glyph cache size", 40, 0, {20, 40}, {}, QColor(Qt::black), false},
-        {"translucent", 80, 0, {20, 40}, {}, QColor(0, 0, 0, 120), false},
-    };
-    QFont font(QStringLiteral("DejaVu Sans"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        font.setPixelSize(c.Pixels);
-        const QString text = QStringLiteral("Надпись 4217");
-        const TState state{c.Name, QPen(c.Colour, 1), Qt::NoBrush, c.Clip, {}, c.Served, false};
-        const QImage ref = DrawIn(state, [&](QPainter &p) {
-            p.setFont(font);
-            p.translate(c.At);
-            p.rotate(-c.Angle);
-            p.drawText(QPointF(0, QFontMetricsF(font).ascent()), text);
-        });
-        const QImage own = DrawIn(state, [&](QPainter &p) { EXPECT_EQ(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text), c.Served); });
-        if (!c.Served) {
-            EXPECT_EQ(CountColour(own, qRgb(255, 255, 255)), kW * kH) << "nothing drawn";
-            continue;
-        }
-        int drawn = 0, off = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const QRgb r = ref.pixel(x, y), o = own.pixel(x, y);
-                drawn += r != qRgb(255, 255, 255);
-                off += std::abs(qRed(r) - qRed(o)) > 1 || std::abs(qGreen(r) - qGreen(o)) > 1 || std::abs(qBlue(r) - qBlue(o)) > 1;
-            }
-        EXPECT_GT(drawn, 300);
-        EXPECT_EQ(off, 0);
     }
 }
