@@ -1,8 +1,8 @@
 // DrawContent of the schematic window into a 1920x1080 buffer over a generated network of
 // 100,000 elements (40,000 pipes: polyline objects drawn round-joined by the polyline base,
 // 60,000 point elements drawn as filled rectangles): (a) a working view that shows about 5,000
-// of them, (b) the whole network. Beside each, QPainter alone drawing the same primitives at the same pixels from prepared
-// screen coordinates: the baseline.
+// of them, (b) the whole network. Beside each, QPainter alone making the same painter calls
+// (lines, fills, hatches, curves, texts), kept beforehand by a recording device: the baseline.
 // Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
 // loaded through the objects manager (point elements, valves, plots, texts and roads drawn by
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
@@ -15,6 +15,7 @@
 #include "schemcore/VLColors.h"
 #include "BenchElements.h"
 #include "BenchGenerated.h"
+#include "BenchPaintRecorder.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
@@ -203,45 +204,28 @@ void BM_DrawContent(benchmark::State &state)
 }
 BENCHMARK(BM_DrawContent)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same primitives at the same pixels, straight from prepared screen coordinates.
-void BM_QPainterBaseline(benchmark::State &state)
+// QPainter alone making the calls DrawContent makes on a painter for the same view (kept once by
+// a recording device, so that no fast path of the program serves them): the baseline.
+void RunRecordedBaseline(benchmark::State &state, const TSchemViewParams &v)
 {
-    const TSchemViewParams v = View(state.range(0) == 1);
-    const TRealRect world = v.ScreenToLocal(v.ClipR);
-    std::vector<std::array<QPointF, 3>> lines;
-    std::vector<QRectF> rects;
-    const double side = BoxSide(v.dScale);
-    auto screen = [&](const TRealPoint &P) { return QPointF(P.X * v.dScale - v.DeltaX, P.Y * v.dScale - v.DeltaY); };
-    for (const auto &p : Network().Pipes) {
-        const double l = std::min({p[0].X, p[1].X, p[2].X}), r = std::max({p[0].X, p[1].X, p[2].X});
-        const double t = std::min({p[0].Y, p[1].Y, p[2].Y}), b = std::max({p[0].Y, p[1].Y, p[2].Y});
-        if (r >= world.Left && l <= world.Right && b >= world.Top && t <= world.Bottom)
-            lines.push_back({screen(p[0]), screen(p[1]), screen(p[2])});
-    }
-    for (const TRealPoint &p : Network().Points)
-        if (p.X + 4 >= world.Left && p.X - 4 <= world.Right && p.Y + 4 >= world.Top && p.Y - 4 <= world.Bottom) {
-            const QPointF s = screen(p);
-            rects.push_back(QRectF(s.x() - side / 2, s.y() - side / 2, side, side));
-        }
     QImage img(kW, kH, QImage::Format_RGB32);
-    const QPen pipePen(QColor(Qt::red), PipeWidth(v.dScale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    TPaintRecorder rec(kW, kH, img.logicalDpiX());
+    {
+        QPainter p(&rec);
+        Form().DrawContent(v, p, v.ClipR, 0);
+    }
     for (auto _ : state) {
         QPainter p(&img);
-        p.fillRect(img.rect(), Qt::white);
-        for (const auto &l : lines) {
-            p.setPen(pipePen);
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(l.data(), 3);
-        }
-        for (const QRectF &r : rects) {
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(QColor(0x16, 0xB3, 0xAD));
-            p.drawRect(r);
-        }
+        rec.Replay(p);
     }
-    state.counters["lines"] = double(lines.size());
-    state.counters["rects"] = double(rects.size());
+    state.counters["primitives"] = rec.DrawingCalls();
     benchmark::DoNotOptimize(img.bits());
+}
+
+void BM_QPainterBaseline(benchmark::State &state)
+{
+    LoadNetwork();
+    RunRecordedBaseline(state, View(state.range(0) == 1));
 }
 BENCHMARK(BM_QPainterBaseline)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -285,85 +269,10 @@ void BM_DrawContentGenerated(benchmark::State &state)
 }
 BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// QPainter alone drawing what the element classes draw for the generated network in the same
-// view, from screen coordinates prepared beforehand: lines and outlines of one-pixel pens,
-// polygons unfilled, point elements as filled dots, texts as a pixel, figures smaller than two
-// pixels as a pixel.
 void BM_QPainterBaselineGenerated(benchmark::State &state)
 {
     const TGenerated &g = Generated();
-    const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
-    const TRealRect world = v.ScreenToLocal(v.ClipR);
-    struct TPrim
-    {
-        enum { Line, Polygon, Dot, Pixel } Kind;
-        QColor Colour;
-        QPolygonF Points;
-    };
-    std::vector<TPrim> prims;
-    int count = 0;
-    for (TObjType t : PaintOrder) {
-        // The types the objects manager paints in the active network.
-        const TSchemObjectsArr *a = ObjTypes()[t].AllowInNet(-1) ? ObjTypes()[t].ObjectsArr.get() : nullptr;
-        for (int i = 0; a && i < a->Count(); ++i) {
-            TSchemObject *o = (*a)[i];
-            const TRealRect r = o->FrameRect();
-            if (r.Right < world.Left || r.Left > world.Right || r.Bottom < world.Top || r.Top > world.Bottom)
-                continue;
-            ++count;
-            const QColor colour = ColorToQColor(o->ViewColBorder());
-            const TRealPoint s = v.LocalToScreen(o->Position());
-            if (const auto *pp = dynamic_cast<const TPolyPixObject *>(o)) {
-                const TRealRect sr = v.LocalToScreen(r);
-                if (sr.Right - sr.Left < 2 && sr.Bottom - sr.Top < 2) {
-                    prims.push_back({TPrim::Pixel, colour, {QPointF(RoundToInt(sr.Left), RoundToInt(sr.Top))}});
-                    continue;
-                }
-                for (int f = 0; f < pp->FiguresCount(); ++f) {
-                    QPolygonF poly;
-                    for (const TRealPoint &p : pp->Figure(f).vertexes)
-                        poly << QPointF(s.X + p.X * v.dScale, s.Y + p.Y * v.dScale);
-                    if (poly.size() > 1)
-                        prims.push_back({pp->GetIsPolygon() ? TPrim::Polygon : TPrim::Line, colour, poly});
-                }
-            } else if (ObjTypes()[t].GeomType == gText) {
-                prims.push_back({TPrim::Pixel, colour, {QPointF(s.AsPoint().X, s.AsPoint().Y)}});
-            } else {
-                prims.push_back({TPrim::Dot, colour, {QPointF(RoundToInt(s.X), RoundToInt(s.Y))}});
-            }
-        }
-    }
-    QImage img(kW, kH, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter p(&img);
-        p.fillRect(img.rect(), Qt::white);
-        for (const TPrim &d : prims) {
-            switch (d.Kind) {
-            case TPrim::Line:
-                p.setPen(QPen(d.Colour, 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawPolyline(d.Points);
-                break;
-            case TPrim::Polygon:
-                p.setPen(QPen(d.Colour, 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawPolygon(d.Points);
-                break;
-            case TPrim::Dot:
-                p.setPen(Qt::NoPen);
-                p.setBrush(d.Colour);
-                p.drawEllipse(d.Points[0], 2, 2);
-                break;
-            case TPrim::Pixel:
-                p.setPen(QPen(d.Colour, 1));
-                p.drawPoint(d.Points[0]);
-                break;
-            }
-        }
-    }
-    state.counters["elements"] = count;
-    state.counters["primitives"] = double(prims.size());
-    benchmark::DoNotOptimize(img.bits());
+    RunRecordedBaseline(state, GeneratedView(g.Extent, state.range(0) == 1));
 }
 BENCHMARK(BM_QPainterBaselineGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

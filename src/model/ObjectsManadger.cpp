@@ -410,8 +410,15 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     for (TSchemObject *o : found)
         if (const int r = rankOf(o->Owner()->ObjType); r >= 0)
             ranked.push_back({r, o->zBuf(), o});
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const TRanked &a, const TRanked &b) { return a.Rank != b.Rank ? a.Rank > b.Rank : a.Z > b.Z; });
+    // A handful of candidates: sorted by insertion, stable and without a buffer to allocate.
+    auto before = [](const TRanked &a, const TRanked &b) { return a.Rank != b.Rank ? a.Rank > b.Rank : a.Z > b.Z; };
+    for (size_t i = 1; i < ranked.size(); ++i) {
+        const TRanked c = ranked[i];
+        size_t j = i;
+        for (; j > 0 && before(c, ranked[j - 1]); --j)
+            ranked[j] = ranked[j - 1];
+        ranked[j] = c;
+    }
     const TSchemObject *tested = nullptr;
     for (const TRanked &c : ranked) {
         if (c.Obj == tested)

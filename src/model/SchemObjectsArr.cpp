@@ -376,6 +376,8 @@ namespace {
 constexpr std::uintptr_t kSegmentTag = 1;
 // Rounding left to the distance check: a point this much beyond the reach is still a candidate.
 constexpr double kReachSlack = 1e-6;
+// A point this much beyond a segment's widened box is surely out of its reach.
+constexpr double kBoxSlack = 1e-3;
 
 } // namespace
 
@@ -455,8 +457,13 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, TA
         const auto *s = reinterpret_cast<const THitSegment *>(bits & ~kSegmentTag);
         if (!_Found.empty() && _Found.back() == s->Obj)
             continue;
-        // The same arithmetic as the element's own distance to the point.
+        // The same arithmetic as the element's own distance to the point, after the cheap
+        // test of the segment's box widened by the reach (the index met the square about it).
         const TRealPoint rel{X - s->Origin.X, Y - s->Origin.Y};
+        const double out = s->Reach + kBoxSlack;
+        if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out
+            || rel.Y < std::min(s->A.Y, s->B.Y) - out || rel.Y > std::max(s->A.Y, s->B.Y) + out)
+            continue;
         if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack)
             _Found.push_back(s->Obj);
     }
