@@ -239,7 +239,18 @@ TEST_F(SchemLoad, ListedElementsReloadTheirGeometry)
 
 } // namespace
 
-TEST_F(SchemLoad, ASecondLoadAfterClearingLeavesNoMoreHeapInUseThanTheFirst)
+namespace {
+// One worker serves every load: each worker's connection keeps a page cache of its own (2 MB),
+// which a load served by another worker would add to the heap in use.
+class SchemLoadOneWorker : public SchemLoad
+{
+public:
+    static void SetUpTestSuite() { sWorkers = 1; }
+    static void TearDownTestSuite() { sWorkers = 0; }
+};
+} // namespace
+
+TEST_F(SchemLoadOneWorker, ASecondLoadAfterClearingLeavesNoMoreHeapInUseThanTheFirst)
 {
     srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 20000); });
     // The heap in use once the schematic is cleared after a load.

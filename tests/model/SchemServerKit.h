@@ -58,7 +58,12 @@ protected:
         });
     }
 
-    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    // Threads of the server's pool for the fixtures made next (0: one per core).
+    static inline int sWorkers = 0;
+    TestServer srv{[](ServerConfig &c) {
+        c.seedDemoNetwork = true;
+        c.workers = sWorkers;
+    }};
     TUserTalk talk;
     QStringList Stages, Packets, Percents;
     QMap<int, int> Calls;
