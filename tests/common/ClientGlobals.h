@@ -20,6 +20,16 @@ inline void ResetClientGlobals()
 {
     // A fresh objects manager (the main window makes one when there is none).
     FreeObjectsManadger();
+    // The session's user, role and object as before a login (tests of one suite share a process).
+    CurrUserId = 0;
+    CurrRoleId = 0;
+    AllKontursAccess = false;
+    DynamicLoad = false;
+    BaseEditAllowed = false;
+    IdUserRes = 0;
+    CurrObjectId = -1;
+    IsBaseObject = true;
+    IsARMJournal = false;
     LoadKonts.Reset();
     HotPointsManadger = THotPointsManadger{};
     MainHooks = TMainHooks{};

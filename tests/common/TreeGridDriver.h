@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QMimeData>
+#include <QtTest/QTest>
 #include <memory>
 
 // Drags Source (of grid From, the target grid when none) to a viewport point of Grid; drops it
@@ -30,4 +31,13 @@ inline bool DragOnGrid(TTreeGrid &Grid, TTreeNode *Source, const QPoint &At, boo
 inline QPoint EmptySpace(const TTreeGrid &Grid)
 {
     return QPoint(5, Grid.viewport()->height() - 5);
+}
+
+// A node double-clicked as the user does: scrolled into view, a click, then the double click.
+inline void DoubleClickNode(TTreeGrid *Grid, TTreeNode *Node)
+{
+    Grid->scrollTo(Grid->IndexOf(Node));
+    const QPoint at = Grid->CellRect(Node, 0).center();
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
 }

@@ -13,12 +13,6 @@ using namespace formula::test;
 
 namespace {
 
-class Recorder : public TNotifyControl
-{
-public:
-    std::vector<TNotifyType> log;
-    void Notify(TNotifyType NotifyType, QObject *) override { log.push_back(NotifyType); }
-};
 
 // A handler that logs its name and answers Result with Value.
 TFunctionEvent Handler(QStringList &log, const QString &name, const bool &result, double value = 0)
@@ -168,7 +162,7 @@ TEST(EventManager, ATreeConnectsSuspendsAndRelaysWithItsRoot)
     TParser p;
     auto *root = static_cast<TEventManager *>(p.EventManager());
     TEventManager child, grandchild;
-    Recorder recorder;
+    NotifyRecorder recorder;
     p.Connect(&child); // below the parser's own manager
     grandchild.SetEventManager(&child);
     grandchild.NotifyManager()->Add(&recorder);

@@ -115,3 +115,11 @@ inline TByteDynArray Compile(TParser &p, const QString &text)
 }
 
 } // namespace formula::test
+
+// Keeps the notifications it gets, in order.
+class NotifyRecorder : public formula::TNotifyControl
+{
+public:
+    std::vector<formula::TNotifyType> log;
+    void Notify(formula::TNotifyType NotifyType, QObject *) override { log.push_back(NotifyType); }
+};

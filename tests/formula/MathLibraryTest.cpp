@@ -64,16 +64,16 @@ constexpr long double D(double x)
     return x;
 }
 
-struct Row
+struct MathRow
 {
     const char *formula;
     long double reference;
     int ulps = 1;
 };
 
-void CheckRows(TParser &p, const std::vector<Row> &rows)
+void CheckRows(TParser &p, const std::vector<MathRow> &rows)
 {
-    for (const Row &r : rows) {
+    for (const MathRow &r : rows) {
         SCOPED_TRACE(r.formula);
         const Outcome o = Evaluate(p, r.formula);
         ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();

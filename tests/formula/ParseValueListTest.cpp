@@ -13,9 +13,9 @@ namespace {
 
 // A math parser with a value list hooked in below an event manager of its own, as the calculator
 // builds it.
-struct Fixture
+struct ValueListFixture
 {
-    Fixture()
+    ValueListFixture()
     {
         p.AddVariable(QStringLiteral("x"), x);
         p.Connect(&em);
@@ -59,7 +59,7 @@ TEST(ParseValueList, AssignedValues)
         {"Sqrt", "1", false, nullptr, "Sqrt 16", "4"},
         {"", "1", false, nullptr, "1", "1"},
     };
-    Fixture f;
+    ValueListFixture f;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         int32_t index = -2;
@@ -100,7 +100,7 @@ TEST(ParseValueList, RecursionAndErrorsKeepTheLineText)
 {
     for (bool raise : {true, false}) {
         SCOPED_TRACE(raise);
-        Fixture f;
+        ValueListFixture f;
         f.list.SetRaiseError(raise);
         f.list.SetErrorValue(MakeValue(-1.0));
         const QString recursion = ErrorOf([&] { f.list.AssignValue(QStringLiteral("R"), QStringLiteral("R+1")); });
@@ -125,7 +125,7 @@ TEST(ParseValueList, RecursionAndErrorsKeepTheLineText)
 
 TEST(ParseValueList, LinesAttachAndDetach)
 {
-    Fixture f;
+    ValueListFixture f;
     const size_t entries = f.p.FData()->FArray.size();
     f.list.SetEventManager(nullptr); // lines without a parser are inert text
     TStrings &lines = f.list.List();
@@ -165,7 +165,7 @@ TEST(ParseValueList, LinesAttachAndDetach)
 
 TEST(ParseValueList, HookAnswersOnlyItsOwnNames)
 {
-    Fixture f;
+    ValueListFixture f;
     int32_t other = -1;
     f.p.AddFunction(QStringLiteral("Other"), other, fkHandle, MakeEmptyMethod(), false, true, vtDouble);
     EXPECT_EQ(f.Evaluate(QStringLiteral("Other")), QStringLiteral("Function handle error: \"Other\""));

@@ -72,12 +72,6 @@ const Registration kCore[] = {
     {"SetDecimalSeparator", 3, 1, vtByte, false, false},
 };
 
-class Recorder : public TNotifyControl
-{
-public:
-    std::vector<TNotifyType> log;
-    void Notify(TNotifyType NotifyType, QObject *) override { log.push_back(NotifyType); }
-};
 
 } // namespace
 
@@ -246,7 +240,7 @@ TEST(ParserComponent, TypesAreAddedOnce)
 TEST(ParserComponent, NotificationsAndUpdates)
 {
     TestParser p;
-    Recorder r;
+    NotifyRecorder r;
     bool called = false;
     p.Connect([&](const TFunction *, const TType *, TValue &, const TValue &, const TValue &,
                   const TParameterArray &) { return called = false; },

@@ -1,4 +1,5 @@
 #include "formula/TextList.h"
+#include "FormulaTestSupport.h"
 
 #include <QFile>
 #include <QPointF>
@@ -8,20 +9,11 @@
 #include <random>
 
 using namespace formula;
+using formula::test::ErrorOf;
 
 namespace {
 
 void *Obj(quintptr v) { return reinterpret_cast<void *>(v); }
-
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Data labels as the user meets them: "Вид" -> "Метки" lists the label sets and switches one on,
 // "Обновить" reads the values again, "Отключить" hides them all; the drawing export writes them.
 #include "ScenarioKit.h"
+#include "TypeText.h"
 #include "ExchangeTestKit.h"
 #include "exchange/ExportAutoCadForm.h"
 #include "labels/VLLabelObject.h"
@@ -152,17 +153,6 @@ TEST_F(Scenario, ExportSwitchedOnLabelsIntoTheDrawingFile)
 }
 
 namespace {
-
-// Types a text of any letters into a widget, key by key.
-void TypeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 // Chooses a combo box item by its data with the arrow keys, as the user does.
 bool ChooseByKeys(QComboBox *cb, int data)

@@ -3,6 +3,7 @@
 // "Полосы" menu, a text object drawn with the mouse, nudged with the keys and given its text by a
 // double click.
 #include "ScenarioKit.h"
+#include "TreeGridDriver.h"
 #include "print/report/ReportDesignForm.h"
 #include "print/report/OpenReportShablon.h"
 #include "print/report/VLReportShablonsTable.h"
@@ -496,14 +497,6 @@ void OpenChamberList(TReportDesignForm &D)
         QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("OpenBtn")), Qt::LeftButton);
     });
     QTest::mouseClick(ReportScenario::ToolButton(D, QStringLiteral("acOpen")), Qt::LeftButton);
-}
-// A double click on a node of a tree grid, scrolled into view first.
-void DoubleClickNode(TTreeGrid *Grid, TTreeNode *Node)
-{
-    Grid->scrollTo(Grid->IndexOf(Node));
-    const QPoint at = Grid->CellRect(Node, 0).center();
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
 }
 // The node of a tree grid showing a text in its first column; none.
 TTreeNode *NodeShowing(TTreeGrid *Grid, const QString &Text)

@@ -4,6 +4,7 @@
 // schematic, the table written to a workbook, a template saved and loaded back; saved sets of
 // the selection and of the markers; search; the one-line schemes.
 #include "ScenarioKit.h"
+#include "TreeGridDriver.h"
 #include "db/SqlDb.h"
 #include "TypeText.h"
 #include "WorkbookReadBack.h"
@@ -60,13 +61,6 @@ void ShowPage(QTabWidget *Pages, int Index)
     QTest::mouseClick(Pages->tabBar(), Qt::LeftButton, {}, Pages->tabBar()->tabRect(Index).center());
 }
 
-void DoubleClickNode(TTreeGrid *Tree, TTreeNode *Node)
-{
-    Tree->scrollTo(Tree->IndexOf(Node));
-    const QPoint at = Tree->CellRect(Node, 0).center();
-    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, {}, at);
-}
 
 } // namespace
 

@@ -19,10 +19,10 @@
 namespace {
 
 // A base form over a plain drawing box: renders are counted, the paint copies the buffer.
-class TTestSchemForm : public TVLBaseSchemForm
+class TScaleSchemForm : public TVLBaseSchemForm
 {
 public:
-    TTestSchemForm()
+    TScaleSchemForm()
     {
         Box = new QWidget(this);
         Box->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -92,7 +92,7 @@ TEST_F(ViewScale, SetScaleKeepsTheWorldPointUnderTheCursor)
         {500000000, 2, 0, 0, {0, 0}},          {2500, 2501, 1000000, 1000000, {300, 100}},
         {77, 93, -2147000000, 2147000000, {0, 0}}, {1694, 1694, 17, -17, {50, 50}},
     };
-    TTestSchemForm f;
+    TScaleSchemForm f;
     f.show();
     f.Settle();
     for (const Row &r : rows) {
@@ -115,7 +115,7 @@ TEST_F(ViewScale, SetScaleKeepsTheWorldPointUnderTheCursor)
 
 TEST_F(ViewScale, SetScaleOutsideItsRangeOrOnAHiddenWindowChangesNothing)
 {
-    TTestSchemForm f;
+    TScaleSchemForm f;
     // Hidden: nothing.
     f.SetScale(800);
     EXPECT_EQ(f.Scale(), 1694);
@@ -141,7 +141,7 @@ TEST_F(ViewScale, SetScaleOutsideItsRangeOrOnAHiddenWindowChangesNothing)
 
 TEST_F(ViewScale, SetScaleWhilePaintingIsSuspendedChangesTheViewAndPaintsNothing)
 {
-    TTestSchemForm f;
+    TScaleSchemForm f;
     f.show();
     f.Settle();
     const int renders = f.RenderCount;
@@ -161,7 +161,7 @@ TEST_F(ViewScale, SetScaleWhilePaintingIsSuspendedChangesTheViewAndPaintsNothing
 
 TEST_F(ViewScale, BufferAreasRenderOnlyWhenAskedAndOverlaysStayInTheBuffer)
 {
-    TTestSchemForm f;
+    TScaleSchemForm f;
     f.show();
     f.Settle();
     const int renders = f.RenderCount;
@@ -189,7 +189,7 @@ TEST_F(ViewScale, BufferAreasRenderOnlyWhenAskedAndOverlaysStayInTheBuffer)
 
 TEST_F(ViewScale, MakeScreenWritesTheVisiblePictureAndReportsAFileItCannotWrite)
 {
-    TTestSchemForm f;
+    TScaleSchemForm f;
     f.show();
     f.Settle();
     QTemporaryDir dir;
@@ -265,7 +265,7 @@ struct WheelZoom : ViewScale
         while (repaints.size() < count && t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    TTestSchemForm f;
+    TScaleSchemForm f;
     TSchemViewParams *vp = nullptr;
     std::unique_ptr<TScaleBitmap> s;
     QElapsedTimer clock;

@@ -14,7 +14,7 @@ const QString kProgramUpdate = QStringLiteral(
     "Внимание! Будет произведено обновление файлов \"Вельмор\". Это может занять несколько минут.");
 const QString kLibraryUpdate = QStringLiteral(
     "Внимание! Будет произведено обновление файла библиотеки \"Вельмор\". Это может занять несколько минут.");
-const QString kDone = QStringLiteral("Обновление завершено! Необходимо перезапустить \"Вельмор\"");
+const QString kFolderDone = QStringLiteral("Обновление завершено! Необходимо перезапустить \"Вельмор\"");
 
 class FolderUpdate : public ::testing::Test
 {
@@ -102,7 +102,7 @@ TEST_F(FolderUpdate, NewerProgramReplacesAndStopsTheProcess)
     QFile::setPermissions(Upd("velmor" + ProgramSuffix()), QFile::ReadOwner | QFile::WriteOwner);
 
     EXPECT_EQ(Run(), TUpdateResult::Stop);
-    EXPECT_EQ(rec.messages, (QStringList{kProgramUpdate, kDone}));
+    EXPECT_EQ(rec.messages, (QStringList{kProgramUpdate, kFolderDone}));
     EXPECT_EQ(rec.stops, QList<int>{0});
     EXPECT_EQ(ReadFile(Program()), "new program");
     EXPECT_EQ(ReadFile(Prog("velmor.old")), "old program");
@@ -139,7 +139,7 @@ TEST_F(FolderUpdate, MissingTypeLibraryIsCopiedAndStopsTheProcess)
 {
     QFile::remove(Prog("VLserverN.tlb"));
     EXPECT_EQ(Run(), TUpdateResult::Stop);
-    EXPECT_EQ(rec.messages, QStringList{kDone});
+    EXPECT_EQ(rec.messages, QStringList{kFolderDone});
     EXPECT_EQ(rec.stops, QList<int>{0});
     EXPECT_EQ(ReadFile(Prog("VLserverN.tlb")), "new tlb");
     EXPECT_EQ(ReadFile(Program()), "old program");

@@ -1,18 +1,13 @@
 // The symbol being edited, without a window: layers, selection and group, delete, order, copy and
 // paste, grid snapping, and the drawing of figures driven by mouse and key messages.
 #include "styles/VLSymbols.h"
+#include "PinPPI.h"
 #include "schemcore/SchemMessage.h"
 #include "schemcore/SchemViewParams.h"
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct PinPPI
-{
-    explicit PinPPI(double ppi) { SetScreenPixelsPerInch(ppi); }
-    ~PinPPI() { SetScreenPixelsPerInch(0); }
-};
 
 // The editor as the symbol sees it: a view and a grid step.
 struct FakeEditor : TSymbolEditorView

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kLineWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
 
 std::unique_ptr<TLineStyle> Style(const char *json)
@@ -39,7 +39,7 @@ struct Canvas
         bool all = true;
         for (int y = 0; y < img.height() && all; ++y)
             for (int x = 0; x < img.width() && all; ++x)
-                all = img.pixel(x, y) == kWhite;
+                all = img.pixel(x, y) == kLineWhite;
         p.begin(&img);
         return all;
     }
@@ -242,7 +242,7 @@ TEST(LineStyles, DashesAlongStraightSegments)
         // between a dash's end and the next dash: nothing
         for (size_t k = 0; k + 2 < at.size(); k += 2) {
             const int gap = (at[k].at + int(std::ceil(10 * diag)) + at[k + 2].at) / 2;
-            EXPECT_EQ(c.at(r.p1.X + r.dx * gap, r.p1.Y + r.dy * gap), kWhite) << "gap at " << gap;
+            EXPECT_EQ(c.at(r.p1.X + r.dx * gap, r.p1.Y + r.dy * gap), kLineWhite) << "gap at " << gap;
         }
     }
 }
@@ -256,11 +256,11 @@ TEST(LineStyles, PatternRestartsAtEveryVertexAndDashesAreCut)
         Canvas c;
         s->DrawPolyLine(&c.p, 1, {{10, 50}, {35, 50}, {60, 50}}, 0, false, -1);
         EXPECT_EQ(c.at(12, 50), kBlack);
-        EXPECT_EQ(c.at(24, 50), kWhite);
+        EXPECT_EQ(c.at(24, 50), kLineWhite);
         EXPECT_EQ(c.at(28, 50), kBlack); // the second dash of the first segment, walk point 18
         EXPECT_EQ(c.at(36, 50), kBlack); // restarted: a dash from 35
         EXPECT_EQ(c.at(44, 50), kBlack);
-        EXPECT_EQ(c.at(48, 50), kWhite);
+        EXPECT_EQ(c.at(48, 50), kLineWhite);
     }
     {
         // a dash longer than the segment ends with it
@@ -269,8 +269,8 @@ TEST(LineStyles, PatternRestartsAtEveryVertexAndDashesAreCut)
         longDash->DrawLine(&c.p, 1, {10, 50}, {25, 50}, 0, false, -1);
         EXPECT_EQ(c.at(20, 50), kBlack);
         EXPECT_EQ(c.at(24, 50), kBlack);
-        EXPECT_EQ(c.at(26, 50), kWhite);
-        EXPECT_EQ(c.at(30, 50), kWhite);
+        EXPECT_EQ(c.at(26, 50), kLineWhite);
+        EXPECT_EQ(c.at(30, 50), kLineWhite);
     }
     for (const char *json : {R"({"l":[{"e":[{"type":"Dash","l":5,"x":15,"c":0}]}]})", R"({"l":[{"e":[{"type":"Dot","x":15,"c":0}]}]})",
                              R"({"l":[{"e":[{"type":"Line","x":15,"c":0}]}]})", R"({"l":[{"e":[{"type":"Text","x":15,"c":0}]}]})"}) {
@@ -323,7 +323,7 @@ TEST(LineStyles, OffsetsAcrossTheLineAndTheirSide)
             Canvas c;
             dash->DrawLine(&c.p, 1, p1, p2, 0, false, -1);
             EXPECT_EQ(c.at(60, leftward ? 47 : 53), kBlack);
-            EXPECT_EQ(c.at(60, leftward ? 53 : 47), kWhite);
+            EXPECT_EQ(c.at(60, leftward ? 53 : 47), kLineWhite);
         }
         {
             Canvas c;
@@ -335,7 +335,7 @@ TEST(LineStyles, OffsetsAcrossTheLineAndTheirSide)
             stroke->DrawLine(&c.p, 1, p1, p2, 0, false, -1);
             // to the left of travel: up when going right, down when going left
             EXPECT_EQ(c.at(p1.X, leftward ? 55 : 45), kBlack);
-            EXPECT_EQ(c.at(p1.X, leftward ? 45 : 55), kWhite);
+            EXPECT_EQ(c.at(p1.X, leftward ? 45 : 55), kLineWhite);
         }
     }
 }
@@ -361,7 +361,7 @@ TEST(LineStyles, ColoursAndSingleLayers)
         Canvas c;
         s->DrawLine(&c.p, 1, {20, 50}, {120, 50}, 0, false, 0);
         EXPECT_EQ(c.at(60, 50), red);
-        EXPECT_EQ(c.at(60, 55), kWhite);
+        EXPECT_EQ(c.at(60, 55), kLineWhite);
     }
     {
         // a solid layer's X moves its start (X >= 0) or its end (X < 0)
@@ -370,12 +370,12 @@ TEST(LineStyles, ColoursAndSingleLayers)
         Canvas c1, c2;
         start->DrawLine(&c1.p, 1, {20, 50}, {120, 50}, 0, false, -1);
         end->DrawLine(&c2.p, 1, {20, 50}, {120, 50}, 0, false, -1);
-        EXPECT_EQ(c1.at(25, 50), kWhite);
+        EXPECT_EQ(c1.at(25, 50), kLineWhite);
         EXPECT_EQ(c1.at(31, 50), kBlack);
         EXPECT_EQ(c1.at(118, 50), kBlack);
         EXPECT_EQ(c2.at(21, 50), kBlack);
         EXPECT_EQ(c2.at(108, 50), kBlack);
-        EXPECT_EQ(c2.at(112, 50), kWhite);
+        EXPECT_EQ(c2.at(112, 50), kLineWhite);
     }
     {
         // scaled: a 2-unit solid line at 3 pixels per unit is 6 pixels wide
@@ -400,7 +400,7 @@ TEST(LineStyles, TextFollowsTheSegment)
         QRect r;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
-                if (c.img.pixel(x, y) != kWhite)
+                if (c.img.pixel(x, y) != kLineWhite)
                     r |= QRect(x, y, 1, 1);
         c.p.begin(&c.img);
         return r;

@@ -1,5 +1,6 @@
 // Symbol figures: geometry, hit testing, validity, codes and the JSON form, kind by kind.
 #include "styles/VLSymbols.h"
+#include "PinPPI.h"
 #include "schemcore/SchemViewParams.h"
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -7,12 +8,6 @@
 #include <limits>
 
 namespace {
-
-struct PinPPI
-{
-    explicit PinPPI(double ppi) { SetScreenPixelsPerInch(ppi); }
-    ~PinPPI() { SetScreenPixelsPerInch(0); }
-};
 
 std::unique_ptr<TSymbolFigure> Figure(TFigureTypes kind, std::initializer_list<TRealPoint> pts, double pen = 1,
                                       TSymbol *parent = nullptr)

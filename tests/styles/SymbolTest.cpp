@@ -1,6 +1,7 @@
 // A point symbol: JSON form, pivots, extent under rotation and mirroring, painting checked by
 // pixel probes, the preview and the server row.
 #include "UserTalk.h"
+#include "PinPPI.h"
 #include "styles/VLSymbols.h"
 #include "schemcore/SchemViewParams.h"
 #include "platform/ClientDataSet.h"
@@ -12,12 +13,6 @@
 #include <cmath>
 
 namespace {
-
-struct PinPPI
-{
-    explicit PinPPI(double ppi) { SetScreenPixelsPerInch(ppi); }
-    ~PinPPI() { SetScreenPixelsPerInch(0); }
-};
 
 TSymbolFigure *AddRect(TSymbol &s, TRealPoint a, TRealPoint b, int color = 0x0000FF)
 {
