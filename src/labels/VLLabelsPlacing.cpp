@@ -5,6 +5,7 @@
 #include "model/SchemObjects.h"
 #include "schematic/VLCaptionObject.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H)
@@ -264,6 +265,48 @@ struct TLabelsPlacer::TChoiceTree
     }
 };
 
+// Positions of the working list a rule sweep has to visit: placed points and points whose rules
+// may fire since they last failed; a bit per position and a bit per non-empty word.
+struct TLabelsPlacer::TMarks
+{
+    std::vector<std::uint64_t> bits, words;
+
+    void Reset(size_t Count)
+    {
+        bits.assign(Count / 64 + 1, 0);
+        words.assign(bits.size() / 64 + 1, 0);
+    }
+    void Set(size_t P, bool On)
+    {
+        std::uint64_t &w = bits[P / 64];
+        const std::uint64_t m = std::uint64_t(1) << (P % 64);
+        w = On ? w | m : w & ~m;
+        const std::uint64_t g = std::uint64_t(1) << (P / 64 % 64);
+        words[P / 4096] = w ? words[P / 4096] | g : words[P / 4096] & ~g;
+    }
+    // The first marked position from P on; SIZE_MAX: none.
+    size_t Next(size_t P) const
+    {
+        size_t wi = P / 64;
+        if (wi >= bits.size())
+            return SIZE_MAX;
+        if (const std::uint64_t w = bits[wi] & (~std::uint64_t(0) << (P % 64)))
+            return wi * 64 + size_t(std::countr_zero(w));
+        ++wi;
+        size_t gi = wi / 64;
+        if (gi >= words.size())
+            return SIZE_MAX;
+        std::uint64_t g = words[gi] & (~std::uint64_t(0) << (wi % 64));
+        while (!g) {
+            if (++gi >= words.size())
+                return SIZE_MAX;
+            g = words[gi];
+        }
+        wi = gi * 64 + size_t(std::countr_zero(g));
+        return wi * 64 + size_t(std::countr_zero(bits[wi]));
+    }
+};
+
 // --- Placer ------------------------------------------------------------------------------------
 
 TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
@@ -285,6 +328,7 @@ void TLabelsPlacer::Clear()
     fXor.clear();
     fWithdrawn.clear();
     fScratch.clear();
+    fDirty.clear();
     fClock = 0;
     fGrid.reset();
     fTree.reset();
@@ -323,6 +367,7 @@ void TLabelsPlacer::Prepare()
     fXor.assign(n, 0);
     fWithdrawn.resize(n, 0);
     fScratch.resize(n, 0);
+    fDirty.assign(fPoints.size(), 1);
     fPairs = 0;
     if (!fGrid)
         fGrid = std::make_unique<TGrid>();
@@ -382,6 +427,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         const TLabelPoint *Q = fPoints[j].get();
         if (Q == P || Q->isReady)
             return;
+        bool moved = false;
         for (const TLabelCandidat *b : Q->candidats) {
             if (!LabelRectsOverlap(b->rect, bound))
                 continue;
@@ -390,8 +436,16 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
                 if (LabelRectsOverlap(First[k]->rect, b->rect)) {
                     --fCount[ib];
                     fXor[ib] ^= Id(First[k]);
+                    moved = true;
                 }
         }
+        if (!moved)
+            return;
+        // Q's rules, and rule 2 of the points Q's single conflicts belong to.
+        MarkDirty(Q);
+        for (const TLabelCandidat *e : Q->candidats)
+            if (fCount[Id(e)] == 1)
+                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
     });
     for (size_t k = 0; k < Count; ++k) {
         fCount[Id(First[k])] = 0;
@@ -402,53 +456,68 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
 // The list of C as recorded (earlier points latest first, then later points in order, each
 // point's candidates by number), then each withdrawn candidate taken out in the order of the
 // withdrawals, the last entry moving into its place.
-std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *C)
+void TLabelsPlacer::BuildList(const TLabelCandidat *C)
 {
-    Prepare();
-    std::vector<TLabelCandidat *> out;
+    fList.clear();
     const std::uint32_t ic = Id(C);
     if (fWithdrawn[ic] || fCount[ic] == 0)
-        return out;
+        return;
     if (fCount[ic] == 1) {
-        out.push_back(Candidat(fXor[ic]));
-        return out;
+        fList.push_back(fXor[ic]);
+        return;
     }
     const size_t i = size_t(C->owner->index);
-    std::vector<std::uint32_t> near;
+    fNear.clear();
     fGrid->Near(C->rect, [&](size_t j) {
         if (j != i)
-            near.push_back(std::uint32_t(j));
+            fNear.push_back(std::uint32_t(j));
     });
-    std::sort(near.begin(), near.end(), [i](std::uint32_t a, std::uint32_t b) {
+    std::sort(fNear.begin(), fNear.end(), [i](std::uint32_t a, std::uint32_t b) {
         const bool ea = a < i, eb = b < i;
         if (ea != eb)
             return ea;
         return ea ? a > b : a < b;
     });
-    std::vector<std::uint32_t> list;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> gone;
-    for (std::uint32_t j : near) {
+    fGone.clear();
+    for (std::uint32_t j : fNear) {
         TLabelPoint *Q = fPoints[j].get();
         for (int n = 0; n < 5; ++n)
             if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect)) {
                 const std::uint32_t id = j * 5 + std::uint32_t(n);
-                fScratch[id] = std::uint32_t(list.size());
-                list.push_back(id);
+                fScratch[id] = std::uint32_t(fList.size());
+                fList.push_back(id);
                 if (fWithdrawn[id])
-                    gone.push_back({fWithdrawn[id], id});
+                    fGone.push_back({fWithdrawn[id], id});
             }
     }
-    std::sort(gone.begin(), gone.end());
-    for (const auto &g : gone) {
-        const std::uint32_t p = fScratch[g.second], last = list.back();
-        list[p] = last;
+    std::sort(fGone.begin(), fGone.end());
+    for (const auto &g : fGone) {
+        const std::uint32_t p = fScratch[g.second], last = fList.back();
+        fList[p] = last;
         fScratch[last] = p;
-        list.pop_back();
+        fList.pop_back();
     }
-    out.reserve(list.size());
-    for (std::uint32_t id : list)
+}
+
+// The list of C as recorded (earlier points latest first, then later points in order, each
+// point's candidates by number), then each withdrawn candidate taken out in the order of the
+// withdrawals, the last entry moving into its place.
+std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *C)
+{
+    Prepare();
+    BuildList(C);
+    std::vector<TLabelCandidat *> out;
+    out.reserve(fList.size());
+    for (std::uint32_t id : fList)
         out.push_back(Candidat(id));
     return out;
+}
+
+void TLabelsPlacer::MarkDirty(const TLabelPoint *P)
+{
+    fDirty[size_t(P->index)] = 1;
+    if (fSweeping && P->listIndex >= 0)
+        fMarks->Set(size_t(P->listIndex), true);
 }
 
 void TLabelsPlacer::PointPlaced(TLabelPoint *P)
@@ -456,6 +525,8 @@ void TLabelsPlacer::PointPlaced(TLabelPoint *P)
     Prepare();
     Withdraw(P, P->candidats.begin(), P->candidats.size());
     P->isReady = true;
+    if (fSweeping && P->listIndex >= 0)
+        fMarks->Set(size_t(P->listIndex), true);
     if (fTree && P->listIndex >= 0)
         fTree->Set(size_t(P->listIndex), P);
 }
@@ -467,6 +538,7 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     Withdraw(P, &w, 1);
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
+    MarkDirty(P);
     if (fTree && P->listIndex >= 0)
         fTree->Set(size_t(P->listIndex), P);
 }
@@ -503,25 +575,57 @@ bool TLabelsPlacer::TryRules(TLabelPoint *L)
     return false;
 }
 
+// Sweeps visit only the marked positions: a point not marked would fail its rules again, and
+// failing changes nothing, so the list order and the placement are those of visiting them all.
 void TLabelsPlacer::ApplyRules()
 {
     Prepare();
+    if (!fMarks)
+        fMarks = std::make_unique<TMarks>();
+    fMarks->Reset(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->listIndex = int(i);
+        fMarks->Set(i, labels[i]->isReady || fDirty[size_t(labels[i]->index)]);
+    }
+    fSweeping = true;
     bool fired = true;
     while (fired) {
         fired = false;
         size_t i = 0;
-        while (i < labels.size()) {
-            if (labels[i]->isReady) {
-                labels[i] = labels.back();
-                labels.pop_back();
+        while ((i = fMarks->Next(i)) < labels.size()) {
+            TLabelPoint *P = labels[i];
+            if (P->isReady) {
+                RemoveSwept(i);
                 ++i;
-            } else if (TryRules(labels[i])) {
-                fired = true;
+            } else if (fDirty[size_t(P->index)]) {
+                fDirty[size_t(P->index)] = 0;
+                fMarks->Set(i, false);
+                if (TryRules(P))
+                    fired = true;
+                else
+                    ++i;
             } else {
+                fMarks->Set(i, false);
                 ++i;
             }
         }
     }
+    fSweeping = false;
+    for (TLabelPoint *p : labels)
+        p->listIndex = -1;
+}
+
+void TLabelsPlacer::RemoveSwept(size_t I)
+{
+    labels[I]->listIndex = -1;
+    const size_t last = labels.size() - 1;
+    if (I != last) {
+        TLabelPoint *q = labels[I] = labels[last];
+        q->listIndex = int(I);
+        fMarks->Set(I, q->isReady || fDirty[size_t(q->index)]);
+    }
+    labels.pop_back();
+    fMarks->Set(last, false);
 }
 
 void TLabelsPlacer::RemoveAt(size_t I)
@@ -577,9 +681,10 @@ void TLabelsPlacer::ResolveConflicts()
         for (size_t c = 1; c < P->candidats.size(); ++c)
             if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
                 worst = c;
-        for (const TLabelCandidat *d : ConflictList(P->candidats[worst]))
-            if (checkLabels.back() != d->owner)
-                checkLabels.push_back(d->owner);
+        BuildList(P->candidats[worst]);
+        for (std::uint32_t d : fList)
+            if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
+                checkLabels.push_back(o);
         DropCandidat(P, worst);
         for (size_t k = 0; k < checkLabels.size(); ++k)
             if (!checkLabels[k]->isReady)

@@ -130,13 +130,24 @@ private:
     void Prepare();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
+    // Fills fList with the ids of C's conflict list.
+    void BuildList(const TLabelCandidat *C);
+    // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
+    void MarkDirty(const TLabelPoint *P);
     TLabelPoint *Choose();
     void RemoveAt(size_t I);
+    void RemoveSwept(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
     bool fPrepared = false;
     size_t fPairs = 0;
     std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
+    std::vector<std::uint32_t> fNear, fList;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
+    std::vector<std::uint8_t> fDirty;
     std::uint32_t fClock = 0;
+    bool fSweeping = false;
+    struct TMarks;
+    std::unique_ptr<TMarks> fMarks;
     struct TGrid;
     std::unique_ptr<TGrid> fGrid;
     struct TChoiceTree;
