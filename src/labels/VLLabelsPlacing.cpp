@@ -467,28 +467,29 @@ void TLabelsPlacer::BuildList(const TLabelCandidat *C)
         return;
     }
     const size_t i = size_t(C->owner->index);
-    fNear.clear();
+    fKeys.clear();
     fGrid->Near(C->rect, [&](size_t j) {
-        if (j != i)
-            fNear.push_back(std::uint32_t(j));
-    });
-    std::sort(fNear.begin(), fNear.end(), [i](std::uint32_t a, std::uint32_t b) {
-        const bool ea = a < i, eb = b < i;
-        if (ea != eb)
-            return ea;
-        return ea ? a > b : a < b;
-    });
-    fGone.clear();
-    for (std::uint32_t j : fNear) {
+        if (j == i)
+            return;
         TLabelPoint *Q = fPoints[j].get();
         for (int n = 0; n < 5; ++n)
-            if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect)) {
-                const std::uint32_t id = j * 5 + std::uint32_t(n);
-                fScratch[id] = std::uint32_t(fList.size());
-                fList.push_back(id);
-                if (fWithdrawn[id])
-                    fGone.push_back({fWithdrawn[id], id});
-            }
+            if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect))
+                fKeys.push_back(ListKey(i, j, size_t(n)));
+    });
+    ListFromKeys();
+}
+
+void TLabelsPlacer::ListFromKeys()
+{
+    std::sort(fKeys.begin(), fKeys.end());
+    fList.clear();
+    fGone.clear();
+    for (std::uint64_t k : fKeys) {
+        const std::uint32_t id = std::uint32_t(k);
+        fScratch[id] = std::uint32_t(fList.size());
+        fList.push_back(id);
+        if (fWithdrawn[id])
+            fGone.push_back({fWithdrawn[id], id});
     }
     std::sort(fGone.begin(), fGone.end());
     for (const auto &g : fGone) {
@@ -499,9 +500,6 @@ void TLabelsPlacer::BuildList(const TLabelCandidat *C)
     }
 }
 
-// The list of C as recorded (earlier points latest first, then later points in order, each
-// point's candidates by number), then each withdrawn candidate taken out in the order of the
-// withdrawals, the last entry moving into its place.
 std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *C)
 {
     Prepare();
@@ -535,7 +533,43 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
 {
     Prepare();
     const TLabelCandidat *w = P->candidats[I];
-    Withdraw(P, &w, 1);
+    const std::uint32_t iw = Id(w);
+    const size_t i = size_t(P->index);
+    fList.clear();
+    fKeys.clear();
+    const bool listed = fCount[iw] > 1;
+    if (fCount[iw] == 1)
+        fList.push_back(fXor[iw]);
+    fWithdrawn[iw] = ++fClock;
+    // One query gives the list's entries and takes w out of its live conflicts' counts.
+    fGrid->Near(w->rect, [&](size_t j) {
+        if (j == i)
+            return;
+        TLabelPoint *Q = fPoints[j].get();
+        bool moved = false;
+        for (int n = 0; n < 5; ++n) {
+            if (!LabelRectsOverlap(w->rect, Q->Slot(n)->rect))
+                continue;
+            const std::uint32_t id = std::uint32_t(j * 5 + size_t(n));
+            if (listed)
+                fKeys.push_back(ListKey(i, j, size_t(n)));
+            if (!fWithdrawn[id]) {
+                --fCount[id];
+                fXor[id] ^= iw;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+        MarkDirty(Q);
+        for (const TLabelCandidat *e : Q->candidats)
+            if (fCount[Id(e)] == 1)
+                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+    });
+    if (listed)
+        ListFromKeys();
+    fCount[iw] = 0;
+    fXor[iw] = 0;
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
     MarkDirty(P);
@@ -681,11 +715,10 @@ void TLabelsPlacer::ResolveConflicts()
         for (size_t c = 1; c < P->candidats.size(); ++c)
             if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
                 worst = c;
-        BuildList(P->candidats[worst]);
+        DropCandidat(P, worst);
         for (std::uint32_t d : fList)
             if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
                 checkLabels.push_back(o);
-        DropCandidat(P, worst);
         for (size_t k = 0; k < checkLabels.size(); ++k)
             if (!checkLabels[k]->isReady)
                 TryRules(checkLabels[k]);

@@ -115,7 +115,8 @@ public:
     bool TryRules(TLabelPoint *L);
     // Withdraws the point's candidates in list order and marks it placed.
     void PointPlaced(TLabelPoint *P);
-    // Withdraws P's I-th candidate and removes it from the list (the last one moves into its place).
+    // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
+    // place). Leaves the ids of its conflict list as it was before in fList.
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
@@ -132,6 +133,15 @@ private:
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
+    // The recording order of the candidate of point J numbered N in the list of a candidate of
+    // point I: earlier points latest first, then later points in order.
+    std::uint64_t ListKey(size_t I, size_t J, size_t N) const
+    {
+        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | (J * 5 + N);
+    }
+    // fList from fKeys (the ids in their low half): the list as recorded, then the withdrawn entries taken
+    // out in the order of their withdrawal, the last entry moving into each place.
+    void ListFromKeys();
     // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
     void MarkDirty(const TLabelPoint *P);
     TLabelPoint *Choose();
@@ -141,7 +151,8 @@ private:
     bool fPrepared = false;
     size_t fPairs = 0;
     std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
-    std::vector<std::uint32_t> fNear, fList;
+    std::vector<std::uint32_t> fList;
+    std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
     std::uint32_t fClock = 0;
