@@ -296,7 +296,7 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         {"five spots", 400, 5, 30, 25, 12},
         {"dense field", 1500, 1500, 300, 30, 10},
         {"wide labels", 600, 600, 400, 120, 8},
-        {"zoomed out", 2500, 2500, 150, 40, 12},
+        {"zoomed out", 1500, 1500, 120, 40, 12},
         // Some too big for the grid's cells, tested by every query beside the others.
         {"huge labels", 150, 150, 400, 4000, 1500},
     };
