@@ -8,6 +8,7 @@
 #include "BenchMemory.h"
 #include "labels/VLLabelObject.h"
 #include "labels/VLLabelsPlacing.h"
+#include "../tests/labels/LabelsPlacingReference.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
 #include "schemcore/VLColors.h"
@@ -113,7 +114,16 @@ void BM_LoadLabelValues(benchmark::State &state)
 }
 BENCHMARK(BM_LoadLabelValues)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Placement: indexed pre-test (0) or the scan of every earlier label (1).
+// The data-label placer with its collection open to the pair scan.
+class TCollectingPlacer : public TObjLabelsPlacer
+{
+public:
+    using TObjLabelsPlacer::TObjLabelsPlacer;
+    using TObjLabelsPlacer::CollectLabels;
+};
+
+// Placement by the placer, or the labels it collects placed by the plain scan of every earlier
+// label with stored conflict lists.
 void Place(benchmark::State &state, bool Whole, bool Scan)
 {
     const TBench &b = Bench();
@@ -121,11 +131,21 @@ void Place(benchmark::State &state, bool Whole, bool Scan)
     const TSchemViewParams v = GeneratedView(b.Extent, Whole);
     size_t labels = 0, pairs = 0;
     for (auto _ : state) {
-        TObjLabelsPlacer placer(v, ltCaptions, &m);
-        placer.UseIndex = !Scan;
-        placer.Process();
+        TCollectingPlacer placer(v, ltCaptions, &m);
+        if (Scan) {
+            placer.CollectLabels();
+            plain::TPlacer ref;
+            for (const auto &p : placer.Points()) {
+                const TRealPoint a = p->GetAnchor();
+                ref.Add(a.X * v.dScale - v.DeltaX, a.Y * v.dScale - v.DeltaY, p->width, p->height);
+            }
+            ref.Process();
+            pairs = ref.pairs;
+        } else {
+            placer.Process();
+            pairs = placer.Pairs();
+        }
         labels = placer.Points().size();
-        pairs = placer.Pairs();
     }
     state.counters["labels"] = double(labels);
     state.counters["pairs"] = double(pairs);

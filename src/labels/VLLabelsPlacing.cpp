@@ -5,8 +5,8 @@
 #include "model/SchemObjects.h"
 #include "schematic/VLCaptionObject.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <unordered_map>
 
 void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H)
 {
@@ -24,63 +24,6 @@ void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPo
     rect.Top = top;
     rect.Right = left + W;
     rect.Bottom = top + H;
-    conflicts.clear();
-}
-
-void TLabelCandidat::RemoveConflict(const TLabelCandidat *Candidat)
-{
-    const auto it = std::find(conflicts.begin(), conflicts.end(), Candidat);
-    if (it == conflicts.end())
-        return;
-    *it = conflicts.back();
-    conflicts.pop_back();
-}
-
-namespace {
-constexpr std::uint32_t kNoBack = UINT32_MAX;
-}
-
-void TLabelCandidat::SyncBacks()
-{
-    if (backs.size() != conflicts.size())
-        backs.assign(conflicts.size(), kNoBack);
-}
-
-void TLabelCandidat::Link(TLabelCandidat *A, TLabelCandidat *B)
-{
-    A->SyncBacks();
-    B->SyncBacks();
-    const auto ia = std::uint32_t(A->conflicts.size()), ib = std::uint32_t(B->conflicts.size());
-    A->conflicts.push_back(B);
-    A->backs.push_back(ib);
-    B->conflicts.push_back(A);
-    B->backs.push_back(ia);
-}
-
-void TLabelCandidat::WithdrawFrom(size_t I)
-{
-    TLabelCandidat *d = conflicts[I];
-    d->SyncBacks();
-    std::vector<TLabelCandidat *> &list = d->conflicts;
-    size_t p = I < backs.size() && backs.size() == conflicts.size() ? backs[I] : kNoBack;
-    if (p >= list.size() || list[p] != this) {
-        const auto it = std::find(list.begin(), list.end(), this);
-        if (it == list.end())
-            return;
-        p = size_t(it - list.begin());
-    }
-    // As RemoveConflict: the last reference moves into the place; its partner learns the move.
-    const size_t last = list.size() - 1;
-    if (p != last) {
-        TLabelCandidat *moved = list[last];
-        const std::uint32_t mb = d->backs[last];
-        list[p] = moved;
-        d->backs[p] = mb;
-        if (mb < moved->conflicts.size() && moved->backs.size() == moved->conflicts.size() && moved->conflicts[mb] == d)
-            moved->backs[mb] = std::uint32_t(p);
-    }
-    list.pop_back();
-    d->backs.pop_back();
 }
 
 // --- Points ------------------------------------------------------------------------------------
@@ -111,239 +54,158 @@ void TLabelPoint::Build()
 
 void TLabelPoint::SetPosition(const TRealRect &)
 {
-    for (TLabelCandidat *c : candidats)
-        owner->Withdraw(c);
-    isReady = true;
-    owner->PointChanged(this);
+    owner->PointPlaced(this);
 }
 
-// --- The pair pre-test index -------------------------------------------------------------------
+// --- The neighbour index -----------------------------------------------------------------------
 
-// A grid of 64-pixel cells over the union rectangles; a rectangle over more than 4096 cells is
-// kept aside and compared with every point.
+// A grid over the points' union rectangles, its cells about the mean union size, stored as one
+// array per cell run. A rectangle over more than 64 cells, or not finite, is kept aside and
+// tested by every query.
 struct TLabelsPlacer::TGrid
 {
-    static constexpr double kCell = 64;
-    static constexpr long long kMaxCells = 4096;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
-    std::vector<int> large;
+    static constexpr long long kMaxSpan = 64;
+    double x0 = 0, y0 = 0, cw = 1, ch = 1;
+    long long nx = 0, ny = 0;
+    std::vector<TRealRect> rects;
+    std::vector<std::uint32_t> start, items, large;
+    // Points in more than one cell are reported once per query through a stamp.
+    std::vector<std::uint8_t> multi;
     std::vector<std::uint32_t> seen;
     std::uint32_t stamp = 0;
-    std::vector<int> near;
 
-    static std::uint64_t Key(long long x, long long y) { return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y); }
-    static bool Range(const TRealRect &r, long long &x0, long long &y0, long long &x1, long long &y1)
+    static bool Finite(const TRealRect &r)
     {
-        if (!std::isfinite(r.Left) || !std::isfinite(r.Top) || !std::isfinite(r.Right) || !std::isfinite(r.Bottom))
-            return false;
-        const double lim = 1e12;
-        x0 = (long long)std::floor(std::clamp(r.Left, -lim, lim) / kCell);
-        y0 = (long long)std::floor(std::clamp(r.Top, -lim, lim) / kCell);
-        x1 = (long long)std::floor(std::clamp(r.Right, -lim, lim) / kCell);
-        y1 = (long long)std::floor(std::clamp(r.Bottom, -lim, lim) / kCell);
-        return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells && x1 - x0 < kMaxCells && y1 - y0 < kMaxCells;
+        return std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom);
     }
-    // The earlier points whose union rectangles overlap r, latest first; false: scan them all.
-    // Seen marks each point once per query (Stamp grows by one per query).
-    bool Near(const TRealRect &r, const std::vector<TLabelPoint *> &Labels, std::vector<int> &out)
+    static long long Cell(double v, double o, double c, long long n)
     {
-        long long x0, y0, x1, y1;
-        if (!Range(r, x0, y0, x1, y1))
-            return false;
-        out.clear();
-        ++stamp;
-        seen.resize(Labels.size() + 1, 0);
-        auto take = [&](int j) {
-            if (seen[size_t(j)] != stamp) {
-                seen[size_t(j)] = stamp;
-                if (LabelRectsOverlap(r, Labels[size_t(j)]->rect))
-                    out.push_back(j);
+        return (long long)std::clamp(std::floor((v - o) / c), 0.0, double(n - 1));
+    }
+    void Range(const TRealRect &r, long long &ax, long long &ay, long long &bx, long long &by) const
+    {
+        ax = Cell(r.Left, x0, cw, nx);
+        bx = Cell(r.Right, x0, cw, nx);
+        ay = Cell(r.Top, y0, ch, ny);
+        by = Cell(r.Bottom, y0, ch, ny);
+    }
+
+    void Build(const std::vector<std::unique_ptr<TLabelPoint>> &Points)
+    {
+        const size_t n = Points.size();
+        rects.resize(n);
+        double x1 = 0, y1 = 0, sw = 0, sh = 0;
+        size_t finite = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const TRealRect &r = rects[j] = Points[j]->rect;
+            if (!Finite(r))
+                continue;
+            if (finite++ == 0) {
+                x0 = r.Left, y0 = r.Top, x1 = r.Right, y1 = r.Bottom;
+            } else {
+                x0 = std::min(x0, r.Left), y0 = std::min(y0, r.Top);
+                x1 = std::max(x1, r.Right), y1 = std::max(y1, r.Bottom);
+            }
+            sw += r.Right - r.Left;
+            sh += r.Bottom - r.Top;
+        }
+        large.clear();
+        multi.assign(n, 0);
+        seen.assign(n, 0);
+        stamp = 0;
+        nx = ny = 1;
+        if (finite) {
+            cw = std::max(sw / double(finite), 1.0);
+            ch = std::max(sh / double(finite), 1.0);
+            const double limit = 4.0 * double(finite) + 64;
+            while ((std::floor((x1 - x0) / cw) + 1) * (std::floor((y1 - y0) / ch) + 1) > limit) {
+                cw *= 2;
+                ch *= 2;
+            }
+            nx = (long long)std::floor((x1 - x0) / cw) + 1;
+            ny = (long long)std::floor((y1 - y0) / ch) + 1;
+        }
+        start.assign(size_t(nx * ny) + 1, 0);
+        auto each = [&](auto &&f) {
+            for (size_t j = 0; j < n; ++j) {
+                const TRealRect &r = rects[j];
+                long long ax, ay, bx, by;
+                if (Finite(r)) {
+                    Range(r, ax, ay, bx, by);
+                    if ((bx - ax + 1) * (by - ay + 1) <= kMaxSpan) {
+                        for (long long y = ay; y <= by; ++y)
+                            for (long long x = ax; x <= bx; ++x)
+                                f(size_t(y * nx + x), j);
+                        continue;
+                    }
+                }
+                f(SIZE_MAX, j);
             }
         };
-        for (int j : large)
-            take(j);
-        for (long long x = x0; x <= x1; ++x)
-            for (long long y = y0; y <= y1; ++y)
-                if (const auto it = cells.find(Key(x, y)); it != cells.end())
-                    for (int j : it->second)
-                        take(j);
-        std::sort(out.begin(), out.end(), std::greater<int>());
-        return true;
+        each([&](size_t c, size_t j) {
+            if (c == SIZE_MAX)
+                large.push_back(std::uint32_t(j));
+            else
+                ++start[c + 1];
+        });
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.resize(start.back());
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        each([&](size_t c, size_t j) {
+            if (c != SIZE_MAX)
+                items[fill[c]++] = std::uint32_t(j);
+        });
+        for (size_t j = 0; j < n; ++j) {
+            long long ax, ay, bx, by;
+            if (Finite(rects[j])) {
+                Range(rects[j], ax, ay, bx, by);
+                multi[j] = ax != bx || ay != by;
+            }
+        }
     }
-    void Add(const TRealRect &r, int index)
+
+    // Calls F once for each point below Below whose union rectangle overlaps R (each cell lists
+    // its points in ascending order).
+    template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
-        long long x0, y0, x1, y1;
-        if (!Range(r, x0, y0, x1, y1)) {
-            large.push_back(index);
+        const size_t n = std::min(rects.size(), Below);
+        if (!Finite(R)) {
+            for (size_t j = 0; j < n; ++j)
+                if (LabelRectsOverlap(R, rects[j]))
+                    f(j);
             return;
         }
-        for (long long x = x0; x <= x1; ++x)
-            for (long long y = y0; y <= y1; ++y)
-                cells[Key(x, y)].push_back(index);
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        for (std::uint32_t j : large) {
+            if (j >= n)
+                break;
+            if (LabelRectsOverlap(R, rects[j]))
+                f(size_t(j));
+        }
+        long long ax, ay, bx, by;
+        Range(R, ax, ay, bx, by);
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                    const std::uint32_t j = items[k];
+                    if (j >= n)
+                        break;
+                    if (multi[j]) {
+                        if (seen[j] == stamp)
+                            continue;
+                        seen[j] = stamp;
+                    }
+                    if (LabelRectsOverlap(R, rects[j]))
+                        f(size_t(j));
+                }
+            }
     }
 };
-
-// --- Placer ------------------------------------------------------------------------------------
-
-TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
-{
-    ViewParams.Assign(_ViewParams);
-    ViewParams.Cnv = _ViewParams.Cnv;
-}
-
-TLabelsPlacer::~TLabelsPlacer() = default;
-
-void TLabelsPlacer::Clear()
-{
-    labels.clear();
-    checkLabels.clear();
-    fPoints.clear();
-    fPairs = 0;
-    fGrid.reset();
-    fTree.reset();
-}
-
-void TLabelsPlacer::Process()
-{
-    Clear();
-    CollectLabels();
-    ApplyRules();
-    ResolveConflicts();
-}
-
-void TLabelsPlacer::RecordPair(TLabelPoint *New, TLabelPoint *Earlier)
-{
-    if (!LabelRectsOverlap(New->rect, Earlier->rect))
-        return;
-    for (TLabelCandidat *a : New->candidats) {
-        // Clear of the earlier point's union, a meets none of its candidates.
-        if (!LabelRectsOverlap(a->rect, Earlier->rect))
-            continue;
-        for (TLabelCandidat *b : Earlier->candidats)
-            if (LabelRectsOverlap(a->rect, b->rect)) {
-                TLabelCandidat::Link(a, b);
-                ++fPairs;
-            }
-    }
-}
-
-void TLabelsPlacer::Withdraw(TLabelCandidat *C)
-{
-    for (size_t i = 0; i < C->conflicts.size(); ++i) {
-        if (UseIndex)
-            C->WithdrawFrom(i);
-        else
-            C->conflicts[i]->RemoveConflict(C);
-    }
-    C->ClearConflicts();
-}
-
-void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
-{
-    Point->Build();
-    TLabelPoint *p = Point.get();
-    if (fPoints.size() == fPoints.capacity())
-        fPoints.reserve(fPoints.size() + 5000);
-    fPoints.push_back(std::move(Point));
-    if (labels.size() == labels.capacity())
-        labels.reserve(labels.size() + 5000);
-    labels.push_back(p);
-    const int index = int(labels.size()) - 1;
-    if (UseIndex) {
-        if (!fGrid)
-            fGrid = std::make_unique<TGrid>();
-        if (fGrid->Near(p->rect, labels, fGrid->near)) {
-            for (int j : fGrid->near)
-                RecordPair(p, labels[size_t(j)]);
-            fGrid->Add(p->rect, index);
-            return;
-        }
-        fGrid->Add(p->rect, index);
-    }
-    for (int j = index - 1; j >= 0; --j)
-        RecordPair(p, labels[j]);
-}
-
-bool TLabelsPlacer::TryRules(TLabelPoint *L)
-{
-    for (TLabelCandidat *c : L->candidats)
-        if (c->conflicts.empty()) {
-            L->SetPosition(c->rect);
-            return true;
-        }
-    for (TLabelCandidat *c : L->candidats) {
-        if (c->conflicts.size() != 1)
-            continue;
-        const TLabelCandidat *d = c->conflicts[0];
-        TLabelPoint *M = d->owner;
-        for (TLabelCandidat *e : M->candidats) {
-            if (e->number == d->number || e->conflicts.size() != 1)
-                continue;
-            const TLabelCandidat *back = e->conflicts[0];
-            if (back->owner == L && back->number != c->number) {
-                const TRealRect er = e->rect, cr = c->rect;
-                M->SetPosition(er);
-                L->SetPosition(cr);
-                return true;
-            }
-        }
-    }
-    if (L->candidats.size() == 1) {
-        L->SetPosition(L->candidats[0]->rect);
-        return true;
-    }
-    return false;
-}
-
-void TLabelsPlacer::ApplyRules()
-{
-    bool fired = true;
-    while (fired) {
-        fired = false;
-        size_t i = 0;
-        while (i < labels.size()) {
-            if (labels[i]->isReady) {
-                labels[i] = labels.back();
-                labels.pop_back();
-                ++i;
-            } else if (TryRules(labels[i])) {
-                fired = true;
-            } else {
-                ++i;
-            }
-        }
-    }
-}
-
-TLabelPoint *TLabelsPlacer::ChooseScanned()
-{
-    if (labels.empty())
-        return nullptr;
-    while (labels[0]->isReady) {
-        labels[0] = labels.back();
-        labels.pop_back();
-        if (labels.empty())
-            return nullptr;
-    }
-    TLabelPoint *P = labels[0];
-    if (P->candidats.size() == 5)
-        return P;
-    size_t i = 1;
-    while (i < labels.size()) {
-        TLabelPoint *q = labels[i];
-        if (q->isReady) {
-            labels[i] = labels.back();
-            labels.pop_back();
-            continue;
-        }
-        if (q->candidats.size() == 5)
-            return q;
-        if (q->candidats.size() > P->candidats.size())
-            P = q;
-        ++i;
-    }
-    return P;
-}
 
 // A tree over the working list's positions: whether a placed point or an unplaced one with all
 // five candidates lies in a range, and the first unplaced point with the most candidates. The
@@ -403,10 +265,401 @@ struct TLabelsPlacer::TChoiceTree
     }
 };
 
-void TLabelsPlacer::PointChanged(const TLabelPoint *P)
+// Positions of the working list a rule sweep has to visit: placed points and points whose rules
+// may fire since they last failed; a bit per position and a bit per non-empty word.
+struct TLabelsPlacer::TMarks
 {
+    std::vector<std::uint64_t> bits, words;
+
+    void Reset(size_t Count)
+    {
+        bits.assign(Count / 64 + 1, 0);
+        words.assign(bits.size() / 64 + 1, 0);
+    }
+    void Set(size_t P, bool On)
+    {
+        std::uint64_t &w = bits[P / 64];
+        const std::uint64_t m = std::uint64_t(1) << (P % 64);
+        w = On ? w | m : w & ~m;
+        const std::uint64_t g = std::uint64_t(1) << (P / 64 % 64);
+        words[P / 4096] = w ? words[P / 4096] | g : words[P / 4096] & ~g;
+    }
+    // The first marked position from P on; SIZE_MAX: none.
+    size_t Next(size_t P) const
+    {
+        size_t wi = P / 64;
+        if (wi >= bits.size())
+            return SIZE_MAX;
+        if (const std::uint64_t w = bits[wi] & (~std::uint64_t(0) << (P % 64)))
+            return wi * 64 + size_t(std::countr_zero(w));
+        ++wi;
+        size_t gi = wi / 64;
+        if (gi >= words.size())
+            return SIZE_MAX;
+        std::uint64_t g = words[gi] & (~std::uint64_t(0) << (wi % 64));
+        while (!g) {
+            if (++gi >= words.size())
+                return SIZE_MAX;
+            g = words[gi];
+        }
+        wi = gi * 64 + size_t(std::countr_zero(g));
+        return wi * 64 + size_t(std::countr_zero(bits[wi]));
+    }
+};
+
+// --- Placer ------------------------------------------------------------------------------------
+
+TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
+{
+    ViewParams.Assign(_ViewParams);
+    ViewParams.Cnv = _ViewParams.Cnv;
+}
+
+TLabelsPlacer::~TLabelsPlacer() = default;
+
+void TLabelsPlacer::Clear()
+{
+    labels.clear();
+    checkLabels.clear();
+    fPoints.clear();
+    fPrepared = false;
+    fPairs = 0;
+    fCount.clear();
+    fXor.clear();
+    fWithdrawn.clear();
+    fScratch.clear();
+    fDirty.clear();
+    fClock = 0;
+    fGrid.reset();
+    fTree.reset();
+}
+
+void TLabelsPlacer::Process()
+{
+    Clear();
+    CollectLabels();
+    ApplyRules();
+    ResolveConflicts();
+}
+
+void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
+{
+    Point->Build();
+    TLabelPoint *p = Point.get();
+    p->index = int(fPoints.size());
+    if (fPoints.size() == fPoints.capacity())
+        fPoints.reserve(fPoints.size() + 5000);
+    fPoints.push_back(std::move(Point));
+    if (labels.size() == labels.capacity())
+        labels.reserve(labels.size() + 5000);
+    labels.push_back(p);
+    fPrepared = false;
+}
+
+// Counts every overlapping pair of candidates of different unplaced points once.
+void TLabelsPlacer::Prepare()
+{
+    if (fPrepared)
+        return;
+    fPrepared = true;
+    const size_t n = fPoints.size() * 5;
+    fCount.assign(n, 0);
+    fXor.assign(n, 0);
+    fWithdrawn.resize(n, 0);
+    fScratch.resize(n, 0);
+    fDirty.assign(fPoints.size(), 1);
+    fPairs = 0;
+    if (!fGrid)
+        fGrid = std::make_unique<TGrid>();
+    fGrid->Build(fPoints);
+    for (size_t i = 0; i < fPoints.size(); ++i) {
+        TLabelPoint *P = fPoints[i].get();
+        if (P->isReady)
+            continue;
+        fGrid->Near(P->rect, [&](size_t j) {
+            const TLabelPoint *Q = fPoints[j].get();
+            if (Q->isReady)
+                return;
+            for (const TLabelCandidat *a : P->candidats) {
+                if (!LabelRectsOverlap(a->rect, Q->rect))
+                    continue;
+                const std::uint32_t ia = Id(a);
+                for (const TLabelCandidat *b : Q->candidats)
+                    if (LabelRectsOverlap(a->rect, b->rect)) {
+                        const std::uint32_t ib = Id(b);
+                        ++fCount[ia];
+                        ++fCount[ib];
+                        fXor[ia] ^= ib;
+                        fXor[ib] ^= ia;
+                        ++fPairs;
+                    }
+            }
+        }, i);
+    }
+}
+
+size_t TLabelsPlacer::Pairs()
+{
+    Prepare();
+    return fPairs;
+}
+
+int TLabelsPlacer::ConflictCount(const TLabelCandidat *C)
+{
+    Prepare();
+    return int(fCount[Id(C)]);
+}
+
+void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count)
+{
+    if (Count == 0)
+        return;
+    TRealRect bound = First[0]->rect;
+    for (size_t k = 0; k < Count; ++k) {
+        const TRealRect &r = First[k]->rect;
+        bound.Left = std::min(bound.Left, r.Left);
+        bound.Top = std::min(bound.Top, r.Top);
+        bound.Right = std::max(bound.Right, r.Right);
+        bound.Bottom = std::max(bound.Bottom, r.Bottom);
+        fWithdrawn[Id(First[k])] = ++fClock;
+    }
+    fGrid->Near(bound, [&](size_t j) {
+        const TLabelPoint *Q = fPoints[j].get();
+        if (Q == P || Q->isReady)
+            return;
+        bool moved = false;
+        for (const TLabelCandidat *b : Q->candidats) {
+            if (!LabelRectsOverlap(b->rect, bound))
+                continue;
+            const std::uint32_t ib = Id(b);
+            for (size_t k = 0; k < Count; ++k)
+                if (LabelRectsOverlap(First[k]->rect, b->rect)) {
+                    --fCount[ib];
+                    fXor[ib] ^= Id(First[k]);
+                    moved = true;
+                }
+        }
+        if (!moved)
+            return;
+        // Q's rules, and rule 2 of the points Q's single conflicts belong to.
+        MarkDirty(Q);
+        for (const TLabelCandidat *e : Q->candidats)
+            if (fCount[Id(e)] == 1)
+                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+    });
+    for (size_t k = 0; k < Count; ++k) {
+        fCount[Id(First[k])] = 0;
+        fXor[Id(First[k])] = 0;
+    }
+}
+
+// The list of C as recorded (earlier points latest first, then later points in order, each
+// point's candidates by number), then each withdrawn candidate taken out in the order of the
+// withdrawals, the last entry moving into its place.
+void TLabelsPlacer::BuildList(const TLabelCandidat *C)
+{
+    fList.clear();
+    const std::uint32_t ic = Id(C);
+    if (fWithdrawn[ic] || fCount[ic] == 0)
+        return;
+    if (fCount[ic] == 1) {
+        fList.push_back(fXor[ic]);
+        return;
+    }
+    const size_t i = size_t(C->owner->index);
+    fKeys.clear();
+    fGrid->Near(C->rect, [&](size_t j) {
+        if (j == i)
+            return;
+        TLabelPoint *Q = fPoints[j].get();
+        for (int n = 0; n < 5; ++n)
+            if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect))
+                fKeys.push_back(ListKey(i, j, size_t(n)));
+    });
+    ListFromKeys();
+}
+
+void TLabelsPlacer::ListFromKeys()
+{
+    std::sort(fKeys.begin(), fKeys.end());
+    fList.clear();
+    fGone.clear();
+    for (std::uint64_t k : fKeys) {
+        const std::uint32_t id = std::uint32_t(k);
+        fScratch[id] = std::uint32_t(fList.size());
+        fList.push_back(id);
+        if (fWithdrawn[id])
+            fGone.push_back({fWithdrawn[id], id});
+    }
+    std::sort(fGone.begin(), fGone.end());
+    for (const auto &g : fGone) {
+        const std::uint32_t p = fScratch[g.second], last = fList.back();
+        fList[p] = last;
+        fScratch[last] = p;
+        fList.pop_back();
+    }
+}
+
+std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *C)
+{
+    Prepare();
+    BuildList(C);
+    std::vector<TLabelCandidat *> out;
+    out.reserve(fList.size());
+    for (std::uint32_t id : fList)
+        out.push_back(Candidat(id));
+    return out;
+}
+
+void TLabelsPlacer::MarkDirty(const TLabelPoint *P)
+{
+    fDirty[size_t(P->index)] = 1;
+    if (fSweeping && P->listIndex >= 0)
+        fMarks->Set(size_t(P->listIndex), true);
+}
+
+void TLabelsPlacer::PointPlaced(TLabelPoint *P)
+{
+    Prepare();
+    Withdraw(P, P->candidats.begin(), P->candidats.size());
+    P->isReady = true;
+    if (fSweeping && P->listIndex >= 0)
+        fMarks->Set(size_t(P->listIndex), true);
     if (fTree && P->listIndex >= 0)
         fTree->Set(size_t(P->listIndex), P);
+}
+
+void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
+{
+    Prepare();
+    const TLabelCandidat *w = P->candidats[I];
+    const std::uint32_t iw = Id(w);
+    const size_t i = size_t(P->index);
+    fList.clear();
+    fKeys.clear();
+    const bool listed = fCount[iw] > 1;
+    if (fCount[iw] == 1)
+        fList.push_back(fXor[iw]);
+    fWithdrawn[iw] = ++fClock;
+    // One query gives the list's entries and takes w out of its live conflicts' counts.
+    fGrid->Near(w->rect, [&](size_t j) {
+        if (j == i)
+            return;
+        TLabelPoint *Q = fPoints[j].get();
+        bool moved = false;
+        for (int n = 0; n < 5; ++n) {
+            if (!LabelRectsOverlap(w->rect, Q->Slot(n)->rect))
+                continue;
+            const std::uint32_t id = std::uint32_t(j * 5 + size_t(n));
+            if (listed)
+                fKeys.push_back(ListKey(i, j, size_t(n)));
+            if (!fWithdrawn[id]) {
+                --fCount[id];
+                fXor[id] ^= iw;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+        MarkDirty(Q);
+        for (const TLabelCandidat *e : Q->candidats)
+            if (fCount[Id(e)] == 1)
+                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+    });
+    if (listed)
+        ListFromKeys();
+    fCount[iw] = 0;
+    fXor[iw] = 0;
+    P->candidats[I] = P->candidats.back();
+    P->candidats.pop_back();
+    MarkDirty(P);
+    if (fTree && P->listIndex >= 0)
+        fTree->Set(size_t(P->listIndex), P);
+}
+
+bool TLabelsPlacer::TryRules(TLabelPoint *L)
+{
+    Prepare();
+    for (TLabelCandidat *c : L->candidats)
+        if (fCount[Id(c)] == 0) {
+            L->SetPosition(c->rect);
+            return true;
+        }
+    for (TLabelCandidat *c : L->candidats) {
+        if (fCount[Id(c)] != 1)
+            continue;
+        const TLabelCandidat *d = Candidat(fXor[Id(c)]);
+        TLabelPoint *M = d->owner;
+        for (TLabelCandidat *e : M->candidats) {
+            if (e->number == d->number || fCount[Id(e)] != 1)
+                continue;
+            const TLabelCandidat *back = Candidat(fXor[Id(e)]);
+            if (back->owner == L && back->number != c->number) {
+                const TRealRect er = e->rect, cr = c->rect;
+                M->SetPosition(er);
+                L->SetPosition(cr);
+                return true;
+            }
+        }
+    }
+    if (L->candidats.size() == 1) {
+        L->SetPosition(L->candidats[0]->rect);
+        return true;
+    }
+    return false;
+}
+
+// Sweeps visit only the marked positions: a point not marked would fail its rules again, and
+// failing changes nothing, so the list order and the placement are those of visiting them all.
+void TLabelsPlacer::ApplyRules()
+{
+    Prepare();
+    if (!fMarks)
+        fMarks = std::make_unique<TMarks>();
+    fMarks->Reset(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->listIndex = int(i);
+        fMarks->Set(i, labels[i]->isReady || fDirty[size_t(labels[i]->index)]);
+    }
+    fSweeping = true;
+    bool fired = true;
+    while (fired) {
+        fired = false;
+        size_t i = 0;
+        while ((i = fMarks->Next(i)) < labels.size()) {
+            TLabelPoint *P = labels[i];
+            if (P->isReady) {
+                RemoveSwept(i);
+                ++i;
+            } else if (fDirty[size_t(P->index)]) {
+                fDirty[size_t(P->index)] = 0;
+                fMarks->Set(i, false);
+                if (TryRules(P))
+                    fired = true;
+                else
+                    ++i;
+            } else {
+                fMarks->Set(i, false);
+                ++i;
+            }
+        }
+    }
+    fSweeping = false;
+    for (TLabelPoint *p : labels)
+        p->listIndex = -1;
+}
+
+void TLabelsPlacer::RemoveSwept(size_t I)
+{
+    labels[I]->listIndex = -1;
+    const size_t last = labels.size() - 1;
+    if (I != last) {
+        TLabelPoint *q = labels[I] = labels[last];
+        q->listIndex = int(I);
+        fMarks->Set(I, q->isReady || fDirty[size_t(q->index)]);
+    }
+    labels.pop_back();
+    fMarks->Set(last, false);
 }
 
 void TLabelsPlacer::RemoveAt(size_t I)
@@ -422,7 +675,9 @@ void TLabelsPlacer::RemoveAt(size_t I)
     fTree->Set(last, nullptr);
 }
 
-TLabelPoint *TLabelsPlacer::ChooseIndexed()
+// The first point when it has all five candidates, else the first with five or the first with
+// the most; placed points met on the way leave the list as the scan of the list would take them.
+TLabelPoint *TLabelsPlacer::Choose()
 {
     while (!labels.empty() && labels[0]->isReady)
         RemoveAt(0);
@@ -440,16 +695,15 @@ TLabelPoint *TLabelsPlacer::ChooseIndexed()
 
 void TLabelsPlacer::ResolveConflicts()
 {
-    if (UseIndex) {
-        fTree = std::make_unique<TChoiceTree>(labels.size());
-        for (size_t i = 0; i < labels.size(); ++i) {
-            labels[i]->listIndex = int(i);
-            fTree->Set(i, labels[i]);
-        }
+    Prepare();
+    fTree = std::make_unique<TChoiceTree>(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->listIndex = int(i);
+        fTree->Set(i, labels[i]);
     }
     for (;;) {
         checkLabels.clear();
-        TLabelPoint *P = UseIndex ? ChooseIndexed() : ChooseScanned();
+        TLabelPoint *P = Choose();
         if (!P)
             break;
         if (P->candidats.size() <= 1) {
@@ -459,20 +713,18 @@ void TLabelsPlacer::ResolveConflicts()
         checkLabels.push_back(P);
         size_t worst = 0;
         for (size_t c = 1; c < P->candidats.size(); ++c)
-            if (P->candidats[c]->conflicts.size() > P->candidats[worst]->conflicts.size())
+            if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
                 worst = c;
-        TLabelCandidat *w = P->candidats[worst];
-        for (TLabelCandidat *d : w->conflicts)
-            if (checkLabels.back() != d->owner)
-                checkLabels.push_back(d->owner);
-        Withdraw(w);
-        P->candidats[worst] = P->candidats.back();
-        P->candidats.pop_back();
-        PointChanged(P);
+        DropCandidat(P, worst);
+        for (std::uint32_t d : fList)
+            if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
+                checkLabels.push_back(o);
         for (size_t k = 0; k < checkLabels.size(); ++k)
             if (!checkLabels[k]->isReady)
                 TryRules(checkLabels[k]);
     }
+    for (const auto &p : fPoints)
+        p->listIndex = -1;
     fTree.reset();
 }
 

@@ -5,6 +5,7 @@
 // most candidates is dropped until every label has a position.
 #include "geo/VLGeometry.h"
 #include "schemcore/SchemViewParams.h"
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,29 +21,28 @@ struct TLabelCandidat
     std::uint8_t number = 0;
     TLabelPoint *owner = nullptr;
     TRealRect rect;
-    std::vector<TLabelCandidat *> conflicts;
-    // For each conflict, the position of this candidate in that conflict's list: a hint that
-    // Link keeps up and WithdrawFrom checks before use.
-    std::vector<std::uint32_t> backs;
 
     void Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H);
-    void AddConflict(TLabelCandidat *Candidat) { conflicts.push_back(Candidat); }
-    // Takes Candidat out of the list (the last reference moves into its place).
-    void RemoveConflict(const TLabelCandidat *Candidat);
-    // Records the pair on both sides, each with its position in the other's list.
-    static void Link(TLabelCandidat *A, TLabelCandidat *B);
-    // Takes this candidate out of the list of its I-th conflict exactly as RemoveConflict does,
-    // found through the position hint when it holds.
-    void WithdrawFrom(size_t I);
-    void ClearConflicts()
-    {
-        conflicts.clear();
-        backs.clear();
-    }
+};
+
+// The remaining candidates of a point in list order: at most five, kept in place.
+class TLabelCandidats
+{
+public:
+    TLabelCandidat *const *begin() const { return fItems.data(); }
+    TLabelCandidat *const *end() const { return fItems.data() + fCount; }
+    size_t size() const { return fCount; }
+    bool empty() const { return fCount == 0; }
+    TLabelCandidat *&operator[](size_t I) { return fItems[I]; }
+    TLabelCandidat *operator[](size_t I) const { return fItems[I]; }
+    TLabelCandidat *back() const { return fItems[fCount - 1]; }
+    void push_back(TLabelCandidat *C) { fItems[fCount++] = C; }
+    void pop_back() { --fCount; }
+    void clear() { fCount = 0; }
 
 private:
-    // Hints of the same length as the list (unknown ones where the list was changed by hand).
-    void SyncBacks();
+    std::array<TLabelCandidat *, 5> fItems{};
+    std::uint8_t fCount = 0;
 };
 
 // Rectangles overlap; ones that only touch do not.
@@ -63,11 +63,13 @@ public:
     void *obj;
     // The remaining candidates in list order; they live in the fixed slots below, so references
     // to them stay valid when others are removed.
-    std::vector<TLabelCandidat *> candidats;
+    TLabelCandidats candidats;
     double width, height;
     TRealRect rect;
     bool isReady = false;
-    // Position in the owner's working list while the greedy pass keeps its tree (else -1).
+    // Position among the owner's points (Points()).
+    int index = -1;
+    // Position in the owner's working list while the greedy pass runs (else -1).
     int listIndex = -1;
 
     // Builds the five candidates around the screen anchor of GetAnchor.
@@ -75,11 +77,17 @@ public:
     // Applies the chosen rectangle (the subclass), then withdraws every candidate of the point.
     virtual void SetPosition(const TRealRect &Rect);
     virtual TRealPoint GetAnchor() const = 0;
+    TLabelCandidat *Slot(int Number) { return &fSlots[Number]; }
 
 private:
     TLabelCandidat fSlots[5];
 };
 
+// Conflicts are not stored: each candidate keeps the number of candidates of unplaced labels it
+// overlaps and the XOR of their ids (the one conflict when the number is 1); neighbours come
+// from a grid of the labels' union rectangles when needed. The order of a candidate's conflict
+// list, which the greedy pass visits, is rebuilt from the order the pairs were recorded in and the
+// order of the withdrawals.
 class TLabelsPlacer
 {
 public:
@@ -92,38 +100,65 @@ public:
     std::vector<TLabelPoint *> labels;
     std::vector<TLabelPoint *> checkLabels;
     TSchemViewParams ViewParams;
-    // The pair pre-test through a grid of the points' union rectangles, and the greedy pass's
-    // choice through a tree over the working list (else both scan the list); both ways give the
-    // same conflicts and the same placement.
-    bool UseIndex = true;
 
     void Process();
-    // Appends a point (built here) to the working list and records its conflicts.
+    // Appends a point (built here) to the working list.
     void AddLabel(std::unique_ptr<TLabelPoint> Point);
     // Every point made so far, placed or not, in the order they were added.
     const std::vector<std::unique_ptr<TLabelPoint>> &Points() const { return fPoints; }
-    // Overlapping candidate pairs recorded so far.
-    size_t Pairs() const { return fPairs; }
+    // Overlapping candidate pairs of different points at the start of placement.
+    size_t Pairs();
+    // The candidates of unplaced points C overlaps, in the order of its conflict list.
+    std::vector<TLabelCandidat *> ConflictList(const TLabelCandidat *C);
+    // How many they are.
+    int ConflictCount(const TLabelCandidat *C);
     bool TryRules(TLabelPoint *L);
-    // Takes C out of its conflicts' lists and empties its own; through the position hints when
-    // UseIndex, else by searching each list.
-    void Withdraw(TLabelCandidat *C);
+    // Withdraws the point's candidates in list order and marks it placed.
+    void PointPlaced(TLabelPoint *P);
+    // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
+    // place). Leaves the ids of its conflict list as it was before in fList.
+    void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
     void Clear();
-    // A point was placed or lost a candidate: the greedy pass's tree takes its new state.
-    void PointChanged(const TLabelPoint *P);
 
 protected:
     virtual void CollectLabels() {}
 
 private:
-    void RecordPair(TLabelPoint *New, TLabelPoint *Earlier);
-    TLabelPoint *ChooseScanned();
-    TLabelPoint *ChooseIndexed();
+    static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->index) * 5 + C->number; }
+    TLabelCandidat *Candidat(std::uint32_t Id) const { return fPoints[Id / 5]->Slot(int(Id % 5)); }
+    void Prepare();
+    // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
+    void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
+    // Fills fList with the ids of C's conflict list.
+    void BuildList(const TLabelCandidat *C);
+    // The recording order of the candidate of point J numbered N in the list of a candidate of
+    // point I: earlier points latest first, then later points in order.
+    std::uint64_t ListKey(size_t I, size_t J, size_t N) const
+    {
+        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | (J * 5 + N);
+    }
+    // fList from fKeys (the ids in their low half): the list as recorded, then the withdrawn entries taken
+    // out in the order of their withdrawal, the last entry moving into each place.
+    void ListFromKeys();
+    // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
+    void MarkDirty(const TLabelPoint *P);
+    TLabelPoint *Choose();
     void RemoveAt(size_t I);
+    void RemoveSwept(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
+    bool fPrepared = false;
     size_t fPairs = 0;
+    std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
+    std::vector<std::uint32_t> fList;
+    std::vector<std::uint64_t> fKeys;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
+    std::vector<std::uint8_t> fDirty;
+    std::uint32_t fClock = 0;
+    bool fSweeping = false;
+    struct TMarks;
+    std::unique_ptr<TMarks> fMarks;
     struct TGrid;
     std::unique_ptr<TGrid> fGrid;
     struct TChoiceTree;

@@ -1,28 +1,36 @@
-// Label placement: candidates, conflicts, the three rules, the greedy pass and the indexed
-// pre-test against the scan of every earlier point.
+// Label placement: candidates, conflicts, the three rules, the greedy pass, and the placer
+// against the plain placement (every pair scanned, conflict lists stored) on many layouts.
 #include "labels/VLLabelsPlacing.h"
+#include "LabelsPlacingReference.h"
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <array>
-#include <map>
+#include <limits>
 
 namespace {
 
-// A label at a world anchor that remembers where it was put.
+// A label at a world anchor that remembers where it was put and when.
 class TTestPoint : public TLabelPoint
 {
 public:
-    TTestPoint(TLabelsPlacer *Owner, TRealPoint Anchor, double W, double H) : TLabelPoint(Owner, nullptr, W, H), anchor(Anchor) {}
+    TTestPoint(TLabelsPlacer *Owner, TRealPoint Anchor, double W, double H, int *Clock = nullptr)
+        : TLabelPoint(Owner, nullptr, W, H), anchor(Anchor), clock(Clock)
+    {
+    }
     TRealPoint GetAnchor() const override { return anchor; }
     void SetPosition(const TRealRect &Rect) override
     {
         placed = Rect;
         ++times;
+        if (clock)
+            order = (*clock)++;
         TLabelPoint::SetPosition(Rect);
     }
     TRealPoint anchor;
     TRealRect placed;
     int times = 0;
+    int *clock;
+    int order = -1;
 };
 
 TSchemViewParams View()
@@ -37,9 +45,10 @@ struct Layout
 {
     TLabelsPlacer placer{View(), ltCaptions};
     std::vector<TTestPoint *> points;
+    int clock = 0;
     TTestPoint *Add(double x, double y, double w = 20, double h = 10)
     {
-        auto p = std::make_unique<TTestPoint>(&placer, TRealPoint{x, y}, w, h);
+        auto p = std::make_unique<TTestPoint>(&placer, TRealPoint{x, y}, w, h, &clock);
         TTestPoint *raw = p.get();
         placer.AddLabel(std::move(p));
         points.push_back(raw);
@@ -52,28 +61,80 @@ struct Layout
     }
 };
 
-// The conflicts of every candidate as "point.number" texts, in list order.
-std::vector<std::string> Conflicts(const TLabelsPlacer &placer)
+using TItems = std::vector<std::array<double, 4>>;
+
+// The conflicts of every candidate of the unplaced points as "point.number" texts, in list order.
+std::vector<std::string> Conflicts(TLabelsPlacer &placer)
 {
-    std::map<const TLabelPoint *, int> index;
-    for (size_t i = 0; i < placer.Points().size(); ++i)
-        index[placer.Points()[i].get()] = int(i);
     std::vector<std::string> out;
-    for (const auto &p : placer.Points())
+    for (const auto &p : placer.Points()) {
+        if (p->isReady)
+            continue;
         for (const TLabelCandidat *c : p->candidats) {
-            std::string s = std::to_string(index[p.get()]) + "." + std::to_string(c->number) + ":";
-            for (const TLabelCandidat *d : c->conflicts)
-                s += " " + std::to_string(index[d->owner]) + "." + std::to_string(d->number);
+            std::string s = std::to_string(p->index) + "." + std::to_string(c->number) + ":";
+            for (const TLabelCandidat *d : placer.ConflictList(c))
+                s += " " + std::to_string(d->owner->index) + "." + std::to_string(d->number);
             out.push_back(s);
         }
+    }
+    return out;
+}
+
+std::vector<std::string> Conflicts(const plain::TPlacer &placer)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < placer.points.size(); ++i) {
+        const plain::TPoint &p = *placer.points[i];
+        if (p.ready)
+            continue;
+        for (const plain::TCand *c : p.cands) {
+            std::string s = std::to_string(i) + "." + std::to_string(c->number) + ":";
+            for (const plain::TCand *d : c->conflicts)
+                s += " " + std::to_string(d->owner) + "." + std::to_string(d->number);
+            out.push_back(s);
+        }
+    }
     return out;
 }
 
 // Adds a point per item {x, y, w, h}.
-void AddItems(TLabelsPlacer &placer, const std::vector<std::array<double, 4>> &items)
+void AddItems(TLabelsPlacer &placer, const TItems &items, int *clock = nullptr)
 {
     for (const auto &it : items)
-        placer.AddLabel(std::make_unique<TTestPoint>(&placer, TRealPoint{it[0], it[1]}, it[2], it[3]));
+        placer.AddLabel(std::make_unique<TTestPoint>(&placer, TRealPoint{it[0], it[1]}, it[2], it[3], clock));
+}
+
+// Runs the placer and the plain placement on the items: the same lists before and after the
+// rules, every label placed once at the same rectangle in the same order. Gives how many labels
+// the rules left to the greedy pass.
+size_t ExpectPlainPlacement(const TItems &items)
+{
+    int clock = 0;
+    TLabelsPlacer placer(View(), ltCaptions);
+    AddItems(placer, items, &clock);
+    plain::TPlacer ref;
+    for (const auto &it : items)
+        ref.Add(it[0], it[1], it[2], it[3]);
+    EXPECT_EQ(placer.Pairs(), ref.pairs);
+    EXPECT_EQ(Conflicts(placer), Conflicts(ref));
+    placer.ApplyRules();
+    ref.ApplyRules();
+    const size_t reached = ref.labels.size();
+    EXPECT_EQ(placer.labels.size(), reached);
+    EXPECT_EQ(Conflicts(placer), Conflicts(ref));
+    placer.ResolveConflicts();
+    ref.ResolveConflicts();
+    EXPECT_TRUE(placer.labels.empty());
+    // Labels placed elsewhere or in another order than the plain placement, and the first one.
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto *t = static_cast<const TTestPoint *>(placer.Points()[i].get());
+        const plain::TPoint &r = *ref.points[i];
+        if (t->times != 1 || t->order != r.order || t->placed.Left != r.placed.Left || t->placed.Top != r.placed.Top)
+            first = differ++ ? first : i;
+    }
+    EXPECT_EQ(differ, 0u) << "first at " << first;
+    return reached;
 }
 
 } // namespace
@@ -144,43 +205,33 @@ TEST(LabelsPlacing, RuleTwoPlacesAPairWithoutOverlap)
 
 TEST(LabelsPlacing, RuleTwoOnTheCandidatePairs)
 {
-    // Candidate 1 of L overlaps only candidate 2 of M, candidate 1 of M only candidate 2 of L;
-    // the other candidates of both are blocked by a third point: rule 2 places L and M together.
-    TLabelsPlacer placer(View(), ltCaptions);
-    auto l = std::make_unique<TTestPoint>(&placer, TRealPoint{0, 0}, 10, 10);
-    auto m = std::make_unique<TTestPoint>(&placer, TRealPoint{0, 0}, 10, 10);
-    TTestPoint *L = l.get(), *M = m.get();
-    placer.AddLabel(std::move(l));
-    placer.AddLabel(std::move(m));
-    // Rebuild the conflicts by hand: only the pair and a blocker candidate on everything else.
-    for (TLabelCandidat *c : L->candidats)
-        c->conflicts.clear();
-    for (TLabelCandidat *c : M->candidats)
-        c->conflicts.clear();
-    auto blocker = std::make_unique<TTestPoint>(&placer, TRealPoint{500, 500}, 10, 10);
-    TTestPoint *B = blocker.get();
-    placer.AddLabel(std::move(blocker));
-    for (TLabelCandidat *c : B->candidats)
-        c->conflicts.clear();
-    auto link = [](TLabelCandidat *x, TLabelCandidat *y) {
-        x->AddConflict(y);
-        y->AddConflict(x);
+    // L's upper right candidate meets only M's upper left, M's lower left only L's lower right;
+    // a tall label Z left of L blocks L's other candidates twice or more: rule 2 places M lower
+    // left and L upper right, and Z is free of both.
+    Layout l;
+    TTestPoint *L = l.Add(0, 0, 10, 10);
+    TTestPoint *M = l.Add(21, 0, 10, 10);
+    TTestPoint *Z = l.Add(-6, 0, 4, 30);
+    struct TRow
+    {
+        TTestPoint *p;
+        std::array<int, 5> counts;
     };
-    // L1 meets only M2, and M1 only L2.
-    link(L->candidats[1], M->candidats[2]);
-    link(M->candidats[1], L->candidats[2]);
-    for (int n : {0, 3, 4})
-        for (TTestPoint *p : {L, M}) {
-            link(p->candidats[n], B->candidats[0]);
-            link(p->candidats[n], B->candidats[1]);
-        }
-    const TRealRect l1 = L->candidats[1]->rect, m1 = M->candidats[1]->rect;
-    ASSERT_TRUE(placer.TryRules(L));
+    const TRow rows[] = {{L, {3, 1, 3, 1, 3}}, {M, {0, 0, 1, 0, 1}}, {Z, {3, 2, 1, 2, 1}}};
+    for (const TRow &r : rows)
+        for (int n = 0; n < 5; ++n)
+            EXPECT_EQ(l.placer.ConflictCount(r.p->candidats[size_t(n)]), r.counts[size_t(n)]) << n;
+    const TRealRect l1 = L->candidats[1]->rect, m4 = M->candidats[4]->rect;
+    ASSERT_TRUE(l.placer.TryRules(L));
     EXPECT_TRUE(L->isReady && M->isReady);
-    EXPECT_DOUBLE_EQ(L->placed.Left, l1.Left);
-    EXPECT_DOUBLE_EQ(M->placed.Left, m1.Left);
-    // Placed points no longer restrict the blocker.
-    EXPECT_TRUE(B->candidats[0]->conflicts.empty());
+    EXPECT_EQ(L->placed.Left, l1.Left);
+    EXPECT_EQ(L->placed.Top, l1.Top);
+    EXPECT_EQ(M->placed.Left, m4.Left);
+    EXPECT_EQ(M->placed.Top, m4.Top);
+    EXPECT_LT(M->order, L->order);
+    // Placed points no longer restrict Z.
+    for (const TLabelCandidat *c : Z->candidats)
+        EXPECT_EQ(l.placer.ConflictCount(c), 0);
 }
 
 TEST(LabelsPlacing, RuleThreeAndEveryLabelPlacedAtTheEnd)
@@ -198,61 +249,42 @@ TEST(LabelsPlacing, RuleThreeAndEveryLabelPlacedAtTheEnd)
     EXPECT_TRUE(l.placer.labels.empty());
 }
 
-TEST(LabelsPlacing, IndexedPreTestEqualsTheScanOverRandomLayouts)
-{
-    QRandomGenerator rnd(7);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        const int n = 20 + int(rnd.bounded(300));
-        const double side = 50 + rnd.bounded(2000);
-        std::vector<std::array<double, 4>> items;
-        for (int i = 0; i < n; ++i)
-            items.push_back({rnd.bounded(side), rnd.bounded(side), 2 + rnd.bounded(round % 4 == 0 ? 400.0 : 60.0), 2 + rnd.bounded(30.0)});
-        auto build = [&](bool index) {
-            auto placer = std::make_unique<TLabelsPlacer>(View(), ltCaptions);
-            placer->UseIndex = index;
-            AddItems(*placer, items);
-            return placer;
-        };
-        auto scanned = build(false), indexed = build(true);
-        EXPECT_EQ(Conflicts(*indexed), Conflicts(*scanned));
-        // And the placement that follows is the same.
-        scanned->ApplyRules();
-        scanned->ResolveConflicts();
-        indexed->ApplyRules();
-        indexed->ResolveConflicts();
-        for (int i = 0; i < n; ++i) {
-            const auto *a = static_cast<const TTestPoint *>(scanned->Points()[i].get());
-            const auto *b = static_cast<const TTestPoint *>(indexed->Points()[i].get());
-            EXPECT_EQ(a->placed.Left, b->placed.Left);
-            EXPECT_EQ(a->placed.Top, b->placed.Top);
-        }
-    }
-}
-
 TEST(LabelsPlacing, WithdrawnConflictsLetAPlacedLabelBeOverlapped)
 {
     // One candidate left on A, overlapping B's: rule 3 places A; B is then free to take any spot.
     Layout l;
     TTestPoint *a = l.Add(100, 100);
     TTestPoint *b = l.Add(100, 100);
-    while (a->candidats.size() > 1) {
-        TLabelCandidat *c = a->candidats.back();
-        for (TLabelCandidat *d : c->conflicts)
-            d->RemoveConflict(c);
-        c->conflicts.clear();
-        a->candidats.pop_back();
-    }
+    while (a->candidats.size() > 1)
+        l.placer.DropCandidat(a, a->candidats.size() - 1);
+    ASSERT_EQ(l.placer.ConflictCount(a->candidats[0]), 5);
     ASSERT_TRUE(l.placer.TryRules(a));
-    for (TLabelCandidat *c : b->candidats)
-        EXPECT_TRUE(c->conflicts.empty());
+    for (const TLabelCandidat *c : b->candidats) {
+        EXPECT_EQ(l.placer.ConflictCount(c), 0);
+        EXPECT_TRUE(l.placer.ConflictList(c).empty());
+    }
     ASSERT_TRUE(l.placer.TryRules(b));
     EXPECT_TRUE(LabelRectsOverlap(a->placed, b->placed));
 }
 
-TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
+TEST(LabelsPlacing, ListsAndPlacementEqualThePlainPlacementOverRandomLayouts)
 {
-    // Crowds where most labels reach the greedy pass: many on few spots, a dense grid, mixed sizes.
+    QRandomGenerator rnd(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const int n = 20 + int(rnd.bounded(300));
+        const double side = 50 + rnd.bounded(2000);
+        TItems items;
+        for (int i = 0; i < n; ++i)
+            items.push_back({rnd.bounded(side), rnd.bounded(side), 2 + rnd.bounded(round % 4 == 0 ? 400.0 : 60.0), 2 + rnd.bounded(30.0)});
+        ExpectPlainPlacement(items);
+    }
+}
+
+TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
+{
+    // Crowds where most labels reach the greedy pass: many on few spots, a dense field, mixed
+    // sizes, the whole network zoomed out into a corner of the view.
     struct TCase
     {
         const char *name;
@@ -264,65 +296,38 @@ TEST(LabelsPlacing, GreedyPassThroughTheTreeEqualsTheScanOnCrowds)
         {"five spots", 400, 5, 30, 25, 12},
         {"dense field", 1500, 1500, 300, 30, 10},
         {"wide labels", 600, 600, 400, 120, 8},
-        // Some too big for the grid's cells, compared with every point beside the others.
+        {"zoomed out", 1500, 1500, 120, 40, 12},
+        // Some too big for the grid's cells, tested by every query beside the others.
         {"huge labels", 150, 150, 400, 4000, 1500},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::array<double, 4>> items;
+        TItems items;
         for (int i = 0; i < c.count; ++i) {
             const double cx = 500 + 97 * (i % c.spots) % 400, cy = 500 + 53 * (i % c.spots) % 400;
             items.push_back({cx + rnd.bounded(c.spread), cy + rnd.bounded(c.spread), c.w * (0.5 + rnd.bounded(1.0)), c.h});
         }
-        std::vector<std::pair<double, double>> placed[2];
-        size_t reached[2] = {};
-        for (int index = 0; index < 2; ++index) {
-            TLabelsPlacer placer(View(), ltCaptions);
-            placer.UseIndex = index == 1;
-            AddItems(placer, items);
-            placer.ApplyRules();
-            reached[index] = placer.labels.size();
-            placer.ResolveConflicts();
-            EXPECT_TRUE(placer.labels.empty());
-            for (const auto &p : placer.Points()) {
-                const auto *t = static_cast<const TTestPoint *>(p.get());
-                EXPECT_EQ(t->times, 1);
-                placed[index].push_back({t->placed.Left, t->placed.Top});
-            }
-        }
-        EXPECT_GT(reached[0], size_t(c.count) / 4);
-        EXPECT_EQ(reached[0], reached[1]);
-        EXPECT_EQ(placed[0], placed[1]);
+        EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
     }
 }
 
-TEST(LabelsPlacing, WithdrawalsThroughPositionHintsLeaveTheListsOfTheSearch)
+TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
 {
-    // Placed labels withdraw their candidates from crowded lists: found through the position
-    // hints (index) or by searching each list (scan), the lists keep the same entries in the
-    // same order.
+    // Zero sizes, a label far outside the others (the grid's cells grow), one not finite.
+    const double inf = std::numeric_limits<double>::infinity();
     struct TCase
     {
         const char *name;
-        int count;
-        double side, w, h;
+        TItems items;
     };
-    const TCase cases[] = {{"sparse", 300, 2000, 40, 10}, {"crowd", 800, 250, 30, 10}, {"long labels", 400, 600, 160, 8}};
-    QRandomGenerator rnd(23);
+    const TCase cases[] = {
+        {"no size", {{10, 10, 0, 0}, {10, 10, 0, 0}, {10, 10, 20, 10}, {12, 11, 20, 10}}},
+        {"far away", {{10, 10, 20, 10}, {12, 11, 20, 10}, {1e9, 1e9, 20, 10}, {14, 9, 20, 10}, {1e9 + 5, 1e9, 20, 10}}},
+        {"not finite", {{10, 10, 20, 10}, {12, 11, inf, 10}, {14, 9, 20, 10}, {11, 12, 20, 10}}},
+    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::array<double, 4>> items;
-        for (int i = 0; i < c.count; ++i)
-            items.push_back({rnd.bounded(c.side), rnd.bounded(c.side), c.w * (0.5 + rnd.bounded(1.0)), c.h});
-        std::vector<std::string> lists[2];
-        for (int index = 0; index < 2; ++index) {
-            TLabelsPlacer placer(View(), ltCaptions);
-            placer.UseIndex = index == 1;
-            AddItems(placer, items);
-            placer.ApplyRules();
-            lists[index] = Conflicts(placer);
-        }
-        EXPECT_EQ(lists[1], lists[0]);
+        ExpectPlainPlacement(c.items);
     }
 }
