@@ -984,8 +984,9 @@ void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
     Mid.clear();
     // Room for a typical file at once: growing a large buffer step by step moved its bytes again
     // and again.
-    Mif.reserve(4096 + qsizetype(Elements.size()) * 160);
-    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 16);
+    // Pages of the room that stay unused are never touched.
+    Mif.reserve(4096 + qsizetype(Elements.size()) * 512);
+    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 24);
     Mif.append("Version " + QByteArray::number(Version));
     Eol(Mif);
     Mif.append("Charset \"WindowsCyrillic\""); // the text is always written in windows-1251
