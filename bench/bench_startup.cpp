@@ -1,6 +1,8 @@
 // Start-up: the client from the installation of its units to its main window shown with the demo
 // schematic loaded from the stand-in server, beside a minimal Qt main window (a menu bar, a tool
 // bar, a status bar and a central widget) created and shown the same way, in the same process.
+// Then each as a process of its own, timed from its start to its first shown frame (reported by
+// the program itself on VELMOR_FIRST_FRAME): the client's library loading counts there too.
 #include "BenchServer.h"
 #include "ClientGlobals.h"
 #include "app/MainCForm.h"
@@ -8,14 +10,11 @@
 #include "model/SchemObjectsArr.h"
 #include "model/SchemObjectsArr.h"
 #include "model/forms/ObjectServices.h"
+#include "minimal/MinimalWindow.h"
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QWindow>
 #include <optional>
 
@@ -41,6 +40,23 @@ void Settle()
     QCoreApplication::sendPostedEvents();
 }
 
+// The settings file and the password file of the demo user in Dir, for the server of the demo
+// network (started on first use).
+void WriteClientSettings(const QTemporaryDir &Dir)
+{
+    std::unique_ptr<TestServer> &slot = BenchServerSlot();
+    if (!slot)
+        slot = std::make_unique<TestServer>([](ServerConfig &c) { c.seedDemoNetwork = true; });
+    QFile pass(Dir.filePath(QStringLiteral("pass")));
+    pass.open(QIODevice::WriteOnly);
+    pass.write(TestServer::Password);
+    pass.close();
+    QFile ini(Dir.filePath(QStringLiteral("VLclient.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(slot->Port()) + "\nDB_Name=velmor\n");
+    ini.close();
+}
+
 void BM_MinimalWindow(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -48,11 +64,7 @@ void BM_MinimalWindow(benchmark::State &state)
         t.start();
         {
             QMainWindow w;
-            w.menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("Выход"));
-            w.addToolBar(QStringLiteral("Панель"))->addAction(QStringLiteral("Открыть"));
-            w.statusBar()->showMessage(QStringLiteral("Готово"));
-            w.setCentralWidget(new QLabel(QStringLiteral("Окно")));
-            w.resize(1280, 800);
+            FillMinimalWindow(w);
             w.show();
             WaitUntil([&] { return Exposed(w); });
             Settle();
@@ -65,19 +77,8 @@ BENCHMARK(BM_MinimalWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 void BM_ClientStart(benchmark::State &state)
 {
-    std::unique_ptr<TestServer> &slot = BenchServerSlot();
-    if (!slot)
-        slot = std::make_unique<TestServer>([](ServerConfig &c) { c.seedDemoNetwork = true; });
-    TestServer *srv = slot.get();
     QTemporaryDir dir;
-    QFile pass(dir.filePath(QStringLiteral("pass")));
-    pass.open(QIODevice::WriteOnly);
-    pass.write(TestServer::Password);
-    pass.close();
-    QFile ini(dir.filePath(QStringLiteral("VLclient.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write("[Connection]\nVLServerHost=127.0.0.1\nVLServerPort=" + QByteArray::number(srv->Port()) + "\nDB_Name=velmor\n");
-    ini.close();
+    WriteClientSettings(dir);
     int elements = 0;
     for (auto _ : state) {
         ResetClientGlobals();
@@ -113,6 +114,64 @@ void BM_ClientStart(benchmark::State &state)
     state.counters["elements"] = elements;
 }
 BENCHMARK(BM_ClientStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Seconds from the start of Program to its "first-frame" line; negative when it did not come.
+double FirstFrameSeconds(const QString &Program, const QStringList &Args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_FIRST_FRAME"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(Program, Args);
+    double seconds = -1;
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        if (p.canReadLine()) {
+            if (p.readLine().startsWith("first-frame")) {
+                seconds = double(t.nsecsElapsed()) / 1e9;
+                break;
+            }
+            continue;
+        }
+        if (t.elapsed() > 60000 || (!p.waitForReadyRead(1000) && p.state() == QProcess::NotRunning))
+            break;
+    }
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return seconds;
+}
+
+void TimeProcess(benchmark::State &state, const QString &Program, const QStringList &Args)
+{
+    for (auto _ : state) {
+        const double s = FirstFrameSeconds(Program, Args);
+        if (s < 0) {
+            state.SkipWithError("no first frame");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+
+void BM_MinimalWindowProcess(benchmark::State &state)
+{
+    TimeProcess(state, QStringLiteral(MINIMAL_WINDOW_PATH), {});
+}
+BENCHMARK(BM_MinimalWindowProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_ClientProcess(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    WriteClientSettings(dir);
+    TimeProcess(state, QStringLiteral(VELMOR_CLIENT_PATH),
+                {QStringLiteral("--ini"), dir.filePath(QStringLiteral("VLclient.ini")), QStringLiteral("--user"),
+                 QString::fromLatin1(TestServer::User), QStringLiteral("--password-file"), dir.filePath(QStringLiteral("pass"))});
+}
+BENCHMARK(BM_ClientProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

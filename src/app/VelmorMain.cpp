@@ -20,6 +20,7 @@
 #include "styles/forms/StylesInstall.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "platform/FirstFrame.h"
 #include "layers/ReliefBackground.h"
 #include "model/TerrainInput.h"
 #include <QApplication>
@@ -106,17 +107,22 @@ int VelmorMain(int argc, char **argv)
             DM = nullptr;
             return 0;
         }
+        // An unattended run ends as a user's would: the server is told, the window closed.
+        auto finish = [&form] {
+            form.ShutDownTimerTag = -1000;
+            try {
+                DM->AppServer(QStringLiteral("ShutDownClient"));
+            } catch (const std::exception &) {
+            }
+            form.close();
+        };
         if (!StartOptions.screenshot.isEmpty()) {
-            QTimer::singleShot(1500, &form, [&form] {
+            QTimer::singleShot(1500, &form, [&form, finish] {
                 form.grab().save(StartOptions.screenshot);
-                form.ShutDownTimerTag = -1000;
-                try {
-                    DM->AppServer(QStringLiteral("ShutDownClient"));
-                } catch (const std::exception &) {
-                }
-                form.close();
+                finish();
             });
-        }
+        } else if (FirstFrameWanted())
+            WatchFirstFrame(&form, [&form] { return form.GetActiveSchemForm() != nullptr; }, finish);
         code = app.exec();
     }
     delete DM;

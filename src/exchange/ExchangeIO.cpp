@@ -71,8 +71,15 @@ QByteArray NormaliseCodePage(QByteArray Name)
 QByteArray ToCp1251(QStringView Text)
 {
     QByteArray out;
-    out.resize(Text.size());
-    char *p = out.data();
+    AppendCp1251(out, Text);
+    return out;
+}
+
+void AppendCp1251(QByteArray &Out, QStringView Text)
+{
+    const qsizetype start = Out.size();
+    Out.resize(start + Text.size());
+    char *p = Out.data() + start;
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && QChar::isLowSurrogate(Text[i + 1].unicode())) {
@@ -83,8 +90,7 @@ QByteArray ToCp1251(QStringView Text)
         }
         *p++ = EncodeCp1251(c);
     }
-    out.resize(p - out.data());
-    return out;
+    Out.resize(p - Out.data());
 }
 
 QString FromCp1251(QByteArrayView Bytes)

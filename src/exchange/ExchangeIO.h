@@ -13,6 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcExchange)
 
 // Text in windows-1251; characters that the code page lacks become "?".
 QByteArray ToCp1251(QStringView Text);
+void AppendCp1251(QByteArray &Out, QStringView Text);
 QString FromCp1251(QByteArrayView Bytes);
 
 // Decodes bytes of a named code page ("windows-1251", "UTF-8", "IBM866", ...); an unknown name

@@ -4,6 +4,7 @@
 #include "geo/SystemCoordinates.h"
 
 #include <QFile>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -114,6 +115,13 @@ namespace {
 void Eol(QByteArray &F)
 {
     F.append("\r\n");
+}
+
+void Int(QByteArray &F, qint64 V)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, V);
+    F.append(buf, r.ptr - buf);
 }
 
 void Num(QByteArray &F, double V)
@@ -320,9 +328,9 @@ void TMI_Pen::Read(const QString &Value)
 void TMI_Pen::Write(QByteArray &F) const
 {
     F.append("PEN (");
-    F.append(QByteArray::number(width));
+    Int(F, width);
     F.append(".0,2,");
-    F.append(QByteArray::number(color));
+    Int(F, color);
     F.append(')');
     Eol(F);
 }
@@ -340,9 +348,9 @@ void TMI_Brush::Write(QByteArray &F) const
         F.append("BRUSH (1,0)");
     else {
         F.append("BRUSH (2,");
-        F.append(QByteArray::number(color));
+        Int(F, color);
         F.append(',');
-        F.append(QByteArray::number(color));
+        Int(F, color);
         F.append(')');
     }
     Eol(F);
@@ -533,14 +541,16 @@ TRealPointsArr TMI_Polygon::AllPoints() const
 void TMI_Polyline::WriteToMIF(QByteArray &F) const
 {
     if (vertexes.size() == 1) {
-        F.append("PLINE " + QByteArray::number(qsizetype(vertexes.front().size())));
+        F.append("PLINE ");
+        Int(F, qsizetype(vertexes.front().size()));
         Eol(F);
         PointLines(F, vertexes.front());
     } else {
-        F.append("PLINE MULTIPLE " + QByteArray::number(qsizetype(vertexes.size())));
+        F.append("PLINE MULTIPLE ");
+        Int(F, qsizetype(vertexes.size()));
         Eol(F);
         for (const TRealPointsArr &s : vertexes) {
-            F.append(QByteArray::number(qsizetype(s.size())));
+            Int(F, qsizetype(s.size()));
             Eol(F);
             PointLines(F, s);
         }
@@ -940,24 +950,30 @@ void TMapInfoFile::WriteCoordSys(QByteArray &F) const
     Eol(F);
 }
 
-void TMapInfoFile::WriteRow(QByteArray &F, const TMI_Object &O) const
+void TMapInfoFile::WriteRow(QByteArray &F, const TMI_Object &O, const QByteArray &Delim, const std::vector<bool> &TextColumns) const
 {
-    const QByteArray delim = ToCp1251(Delimiter);
     for (size_t i = 0; i < Columns.size(); ++i) {
         if (i)
-            F.append(delim);
+            F.append(Delim);
         const QString v = int(i) < O.data.size() ? O.data[int(i)] : QString();
-        const bool text = Columns[i].tip.trimmed().startsWith(QLatin1String("char"), Qt::CaseInsensitive);
+        // Line breaks become blanks; a text, or a value holding the delimiter or a quote, goes in
+        // quotes with its quotes doubled.
+        const bool breaks = v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n'));
         QString flat = v;
-        flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (text || flat.contains(Delimiter) || flat.contains(QLatin1Char('"'))) {
+        if (breaks) {
+            flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        const bool quotes = flat.contains(QLatin1Char('"'));
+        if (!TextColumns[i] && !quotes && !flat.contains(Delimiter)) {
+            AppendCp1251(F, flat);
+            continue;
+        }
+        F.append('"');
+        if (quotes)
             flat.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            F.append('"');
-            F.append(ToCp1251(flat));
-            F.append('"');
-        } else
-            F.append(ToCp1251(flat));
+        AppendCp1251(F, flat);
+        F.append('"');
     }
     Eol(F);
 }
@@ -968,8 +984,9 @@ void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
     Mid.clear();
     // Room for a typical file at once: growing a large buffer step by step moved its bytes again
     // and again.
-    Mif.reserve(4096 + qsizetype(Elements.size()) * 160);
-    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 16);
+    // Pages of the room that stay unused are never touched.
+    Mif.reserve(4096 + qsizetype(Elements.size()) * 512);
+    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 24);
     Mif.append("Version " + QByteArray::number(Version));
     Eol(Mif);
     Mif.append("Charset \"WindowsCyrillic\""); // the text is always written in windows-1251
@@ -990,10 +1007,14 @@ void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
     Mif.append("DATA");
     Eol(Mif);
     Eol(Mif);
+    const QByteArray delim = ToCp1251(Delimiter);
+    std::vector<bool> textColumns;
+    for (const TMI_Column &c : Columns)
+        textColumns.push_back(c.tip.trimmed().startsWith(QLatin1String("char"), Qt::CaseInsensitive));
     for (const auto &o : Elements) {
         o->WriteToMIF(Mif);
         if (!Columns.empty())
-            WriteRow(Mid, *o);
+            WriteRow(Mid, *o, delim, textColumns);
     }
 }
 

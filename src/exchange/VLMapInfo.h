@@ -333,7 +333,7 @@ private:
     void ReadMif(const QByteArray &Mif, std::vector<int> &Records);
     void ReadMid(const QByteArray &Mid, const std::vector<int> &Records);
     void WriteCoordSys(QByteArray &F) const;
-    void WriteRow(QByteArray &F, const TMI_Object &O) const;
+    void WriteRow(QByteArray &F, const TMI_Object &O, const QByteArray &Delim, const std::vector<bool> &TextColumns) const;
 
     bool fHasBounds = false;
     QString fError;

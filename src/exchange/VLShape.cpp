@@ -259,21 +259,23 @@ QVariant NumberValue(const char *Text, bool Integer)
     return v;
 }
 
-// A number right-aligned in Width characters: fixed with Decimals digits, else the shortest
-// form; empty when even that does not fit.
-QByteArray FormatNumber(double V, int Width, int Decimals)
+// A number right-aligned in the Width characters at Field: fixed with Decimals digits, else the
+// shortest form; false, with Field untouched, when even that does not fit.
+bool FormatNumberInto(char *Field, double V, int Width, int Decimals)
 {
-    QByteArray s;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, Decimals);
-    if (r.ec == std::errc() && r.ptr - buf <= Width)
-        s = QByteArray(buf, r.ptr - buf);
-    else {
-        AppendShortestNumber(s, V);
-        if (s.size() > Width)
-            return {};
+    auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, Decimals);
+    if (r.ec != std::errc() || r.ptr - buf > Width) {
+        if (V == 0)
+            V = 0; // no "-0"
+        r = std::to_chars(buf, buf + sizeof buf, V);
+        if (r.ec != std::errc() || r.ptr - buf > Width)
+            return false;
     }
-    return QByteArray(Width - s.size(), ' ') + s;
+    const int len = int(r.ptr - buf);
+    std::memset(Field, ' ', size_t(Width - len));
+    std::memcpy(Field + Width - len, buf, size_t(len));
+    return true;
 }
 
 constexpr int IntWidth = 11;
@@ -829,9 +831,6 @@ QByteArray TVLShape::WriteTable()
         // writers do.
         if (DBFAddField(h.get(), "FID", FTInteger, IntWidth, 0) < 0)
             Fail(QStringLiteral("Ошибка создания DBF файла - %1!").arg(fFileName));
-        for (size_t r = 0; r < fObjects.size(); ++r)
-            if (!DBFWriteIntegerAttribute(h.get(), int(r), 0, int(r + 1)))
-                Fail(QStringLiteral("Ошибка создания DBF файла - %1!").arg(fFileName));
     }
     const QStringList names = DBFFieldNames();
     std::vector<int> column(fFields.size(), -1); // table column of each field, -1 when left out
@@ -852,44 +851,70 @@ QByteArray TVLShape::WriteTable()
         }
         column[i] = c;
     }
-    // The whole table's room at once (header, rows, end mark): a table grown row by row moved
-    // its bytes again and again.
-    dbf.reserve(qsizetype(h->nHeaderLength) + qsizetype(fObjects.size()) * h->nRecordLength + 1);
-    for (size_t r = 0; r < fObjects.size(); ++r) {
+    // The header by shapelib, the rows filled in place: a new row starts as blanks, a null value
+    // is the column's null character ("*" in numbers), a text longer than its column is cut.
+    const qsizetype headerLen = h->nHeaderLength;
+    const qsizetype recordLen = h->nRecordLength;
+    const int *offsets = h->panFieldOffset;
+    const int *sizes = h->panFieldSize;
+    if (fFields.empty())
+        column.assign(1, 0);
+    std::vector<char> nullChar(column.size(), ' ');
+    for (size_t i = 0; i < column.size(); ++i)
+        if (column[i] >= 0 && (h->pachFieldType[column[i]] == 'N' || h->pachFieldType[column[i]] == 'F'))
+            nullChar[i] = '*';
+    std::vector<int> fieldOffset(column.size(), 0), fieldSize(column.size(), 0);
+    for (size_t i = 0; i < column.size(); ++i)
+        if (column[i] >= 0) {
+            fieldOffset[i] = offsets[column[i]];
+            fieldSize[i] = sizes[column[i]];
+        }
+    const int columnsInFile = h->nFields;
+    h.reset(); // writes the header of a table without rows
+    if (dbf.size() < headerLen || columnsInFile < 0)
+        Fail(QStringLiteral("Ошибка создания DBF файла - %1!").arg(fFileName));
+    const qsizetype rows = qsizetype(fObjects.size());
+    dbf.resize(headerLen + rows * recordLen + 1);
+    char *row = dbf.data() + headerLen;
+    std::memset(row, ' ', size_t(rows * recordLen));
+    QByteArray text;
+    for (size_t r = 0; r < fObjects.size(); ++r, row += recordLen) {
+        if (fFields.empty()) {
+            FormatNumberInto(row + fieldOffset[0], double(r + 1), fieldSize[0], 0);
+            continue;
+        }
         const TVLShapeObject &o = *fObjects[r];
-        const int row = int(r);
-        bool ok = true;
         for (size_t i = 0; i < fFields.size(); ++i) {
-            const int c = column[i];
-            if (c < 0)
+            if (column[i] < 0)
                 continue;
-            const QVariant v = i < o.DBValues.size() ? o.DBValues[i] : QVariant();
-            const TVLShapeDBField &f = fFields[i];
-            if (v.isNull() || !v.isValid()) {
-                ok = DBFWriteNULLAttribute(h.get(), row, c) && ok;
+            char *field = row + fieldOffset[i];
+            const int width = fieldSize[i];
+            if (i >= o.DBValues.size() || o.DBValues[i].isNull()) {
+                std::memset(field, nullChar[i], size_t(width));
                 continue;
             }
-            if (f.Tip == 1 || f.Tip == 2) {
+            const QVariant &v = o.DBValues[i];
+            const int tip = fFields[i].Tip;
+            if (tip == 1 || tip == 2) {
                 bool conv = false;
                 const double d = v.toDouble(&conv);
-                QByteArray text;
-                if (conv && std::isfinite(d))
-                    text = f.Tip == 1 ? FormatNumber(std::round(d), IntWidth, 0) : FormatNumber(d, FloatWidth, FloatDecimals);
-                ok = (text.isEmpty() ? DBFWriteNULLAttribute(h.get(), row, c)
-                                     : DBFWriteAttributeDirectly(h.get(), row, c, text.data()))
-                     && ok;
+                if (!conv || !std::isfinite(d)
+                    || !(tip == 1 ? FormatNumberInto(field, std::round(d), width, 0) : FormatNumberInto(field, d, width, FloatDecimals)))
+                    std::memset(field, nullChar[i], size_t(width));
             } else {
-                const QByteArray text = ToCp1251(v.toString());
-                // Cut to the column width by shapelib; a cut value is not a failure.
-                DBFWriteStringAttribute(h.get(), row, c, text.constData());
+                text.clear();
+                AppendCp1251(text, v.toString());
+                // Up to the first zero byte, cut to the column width; a cut value is not a failure.
+                const qsizetype len = std::min<qsizetype>(qstrnlen(text.constData(), text.size()), width);
+                std::memcpy(field, text.constData(), size_t(len));
             }
         }
-        if (!ok) {
-            qCWarning(lcExchange) << "DBF write failed at row" << row << gDbfError;
-            Fail(QStringLiteral("Ошибка создания DBF файла - %1!").arg(fFileName));
-        }
     }
-    h.reset();
+    dbf[dbf.size() - 1] = '\x1A';
+    dbf[1] = char(today.year() - 1900);
+    dbf[2] = char(today.month());
+    dbf[3] = char(today.day());
+    qToLittleEndian<quint32>(quint32(rows), dbf.data() + 4);
     return dbf;
 }
 

@@ -4,9 +4,11 @@
 #include "exchange/ExchangeIO.h"
 #include "exchange/VLShape.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <cmath>
+#include <shapefil.h>
 
 namespace {
 
@@ -617,4 +619,71 @@ TEST(VLShapeGdal, SetsWrittenByGdalReadThroughOurs)
     EXPECT_EQ(pol.GetObject(0)->GetPart(0).size(), 5u);
     EXPECT_LT(Area2(pol.GetObject(0)->GetPart(0)), 0) << "GDAL writes outer rings clockwise";
     EXPECT_GT(Area2(pol.GetObject(0)->GetPart(1)), 0);
+}
+
+// The rows are filled in place; shapelib writing the same values through its own calls is the
+// reference, byte for byte: blanks around values, "*" for a missing number, cut texts.
+TEST(VLShapeTable, RowsMatchTheTableShapelibWritesForTheSameValues)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TVLShapeDBField> Fields;
+        std::vector<QVariantList> Rows;
+    };
+    const TCase cases[] = {
+        {"kinds and nulls",
+         {{QStringLiteral("ID"), 1, 0}, {QStringLiteral("NAME"), 0, 6}, {QStringLiteral("VAL"), 2, 0}},
+         {{7, QStringLiteral("ТК-1"), 1.5},
+          {QVariant(), QVariant(), QVariant()},
+          {-3, QStringLiteral("длинный текст"), -0.125},
+          {QStringLiteral("x"), QString(), std::nan("")},
+          {2.6, 15, 1e6},
+          {}}},
+        {"no columns: the record number", {}, {{}, {}, {}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("t"));
+        TVLShape s;
+        s.CreateNew(base, 1);
+        for (const TVLShapeDBField &f : c.Fields)
+            s.AddField(f);
+        for (const QVariantList &row : c.Rows) {
+            auto p = Point(1, 2);
+            p->DBValues.assign(row.begin(), row.end());
+            s.AddObject(std::move(p));
+        }
+        ASSERT_TRUE(s.Save());
+        const QByteArray ours = ReadBytes(base + ".dbf");
+
+        const QByteArray refName = QFile::encodeName(dir.filePath(QStringLiteral("ref.dbf")));
+        DBFHandle h = DBFCreateEx(refName.constData(), "LDID/201");
+        ASSERT_TRUE(h);
+        const QDate today = QDate::currentDate();
+        DBFSetLastModifiedDate(h, today.year() - 1900, today.month(), today.day());
+        if (c.Fields.empty()) {
+            DBFAddField(h, "FID", FTInteger, 11, 0);
+            for (int r = 0; r < int(c.Rows.size()); ++r)
+                DBFWriteIntegerAttribute(h, r, 0, r + 1);
+        }
+        for (const TVLShapeDBField &f : c.Fields)
+            DBFAddField(h, f.Name.toLatin1().constData(), f.Tip == 0 ? FTString : f.Tip == 1 ? FTInteger : FTDouble,
+                        f.Tip == 0 ? f.Width : f.Tip == 1 ? 11 : 24, f.Tip == 2 ? 10 : 0);
+        for (int r = 0; r < int(c.Rows.size()); ++r)
+            for (int i = 0; i < int(c.Fields.size()); ++i) {
+                const QVariant v = i < c.Rows[size_t(r)].size() ? c.Rows[size_t(r)][i] : QVariant();
+                bool number = false;
+                const double d = v.toDouble(&number);
+                if (v.isNull() || (c.Fields[size_t(i)].Tip != 0 && (!number || !std::isfinite(d))))
+                    DBFWriteNULLAttribute(h, r, i);
+                else if (c.Fields[size_t(i)].Tip == 0)
+                    DBFWriteStringAttribute(h, r, i, ToCp1251(v.toString()).constData());
+                else
+                    DBFWriteDoubleAttribute(h, r, i, c.Fields[size_t(i)].Tip == 1 ? std::round(d) : d);
+            }
+        DBFClose(h);
+        EXPECT_EQ(ours.toHex(' ').toStdString(), ReadBytes(QFile::decodeName(refName)).toHex(' ').toStdString());
+    }
 }
