@@ -15,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -512,7 +511,7 @@ constexpr qsizetype kTextRunsBudget = 48 << 20;
 constexpr int kTextRunsMargin = 256;
 // The largest part of a text drawn off the image to take its runs, in pixels.
 constexpr qint64 kTextPartPixels = qint64(4096) * 4096;
-// The scratch bytes kept between texts.
+// The scratch pixels kept between texts: a view of 1920 x 1080 and its margin.
 constexpr size_t kKeptScratch = 4 << 20;
 // A run: x << 16 | length, with kPartialRun for a run of partial coverage whose bytes follow in
 // TTextRuns::Coverage; else fully covered.
@@ -576,10 +575,19 @@ bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Fo
     const int w = b.width(), h = b.height();
     if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
         return false;
-    // Cleared here, not by QImage::fill, which hands large images to a pool of threads.
-    thread_local std::vector<uchar> pixels;
+    // Drawn in 32 bits (the painter fills spans into 8-bit alpha images several times slower);
+    // cleared here, not by QImage::fill, which hands large images to a pool of threads.
+    thread_local std::vector<quint32> pixels;
     pixels.assign(size_t(w) * size_t(h), 0);
-    QImage img(pixels.data(), w, h, w, QImage::Format_Alpha8);
+    struct TRelease
+    {
+        ~TRelease()
+        {
+            if (pixels.capacity() > kKeptScratch)
+                std::vector<quint32>().swap(pixels);
+        }
+    } release;
+    QImage img(reinterpret_cast<uchar *>(pixels.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter m(&img);
         m.setRenderHints(P.renderHints());
@@ -596,20 +604,16 @@ bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Fo
     for (int y = 0; y < h; ++y) {
         R.RowRuns.push_back(quint32(R.Runs.size()));
         R.RowBytes.push_back(quint32(R.Coverage.size()));
-        const uchar *px = img.constScanLine(y);
+        const quint32 *px = pixels.data() + size_t(y) * size_t(w);
         const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
         if ((leftEdge && px[0]) || (rightEdge && px[w - 1]))
             return false;
         for (int x = 0; x < w;) {
-            if (x + 8 <= w) {
-                quint64 eight;
-                std::memcpy(&eight, px + x, 8);
-                if (!eight) {
-                    x += 8;
-                    continue;
-                }
+            if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
+                x += 4;
+                continue;
             }
-            const uint a = px[x];
+            const uint a = qAlpha(px[x]);
             if (!a) {
                 ++x;
                 continue;
@@ -618,18 +622,16 @@ bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Fo
                 return false;
             const int from = x;
             if (a == 255) {
-                while (x < w && px[x] == 255)
+                while (x < w && qAlpha(px[x]) == 255)
                     ++x;
             } else {
-                for (; x < w && px[x] && px[x] != 255; ++x)
-                    R.Coverage.push_back(px[x]);
+                for (; x < w && qAlpha(px[x]) && qAlpha(px[x]) != 255; ++x)
+                    R.Coverage.push_back(uchar(qAlpha(px[x])));
             }
             R.Runs.push_back(quint32(from) << 16 | quint32(x - from) | (a == 255 ? 0 : kPartialRun));
         }
     }
     R.RowRuns.push_back(quint32(R.Runs.size()));
-    if (pixels.capacity() > kKeptScratch)
-        std::vector<uchar>().swap(pixels);
     R.Runs.shrink_to_fit();
     R.Coverage.shrink_to_fit();
     return true;
