@@ -7,7 +7,8 @@
 // loaded through the objects manager (point elements, valves, plots, texts and roads drawn by
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points. Last, the captions of that network: sizing all, and painting those of the
-// working view against QPainter's drawText of the same strings.
+// working view against QPainter's drawText of the same strings. The generated views are drawn
+// both again and again and as the first frame at their scale (large texts' kept runs dropped).
 #include "BenchMain.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
@@ -17,6 +18,7 @@
 #include "BenchGenerated.h"
 #include "BenchPaintRecorder.h"
 #include "platform/Application.h"
+#include "platform/RasterLines.h"
 #include "schematic/Schem.h"
 #include "shell/settings/VLSettings.h"
 #include "SchemDemoData.h"
@@ -251,13 +253,20 @@ const TGenerated &Generated()
     return g;
 }
 
-void BM_DrawContentGenerated(benchmark::State &state)
+// DrawContent of a generated view again and again; First: as the first frame at its scale, the
+// kept runs of large texts dropped before each.
+void DrawGenerated(benchmark::State &state, bool First)
 {
     const TGenerated &g = Generated();
     TSchemForm &f = Form();
     const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
     QImage img(kW, kH, QImage::Format_RGB32);
     for (auto _ : state) {
+        if (First) {
+            state.PauseTiming();
+            DropLargeTextRuns();
+            state.ResumeTiming();
+        }
         QPainter p(&img);
         f.DrawContent(v, p, v.ClipR, 0);
     }
@@ -265,9 +274,21 @@ void BM_DrawContentGenerated(benchmark::State &state)
     TArrOfTSchemObject shown;
     ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(v.ScreenToLocal(v.ClipR), shown); });
     state.counters["elements"] = double(shown.size());
+    state.counters["text_runs_kb"] = double(LargeTextRunsBytes()) / 1024;
     benchmark::DoNotOptimize(img.bits());
 }
+
+void BM_DrawContentGenerated(benchmark::State &state)
+{
+    DrawGenerated(state, false);
+}
 BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawContentGeneratedFirst(benchmark::State &state)
+{
+    DrawGenerated(state, true);
+}
+BENCHMARK(BM_DrawContentGeneratedFirst)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QPainterBaselineGenerated(benchmark::State &state)
 {

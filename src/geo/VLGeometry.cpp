@@ -558,25 +558,33 @@ bool TVertexArr::HitPoint(const TRealPoint &P) const
     const size_t n = vertexes.size();
     if (n < 3 || !Finite(P))
         return false;
+    // A side whose height range lies farther than this from the point neither crosses its
+    // horizontal nor holds it: at a vertex within cEqualPointsEps, or collinear within
+    // cCollinearEps, which puts it within sqrt(cCollinearEps) of the side.
+    constexpr double kNear = 0.02 + cEqualPointsEps;
+    static_assert(kNear * kNear > 2 * cCollinearEps);
     bool inside = false;
     for (size_t i = 0; i < n; ++i) {
         const TRealPoint &org = vertexes[i];
         const TRealPoint &dest = vertexes[i + 1 < n ? i + 1 : 0];
-        switch (P.Classify(org, dest)) {
-        case TGEOMETRY_CLASSIFY::BETWEEN:
-        case TGEOMETRY_CLASSIFY::ORIGIN:
-        case TGEOMETRY_CLASSIFY::DESTINATION:
-            return true;
-        case TGEOMETRY_CLASSIFY::LEFT:
-            if (org.Y < P.Y && P.Y <= dest.Y)
-                inside = !inside;
-            break;
-        case TGEOMETRY_CLASSIFY::RIGHT:
-            if (dest.Y < P.Y && P.Y <= org.Y)
-                inside = !inside;
-            break;
-        default:
-            break;
+        const bool away = P.Y < std::min(org.Y, dest.Y) - kNear || P.Y > std::max(org.Y, dest.Y) + kNear;
+        if (!away) {
+            switch (P.Classify(org, dest)) {
+            case TGEOMETRY_CLASSIFY::BETWEEN:
+            case TGEOMETRY_CLASSIFY::ORIGIN:
+            case TGEOMETRY_CLASSIFY::DESTINATION:
+                return true;
+            case TGEOMETRY_CLASSIFY::LEFT:
+                if (org.Y < P.Y && P.Y <= dest.Y)
+                    inside = !inside;
+                break;
+            case TGEOMETRY_CLASSIFY::RIGHT:
+                if (dest.Y < P.Y && P.Y <= org.Y)
+                    inside = !inside;
+                break;
+            default:
+                break;
+            }
         }
     }
     return inside;

@@ -424,7 +424,8 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
         if (c.Obj == tested)
             continue;
         tested = c.Obj;
-        if (c.Obj->IsVisible(nullptr) && c.Obj->InPeriod() && c.Obj->HitTest(_X, _Y, 1))
+        // The point first: most candidates' boxes hold it while their figures do not.
+        if (c.Obj->HitTest(_X, _Y, 1) && c.Obj->IsVisible(nullptr) && c.Obj->InPeriod())
             return c.Obj;
     }
     return nullptr;

@@ -10,6 +10,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
+#include "platform/RasterLines.h"
 #include "schemcore/VLColors.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/Globals.h"
@@ -409,11 +410,13 @@ void TTextObject::Paint(const TSchemViewParams &vp)
     const TRealPoint &f0 = fFigures.vertexes[0];
     const int x = RoundToInt((fXYPoint.X + f0.X) * vp.dScale - vp.DeltaX);
     const int y = RoundToInt((fXYPoint.Y + f0.Y) * vp.dScale - vp.DeltaY);
-    c.translate(x, y);
-    if (fAngle != 0)
-        c.rotate(-fAngle);
-    c.drawText(QPointF(0, QFontMetricsF(font).ascent()), fCaption);
-    c.resetTransform();
+    if (!PaintLargeText(c, x, y, fAngle, font, fCaption)) {
+        c.translate(x, y);
+        if (fAngle != 0)
+            c.rotate(-fAngle);
+        c.drawText(QPointF(0, QFontMetricsF(font).ascent()), fCaption);
+        c.resetTransform();
+    }
     if (fInEdit) {
         QPolygon poly;
         for (const TRealPoint &v : fFigures.vertexes)

@@ -4,12 +4,18 @@
 // of direction would miss put in, and lines cut in floating point at a pixel outside the image.
 #include "platform/RasterLines.h"
 
+#include <QCache>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -490,4 +496,241 @@ bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour)
     if (x >= s->Clip.left() && x <= s->Clip.right() && y >= s->Clip.top() && y <= s->Clip.bottom())
         s->Bits[qsizetype(y) * s->PixelsPerLine + qsizetype(x)] = Colour;
     return true;
+}
+
+namespace {
+
+// The painter fills a glyph's outline instead of drawing it from its glyph cache from this pixel
+// size on.
+constexpr int kOutlineTextPixels = 64;
+// The kept runs of large texts, in bytes. A text of 13 letters 244 pixels high, turned, takes
+// some 40 KB; a working view of a dense network meets a few hundred of them.
+constexpr qsizetype kTextRunsBudget = 48 << 20;
+// Runs are taken for the part of a text inside the view and this many pixels about it, so that
+// a view moved by less draws from them.
+constexpr int kTextRunsMargin = 256;
+// The largest part of a text drawn off the image to take its runs, in pixels.
+constexpr qint64 kTextPartPixels = qint64(4096) * 4096;
+// The scratch pixels kept between texts: a view of 1920 x 1080 and its margin.
+constexpr size_t kKeptScratch = 4 << 20;
+// A run: x << 16 | length, with kPartialRun for a run of partial coverage whose bytes follow in
+// TTextRuns::Coverage; else fully covered.
+constexpr quint32 kPartialRun = 0x8000;
+constexpr int kRunLength = 0x7FFF;
+
+// The coverage of a text in runs, row by row, over the part Built of its box (both about the
+// anchor); x of a run from Built's left. Served false: the text is left to the painter.
+struct TTextRuns
+{
+    QRect Box;
+    QRect Built;
+    bool Served = false;
+    std::vector<quint32> RowRuns;  // Built.height() + 1: each row's first run
+    std::vector<quint32> RowBytes; // Built.height(): each row's first coverage byte
+    std::vector<quint32> Runs;
+    std::vector<uchar> Coverage;
+
+    qsizetype Bytes() const
+    {
+        return qsizetype(sizeof(TTextRuns) + (RowRuns.capacity() + RowBytes.capacity() + Runs.capacity()) * sizeof(quint32)
+                         + Coverage.capacity());
+    }
+};
+
+// x with each channel multiplied by a / 255, rounded as the painter's blends round.
+inline quint32 ByteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+QCache<QString, TTextRuns> &TextRunsCache()
+{
+    thread_local QCache<QString, TTextRuns> cache(kTextRunsBudget);
+    return cache;
+}
+
+// The box of the text's ink about its anchor, with a margin the painter's antialiasing and
+// decorations stay inside.
+QRect TextBox(double Angle, const QFont &Font, const QString &Text)
+{
+    const QFontMetricsF fm(Font);
+    const double pad = 2 + Font.pixelSize() / 4.0;
+    const QRectF ink = fm.boundingRect(Text).translated(0, fm.ascent()).adjusted(-pad, -pad, pad, pad);
+    QTransform turn;
+    turn.rotate(-Angle);
+    return turn.mapRect(ink).toAlignedRect();
+}
+
+// The part R.Built of the text drawn off the image and its coverage taken in runs; false when
+// the part is too large or the ink reaches the box's edge.
+bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Font, const QString &Text)
+{
+    const QRect &b = R.Built;
+    const int w = b.width(), h = b.height();
+    if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
+        return false;
+    // Drawn in 32 bits (the painter fills spans into 8-bit alpha images several times slower);
+    // cleared here, not by QImage::fill, which hands large images to a pool of threads.
+    thread_local std::vector<quint32> pixels;
+    pixels.assign(size_t(w) * size_t(h), 0);
+    struct TRelease
+    {
+        ~TRelease()
+        {
+            if (pixels.capacity() > kKeptScratch)
+                std::vector<quint32>().swap(pixels);
+        }
+    } release;
+    QImage img(reinterpret_cast<uchar *>(pixels.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter m(&img);
+        m.setRenderHints(P.renderHints());
+        m.setFont(Font);
+        m.setPen(Qt::white);
+        m.translate(-b.left(), -b.top());
+        if (Angle != 0)
+            m.rotate(-Angle);
+        m.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
+    }
+    const bool leftEdge = b.left() == R.Box.left(), rightEdge = b.right() == R.Box.right();
+    R.RowRuns.reserve(size_t(h) + 1);
+    R.RowBytes.reserve(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        R.RowRuns.push_back(quint32(R.Runs.size()));
+        R.RowBytes.push_back(quint32(R.Coverage.size()));
+        const quint32 *px = pixels.data() + size_t(y) * size_t(w);
+        const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
+        if ((leftEdge && px[0]) || (rightEdge && px[w - 1]))
+            return false;
+        for (int x = 0; x < w;) {
+            if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
+                x += 4;
+                continue;
+            }
+            const uint a = qAlpha(px[x]);
+            if (!a) {
+                ++x;
+                continue;
+            }
+            if (edgeRow)
+                return false;
+            const int from = x;
+            if (a == 255) {
+                while (x < w && qAlpha(px[x]) == 255)
+                    ++x;
+            } else {
+                for (; x < w && qAlpha(px[x]) && qAlpha(px[x]) != 255; ++x)
+                    R.Coverage.push_back(uchar(qAlpha(px[x])));
+            }
+            R.Runs.push_back(quint32(from) << 16 | quint32(x - from) | (a == 255 ? 0 : kPartialRun));
+        }
+    }
+    R.RowRuns.push_back(quint32(R.Runs.size()));
+    R.Runs.shrink_to_fit();
+    R.Coverage.shrink_to_fit();
+    return true;
+}
+
+// The text's runs covering its part inside Clip with the anchor at (X, Y), taken when none kept
+// cover it; null when nothing of the text's box is inside.
+const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64 Y, double Angle, const QFont &Font, const QString &Text)
+{
+    QCache<QString, TTextRuns> &cache = TextRunsCache();
+    const QString key = Font.key() + QChar(0x1F) + QString::number(Angle, 'g', 17) + QChar(0x1F)
+        + QString::number(int(P.renderHints())) + QChar(0x1F) + Text;
+    const TTextRuns *kept = cache.object(key);
+    const QRect box = kept ? kept->Box : TextBox(Angle, Font, Text);
+    // The part of the box inside the clip, about the anchor.
+    const qint64 l = std::max<qint64>(box.left(), Clip.left() - X), r = std::min<qint64>(box.right(), Clip.right() - X);
+    const qint64 t = std::max<qint64>(box.top(), Clip.top() - Y), b = std::min<qint64>(box.bottom(), Clip.bottom() - Y);
+    if (l > r || t > b)
+        return nullptr;
+    const QRect need{QPoint{int(l), int(t)}, QPoint{int(r), int(b)}};
+    if (kept && (!kept->Served || kept->Built.contains(need)))
+        return kept;
+    auto *made = new TTextRuns;
+    made->Box = box;
+    made->Built = need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & box;
+    made->Served = TakeTextRuns(*made, P, Angle, Font, Text);
+    if (!made->Served)
+        *made = TTextRuns{box, made->Built, false, {}, {}, {}, {}};
+    // Larger than all that is kept: left to the painter from now on.
+    if (!cache.insert(key, made, made->Bytes()))
+        cache.insert(key, new TTextRuns{box, {}, false, {}, {}, {}, {}}, 1);
+    return cache.object(key);
+}
+
+// The runs blended into the scope's pixels with the part's top left at (Left, Top), inside the
+// scope's clip.
+void BlendTextRuns(const TTextRuns &R, const TRasterLinesScope &S, quint32 Colour, qint64 Left, qint64 Top)
+{
+    const QRect clip = S.Clip;
+    const qint64 x0 = clip.left(), x1 = qint64(clip.right()) + 1;
+    const qint64 y0 = std::max<qint64>(Top, clip.top()), y1 = std::min<qint64>(Top + R.Built.height() - 1, clip.bottom());
+    for (qint64 y = y0; y <= y1; ++y) {
+        const size_t r = size_t(y - Top);
+        const uchar *cov = R.Coverage.data() + R.RowBytes[r];
+        quint32 *row = S.Bits + qsizetype(y) * S.PixelsPerLine;
+        for (quint32 i = R.RowRuns[r], end = R.RowRuns[r + 1]; i < end; ++i) {
+            const quint32 run = R.Runs[i];
+            const qint64 from = Left + (run >> 16);
+            const int n = int(run & quint32(kRunLength));
+            if (from >= x1)
+                break;
+            const qint64 a = std::max(from, x0), b = std::min(from + n, x1);
+            if (!(run & kPartialRun)) {
+                if (a < b)
+                    std::fill(row + a, row + b, Colour);
+                continue;
+            }
+            for (qint64 x = a; x < b; ++x) {
+                const quint32 c = cov[x - from];
+                row[x] = ByteMul(Colour, c) + ByteMul(row[x], 255 - c);
+            }
+            cov += n;
+        }
+    }
+}
+
+} // namespace
+
+bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text)
+{
+    int dx = 0, dy = 0;
+    // A struck out or overlined text is drawn by the painter: its lines fall differently off the
+    // image.
+    if (Font.pixelSize() < kOutlineTextPixels || Text.isEmpty() || !std::isfinite(Angle) || Font.strikeOut() || Font.overline())
+        return false;
+    const QPen &pen = P.pen();
+    const QRgb colour = pen.color().rgba();
+    if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || qAlpha(colour) != 255
+        || P.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const TRasterLinesScope *s = ServedState(P, dx, dy);
+    if (!s)
+        return false;
+    const qint64 x = qint64(X) + dx, y = qint64(Y) + dy;
+    const TTextRuns *runs = TextRuns(P, s->Clip, x, y, Angle, Font, Text);
+    if (!runs)
+        return true;
+    if (!runs->Served)
+        return false;
+    BlendTextRuns(*runs, *s, colour, x + runs->Built.left(), y + runs->Built.top());
+    return true;
+}
+
+qsizetype LargeTextRunsBytes()
+{
+    return TextRunsCache().totalCost();
+}
+
+void DropLargeTextRuns()
+{
+    TextRunsCache().clear();
 }

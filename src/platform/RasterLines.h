@@ -6,9 +6,11 @@
 // pens, other devices and every fill stay with the painter.
 #include <QRect>
 
+class QFont;
 class QPainter;
 class QPoint;
 class QPointF;
+class QString;
 
 class TRasterLinesScope
 {
@@ -43,3 +45,12 @@ void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);
 // The pixel at (X, Y) set to the opaque Colour, as drawPoint with a one-pixel pen of that colour
 // sets it in SourceOver, when a scope serves the painter's state; false (nothing drawn) else.
 bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
+// Text as translate(X, Y), rotate(-Angle) and drawText(QPointF(0, ascent), Text) in Font (sized
+// in pixels) with the pen's colour would draw it, when a scope serves the painter's state and the
+// painter would fill the glyphs' outlines (a pixel size of 64 or more): the text's coverage is
+// kept in runs per font, angle and text and blended straight into the image's pixels; struck out
+// and overlined fonts are left to the painter. False (nothing drawn) otherwise.
+bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text);
+// The bytes the kept coverage of large texts holds now; dropping it.
+qsizetype LargeTextRunsBytes();
+void DropLargeTextRuns();

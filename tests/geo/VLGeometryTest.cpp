@@ -466,6 +466,10 @@ TEST(VLGeometryVertexArr, HitPointInPolygon)
     EXPECT_TRUE(triangle.HitPoint({2, 2}));
     EXPECT_TRUE(triangle.HitPoint({5, 5}));
     EXPECT_FALSE(triangle.HitPoint({6, 6}));
+    // Collinear within the tolerance with a short side, above that side's height range.
+    const TVertexArr tiny = Figure({{0, 0}, {0.01, 0}, {0.005, -0.01}});
+    EXPECT_TRUE(tiny.HitPoint({0.0001, 0.0099}));
+    EXPECT_FALSE(tiny.HitPoint({0.0001, 0.011}));
 }
 
 TEST(VLGeometryTransform, InitialisersAndLayout)

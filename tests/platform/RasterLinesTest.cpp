@@ -1,12 +1,16 @@
 // The own line loop against QPainter: the same figures drawn both ways into white images light
 // the same pixels (a stray pixel at a joint of very short segments allowed, never more than one
 // pixel away from QPainter's line); states the loop does not serve are drawn by the painter.
+// Large texts blended from their kept runs match drawText.
 #include "platform/RasterLines.h"
 #include "ImageCompare.h"
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -236,4 +240,106 @@ TEST(RasterLines, PixelsAsDrawPointSetsThem)
         });
         EXPECT_EQ(own, s.Served ? ref : white);
     }
+}
+
+namespace {
+
+// The painter's drawText of a text turned about its anchor.
+void DrawTextByPainter(QPainter &P, QPoint At, double Angle, const QFont &Font, const QString &Text)
+{
+    P.setFont(Font);
+    P.translate(At);
+    P.rotate(-Angle);
+    P.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
+}
+
+} // namespace
+
+// Large texts (glyph outlines the painter fills) blended from their kept runs match the painter's
+// drawText channel by channel within one level: turned, decorated, clipped, moved, over the
+// image's edges, drawn again from the kept runs and moved beyond them; smaller texts and states the scope does not
+// serve are left to the painter, a text wholly outside the image draws nothing.
+TEST(RasterLines, LargeTextsAsThePainterFillsThem)
+{
+    struct Case
+    {
+        const char *Name;
+        int Pixels;
+        double Angle;
+        QPoint At;
+        QRect Clip;
+        QPoint Shift;
+        QColor Colour;
+        bool Decorated;
+        bool Served;
+        bool Antialiased = false;
+    };
+    const Case cases[] = {
+        {"level", 64, 0, {20, 40}, {}, {}, QColor(0x20, 0x40, 0xE0), false, true},
+        {"turned", 90, 33.5, {60, 150}, {}, {}, QColor(Qt::black), false, true},
+        {"turned as the texts of a network", 244, -15, {-200, -60}, {}, {}, QColor(Qt::black), false, true},
+        {"the same text moved beyond its kept part", 244, -15, {-1200, -420}, {}, {}, QColor(Qt::black), false, true},
+        {"upright, over the edges", 120, -90, {100, -20}, {}, {}, QColor(0xC0, 0x10, 0x10), false, true},
+        {"clipped", 80, 12, {10, 60}, QRect(50, 40, 150, 90), {}, QColor(0x10, 0x80, 0x10), false, true},
+        {"moved painter", 80, 5, {10, 60}, {}, {7, -5}, QColor(0x10, 0x80, 0x10), false, true},
+        {"italic, underlined", 72, 20, {0, 50}, {}, {}, QColor(0x60, 0x20, 0x20), true, true},
+        {"kept runs drawn again elsewhere", 64, 0, {35, 90}, {}, {}, QColor(0x20, 0x40, 0xE0), false, true},
+        {"wholly outside", 64, 0, {2000, 40}, {}, {}, QColor(Qt::black), false, true},
+        {"struck out", 80, 0, {20, 40}, {}, {}, QColor(Qt::black), false, false},
+        {"glyph cache size", 40, 0, {20, 40}, {}, {}, QColor(Qt::black), false, false},
+        {"translucent", 80, 0, {20, 40}, {}, {}, QColor(0, 0, 0, 120), false, false},
+        {"antialiased painter", 80, 0, {20, 40}, {}, {}, QColor(Qt::black), false, false, true},
+    };
+    QFont font(QStringLiteral("DejaVu Sans"));
+    const QString text = QStringLiteral("Надпись 4217");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        font.setPixelSize(c.Pixels);
+        font.setItalic(c.Decorated);
+        font.setUnderline(c.Decorated);
+        font.setStrikeOut(std::string_view(c.Name) == "struck out");
+        const TState state{c.Name, QPen(c.Colour, 1), Qt::NoBrush, c.Clip, c.Shift, c.Served, false, c.Antialiased};
+        const QImage ref = DrawIn(state, [&](QPainter &p) { DrawTextByPainter(p, c.At, c.Angle, font, text); });
+        const QImage own = DrawIn(state, [&](QPainter &p) {
+            p.setFont(font);
+            EXPECT_EQ(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text), c.Served);
+        });
+        if (!c.Served || c.At.x() >= kW) {
+            EXPECT_EQ(CountColour(own, qRgb(255, 255, 255)), kW * kH) << "nothing drawn";
+            continue;
+        }
+        int drawn = 0, off = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const QRgb r = ref.pixel(x, y), o = own.pixel(x, y);
+                drawn += r != qRgb(255, 255, 255);
+                off += std::abs(qRed(r) - qRed(o)) > 1 || std::abs(qGreen(r) - qGreen(o)) > 1 || std::abs(qBlue(r) - qBlue(o)) > 1;
+            }
+        EXPECT_GT(drawn, 300);
+        EXPECT_EQ(off, 0);
+    }
+}
+
+// A text drawn at many places keeps one set of runs; texts outside the image keep none.
+TEST(RasterLines, LargeTextRunsKeptOncePerText)
+{
+    DropLargeTextRuns();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    const TState state{"kept", QPen(Qt::black, 1), Qt::NoBrush, {}, {}, true, false};
+    qsizetype once = 0;
+    DrawIn(state, [&](QPainter &p) {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(PaintLargeText(p, i * 7 - 100, i * 5 - 50, 10, font, QStringLiteral("ТК-12")));
+            if (i == 0)
+                once = LargeTextRunsBytes();
+            EXPECT_EQ(LargeTextRunsBytes(), once);
+        }
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(PaintLargeText(p, 5000 + i, -9000, 10, font, QStringLiteral("Надпись ") + QString::number(i)));
+    });
+    EXPECT_GT(once, 0);
+    EXPECT_EQ(LargeTextRunsBytes(), once);
+    DropLargeTextRuns();
+    EXPECT_EQ(LargeTextRunsBytes(), 0);
 }
