@@ -72,7 +72,13 @@ fi
 rm -f "$RUN/vlserver.port"
 "$BUILD/server/vlserver" --config "$RUN/vlserver.ini" --port-file "$RUN/vlserver.port" --no-console > "$RUN/vlserver.log" 2>&1 &
 SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+# The demo's web backgrounds (stored hidden) ask the tile and WMS stand-in on 127.0.0.1:8765.
+TILES_PID=
+if python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 8765))' 2>/dev/null; then
+  python3 scripts/tile-stand-in.py --port 8765 > "$RUN/tile-stand-in.log" 2>&1 &
+  TILES_PID=$!
+fi
+trap 'kill $SERVER_PID $TILES_PID 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
   [ -s "$RUN/vlserver.port" ] && break
   if ! kill -0 $SERVER_PID 2>/dev/null; then

@@ -104,6 +104,13 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                     {QStringLiteral("{\"TilePath\":\"http://127.0.0.1:8765/tiles/ok/\",\"TileShablon\":\"<z>/<x>/<y>\","
                                     "\"TileNeedExt\":true,\"TileExt\":0,\"TileZMin\":0,\"TileZMax\":19,\"TileProj\":2,"
                                     "\"TileLatOrient\":0}")});
+            // The same stand-in's WMS service, layer "a", hidden as well.
+            db.Exec(QStringLiteral("INSERT INTO SchemLayers (IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
+                                   "(1, 0, 4, 'WMS-подложка (локальный сервер)', 0, ?, 5)"),
+                    {QStringLiteral("{\"IsTransp\":false,\"TransColor\":16777215,\"Version\":\"1.3.0\","
+                                    "\"Url\":\"http://127.0.0.1:8765/wms\",\"Format\":0,\"Size\":256,\"Proj\":2,"
+                                    "\"UseLayers\":[{\"Name\":\"a\",\"Style\":\"\"}]}")});
+            SeedDemoRelief(db);
             // The demo buildings stand at their houses.
             // (their card rows may be there already, made by the colouring data)
             db.Exec(QStringLiteral("INSERT INTO BuildingInfo (IdObject, Id, IdAddr) SELECT IdObject, Id, "

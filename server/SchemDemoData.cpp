@@ -3,6 +3,7 @@
 #include "methods/Edges.h"
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
+#include "geo/terrain/VLDelaunayTriangle.h"
 #include "model/blob/GeomSQL.h"
 #include <QDir>
 #include <QImage>
@@ -503,4 +504,74 @@ void SeedDemoRasters(SqlDb &db, const QString &folder)
     }
     db.Exec(QStringLiteral("UPDATE SchemLayers SET Params = ?, IsVisible = 1 WHERE Id = 4 AND IdObject = 1"),
             {QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Rastrs"), rastrs}}).toJson(QJsonDocument::Compact))});
+}
+
+namespace {
+
+// The demo ground in metres over the hundred-metre units of At: a hill under the northern
+// district, a lower one in the east, a valley running north to south between them.
+double DemoHeight(double x, double y)
+{
+    const auto bump = [](double dx, double dy, double spread) { return std::exp(-(dx * dx + dy * dy) / spread); };
+    return 150 + 22 * bump(x - 3, y - 3.5, 6) + 14 * bump(x - 10, y + 2.5, 5) - 9 * bump(x - 6.8, 0, 1.2);
+}
+
+} // namespace
+
+void SeedDemoRelief(SqlDb &db)
+{
+    const std::unique_ptr<TSystemCoord> sc = ObjectSystem(db, 1);
+    db.Exec(QStringLiteral("INSERT INTO SchemLayers (IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
+                           "(1, 1, 0, 'Высотные отметки', 0, '{\"minS\":0,\"maxS\":0}', 0)"));
+    const int layer = db.Scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    int id = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(LastId), 0) FROM SchemIdSeq WHERE IdObject = 1")).toInt();
+    const int first = id + 1;
+    // A survey grid of about 100 m, a little uneven as surveys are.
+    QRandomGenerator rnd(1959);
+    ElementRowWriter w(db, 1);
+    SqlQuery height(db, QStringLiteral("UPDATE Schem SET Geo = ? WHERE IdObject = 1 AND Id = ?"));
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 11; ++j) {
+            const double x = -3 + i + (rnd.generateDouble() - 0.5) * 0.3;
+            const double y = -5.5 + j + (rnd.generateDouble() - 0.5) * 0.3;
+            ElementRowWriter::Row row;
+            row.id = ++id;
+            row.tip = 50;
+            row.kontur = 1;
+            row.layer = layer;
+            const GeoPoint g = At(x, y);
+            row.points << sc->ToXY(g.lon, g.lat);
+            w.Add(row);
+            height.Reset();
+            height.BindAll({std::round(DemoHeight(x, y) * 10) / 10, id});
+            height.Exec();
+        }
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+    db.Exec(QStringLiteral("UPDATE Schem SET Ycap = -20, IsCapVisible = 0 WHERE IdObject = 1 AND Id >= ?"), {first});
+
+    // The surface of every height point and contour line of the object, as the client builds it.
+    TDelaunayTriangle model;
+    for (int tip : {50, 51}) {
+        SqlQuery q(db, QStringLiteral("SELECT Shape, Geo FROM Schem WHERE IdObject = 1 AND Tip = ? ORDER BY Id"));
+        q.BindAll({tip});
+        while (q.Next()) {
+            TRealPointsArr pts;
+            TRealPoint p;
+            if (tip == 50 && ReadPointFromBytes(q.Value(0).toByteArray(), p))
+                model.AddPoint(p.X, p.Y, q.Value(1).toDouble(), true);
+            else if (tip == 51 && ReadPolylineFromBytes(q.Value(0).toByteArray(), pts))
+                model.AddContour(pts, q.Value(1).toDouble());
+        }
+    }
+    model.DoTriangulate();
+    model.SetEdgeWidth(0);
+    model.SetIsLight(true);
+    QString error;
+    const QString params = model.ParamsText(&error);
+    if (params.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    // First in the tree: painted under the other backgrounds, and the relief the read-out uses.
+    db.Exec(QStringLiteral("INSERT INTO SchemLayers (IdObject, IdFrom, Tip, Caption, IsVisible, Params, Ord) VALUES "
+                           "(1, 0, 5, 'Рельеф', 0, ?, -1)"),
+            {params});
 }

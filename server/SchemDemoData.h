@@ -51,3 +51,8 @@ void SeedDemoRasters(SqlDb &db, const QString &folder);
 // of 2 to 20 vertices, polygons of 5 to 30), the same for the same seed. The elements spread over
 // a square around the object's centre, spread over the given contours and their layers.
 void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed = 20240611);
+
+// Height points of the demo object over its network (a hidden element layer "Высотные отметки"
+// under the boiler house's layer) and the relief layer built from them and the contour lines,
+// stored hidden and shaded.
+void SeedDemoRelief(SqlDb &db);

@@ -113,7 +113,13 @@ void TSystemCoord::UpdateFromSC(const TSystemCoord &_SC)
         Affine = _SC.Affine;
     XOffset = _SC.XOffset;
     YOffSet = _SC.YOffSet;
-    OpenProj();
+    // the same definition: its projection is copied, not read again
+    if (EPSG > 0 && _SC.proj && _SC.proj->Definition() == ProjSTR) {
+        proj = std::make_unique<TProj4>(*_SC.proj);
+        ClearMesh();
+    } else {
+        OpenProj();
+    }
 }
 
 void TSystemCoord::SetAffineParams(const QString &Json)

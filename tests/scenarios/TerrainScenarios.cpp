@@ -2,6 +2,7 @@
 // height points and isolines in "Параметры триангуляции", cancelled, then built and stored; the
 // profile along the ruler in the window "Профиль".
 #include "ScenarioKit.h"
+#include "LayerPanelDriver.h"
 #include "geo/terrain/VLDelaunayTriangle.h"
 #include "layers/ReliefBackground.h"
 #include "layers/VLLayers.h"
@@ -10,6 +11,9 @@
 #include "layers/VLTriangulateProfile.h"
 #include "platform/TreeGrid.h"
 #include "schematic/MeasureLineUnit.h"
+#include "schematic/Schem.h"
+#include "shell/settings/TextHelpers.h"
+#include "shell/settings/VLSettings.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -44,14 +48,23 @@ int CountColor(const QImage &img, QColor c)
     return n;
 }
 
-// The relief layer of the tree made through the panel: "Создать новый слой", "Рельеф".
-TVLReliefLayer *NewReliefLayer(TLayersFrame *frame)
+// The relief layer made through the panel ("Создать новый слой", "Рельеф"): the newest stored one.
+TVLReliefLayer *NewReliefLayer(TScenario &sc, TLayersFrame *frame)
 {
     TMenuDriver menu(QStringLiteral("Рельеф"));
     QTest::mouseClick(frame->NewLayerBtn, Qt::LeftButton);
     TScenario::Idle(100);
     EXPECT_TRUE(menu.Seen);
-    return LayersManadger ? LayersManadger->ReliefLayer() : nullptr;
+    const int id = sc.Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM SchemLayers WHERE IdObject = 1 AND Tip = 5")).toInt();
+    TVLLayer *l = LayersManadger ? LayersManadger->GetLayerById(id) : nullptr;
+    return l && l->tip() == ltRelief ? static_cast<TVLReliefLayer *>(l) : nullptr;
+}
+
+// The surface of a relief layer; none when the layer has no terrain background.
+const TDelaunayTriangle *Surface(const TVLReliefLayer *relief)
+{
+    const auto *b = relief ? dynamic_cast<const TReliefBackground *>(relief->Background()) : nullptr;
+    return b ? &b->Triangulate : nullptr;
 }
 
 } // namespace
@@ -62,8 +75,9 @@ TEST_F(Scenario, BuildTheTerrainCancelThenStoreIt)
     auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
     ASSERT_NE(frame, nullptr);
     const int rowsBefore = ReliefRows(Server());
-    TVLReliefLayer *relief = NewReliefLayer(frame);
+    TVLReliefLayer *relief = NewReliefLayer(*this, frame);
     ASSERT_NE(relief, nullptr);
+    EXPECT_NE(relief, LayersManadger->ReliefLayer()) << "the demo relief comes first";
     EXPECT_EQ(ReliefRows(Server()), rowsBefore + 1);
     const QString storedEmpty = ReliefParams(Server());
     ASSERT_TRUE(frame->EditFileBtn->isEnabled());
@@ -145,41 +159,30 @@ TEST_F(Scenario, BuildTheTerrainCancelThenStoreIt)
     }
     EXPECT_EQ(fromServer, inMemory);
 
-    // The shaded surface shows under the network, and the cursor read-out gives its height.
-    const double cx = (reread.MinX() + reread.MaxX()) / 2, cy = (reread.MinY() + reread.MaxY()) / 2;
-    const QPoint at = ScreenOf(cx, cy);
+    // The shaded surface shows under the network, and the cursor read-out gives its height (at
+    // the middle of the view: the surface reaches beyond it).
+    const QPoint at = Box()->rect().center();
+    const TRealPoint mid = Schem()->View().ScreenToLocal(double(at.x()), double(at.y()));
+    const double cx = mid.X, cy = mid.Y;
+    ASSERT_TRUE(reread.MinX() < cx && cx < reread.MaxX() && reread.MinY() < cy && cy < reread.MaxY());
     MoveTo(at);
     Idle(20);
     EXPECT_TRUE(Schem()->CoordsText(at.x(), at.y()).contains(QStringLiteral(" ; Z: ")));
-    const QImage img = BoxImage();
-    int grey = 0;
-    for (int g = 100; g < 255; ++g)
-        grey += CountColor(img.copy(QRect(at - QPoint(20, 20), QSize(40, 40))), QColor(g, g, g));
-    EXPECT_GT(grey, 200);
+    // the grey of the shaded triangle under the point fills most of the box around it
+    const TDTTriangle *under = b->Triangulate.FindTriangle(cx, cy);
+    ASSERT_NE(under, nullptr);
+    const int g = int(std::lround(255 * under->LightKoef()));
+    EXPECT_GT(CountColor(BoxImage().copy(QRect(at - QPoint(20, 20), QSize(40, 40))), QColor(g, g, g)), 200);
 }
 
 TEST_F(Scenario, TerrainProfileAlongTheRuler)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
-    ASSERT_NE(frame, nullptr);
-    TVLReliefLayer *relief = NewReliefLayer(frame);
-    ASSERT_NE(relief, nullptr);
-    {
-        ModalDriver d([](QWidget *w) {
-            if (auto *f = qobject_cast<TTriangulateParamsForm *>(w)) {
-                QTest::mouseClick(f->CreateBtn, Qt::LeftButton);
-                QTest::mouseClick(f->OkBtn, Qt::LeftButton);
-            } else {
-                w->close();
-            }
-        });
-        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
-        Idle(50);
-    }
-    auto *b = dynamic_cast<TReliefBackground *>(relief->Background());
-    ASSERT_TRUE(b && b->Triangulate.TriangleCount() > 2);
-    const TDelaunayTriangle &m = b->Triangulate;
+    // Profiles read the first relief layer of the tree: the demo network's.
+    ASSERT_NE(LayersManadger, nullptr);
+    const TDelaunayTriangle *surface = Surface(LayersManadger->ReliefLayer());
+    ASSERT_TRUE(surface && surface->TriangleCount() > 2);
+    const TDelaunayTriangle &m = *surface;
 
     // "Линейка": the add toggle down, two points across the surface, "Профиль".
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Линейка")));
@@ -219,4 +222,67 @@ TEST_F(Scenario, TerrainProfileAlongTheRuler)
     EXPECT_EQ(points.front().x(), 0);
     EXPECT_NEAR(points.back().x(), MeasureLine().mLength(), 1.0);
     EXPECT_NEAR(points.front().y(), m.GetZ(MeasureLine().Vertex(0).X, MeasureLine().Vertex(0).Y), 1e-6);
+}
+
+// The demo network's relief, stored hidden: shown from the layers panel, its shaded surface under
+// the network, and its height in the coordinates line under the cursor.
+TEST_F(Scenario, DemoReliefShownFromTheLayersPanel)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(LayersManadger, nullptr);
+    TVLReliefLayer *relief = LayersManadger->ReliefLayer();
+    ASSERT_NE(relief, nullptr);
+    EXPECT_EQ(relief->Caption(), QStringLiteral("Рельеф"));
+    const TDelaunayTriangle *surface = Surface(relief);
+    ASSERT_TRUE(surface && surface->TriangleCount() > 300) << (surface ? surface->TriangleCount() : 0);
+    const TDelaunayTriangle &m = *surface;
+    EXPECT_TRUE(m.IsLight());
+    // hills and a valley in metres, not a plane
+    EXPECT_GT(m.MinZ(), 100);
+    EXPECT_LT(m.MinZ() + 15, m.MaxZ());
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(relief->Id())).toInt(), 0);
+
+    // A triangle of the surface shown large where nothing is drawn yet.
+    const QImage before = BoxImage();
+    const QRgb empty = before.pixel(0, before.height() - 1);
+    const QRect inner = before.rect().adjusted(10, 10, -10, -10);
+    const TDTTriangle *spot = nullptr;
+    QPoint at;
+    for (int i = 0; i < m.TriangleCount() && !spot; ++i) {
+        const TDTTriangle *t = m.GetTriangle(i);
+        const TRealPoint c = t->Center();
+        const QPoint p = ScreenOf(c.X, c.Y);
+        bool clear = inner.contains(p);
+        // well inside: at least 6 pixels from each edge
+        for (int k = 0; clear && k < 3; ++k) {
+            const QPointF a = ScreenOf(t->Nodes[k]->X, t->Nodes[k]->Y), b = ScreenOf(t->Nodes[(k + 1) % 3]->X, t->Nodes[(k + 1) % 3]->Y);
+            const QPointF d = b - a, v = QPointF(p) - a;
+            const double len = std::hypot(d.x(), d.y());
+            clear = len > 0 && std::fabs(d.x() * v.y() - d.y() * v.x()) / len > 6;
+        }
+        for (int dy = -4; clear && dy <= 4; ++dy)
+            for (int dx = -4; clear && dx <= 4; ++dx)
+                clear = before.pixel(p + QPoint(dx, dy)) == empty;
+        if (clear) {
+            spot = t;
+            at = p;
+        }
+    }
+    ASSERT_NE(spot, nullptr) << "no empty place on the surface";
+
+    ShowLayer(*this, frame, relief->Id());
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(relief->Id())).toInt(), 1);
+    const int g = int(std::lround(255 * spot->LightKoef()));
+    EXPECT_EQ(QColor(BoxImage().pixel(at)), QColor(g, g, g));
+
+    // The coordinates line gives the surface's height under the cursor.
+    MoveTo(at);
+    Idle(20);
+    const TRealPoint w = Schem()->View().ScreenToLocal(double(at.x()), double(at.y()));
+    const double z = m.GetZ(w.X, w.Y);
+    EXPECT_GT(z, 100);
+    EXPECT_TRUE(Schem()->PanelText(0).contains(QStringLiteral(" ; Z: ") + FixedWithSeparator(z, ParamSet.Grid.KolZnakov)))
+        << Schem()->PanelText(0).toStdString();
 }

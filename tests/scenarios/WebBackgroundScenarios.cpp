@@ -3,6 +3,7 @@
 // address in "Геокодирование" and shown on the schematic.
 #include "ScenarioKit.h"
 #include "ImageCompare.h"
+#include "LayerPanelDriver.h"
 #include "TileStandIn.h"
 #include "TypeText.h"
 #include "geo/SystemCoordinates.h"
@@ -57,23 +58,6 @@ int NewLayerOfKind(TScenario &sc, TLayersFrame *frame, const QString &item, int 
     const int id = NewestLayer(sc.Server(), Tip);
     EXPECT_GT(id, before);
     return id;
-}
-
-// The layer shown by a double click on its picture in the panel.
-void ShowLayer(TScenario &sc, TLayersFrame *frame, int Id)
-{
-    TVLLayer *l = LayersManadger ? LayersManadger->GetLayerById(Id) : nullptr;
-    ASSERT_NE(l, nullptr);
-    TTreeGrid *tree = frame->LayersVST;
-    for (TTreeNode *n : tree->Nodes())
-        if (tree->Text(n, 0) == l->Caption()) {
-            tree->SetFocusedNode(n);
-            if (sc.Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(Id)).toInt() == 0)
-                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->ImageRect(n, 0).center());
-            TScenario::Idle(50);
-            return;
-        }
-    ADD_FAILURE() << "the layer is not in the panel";
 }
 
 // Waits until the schematic shows Enough pixels of a colour (the tiles arrive on their own).
@@ -188,6 +172,56 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
     }
     EXPECT_GT(tiles.Requests().size(), asked);
     EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);
+}
+
+// The demo network's web map, stored hidden and pointing at the stand-in's usual port: the user
+// types the address of the running stand-in into the layer's dialog and shows the layer.
+TEST_F(WebScenario, ShowTheDemoWebMapFromTheLayersPanel)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    OwnCache();
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    const QString caption = QStringLiteral("Web-подложка (локальный сервер)");
+    const int id = Server().Scalar(QStringLiteral("SELECT Id FROM SchemLayers WHERE IdObject = 1 AND Tip = 3 AND Caption = ?"), {caption}).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("TilePath")).toString(), QStringLiteral("http://127.0.0.1:8765/tiles/ok/"));
+    // its WMS neighbour is there too, hidden
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible || ':' || json_extract(Params, '$.UseLayers[0].Name') FROM SchemLayers "
+                                             "WHERE IdObject = 1 AND Tip = 4 AND Caption = 'WMS-подложка (локальный сервер)'")).toString(),
+              QStringLiteral("0:a"));
+    const int area = Box()->width() * Box()->height();
+    EXPECT_LT(CountColour(BoxImage(), qRgb(40, 140, 220)), area / 100);
+
+    ASSERT_TRUE(FocusLayer(frame, caption));
+    {
+        ModalDriver d([&](QWidget *w) {
+            auto *f = qobject_cast<TEditTileLayerForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            EXPECT_EQ(f->TilePathEdit->text(), QStringLiteral("http://127.0.0.1:8765/tiles/ok/"));
+            f->TilePathEdit->selectAll();
+            QTest::keyClick(f->TilePathEdit, Qt::Key_Delete);
+            QTest::keyClicks(f->TilePathEdit, tiles.Base() + QStringLiteral("/tiles/ok/"));
+            QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
+        Idle(100);
+        EXPECT_EQ(d.seen, QByteArray("TEditTileLayerForm"));
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("TilePath")).toString(), tiles.Base() + QStringLiteral("/tiles/ok/"));
+    EXPECT_TRUE(tiles.Requests().isEmpty()) << "a hidden layer asks nothing";
+
+    ShowLayer(*this, frame, id);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(id)).toInt(), 1);
+    const int blue = WaitForColour(*this, qRgb(40, 140, 220), area / 8);
+    const int orange = CountColour(BoxImage(), qRgb(230, 120, 40));
+    EXPECT_GT(blue + orange, area / 3) << "blue " << blue << " orange " << orange;
+    ASSERT_FALSE(tiles.Requests().isEmpty());
+    EXPECT_TRUE(tiles.Requests().first().startsWith(QStringLiteral("/tiles/ok/")));
 }
 
 TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)

@@ -700,25 +700,35 @@ void TRastrBGND_Tile::UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dS
                                       (ClipR.Top + ClipR.Bottom + 2.0 * DeltaY) / (2 * dScale), c))
         return;
     const TTileCoord center = ell ? LatLonToTileEllipsoid(c.lat, c.lon, z, lo, S) : LatLonToTileSpherical(c.lat, c.lon, z, lo);
+    const bool sameSystem = Proj->Id > 0 && Proj->Id == ViewSystemCoord->Id;
+    fCorners.clear();
     const std::vector<TTileCoord> list = FindTiles(ClipR, center, z, [&](int X, int Y, double &sx, double &sy) {
         const TLatLonDeg g = ell ? TilePixelToLatLonEllipsoid(X, Y, 0, 0, z, lo, S) : TilePixelToLatLonSpherical(X, Y, 0, 0, z, lo, S);
         TRealPoint w;
         if (!ViewSystemCoord->TryToXY(std::clamp(g.Lon, -180.0, 180.0), g.Lat, w))
             return false;
+        if (sameSystem) {
+            double gx, gy;
+            GlobalPixel(X, Y, 0, 0, lo, S, gx, gy);
+            fCorners[{gx, gy}] = w;
+        }
         sx = w.X * dScale - DeltaX;
         sy = w.Y * dScale - DeltaY;
         return std::isfinite(sx) && std::isfinite(sy);
     });
     // the layer's cache folder checked once a paint
     fCashDir = GetCashPath();
-    if (fCashDir.isEmpty())
+    if (fCashDir.isEmpty()) {
+        fCorners.clear();
         return;
+    }
     for (const TTileCoord &t : list) {
         if (!IsEnable)
             break;
         LoadTile(t.X, t.Y, z);
     }
     fCashDir.clear();
+    fCorners.clear();
     TrimList(list);
 }
 
@@ -770,6 +780,29 @@ void TRastrBGND_Tile::LoadTilePoints(TRastrFile &R, int TileX, int TileY, int Z)
     }
 }
 
+bool TRastrBGND_Tile::CornersFromSearch(TRastrFile &R) const
+{
+    if (fCorners.empty() || R.oPoints.size() != 2 || !R.proj || R.proj->Id != Proj->Id)
+        return false;
+    const int S = GetTileSize(), lo = LatOrient();
+    TRealPoint m[2];
+    for (int i = 0; i < 2; ++i) {
+        // the points LoadTilePoints placed: the tile's corners at pixels (0, 0) and (S, S)
+        const double at = i == 0 ? 0 : S;
+        double gx, gy;
+        GlobalPixel(R.TileCoord.X, R.TileCoord.Y, at, at, lo, S, gx, gy);
+        const auto it = fCorners.find({gx, gy});
+        if (it == fCorners.end())
+            return false;
+        m[i] = it->second;
+    }
+    for (int i = 0; i < 2; ++i) {
+        R.oPoints[size_t(i)].mX = m[i].X;
+        R.oPoints[size_t(i)].mY = m[i].Y;
+    }
+    return true;
+}
+
 void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
 {
     if (FindTile(TileX, TileY))
@@ -778,7 +811,8 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
     r->proj->UpdateFromSC(*Proj);
     PrepareTile(*r);
     LoadTilePoints(*r, TileX, TileY, Z);
-    r->RecalcOporPoints();
+    if (!CornersFromSearch(*r))
+        r->RecalcOporPoints();
     r->isVisible = false;
     if (!r->UpdateAffMatrix()) {
         IsEnable = false;

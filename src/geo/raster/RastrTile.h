@@ -211,7 +211,12 @@ private:
     // the general drawing needs it.
     std::map<std::pair<int, int>, QImage> fHeld;
     QString fCashDir; // the cache folder during a paint's loading of tiles
+    // Tile corners the paint's search placed in the view's system, by global pixel: the tiles
+    // of the view's own system take their corners from here instead of converting them again.
+    std::map<std::pair<double, double>, TRealPoint> fCorners;
     TRastrFile *FindTile(int X, int Y) const;
+    // Sets a tile's corners in its system from the paint's search; false when it has not all.
+    bool CornersFromSearch(TRastrFile &R) const;
     void TrimList(const std::vector<TTileCoord> &Keep);
     void ReportFailures();
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);

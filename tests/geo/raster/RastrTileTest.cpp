@@ -267,7 +267,7 @@ struct TileServerTest : RastrFixture
         ViewSystemCoord->SetByRecord(RastrTestSystem(2));
     }
 
-    void Make(const QString &mode, int ext = 0)
+    void Make(const QString &mode, int ext = 0, int latOrient = 0)
     {
         tiles = std::make_unique<TRastrBGND_Tile>();
         tiles->Id = 7;
@@ -276,6 +276,7 @@ struct TileServerTest : RastrFixture
                             {QStringLiteral("TileShablon"), QStringLiteral("<Z>/<X>/<Y>")},
                             {QStringLiteral("TileNeedExt"), true},
                             {QStringLiteral("TileExt"), ext},
+                            {QStringLiteral("TileLatOrient"), latOrient},
                             {QStringLiteral("TileProj"), 2}};
         tiles->LoadFromParamsText(QString::fromUtf8(QJsonDocument(o).toJson()));
         ASSERT_TRUE(tiles->IsEnable);
@@ -388,6 +389,27 @@ TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
     // at most a column and a row of pixels along the tiles' edges
     EXPECT_LE(differ, 2 * (300 + 200)) << differ;
     EXPECT_EQ(CountColour(fast, qRgb(255, 255, 255)), 0);
+}
+
+// Tiles of the view's own system take their corners from the paint's tile search: each corner is
+// where its degrees fall, with rows counted from the north and from the south.
+TEST_F(TileServerTest, TileCornersAreWhereTheirDegreesFall)
+{
+    for (int orient : {0, 1}) {
+        SCOPED_TRACE(orient);
+        Make(QStringLiteral("ok"), 0, orient);
+        Paint(kScale10, 0.37 * 256);
+        ASSERT_GT(tiles->Rastrs.size(), 2u);
+        for (const auto &r : tiles->Rastrs) {
+            ASSERT_EQ(r->oPoints.size(), 2u);
+            for (const TOporPoint &o : r->oPoints) {
+                const TRealPoint w = ViewSystemCoord->ToXY(o.gX, o.gY);
+                EXPECT_NEAR(o.mX, w.X, 1e-6) << r->TileCoord.X << ' ' << r->TileCoord.Y;
+                EXPECT_NEAR(o.mY, w.Y, 1e-6) << r->TileCoord.X << ' ' << r->TileCoord.Y;
+            }
+        }
+        Settle();
+    }
 }
 
 TEST_F(TileServerTest, FailedTilesStayHiddenAreReportedOncePerLevelAndAskedAgainAfterAZoom)
