@@ -169,7 +169,15 @@ void TScenario::Click(QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m)
 void TScenario::DoubleClick(QPoint at)
 {
     QTest::mouseMove(Box(), at);
-    QTest::mouseDClick(Box(), Qt::LeftButton, {}, at);
+    DoubleClickOn(Box(), at);
+}
+
+void TScenario::DoubleClickOn(QWidget *w, QPoint at)
+{
+    // QTest's double click alone leaves the button marked as held in every later mouse event.
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
     Idle(10);
 }
 
