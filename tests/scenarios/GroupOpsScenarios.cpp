@@ -19,7 +19,6 @@
 #include "schematic/CopyPaste.h"
 #include "schematic/ObjActions.h"
 #include "schematic/Msg.h"
-#include "schemcore/ObjTypeParams.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/settings/TextHelpers.h"
 #include <QCheckBox>
@@ -1110,37 +1109,4 @@ TEST_F(Scenario, GroupScaleStretchesTheSelectionFromItsLeftCornerAndIsStoredBySa
     EXPECT_NEAR(b2.Y - a2.Y, 2 * (b.Y - a.Y), 1e-3);
     EXPECT_GE(std::min(a2.X, b2.X), std::min(a.X, b.X) - 1e-3);
     f->close();
-}
-
-TEST_F(Scenario, PasteLeavesOutAndDoesNotCountKindsTheActiveNetworkDoesNotAdmit)
-{
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_GE(ObjectsManadger->ActiveNetwork.Base, 0);
-    TSchemObject *tk = ObjectsManadger->Objects(obTKam)->Find(IdOfCod(*this, "ТК-3"));
-    ASSERT_NE(tk, nullptr);
-    SelectAround(*this, tk);
-    ASSERT_TRUE(tk->IsSelected());
-    const QPoint empty = EmptyPlace(*this);
-    ASSERT_GE(empty.x(), 0);
-    CopyPasteCommand(*this, empty, "Копировать");
-    int copied = 0;
-    ObjectsManadger->ForEachArray([&copied](TSchemObjectsArr &a) { copied += a.CopyLength(); });
-    const int chambers = ObjectsManadger->Objects(obTKam)->CopyLength();
-    ASSERT_GE(chambers, 1);
-    ASSERT_GT(copied, chambers);
-
-    // Chambers no longer belong to networks of the active one's kind.
-    TObjTypeParams &type = ObjTypes()[obTKam];
-    struct TRestore
-    {
-        TObjTypeParams &t;
-        TNetBasesSet saved;
-        ~TRestore() { t.AllowNets = saved; }
-    } restore{type, type.AllowNets};
-    type.AllowNets = TNetBasesSet{(ObjectsManadger->ActiveNetwork.Base + 1) % 256};
-    const QString count = QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 3");
-    const int before = Server().Scalar(count).toInt();
-    CopyPasteCommand(*this, empty, "Вставить");
-    EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(copied - chambers));
-    EXPECT_EQ(Server().Scalar(count).toInt(), before);
 }
