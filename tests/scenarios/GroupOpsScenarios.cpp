@@ -6,6 +6,7 @@
 #include "ServerEngine.h"
 #include "TypeText.h"
 #include "layers/VLLayers.h"
+#include "layers/VLLayersFrame.h"
 #include "methods/Edges.h"
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
@@ -786,8 +787,18 @@ TEST_F(Scenario, CopyLeavesOutSelectedElementsThatAreNotShown)
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перспектива")));
     TVLLayer *layer = LayersManadger ? LayersManadger->GetLayerById(2) : nullptr;
     ASSERT_NE(layer, nullptr);
-    layer->SetVisible(false);
+    // The layer hidden the way a user hides it: a double click on its picture in the layers panel.
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    TTreeGrid *tree = frame->LayersVST;
+    TTreeNode *node = nullptr;
+    for (TTreeNode *n : tree->Nodes())
+        if (n->DataAs<TVLLayer>() == layer)
+            node = n;
+    ASSERT_NE(node, nullptr);
+    DoubleClickOn(tree->viewport(), tree->ImageRect(node, 0).center());
     Idle(50);
+    ASSERT_FALSE(layer->isVisible());
     ASSERT_FALSE(north->IsVisible(nullptr));
     ASSERT_FALSE(hotWater->IsVisible(nullptr));
     ASSERT_FALSE(old->IsVisible(nullptr));
@@ -1067,4 +1078,35 @@ TEST_F(Scenario, PasteIntoAnotherObject)
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->IdKontur(), 41);
     EXPECT_TRUE(pasted->IsSelected());
+}
+
+TEST_F(Scenario, GroupScaleStretchesTheSelectionFromItsLeftCornerAndIsStoredBySaving)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    SelectAllInView(*this);
+    // Two chambers of the selection, the stored places of their origins.
+    QVector<TSchemObject *> chambers;
+    for (TSchemObject *o : SelectedElements())
+        if (o->ObjType() == obTKam && chambers.size() < 2)
+            chambers << o;
+    ASSERT_EQ(chambers.size(), 2);
+    const TRealPoint a = StoredPoint(*this, chambers[0]->Id()), b = StoredPoint(*this, chambers[1]->Id());
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    f->GroupElemsPG->setCurrentIndex(TObjActionsForm::pgScale);
+    // The Y factor follows the X one.
+    Retype(f->XScaleEdit, QStringLiteral("2"));
+    EXPECT_EQ(f->YScaleEdit->text(), QStringLiteral("2"));
+    QTest::mouseClick(f->ScaleViewBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->SaveCancelPanel->isEnabled());
+    answer = true;
+    messages.clear();
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохранение прошло успешно!")});
+    // Every distance doubled, and nothing went left of the group's corner.
+    const TRealPoint a2 = StoredPoint(*this, chambers[0]->Id()), b2 = StoredPoint(*this, chambers[1]->Id());
+    EXPECT_NEAR(b2.X - a2.X, 2 * (b.X - a.X), 1e-3);
+    EXPECT_NEAR(b2.Y - a2.Y, 2 * (b.Y - a.Y), 1e-3);
+    EXPECT_GE(std::min(a2.X, b2.X), std::min(a.X, b.X) - 1e-3);
+    f->close();
 }

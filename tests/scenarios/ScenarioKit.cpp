@@ -5,6 +5,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/Ribbon.h"
+#include "shell/Globals.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -56,6 +57,8 @@ void TScenario::TearDown()
     StartFixture::TearDown();
     fObjectModel.reset();
     fServer.reset();
+    // The next scenario's server knows no object opened in this one.
+    CurrObjectId = -1;
 }
 
 TestServer &TScenario::Server()
@@ -169,7 +172,15 @@ void TScenario::Click(QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m)
 void TScenario::DoubleClick(QPoint at)
 {
     QTest::mouseMove(Box(), at);
-    QTest::mouseDClick(Box(), Qt::LeftButton, {}, at);
+    DoubleClickOn(Box(), at);
+}
+
+void TScenario::DoubleClickOn(QWidget *w, QPoint at)
+{
+    // QTest's double click alone leaves the button marked as held in every later mouse event.
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
     Idle(10);
 }
 

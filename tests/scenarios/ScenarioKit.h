@@ -68,6 +68,9 @@ struct TScenario : StartFixture
     // Mouse and keys on the drawing box, as the user gives them.
     void Click(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {});
     void DoubleClick(QPoint at);
+    // A double click on any widget as a mouse gives it: press and release, then the double click
+    // and its release, so that no button stays held for the next click.
+    static void DoubleClickOn(QWidget *w, QPoint at);
     void Press(QPoint at, Qt::MouseButton b = Qt::LeftButton);
     void MoveTo(QPoint at, Qt::MouseButtons held = Qt::NoButton);
     void Release(QPoint at, Qt::MouseButton b = Qt::LeftButton);
