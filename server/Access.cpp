@@ -147,44 +147,16 @@ int RightsObject(ServerSession &session, int kontur)
 
 namespace {
 
-// The role's rule of a key, read once per request.
-ServerSession::RequestRights::Rule RuleOf(ServerSession &session, const QString &key)
-{
-    const int role = session.RoleId();
-    auto &rules = session.Rights().rules;
-    for (const auto &r : rules)
-        if (r.role == role && r.key.compare(key, Qt::CaseInsensitive) == 0)
-            return r;
-    ServerSession::RequestRights::Rule r{role, key, 0, false};
-    SqlQuery q(session.Db(), QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
-                                            "ORDER BY AccessType DESC LIMIT 1"));
-    q.BindAll({role, key});
-    if (q.Next()) {
-        r.level = qBound(0, q.Value(0).toInt(), 2);
-        r.checkKontur = q.Value(1).toInt() != 0;
-    }
-    rules.push_back(r);
-    return r;
-}
-
-bool IsBaseObject(ServerSession &session, int object)
-{
-    auto &known = session.Rights().baseObjects;
-    for (const auto &[id, base] : known)
-        if (id == object)
-            return base;
-    const bool base =
-        session.Db().Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid();
-    known.emplace_back(object, base);
-    return base;
-}
-
 int LevelIn(ServerSession &session, const QString &key, int kontur, int object)
 {
     SqlDb &db = session.Db();
-    const ServerSession::RequestRights::Rule rule = RuleOf(session, key);
-    int level = rule.level;
-    const bool checkKontur = rule.checkKontur;
+    SqlQuery q(db, QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
+                                  "ORDER BY AccessType DESC LIMIT 1"));
+    q.BindAll({session.RoleId(), key});
+    if (!q.Next())
+        return 0;
+    int level = qBound(0, q.Value(0).toInt(), 2);
+    const bool checkKontur = q.Value(1).toInt() != 0;
     if (level == 2 && kontur > 0 && checkKontur
         && db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ? AND ViewOnly <> 0"),
                      {kontur, session.RoleId()}).isValid())
@@ -193,7 +165,7 @@ int LevelIn(ServerSession &session, const QString &key, int kontur, int object)
     if (level == 2 && !session.Engine().Config().baseEditAllowed && !KeepsLevelOnBaseObject(key)) {
         if (object <= 0)
             object = RightsObject(session, kontur);
-        if (object > 0 && IsBaseObject(session, object))
+        if (object > 0 && db.Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid())
             level = 1;
     }
     return level;
@@ -244,15 +216,8 @@ QString KonturEditRefusal(ServerSession &session, const QString &key, int idObje
 
 bool ObjectOpen(ServerSession &session, int objectId)
 {
-    const std::pair<int, int> key{session.RoleId(), objectId};
-    auto &known = session.Rights().openObjects;
-    for (const auto &[k, open] : known)
-        if (k == key)
-            return open;
-    const bool open = session.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
-                                          {objectId, key.first}).isValid();
-    known.emplace_back(key, open);
-    return open;
+    return session.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
+                                        {objectId, session.RoleId()}).isValid();
 }
 
 bool KonturOpen(ServerSession &session, int konturId)

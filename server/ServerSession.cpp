@@ -127,7 +127,6 @@ void ServerSession::CheckCall(qint64 now)
     // the session's further requests wait until the worker is free.
     if (now > deadline + kAnswerGraceMs && fClock->id.load() != 0) {
         fAnswered = true;
-        fAnsweredId = fClock->id.load();
         qCWarning(lcServer).noquote() << "a call of user" << fUserId << "did not stop at its deadline";
         Write(Encode(FaultMsg{fClock->id.load(), DeadlineText(fClock->limitMs.load())}));
     }
@@ -294,7 +293,6 @@ void ServerSession::ProcessFrames()
     fInFrames = false;
     if (fClosing)
         return;
-    Pump();
     fFrameStarted = fDecoder.Buffered() > 0 ? (fFrameStarted >= 0 ? fFrameStarted : fEngine.Now()) : -1;
     Account();
 }
@@ -308,9 +306,7 @@ void ServerSession::Dispatch(JobKind kind, QByteArray payload)
         fQueued += payload.size();
         fQueue.emplace_back(kind, std::move(payload));
     }
-    // Requests read together start once all are queued: a call takes the rows asked behind it.
-    if (!fInFrames || kind == JobKind::Cleanup)
-        Pump();
+    Pump();
 }
 
 void ServerSession::Pump()
@@ -320,14 +316,9 @@ void ServerSession::Pump()
     // Rows still being sent go first; the cleanup of a closed session does not wait.
     if ((fStream || fClosing) && fQueue.front().first != JobKind::Cleanup && fQueue.front().first != JobKind::Continue)
         return;
-    // A call takes along the requests for rows that came right behind it (those of the providers
-    // it positions): one turn of a worker answers them all.
-    std::deque<Job> jobs;
-    do {
-        fQueued -= fQueue.front().second.size();
-        jobs.push_back(std::move(fQueue.front()));
-        fQueue.pop_front();
-    } while (jobs.front().first == JobKind::Call && !fQueue.empty() && fQueue.front().first == JobKind::GetRecords);
+    auto [kind, payload] = std::move(fQueue.front());
+    fQueue.pop_front();
+    fQueued -= payload.size();
     fRunning = true;
     fCancelled = false;
     fAnswered = false;
@@ -335,45 +326,36 @@ void ServerSession::Pump()
     WorkerPool &pool = fEngine.Pool();
     fToken = pool.NewToken();
     const int worker = fWorker;
-    pool.Post(fToken, worker, [this, jobs = std::move(jobs)](WorkerPool::Worker &w) mutable { RunJob(std::move(jobs), w.index); });
+    pool.Post(fToken, worker, [this, kind, payload = std::move(payload)](WorkerPool::Worker &w) {
+        RunJob(kind, payload, w.index);
+    });
     Account();
 }
 
 // On a worker: the job's work; its frames go back to the event loop, which writes them.
-void ServerSession::RunJob(std::deque<Job> jobs, int worker)
+void ServerSession::RunJob(JobKind kind, const QByteArray &payload, int worker)
 {
-    JobResult r;
-    r.worker = worker;
-    fOut = &r.frames;
+    QList<QByteArray> frames;
+    fOut = &frames;
     fDropReason.clear();
-    while (!jobs.empty()) {
-        // A reply still streaming or a failed connection: the rest waits for the event loop.
-        if (fStream || !fDropReason.isEmpty())
-            break;
-        const auto [kind, payload] = std::move(jobs.front());
-        jobs.pop_front();
-        const qsizetype from = r.frames.size();
-        fClock->id = 0;
-        fRights = RequestRights();
-        try {
-            switch (kind) {
-            case JobKind::Call: HandleCall(payload); break;
-            case JobKind::GetRecords: HandleGetRecords(payload); break;
-            case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
-            case JobKind::Continue: StreamFrames(); break;
-            case JobKind::Cleanup: fProviders.clear(); break;
-            }
-        } catch (const std::exception &e) {
-            qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
-            fDropReason = "the request could not be handled";
+    try {
+        switch (kind) {
+        case JobKind::Call: HandleCall(payload); break;
+        case JobKind::GetRecords: HandleGetRecords(payload); break;
+        case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
+        case JobKind::Continue: StreamFrames(); break;
+        case JobKind::Cleanup: fProviders.clear(); break;
         }
-        r.answers.emplace_back(fClock->id.load(), from);
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+        fDropReason = "the request could not be handled";
     }
     fOut = nullptr;
-    r.left = std::move(jobs);
-    r.cursors = AnyCursor();
-    r.dropReason = fDropReason;
-    QMetaObject::invokeMethod(this, [this, r = std::move(r)]() mutable { JobDone(std::move(r)); }, Qt::QueuedConnection);
+    const bool cursors = AnyCursor();
+    QByteArray drop = fDropReason;
+    QMetaObject::invokeMethod(this, [this, frames = std::move(frames), worker, cursors, drop]() mutable {
+        JobDone(std::move(frames), worker, cursors, drop);
+    }, Qt::QueuedConnection);
 }
 
 bool ServerSession::AnyCursor() const
@@ -384,12 +366,12 @@ bool ServerSession::AnyCursor() const
     return false;
 }
 
-void ServerSession::JobDone(JobResult r)
+void ServerSession::JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason)
 {
     fRunning = false;
     fClock.reset();
     const int before = fWorker;
-    fWorker = r.cursors ? r.worker : -1;
+    fWorker = cursors ? worker : -1;
     if (before != fWorker) {
         if (before >= 0)
             fEngine.Pool().Pin(before, -1);
@@ -400,25 +382,15 @@ void ServerSession::JobDone(JobResult r)
         Finish();
         return;
     }
-    // A reply already given (the request ran past its deadline) is not given twice; the replies
-    // to the requests of the job before it go out.
-    for (size_t i = 0; i < r.answers.size(); ++i) {
-        const qsizetype end = i + 1 < r.answers.size() ? r.answers[i + 1].second : r.frames.size();
-        if (fAnswered && r.answers[i].first == fAnsweredId) {
-            fStream.reset();
-            continue;
-        }
-        for (qsizetype f = r.answers[i].second; f < end; ++f)
-            Write(r.frames[f]);
-    }
-    // Requests the job left wait at the head of the queue, in their order.
-    for (auto it = r.left.rbegin(); it != r.left.rend(); ++it) {
-        fQueued += it->second.size();
-        fQueue.push_front(std::move(*it));
-    }
+    // A reply already given (the call ran past its deadline) is not given twice.
+    if (!fAnswered)
+        for (const QByteArray &f : frames)
+            Write(f);
+    else
+        fStream.reset();
     fLastHeard = fEngine.Now();
-    if (!r.dropReason.isEmpty()) {
-        Drop(r.dropReason.constData());
+    if (!dropReason.isEmpty()) {
+        Drop(dropReason.constData());
         return;
     }
     if (fClosing)

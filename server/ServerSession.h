@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 class ServerEngine;
 class SqlDb;
@@ -73,23 +72,6 @@ public:
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
 
-    // Rights looked up during the request under way (on its worker), kept until the next request:
-    // a role's rule of a key, whether an object is open to a role and whether it is a base object.
-    struct RequestRights
-    {
-        struct Rule
-        {
-            int role = 0;
-            QString key;
-            int level = 0;
-            bool checkKontur = false;
-        };
-        std::vector<Rule> rules;
-        std::vector<std::pair<std::pair<int, int>, bool>> openObjects; // (role, object)
-        std::vector<std::pair<int, bool>> baseObjects;
-    };
-    RequestRights &Rights() { return fRights; }
-
 private:
     // Frames are kept small until the peer has logged in.
     static constexpr quint32 kMaxGreetingFrame = 64 * 1024;
@@ -109,18 +91,6 @@ private:
         std::atomic<int> limitMs{0};
     };
     enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
-    using Job = std::pair<JobKind, QByteArray>;
-    // What a job hands back to the event loop: its frames, the request each run of frames
-    // answers (from its index on), the requests it left for later, where it ran.
-    struct JobResult
-    {
-        QList<QByteArray> frames;
-        std::vector<std::pair<quint32, qsizetype>> answers;
-        std::deque<Job> left;
-        int worker = -1;
-        bool cursors = false;
-        QByteArray dropReason;
-    };
 
     void OnReadyRead();
     qint64 ReadPiece(qint64 max);
@@ -129,8 +99,8 @@ private:
     void ContinueStream();
     void Dispatch(JobKind kind, QByteArray payload);
     void Pump();
-    void RunJob(std::deque<Job> jobs, int worker);
-    void JobDone(JobResult r);
+    void RunJob(JobKind kind, const QByteArray &payload, int worker);
+    void JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
@@ -187,19 +157,17 @@ private:
     std::map<int, QString> fSynhroMarks;
 
     // Requests waiting for the session's job under way; their bytes count as buffered.
-    std::deque<Job> fQueue;
+    std::deque<std::pair<JobKind, QByteArray>> fQueue;
     qint64 fQueued = 0;
     bool fRunning = false;        // a job of this session is on the pool
     quint64 fToken = 0;           // its token
     bool fCancelled = false;      // it was interrupted
     bool fAnswered = false;       // its answer was sent without waiting for it
-    quint32 fAnsweredId = 0;      // the request so answered
     int fWorker = -1;             // the worker whose connection holds this session's cursors
     std::shared_ptr<CallClock> fClock;
     // Set by a job on its worker; read once the job is over.
     QList<QByteArray> *fOut = nullptr;
     QByteArray fDropReason;
-    RequestRights fRights;
     bool fReadPending = false;    // a further piece of the socket is to be read
     bool fReadQueued = false;     // waiting for a turn of the engine's large-frame reading
 };

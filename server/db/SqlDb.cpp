@@ -208,9 +208,8 @@ SqlDb *SqlDb::ThreadDb() { return tThreadDb; }
 void SqlDb::SetThreadDb(SqlDb *db) { tThreadDb = db; }
 bool SqlDb::ThreadExpired() { return tThreadDb && tThreadDb->Expired(); }
 
-// Kept statements: a transaction's ends are not parsed again on every call.
-void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE"), {}); }
-void SqlDb::Commit() { Exec(QStringLiteral("COMMIT"), {}); }
+void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void SqlDb::Commit() { Exec(QStringLiteral("COMMIT")); }
 void SqlDb::Rollback()
 {
     if (fDb && !sqlite3_get_autocommit(fDb))

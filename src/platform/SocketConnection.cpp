@@ -60,7 +60,6 @@ struct TConnectionShared
     bool closeSeen = false;          // a call failed with the close, or Close made it
     QString closeText;
     QElapsedTimer lastTraffic;
-    QByteArray outgoing;             // frames handed over and not yet taken by the transport
 };
 
 namespace {
@@ -103,17 +102,6 @@ public:
     {
         if (fSocket && fSocket->state() == QAbstractSocket::ConnectedState)
             fSocket->write(frame);
-    }
-
-    // The frames handed over so far, in one write.
-    void SendOutgoing()
-    {
-        QByteArray out;
-        {
-            std::lock_guard lk(fShared->m);
-            out.swap(fShared->outgoing);
-        }
-        Send(out);
     }
 
     void Shutdown()
@@ -331,18 +319,9 @@ void TSocketConnection::Close()
 
 void TSocketConnection::SendPayload(const QByteArray &payload)
 {
-    // Frames handed over before the transport thread takes them go out together: a call and the
-    // requests for the rows it positions reach the server in one piece.
-    bool wake = false;
-    {
-        std::lock_guard lk(fShared->m);
-        wake = fShared->outgoing.isEmpty();
-        fShared->outgoing += EncodeFrame(payload);
-    }
-    if (wake) {
-        TSocketTransport *t = fTransport;
-        QMetaObject::invokeMethod(fTransport, [t] { t->SendOutgoing(); }, Qt::QueuedConnection);
-    }
+    const QByteArray frame = EncodeFrame(payload);
+    TSocketTransport *t = fTransport;
+    QMetaObject::invokeMethod(fTransport, [t, frame] { t->Send(frame); }, Qt::QueuedConnection);
 }
 
 QByteArray TSocketConnection::Request(quint32 id, const QByteArray &payload)

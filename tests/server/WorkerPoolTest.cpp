@@ -59,56 +59,6 @@ TEST(WorkerPool, RequestsOfASessionAreAnsweredInTheirOrder)
     }
 }
 
-// A call and the requests for rows sent with it run in one turn of a worker: every request keeps
-// its own answer, in order, also behind a call the deadline watch had to answer.
-TEST(WorkerPool, RowRequestsSentWithACallAreAnsweredAfterIt)
-{
-    TestServer srv([](ServerConfig &c) {
-        c.workers = 2;
-        c.callTimeoutMs = 1000;
-    });
-    Pipe p(srv.Port());
-    auto callWithRows = [&p](quint32 id, const CallMsg &call) {
-        p.sock.write(EncodeFrame(Encode(call)) + EncodeFrame(Encode(GetRecordsMsg{id, QStringLiteral("dspDop"), -1, true}))
-                     + EncodeFrame(Encode(CallMsg{id + 1, QStringLiteral("IamLive"), {}})));
-    };
-    // Which request each answer is for, in the order they come.
-    auto answers = [&p](int n) {
-        QList<quint32> ids;
-        QStringList texts;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray a = p.Next();
-            ReturnMsg r;
-            FaultMsg f;
-            PacketMsg rows;
-            if (Decode(a, r)) {
-                ids << r.id;
-            } else if (Decode(a, f)) {
-                ids << f.id;
-                texts << f.text;
-            } else if (Decode(a, rows)) {
-                ids << rows.id;
-                texts << (rows.rows.isEmpty() ? QString() : rows.rows[0].value(0).toString());
-            } else {
-                ids << 0;
-            }
-        }
-        return std::pair{ids, texts};
-    };
-
-    callWithRows(2, CallMsg{1, QStringLiteral("Test_Position"), {"dspDop", "SELECT 7 AS Seven"}});
-    auto [ids, texts] = answers(3);
-    EXPECT_EQ(ids, (QList<quint32>{1, 2, 3}));
-    EXPECT_EQ(texts, QStringList{QStringLiteral("7")});
-
-    // Not in the database: the watch answers the call; the rows and the next call get their own.
-    callWithRows(5, CallMsg{4, QStringLiteral("Test_Sleep"), {1500}});
-    std::tie(ids, texts) = answers(3);
-    EXPECT_EQ(ids, (QList<quint32>{4, 5, 6}));
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("прерван"))) << texts.join(QLatin1Char('|')).toStdString();
-}
-
 TEST(WorkerPool, ACallPastItsDeadlineIsAnsweredAndOthersGoOn)
 {
     TestServer srv([](ServerConfig &c) {
