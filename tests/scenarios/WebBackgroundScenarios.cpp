@@ -168,7 +168,8 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
     const qsizetype asked = tiles.Requests().size();
     for (int i = 0; i < 6 && tiles.Requests().size() == asked; ++i) {
         Wheel(Box()->rect().center(), 1);
-        Idle(200);
+        // The zoom gesture ends, and the view is drawn anew, 250 ms after the last turn.
+        Idle(400);
     }
     EXPECT_GT(tiles.Requests().size(), asked);
     EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);
