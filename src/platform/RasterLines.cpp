@@ -513,6 +513,8 @@ constexpr int kTextRunsMargin = 256;
 constexpr qint64 kTextPartPixels = qint64(4096) * 4096;
 // The scratch pixels kept between texts: a view of 1920 x 1080 and its margin.
 constexpr size_t kKeptScratch = 4 << 20;
+// Texts remembered as drawn once.
+constexpr qsizetype kSeenTexts = 65536;
 // A run: x << 16 | length, with kPartialRun for a run of partial coverage whose bytes follow in
 // TTextRuns::Coverage; else fully covered.
 constexpr quint32 kPartialRun = 0x8000;
@@ -553,6 +555,13 @@ QCache<QString, TTextRuns> &TextRunsCache()
 {
     thread_local QCache<QString, TTextRuns> cache(kTextRunsBudget);
     return cache;
+}
+
+// The keys of texts drawn once and not kept yet.
+QCache<QString, char> &SeenTexts()
+{
+    thread_local QCache<QString, char> seen(kSeenTexts);
+    return seen;
 }
 
 // The box of the text's ink about its anchor, with a margin the painter's antialiasing and
@@ -654,6 +663,17 @@ const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64
     const QRect need{QPoint{int(l), int(t)}, QPoint{int(r), int(b)}};
     if (kept && (!kept->Served || kept->Built.contains(need)))
         return kept;
+    // A text seen for the first time is left to the painter, so that a view drawn once (a step of
+    // the zoom) costs what the painter costs; its runs are taken when it is drawn again.
+    if (!kept) {
+        QCache<QString, char> &seen = SeenTexts();
+        if (!seen.contains(key)) {
+            seen.insert(key, new char(0));
+            static const TTextRuns firstSight;
+            return &firstSight;
+        }
+        seen.remove(key);
+    }
     auto *made = new TTextRuns;
     made->Box = box;
     made->Built = need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & box;
@@ -733,4 +753,5 @@ qsizetype LargeTextRunsBytes()
 void DropLargeTextRuns()
 {
     TextRunsCache().clear();
+    SeenTexts().clear();
 }

@@ -4,6 +4,7 @@
 // Large texts blended from their kept runs match drawText.
 #include "platform/RasterLines.h"
 #include "ImageCompare.h"
+#include <QSet>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -292,6 +293,8 @@ TEST(RasterLines, LargeTextsAsThePainterFillsThem)
     };
     QFont font(QStringLiteral("DejaVu Sans"));
     const QString text = QStringLiteral("Надпись 4217");
+    DropLargeTextRuns();
+    QSet<QString> seen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         font.setPixelSize(c.Pixels);
@@ -300,10 +303,19 @@ TEST(RasterLines, LargeTextsAsThePainterFillsThem)
         font.setStrikeOut(std::string_view(c.Name) == "struck out");
         const TState state{c.Name, QPen(c.Colour, 1), Qt::NoBrush, c.Clip, c.Shift, c.Served, false, c.Antialiased};
         const QImage ref = DrawIn(state, [&](QPainter &p) { DrawTextByPainter(p, c.At, c.Angle, font, text); });
+        // The first drawing of a text in a font and angle is left to the painter (nothing drawn
+        // here); the runs serve the next one.
+        const bool outside = c.At.x() >= kW;
+        const QString key = font.key() + u'|' + QString::number(c.Angle);
         const QImage own = DrawIn(state, [&](QPainter &p) {
             p.setFont(font);
-            EXPECT_EQ(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text), c.Served);
+            const bool first = PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text);
+            EXPECT_EQ(first, c.Served && (outside || seen.contains(key)));
+            if (!first)
+                EXPECT_EQ(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text), c.Served);
         });
+        if (c.Served && !outside)
+            seen.insert(key);
         if (!c.Served || c.At.x() >= kW) {
             EXPECT_EQ(CountColour(own, qRgb(255, 255, 255)), kW * kH) << "nothing drawn";
             continue;
@@ -329,6 +341,9 @@ TEST(RasterLines, LargeTextRunsKeptOncePerText)
     const TState state{"kept", QPen(Qt::black, 1), Qt::NoBrush, {}, {}, true, false};
     qsizetype once = 0;
     DrawIn(state, [&](QPainter &p) {
+        // Drawn once: left to the painter, nothing kept yet.
+        EXPECT_FALSE(PaintLargeText(p, -100, -50, 10, font, QStringLiteral("ТК-12")));
+        EXPECT_EQ(LargeTextRunsBytes(), 0);
         for (int i = 0; i < 40; ++i) {
             ASSERT_TRUE(PaintLargeText(p, i * 7 - 100, i * 5 - 50, 10, font, QStringLiteral("ТК-12")));
             if (i == 0)
