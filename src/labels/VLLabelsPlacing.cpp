@@ -441,11 +441,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         }
         if (!moved)
             return;
-        // Q's rules, and rule 2 of the points Q's single conflicts belong to.
-        MarkDirty(Q);
-        for (const TLabelCandidat *e : Q->candidats)
-            if (fCount[Id(e)] == 1)
-                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+        MarkCountsMoved(Q);
     });
     for (size_t k = 0; k < Count; ++k) {
         fCount[Id(First[k])] = 0;
@@ -518,6 +514,15 @@ void TLabelsPlacer::MarkDirty(const TLabelPoint *P)
         fMarks->Set(size_t(P->listIndex), true);
 }
 
+void TLabelsPlacer::MarkCountsMoved(const TLabelPoint *Q)
+{
+    // Q's rules, and rule 2 of the points Q's single conflicts belong to.
+    MarkDirty(Q);
+    for (const TLabelCandidat *e : Q->candidats)
+        if (fCount[Id(e)] == 1)
+            MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+}
+
 void TLabelsPlacer::PointPlaced(TLabelPoint *P)
 {
     Prepare();
@@ -561,10 +566,7 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
         }
         if (!moved)
             return;
-        MarkDirty(Q);
-        for (const TLabelCandidat *e : Q->candidats)
-            if (fCount[Id(e)] == 1)
-                MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+        MarkCountsMoved(Q);
     });
     if (listed)
         ListFromKeys();

@@ -144,6 +144,8 @@ private:
     void ListFromKeys();
     // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
     void MarkDirty(const TLabelPoint *P);
+    // Some counts of Q's candidates moved: Q and the partners of its single conflicts are marked.
+    void MarkCountsMoved(const TLabelPoint *Q);
     TLabelPoint *Choose();
     void RemoveAt(size_t I);
     void RemoveSwept(size_t I);

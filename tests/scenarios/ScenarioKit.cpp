@@ -5,7 +5,6 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/Ribbon.h"
-#include "shell/Globals.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -57,8 +56,6 @@ void TScenario::TearDown()
     StartFixture::TearDown();
     fObjectModel.reset();
     fServer.reset();
-    // The next scenario's server knows no object opened in this one.
-    CurrObjectId = -1;
 }
 
 TestServer &TScenario::Server()
