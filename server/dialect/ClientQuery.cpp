@@ -14,8 +14,6 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
-
 // The translated text of a query is at most this long (variables expanded).
 constexpr qsizetype kMaxTranslatedChars = 256 * 1024;
 
@@ -25,6 +23,7 @@ QString TooLargeText()
 }
 
 // Tokens of the client's dialect (SqlTokens.h).
+using clientsql::Refuse;
 using clientsql::Tok;
 using clientsql::Token;
 using clientsql::Tokenize;

@@ -10,12 +10,11 @@
 #include <QSet>
 #include <optional>
 
+using clientsql::Refuse;
 using clientsql::Tok;
 using clientsql::Token;
 
 namespace {
-
-[[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
 
 bool IsWord(const Token &t, const char *word) { return t.kind == Tok::Word && t.upper == QLatin1String(word); }
 bool IsOp(const Token &t, const char *op) { return t.kind == Tok::Op && t.text == QLatin1String(op); }

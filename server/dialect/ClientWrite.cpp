@@ -6,12 +6,11 @@
 #include "dialect/ClientUpdate.h"
 #include <memory>
 
+using clientsql::Refuse;
 using clientsql::Tok;
 using clientsql::Token;
 
 namespace {
-
-[[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
 
 // The values one statement of a form carries: _Sk a text literal, _Nk a whole number; the same
 // placeholder written twice must carry the same value.

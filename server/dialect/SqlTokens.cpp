@@ -3,9 +3,9 @@
 
 namespace clientsql {
 
-namespace {
+void Refuse(const QString &text) { throw MethodError(text); }
 
-[[noreturn]] void Refuse(const QString &text) { throw MethodError(text); }
+namespace {
 
 bool IsWordStart(QChar c)
 {

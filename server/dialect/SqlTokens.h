@@ -20,4 +20,7 @@ struct Token
 // unclosed string, name or comment, a bad number or a character the dialect does not know.
 QVector<Token> Tokenize(const QString &s);
 
+// Raises MethodError with that text.
+[[noreturn]] void Refuse(const QString &text);
+
 } // namespace clientsql

@@ -3,14 +3,13 @@
 // electric substation on the one-line scheme (ElectricOneLineSchem).
 #include "MethodRegistry.h"
 #include "Access.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "Edges.h"
 #include "db/SqlDb.h"
 
 namespace {
 
-const QString kSchema = QStringLiteral("dspSchema");
-const QString kDop = QStringLiteral("dspDop");
 const QString kBuilding = QStringLiteral("dspBuilding");
 constexpr int kLineTip = 6;
 constexpr int kPotrTip = 1;

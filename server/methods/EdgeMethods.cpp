@@ -4,6 +4,7 @@
 // absolute value: a negative number is the outlet side of a node.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -29,7 +30,6 @@ namespace {
 
 const QString kUchastki = QStringLiteral("dspUchastki");
 const QString kUchInfo = QStringLiteral("dspUchInfo");
-const QString kPotrInfo = QStringLiteral("dspPotrInfo");
 
 // The card tables of an edge and their providers.
 struct CardTable
@@ -106,14 +106,6 @@ struct EdgeGraph
         }
     }
 };
-
-QString IdsJson(const QVector<int> &ids)
-{
-    QJsonArray a;
-    for (int id : ids)
-        a.append(id);
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
 
 // "Key=value, Key=value" of CopyElement: the integer values of the known keys (named in any
 // case); an unknown key or a value that is no integer refuses the call.
@@ -408,6 +400,14 @@ QVariant LoggedOnly(MethodContext &c)
 }
 
 } // namespace
+
+QString IdsJson(const QVector<int> &ids)
+{
+    QJsonArray a;
+    for (int id : ids)
+        a.append(id);
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
 
 QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop, int wasteType)
 {

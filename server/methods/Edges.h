@@ -22,6 +22,8 @@ void CheckEditKontur(MethodContext &c, int idObject, int kontur);
 int NextElementId(SqlDb &db, int idObject);
 // The same inside the caller's transaction.
 int TakeElementId(SqlDb &db, int idObject);
+// Ids as a compact JSON array.
+QString IdsJson(const QVector<int> &ids);
 // Type codes of the edge types, as an SQL list.
 extern const QString EdgeTypeCodes;
 bool IsEdgeTypeCode(int tip);

@@ -1,14 +1,12 @@
 // Internal schemes of elements (ElemsSchems) and the data row of a geographic point (Passport).
 #include "MethodRegistry.h"
 #include "Access.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "Edges.h"
 #include "db/SqlDb.h"
 
 namespace {
-
-const QString kDop = QStringLiteral("dspDop");
-const QString kPotrInfo = QStringLiteral("dspPotrInfo");
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20, esPipeLeft = 42 };

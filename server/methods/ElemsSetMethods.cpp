@@ -2,13 +2,13 @@
 // sets (10 to 13) of the session's user in the session's object. Nobody reaches another user's
 // sets.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 
 namespace {
 
-const QString kSpisok = QStringLiteral("dspSpisok");
-enum { opList, opNew, opRecord, opDelete };
+enum { elsList, elsNew, elsRecord, elsDelete };
 
 QVariant ElemsSet(MethodContext &c)
 {
@@ -21,19 +21,19 @@ QVariant ElemsSet(MethodContext &c)
     const ProviderAccess write = ProviderAccess::Table(QStringLiteral("ElemsSets"))
                                      .Update({QStringLiteral("Caption"), QStringLiteral("Prim"), QStringLiteral("Elems")});
     switch (mode % 10) {
-    case opList:
+    case elsList:
         c.Position(kSpisok, QStringLiteral("SELECT Id, Caption, Prim FROM ElemsSets WHERE IdUser = ? AND IdObject = ? AND Kind = ? ORDER BY Id"),
                    {user, object, kind});
         break;
-    case opNew: {
+    case elsNew: {
         c.Db().Exec(QStringLiteral("INSERT INTO ElemsSets (IdUser, IdObject, Kind) VALUES (?, ?, ?)"), {user, object, kind});
         c.Position(kSpisok, one, {c.Db().LastInsertId(), user, object, kind}, write);
         break;
     }
-    case opRecord:
+    case elsRecord:
         c.Position(kSpisok, one, {c.Int(0), user, object, kind}, write);
         break;
-    case opDelete:
+    case elsDelete:
         c.Db().Exec(QStringLiteral("DELETE FROM ElemsSets WHERE Id = ? AND IdUser = ? AND IdObject = ? AND Kind = ?"), {c.Int(0), user, object, kind});
         break;
     }
@@ -46,7 +46,7 @@ void RegisterElemsSetMethods(MethodRegistry &r)
 {
     std::vector<MethodRule::Mode> modes;
     for (int kind : {0, 10})
-        for (int op : {opList, opNew, opRecord, opDelete})
+        for (int op : {elsList, elsNew, elsRecord, elsDelete})
             modes.push_back({kind + op, MethodAccess::LoggedIn()});
     r.Add(QStringLiteral("ElemsSet"), MethodRule::PerMode(2, modes), ElemsSet);
 }

@@ -3,6 +3,7 @@
 // transaction; every listed element must be one the role may edit.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kFreeLineTip = 6;
-constexpr int kTextTip = 1000;
 
 constexpr int mmKontur = 0, mmNetwork = 1, mmTexts = 2, mmBuffer = 3, mmLines = 4;
 
@@ -37,14 +37,6 @@ QVector<int> ParseIdList(const QString &text)
         ids << id;
     }
     return ids;
-}
-
-QString IdsJson(const QVector<int> &ids)
-{
-    QJsonArray a;
-    for (int id : ids)
-        a.append(id);
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
 struct TListed

@@ -1,6 +1,7 @@
 // Group save of elements: one JSON document {"Elems": [...]} with the new geometry, rectangle and
 // drawing attributes of several elements of the session's object, applied in one transaction.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "model/blob/GeomSQL.h"
@@ -22,7 +23,6 @@ bool WidthInAngle(int Tip)
 }
 
 // The free text's element code: its row has no symbol.
-constexpr int kTextTip = 1000;
 
 struct TGroupElem
 {

@@ -1,11 +1,11 @@
 // Bookmarks of the network objects: HotPoints.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 
 namespace {
 
-const QString kDop = QStringLiteral("dspDop");
 const QString kFields = QStringLiteral("t.Id, t.IdObject, t.Caption, t.dX, t.dY, t.Scale, t.IdKontur");
 
 // Changing a bookmark needs the edit level in its object.

@@ -1,5 +1,6 @@
 // The contours of the network objects: Konturs.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -9,9 +10,7 @@
 
 namespace {
 
-const QString kSpisok = QStringLiteral("dspSpisok");
-
-[[noreturn]] void UnknownMode(const MethodContext &c, int mode)
+[[noreturn]] void UnknownKonturMode(const MethodContext &c, int mode)
 {
     throw MethodError(QStringLiteral("Метод \"%1\": режим %2 не поддерживается").arg(c.Method()).arg(mode));
 }
@@ -258,7 +257,7 @@ void RegisterKonturMethods(MethodRegistry &r)
             break;
         }
         default:
-            UnknownMode(c, mode);
+            UnknownKonturMode(c, mode);
         }
         return QVariant();
     });

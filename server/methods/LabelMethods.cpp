@@ -2,6 +2,7 @@
 // query (modes 5 and 35): every user reads their own and the global sets; only the user who made
 // a set changes or deletes it.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "Selection.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
@@ -13,9 +14,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-const QString kSpisok = QStringLiteral("dspSpisok");
-const QString kLoadSchem = QStringLiteral("dspLoadSchem");
 
 const QString kSetColumns = QStringLiteral(
     "SELECT l.Id, l.Caption, l.ObjType, l.IdNetwork, COALESCE(n.IdBase, -1) AS BaseNetwork, COALESCE(n.Caption, '') AS CapNetwork, "
@@ -124,7 +122,7 @@ QVariant LabelSets(MethodContext &c, int Mode)
 
 namespace {
 
-QJsonObject Field(int type, const char *cod, const char *caption)
+QJsonObject LabelField(int type, const char *cod, const char *caption)
 {
     return QJsonObject{{"Type", type}, {"Cod", QString::fromUtf8(cod)}, {"Caption", QString::fromUtf8(caption)}, {"ToPriv", false},
                        {"Pref", ""},   {"Post", ""},  {"Koef", 1.0},   {"Format", ""},  {"Formula", ""},
@@ -182,10 +180,10 @@ void SeedDemoLabels(SqlDb &db, int idObject)
     if (db.Scalar(QStringLiteral("SELECT 1 FROM Labels LIMIT 1")).isValid())
         return;
     // Pipes: supply diameter and length on one line.
-    QJsonObject d = Field(1, "Dп", "Диаметр подающего, мм");
+    QJsonObject d = LabelField(1, "Dп", "Диаметр подающего, мм");
     d.insert(QLatin1String("Pref"), QStringLiteral("Ø"));
     d.insert(QLatin1String("Format"), QStringLiteral("0"));
-    QJsonObject l = Field(1, "Длина", "Длина, м");
+    QJsonObject l = LabelField(1, "Длина", "Длина, м");
     l.insert(QLatin1String("ToPriv"), true);
     l.insert(QLatin1String("Pref"), QStringLiteral(" L="));
     l.insert(QLatin1String("Post"), QStringLiteral(" м"));
@@ -193,19 +191,19 @@ void SeedDemoLabels(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 2, 1, 1, 1, ?)"),
             {QStringLiteral("Трубопроводы: диаметр и длина"), Params({d, l}, 0x804000, 0xF0FFFF)});
     // Consumers: the contract load in kW by a formula, coloured by ranges.
-    QJsonObject f = Field(7, "Формула", "Формула");
+    QJsonObject f = LabelField(7, "Формула", "Формула");
     f.insert(QLatin1String("Formula"), QStringLiteral("[Qдог]*1163"));
     f.insert(QLatin1String("Format"), QStringLiteral("0"));
     f.insert(QLatin1String("Post"), QStringLiteral(" кВт"));
     f.insert(QLatin1String("Ranges"), QJsonArray{QJsonObject{{"min", 0}, {"max", 500}, {"Color", 0x008000}, {"Font", "Arial"}, {"FontSize", 12}},
                                                  QJsonObject{{"min", 500}, {"max", 1e9}, {"Color", 0x0000FF}, {"Font", "Arial"}, {"FontSize", 12}}});
     db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 1, 1, 1, 1, ?)"),
-            {QStringLiteral("Потребители: нагрузка"), Params({Field(4, "Код", "Наименование"), f}, 0x404040, 0xFFFFFF)});
+            {QStringLiteral("Потребители: нагрузка"), Params({LabelField(4, "Код", "Наименование"), f}, 0x404040, 0xFFFFFF)});
     // Pipes of the internal schemes: name, then the diameter on the same line.
-    QJsonObject gd = Field(1, "Диам", "Диаметр, мм");
+    QJsonObject gd = LabelField(1, "Диам", "Диаметр, мм");
     gd.insert(QLatin1String("ToPriv"), true);
     gd.insert(QLatin1String("Pref"), QStringLiteral(" Ø"));
     gd.insert(QLatin1String("Format"), QStringLiteral("0"));
     db.Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, IsGost, Params) VALUES (?, 505, -1, 1, 1, 1, ?)"),
-            {QStringLiteral("Трубопроводы схемы: наименование и диаметр"), Params({Field(4, "Код", "Наименование"), gd}, 0x000080, 0xFFFFFF)});
+            {QStringLiteral("Трубопроводы схемы: наименование и диаметр"), Params({LabelField(4, "Код", "Наименование"), gd}, 0x000080, 0xFFFFFF)});
 }

@@ -1,5 +1,6 @@
 // The layer trees of the network objects and the layer templates: SchemLayers.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerLog.h"
 #include "Synhro.h"
 #include "ServerSession.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kDop = QStringLiteral("dspDop");
 const QString kRowFields = QStringLiteral("t.Id, t.IdObject, t.IdFrom, t.Tip, t.Caption, t.IsVisible, t.IsLocked, "
                                           "t.MinScale, t.MaxScale, t.Params");
 
@@ -20,7 +20,7 @@ const QString kRowFields = QStringLiteral("t.Id, t.IdObject, t.IdFrom, t.Tip, t.
 const char *const kNewCaption[] = {"Новый слой элементов", "Новый векторный слой", "Новый слой растров",
                                    "Новый слой Tile", "Новый слой WMS", "Новый слой рельефа"};
 
-[[noreturn]] void Denied(int idObject)
+[[noreturn]] void DeniedObject(int idObject)
 {
     throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(idObject));
 }
@@ -32,7 +32,7 @@ int LayerObject(MethodContext &c, int idLayer)
     if (!obj.isValid())
         throw MethodError(QStringLiteral("Слой %1 не найден").arg(idLayer));
     if (!rights::ObjectOpen(c.Session(), obj.toInt()))
-        Denied(obj.toInt());
+        DeniedObject(obj.toInt());
     return obj.toInt();
 }
 
@@ -107,7 +107,7 @@ void StoreTree(MethodContext &c, const QString &text)
     if (idObject == 0)
         return;
     if (!rights::ObjectOpen(c.Session(), idObject))
-        Denied(idObject);
+        DeniedObject(idObject);
     Edited(c, idObject);
     db.Begin();
     try {

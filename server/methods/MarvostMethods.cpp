@@ -2,6 +2,7 @@
 // stored here, background lines and texts are read for the client into dspLoadSchem. The
 // databases are SQLite files of the folder [Import] MarvostDir, named by plain identifiers only.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kLoadSchem = QStringLiteral("dspLoadSchem");
 const char *const kNameKeys[] = {"db_base", "db_cn", "db_cntwn", "db_twn", "db_sup"};
 // The sum of a source layer number and the increment stays a sound layer id.
 constexpr int kMaxLayerDelta = 100000000;

@@ -180,7 +180,7 @@ int DeleteObject(MethodContext &c, int id)
 }
 
 // Ids of a comma-separated list; raises on a part that is no id.
-QList<int> IdList(const QString &text)
+QList<int> IdListOfText(const QString &text)
 {
     QList<int> ids;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -398,7 +398,7 @@ int MakeVariant(MethodContext &c, bool byIstok)
     const int copyMode = c.Int(4);
     const int idPart = c.Int(5);
     const QVariant idSC = SystemCoordId(c, 8);
-    const QList<int> networks = IdList(c.Str(9));
+    const QList<int> networks = IdListOfText(c.Str(9));
     if (byIstok ? copyMode < 3 || copyMode > 4 : copyMode < 0 || copyMode > 2)
         throw MethodError(QStringLiteral("Неизвестный способ копирования: %1").arg(copyMode));
     if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ?"), {idSource}).isValid())

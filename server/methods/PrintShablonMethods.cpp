@@ -1,6 +1,7 @@
 // Print templates and stored single blocks of the print template designer (PrintShablons): every
 // logged-in user reads and writes them; the creator is recorded.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
@@ -9,10 +10,9 @@
 
 namespace {
 
-const QString kDop = QStringLiteral("dspDop");
 enum {
-    opList = 1, opNew = 2, opRecord = 3, opDelete = 5,
-    opBlockList = 11, opBlockNew = 12, opBlockRecord = 13, opBlockDelete = 15
+    psList = 1, psNew = 2, psRecord = 3, psDelete = 5,
+    psBlockList = 11, psBlockNew = 12, psBlockRecord = 13, psBlockDelete = 15
 };
 
 const QString kTemplateSql = QStringLiteral("SELECT Id, Caption, Params FROM PrintShablons WHERE Id = ?");
@@ -34,30 +34,30 @@ QVariant PrintShablons(MethodContext &c)
     c.Need(2);
     const int user = c.Session().UserId();
     switch (c.Int(1)) {
-    case opList:
+    case psList:
         c.Position(kDop, QStringLiteral("SELECT Id, Caption FROM PrintShablons ORDER BY Caption, Id"));
         break;
-    case opNew:
+    case psNew:
         c.Db().Exec(QStringLiteral("INSERT INTO PrintShablons (Caption, IdUser) VALUES ('', ?)"), {user});
         c.Position(kDop, kTemplateSql, {c.Db().LastInsertId()}, TemplateAccess());
         break;
-    case opRecord:
+    case psRecord:
         c.Position(kDop, kTemplateSql, {c.Int(0)}, TemplateAccess());
         break;
-    case opDelete:
+    case psDelete:
         c.Db().Exec(QStringLiteral("DELETE FROM PrintShablons WHERE Id = ?"), {c.Int(0)});
         break;
-    case opBlockList:
+    case psBlockList:
         c.Position(kDop, QStringLiteral("SELECT Id, Caption, Tip FROM PrintBlocks ORDER BY Caption, Id"));
         break;
-    case opBlockNew:
+    case psBlockNew:
         c.Db().Exec(QStringLiteral("INSERT INTO PrintBlocks (Caption, IdUser) VALUES ('', ?)"), {user});
         c.Position(kDop, kBlockSql, {c.Db().LastInsertId()}, BlockAccess());
         break;
-    case opBlockRecord:
+    case psBlockRecord:
         c.Position(kDop, kBlockSql, {c.Int(0)}, BlockAccess());
         break;
-    case opBlockDelete:
+    case psBlockDelete:
         c.Db().Exec(QStringLiteral("DELETE FROM PrintBlocks WHERE Id = ?"), {c.Int(0)});
         break;
     }
@@ -65,7 +65,7 @@ QVariant PrintShablons(MethodContext &c)
 }
 
 // Lengths of the demo records in millimetres.
-QJsonObject Frame(int LineType, double Width, bool On)
+QJsonObject ShablonFrame(int LineType, double Width, bool On)
 {
     return {{"color", 0}, {"linetype", LineType}, {"width", Width}, {"left", On}, {"right", On}, {"top", On}, {"bottom", On}};
 }
@@ -74,7 +74,7 @@ QJsonObject Block(const char *Type, const char *Caption, double L, double T, dou
 {
     return {{"Caption", QString::fromUtf8(Caption)}, {"Left", L}, {"Top", T}, {"Right", R}, {"Bottom", B},
             {"Type", QLatin1String(Type)}, {"Angle", 0}, {"IsFill", false}, {"FillColor", 0xFFFFFF},
-            {"Frame", Frame(0, 0.5, FrameOn)}};
+            {"Frame", ShablonFrame(0, 0.5, FrameOn)}};
 }
 
 QString Compact(const QJsonObject &o)
@@ -104,7 +104,7 @@ void SeedDemoPrintShablons(SqlDb &db, double CentreX, double CentreY)
         title.insert(it.key(), it.value());
     const QJsonObject page{{"width", 297}, {"height", 210}, {"leftIndentMargin", 10}, {"topIndentMargin", 10},
                            {"rightIndentMargin", 10}, {"bottomIndentMargin", 10}, {"orientation", 1},
-                           {"color", 0xFFFFFF}, {"Frame", Frame(0, 0.5, true)}, {"blocks", QJsonArray{schem, title}}};
+                           {"color", 0xFFFFFF}, {"Frame", ShablonFrame(0, 0.5, true)}, {"blocks", QJsonArray{schem, title}}};
     db.Exec(QStringLiteral("INSERT INTO PrintShablons (Caption, Params, IdUser) VALUES (?, ?, 1)"),
             {QStringLiteral("Схема сети (демо)"), Compact(page)});
     db.Exec(QStringLiteral("INSERT INTO PrintBlocks (Caption, Tip, Params, IdUser) VALUES (?, 1, ?, 1)"),
@@ -117,7 +117,7 @@ void RegisterPrintShablonMethods(MethodRegistry &r)
     // stored blocks 11 list, 12 new, 13 one (Caption, Tip, Params), 15 delete.
     const MethodAccess any = MethodAccess::LoggedIn();
     r.Add(QStringLiteral("PrintShablons"),
-          MethodRule::PerMode(1, {{opList, any}, {opNew, any}, {opRecord, any}, {opDelete, any},
-                                  {opBlockList, any}, {opBlockNew, any}, {opBlockRecord, any}, {opBlockDelete, any}}),
+          MethodRule::PerMode(1, {{psList, any}, {psNew, any}, {psRecord, any}, {psDelete, any},
+                                  {psBlockList, any}, {psBlockNew, any}, {psBlockRecord, any}, {psBlockDelete, any}}),
           PrintShablons);
 }

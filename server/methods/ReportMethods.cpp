@@ -3,6 +3,7 @@
 // filled here from checked integers, then run as a client query.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "Selection.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-const QString kDop = QStringLiteral("dspDop");
-const QString kLoadSchem = QStringLiteral("dspLoadSchem");
-enum { opList = 1, opNew = 2, opRecord = 3, opDelete = 5 };
+enum { rpList = 1, rpNew = 2, rpRecord = 3, rpDelete = 5 };
 constexpr int kElementQuery = 6;
 
 QVariant ReportShablons(MethodContext &c)
@@ -24,12 +23,12 @@ QVariant ReportShablons(MethodContext &c)
     c.Need(2);
     const int user = c.Session().UserId();
     switch (c.Int(1)) {
-    case opList:
+    case rpList:
         c.Position(kDop, QStringLiteral("SELECT Id, Caption, IdUser, IsGlobal FROM ReportShablons WHERE IdUser = ? OR IsGlobal <> 0 "
                                         "ORDER BY Caption, Id"),
                    {user});
         break;
-    case opNew: {
+    case rpNew: {
         c.Db().Exec(QStringLiteral("INSERT INTO ReportShablons (IdUser) VALUES (?)"), {user});
         const qint64 id = c.Db().LastInsertId();
         c.Set(0, id);
@@ -37,7 +36,7 @@ QVariant ReportShablons(MethodContext &c)
                    {id, user}, ProviderAccess::Table(QStringLiteral("ReportShablons")).Update({QStringLiteral("Caption"), QStringLiteral("IsGlobal"), QStringLiteral("Params")}));
         break;
     }
-    case opRecord: {
+    case rpRecord: {
         const int id = c.Int(0);
         const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {id, user}).isValid();
         if (own)
@@ -49,7 +48,7 @@ QVariant ReportShablons(MethodContext &c)
             c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IsGlobal <> 0"), {id});
         break;
     }
-    case opDelete:
+    case rpDelete:
         c.Db().Exec(QStringLiteral("DELETE FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {c.Int(0), user});
         break;
     }
@@ -57,7 +56,7 @@ QVariant ReportShablons(MethodContext &c)
 }
 
 // "1,2,3" into integers; anything else refuses the request.
-QList<qint64> IdList(const QJsonValue &v, const char *key)
+QList<qint64> IdListOfKey(const QJsonValue &v, const char *key)
 {
     if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
         return {qint64(v.toDouble())};
@@ -140,10 +139,10 @@ QVariant ElementQuery(MethodContext &c)
     if (q.contains(idTag)) {
         QList<qint64> ids;
         if (req.contains(QLatin1String("Ids"))) {
-            ids = IdList(req.value(QLatin1String("Ids")), "Ids");
+            ids = IdListOfKey(req.value(QLatin1String("Ids")), "Ids");
         } else if (req.contains(QLatin1String("Istok"))) {
             const int net = network.toInt();
-            for (qint64 source : IdList(req.value(QLatin1String("Istok")), "Istok")) {
+            for (qint64 source : IdListOfKey(req.value(QLatin1String("Istok")), "Istok")) {
                 const bool isSource = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND IdNetwork = ?"),
                                                     {object, source, net}).isValid();
                 if (isSource)
@@ -164,13 +163,13 @@ namespace {
 
 // --- Demo templates ---------------------------------------------------------------------------
 
-QJsonObject Frame(bool On)
+QJsonObject ReportFrame(bool On)
 {
     return QJsonObject{{"color", 0}, {"linetype", 0}, {"width", 0.2}, {"left", On}, {"right", On}, {"top", On}, {"bottom", On}};
 }
 
 // A text object (mm, relative to its band).
-QJsonObject Text(double Left, double Top, double Width, double Height, const QString &Text, int Size = 10, bool Bold = false,
+QJsonObject ReportText(double Left, double Top, double Width, double Height, const QString &Text, int Size = 10, bool Bold = false,
                  bool Framed = false, int Horizontally = 0)
 {
     return QJsonObject{{"type", 0},
@@ -183,7 +182,7 @@ QJsonObject Text(double Left, double Top, double Width, double Height, const QSt
                        {"Width", Width},
                        {"IsFill", false},
                        {"FillColor", 0xFFFFFF},
-                       {"Frame", Frame(Framed)},
+                       {"Frame", ReportFrame(Framed)},
                        {"Text", Text},
                        {"FontName", "Arial"},
                        {"FontColor", 0},
@@ -201,13 +200,13 @@ QJsonObject Band(int Type, double Height, const QJsonArray &Objects, const QStri
 {
     return QJsonObject{{"type", Type},       {"cap", QString()},   {"Left", 10},         {"Top", 0},
                        {"Right", 200},       {"Bottom", Height},   {"Height", Height},   {"Width", 190},
-                       {"IsFill", false},    {"FillColor", 0xFFFFFF}, {"Frame", Frame(false)}, {"ds", Ds},
+                       {"IsFill", false},    {"FillColor", 0xFFFFFF}, {"Frame", ReportFrame(false)}, {"ds", Ds},
                        {"objects", Objects}, {"newPage", false}};
 }
 
 QString Shablon(const QJsonObject &Bands, const QJsonArray &Detail, const QJsonArray &Sources)
 {
-    QJsonObject o{{"color", 0xFFFFFF}, {"frame", Frame(false)}, {"LeftMargin", 10}, {"RightMargin", 10}, {"TopMargin", 10},
+    QJsonObject o{{"color", 0xFFFFFF}, {"frame", ReportFrame(false)}, {"LeftMargin", 10}, {"RightMargin", 10}, {"TopMargin", 10},
                   {"BottomMargin", 10}, {"Orientation", 0}, {"PageWidth", 210}, {"PageHeight", 297}};
     for (auto it = Bands.begin(); it != Bands.end(); ++it)
         o.insert(it.key(), it.value());
@@ -233,23 +232,23 @@ void SeedDemoReports(SqlDb &db, int idObject)
     QJsonArray head, row;
     double x = 0;
     for (int i = 0; i < 6; ++i) {
-        head.append(Text(x, 0, cols[i], 8, QString::fromUtf8(captions[i]), 10, true, true, 1));
-        row.append(Text(x, 0, cols[i], 6, QString::fromUtf8(values[i]), 10, false, true, 1));
+        head.append(ReportText(x, 0, cols[i], 8, QString::fromUtf8(captions[i]), 10, true, true, 1));
+        row.append(ReportText(x, 0, cols[i], 6, QString::fromUtf8(values[i]), 10, false, true, 1));
         x += cols[i];
     }
     const QJsonObject singles{
-        {"reportTitleBand", Band(0, 20, {Text(0, 2, 190, 8, "Ведомость камер объекта «[$объект]»", 14, true, false, 1),
-                                         Text(0, 12, 190, 6, "Дата: [$дата]", 10, false, false, 1)})},
+        {"reportTitleBand", Band(0, 20, {ReportText(0, 2, 190, 8, "Ведомость камер объекта «[$объект]»", 14, true, false, 1),
+                                         ReportText(0, 12, 190, 6, "Дата: [$дата]", 10, false, false, 1)})},
         {"pageTitleBand", Band(2, 8, head)},
-        {"pageFooterBand", Band(3, 8, {Text(0, 1, 190, 6, "Страница [$страница] из [$колстраниц]", 9, false, false, 2)})},
-        {"reportFooterBand", Band(1, 10, {Text(0, 2, 190, 6, "Всего страниц отчета: <[$колстраниц]>", 10, true)})}};
+        {"pageFooterBand", Band(3, 8, {ReportText(0, 1, 190, 6, "Страница [$страница] из [$колстраниц]", 9, false, false, 2)})},
+        {"reportFooterBand", Band(1, 10, {ReportText(0, 2, 190, 6, "Всего страниц отчета: <[$колстраниц]>", 10, true)})}};
     db.Exec(QStringLiteral("INSERT INTO ReportShablons (Caption, IsGlobal, IdUser, Params) VALUES (?, 0, 1, ?)"),
             {QStringLiteral("Ведомость камер"), Shablon(singles, {Band(4, 6, row, QStringLiteral("Камеры"))}, chambers)});
     // A template the second demo user shares with everybody.
-    const QJsonObject shared{{"reportTitleBand", Band(0, 15, {Text(0, 2, 190, 8, "Камеры объекта «[$объект]»", 12, true)})}};
+    const QJsonObject shared{{"reportTitleBand", Band(0, 15, {ReportText(0, 2, 190, 8, "Камеры объекта «[$объект]»", 12, true)})}};
     db.Exec(QStringLiteral("INSERT INTO ReportShablons (Caption, IsGlobal, IdUser, Params) VALUES (?, 1, 3, ?)"),
             {QStringLiteral("Список камер (общий)"),
-             Shablon(shared, {Band(4, 6, {Text(0, 0, 60, 6, "[$строка]. [#Камеры.Код]", 10, false, true)}, QStringLiteral("Камеры"))}, chambers)});
+             Shablon(shared, {Band(4, 6, {ReportText(0, 0, 60, 6, "[$строка]. [#Камеры.Код]", 10, false, true)}, QStringLiteral("Камеры"))}, chambers)});
 }
 
 void RegisterReportMethods(MethodRegistry &r)
@@ -258,10 +257,10 @@ void RegisterReportMethods(MethodRegistry &r)
     // user (its id comes back), 3 one template (changed only by its owner), 5 deletes the
     // user's own template.
     r.Add(QStringLiteral("ReportShablons"),
-          MethodRule::PerMode(1, {{opList, MethodAccess::LoggedIn()},
-                                  {opNew, MethodAccess::LoggedIn()},
-                                  {opRecord, MethodAccess::LoggedIn()},
-                                  {opDelete, MethodAccess::LoggedIn()}}),
+          MethodRule::PerMode(1, {{rpList, MethodAccess::LoggedIn()},
+                                  {rpNew, MethodAccess::LoggedIn()},
+                                  {rpRecord, MethodAccess::LoggedIn()},
+                                  {rpDelete, MethodAccess::LoggedIn()}}),
           ReportShablons);
     // Labels(Id, Request, Mode): modes 0 to 5 and 30 to 35 the label sets of the schematic and of
     // the internal schemes (LabelMethods.cpp); mode 6 the rows of an element query (report data sources and

@@ -2,6 +2,7 @@
 // (LoadSchem), geometry of listed elements (LoadInfo), the active period (SetPeriod), elements
 // changed since a moment (Synhro kind 0), child sources, pipe routes and the valves at a chamber.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "Synhro.h"
 #include "Edges.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-const QString kSchema = QStringLiteral("dspSchema");
 const QString kLoad = QStringLiteral("dspLoadSchem");
-const QString kDop = QStringLiteral("dspDop");
-const QString kSpisok = QStringLiteral("dspSpisok");
 const QString kTable = QStringLiteral("Schem");
 
 // Type codes of the packets of LoadSchem that hold one type each, and of the two grouped

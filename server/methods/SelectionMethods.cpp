@@ -1,13 +1,12 @@
 // Selection templates (Labels 10 to 13): the templates of a network of the session's object;
 // every user reads them, only the one who made a template changes or deletes it.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "Selection.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 
 namespace {
-
-const QString kSpisok = QStringLiteral("dspSpisok");
 
 ProviderAccess OwnShablon(int object)
 {

@@ -3,6 +3,7 @@
 // figures cover the whole network, or the part a source feeds.
 #include "Edges.h"
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "Access.h"
 #include "db/SqlDb.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kDop = QStringLiteral("dspDop");
 constexpr int kCounts = 100, kPipes = 1;
 
 // A consumer system by its request code: the table of its load rows and the rows' condition.

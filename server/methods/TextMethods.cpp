@@ -1,13 +1,13 @@
 // Free texts of the schematic: one text row read, written or deleted (EditTxt), in the object the
 // session works in.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "ServerSession.h"
 #include "Edges.h"
 #include "db/SqlDb.h"
 
 namespace {
 
-constexpr int kTextTip = 1000;
 const QString kProvider = QStringLiteral("dspPotrInfo");
 
 const QString kTextRow = QStringLiteral(

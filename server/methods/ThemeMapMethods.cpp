@@ -1,6 +1,7 @@
 // Thematic maps (ThemeMaps modes 0 to 3) and the data rows of a map (modes 5 and 6): every user
 // reads their own and the global maps; only the user who made a map changes or deletes it.
 #include "MethodRegistry.h"
+#include "ProviderNames.h"
 #include "Selection.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
@@ -13,7 +14,6 @@ namespace {
 
 enum { kList = 0, kNew = 1, kRecord = 2, kDelete = 3, kRowsByKontur = 5, kRowsBySource = 6 };
 
-const QString kSpisok = QStringLiteral("dspSpisok");
 const QString kColumns =
     QStringLiteral("SELECT Id, Caption, NetBase, ObjType, Tip, Query, Params, IdUser, IsGlobal FROM ThemeMaps ");
 
@@ -77,7 +77,7 @@ QJsonObject Range(double v, int pen, double width, const char *cap = "")
                        {"sWidth", width}, {"sScaleLine", false}, {"sLine", 0}, {"sColBrush", pen}, {"sFill", 0}};
 }
 
-QJsonObject Field(int type, const char *cod, const char *caption, int color, const QJsonArray &ranges = {})
+QJsonObject ThemeField(int type, const char *cod, const char *caption, int color, const QJsonArray &ranges = {})
 {
     QJsonObject f{{"Type", type},   {"Cod", QString::fromUtf8(cod)}, {"Caption", QString::fromUtf8(caption)},
                   {"ShowValue", false}, {"Pref", ""}, {"Post", ""}, {"Koef", 1.0}, {"Format", ""}, {"Formula", ""},
@@ -87,7 +87,7 @@ QJsonObject Field(int type, const char *cod, const char *caption, int color, con
     return f;
 }
 
-QString Text(const QJsonObject &o)
+QString ThemeText(const QJsonObject &o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
@@ -116,7 +116,7 @@ void SeedDemoThemeMaps(SqlDb &db)
     // Heating pipes by supply diameter: up to 100 mm green, to 200 mm blue, above red.
     const QJsonArray diam{Range(100, 0x00A000, 2, "до 100 мм"), Range(200, 0xC00000, 3, "100-200 мм"),
                           Range(2000, 0x0000FF, 4, "более 200 мм")};
-    QJsonObject style{{"Fields", QJsonArray{Field(1, "Dп", "Диаметр подающего, мм", 0, diam)}}, {"UseDefStyle", true}};
+    QJsonObject style{{"Fields", QJsonArray{ThemeField(1, "Dп", "Диаметр подающего, мм", 0, diam)}}, {"UseDefStyle", true}};
     style.insert(QLatin1String("sColPen"), 0xA0A0A0);
     style.insert(QLatin1String("sWidth"), 1.0);
     style.insert(QLatin1String("sScaleLine"), false);
@@ -124,13 +124,13 @@ void SeedDemoThemeMaps(SqlDb &db)
     style.insert(QLatin1String("sColBrush"), 0xA0A0A0);
     style.insert(QLatin1String("sFill"), 0);
     const QString insert = QStringLiteral("INSERT INTO ThemeMaps (Caption, NetBase, ObjType, Tip, Params, IdUser, IsGlobal) VALUES (?, 0, ?, ?, ?, 1, 1)");
-    db.Exec(insert, {QStringLiteral("Трубопроводы по диаметру"), 2, 0, Text(style)});
+    db.Exec(insert, {QStringLiteral("Трубопроводы по диаметру"), 2, 0, ThemeText(style)});
     // Consumers: contract load as a bar chart.
-    const QJsonObject bars{{"Fields", QJsonArray{Field(1, "Qдог", "Нагрузка договорная, Гкал/ч", 0x0080FF)}},
+    const QJsonObject bars{{"Fields", QJsonArray{ThemeField(1, "Qдог", "Нагрузка договорная, Гкал/ч", 0x0080FF)}},
                            {"orient", 0}, {"barH", 40}, {"barW", 10}};
-    db.Exec(insert, {QStringLiteral("Потребители: нагрузка"), 1, 2, Text(bars)});
+    db.Exec(insert, {QStringLiteral("Потребители: нагрузка"), 1, 2, ThemeText(bars)});
     // Heating pipes by length: a pie of length and supply diameter.
-    const QJsonObject pie{{"Fields", QJsonArray{Field(1, "Длина", "Длина, м", 0x00C0C0), Field(1, "Dп", "Диаметр подающего, мм", 0xC000C0)}},
+    const QJsonObject pie{{"Fields", QJsonArray{ThemeField(1, "Длина", "Длина, м", 0x00C0C0), ThemeField(1, "Dп", "Диаметр подающего, мм", 0xC000C0)}},
                           {"isPercent", true}, {"radius", 12}, {"pColor", 0}, {"pWidth", 1}};
-    db.Exec(insert, {QStringLiteral("Трубопроводы: длина и диаметр"), 2, 3, Text(pie)});
+    db.Exec(insert, {QStringLiteral("Трубопроводы: длина и диаметр"), 2, 3, ThemeText(pie)});
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum TKind { kPolyline, kHatch, kLine, kCircle, kText };
+enum TDxfKind { kPolyline, kHatch, kLine, kCircle, kText };
 
 constexpr int NearBlack = 0x1E1E1E;
 

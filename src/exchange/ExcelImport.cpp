@@ -6,7 +6,7 @@
 
 namespace {
 
-TVLField Num(const char *cap, const char *field, int table)
+TVLField NumField(const char *cap, const char *field, int table)
 {
     return {QString::fromUtf8(cap), QString::fromLatin1(field), table, QString(), TType::tpNumber};
 }
@@ -58,85 +58,85 @@ QVector<TImpElement> MakeImpElements(int IdObject, int IdNetwork)
     out.append({E::etPotr, QStringLiteral("Потребители"),
                 {{QStringLiteral("VvodInfo"), obj + QStringLiteral(" AND [ID] IN (#IdSQL#)")},
                  {QStringLiteral("Schem"), obj + QStringLiteral(" AND TIP=1 AND [ID] IN (#IdSQL#)")}},
-                {Num("Геодезия, м", "Geo", 1), Num("Этажность", "Etazh", 0), Num("Высота, м", "Visota", 0)},
+                {NumField("Геодезия, м", "Geo", 1), NumField("Этажность", "Etazh", 0), NumField("Высота, м", "Visota", 0)},
                 consumerKeys});
     out.append({E::etZSO, QStringLiteral("Зависимая система отопления"), {system("ZavisimSource", 5), pipesIn("Zav")},
-                {Num("Нагрузка, МКал/ч", "Nagr", 0), Num("Нагрузка договорная, МКал/ч", "Nagr_ES", 0),
-                 Num("Требуемая темп-ра внутр. воздуха, °С", "Temper", 0), Num("Внутреннее сопротивление, м", "Sopr", 0),
-                 Ref("Тип элеватора", "ElevType", 0, kElevType), Num("Номер элеватора", "NumElev", 0), Num("Диаметр сопла, мм", "Soplo", 0),
-                 Num("Диаметр камеры, мм", "DiamKam", 0), Num("Количество шайб", "Kol", 0), Num("Диаметр шайб, мм", "Diam", 0),
-                 Num("Диаметр подпорной шайбы, мм", "DiamPodpor", 1)},
+                {NumField("Нагрузка, МКал/ч", "Nagr", 0), NumField("Нагрузка договорная, МКал/ч", "Nagr_ES", 0),
+                 NumField("Требуемая темп-ра внутр. воздуха, °С", "Temper", 0), NumField("Внутреннее сопротивление, м", "Sopr", 0),
+                 Ref("Тип элеватора", "ElevType", 0, kElevType), NumField("Номер элеватора", "NumElev", 0), NumField("Диаметр сопла, мм", "Soplo", 0),
+                 NumField("Диаметр камеры, мм", "DiamKam", 0), NumField("Количество шайб", "Kol", 0), NumField("Диаметр шайб, мм", "Diam", 0),
+                 NumField("Диаметр подпорной шайбы, мм", "DiamPodpor", 1)},
                 consumerKeys});
     out.append({E::etNSO, QStringLiteral("Независимая система отопления"), {system("NezavisimSource", 5)},
-                {Num("Нагрузка, МКал/ч", "Nagr", 0), Num("Нагрузка договорная, МКал/ч", "Nagr_ES", 0),
-                 Num("Температура внутри помещения,°С", "Temper", 0), Num("Внутр. сопрот., м", "Sopr", 0), Num("Количество шайб", "Kol", 0),
-                 Num("Диаметр шайб, мм", "Diam", 0)},
+                {NumField("Нагрузка, МКал/ч", "Nagr", 0), NumField("Нагрузка договорная, МКал/ч", "Nagr_ES", 0),
+                 NumField("Температура внутри помещения,°С", "Temper", 0), NumField("Внутр. сопрот., м", "Sopr", 0), NumField("Количество шайб", "Kol", 0),
+                 NumField("Диаметр шайб, мм", "Diam", 0)},
                 consumerKeys});
     out.append({E::etGvsPar, QStringLiteral("ГВС парал. включения"), {system("GVSparSource", 8)},
-                {Num("Нагрузка, МКал/ч", "Nagr", 0), Num("Температура горячей воды,°С", "Temper", 0), Num("Внутреннее сопротивление, м", "Sopr", 0),
-                 Num("Температура обрат.,°С", "TempObr", 0), Num("Количество шайб", "Kol", 0), Num("Диаметр шайб, мм", "Diam", 0)},
+                {NumField("Нагрузка, МКал/ч", "Nagr", 0), NumField("Температура горячей воды,°С", "Temper", 0), NumField("Внутреннее сопротивление, м", "Sopr", 0),
+                 NumField("Температура обрат.,°С", "TempObr", 0), NumField("Количество шайб", "Kol", 0), NumField("Диаметр шайб, мм", "Diam", 0)},
                 consumerKeys});
     out.append({E::etGvsSmesh, QStringLiteral("ГВС 2-ступ.смешанная"), {system("GVS2StupSource", 8)},
-                {Num("Нагрузка, МКал/ч", "RNagr", 0), Num("Совмещенная расчетная тепловая нагрузка, МКал/ч", "SNagr", 0),
-                 Num("Температура горячей воды,°С", "Temper", 0), Num("Внутреннее сопротивление, м", "Sopr", 0), Num("Количество шайб", "Kol", 0),
-                 Num("Диаметр шайб, мм", "Diam", 0)},
+                {NumField("Нагрузка, МКал/ч", "RNagr", 0), NumField("Совмещенная расчетная тепловая нагрузка, МКал/ч", "SNagr", 0),
+                 NumField("Температура горячей воды,°С", "Temper", 0), NumField("Внутреннее сопротивление, м", "Sopr", 0), NumField("Количество шайб", "Kol", 0),
+                 NumField("Диаметр шайб, мм", "Diam", 0)},
                 consumerKeys});
     out.append({E::etGvsElev, QStringLiteral("ГВС дроссель-открытая"), {system("GVSelevSource", 7)},
-                {Num("Нагрузка ГВС, МКал/ч", "NagrGVS", 0), Num("Температура горячей воды,°С", "TempGVS", 0),
-                 Num("Внутреннее сопротивление, м", "Sopr", 0), Num("Количество шайб (цирк.)", "KolShaib", 0),
-                 Num("Диаметр шайб (цирк.), мм", "DiamShaib", 0), Num("Количество шайб (подпор.)", "KolShaib_2", 0),
-                 Num("Диаметр шайб (подпор.), мм", "DiamShaib_2", 0), Num("Коэффициент нагрузки п/сушителя", "KoefPSush", 0),
-                 Num("Температура в помещении,°С", "TempVoz", 0), Num("Доля от расхода ГВС", "DolRashodCirk", 0),
-                 Num("Величина падения температуры", "DeltaTemp", 0), Num("Номер элеватора", "NumElev", 0), Num("Диаметр сопла, мм", "Soplo", 0),
-                 Num("Диаметр камеры, мм", "DiamKam", 0), Num("Темпер. смешения, °С", "Tsmesh", 0)},
+                {NumField("Нагрузка ГВС, МКал/ч", "NagrGVS", 0), NumField("Температура горячей воды,°С", "TempGVS", 0),
+                 NumField("Внутреннее сопротивление, м", "Sopr", 0), NumField("Количество шайб (цирк.)", "KolShaib", 0),
+                 NumField("Диаметр шайб (цирк.), мм", "DiamShaib", 0), NumField("Количество шайб (подпор.)", "KolShaib_2", 0),
+                 NumField("Диаметр шайб (подпор.), мм", "DiamShaib_2", 0), NumField("Коэффициент нагрузки п/сушителя", "KoefPSush", 0),
+                 NumField("Температура в помещении,°С", "TempVoz", 0), NumField("Доля от расхода ГВС", "DolRashodCirk", 0),
+                 NumField("Величина падения температуры", "DeltaTemp", 0), NumField("Номер элеватора", "NumElev", 0), NumField("Диаметр сопла, мм", "Soplo", 0),
+                 NumField("Диаметр камеры, мм", "DiamKam", 0), NumField("Темпер. смешения, °С", "Tsmesh", 0)},
                 consumerKeys});
     out.append({E::etGvsPosl, QStringLiteral("ГВС 2-ступ.послед.+ЗСО"), {system("GVSPoslZSOSource", 7), pipesIn("GVSsp")},
-                {Num("Расчетная нагрузка, МКал/ч", "NagrGVS_R", 0), Num("Расчетная температура горячей воды,°С", "TempGVS_R", 0),
-                 Num("Нагрузка(сист. отоп.), МКал/ч", "NagrO_R", 0), Num("Температура(сист. отоп.),°С", "TempO_R", 0),
-                 Num("Внутреннее сопротивление, м", "Sopr", 0), Ref("Тип элеватора", "ElevType", 0, kElevType),
-                 Num("Номер элеватора", "NumElev", 0), Num("Диаметр сопла, мм", "Soplo", 0), Num("Диаметр камеры, мм", "DiamKam", 0),
-                 Num("Количество шайб", "Kol", 0), Num("Диаметр шайб, мм", "Diam", 0), Num("Диаметр подпорной шайбы, мм", "DiamPodpor", 1)},
+                {NumField("Расчетная нагрузка, МКал/ч", "NagrGVS_R", 0), NumField("Расчетная температура горячей воды,°С", "TempGVS_R", 0),
+                 NumField("Нагрузка(сист. отоп.), МКал/ч", "NagrO_R", 0), NumField("Температура(сист. отоп.),°С", "TempO_R", 0),
+                 NumField("Внутреннее сопротивление, м", "Sopr", 0), Ref("Тип элеватора", "ElevType", 0, kElevType),
+                 NumField("Номер элеватора", "NumElev", 0), NumField("Диаметр сопла, мм", "Soplo", 0), NumField("Диаметр камеры, мм", "DiamKam", 0),
+                 NumField("Количество шайб", "Kol", 0), NumField("Диаметр шайб, мм", "Diam", 0), NumField("Диаметр подпорной шайбы, мм", "DiamPodpor", 1)},
                 consumerKeys});
     out.append({E::etVentNV, QStringLiteral("Вентиляция наружного воздуха"), {system("VentNVSource", 5)},
-                {Num("Нагрузка, МКал/ч", "Nagr", 0), Num("Температура,°С", "Temper", 0), Num("Внутреннее сопротивление, м", "Sopr", 0),
-                 Num("Количество шайб", "Kol", 0), Num("Диаметр шайб, мм", "Diam", 0)},
+                {NumField("Нагрузка, МКал/ч", "Nagr", 0), NumField("Температура,°С", "Temper", 0), NumField("Внутреннее сопротивление, м", "Sopr", 0),
+                 NumField("Количество шайб", "Kol", 0), NumField("Диаметр шайб, мм", "Diam", 0)},
                 consumerKeys});
     out.append({E::etVentVV, QStringLiteral("Вентиляция внутреннего воздуха"), {system("VentVVSource", 5)},
-                {Num("Нагрузка, МКал/ч", "Nagr", 0), Num("Производительность, м3/ч", "Proizv", 0), Num("Температура на входе,°С", "Temp_vh", 0),
-                 Num("Температура на выходе,°С", "Temp_vih", 0), Num("Внутреннее сопротивление, м", "Sopr", 0), Num("Количество шайб", "Kol", 0),
-                 Num("Диаметр шайб, мм", "Diam", 0)},
+                {NumField("Нагрузка, МКал/ч", "Nagr", 0), NumField("Производительность, м3/ч", "Proizv", 0), NumField("Температура на входе,°С", "Temp_vh", 0),
+                 NumField("Температура на выходе,°С", "Temp_vih", 0), NumField("Внутреннее сопротивление, м", "Sopr", 0), NumField("Количество шайб", "Kol", 0),
+                 NumField("Диаметр шайб, мм", "Diam", 0)},
                 consumerKeys});
     out.append({E::etHVS, QStringLiteral("Холодное водоснабжение"), {system("HVS_Source", 5, " AND IdPeriod=0")},
-                {Num("Расход, т/ч", "Rashod", 0), Num("Напор на холостом ходу,м", "PNS_Napor", 0),
-                 Num("Сопротивление рабочего колеса, м*ч2/т2", "PNS_Sopr", 0), Num("Количество насосов", "PNS_Kol", 0),
-                 Num("Изменение приходящего напора, м", "PNS_DopNapor", 0)},
+                {NumField("Расход, т/ч", "Rashod", 0), NumField("Напор на холостом ходу,м", "PNS_Napor", 0),
+                 NumField("Сопротивление рабочего колеса, м*ч2/т2", "PNS_Sopr", 0), NumField("Количество насосов", "PNS_Kol", 0),
+                 NumField("Изменение приходящего напора, м", "PNS_DopNapor", 0)},
                 consumerKeys});
     out.append({E::etDrain, QStringLiteral("Строения - Водоотведение"), {system("Drain_Source", 7)},
-                {Num("Расход, л/с", "Rashod", 0), Num("Глубина выпуска, м", "Glubina", 0)}, consumerKeys});
+                {NumField("Расход, л/с", "Rashod", 0), NumField("Глубина выпуска, м", "Glubina", 0)}, consumerKeys});
     out.append({E::etKot, QStringLiteral("Котельные"), {schem("=71"), data("Istochnik", "=71", true), data("IstokInfo", "=71")},
-                {Num("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 2, kStreet), Str("Дом", "Home", 2)}, codKey});
+                {NumField("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 2, kStreet), Str("Дом", "Home", 2)}, codKey});
     out.append({E::etCTP, QStringLiteral("ЦТП"), {schem("=72"), data("Istochnik", "=72", true), data("CTPInfo", "=72")},
-                {Num("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 2, kStreet), Str("Дом", "Home", 2), Ref("Принадлежность", "Prin", 2, kOrg),
-                 Ref("Назначение", "Nazn", 2, kNazn), Num("Год постройки", "God", 2), Num("Длина, м", "Dlina", 2), Num("Ширина, м", "Shirina", 2),
-                 Num("Высота, м", "Visota", 2)},
+                {NumField("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 2, kStreet), Str("Дом", "Home", 2), Ref("Принадлежность", "Prin", 2, kOrg),
+                 Ref("Назначение", "Nazn", 2, kNazn), NumField("Год постройки", "God", 2), NumField("Длина, м", "Dlina", 2), NumField("Ширина, м", "Shirina", 2),
+                 NumField("Высота, м", "Visota", 2)},
                 codKey});
     out.append({E::etPNS, QStringLiteral("ПНС"), {schem("=73"), data("PNSTable", "=73")},
-                {Num("Геодезия, м", "Geo", 0), Num("Напор на холостом ходу, м", "Napor", 1), Num("Сопротивление рабочего колеса", "Sopr", 1),
-                 Num("Количество насосов", "Kol", 1), Num("Изменение приходящего напора(величина), м", "DopNapor", 1)},
+                {NumField("Геодезия, м", "Geo", 0), NumField("Напор на холостом ходу, м", "Napor", 1), NumField("Сопротивление рабочего колеса", "Sopr", 1),
+                 NumField("Количество насосов", "Kol", 1), NumField("Изменение приходящего напора(величина), м", "DopNapor", 1)},
                 codKey});
     out.append({E::etTkUz, QStringLiteral("Тепловые камеры"), {schem(" = 3"), data("TkInfo", " = 3")},
-                {Num("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 1, kStreet), Num("Длина, м", "Dlina", 1), Num("Ширина, м", "Shirina", 1),
-                 Num("Высота, м", "Visota", 1), Num("Толщина стенок, м", "TolSten", 1), Num("Высота над уровнем земли, м", "NadZem", 1),
-                 Num("Количество люков", "KolLukov", 1), Num("Залитие водами", "Zalitie", 1), Num("Загазованность", "Zagaz", 1),
-                 Num("Год постройки", "God", 1), Ref("Принадлежность", "Prin", 1, kOrg), Ref("Ответственный", "Otvet", 1, kOtvet)},
+                {NumField("Геодезия, м", "Geo", 0), Ref("Улица", "Street", 1, kStreet), NumField("Длина, м", "Dlina", 1), NumField("Ширина, м", "Shirina", 1),
+                 NumField("Высота, м", "Visota", 1), NumField("Толщина стенок, м", "TolSten", 1), NumField("Высота над уровнем земли, м", "NadZem", 1),
+                 NumField("Количество люков", "KolLukov", 1), NumField("Залитие водами", "Zalitie", 1), NumField("Загазованность", "Zagaz", 1),
+                 NumField("Год постройки", "God", 1), Ref("Принадлежность", "Prin", 1, kOrg), Ref("Ответственный", "Otvet", 1, kOtvet)},
                 codKey});
     out.append({E::etReg, QStringLiteral("Регуляторы"), {schem("=11"), data("RegulInfo", "=11"), {}},
-                {Num("Геодезия, м", "Geo", 0), Num("Напор в подающей, м", "FixNaporP", 1), Num("Напор в обратной, м", "FixNaporO", 1)}, codKey});
+                {NumField("Геодезия, м", "Geo", 0), NumField("Напор в подающей, м", "FixNaporP", 1), NumField("Напор в обратной, м", "FixNaporO", 1)}, codKey});
     out.append({E::etShaib, QStringLiteral("Магистральные шайбы"), {schem("=12"), data("ShaibaTable", "=12"), {}},
-                {Num("Геодезия, м", "Geo", 0), Num("Диаметр, мм", "DiamSh", 1)}, codKey});
+                {NumField("Геодезия, м", "Geo", 0), NumField("Диаметр, мм", "DiamSh", 1)}, codKey});
     out.append({E::etPerem, QStringLiteral("Перемычки"), {schem("=13"), data("PeremTable", "=13"), {}},
-                {Num("Геодезия, м", "Geo", 0), Num("Длина, м", "Dlina", 1), Num("Диаметр, мм", "Diam", 1), Num("Шероховатость, мм", "Sher", 1),
-                 Num("СКМС", "SKMS", 1), Num("Расход, т/ч", "Rashod", 1)},
+                {NumField("Геодезия, м", "Geo", 0), NumField("Длина, м", "Dlina", 1), NumField("Диаметр, мм", "Diam", 1), NumField("Шероховатость, мм", "Sher", 1),
+                 NumField("СКМС", "SKMS", 1), NumField("Расход, т/ч", "Rashod", 1)},
                 codKey});
     return out;
 }

@@ -124,16 +124,16 @@ void Int(QByteArray &F, qint64 V)
     F.append(buf, r.ptr - buf);
 }
 
-void Num(QByteArray &F, double V)
+void AppendNum(QByteArray &F, double V)
 {
     AppendNumber(F, V);
 }
 
 void XY(QByteArray &F, const TRealPoint &P)
 {
-    Num(F, P.X);
+    AppendNum(F, P.X);
     F.append(' ');
-    Num(F, -P.Y);
+    AppendNum(F, -P.Y);
 }
 
 void PointLines(QByteArray &F, const TRealPointsArr &Points)
@@ -653,7 +653,7 @@ void TMI_Rectangle::WriteToMIF(QByteArray &F) const
 void TMI_RoundRectangle::WriteToMIF(QByteArray &F) const
 {
     WriteCorners(F, "ROUNDRECT ");
-    Num(F, a);
+    AppendNum(F, a);
     Eol(F);
     pen.Write(F);
     brush.Write(F);
@@ -675,9 +675,9 @@ void TMI_Ellipse::WriteToMIF(QByteArray &F) const
 void TMI_Arc::WriteToMIF(QByteArray &F) const
 {
     WriteCorners(F, "ARC ");
-    Num(F, a);
+    AppendNum(F, a);
     F.append(' ');
-    Num(F, b);
+    AppendNum(F, b);
     Eol(F);
     pen.Write(F);
 }
@@ -700,7 +700,7 @@ void TMI_Text::WriteToMIF(QByteArray &F) const
     Eol(F);
     font.Write(F);
     F.append("Angle ");
-    Num(F, angle);
+    AppendNum(F, angle);
     Eol(F);
 }
 
@@ -939,13 +939,13 @@ void TMapInfoFile::WriteCoordSys(QByteArray &F) const
     else
         F.append("CoordSys NonEarth Units \"m\" Bounds (");
     // File Y is the negated schematic Y: the least file Y is -MaxY.
-    Num(F, MinX);
+    AppendNum(F, MinX);
     F.append(", ");
-    Num(F, -MaxY);
+    AppendNum(F, -MaxY);
     F.append(") (");
-    Num(F, MaxX);
+    AppendNum(F, MaxX);
     F.append(", ");
-    Num(F, -MinY);
+    AppendNum(F, -MinY);
     F.append(')');
     Eol(F);
 }

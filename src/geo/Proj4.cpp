@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcProj4, "velmor.proj4", QtWarningMsg)
 
 namespace {
 
-constexpr double DegToRad = std::numbers::pi / 180.0;
+constexpr double RadPerDeg = std::numbers::pi / 180.0;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t CacheLimit = 64;
 
@@ -173,8 +173,8 @@ bool TProj4::Fwd(double Lon, double Lat, double &X, double &Y) const
     X = c.xy.x;
     Y = c.xy.y;
     if (op.geographic) {
-        X *= DegToRad;
-        Y *= DegToRad;
+        X *= RadPerDeg;
+        Y *= RadPerDeg;
     }
     return true;
 }
@@ -188,8 +188,8 @@ bool TProj4::Inv(double X, double Y, double &Lon, double &Lat) const
     if (!op.pj)
         return false;
     if (op.geographic) {
-        X /= DegToRad;
-        Y /= DegToRad;
+        X /= RadPerDeg;
+        Y /= RadPerDeg;
     }
     PJ_COORD c = proj_coord(X, Y, 0, 0);
     c = proj_trans(op.pj, PJ_INV, c);

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr double DegToRad = std::numbers::pi / 180.0;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+bool FiniteXY(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 const TDistanceCalculatorByVincentyAlgorithm &SphereDistance()
 {
@@ -168,7 +168,7 @@ bool TSystemCoord::TryToXY(double _Lon, double _Lat, TRealPoint &P) const
         x = a.X;
         y = a.Y;
     }
-    if (!Finite(x, y))
+    if (!FiniteXY(x, y))
         return false;
     P = TRealPoint{x, -y};
     return true;
@@ -183,7 +183,7 @@ TRealPoint TSystemCoord::ToXY(double _Lon, double _Lat) const
 
 bool TSystemCoord::TryToLatLon(double X, double Y, RLatLon &R) const
 {
-    R.lat = R.lon = NaN;
+    R.lat = R.lon = kNaN;
     if (!proj)
         return false;
     double x = X, y = -Y;
@@ -257,12 +257,12 @@ double TSystemCoord::DistanceAbs(const TRealPoint &A, const TRealPoint &B) const
         return A.Distance(B) * Koef();
     RLatLon a, b;
     if (!TryToLatLon(A.X, A.Y, a) || !TryToLatLon(B.X, B.Y, b))
-        return NaN;
+        return kNaN;
     try {
         double b1, b2;
         return SphereDistance().ComputeDistance(a.lat, a.lon, b.lat, b.lon, b1, b2);
     } catch (const EVincentyError &) {
-        return NaN;
+        return kNaN;
     }
 }
 
@@ -487,19 +487,19 @@ double TPolygonAreaCalculator::EllipsoidPolygonArea(const TRealPointsArr &Points
     const size_t n = Points.size();
     if (n < 3)
         return 0;
-    double x2 = Points.back().X * DegToRad;
-    double y2 = Points.back().Y * DegToRad;
+    double x2 = Points.back().X * kRadPerDeg;
+    double y2 = Points.back().Y * kRadPerDeg;
     double Qbar2 = Qbar(y2);
     double sum = 0;
     for (const TRealPoint &p : Points) {
         double x1 = x2;
         const double y1 = y2;
         const double Qbar1 = Qbar2;
-        x2 = p.X * DegToRad;
-        y2 = p.Y * DegToRad;
+        x2 = p.X * kRadPerDeg;
+        y2 = p.Y * kRadPerDeg;
         Qbar2 = Qbar(y2);
-        if (!Finite(x1, x2))
-            return NaN;
+        if (!FiniteXY(x1, x2))
+            return kNaN;
         // Unwrap across the 180th meridian (whole turns at once, as repeated additions would).
         if (x1 - x2 > std::numbers::pi)
             x2 += std::ceil((x1 - x2 - std::numbers::pi) / m_TwoPI) * m_TwoPI;

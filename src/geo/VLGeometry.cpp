@@ -16,7 +16,7 @@
 
 namespace {
 
-bool Finite(const TRealPoint &P)
+bool FinitePoint(const TRealPoint &P)
 {
     return std::isfinite(P.X) && std::isfinite(P.Y);
 }
@@ -71,7 +71,7 @@ bool TRealPoint::Equal(const TRealPoint &P) const
 
 bool TRealPoint::MakeValid()
 {
-    if (Finite(*this))
+    if (FinitePoint(*this))
         return true;
     Empty();
     return false;
@@ -509,7 +509,7 @@ TRealPoint TVertexArr::Center() const
     if (!(total > 0))
         return {};
     const TRealPoint c{sx / total, sy / total};
-    return Finite(c) ? c : TRealPoint{};
+    return FinitePoint(c) ? c : TRealPoint{};
 }
 
 int TVertexArr::MidSegment(double &rest, double &segLength) const
@@ -556,7 +556,7 @@ double TVertexArr::GetCenterAngle() const
 bool TVertexArr::HitPoint(const TRealPoint &P) const
 {
     const size_t n = vertexes.size();
-    if (n < 3 || !Finite(P))
+    if (n < 3 || !FinitePoint(P))
         return false;
     // A side whose height range lies farther than this from the point neither crosses its
     // horizontal nor holds it: at a vertex within cEqualPointsEps, or collinear within

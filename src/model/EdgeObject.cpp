@@ -29,12 +29,6 @@ int EdgeEndSign = 1;
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
 // Named apart from TSchemObject::Unselect, which a call inside a member would reach instead.
 void UnselectNode(TSchemObject *Node)
 {

@@ -13,12 +13,6 @@
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
 int IdObject()
 {
     return ObjectsManadger ? ObjectsManadger->ActiveObject.Id : -1;

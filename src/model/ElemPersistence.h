@@ -2,6 +2,7 @@
 // An element's row on the server: the columns element rows share, looked up once per opened
 // dataset; the element operations of the server method DoQuery; the rectangle columns.
 #include "model/SchemObjects.h"
+#include <QDateTime>
 
 class TClientDataSet;
 class TField;

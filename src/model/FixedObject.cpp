@@ -17,13 +17,7 @@
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
-bool Finite(const TRealRect &R)
+bool FiniteRect(const TRealRect &R)
 {
     return std::isfinite(R.Left) && std::isfinite(R.Right) && std::isfinite(R.Top) && std::isfinite(R.Bottom);
 }
@@ -123,7 +117,7 @@ TRealRect TFixedObject::CalcFrameRect() const
         const double top = p.Y - DefHeight() / 2.0;
         out = {left, left + DefWidth(), top, top + DefHeight()};
     }
-    return Finite(out) ? out : TRealRect{};
+    return FiniteRect(out) ? out : TRealRect{};
 }
 
 TRealRect TFixedObject::GetScreenRect(int DeltaX, int DeltaY, double Sc) const
@@ -139,7 +133,7 @@ TRealRect TFixedObject::GetScreenRect(int DeltaX, int DeltaY, double Sc) const
     } else {
         out = {fRect.Left * Sc - DeltaX, fRect.Right * Sc - DeltaX, fRect.Top * Sc - DeltaY, fRect.Bottom * Sc - DeltaY};
     }
-    return Finite(out) ? out : TRealRect{};
+    return FiniteRect(out) ? out : TRealRect{};
 }
 
 QRegion TFixedObject::GetRegion(double _sc, double _DX, double _DY) const

@@ -307,6 +307,14 @@ QDateTime ServerMoment(const QVariant &Reply);
 
 // The manager; none before CreateObjectsManadger.
 extern TObjectsManadger *ObjectsManadger;
+// The manager where one must exist.
+inline TObjectsManadger &Man()
+{
+    Q_ASSERT(ObjectsManadger);
+    return *ObjectsManadger;
+}
+// The active network's id; 0 without a manager (its base: ActiveNetworkBase).
+inline int ActiveNetworkId() { return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0; }
 // Creates the manager when there is none and installs what it provides to the layers below
 // (the active network's base, the elements' colours and re-projection).
 void CreateObjectsManadger();

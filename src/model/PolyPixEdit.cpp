@@ -16,12 +16,6 @@ TObjClipBoard ObjClipBoard;
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
 bool InEditMode()
 {
     return SchemState.fMode.Contains(mdEdit);

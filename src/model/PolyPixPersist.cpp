@@ -23,7 +23,7 @@ bool SystemsDiffer()
     return SystemCoord && ViewSystemCoord && SystemCoord->Id != ViewSystemCoord->Id;
 }
 
-bool Finite(const TRealPoint &P)
+bool FinitePoint(const TRealPoint &P)
 {
     return std::isfinite(P.X) && std::isfinite(P.Y);
 }
@@ -115,7 +115,7 @@ bool TPolyPixObject::StoragePoints(int Ind, bool Close, TRealPointsArr &Pts) con
     Pts = fFigures[size_t(Ind)].vertexes;
     for (TRealPoint &p : Pts) {
         p.Offset(fXYPoint);
-        if (!Finite(p))
+        if (!FinitePoint(p))
             return false;
         IncludeInSchemBounds(p);
     }
@@ -126,7 +126,7 @@ bool TPolyPixObject::StoragePoints(int Ind, bool Close, TRealPointsArr &Pts) con
     if (!ViewSystemCoord->ReprojectPoints(*SystemCoord, Pts))
         return false;
     for (const TRealPoint &p : Pts)
-        if (!Finite(p))
+        if (!FinitePoint(p))
             return false;
     return true;
 }

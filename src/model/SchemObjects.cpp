@@ -29,12 +29,6 @@ QVector<TSchemObject *> PezoRoutePoints;
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
 bool Mode(TSchemMode m)
 {
     return SchemState.fMode.Contains(m);

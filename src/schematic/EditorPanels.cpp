@@ -160,22 +160,18 @@ bool ActionChecked(const char *Name, bool Default)
     return a ? a->isChecked() : Default;
 }
 
-TObjectsManadger *Man()
-{
-    return ObjectsManadger;
-}
 TSchemObject *Curr()
 {
-    return Man() ? Man()->CurrObj() : nullptr;
+    return ObjectsManadger ? ObjectsManadger->CurrObj() : nullptr;
 }
 TObjType ChosenType()
 {
-    return Man() ? Man()->CurrObjType() : obNil;
+    return ObjectsManadger ? ObjectsManadger->CurrObjType() : obNil;
 }
 // The active network's base: -1 for all networks.
 int Base()
 {
-    return Man() ? Man()->ActiveNetwork.Base : -1;
+    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : -1;
 }
 // B < n with B as unsigned: -1 fails.
 bool Below(int n)
@@ -290,7 +286,7 @@ void TEditorPanel::Show()
                                                           {"acEditorNewTKOExpImp", obTKOImport}};
         for (const auto &[name, type] : acts)
             Act(name, f4, oper && t == type);
-        Act("acEditorNewTKOPath", f4 && Man() && Man()->ActiveTKO.Id >= 1, oper && t == obTKORoad);
+        Act("acEditorNewTKOPath", f4 && ObjectsManadger && ObjectsManadger->ActiveTKO.Id >= 1, oper && t == obTKORoad);
         break;
     }
     case eptHVS:
@@ -344,8 +340,8 @@ void TEditorPanel::Show()
             Act(name, free && AtMost(2), free && t == type);
         Act("acEditorNewRegulDH", free && AtMost(1), free && t == obRegulDH);
         Act("acEditorNewPeremuchka", free && AtMost(1), free && t == obPeremuchka);
-        const bool net = Man() && Man()->ActiveNetwork.Id != 0;
-        const bool tko = Base() != 4 || (Man() && Man()->ActiveTKO.Id >= 1);
+        const bool net = ObjectsManadger && ObjectsManadger->ActiveNetwork.Id != 0;
+        const bool tko = Base() != 4 || (ObjectsManadger && ObjectsManadger->ActiveTKO.Id >= 1);
         Act("acEditorNewUsel", free && net && tko, free && t == obUsel);
         break;
     }
@@ -545,8 +541,8 @@ void TEditorManager::OperButton(TObjMode Mode)
     SchemState.SetMode({mdEdit});
     if (TSchemObject *cur = Curr())
         cur->SetObjMode(Mode);
-    else if (Man())
-        Man()->SetCurrObjMode(Mode);
+    else if (ObjectsManadger)
+        ObjectsManadger->SetCurrObjMode(Mode);
     if (Mode == omRotate)
         ShowPanel(eptRotate);
     else
@@ -588,8 +584,8 @@ void TEditorManager::UpdateStatus(bool _Reset)
         SetPressed(opTransformBtn, true);
         if (cur)
             cur->SetObjMode(omMove);
-        else if (Man())
-            Man()->SetCurrObjMode(omMove);
+        else if (ObjectsManadger)
+            ObjectsManadger->SetCurrObjMode(omMove);
     }
     // 2. Which type buttons there are.
     for (const char *n : {"edelTextBtn", "edelUselsBtn", "edelLinesBtn", "edelPotrBtn", "edelGeograficBtn"})
@@ -616,7 +612,7 @@ void TEditorManager::UpdateStatus(bool _Reset)
     SetEnabled(opDeleleBtn, !cur);
     // 7.
     if (cur) {
-        switch (Man()->CurrObjMode()) {
+        switch (ObjectsManadger->CurrObjMode()) {
         case omRotate: SetPressed(opRotateBtn, true); break;
         case omVertex: SetPressed(opVertexBtn, true); break;
         case omDevide: SetPressed(opDevideBtn, true); break;
@@ -625,13 +621,13 @@ void TEditorManager::UpdateStatus(bool _Reset)
         }
         if (ObjTypes()[cur->ObjType()].has_Cap)
             ShowPanel(eptCaption);
-        if (Man()->CurrObjMode() == omRotate)
+        if (ObjectsManadger->CurrObjMode() == omRotate)
             ShowPanel(eptRotate);
-        if (Man()->CurrObjMode() == omVertex)
+        if (ObjectsManadger->CurrObjMode() == omVertex)
             ShowPanel(eptVertex);
         if (geom == gPolygon)
             ShowPanel(eptGroup);
-        Man()->PauseSynhro(true);
+        ObjectsManadger->PauseSynhro(true);
         ShowPanel(eptSave);
     } else {
         for (QAbstractButton *b : {opTransformBtn.data(), opVertexBtn.data(), opRotateBtn.data(), opDevideBtn.data()})
@@ -713,7 +709,7 @@ void TEditorManager::Save()
     TSchemObject *cur = Curr();
     bool isNew = false;
     if (cur) {
-        if (Man()->CurrObjMode() == omGeomRect) {
+        if (ObjectsManadger->CurrObjMode() == omGeomRect) {
             ShowMessage(QStringLiteral("Завершите операцию создания геометрии элемента!"));
             return;
         }
@@ -728,8 +724,8 @@ void TEditorManager::Save()
     }
     SchemState.InitOpers(mdEdit, !isNew);
     UpdateStatus(true);
-    if (Man())
-        Man()->PauseSynhro(false);
+    if (ObjectsManadger)
+        ObjectsManadger->PauseSynhro(false);
     CallHook(SchemHooks.RefreshNavigation);
     CallHook(UpdateNavigationHook, true);
     CallHook(MainServices.UpdateSchemWindows);
@@ -739,15 +735,15 @@ void TEditorManager::Cancel()
 {
     if (TSchemObject *cur = Curr()) {
         const bool stored = cur->Id() >= 0;
-        if (TSchemObjectsArr *arr = Man()->Objects(cur->ObjType()))
+        if (TSchemObjectsArr *arr = ObjectsManadger->Objects(cur->ObjType()))
             arr->CancelChange(cur);
         if (stored)
             cur->SetInEdit(false);
     }
     SchemState.InitOpers(mdEdit, true);
     UpdateStatus(true);
-    if (Man())
-        Man()->PauseSynhro(false);
+    if (ObjectsManadger)
+        ObjectsManadger->PauseSynhro(false);
     CallHook(MainServices.UpdateSchemWindows);
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-QToolButton *Button(QWidget *Parent, const QString &Text, const QString &Hint, bool Checkable)
+QToolButton *ToolButton(QWidget *Parent, const QString &Text, const QString &Hint, bool Checkable)
 {
     auto *b = new QToolButton(Parent);
     b->setText(Text);
@@ -57,10 +57,10 @@ TMeasureLineForm::TMeasureLineForm(QWidget *Owner)
     setWindowTitle(QStringLiteral("Линейка"));
     auto *col = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    MLAddPointEBtn = Button(this, QStringLiteral("Добавление"), QStringLiteral("Переход в режим добавления точек"), true);
-    MLDelPointBtn = Button(this, QStringLiteral("Удаление"), QStringLiteral("Переход в режим удаления точек"), true);
-    MLDelAllVertextBtn = Button(this, QStringLiteral("Очистить"), QStringLiteral("Удалить все точки линейки"), false);
-    ProfileBtn = Button(this, QStringLiteral("Профиль"), QStringLiteral("Построить профиль по линейке"), false);
+    MLAddPointEBtn = ToolButton(this, QStringLiteral("Добавление"), QStringLiteral("Переход в режим добавления точек"), true);
+    MLDelPointBtn = ToolButton(this, QStringLiteral("Удаление"), QStringLiteral("Переход в режим удаления точек"), true);
+    MLDelAllVertextBtn = ToolButton(this, QStringLiteral("Очистить"), QStringLiteral("Удалить все точки линейки"), false);
+    ProfileBtn = ToolButton(this, QStringLiteral("Профиль"), QStringLiteral("Построить профиль по линейке"), false);
     for (QToolButton *b : {MLAddPointEBtn, MLDelPointBtn, MLDelAllVertextBtn, ProfileBtn})
         row->addWidget(b);
     col->addLayout(row);

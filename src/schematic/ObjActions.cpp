@@ -73,7 +73,7 @@ void PaintSwatch(QPushButton *b, int Color)
     b->setStyleSheet(QStringLiteral("background-color: %1;").arg(ColorToQColor(Color).name()));
 }
 
-QPushButton *Button(const QString &Caption, const QString &Hint = {})
+QPushButton *PushButton(const QString &Caption, const QString &Hint = {})
 {
     auto *b = new QPushButton(Caption);
     b->setToolTip(Hint);
@@ -139,7 +139,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         YMoveEdit->setReadOnly(true);
         f->addRow(QStringLiteral("&X:"), XMoveEdit);
         f->addRow(QStringLiteral("&Y:"), YMoveEdit);
-        MoveViewBtn = Button(QStringLiteral("&Просмотр"), QStringLiteral("Произвести преобразования без сохранения изменений в базе данных"));
+        MoveViewBtn = PushButton(QStringLiteral("&Просмотр"), QStringLiteral("Произвести преобразования без сохранения изменений в базе данных"));
         f->addRow(MoveViewBtn);
         GroupElemsPG->addTab(p, QStringLiteral("Перемещение"));
         connect(XMoveEdit, &QLineEdit::textEdited, this, [this] { MoveEditChanged(XMoveEdit, XMoveTag); });
@@ -154,7 +154,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         YScaleEdit = numberEdit(QStringLiteral("0"));
         f->addRow(QStringLiteral("&X:"), XScaleEdit);
         f->addRow(QStringLiteral("&Y:"), YScaleEdit);
-        ScaleViewBtn = Button(QStringLiteral("&Просмотр"), QStringLiteral("Произвести преобразования без сохранения изменений в базе данных"));
+        ScaleViewBtn = PushButton(QStringLiteral("&Просмотр"), QStringLiteral("Произвести преобразования без сохранения изменений в базе данных"));
         f->addRow(ScaleViewBtn);
         GroupElemsPG->addTab(p, QStringLiteral("Масштаб"));
         connect(XScaleEdit, &QLineEdit::textChanged, YScaleEdit, &QLineEdit::setText);
@@ -167,14 +167,14 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         auto *row = new QHBoxLayout;
         KonturEdit = new QLineEdit;
         KonturEdit->setReadOnly(true);
-        ChooseKonturBtn = Button(QStringLiteral("..."), QStringLiteral("Выбрать контур для переноса элементов"));
+        ChooseKonturBtn = PushButton(QStringLiteral("..."), QStringLiteral("Выбрать контур для переноса элементов"));
         row->addWidget(KonturEdit);
         row->addWidget(ChooseKonturBtn);
         v->addLayout(row);
         KonturUnselectCB = new QCheckBox(QStringLiteral("Снимать &выделение"));
         KonturUnselectCB->setChecked(true);
         v->addWidget(KonturUnselectCB);
-        ToKonturBtn = Button(QStringLiteral("П&еренести"), QStringLiteral("Перенести элементы в выбранный контур"));
+        ToKonturBtn = PushButton(QStringLiteral("П&еренести"), QStringLiteral("Перенести элементы в выбранный контур"));
         v->addWidget(ToKonturBtn);
         GroupElemsPG->addTab(p, QStringLiteral("В контур"));
         connect(ChooseKonturBtn, &QPushButton::clicked, this, &TObjActionsForm::ChooseKonturClick);
@@ -190,7 +190,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         NetworkUnselectCB = new QCheckBox(QStringLiteral("Снимать &выделение"));
         NetworkUnselectCB->setChecked(true);
         v->addWidget(NetworkUnselectCB);
-        ToNetworkBtn = Button(QStringLiteral("П&еренести"));
+        ToNetworkBtn = PushButton(QStringLiteral("П&еренести"));
         v->addWidget(ToNetworkBtn);
         GroupElemsPG->addTab(p, QStringLiteral("В сеть"));
         connect(ToNetworkBtn, &QPushButton::clicked, this, &TObjActionsForm::ToNetworkClick);
@@ -202,23 +202,23 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         StyleColorBtn = new QPushButton;
         StyleColorBtn->setFixedWidth(40);
         PaintSwatch(StyleColorBtn, fStyleColor);
-        FillColorBtn = Button(QStringLiteral("&заливка"));
-        BorderColorBtn = Button(QStringLiteral("&граница"));
+        FillColorBtn = PushButton(QStringLiteral("&заливка"));
+        BorderColorBtn = PushButton(QStringLiteral("&граница"));
         g->addWidget(StyleColorBtn, 0, 0);
         g->addWidget(FillColorBtn, 0, 1);
         g->addWidget(BorderColorBtn, 0, 2);
         LineStyleCB = new QComboBox;
-        LineStyleBtn = Button(QStringLiteral("назначить"));
+        LineStyleBtn = PushButton(QStringLiteral("назначить"));
         g->addWidget(new QLabel(QStringLiteral("Стиль линии")), 1, 0);
         g->addWidget(LineStyleCB, 1, 1);
         g->addWidget(LineStyleBtn, 1, 2);
         FillStyleCB = new QComboBox;
-        FillStyleBtn = Button(QStringLiteral("назначить"));
+        FillStyleBtn = PushButton(QStringLiteral("назначить"));
         g->addWidget(new QLabel(QStringLiteral("Стиль заливки")), 2, 0);
         g->addWidget(FillStyleCB, 2, 1);
         g->addWidget(FillStyleBtn, 2, 2);
         WidthEdit = numberEdit(QStringLiteral("1"));
-        WidthBtn = Button(QStringLiteral("назначить"));
+        WidthBtn = PushButton(QStringLiteral("назначить"));
         g->addWidget(new QLabel(QStringLiteral("Толщина")), 3, 0);
         g->addWidget(WidthEdit, 3, 1);
         g->addWidget(WidthBtn, 3, 2);
@@ -239,7 +239,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         auto *f = new QFormLayout(p);
         TypeCB = new QComboBox;
         SymbolCB = new QComboBox;
-        SymbolBtn = Button(QStringLiteral("назначить"));
+        SymbolBtn = PushButton(QStringLiteral("назначить"));
         f->addRow(QStringLiteral("Тип элемента"), TypeCB);
         f->addRow(QStringLiteral("Символ"), SymbolCB);
         f->addRow(SymbolBtn);
@@ -255,7 +255,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
                                                   "удостоверьтесь в правильности производимых действий!"));
         warning->setWordWrap(true);
         v->addWidget(warning);
-        DeleteBtn = Button(QStringLiteral("&Удаление"));
+        DeleteBtn = PushButton(QStringLiteral("&Удаление"));
         v->addWidget(DeleteBtn);
         GroupElemsPG->addTab(p, QStringLiteral("Удаление"));
         connect(DeleteBtn, &QPushButton::clicked, this, &TObjActionsForm::DeleteClick);
@@ -269,7 +269,7 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
         BufferColorBtn = new QPushButton;
         BufferColorBtn->setFixedWidth(40);
         PaintSwatch(BufferColorBtn, fBufferColor);
-        BufferBtn = Button(QStringLiteral("&Создать"));
+        BufferBtn = PushButton(QStringLiteral("&Создать"));
         f->addRow(QStringLiteral("Слой"), LayerCB);
         f->addRow(QStringLiteral("Радиус, м"), RadiusEdit);
         f->addRow(QStringLiteral("Цвет"), BufferColorBtn);
@@ -285,8 +285,8 @@ TObjActionsForm::TObjActionsForm(QWidget *parent) : QDialog(parent)
     SaveCancelPanel = new QWidget;
     auto *panel = new QHBoxLayout(SaveCancelPanel);
     panel->setContentsMargins(0, 0, 0, 0);
-    CancelBtn = Button(QStringLiteral("&Отменить"), QStringLiteral("Отменить изменения пространственных параметров элементов"));
-    SaveBtn = Button(QStringLiteral("&Сохранить"), QStringLiteral("Сохранить изменения пространственных параметров элементов"));
+    CancelBtn = PushButton(QStringLiteral("&Отменить"), QStringLiteral("Отменить изменения пространственных параметров элементов"));
+    SaveBtn = PushButton(QStringLiteral("&Сохранить"), QStringLiteral("Сохранить изменения пространственных параметров элементов"));
     panel->addStretch();
     panel->addWidget(CancelBtn);
     panel->addWidget(SaveBtn);

@@ -22,12 +22,7 @@ TOneLineSchemLinks OneLineSchemLinks;
 
 namespace {
 
-enum { opList = 0, opNew = 1, opRecord = 2, opDelete = 3 };
-
-int ActiveNetworkId()
-{
-    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
-}
+enum { olList = 0, olNew = 1, olRecord = 2, olDelete = 3 };
 
 // ElemsSchems for a scheme of the open object; the dataset of the rows is cdsDop.
 void CallSchems(int Id, int IdNetwork, int Operation)
@@ -109,7 +104,7 @@ void TOneLineSchemsForm::LoadSchems()
     ds.Close();
     {
         TCloseOnExit guard{ds};
-        CallSchems(0, ActiveNetworkId(), opList);
+        CallSchems(0, ActiveNetworkId(), olList);
         ds.Open();
         TField *id = ds.FindField(u"Id"), *from = ds.FindField(u"IdFrom"), *parent = ds.FindField(u"IdParent"), *cap = ds.FindField(u"Caption");
         if (!id || !from || !parent || !cap)
@@ -173,7 +168,7 @@ void TOneLineSchemsForm::DelBtnClick()
     TTreeNode *n = SchemsVST->FocusedNode();
     if (!n || !ShowRequest(QStringLiteral("Удалить выбранную схему?")))
         return;
-    CallSchems(n->Id, 0, opDelete);
+    CallSchems(n->Id, 0, olDelete);
     LoadSchems();
 }
 
@@ -200,7 +195,7 @@ void TOneLineSchemEditForm::FormShow()
         TClientDataSet &ds = DM->cdsDop;
         ds.Close();
         TCloseOnExit guard{ds};
-        CallSchems(Id, 0, opRecord);
+        CallSchems(Id, 0, olRecord);
         ds.Open();
         if (!ds.Eof())
             CaptionEdit->setText(ds.FieldByName(QStringLiteral("Caption")).AsString());
@@ -217,7 +212,7 @@ void TOneLineSchemEditForm::btnOkClick()
     RunShowingErrors([this, &saved] {
         TClientDataSet &ds = DM->cdsDop;
         ds.Close();
-        CallSchems(Id < 1 ? 0 : Id, ActiveNetworkId(), Id < 1 ? opNew : opRecord);
+        CallSchems(Id < 1 ? 0 : Id, ActiveNetworkId(), Id < 1 ? olNew : olRecord);
         ds.Open();
         if (ds.Eof()) {
             ds.Close();

@@ -34,6 +34,7 @@
 #include <QPainterPath>
 #include <optional>
 #include <QStatusBar>
+#include <QMdiArea>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>

@@ -76,11 +76,6 @@ void Popup(QMenu *Menu, const TPoint &At)
     Menu->popup(QPoint(At.X, At.Y));
 }
 
-int ActiveNetworkId()
-{
-    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
-}
-
 } // namespace
 
 TIstokMenuSpec IstokMenuOf(const TSchemObject *Istok)

@@ -23,7 +23,7 @@ const char *const kMathFuncs[] = {"МОДУЛЬ", "АРККОС", "АРКСИН"
                                   "ОКР", "ЗНАК", "СИН", "КОРЕНЬ", "КВАДРАТ", "ТАН"};
 const char *const kSpatialFuncs[] = {"ПЛОЩАДЬ", "ДЛИНА", "NТОЧЕК", "СОДЕРЖИТ", "ПЕРЕСЕКАЕТ", "РАССТОЯНИЕ", "ВНУТРИ"};
 
-QToolButton *Button(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint, const QColor &Color = Qt::black)
+QToolButton *ColourButton(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint, const QColor &Color = Qt::black)
 {
     auto *b = new QToolButton(Parent);
     b->setObjectName(QLatin1String(Name));
@@ -38,7 +38,7 @@ QToolButton *Button(QWidget *Parent, const char *Name, const QString &Caption, c
 
 QToolButton *AddButton(QWidget *Parent, const char *Name, const QString &Hint)
 {
-    QToolButton *b = Button(Parent, Name, QStringLiteral("+"), Hint);
+    QToolButton *b = ColourButton(Parent, Name, QStringLiteral("+"), Hint);
     b->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     return b;
 }
@@ -113,23 +113,23 @@ TQueryWhereFrame::TQueryWhereFrame(QWidget *parent) : QWidget(parent)
     auto *ops = new QHBoxLayout;
     v->addLayout(ops);
     const QColor darkGreen(0, 128, 0);
-    Op1Btn = Button(FieldsSetsGB, "Op1Btn", QStringLiteral("="), QStringLiteral("Равно"));
-    Op2Btn = Button(FieldsSetsGB, "Op2Btn", QStringLiteral(">"), QStringLiteral("Больше"));
-    Op3Btn = Button(FieldsSetsGB, "Op3Btn", QStringLiteral("<"), QStringLiteral("Меньше"));
-    Op4Btn = Button(FieldsSetsGB, "Op4Btn", QStringLiteral("<>"), QStringLiteral("Не равно"));
-    Op5Btn = Button(FieldsSetsGB, "Op5Btn", QStringLiteral(">="), QStringLiteral("Больше или равно"));
-    Op6Btn = Button(FieldsSetsGB, "Op6Btn", QStringLiteral("<="), QStringLiteral("Меньше или равно"));
-    Op7Btn = Button(FieldsSetsGB, "Op7Btn", QStringLiteral("%"), QStringLiteral("Оператор частичного соответствия шаблону искомого текста"));
-    OpBracketsBtn = Button(FieldsSetsGB, "OpBracketsBtn", QStringLiteral("( )"), QStringLiteral("Обрамление выделенного в скобки"));
-    OpQuotaBtn = Button(FieldsSetsGB, "OpQuotaBtn", QStringLiteral("\" \""), QStringLiteral("Обрамление выделенного в кавычки"), Qt::blue);
-    OpAndBtn = Button(FieldsSetsGB, "OpAndBtn", QStringLiteral("И"), QStringLiteral("Логический оператор - И"), Qt::red);
-    OpOrBtn = Button(FieldsSetsGB, "OpOrBtn", QStringLiteral("ИЛИ"), QStringLiteral("Логический оператор - ИЛИ"), Qt::red);
-    OpTrueBtn = Button(FieldsSetsGB, "OpTrueBtn", QStringLiteral("ДА"), QStringLiteral("Логическое согласие"), darkGreen);
-    OpFalseBtn = Button(FieldsSetsGB, "OpFalseBtn", QStringLiteral("НЕТ"), QStringLiteral("Логическое отрицание"), darkGreen);
-    OpLikeBtn = Button(FieldsSetsGB, "OpLikeBtn", QStringLiteral("КАК"), QStringLiteral("Соответствие текстового параметра заданному шаблону"), darkGreen);
-    OpNullBtn = Button(FieldsSetsGB, "OpNullBtn", QStringLiteral("ПУСТО"), QStringLiteral("Отсутствие значения у параметра"), darkGreen);
-    OpFromBtn = Button(FieldsSetsGB, "OpFromBtn", QStringLiteral("ОТ"), QStringLiteral("Начало диапазона значений"), darkGreen);
-    OpToBtn = Button(FieldsSetsGB, "OpToBtn", QStringLiteral("ДО"), QStringLiteral("Конец диапазона значений"), darkGreen);
+    Op1Btn = ColourButton(FieldsSetsGB, "Op1Btn", QStringLiteral("="), QStringLiteral("Равно"));
+    Op2Btn = ColourButton(FieldsSetsGB, "Op2Btn", QStringLiteral(">"), QStringLiteral("Больше"));
+    Op3Btn = ColourButton(FieldsSetsGB, "Op3Btn", QStringLiteral("<"), QStringLiteral("Меньше"));
+    Op4Btn = ColourButton(FieldsSetsGB, "Op4Btn", QStringLiteral("<>"), QStringLiteral("Не равно"));
+    Op5Btn = ColourButton(FieldsSetsGB, "Op5Btn", QStringLiteral(">="), QStringLiteral("Больше или равно"));
+    Op6Btn = ColourButton(FieldsSetsGB, "Op6Btn", QStringLiteral("<="), QStringLiteral("Меньше или равно"));
+    Op7Btn = ColourButton(FieldsSetsGB, "Op7Btn", QStringLiteral("%"), QStringLiteral("Оператор частичного соответствия шаблону искомого текста"));
+    OpBracketsBtn = ColourButton(FieldsSetsGB, "OpBracketsBtn", QStringLiteral("( )"), QStringLiteral("Обрамление выделенного в скобки"));
+    OpQuotaBtn = ColourButton(FieldsSetsGB, "OpQuotaBtn", QStringLiteral("\" \""), QStringLiteral("Обрамление выделенного в кавычки"), Qt::blue);
+    OpAndBtn = ColourButton(FieldsSetsGB, "OpAndBtn", QStringLiteral("И"), QStringLiteral("Логический оператор - И"), Qt::red);
+    OpOrBtn = ColourButton(FieldsSetsGB, "OpOrBtn", QStringLiteral("ИЛИ"), QStringLiteral("Логический оператор - ИЛИ"), Qt::red);
+    OpTrueBtn = ColourButton(FieldsSetsGB, "OpTrueBtn", QStringLiteral("ДА"), QStringLiteral("Логическое согласие"), darkGreen);
+    OpFalseBtn = ColourButton(FieldsSetsGB, "OpFalseBtn", QStringLiteral("НЕТ"), QStringLiteral("Логическое отрицание"), darkGreen);
+    OpLikeBtn = ColourButton(FieldsSetsGB, "OpLikeBtn", QStringLiteral("КАК"), QStringLiteral("Соответствие текстового параметра заданному шаблону"), darkGreen);
+    OpNullBtn = ColourButton(FieldsSetsGB, "OpNullBtn", QStringLiteral("ПУСТО"), QStringLiteral("Отсутствие значения у параметра"), darkGreen);
+    OpFromBtn = ColourButton(FieldsSetsGB, "OpFromBtn", QStringLiteral("ОТ"), QStringLiteral("Начало диапазона значений"), darkGreen);
+    OpToBtn = ColourButton(FieldsSetsGB, "OpToBtn", QStringLiteral("ДО"), QStringLiteral("Конец диапазона значений"), darkGreen);
     const std::pair<QToolButton *, const char *> inserts[] = {
         {Op1Btn, "="},         {Op2Btn, ">"},         {Op3Btn, "<"},         {Op4Btn, "<>"},
         {Op5Btn, ">="},        {Op6Btn, "<="},        {Op7Btn, "%"},         {OpAndBtn, " И "},

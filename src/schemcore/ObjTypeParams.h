@@ -77,6 +77,12 @@ class TVLPassport;
 class TSOTextStyle;
 class QWidget;
 using TElemClass = TSchemObject *(*)(TSchemObjectsArr *Owner);
+// The element class of type T (a TSchemObject made on its array).
+template <class T>
+TSchemObject *MakeElem(TSchemObjectsArr *Owner)
+{
+    return new T(Owner);
+}
 
 // Owning pointer to a type the registry does not see: whoever creates the object hands over the
 // function that frees it, so the registry frees what it owns without knowing the class.

@@ -14,6 +14,8 @@
 using TColor = std::int32_t;
 
 enum TObjPaintMode : std::uint8_t { opmScreen, opmScreenBW, opmPrint, opmPrintBW, opmNavigation };
+// Black-and-white painting, on the screen or in print.
+inline bool IsBW(TObjPaintMode m) { return m == opmScreenBW || m == opmPrintBW; }
 
 enum ColorGroups : std::uint8_t {
     cgBuild, cgPotr, cgPipe, cgHVSPipe, cgIstok, cgCTP, cgPNS, cgReservuar, cgTKUz, cgZad, cgShaib,

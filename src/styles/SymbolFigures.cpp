@@ -19,13 +19,14 @@ constexpr int kMaxFigureVertices = 1000000;
 
 const char *const kDefaultCaptions[FigureTypesCount] = {"Прямоугольник", "Эллипс", "Линия", "Полигон", "Хорда", "Текст"};
 
-QJsonValue MM(double Units) { return PixToMM(Units); }
-double Units(const QJsonValue &MMValue) { return MMToPix(MMValue.toDouble()); }
 
 // Counter-clockwise screen angle (degrees, y down) of P seen from C.
 double ScreenAngle(const QPointF &C, const QPointF &P) { return std::atan2(-(P.y() - C.y()), P.x() - C.x()) * 180.0 / M_PI; }
 
 } // namespace
+
+QJsonValue UnitsToMM(double Units) { return PixToMM(Units); }
+double MMToUnits(const QJsonValue &MMValue) { return MMToPix(MMValue.toDouble()); }
 
 QFont CellHeightFont(const QString &Name, double CellHeight, bool Bold, bool Italic, bool Underline)
 {
@@ -221,12 +222,12 @@ QJsonObject TSymbolFigure::ToJSON() const
     o.insert(QStringLiteral("Caption"), fCaption);
     o.insert(QStringLiteral("Layer"), IdLayer());
     o.insert(QStringLiteral("pCol"), fPenColor);
-    o.insert(QStringLiteral("pWidth"), MM(fPenWidth));
+    o.insert(QStringLiteral("pWidth"), UnitsToMM(fPenWidth));
     o.insert(QStringLiteral("vCount"), fVertex.Count());
     if (fVertex.Count() > 0) {
         QJsonArray v;
         for (const TRealPoint &p : fVertex.vertexes)
-            v.append(QJsonObject{{QStringLiteral("x"), MM(p.X)}, {QStringLiteral("y"), MM(p.Y)}});
+            v.append(QJsonObject{{QStringLiteral("x"), UnitsToMM(p.X)}, {QStringLiteral("y"), UnitsToMM(p.Y)}});
         o.insert(QStringLiteral("V"), v);
     }
     return o;
@@ -240,7 +241,7 @@ void TSymbolFigure::FromJSON(const QJsonObject &obj)
         fCaption = DefaultCaption(fType);
     SetIdLayer(obj.value(QStringLiteral("Layer")).toInt());
     fPenColor = obj.value(QStringLiteral("pCol")).toInt();
-    fPenWidth = Units(obj.value(QStringLiteral("pWidth")));
+    fPenWidth = MMToUnits(obj.value(QStringLiteral("pWidth")));
     const double count = obj.value(QStringLiteral("vCount")).toDouble();
     fVertex.SetCount(count > 0 ? int(std::min(count, double(kMaxFigureVertices))) : 0);
     std::fill(fVertex.vertexes.begin(), fVertex.vertexes.end(), TRealPoint{});
@@ -248,7 +249,7 @@ void TSymbolFigure::FromJSON(const QJsonObject &obj)
     const int n = std::min(int(v.size()), fVertex.Count());
     for (int i = 0; i < n; ++i) {
         const QJsonObject p = v.at(i).toObject();
-        fVertex.SetVertex(i, Units(p.value(QStringLiteral("x"))), Units(p.value(QStringLiteral("y"))));
+        fVertex.SetVertex(i, MMToUnits(p.value(QStringLiteral("x"))), MMToUnits(p.value(QStringLiteral("y"))));
     }
 }
 

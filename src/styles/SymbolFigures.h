@@ -288,3 +288,6 @@ private:
 // A font whose cell height (ascent plus descent) is CellHeight pixels, as the symbol figures and
 // line-style texts ask for their fonts.
 QFont CellHeightFont(const QString &Name, double CellHeight, bool Bold = false, bool Italic = false, bool Underline = false);
+// Sizes of the stored symbols are millimetres: a size in units as stored, and back.
+QJsonValue UnitsToMM(double Units);
+double MMToUnits(const QJsonValue &MMValue);

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kPreviewSize = 50;
 
-QJsonValue MM(double Units) { return PixToMM(Units); }
-double Units(const QJsonValue &MMValue) { return MMToPix(MMValue.toDouble()); }
 
 // At most 5 characters of the 8-bit code page (others become "?").
 QString PivotCode(const QString &Cod)
@@ -217,10 +215,10 @@ bool TSymbol::FromJSON(const QString &_JSON)
 void TSymbol::FromJSONObject(const QJsonObject &o)
 {
     Clear();
-    fCenter = {Units(o.value(QStringLiteral("Xo"))), Units(o.value(QStringLiteral("Yo")))};
+    fCenter = {MMToUnits(o.value(QStringLiteral("Xo"))), MMToUnits(o.value(QStringLiteral("Yo")))};
     for (const QJsonValue &v : o.value(QStringLiteral("Pivots")).toArray()) {
         const QJsonObject p = v.toObject();
-        AddPivot({Units(p.value(QStringLiteral("X"))), Units(p.value(QStringLiteral("Y")))}, p.value(QStringLiteral("Cod")).toString());
+        AddPivot({MMToUnits(p.value(QStringLiteral("X"))), MMToUnits(p.value(QStringLiteral("Y")))}, p.value(QStringLiteral("Cod")).toString());
     }
     if (fPivots.Count() == 0)
         AddPivot(fCenter);
@@ -250,13 +248,13 @@ void TSymbol::FromJSONObject(const QJsonObject &o)
 QJsonObject TSymbol::ToJSONObject() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("Xo"), MM(fCenter.X));
-    o.insert(QStringLiteral("Yo"), MM(fCenter.Y));
+    o.insert(QStringLiteral("Xo"), UnitsToMM(fCenter.X));
+    o.insert(QStringLiteral("Yo"), UnitsToMM(fCenter.Y));
     if (fPivots.Count() > 0) {
         QJsonArray a;
         for (int i = 0; i < fPivots.Count(); ++i)
-            a.append(QJsonObject{{QStringLiteral("X"), MM(fPivots.X(i))},
-                                 {QStringLiteral("Y"), MM(fPivots.Y(i))},
+            a.append(QJsonObject{{QStringLiteral("X"), UnitsToMM(fPivots.X(i))},
+                                 {QStringLiteral("Y"), UnitsToMM(fPivots.Y(i))},
                                  {QStringLiteral("Cod"), fPivotsCods.value(i)}});
         o.insert(QStringLiteral("Pivots"), a);
     }

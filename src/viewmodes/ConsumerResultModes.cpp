@@ -11,15 +11,12 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "viewmodes/Legends.h"
+#include "viewmodes/ModeColours.h"
 #include "viewmodes/ResultColours.h"
 #include "viewmodes/ResultModes.h"
 #include "viewmodes/ViewModeRoutines.h"
 
 namespace {
-
-constexpr int kGrey133 = RGBColor(133, 133, 133), kGrey95 = RGBColor(95, 95, 95), kGrey105 = RGBColor(105, 105, 105);
-constexpr int kGreen = RGBColor(30, 200, 140), kGreenBorder = RGBColor(8, 95, 61), kLightBlue = RGBColor(73, 184, 221);
-constexpr int kRed = RGBColor(230, 0, 0), kSalmon = RGBColor(250, 139, 118);
 
 // The legend keys of the consumer modes: a mode that starts closes the others' windows.
 constexpr TViewsTypes kConsumerLegends[] = {pKoef, pNagr, pPerepZSO, pUrovenObr, pUrovenDrain, pNadezh};

@@ -17,11 +17,6 @@
 
 namespace {
 
-int NetworkBase()
-{
-    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : -1;
-}
-
 TNetEdge *Pipe(TObjType Type, int Id, bool ActiveNetworkOnly)
 {
     return dynamic_cast<TNetEdge *>(RowElement(Type, Id, 0, ActiveNetworkOnly));
@@ -133,7 +128,7 @@ void FlowDirections(TObjType Type, int Group, bool TwoLines)
 
 void ViewUchHydroPoteri()
 {
-    switch (NetworkBase()) {
+    switch (ActiveNetworkBase()) {
     case 2: WaterLosses(); break;
     case 3: ViewVelocityDrain(); break;
     default: HeatLosses(); break;
@@ -216,7 +211,7 @@ void ViewUchProkladka()
 
 void ViewUchStream()
 {
-    switch (NetworkBase()) {
+    switch (ActiveNetworkBase()) {
     case 2: FlowDirections(obHVSTruba, 22, false); break;
     case 3: FlowDirections(obDrTruba, 23, false); break;
     default: FlowDirections(obTruba, 2, true); break;

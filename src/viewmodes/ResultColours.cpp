@@ -1,14 +1,13 @@
 #include "viewmodes/ResultColours.h"
 #include "shell/settings/TextHelpers.h"
+#include "viewmodes/ModeColours.h"
 #include "viewmodes/ViewModes.h"
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int kGreen = RGBColor(30, 200, 140), kGreenBorder = RGBColor(8, 95, 61);
-constexpr int kLightBlue = RGBColor(73, 184, 221), kSalmon = RGBColor(250, 139, 118);
-constexpr int kRed = RGBColor(230, 0, 0), kPink = RGBColor(255, 160, 160);
+constexpr int kPink = RGBColor(255, 160, 160);
 
 // Half to even, as the platform rounds.
 int RoundEven(double v)

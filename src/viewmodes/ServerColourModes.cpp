@@ -11,21 +11,14 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "viewmodes/Legends.h"
+#include "viewmodes/ModeColours.h"
 #include "viewmodes/ViewModeRoutines.h"
 #include <QAction>
 
 namespace {
 
 constexpr int kGrey128 = RGBColor(128, 128, 128);
-constexpr int kGrey105 = RGBColor(105, 105, 105);
-constexpr int kGrey133 = RGBColor(133, 133, 133);
-constexpr int kGrey95 = RGBColor(95, 95, 95);
 constexpr int kBlue = RGBColor(3, 60, 250);
-
-int NetworkBase()
-{
-    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : -1;
-}
 
 int NetworkId()
 {
@@ -71,7 +64,7 @@ void ColourByDictionary(int Group, int Mode, TObjType Type, bool ActiveOnly, con
 
 TObjType PipeOfNetwork(int &Group)
 {
-    switch (NetworkBase()) {
+    switch (ActiveNetworkBase()) {
     case 0:
     case 1: Group = 2; return obTruba;
     case 2: Group = 22; return obHVSTruba;

@@ -33,6 +33,13 @@ inline QPoint EmptySpace(const TTreeGrid &Grid)
     return QPoint(5, Grid.viewport()->height() - 5);
 }
 
+// A node clicked as the user does: scrolled into view first.
+inline void ClickNode(TTreeGrid *Grid, TTreeNode *Node)
+{
+    Grid->scrollTo(Grid->IndexOf(Node));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Node, 0).center());
+}
+
 // A node double-clicked as the user does: scrolled into view, a click, then the double click.
 inline void DoubleClickNode(TTreeGrid *Grid, TTreeNode *Node)
 {

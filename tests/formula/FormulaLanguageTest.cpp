@@ -37,7 +37,7 @@ struct Row
     TValueType type = vtUnknown; // checked when not vtUnknown
 };
 
-void CheckRows(TParser &p, const Row *rows, size_t count)
+void CheckLanguageRows(TParser &p, const Row *rows, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const Row &r = rows[i];
@@ -103,7 +103,7 @@ TEST(FormulaLanguage, TermsAndElementsLeftToRight)
         {"False", "0", vtInt64},
         {"Script(1, 2, 3)", "6", vtInt64},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
 }
 
 TEST(FormulaLanguage, TypeNamesAndQuoting)
@@ -135,7 +135,7 @@ TEST(FormulaLanguage, TypeNamesAndQuoting)
         {"{1}", "Text \"{1}\" contains reserved character: \"{\""},
         {"2+}", "Text \"2+}\" contains reserved character: \"}\""},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
 }
 
 TEST(FormulaLanguage, ErrorMessages)
@@ -182,7 +182,7 @@ TEST(FormulaLanguage, ErrorMessages)
         {"Parse(\"2+\")", "Expression expected: \"2+\""},
         {"1 div 0", "Division by zero"},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
 }
 
 TEST(FormulaLanguage, OperatorsComparisonsAndTruth)
@@ -230,7 +230,7 @@ TEST(FormulaLanguage, OperatorsComparisonsAndTruth)
         {"EnsureRange(-5, 1, 3)", "1", vtInt64},
         {"GetEpsilon", "0", vtDouble},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
 
     EXPECT_EQ(p.AsInteger(QStringLiteral("SetEpsilon(0.5)")), -1);
     EXPECT_EQ(p.AsInteger(QStringLiteral("1 = 1.4")), -1);
@@ -274,7 +274,7 @@ TEST(FormulaLanguage, ScriptVariables)
         {"Get(5)", "Integer type found, but String type expected for the Get function parameter with index 1"},
         {"New(\"z\", \"t\")", "String type is not applicable for the New function parameter with index 2"},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
     EXPECT_FALSE(p.FindFunction(QStringLiteral("q"))->Optimizable);
     EXPECT_EQ(p.FindFunction(QStringLiteral("q"))->ReturnType, vtDouble);
     EXPECT_EQ(p.AsInteger(QStringLiteral("New(\"opt\", 1, True)")), -1);
@@ -353,7 +353,7 @@ TEST(FormulaLanguage, ParseEvaluatesTextsWithTheSameParser)
         {"Parse(\"a*b\", True)", "14"},
         {"Parse(\"Max(1, 2)\") * 2", "4"},
     };
-    CheckRows(p, rows, std::size(rows));
+    CheckLanguageRows(p, rows, std::size(rows));
 }
 
 TEST(FormulaEvaluation, WithoutSubsequentExecutionTheResultsAreTheSame)

@@ -59,7 +59,7 @@ Outcome Evaluate(TParser &p, const char *formula)
 }
 
 // A decimal literal as the formula reads it: rounded to binary64 first.
-constexpr long double D(double x)
+constexpr long double Ld(double x)
 {
     return x;
 }
@@ -71,7 +71,7 @@ struct MathRow
     int ulps = 1;
 };
 
-void CheckRows(TParser &p, const std::vector<MathRow> &rows)
+void CheckMathRows(TParser &p, const std::vector<MathRow> &rows)
 {
     for (const MathRow &r : rows) {
         SCOPED_TRACE(r.formula);
@@ -122,7 +122,7 @@ int64_t DayNumber(int y, int m, int d)
     return CivilDays(y, m, d) - CivilDays(1899, 12, 30);
 }
 
-struct Registration
+struct MathRegistration
 {
     const char *name;
     int shape; // 0 none, 1 prefix, 2 infix, 3 postfix, 4 list
@@ -132,7 +132,7 @@ struct Registration
 };
 
 // The math names in registration order.
-const Registration kMath[] = {
+const MathRegistration kMath[] = {
     {"div", 2, 0, vtInteger, true}, {"mod", 2, 0, vtInteger, true}, {"^", 2, 0, vtDouble, true},
     {"!", 3, 0, vtInt64, true}, {"Sqr", 1, 0, vtDouble, true}, {"Sqrt", 1, 0, vtDouble, true},
     {"Int", 1, 0, vtInteger, true}, {"Round", 1, 0, vtInteger, true}, {"RoundTo", 4, 2, vtInteger, true},
@@ -211,7 +211,7 @@ TEST(MathLibrary, NamesInRegistrationOrderWithTheirAttributes)
     ASSERT_EQ(p.SetDecimalSeparatorHandle() + 1, first);
     ASSERT_EQ(std::size(kMath), static_cast<size_t>(mnCount));
     for (size_t i = 0; i < std::size(kMath); ++i) {
-        const Registration &r = kMath[i];
+        const MathRegistration &r = kMath[i];
         SCOPED_TRACE(r.name);
         const int32_t handle = first + static_cast<int32_t>(i);
         EXPECT_EQ(p.Handle(static_cast<TMathName>(i)), handle);
@@ -270,7 +270,7 @@ TEST(MathLibrary, OperatorsAndRounding)
     int64_t wrapped = 1; // 21! in wrapping 64-bit arithmetic
     for (uint64_t i = 2, r = 1; i <= 21; ++i, wrapped = static_cast<int64_t>(r))
         r *= i;
-    CheckRows(p, {
+    CheckMathRows(p, {
                      {"7 div 2", 3},
                      {"(-7) div 2", -3},
                      {"(-7) mod 2", -1},
@@ -294,7 +294,7 @@ TEST(MathLibrary, OperatorsAndRounding)
                      {"Int(-2.7)", -2},
                      {"Int 2.7", 2},
                      {"Trunc(-2.7)", -2},
-                     {"Frac(-2.7)", D(-2.7) + 2},
+                     {"Frac(-2.7)", Ld(-2.7) + 2},
                      {"Frac 1E300", 0},
                      {"Round 2.5", 2},
                      {"Round 3.5", 4},
@@ -387,23 +387,23 @@ TEST(MathLibrary, ResultTypes)
 TEST(MathLibrary, LogarithmsAndPowers)
 {
     TMathParser p;
-    CheckRows(p, {
+    CheckMathRows(p, {
                      {"Ln 2", std::log(2.0L)},
                      {"Ln 0", -kInf},
                      {"Ln(-1)", kNaN},
                      {"Lg 1000", 3},
-                     {"Log10 0.001", std::log10(D(0.001))},
+                     {"Log10 0.001", std::log10(Ld(0.001))},
                      {"Log2 1024", 10},
                      {"2 Log 8", 3},
                      {"10 Log 1000", 3},
                      {"3 Log 10", std::log(10.0L) / std::log(3.0L)},
                      {"Exp 1", std::exp(1.0L)},
                      {"Exp(-745.2)", std::exp(-745.2L)},
-                     {"LnXP1 0.0000000001", std::log1p(D(1E-10))},
+                     {"LnXP1 0.0000000001", std::log1p(Ld(1E-10))},
                      {"IntPower(2, 10)", 1024},
                      {"IntPower(2, -2)", 0.25},
                      {"IntPower(1.1, 0)", 1},
-                     {"IntPower(1.0000001, 1000000)", std::pow(D(1.0000001), 1000000.0L)},
+                     {"IntPower(1.0000001, 1000000)", std::pow(Ld(1.0000001), 1000000.0L)},
                      {"IntPower(3, 40)", 12157665459056928801.0L},
                      {"IntPower(2, -1074)", std::ldexp(1.0L, -1074)},
                      {"Power(2, 0.5)", std::sqrt(2.0L)},
@@ -421,7 +421,7 @@ TEST(MathLibrary, TrigonometryWithItsGuards)
 {
     TMathParser p;
     const long double x = 0.5L;
-    CheckRows(p, {
+    CheckMathRows(p, {
                      {"Sin 0.5", std::sin(x)},
                      {"Sin(-0.5)", -std::sin(x)},
                      {"Cos 0.5", std::cos(x)},
@@ -455,7 +455,7 @@ TEST(MathLibrary, TrigonometryWithItsGuards)
                      {"ArcSec 0", kInf},
                      {"Sech 2", 1 / std::cosh(2.0L)},
                      {"SrcSech 0.5", std::log((std::sqrt(1 - x * x) + 1) / x)},
-                     {"SrcSech 0.9999", std::log((std::sqrt(1 - D(0.9999) * D(0.9999)) + 1) / D(0.9999)), 2},
+                     {"SrcSech 0.9999", std::log((std::sqrt(1 - Ld(0.9999) * Ld(0.9999)) + 1) / Ld(0.9999)), 2},
                      {"SrcSech 1", 0},
                      {"SrcSech 0", kInf},
                      {"Csc 0.5", 1 / std::sin(x)},
@@ -490,7 +490,7 @@ TEST(MathLibrary, AngleUnitsGoThroughRadians)
     TMathParser p;
     const auto toRad = [](long double x, long double per) { return static_cast<double>(x * per); };
     const long double deg = kPi / 180, grad = kPi / 200, cycle = 2 * kPi;
-    CheckRows(p, {
+    CheckMathRows(p, {
                      {"RadToDeg Pi", 180},
                      {"RadToGrad Pi", 200},
                      {"RadToCycle Pi", 0.5},
@@ -515,7 +515,7 @@ TEST(MathLibrary, AngleUnitsGoThroughRadians)
 TEST(MathLibrary, Statistics)
 {
     TMathParser p;
-    CheckRows(p, {
+    CheckMathRows(p, {
                      {"Poly(2, 1, 3)", 7},
                      {"Poly(2, 1, 0, 1)", 5},
                      {"Poly(-0.5, 1, 1, 1, 1)", 1 - 0.5L + 0.25L - 0.125L},
@@ -526,7 +526,7 @@ TEST(MathLibrary, Statistics)
                      {"SumInt(2.6, 1)", 4},
                      {"SumInt(MaxInteger, 1)", 2147483648.0},
                      {"SumOfSquares(3, 4)", 25},
-                     {"SumOfSquares(0.1, 0.2, 0.3)", D(0.1) * D(0.1) + D(0.2) * D(0.2) + D(0.3) * D(0.3)},
+                     {"SumOfSquares(0.1, 0.2, 0.3)", Ld(0.1) * Ld(0.1) + Ld(0.2) * Ld(0.2) + Ld(0.3) * Ld(0.3)},
                      {"Norm(3, 4)", 5},
                      {"MinValue(3, 1, 2)", 1},
                      {"MaxValue(3, 1, 2)", 3},

@@ -11,13 +11,13 @@ using namespace formula;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
 
 TValue V(TValueType t, int64_t i) { return MakeIntegerValue(t, i); }
-TValue D(double d) { return MakeValue(d); }
+TValue Num(double d) { return MakeValue(d); }
 TValue S(float f) { return MakeValue(f); }
 TValue Unknown()
 {
@@ -109,7 +109,7 @@ TEST(ValueTypes, TextToValuePerType)
         {"2.5e-3", ED(0.0025)},
         {"1,5", ED(1.5), u','},
         {"-0.0", ED(-0.0)},
-        {"1e400", ED(kInf)},
+        {"1e400", ED(kInfinity)},
     };
     for (const Case &c : cases)
         Check(TextToValue(QString::fromUtf8(c.text), QChar(c.separator)), c.e, c.text);
@@ -149,23 +149,23 @@ TEST(ValueTypes, ConvertAtEveryBoundary)
         {V(vtSmallint, -129), vtShortint, EI(vtShortint, 127), "-129 to shortint wraps"},
         {V(vtInt64, kMin64), vtInteger, EI(vtInteger, 0), "int64 min to integer"},
         {V(vtByte, 200), vtShortint, EI(vtShortint, -56), "200 to shortint"},
-        {D(2.5), vtInteger, EI(vtInteger, 2), "2.5 rounds to even"},
-        {D(3.5), vtInteger, EI(vtInteger, 4), "3.5 rounds to even"},
-        {D(-2.5), vtInteger, EI(vtInteger, -2), "-2.5 rounds to even"},
-        {D(-0.5), vtInteger, EI(vtInteger, 0), "-0.5 gives 0"},
-        {D(255.5), vtByte, EI(vtByte, 0), "255.5 rounds to 256, cut to 0"},
-        {D(1e30), vtInt64, EI(vtInt64, kMin64), "out of range"},
-        {D(-1e30), vtInt64, EI(vtInt64, kMin64), "out of range below"},
-        {D(kNaN), vtInteger, EI(vtInteger, 0), "NaN gives the minimum, cut to 32 bits"},
-        {D(kNaN), vtInt64, EI(vtInt64, kMin64), "NaN gives the minimum"},
-        {D(9223372036854775807.0), vtInt64, EI(vtInt64, kMin64), "2^63 is out of range"},
+        {Num(2.5), vtInteger, EI(vtInteger, 2), "2.5 rounds to even"},
+        {Num(3.5), vtInteger, EI(vtInteger, 4), "3.5 rounds to even"},
+        {Num(-2.5), vtInteger, EI(vtInteger, -2), "-2.5 rounds to even"},
+        {Num(-0.5), vtInteger, EI(vtInteger, 0), "-0.5 gives 0"},
+        {Num(255.5), vtByte, EI(vtByte, 0), "255.5 rounds to 256, cut to 0"},
+        {Num(1e30), vtInt64, EI(vtInt64, kMin64), "out of range"},
+        {Num(-1e30), vtInt64, EI(vtInt64, kMin64), "out of range below"},
+        {Num(kNan), vtInteger, EI(vtInteger, 0), "NaN gives the minimum, cut to 32 bits"},
+        {Num(kNan), vtInt64, EI(vtInt64, kMin64), "NaN gives the minimum"},
+        {Num(9223372036854775807.0), vtInt64, EI(vtInt64, kMin64), "2^63 is out of range"},
         {S(2.5f), vtByte, EI(vtByte, 2), "single 2.5 to byte"},
         {V(vtInt64, 16777217), vtSingle, ES32(0x4B800000), "2^24+1 rounds in single"},
         {V(vtInt64, 9007199254740993LL), vtDouble, ED64(0x4340000000000000), "2^53+1 rounds in double"},
         {V(vtLongword, 4294967295LL), vtSingle, ES32(0x4F800000), "longword max in single"},
-        {D(0.1), vtSingle, ES32(0x3DCCCCCD), "0.1 to single"},
+        {Num(0.1), vtSingle, ES32(0x3DCCCCCD), "0.1 to single"},
         {S(0.1f), vtDouble, ED64(0x3FB99999A0000000), "single 0.1 widens exactly"},
-        {D(1e40), vtSingle, ES32(0x7F800000), "overflow to single infinity"},
+        {Num(1e40), vtSingle, ES32(0x7F800000), "overflow to single infinity"},
         {Unknown(), vtWord, EI(vtWord, 0), "unknown source gives zero"},
         {Unknown(), vtDouble, ED(0), "unknown source gives real zero"},
         {V(vtInteger, -7), vtInteger, EI(vtInteger, -7), "same type"},
@@ -173,7 +173,7 @@ TEST(ValueTypes, ConvertAtEveryBoundary)
     for (const Case &c : cases)
         Check(ConvertValue(c.from, c.to), c.e, c.what);
 
-    const TValue u = ConvertValue(D(5), vtUnknown);
+    const TValue u = ConvertValue(Num(5), vtUnknown);
     EXPECT_EQ(u.ValueType, vtUnknown);
     EXPECT_EQ(u.Int64Rec, 0u);
 }
@@ -199,44 +199,44 @@ TEST(ValueTypes, OperationResultTypesAndValues)
         {V(vtLongword, 4294967295LL), V(vtLongword, 4294967295LL), opMultiply, EI(vtInt64, -8589934591LL),
          "longword * longword wraps"},
         {V(vtShortint, -7), V(vtByte, 2), opIntDivide, EI(vtInteger, -3), "-7 div 2"},
-        {D(7.5), V(vtByte, 2), opIntDivide, EI(vtInt64, 4), "7.5 div 2"},
-        {D(2.5), V(vtByte, 1), opIntDivide, EI(vtInt64, 2), "2.5 div 1"},
+        {Num(7.5), V(vtByte, 2), opIntDivide, EI(vtInt64, 4), "7.5 div 2"},
+        {Num(2.5), V(vtByte, 1), opIntDivide, EI(vtInt64, 2), "2.5 div 1"},
         {V(vtByte, 9), V(vtInt64, 2), opIntDivide, EI(vtInteger, 4), "short left gives integer"},
         {V(vtInt64, kMin64), V(vtShortint, -1), opIntDivide, EI(vtInt64, kMin64), "min div -1 wraps"},
         {V(vtByte, 1), V(vtByte, 3), opDivide, ES32(0x3EAAAAAB), "byte / byte is single"},
         {V(vtInt64, 1), V(vtInt64, 3), opDivide, ES32(0x3EAAAAAB), "int64 / int64 is single"},
-        {V(vtByte, 1), D(3), opDivide, ED64(0x3FD5555555555555), "with a double"},
+        {V(vtByte, 1), Num(3), opDivide, ED64(0x3FD5555555555555), "with a double"},
         {V(vtByte, 1), V(vtByte, 0), opDivide, ES32(0x7F800000), "1/0 is infinity"},
         {S(1.5f), V(vtByte, 2), opAdd, ES32(0x40600000), "single + byte"},
-        {S(1.5f), D(2), opMultiply, ED(3), "single * double"},
-        {D(0.1), D(0.2), opAdd, ED64(0x3FD3333333333334), "0.1 + 0.2 rounded once"},
-        {V(vtInt64, kMax64), D(1), opAdd, ED(9223372036854775808.0), "int64 + double exact operand"},
+        {S(1.5f), Num(2), opMultiply, ED(3), "single * double"},
+        {Num(0.1), Num(0.2), opAdd, ED64(0x3FD3333333333334), "0.1 + 0.2 rounded once"},
+        {V(vtInt64, kMax64), Num(1), opAdd, ED(9223372036854775808.0), "int64 + double exact operand"},
         {Unknown(), V(vtByte, 5), opAdd, EI(vtByte, 0), "unknown left"},
-        {D(2.5), Unknown(), opAdd, ED(0), "double + unknown"},
+        {Num(2.5), Unknown(), opAdd, ED(0), "double + unknown"},
         {S(2.5f), Unknown(), opAdd, EI(vtByte, 0), "single + unknown"},
         {V(vtWord, 9), Unknown(), opIntDivide, EI(vtInteger, 0), "word div unknown"},
-        {D(9), Unknown(), opIntDivide, EI(vtInt64, 0), "double div unknown"},
+        {Num(9), Unknown(), opIntDivide, EI(vtInt64, 0), "double div unknown"},
         {V(vtByte, 1), V(vtByte, 1), 5, EI(vtByte, 0), "operation code above 4"},
-        {D(1.5), D(2), 5, EI(vtByte, 0), "operation code above 4 with doubles"},
-        {D(1.5), D(2), -1, EI(vtByte, 0), "negative operation code with doubles"},
-        {D(7.5), D(2), opIntDivide, EI(vtInt64, 4), "double div double"},
-        {V(vtLongword, 4294967295LL), D(0.5), opMultiply, ED(2147483647.5), "longword * double"},
-        {V(vtInt64, (int64_t(1) << 53) + 1), D(0.5), opAdd, ED(9007199254740994.0),
+        {Num(1.5), Num(2), 5, EI(vtByte, 0), "operation code above 4 with doubles"},
+        {Num(1.5), Num(2), -1, EI(vtByte, 0), "negative operation code with doubles"},
+        {Num(7.5), Num(2), opIntDivide, EI(vtInt64, 4), "double div double"},
+        {V(vtLongword, 4294967295LL), Num(0.5), opMultiply, ED(2147483647.5), "longword * double"},
+        {V(vtInt64, (int64_t(1) << 53) + 1), Num(0.5), opAdd, ED(9007199254740994.0),
          "int64 beyond 2^53 + double enters exactly"},
     };
     for (const Case &c : cases)
         Check(OperateValues(c.l, c.r, c.op), c.e, c.what);
 
-    const TValue nan = OperateValues(D(0), D(0), opDivide);
+    const TValue nan = OperateValues(Num(0), Num(0), opDivide);
     EXPECT_TRUE(std::isnan(nan.Float64));
 }
 
 TEST(ValueTypes, IntegerDivideByZeroRaises)
 {
     EXPECT_THROW(OperateValues(V(vtByte, 1), V(vtByte, 0), opIntDivide), EDivByZero);
-    EXPECT_THROW(OperateValues(V(vtByte, 1), D(0.4), opIntDivide), EDivByZero);
+    EXPECT_THROW(OperateValues(V(vtByte, 1), Num(0.4), opIntDivide), EDivByZero);
     // NaN rounds to the minimum, so it divides.
-    EXPECT_EQ(IntegerOf(OperateValues(V(vtByte, 1), D(kNaN), opIntDivide)), 0);
+    EXPECT_EQ(IntegerOf(OperateValues(V(vtByte, 1), Num(kNan), opIntDivide)), 0);
 }
 
 TEST(ValueTypes, NegateAbsAndSign)
@@ -257,9 +257,9 @@ TEST(ValueTypes, NegateAbsAndSign)
         {V(vtInteger, -5), EI(vtInt64, 5), EI(vtInt64, 5), true},
         {V(vtInt64, kMin64), EI(vtInt64, kMin64), EI(vtInt64, kMin64), true},
         {S(1.5f), ED(-1.5), ED(1.5), false},
-        {D(-2.25), ED(2.25), ED(2.25), true},
-        {D(-0.0), ED(0.0), ED(0.0), false},
-        {D(kNaN), ED(kNaN), ED(kNaN), false},
+        {Num(-2.25), ED(2.25), ED(2.25), true},
+        {Num(-0.0), ED(0.0), ED(0.0), false},
+        {Num(kNan), ED(kNan), ED(kNan), false},
         {Unknown(), EI(vtByte, 0), EI(vtByte, 0), false},
     };
     for (const Case &c : cases) {
@@ -320,28 +320,28 @@ TEST(ValueTypes, TextOfValues)
         {V(vtShortint, -5), "-5"},
         {Unknown(), ""},
         {OperateValues(V(vtByte, 1), V(vtByte, 3), opDivide), "0.333333343267441"},
-        {OperateValues(V(vtByte, 1), D(3), opDivide), "0.333333333333333"},
-        {D(0), "0"},
-        {D(-0.0), "0"},
-        {D(0.1), "0.1"},
-        {D(-2.5), "-2.5"},
-        {D(0.5), "0,5", u','},
-        {D(1e20), "1E20"},
-        {D(1.5e-7), "1.5E-7"},
-        {D(0.00001), "0.00001"},
-        {D(0.000015), "0.000015"},
-        {D(0.000001), "1E-6"},
-        {D(123456789012345.0), "123456789012345"},
-        {D(999999999999999.0), "999999999999999"},
-        {D(999999999999999.9), "1E15"},
-        {D(1e15), "1E15"},
-        {D(1234567890123456.0), "1.23456789012346E15"},
-        {D(-1234.5678), "-1234.5678"},
-        {D(std::numeric_limits<double>::max()), "1.79769313486232E308"},
-        {D(std::numeric_limits<double>::denorm_min()), "4.94065645841247E-324"},
-        {D(kInf), "INF"},
-        {D(-kInf), "-INF"},
-        {D(kNaN), "NAN"},
+        {OperateValues(V(vtByte, 1), Num(3), opDivide), "0.333333333333333"},
+        {Num(0), "0"},
+        {Num(-0.0), "0"},
+        {Num(0.1), "0.1"},
+        {Num(-2.5), "-2.5"},
+        {Num(0.5), "0,5", u','},
+        {Num(1e20), "1E20"},
+        {Num(1.5e-7), "1.5E-7"},
+        {Num(0.00001), "0.00001"},
+        {Num(0.000015), "0.000015"},
+        {Num(0.000001), "1E-6"},
+        {Num(123456789012345.0), "123456789012345"},
+        {Num(999999999999999.0), "999999999999999"},
+        {Num(999999999999999.9), "1E15"},
+        {Num(1e15), "1E15"},
+        {Num(1234567890123456.0), "1.23456789012346E15"},
+        {Num(-1234.5678), "-1234.5678"},
+        {Num(std::numeric_limits<double>::max()), "1.79769313486232E308"},
+        {Num(std::numeric_limits<double>::denorm_min()), "4.94065645841247E-324"},
+        {Num(kInfinity), "INF"},
+        {Num(-kInfinity), "-INF"},
+        {Num(kNan), "NAN"},
         {S(std::numeric_limits<float>::infinity()), "INF"},
         {S(3.4028234663852886e+38f), "3.40282346638529E38"},
     };
@@ -373,11 +373,11 @@ TEST(ValueTypes, LiveValuesWidenOnReadAndConvertOnWrite)
     TLiveValue none{};
     none.ValueType = vtUnknown;
     none.Pointer = &d;
-    EXPECT_FALSE(WriteLiveValue(none, D(1)));
+    EXPECT_FALSE(WriteLiveValue(none, Num(1)));
     EXPECT_EQ(ReadLiveValue(none).ValueType, vtUnknown);
 
     TValueArray arr;
-    EXPECT_EQ(AddValue(arr, D(1)), 0);
-    EXPECT_EQ(AddValue(arr, D(2)), 1);
+    EXPECT_EQ(AddValue(arr, Num(1)), 0);
+    EXPECT_EQ(AddValue(arr, Num(2)), 1);
     EXPECT_EQ(arr[1].Float64, 2.0);
 }

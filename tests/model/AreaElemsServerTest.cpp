@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::vector<TObjType> AreaTypes{obKotel, obCTP, obPNS, obReservuar, obDrClear, obEL_TP, obEL_IST,
+const std::vector<TObjType> ServerAreaTypes{obKotel, obCTP, obPNS, obReservuar, obDrClear, obEL_TP, obEL_IST,
                                       obBuild, obLine, obEL_Truba, obIsoline, obPotr};
 
 class AreaElemsServer : public EdgeServerFixture
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TObjType t : AreaTypes)
+        for (TObjType t : ServerAreaTypes)
             ObjTypes()[t].SetElemClass(nullptr);
         ElemLoadHooks.SetBuildingNetwork = nullptr;
         PotrebLinks = {};

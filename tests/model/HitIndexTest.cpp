@@ -7,7 +7,7 @@
 
 namespace {
 
-TRealPointsArr Square(double X, double Y, double Side)
+TRealPointsArr SquareAt(double X, double Y, double Side)
 {
     return {{X, Y}, {X + Side, Y}, {X + Side, Y + Side}, {X, Y + Side}};
 }
@@ -103,10 +103,10 @@ TEST_F(HitIndexTest, TheHitObjectIsTheOneEveryObjectsOwnTestGivesAtAnySegment)
     twoFigures->SetzBuf(++z);
     lines.push_back(twoFigures);
     for (int i = 0; i < 40; ++i) {
-        auto *c = MakePoly<TCadastralOutline>(obKadastr, {pos(rng), pos(rng)}, {Square(0, 0, 60 + 5 * i)}, ++id);
+        auto *c = MakePoly<TCadastralOutline>(obKadastr, {pos(rng), pos(rng)}, {SquareAt(0, 0, 60 + 5 * i)}, ++id);
         c->SetTol(tol(rng));
         c->SetzBuf(++z);
-        MakePoly<TPlainPolygon>(obBuild, {pos(rng), pos(rng)}, {Square(0, 0, 30)}, ++id)->SetzBuf(++z);
+        MakePoly<TPlainPolygon>(obBuild, {pos(rng), pos(rng)}, {SquareAt(0, 0, 30)}, ++id)->SetzBuf(++z);
         Make(obTKam, ++id, pos(rng), pos(rng))->SetzBuf(++z);
     }
     const std::vector<TPoint> probes = Probes(lines, 3000);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::vector<TObjType> NetTypes{obHVSTruba, obDrTruba, obEL_AirLine, obEL_KabLine, obTKORoad, obPotr, obTKOKonteiner,
+const std::vector<TObjType> ServerNetTypes{obHVSTruba, obDrTruba, obEL_AirLine, obEL_KabLine, obTKORoad, obPotr, obTKOKonteiner,
                                      obTKOImport, obTKOKeeper, obTKONeutralizer, obTKOUtiler};
 
 class NetElemsServer : public EdgeServerFixture
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TObjType t : NetTypes)
+        for (TObjType t : ServerNetTypes)
             ObjTypes()[t].SetElemClass(nullptr);
         ElemLoadHooks.LoadZads[obHVSTruba] = nullptr;
         TKOLinks = {};
@@ -340,7 +340,7 @@ TEST_F(NetElemsServer, AFacilitysNetworkIsSelectedAlongTheRoutesOfTheActiveWaste
 TEST_F(NetElemsServer, TheDemoObjectLoadsAndDrawsEveryClassOfItsNetworks)
 {
     Man().LoadSchem(0);
-    for (TObjType t : NetTypes) {
+    for (TObjType t : ServerNetTypes) {
         if (t == obTKONeutralizer || t == obTKOUtiler)
             continue;
         SCOPED_TRACE(ObjTypes()[t].Cap.toStdString());
@@ -374,7 +374,7 @@ TEST_F(NetElemsServer, TheDemoObjectLoadsAndDrawsEveryClassOfItsNetworks)
     QPainter painter(&image);
     TSchemViewParams vp = Window->View;
     vp.Cnv = &painter;
-    for (TObjType t : NetTypes)
+    for (TObjType t : ServerNetTypes)
         for (int i = 0; i < Loaded(t); ++i)
             (*Man().Objects(t))[i]->Paint(vp);
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();

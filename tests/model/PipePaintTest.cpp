@@ -36,9 +36,9 @@ public:
     using TPipe::LoadZads;
 };
 
-struct Canvas
+struct PipeCanvas
 {
-    explicit Canvas(int W = 400, int H = 300) : Image(W, H, QImage::Format_RGB32)
+    explicit PipeCanvas(int W = 400, int H = 300) : Image(W, H, QImage::Format_RGB32)
     {
         Image.fill(Qt::white);
         Painter.begin(&Image);
@@ -141,7 +141,7 @@ TEST_F(PipePaint, PenColourFollowsTheFirstStateThatApplies)
         p->SetIdKontur(c.kontur);
         ParamSet.ViewAllKonturs = c.allKonturs;
         p->SetPeriod(c.inPeriod ? MinDateTime : 1, c.inPeriod ? MaxDateTime : 2);
-        Canvas cv;
+        PipeCanvas cv;
         cv.View.PaintMode = c.mode;
         EXPECT_EQ(p->PenColor(cv.View), c.expected);
         p->Paint(cv.View);
@@ -152,7 +152,7 @@ TEST_F(PipePaint, PenColourFollowsTheFirstStateThatApplies)
 TEST_F(PipePaint, ATinyPipeIsOneDotAndThePenWidthIsNeverZero)
 {
     TProbePipe *tiny = Make({100, 100}, {{0, 0}, {2, 2}});
-    Canvas cv;
+    PipeCanvas cv;
     tiny->Paint(cv.View);
     EXPECT_EQ(cv.NotWhite(), 1);
 
@@ -223,7 +223,7 @@ TEST_F(PipePaint, FlowArrowsStandAtEqualPartsOfLongSegmentsAndPointByOrientation
     p->ThreadOrientation = 1;
     auto drawn = [&](bool edit) {
         p->SetFlags(edit, false);
-        Canvas cv;
+        PipeCanvas cv;
         p->Paint(cv.View);
         return cv.Done().pixel(RoundToInt(50 + 260.0 / 3) - 6, 150 - 4) != 0xFFFFFFFF;
     };
@@ -280,7 +280,7 @@ TEST_F(PipePaint, EndValvesTakeTheirOpeningFromTheRowAndDrawByIt)
         SCOPED_TRACE(b.step);
         TPipeZad z(1, 2);
         z.Step = b.step;
-        Canvas cv;
+        PipeCanvas cv;
         cv.View.dScale = 2;
         z.Paint(cv.View, {100, 100}, {200, 100}, true);
         // Centre: 5 x 2 pixels along, the bow-tie's two triangles meet there.
@@ -289,7 +289,7 @@ TEST_F(PipePaint, EndValvesTakeTheirOpeningFromTheRowAndDrawByIt)
     // Out of the contour and in black and white.
     {
         TPipeZad z(1, 2);
-        Canvas cv;
+        PipeCanvas cv;
         z.Paint(cv.View, {100, 100}, {200, 100}, false);
         EXPECT_EQ(cv.Done().pixel(105 - 3, 100), Rgb(Key(cgEvery, "EveryOutKontBgnd")));
     }
@@ -329,7 +329,7 @@ TEST_F(PipePaint, EndValvesTurnMoveAndClipAsTheirPipeEndDemands)
         EXPECT_EQ(pts[3].X, RoundToInt(100 + c.along + 3 * c.scale));
     }
     // Outside the clip nothing is drawn.
-    Canvas cv(100, 100);
+    PipeCanvas cv(100, 100);
     cv.View.ClipR = {0, 0, 50, 50};
     z.Paint(cv.View, {80, 80}, {90, 80}, true);
     EXPECT_EQ(cv.NotWhite(), 0);
@@ -348,7 +348,7 @@ TEST_F(PipePaint, EndValvesTurnMoveAndClipAsTheirPipeEndDemands)
     p->LoadZads(ds);
     for (double scale : {0.6, 0.61}) {
         SCOPED_TRACE(scale);
-        Canvas big(600, 600);
+        PipeCanvas big(600, 600);
         big.View.dScale = scale;
         p->Paint(big.View);
         EXPECT_EQ(big.Count(Rgb(Key(cgZad, "ZadOpen"))) > 0, scale > 0.6);

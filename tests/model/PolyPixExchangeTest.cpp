@@ -281,7 +281,7 @@ TEST_F(PolyPixExchangeTest, MapInfoObjectsBothWays)
 
 namespace {
 
-const char *const EntitiesScript = R"PY(
+const char *const PolyPixEntitiesScript = R"PY(
 import sys, json, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 out = []
@@ -333,7 +333,7 @@ TEST_F(PolyPixExchangeTest, DrawingEntitiesPerFigure)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.dxf"));
     ASSERT_TRUE(dxf.SaveToFile(file));
-    const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(EntitiesScript), file});
+    const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(PolyPixEntitiesScript), file});
     ASSERT_TRUE(r && r->ExitCode == 0) << (r ? r->Err.toStdString() : std::string());
     const QJsonArray ents = QJsonDocument::fromJson(r->Out.toUtf8()).array();
     ASSERT_EQ(ents.size(), 7);

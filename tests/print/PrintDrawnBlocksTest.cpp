@@ -26,7 +26,7 @@ T *AddKind(TPrintShablon &S, TTypeBlock Kind, const TCorners &C)
 }
 
 // The block drawn alone on a white picture of the page at zoom 1.
-QImage Drawn(TPrintBlock *B, int W = 400, int H = 300)
+QImage DrawnImage(TPrintBlock *B, int W = 400, int H = 300)
 {
     QImage img(W, H, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -111,7 +111,7 @@ TEST(PrintTextBlock, CentredOrBottomTextStaysOnOneLineWhileTopTextBreaksAndWraps
     for (const Row &r : rows) {
         SCOPED_TRACE(r.v);
         t->SetVertically(r.v);
-        const auto span = InkSpan(Drawn(t), area, true);
+        const auto span = InkSpan(DrawnImage(t), area, true);
         ASSERT_GE(span.first, 0);
         EXPECT_EQ(span.second - span.first > 30, r.manyLines) << span.first << ".." << span.second;
     }
@@ -126,7 +126,7 @@ TEST(PrintTextBlock, ANewBlockShowsBlackTextAtTheTopLeftAsTallAsItsRectangle)
     EXPECT_EQ(t->FontName(), QStringLiteral("Arial"));
     EXPECT_TRUE(t->AutoHeight() && t->Transparent() && !t->IsFill());
     EXPECT_EQ(t->FontHeight(), 20);
-    const QImage img = Drawn(t);
+    const QImage img = DrawnImage(t);
     const QRect box(40, 40, 300, 40);
     const auto rows = InkSpan(img, box, true);
     const auto cols = InkSpan(img, box, false);
@@ -249,7 +249,7 @@ protected:
         img.save(f);
         return f;
     }
-    TPrintPictureBlock *Drawn(const TCorners &C)
+    TPrintPictureBlock *DrawnImage(const TCorners &C)
     {
         return static_cast<TPrintPictureBlock *>(page.S.createBlock(tpPictureBlock, {C.x1, C.y1}, {C.x2, C.y2}, false));
     }
@@ -265,7 +265,7 @@ protected:
 TEST_F(PrintPictureBlock, ANewBlockAsksAtOnceAndALoadedOneDoesNot)
 {
     chosen = PictureFile(200, 100);
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(b->Bitmap().size(), QSize(200, 100));
     page.S.createBlock(tpPictureBlock, {50, 50}, {150, 150}, true);
@@ -275,10 +275,10 @@ TEST_F(PrintPictureBlock, ANewBlockAsksAtOnceAndALoadedOneDoesNot)
 TEST_F(PrintPictureBlock, ProportionsCentreAWidePictureInASquareBlock)
 {
     chosen = PictureFile(200, 100);
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     page.S.SetactiveBlock(nullptr);
     b->SetRatio(true);
-    const QImage img = ::Drawn(b);
+    const QImage img = ::DrawnImage(b);
     struct Probe
     {
         int x, y;
@@ -291,26 +291,26 @@ TEST_F(PrintPictureBlock, ProportionsCentreAWidePictureInASquareBlock)
     for (const Probe &p : probes)
         EXPECT_EQ(img.pixel(p.x, p.y), p.want) << p.x << ", " << p.y;
     b->SetRatio(false);
-    const QImage full = ::Drawn(b);
+    const QImage full = ::DrawnImage(b);
     EXPECT_EQ(full.pixel(60, 55), qRgb(255, 0, 0));
     EXPECT_EQ(full.pixel(140, 145), qRgb(0, 0, 255));
 }
 
 TEST_F(PrintPictureBlock, AnEmptyPictureDrawsNothingAlsoWithProportions)
 {
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(b->Bitmap().isNull());
     page.S.SetactiveBlock(nullptr);
     b->SetRatio(true);
-    const QImage img = ::Drawn(b);
+    const QImage img = ::DrawnImage(b);
     EXPECT_EQ(InkSpan(img, QRect(0, 0, 400, 300), true).first, -1);
 }
 
 TEST_F(PrintPictureBlock, OriginalSizeGivesThePicturesSizeBothWaysAndFollowsResizing)
 {
     chosen = PictureFile(200, 100);
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     b->SetOrigSize(true);
     EXPECT_TRUE(SameCorners(CornersOf(*b), {50, 50, 250, 150}));
     b->point2 = {300, 200};
@@ -342,7 +342,7 @@ TEST_F(PrintPictureBlock, OriginalSizeGivesThePicturesSizeBothWaysAndFollowsResi
 TEST_F(PrintPictureBlock, DoubleClickReplacesThePictureOnlyWhenAFileLoaded)
 {
     chosen = PictureFile(200, 100);
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     const QImage first = b->Bitmap();
     struct Step
     {
@@ -374,7 +374,7 @@ TEST_F(PrintPictureBlock, DoubleClickReplacesThePictureOnlyWhenAFileLoaded)
 TEST_F(PrintPictureBlock, StoredPictureComesBackByteForByteAndTheStoredCornersWin)
 {
     chosen = PictureFile(200, 100);
-    TPrintPictureBlock *b = Drawn({50, 50, 150, 150});
+    TPrintPictureBlock *b = DrawnImage({50, 50, 150, 150});
     b->SetRatio(true);
     b->SetOrigSize(true);
     b->point2 = {120, 90}; // resized without the mouse: the flag stays stored true
@@ -468,11 +468,11 @@ TEST(PrintGeometryBlock, RoundedCornersFollowTheRadiusOnlyOnRectangles)
     EXPECT_EQ(g->RadiusRect(), 19);
     EXPECT_EQ(g->RadiusRectMM(), 5);
     g->SetLineWidth(1);
-    const QImage img = Drawn(g);
+    const QImage img = DrawnImage(g);
     EXPECT_EQ(img.pixel(40, 40), qRgb(255, 255, 255)) << "the corner is rounded off";
     EXPECT_NE(img.pixel(90, 40), qRgb(255, 255, 255));
     g->SetRadiusRect(0);
-    EXPECT_NE(Drawn(g).pixel(40, 40), qRgb(255, 255, 255));
+    EXPECT_NE(DrawnImage(g).pixel(40, 40), qRgb(255, 255, 255));
 }
 
 TEST(PrintGeometryBlock, InspectorShowsThicknessAndRadiusInMillimetres)
@@ -520,7 +520,7 @@ TEST(PrintGeometryBlock, StoredFigureRoundTripsAndAnUnknownFigureDrawsOnlyTheMar
         f.SetEdges(vlftAll);
         return f;
     }());
-    const QImage img = Drawn(&two);
+    const QImage img = DrawnImage(&two);
     EXPECT_EQ(img.pixel(90, 70), qRgb(255, 255, 255)) << "no fill";
     EXPECT_NE(img.pixel(90, 40), qRgb(255, 255, 255)) << "the frame";
 }
@@ -662,14 +662,14 @@ TEST(PrintLineBlock, DrawsGripsOnlyWhenSelectedAndNoFrame)
 {
     TPinnedPage page;
     auto *l = AddKind<TPrintLineBlock>(page.S, tpLine, {100, 100, 200, 100});
-    const QImage active = Drawn(l);
+    const QImage active = DrawnImage(l);
     EXPECT_EQ(active.pixel(97, 97), qRgb(0, 0, 255));
     EXPECT_EQ(active.pixel(202, 102), qRgb(0, 0, 255));
     EXPECT_EQ(active.pixel(203, 103), qRgb(255, 255, 255)) << "6 x 6, right and bottom edges excluded";
     EXPECT_EQ(active.pixel(150, 100), qRgb(0, 0, 0));
     EXPECT_EQ(active.pixel(150, 101), qRgb(255, 255, 255)) << "one pixel wide";
     page.S.SetactiveBlock(nullptr);
-    const QImage idle = Drawn(l);
+    const QImage idle = DrawnImage(l);
     EXPECT_EQ(idle.pixel(97, 97), qRgb(255, 255, 255));
     EXPECT_EQ(InkSpan(idle, QRect(0, 0, 400, 300), true), std::make_pair(100, 100));
 }

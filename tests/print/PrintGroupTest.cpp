@@ -673,7 +673,7 @@ TEST(PrintGroupBlock, ClearFreesTheMembersAndUngroupingDoesNot)
 
 // --- Drawing -------------------------------------------------------------------------------------
 
-std::vector<TDrawnShape> Drawn(TPage &Page, const std::function<void(const TSchemViewParams &)> &Paint)
+std::vector<TDrawnShape> DrawnShapes(TPage &Page, const std::function<void(const TSchemViewParams &)> &Paint)
 {
     TShapeDevice dev;
     QPainter p(&dev);
@@ -702,13 +702,13 @@ TEST(PrintBlockDrawing, MarksOfTheActiveBlockOfAMemberAndOfTheGroup)
     a->SetIsFrameTop(true);
 
     // Not selected: the frame's two sides, no marks.
-    auto plain = Drawn(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
+    auto plain = DrawnShapes(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
     EXPECT_EQ(CountShapes(plain, TDrawnShape::Line), 2);
     EXPECT_EQ(CountShapes(plain, TDrawnShape::Rect), 0);
 
     // Active: no frame; the dotted outline, the stem and the turning grip, four blue squares.
     page.S.SetactiveBlock(a);
-    auto active = Drawn(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
+    auto active = DrawnShapes(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
     EXPECT_EQ(CountShapes(active, TDrawnShape::Rect, Qt::DotLine), 1);
     EXPECT_EQ(CountShapes(active, TDrawnShape::Line), 1);
     EXPECT_EQ(CountShapes(active, TDrawnShape::Ellipse), 1);
@@ -729,7 +729,7 @@ TEST(PrintBlockDrawing, MarksOfTheActiveBlockOfAMemberAndOfTheGroup)
     page.S.SetactiveBlock(nullptr);
     TPrintBlock *b = page.Add({220, 100, 260, 160});
     TPrintGroup *g = page.Select({a, b});
-    auto member = Drawn(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
+    auto member = DrawnShapes(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
     EXPECT_EQ(CountShapes(member, TDrawnShape::Line), 2);
     EXPECT_EQ(CountShapes(member, TDrawnShape::Ellipse), 0);
     EXPECT_EQ(CountShapes(member, TDrawnShape::Rect, Qt::DotLine), 0);
@@ -737,7 +737,7 @@ TEST(PrintBlockDrawing, MarksOfTheActiveBlockOfAMemberAndOfTheGroup)
 
     // The group: its dotted box and four squares at the box's corners, at the view's zoom.
     page.D.SetZoom(200, 10, 20);
-    auto group = Drawn(page, [g](const TSchemViewParams &v) { g->Draw(v); });
+    auto group = DrawnShapes(page, [g](const TSchemViewParams &v) { g->Draw(v); });
     ASSERT_EQ(CountShapes(group, TDrawnShape::Rect, Qt::DotLine), 1);
     EXPECT_EQ(CountShapes(group, TDrawnShape::Rect), 5);
     for (const TDrawnShape &s : group) {
@@ -747,7 +747,7 @@ TEST(PrintBlockDrawing, MarksOfTheActiveBlockOfAMemberAndOfTheGroup)
     }
     page.S.SetGroup(nullptr);
     TPrintGroup empty(&page.S);
-    EXPECT_TRUE(Drawn(page, [&empty](const TSchemViewParams &v) { empty.Draw(v); }).empty());
+    EXPECT_TRUE(DrawnShapes(page, [&empty](const TSchemViewParams &v) { empty.Draw(v); }).empty());
 }
 
 TEST(PrintBlockDrawing, ATurnedBlockDrawsThroughThePainterTurnedAboutItsCentre)
@@ -756,7 +756,7 @@ TEST(PrintBlockDrawing, ATurnedBlockDrawsThroughThePainterTurnedAboutItsCentre)
     page.D.SetZoom(200, 10, 20);
     TPrintBlock *a = page.Add({100, 100, 201, 160}, 30);
     a->SetIsFrameLeft(true);
-    auto shapes = Drawn(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
+    auto shapes = DrawnShapes(page, [a](const TSchemViewParams &v) { a->AngleDraw(v); });
     ASSERT_EQ(CountShapes(shapes, TDrawnShape::Line), 1);
     // The unrounded centre (150.5, 130) on the screen: (291, 240).
     QTransform want;
@@ -776,7 +776,7 @@ TEST(PrintBlockDrawing, ATurnedBlockDrawsThroughThePainterTurnedAboutItsCentre)
     gb->GetBlocks()[0]->SetIsFrameTop(true);
     gb->SetIsFill(false);
     gb->SetAngle(90);
-    auto nested = Drawn(page, [gb](const TSchemViewParams &v) { gb->AngleDraw(v); });
+    auto nested = DrawnShapes(page, [gb](const TSchemViewParams &v) { gb->AngleDraw(v); });
     ASSERT_EQ(CountShapes(nested, TDrawnShape::Line), 1);
     EXPECT_NEAR(nested.front().Transform.m12(), -1, 1e-9);
 }

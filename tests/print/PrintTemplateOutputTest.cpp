@@ -29,7 +29,7 @@ public:
     }
 };
 
-class TSchemDesigner : public TRecordingDesigner
+class TTemplateSchemDesigner : public TRecordingDesigner
 {
 public:
     TVLBaseSchemForm *SchemForm() const override { return Window; }
@@ -98,7 +98,7 @@ protected:
     QTemporaryDir dir;
     TExportFileDialog savedDialog;
     TPrintDialogFunc savedPrint;
-    TSchemDesigner D;
+    TTemplateSchemDesigner D;
     TRedSchemWindow window;
 };
 

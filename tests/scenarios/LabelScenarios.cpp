@@ -1,6 +1,7 @@
 // Data labels as the user meets them: "Вид" -> "Метки" lists the label sets and switches one on,
 // "Обновить" reads the values again, "Отключить" hides them all; the drawing export writes them.
 #include "ScenarioKit.h"
+#include "TreeGridDriver.h"
 #include "TypeText.h"
 #include "ExchangeTestKit.h"
 #include "exchange/ExportAutoCadForm.h"
@@ -162,12 +163,6 @@ bool ChooseByKeys(QComboBox *cb, int data)
     for (int i = 0; i < cb->count() && cb->currentData().toInt() != data; ++i)
         QTest::keyClick(cb, Qt::Key_Down);
     return cb->currentData().toInt() == data;
-}
-
-void ClickNode(TTreeGrid *grid, TTreeNode *node)
-{
-    grid->scrollTo(grid->IndexOf(node));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(node, 0).center());
 }
 
 TTreeNode *NodeTexted(TTreeGrid *grid, const QString &text)

@@ -13,7 +13,7 @@ namespace {
 
 using Scenario = TScenario;
 
-QJsonObject StoredParams(TestServer &srv, int user)
+QJsonObject StoredUserParams(TestServer &srv, int user)
 {
     return QJsonDocument::fromJson(srv.Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = ?"), {user}).toString().toUtf8()).object();
 }
@@ -36,7 +36,7 @@ TEST_F(Scenario, AWindowLeftNormalStartsNormalAndFitsTheScreen)
     answer = true;
     form->close();
     Idle(20);
-    EXPECT_FALSE(StoredParams(Server(), 1).value(QStringLiteral("MainWindow_Maximized")).toBool(true));
+    EXPECT_FALSE(StoredUserParams(Server(), 1).value(QStringLiteral("MainWindow_Maximized")).toBool(true));
 }
 
 TEST_F(Scenario, AStoredNormalWindowOpensNormalInsideTheScreen)

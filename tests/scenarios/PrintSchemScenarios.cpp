@@ -55,7 +55,7 @@ QString PdfPageText(const QString &File, int Page)
 }
 
 // Types a value into a box as the user does: the old text selected and replaced.
-void TypeInto(QLineEdit *Edit, const QString &Text)
+void TypeIntoEdit(QLineEdit *Edit, const QString &Text)
 {
     Edit->setFocus();
     Edit->selectAll();
@@ -152,7 +152,7 @@ TEST_F(Scenario, PrintTheSchematicOnPagesToAPdfPrinter)
         EXPECT_EQ(f->PrinterRes, 150);
         // a print scale at which the contour takes a few pages in two rows or more
         for (int percent : {100, 200, 400, 800, 1600}) {
-            TypeInto(f->PrnScaleEdit, QString::number(percent));
+            TypeIntoEdit(f->PrnScaleEdit, QString::number(percent));
             if (f->Grid.RowCount >= 2 || f->Grid.ColCount * f->Grid.RowCount > 30)
                 break;
         }
@@ -179,7 +179,7 @@ TEST_F(Scenario, PrintTheSchematicOnPagesToAPdfPrinter)
         QTest::mouseClick(f->OneListCBox, Qt::LeftButton, {}, QPoint(6, f->OneListCBox->height() / 2));
 
         // the origin moved left past a page width: the elements start in column 2
-        TypeInto(f->XEdit, QString::number(qRound(f->X) - int(f->PageWidth / f->PSRatio) - 5));
+        TypeIntoEdit(f->XEdit, QString::number(qRound(f->X) - int(f->PageWidth / f->PSRatio) - 5));
         EXPECT_EQ(f->Grid.FirstCol, 2);
         EXPECT_EQ(f->PagesLabel->text(), f->PagesText());
         firstColPages = (f->Grid.ColCount - 1) * (f->Grid.RowCount - f->Grid.FirstRow + 1);
@@ -374,7 +374,7 @@ TEST_F(Scenario, ThePrintWindowsBoxesWheelArrowsAndContours)
         EXPECT_EQ(f->PrnScale(), prn);
         EXPECT_EQ(f->X, x);
         // the preview scale within the window's limits only
-        TypeInto(f->ScrScaleEdit, QStringLiteral("5000"));
+        TypeIntoEdit(f->ScrScaleEdit, QStringLiteral("5000"));
         EXPECT_EQ(f->Scale(), 5000);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Схема -> Масштаб отображения 1: 5000"));
         f->ScrScaleEdit->setText(QStringLiteral("0"));

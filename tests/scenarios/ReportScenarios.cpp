@@ -278,16 +278,12 @@ TEST_F(ReportScenario, TheChamberListPreviewedAndExported)
 
 namespace {
 // The list's row of a caption; none when not listed.
-TTreeNode *RowCaptioned(TReportShablonsForm &L, const QString &Caption)
+TTreeNode *ShablonRowCaptioned(TReportShablonsForm &L, const QString &Caption)
 {
     for (TTreeNode *n : L.ShablonsVST->Nodes())
         if (L.ShablonsVST->Text(n, 0) == Caption)
             return n;
     return nullptr;
-}
-void ClickNode(TTreeGrid *Grid, TTreeNode *Node)
-{
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Node, 0).center());
 }
 QStringList ListCaptions(TReportShablonsForm &L)
 {
@@ -316,7 +312,7 @@ TEST_F(ReportScenario, AnotherUsersTemplateIsOnlyPreviewed)
     ASSERT_NE(list, nullptr);
     const QString shared = QStringLiteral("Список камер (общий)");
     EXPECT_EQ(ListCaptions(*list), (QStringList{QStringLiteral("Ведомость камер"), shared}));
-    TTreeNode *row = RowCaptioned(*list, shared);
+    TTreeNode *row = ShablonRowCaptioned(*list, shared);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(list->ShablonsVST->Text(row, 1), QStringLiteral("*"));
     const QString count = QStringLiteral("SELECT COUNT(*) FROM ReportShablons");
@@ -427,7 +423,7 @@ TEST_F(ReportScenario, ATemplateAddedInTheDesignerIsListedOnReturn)
     EXPECT_EQ(Designer(), nullptr);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdUser FROM ReportShablons WHERE Caption = ?"), {QStringLiteral("Новый отчет")}).toInt(), 1);
     EXPECT_TRUE(list->isEnabled());
-    EXPECT_NE(RowCaptioned(*list, QStringLiteral("Новый отчет")), nullptr);
+    EXPECT_NE(ShablonRowCaptioned(*list, QStringLiteral("Новый отчет")), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -439,7 +435,7 @@ TEST_F(ReportScenario, TheStructureTabSelectsTheBands)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     TReportShablonsForm *list = List();
     ASSERT_NE(list, nullptr);
-    TTreeNode *row = RowCaptioned(*list, QStringLiteral("Ведомость камер"));
+    TTreeNode *row = ShablonRowCaptioned(*list, QStringLiteral("Ведомость камер"));
     ASSERT_NE(row, nullptr);
     ClickNode(list->ShablonsVST, row);
     QTest::keyClick(list->ShablonsVST, Qt::Key_Return);

@@ -328,10 +328,11 @@ TEST_F(Scenario, AMarkerSetPutsItsMarkersBackOnce)
     choose(QStringLiteral("Задать символ"));
     ASSERT_NE(markers.ActiveSymbol, nullptr);
 
-    // Two chambers well inside the drawing box, marked by the user.
+    // Two chambers well inside the drawing box, marked by the user (once the menu is gone: an
+    // open popup takes the keys).
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000));
     QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
-    Idle(20);
-    ASSERT_TRUE(SchemState.Has(mdMarker));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SchemState.Has(mdMarker); }, 3000));
     TSchemObjectsArr *chambers = ObjectsManadger->Objects(obTKam);
     ASSERT_NE(chambers, nullptr);
     const QRect inside = Box()->rect().adjusted(40, 40, -40, -40);

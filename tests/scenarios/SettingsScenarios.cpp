@@ -21,7 +21,7 @@ namespace {
 
 using Scenario = TScenario;
 
-QJsonObject StoredParams(TestServer &srv)
+QJsonObject StoredSettings(TestServer &srv)
 {
     return QJsonDocument::fromJson(srv.Scalar(QStringLiteral("SELECT Params FROM Users WHERE Id = 1")).toString().toUtf8()).object();
 }
@@ -88,7 +88,7 @@ TEST_F(Scenario, TheSettingsDialogFromTheRibbonStoresWhatTheUserSet)
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Неверно заданы параметры следующих вкладок:\rРабочее поле")});
     EXPECT_TRUE(firstTry) << "a drainage temperature of 300 keeps the dialog open";
     EXPECT_EQ(ParamSet.Grid.StepX, 12.5);
-    const QJsonObject p = StoredParams(Server());
+    const QJsonObject p = StoredSettings(Server());
     EXPECT_EQ(p.value(QStringLiteral("Grid_StepX")).toDouble(), 12.5);
     EXPECT_EQ(p.value(QStringLiteral("Print_PrintSel")).toBool(), true);
     EXPECT_EQ(p.value(QStringLiteral("Print_CurrentKontur")).toBool(), false);
@@ -122,7 +122,7 @@ TEST_F(Scenario, PutTheSettingsWindowOnTopFromTheWindowsPage)
     EXPECT_EQ(shown, onTop ? QString() : QStringLiteral("+"));
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Настройки"), QString::number(ParamSet.WindMonitors.Params), shown}));
     EXPECT_EQ(ParamSet.WindMonitors.stParams, !onTop);
-    EXPECT_EQ(StoredParams(Server()).value(QStringLiteral("WindMonitors_stParams")).toBool(), !onTop);
+    EXPECT_EQ(StoredSettings(Server()).value(QStringLiteral("WindMonitors_stParams")).toBool(), !onTop);
 }
 
 TEST_F(Scenario, AnotherDisplayedSystemReprojectsTheLoadedElements)

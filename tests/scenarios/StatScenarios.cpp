@@ -21,7 +21,7 @@ namespace {
 using Scenario = TScenario;
 
 // Clicks a radio button on its mark, where a click takes.
-void ClickRadio(QRadioButton *b)
+void ClickStatRadio(QRadioButton *b)
 {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
@@ -38,7 +38,7 @@ TEST_F(Scenario, StatisticsOfTheHeatingNetworkGoToAWorkbook)
     // Every page of a heating network has rows; "Все" counts the whole network's elements.
     ASSERT_TRUE(w->PageControl->isTabVisible(1));
     ASSERT_TRUE(w->PageControl->isTabVisible(2));
-    ClickRadio(w->AllRB);
+    ClickStatRadio(w->AllRB);
     ASSERT_TRUE(w->AllRB->isChecked());
     QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
     int counted = 0;

@@ -124,7 +124,7 @@ TThemeMapsForm *OpenList(TScenario &t)
 }
 
 // The stored Params of the map with that caption.
-QJsonObject StoredParams(TScenario &t, const QString &caption)
+QJsonObject StoredThemeParams(TScenario &t, const QString &caption)
 {
     return QJsonDocument::fromJson(t.Server().Scalar(QStringLiteral("SELECT Params FROM ThemeMaps WHERE Caption = ?"), {caption}).toString().toUtf8()).object();
 }
@@ -436,7 +436,7 @@ TEST_F(Scenario, ASymbolMapOverAReferenceBookMarksTheChambersOfThePickedKind)
     // Stored: a symbol map of chambers over "Тип" with the two picked ranges.
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Tip FROM ThemeMaps WHERE Caption = 'Камеры по типу'")).toInt(), 1);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT ObjType FROM ThemeMaps WHERE Caption = 'Камеры по типу'")).toInt(), 3);
-    const QJsonObject field = StoredParams(*this, QStringLiteral("Камеры по типу")).value(QLatin1String("Fields")).toArray().at(0).toObject();
+    const QJsonObject field = StoredThemeParams(*this, QStringLiteral("Камеры по типу")).value(QLatin1String("Fields")).toArray().at(0).toObject();
     EXPECT_EQ(field.value(QLatin1String("Cod")).toString(), QStringLiteral("Тип"));
     EXPECT_EQ(field.value(QLatin1String("Type")).toInt(), int(tpDirectory));
     const QJsonArray ranges = field.value(QLatin1String("Ranges")).toArray();
@@ -536,7 +536,7 @@ TEST_F(Scenario, APieChartOfPipesIsMadeFromNumericFieldsAndAFormulaAndDrawnWhenS
 
     // Stored: a pie of three fields in their order with their colours and the formula.
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Tip FROM ThemeMaps WHERE Caption = 'Трубы: мой круг'")).toInt(), 3);
-    const QJsonObject params = StoredParams(*this, QStringLiteral("Трубы: мой круг"));
+    const QJsonObject params = StoredThemeParams(*this, QStringLiteral("Трубы: мой круг"));
     EXPECT_EQ(params.value(QLatin1String("radius")).toInt(), 30);
     EXPECT_EQ(params.value(QLatin1String("pWidth")).toInt(), 0);
     EXPECT_TRUE(params.value(QLatin1String("isPercent")).toBool());

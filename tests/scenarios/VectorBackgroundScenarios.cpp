@@ -40,7 +40,7 @@ TTreeNode *NodeCaptioned(TTreeGrid *tree, const QString &caption, int col = 0)
     return nullptr;
 }
 
-void Retype(QLineEdit *e, const QString &text)
+void RetypeEdit(QLineEdit *e, const QString &text)
 {
     e->setFocus();
     e->selectAll();
@@ -60,7 +60,7 @@ QStringList MessageLines()
 
 // A place of the drawing box with nothing drawn within 40 pixels: the centre of the first such
 // square on a coarse grid.
-QPoint EmptyPlace(TScenario &s)
+QPoint BlankPlace(TScenario &s)
 {
     const QImage img = s.BoxImage();
     for (int y = 60; y < img.height() - 60; y += 20)
@@ -108,7 +108,7 @@ TEST_F(Scenario, VectorDrawingUnderTheNetworkPlacedByTypingAndStored)
     Idle(20);
 
     // the place and the size the drawing is to take: 40 pixels a side about an empty place
-    const QPoint at = EmptyPlace(*this);
+    const QPoint at = BlankPlace(*this);
     ASSERT_FALSE(at.isNull());
     const double dScale = Schem()->View().dScale;
     const TRealPoint w = Schem()->View().ScreenToLocal(double(at.x()), double(at.y()));
@@ -130,9 +130,9 @@ TEST_F(Scenario, VectorDrawingUnderTheNetworkPlacedByTypingAndStored)
     ASSERT_NE(NodeCaptioned(dlg->LayersVST, QStringLiteral("Кварталы")), nullptr);
 
     // the drawing follows the typing
-    Retype(dlg->ScaleEd, FloatToPointStr(scale).replace(QLatin1Char('.'), GetDecimalSeparator()));
-    Retype(dlg->XOffSetEdit, QString::number(x));
-    Retype(dlg->YOffSetEdit, QString::number(y));
+    RetypeEdit(dlg->ScaleEd, FloatToPointStr(scale).replace(QLatin1Char('.'), GetDecimalSeparator()));
+    RetypeEdit(dlg->XOffSetEdit, QString::number(x));
+    RetypeEdit(dlg->YOffSetEdit, QString::number(y));
     Idle(100);
     const QPoint red = at + QPoint(-12, -12), blue = at;
     EXPECT_EQ(BoxImage().pixel(red), qRgb(255, 0, 0));
@@ -177,7 +177,7 @@ TEST_F(Scenario, VectorDrawingUnderTheNetworkPlacedByTypingAndStored)
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->XOffSetEdit->text(), QString::number(x));
     toggle(QStringLiteral("Кварталы"));
-    Retype(dlg->AngleEdit, QStringLiteral("180"));
+    RetypeEdit(dlg->AngleEdit, QStringLiteral("180"));
     Idle(50);
     EXPECT_NE(BoxImage().pixel(blue), qRgb(0, 0, 255));
     QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);

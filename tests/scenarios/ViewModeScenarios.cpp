@@ -261,7 +261,7 @@ TEST_F(ViewModeScenario, AModeFailingOnTheServerKeepsWhatItColoured)
 
 namespace {
 
-const int kGrey133 = RGBColor(133, 133, 133), kGreen = RGBColor(30, 200, 140), kLightBlue = RGBColor(73, 184, 221);
+const int kShownGrey133 = RGBColor(133, 133, 133), kShownGreen = RGBColor(30, 200, 140), kShownLightBlue = RGBColor(73, 184, 221);
 
 QString Limits(const char *Low, const char *High)
 {
@@ -294,11 +294,11 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     ASSERT_TRUE(house && school && kindergarten && substation);
     // 0.5 alone below 1, 1.6 alone above (the substation is not fed from the active source, so
     // its row is not asked for); no result for the kindergarten.
-    EXPECT_EQ(house->ColBgnd(), kLightBlue);
+    EXPECT_EQ(house->ColBgnd(), kShownLightBlue);
     EXPECT_EQ(house->ColBorder(), RGBColor(8, 95, 61));
     EXPECT_EQ(school->ColBgnd(), RGBColor(250, 139, 118));
-    EXPECT_EQ(substation->ColBgnd(), kGrey133);
-    EXPECT_EQ(kindergarten->ColBgnd(), kGrey133);
+    EXPECT_EQ(substation->ColBgnd(), kShownGrey133);
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownGrey133);
     EXPECT_EQ(kindergarten->ColBorder(), RGBColor(95, 95, 95));
     EXPECT_EQ(Schem()->PanelText(2), Limits("0.50", "1.60"));
     TLegendForm *legend = LegendCaptioned(QStringLiteral("Коэф. разрегулирования"));
@@ -310,18 +310,18 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefNSO});
     EXPECT_EQ(LegendCaptioned(QStringLiteral("Коэф. разрегулирования")), legend);
     EXPECT_EQ(Legends.Items.size(), 1);
-    EXPECT_EQ(house->ColBgnd(), kGrey133) << "a coefficient of 0 keeps the neutral colours";
-    EXPECT_EQ(school->ColBgnd(), kGreen) << "1.01 is within the tolerance";
-    EXPECT_EQ(kindergarten->ColBgnd(), kLightBlue);
-    EXPECT_EQ(substation->ColBgnd(), kGrey133);
+    EXPECT_EQ(house->ColBgnd(), kShownGrey133) << "a coefficient of 0 keeps the neutral colours";
+    EXPECT_EQ(school->ColBgnd(), kShownGreen) << "1.01 is within the tolerance";
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownLightBlue);
+    EXPECT_EQ(substation->ColBgnd(), kShownGrey133);
     EXPECT_EQ(Schem()->PanelText(2), Limits("0.70", "1.01"));
 
     // A calculation that gives the school no coefficient: the house alone keeps a colour.
     Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = NULL WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {school->Id()});
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
     EXPECT_EQ(MessageLines().filter(QStringLiteral("Ошибка режима отображения")), QStringList{});
-    EXPECT_EQ(school->ColBgnd(), kGrey133);
-    EXPECT_EQ(house->ColBgnd(), kLightBlue);
+    EXPECT_EQ(school->ColBgnd(), kShownGrey133);
+    EXPECT_EQ(house->ColBgnd(), kShownLightBlue);
     EXPECT_EQ(Schem()->PanelText(2), QStringLiteral("Пределы: 1-1"));
 
     // A row for an element this client has not loaded (another user's new consumer) is passed
@@ -338,9 +338,9 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
     EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefZSO});
     EXPECT_EQ(MessageLines().filter(QStringLiteral("Ошибка режима отображения")), QStringList{});
-    EXPECT_EQ(school->ColBgnd(), kGrey133);
-    EXPECT_NE(house->ColBgnd(), kGrey133);
-    EXPECT_EQ(kindergarten->ColBgnd(), kGrey133);
+    EXPECT_EQ(school->ColBgnd(), kShownGrey133);
+    EXPECT_NE(house->ColBgnd(), kShownGrey133);
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownGrey133);
 
     // Switched off: the normal look, no legend.
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
@@ -370,23 +370,23 @@ TEST_F(ViewModeScenario, ConsumersByConnectedSystemsInletDropReturnHeadAndReliab
               (QStringList{QStringLiteral("Установлена"), QStringLiteral("Отсутствует")}));
 
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Перепад на вводе")));
-    EXPECT_EQ(house->ColBgnd(), kGreen) << "sufficient against the elevator";
-    EXPECT_EQ(school->ColBgnd(), kLightBlue) << "insufficient against the inlet";
-    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(house->ColBgnd(), kShownGreen) << "sufficient against the elevator";
+    EXPECT_EQ(school->ColBgnd(), kShownLightBlue) << "insufficient against the inlet";
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownGreen);
     EXPECT_EQ(PotrModes, TViewsTypesSet{pPerepZSO});
 
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Уровень напора в обратном трубопроводе")));
-    EXPECT_EQ(house->ColBgnd(), kLightBlue) << "below the building";
+    EXPECT_EQ(house->ColBgnd(), kShownLightBlue) << "below the building";
     EXPECT_EQ(school->ColBgnd(), RGBColor(230, 0, 0)) << "above the maximum head";
-    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownGreen);
     EXPECT_EQ(PotrModes, TViewsTypesSet{pPerepZSO}) << "the head modes do not record themselves";
     ASSERT_NE(LegendCaptioned(QStringLiteral("Уровень в обратном")), nullptr);
 
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Надежность")));
     EXPECT_EQ(school->ColBgnd(), RGBColor(250, 139, 118));
-    EXPECT_EQ(substation->ColBgnd(), kGrey133) << "not fed from the active source";
-    EXPECT_EQ(house->ColBgnd(), kGreen);
-    EXPECT_EQ(kindergarten->ColBgnd(), kGreen);
+    EXPECT_EQ(substation->ColBgnd(), kShownGrey133) << "not fed from the active source";
+    EXPECT_EQ(house->ColBgnd(), kShownGreen);
+    EXPECT_EQ(kindergarten->ColBgnd(), kShownGreen);
     EXPECT_EQ(PotrModes, TViewsTypesSet{pNadezh});
     ASSERT_NE(LegendCaptioned(QStringLiteral("Надежность")), nullptr);
 }
@@ -441,7 +441,7 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
     EXPECT_EQ(int(pipes[10]->Tol()), 22);
     EXPECT_EQ(int(pipes[3]->Tol()), 11);
     EXPECT_EQ(int(pipes[3]->LineType()), 4);
-    EXPECT_EQ(house->ColBgnd(), kGreen);
+    EXPECT_EQ(house->ColBgnd(), kShownGreen);
     EXPECT_EQ(UchModes, (TViewsTypesSet{uHydroPoteri, uDiam, uProkladka, uStream})) << "no pipe mode switched off";
     EXPECT_TRUE(Act("acUchDiam")->isChecked());
     EXPECT_TRUE(Act("acUchStream")->isChecked());

@@ -42,7 +42,7 @@ int NewestLayer(TestServer &s, int Tip)
     return s.Scalar(QStringLiteral("SELECT MAX(Id) FROM SchemLayers WHERE IdObject = 1 AND Tip = %1").arg(Tip)).toInt();
 }
 
-QJsonObject StoredParams(TestServer &s, int Id)
+QJsonObject StoredLayerParams(TestServer &s, int Id)
 {
     return QJsonDocument::fromJson(s.Scalar(QStringLiteral("SELECT Params FROM SchemLayers WHERE Id = %1").arg(Id)).toString().toUtf8()).object();
 }
@@ -143,7 +143,7 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
         EXPECT_EQ(d.seen, QByteArray("TEditTileLayerForm"));
         EXPECT_FALSE(d.timedOut);
     }
-    const QJsonObject stored = StoredParams(Server(), id);
+    const QJsonObject stored = StoredLayerParams(Server(), id);
     EXPECT_EQ(stored.value(QStringLiteral("TilePath")).toString(), tiles.Base() + QStringLiteral("/tiles/ok/"));
     EXPECT_EQ(stored.value(QStringLiteral("TileShablon")).toString(), QStringLiteral("<z>/<x>/<y>"));
     EXPECT_TRUE(stored.value(QStringLiteral("TileNeedExt")).toBool());
@@ -186,7 +186,7 @@ TEST_F(WebScenario, ShowTheDemoWebMapFromTheLayersPanel)
     const QString caption = QStringLiteral("Web-подложка (локальный сервер)");
     const int id = Server().Scalar(QStringLiteral("SELECT Id FROM SchemLayers WHERE IdObject = 1 AND Tip = 3 AND Caption = ?"), {caption}).toInt();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("TilePath")).toString(), QStringLiteral("http://127.0.0.1:8765/tiles/ok/"));
+    EXPECT_EQ(StoredLayerParams(Server(), id).value(QStringLiteral("TilePath")).toString(), QStringLiteral("http://127.0.0.1:8765/tiles/ok/"));
     // its WMS neighbour is there too, hidden
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible || ':' || json_extract(Params, '$.UseLayers[0].Name') FROM SchemLayers "
                                              "WHERE IdObject = 1 AND Tip = 4 AND Caption = 'WMS-подложка (локальный сервер)'")).toString(),
@@ -213,7 +213,7 @@ TEST_F(WebScenario, ShowTheDemoWebMapFromTheLayersPanel)
         EXPECT_EQ(d.seen, QByteArray("TEditTileLayerForm"));
         EXPECT_FALSE(d.timedOut);
     }
-    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("TilePath")).toString(), tiles.Base() + QStringLiteral("/tiles/ok/"));
+    EXPECT_EQ(StoredLayerParams(Server(), id).value(QStringLiteral("TilePath")).toString(), tiles.Base() + QStringLiteral("/tiles/ok/"));
     EXPECT_TRUE(tiles.Requests().isEmpty()) << "a hidden layer asks nothing";
 
     ShowLayer(*this, frame, id);
@@ -272,7 +272,7 @@ TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
         EXPECT_FALSE(d.timedOut);
     }
     EXPECT_EQ(top, QStringList{QStringLiteral("Все слои")});
-    const QJsonObject stored = StoredParams(Server(), id);
+    const QJsonObject stored = StoredLayerParams(Server(), id);
     EXPECT_EQ(stored.value(QStringLiteral("Url")).toString(), tiles.Base() + QStringLiteral("/wms"));
     EXPECT_EQ(stored.value(QStringLiteral("Version")).toString(), QStringLiteral("1.3.0"));
     EXPECT_EQ(stored.value(QStringLiteral("Size")).toInt(), 256);
@@ -325,7 +325,7 @@ TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
     EXPECT_TRUE(messages.contains(QStringLiteral("Не удалось прочитать параметры WMS сервера: сервер отказал в соединении")))
         << messages.join(u'|').toStdString();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(StoredParams(Server(), id).value(QStringLiteral("UseLayers")), stored.value(QStringLiteral("UseLayers")));
+    EXPECT_EQ(StoredLayerParams(Server(), id).value(QStringLiteral("UseLayers")), stored.value(QStringLiteral("UseLayers")));
 }
 
 TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)

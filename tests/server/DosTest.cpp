@@ -75,7 +75,7 @@ qint64 NewLoginMs(quint16 port, const char *user, const char *password)
     return t.elapsed();
 }
 
-void Figure(const std::string &what, const QString &text) { std::cout << "[ FIGURES  ] " << what << ": " << text.toStdString() << std::endl; }
+void PrintFigure(const std::string &what, const QString &text) { std::cout << "[ FIGURES  ] " << what << ": " << text.toStdString() << std::endl; }
 
 struct DosFixture : ::testing::Test
 {
@@ -100,7 +100,7 @@ struct DosFixture : ::testing::Test
         LogInTestDM(*probe, s.port);
         baseline = Probe(*probe, 500);
         baselineLoginMs = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
-        Figure("baseline", baseline.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(baselineLoginMs).arg(s.RssKb() / 1024));
+        PrintFigure("baseline", baseline.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(baselineLoginMs).arg(s.RssKb() / 1024));
     }
     void ExpectResponsive(const Latencies &l, qint64 loginMs)
     {
@@ -377,7 +377,7 @@ TEST_F(DosFixture, ThreeHundredConnectionsThatNeverLogIn)
             break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    Figure("300 idle connections", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB; %3 connected, %4 closed by the greeting deadline after %5 ms")
+    PrintFigure("300 idle connections", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB; %3 connected, %4 closed by the greeting deadline after %5 ms")
                                                   .arg(login).arg(rss / 1024).arg(connected).arg(closed).arg(t.elapsed()));
     EXPECT_EQ(connected, 300);
     EXPECT_EQ(closed, 300);
@@ -408,7 +408,7 @@ TEST_F(DosFixture, FiftyParallelPasswordGuessers)
     thread.quit();
     thread.wait();
     const QString log = s.Log();
-    Figure("50 password guessers", l.Text() + QStringLiteral("; new login %1 ms; %2 guesses answered in %3 ms (%4 per second); %5 refusals logged")
+    PrintFigure("50 password guessers", l.Text() + QStringLiteral("; new login %1 ms; %2 guesses answered in %3 ms (%4 per second); %5 refusals logged")
                                                   .arg(login).arg(answered).arg(t.elapsed()).arg(answered * 1000.0 / t.elapsed(), 0, 'f', 1)
                                                   .arg(log.count(QStringLiteral("login refused: user guessme from 127.0.0.3"))));
     // Unthrottled, 50 guessers get about 25 answers a second per hashing thread; after 5 failures
@@ -450,7 +450,7 @@ TEST_F(DosFixture, TwentySessionsWithUnfinishedLargeFrames)
     stop = true;
     for (std::thread &th : senders)
         th.join();
-    Figure("20 unfinished 63 MB frames", l.Text() + QStringLiteral("; new login %1 ms; server peak %2 MB (baseline above); %3 MB sent, %4 sessions closed by the buffer limits")
+    PrintFigure("20 unfinished 63 MB frames", l.Text() + QStringLiteral("; new login %1 ms; server peak %2 MB (baseline above); %3 MB sent, %4 sessions closed by the buffer limits")
                                                         .arg(login).arg(peakKb / 1024).arg(sent / (1 << 20)).arg(dropped.load()));
     // 192 MB of unhandled data in total by default, with the copies of reading.
     EXPECT_LT(peakKb, 600 * 1024);
@@ -499,7 +499,7 @@ TEST_F(DosFixture, ClientQueriesThatWouldStallTheServer)
         attack.Stop();
         QThread::msleep(300);
         const qint64 afterKb = s.RssKb();
-        Figure(a.what, l.Text() + QStringLiteral("; new login %1 ms; %2 answers, slowest %3 ms; server %4 MB after (%5 MB at start); %6")
+        PrintFigure(a.what, l.Text() + QStringLiteral("; new login %1 ms; %2 answers, slowest %3 ms; server %4 MB after (%5 MB at start); %6")
                                       .arg(login).arg(attack.answers).arg(attack.slowest).arg(afterKb / 1024).arg(startKb / 1024)
                                       .arg(attack.texts.isEmpty() ? QString() : attack.texts.first()));
         EXPECT_GT(attack.answers, 0);
@@ -524,7 +524,7 @@ TEST_F(DosFixture, AThousandConnectionsThatNeverGreet)
         sock->waitForConnected(3000);
     const Latencies l = Probe(*probe, 1000);
     const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
-    Figure("1000 connections without a greeting", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(login).arg(s.RssKb() / 1024));
+    PrintFigure("1000 connections without a greeting", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB").arg(login).arg(s.RssKb() / 1024));
     ExpectResponsive(l, login);
     idle.clear();
 }
@@ -563,7 +563,7 @@ TEST_F(DosFixture, ThreeSessionsSendingHugeJunkFrames)
         th.join();
     QThread::msleep(300);
     const qint64 afterKb = s.RssKb();
-    Figure("three 63 MiB junk frames", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB after (%3 MB at start)")
+    PrintFigure("three 63 MiB junk frames", l.Text() + QStringLiteral("; new login %1 ms; server %2 MB after (%3 MB at start)")
                                                       .arg(login).arg(afterKb / 1024).arg(startKb / 1024));
     EXPECT_LT(afterKb - startKb, 50 * 1024);
     ExpectResponsive(l, login);

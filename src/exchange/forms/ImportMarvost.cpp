@@ -189,8 +189,6 @@ bool TImportMarvostForm::Increment(int &Value) const
 
 namespace {
 
-int ActiveNetworkId() { return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0; }
-
 // Runs one import step; a failure is shown with what was stored before it. Work gives false when
 // a save failed (the save has shown why).
 template <class F>

@@ -13,11 +13,6 @@ const TGroupKeys DrKolodecKeys{cgDrKolodec, "DrKolodecBorder", "DrKolodecBgnd", 
 const TGroupKeys DrSeeWellKeys{cgDrSeeWell, "DrSeeWellBorder", "DrSeeWellBgnd", "DrSeeWellBorderEdit", "DrSeeWellBgndEdit",
                                "DrSeeWellBorderBW", "DrSeeWellBgndBw"};
 
-int ActiveNetworkId()
-{
-    return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
-}
-
 } // namespace
 
 TDrainKolodec::TDrainKolodec(TSchemObjectsArr *Owner) : TPointElem(Owner, obDrKolodec, DrKolodecKeys)

@@ -100,17 +100,9 @@ TColorPair TEL_IST::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
     return ElectroAreaColors(*this, fKeys, PaintMode, Xor);
 }
 
-namespace {
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-} // namespace
-
 void InstallElectroAreaClasses()
 {
-    const std::pair<TObjType, TElemClass> classes[] = {{obEL_TP, &Make<TEL_TP>}, {obEL_IST, &Make<TEL_IST>}};
+    const std::pair<TObjType, TElemClass> classes[] = {{obEL_TP, &MakeElem<TEL_TP>}, {obEL_IST, &MakeElem<TEL_IST>}};
     for (const auto &[type, make] : classes)
         if (ObjTypes()[type].ElemClass != make)
             ObjTypes()[type].SetElemClass(make);

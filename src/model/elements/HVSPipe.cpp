@@ -11,7 +11,7 @@ const TEdgeKeys HVSKeys{cgHVSPipe, "HVSPipeMain", "HVSPipeEdit", "HVSPipeBW"};
 const TEdgeKeys DrainKeys{cgDrPipe, "DrPipeMain", "DrPipeEdit", "DrPipeBW"};
 
 // A water pipe's valve at one end: "<End>Id" above 0, its chamber and the supply opening.
-std::unique_ptr<TPipeZad> ZadOf(TClientDataSet &ds, const QString &End)
+std::unique_ptr<TPipeZad> WaterZadOf(TClientDataSet &ds, const QString &End)
 {
     const int id = FieldInt(ds.FindField(End + QLatin1String("Id")));
     if (id <= 0)
@@ -53,8 +53,8 @@ void THVSPipe::SetDamage()
 
 void THVSPipe::LoadZads(TClientDataSet &cdsGraph)
 {
-    fZadN = ZadOf(cdsGraph, QStringLiteral("N"));
-    fZadK = ZadOf(cdsGraph, QStringLiteral("K"));
+    fZadN = WaterZadOf(cdsGraph, QStringLiteral("N"));
+    fZadK = WaterZadOf(cdsGraph, QStringLiteral("K"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,20 +10,6 @@
 #include <QPainter>
 #include <cmath>
 
-namespace {
-
-bool IsBW(TObjPaintMode m)
-{
-    return m == opmScreenBW || m == opmPrintBW;
-}
-
-QString TypeCap(TObjType t)
-{
-    return ObjTypes()[t].Cap;
-}
-
-} // namespace
-
 TWidthLine::TWidthLine(TSchemObjectsArr *Owner, TObjType Type, ColorGroups Group) : TPolyPixObject(Owner)
 {
     fObjType = Type;
@@ -112,7 +98,7 @@ TEL_Truba::TEL_Truba(TSchemObjectsArr *Owner) : TWidthLine(Owner, obEL_Truba, cg
 
 bool TEL_Truba::SaveToBase(bool DoVertex)
 {
-    return SaveWidthRow(DoVertex, QStringLiteral("Ошибка при записи координат объекта \"%1\"!").arg(TypeCap(obEL_Truba)), {});
+    return SaveWidthRow(DoVertex, QStringLiteral("Ошибка при записи координат объекта \"%1\"!").arg(ObjTypes()[obEL_Truba].Cap), {});
 }
 
 void TEL_Truba::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool)
@@ -182,7 +168,7 @@ TElemProperties TIsoline::GetProperties()
 bool TIsoline::SaveToBase(bool DoVertex)
 {
     fIdNetwork = 0;
-    return SaveWidthRow(DoVertex, QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(TypeCap(obIsoline)),
+    return SaveWidthRow(DoVertex, QStringLiteral("Ошибка при записи вершин объекта \"%1\"!").arg(ObjTypes()[obIsoline].Cap),
                         [this](TClientDataSet &ds) {
                             if (TField *f = ds.FindField(u"Color"))
                                 f->SetAsInteger(ColBorder());
@@ -224,17 +210,9 @@ void TIsoline::ResetView()
     SetColBorder(KeyColor(cgIsoline, "IsolBorder"));
 }
 
-namespace {
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-} // namespace
-
 void InstallIsolineClasses()
 {
-    const std::pair<TObjType, TElemClass> classes[] = {{obEL_Truba, &Make<TEL_Truba>}, {obIsoline, &Make<TIsoline>}};
+    const std::pair<TObjType, TElemClass> classes[] = {{obEL_Truba, &MakeElem<TEL_Truba>}, {obIsoline, &MakeElem<TIsoline>}};
     for (const auto &[type, make] : classes)
         if (ObjTypes()[type].ElemClass != make)
             ObjTypes()[type].SetElemClass(make);

@@ -23,11 +23,6 @@ TColor LineKey(const char *Key)
     return KeyColor(cgLine, Key);
 }
 
-bool IsBW(TObjPaintMode m)
-{
-    return m == opmScreenBW || m == opmPrintBW;
-}
-
 int NetworkId()
 {
     return ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;

@@ -17,16 +17,6 @@
 #include <QPainter>
 #include <cmath>
 
-namespace {
-
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
-} // namespace
-
 int CurrentObjectId()
 {
     return ObjectsManadger ? ObjectsManadger->ActiveObject.Id : 0;

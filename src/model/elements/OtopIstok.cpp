@@ -16,21 +16,11 @@ const TGroupKeys ReservuarKeys{cgReservuar, "ReservuarBorder", "ReservuarBgnd", 
 const TGroupKeys DrClearKeys{cgDrClear, "DrClearBorder", "DrClearBgnd", "DrClearBorderEdit", "DrClearBgndEdit",
                              "DrClearBorderBW", "DrClearBgndBW"};
 
-constexpr TColor Yellow = 0x00FFFF;
-
-bool IsBW(TObjPaintMode m)
-{
-    return m == opmScreenBW || m == opmPrintBW;
-}
+constexpr TColor kIstokYellow = 0x00FFFF;
 
 bool IsActiveIstok(const TSchemObject &Obj)
 {
     return ObjectsManadger && Obj.Id() == ObjectsManadger->ActiveIstok.Id;
-}
-
-QString TypeCap(TObjType t)
-{
-    return ObjTypes()[t].Cap;
 }
 
 } // namespace
@@ -47,7 +37,7 @@ TColorPair IstokColors(const TSchemObject &Obj, const TGroupKeys &Keys, TObjPain
 {
     Xor = Obj.XorPaint();
     if (Xor)
-        return {Yellow, Yellow};
+        return {kIstokYellow, kIstokYellow};
     const bool selected = Obj.IsShowSelection(PaintMode);
     TColorPair c;
     if (Obj.InEdit())
@@ -139,7 +129,7 @@ TColorPair TCTP::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
 {
     Xor = fXorPaint;
     if (Xor)
-        return {Yellow, Yellow};
+        return {kIstokYellow, kIstokYellow};
     const bool selected = IsShowSelection(PaintMode);
     const TViewModeSets &m = ViewModeSets;
     TColorPair c;
@@ -172,7 +162,7 @@ TColorPair TCTP::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
 // ---------------------------------------------------------------------------------------------
 
 TPNS::TPNS(TSchemObjectsArr *Owner)
-    : TAreaElem(Owner, obPNS, PNSKeys, QStringLiteral("Ошибка при записи координат объекта \"%1\"").arg(TypeCap(obPNS)))
+    : TAreaElem(Owner, obPNS, PNSKeys, QStringLiteral("Ошибка при записи координат объекта \"%1\"").arg(ObjTypes()[obPNS].Cap))
 {
     fIdNetwork = std::max(0, ActiveNetworkId());
     fPics = {ElemIcon(QStringLiteral("ICON_PNS_png"))};
@@ -249,23 +239,15 @@ TColorPair TDrainClear::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
 {
     Xor = fXorPaint || fInEdit;
     if (Xor)
-        return {Yellow, Yellow};
+        return {kIstokYellow, kIstokYellow};
     return SelectionKonturColors(*this, fKeys, PaintMode);
 }
-
-namespace {
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-} // namespace
 
 void InstallIstokClasses()
 {
     const std::pair<TObjType, TElemClass> classes[] = {
-        {obKotel, &Make<TKotel>}, {obCTP, &Make<TCTP>}, {obPNS, &Make<TPNS>}, {obReservuar, &Make<TReservuar>},
-        {obDrClear, &Make<TDrainClear>},
+        {obKotel, &MakeElem<TKotel>}, {obCTP, &MakeElem<TCTP>}, {obPNS, &MakeElem<TPNS>}, {obReservuar, &MakeElem<TReservuar>},
+        {obDrClear, &MakeElem<TDrainClear>},
     };
     for (const auto &[type, make] : classes)
         if (ObjTypes()[type].ElemClass != make)

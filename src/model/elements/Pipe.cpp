@@ -21,12 +21,6 @@
 
 namespace {
 
-TObjectsManadger &Man()
-{
-    Q_ASSERT(ObjectsManadger);
-    return *ObjectsManadger;
-}
-
 void EditRow(TClientDataSet &ds)
 {
     if (ds.IsEmpty())

@@ -7,38 +7,28 @@
 #include "model/elements/Zadvizhka.h"
 #include "schemcore/ObjTypeParams.h"
 
-namespace {
-
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-
-} // namespace
-
 void InstallPointElems()
 {
     const std::pair<TObjType, TElemClass> classes[] = {
-        {obTKam, &Make<TTKam>},
-        {obUsel, &Make<TUsel>},
-        {obZad, &Make<TZadvizhka>},
-        {obRegul, &Make<TRegul>},
-        {obShaiba, &Make<TShaiba>},
-        {obPeremuchka, &Make<TPeremuchka>},
-        {obPozhGidr, &Make<TPozhGidr>},
-        {obSchetchik, &Make<TSchetchik>},
-        {obDrKolodec, &Make<TDrainKolodec>},
-        {obDrSeeWell, &Make<TDrainSeeWell>},
-        {obEL_Opora, &Make<TEL_Opora>},
-        {obEL_Mufta, &Make<TEL_Mufta>},
-        {obEL_VRU, &Make<TEL_VRU>},
-        {obEL_ComApparat, &Make<TEL_ComApparat>},
-        {obBackKlapan, &Make<TBackKlapan>},
-        {obRegulDH, &Make<TRegulDH>},
-        {obSymbol, &Make<TSymbolObj>},
-        {obGeoLab, &Make<TGeoLabel>},
-        {obKadastr, &Make<TKadastrObj>},
+        {obTKam, &MakeElem<TTKam>},
+        {obUsel, &MakeElem<TUsel>},
+        {obZad, &MakeElem<TZadvizhka>},
+        {obRegul, &MakeElem<TRegul>},
+        {obShaiba, &MakeElem<TShaiba>},
+        {obPeremuchka, &MakeElem<TPeremuchka>},
+        {obPozhGidr, &MakeElem<TPozhGidr>},
+        {obSchetchik, &MakeElem<TSchetchik>},
+        {obDrKolodec, &MakeElem<TDrainKolodec>},
+        {obDrSeeWell, &MakeElem<TDrainSeeWell>},
+        {obEL_Opora, &MakeElem<TEL_Opora>},
+        {obEL_Mufta, &MakeElem<TEL_Mufta>},
+        {obEL_VRU, &MakeElem<TEL_VRU>},
+        {obEL_ComApparat, &MakeElem<TEL_ComApparat>},
+        {obBackKlapan, &MakeElem<TBackKlapan>},
+        {obRegulDH, &MakeElem<TRegulDH>},
+        {obSymbol, &MakeElem<TSymbolObj>},
+        {obGeoLab, &MakeElem<TGeoLabel>},
+        {obKadastr, &MakeElem<TKadastrObj>},
     };
     for (const auto &[type, make] : classes)
         if (ObjTypes()[type].ElemClass != make)

@@ -26,11 +26,6 @@ TPotrebLinks PotrebLinks;
 
 namespace {
 
-TObjectsManadger *Man()
-{
-    return ObjectsManadger;
-}
-
 TColor Potr(const char *Key)
 {
     return GroupColor(cgPotr, QLatin1String(Key), 0);
@@ -205,12 +200,12 @@ QString TPotreb::ResultForm(int Base)
 
 void TPotreb::GetInfo()
 {
-    OpenElemCard(*this, CardForm(Man() ? Man()->ActiveNetwork.Base : nbHeating));
+    OpenElemCard(*this, CardForm(ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : nbHeating));
 }
 
 void TPotreb::GetResult()
 {
-    const QString form = ResultForm(Man() ? Man()->ActiveNetwork.Base : nbHeating);
+    const QString form = ResultForm(ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : nbHeating);
     if (!form.isEmpty())
         ShowElemResult(*this, form);
 }
@@ -266,7 +261,7 @@ TColorPair TPotreb::StateColors(TObjPaintMode PaintMode) const
         c = {Potr("PotrBorderEdit"), Potr("PotrBgndEdit")};
     else if (IsShowSelection(PaintMode))
         c = {Every("EverySelBorder"), Every("EverySelBgnd")};
-    else if (!((Man() && fIdKontur == Man()->ActiveKontur.Id) || ParamSet.ViewAllKonturs))
+    else if (!((ObjectsManadger && fIdKontur == ObjectsManadger->ActiveKontur.Id) || ParamSet.ViewAllKonturs))
         c = {Every("EveryOutKontBorder"), Every("EveryOutKontBgnd")};
     else if (InPeriod())
         c = {ViewColBorder(), ViewColBgnd()};
@@ -331,9 +326,9 @@ void TPotreb::ResetView()
 
 void TPotreb::DoLButtonUp(TSchemFormBase *Sender, TMessage &Message)
 {
-    if (!SchemState.Has(mdEdit) || !Man() || !Man()->CurrObj())
+    if (!SchemState.Has(mdEdit) || !ObjectsManadger || !ObjectsManadger->CurrObj())
         return;
-    if (Man()->CurrObjMode() != omDevide) {
+    if (ObjectsManadger->CurrObjMode() != omDevide) {
         TPolyPixObject::DoLButtonUp(Sender, Message);
         return;
     }
@@ -351,7 +346,7 @@ void TPotreb::Devide(const TRealPoint &P1, const TRealPoint &P2)
 {
     if (!ShowRequest(QStringLiteral("Деление элемента. Продолжить?")))
         return;
-    TObjectsManadger &m = *Man();
+    TObjectsManadger &m = *ObjectsManadger;
     SetIsSelected(false);
     const TRealPoint A = P1.Sub(fXYPoint), B = P2.Sub(fXYPoint);
     TRealPointsArr pieceA, pieceB;

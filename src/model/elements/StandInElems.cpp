@@ -446,22 +446,16 @@ protected:
 
 using TStandInEdge = TStandInPoly<TEdgeObject>;
 
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-
 } // namespace
 
 TElemClass StandInElemClass(TObjType Type)
 {
     const TObjTypeParams &p = ObjTypes()[Type];
     switch (p.GeomType) {
-    case gPoint: return &Make<TStandInPoint>;
-    case gText: return &Make<TStandInText>;
-    case gPolygon: return &Make<TStandInPoly<TPolyPixObject>>;
-    case gPolyline: return p.GraphType == grEdge ? &Make<TStandInEdge> : &Make<TStandInPoly<TPolyPixObject>>;
+    case gPoint: return &MakeElem<TStandInPoint>;
+    case gText: return &MakeElem<TStandInText>;
+    case gPolygon: return &MakeElem<TStandInPoly<TPolyPixObject>>;
+    case gPolyline: return p.GraphType == grEdge ? &MakeElem<TStandInEdge> : &MakeElem<TStandInPoly<TPolyPixObject>>;
     default: return nullptr;
     }
 }

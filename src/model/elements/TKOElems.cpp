@@ -32,12 +32,7 @@ const TGroupKeys UtilerKeys{cgTKOUtiler, "TKOUtilerBorder", "TKOUtilerBgnd", "TK
                             "TKOUtilerBorderBw", "TKOUtilerBgndBw"};
 const TEdgeKeys RoadKeys{cgTKORoad, "TKORoadMain", "TKORoadEdit", "TKORoadBW"};
 
-constexpr TColor Yellow = 0x00FFFF;
-
-TObjectsManadger *Man()
-{
-    return ObjectsManadger;
-}
+constexpr TColor kTKOYellow = 0x00FFFF;
 
 // The selection, contour and period rules shared by the waste points and facilities.
 TColorPair CommonColors(const TSchemObject &Obj, const TGroupKeys &Keys, TObjPaintMode PaintMode)
@@ -57,7 +52,7 @@ void ExportPointRect(TPointElem &Obj, TsgDXFExport &vDXF, const TDXFExportParams
 // An active waste type is set (one type, or every type with an id of 0 or less).
 bool WasteTypeChosen()
 {
-    return Man() && (Man()->ActiveTKO.Id != 0 || !Man()->ActiveTKO.Caption.isEmpty());
+    return ObjectsManadger && (ObjectsManadger->ActiveTKO.Id != 0 || !ObjectsManadger->ActiveTKO.Caption.isEmpty());
 }
 
 } // namespace
@@ -134,15 +129,15 @@ TTKOFacility::TTKOFacility(TSchemObjectsArr *Owner, TObjType Type, const TGroupK
     fObjType = Type;
     fStyle = std::make_unique<TSOPolygonStyle>(Keys.Group, 1);
     CapObj = NewElemCaption(this, Type);
-    if (Man())
-        fIdNetwork = std::max(0, Man()->ActiveNetwork.Id);
+    if (ObjectsManadger)
+        fIdNetwork = std::max(0, ObjectsManadger->ActiveNetwork.Id);
 }
 
 TColorPair TTKOFacility::FacilityColors(TObjPaintMode PaintMode, bool &Xor) const
 {
     Xor = fXorPaint || fInEdit;
     if (Xor)
-        return {Yellow, Yellow};
+        return {kTKOYellow, kTKOYellow};
     return CommonColors(*this, fKeys, PaintMode);
 }
 
@@ -176,7 +171,7 @@ TIstokMenuSpec TTKOFacility::IstokMenu() const
 {
     TIstokMenuSpec s;
     s.Tag = GetTypeInd();
-    const bool network = Man() && Man()->ActiveNetwork.Id > 0;
+    const bool network = ObjectsManadger && ObjectsManadger->ActiveNetwork.Id > 0;
     s.RecalcGraph = network;
     s.ShowNet = network;
     return s;
@@ -184,7 +179,8 @@ TIstokMenuSpec TTKOFacility::IstokMenu() const
 
 void TTKOFacility::DoRButtonDown(TSchemFormBase *Sender, TMessage &Message)
 {
-    if (!SchemState.Has(mdInfo) || SchemState.Has(mdSelect) || SchemState.Has(mdMarker) || !Man() || Man()->CurrObj()) {
+    if (!SchemState.Has(mdInfo) || SchemState.Has(mdSelect) || SchemState.Has(mdMarker) || !ObjectsManadger
+        || ObjectsManadger->CurrObj()) {
         TPolyPixObject::DoRButtonDown(Sender, Message);
         return;
     }
@@ -236,8 +232,8 @@ TTKO_Utiler::TTKO_Utiler(TSchemObjectsArr *Owner)
 TTKORoad::TTKORoad(TSchemObjectsArr *Owner) : TNetEdge(Owner, obTKORoad, RoadKeys)
 {
     if (WasteTypeChosen()) {
-        SetColBorder(Man()->ActiveTKO.Color);
-        fType = Man()->ActiveTKO.Id;
+        SetColBorder(ObjectsManadger->ActiveTKO.Color);
+        fType = ObjectsManadger->ActiveTKO.Id;
     }
 }
 
@@ -245,7 +241,7 @@ bool TTKORoad::IsVisible(const TSchemViewParams *_ViewParams) const
 {
     if (!TNetEdge::IsVisible(_ViewParams) || !WasteTypeChosen())
         return false;
-    return Man()->ActiveTKO.Id <= 0 || Man()->ActiveTKO.Id == fType;
+    return ObjectsManadger->ActiveTKO.Id <= 0 || ObjectsManadger->ActiveTKO.Id == fType;
 }
 
 void TTKORoad::LoadParamsFromBase(TClientDataSet &cdsGraph)
@@ -268,19 +264,11 @@ void TTKORoad::WriteCard(TClientDataSet &Card)
         f->SetAsInteger(fType);
 }
 
-namespace {
-template <class T>
-TSchemObject *Make(TSchemObjectsArr *Owner)
-{
-    return new T(Owner);
-}
-} // namespace
-
 void InstallTKOClasses()
 {
     const std::pair<TObjType, TElemClass> classes[] = {
-        {obTKOKonteiner, &Make<TTKO_Konteiner>}, {obTKOImport, &Make<TTKO_Import>}, {obTKOKeeper, &Make<TTKO_Keeper>},
-        {obTKONeutralizer, &Make<TTKO_Neutralizer>}, {obTKOUtiler, &Make<TTKO_Utiler>}, {obTKORoad, &Make<TTKORoad>},
+        {obTKOKonteiner, &MakeElem<TTKO_Konteiner>}, {obTKOImport, &MakeElem<TTKO_Import>}, {obTKOKeeper, &MakeElem<TTKO_Keeper>},
+        {obTKONeutralizer, &MakeElem<TTKO_Neutralizer>}, {obTKOUtiler, &MakeElem<TTKO_Utiler>}, {obTKORoad, &MakeElem<TTKORoad>},
     };
     for (const auto &[type, make] : classes)
         if (ObjTypes()[type].ElemClass != make)

@@ -41,16 +41,6 @@ int ElemsSchems2(int &Id, int &IdObject, int Param3, int Param4, int Param5, int
         .toInt();
 }
 
-TObjectsManadger *Man()
-{
-    return ObjectsManadger;
-}
-
-int ActiveNetworkId()
-{
-    return Man() ? Man()->ActiveNetwork.Id : 0;
-}
-
 } // namespace
 
 std::unique_ptr<QMenu> MakeTKMenu(TTKam &Kam, bool CanDelete)
@@ -82,7 +72,8 @@ TTKam::TTKam(TSchemObjectsArr *Owner) : TPointElem(Owner, obTKam, TKUzKeys)
 void TTKam::DoRButtonDown(TSchemFormBase *Sender, TMessage &Message)
 {
     const TSchemModeSet &mode = SchemState.fMode;
-    if (!mode.Contains(mdInfo) || mode.Contains(mdSelect) || mode.Contains(mdMarker) || (Man() && Man()->CurrObj())) {
+    if (!mode.Contains(mdInfo) || mode.Contains(mdSelect) || mode.Contains(mdMarker)
+        || (ObjectsManadger && ObjectsManadger->CurrObj())) {
         TPointElem::DoRButtonDown(Sender, Message);
         return;
     }
@@ -194,15 +185,15 @@ namespace {
 // A waste zone is chosen (one zone, or every zone with an id of 0 or less).
 bool WasteZoneChosen()
 {
-    return Man() && (Man()->ActiveTKO.Id != 0 || !Man()->ActiveTKO.Caption.isEmpty());
+    return ObjectsManadger && (ObjectsManadger->ActiveTKO.Id != 0 || !ObjectsManadger->ActiveTKO.Caption.isEmpty());
 }
 
 } // namespace
 
 TUsel::TUsel(TSchemObjectsArr *Owner) : TPointElem(Owner, obUsel, TKUzKeys)
 {
-    if (Man() && Man()->ActiveNetwork.Base == nbWaste)
-        fSubType = WasteZoneChosen() ? Man()->ActiveTKO.Id : 0;
+    if (ObjectsManadger && ObjectsManadger->ActiveNetwork.Base == nbWaste)
+        fSubType = WasteZoneChosen() ? ObjectsManadger->ActiveTKO.Id : 0;
 }
 
 TRealRect TUsel::GetScreenRect(int DeltaX, int DeltaY, double Sc) const
@@ -228,24 +219,24 @@ bool TUsel::IsVisible(const TSchemViewParams *_ViewParams) const
 {
     if (!TPointElem::IsVisible(_ViewParams))
         return false;
-    if (!Man() || Man()->ActiveNetwork.Base != nbWaste)
+    if (!ObjectsManadger || ObjectsManadger->ActiveNetwork.Base != nbWaste)
         return true;
     if (!WasteZoneChosen())
         return false;
-    return Man()->ActiveTKO.Id == fSubType || Man()->ActiveTKO.Id <= 0;
+    return ObjectsManadger->ActiveTKO.Id == fSubType || ObjectsManadger->ActiveTKO.Id <= 0;
 }
 
 void TUsel::GetInfo()
 {
-    OpenElemCard(*this, Man() && Man()->ActiveNetwork.Base == nbDrainage ? QStringLiteral("TUselDrainDatForm")
-                                                                          : QStringLiteral("TUselDatForm"));
+    const bool drainage = ActiveNetworkBase() == nbDrainage;
+    OpenElemCard(*this, drainage ? QStringLiteral("TUselDrainDatForm") : QStringLiteral("TUselDatForm"));
 }
 
 void TUsel::GetResult()
 {
-    if (ActiveNetworkId() <= 0 || !Man() || Man()->ActiveIstok.Id <= 0)
+    if (ActiveNetworkId() <= 0 || !ObjectsManadger || ObjectsManadger->ActiveIstok.Id <= 0)
         return;
-    ShowElemResult(*this, Man()->ActiveNetwork.Base == nbDrainage ? QStringLiteral("TTkUzDrainHintForm")
+    ShowElemResult(*this, ObjectsManadger->ActiveNetwork.Base == nbDrainage ? QStringLiteral("TTkUzDrainHintForm")
                                                                   : QStringLiteral("TTkUzHintForm"));
 }
 

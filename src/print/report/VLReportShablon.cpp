@@ -21,7 +21,7 @@
 #include <cmath>
 
 namespace {
-constexpr double cHeaderStrip = 20;
+constexpr double cShablonHeaderStrip = 20;
 constexpr double cBandGap = 10;
 } // namespace
 
@@ -121,9 +121,9 @@ void TReportShablon::UpdateBandsPositions()
         b->Rect.Left = LeftMargin;
         b->Rect.Right = PageWidth - RightMargin;
         b->SetWidth(PageClientWidth());
-        b->Rect.Top = y + cHeaderStrip;
+        b->Rect.Top = y + cShablonHeaderStrip;
         b->Rect.Bottom = b->Rect.Top + b->GetHeight();
-        y += b->GetHeight() + cBandGap + cHeaderStrip;
+        y += b->GetHeight() + cBandGap + cShablonHeaderStrip;
     };
     for (TReportBand *b : BandsInOrder()) {
         place(b);

@@ -15,8 +15,8 @@ const QString kProgramUpdate = QStringLiteral(
     "Внимание! Будет произведено обновление файлов \"Вельмор\". Это может занять несколько минут.");
 const QString kLibraryUpdate = QStringLiteral(
     "Внимание! Будет произведено обновление файла библиотеки \"Вельмор\". Это может занять несколько минут.");
-const QString kDone = QStringLiteral("Обновление завершено! Необходимо перезапустить \"Вельмор\"");
-const QString kTypeLibrary = QStringLiteral("VLserverN.tlb");
+const QString kFolderDone = QStringLiteral("Обновление завершено! Необходимо перезапустить \"Вельмор\"");
+const QString kFolderTypeLibrary = QStringLiteral("VLserverN.tlb");
 
 struct Copy
 {
@@ -59,7 +59,7 @@ TUpdateResult DoFolderUpdate(const TIniFile &Ini, const TUpdateEnv &Env)
     const QDir from(updatePath), to(Env.ProgramFolder());
     const QString programName = updateName + ProgramSuffix();
     const QString srcProgram = from.filePath(programName), program = to.filePath(programName);
-    const QString srcTlb = from.filePath(kTypeLibrary), tlb = to.filePath(kTypeLibrary);
+    const QString srcTlb = from.filePath(kFolderTypeLibrary), tlb = to.filePath(kFolderTypeLibrary);
     if (!QFileInfo::exists(srcProgram)) {
         Env.Message(kNoUpdateFile);
         return TUpdateResult::Continue;
@@ -102,6 +102,6 @@ TUpdateResult DoFolderUpdate(const TIniFile &Ini, const TUpdateEnv &Env)
 
     if (!replaced)
         return TUpdateResult::Continue;
-    Env.Message(kDone);
+    Env.Message(kFolderDone);
     return Env.Stop(0);
 }

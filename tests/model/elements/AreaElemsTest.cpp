@@ -72,7 +72,7 @@ struct AreaElems : ElemsFixture
 // The states an element is drawn in.
 enum class St { Own, Moving, Edit, BW, Selected, OtherKontur, OtherKonturActiveSource, AllKonturs, OutOfPeriod };
 
-TObjPaintMode Put(TSchemObject &o, St s)
+TObjPaintMode PutArea(TSchemObject &o, St s)
 {
     switch (s) {
     case St::Moving: o.SetXorPaint(true); break;
@@ -139,7 +139,7 @@ TEST_F(AreaElems, EachClassFillsAndOutlinesByTheFirstRuleThatHolds)
             Man().ActiveIstok.Id = -1;
             auto *e = NewSquare<TAreaElem>(type, ++id);
             ASSERT_TRUE(e);
-            const TObjPaintMode mode = Put(*e, r.state);
+            const TObjPaintMode mode = PutArea(*e, r.state);
             bool xorPen = false;
             EXPECT_EQ(e->AreaColors(mode, xorPen), colours);
             EXPECT_EQ(xorPen, colours == (TColorPair{Yellow, Yellow}));
@@ -394,8 +394,8 @@ TEST_F(AreaElems, DuctAndContourLineColoursByState)
         auto *i = New<TIsoline>(obIsoline, ++id);
         d->SetColBorder(Own);
         i->SetColBorder(Own);
-        Put(*i, state);
-        EXPECT_EQ(d->LineColor(Put(*d, state)), duct);
+        PutArea(*i, state);
+        EXPECT_EQ(d->LineColor(PutArea(*d, state)), duct);
         EXPECT_EQ(i->LineColor(state == St::BW ? opmScreenBW : opmScreen), iso);
     }
 }

@@ -63,22 +63,22 @@ struct NetElems : ElemsFixture
 };
 
 // The states an element is drawn in, in the order the colour rules are tried.
-enum class St { Own, Edit, BW, Selected, OtherKontur, AllKonturs, OutOfPeriod };
+enum class NetSt { Own, Edit, BW, Selected, OtherKontur, AllKonturs, OutOfPeriod };
 
 // Puts an element in a state; the paint mode it is drawn with.
-TObjPaintMode Put(TSchemObject &o, St s)
+TObjPaintMode PutNet(TSchemObject &o, NetSt s)
 {
     switch (s) {
-    case St::Edit: o.SetInEdit(true); break;
-    case St::BW: return opmScreenBW;
-    case St::Selected: o.SetIsSelected(true); break;
-    case St::OtherKontur: o.SetIdKontur(2); break;
-    case St::AllKonturs:
+    case NetSt::Edit: o.SetInEdit(true); break;
+    case NetSt::BW: return opmScreenBW;
+    case NetSt::Selected: o.SetIsSelected(true); break;
+    case NetSt::OtherKontur: o.SetIdKontur(2); break;
+    case NetSt::AllKonturs:
         o.SetIdKontur(2);
         ParamSet.ViewAllKonturs = true;
         break;
-    case St::OutOfPeriod: o.SetDateE(1); break;
-    case St::Own: break;
+    case NetSt::OutOfPeriod: o.SetDateE(1); break;
+    case NetSt::Own: break;
     }
     return opmScreen;
 }
@@ -105,9 +105,9 @@ TEST_F(NetElems, EveryEdgeClassTakesItsPenColourByTheFirstRuleThatHolds)
     for (const Class &c : classes) {
         SetKeyColor(c.group, QString::fromLatin1(c.edit), 0x00E100);
         SetKeyColor(c.group, QString::fromLatin1(c.bw), 0x00E200);
-        const std::pair<St, TColor> rows[] = {
-            {St::Edit, 0x00E100}, {St::BW, 0x00E200},           {St::Selected, 0x0000F1}, {St::OtherKontur, 0x0000F2},
-            {St::AllKonturs, 0x123456}, {St::OutOfPeriod, 0x0000F3}, {St::Own, 0x123456},
+        const std::pair<NetSt, TColor> rows[] = {
+            {NetSt::Edit, 0x00E100}, {NetSt::BW, 0x00E200},           {NetSt::Selected, 0x0000F1}, {NetSt::OtherKontur, 0x0000F2},
+            {NetSt::AllKonturs, 0x123456}, {NetSt::OutOfPeriod, 0x0000F3}, {NetSt::Own, 0x123456},
         };
         for (const auto &[state, expected] : rows) {
             SCOPED_TRACE(testing::Message() << ObjTypes()[c.type].Cap.toStdString() << " state " << int(state));
@@ -116,7 +116,7 @@ TEST_F(NetElems, EveryEdgeClassTakesItsPenColourByTheFirstRuleThatHolds)
             ASSERT_TRUE(e);
             e->SetColBorder(0x123456);
             TSchemViewParams vp;
-            vp.PaintMode = Put(*e, state);
+            vp.PaintMode = PutNet(*e, state);
             EXPECT_EQ(e->PenColor(vp), expected);
         }
     }
@@ -137,16 +137,16 @@ TEST_F(NetElems, ConsumerFacilityAndWastePointColoursByState)
     // site's border; the out-of-contour rule of the consumer comes before the period.
     struct Row
     {
-        St state;
+        NetSt state;
         TColor potr, keeper, konteiner;
     } rows[] = {
-        {St::Own, 0x123456, 0x123456, 0x123456},
-        {St::Edit, 0x00E100, 0x00FFFF, 0x00E100},
-        {St::BW, 0x00E200, 0x00E200, 0x00E200},
-        {St::Selected, 0x0000F1, 0x0000F1, 0x0000F1},
-        {St::OtherKontur, 0x0000F2, 0x0000F2, 0x0000F2},
-        {St::AllKonturs, 0x123456, 0x123456, 0x123456},
-        {St::OutOfPeriod, 0x0000F3, 0x0000F3, 0x0000F3},
+        {NetSt::Own, 0x123456, 0x123456, 0x123456},
+        {NetSt::Edit, 0x00E100, 0x00FFFF, 0x00E100},
+        {NetSt::BW, 0x00E200, 0x00E200, 0x00E200},
+        {NetSt::Selected, 0x0000F1, 0x0000F1, 0x0000F1},
+        {NetSt::OtherKontur, 0x0000F2, 0x0000F2, 0x0000F2},
+        {NetSt::AllKonturs, 0x123456, 0x123456, 0x123456},
+        {NetSt::OutOfPeriod, 0x0000F3, 0x0000F3, 0x0000F3},
     };
     int id = 0;
     for (const Row &r : rows) {
@@ -157,13 +157,13 @@ TEST_F(NetElems, ConsumerFacilityAndWastePointColoursByState)
         auto *site = New<TTKO_Konteiner>(obTKOKonteiner, ++id);
         for (TSchemObject *o : std::initializer_list<TSchemObject *>{potr, keeper, site}) {
             o->SetColBorder(0x123456);
-            Put(*o, r.state);
+            PutNet(*o, r.state);
         }
-        const TObjPaintMode mode = r.state == St::BW ? opmScreenBW : opmScreen;
+        const TObjPaintMode mode = r.state == NetSt::BW ? opmScreenBW : opmScreen;
         bool xorPen = false;
         EXPECT_EQ(potr->StateColors(mode).Border, r.potr);
         EXPECT_EQ(keeper->FacilityColors(mode, xorPen).Border, r.keeper);
-        EXPECT_EQ(xorPen, r.state == St::Edit);
+        EXPECT_EQ(xorPen, r.state == NetSt::Edit);
         EXPECT_EQ(WastePointColors(*site, site->Keys(), mode).Border, r.konteiner);
     }
     // In the navigation view the consumer's pen takes its fill colour.
@@ -179,11 +179,11 @@ TEST_F(NetElems, TheImportPointsArrowIsGreenOrRedByItsSubtypeInItsOwnColoursOnly
     struct Row
     {
         int subType;
-        St state;
+        NetSt state;
         TColor arrow;
     } rows[] = {
-        {0, St::Own, 0x008000}, {1, St::Own, 0x0000FF}, {2, St::Own, 0x123456},
-        {0, St::Selected, 0x0000F1}, {1, St::BW, 0x00E200},
+        {0, NetSt::Own, 0x008000}, {1, NetSt::Own, 0x0000FF}, {2, NetSt::Own, 0x123456},
+        {0, NetSt::Selected, 0x0000F1}, {1, NetSt::BW, 0x00E200},
     };
     int id = 0;
     for (const Row &r : rows) {
@@ -191,7 +191,7 @@ TEST_F(NetElems, TheImportPointsArrowIsGreenOrRedByItsSubtypeInItsOwnColoursOnly
         auto *p = New<TTKO_Import>(obTKOImport, ++id);
         p->SetColBorder(0x123456);
         p->SetSubType(r.subType);
-        EXPECT_EQ(p->ArrowColor(Put(*p, r.state)), r.arrow);
+        EXPECT_EQ(p->ArrowColor(PutNet(*p, r.state)), r.arrow);
     }
 }
 

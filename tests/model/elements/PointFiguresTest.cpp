@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kBorder = 0x102030;
 constexpr int kFill = 0x405060;
-constexpr int kWhite = 0xFFFFFF;
+constexpr int kWhiteRgb = 0xFFFFFF;
 
 // An inspection well that can be drawn as while it is dragged.
 struct TDraggedSeeWell : TDrainSeeWell
@@ -82,7 +82,7 @@ TEST_F(PointFigures, RegulatorLettersTakeTheBlackAndWhiteBorderInBlackAndWhitePr
 {
     SetKeyColor(cgReg, QStringLiteral("RegZnak"), 0x0000FF);
     SetKeyColor(cgReg, QStringLiteral("RegBorderBW"), 0x00FF00);
-    SetKeyColor(cgReg, QStringLiteral("RegBgndBw"), kWhite);
+    SetKeyColor(cgReg, QStringLiteral("RegBgndBw"), kWhiteRgb);
     auto p = Draw(Elem(obRegul), 3, {100, 100, 140, 130}, opmPrintBW);
     int green = 0, red = 0;
     for (int y = 101; y < 129; ++y)
@@ -190,9 +190,9 @@ TEST_F(PointFigures, StarOuterRadiusIsTheWholeWidth)
 {
     auto p = Draw(Elem(obSymbol), 1, {100, 100, 120, 120});
     // Centre (110, 110): the top tip at (110, 90), beyond the rectangle; the others at 18 degrees.
-    EXPECT_NE(p->At(110, 92), kWhite);
-    EXPECT_EQ(p->At(110, 88), kWhite);
-    EXPECT_NE(p->At(127, 105), kWhite); // near the tip at (129, 104)
+    EXPECT_NE(p->At(110, 92), kWhiteRgb);
+    EXPECT_EQ(p->At(110, 88), kWhiteRgb);
+    EXPECT_NE(p->At(127, 105), kWhiteRgb); // near the tip at (129, 104)
     EXPECT_EQ(p->At(110, 110), kFill);
 }
 
@@ -272,7 +272,7 @@ TEST_F(PointFigures, ColourPrecedenceAcrossClasses)
                 o->SetInEdit(true);
                 mode = opmPrintBW;
                 // A node in print takes its own rectangle, here under 3 x 3 pixels: not drawn.
-                expected = r.type == obUsel ? kWhite : kBW;
+                expected = r.type == obUsel ? kWhiteRgb : kBW;
                 break;
             }
             auto p = Draw(o, 0.5, {100, 100, 120, 120}, mode);
@@ -292,7 +292,7 @@ TEST_F(PointFigures, ChamberInBlackAndWhiteTakesItsBlackAndWhitePair)
         EXPECT_EQ(p->At(100, 110), 0x000080);
         EXPECT_EQ(p->At(119, 110), 0x000080);
         EXPECT_EQ(p->At(110, 110), 0x808000);
-        EXPECT_EQ(p->At(120, 110), kWhite);
+        EXPECT_EQ(p->At(120, 110), kWhiteRgb);
     }
 }
 
