@@ -59,6 +59,8 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <optional>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QSet>
@@ -172,6 +174,30 @@ void ReleaseLogoForm()
     delete LogoForm.data();
     LogoForm = nullptr;
 }
+
+// The first schematic window is drawn once the first show has loaded what it shows (the loading
+// window stands in front meanwhile), not once more for every step that lets events run; drawing
+// resumes before anything asks the user.
+class TDrawAfterLoad
+{
+public:
+    explicit TDrawAfterLoad(QWidget *Window) : fWindow(Window), fHeld(Window->updatesEnabled())
+    {
+        if (fHeld)
+            fWindow->setUpdatesEnabled(false);
+    }
+    ~TDrawAfterLoad()
+    {
+        if (fHeld && fWindow)
+            fWindow->setUpdatesEnabled(true);
+    }
+    TDrawAfterLoad(const TDrawAfterLoad &) = delete;
+    TDrawAfterLoad &operator=(const TDrawAfterLoad &) = delete;
+
+private:
+    QPointer<QWidget> fWindow;
+    bool fHeld;
+};
 
 } // namespace
 
@@ -855,6 +881,8 @@ void TMainCForm::FormCreate()
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();
+    // The loading window tells the user to wait: the start-up's steps open no wait window.
+    WaitCover = LogoForm.data();
     StartupMark("loading window shown");
     RunLoadingSteps();
     ApplySettings();
@@ -1047,6 +1075,7 @@ void TMainCForm::ApplySettings()
 bool TMainCForm::FormShow()
 {
     fShown = true;
+    std::optional<TDrawAfterLoad> draw;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
     ObjectsManadger->ActiveObject = TActiveKonturRec{};
@@ -1085,6 +1114,7 @@ bool TMainCForm::FormShow()
 
     if (MainHooks.CreateSchemForm) {
         if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+            draw.emplace(w);
             AddMDIChild(w);
             AddForm(w, w->windowTitle());
         }
@@ -1093,6 +1123,9 @@ bool TMainCForm::FormShow()
     StartupMark("schematic window made");
 
     LoadingStep(QStringLiteral("Загрузка - Слои..."));
+    // The shown window lays out its ribbon before the loads fill its boxes: a box sized to its
+    // contents keeps the width of its first show.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     CallHook(MainHooks.LoadLayers, LayersPanel);
     StartupMark("layers loaded");
     LoadingStep(QStringLiteral("Загрузка - Закладки..."));
@@ -1123,6 +1156,7 @@ bool TMainCForm::FormShow()
         // The stay-on-top loading window would cover the message and the objects window.
         if (LogoForm)
             LogoForm->hide();
+        draw.reset();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
         const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm(this) : 0;
@@ -1177,6 +1211,7 @@ bool TMainCForm::FormShow()
     CallHook(MainHooks.CreateSearchForms);
     StartupMark("search windows made");
     SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
+    draw.reset();
     ReleaseLogoForm();
     RestoreActiveIstok();
     StartupMark("active source restored");
