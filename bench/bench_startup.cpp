@@ -2,7 +2,8 @@
 // schematic loaded from the stand-in server, beside a minimal Qt main window (a menu bar, a tool
 // bar, a status bar and a central widget) created and shown the same way, in the same process.
 // Then each as a process of its own, timed from its start to its first shown frame (reported by
-// the program itself on VELMOR_FIRST_FRAME): the client's library loading counts there too.
+// the program itself on VELMOR_FIRST_FRAME): the client's library loading counts there too, and
+// the minimal window loading the client's libraries tells that share apart.
 #include "BenchServer.h"
 #include "ClientGlobals.h"
 #include "app/MainCForm.h"
@@ -162,6 +163,14 @@ void BM_MinimalWindowProcess(benchmark::State &state)
     TimeProcess(state, QStringLiteral(MINIMAL_WINDOW_PATH), {});
 }
 BENCHMARK(BM_MinimalWindowProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The minimal window with every shared library of the client loaded at its start: what the
+// dynamic loader alone adds to the client's start.
+void BM_MinimalWindowClientLibsProcess(benchmark::State &state)
+{
+    TimeProcess(state, QStringLiteral(MINIMAL_WINDOW_CLIENT_LIBS_PATH), {});
+}
+BENCHMARK(BM_MinimalWindowClientLibsProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_ClientProcess(benchmark::State &state)
 {

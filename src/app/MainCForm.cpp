@@ -1,4 +1,5 @@
 #include "app/MainCForm.h"
+#include "platform/core/StartupTrace.h"
 #include "shell/Globals.h"
 #include "shell/HelpTitles.h"
 #include "app/LoginForm.h"
@@ -58,6 +59,8 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <optional>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QSet>
@@ -172,6 +175,30 @@ void ReleaseLogoForm()
     LogoForm = nullptr;
 }
 
+// The first schematic window is drawn once the first show has loaded what it shows (the loading
+// window stands in front meanwhile), not once more for every step that lets events run; drawing
+// resumes before anything asks the user.
+class TDrawAfterLoad
+{
+public:
+    explicit TDrawAfterLoad(QWidget *Window) : fWindow(Window), fHeld(Window->updatesEnabled())
+    {
+        if (fHeld)
+            fWindow->setUpdatesEnabled(false);
+    }
+    ~TDrawAfterLoad()
+    {
+        if (fHeld && fWindow)
+            fWindow->setUpdatesEnabled(true);
+    }
+    TDrawAfterLoad(const TDrawAfterLoad &) = delete;
+    TDrawAfterLoad &operator=(const TDrawAfterLoad &) = delete;
+
+private:
+    QPointer<QWidget> fWindow;
+    bool fHeld;
+};
+
 } // namespace
 
 TCollapsePanel::TCollapsePanel(const QString &name, const QString &caption, int height, QWidget *parent) : QFrame(parent)
@@ -203,12 +230,16 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     UseProgramIconTheme();
     setWindowIcon(ProgramIcon());
     BuildLayout();
+    StartupMark("layout built");
     CreateActions();
+    StartupMark("actions created");
     InstallEdgeMenus();
     InstallElemLinkTool();
     InstallTKOMenus();
+    StartupMark("menus installed");
     EdgeLinks.SetSchemWindowsCursor = [](bool Busy) { SetSchemWindowsCursor(Busy); };
     BuildRibbon();
+    StartupMark("ribbon built");
     PingTimer.setInterval(40000);
     ShutDownTimer.setInterval(1000);
     UpdateSchemTimer.setInterval(3000);
@@ -808,7 +839,9 @@ void TMainCForm::FormCreate()
         }
         DM->SConnection1.SetCredentials(user, password);
         password.fill(QLatin1Char(' '));
+        StartupMark("settings read, update checked");
         Connect(host, port);
+        StartupMark("logged in");
     }
     FillHelpMenu();
     CallHook(MainHooks.InitMsgForm, LogsPanel);
@@ -848,8 +881,12 @@ void TMainCForm::FormCreate()
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);
     LogoForm->show();
+    // The loading window tells the user to wait: the start-up's steps open no wait window.
+    WaitCover = LogoForm.data();
+    StartupMark("loading window shown");
     RunLoadingSteps();
     ApplySettings();
+    StartupMark("settings applied");
     PlaceOnScreen(MainWindowMaximized);
     TemperEdit->installEventFilter(this);
 }
@@ -877,6 +914,7 @@ void TMainCForm::Connect(const QString &host, int port)
     DM->SConnection1.Port = port;
     try {
         DM->SConnection1.Open();
+        StartupMark("connected");
     } catch (const EConnectionError &e) {
         qCWarning(lcMain).noquote() << "connection to" << host << port << "failed:" << e.Text();
         ShowMessage(QStringLiteral("Не удалось установить соединение с сервером!"));
@@ -946,14 +984,17 @@ void TMainCForm::RunLoadingSteps()
     CallHook(MainHooks.LoadLineStyles);
     CallHook(MainHooks.LoadSymbols);
     CallHook(MainHooks.LoadFillStyles);
+    StartupMark("styles loaded");
 
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     QCoreApplication::processEvents();
     CallHook(MainHooks.LoadMetaElements);
+    StartupMark("element metadata loaded");
     try {
         LoadElemFonts();
     } catch (const std::exception &) {
     }
+    StartupMark("caption fonts loaded");
     TClientDataSet &ds = DM->cdsPotrSystem;
     ds.Close();
     DM->AppServer(QStringLiteral("EditUser"), {CurrUserId, 0, QString(), 0});
@@ -962,9 +1003,12 @@ void TMainCForm::RunLoadingSteps()
     IdUserRes = res != 0 ? res : CurrUserId;
     ds.Close();
     ParamSet.Privyazka.Action = Action(QStringLiteral("acPrivyazka"));
+    StartupMark("user row read");
     CallHook(MainHooks.LoadDefElemsParams);
+    StartupMark("default element parameters loaded");
     FillColorsTable();
     LoadParamSet();
+    StartupMark("user settings loaded");
 }
 
 void TMainCForm::ApplySettings()
@@ -1012,10 +1056,15 @@ void TMainCForm::ApplySettings()
     calc->setProperty("ImageIndex", 34);
     calc->setStatusTip(QStringLiteral("Температура воздуха в точке излома (для нижней срезки)"));
     calc->setToolTip(TRibbon::ScreenTip(calc->text(), calc->statusTip()));
+    StartupMark("settings checked on actions");
     CallHook(MainHooks.LabelsLoadParams);
+    StartupMark("label parameters loaded");
     CallHook(MainHooks.ThemeMapsLoad);
+    StartupMark("thematic maps loaded");
     CallHook(MainHooks.InitPropsFrame, PropertiesPanel->Body);
+    StartupMark("properties panel made");
     CallHook(MainHooks.InitEditorManager);
+    StartupMark("editor manager made");
     ShowPropertiesPanel(false);
     CallHook(MainHooks.LayoutNavigation, NavigationPanel);
 }
@@ -1026,6 +1075,7 @@ void TMainCForm::ApplySettings()
 bool TMainCForm::FormShow()
 {
     fShown = true;
+    std::optional<TDrawAfterLoad> draw;
     LoadingStep(QStringLiteral("Загрузка - Настройки пользователя..."));
     CurrObjectId = -1;
     ObjectsManadger->ActiveObject = TActiveKonturRec{};
@@ -1052,28 +1102,39 @@ bool TMainCForm::FormShow()
         IsARMJournal = ds.FieldByName(QStringLiteral("IsARMJournal")).AsBoolean();
     }
     ds.Close();
+    StartupMark("user parameters read");
     SystemCoord->SetByObject(CurrObjectId);
+    StartupMark("coordinate system set");
 
     LoadingStep(QStringLiteral("Загрузка - Права доступа к функциям программы..."));
     LoadAccRules();
     ApplyAccessRules();
     HideAndDisableActions();
+    StartupMark("access rules applied");
 
     if (MainHooks.CreateSchemForm) {
         if (QWidget *w = MainHooks.CreateSchemForm(this)) {
+            draw.emplace(w);
             AddMDIChild(w);
             AddForm(w, w->windowTitle());
         }
     }
     CallHook(MainHooks.ResetEditorState);
+    StartupMark("schematic window made");
 
     LoadingStep(QStringLiteral("Загрузка - Слои..."));
+    // The shown window lays out its ribbon before the loads fill its boxes: a box sized to its
+    // contents keeps the width of its first show.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     CallHook(MainHooks.LoadLayers, LayersPanel);
+    StartupMark("layers loaded");
     LoadingStep(QStringLiteral("Загрузка - Закладки..."));
     CallHook(MainHooks.LoadHotPoints, BookMarksPanel->Body);
+    StartupMark("bookmarks loaded");
     LoadingStep(QStringLiteral("Загрузка - Типы сетей..."));
     CallHook(MainHooks.FillNetworks, NetworksCB);
     CallHook(MainHooks.ResetLoadedKonturs);
+    StartupMark("networks loaded");
 
     LoadingStep(QStringLiteral("Загрузка - Элементы схемы..."));
     UpdateKoefTeplo(0);
@@ -1082,6 +1143,7 @@ bool TMainCForm::FormShow()
     ds.Open();
     const bool accessible = ds.RecordCount() > 0;
     ds.Close();
+    StartupMark("object access checked");
     if (accessible) {
         CallHook(MainHooks.ClearLoadedKontChilds);
         if (ObjectsManadger->ActiveKontur.Id > 0 && DynamicLoad)
@@ -1094,6 +1156,7 @@ bool TMainCForm::FormShow()
         // The stay-on-top loading window would cover the message and the objects window.
         if (LogoForm)
             LogoForm->hide();
+        draw.reset();
         ShowMessage(QStringLiteral("На прошлый объект был закрыт доступ! Пожалуйста, выберите новый!"));
         // Without an objects window the program goes on with no object.
         const int result = MainHooks.ShowObjectsForm ? MainHooks.ShowObjectsForm(this) : 0;
@@ -1105,8 +1168,9 @@ bool TMainCForm::FormShow()
             LogoForm->show();
     }
 
+    StartupMark("schematic loaded");
     FillTKOTypes();
-
+    StartupMark("waste types loaded");
     const int lastKontur = ObjectsManadger->ActiveKontur.Id;
     if (lastKontur < 1) {
         SetActiveKontur(-1, NotFound, false);
@@ -1127,11 +1191,13 @@ bool TMainCForm::FormShow()
         ds.Close();
     }
 
+    StartupMark("contour set");
     LoadingStep(QStringLiteral("Загрузка - Элементы подложки..."));
     try {
         CallHook(MainHooks.LoadBGND);
     } catch (const std::exception &) {
     }
+    StartupMark("background loaded");
     LoadingStep(QStringLiteral("Загрузка - Настройки шрифтов..."));
     try {
         LoadKonturViews();
@@ -1141,13 +1207,18 @@ bool TMainCForm::FormShow()
         LoadingStep(QStringLiteral("Загрузка - метки..."));
         CallHook(MainHooks.LoadActiveLabels);
     }
+    StartupMark("contour views loaded");
     CallHook(MainHooks.CreateSearchForms);
+    StartupMark("search windows made");
     SetActionVisible(TActionLayer::State, QStringLiteral("acDesk"), !DeskUrl.isEmpty());
+    draw.reset();
     ReleaseLogoForm();
     RestoreActiveIstok();
+    StartupMark("active source restored");
     ShowTips(TWaitHooks{ShowWait, HideWait}, this);
     CallHook(MainHooks.InitNavigation);
     UpdateWindowActions();
+    StartupMark("first show done");
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/FirstFrame.h"
+#include "platform/core/StartupTrace.h"
 #include "layers/ReliefBackground.h"
 #include "model/TerrainInput.h"
 #include <QApplication>
@@ -56,7 +57,9 @@ void InstallClientUnits()
 
 int VelmorMain(int argc, char **argv)
 {
+    StartupMark("main");
     TApplication app(argc, argv);
+    StartupMark("application made");
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)
@@ -73,6 +76,7 @@ int VelmorMain(int argc, char **argv)
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
+    StartupMark("units installed");
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);
     StartOptions.passwordFile = parser.value(passOpt);
@@ -88,8 +92,10 @@ int VelmorMain(int argc, char **argv)
     int code = 0;
     {
         TMainCForm form;
+        StartupMark("main window constructed");
         try {
             form.FormCreate();
+            StartupMark("main window created");
         } catch (const EStopProgram &stop) {
             delete DM;
             DM = nullptr;
@@ -102,6 +108,7 @@ int VelmorMain(int argc, char **argv)
             return 1;
         }
         form.show();
+        StartupMark("main window shown");
         if (form.Terminated()) {
             delete DM;
             DM = nullptr;
@@ -109,6 +116,7 @@ int VelmorMain(int argc, char **argv)
         }
         // An unattended run ends as a user's would: the server is told, the window closed.
         auto finish = [&form] {
+            StartupMark("first frame");
             form.ShutDownTimerTag = -1000;
             try {
                 DM->AppServer(QStringLiteral("ShutDownClient"));

@@ -1,4 +1,5 @@
 #include "schematic/Schem.h"
+#include "platform/core/StartupTrace.h"
 #include "schematic/CopyPaste.h"
 #include "schematic/RulerFont.h"
 #include "geo/SystemCoordinates.h"
@@ -674,6 +675,7 @@ bool TSchemForm::SchemWindowProc(QEvent *Event)
 
 void TSchemForm::PaintMessage(QPaintEvent *Event)
 {
+    static bool firstPaint = true;
     if (ParamSet.Grid.ShowLines) {
         HorzBox->update();
         VertBox->update();
@@ -687,6 +689,10 @@ void TSchemForm::PaintMessage(QPaintEvent *Event)
             qCWarning(lcSchem) << "drawing the schematic:" << e.what();
         }
         CopyBuffer(screen, area);
+        if (firstPaint) {
+            firstPaint = false;
+            StartupMark("schematic drawn");
+        }
     } else if (SchemState.Has(mdMoveScreen)) {
         {
             QPainter b(&bufBMP);

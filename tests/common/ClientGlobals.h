@@ -56,5 +56,6 @@ inline void FreeClientGlobals()
     SystemCoord->UpdateFromSC(TSystemCoord(0, QStringLiteral("Локальная"), QString(), 0, 1));
     ViewSystemCoord->UpdateFromSC(*SystemCoord);
     CloseWait();
+    WaitCover = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

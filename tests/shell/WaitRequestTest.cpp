@@ -112,6 +112,49 @@ TEST(WaitForm, Progress)
     Settle();
 }
 
+// A shown window that already tells the user to wait (the start-up's loading window) keeps the
+// wait window from opening; a hidden or freed one does not, and an open wait window keeps counting.
+TEST(WaitForm, CoverWindowStandsInForTheWaitWindow)
+{
+    struct TCase
+    {
+        const char *name;
+        bool coverShown;
+        bool waitOpenBefore;
+        bool waitOpenAfter; // after ShowWait
+    };
+    const TCase cases[] = {
+        {"shown cover", true, false, false},
+        {"hidden cover", false, false, true},
+        {"wait window already open", true, true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget cover;
+        if (c.waitOpenBefore)
+            ShowWait();
+        if (c.coverShown)
+            cover.show();
+        WaitCover = &cover;
+        ShowWait();
+        EXPECT_EQ(!WaitForm.isNull(), c.waitOpenAfter);
+        HideWait();
+        EXPECT_EQ(!WaitForm.isNull(), c.waitOpenBefore) << "the window closes with its own count";
+        CloseWait();
+        WaitCover = nullptr;
+        Settle();
+    }
+    auto *freed = new QWidget;
+    freed->show();
+    WaitCover = freed;
+    delete freed;
+    ShowWait();
+    EXPECT_FALSE(WaitForm.isNull()) << "a freed cover covers nothing";
+    CloseWait();
+    WaitCover = nullptr;
+    Settle();
+}
+
 namespace {
 // Answers the next question dialog with a key or a button.
 bool AskAndAnswer(bool showYes, bool showNo, const std::function<void(TRequestForm *)> &answer, QString *shownQuestion = nullptr,

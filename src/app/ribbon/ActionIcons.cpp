@@ -1,5 +1,6 @@
 #include "app/ribbon/ActionIcons.h"
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -55,14 +56,11 @@ void UseProgramIconTheme()
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
-QIcon LetterIcon(const QString &caption)
+namespace {
+
+// The tile drawn at 16 and 32 pixels.
+QIcon DrawLetterIcon(const QString &letter)
 {
-    QString letter;
-    for (const QChar c : caption)
-        if (c.isLetterOrNumber()) {
-            letter = c.toUpper();
-            break;
-        }
     QIcon icon;
     for (const int size : {16, 32}) {
         QPixmap pm(size, size);
@@ -82,6 +80,50 @@ QIcon LetterIcon(const QString &caption)
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+// Draws the tile when a picture of it is first asked for: most commands' buttons are on pages
+// and in menus not yet shown, and drawing every letter costs the start-up its fonts.
+class TLetterIconEngine : public QIconEngine
+{
+public:
+    explicit TLetterIconEngine(const QString &letter) : fLetter(letter) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return Drawn().pixmap(size, mode, state); }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Drawn().availableSizes(mode, state); }
+    QIconEngine *clone() const override { return new TLetterIconEngine(*this); }
+    QString key() const override { return QStringLiteral("VelmorLetterIcon"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon &Drawn()
+    {
+        if (fDrawn.isNull())
+            fDrawn = DrawLetterIcon(fLetter);
+        return fDrawn;
+    }
+    QString fLetter;
+    QIcon fDrawn;
+};
+
+} // namespace
+
+QIcon LetterIcon(const QString &caption)
+{
+    QString letter;
+    for (const QChar c : caption)
+        if (c.isLetterOrNumber()) {
+            letter = c.toUpper();
+            break;
+        }
+    return QIcon(new TLetterIconEngine(letter));
 }
 
 QIcon ActionIcon(const QString &name, const QString &caption)

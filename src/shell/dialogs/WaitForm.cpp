@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 QPointer<TWaitForm> WaitForm;
+QPointer<QWidget> WaitCover;
 
 TWaitForm::TWaitForm(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -122,6 +123,8 @@ void Free()
 
 void ShowWait()
 {
+    if (!WaitForm && WaitCover && WaitCover->isVisible())
+        return;
     if (WaitForm) {
         ++WaitForm->Tag;
     } else {

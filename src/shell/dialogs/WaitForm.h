@@ -30,6 +30,9 @@ private:
 
 // The open wait window, or none.
 extern QPointer<TWaitForm> WaitForm;
+// A window that already tells the user to wait (the start-up's loading window): while it is
+// shown, ShowWait opens no wait window of its own (an open one keeps counting).
+extern QPointer<QWidget> WaitCover;
 
 void ShowWait();
 void HideWait();
