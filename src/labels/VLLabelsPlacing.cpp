@@ -462,20 +462,10 @@ void TLabelsPlacer::BuildList(const TLabelCandidat *C)
         fList.push_back(fXor[ic]);
         return;
     }
-    const size_t i = size_t(C->owner->index);
-    fKeys.clear();
-    fGrid->Near(C->rect, [&](size_t j) {
-        if (j == i)
-            return;
-        TLabelPoint *Q = fPoints[j].get();
-        for (int n = 0; n < 5; ++n)
-            if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect))
-                fKeys.push_back(ListKey(i, j, size_t(n)));
-    });
-    ListFromKeys();
+    ListOf(C, fClock + 1);
 }
 
-void TLabelsPlacer::ListFromKeys()
+void TLabelsPlacer::ListFromKeys(std::uint32_t Before)
 {
     std::sort(fKeys.begin(), fKeys.end());
     fList.clear();
@@ -484,7 +474,7 @@ void TLabelsPlacer::ListFromKeys()
         const std::uint32_t id = std::uint32_t(k);
         fScratch[id] = std::uint32_t(fList.size());
         fList.push_back(id);
-        if (fWithdrawn[id])
+        if (fWithdrawn[id] && fWithdrawn[id] < Before)
             fGone.push_back({fWithdrawn[id], id});
     }
     std::sort(fGone.begin(), fGone.end());
@@ -540,36 +530,27 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     const TLabelCandidat *w = P->candidats[I];
     const std::uint32_t iw = Id(w);
     const size_t i = size_t(P->index);
-    fList.clear();
-    fKeys.clear();
-    const bool listed = fCount[iw] > 1;
-    if (fCount[iw] == 1)
-        fList.push_back(fXor[iw]);
+    fOwners.clear();
     fWithdrawn[iw] = ++fClock;
-    // One query gives the list's entries and takes w out of its live conflicts' counts.
+    // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
     fGrid->Near(w->rect, [&](size_t j) {
-        if (j == i)
-            return;
         TLabelPoint *Q = fPoints[j].get();
+        if (j == i || Q->isReady)
+            return;
         bool moved = false;
-        for (int n = 0; n < 5; ++n) {
-            if (!LabelRectsOverlap(w->rect, Q->Slot(n)->rect))
+        for (const TLabelCandidat *b : Q->candidats) {
+            if (!LabelRectsOverlap(w->rect, b->rect))
                 continue;
-            const std::uint32_t id = std::uint32_t(j * 5 + size_t(n));
-            if (listed)
-                fKeys.push_back(ListKey(i, j, size_t(n)));
-            if (!fWithdrawn[id]) {
-                --fCount[id];
-                fXor[id] ^= iw;
-                moved = true;
-            }
+            const std::uint32_t id = Id(b);
+            --fCount[id];
+            fXor[id] ^= iw;
+            moved = true;
         }
         if (!moved)
             return;
+        fOwners.push_back(Q);
         MarkCountsMoved(Q);
     });
-    if (listed)
-        ListFromKeys();
     fCount[iw] = 0;
     fXor[iw] = 0;
     P->candidats[I] = P->candidats.back();
@@ -579,12 +560,28 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
         fTree->Set(size_t(P->listIndex), P);
 }
 
-bool TLabelsPlacer::TryRules(TLabelPoint *L)
+void TLabelsPlacer::ListOf(const TLabelCandidat *W, std::uint32_t Before)
+{
+    const size_t i = size_t(W->owner->index);
+    fKeys.clear();
+    fGrid->Near(W->rect, [&](size_t j) {
+        if (j == i)
+            return;
+        TLabelPoint *Q = fPoints[j].get();
+        for (int n = 0; n < 5; ++n)
+            if (LabelRectsOverlap(W->rect, Q->Slot(n)->rect))
+                fKeys.push_back(ListKey(i, j, size_t(n)));
+    });
+    ListFromKeys(Before);
+}
+
+bool TLabelsPlacer::FindRule(TLabelPoint *L, TRule &R)
 {
     Prepare();
+    R = {};
     for (TLabelCandidat *c : L->candidats)
         if (fCount[Id(c)] == 0) {
-            L->SetPosition(c->rect);
+            R.c = c;
             return true;
         }
     for (TLabelCandidat *c : L->candidats) {
@@ -597,18 +594,29 @@ bool TLabelsPlacer::TryRules(TLabelPoint *L)
                 continue;
             const TLabelCandidat *back = Candidat(fXor[Id(e)]);
             if (back->owner == L && back->number != c->number) {
-                const TRealRect er = e->rect, cr = c->rect;
-                M->SetPosition(er);
-                L->SetPosition(cr);
+                R.c = c;
+                R.e = e;
                 return true;
             }
         }
     }
     if (L->candidats.size() == 1) {
-        L->SetPosition(L->candidats[0]->rect);
+        R.c = L->candidats[0];
         return true;
     }
     return false;
+}
+
+bool TLabelsPlacer::TryRules(TLabelPoint *L)
+{
+    TRule r;
+    if (!FindRule(L, r))
+        return false;
+    const TRealRect cr = r.c->rect;
+    if (r.e)
+        r.e->owner->SetPosition(r.e->rect);
+    L->SetPosition(cr);
+    return true;
 }
 
 // Sweeps visit only the marked positions: a point not marked would fail its rules again, and
@@ -695,6 +703,23 @@ TLabelPoint *TLabelsPlacer::Choose()
     return labels[size_t(fTree->nodes[1].at)];
 }
 
+// The points of the dropped W's list get their rules tried in list order. While none of them
+// can fire, trying them changes nothing: the order is built only when one can.
+void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
+{
+    TRule r;
+    const auto fires = [&](TLabelPoint *Q) { return !Q->isReady && FindRule(Q, r); };
+    if (std::none_of(fOwners.begin(), fOwners.end(), fires))
+        return;
+    ListOf(W, fWithdrawn[Id(W)]);
+    for (std::uint32_t d : fList)
+        if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
+            checkLabels.push_back(o);
+    for (size_t k = 1; k < checkLabels.size(); ++k)
+        if (!checkLabels[k]->isReady)
+            TryRules(checkLabels[k]);
+}
+
 void TLabelsPlacer::ResolveConflicts()
 {
     Prepare();
@@ -717,13 +742,10 @@ void TLabelsPlacer::ResolveConflicts()
         for (size_t c = 1; c < P->candidats.size(); ++c)
             if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
                 worst = c;
+        const TLabelCandidat *w = P->candidats[worst];
         DropCandidat(P, worst);
-        for (std::uint32_t d : fList)
-            if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
-                checkLabels.push_back(o);
-        for (size_t k = 0; k < checkLabels.size(); ++k)
-            if (!checkLabels[k]->isReady)
-                TryRules(checkLabels[k]);
+        TryRules(P);
+        ReCheck(w);
     }
     for (const auto &p : fPoints)
         p->listIndex = -1;

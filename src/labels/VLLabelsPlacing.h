@@ -116,7 +116,7 @@ public:
     // Withdraws the point's candidates in list order and marks it placed.
     void PointPlaced(TLabelPoint *P);
     // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
-    // place). Leaves the ids of its conflict list as it was before in fList.
+    // place). Leaves the points of its conflict list in fOwners, in no particular order.
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
@@ -133,15 +133,26 @@ private:
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
+    // Fills fList with the ids of W's conflict list as it was before the withdrawal stamped
+    // Before (W's own, for a dropped candidate).
+    void ListOf(const TLabelCandidat *W, std::uint32_t Before);
+    // The rule that would fire for L: its candidate c and, for rule 2, the partner's candidate e.
+    struct TRule
+    {
+        TLabelCandidat *c = nullptr, *e = nullptr;
+    };
+    bool FindRule(TLabelPoint *L, TRule &R);
+    void ReCheck(const TLabelCandidat *W);
     // The recording order of the candidate of point J numbered N in the list of a candidate of
     // point I: earlier points latest first, then later points in order.
     std::uint64_t ListKey(size_t I, size_t J, size_t N) const
     {
         return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | (J * 5 + N);
     }
-    // fList from fKeys (the ids in their low half): the list as recorded, then the withdrawn entries taken
-    // out in the order of their withdrawal, the last entry moving into each place.
-    void ListFromKeys();
+    // fList from fKeys (the ids in their low half): the list as recorded, then the entries
+    // withdrawn before the stamp Before taken out in the order of their withdrawal, the last
+    // entry moving into each place.
+    void ListFromKeys(std::uint32_t Before);
     // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
     void MarkDirty(const TLabelPoint *P);
     // Some counts of Q's candidates moved: Q and the partners of its single conflicts are marked.
@@ -154,6 +165,7 @@ private:
     size_t fPairs = 0;
     std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
+    std::vector<TLabelPoint *> fOwners;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
