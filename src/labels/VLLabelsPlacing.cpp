@@ -59,20 +59,26 @@ void TLabelPoint::SetPosition(const TRealRect &)
 
 // --- The neighbour index -----------------------------------------------------------------------
 
-// A grid over the points' union rectangles, its cells about the mean union size, stored as one
-// array per cell run. A rectangle over more than 64 cells, or not finite, is kept aside and
-// tested by every query.
+// A grid over the points' union rectangles, its cells about the mean union size; each cell
+// holds copies of its points' rectangles, live points first. A rectangle over more than 64
+// cells, or not finite, is kept aside and tested by every query. A point in several cells is
+// reported by the first cell its rectangle shares with the query.
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
+    struct TItem
+    {
+        TRealRect r;
+        std::uint32_t j;
+        std::int32_t ax, ay;
+    };
     double x0 = 0, y0 = 0, cw = 1, ch = 1;
     long long nx = 0, ny = 0;
     std::vector<TRealRect> rects;
-    std::vector<std::uint32_t> start, items, large;
-    // Points in more than one cell are reported once per query through a stamp.
-    std::vector<std::uint8_t> multi;
-    std::vector<std::uint32_t> seen;
-    std::uint32_t stamp = 0;
+    std::vector<TItem> items;
+    // A cell's items are items[start[c], start[c + 1]), the live ones up to live[c].
+    std::vector<std::uint32_t> start, live, large;
+    std::vector<std::uint8_t> gone;
 
     static bool Finite(const TRealRect &r)
     {
@@ -88,6 +94,14 @@ struct TLabelsPlacer::TGrid
         bx = Cell(r.Right, x0, cw, nx);
         ay = Cell(r.Top, y0, ch, ny);
         by = Cell(r.Bottom, y0, ch, ny);
+    }
+    // Cells of a rectangle kept in the grid; false: kept aside.
+    bool Cells(const TRealRect &r, long long &ax, long long &ay, long long &bx, long long &by) const
+    {
+        if (!Finite(r))
+            return false;
+        Range(r, ax, ay, bx, by);
+        return (bx - ax + 1) * (by - ay + 1) <= kMaxSpan;
     }
 
     void Build(const std::vector<std::unique_ptr<TLabelPoint>> &Points)
@@ -110,9 +124,7 @@ struct TLabelsPlacer::TGrid
             sh += r.Bottom - r.Top;
         }
         large.clear();
-        multi.assign(n, 0);
-        seen.assign(n, 0);
-        stamp = 0;
+        gone.assign(n, 0);
         nx = ny = 1;
         if (finite) {
             cw = std::max(sw / double(finite), 1.0);
@@ -128,21 +140,17 @@ struct TLabelsPlacer::TGrid
         start.assign(size_t(nx * ny) + 1, 0);
         auto each = [&](auto &&f) {
             for (size_t j = 0; j < n; ++j) {
-                const TRealRect &r = rects[j];
                 long long ax, ay, bx, by;
-                if (Finite(r)) {
-                    Range(r, ax, ay, bx, by);
-                    if ((bx - ax + 1) * (by - ay + 1) <= kMaxSpan) {
-                        for (long long y = ay; y <= by; ++y)
-                            for (long long x = ax; x <= bx; ++x)
-                                f(size_t(y * nx + x), j);
-                        continue;
-                    }
+                if (!Cells(rects[j], ax, ay, bx, by)) {
+                    f(SIZE_MAX, j, 0, 0);
+                    continue;
                 }
-                f(SIZE_MAX, j);
+                for (long long y = ay; y <= by; ++y)
+                    for (long long x = ax; x <= bx; ++x)
+                        f(size_t(y * nx + x), j, ax, ay);
             }
         };
-        each([&](size_t c, size_t j) {
+        each([&](size_t c, size_t j, long long, long long) {
             if (c == SIZE_MAX)
                 large.push_back(std::uint32_t(j));
             else
@@ -151,60 +159,69 @@ struct TLabelsPlacer::TGrid
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(start.back());
+        live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        each([&](size_t c, size_t j) {
+        each([&](size_t c, size_t j, long long ax, long long ay) {
             if (c != SIZE_MAX)
-                items[fill[c]++] = std::uint32_t(j);
+                items[fill[c]++] = {rects[j], std::uint32_t(j), std::int32_t(ax), std::int32_t(ay)};
         });
-        for (size_t j = 0; j < n; ++j) {
-            long long ax, ay, bx, by;
-            if (Finite(rects[j])) {
-                Range(rects[j], ax, ay, bx, by);
-                multi[j] = ax != bx || ay != by;
-            }
-        }
     }
 
-    // Calls F once for each point below Below whose union rectangle overlaps R (each cell lists
-    // its points in ascending order).
-    template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
+    // Takes point J out of the live queries.
+    void Remove(size_t J)
+    {
+        if (gone[J])
+            return;
+        gone[J] = 1;
+        long long ax, ay, bx, by;
+        if (!Cells(rects[J], ax, ay, bx, by))
+            return;
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                for (std::uint32_t k = start[c]; k < live[c]; ++k)
+                    if (items[k].j == J) {
+                        std::swap(items[k], items[--live[c]]);
+                        break;
+                    }
+            }
+    }
+
+    // Calls F(j, rectangle) once for each point below Below (of the live ones when Live) whose
+    // union rectangle overlaps R. Before any removal each cell lists its points in ascending
+    // order.
+    template <bool Live, class F> void Scan(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         const size_t n = std::min(rects.size(), Below);
         if (!Finite(R)) {
             for (size_t j = 0; j < n; ++j)
-                if (LabelRectsOverlap(R, rects[j]))
-                    f(j);
+                if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
+                    f(j, rects[j]);
             return;
-        }
-        if (++stamp == 0) {
-            std::fill(seen.begin(), seen.end(), 0);
-            stamp = 1;
         }
         for (std::uint32_t j : large) {
             if (j >= n)
                 break;
-            if (LabelRectsOverlap(R, rects[j]))
-                f(size_t(j));
+            if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
+                f(size_t(j), rects[j]);
         }
         long long ax, ay, bx, by;
         Range(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
                 const size_t c = size_t(y * nx + x);
-                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
-                    const std::uint32_t j = items[k];
-                    if (j >= n)
+                const std::uint32_t end = Live ? live[c] : start[c + 1];
+                for (std::uint32_t k = start[c]; k < end; ++k) {
+                    const TItem &it = items[k];
+                    if (it.j >= n)
                         break;
-                    if (multi[j]) {
-                        if (seen[j] == stamp)
-                            continue;
-                        seen[j] = stamp;
-                    }
-                    if (LabelRectsOverlap(R, rects[j]))
-                        f(size_t(j));
+                    if (LabelRectsOverlap(R, it.r) && x == std::max<long long>(it.ax, ax) && y == std::max<long long>(it.ay, ay))
+                        f(size_t(it.j), it.r);
                 }
             }
     }
+    template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
+    template <class F> void NearLive(const TRealRect &R, F &&f) { Scan<true>(R, f); }
 };
 
 // A tree over the working list's positions: whether a placed point or an unplaced one with all
@@ -307,6 +324,31 @@ struct TLabelsPlacer::TMarks
     }
 };
 
+// The three lefts and tops of a point's candidates (numbers 0; 1 and 3; 2 and 4 share a left,
+// 0; 1 and 2; 3 and 4 a top) and its size: a candidate's right is its left plus the width, as
+// built, so the tests below equal those of the candidates' rectangles.
+void TLabelsPlacer::TGeom::Set(const TLabelPoint &P)
+{
+    for (int k = 0; k < 3; ++k) {
+        l[k] = P.Slot(k == 0 ? 0 : k == 1 ? 1 : 2)->rect.Left;
+        t[k] = P.Slot(k == 0 ? 0 : k == 1 ? 1 : 3)->rect.Top;
+    }
+    w = P.width;
+    h = P.height;
+}
+
+unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
+{
+    unsigned x = 0, y = 0;
+    for (unsigned k = 0; k < 3; ++k) {
+        x |= unsigned(R.Left < l[k] + w && R.Right > l[k]) << k;
+        y |= unsigned(R.Top < t[k] + h && R.Bottom > t[k]) << k;
+    }
+    // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
+    return (x & y & 1) | (x >> 1 & y >> 1 & 1) << 1 | (x >> 2 & y >> 1 & 1) << 2 | (x >> 1 & y >> 2 & 1) << 3 |
+           (x >> 2 & y >> 2 & 1) << 4;
+}
+
 // --- Placer ------------------------------------------------------------------------------------
 
 TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
@@ -368,25 +410,40 @@ void TLabelsPlacer::Prepare()
     fWithdrawn.resize(n, 0);
     fScratch.resize(n, 0);
     fDirty.assign(fPoints.size(), 1);
+    fMovedOutside = false;
     fPairs = 0;
     if (!fGrid)
         fGrid = std::make_unique<TGrid>();
+    fGeom.resize(fPoints.size());
+    fMask.assign(fPoints.size(), 0);
     fGrid->Build(fPoints);
     for (size_t i = 0; i < fPoints.size(); ++i) {
         TLabelPoint *P = fPoints[i].get();
-        if (P->isReady)
+        fGeom[i].Set(*P);
+        if (P->isReady) {
+            fGrid->Remove(i);
             continue;
-        fGrid->Near(P->rect, [&](size_t j) {
-            const TLabelPoint *Q = fPoints[j].get();
-            if (Q->isReady)
+        }
+        for (const TLabelCandidat *c : P->candidats)
+            fMask[i] |= std::uint8_t(1u << c->number);
+    }
+    for (size_t i = 0; i < fPoints.size(); ++i) {
+        if (fPoints[i]->isReady)
+            continue;
+        const unsigned mp = fMask[i];
+        const TLabelPoint *P = fPoints[i].get();
+        fGrid->Near(P->rect, [&](size_t j, const TRealRect &u) {
+            const unsigned mq = fMask[j];
+            if (!mq)
                 return;
-            for (const TLabelCandidat *a : P->candidats) {
-                if (!LabelRectsOverlap(a->rect, Q->rect))
+            for (unsigned a = 0; a < 5; ++a) {
+                const TRealRect &ra = P->Slot(int(a))->rect;
+                if (!(mp >> a & 1) || !LabelRectsOverlap(ra, u))
                     continue;
-                const std::uint32_t ia = Id(a);
-                for (const TLabelCandidat *b : Q->candidats)
-                    if (LabelRectsOverlap(a->rect, b->rect)) {
-                        const std::uint32_t ib = Id(b);
+                const std::uint32_t ia = std::uint32_t(i * 5 + a);
+                for (unsigned m = fGeom[j].Overlaps(ra) & mq, b = 0; m; m >>= 1, ++b)
+                    if (m & 1) {
+                        const std::uint32_t ib = std::uint32_t(j * 5 + b);
                         ++fCount[ia];
                         ++fCount[ib];
                         fXor[ia] ^= ib;
@@ -396,6 +453,20 @@ void TLabelsPlacer::Prepare()
             }
         }, i);
     }
+}
+
+template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)
+{
+    fGrid->NearLive(R, [&](size_t j, const TRealRect &) {
+        if (j == Skip)
+            return;
+        bool moved = false;
+        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j], b = 0; m; m >>= 1, ++b)
+            if (m & 1)
+                moved |= f(std::uint32_t(j * 5 + b));
+        if (moved)
+            MarkCountsMoved(fPoints[j].get());
+    });
 }
 
 size_t TLabelsPlacer::Pairs()
@@ -423,25 +494,15 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bound.Bottom = std::max(bound.Bottom, r.Bottom);
         fWithdrawn[Id(First[k])] = ++fClock;
     }
-    fGrid->Near(bound, [&](size_t j) {
-        const TLabelPoint *Q = fPoints[j].get();
-        if (Q == P || Q->isReady)
-            return;
+    LiveOverlaps(bound, size_t(P->index), [&](std::uint32_t ib) {
         bool moved = false;
-        for (const TLabelCandidat *b : Q->candidats) {
-            if (!LabelRectsOverlap(b->rect, bound))
-                continue;
-            const std::uint32_t ib = Id(b);
-            for (size_t k = 0; k < Count; ++k)
-                if (LabelRectsOverlap(First[k]->rect, b->rect)) {
-                    --fCount[ib];
-                    fXor[ib] ^= Id(First[k]);
-                    moved = true;
-                }
-        }
-        if (!moved)
-            return;
-        MarkCountsMoved(Q);
+        for (size_t k = 0; k < Count; ++k)
+            if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
+                --fCount[ib];
+                fXor[ib] ^= Id(First[k]);
+                moved = true;
+            }
+        return moved;
     });
     for (size_t k = 0; k < Count; ++k) {
         fCount[Id(First[k])] = 0;
@@ -499,13 +560,21 @@ std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *
 
 void TLabelsPlacer::MarkDirty(const TLabelPoint *P)
 {
+    if (!fSweeping) {
+        fMovedOutside = true;
+        return;
+    }
     fDirty[size_t(P->index)] = 1;
-    if (fSweeping && P->listIndex >= 0)
+    if (P->listIndex >= 0)
         fMarks->Set(size_t(P->listIndex), true);
 }
 
 void TLabelsPlacer::MarkCountsMoved(const TLabelPoint *Q)
 {
+    if (!fSweeping) {
+        fMovedOutside = true;
+        return;
+    }
     // Q's rules, and rule 2 of the points Q's single conflicts belong to.
     MarkDirty(Q);
     for (const TLabelCandidat *e : Q->candidats)
@@ -518,6 +587,8 @@ void TLabelsPlacer::PointPlaced(TLabelPoint *P)
     Prepare();
     Withdraw(P, P->candidats.begin(), P->candidats.size());
     P->isReady = true;
+    fMask[size_t(P->index)] = 0;
+    fGrid->Remove(size_t(P->index));
     if (fSweeping && P->listIndex >= 0)
         fMarks->Set(size_t(P->listIndex), true);
     if (fTree && P->listIndex >= 0)
@@ -533,26 +604,17 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     fOwners.clear();
     fWithdrawn[iw] = ++fClock;
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
-    fGrid->Near(w->rect, [&](size_t j) {
-        TLabelPoint *Q = fPoints[j].get();
-        if (j == i || Q->isReady)
-            return;
-        bool moved = false;
-        for (const TLabelCandidat *b : Q->candidats) {
-            if (!LabelRectsOverlap(w->rect, b->rect))
-                continue;
-            const std::uint32_t id = Id(b);
-            --fCount[id];
-            fXor[id] ^= iw;
-            moved = true;
-        }
-        if (!moved)
-            return;
-        fOwners.push_back(Q);
-        MarkCountsMoved(Q);
+    std::uint32_t last = UINT32_MAX;
+    LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
+        --fCount[id];
+        fXor[id] ^= iw;
+        if (id / 5 != last)
+            fOwners.push_back(fPoints[(last = id / 5)].get());
+        return true;
     });
     fCount[iw] = 0;
     fXor[iw] = 0;
+    fMask[i] &= std::uint8_t(~(1u << w->number));
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
     MarkDirty(P);
@@ -564,13 +626,12 @@ void TLabelsPlacer::ListOf(const TLabelCandidat *W, std::uint32_t Before)
 {
     const size_t i = size_t(W->owner->index);
     fKeys.clear();
-    fGrid->Near(W->rect, [&](size_t j) {
+    fGrid->Near(W->rect, [&](size_t j, const TRealRect &) {
         if (j == i)
             return;
-        TLabelPoint *Q = fPoints[j].get();
-        for (int n = 0; n < 5; ++n)
-            if (LabelRectsOverlap(W->rect, Q->Slot(n)->rect))
-                fKeys.push_back(ListKey(i, j, size_t(n)));
+        for (unsigned m = fGeom[j].Overlaps(W->rect), n = 0; m; m >>= 1, ++n)
+            if (m & 1)
+                fKeys.push_back(ListKey(i, j, n));
     });
     ListFromKeys(Before);
 }
@@ -627,6 +688,9 @@ void TLabelsPlacer::ApplyRules()
     if (!fMarks)
         fMarks = std::make_unique<TMarks>();
     fMarks->Reset(labels.size());
+    if (fMovedOutside)
+        std::fill(fDirty.begin(), fDirty.end(), 1);
+    fMovedOutside = false;
     for (size_t i = 0; i < labels.size(); ++i) {
         labels[i]->listIndex = int(i);
         fMarks->Set(i, labels[i]->isReady || fDirty[size_t(labels[i]->index)]);

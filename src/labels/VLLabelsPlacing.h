@@ -78,6 +78,7 @@ public:
     virtual void SetPosition(const TRealRect &Rect);
     virtual TRealPoint GetAnchor() const = 0;
     TLabelCandidat *Slot(int Number) { return &fSlots[Number]; }
+    const TLabelCandidat *Slot(int Number) const { return &fSlots[Number]; }
 
 private:
     TLabelCandidat fSlots[5];
@@ -131,6 +132,9 @@ private:
     void Prepare();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
+    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R;
+    // the points for which F returned true have their counts moved.
+    template <class F> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f);
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
     // Fills fList with the ids of W's conflict list as it was before the withdrawal stamped
@@ -154,6 +158,7 @@ private:
     // entry moving into each place.
     void ListFromKeys(std::uint32_t Before);
     // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
+    // Kept for the rule sweeps; outside them only noted in fMovedOutside.
     void MarkDirty(const TLabelPoint *P);
     // Some counts of Q's candidates moved: Q and the partners of its single conflicts are marked.
     void MarkCountsMoved(const TLabelPoint *Q);
@@ -166,9 +171,21 @@ private:
     std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
     std::vector<TLabelPoint *> fOwners;
+    // Where a point's candidates lie: the bits, by number, of those overlapping a rectangle.
+    struct TGeom
+    {
+        double l[3], t[3], w, h;
+        void Set(const TLabelPoint &P);
+        unsigned Overlaps(const TRealRect &R) const;
+    };
+    // Per point: its candidates' geometry, its live candidates as bits by number.
+    std::vector<TGeom> fGeom;
+    std::vector<std::uint8_t> fMask;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
+    // Counts moved outside a rule sweep (the greedy pass): the next sweep tries every point.
+    bool fMovedOutside = false;
     std::uint32_t fClock = 0;
     bool fSweeping = false;
     struct TMarks;
