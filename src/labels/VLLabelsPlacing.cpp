@@ -327,7 +327,7 @@ struct TLabelsPlacer::TMarks
 // The three lefts and tops of a point's candidates (numbers 0; 1 and 3; 2 and 4 share a left,
 // 0; 1 and 2; 3 and 4 a top) and its size: a candidate's right is its left plus the width, as
 // built, so the tests below equal those of the candidates' rectangles.
-void TLabelsPlacer::TGeom::Set(const TLabelPoint &P)
+inline void TLabelsPlacer::TGeom::Set(const TLabelPoint &P)
 {
     for (int k = 0; k < 3; ++k) {
         l[k] = P.Slot(k == 0 ? 0 : k == 1 ? 1 : 2)->rect.Left;
@@ -337,7 +337,7 @@ void TLabelsPlacer::TGeom::Set(const TLabelPoint &P)
     h = P.height;
 }
 
-unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
+inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 {
     unsigned x = 0, y = 0;
     for (unsigned k = 0; k < 3; ++k) {
@@ -609,7 +609,7 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
         --fCount[id];
         fXor[id] ^= iw;
         if (id / 5 != last)
-            fOwners.push_back(fPoints[(last = id / 5)].get());
+            fOwners.push_back(last = id / 5);
         return true;
     });
     fCount[iw] = 0;
@@ -772,7 +772,14 @@ TLabelPoint *TLabelsPlacer::Choose()
 void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
 {
     TRule r;
-    const auto fires = [&](TLabelPoint *Q) { return !Q->isReady && FindRule(Q, r); };
+    // Every rule needs a candidate with at most one conflict, or a single candidate.
+    const auto fires = [&](std::uint32_t Q) {
+        const unsigned m = fMask[Q];
+        bool low = std::has_single_bit(m);
+        for (unsigned b = 0; b < 5 && !low; ++b)
+            low = (m >> b & 1) && fCount[size_t(Q) * 5 + b] <= 1;
+        return low && FindRule(fPoints[Q].get(), r);
+    };
     if (std::none_of(fOwners.begin(), fOwners.end(), fires))
         return;
     ListOf(W, fWithdrawn[Id(W)]);

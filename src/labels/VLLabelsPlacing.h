@@ -117,7 +117,8 @@ public:
     // Withdraws the point's candidates in list order and marks it placed.
     void PointPlaced(TLabelPoint *P);
     // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
-    // place). Leaves the points of its conflict list in fOwners, in no particular order.
+    // place). Leaves the indexes of the points of its conflict list in fOwners, in no particular
+    // order.
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
@@ -170,7 +171,7 @@ private:
     size_t fPairs = 0;
     std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
-    std::vector<TLabelPoint *> fOwners;
+    std::vector<std::uint32_t> fOwners;
     // Where a point's candidates lie: the bits, by number, of those overlapping a rectangle.
     struct TGeom
     {
