@@ -66,12 +66,24 @@ void TLabelPoint::SetPosition(const TRealRect &)
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
+    // A point's rectangle rounded outwards to floats (a test that never misses an overlap; the
+    // candidates are tested exactly after it), its index and first cell.
     struct TItem
     {
-        TRealRect r;
+        float l, t, r, b;
         std::uint32_t j;
         std::int32_t ax, ay;
     };
+    static float Down(double v)
+    {
+        const float f = float(v);
+        return double(f) > v ? std::nextafter(f, -INFINITY) : f;
+    }
+    static float Up(double v)
+    {
+        const float f = float(v);
+        return double(f) < v ? std::nextafter(f, INFINITY) : f;
+    }
     double x0 = 0, y0 = 0, cw = 1, ch = 1;
     long long nx = 0, ny = 0;
     std::vector<TRealRect> rects;
@@ -163,7 +175,8 @@ struct TLabelsPlacer::TGrid
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         each([&](size_t c, size_t j, long long ax, long long ay) {
             if (c != SIZE_MAX)
-                items[fill[c]++] = {rects[j], std::uint32_t(j), std::int32_t(ax), std::int32_t(ay)};
+                items[fill[c]++] = {Down(rects[j].Left), Down(rects[j].Top), Up(rects[j].Right), Up(rects[j].Bottom), std::uint32_t(j),
+                                    std::int32_t(ax), std::int32_t(ay)};
         });
     }
 
@@ -187,23 +200,23 @@ struct TLabelsPlacer::TGrid
             }
     }
 
-    // Calls F(j, rectangle) once for each point below Below (of the live ones when Live) whose
-    // union rectangle overlaps R. Before any removal each cell lists its points in ascending
-    // order.
+    // Calls F(j) once for each point below Below (of the live ones when Live) whose union
+    // rectangle overlaps R, and at most once for some that come within float rounding of it.
+    // Before any removal each cell lists its points in ascending order.
     template <bool Live, class F> void Scan(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         const size_t n = std::min(rects.size(), Below);
         if (!Finite(R)) {
             for (size_t j = 0; j < n; ++j)
                 if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
-                    f(j, rects[j]);
+                    f(j);
             return;
         }
         for (std::uint32_t j : large) {
             if (j >= n)
                 break;
             if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
-                f(size_t(j), rects[j]);
+                f(size_t(j));
         }
         long long ax, ay, bx, by;
         Range(R, ax, ay, bx, by);
@@ -215,8 +228,9 @@ struct TLabelsPlacer::TGrid
                     const TItem &it = items[k];
                     if (it.j >= n)
                         break;
-                    if (LabelRectsOverlap(R, it.r) && x == std::max<long long>(it.ax, ax) && y == std::max<long long>(it.ay, ay))
-                        f(size_t(it.j), it.r);
+                    if (R.Left < it.r && R.Right > it.l && R.Top < it.b && R.Bottom > it.t && x == std::max<long long>(it.ax, ax) &&
+                        y == std::max<long long>(it.ay, ay))
+                        f(size_t(it.j));
                 }
             }
     }
@@ -366,8 +380,7 @@ void TLabelsPlacer::Clear()
     fPoints.clear();
     fPrepared = false;
     fPairs = 0;
-    fCount.clear();
-    fXor.clear();
+    fLive.clear();
     fWithdrawn.clear();
     fScratch.clear();
     fDirty.clear();
@@ -405,8 +418,7 @@ void TLabelsPlacer::Prepare()
         return;
     fPrepared = true;
     const size_t n = fPoints.size() * 5;
-    fCount.assign(n, 0);
-    fXor.assign(n, 0);
+    fLive.assign(n, {});
     fWithdrawn.resize(n, 0);
     fScratch.resize(n, 0);
     fDirty.assign(fPoints.size(), 1);
@@ -432,10 +444,11 @@ void TLabelsPlacer::Prepare()
             continue;
         const unsigned mp = fMask[i];
         const TLabelPoint *P = fPoints[i].get();
-        fGrid->Near(P->rect, [&](size_t j, const TRealRect &u) {
+        fGrid->Near(P->rect, [&](size_t j) {
             const unsigned mq = fMask[j];
             if (!mq)
                 return;
+            const TRealRect &u = fGrid->rects[j];
             for (unsigned a = 0; a < 5; ++a) {
                 const TRealRect &ra = P->Slot(int(a))->rect;
                 if (!(mp >> a & 1) || !LabelRectsOverlap(ra, u))
@@ -444,10 +457,10 @@ void TLabelsPlacer::Prepare()
                 for (unsigned m = fGeom[j].Overlaps(ra) & mq, b = 0; m; m >>= 1, ++b)
                     if (m & 1) {
                         const std::uint32_t ib = std::uint32_t(j * 5 + b);
-                        ++fCount[ia];
-                        ++fCount[ib];
-                        fXor[ia] ^= ib;
-                        fXor[ib] ^= ia;
+                        ++fLive[ia].count;
+                        ++fLive[ib].count;
+                        fLive[ia].ids ^= ib;
+                        fLive[ib].ids ^= ia;
                         ++fPairs;
                     }
             }
@@ -457,7 +470,7 @@ void TLabelsPlacer::Prepare()
 
 template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)
 {
-    fGrid->NearLive(R, [&](size_t j, const TRealRect &) {
+    fGrid->NearLive(R, [&](size_t j) {
         if (j == Skip)
             return;
         bool moved = false;
@@ -478,7 +491,7 @@ size_t TLabelsPlacer::Pairs()
 int TLabelsPlacer::ConflictCount(const TLabelCandidat *C)
 {
     Prepare();
-    return int(fCount[Id(C)]);
+    return int(fLive[Id(C)].count);
 }
 
 void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count)
@@ -498,15 +511,15 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bool moved = false;
         for (size_t k = 0; k < Count; ++k)
             if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
-                --fCount[ib];
-                fXor[ib] ^= Id(First[k]);
+                --fLive[ib].count;
+                fLive[ib].ids ^= Id(First[k]);
                 moved = true;
             }
         return moved;
     });
     for (size_t k = 0; k < Count; ++k) {
-        fCount[Id(First[k])] = 0;
-        fXor[Id(First[k])] = 0;
+        fLive[Id(First[k])].count = 0;
+        fLive[Id(First[k])].ids = 0;
     }
 }
 
@@ -517,10 +530,10 @@ void TLabelsPlacer::BuildList(const TLabelCandidat *C)
 {
     fList.clear();
     const std::uint32_t ic = Id(C);
-    if (fWithdrawn[ic] || fCount[ic] == 0)
+    if (fWithdrawn[ic] || fLive[ic].count == 0)
         return;
-    if (fCount[ic] == 1) {
-        fList.push_back(fXor[ic]);
+    if (fLive[ic].count == 1) {
+        fList.push_back(fLive[ic].ids);
         return;
     }
     ListOf(C, fClock + 1);
@@ -578,8 +591,8 @@ void TLabelsPlacer::MarkCountsMoved(const TLabelPoint *Q)
     // Q's rules, and rule 2 of the points Q's single conflicts belong to.
     MarkDirty(Q);
     for (const TLabelCandidat *e : Q->candidats)
-        if (fCount[Id(e)] == 1)
-            MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+        if (fLive[Id(e)].count == 1)
+            MarkDirty(fPoints[fLive[Id(e)].ids / 5].get());
 }
 
 void TLabelsPlacer::PointPlaced(TLabelPoint *P)
@@ -606,14 +619,14 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
     std::uint32_t last = UINT32_MAX;
     LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
-        --fCount[id];
-        fXor[id] ^= iw;
+        --fLive[id].count;
+        fLive[id].ids ^= iw;
         if (id / 5 != last)
             fOwners.push_back(last = id / 5);
         return true;
     });
-    fCount[iw] = 0;
-    fXor[iw] = 0;
+    fLive[iw].count = 0;
+    fLive[iw].ids = 0;
     fMask[i] &= std::uint8_t(~(1u << w->number));
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
@@ -626,7 +639,7 @@ void TLabelsPlacer::ListOf(const TLabelCandidat *W, std::uint32_t Before)
 {
     const size_t i = size_t(W->owner->index);
     fKeys.clear();
-    fGrid->Near(W->rect, [&](size_t j, const TRealRect &) {
+    fGrid->Near(W->rect, [&](size_t j) {
         if (j == i)
             return;
         for (unsigned m = fGeom[j].Overlaps(W->rect), n = 0; m; m >>= 1, ++n)
@@ -641,19 +654,19 @@ bool TLabelsPlacer::FindRule(TLabelPoint *L, TRule &R)
     Prepare();
     R = {};
     for (TLabelCandidat *c : L->candidats)
-        if (fCount[Id(c)] == 0) {
+        if (fLive[Id(c)].count == 0) {
             R.c = c;
             return true;
         }
     for (TLabelCandidat *c : L->candidats) {
-        if (fCount[Id(c)] != 1)
+        if (fLive[Id(c)].count != 1)
             continue;
-        const TLabelCandidat *d = Candidat(fXor[Id(c)]);
+        const TLabelCandidat *d = Candidat(fLive[Id(c)].ids);
         TLabelPoint *M = d->owner;
         for (TLabelCandidat *e : M->candidats) {
-            if (e->number == d->number || fCount[Id(e)] != 1)
+            if (e->number == d->number || fLive[Id(e)].count != 1)
                 continue;
-            const TLabelCandidat *back = Candidat(fXor[Id(e)]);
+            const TLabelCandidat *back = Candidat(fLive[Id(e)].ids);
             if (back->owner == L && back->number != c->number) {
                 R.c = c;
                 R.e = e;
@@ -777,7 +790,7 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
         const unsigned m = fMask[Q];
         bool low = std::has_single_bit(m);
         for (unsigned b = 0; b < 5 && !low; ++b)
-            low = (m >> b & 1) && fCount[size_t(Q) * 5 + b] <= 1;
+            low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
         return low && FindRule(fPoints[Q].get(), r);
     };
     if (std::none_of(fOwners.begin(), fOwners.end(), fires))
@@ -811,7 +824,7 @@ void TLabelsPlacer::ResolveConflicts()
         checkLabels.push_back(P);
         size_t worst = 0;
         for (size_t c = 1; c < P->candidats.size(); ++c)
-            if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
+            if (fLive[Id(P->candidats[c])].count > fLive[Id(P->candidats[worst])].count)
                 worst = c;
         const TLabelCandidat *w = P->candidats[worst];
         DropCandidat(P, worst);

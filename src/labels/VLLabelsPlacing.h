@@ -169,7 +169,14 @@ private:
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
     bool fPrepared = false;
     size_t fPairs = 0;
-    std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
+    // Per candidate: how many live candidates of other unplaced points it overlaps, and the XOR
+    // of their ids.
+    struct TLiveConflicts
+    {
+        std::uint32_t count = 0, ids = 0;
+    };
+    std::vector<TLiveConflicts> fLive;
+    std::vector<std::uint32_t> fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
     std::vector<std::uint32_t> fOwners;
     // Where a point's candidates lie: the bits, by number, of those overlapping a rectangle.
