@@ -88,7 +88,7 @@ private:
 // overlaps and the XOR of their ids (the one conflict when the number is 1); neighbours come
 // from a grid of the labels' union rectangles when needed. The order of a candidate's conflict
 // list, which the greedy pass visits, is rebuilt from the order the pairs were recorded in and the
-// order of the withdrawals.
+// order of the withdrawals, and only when a point of the list can fire a rule.
 class TLabelsPlacer
 {
 public:
