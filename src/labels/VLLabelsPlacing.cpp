@@ -477,8 +477,9 @@ template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t S
         for (unsigned m = fGeom[j].Overlaps(R) & fMask[j], b = 0; m; m >>= 1, ++b)
             if (m & 1)
                 moved |= f(std::uint32_t(j * 5 + b));
-        if (moved)
+        if (moved && fSweeping)
             MarkCountsMoved(fPoints[j].get());
+        fMovedOutside |= moved && !fSweeping;
     });
 }
 
