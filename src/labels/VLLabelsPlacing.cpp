@@ -116,7 +116,7 @@ struct TLabelsPlacer::TGrid
         return (bx - ax + 1) * (by - ay + 1) <= kMaxSpan;
     }
 
-    void Build(const std::vector<std::unique_ptr<TLabelPoint>> &Points)
+    void Build(const std::vector<TLabelPoint *> &Points)
     {
         const size_t n = Points.size();
         rects.resize(n);
@@ -178,6 +178,13 @@ struct TLabelsPlacer::TGrid
                 items[fill[c]++] = {Down(rects[j].Left), Down(rects[j].Top), Up(rects[j].Right), Up(rects[j].Bottom), std::uint32_t(j),
                                     std::int32_t(ax), std::int32_t(ay)};
         });
+    }
+
+    // The first cell of a point's rectangle in row order; past every cell when kept aside.
+    std::uint64_t FirstCell(size_t J) const
+    {
+        long long ax, ay, bx, by;
+        return Cells(rects[J], ax, ay, bx, by) ? std::uint64_t(ay * nx + ax) : std::uint64_t(nx * ny);
     }
 
     // Takes point J out of the live queries.
@@ -382,6 +389,7 @@ void TLabelsPlacer::Clear()
     fPairs = 0;
     fLive.clear();
     fWithdrawn.clear();
+    fBySlot.clear();
     fScratch.clear();
     fDirty.clear();
     fClock = 0;
@@ -419,7 +427,11 @@ void TLabelsPlacer::Prepare()
     fPrepared = true;
     const size_t n = fPoints.size() * 5;
     fLive.assign(n, {});
-    fWithdrawn.resize(n, 0);
+    // Withdrawal stamps by the order points were added, while the slots change.
+    std::vector<std::uint32_t> stamps(n, 0);
+    for (const auto &p : fPoints)
+        for (size_t k = 0; p->slot >= 0 && k < 5; ++k)
+            stamps[size_t(p->index) * 5 + k] = fWithdrawn[size_t(p->slot) * 5 + k];
     fScratch.resize(n, 0);
     fDirty.assign(fPoints.size(), 1);
     fMovedOutside = false;
@@ -428,9 +440,26 @@ void TLabelsPlacer::Prepare()
         fGrid = std::make_unique<TGrid>();
     fGeom.resize(fPoints.size());
     fMask.assign(fPoints.size(), 0);
-    fGrid->Build(fPoints);
+    // Points are stored by their first grid cell, so that near points lie close in memory.
+    fBySlot.resize(fPoints.size());
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        fBySlot[i] = fPoints[i].get();
+    fGrid->Build(fBySlot);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(fPoints.size());
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        order[i] = {fGrid->FirstCell(i), std::uint32_t(i)};
+    std::sort(order.begin(), order.end());
+    for (size_t s = 0; s < fPoints.size(); ++s) {
+        fBySlot[s] = fPoints[order[s].second].get();
+        fBySlot[s]->slot = int(s);
+    }
+    fGrid->Build(fBySlot);
+    fWithdrawn.assign(n, 0);
+    for (const auto &p : fPoints)
+        for (size_t k = 0; k < 5; ++k)
+            fWithdrawn[size_t(p->slot) * 5 + k] = stamps[size_t(p->index) * 5 + k];
     for (size_t i = 0; i < fPoints.size(); ++i) {
-        TLabelPoint *P = fPoints[i].get();
+        TLabelPoint *P = fBySlot[i];
         fGeom[i].Set(*P);
         if (P->isReady) {
             fGrid->Remove(i);
@@ -440,10 +469,10 @@ void TLabelsPlacer::Prepare()
             fMask[i] |= std::uint8_t(1u << c->number);
     }
     for (size_t i = 0; i < fPoints.size(); ++i) {
-        if (fPoints[i]->isReady)
+        const TLabelPoint *P = fBySlot[i];
+        if (P->isReady)
             continue;
         const unsigned mp = fMask[i];
-        const TLabelPoint *P = fPoints[i].get();
         fGrid->Near(P->rect, [&](size_t j) {
             const unsigned mq = fMask[j];
             if (!mq)
@@ -478,7 +507,7 @@ template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t S
             if (m & 1)
                 moved |= f(std::uint32_t(j * 5 + b));
         if (moved && fSweeping)
-            MarkCountsMoved(fPoints[j].get());
+            MarkCountsMoved(fBySlot[j]);
         fMovedOutside |= moved && !fSweeping;
     });
 }
@@ -508,7 +537,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bound.Bottom = std::max(bound.Bottom, r.Bottom);
         fWithdrawn[Id(First[k])] = ++fClock;
     }
-    LiveOverlaps(bound, size_t(P->index), [&](std::uint32_t ib) {
+    LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
         bool moved = false;
         for (size_t k = 0; k < Count; ++k)
             if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
@@ -593,7 +622,7 @@ void TLabelsPlacer::MarkCountsMoved(const TLabelPoint *Q)
     MarkDirty(Q);
     for (const TLabelCandidat *e : Q->candidats)
         if (fLive[Id(e)].count == 1)
-            MarkDirty(fPoints[fLive[Id(e)].ids / 5].get());
+            MarkDirty(fBySlot[fLive[Id(e)].ids / 5]);
 }
 
 void TLabelsPlacer::PointPlaced(TLabelPoint *P)
@@ -601,8 +630,8 @@ void TLabelsPlacer::PointPlaced(TLabelPoint *P)
     Prepare();
     Withdraw(P, P->candidats.begin(), P->candidats.size());
     P->isReady = true;
-    fMask[size_t(P->index)] = 0;
-    fGrid->Remove(size_t(P->index));
+    fMask[size_t(P->slot)] = 0;
+    fGrid->Remove(size_t(P->slot));
     if (fSweeping && P->listIndex >= 0)
         fMarks->Set(size_t(P->listIndex), true);
     if (fTree && P->listIndex >= 0)
@@ -614,7 +643,7 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     Prepare();
     const TLabelCandidat *w = P->candidats[I];
     const std::uint32_t iw = Id(w);
-    const size_t i = size_t(P->index);
+    const size_t i = size_t(P->slot);
     fOwners.clear();
     fWithdrawn[iw] = ++fClock;
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
@@ -638,14 +667,15 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
 
 void TLabelsPlacer::ListOf(const TLabelCandidat *W, std::uint32_t Before)
 {
-    const size_t i = size_t(W->owner->index);
+    const size_t i = size_t(W->owner->slot), oi = size_t(W->owner->index);
     fKeys.clear();
     fGrid->Near(W->rect, [&](size_t j) {
         if (j == i)
             return;
+        const size_t oj = size_t(fBySlot[j]->index);
         for (unsigned m = fGeom[j].Overlaps(W->rect), n = 0; m; m >>= 1, ++n)
             if (m & 1)
-                fKeys.push_back(ListKey(i, j, n));
+                fKeys.push_back(ListKey(oi, oj, std::uint32_t(j * 5 + n)));
     });
     ListFromKeys(Before);
 }
@@ -792,13 +822,13 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
         bool low = std::has_single_bit(m);
         for (unsigned b = 0; b < 5 && !low; ++b)
             low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
-        return low && FindRule(fPoints[Q].get(), r);
+        return low && FindRule(fBySlot[Q], r);
     };
     if (std::none_of(fOwners.begin(), fOwners.end(), fires))
         return;
     ListOf(W, fWithdrawn[Id(W)]);
     for (std::uint32_t d : fList)
-        if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
+        if (TLabelPoint *o = fBySlot[d / 5]; checkLabels.back() != o)
             checkLabels.push_back(o);
     for (size_t k = 1; k < checkLabels.size(); ++k)
         if (!checkLabels[k]->isReady)

@@ -71,6 +71,9 @@ public:
     int index = -1;
     // Position in the owner's working list while the greedy pass runs (else -1).
     int listIndex = -1;
+    // Position in the owner's per-point arrays, near points close together (set at the start of
+    // placement).
+    int slot = -1;
 
     // Builds the five candidates around the screen anchor of GetAnchor.
     void Build();
@@ -128,8 +131,8 @@ protected:
     virtual void CollectLabels() {}
 
 private:
-    static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->index) * 5 + C->number; }
-    TLabelCandidat *Candidat(std::uint32_t Id) const { return fPoints[Id / 5]->Slot(int(Id % 5)); }
+    static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->slot) * 5 + C->number; }
+    TLabelCandidat *Candidat(std::uint32_t Id) const { return fBySlot[Id / 5]->Slot(int(Id % 5)); }
     void Prepare();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
@@ -148,11 +151,12 @@ private:
     };
     bool FindRule(TLabelPoint *L, TRule &R);
     void ReCheck(const TLabelCandidat *W);
-    // The recording order of the candidate of point J numbered N in the list of a candidate of
-    // point I: earlier points latest first, then later points in order.
-    std::uint64_t ListKey(size_t I, size_t J, size_t N) const
+    // The recording order of a candidate (id Id) of point J in the list of a candidate of point
+    // I (points by the order they were added): earlier points latest first, then later points in
+    // order, a point's candidates by number.
+    std::uint64_t ListKey(size_t I, size_t J, std::uint32_t Id) const
     {
-        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | (J * 5 + N);
+        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | Id;
     }
     // fList from fKeys (the ids in their low half): the list as recorded, then the entries
     // withdrawn before the stamp Before taken out in the order of their withdrawal, the last
@@ -167,6 +171,8 @@ private:
     void RemoveAt(size_t I);
     void RemoveSwept(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
+    // The points by slot.
+    std::vector<TLabelPoint *> fBySlot;
     bool fPrepared = false;
     size_t fPairs = 0;
     // Per candidate: how many live candidates of other unplaced points it overlaps, and the XOR
