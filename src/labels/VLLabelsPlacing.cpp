@@ -819,7 +819,7 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
     // Every rule needs a candidate with at most one conflict, or a single candidate.
     const auto fires = [&](std::uint32_t Q) {
         const unsigned m = fMask[Q];
-        bool low = std::has_single_bit(m);
+        bool low = m && !(m & (m - 1));
         for (unsigned b = 0; b < 5 && !low; ++b)
             low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
         return low && FindRule(fBySlot[Q], r);
