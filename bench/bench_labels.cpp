@@ -151,6 +151,8 @@ void Place(benchmark::State &state, bool Whole, bool Scan)
     state.counters["pairs"] = double(pairs);
 }
 
+// Whole network: the sets do not scale with the view (as the demo sets), data labels are placed
+// whatever their size, and every element meets the fitted view, so all entries take part.
 void BM_UpdatePositions(benchmark::State &state)
 {
     Place(state, state.range(0) == 1, false);

@@ -59,20 +59,38 @@ void TLabelPoint::SetPosition(const TRealRect &)
 
 // --- The neighbour index -----------------------------------------------------------------------
 
-// A grid over the points' union rectangles, its cells about the mean union size, stored as one
-// array per cell run. A rectangle over more than 64 cells, or not finite, is kept aside and
-// tested by every query.
+// A grid over the points' union rectangles, its cells about the mean union size; each cell
+// holds copies of its points' rectangles, live points first. A rectangle over more than 64
+// cells, or not finite, is kept aside and tested by every query. A point in several cells is
+// reported by the first cell its rectangle shares with the query.
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
+    // A point's rectangle rounded outwards to floats (a test that never misses an overlap; the
+    // candidates are tested exactly after it), its index and first cell.
+    struct TItem
+    {
+        float l, t, r, b;
+        std::uint32_t j;
+        std::int32_t ax, ay;
+    };
+    static float Down(double v)
+    {
+        const float f = float(v);
+        return double(f) > v ? std::nextafter(f, -INFINITY) : f;
+    }
+    static float Up(double v)
+    {
+        const float f = float(v);
+        return double(f) < v ? std::nextafter(f, INFINITY) : f;
+    }
     double x0 = 0, y0 = 0, cw = 1, ch = 1;
     long long nx = 0, ny = 0;
     std::vector<TRealRect> rects;
-    std::vector<std::uint32_t> start, items, large;
-    // Points in more than one cell are reported once per query through a stamp.
-    std::vector<std::uint8_t> multi;
-    std::vector<std::uint32_t> seen;
-    std::uint32_t stamp = 0;
+    std::vector<TItem> items;
+    // A cell's items are items[start[c], start[c + 1]), the live ones up to live[c].
+    std::vector<std::uint32_t> start, live, large;
+    std::vector<std::uint8_t> gone;
 
     static bool Finite(const TRealRect &r)
     {
@@ -89,8 +107,16 @@ struct TLabelsPlacer::TGrid
         ay = Cell(r.Top, y0, ch, ny);
         by = Cell(r.Bottom, y0, ch, ny);
     }
+    // Cells of a rectangle kept in the grid; false: kept aside.
+    bool Cells(const TRealRect &r, long long &ax, long long &ay, long long &bx, long long &by) const
+    {
+        if (!Finite(r))
+            return false;
+        Range(r, ax, ay, bx, by);
+        return (bx - ax + 1) * (by - ay + 1) <= kMaxSpan;
+    }
 
-    void Build(const std::vector<std::unique_ptr<TLabelPoint>> &Points)
+    void Build(const std::vector<TLabelPoint *> &Points)
     {
         const size_t n = Points.size();
         rects.resize(n);
@@ -110,9 +136,7 @@ struct TLabelsPlacer::TGrid
             sh += r.Bottom - r.Top;
         }
         large.clear();
-        multi.assign(n, 0);
-        seen.assign(n, 0);
-        stamp = 0;
+        gone.assign(n, 0);
         nx = ny = 1;
         if (finite) {
             cw = std::max(sw / double(finite), 1.0);
@@ -128,21 +152,17 @@ struct TLabelsPlacer::TGrid
         start.assign(size_t(nx * ny) + 1, 0);
         auto each = [&](auto &&f) {
             for (size_t j = 0; j < n; ++j) {
-                const TRealRect &r = rects[j];
                 long long ax, ay, bx, by;
-                if (Finite(r)) {
-                    Range(r, ax, ay, bx, by);
-                    if ((bx - ax + 1) * (by - ay + 1) <= kMaxSpan) {
-                        for (long long y = ay; y <= by; ++y)
-                            for (long long x = ax; x <= bx; ++x)
-                                f(size_t(y * nx + x), j);
-                        continue;
-                    }
+                if (!Cells(rects[j], ax, ay, bx, by)) {
+                    f(SIZE_MAX, j, 0, 0);
+                    continue;
                 }
-                f(SIZE_MAX, j);
+                for (long long y = ay; y <= by; ++y)
+                    for (long long x = ax; x <= bx; ++x)
+                        f(size_t(y * nx + x), j, ax, ay);
             }
         };
-        each([&](size_t c, size_t j) {
+        each([&](size_t c, size_t j, long long, long long) {
             if (c == SIZE_MAX)
                 large.push_back(std::uint32_t(j));
             else
@@ -151,39 +171,58 @@ struct TLabelsPlacer::TGrid
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(start.back());
+        live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        each([&](size_t c, size_t j) {
+        each([&](size_t c, size_t j, long long ax, long long ay) {
             if (c != SIZE_MAX)
-                items[fill[c]++] = std::uint32_t(j);
+                items[fill[c]++] = {Down(rects[j].Left), Down(rects[j].Top), Up(rects[j].Right), Up(rects[j].Bottom), std::uint32_t(j),
+                                    std::int32_t(ax), std::int32_t(ay)};
         });
-        for (size_t j = 0; j < n; ++j) {
-            long long ax, ay, bx, by;
-            if (Finite(rects[j])) {
-                Range(rects[j], ax, ay, bx, by);
-                multi[j] = ax != bx || ay != by;
-            }
-        }
     }
 
-    // Calls F once for each point below Below whose union rectangle overlaps R (each cell lists
-    // its points in ascending order).
-    template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
+    // The first cell of a point's rectangle in row order; past every cell when kept aside.
+    std::uint64_t FirstCell(size_t J) const
+    {
+        long long ax, ay, bx, by;
+        return Cells(rects[J], ax, ay, bx, by) ? std::uint64_t(ay * nx + ax) : std::uint64_t(nx * ny);
+    }
+
+    // Takes point J out of the live queries.
+    void Remove(size_t J)
+    {
+        if (gone[J])
+            return;
+        gone[J] = 1;
+        long long ax, ay, bx, by;
+        if (!Cells(rects[J], ax, ay, bx, by))
+            return;
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                for (std::uint32_t k = start[c]; k < live[c]; ++k)
+                    if (items[k].j == J) {
+                        std::swap(items[k], items[--live[c]]);
+                        break;
+                    }
+            }
+    }
+
+    // Calls F(j) once for each point below Below (of the live ones when Live) whose union
+    // rectangle overlaps R, and at most once for some that come within float rounding of it.
+    // Before any removal each cell lists its points in ascending order.
+    template <bool Live, class F> void Scan(const TRealRect &R, F &&f, size_t Below = SIZE_MAX)
     {
         const size_t n = std::min(rects.size(), Below);
         if (!Finite(R)) {
             for (size_t j = 0; j < n; ++j)
-                if (LabelRectsOverlap(R, rects[j]))
+                if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
                     f(j);
             return;
-        }
-        if (++stamp == 0) {
-            std::fill(seen.begin(), seen.end(), 0);
-            stamp = 1;
         }
         for (std::uint32_t j : large) {
             if (j >= n)
                 break;
-            if (LabelRectsOverlap(R, rects[j]))
+            if (!(Live && gone[j]) && LabelRectsOverlap(R, rects[j]))
                 f(size_t(j));
         }
         long long ax, ay, bx, by;
@@ -191,20 +230,19 @@ struct TLabelsPlacer::TGrid
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
                 const size_t c = size_t(y * nx + x);
-                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
-                    const std::uint32_t j = items[k];
-                    if (j >= n)
+                const std::uint32_t end = Live ? live[c] : start[c + 1];
+                for (std::uint32_t k = start[c]; k < end; ++k) {
+                    const TItem &it = items[k];
+                    if (it.j >= n)
                         break;
-                    if (multi[j]) {
-                        if (seen[j] == stamp)
-                            continue;
-                        seen[j] = stamp;
-                    }
-                    if (LabelRectsOverlap(R, rects[j]))
-                        f(size_t(j));
+                    if (R.Left < it.r && R.Right > it.l && R.Top < it.b && R.Bottom > it.t && x == std::max<long long>(it.ax, ax) &&
+                        y == std::max<long long>(it.ay, ay))
+                        f(size_t(it.j));
                 }
             }
     }
+    template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
+    template <class F> void NearLive(const TRealRect &R, F &&f) { Scan<true>(R, f); }
 };
 
 // A tree over the working list's positions: whether a placed point or an unplaced one with all
@@ -307,6 +345,31 @@ struct TLabelsPlacer::TMarks
     }
 };
 
+// The three lefts and tops of a point's candidates (numbers 0; 1 and 3; 2 and 4 share a left,
+// 0; 1 and 2; 3 and 4 a top) and its size: a candidate's right is its left plus the width, as
+// built, so the tests below equal those of the candidates' rectangles.
+inline void TLabelsPlacer::TGeom::Set(const TLabelPoint &P)
+{
+    for (int k = 0; k < 3; ++k) {
+        l[k] = P.Slot(k == 0 ? 0 : k == 1 ? 1 : 2)->rect.Left;
+        t[k] = P.Slot(k == 0 ? 0 : k == 1 ? 1 : 3)->rect.Top;
+    }
+    w = P.width;
+    h = P.height;
+}
+
+inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
+{
+    unsigned x = 0, y = 0;
+    for (unsigned k = 0; k < 3; ++k) {
+        x |= unsigned(R.Left < l[k] + w && R.Right > l[k]) << k;
+        y |= unsigned(R.Top < t[k] + h && R.Bottom > t[k]) << k;
+    }
+    // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
+    return (x & y & 1) | (x >> 1 & y >> 1 & 1) << 1 | (x >> 2 & y >> 1 & 1) << 2 | (x >> 1 & y >> 2 & 1) << 3 |
+           (x >> 2 & y >> 2 & 1) << 4;
+}
+
 // --- Placer ------------------------------------------------------------------------------------
 
 TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
@@ -324,9 +387,9 @@ void TLabelsPlacer::Clear()
     fPoints.clear();
     fPrepared = false;
     fPairs = 0;
-    fCount.clear();
-    fXor.clear();
+    fLive.clear();
     fWithdrawn.clear();
+    fBySlot.clear();
     fScratch.clear();
     fDirty.clear();
     fClock = 0;
@@ -363,39 +426,90 @@ void TLabelsPlacer::Prepare()
         return;
     fPrepared = true;
     const size_t n = fPoints.size() * 5;
-    fCount.assign(n, 0);
-    fXor.assign(n, 0);
-    fWithdrawn.resize(n, 0);
+    fLive.assign(n, {});
+    // Withdrawal stamps by the order points were added, while the slots change.
+    std::vector<std::uint32_t> stamps(n, 0);
+    for (const auto &p : fPoints)
+        for (size_t k = 0; p->slot >= 0 && k < 5; ++k)
+            stamps[size_t(p->index) * 5 + k] = fWithdrawn[size_t(p->slot) * 5 + k];
     fScratch.resize(n, 0);
     fDirty.assign(fPoints.size(), 1);
+    fMovedOutside = false;
     fPairs = 0;
     if (!fGrid)
         fGrid = std::make_unique<TGrid>();
-    fGrid->Build(fPoints);
+    fGeom.resize(fPoints.size());
+    fMask.assign(fPoints.size(), 0);
+    // Points are stored by their first grid cell, so that near points lie close in memory.
+    fBySlot.resize(fPoints.size());
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        fBySlot[i] = fPoints[i].get();
+    fGrid->Build(fBySlot);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(fPoints.size());
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        order[i] = {fGrid->FirstCell(i), std::uint32_t(i)};
+    std::sort(order.begin(), order.end());
+    for (size_t s = 0; s < fPoints.size(); ++s) {
+        fBySlot[s] = fPoints[order[s].second].get();
+        fBySlot[s]->slot = int(s);
+    }
+    fGrid->Build(fBySlot);
+    fWithdrawn.assign(n, 0);
+    for (const auto &p : fPoints)
+        for (size_t k = 0; k < 5; ++k)
+            fWithdrawn[size_t(p->slot) * 5 + k] = stamps[size_t(p->index) * 5 + k];
     for (size_t i = 0; i < fPoints.size(); ++i) {
-        TLabelPoint *P = fPoints[i].get();
+        TLabelPoint *P = fBySlot[i];
+        fGeom[i].Set(*P);
+        if (P->isReady) {
+            fGrid->Remove(i);
+            continue;
+        }
+        for (const TLabelCandidat *c : P->candidats)
+            fMask[i] |= std::uint8_t(1u << c->number);
+    }
+    for (size_t i = 0; i < fPoints.size(); ++i) {
+        const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
             continue;
+        const unsigned mp = fMask[i];
         fGrid->Near(P->rect, [&](size_t j) {
-            const TLabelPoint *Q = fPoints[j].get();
-            if (Q->isReady)
+            const unsigned mq = fMask[j];
+            if (!mq)
                 return;
-            for (const TLabelCandidat *a : P->candidats) {
-                if (!LabelRectsOverlap(a->rect, Q->rect))
+            const TRealRect &u = fGrid->rects[j];
+            for (unsigned a = 0; a < 5; ++a) {
+                const TRealRect &ra = P->Slot(int(a))->rect;
+                if (!(mp >> a & 1) || !LabelRectsOverlap(ra, u))
                     continue;
-                const std::uint32_t ia = Id(a);
-                for (const TLabelCandidat *b : Q->candidats)
-                    if (LabelRectsOverlap(a->rect, b->rect)) {
-                        const std::uint32_t ib = Id(b);
-                        ++fCount[ia];
-                        ++fCount[ib];
-                        fXor[ia] ^= ib;
-                        fXor[ib] ^= ia;
+                const std::uint32_t ia = std::uint32_t(i * 5 + a);
+                for (unsigned m = fGeom[j].Overlaps(ra) & mq, b = 0; m; m >>= 1, ++b)
+                    if (m & 1) {
+                        const std::uint32_t ib = std::uint32_t(j * 5 + b);
+                        ++fLive[ia].count;
+                        ++fLive[ib].count;
+                        fLive[ia].ids ^= ib;
+                        fLive[ib].ids ^= ia;
                         ++fPairs;
                     }
             }
         }, i);
     }
+}
+
+template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)
+{
+    fGrid->NearLive(R, [&](size_t j) {
+        if (j == Skip)
+            return;
+        bool moved = false;
+        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j], b = 0; m; m >>= 1, ++b)
+            if (m & 1)
+                moved |= f(std::uint32_t(j * 5 + b));
+        if (moved && fSweeping)
+            MarkCountsMoved(fBySlot[j]);
+        fMovedOutside |= moved && !fSweeping;
+    });
 }
 
 size_t TLabelsPlacer::Pairs()
@@ -407,7 +521,7 @@ size_t TLabelsPlacer::Pairs()
 int TLabelsPlacer::ConflictCount(const TLabelCandidat *C)
 {
     Prepare();
-    return int(fCount[Id(C)]);
+    return int(fLive[Id(C)].count);
 }
 
 void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count)
@@ -423,29 +537,19 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bound.Bottom = std::max(bound.Bottom, r.Bottom);
         fWithdrawn[Id(First[k])] = ++fClock;
     }
-    fGrid->Near(bound, [&](size_t j) {
-        const TLabelPoint *Q = fPoints[j].get();
-        if (Q == P || Q->isReady)
-            return;
+    LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
         bool moved = false;
-        for (const TLabelCandidat *b : Q->candidats) {
-            if (!LabelRectsOverlap(b->rect, bound))
-                continue;
-            const std::uint32_t ib = Id(b);
-            for (size_t k = 0; k < Count; ++k)
-                if (LabelRectsOverlap(First[k]->rect, b->rect)) {
-                    --fCount[ib];
-                    fXor[ib] ^= Id(First[k]);
-                    moved = true;
-                }
-        }
-        if (!moved)
-            return;
-        MarkCountsMoved(Q);
+        for (size_t k = 0; k < Count; ++k)
+            if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
+                --fLive[ib].count;
+                fLive[ib].ids ^= Id(First[k]);
+                moved = true;
+            }
+        return moved;
     });
     for (size_t k = 0; k < Count; ++k) {
-        fCount[Id(First[k])] = 0;
-        fXor[Id(First[k])] = 0;
+        fLive[Id(First[k])].count = 0;
+        fLive[Id(First[k])].ids = 0;
     }
 }
 
@@ -456,26 +560,16 @@ void TLabelsPlacer::BuildList(const TLabelCandidat *C)
 {
     fList.clear();
     const std::uint32_t ic = Id(C);
-    if (fWithdrawn[ic] || fCount[ic] == 0)
+    if (fWithdrawn[ic] || fLive[ic].count == 0)
         return;
-    if (fCount[ic] == 1) {
-        fList.push_back(fXor[ic]);
+    if (fLive[ic].count == 1) {
+        fList.push_back(fLive[ic].ids);
         return;
     }
-    const size_t i = size_t(C->owner->index);
-    fKeys.clear();
-    fGrid->Near(C->rect, [&](size_t j) {
-        if (j == i)
-            return;
-        TLabelPoint *Q = fPoints[j].get();
-        for (int n = 0; n < 5; ++n)
-            if (LabelRectsOverlap(C->rect, Q->Slot(n)->rect))
-                fKeys.push_back(ListKey(i, j, size_t(n)));
-    });
-    ListFromKeys();
+    ListOf(C, fClock + 1);
 }
 
-void TLabelsPlacer::ListFromKeys()
+void TLabelsPlacer::ListFromKeys(std::uint32_t Before)
 {
     std::sort(fKeys.begin(), fKeys.end());
     fList.clear();
@@ -484,7 +578,7 @@ void TLabelsPlacer::ListFromKeys()
         const std::uint32_t id = std::uint32_t(k);
         fScratch[id] = std::uint32_t(fList.size());
         fList.push_back(id);
-        if (fWithdrawn[id])
+        if (fWithdrawn[id] && fWithdrawn[id] < Before)
             fGone.push_back({fWithdrawn[id], id});
     }
     std::sort(fGone.begin(), fGone.end());
@@ -509,18 +603,26 @@ std::vector<TLabelCandidat *> TLabelsPlacer::ConflictList(const TLabelCandidat *
 
 void TLabelsPlacer::MarkDirty(const TLabelPoint *P)
 {
+    if (!fSweeping) {
+        fMovedOutside = true;
+        return;
+    }
     fDirty[size_t(P->index)] = 1;
-    if (fSweeping && P->listIndex >= 0)
+    if (P->listIndex >= 0)
         fMarks->Set(size_t(P->listIndex), true);
 }
 
 void TLabelsPlacer::MarkCountsMoved(const TLabelPoint *Q)
 {
+    if (!fSweeping) {
+        fMovedOutside = true;
+        return;
+    }
     // Q's rules, and rule 2 of the points Q's single conflicts belong to.
     MarkDirty(Q);
     for (const TLabelCandidat *e : Q->candidats)
-        if (fCount[Id(e)] == 1)
-            MarkDirty(fPoints[fXor[Id(e)] / 5].get());
+        if (fLive[Id(e)].count == 1)
+            MarkDirty(fBySlot[fLive[Id(e)].ids / 5]);
 }
 
 void TLabelsPlacer::PointPlaced(TLabelPoint *P)
@@ -528,6 +630,8 @@ void TLabelsPlacer::PointPlaced(TLabelPoint *P)
     Prepare();
     Withdraw(P, P->candidats.begin(), P->candidats.size());
     P->isReady = true;
+    fMask[size_t(P->slot)] = 0;
+    fGrid->Remove(size_t(P->slot));
     if (fSweeping && P->listIndex >= 0)
         fMarks->Set(size_t(P->listIndex), true);
     if (fTree && P->listIndex >= 0)
@@ -539,39 +643,21 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     Prepare();
     const TLabelCandidat *w = P->candidats[I];
     const std::uint32_t iw = Id(w);
-    const size_t i = size_t(P->index);
-    fList.clear();
-    fKeys.clear();
-    const bool listed = fCount[iw] > 1;
-    if (fCount[iw] == 1)
-        fList.push_back(fXor[iw]);
+    const size_t i = size_t(P->slot);
+    fOwners.clear();
     fWithdrawn[iw] = ++fClock;
-    // One query gives the list's entries and takes w out of its live conflicts' counts.
-    fGrid->Near(w->rect, [&](size_t j) {
-        if (j == i)
-            return;
-        TLabelPoint *Q = fPoints[j].get();
-        bool moved = false;
-        for (int n = 0; n < 5; ++n) {
-            if (!LabelRectsOverlap(w->rect, Q->Slot(n)->rect))
-                continue;
-            const std::uint32_t id = std::uint32_t(j * 5 + size_t(n));
-            if (listed)
-                fKeys.push_back(ListKey(i, j, size_t(n)));
-            if (!fWithdrawn[id]) {
-                --fCount[id];
-                fXor[id] ^= iw;
-                moved = true;
-            }
-        }
-        if (!moved)
-            return;
-        MarkCountsMoved(Q);
+    // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
+    std::uint32_t last = UINT32_MAX;
+    LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
+        --fLive[id].count;
+        fLive[id].ids ^= iw;
+        if (id / 5 != last)
+            fOwners.push_back(last = id / 5);
+        return true;
     });
-    if (listed)
-        ListFromKeys();
-    fCount[iw] = 0;
-    fXor[iw] = 0;
+    fLive[iw].count = 0;
+    fLive[iw].ids = 0;
+    fMask[i] &= std::uint8_t(~(1u << w->number));
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
     MarkDirty(P);
@@ -579,36 +665,63 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
         fTree->Set(size_t(P->listIndex), P);
 }
 
-bool TLabelsPlacer::TryRules(TLabelPoint *L)
+void TLabelsPlacer::ListOf(const TLabelCandidat *W, std::uint32_t Before)
+{
+    const size_t i = size_t(W->owner->slot), oi = size_t(W->owner->index);
+    fKeys.clear();
+    fGrid->Near(W->rect, [&](size_t j) {
+        if (j == i)
+            return;
+        const size_t oj = size_t(fBySlot[j]->index);
+        for (unsigned m = fGeom[j].Overlaps(W->rect), n = 0; m; m >>= 1, ++n)
+            if (m & 1)
+                fKeys.push_back(ListKey(oi, oj, std::uint32_t(j * 5 + n)));
+    });
+    ListFromKeys(Before);
+}
+
+bool TLabelsPlacer::FindRule(TLabelPoint *L, TRule &R)
 {
     Prepare();
+    R = {};
     for (TLabelCandidat *c : L->candidats)
-        if (fCount[Id(c)] == 0) {
-            L->SetPosition(c->rect);
+        if (fLive[Id(c)].count == 0) {
+            R.c = c;
             return true;
         }
     for (TLabelCandidat *c : L->candidats) {
-        if (fCount[Id(c)] != 1)
+        if (fLive[Id(c)].count != 1)
             continue;
-        const TLabelCandidat *d = Candidat(fXor[Id(c)]);
+        const TLabelCandidat *d = Candidat(fLive[Id(c)].ids);
         TLabelPoint *M = d->owner;
         for (TLabelCandidat *e : M->candidats) {
-            if (e->number == d->number || fCount[Id(e)] != 1)
+            if (e->number == d->number || fLive[Id(e)].count != 1)
                 continue;
-            const TLabelCandidat *back = Candidat(fXor[Id(e)]);
+            const TLabelCandidat *back = Candidat(fLive[Id(e)].ids);
             if (back->owner == L && back->number != c->number) {
-                const TRealRect er = e->rect, cr = c->rect;
-                M->SetPosition(er);
-                L->SetPosition(cr);
+                R.c = c;
+                R.e = e;
                 return true;
             }
         }
     }
     if (L->candidats.size() == 1) {
-        L->SetPosition(L->candidats[0]->rect);
+        R.c = L->candidats[0];
         return true;
     }
     return false;
+}
+
+bool TLabelsPlacer::TryRules(TLabelPoint *L)
+{
+    TRule r;
+    if (!FindRule(L, r))
+        return false;
+    const TRealRect cr = r.c->rect;
+    if (r.e)
+        r.e->owner->SetPosition(r.e->rect);
+    L->SetPosition(cr);
+    return true;
 }
 
 // Sweeps visit only the marked positions: a point not marked would fail its rules again, and
@@ -619,6 +732,9 @@ void TLabelsPlacer::ApplyRules()
     if (!fMarks)
         fMarks = std::make_unique<TMarks>();
     fMarks->Reset(labels.size());
+    if (fMovedOutside)
+        std::fill(fDirty.begin(), fDirty.end(), 1);
+    fMovedOutside = false;
     for (size_t i = 0; i < labels.size(); ++i) {
         labels[i]->listIndex = int(i);
         fMarks->Set(i, labels[i]->isReady || fDirty[size_t(labels[i]->index)]);
@@ -695,6 +811,30 @@ TLabelPoint *TLabelsPlacer::Choose()
     return labels[size_t(fTree->nodes[1].at)];
 }
 
+// The points of the dropped W's list get their rules tried in list order. While none of them
+// can fire, trying them changes nothing: the order is built only when one can.
+void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
+{
+    TRule r;
+    // Every rule needs a candidate with at most one conflict, or a single candidate.
+    const auto fires = [&](std::uint32_t Q) {
+        const unsigned m = fMask[Q];
+        bool low = m && !(m & (m - 1));
+        for (unsigned b = 0; b < 5 && !low; ++b)
+            low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
+        return low && FindRule(fBySlot[Q], r);
+    };
+    if (std::none_of(fOwners.begin(), fOwners.end(), fires))
+        return;
+    ListOf(W, fWithdrawn[Id(W)]);
+    for (std::uint32_t d : fList)
+        if (TLabelPoint *o = fBySlot[d / 5]; checkLabels.back() != o)
+            checkLabels.push_back(o);
+    for (size_t k = 1; k < checkLabels.size(); ++k)
+        if (!checkLabels[k]->isReady)
+            TryRules(checkLabels[k]);
+}
+
 void TLabelsPlacer::ResolveConflicts()
 {
     Prepare();
@@ -715,15 +855,12 @@ void TLabelsPlacer::ResolveConflicts()
         checkLabels.push_back(P);
         size_t worst = 0;
         for (size_t c = 1; c < P->candidats.size(); ++c)
-            if (fCount[Id(P->candidats[c])] > fCount[Id(P->candidats[worst])])
+            if (fLive[Id(P->candidats[c])].count > fLive[Id(P->candidats[worst])].count)
                 worst = c;
+        const TLabelCandidat *w = P->candidats[worst];
         DropCandidat(P, worst);
-        for (std::uint32_t d : fList)
-            if (TLabelPoint *o = fPoints[d / 5].get(); checkLabels.back() != o)
-                checkLabels.push_back(o);
-        for (size_t k = 0; k < checkLabels.size(); ++k)
-            if (!checkLabels[k]->isReady)
-                TryRules(checkLabels[k]);
+        TryRules(P);
+        ReCheck(w);
     }
     for (const auto &p : fPoints)
         p->listIndex = -1;

@@ -71,6 +71,9 @@ public:
     int index = -1;
     // Position in the owner's working list while the greedy pass runs (else -1).
     int listIndex = -1;
+    // Position in the owner's per-point arrays, near points close together (set at the start of
+    // placement).
+    int slot = -1;
 
     // Builds the five candidates around the screen anchor of GetAnchor.
     void Build();
@@ -78,6 +81,7 @@ public:
     virtual void SetPosition(const TRealRect &Rect);
     virtual TRealPoint GetAnchor() const = 0;
     TLabelCandidat *Slot(int Number) { return &fSlots[Number]; }
+    const TLabelCandidat *Slot(int Number) const { return &fSlots[Number]; }
 
 private:
     TLabelCandidat fSlots[5];
@@ -87,7 +91,7 @@ private:
 // overlaps and the XOR of their ids (the one conflict when the number is 1); neighbours come
 // from a grid of the labels' union rectangles when needed. The order of a candidate's conflict
 // list, which the greedy pass visits, is rebuilt from the order the pairs were recorded in and the
-// order of the withdrawals.
+// order of the withdrawals, and only when a point of the list can fire a rule.
 class TLabelsPlacer
 {
 public:
@@ -116,7 +120,8 @@ public:
     // Withdraws the point's candidates in list order and marks it placed.
     void PointPlaced(TLabelPoint *P);
     // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
-    // place). Leaves the ids of its conflict list as it was before in fList.
+    // place). Leaves the indexes of the points of its conflict list in fOwners, in no particular
+    // order.
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
@@ -126,23 +131,39 @@ protected:
     virtual void CollectLabels() {}
 
 private:
-    static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->index) * 5 + C->number; }
-    TLabelCandidat *Candidat(std::uint32_t Id) const { return fPoints[Id / 5]->Slot(int(Id % 5)); }
+    static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->slot) * 5 + C->number; }
+    TLabelCandidat *Candidat(std::uint32_t Id) const { return fBySlot[Id / 5]->Slot(int(Id % 5)); }
     void Prepare();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
+    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R;
+    // the points for which F returned true have their counts moved.
+    template <class F> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f);
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
-    // The recording order of the candidate of point J numbered N in the list of a candidate of
-    // point I: earlier points latest first, then later points in order.
-    std::uint64_t ListKey(size_t I, size_t J, size_t N) const
+    // Fills fList with the ids of W's conflict list as it was before the withdrawal stamped
+    // Before (W's own, for a dropped candidate).
+    void ListOf(const TLabelCandidat *W, std::uint32_t Before);
+    // The rule that would fire for L: its candidate c and, for rule 2, the partner's candidate e.
+    struct TRule
     {
-        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | (J * 5 + N);
+        TLabelCandidat *c = nullptr, *e = nullptr;
+    };
+    bool FindRule(TLabelPoint *L, TRule &R);
+    void ReCheck(const TLabelCandidat *W);
+    // The recording order of a candidate (id Id) of point J in the list of a candidate of point
+    // I (points by the order they were added): earlier points latest first, then later points in
+    // order, a point's candidates by number.
+    std::uint64_t ListKey(size_t I, size_t J, std::uint32_t Id) const
+    {
+        return (std::uint64_t(J < I ? I - J : fPoints.size() + J) << 32) | Id;
     }
-    // fList from fKeys (the ids in their low half): the list as recorded, then the withdrawn entries taken
-    // out in the order of their withdrawal, the last entry moving into each place.
-    void ListFromKeys();
+    // fList from fKeys (the ids in their low half): the list as recorded, then the entries
+    // withdrawn before the stamp Before taken out in the order of their withdrawal, the last
+    // entry moving into each place.
+    void ListFromKeys(std::uint32_t Before);
     // The point's rules may fire again: its counts, or those of a point it may pair with, moved.
+    // Kept for the rule sweeps; outside them only noted in fMovedOutside.
     void MarkDirty(const TLabelPoint *P);
     // Some counts of Q's candidates moved: Q and the partners of its single conflicts are marked.
     void MarkCountsMoved(const TLabelPoint *Q);
@@ -150,13 +171,35 @@ private:
     void RemoveAt(size_t I);
     void RemoveSwept(size_t I);
     std::vector<std::unique_ptr<TLabelPoint>> fPoints;
+    // The points by slot.
+    std::vector<TLabelPoint *> fBySlot;
     bool fPrepared = false;
     size_t fPairs = 0;
-    std::vector<std::uint32_t> fCount, fXor, fWithdrawn, fScratch;
+    // Per candidate: how many live candidates of other unplaced points it overlaps, and the XOR
+    // of their ids.
+    struct TLiveConflicts
+    {
+        std::uint32_t count = 0, ids = 0;
+    };
+    std::vector<TLiveConflicts> fLive;
+    std::vector<std::uint32_t> fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
+    std::vector<std::uint32_t> fOwners;
+    // Where a point's candidates lie: the bits, by number, of those overlapping a rectangle.
+    struct TGeom
+    {
+        double l[3], t[3], w, h;
+        void Set(const TLabelPoint &P);
+        unsigned Overlaps(const TRealRect &R) const;
+    };
+    // Per point: its candidates' geometry, its live candidates as bits by number.
+    std::vector<TGeom> fGeom;
+    std::vector<std::uint8_t> fMask;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
+    // Counts moved outside a rule sweep (the greedy pass): the next sweep tries every point.
+    bool fMovedOutside = false;
     std::uint32_t fClock = 0;
     bool fSweeping = false;
     struct TMarks;

@@ -314,7 +314,8 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
 
 TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
 {
-    // Zero sizes, a label far outside the others (the grid's cells grow), one not finite.
+    // Zero sizes, a label far outside the others (the grid's cells grow), one not finite, labels
+    // far from the origin that only touch.
     const double inf = std::numeric_limits<double>::infinity();
     struct TCase
     {
@@ -325,6 +326,9 @@ TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
         {"no size", {{10, 10, 0, 0}, {10, 10, 0, 0}, {10, 10, 20, 10}, {12, 11, 20, 10}}},
         {"far away", {{10, 10, 20, 10}, {12, 11, 20, 10}, {1e9, 1e9, 20, 10}, {14, 9, 20, 10}, {1e9 + 5, 1e9, 20, 10}}},
         {"not finite", {{10, 10, 20, 10}, {12, 11, inf, 10}, {14, 9, 20, 10}, {11, 12, 20, 10}}},
+        // Candidates that only touch, where floats cannot tell them apart from overlapping ones.
+        {"touching far away", {{1e9, 1e9, 20, 10}, {1e9 + 42, 1e9, 20, 10}, {1e9 + 84, 1e9, 20, 10}, {1e9 + 21, 1e9 + 12, 20, 10},
+                               {1e9 + 63, 1e9 + 12, 20, 10}, {1e9 + 42, 1e9 + 1, 20, 10}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
