@@ -154,6 +154,9 @@ def main():
     p.add_argument("--delay", type=float, default=3.0)
     ARGS = p.parse_args()
     LOCK = threading.Lock()
+    # A view asks for a screenful of tiles at once: the default backlog of five refuses the rest
+    # while a loaded machine is slow to accept them.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     srv = http.server.ThreadingHTTPServer(("127.0.0.1", ARGS.port), Handler)
     srv.daemon_threads = True
     print("PORT %d" % srv.server_address[1], flush=True)

@@ -467,11 +467,14 @@ TEST(FastPath, FormulasInRotation)
             for (int i = 0; i < 100; ++i)
                 ASSERT_EQ(p.Execute(scripts[i])->Float64, 2.0 * (i + 1) + i % 7);
     };
+    // A cache of its own: an earlier test of the process may have left the same programs (the
+    // same bytes at the same addresses) in the thread's cache.
+    const int32_t size = TFastPath::CacheSize();
+    TFastPath::SetCacheSize(size * 2);
     uint64_t compiled = TFastPath::Statistics().Compiled;
     rotate(10);
     EXPECT_EQ(TFastPath::Statistics().Compiled - compiled, 100u);
 
-    const int32_t size = TFastPath::CacheSize();
     TFastPath::SetCacheSize(16);
     compiled = TFastPath::Statistics().Compiled;
     rotate(10);
