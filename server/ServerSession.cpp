@@ -338,6 +338,7 @@ void ServerSession::RunJob(JobKind kind, const QByteArray &payload, int worker)
     QList<QByteArray> frames;
     fOut = &frames;
     fDropReason.clear();
+    fRights = RequestRights();
     try {
         switch (kind) {
         case JobKind::Call: HandleCall(payload); break;
@@ -356,6 +357,14 @@ void ServerSession::RunJob(JobKind kind, const QByteArray &payload, int worker)
     QMetaObject::invokeMethod(this, [this, frames = std::move(frames), worker, cursors, drop]() mutable {
         JobDone(std::move(frames), worker, cursors, drop);
     }, Qt::QueuedConnection);
+}
+
+ServerSession::RequestRights &ServerSession::Rights()
+{
+    // A session whose role changed (a new login) reads them again.
+    if (fRights.role != fRoleId.load())
+        fRights = RequestRights{fRoleId.load(), {}, {}, {}, {}, {}};
+    return fRights;
 }
 
 bool ServerSession::AnyCursor() const

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class ServerEngine;
 class SqlDb;
@@ -71,6 +72,27 @@ public:
     qint64 ReadTurn(qint64 max);
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
+
+    // Rights read during the request under way (on its worker), forgotten when the next one
+    // starts: the role's rule of a key, a contour's object and view-only mark, an object's being
+    // open to the role and being a base object.
+    struct RequestRights
+    {
+        struct Rule
+        {
+            QString key;
+            int level = 0;
+            bool checkKontur = false;
+        };
+        int role = 0;
+        std::vector<Rule> rules;
+        std::vector<std::pair<int, int>> konturObjects;  // (contour, object)
+        std::vector<std::pair<int, bool>> viewOnlyKonturs;
+        std::vector<std::pair<int, bool>> openObjects;
+        std::vector<std::pair<int, bool>> baseObjects;
+    };
+    // The rights of the request under way, for the session's current role.
+    RequestRights &Rights();
 
 private:
     // Frames are kept small until the peer has logged in.
@@ -168,6 +190,7 @@ private:
     // Set by a job on its worker; read once the job is over.
     QList<QByteArray> *fOut = nullptr;
     QByteArray fDropReason;
+    RequestRights fRights;
     bool fReadPending = false;    // a further piece of the socket is to be read
     bool fReadQueued = false;     // waiting for a turn of the engine's large-frame reading
 };
