@@ -104,6 +104,8 @@ private:
     static constexpr qint64 kReadChunk = 256 * 1024;
     // A call past its deadline that has not ended this much later is answered all the same.
     static constexpr qint64 kAnswerGraceMs = 300;
+    // A call and at most this many requests in all run in one turn of a worker.
+    static constexpr size_t kJobsPerTurn = 4;
 
     // What the worker running a job of this session shares with the event loop.
     struct CallClock
@@ -113,6 +115,18 @@ private:
         std::atomic<int> limitMs{0};
     };
     enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
+    using Job = std::pair<JobKind, QByteArray>;
+    // What a turn of a worker hands back to the event loop: the frames, from which index on
+    // each request's reply lies, the requests left for later, where it ran.
+    struct JobResult
+    {
+        QList<QByteArray> frames;
+        std::vector<std::pair<quint32, qsizetype>> replies;
+        std::vector<Job> left;
+        int worker = -1;
+        bool cursors = false;
+        QByteArray dropReason;
+    };
 
     void OnReadyRead();
     qint64 ReadPiece(qint64 max);
@@ -121,8 +135,8 @@ private:
     void ContinueStream();
     void Dispatch(JobKind kind, QByteArray payload);
     void Pump();
-    void RunJob(JobKind kind, const QByteArray &payload, int worker);
-    void JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason);
+    void RunJob(std::vector<Job> jobs, int worker);
+    void JobDone(JobResult r);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
@@ -179,12 +193,13 @@ private:
     std::map<int, QString> fSynhroMarks;
 
     // Requests waiting for the session's job under way; their bytes count as buffered.
-    std::deque<std::pair<JobKind, QByteArray>> fQueue;
+    std::deque<Job> fQueue;
     qint64 fQueued = 0;
     bool fRunning = false;        // a job of this session is on the pool
     quint64 fToken = 0;           // its token
     bool fCancelled = false;      // it was interrupted
     bool fAnswered = false;       // its answer was sent without waiting for it
+    quint32 fAnsweredId = 0;      // the request so answered
     int fWorker = -1;             // the worker whose connection holds this session's cursors
     std::shared_ptr<CallClock> fClock;
     // Set by a job on its worker; read once the job is over.
