@@ -133,11 +133,31 @@ bool KeepsLevelOnBaseObject(const QString &key)
 
 // The object whose rights apply: the contour's, else the one the session works in (its stored
 // last object before any object-scoped call); 0 for none.
+// A value read once per request: the pair of `key` in `known`, else read() kept there.
+template <typename V, typename Read>
+V Remembered(std::vector<std::pair<int, V>> &known, int key, Read read)
+{
+    for (const auto &[k, v] : known)
+        if (k == key)
+            return v;
+    const V v = read();
+    known.emplace_back(key, v);
+    return v;
+}
+
+// The contour's object; 0 for a contour that does not exist.
+int KonturObject(ServerSession &session, int kontur)
+{
+    return Remembered(session.Rights().konturObjects, kontur, [&] {
+        return session.Db().Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {kontur}).toInt();
+    });
+}
+
 int RightsObject(ServerSession &session, int kontur)
 {
     SqlDb &db = session.Db();
     if (kontur > 0)
-        return db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {kontur}).toInt();
+        return KonturObject(session, kontur);
     if (session.OpenObject() > 0)
         return session.OpenObject();
     return db.Scalar(QStringLiteral("SELECT LastObject FROM Users WHERE Id = ?"), {session.UserId()}).toInt();
@@ -147,25 +167,43 @@ int RightsObject(ServerSession &session, int kontur)
 
 namespace {
 
+// The role's rule of a key (level 0 without one).
+ServerSession::RequestRights::Rule RuleOf(ServerSession &session, const QString &key)
+{
+    auto &rules = session.Rights().rules;
+    for (const auto &r : rules)
+        if (r.key.compare(key, Qt::CaseInsensitive) == 0)
+            return r;
+    ServerSession::RequestRights::Rule r{key, 0, false};
+    SqlQuery q(session.Db(), QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
+                                            "ORDER BY AccessType DESC LIMIT 1"));
+    q.BindAll({session.RoleId(), key});
+    if (q.Next()) {
+        r.level = qBound(0, q.Value(0).toInt(), 2);
+        r.checkKontur = q.Value(1).toInt() != 0;
+    }
+    rules.push_back(r);
+    return r;
+}
+
 int LevelIn(ServerSession &session, const QString &key, int kontur, int object)
 {
     SqlDb &db = session.Db();
-    SqlQuery q(db, QStringLiteral("SELECT AccessType, CheckKontur FROM AccRules WHERE IdRole = ? AND ObjName = ? COLLATE NOCASE "
-                                  "ORDER BY AccessType DESC LIMIT 1"));
-    q.BindAll({session.RoleId(), key});
-    if (!q.Next())
-        return 0;
-    int level = qBound(0, q.Value(0).toInt(), 2);
-    const bool checkKontur = q.Value(1).toInt() != 0;
-    if (level == 2 && kontur > 0 && checkKontur
-        && db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ? AND ViewOnly <> 0"),
-                     {kontur, session.RoleId()}).isValid())
+    const ServerSession::RequestRights::Rule rule = RuleOf(session, key);
+    int level = rule.level;
+    if (level == 2 && kontur > 0 && rule.checkKontur && Remembered(session.Rights().viewOnlyKonturs, kontur, [&] {
+            return db.Scalar(QStringLiteral("SELECT 1 FROM KonturRoles WHERE IdKontur = ? AND IdRole = ? AND ViewOnly <> 0"),
+                             {kontur, session.RoleId()})
+                .isValid();
+        }))
         level = 1;
     // Without base editing a base object is read-only to every right but the object rights.
     if (level == 2 && !session.Engine().Config().baseEditAllowed && !KeepsLevelOnBaseObject(key)) {
         if (object <= 0)
             object = RightsObject(session, kontur);
-        if (object > 0 && db.Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid())
+        if (object > 0 && Remembered(session.Rights().baseObjects, object, [&] {
+                return db.Scalar(QStringLiteral("SELECT 1 FROM Objects WHERE Id = ? AND IdFrom = 0"), {object}).isValid();
+            }))
             level = 1;
     }
     return level;
@@ -216,15 +254,17 @@ QString KonturEditRefusal(ServerSession &session, const QString &key, int idObje
 
 bool ObjectOpen(ServerSession &session, int objectId)
 {
-    return session.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"),
-                                        {objectId, session.RoleId()}).isValid();
+    return Remembered(session.Rights().openObjects, objectId, [&] {
+        return session.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectRoles WHERE IdObject = ? AND IdRole = ?"), {objectId, session.RoleId()})
+            .isValid();
+    });
 }
 
 bool KonturOpen(ServerSession &session, int konturId)
 {
     SqlDb &db = session.Db();
-    const QVariant object = db.Scalar(QStringLiteral("SELECT IdObject FROM Konturs WHERE Id = ?"), {konturId});
-    if (!object.isValid() || !ObjectOpen(session, object.toInt()))
+    const int object = KonturObject(session, konturId);
+    if (object == 0 || !ObjectOpen(session, object))
         return false;
     if (session.Engine().Config().allKontursAccess)
         return true;

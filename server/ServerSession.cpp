@@ -127,6 +127,7 @@ void ServerSession::CheckCall(qint64 now)
     // the session's further requests wait until the worker is free.
     if (now > deadline + kAnswerGraceMs && fClock->id.load() != 0) {
         fAnswered = true;
+        fAnsweredId = fClock->id.load();
         qCWarning(lcServer).noquote() << "a call of user" << fUserId << "did not stop at its deadline";
         Write(Encode(FaultMsg{fClock->id.load(), DeadlineText(fClock->limitMs.load())}));
     }
@@ -293,6 +294,8 @@ void ServerSession::ProcessFrames()
     fInFrames = false;
     if (fClosing)
         return;
+    // The requests read together start now: a call takes along the requests for rows behind it.
+    Pump();
     fFrameStarted = fDecoder.Buffered() > 0 ? (fFrameStarted >= 0 ? fFrameStarted : fEngine.Now()) : -1;
     Account();
 }
@@ -306,7 +309,8 @@ void ServerSession::Dispatch(JobKind kind, QByteArray payload)
         fQueued += payload.size();
         fQueue.emplace_back(kind, std::move(payload));
     }
-    Pump();
+    if (!fInFrames || kind == JobKind::Cleanup)
+        Pump();
 }
 
 void ServerSession::Pump()
@@ -316,9 +320,15 @@ void ServerSession::Pump()
     // Rows still being sent go first; the cleanup of a closed session does not wait.
     if ((fStream || fClosing) && fQueue.front().first != JobKind::Cleanup && fQueue.front().first != JobKind::Continue)
         return;
-    auto [kind, payload] = std::move(fQueue.front());
-    fQueue.pop_front();
-    fQueued -= payload.size();
+    // A call takes along the requests for rows queued right behind it (those of the providers it
+    // positions): one turn of a worker answers them all.
+    std::vector<Job> jobs;
+    do {
+        fQueued -= fQueue.front().second.size();
+        jobs.push_back(std::move(fQueue.front()));
+        fQueue.pop_front();
+    } while (jobs.front().first == JobKind::Call && jobs.size() < kJobsPerTurn && !fQueue.empty()
+             && fQueue.front().first == JobKind::GetRecords);
     fRunning = true;
     fCancelled = false;
     fAnswered = false;
@@ -326,36 +336,57 @@ void ServerSession::Pump()
     WorkerPool &pool = fEngine.Pool();
     fToken = pool.NewToken();
     const int worker = fWorker;
-    pool.Post(fToken, worker, [this, kind, payload = std::move(payload)](WorkerPool::Worker &w) {
-        RunJob(kind, payload, w.index);
-    });
+    pool.Post(fToken, worker, [this, jobs = std::move(jobs)](WorkerPool::Worker &w) mutable { RunJob(std::move(jobs), w.index); });
     Account();
 }
 
-// On a worker: the job's work; its frames go back to the event loop, which writes them.
-void ServerSession::RunJob(JobKind kind, const QByteArray &payload, int worker)
+// On a worker: the jobs' work, in order; their frames go back to the event loop, which writes
+// them. A reply left streaming (or a failed connection) sends the jobs after it back to the queue.
+void ServerSession::RunJob(std::vector<Job> jobs, int worker)
 {
-    QList<QByteArray> frames;
-    fOut = &frames;
+    JobResult r;
+    r.worker = worker;
+    fOut = &r.frames;
     fDropReason.clear();
-    try {
-        switch (kind) {
-        case JobKind::Call: HandleCall(payload); break;
-        case JobKind::GetRecords: HandleGetRecords(payload); break;
-        case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
-        case JobKind::Continue: StreamFrames(); break;
-        case JobKind::Cleanup: fProviders.clear(); break;
+    size_t done = 0;
+    for (; done < jobs.size(); ++done) {
+        if (done > 0 && (fStream || !fDropReason.isEmpty()))
+            break;
+        const auto &[kind, payload] = jobs[done];
+        r.replies.emplace_back(0, r.frames.size());
+        fRights = RequestRights();
+        if (done > 0) {
+            fClock->id = 0;
+            fClock->deadline = 0;
         }
-    } catch (const std::exception &e) {
-        qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
-        fDropReason = "the request could not be handled";
+        try {
+            switch (kind) {
+            case JobKind::Call: HandleCall(payload); break;
+            case JobKind::GetRecords: HandleGetRecords(payload); break;
+            case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
+            case JobKind::Continue: StreamFrames(); break;
+            case JobKind::Cleanup: fProviders.clear(); break;
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
+            fDropReason = "the request could not be handled";
+        }
+        r.replies.back().first = fClock->id.load();
     }
     fOut = nullptr;
-    const bool cursors = AnyCursor();
-    QByteArray drop = fDropReason;
-    QMetaObject::invokeMethod(this, [this, frames = std::move(frames), worker, cursors, drop]() mutable {
-        JobDone(std::move(frames), worker, cursors, drop);
-    }, Qt::QueuedConnection);
+    for (size_t i = done; i < jobs.size(); ++i)
+        r.left.push_back(std::move(jobs[i]));
+    r.cursors = AnyCursor();
+    r.dropReason = fDropReason;
+    QMetaObject::invokeMethod(this, [this, r = std::move(r)]() mutable { JobDone(std::move(r)); }, Qt::QueuedConnection);
+}
+
+ServerSession::RequestRights &ServerSession::Rights()
+{
+    // A session whose role changed (a new login) reads them again.
+    if (fRights.role != fRoleId.load())
+        fRights = RequestRights{fRoleId.load(), {}, {}, {}, {}, {}};
+    return fRights;
 }
 
 bool ServerSession::AnyCursor() const
@@ -366,12 +397,12 @@ bool ServerSession::AnyCursor() const
     return false;
 }
 
-void ServerSession::JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason)
+void ServerSession::JobDone(JobResult r)
 {
     fRunning = false;
     fClock.reset();
     const int before = fWorker;
-    fWorker = cursors ? worker : -1;
+    fWorker = r.cursors ? r.worker : -1;
     if (before != fWorker) {
         if (before >= 0)
             fEngine.Pool().Pin(before, -1);
@@ -382,15 +413,25 @@ void ServerSession::JobDone(QList<QByteArray> frames, int worker, bool cursors, 
         Finish();
         return;
     }
-    // A reply already given (the call ran past its deadline) is not given twice.
-    if (!fAnswered)
-        for (const QByteArray &f : frames)
-            Write(f);
-    else
-        fStream.reset();
+    // A reply already given (its request ran past its deadline) is not given twice.
+    for (size_t i = 0; i < r.replies.size(); ++i) {
+        const qsizetype end = i + 1 < r.replies.size() ? r.replies[i + 1].second : r.frames.size();
+        if (fAnswered && r.replies[i].first == fAnsweredId) {
+            if (i + 1 == r.replies.size())
+                fStream.reset();
+            continue;
+        }
+        for (qsizetype f = r.replies[i].second; f < end; ++f)
+            Write(r.frames[f]);
+    }
+    // Requests the turn left wait at the head of the queue, in their order.
+    for (auto it = r.left.rbegin(); it != r.left.rend(); ++it) {
+        fQueued += it->second.size();
+        fQueue.push_front(std::move(*it));
+    }
     fLastHeard = fEngine.Now();
-    if (!dropReason.isEmpty()) {
-        Drop(dropReason.constData());
+    if (!r.dropReason.isEmpty()) {
+        Drop(r.dropReason.constData());
         return;
     }
     if (fClosing)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class ServerEngine;
 class SqlDb;
@@ -72,6 +73,27 @@ public:
     // The largest frame sent to this client so far, in bytes (for tests).
     qsizetype LargestFrameSent() const { return fLargestFrame; }
 
+    // Rights read during the request under way (on its worker), forgotten when the next one
+    // starts: the role's rule of a key, a contour's object and view-only mark, an object's being
+    // open to the role and being a base object.
+    struct RequestRights
+    {
+        struct Rule
+        {
+            QString key;
+            int level = 0;
+            bool checkKontur = false;
+        };
+        int role = 0;
+        std::vector<Rule> rules;
+        std::vector<std::pair<int, int>> konturObjects;  // (contour, object)
+        std::vector<std::pair<int, bool>> viewOnlyKonturs;
+        std::vector<std::pair<int, bool>> openObjects;
+        std::vector<std::pair<int, bool>> baseObjects;
+    };
+    // The rights of the request under way, for the session's current role.
+    RequestRights &Rights();
+
 private:
     // Frames are kept small until the peer has logged in.
     static constexpr quint32 kMaxGreetingFrame = 64 * 1024;
@@ -82,6 +104,8 @@ private:
     static constexpr qint64 kReadChunk = 256 * 1024;
     // A call past its deadline that has not ended this much later is answered all the same.
     static constexpr qint64 kAnswerGraceMs = 300;
+    // A call and at most this many requests in all run in one turn of a worker.
+    static constexpr size_t kJobsPerTurn = 4;
 
     // What the worker running a job of this session shares with the event loop.
     struct CallClock
@@ -91,6 +115,18 @@ private:
         std::atomic<int> limitMs{0};
     };
     enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
+    using Job = std::pair<JobKind, QByteArray>;
+    // What a turn of a worker hands back to the event loop: the frames, from which index on
+    // each request's reply lies, the requests left for later, where it ran.
+    struct JobResult
+    {
+        QList<QByteArray> frames;
+        std::vector<std::pair<quint32, qsizetype>> replies;
+        std::vector<Job> left;
+        int worker = -1;
+        bool cursors = false;
+        QByteArray dropReason;
+    };
 
     void OnReadyRead();
     qint64 ReadPiece(qint64 max);
@@ -99,8 +135,8 @@ private:
     void ContinueStream();
     void Dispatch(JobKind kind, QByteArray payload);
     void Pump();
-    void RunJob(JobKind kind, const QByteArray &payload, int worker);
-    void JobDone(QList<QByteArray> frames, int worker, bool cursors, QByteArray dropReason);
+    void RunJob(std::vector<Job> jobs, int worker);
+    void JobDone(JobResult r);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
@@ -157,17 +193,19 @@ private:
     std::map<int, QString> fSynhroMarks;
 
     // Requests waiting for the session's job under way; their bytes count as buffered.
-    std::deque<std::pair<JobKind, QByteArray>> fQueue;
+    std::deque<Job> fQueue;
     qint64 fQueued = 0;
     bool fRunning = false;        // a job of this session is on the pool
     quint64 fToken = 0;           // its token
     bool fCancelled = false;      // it was interrupted
     bool fAnswered = false;       // its answer was sent without waiting for it
+    quint32 fAnsweredId = 0;      // the request so answered
     int fWorker = -1;             // the worker whose connection holds this session's cursors
     std::shared_ptr<CallClock> fClock;
     // Set by a job on its worker; read once the job is over.
     QList<QByteArray> *fOut = nullptr;
     QByteArray fDropReason;
+    RequestRights fRights;
     bool fReadPending = false;    // a further piece of the socket is to be read
     bool fReadQueued = false;     // waiting for a turn of the engine's large-frame reading
 };

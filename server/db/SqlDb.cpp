@@ -208,8 +208,9 @@ SqlDb *SqlDb::ThreadDb() { return tThreadDb; }
 void SqlDb::SetThreadDb(SqlDb *db) { tThreadDb = db; }
 bool SqlDb::ThreadExpired() { return tThreadDb && tThreadDb->Expired(); }
 
-void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
-void SqlDb::Commit() { Exec(QStringLiteral("COMMIT")); }
+// Kept statements: the ends of a transaction are not parsed again each time.
+void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE"), {}); }
+void SqlDb::Commit() { Exec(QStringLiteral("COMMIT"), {}); }
 void SqlDb::Rollback()
 {
     if (fDb && !sqlite3_get_autocommit(fDb))

@@ -251,45 +251,47 @@ QVariant CopyElement(MethodContext &c)
     const int id = c.Int(0), source = c.Int(1), netNew = c.Int(3), tip = c.Int(6);
     const QHash<QString, int> options = CopyOptions(c.Str(5));
     const int target = c.SessionObject();
-    // The source row's network, geometry and frame.
-    SqlQuery src(db, QStringLiteral("SELECT IdNetwork, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"));
-    src.BindAll({source, id, tip});
-    if (!src.Next())
-        throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
-    const int sourceNetwork = src.Value(0).toInt();
-    const int kontur = c.Int(4) > 0 ? c.Int(4) : (source == target ? StoredKontur(db, source, id) : 0);
-    if (kontur <= 0 && source != target)
-        throw MethodError(QStringLiteral("Контур для копии не задан"));
-    NeedEditKontur(c, target, kontur);
-    if (netNew != 0
-        && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {target, netNew}).isValid())
-        throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(target));
-    const bool shift = options.value(QStringLiteral("inNewKoord")) == 1;
-    const int dX = shift ? options.value(QStringLiteral("X")) : 0, dY = shift ? options.value(QStringLiteral("Y")) : 0;
-    QVector<SetColumn> set{{QStringLiteral("IdObject"), target},
-                           // an element of no network (a building, a text) stays so
-                           {QStringLiteral("IdNetwork"), sourceNetwork == 0 ? 0 : netNew},
-                           {QStringLiteral("IdKontur"), kontur},
-                           {QStringLiteral("WhoUpdated"), c.Session().UserId()}};
-    // Into another object the copy takes its contour's layer.
-    if (source != target)
-        set.append({QStringLiteral("IdLayer"),
-                    db.Scalar(QStringLiteral("SELECT IdLayer FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, target}).toInt()});
-    // Shifted, the copy is written with its moved geometry and frame.
-    if (dX != 0 || dY != 0) {
-        auto moved = [](const QVariant &v, int d) {
-            if (v.isNull())
-                return QVariant();
-            return v.typeId() == QMetaType::Double ? QVariant(v.toDouble() + d) : QVariant(v.toLongLong() + d);
-        };
-        set.append({QStringLiteral("Shape"), ShiftedShape(src.Value(1).toByteArray(), dX, dY)});
-        set.append({QStringLiteral("XMin"), moved(src.Value(2), dX)});
-        set.append({QStringLiteral("XMax"), moved(src.Value(3), dX)});
-        set.append({QStringLiteral("YMin"), moved(src.Value(4), dY)});
-        set.append({QStringLiteral("YMax"), moved(src.Value(5), dY)});
-    }
-    src.Reset();
+    int kontur = 0;
+    // The checks and the copy in one transaction: the rows read are those copied.
     const int copy = db.InTransaction([&] {
+        // The source row's network, geometry and frame.
+        SqlQuery src(db, QStringLiteral("SELECT IdNetwork, Shape, XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"));
+        src.BindAll({source, id, tip});
+        if (!src.Next())
+            throw MethodError(QStringLiteral("Элемент %1 не найден").arg(id));
+        const int sourceNetwork = src.Value(0).toInt();
+        kontur = c.Int(4) > 0 ? c.Int(4) : (source == target ? StoredKontur(db, source, id) : 0);
+        if (kontur <= 0 && source != target)
+            throw MethodError(QStringLiteral("Контур для копии не задан"));
+        NeedEditKontur(c, target, kontur);
+        if (netNew != 0
+            && !db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {target, netNew}).isValid())
+            throw MethodError(QStringLiteral("Сеть %1 не принадлежит объекту %2").arg(netNew).arg(target));
+        const bool shift = options.value(QStringLiteral("inNewKoord")) == 1;
+        const int dX = shift ? options.value(QStringLiteral("X")) : 0, dY = shift ? options.value(QStringLiteral("Y")) : 0;
+        QVector<SetColumn> set{{QStringLiteral("IdObject"), target},
+                               // an element of no network (a building, a text) stays so
+                               {QStringLiteral("IdNetwork"), sourceNetwork == 0 ? 0 : netNew},
+                               {QStringLiteral("IdKontur"), kontur},
+                               {QStringLiteral("WhoUpdated"), c.Session().UserId()}};
+        // Into another object the copy takes its contour's layer.
+        if (source != target)
+            set.append({QStringLiteral("IdLayer"),
+                        db.Scalar(QStringLiteral("SELECT IdLayer FROM Konturs WHERE Id = ? AND IdObject = ?"), {kontur, target}).toInt()});
+        // Shifted, the copy is written with its moved geometry and frame.
+        if (dX != 0 || dY != 0) {
+            auto moved = [](const QVariant &v, int d) {
+                if (v.isNull())
+                    return QVariant();
+                return v.typeId() == QMetaType::Double ? QVariant(v.toDouble() + d) : QVariant(v.toLongLong() + d);
+            };
+            set.append({QStringLiteral("Shape"), ShiftedShape(src.Value(1).toByteArray(), dX, dY)});
+            set.append({QStringLiteral("XMin"), moved(src.Value(2), dX)});
+            set.append({QStringLiteral("XMax"), moved(src.Value(3), dX)});
+            set.append({QStringLiteral("YMin"), moved(src.Value(4), dY)});
+            set.append({QStringLiteral("YMax"), moved(src.Value(5), dY)});
+        }
+        src.Reset();
         const int copy = TakeElementId(db, target);
         CopyRow(db, QStringLiteral("Schem"), source, id, copy, set);
         const QVector<SetColumn> card{{QStringLiteral("IdObject"), target}};

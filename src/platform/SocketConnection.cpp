@@ -319,9 +319,25 @@ void TSocketConnection::Close()
 
 void TSocketConnection::SendPayload(const QByteArray &payload)
 {
+    if (fHeld > 0) {
+        fHeldFrames += EncodeFrame(payload);
+        return;
+    }
     const QByteArray frame = EncodeFrame(payload);
     TSocketTransport *t = fTransport;
     QMetaObject::invokeMethod(fTransport, [t, frame] { t->Send(frame); }, Qt::QueuedConnection);
+}
+
+void TSocketConnection::ReleaseSends()
+{
+    if (fHeld <= 0 || --fHeld > 0 || fHeldFrames.isEmpty())
+        return;
+    QByteArray frames;
+    frames.swap(fHeldFrames);
+    if (!fTransport)
+        return;
+    TSocketTransport *t = fTransport;
+    QMetaObject::invokeMethod(fTransport, [t, frames] { t->Send(frames); }, Qt::QueuedConnection);
 }
 
 QByteArray TSocketConnection::Request(quint32 id, const QByteArray &payload)

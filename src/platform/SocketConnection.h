@@ -68,6 +68,10 @@ public:
     // run after the call (rows of the providers it positions come in the same round trip).
     quint32 SendCall(const QString &method, const QVariantList &args);
     CallReply TakeCall(quint32 id);
+    // Frames sent between HoldSends and the matching ReleaseSends go to the transport together,
+    // in one write (a call and the requests for the rows it positions reach the server at once).
+    void HoldSends() { ++fHeld; }
+    void ReleaseSends();
     // The whole reply to a request for rows, every frame of it, as rows.
     vlproto::PacketMsg GetRecords(const QString &provider, int count, bool restart);
     // Asks for rows without waiting. The reply comes as one or more frames: ReadPacket takes the
@@ -113,4 +117,6 @@ private:
     bool fOpen = false;
     bool fDraining = false;
     bool fDispatching = false;
+    int fHeld = 0;
+    QByteArray fHeldFrames;
 };

@@ -184,16 +184,24 @@ TEST(Transport, MillionRowsArriveWholeAndInOrder)
     EXPECT_LE(largest, PacketBuilder::kFrameTarget + 4096);
 }
 
+namespace {
+
+// 60,000 rows of items with their captions: a reply of many frames.
+void CreateItems(ServerEngine &e)
+{
+    e.Db().Exec("CREATE TABLE Items (Id INTEGER PRIMARY KEY, Caption TEXT);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
+}
+
+} // namespace
+
 // A row that fails while a reply of many frames is under way fails the whole request: the rows
 // already sent are not kept, the connection goes on and the dataset opens again afterwards.
 TEST(Transport, FaultInTheMiddleOfAReplyOfManyFrames)
 {
     TestServer srv;
-    srv.Run([](ServerEngine &e) {
-        e.Db().Exec("CREATE TABLE Items (Id INTEGER PRIMARY KEY, Caption TEXT);"
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
-                    "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
-    });
+    srv.Run(CreateItems);
     TSocketConnection conn;
     LogIn(conn, srv.Port());
     auto position = [&](const char *sql) { Position(srv, QStringLiteral("dspItems"), sql); };
@@ -221,6 +229,40 @@ TEST(Transport, FaultInTheMiddleOfAReplyOfManyFrames)
         ds.Last();
         EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 60000);
         ds.Close();
+    }
+    EXPECT_GT(LargestFrame(srv), 0);
+}
+
+// A call with requests for rows sent right behind it in one write, the first of them a reply of
+// many frames, then another call: every request gets its whole reply, in order.
+TEST(Transport, RequestsSentTogetherBehindACallAreEachAnsweredWhole)
+{
+    TestServer srv;
+    srv.Run(CreateItems);
+    TSocketConnection conn;
+    LogIn(conn, srv.Port());
+    Position(srv, QStringLiteral("dspItems"), "SELECT Id, Caption FROM Items ORDER BY Id");
+    Position(srv, QStringLiteral("dspFew"), "SELECT Id FROM Items WHERE Id <= 3 ORDER BY Id");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        conn.HoldSends();
+        const quint32 call = conn.SendCall(QStringLiteral("IamLive"), {});
+        const quint32 many = conn.RequestRecords(QStringLiteral("dspItems"), -1, true);
+        const quint32 few = conn.RequestRecords(QStringLiteral("dspFew"), -1, true);
+        const quint32 last = conn.SendCall(QStringLiteral("IamLive"), {});
+        conn.ReleaseSends();
+        EXPECT_EQ(conn.TakeCall(call).result.toInt(), 1);
+        auto rowsOf = [&conn](quint32 id) {
+            vlproto::PacketMsg head;
+            vlproto::RowChunk rows;
+            do
+                conn.ReadPacket(id, head, rows);
+            while (head.more);
+            return rows.Size();
+        };
+        EXPECT_EQ(rowsOf(many), 60000);
+        EXPECT_EQ(rowsOf(few), 3);
+        EXPECT_EQ(conn.TakeCall(last).result.toInt(), 1);
     }
     EXPECT_GT(LargestFrame(srv), 0);
 }

@@ -8,6 +8,7 @@
 #include "layers/VLLayers.h"
 #include "layers/VLLayersFrame.h"
 #include "methods/Edges.h"
+#include "model/FixedObject.h"
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -15,17 +16,22 @@
 #include "model/elements/NetEdge.h"
 #include "model/forms/KontursForm.h"
 #include "model/forms/ObjectsForm.h"
+#include "platform/ColorPick.h"
 #include "platform/TreeGrid.h"
 #include "schematic/CopyPaste.h"
 #include "schematic/ObjActions.h"
 #include "schematic/Msg.h"
 #include "schemcore/VLSchemState.h"
 #include "shell/settings/TextHelpers.h"
+#include "shell/settings/VLSettings.h"
+#include "styles/VLSymbols.h"
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <atomic>
@@ -1109,4 +1115,194 @@ TEST_F(Scenario, GroupScaleStretchesTheSelectionFromItsLeftCornerAndIsStoredBySa
     EXPECT_NEAR(b2.Y - a2.Y, 2 * (b.Y - a.Y), 1e-3);
     EXPECT_GE(std::min(a2.X, b2.X), std::min(a.X, b.X) - 1e-3);
     f->close();
+}
+
+namespace {
+
+// A page of the group window chosen by a click on its tab.
+void ClickGroupPage(TObjActionsForm *f, int page)
+{
+    QTabBar *tabs = f->GroupElemsPG->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    TScenario::Idle(20);
+}
+
+// The item of a closed list reached with the down and up keys, as a user steps to it.
+bool StepTo(QComboBox *cb, const QString &text)
+{
+    cb->setFocus();
+    const int target = cb->findText(text);
+    if (target < 0)
+        return false;
+    while (cb->currentIndex() < target)
+        QTest::keyClick(cb, Qt::Key_Down);
+    while (cb->currentIndex() > target)
+        QTest::keyClick(cb, Qt::Key_Up);
+    return cb->currentIndex() == target;
+}
+
+// Pixels of a drawing-box rectangle close to a colour.
+int PixelsNear(const QImage &img, QRect r, QColor c)
+{
+    int n = 0;
+    r &= img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 && std::abs(p.blue() - c.blue()) < 40;
+        }
+    return n;
+}
+
+QRect ScreenFrame(TScenario &s, const TSchemObject *o)
+{
+    const auto r = o->CalcFrameRect();
+    return QRect(s.ScreenOf(r.Left, r.Top), s.ScreenOf(r.Right, r.Bottom)).normalized();
+}
+
+// Counts the calls of a server method and lets them run.
+std::shared_ptr<std::atomic<int>> CountCalls(TScenario &s, const QString &method)
+{
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    s.Server().Run([calls, method](ServerEngine &e) {
+        const ServerMethod original = e.Methods().Find(method)->method;
+        e.Methods().Replace(method, [calls, original](MethodContext &c) -> QVariant {
+            ++*calls;
+            return original(c);
+        });
+    });
+    return calls;
+}
+
+} // namespace
+
+TEST_F(Scenario, GroupColoursLineStyleAndSymbolAreShownAndStoredBySaving)
+{
+    const int polygon = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6")).toInt();
+    const int line = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6")).toInt();
+    const int isoline = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 51")).toInt();
+    const int tk1 = IdOfCod(*this, "ТК-1");
+    const int symbol = Server().Scalar(QStringLiteral("SELECT Id FROM Symbols WHERE ObjType = 3 AND Caption = 'Тепловая камера'")).toInt();
+    const int dashed = Server().Scalar(QStringLiteral("SELECT Id FROM LineStyles WHERE Caption = 'Пунктир'")).toInt();
+    ASSERT_TRUE(polygon > 0 && line > polygon && isoline > 0 && tk1 > 0 && symbol > 0 && dashed > 0);
+    ASSERT_NE(StoredField(*this, "Symbol", tk1).toInt(), symbol);
+    const QVariant tkColor = StoredField(*this, "Color", tk1);
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *poly = ObjectsManadger->Objects(obLine)->Find(polygon);
+    TSchemObject *free = ObjectsManadger->Objects(obLine)->Find(line);
+    TSchemObject *iso = ObjectsManadger->Objects(obIsoline)->Find(isoline);
+    auto *tk = dynamic_cast<TFixedObject *>(ObjectsManadger->Objects(obTKam)->Find(tk1));
+    ASSERT_TRUE(poly && free && iso && tk);
+    // Zoomed out about the middle until the free polygon and line, the contour line and ТК-1
+    // are in the window.
+    const QRect inner = Box()->rect().adjusted(15, 15, -15, -15);
+    auto allShown = [&] {
+        for (const TSchemObject *o : std::initializer_list<const TSchemObject *>{poly, free, iso, tk})
+            if (!inner.contains(ScreenFrame(*this, o)))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 12 && !allShown(); ++i)
+        Wheel(ScreenOf(poly), -1);
+    ASSERT_TRUE(allShown());
+    SelectFrames(*this, {poly, free, iso, tk});
+    ASSERT_TRUE(poly->IsSelected() && free->IsSelected() && iso->IsSelected() && tk->IsSelected());
+    // Selected elements are drawn in the selection's look: the selection is hidden (Ctrl+H) to
+    // see their own.
+    Key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_FALSE(ParamSet.ShowSelection);
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    auto shown = [this] {
+        Idle(20);
+        return BoxImage();
+    };
+
+    // "Стиль": the swatch set to green through the colour dialog, then "граница" and "заливка".
+    ClickGroupPage(f, TObjActionsForm::pgStyle);
+    const QColor green(0, 255, 0);
+    {
+        ModalDriver driver([&green](QWidget *w) {
+            if (auto *dlg = qobject_cast<QColorDialog *>(w)) {
+                dlg->setCurrentColor(green);
+                dlg->accept();
+            } else
+                w->close();
+        });
+        QTest::mouseClick(f->StyleColorBtn, Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("QColorDialog"));
+    }
+    ASSERT_EQ(f->fStyleColor, QColorToColor(green));
+    const QImage before = shown();
+    QRect lineFrame = ScreenFrame(*this, free).adjusted(-2, -2, 2, 2);
+    QRect inside = ScreenFrame(*this, poly).adjusted(3, 3, -3, -3);
+    ASSERT_TRUE(inside.isValid());
+    EXPECT_EQ(PixelsNear(before, lineFrame, green), 0);
+    EXPECT_EQ(PixelsNear(before, inside, green), 0);
+    QTest::mouseClick(f->BorderColorBtn, Qt::LeftButton);
+    EXPECT_TRUE(f->SaveCancelPanel->isEnabled());
+    EXPECT_EQ(free->ColBorder(), QColorToColor(green));
+    EXPECT_EQ(iso->ColBorder(), QColorToColor(green));
+    EXPECT_GT(PixelsNear(shown(), lineFrame, green), 5);
+    QTest::mouseClick(f->FillColorBtn, Qt::LeftButton);
+    EXPECT_EQ(poly->ColBgnd(), QColorToColor(green));
+    EXPECT_GT(PixelsNear(shown(), inside, green), 5);
+    // The line style list: "Пунктир" on the lines and polygons.
+    ASSERT_TRUE(StepTo(f->LineStyleCB, QStringLiteral("Пунктир")));
+    QTest::mouseClick(f->LineStyleBtn, Qt::LeftButton);
+
+    // "Символы": the chamber's symbol, its drawing changes where it stands.
+    const QRect around = QRect(ScreenOf(tk), QSize()).adjusted(-10, -10, 10, 10);
+    const QImage tkBefore = shown().copy(around);
+    ClickGroupPage(f, TObjActionsForm::pgSymbols);
+    ASSERT_TRUE(StepTo(f->TypeCB, ObjTypes()[obTKam].Cap));
+    ASSERT_TRUE(StepTo(f->SymbolCB, QStringLiteral("Тепловая камера")));
+    QTest::mouseClick(f->SymbolBtn, Qt::LeftButton);
+    ASSERT_NE(tk->Symbol(), nullptr);
+    EXPECT_EQ(tk->Symbol()->Id(), symbol);
+    EXPECT_NE(shown().copy(around), tkBefore);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    // "Сохранить", "Да": the server holds the colours, the style and the symbol.
+    answer = true;
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохранение прошло успешно!")});
+    const int g = QColorToColor(green);
+    EXPECT_EQ(StoredField(*this, "ColorBorder", line).toInt(), g);
+    EXPECT_EQ(StoredField(*this, "Color", polygon).toInt(), g);
+    EXPECT_EQ(StoredField(*this, "ColorBorder", isoline).toInt(), g);
+    EXPECT_EQ(StoredField(*this, "LineStyle", line).toInt(), dashed);
+    EXPECT_EQ(StoredField(*this, "Symbol", tk1).toInt(), symbol);
+    // the chamber takes no colour
+    EXPECT_EQ(StoredField(*this, "Color", tk1), tkColor);
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+    f->close();
+}
+
+TEST_F(Scenario, GroupScaleWithoutSelectionFindsNoCornerAndStoresNothing)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(ObjectsManadger->IsSelObjects());
+    const auto saves = CountCalls(*this, QStringLiteral("SaveElements"));
+    const QString state = QStringLiteral("SELECT COUNT(*) || ',' || IFNULL(MAX(WhenUpdated), '') FROM Schem WHERE IdObject = 1");
+    const QString stored = Server().Scalar(state).toString();
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+    ClickGroupPage(f, TObjActionsForm::pgScale);
+    ASSERT_EQ(f->GroupElemsPG->currentIndex(), int(TObjActionsForm::pgScale));
+    Retype(f->XScaleEdit, QStringLiteral("2"));
+    QTest::mouseClick(f->ScaleViewBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не найдена крайняя точка!")});
+    // The panel comes on all the same; saving it sends nothing.
+    ASSERT_TRUE(f->SaveCancelPanel->isEnabled());
+    messages.clear();
+    answer = true;
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->SaveCancelPanel->isEnabled());
+    EXPECT_EQ(saves->load(), 0);
+    EXPECT_EQ(Server().Scalar(state).toString(), stored);
+    f->close();
+    Idle(20);
+    EXPECT_EQ(WindowCaptioned(QStringLiteral("Элементы схемы")), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "shell/server/ClientDataModul.h"
 #include <QBuffer>
 #include <QStandardPaths>
+#include <utility>
 
 TDM *DM = nullptr;
 QString DB_Name;
@@ -90,6 +91,19 @@ QVariant TDM::AppServerThenOpen(const QString &method, const QVector<TServerArg>
 {
     for (TClientDataSet *ds : open)
         ds->Close();
+    // The call and the requests for rows leave together.
+    struct THold
+    {
+        TSocketConnection &c;
+        bool held = true;
+        explicit THold(TSocketConnection &c) : c(c) { c.HoldSends(); }
+        void Release()
+        {
+            if (std::exchange(held, false))
+                c.ReleaseSends();
+        }
+        ~THold() { Release(); }
+    } hold{SConnection1};
     const quint32 call = SConnection1.SendCall(method, ArgValues(args));
     std::vector<quint32> asked;
     // Requests not taken in are dropped, however this is left.
@@ -108,9 +122,11 @@ QVariant TDM::AppServerThenOpen(const QString &method, const QVector<TServerArg>
         for (TClientDataSet *ds : open)
             asked.push_back(ds->AskOpen());
     } catch (...) {
+        hold.Release();
         SConnection1.Abandon(call);
         throw;
     }
+    hold.Release();
     const CallReply reply = SConnection1.TakeCall(call);
     WriteBackArgs(args, reply);
     while (drop.taken < asked.size()) {
