@@ -75,6 +75,22 @@ int WaitForColour(TScenario &sc, QRgb c, int Enough)
     return n;
 }
 
+// The stand-in's blue and orange tile pixels in the box, once they cover a third of it (the
+// tiles arrive one by one) or after 15 s.
+std::pair<int, int> WaitForTiles(TScenario &sc, int Area)
+{
+    QElapsedTimer t;
+    t.start();
+    int blue = 0, orange = 0;
+    while (blue + orange <= Area / 3 && t.elapsed() < 15000) {
+        TScenario::Idle(100);
+        const QImage box = sc.BoxImage();
+        blue = CountColour(box, qRgb(40, 140, 220));
+        orange = CountColour(box, qRgb(230, 120, 40));
+    }
+    return {blue, orange};
+}
+
 // The base address of a geocoding service in the local settings file.
 void SetService(int N, const QString &Base)
 {
@@ -152,8 +168,8 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
     // Shown: the tiles come in and the schematic shows them under the network.
     ShowLayer(*this, frame, id);
     const int area = Box()->width() * Box()->height();
-    const int blue = WaitForColour(*this, qRgb(40, 140, 220), area / 8);
-    const int orange = CountColour(BoxImage(), qRgb(230, 120, 40));
+    const auto [blue, orange] = WaitForTiles(*this, area);
+    EXPECT_GT(blue, area / 8);
     EXPECT_GT(blue + orange, area / 3) << "blue " << blue << " orange " << orange;
     ASSERT_FALSE(tiles.Requests().isEmpty());
     EXPECT_TRUE(tiles.Requests().first().startsWith(QStringLiteral("/tiles/ok/")));
@@ -218,8 +234,8 @@ TEST_F(WebScenario, ShowTheDemoWebMapFromTheLayersPanel)
 
     ShowLayer(*this, frame, id);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IsVisible FROM SchemLayers WHERE Id = %1").arg(id)).toInt(), 1);
-    const int blue = WaitForColour(*this, qRgb(40, 140, 220), area / 8);
-    const int orange = CountColour(BoxImage(), qRgb(230, 120, 40));
+    const auto [blue, orange] = WaitForTiles(*this, area);
+    EXPECT_GT(blue, area / 8);
     EXPECT_GT(blue + orange, area / 3) << "blue " << blue << " orange " << orange;
     ASSERT_FALSE(tiles.Requests().isEmpty());
     EXPECT_TRUE(tiles.Requests().first().startsWith(QStringLiteral("/tiles/ok/")));
