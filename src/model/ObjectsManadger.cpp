@@ -396,7 +396,8 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     };
     // One query over every type; the candidates tested by rank, then draw order, from the top
     // (among equals in the order the index gives them) until one takes the point. The index
-    // gives each candidate's type: an object is read only once its rank is the top one left.
+    // gives each candidate's type: draw orders are read only for the top rank left, and only
+    // when it has more than one candidate.
     constexpr int kZUnread = std::numeric_limits<int>::min();
     struct TRanked
     {
@@ -414,16 +415,23 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
             ranked.push_back({r, kZUnread, c.Obj});
     while (!ranked.empty()) {
         int topRank = -1;
-        for (const TRanked &c : ranked)
-            topRank = std::max(topRank, c.Rank);
-        size_t top = ranked.size();
-        for (size_t i = 0; i < ranked.size(); ++i) {
+        size_t first = 0, inTop = 0;
+        for (size_t i = 0; i < ranked.size(); ++i)
+            if (ranked[i].Rank > topRank) {
+                topRank = ranked[i].Rank;
+                first = i;
+                inTop = 1;
+            } else if (ranked[i].Rank == topRank)
+                ++inTop;
+        // A rank of one candidate needs no draw order.
+        size_t top = first;
+        for (size_t i = first; inTop > 1 && i < ranked.size(); ++i) {
             TRanked &c = ranked[i];
             if (c.Rank != topRank)
                 continue;
             if (c.Z == kZUnread)
                 c.Z = c.Obj->zBuf();
-            if (top == ranked.size() || c.Z > ranked[top].Z)
+            if (i == first || c.Z > ranked[top].Z)
                 top = i;
         }
         TSchemObject *o = ranked[top].Obj;

@@ -419,6 +419,17 @@ void *SegmentTag(const void *_Address, TObjType _Type, const TRealPoint &_Origin
     return HitTag(_Address, _Type, kSegmentTag | (rising ? kRisingTag : 0), step);
 }
 
+// Where an object keeps its draw order: the ranking reads it for many candidates that lie apart
+// in memory, so the query asks for it as it finds them.
+struct TDrawOrderOf : TSchemObject
+{
+    static const int *Address(const TSchemObject *_Obj)
+    {
+        constexpr int TSchemObject::*z = &TDrawOrderOf::fzBuf;
+        return &(_Obj->*z);
+    }
+};
+
 // Whether point (X, Y) may lie within reach of the segment of a tagged entry with that box. The
 // box is the segment's box widened by the reach, rounded to whole units: the segment's ends are
 // its corners moved in by the reach, found to within a unit per axis from the reach's step.
@@ -540,6 +551,7 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
         const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
         const TObjType type = HitType(bits);
         if (!(bits & kSegmentTag)) {
+            __builtin_prefetch(TDrawOrderOf::Address(reinterpret_cast<TSchemObject *>(bits & kAddressBits)));
             _Found.push_back({reinterpret_cast<TSchemObject *>(bits & kAddressBits), type});
             continue;
         }
@@ -553,8 +565,10 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
         if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out
             || rel.Y < std::min(s->A.Y, s->B.Y) - out || rel.Y > std::max(s->A.Y, s->B.Y) + out)
             continue;
-        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack)
+        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack) {
+            __builtin_prefetch(TDrawOrderOf::Address(s->Obj));
             _Found.push_back({s->Obj, type});
+        }
     }
 }
 
