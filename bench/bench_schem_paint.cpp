@@ -6,7 +6,7 @@
 // Then the stand-in server's generated network of 100,000 elements of the realistic type mix,
 // loaded through the objects manager (point elements, valves, plots, texts and roads drawn by
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
-// 1,000,000 points. Last, the captions of that network: sizing all, and painting those of the
+// 1,000,000 points (also in turns with the bare index query, its floor). Last, the captions of that network: sizing all, and painting those of the
 // working view against QPainter's drawText of the same strings. The generated views are drawn
 // both again and again and as the first frame at their scale (large texts' kept runs dropped).
 #include "BenchMain.h"
@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -461,6 +462,44 @@ void BM_HitIndexQuery(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPointsAsked);
 }
 BENCHMARK(BM_HitIndexQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hit test against its floor in turns of 100,000 points each (the floor's query of a turn,
+// then GetHitObject at the same points), so that a load changing on a shared machine weighs on
+// both alike: their times a call and the ratio as counters.
+void BM_GetHitObjectInTurns(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    const std::vector<TPoint> &at = HitPoints(g);
+    const TRtree &index = TSchemObjectsArr::SharedHitIndex();
+    constexpr size_t kTurn = 100000;
+    constexpr int kTurns = 40;
+    TElementsArr found;
+    double floorTime = 0, hitTime = 0;
+    size_t sink = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const size_t from = size_t(turn) * kTurn % at.size();
+            const auto t0 = std::chrono::steady_clock::now();
+            for (size_t i = from; i < from + kTurn; ++i) {
+                found.clear();
+                index.findObjectsInArea(TRealRect{at[i].X - 1.0, at[i].X + 1.0, at[i].Y - 1.0, at[i].Y + 1.0}, found);
+                sink += found.size();
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            for (size_t i = from; i < from + kTurn; ++i)
+                sink += ObjectsManadger->GetHitObject(at[i].X, at[i].Y) != nullptr;
+            const auto t2 = std::chrono::steady_clock::now();
+            floorTime += std::chrono::duration<double>(t1 - t0).count();
+            hitTime += std::chrono::duration<double>(t2 - t1).count();
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    const double calls = double(state.iterations()) * kTurns * kTurn;
+    state.counters["floor_us"] = floorTime / calls * 1e6;
+    state.counters["hit_us"] = hitTime / calls * 1e6;
+    state.counters["ratio"] = hitTime / floorTime;
+}
+BENCHMARK(BM_GetHitObjectInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

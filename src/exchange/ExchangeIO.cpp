@@ -8,6 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcExchange, "velmor.exchange")
 
@@ -170,19 +172,53 @@ QString TSideFiles::Reserve(const QString &Target)
 
 bool TSideFiles::Add(const QString &Target, QByteArrayView Data)
 {
-    const QString side = Reserve(Target);
-    QFile f(side);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCWarning(lcExchange) << "cannot create" << side << f.errorString();
-        fError = QStringLiteral("Не удалось создать файл «%1».").arg(QDir::toNativeSeparators(Target));
+    TSideFileStream out(*this, Target);
+    if (!out.Ok())
         return false;
+    out.Buffer() = QByteArray::fromRawData(Data.data(), Data.size());
+    return out.Finish();
+}
+
+TSideFileStream::TSideFileStream(TSideFiles &Files, const QString &Target)
+    : fFiles(Files), fTarget(Target), fFile(std::make_unique<QFile>(Files.Reserve(Target)))
+{
+    if (!fFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        qCWarning(lcExchange) << "cannot create" << fFile->fileName() << fFile->errorString();
+        Fail(QStringLiteral("Не удалось создать файл «%1»."));
     }
-    if (f.write(Data.data(), Data.size()) != Data.size() || !f.flush()) {
-        qCWarning(lcExchange) << "cannot write" << side << f.errorString();
-        fError = QStringLiteral("Не удалось записать файл «%1».").arg(QDir::toNativeSeparators(Target));
+}
+
+TSideFileStream::~TSideFileStream() = default;
+
+void TSideFileStream::Fail(const QString &Text)
+{
+    fOk = false;
+    // The first failure of the set is the one told.
+    if (fFiles.fError.isEmpty())
+        fFiles.fError = Text.arg(QDir::toNativeSeparators(fTarget));
+}
+
+bool TSideFileStream::WriteOut()
+{
+    if (fOk && !fBuffer.isEmpty() && fFile->write(fBuffer.constData(), fBuffer.size()) != fBuffer.size()) {
+        qCWarning(lcExchange) << "cannot write" << fFile->fileName() << fFile->errorString();
+        Fail(QStringLiteral("Не удалось записать файл «%1»."));
+    }
+    // The room stays for the next records.
+    fBuffer.resize(0);
+    return fOk;
+}
+
+bool TSideFileStream::Finish()
+{
+    if (!WriteOut())
         return false;
+    fFile->close();
+    if (fFile->error() != QFileDevice::NoError) {
+        qCWarning(lcExchange) << "cannot close" << fFile->fileName() << fFile->errorString();
+        Fail(QStringLiteral("Не удалось записать файл «%1»."));
     }
-    return true;
+    return fOk;
 }
 
 bool TSideFiles::Commit()
@@ -249,8 +285,100 @@ QString FileInFolder(const QString &Folder, const QString &Name)
     return QDir(Folder).filePath(safe);
 }
 
+namespace {
+
+// "%.15g" of a value of 1e-4 <= |V| < 1e15 from whole-number arithmetic: the value's binary
+// mantissa times a power of ten, shifted with rounding half to even, gives the 15 digits exactly
+// as the general formatting rounds them. Null for other values.
+char *Fixed15(char *Out, double V)
+{
+    const double a = std::fabs(V);
+    if (!(a >= 1e-4 && a < 1e15))
+        return nullptr;
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - int(bits >> 52); // a = mantissa / 2^shift, shift in 3..66 here
+    static constexpr std::uint64_t kPow10[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                                 1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+                                                 100000000000000, 1000000000000000, 10000000000000000,
+                                                 100000000000000000, 1000000000000000000};
+    constexpr std::uint64_t kLow = 100000000000000, kHigh = 1000000000000000; // 10^14, 10^15
+    int exp10 = int(std::floor(std::log10(a)));
+    std::uint64_t digits = 0;
+    for (int tries = 0;; ++tries) {
+        const int k = 14 - exp10;
+        if (k < 0 || k > 18 || tries == 3)
+            return nullptr;
+        const unsigned __int128 p = static_cast<unsigned __int128>(mantissa) * kPow10[k];
+        std::uint64_t n = std::uint64_t(p >> shift);
+        const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1)))
+            ++n;
+        if (n >= kHigh)
+            ++exp10;
+        else if (n < kLow)
+            --exp10;
+        else {
+            digits = n;
+            break;
+        }
+    }
+    if (exp10 < -4 || exp10 > 14)
+        return nullptr;
+    char d[15];
+    for (int i = 14; i >= 0; --i) {
+        d[i] = char('0' + digits % 10);
+        digits /= 10;
+    }
+    int count = 15;
+    while (count > 1 && d[count - 1] == '0')
+        --count;
+    char *p = Out;
+    if (V < 0)
+        *p++ = '-';
+    if (exp10 >= 0) {
+        const int whole = exp10 + 1;
+        for (int i = 0; i < whole; ++i)
+            *p++ = i < count ? d[i] : '0';
+        if (count > whole) {
+            *p++ = '.';
+            for (int i = whole; i < count; ++i)
+                *p++ = d[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 1; i < -exp10; ++i)
+            *p++ = '0';
+        for (int i = 0; i < count; ++i)
+            *p++ = d[i];
+    }
+    return p;
+}
+
+} // namespace
+
+char *WriteNumber(char *Out, double Value)
+{
+    if (!std::isfinite(Value) || Value == 0) {
+        *Out = '0'; // no "-0"
+        return Out + 1;
+    }
+    if (char *end = Fixed15(Out, Value))
+        return end;
+    return std::to_chars(Out, Out + 32, Value, std::chars_format::general, 15).ptr;
+}
+
 void AppendNumber(QByteArray &Out, double Value, int Precision)
 {
+    if (Precision == 15) {
+        const qsizetype at = Out.size();
+        Out.resize(at + 32);
+        Out.resize(WriteNumber(Out.data() + at, Value) - Out.constData());
+        return;
+    }
     if (!std::isfinite(Value))
         Value = 0;
     if (Value == 0)

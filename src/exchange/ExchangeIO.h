@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcExchange)
@@ -37,8 +38,12 @@ bool ReadWholeFile(const QString &FileName, QByteArray &Data, QString &Error, qi
 // Files written together: each Add writes a side file beside its target; Commit renames every
 // side file onto its target. Side files left uncommitted are removed on destruction, so a failed
 // export leaves the earlier files of the same names untouched.
+class TSideFileStream;
+
 class TSideFiles
 {
+    friend class TSideFileStream;
+
 public:
     TSideFiles() = default;
     ~TSideFiles();
@@ -65,6 +70,39 @@ private:
     QString fError;
 };
 
+// A side file of a set written through one buffer: a writer appends to Buffer() and calls Spill
+// after each record; the buffer goes to the file in large writes once it holds a chunk, and the
+// rest at Finish. A failure leaves the set's ErrorText (in Russian) and is kept.
+class TSideFileStream
+{
+public:
+    TSideFileStream(TSideFiles &Files, const QString &Target);
+    ~TSideFileStream();
+    TSideFileStream(const TSideFileStream &) = delete;
+    TSideFileStream &operator=(const TSideFileStream &) = delete;
+
+    bool Ok() const { return fOk; }
+    QByteArray &Buffer() { return fBuffer; }
+    // Room for a chunk and a record beyond it.
+    void ReserveChunk() { fBuffer.reserve(kChunk + kChunk / 4); }
+    // False once a write failed.
+    bool Spill() { return fBuffer.size() < kChunk ? fOk : WriteOut(); }
+    // Writes the rest and closes the file; false when any write failed.
+    bool Finish();
+
+private:
+    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+    bool WriteOut();
+    // Text with "%1" for the target's name.
+    void Fail(const QString &Text);
+
+    TSideFiles &fFiles;
+    QString fTarget;
+    std::unique_ptr<class QFile> fFile;
+    QByteArray fBuffer;
+    bool fOk = true;
+};
+
 // The path without its extension: the text after the last "." of the file name (folders
 // untouched); a name without a point is returned unchanged.
 QString PathWithoutExtension(const QString &FileName);
@@ -77,6 +115,8 @@ QString FileInFolder(const QString &Folder, const QString &Name);
 // Number text for exchange files: up to Precision significant digits, point as the separator,
 // no thousands separator (1.5, -0.25, 1e+20). Non-finite values are written as 0.
 void AppendNumber(QByteArray &Out, double Value, int Precision = 15);
+// The same with 15 digits into Out, which has room for 32 characters; the end of the text.
+char *WriteNumber(char *Out, double Value);
 // Shortest text that reads back to the same double.
 void AppendShortestNumber(QByteArray &Out, double Value);
 // Number at the start of Text (after blanks); false when none is there. Accepts a leading "+".

@@ -138,10 +138,19 @@ void XY(QByteArray &F, const TRealPoint &P)
 
 void PointLines(QByteArray &F, const TRealPointsArr &Points)
 {
-    for (const TRealPoint &p : Points) {
-        XY(F, p);
-        Eol(F);
+    // Room for every line at once, the text written straight into it.
+    constexpr qsizetype kLine = 2 * 32 + 3;
+    const qsizetype at = F.size();
+    F.resize(at + qsizetype(Points.size()) * kLine);
+    char *p = F.data() + at;
+    for (const TRealPoint &v : Points) {
+        p = WriteNumber(p, v.X);
+        *p++ = ' ';
+        p = WriteNumber(p, -v.Y);
+        *p++ = '\r';
+        *p++ = '\n';
     }
+    F.resize(p - F.constData());
 }
 
 // Items of "(a,b,...)" split at commas outside double quotes, trimmed.
@@ -824,6 +833,8 @@ T *TMapInfoFile::Append(std::unique_ptr<T> Obj)
     for (const TRealPoint &p : Obj->AllPoints())
         Widen(p);
     T *raw = Obj.get();
+    // A value per column follows.
+    raw->data.reserve(qsizetype(Columns.size()));
     Elements.push_back(std::move(Obj));
     return raw;
 }
@@ -958,12 +969,25 @@ void TMapInfoFile::WriteRow(QByteArray &F, const TMI_Object &O, const QByteArray
         const QString v = int(i) < O.data.size() ? O.data[int(i)] : QString();
         // Line breaks become blanks; a text, or a value holding the delimiter or a quote, goes in
         // quotes with its quotes doubled.
-        const bool breaks = v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n'));
-        QString flat = v;
-        if (breaks) {
-            flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        bool special = false;
+        for (const QChar c : v)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('"')) {
+                special = true;
+                break;
+            }
+        if (!special) {
+            if (!TextColumns[i] && !v.contains(Delimiter)) {
+                AppendCp1251(F, v);
+                continue;
+            }
+            F.append('"');
+            AppendCp1251(F, v);
+            F.append('"');
+            continue;
         }
+        QString flat = v;
+        flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
         const bool quotes = flat.contains(QLatin1Char('"'));
         if (!TextColumns[i] && !quotes && !flat.contains(Delimiter)) {
             AppendCp1251(F, flat);
@@ -978,15 +1002,8 @@ void TMapInfoFile::WriteRow(QByteArray &F, const TMI_Object &O, const QByteArray
     Eol(F);
 }
 
-void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
+bool TMapInfoFile::WritePair(QByteArray &Mif, QByteArray &Mid, const std::function<bool()> &Spill) const
 {
-    Mif.clear();
-    Mid.clear();
-    // Room for a typical file at once: growing a large buffer step by step moved its bytes again
-    // and again.
-    // Pages of the room that stay unused are never touched.
-    Mif.reserve(4096 + qsizetype(Elements.size()) * 512);
-    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 24);
     Mif.append("Version " + QByteArray::number(Version));
     Eol(Mif);
     Mif.append("Charset \"WindowsCyrillic\""); // the text is always written in windows-1251
@@ -1015,23 +1032,45 @@ void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
         o->WriteToMIF(Mif);
         if (!Columns.empty())
             WriteRow(Mid, *o, delim, textColumns);
+        if (!Spill())
+            return false;
     }
+    return true;
+}
+
+void TMapInfoFile::SaveToBytes(QByteArray &Mif, QByteArray &Mid) const
+{
+    Mif.clear();
+    Mid.clear();
+    // Room for a typical file at once: growing a large buffer step by step moved its bytes again
+    // and again.
+    // Pages of the room that stay unused are never touched.
+    Mif.reserve(4096 + qsizetype(Elements.size()) * 512);
+    Mid.reserve(Columns.empty() ? 0 : qsizetype(Elements.size()) * qsizetype(Columns.size()) * 24);
+    WritePair(Mif, Mid, [] { return true; });
 }
 
 bool TMapInfoFile::Save(const QString &Name)
 {
     fError.clear();
     const QString base = PathWithoutExtension(Name);
-    QByteArray mif, mid;
-    try {
-        SaveToBytes(mif, mid);
-    } catch (const std::bad_alloc &) {
-        fError = QStringLiteral("Недостаточно памяти для записи файла MapInfo %1.").arg(base);
-        return false;
-    }
+    // Both files through buffers of a chunk, written out as they fill: the text stays in the
+    // cache and no page of a file-sized buffer is touched.
     TSideFiles files;
-    if (!files.Add(base + QStringLiteral(".mif"), mif) || !files.Add(base + QStringLiteral(".mid"), mid)
-        || !files.Commit()) {
+    TSideFileStream mif(files, base + QStringLiteral(".mif"));
+    TSideFileStream mid(files, base + QStringLiteral(".mid"));
+    bool written = mif.Ok() && mid.Ok();
+    if (written) {
+        try {
+            mif.ReserveChunk();
+            mid.ReserveChunk();
+            written = WritePair(mif.Buffer(), mid.Buffer(), [&] { return mif.Spill() && mid.Spill(); });
+        } catch (const std::bad_alloc &) {
+            fError = QStringLiteral("Недостаточно памяти для записи файла MapInfo %1.").arg(base);
+            return false;
+        }
+    }
+    if (!written || !mif.Finish() || !mid.Finish() || !files.Commit()) {
         fError = files.ErrorText();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -334,6 +335,9 @@ private:
     void ReadMid(const QByteArray &Mid, const std::vector<int> &Records);
     void WriteCoordSys(QByteArray &F) const;
     void WriteRow(QByteArray &F, const TMI_Object &O, const QByteArray &Delim, const std::vector<bool> &TextColumns) const;
+    // The header and every object into Mif, their rows into Mid; Spill after each object, its
+    // false ends the writing (false).
+    bool WritePair(QByteArray &Mif, QByteArray &Mid, const std::function<bool()> &Spill) const;
 
     bool fHasBounds = false;
     QString fError;

@@ -288,10 +288,11 @@ struct TRNodeAccess
         }
     }
 
-    // Appends every object under root whose box intersects q, in tree order. The tree is
-    // walked a level at a time (the leaves come out in the same order as depth first), so
-    // nodes can be fetched from memory a few ahead of the one being tested.
-    static void Collect(const TRNode *root, const TQueryBox &q, TElementsArr &out)
+    // Hands every entry under root whose box intersects q to Take(leaf, index), in tree order.
+    // The tree is walked a level at a time (the leaves come out in the same order as depth
+    // first), so nodes can be fetched from memory a few ahead of the one being tested.
+    template <class TTake>
+    static void Collect(const TRNode *root, const TQueryBox &q, TTake &&Take)
     {
         thread_local std::vector<const TRNode *> level, below;
         level.assign(1, root);
@@ -308,7 +309,7 @@ struct TRNodeAccess
                 std::uint64_t hits = q.Hits(node->FBoxes, node->FCount);
                 if (leaves) {
                     for (; hits != 0; hits &= hits - 1)
-                        out.push_back(node->FObjs[std::countr_zero(hits)]);
+                        Take(node, std::countr_zero(hits));
                 } else {
                     for (; hits != 0; hits &= hits - 1)
                         below.push_back(node->FKids[std::countr_zero(hits)]);
@@ -751,7 +752,13 @@ void TRtree::updateObject(const TRObject &oldEntry, const TRObject &newEntry)
 void TRtree::findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize) const
 {
     Q_UNUSED(MinRectSize);
-    TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr), obj);
+    TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr), [&obj](const TRNode *leaf, int i) { obj.push_back(leaf->FObjs[i]); });
+}
+
+void TRtree::findEntriesInArea(const TMBR &mbr, TRObjectsArr &entries) const
+{
+    TRNodeAccess::Collect(FRoot, TQueryBox(Ordered({mbr, nullptr}).mbr),
+                          [&entries](const TRNode *leaf, int i) { entries.push_back({leaf->FBoxes[i], leaf->FObjs[i]}); });
 }
 
 void TRtree::findObjectsInArea(const TRealRect &R, TElementsArr &obj, int MinRectSize) const

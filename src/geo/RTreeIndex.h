@@ -111,6 +111,8 @@ public:
     // MinRectSize has no effect.
     void findObjectsInArea(const TMBR &mbr, TElementsArr &obj, int MinRectSize = 0) const;
     void findObjectsInArea(const TRealRect &R, TElementsArr &obj, int MinRectSize = 0) const;
+    // The same entries with their boxes.
+    void findEntriesInArea(const TMBR &mbr, TRObjectsArr &entries) const;
 
     // Frees every node; the tree is empty again.
     void Clear();

@@ -395,38 +395,51 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
         return r;
     };
     // One query over every type; the candidates tested by rank, then draw order, from the top
-    // (among equals in the order the index gives them) until one takes the point.
+    // (among equals in the order the index gives them) until one takes the point. The index
+    // gives each candidate's type: draw orders are read only for the top rank left, and only
+    // when it has more than one candidate.
+    constexpr int kZUnread = std::numeric_limits<int>::min();
     struct TRanked
     {
         int Rank;
         int Z;
         TSchemObject *Obj;
     };
-    thread_local TArrOfTSchemObject found;
+    thread_local std::vector<TSchemObjectsArr::THitCandidate> found;
     thread_local std::vector<TRanked> ranked;
     found.clear();
     ranked.clear();
     TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
-    for (TSchemObject *o : found)
-        if (const int r = rankOf(o->Owner()->ObjType); r >= 0)
-            ranked.push_back({r, o->zBuf(), o});
-    // A handful of candidates: sorted by insertion, stable and without a buffer to allocate.
-    auto before = [](const TRanked &a, const TRanked &b) { return a.Rank != b.Rank ? a.Rank > b.Rank : a.Z > b.Z; };
-    for (size_t i = 1; i < ranked.size(); ++i) {
-        const TRanked c = ranked[i];
-        size_t j = i;
-        for (; j > 0 && before(c, ranked[j - 1]); --j)
-            ranked[j] = ranked[j - 1];
-        ranked[j] = c;
-    }
-    const TSchemObject *tested = nullptr;
-    for (const TRanked &c : ranked) {
-        if (c.Obj == tested)
-            continue;
-        tested = c.Obj;
+    for (const TSchemObjectsArr::THitCandidate &c : found)
+        if (const int r = rankOf(c.Type); r >= 0)
+            ranked.push_back({r, kZUnread, c.Obj});
+    while (!ranked.empty()) {
+        int topRank = -1;
+        size_t first = 0, inTop = 0;
+        for (size_t i = 0; i < ranked.size(); ++i)
+            if (ranked[i].Rank > topRank) {
+                topRank = ranked[i].Rank;
+                first = i;
+                inTop = 1;
+            } else if (ranked[i].Rank == topRank)
+                ++inTop;
+        // A rank of one candidate needs no draw order.
+        size_t top = first;
+        for (size_t i = first; inTop > 1 && i < ranked.size(); ++i) {
+            TRanked &c = ranked[i];
+            if (c.Rank != topRank)
+                continue;
+            if (c.Z == kZUnread)
+                c.Z = c.Obj->zBuf();
+            if (i == first || c.Z > ranked[top].Z)
+                top = i;
+        }
+        TSchemObject *o = ranked[top].Obj;
         // The point first: most candidates' boxes hold it while their figures do not.
-        if (c.Obj->HitTest(_X, _Y, 1) && c.Obj->IsVisible(nullptr) && c.Obj->InPeriod())
-            return c.Obj;
+        if (o->HitTest(_X, _Y, 1) && o->IsVisible(nullptr) && o->InPeriod())
+            return o;
+        // Its other entries answer the same.
+        std::erase_if(ranked, [o](const TRanked &c) { return c.Obj == o; });
     }
     return nullptr;
 }

@@ -372,8 +372,87 @@ void TSchemObjectsArr::FindObjectsInArea(const TRealRect &_R, TArrOfTSchemObject
 namespace {
 
 // Hit-index entries of segments carry the segment's address with the lowest bit set; the
-// others carry the object's.
+// others carry the object's. Both carry the type of the array that indexed them (the object's
+// owner) in the top byte, which user-space addresses leave zero: a query learns the candidates'
+// types without reading the objects.
 constexpr std::uintptr_t kSegmentTag = 1;
+constexpr int kTypeShift = 56;
+constexpr std::uintptr_t kTypeBits = 63;
+constexpr std::uintptr_t kAddressBits = (std::uintptr_t(1) << kTypeShift) - 1;
+static_assert(ObjTypesCount <= int(kTypeBits) + 1 && sizeof(void *) == 8);
+// A segment's entry also tells which diagonal of its box the segment follows (bit 1: from the
+// least X and greatest Y) and its reach in half units rounded up (1..14; 0 for none known, 15
+// beyond): bits 2-3 and the top two bits. A query then drops most points of a long slanted
+// segment's box without reading the segment.
+constexpr std::uintptr_t kRisingTag = 2;
+constexpr std::uintptr_t kLowBits = 15;
+constexpr unsigned kReachSteps = 15;
+
+TObjType HitType(std::uintptr_t _Bits)
+{
+    return TObjType((_Bits >> kTypeShift) & kTypeBits);
+}
+
+unsigned ReachStep(std::uintptr_t _Bits)
+{
+    return unsigned((_Bits >> 2) & 3) | unsigned(_Bits >> 62) << 2;
+}
+
+void *HitTag(const void *_Address, TObjType _Type, std::uintptr_t _Low = 0, unsigned _ReachStep = 0)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(_Address);
+    Q_ASSERT((bits & ~kAddressBits) == 0 && (bits & kLowBits) == 0);
+    return reinterpret_cast<void *>(bits | (std::uintptr_t(_Type) << kTypeShift) | _Low | std::uintptr_t(_ReachStep & 3) << 2
+                                    | std::uintptr_t(_ReachStep >> 2) << 62);
+}
+
+// The tagged address of a segment from Origin + A to Origin + B with that reach.
+void *SegmentTag(const void *_Address, TObjType _Type, const TRealPoint &_Origin, const TRealPoint &_A, const TRealPoint &_B, double _Reach)
+{
+    const TRealPoint a{_Origin.X + _A.X, _Origin.Y + _A.Y}, b{_Origin.X + _B.X, _Origin.Y + _B.Y};
+    // Whole-unit boxes hold such coordinates exactly enough for the bound.
+    constexpr double kSafe = 1e9;
+    unsigned step = 0;
+    if (std::fabs(a.X) < kSafe && std::fabs(a.Y) < kSafe && std::fabs(b.X) < kSafe && std::fabs(b.Y) < kSafe && _Reach > 0)
+        step = _Reach < kReachSteps / 2.0 ? unsigned(std::ceil(_Reach * 2)) : kReachSteps;
+    const bool rising = (a.X < b.X) != (a.Y < b.Y);
+    return HitTag(_Address, _Type, kSegmentTag | (rising ? kRisingTag : 0), step);
+}
+
+// Where an object keeps its draw order: the ranking reads it for many candidates that lie apart
+// in memory, so the query asks for it as it finds them.
+struct TDrawOrderOf : TSchemObject
+{
+    static const int *Address(const TSchemObject *_Obj)
+    {
+        constexpr int TSchemObject::*z = &TDrawOrderOf::fzBuf;
+        return &(_Obj->*z);
+    }
+};
+
+// Whether point (X, Y) may lie within reach of the segment of a tagged entry with that box. The
+// box is the segment's box widened by the reach, rounded to whole units: the segment's ends are
+// its corners moved in by the reach, found to within a unit per axis from the reach's step.
+bool MayReachSegment(const TMBR &_Box, std::uintptr_t _Bits, double X, double Y)
+{
+    const unsigned step = ReachStep(_Bits);
+    if (step == 0 || step >= kReachSteps)
+        return true;
+    const double reach = step / 2.0;
+    const double bound = reach + M_SQRT2 + 1e-3;
+    const double inX = std::min(reach - 0.25, (double(_Box.Right.X) - _Box.Left.X) / 2);
+    const double inY = std::min(reach - 0.25, (double(_Box.Right.Y) - _Box.Left.Y) / 2);
+    const bool rising = _Bits & kRisingTag;
+    const double x0 = _Box.Left.X + inX, x1 = _Box.Right.X - inX;
+    const double y0 = rising ? _Box.Right.Y - inY : _Box.Left.Y + inY, y1 = rising ? _Box.Left.Y + inY : _Box.Right.Y - inY;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double px = X - x0, py = Y - y0;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0;
+    const double ex = px - t * dx, ey = py - t * dy;
+    return ex * ex + ey * ey <= bound * bound;
+}
+
 // Rounding left to the distance check: a point this much beyond the reach is still a candidate.
 constexpr double kReachSlack = 1e-6;
 // A point this much beyond a segment's widened box is surely out of its reach.
@@ -383,7 +462,11 @@ constexpr double kBoxSlack = 1e-3;
 
 void TSchemObjectsArr::FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const
 {
-    HitCandidates(fHitTree, X, Y, _Found);
+    thread_local std::vector<THitCandidate> found;
+    found.clear();
+    HitCandidates(fHitTree, X, Y, found);
+    for (const THitCandidate &c : found)
+        _Found.push_back(c.Obj);
 }
 
 namespace {
@@ -424,10 +507,19 @@ const TRtree &TSchemObjectsArr::SharedHitIndex()
     return SharedHitTree();
 }
 
-void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found)
+void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, std::vector<THitCandidate> &_Found)
 {
     UpdateSharedHit();
     HitCandidates(SharedHitTree(), X, Y, _Found);
+}
+
+void TSchemObjectsArr::FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found)
+{
+    thread_local std::vector<THitCandidate> found;
+    found.clear();
+    FindHitCandidatesOfAll(X, Y, found);
+    for (const THitCandidate &c : found)
+        _Found.push_back(c.Obj);
 }
 
 bool TSchemObjectsArr::InSharedHit() const
@@ -435,27 +527,36 @@ bool TSchemObjectsArr::InSharedHit() const
     return fSharedHit && SharedHitValid;
 }
 
-void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, TArrOfTSchemObject &_Found)
+void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found)
 {
-    thread_local TElementsArr found;
+    thread_local TRObjectsArr found;
     found.clear();
-    _Tree.findObjectsInArea(TRealRect{X - 1, X + 1, Y - 1, Y + 1}, found);
-    // The segments lie apart in memory: ask for a few ahead while measuring one.
-    constexpr size_t kAhead = 4;
-    auto prefetch = [](void *p) { __builtin_prefetch(reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(p) & ~kSegmentTag)); };
-    for (size_t i = 0; i < std::min(kAhead, found.size()); ++i)
-        prefetch(found[i]);
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (i + kAhead < found.size())
-            prefetch(found[i + kAhead]);
-        void *p = found[i];
-        const auto bits = reinterpret_cast<std::uintptr_t>(p);
+    _Tree.findEntriesInArea(MakeMBR(TRealRect{X - 1, X + 1, Y - 1, Y + 1}), found);
+    // A segment's entry whose box (rounded to whole units) lies more than half a unit from the
+    // point, or whose box's diagonal lies beyond its reach bound, is out of reach: dropped
+    // without reading the segment.
+    constexpr double kOut = 0.5 + kBoxSlack;
+    std::erase_if(found, [X, Y](const TRObject &e) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
+        return (bits & kSegmentTag)
+               && (X < e.mbr.Left.X - kOut || X > e.mbr.Right.X + kOut || Y < e.mbr.Left.Y - kOut || Y > e.mbr.Right.Y + kOut
+                   || !MayReachSegment(e.mbr, bits, X, Y));
+    });
+    // The segments lie apart in memory and do not depend on each other: all asked for at once,
+    // so that their loads overlap.
+    for (const TRObject &e : found)
+        if (const auto bits = reinterpret_cast<std::uintptr_t>(e.obj); bits & kSegmentTag)
+            __builtin_prefetch(reinterpret_cast<const char *>(bits & kAddressBits & ~kLowBits));
+    for (const TRObject &e : found) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
+        const TObjType type = HitType(bits);
         if (!(bits & kSegmentTag)) {
-            _Found.push_back(static_cast<TSchemObject *>(p));
+            __builtin_prefetch(TDrawOrderOf::Address(reinterpret_cast<TSchemObject *>(bits & kAddressBits)));
+            _Found.push_back({reinterpret_cast<TSchemObject *>(bits & kAddressBits), type});
             continue;
         }
-        const auto *s = reinterpret_cast<const THitSegment *>(bits & ~kSegmentTag);
-        if (!_Found.empty() && _Found.back() == s->Obj)
+        const auto *s = reinterpret_cast<const THitSegment *>(bits & kAddressBits & ~kLowBits);
+        if (!_Found.empty() && _Found.back().Obj == s->Obj)
             continue;
         // The same arithmetic as the element's own distance to the point, after the cheap
         // test of the segment's box widened by the reach (the index met the square about it).
@@ -464,8 +565,10 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, TA
         if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out
             || rel.Y < std::min(s->A.Y, s->B.Y) - out || rel.Y > std::max(s->A.Y, s->B.Y) + out)
             continue;
-        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack)
-            _Found.push_back(s->Obj);
+        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack) {
+            __builtin_prefetch(TDrawOrderOf::Address(s->Obj));
+            _Found.push_back({s->Obj, type});
+        }
     }
 }
 
@@ -507,12 +610,12 @@ void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_O
     InsertHit(_Obj);
 }
 
-void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjectsArr &_Entries)
+void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &_Line, TRObjectsArr &_Entries)
 {
     const auto *pp = dynamic_cast<const TPolyPixObject *>(_Obj);
     const TRealRect frame = _Obj->FrameRect();
     if (!pp || !pp->HitsLine()) {
-        _Entries.push_back(MakeRObject(frame, _Obj));
+        _Entries.push_back(MakeRObject(frame, HitTag(_Obj, _Type)));
         return;
     }
     // Every figure's segments (the hit test measures the active one: the others only add
@@ -530,15 +633,13 @@ void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjects
             segs.push_back({_Obj, reach, origin, v.back(), v.front()});
     }
     _Line.Frame = MakeMBR(frame);
-    // A box of the segment widened by the reach, within the rectangle (the hit test asks for
-    // both); a segment wholly outside the rectangle cannot be hit.
+    // A box of the segment widened by the reach (a query tells a point outside it from the box
+    // alone); a segment whose box misses the rectangle cannot be hit (the hit test asks for both).
     for (THitSegment &s : segs) {
-        const TRealRect r{std::max(frame.Left, origin.X + std::min(s.A.X, s.B.X) - reach),
-                          std::min(frame.Right, origin.X + std::max(s.A.X, s.B.X) + reach),
-                          std::max(frame.Top, origin.Y + std::min(s.A.Y, s.B.Y) - reach),
-                          std::min(frame.Bottom, origin.Y + std::max(s.A.Y, s.B.Y) + reach)};
-        if (r.Left <= r.Right && r.Top <= r.Bottom)
-            _Entries.push_back(MakeRObject(r, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)));
+        const TRealRect r{origin.X + std::min(s.A.X, s.B.X) - reach, origin.X + std::max(s.A.X, s.B.X) + reach,
+                          origin.Y + std::min(s.A.Y, s.B.Y) - reach, origin.Y + std::max(s.A.Y, s.B.Y) + reach};
+        if (std::max(frame.Left, r.Left) <= std::min(frame.Right, r.Right) && std::max(frame.Top, r.Top) <= std::min(frame.Bottom, r.Bottom))
+            _Entries.push_back(MakeRObject(r, SegmentTag(&s, _Type, s.Origin, s.A, s.B, s.Reach)));
     }
 }
 
@@ -546,7 +647,7 @@ void TSchemObjectsArr::InsertHit(TSchemObject *_Obj)
 {
     auto line = std::make_unique<THitLine>();
     TRObjectsArr entries;
-    HitEntries(_Obj, *line, entries);
+    HitEntries(_Obj, ObjType, *line, entries);
     const bool shared = InSharedHit();
     for (const TRObject &e : entries) {
         fHitTree.insertObject(e);
@@ -567,12 +668,12 @@ void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
     };
     const auto it = fHitLines.find(_Obj);
     if (it == fHitLines.end()) {
-        drop(MakeRObject(_Frame, _Obj));
+        drop(MakeRObject(_Frame, HitTag(_Obj, ObjType)));
         return;
     }
     const THitLine &line = *it->second;
     for (const THitSegment &s : line.Segments)
-        drop({line.Frame, reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(&s) | kSegmentTag)});
+        drop({line.Frame, SegmentTag(&s, ObjType, s.Origin, s.A, s.B, s.Reach)});
     fHitLines.erase(it);
 }
 
@@ -607,7 +708,7 @@ void TSchemObjectsArr::UpdateRTree()
         if (!o)
             continue;
         auto line = std::make_unique<THitLine>();
-        HitEntries(o.get(), *line, hit);
+        HitEntries(o.get(), ObjType, *line, hit);
         if (!line->Segments.empty())
             fHitLines.emplace(o.get(), std::move(line));
     }

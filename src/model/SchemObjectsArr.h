@@ -99,14 +99,22 @@ public:
     // point, except that an element hit by its line is one only when the point lies within its
     // half line width (as it was when indexed) of one of its segments. Any order.
     void FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const;
+    // A candidate with its owner's type, known without reading the object.
+    struct THitCandidate
+    {
+        TSchemObject *Obj;
+        TObjType Type;
+    };
     // The same over the arrays of every type of the registry at once (an object's type is its
     // owner's), from one index holding all their hit entries: built at the first call after an
     // array of the registry was created, rebuilt or emptied, then kept by every change as the
     // arrays' own. Single-threaded like the changes.
+    static void FindHitCandidatesOfAll(double X, double Y, std::vector<THitCandidate> &_Found);
     static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
     // Packs the shared hit index now when it is not current.
     static void UpdateSharedHit();
-    // The shared hit index, current; its entries are tagged (see HitEntries), for bare queries.
+    // The shared hit index, current; its entries are tagged (type and segment bits on the
+    // address), for bare queries.
     static const TRtree &SharedHitIndex();
     // ","-joined ids of the objects that intersect _Obj; empty for none.
     QString Intersect(const TSchemObject *_Obj) const;
@@ -235,7 +243,7 @@ private:
 
     // A segment of a line in the hit index, in the element's own relative coordinates (as its
     // hit test measures), with the reach of the hit (half the line width) when indexed.
-    struct THitSegment
+    struct alignas(16) THitSegment
     {
         TSchemObject *Obj = nullptr;
         double Reach = 0;
@@ -248,11 +256,11 @@ private:
     };
     // The hit index's entries of an object: its segments (kept in _Line, the entries point to
     // them with the lowest bit set) or its rectangle; none for a line without vertices.
-    static void HitEntries(TSchemObject *_Obj, THitLine &_Line, TRObjectsArr &_Entries);
+    static void HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &_Line, TRObjectsArr &_Entries);
     void InsertHit(TSchemObject *_Obj);
     void DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj);
     // The candidates of the entries of a hit index that meet the point's square.
-    static void HitCandidates(const TRtree &_Tree, double X, double Y, TArrOfTSchemObject &_Found);
+    static void HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found);
     // The entries of this array's hit index follow into the shared one (set when it is built).
     bool InSharedHit() const;
     TRtree fHitTree;

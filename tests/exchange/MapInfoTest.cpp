@@ -5,6 +5,13 @@
 #include "exchange/VLMapInfo.h"
 #include "geo/SystemCoordinates.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace {
 
 QString MifText(const TMapInfoFile &F, QByteArray *Mid = nullptr)
@@ -329,6 +336,76 @@ TEST(VLMapInfoRead, MissingFilesAreNamed)
     w.AddPoint({0, 0}, 35, 0, 12);
     EXPECT_FALSE(w.Save(dir.filePath(QStringLiteral("нет/пара"))));
     EXPECT_FALSE(w.ErrorText().isEmpty());
+}
+
+// A pair of many chunks' size written to files holds the bytes of the one made in memory, values
+// with delimiters, quotes and line breaks included; a failed save names the file.
+TEST(VLMapInfoWrite, SavedFilesHoldTheBytesMadeInMemory)
+{
+    TMapInfoFile f(nullptr, QStringLiteral(";"));
+    f.AddColumn(QStringLiteral("Id"), QStringLiteral("integer"));
+    f.AddColumn(QStringLiteral("Name"), QStringLiteral("char (40)"));
+    f.AddColumn(QStringLiteral("Note"), QStringLiteral("float"));
+    const QString names[] = {QStringLiteral("ул. Ленина"), QStringLiteral("a;b"), QStringLiteral("\"в кавычках\""),
+                             QStringLiteral("две\r\nстроки"), QString()};
+    for (int i = 0; i < 30000; ++i) {
+        TRealPointsArr pts;
+        for (int k = 0; k < 5; ++k)
+            pts.push_back({i * 1.37 + k / 3.0, -i * 0.71 - k * 1e-5});
+        TMI_Object *o = f.AddPolyline(pts, 1, i);
+        o->AddData(QString::number(i));
+        o->AddData(names[i % 5]);
+        o->AddData(i % 7 ? QStringLiteral("1;5") : QStringLiteral("2.5"));
+    }
+    QByteArray mif, mid;
+    f.SaveToBytes(mif, mid);
+    ASSERT_GT(mif.size(), 3 << 20);
+    QTemporaryDir dir;
+    ASSERT_TRUE(f.Save(dir.filePath(QStringLiteral("пара")))) << f.ErrorText().toStdString();
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("пара.mif"))) == mif);
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("пара.mid"))) == mid);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_FALSE(f.Save(dir.filePath(QStringLiteral("нет/пара"))));
+    EXPECT_TRUE(f.ErrorText().contains(QStringLiteral("пара.mif»"))) << f.ErrorText().toStdString();
+}
+
+// Number text of 15 digits as the general formatting gives it, for values where the digits are
+// worked out from the binary value (ties rounded to even, carries into the next power of ten,
+// the bounds of the plain layout) and the rest.
+TEST(ExchangeNumbers, FifteenDigitsAsTheGeneralFormattingGivesThem)
+{
+    auto general = [](double V) {
+        char buf[40];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, V, std::chars_format::general, 15).ptr);
+    };
+    auto ours = [](double V) {
+        char buf[32];
+        return std::string(buf, WriteNumber(buf, V));
+    };
+    const double table[] = {1, -1, 0.5, 10, 100, 1e14, 1e15, 9.99999999999999e14, 999999999999999.4, 999999999999999.5,
+                            1e-4, 9.99999999999999e-5, 0.000099999999999999995, 0.00012345678901234567, 0.1, 0.3,
+                            12345.00048828125, 12345.00146484375, 2.5, 1234567.8901234567, -49999.123456789012,
+                            4503599627370495.5, 123456789012345.6, 0.9999999999999999, 9.9999999999999995, 1e-5,
+                            1e300, 5e-324, -2.2250738585072014e-308, 1.7976931348623157e308};
+    for (const double v : table)
+        EXPECT_EQ(ours(v), general(v)) << v;
+    EXPECT_EQ(ours(0), "0");
+    EXPECT_EQ(ours(-0.0), "0");
+    EXPECT_EQ(ours(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(ours(-std::numeric_limits<double>::infinity()), "0");
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-7, 17);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    int wrong = 0;
+    for (int i = 0; i < 300000 && wrong < 5; ++i) {
+        // Any scale, and whole bit patterns (values with few significant bits tie more often).
+        double v = mantissa(rng) * std::pow(10.0, exponent(rng)) * (i % 2 ? 1 : -1);
+        if (i % 3 == 0)
+            v = std::ldexp(double(bits(rng) >> 40), exponent(rng) - 10);
+        if (ours(v) != general(v))
+            ADD_FAILURE() << ++wrong << ": " << ours(v) << " instead of " << general(v);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // cadastral outlines, polygons and point objects, and after the changes that move index
 // entries, empty and fill a type, or hide one.
 #include "PolyTestKit.h"
+#include <cmath>
 #include <random>
 
 namespace {
@@ -164,6 +165,54 @@ TEST_F(HitIndexTest, TheHitObjectIsTheOneEveryObjectsOwnTestGivesAtAnySegment)
     pipeType.ShowInGlobal = showInGlobal;
     pipeType.IsOnlyGlobal = onlyGlobal;
     ExpectAgreement(changed, "pipes shown again");
+}
+
+// Long slanted lines of every width the index tells apart (reaches of a fraction of a unit to
+// beyond what it bounds), at origins off the whole units, over two-figure polygons and points:
+// the points just inside and just outside each segment's reach, the vertices and random points
+// get the answer of every object's own test.
+TEST_F(HitIndexTest, SlantedLinesOfEveryWidthAnswerAsTheirOwnTestAtTheEdgeOfReach)
+{
+    const double widths[] = {0.3, 1, 2.6, 3, 5.2, 9, 14.4, 15, 22, 40};
+    std::uniform_real_distribution<double> pos(0, 1000), frac(0, 1), t(0, 1), sign(-1, 1);
+    int id = 0, z = 0;
+    std::vector<TPlainLine *> lines;
+    for (const double w : widths)
+        for (int i = 0; i < 12; ++i) {
+            TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng) + frac(rng), pos(rng) + frac(rng)}, {Walk(6, 300)}, ++id);
+            l->SetTol(w);
+            l->SetzBuf(++z);
+            lines.push_back(l);
+        }
+    for (int i = 0; i < 30; ++i) {
+        // An outer ring and one inside it: a point between them lies in the first only.
+        const double x = pos(rng), y = pos(rng);
+        MakePoly<TPlainPolygon>(obBuild, {x, y}, {Square(0, 0, 80), Square(20, 20, 40)}, ++id)->SetzBuf(++z);
+        Make(obTKam, ++id, pos(rng), pos(rng))->SetzBuf(++z);
+    }
+    std::vector<TPoint> probes = Probes(lines, 2000);
+    // Across each segment at a random place, a little inside and outside its reach.
+    for (const TPlainLine *l : lines) {
+        const TRealPointsArr v = l->GetPoints();
+        const double reach = l->GetScaleTol(1) / 2;
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
+            const double dx = v[i + 1].X - v[i].X, dy = v[i + 1].Y - v[i].Y, len = std::hypot(dx, dy);
+            if (len == 0)
+                continue;
+            const double k = t(rng);
+            for (const double d : {reach - 0.7, reach - 0.2, reach + 0.2, reach + 0.7, reach + 1.5}) {
+                const double side = sign(rng) < 0 ? -d : d;
+                probes.push_back(TRealPoint{v[i].X + dx * k - dy / len * side, v[i].Y + dy * k + dx / len * side}.AsPoint());
+            }
+        }
+    }
+    ExpectAgreement(probes, "built one by one");
+    Man().ForEachArray([](TSchemObjectsArr &a) { a.UpdateRTree(); });
+    ExpectAgreement(probes, "packed");
+    // Widths changed in place: the entries follow.
+    for (size_t i = 0; i < lines.size(); i += 2)
+        lines[i]->SetTol(widths[(i / 2) % std::size(widths)]);
+    ExpectAgreement(probes, "widths changed");
 }
 
 } // namespace
