@@ -187,7 +187,7 @@ TEST_F(HitIndexTest, SlantedLinesOfEveryWidthAnswerAsTheirOwnTestAtTheEdgeOfReac
     for (int i = 0; i < 30; ++i) {
         // An outer ring and one inside it: a point between them lies in the first only.
         const double x = pos(rng), y = pos(rng);
-        MakePoly<TPlainPolygon>(obBuild, {x, y}, {Square(0, 0, 80), Square(20, 20, 40)}, ++id)->SetzBuf(++z);
+        MakePoly<TPlainPolygon>(obBuild, {x, y}, {SquareAt(0, 0, 80), SquareAt(20, 20, 40)}, ++id)->SetzBuf(++z);
         Make(obTKam, ++id, pos(rng), pos(rng))->SetzBuf(++z);
     }
     std::vector<TPoint> probes = Probes(lines, 2000);
