@@ -175,11 +175,11 @@ void ApplyElem(MethodContext &C, int IdObject, const TGroupElem &E)
     } else if (E.Tip != kTextTip) {
         set(QStringLiteral("Symbol"), E.SS);
     }
-    // -1: the element has no such colour.
+    // -1: the element has no such colour. A text's fill is its font colour.
     if (E.bCol != -1)
         set(QStringLiteral("ColorBorder"), E.bCol);
     if (E.bgCol != -1)
-        set(QStringLiteral("Color"), E.bgCol);
+        set(E.Tip == kTextTip ? QStringLiteral("FontColor") : QStringLiteral("Color"), E.bgCol);
     values << IdObject << E.Id;
     C.Db().Exec(QStringLiteral("UPDATE Schem SET %1 WHERE IdObject = ? AND Id = ?").arg(sets.join(QStringLiteral(", "))),
                 values);

@@ -2,6 +2,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
+#include "model/TextObject.h"
 #include "platform/MessageBox.h"
 #include "shell/server/ClientDataModul.h"
 #include "styles/FillStylesClasses.h"
@@ -55,7 +56,7 @@ QJsonObject ElemToJSON(const TSchemObject &Obj)
         o[QStringLiteral("Figures")] = FiguresToJSON(*poly);
     }
     // Free lines and polygons (the only elements of their type) keep both colours; isolines and
-    // roads one.
+    // roads one; a free text its font colour as the fill.
     int bCol = -1;
     int bgCol = -1;
     if (type == obLine) {
@@ -64,6 +65,8 @@ QJsonObject ElemToJSON(const TSchemObject &Obj)
     } else if (type == obIsoline || type == obRoad) {
         bCol = Obj.ColBorder();
         bgCol = Obj.ColBorder();
+    } else if (const auto *text = dynamic_cast<const TTextObject *>(&Obj)) {
+        bgCol = text->FontColor();
     }
     o[QStringLiteral("bCol")] = bCol;
     o[QStringLiteral("bgCol")] = bgCol;

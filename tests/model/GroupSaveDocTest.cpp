@@ -89,6 +89,7 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
     auto *road = MakePoly<TPlainLine>(obRoad, origin, one, 7);
     road->SetColBorder(0x654321);
     auto *text = MakePoly<TDocText>(obTxt, origin, {}, 8);
+    text->SetFontColor(0x00AA33);
 
     const QStringList always{"FS", "IsFixed", "Id", "LS", "SS", "Tip", "Xmax", "Xmin", "Xo", "Ymax", "Ymin", "Yo", "bCol", "bgCol", "g_type"};
     struct Row
@@ -110,7 +111,7 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
         {"free polygon", free, false, 1, {3, 4}, true, 1, 0x0000FF, 0x00FF00, 0, 0, 0},
         {"isoline", isoline, false, 0, {2}, true, 1, 0x123456, 0x123456, 0, 0, 0},
         {"road", road, false, 0, {2}, true, 1, 0x654321, 0x654321, 0, 0, 0},
-        {"text", text, true, 0, {}, false, 0, -1, -1, 0, 0, 0},
+        {"text", text, true, 0, {}, false, 0, -1, 0x00AA33, 0, 0, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

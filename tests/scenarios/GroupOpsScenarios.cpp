@@ -12,6 +12,7 @@
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "model/TextObject.h"
 #include "model/blob/GeomSQL.h"
 #include "model/elements/NetEdge.h"
 #include "model/forms/KontursForm.h"
@@ -1174,6 +1175,20 @@ std::shared_ptr<std::atomic<int>> CountCalls(TScenario &s, const QString &method
     return calls;
 }
 
+// The style page's swatch set through its colour dialog.
+void PickStyleColour(TObjActionsForm *f, const QColor &c)
+{
+    ModalDriver driver([&c](QWidget *w) {
+        if (auto *dlg = qobject_cast<QColorDialog *>(w)) {
+            dlg->setCurrentColor(c);
+            dlg->accept();
+        } else
+            w->close();
+    });
+    QTest::mouseClick(f->StyleColorBtn, Qt::LeftButton);
+    EXPECT_EQ(driver.seen, QByteArray("QColorDialog"));
+}
+
 } // namespace
 
 TEST_F(Scenario, GroupColoursLineStyleAndSymbolAreShownAndStoredBySaving)
@@ -1221,17 +1236,7 @@ TEST_F(Scenario, GroupColoursLineStyleAndSymbolAreShownAndStoredBySaving)
     // "Стиль": the swatch set to green through the colour dialog, then "граница" and "заливка".
     ClickGroupPage(f, TObjActionsForm::pgStyle);
     const QColor green(0, 255, 0);
-    {
-        ModalDriver driver([&green](QWidget *w) {
-            if (auto *dlg = qobject_cast<QColorDialog *>(w)) {
-                dlg->setCurrentColor(green);
-                dlg->accept();
-            } else
-                w->close();
-        });
-        QTest::mouseClick(f->StyleColorBtn, Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("QColorDialog"));
-    }
+    PickStyleColour(f, green);
     ASSERT_EQ(f->fStyleColor, QColorToColor(green));
     const QImage before = shown();
     QRect lineFrame = ScreenFrame(*this, free).adjusted(-2, -2, 2, 2);
@@ -1305,4 +1310,64 @@ TEST_F(Scenario, GroupScaleWithoutSelectionFindsNoCornerAndStoresNothing)
     f->close();
     Idle(20);
     EXPECT_EQ(WindowCaptioned(QStringLiteral("Элементы схемы")), nullptr);
+}
+
+TEST_F(Scenario, GroupFillColourOfATextIsStoredAndComesBackOnReload)
+{
+    const int textId = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 1000 AND Cod = ?"),
+                                       {QStringLiteral("Микрорайон Северный")}).toInt();
+    const int polygon = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 6")).toInt();
+    ASSERT_TRUE(textId > 0 && polygon > 0);
+    const QColor green(0, 255, 0);
+    const int g = QColorToColor(green);
+    ASSERT_NE(StoredField(*this, "FontColor", textId).toInt(), g);
+    const QVariant textFill = StoredField(*this, "Color", textId);
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto *text = dynamic_cast<TTextObject *>(ObjectsManadger->Objects(obTxt)->Find(textId));
+    TSchemObject *poly = ObjectsManadger->Objects(obLine)->Find(polygon);
+    ASSERT_TRUE(text && poly);
+    const QRect inner = Box()->rect().adjusted(15, 15, -15, -15);
+    auto bothShown = [&] { return inner.contains(ScreenFrame(*this, text)) && inner.contains(ScreenFrame(*this, poly)); };
+    for (int i = 0; i < 12 && !bothShown(); ++i)
+        Wheel(Box()->rect().center(), -1);
+    ASSERT_TRUE(bothShown());
+    SelectFrames(*this, {text, poly});
+    ASSERT_TRUE(text->IsSelected() && poly->IsSelected());
+    Key(Qt::Key_H, Qt::ControlModifier);
+    TObjActionsForm *f = OpenGroupWindow(*this);
+    ASSERT_NE(f, nullptr);
+
+    // "Стиль": green through the colour dialog, then "заливка": the text is drawn green.
+    ClickGroupPage(f, TObjActionsForm::pgStyle);
+    PickStyleColour(f, green);
+    ASSERT_EQ(f->fStyleColor, g);
+    const QRect textFrame = ScreenFrame(*this, text).adjusted(-2, -2, 2, 2);
+    Idle(20);
+    EXPECT_EQ(PixelsNear(BoxImage(), textFrame, green), 0);
+    QTest::mouseClick(f->FillColorBtn, Qt::LeftButton);
+    EXPECT_EQ(text->FontColor(), g);
+    EXPECT_EQ(poly->ColBgnd(), g);
+    Idle(20);
+    EXPECT_GT(PixelsNear(BoxImage(), textFrame, green), 0);
+
+    // "Сохранить", "Да": the text's row holds the colour it is drawn in; its fill column stays.
+    answer = true;
+    messages.clear();
+    QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сохранение прошло успешно!")});
+    EXPECT_EQ(StoredField(*this, "FontColor", textId).toInt(), g);
+    EXPECT_EQ(StoredField(*this, "Color", textId), textFill);
+    EXPECT_EQ(StoredField(*this, "Color", polygon).toInt(), g);
+    f->close();
+
+    // The schematic cleared and loaded again from the server, as choosing the object does: the
+    // text comes back in the same colour.
+    CallHook(MainHooks.ClearSchem);
+    ASSERT_EQ(ObjectsManadger->Objects(obTxt)->Find(textId), nullptr);
+    CallHook(MainHooks.LoadSchem, 0);
+    Idle(50);
+    auto *reloaded = dynamic_cast<TTextObject *>(ObjectsManadger->Objects(obTxt)->Find(textId));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->FontColor(), g);
+    EXPECT_GT(PixelsNear(BoxImage(), ScreenFrame(*this, reloaded).adjusted(-2, -2, 2, 2), green), 0);
 }

@@ -101,7 +101,7 @@ TEST_F(GroupSave, EveryKindOfElementIsWrittenIntoItsColumns)
     road["bCol"] = 999;
     road["bgCol"] = 999;
     const QString doc = Doc({With(Elem(10, 3, true, 0), "SS", 12), Poly(20, 2, 0, 1.5, {kLinePts, {{0, 0}, {1, 1}}}), polygon,
-                             road, With(Elem(50, 10, true, 0), "Tol", 1), Elem(60, 1000, true, 0)});
+                             road, With(Elem(50, 10, true, 0), "Tol", 1), With(Elem(60, 1000, true, 0), "bgCol", 0x00AA33)});
     const TestSession::Outcome o = Save(*admin, doc);
     ASSERT_FALSE(o.fault) << o.text.toStdString();
     EXPECT_EQ(o.result.toInt(), 0);
@@ -112,6 +112,8 @@ TEST_F(GroupSave, EveryKindOfElementIsWrittenIntoItsColumns)
     EXPECT_EQ(p, (TRealPoint{100.25, -50.5}));
     EXPECT_EQ(Col(10, "Symbol").toInt(), 12);
     EXPECT_EQ(Col(60, "Symbol").toInt(), 5);
+    // a text's fill is its font colour; its other colour columns stay
+    EXPECT_EQ((QVariantList{Col(60, "FontColor"), Col(60, "Color"), Col(60, "ColorBorder")}), (QVariantList{0x00AA33, 111, 222}));
     ASSERT_TRUE(ReadPointFromBytes(Col(50, "Shape").toByteArray(), p));
     EXPECT_EQ(Col(50, "Tol").toDouble(), 1);
     EXPECT_EQ(Col(50, "Angle").toDouble(), 30) << "a valve's angle is not its width";
