@@ -32,7 +32,7 @@ TElemsSetKind SelectionSetKind()
 
 namespace {
 
-enum { opNew = 1, opRecord = 2, opDelete = 3 };
+enum { ssNew = 1, ssRecord = 2, ssDelete = 3 };
 
 // The set's row for editing (cdsSpisok, open).
 TClientDataSet &OpenSet(int Id, int Mode)
@@ -126,7 +126,7 @@ void TSelectionSetsForm::AddClick()
     }
     int id = 0;
     {
-        TClientDataSet &ds = OpenSet(0, Kind.ListMode + opNew);
+        TClientDataSet &ds = OpenSet(0, Kind.ListMode + ssNew);
         TCloseOnExit guard{ds};
         if (ds.Eof()) {
             ShowMessage(QStringLiteral("Ошибка сохранения!"));
@@ -144,7 +144,7 @@ void TSelectionSetsForm::AddClick()
 void TSelectionSetsForm::SaveText(TTreeNode *Node, int Column, const QString &Text)
 {
     RecordsVST->SetValue(Node, Column, Text);
-    TClientDataSet &ds = OpenSet(Node->Id, Kind.ListMode + opRecord);
+    TClientDataSet &ds = OpenSet(Node->Id, Kind.ListMode + ssRecord);
     TCloseOnExit guard{ds};
     if (ds.Eof()) {
         ShowMessage(QStringLiteral("Ошибка сохранения!"));
@@ -163,7 +163,7 @@ void TSelectionSetsForm::DeleteClick()
     TTreeNode *n = RecordsVST->FocusedNode();
     if (!n)
         return;
-    DM->AppServer(QStringLiteral("ElemsSet"), {n->Id, QString(), Kind.ListMode + opDelete});
+    DM->AppServer(QStringLiteral("ElemsSet"), {n->Id, QString(), Kind.ListMode + ssDelete});
     FillList();
 }
 
@@ -175,7 +175,7 @@ void TSelectionSetsForm::ApplyClick()
     TWaitScope wait;
     QString elems;
     {
-        TClientDataSet &ds = OpenSet(n->Id, Kind.ListMode + opRecord);
+        TClientDataSet &ds = OpenSet(n->Id, Kind.ListMode + ssRecord);
         TCloseOnExit guard{ds};
         if (!ds.Eof())
             elems = ds.FieldByName(QStringLiteral("Elems")).AsString();
