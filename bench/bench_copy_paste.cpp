@@ -14,11 +14,21 @@
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kNetwork = 100000;
 constexpr int kSelected = 10000;
+
+// CPU time of every thread of the process (client and the server in it), in milliseconds: the
+// work done, less moved by the machine's load than the time taken.
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 struct TBenchNet
 {
@@ -87,11 +97,13 @@ void BM_PasteInNewCoordinates(benchmark::State &state)
     SelectAgain();
     CopySelectedElements();
     int pasted = 0;
-    double ms = 0;
+    double ms = 0, cpu = 0;
     for (auto _ : state) {
         const int before = net.srv->Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMs();
         PasteElements(true, TPoint{int(net.extent.Right) + 500, int(net.extent.Bottom) + 500});
+        cpu += ProcessCpuMs() - cpuStart;
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         pasted = net.srv->Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt() - before;
@@ -99,6 +111,7 @@ void BM_PasteInNewCoordinates(benchmark::State &state)
     }
     state.counters["pasted"] = pasted;
     state.counters["ms_per_element"] = pasted > 0 ? ms / state.iterations() / pasted : 0;
+    state.counters["cpu_ms_per_element"] = pasted > 0 ? cpu / state.iterations() / pasted : 0;
 }
 BENCHMARK(BM_PasteInNewCoordinates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -127,10 +140,15 @@ BENCHMARK(BM_GroupMoveAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 void BM_FloorIamLive(benchmark::State &state)
 {
     Net();
-    for (auto _ : state)
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuStart = ProcessCpuMs();
         for (int i = 0; i < kSelected; ++i)
             benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("IamLive"), {}));
+        cpu += ProcessCpuMs() - cpuStart;
+    }
     state.counters["calls"] = kSelected;
+    state.counters["cpu_ms_per_call"] = cpu / state.iterations() / kSelected;
 }
 BENCHMARK(BM_FloorIamLive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
