@@ -2,7 +2,10 @@
 #include "ServerLog.h"
 #include <sqlite3.h>
 #include <QDateTime>
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <QRegularExpression>
 
@@ -362,22 +365,51 @@ QVariant SqlQuery::Value(const QString &name) const
     throw SqlError(QStringLiteral("Нет поля %1").arg(name));
 }
 
+namespace {
+// Whether a declared type holds `part` (upper-case ASCII), letters compared without case: no
+// text is made for it, as a packet's fields are typed at every open of a provider.
+bool DeclHas(const char *decl, const char *part)
+{
+    const std::size_t n = std::strlen(part);
+    for (const char *at = decl; *at; ++at) {
+        std::size_t k = 0;
+        while (k < n && at[k] && std::toupper(static_cast<unsigned char>(at[k])) == part[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool DeclIs(const char *decl, const char *name)
+{
+    for (; *decl && *name; ++decl, ++name)
+        if (std::toupper(static_cast<unsigned char>(*decl)) != *name)
+            return false;
+    return !*decl && !*name;
+}
+} // namespace
+
 FieldType SqlQuery::ColumnType(int i) const
 {
-    const char *decl = sqlite3_column_decltype(fStmt, i);
-    if (decl) {
-        const QString d = QString::fromLatin1(decl).toUpper();
-        if (d.contains(QLatin1String("BIGINT")))
+    if (const char *decl = sqlite3_column_decltype(fStmt, i)) {
+        auto has = [decl](std::initializer_list<const char *> parts) {
+            for (const char *p : parts)
+                if (DeclHas(decl, p))
+                    return true;
+            return false;
+        };
+        if (has({"BIGINT"}))
             return FieldType::LargeInt;
-        if (d.contains(QLatin1String("BOOL")) || d == QLatin1String("BIT"))
+        if (has({"BOOL"}) || DeclIs(decl, "BIT"))
             return FieldType::Boolean;
-        if (d.contains(QLatin1String("INT")))
+        if (has({"INT"}))
             return FieldType::Integer;
-        if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUMERIC")))
+        if (has({"REAL", "FLOA", "DOUB", "NUMERIC"}))
             return FieldType::Float;
-        if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+        if (has({"DATE", "TIME"}))
             return FieldType::DateTime;
-        if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("IMAGE")) || d.contains(QLatin1String("BINARY")) || d.contains(QLatin1String("GEOMETRY")))
+        if (has({"BLOB", "IMAGE", "BINARY", "GEOMETRY"}))
             return FieldType::Blob;
         return FieldType::String;
     }

@@ -180,3 +180,37 @@ TEST(Schema, KeptStatementsFollowTheSchema)
     db.Exec(QStringLiteral("DROP TABLE T"));
     EXPECT_THROW(db.Scalar(sql, {1}), SqlError);
 }
+
+// A column's wire type follows its declared type, letters in any case; a column without one
+// takes the type of its value.
+TEST(Schema, ColumnsAreTypedByTheirDeclaredType)
+{
+    QTemporaryDir dir;
+    SqlDb db;
+    db.Open(dir.filePath(QStringLiteral("types.db")));
+    using vlproto::FieldType;
+    const struct
+    {
+        const char *decl;
+        FieldType type;
+    } cases[] = {
+        {"BIGINT", FieldType::LargeInt},   {"bigint", FieldType::LargeInt},      {"INTEGER", FieldType::Integer},
+        {"int", FieldType::Integer},       {"SmallInt", FieldType::Integer},     {"BOOLEAN", FieldType::Boolean},
+        {"bit", FieldType::Boolean},       {"BITS", FieldType::String},          {"REAL", FieldType::Float},
+        {"float", FieldType::Float},       {"Double precision", FieldType::Float}, {"NUMERIC(10,2)", FieldType::Float},
+        {"DATETIME", FieldType::DateTime}, {"timestamp", FieldType::DateTime},  {"BLOB", FieldType::Blob},
+        {"image", FieldType::Blob},        {"VARBINARY", FieldType::Blob},      {"Geometry", FieldType::Blob},
+        {"TEXT", FieldType::String},       {"varchar(40)", FieldType::String},  {"POINT", FieldType::Integer},
+    };
+    QStringList columns;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QLatin1String(cases[i].decl));
+    columns << QStringLiteral("bare");
+    db.Exec(QStringLiteral("CREATE TABLE Typed (%1)").arg(columns.join(QLatin1Char(','))));
+    db.Exec(QStringLiteral("INSERT INTO Typed (bare) VALUES (3000000000)"));
+    SqlQuery q(db, QStringLiteral("SELECT * FROM Typed"));
+    ASSERT_TRUE(q.Next());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(int(q.ColumnType(int(i))), int(cases[i].type)) << cases[i].decl;
+    EXPECT_EQ(int(q.ColumnType(int(std::size(cases)))), int(FieldType::LargeInt));
+}
