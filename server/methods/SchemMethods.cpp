@@ -292,11 +292,15 @@ QString ElementRowsSql(const QString &condition)
 
 int TakeElementId(SqlDb &db, int idObject)
 {
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (?, 0)"), {idObject});
-    db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?), 0)) + 1 "
-                           "WHERE IdObject = ?"),
-            {idObject, idObject});
-    return db.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {idObject}).toInt();
+    // One statement: the counter past both its last value and the largest id stored (from 0
+    // for an object without one).
+    return db.Scalar(QStringLiteral("INSERT INTO SchemIdSeq (IdObject, LastId) "
+                                    "VALUES (?1, max(0, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?1), 0)) + 1) "
+                                    "ON CONFLICT (IdObject) DO UPDATE SET "
+                                    "LastId = max(LastId, IFNULL((SELECT MAX(Id) FROM Schem WHERE IdObject = ?1), 0)) + 1 "
+                                    "RETURNING LastId"),
+                     {idObject})
+        .toInt();
 }
 
 int NextElementId(SqlDb &db, int idObject)

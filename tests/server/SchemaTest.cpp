@@ -1,6 +1,7 @@
 // The server's schema scripts: one number per file, and a database made by earlier scripts
-// upgrades in place at the next start.
+// upgrades in place at the next start; the wire types of columns and the ids of new elements.
 #include "ServerTestKit.h"
+#include "methods/Edges.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -213,4 +214,36 @@ TEST(Schema, ColumnsAreTypedByTheirDeclaredType)
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(int(q.ColumnType(int(i))), int(cases[i].type)) << cases[i].decl;
     EXPECT_EQ(int(q.ColumnType(int(std::size(cases)))), int(FieldType::LargeInt));
+}
+
+// A new element id passes both the object's counter and the largest id stored there; the next
+// one follows it.
+TEST(Schema, NewElementIdsPassTheCounterAndTheLargestStoredId)
+{
+    TestServer srv;
+    const struct
+    {
+        std::vector<int> stored;
+        int counter; // -1: the object has none yet
+        int expected;
+    } cases[] = {
+        {{}, -1, 1}, {{5, 7}, -1, 8}, {{5, 7}, 20, 21}, {{5, 7}, 3, 8}, {{-4}, -1, 1}, {{-4}, 0, 1},
+    };
+    int object = 100;
+    for (const auto &c : cases) {
+        ++object;
+        srv.Exec(QStringLiteral("INSERT INTO Objects (Id, IdFrom, Caption) VALUES (?, 0, 'Объект')"), {object});
+        for (int id : c.stored)
+            srv.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip) VALUES (?, ?, 3)"), {object, id});
+        if (c.counter >= 0)
+            srv.Exec(QStringLiteral("INSERT INTO SchemIdSeq (IdObject, LastId) VALUES (?, ?)"), {object, c.counter});
+        int first = 0, second = 0;
+        srv.Run([&](ServerEngine &e) {
+            first = NextElementId(e.Db(), object);
+            second = NextElementId(e.Db(), object);
+        });
+        EXPECT_EQ(first, c.expected) << "object " << object;
+        EXPECT_EQ(second, c.expected + 1) << "object " << object;
+        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT LastId FROM SchemIdSeq WHERE IdObject = ?"), {object}).toInt(), c.expected + 1);
+    }
 }
