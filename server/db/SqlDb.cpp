@@ -108,7 +108,7 @@ namespace {
 constexpr std::size_t kKeptStatements = 96;
 } // namespace
 
-sqlite3_stmt *SqlDb::TakeStatement(const QByteArray &text)
+sqlite3_stmt *SqlDb::TakeStatement(const QString &text)
 {
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it)
         if (it->text == text) {
@@ -119,7 +119,7 @@ sqlite3_stmt *SqlDb::TakeStatement(const QByteArray &text)
     return nullptr;
 }
 
-void SqlDb::GiveBack(QByteArray text, sqlite3_stmt *stmt)
+void SqlDb::GiveBack(QString text, sqlite3_stmt *stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -220,11 +220,11 @@ void SqlDb::Rollback()
         sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db), fText(sql.toUtf8())
+SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db), fText(sql)
 {
     if ((fStmt = db.TakeStatement(fText)))
         return;
-    const QByteArray &text = fText;
+    const QByteArray text = fText.toUtf8();
     if (sqlite3_prepare_v2(db.Handle(), text.constData(), int(text.size()), &fStmt, nullptr) != SQLITE_OK) {
         const QString err = db.ErrorText();
         const int code = db.ErrorCode();

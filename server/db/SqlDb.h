@@ -85,7 +85,7 @@ public:
 
 private:
     SqlDb &fDb;
-    QByteArray fText;
+    QString fText; // shared with the caller's text: finding a kept statement makes no copy
     sqlite3_stmt *fStmt = nullptr;
 };
 
@@ -166,13 +166,13 @@ private:
     void ExecStatements(const QString &sql);
     // Prepared statements kept for their next use, the most recent last: a statement is taken
     // out while a query runs it and given back reset.
-    sqlite3_stmt *TakeStatement(const QByteArray &text);
-    void GiveBack(QByteArray text, sqlite3_stmt *stmt);
+    sqlite3_stmt *TakeStatement(const QString &text);
+    void GiveBack(QString text, sqlite3_stmt *stmt);
     void ClearStatements();
 
     struct TKeptStatement
     {
-        QByteArray text;
+        QString text;
         sqlite3_stmt *stmt;
     };
     std::vector<TKeptStatement> fKept;
