@@ -468,6 +468,13 @@ void TLabelsPlacer::Prepare()
         for (const TLabelCandidat *c : P->candidats)
             fMask[i] |= std::uint8_t(1u << c->number);
     }
+    if (!CountBySweeps())
+        CountByGrid();
+}
+
+// Visits each overlapping pair of live candidates of different points once.
+void TLabelsPlacer::CountByGrid()
+{
     for (size_t i = 0; i < fPoints.size(); ++i) {
         const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
@@ -495,6 +502,163 @@ void TLabelsPlacer::Prepare()
             }
         }, i);
     }
+}
+
+namespace {
+
+// Counts and XORs of ids over ranks, by prefix.
+struct TCandidatRankTree
+{
+    std::vector<std::uint32_t> cnt, ids;
+    void Reset(size_t N)
+    {
+        cnt.assign(N + 1, 0);
+        ids.assign(N + 1, 0);
+    }
+    void Add(size_t Rank, std::uint32_t Id)
+    {
+        for (size_t r = Rank + 1; r < cnt.size(); r += r & (~r + 1)) {
+            ++cnt[r];
+            ids[r] ^= Id;
+        }
+    }
+    // Over the ranks below Rank.
+    void Below(size_t Rank, std::int64_t &Count, std::uint32_t &Ids) const
+    {
+        Count = 0;
+        Ids = 0;
+        for (size_t r = Rank; r; r &= r - 1) {
+            Count += cnt[r];
+            Ids ^= ids[r];
+        }
+    }
+};
+
+// One coordinate of every live candidate in ascending order, the XOR of the ids up to each place
+// and each candidate's rank.
+struct TCandidatAxis
+{
+    std::vector<double> v;
+    std::vector<std::uint32_t> x, rank, order;
+    void Build(const std::vector<double> &Values, const std::vector<std::uint32_t> &Ids)
+    {
+        const size_t m = Values.size();
+        std::vector<std::pair<double, std::uint32_t>> sorted(m);
+        for (size_t k = 0; k < m; ++k)
+            sorted[k] = {Values[k], std::uint32_t(k)};
+        std::sort(sorted.begin(), sorted.end());
+        v.resize(m);
+        order.resize(m);
+        x.assign(m + 1, 0);
+        rank.resize(m);
+        for (size_t p = 0; p < m; ++p) {
+            v[p] = sorted[p].first;
+            order[p] = sorted[p].second;
+            x[p + 1] = x[p] ^ Ids[order[p]];
+            rank[order[p]] = std::uint32_t(p);
+        }
+    }
+    // For each candidate, in the ascending order of Queries' values, how many of these values are
+    // at most its value (below it when Strict).
+    void Upto(const TCandidatAxis &Queries, bool Strict, std::vector<std::uint32_t> &Out) const
+    {
+        Out.resize(v.size());
+        size_t p = 0;
+        for (size_t q = 0; q < Queries.v.size(); ++q) {
+            const double at = Queries.v[q];
+            while (p < v.size() && (Strict ? v[p] < at : v[p] <= at))
+                ++p;
+            Out[Queries.order[q]] = std::uint32_t(p);
+        }
+    }
+};
+
+} // namespace
+
+// The live candidates overlapping a candidate c are all of them but those wholly left of c (a),
+// right of it (b), above (c) or below (d): the four are counted on sorted coordinates, their
+// corner overlaps (a and c, a and d, b and c, b and d) by sweeps with rank trees, and a candidate
+// lies neither both left and right nor both above and below while every rectangle has a width and
+// a height. Counts and XORs of ids add up alike; the point's own candidates come off at the end.
+// Without width, height or finite sides the pairs are visited instead.
+bool TLabelsPlacer::CountBySweeps()
+{
+    std::vector<std::uint32_t> ids;
+    std::vector<double> L, T, R, B;
+    for (size_t i = 0; i < fBySlot.size(); ++i)
+        for (unsigned m = fMask[i], a = 0; m; m >>= 1, ++a) {
+            if (!(m & 1))
+                continue;
+            const TRealRect &r = fBySlot[i]->Slot(int(a))->rect;
+            if (!(std::isfinite(r.Left) && std::isfinite(r.Right) && std::isfinite(r.Top) && std::isfinite(r.Bottom) && r.Left < r.Right &&
+                  r.Top < r.Bottom))
+                return false;
+            ids.push_back(std::uint32_t(i * 5 + a));
+            L.push_back(r.Left), T.push_back(r.Top), R.push_back(r.Right), B.push_back(r.Bottom);
+        }
+    const size_t m = ids.size();
+    TCandidatAxis ax[4];
+    ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
+    std::vector<std::int64_t> count(m, std::int64_t(m));
+    std::vector<std::uint32_t> xr(m, ax[0].x[m]);
+    // Wholly above (bottom at most c's top) and wholly below (top at least c's bottom).
+    std::vector<std::uint32_t> aboveUpto, belowFrom;
+    ax[3].Upto(ax[1], false, aboveUpto);
+    ax[1].Upto(ax[3], true, belowFrom);
+    for (size_t k = 0; k < m; ++k) {
+        const size_t c = aboveUpto[k], d = belowFrom[k];
+        count[k] -= std::int64_t(c) + std::int64_t(m - d);
+        xr[k] ^= ax[3].x[c] ^ ax[1].x[m] ^ ax[1].x[d];
+    }
+    // Left of c (right at most c's left), candidates taken in ascending rights, queries in ascending
+    // lefts; then right of c (left at least c's right), descending lefts, descending rights.
+    TCandidatRankTree above, below;
+    for (int side = 0; side < 2; ++side) {
+        const TCandidatAxis &items = side == 0 ? ax[2] : ax[0], &queries = side == 0 ? ax[0] : ax[2];
+        above.Reset(m);
+        below.Reset(m);
+        size_t p = 0;
+        std::uint32_t inX = 0;
+        for (size_t q = 0; q < m; ++q) {
+            const std::uint32_t k = side == 0 ? queries.order[q] : queries.order[m - 1 - q];
+            for (; p < m; ++p) {
+                const size_t at = side == 0 ? p : m - 1 - p;
+                if (side == 0 ? !(items.v[at] <= L[k]) : !(items.v[at] >= R[k]))
+                    break;
+                const std::uint32_t s = items.order[at];
+                above.Add(ax[3].rank[s], ids[s]);
+                below.Add(ax[1].rank[s], ids[s]);
+                inX ^= ids[s];
+            }
+            std::int64_t ca, cb;
+            std::uint32_t xa, xb;
+            above.Below(aboveUpto[k], ca, xa);
+            below.Below(belowFrom[k], cb, xb);
+            // In: p; of them above: ca; below: p - cb.
+            count[k] += -std::int64_t(p) + ca + (std::int64_t(p) - cb);
+            xr[k] ^= inX ^ xa ^ inX ^ xb;
+        }
+    }
+    for (size_t k = 0; k < m;) {
+        // The candidates of one point follow each other.
+        size_t e = k;
+        while (e < m && ids[e] / 5 == ids[k] / 5)
+            ++e;
+        for (size_t a = k; a < e; ++a)
+            for (size_t b = k; b < e; ++b)
+                if (L[a] < R[b] && R[a] > L[b] && T[a] < B[b] && B[a] > T[b]) {
+                    --count[a];
+                    xr[a] ^= ids[b];
+                }
+        k = e;
+    }
+    std::int64_t sum = 0;
+    for (size_t k = 0; k < m; ++k) {
+        fLive[ids[k]] = {std::uint32_t(count[k]), xr[k]};
+        sum += count[k];
+    }
+    fPairs = size_t(sum / 2);
+    return true;
 }
 
 template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)

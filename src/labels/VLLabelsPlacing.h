@@ -134,6 +134,10 @@ private:
     static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->slot) * 5 + C->number; }
     TLabelCandidat *Candidat(std::uint32_t Id) const { return fBySlot[Id / 5]->Slot(int(Id % 5)); }
     void Prepare();
+    // The initial live counts and XORs: from sorted coordinates when every live candidate has a
+    // finite area (true), else by visiting the pairs.
+    bool CountBySweeps();
+    void CountByGrid();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
     // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R;

@@ -97,6 +97,25 @@ std::vector<std::string> Conflicts(const plain::TPlacer &placer)
     return out;
 }
 
+// The number of conflicts of every candidate of the unplaced points.
+std::vector<int> Counts(TLabelsPlacer &placer)
+{
+    std::vector<int> out;
+    for (const auto &p : placer.Points())
+        for (const TLabelCandidat *c : p->candidats)
+            out.push_back(p->isReady ? -1 : placer.ConflictCount(c));
+    return out;
+}
+
+std::vector<int> Counts(const plain::TPlacer &placer)
+{
+    std::vector<int> out;
+    for (const auto &p : placer.points)
+        for (const plain::TCand *c : p->cands)
+            out.push_back(p->ready ? -1 : int(c->conflicts.size()));
+    return out;
+}
+
 // Adds a point per item {x, y, w, h}.
 void AddItems(TLabelsPlacer &placer, const TItems &items, int *clock = nullptr)
 {
@@ -117,6 +136,7 @@ size_t ExpectPlainPlacement(const TItems &items)
         ref.Add(it[0], it[1], it[2], it[3]);
     EXPECT_EQ(placer.Pairs(), ref.pairs);
     EXPECT_EQ(Conflicts(placer), Conflicts(ref));
+    EXPECT_EQ(Counts(placer), Counts(ref));
     placer.ApplyRules();
     ref.ApplyRules();
     const size_t reached = ref.labels.size();
