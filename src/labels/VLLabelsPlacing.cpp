@@ -90,6 +90,8 @@ struct TLabelsPlacer::TGrid
     std::vector<TItem> items;
     // A cell's items are items[start[c], start[c + 1]), the live ones up to live[c].
     std::vector<std::uint32_t> start, live, large;
+    // Room for the items of the fullest cell.
+    std::vector<std::uint32_t> hits;
     std::vector<std::uint8_t> gone;
 
     static bool Finite(const TRealRect &r)
@@ -171,6 +173,10 @@ struct TLabelsPlacer::TGrid
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(start.back());
+        std::uint32_t most = 0;
+        for (size_t c = 0; c + 1 < start.size(); ++c)
+            most = std::max(most, start[c + 1] - start[c]);
+        hits.resize(most);
         live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         each([&](size_t c, size_t j, long long ax, long long ay) {
@@ -242,7 +248,35 @@ struct TLabelsPlacer::TGrid
             }
     }
     template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
-    template <class F> void NearLive(const TRealRect &R, F &&f) { Scan<true>(R, f); }
+    // As Scan over the live points; a cell's items are tested without branches into a buffer of
+    // hits first (the tests' outcomes follow no pattern a branch could learn).
+    template <class F> void NearLive(const TRealRect &R, F &&f)
+    {
+        if (!Finite(R)) {
+            Scan<true>(R, f);
+            return;
+        }
+        for (std::uint32_t j : large)
+            if (!gone[j] && LabelRectsOverlap(R, rects[j]))
+                f(size_t(j));
+        // Rounded outwards: every item the exact sides would take passes.
+        const float l = Down(R.Left), t = Down(R.Top), r = Up(R.Right), b = Up(R.Bottom);
+        long long ax, ay, bx, by;
+        Range(R, ax, ay, bx, by);
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                std::uint32_t *out = hits.data(), n = 0;
+                for (std::uint32_t k = start[c]; k < live[c]; ++k) {
+                    const TItem &it = items[k];
+                    out[n] = it.j;
+                    n += unsigned(l < it.r) & unsigned(r > it.l) & unsigned(t < it.b) & unsigned(b > it.t) &
+                         unsigned(x == std::max<long long>(it.ax, ax)) & unsigned(y == std::max<long long>(it.ay, ay));
+                }
+                for (std::uint32_t h = 0; h < n; ++h)
+                    f(size_t(out[h]));
+            }
+    }
 };
 
 // A tree over the working list's positions: whether a placed point or an unplaced one with all
