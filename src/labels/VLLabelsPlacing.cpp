@@ -504,6 +504,11 @@ void TLabelsPlacer::Prepare()
     }
     if (!CountBySweeps())
         CountByGrid();
+    fLow.assign(fPoints.size(), 0);
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        for (unsigned m = fMask[i], b = 0; m; m >>= 1, ++b)
+            if ((m & 1) && fLive[i * 5 + b].count <= 1)
+                ++fLow[i];
 }
 
 // Visits each overlapping pair of live candidates of different points once.
@@ -701,9 +706,8 @@ template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t S
         if (j == Skip)
             return;
         bool moved = false;
-        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j], b = 0; m; m >>= 1, ++b)
-            if (m & 1)
-                moved |= f(std::uint32_t(j * 5 + b));
+        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j]; m; m &= m - 1)
+            moved |= f(std::uint32_t(j * 5 + unsigned(std::countr_zero(m))));
         if (moved && fSweeping)
             MarkCountsMoved(fBySlot[j]);
         fMovedOutside |= moved && !fSweeping;
@@ -739,7 +743,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bool moved = false;
         for (size_t k = 0; k < Count; ++k)
             if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
-                --fLive[ib].count;
+                fLow[ib / 5] += --fLive[ib].count == 1;
                 fLive[ib].ids ^= Id(First[k]);
                 moved = true;
             }
@@ -847,12 +851,13 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
     std::uint32_t last = UINT32_MAX;
     LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
-        --fLive[id].count;
+        fLow[id / 5] += --fLive[id].count == 1;
         fLive[id].ids ^= iw;
         if (id / 5 != last)
             fOwners.push_back(last = id / 5);
         return true;
     });
+    fLow[i] -= fLive[iw].count <= 1;
     fLive[iw].count = 0;
     fLive[iw].ids = 0;
     fMask[i] &= std::uint8_t(~(1u << w->number));
@@ -1017,10 +1022,7 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
     // Every rule needs a candidate with at most one conflict, or a single candidate.
     const auto fires = [&](std::uint32_t Q) {
         const unsigned m = fMask[Q];
-        bool low = m && !(m & (m - 1));
-        for (unsigned b = 0; b < 5 && !low; ++b)
-            low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
-        return low && FindRule(fBySlot[Q], r);
+        return (fLow[Q] || (m && !(m & (m - 1)))) && FindRule(fBySlot[Q], r);
     };
     if (std::none_of(fOwners.begin(), fOwners.end(), fires))
         return;

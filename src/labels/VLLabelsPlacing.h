@@ -199,6 +199,8 @@ private:
     // Per point: its candidates' geometry, its live candidates as bits by number.
     std::vector<TGeom> fGeom;
     std::vector<std::uint8_t> fMask;
+    // Per unplaced point: how many of its live candidates overlap at most one candidate.
+    std::vector<std::uint8_t> fLow;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
