@@ -396,8 +396,8 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 {
     unsigned x = 0, y = 0;
     for (unsigned k = 0; k < 3; ++k) {
-        x |= unsigned(R.Left < l[k] + w && R.Right > l[k]) << k;
-        y |= unsigned(R.Top < t[k] + h && R.Bottom > t[k]) << k;
+        x |= (unsigned(R.Left < l[k] + w) & unsigned(R.Right > l[k])) << k;
+        y |= (unsigned(R.Top < t[k] + h) & unsigned(R.Bottom > t[k])) << k;
     }
     // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
     return (x & y & 1) | (x >> 1 & y >> 1 & 1) << 1 | (x >> 2 & y >> 1 & 1) << 2 | (x >> 1 & y >> 2 & 1) << 3 |
@@ -700,13 +700,17 @@ bool TLabelsPlacer::CountBySweeps()
     return true;
 }
 
-template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)
+template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f, G &&g)
 {
     fGrid->NearLive(R, [&](size_t j) {
         if (j == Skip)
             return;
+        const unsigned overlapping = fGeom[j].Overlaps(R) & fMask[j];
+        if (!overlapping)
+            return;
+        g(std::uint32_t(j));
         bool moved = false;
-        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j]; m; m &= m - 1)
+        for (unsigned m = overlapping; m; m &= m - 1)
             moved |= f(std::uint32_t(j * 5 + unsigned(std::countr_zero(m))));
         if (moved && fSweeping)
             MarkCountsMoved(fBySlot[j]);
@@ -849,14 +853,12 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     fOwners.clear();
     fWithdrawn[iw] = ++fClock;
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
-    std::uint32_t last = UINT32_MAX;
-    LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
+    const TRealRect wr = w->rect;
+    LiveOverlaps(wr, i, [&](std::uint32_t id) {
         fLow[id / 5] += --fLive[id].count == 1;
         fLive[id].ids ^= iw;
-        if (id / 5 != last)
-            fOwners.push_back(last = id / 5);
         return true;
-    });
+    }, [&](std::uint32_t j) { fOwners.push_back(j); });
     fLow[i] -= fLive[iw].count <= 1;
     fLive[iw].count = 0;
     fLive[iw].ids = 0;

@@ -140,9 +140,9 @@ private:
     void CountByGrid();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
-    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R;
-    // the points for which F returned true have their counts moved.
-    template <class F> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f);
+    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R,
+    // after G(slot) of its point; the points for which F returned true have their counts moved.
+    template <class F, class G = void (*)(std::uint32_t)> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f, G &&g = [](std::uint32_t) {});
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
     // Fills fList with the ids of W's conflict list as it was before the withdrawal stamped
