@@ -319,6 +319,8 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         {"zoomed out", 1500, 1500, 120, 40, 12},
         // Some too big for the grid's cells, tested by every query beside the others.
         {"huge labels", 150, 150, 400, 4000, 1500},
+        // Everything over everything: each candidate overlaps nearly all others.
+        {"pile", 150, 1, 40, 60, 15},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
@@ -329,6 +331,35 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
             items.push_back({cx + rnd.bounded(c.spread), cy + rnd.bounded(c.spread), c.w * (0.5 + rnd.bounded(1.0)), c.h});
         }
         EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
+    }
+}
+
+TEST(LabelsPlacing, EqualAndTouchingCoordinatesArePlacedLikeThePlainPlacement)
+{
+    // Anchors on a lattice whose step equals the labels' sizes (sides that coincide or only
+    // touch), the same anchor repeated (ties of every count), equal lefts and tops of different
+    // sizes.
+    struct TCase
+    {
+        const char *name;
+        double step, w, h;
+        int side, repeat;
+    };
+    const TCase cases[] = {
+        {"touching lattice", 21, 20, 10, 12, 1},
+        {"lattice of size steps", 11, 20, 10, 12, 1},
+        {"repeated anchors", 22, 20, 10, 5, 4},
+        {"one anchor", 1, 20, 10, 1, 40},
+        {"half steps", 10.5, 20, 10, 10, 2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TItems items;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                for (int r = 0; r < c.repeat; ++r)
+                    items.push_back({100 + x * c.step, 100 + y * c.step * 0.5, c.w + (r % 2) * c.w, c.h});
+        ExpectPlainPlacement(items);
     }
 }
 
