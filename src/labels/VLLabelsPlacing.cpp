@@ -90,6 +90,8 @@ struct TLabelsPlacer::TGrid
     std::vector<TItem> items;
     // A cell's items are items[start[c], start[c + 1]), the live ones up to live[c].
     std::vector<std::uint32_t> start, live, large;
+    // Room for the items of the fullest cell.
+    std::vector<std::uint32_t> hits;
     std::vector<std::uint8_t> gone;
 
     static bool Finite(const TRealRect &r)
@@ -171,6 +173,10 @@ struct TLabelsPlacer::TGrid
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(start.back());
+        std::uint32_t most = 0;
+        for (size_t c = 0; c + 1 < start.size(); ++c)
+            most = std::max(most, start[c + 1] - start[c]);
+        hits.resize(most);
         live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         each([&](size_t c, size_t j, long long ax, long long ay) {
@@ -242,7 +248,35 @@ struct TLabelsPlacer::TGrid
             }
     }
     template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
-    template <class F> void NearLive(const TRealRect &R, F &&f) { Scan<true>(R, f); }
+    // As Scan over the live points; a cell's items are tested without branches into a buffer of
+    // hits first (the tests' outcomes follow no pattern a branch could learn).
+    template <class F> void NearLive(const TRealRect &R, F &&f)
+    {
+        if (!Finite(R)) {
+            Scan<true>(R, f);
+            return;
+        }
+        for (std::uint32_t j : large)
+            if (!gone[j] && LabelRectsOverlap(R, rects[j]))
+                f(size_t(j));
+        // Rounded outwards: every item the exact sides would take passes.
+        const float l = Down(R.Left), t = Down(R.Top), r = Up(R.Right), b = Up(R.Bottom);
+        long long ax, ay, bx, by;
+        Range(R, ax, ay, bx, by);
+        for (long long y = ay; y <= by; ++y)
+            for (long long x = ax; x <= bx; ++x) {
+                const size_t c = size_t(y * nx + x);
+                std::uint32_t *out = hits.data(), n = 0;
+                for (std::uint32_t k = start[c]; k < live[c]; ++k) {
+                    const TItem &it = items[k];
+                    out[n] = it.j;
+                    n += unsigned(l < it.r) & unsigned(r > it.l) & unsigned(t < it.b) & unsigned(b > it.t) &
+                         unsigned(x == std::max<long long>(it.ax, ax)) & unsigned(y == std::max<long long>(it.ay, ay));
+                }
+                for (std::uint32_t h = 0; h < n; ++h)
+                    f(size_t(out[h]));
+            }
+    }
 };
 
 // A tree over the working list's positions: whether a placed point or an unplaced one with all
@@ -362,8 +396,8 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 {
     unsigned x = 0, y = 0;
     for (unsigned k = 0; k < 3; ++k) {
-        x |= unsigned(R.Left < l[k] + w && R.Right > l[k]) << k;
-        y |= unsigned(R.Top < t[k] + h && R.Bottom > t[k]) << k;
+        x |= (unsigned(R.Left < l[k] + w) & unsigned(R.Right > l[k])) << k;
+        y |= (unsigned(R.Top < t[k] + h) & unsigned(R.Bottom > t[k])) << k;
     }
     // Numbers 0..4 take the (left, top) pairs (0, 0), (1, 1), (2, 1), (1, 2), (2, 2).
     return (x & y & 1) | (x >> 1 & y >> 1 & 1) << 1 | (x >> 2 & y >> 1 & 1) << 2 | (x >> 1 & y >> 2 & 1) << 3 |
@@ -468,6 +502,18 @@ void TLabelsPlacer::Prepare()
         for (const TLabelCandidat *c : P->candidats)
             fMask[i] |= std::uint8_t(1u << c->number);
     }
+    if (!CountBySweeps())
+        CountByGrid();
+    fLow.assign(fPoints.size(), 0);
+    for (size_t i = 0; i < fPoints.size(); ++i)
+        for (unsigned m = fMask[i], b = 0; m; m >>= 1, ++b)
+            if ((m & 1) && fLive[i * 5 + b].count <= 1)
+                ++fLow[i];
+}
+
+// Visits each overlapping pair of live candidates of different points once.
+void TLabelsPlacer::CountByGrid()
+{
     for (size_t i = 0; i < fPoints.size(); ++i) {
         const TLabelPoint *P = fBySlot[i];
         if (P->isReady)
@@ -497,15 +543,175 @@ void TLabelsPlacer::Prepare()
     }
 }
 
-template <class F> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f)
+namespace {
+
+// Counts and XORs of ids over ranks, by prefix.
+struct TCandidatRankTree
+{
+    std::vector<std::uint32_t> cnt, ids;
+    void Reset(size_t N)
+    {
+        cnt.assign(N + 1, 0);
+        ids.assign(N + 1, 0);
+    }
+    void Add(size_t Rank, std::uint32_t Id)
+    {
+        for (size_t r = Rank + 1; r < cnt.size(); r += r & (~r + 1)) {
+            ++cnt[r];
+            ids[r] ^= Id;
+        }
+    }
+    // Over the ranks below Rank.
+    void Below(size_t Rank, std::int64_t &Count, std::uint32_t &Ids) const
+    {
+        Count = 0;
+        Ids = 0;
+        for (size_t r = Rank; r; r &= r - 1) {
+            Count += cnt[r];
+            Ids ^= ids[r];
+        }
+    }
+};
+
+// One coordinate of every live candidate in ascending order, the XOR of the ids up to each place
+// and each candidate's rank.
+struct TCandidatAxis
+{
+    std::vector<double> v;
+    std::vector<std::uint32_t> x, rank, order;
+    void Build(const std::vector<double> &Values, const std::vector<std::uint32_t> &Ids)
+    {
+        const size_t m = Values.size();
+        std::vector<std::pair<double, std::uint32_t>> sorted(m);
+        for (size_t k = 0; k < m; ++k)
+            sorted[k] = {Values[k], std::uint32_t(k)};
+        std::sort(sorted.begin(), sorted.end());
+        v.resize(m);
+        order.resize(m);
+        x.assign(m + 1, 0);
+        rank.resize(m);
+        for (size_t p = 0; p < m; ++p) {
+            v[p] = sorted[p].first;
+            order[p] = sorted[p].second;
+            x[p + 1] = x[p] ^ Ids[order[p]];
+            rank[order[p]] = std::uint32_t(p);
+        }
+    }
+    // For each candidate, in the ascending order of Queries' values, how many of these values are
+    // at most its value (below it when Strict).
+    void Upto(const TCandidatAxis &Queries, bool Strict, std::vector<std::uint32_t> &Out) const
+    {
+        Out.resize(v.size());
+        size_t p = 0;
+        for (size_t q = 0; q < Queries.v.size(); ++q) {
+            const double at = Queries.v[q];
+            while (p < v.size() && (Strict ? v[p] < at : v[p] <= at))
+                ++p;
+            Out[Queries.order[q]] = std::uint32_t(p);
+        }
+    }
+};
+
+} // namespace
+
+// The live candidates overlapping a candidate c are all of them but those wholly left of c (a),
+// right of it (b), above (c) or below (d): the four are counted on sorted coordinates, their
+// corner overlaps (a and c, a and d, b and c, b and d) by sweeps with rank trees, and a candidate
+// lies neither both left and right nor both above and below while every rectangle has a width and
+// a height. Counts and XORs of ids add up alike; the point's own candidates come off at the end.
+// Without width, height or finite sides the pairs are visited instead.
+bool TLabelsPlacer::CountBySweeps()
+{
+    std::vector<std::uint32_t> ids;
+    std::vector<double> L, T, R, B;
+    for (size_t i = 0; i < fBySlot.size(); ++i)
+        for (unsigned m = fMask[i], a = 0; m; m >>= 1, ++a) {
+            if (!(m & 1))
+                continue;
+            const TRealRect &r = fBySlot[i]->Slot(int(a))->rect;
+            if (!(std::isfinite(r.Left) && std::isfinite(r.Right) && std::isfinite(r.Top) && std::isfinite(r.Bottom) && r.Left < r.Right &&
+                  r.Top < r.Bottom))
+                return false;
+            ids.push_back(std::uint32_t(i * 5 + a));
+            L.push_back(r.Left), T.push_back(r.Top), R.push_back(r.Right), B.push_back(r.Bottom);
+        }
+    const size_t m = ids.size();
+    TCandidatAxis ax[4];
+    ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
+    std::vector<std::int64_t> count(m, std::int64_t(m));
+    std::vector<std::uint32_t> xr(m, ax[0].x[m]);
+    // Wholly above (bottom at most c's top) and wholly below (top at least c's bottom).
+    std::vector<std::uint32_t> aboveUpto, belowFrom;
+    ax[3].Upto(ax[1], false, aboveUpto);
+    ax[1].Upto(ax[3], true, belowFrom);
+    for (size_t k = 0; k < m; ++k) {
+        const size_t c = aboveUpto[k], d = belowFrom[k];
+        count[k] -= std::int64_t(c) + std::int64_t(m - d);
+        xr[k] ^= ax[3].x[c] ^ ax[1].x[m] ^ ax[1].x[d];
+    }
+    // Left of c (right at most c's left), candidates taken in ascending rights, queries in ascending
+    // lefts; then right of c (left at least c's right), descending lefts, descending rights.
+    TCandidatRankTree above, below;
+    for (int side = 0; side < 2; ++side) {
+        const TCandidatAxis &items = side == 0 ? ax[2] : ax[0], &queries = side == 0 ? ax[0] : ax[2];
+        above.Reset(m);
+        below.Reset(m);
+        size_t p = 0;
+        std::uint32_t inX = 0;
+        for (size_t q = 0; q < m; ++q) {
+            const std::uint32_t k = side == 0 ? queries.order[q] : queries.order[m - 1 - q];
+            for (; p < m; ++p) {
+                const size_t at = side == 0 ? p : m - 1 - p;
+                if (side == 0 ? !(items.v[at] <= L[k]) : !(items.v[at] >= R[k]))
+                    break;
+                const std::uint32_t s = items.order[at];
+                above.Add(ax[3].rank[s], ids[s]);
+                below.Add(ax[1].rank[s], ids[s]);
+                inX ^= ids[s];
+            }
+            std::int64_t ca, cb;
+            std::uint32_t xa, xb;
+            above.Below(aboveUpto[k], ca, xa);
+            below.Below(belowFrom[k], cb, xb);
+            // In: p; of them above: ca; below: p - cb.
+            count[k] += -std::int64_t(p) + ca + (std::int64_t(p) - cb);
+            xr[k] ^= inX ^ xa ^ inX ^ xb;
+        }
+    }
+    for (size_t k = 0; k < m;) {
+        // The candidates of one point follow each other.
+        size_t e = k;
+        while (e < m && ids[e] / 5 == ids[k] / 5)
+            ++e;
+        for (size_t a = k; a < e; ++a)
+            for (size_t b = k; b < e; ++b)
+                if (L[a] < R[b] && R[a] > L[b] && T[a] < B[b] && B[a] > T[b]) {
+                    --count[a];
+                    xr[a] ^= ids[b];
+                }
+        k = e;
+    }
+    std::int64_t sum = 0;
+    for (size_t k = 0; k < m; ++k) {
+        fLive[ids[k]] = {std::uint32_t(count[k]), xr[k]};
+        sum += count[k];
+    }
+    fPairs = size_t(sum / 2);
+    return true;
+}
+
+template <class F, class G> void TLabelsPlacer::LiveOverlaps(const TRealRect &R, size_t Skip, F &&f, G &&g)
 {
     fGrid->NearLive(R, [&](size_t j) {
         if (j == Skip)
             return;
+        const unsigned overlapping = fGeom[j].Overlaps(R) & fMask[j];
+        if (!overlapping)
+            return;
+        g(std::uint32_t(j));
         bool moved = false;
-        for (unsigned m = fGeom[j].Overlaps(R) & fMask[j], b = 0; m; m >>= 1, ++b)
-            if (m & 1)
-                moved |= f(std::uint32_t(j * 5 + b));
+        for (unsigned m = overlapping; m; m &= m - 1)
+            moved |= f(std::uint32_t(j * 5 + unsigned(std::countr_zero(m))));
         if (moved && fSweeping)
             MarkCountsMoved(fBySlot[j]);
         fMovedOutside |= moved && !fSweeping;
@@ -541,7 +747,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bool moved = false;
         for (size_t k = 0; k < Count; ++k)
             if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
-                --fLive[ib].count;
+                fLow[ib / 5] += --fLive[ib].count == 1;
                 fLive[ib].ids ^= Id(First[k]);
                 moved = true;
             }
@@ -647,14 +853,13 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     fOwners.clear();
     fWithdrawn[iw] = ++fClock;
     // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
-    std::uint32_t last = UINT32_MAX;
-    LiveOverlaps(w->rect, i, [&](std::uint32_t id) {
-        --fLive[id].count;
+    const TRealRect wr = w->rect;
+    LiveOverlaps(wr, i, [&](std::uint32_t id) {
+        fLow[id / 5] += --fLive[id].count == 1;
         fLive[id].ids ^= iw;
-        if (id / 5 != last)
-            fOwners.push_back(last = id / 5);
         return true;
-    });
+    }, [&](std::uint32_t j) { fOwners.push_back(j); });
+    fLow[i] -= fLive[iw].count <= 1;
     fLive[iw].count = 0;
     fLive[iw].ids = 0;
     fMask[i] &= std::uint8_t(~(1u << w->number));
@@ -819,10 +1024,7 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
     // Every rule needs a candidate with at most one conflict, or a single candidate.
     const auto fires = [&](std::uint32_t Q) {
         const unsigned m = fMask[Q];
-        bool low = m && !(m & (m - 1));
-        for (unsigned b = 0; b < 5 && !low; ++b)
-            low = (m >> b & 1) && fLive[size_t(Q) * 5 + b].count <= 1;
-        return low && FindRule(fBySlot[Q], r);
+        return (fLow[Q] || (m && !(m & (m - 1)))) && FindRule(fBySlot[Q], r);
     };
     if (std::none_of(fOwners.begin(), fOwners.end(), fires))
         return;

@@ -134,11 +134,15 @@ private:
     static std::uint32_t Id(const TLabelCandidat *C) { return std::uint32_t(C->owner->slot) * 5 + C->number; }
     TLabelCandidat *Candidat(std::uint32_t Id) const { return fBySlot[Id / 5]->Slot(int(Id % 5)); }
     void Prepare();
+    // The initial live counts and XORs: from sorted coordinates when every live candidate has a
+    // finite area (true), else by visiting the pairs.
+    bool CountBySweeps();
+    void CountByGrid();
     // Takes the listed candidates of P, in order, out of the counts of the candidates they overlap.
     void Withdraw(TLabelPoint *P, const TLabelCandidat *const *First, size_t Count);
-    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R;
-    // the points for which F returned true have their counts moved.
-    template <class F> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f);
+    // Calls F(id) for each live candidate of an unplaced point other than Skip overlapping R,
+    // after G(slot) of its point; the points for which F returned true have their counts moved.
+    template <class F, class G = void (*)(std::uint32_t)> void LiveOverlaps(const TRealRect &R, size_t Skip, F &&f, G &&g = [](std::uint32_t) {});
     // Fills fList with the ids of C's conflict list.
     void BuildList(const TLabelCandidat *C);
     // Fills fList with the ids of W's conflict list as it was before the withdrawal stamped
@@ -195,6 +199,8 @@ private:
     // Per point: its candidates' geometry, its live candidates as bits by number.
     std::vector<TGeom> fGeom;
     std::vector<std::uint8_t> fMask;
+    // Per unplaced point: how many of its live candidates overlap at most one candidate.
+    std::vector<std::uint8_t> fLow;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;

@@ -97,6 +97,25 @@ std::vector<std::string> Conflicts(const plain::TPlacer &placer)
     return out;
 }
 
+// The number of conflicts of every candidate of the unplaced points.
+std::vector<int> Counts(TLabelsPlacer &placer)
+{
+    std::vector<int> out;
+    for (const auto &p : placer.Points())
+        for (const TLabelCandidat *c : p->candidats)
+            out.push_back(p->isReady ? -1 : placer.ConflictCount(c));
+    return out;
+}
+
+std::vector<int> Counts(const plain::TPlacer &placer)
+{
+    std::vector<int> out;
+    for (const auto &p : placer.points)
+        for (const plain::TCand *c : p->cands)
+            out.push_back(p->ready ? -1 : int(c->conflicts.size()));
+    return out;
+}
+
 // Adds a point per item {x, y, w, h}.
 void AddItems(TLabelsPlacer &placer, const TItems &items, int *clock = nullptr)
 {
@@ -117,6 +136,7 @@ size_t ExpectPlainPlacement(const TItems &items)
         ref.Add(it[0], it[1], it[2], it[3]);
     EXPECT_EQ(placer.Pairs(), ref.pairs);
     EXPECT_EQ(Conflicts(placer), Conflicts(ref));
+    EXPECT_EQ(Counts(placer), Counts(ref));
     placer.ApplyRules();
     ref.ApplyRules();
     const size_t reached = ref.labels.size();
@@ -299,6 +319,8 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         {"zoomed out", 1500, 1500, 120, 40, 12},
         // Some too big for the grid's cells, tested by every query beside the others.
         {"huge labels", 150, 150, 400, 4000, 1500},
+        // Everything over everything: each candidate overlaps nearly all others.
+        {"pile", 150, 1, 40, 60, 15},
     };
     QRandomGenerator rnd(11);
     for (const TCase &c : cases) {
@@ -309,6 +331,35 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
             items.push_back({cx + rnd.bounded(c.spread), cy + rnd.bounded(c.spread), c.w * (0.5 + rnd.bounded(1.0)), c.h});
         }
         EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
+    }
+}
+
+TEST(LabelsPlacing, EqualAndTouchingCoordinatesArePlacedLikeThePlainPlacement)
+{
+    // Anchors on a lattice whose step equals the labels' sizes (sides that coincide or only
+    // touch), the same anchor repeated (ties of every count), equal lefts and tops of different
+    // sizes.
+    struct TCase
+    {
+        const char *name;
+        double step, w, h;
+        int side, repeat;
+    };
+    const TCase cases[] = {
+        {"touching lattice", 21, 20, 10, 12, 1},
+        {"lattice of size steps", 11, 20, 10, 12, 1},
+        {"repeated anchors", 22, 20, 10, 5, 4},
+        {"one anchor", 1, 20, 10, 1, 40},
+        {"half steps", 10.5, 20, 10, 10, 2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TItems items;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                for (int r = 0; r < c.repeat; ++r)
+                    items.push_back({100 + x * c.step, 100 + y * c.step * 0.5, c.w + (r % 2) * c.w, c.h});
+        ExpectPlainPlacement(items);
     }
 }
 
