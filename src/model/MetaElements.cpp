@@ -363,6 +363,11 @@ void TMetaElement::GenWhere(bool WithId, QString &Where) const
 
 void TMetaElement::ReadUserParams()
 {
+    fOwner->ReadUserParams({this});
+}
+
+void TMetaElement::TakeUserParams(TClientDataSet &ds)
+{
     // The user fields are the tail of Fields, their tables the tail of Tables.
     for (std::size_t i = 0; i < Fields.size();) {
         if (Fields[i].Group == gtUser) {
@@ -373,11 +378,6 @@ void TMetaElement::ReadUserParams()
         }
     }
     std::erase_if(Tables, [](const TMetaTable &t) { return t.Name == QLatin1String("DopParamsValues"); });
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    TCloseOnExit guard{ds};
-    DM->AppServer(QStringLiteral("DopParams"), {aType, CurrObjectId > 0 ? CurrObjectId : 0, 0, 0});
-    ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int id = ds.FieldByName(QStringLiteral("Id")).AsInteger();
         const QString n = QString::number(id);
@@ -455,6 +455,7 @@ void TMetaElementsManadger::Fill()
     if (!fDoc)
         Load_XML();
     Elements.clear();
+    std::vector<TMetaElement *> withUserParams;
     const QDomElement root = fDoc->dom.documentElement();
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString caption = e.attribute(QStringLiteral("caption"));
@@ -463,13 +464,32 @@ void TMetaElementsManadger::Fill()
             const int typeInd = GetTypeIndByMetaName(type);
             for (QDomElement net = e.firstChildElement(); !net.isNull(); net = net.nextSiblingElement()) {
                 Elements.push_back(std::make_unique<TMetaElement>(this, net.attribute(QStringLiteral("id")).toInt(), typeInd, caption, net));
-                if (ReadUserParamsFromServer && DM)
-                    Elements.back()->ReadUserParams();
+                withUserParams.push_back(Elements.back().get());
             }
         } else if (e.tagName() == QLatin1String("gostelement")) {
             Elements.push_back(std::make_unique<TMetaGOSTElement>(this, caption, GetGostTypeIndByMetaName(type), e));
         }
     }
+    if (ReadUserParamsFromServer && DM)
+        ReadUserParams(withUserParams);
+}
+
+void TMetaElementsManadger::ReadUserParams(const std::vector<TMetaElement *> &Of)
+{
+    // One call per type (the parameters belong to the type, whatever the network kind), all in one
+    // round trip.
+    std::vector<int> types;
+    QVector<QVector<TServerArg>> calls;
+    for (const TMetaElement *e : Of)
+        if (std::find(types.begin(), types.end(), e->aType) == types.end()) {
+            types.push_back(e->aType);
+            calls.push_back({e->aType, CurrObjectId > 0 ? CurrObjectId : 0, 0, 0});
+        }
+    DM->AppServerEachThenOpen(QStringLiteral("DopParams"), calls, DM->cdsDop, [&](qsizetype i) {
+        for (TMetaElement *e : Of)
+            if (e->aType == types[size_t(i)])
+                e->TakeUserParams(DM->cdsDop);
+    });
 }
 
 TMetaElement *TMetaElementsManadger::GetElement(int _ObjType, int _NetBase) const
@@ -545,9 +565,12 @@ TMetaFieldsPointsArr TMetaElementsManadger::GetImportFields(int _ObjType, int _N
 
 void TMetaElementsManadger::UpdateUserParams(int _ObjType)
 {
+    std::vector<TMetaElement *> of;
     for (const auto &e : Elements)
         if (e->aType == _ObjType && !e->IsGost())
-            e->ReadUserParams();
+            of.push_back(e.get());
+    if (!of.empty())
+        ReadUserParams(of);
 }
 
 void InstallMetaElements()

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDomElement;
+class TClientDataSet;
 
 // Field kinds, named in the document by exactly these texts.
 enum TMETA_Type { tpInt, tpFloat, tpBool, tpDate, tpString, tpArrStr, tpDirectory, tpFormula };
@@ -132,6 +133,8 @@ public:
 
     // Drops the user-defined parameters and reads them from the server again.
     void ReadUserParams();
+    // Drops the user-defined parameters and takes them from the rows of the server's answer in ds.
+    void TakeUserParams(TClientDataSet &ds);
 
 protected:
     void ReadNode(const QDomElement &Node);
@@ -179,6 +182,8 @@ public:
     TMetaFieldsPointsArr GetImportFields(int _ObjType, int _NetBase, TMETA_GroupType_Set _types = {}) const;
     // Reads the user-defined parameters of every element of that type again.
     void UpdateUserParams(int _ObjType);
+    // Reads the user-defined parameters of those elements again, the calls of all in one round trip.
+    void ReadUserParams(const std::vector<TMetaElement *> &Of);
 
     std::vector<std::unique_ptr<TMetaElement>> Elements;
     // Whether Fill asks the server for user-defined parameters (not before a connection).
