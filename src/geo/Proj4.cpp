@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <proj.h>
 
 #include <cmath>
@@ -200,6 +201,11 @@ struct TProj4::TCheck
     bool valid = false;
     QString error;
 };
+
+void PreloadProj()
+{
+    QThreadPool::globalInstance()->start([] { ProjLibrary.Get(); });
+}
 
 TProj4::TProj4(const QString &Definition)
     : fDefinition(Definition), fKey(NormalizeDefinition(Definition)), fCheck(std::make_shared<TCheck>())

@@ -12,6 +12,11 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcProj4)
 
+// Opens PROJ on a thread of the global pool, so that the first projection built finds it loaded
+// instead of waiting for the dynamic loader. Needs a running QCoreApplication (it waits for the
+// pool when it ends).
+void PreloadProj();
+
 class TProj4
 {
 public:
