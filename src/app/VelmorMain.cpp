@@ -76,6 +76,8 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
+    // The element metadata document is read while the window is built and the user logs in.
+    MetaElements.StartLoad_XML();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();

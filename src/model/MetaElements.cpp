@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <future>
 
 TMetaElementsManadger MetaElements;
 
@@ -429,25 +430,67 @@ struct TMetaElementsManadger::TDocument
     QDomDocument dom;
 };
 
+struct TMetaElementsManadger::TParsed
+{
+    std::unique_ptr<TDocument> doc;
+    QString error; // the text for the user when the document is missing or damaged
+};
+
+struct TMetaElementsManadger::TPending
+{
+    std::future<TParsed> parsed;
+};
+
 TMetaElementsManadger::TMetaElementsManadger() = default;
 TMetaElementsManadger::~TMetaElementsManadger() = default;
 
-void TMetaElementsManadger::Load_XML()
+TMetaElementsManadger::TParsed TMetaElementsManadger::Parse(const QByteArray &Document)
+{
+    TParsed out;
+    out.doc = std::make_unique<TDocument>();
+    QString error;
+    int line = 0;
+    if (!out.doc->dom.setContent(FromCp1251(Document), &error, &line)) {
+        out.doc.reset();
+        out.error = QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(line).arg(error);
+    }
+    return out;
+}
+
+void TMetaElementsManadger::Take(TParsed &&Parsed)
+{
+    if (!Parsed.doc)
+        throw ETextError(Parsed.error);
+    fDoc = std::move(Parsed.doc);
+}
+
+TMetaElementsManadger::TParsed TMetaElementsManadger::ParseEmbedded()
 {
     QFile f(QStringLiteral(":/META_ELEMS_XML"));
     if (!f.open(QIODevice::ReadOnly))
-        throw ETextError(QStringLiteral("Не найдено описание элементов (META_ELEMS_XML)"));
-    Load_XML(f.readAll());
+        return {nullptr, QStringLiteral("Не найдено описание элементов (META_ELEMS_XML)")};
+    return Parse(f.readAll());
+}
+
+void TMetaElementsManadger::StartLoad_XML()
+{
+    fPending = std::make_unique<TPending>();
+    fPending->parsed = std::async(std::launch::async, [] { return ParseEmbedded(); });
+}
+
+void TMetaElementsManadger::Load_XML()
+{
+    if (fPending) {
+        const std::unique_ptr<TPending> pending = std::move(fPending);
+        Take(pending->parsed.get());
+        return;
+    }
+    Take(ParseEmbedded());
 }
 
 void TMetaElementsManadger::Load_XML(const QByteArray &Document)
 {
-    auto doc = std::make_unique<TDocument>();
-    QString error;
-    int line = 0;
-    if (!doc->dom.setContent(FromCp1251(Document), &error, &line))
-        throw ETextError(QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(line).arg(error));
-    fDoc = std::move(doc);
+    Take(Parse(Document));
 }
 
 void TMetaElementsManadger::Fill()

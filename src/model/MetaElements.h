@@ -160,7 +160,10 @@ public:
     TMetaElementsManadger(const TMetaElementsManadger &) = delete;
     TMetaElementsManadger &operator=(const TMetaElementsManadger &) = delete;
 
-    // Reads the embedded document; raises ETextError when it is missing or not well-formed.
+    // Reads the embedded document on a thread of its own; the next Load_XML (or Fill) takes it.
+    void StartLoad_XML();
+    // Reads the embedded document (or takes the one StartLoad_XML read, waiting for it); raises
+    // ETextError when it is missing or not well-formed.
     void Load_XML();
     // The same from a document's bytes (as the resource holds them).
     void Load_XML(const QByteArray &Document);
@@ -191,7 +194,14 @@ public:
 
 private:
     struct TDocument;
+    struct TParsed;
+    struct TPending;
+    static TParsed Parse(const QByteArray &Document);
+    static TParsed ParseEmbedded();
+    void Take(TParsed &&Parsed);
+
     std::unique_ptr<TDocument> fDoc;
+    std::unique_ptr<TPending> fPending;
 };
 
 // The program's metadata.
