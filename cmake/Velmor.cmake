@@ -54,3 +54,13 @@ function(velmor_unity_by_folder target size)
   # A type of an unnamed namespace is only "the main file's" for the first source of a batch.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
+
+# The run-time name (SONAME) of a shared library file, for opening it by name on first use.
+function(velmor_soname out library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+  if(NOT rc EQUAL 0 OR NOT found)
+    message(FATAL_ERROR "No run-time name found in ${library}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

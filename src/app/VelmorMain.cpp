@@ -13,6 +13,7 @@
 #include "model/forms/ObjectServices.h"
 #include "model/ObjectsManadger.h"
 #include "geo/raster/forms/RastrInstall.h"
+#include "geo/Proj4.h"
 #include "geo/vector/forms/EditVectorLayer.h"
 #include "print/PrintInstall.h"
 #include "thememaps/VLThemeMapManadger.h"
@@ -60,6 +61,8 @@ int VelmorMain(int argc, char **argv)
     StartupMark("main");
     TApplication app(argc, argv);
     StartupMark("application made");
+    // The first drawing with a coordinate system needs PROJ: it loads meanwhile.
+    PreloadProj();
     // The program speaks Russian: without a system locale (the "C" locale of bare sessions)
     // dates and numbers take the Russian forms.
     if (QLocale::system().language() == QLocale::C)
@@ -73,6 +76,8 @@ int VelmorMain(int argc, char **argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Сохранить снимок главного окна в файл и завершить работу."), QStringLiteral("file"));
     parser.addOptions({iniOpt, userOpt, passOpt, shotOpt});
     parser.process(app);
+    // The element metadata document is read while the window is built and the user logs in.
+    MetaElements.StartLoad_XML();
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();

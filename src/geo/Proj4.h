@@ -3,23 +3,30 @@
 // degrees and the projection's plane coordinates. Plane coordinates are in the definition's
 // units; a geographic definition yields radians (longitude, latitude), as the classic API did.
 // PROJ objects live in a per-thread cache with one PJ_CONTEXT per thread, so a TProj4 may be
-// used from any number of threads at once.
+// used from any number of threads at once. PROJ builds the operation when it is first needed
+// (a conversion or a question about the definition's validity), not when the object is made.
 #include <QLoggingCategory>
 #include <QString>
+#include <memory>
 #include <string>
 
 Q_DECLARE_LOGGING_CATEGORY(lcProj4)
+
+// Opens PROJ on a thread of the global pool, so that the first projection built finds it loaded
+// instead of waiting for the dynamic loader. Needs a running QCoreApplication (it waits for the
+// pool when it ends).
+void PreloadProj();
 
 class TProj4
 {
 public:
     explicit TProj4(const QString &Definition);
 
-    bool Valid() const { return fValid; }
+    bool Valid() const;
     // "Proj4: Projection system is not valid." for a refused definition; empty when valid.
     QString ErrorText() const;
     // PROJ's own reason for refusing the definition.
-    const QString &Reason() const { return fError; }
+    const QString &Reason() const;
     const QString &Definition() const { return fDefinition; }
 
     // Longitude and latitude in degrees to x, y; false (x, y non-finite) when PROJ fails.
@@ -31,8 +38,11 @@ public:
     QString Describe() const;
 
 private:
+    struct TCheck;
+    const TCheck &Checked() const;
+
     QString fDefinition;
     std::string fKey;
-    bool fValid = false;
-    QString fError;
+    // Whether PROJ takes the definition, asked once; copies share it (the same definition).
+    std::shared_ptr<TCheck> fCheck;
 };

@@ -46,9 +46,7 @@ QVariant SchemLayers(int A, int B, const QString &Text, int Mode)
 TClientDataSet &OpenDop(int A, int B, int Mode)
 {
     TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    SchemLayers(A, B, QString(), Mode);
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("SchemLayers"), {A, B, QString(), Mode}, {&ds});
     return ds;
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <future>
 
 TMetaElementsManadger MetaElements;
 
@@ -363,6 +364,11 @@ void TMetaElement::GenWhere(bool WithId, QString &Where) const
 
 void TMetaElement::ReadUserParams()
 {
+    fOwner->ReadUserParams({this});
+}
+
+void TMetaElement::TakeUserParams(TClientDataSet &ds)
+{
     // The user fields are the tail of Fields, their tables the tail of Tables.
     for (std::size_t i = 0; i < Fields.size();) {
         if (Fields[i].Group == gtUser) {
@@ -373,11 +379,6 @@ void TMetaElement::ReadUserParams()
         }
     }
     std::erase_if(Tables, [](const TMetaTable &t) { return t.Name == QLatin1String("DopParamsValues"); });
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    TCloseOnExit guard{ds};
-    DM->AppServer(QStringLiteral("DopParams"), {aType, CurrObjectId > 0 ? CurrObjectId : 0, 0, 0});
-    ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int id = ds.FieldByName(QStringLiteral("Id")).AsInteger();
         const QString n = QString::number(id);
@@ -429,25 +430,67 @@ struct TMetaElementsManadger::TDocument
     QDomDocument dom;
 };
 
+struct TMetaElementsManadger::TParsed
+{
+    std::unique_ptr<TDocument> doc;
+    QString error; // the text for the user when the document is missing or damaged
+};
+
+struct TMetaElementsManadger::TPending
+{
+    std::future<TParsed> parsed;
+};
+
 TMetaElementsManadger::TMetaElementsManadger() = default;
 TMetaElementsManadger::~TMetaElementsManadger() = default;
 
-void TMetaElementsManadger::Load_XML()
+TMetaElementsManadger::TParsed TMetaElementsManadger::Parse(const QByteArray &Document)
+{
+    TParsed out;
+    out.doc = std::make_unique<TDocument>();
+    QString error;
+    int line = 0;
+    if (!out.doc->dom.setContent(FromCp1251(Document), &error, &line)) {
+        out.doc.reset();
+        out.error = QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(line).arg(error);
+    }
+    return out;
+}
+
+void TMetaElementsManadger::Take(TParsed &&Parsed)
+{
+    if (!Parsed.doc)
+        throw ETextError(Parsed.error);
+    fDoc = std::move(Parsed.doc);
+}
+
+TMetaElementsManadger::TParsed TMetaElementsManadger::ParseEmbedded()
 {
     QFile f(QStringLiteral(":/META_ELEMS_XML"));
     if (!f.open(QIODevice::ReadOnly))
-        throw ETextError(QStringLiteral("Не найдено описание элементов (META_ELEMS_XML)"));
-    Load_XML(f.readAll());
+        return {nullptr, QStringLiteral("Не найдено описание элементов (META_ELEMS_XML)")};
+    return Parse(f.readAll());
+}
+
+void TMetaElementsManadger::StartLoad_XML()
+{
+    fPending = std::make_unique<TPending>();
+    fPending->parsed = std::async(std::launch::async, [] { return ParseEmbedded(); });
+}
+
+void TMetaElementsManadger::Load_XML()
+{
+    if (fPending) {
+        const std::unique_ptr<TPending> pending = std::move(fPending);
+        Take(pending->parsed.get());
+        return;
+    }
+    Take(ParseEmbedded());
 }
 
 void TMetaElementsManadger::Load_XML(const QByteArray &Document)
 {
-    auto doc = std::make_unique<TDocument>();
-    QString error;
-    int line = 0;
-    if (!doc->dom.setContent(FromCp1251(Document), &error, &line))
-        throw ETextError(QStringLiteral("Описание элементов повреждено (строка %1): %2").arg(line).arg(error));
-    fDoc = std::move(doc);
+    Take(Parse(Document));
 }
 
 void TMetaElementsManadger::Fill()
@@ -455,6 +498,7 @@ void TMetaElementsManadger::Fill()
     if (!fDoc)
         Load_XML();
     Elements.clear();
+    std::vector<TMetaElement *> withUserParams;
     const QDomElement root = fDoc->dom.documentElement();
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString caption = e.attribute(QStringLiteral("caption"));
@@ -463,13 +507,32 @@ void TMetaElementsManadger::Fill()
             const int typeInd = GetTypeIndByMetaName(type);
             for (QDomElement net = e.firstChildElement(); !net.isNull(); net = net.nextSiblingElement()) {
                 Elements.push_back(std::make_unique<TMetaElement>(this, net.attribute(QStringLiteral("id")).toInt(), typeInd, caption, net));
-                if (ReadUserParamsFromServer && DM)
-                    Elements.back()->ReadUserParams();
+                withUserParams.push_back(Elements.back().get());
             }
         } else if (e.tagName() == QLatin1String("gostelement")) {
             Elements.push_back(std::make_unique<TMetaGOSTElement>(this, caption, GetGostTypeIndByMetaName(type), e));
         }
     }
+    if (ReadUserParamsFromServer && DM)
+        ReadUserParams(withUserParams);
+}
+
+void TMetaElementsManadger::ReadUserParams(const std::vector<TMetaElement *> &Of)
+{
+    // One call per type (the parameters belong to the type, whatever the network kind), all in one
+    // round trip.
+    std::vector<int> types;
+    QVector<QVector<TServerArg>> calls;
+    for (const TMetaElement *e : Of)
+        if (std::find(types.begin(), types.end(), e->aType) == types.end()) {
+            types.push_back(e->aType);
+            calls.push_back({e->aType, CurrObjectId > 0 ? CurrObjectId : 0, 0, 0});
+        }
+    DM->AppServerEachThenOpen(QStringLiteral("DopParams"), calls, DM->cdsDop, [&](qsizetype i) {
+        for (TMetaElement *e : Of)
+            if (e->aType == types[size_t(i)])
+                e->TakeUserParams(DM->cdsDop);
+    });
 }
 
 TMetaElement *TMetaElementsManadger::GetElement(int _ObjType, int _NetBase) const
@@ -545,9 +608,12 @@ TMetaFieldsPointsArr TMetaElementsManadger::GetImportFields(int _ObjType, int _N
 
 void TMetaElementsManadger::UpdateUserParams(int _ObjType)
 {
+    std::vector<TMetaElement *> of;
     for (const auto &e : Elements)
         if (e->aType == _ObjType && !e->IsGost())
-            e->ReadUserParams();
+            of.push_back(e.get());
+    if (!of.empty())
+        ReadUserParams(of);
 }
 
 void InstallMetaElements()

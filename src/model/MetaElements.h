@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDomElement;
+class TClientDataSet;
 
 // Field kinds, named in the document by exactly these texts.
 enum TMETA_Type { tpInt, tpFloat, tpBool, tpDate, tpString, tpArrStr, tpDirectory, tpFormula };
@@ -132,6 +133,8 @@ public:
 
     // Drops the user-defined parameters and reads them from the server again.
     void ReadUserParams();
+    // Drops the user-defined parameters and takes them from the rows of the server's answer in ds.
+    void TakeUserParams(TClientDataSet &ds);
 
 protected:
     void ReadNode(const QDomElement &Node);
@@ -157,7 +160,10 @@ public:
     TMetaElementsManadger(const TMetaElementsManadger &) = delete;
     TMetaElementsManadger &operator=(const TMetaElementsManadger &) = delete;
 
-    // Reads the embedded document; raises ETextError when it is missing or not well-formed.
+    // Reads the embedded document on a thread of its own; the next Load_XML (or Fill) takes it.
+    void StartLoad_XML();
+    // Reads the embedded document (or takes the one StartLoad_XML read, waiting for it); raises
+    // ETextError when it is missing or not well-formed.
     void Load_XML();
     // The same from a document's bytes (as the resource holds them).
     void Load_XML(const QByteArray &Document);
@@ -179,6 +185,8 @@ public:
     TMetaFieldsPointsArr GetImportFields(int _ObjType, int _NetBase, TMETA_GroupType_Set _types = {}) const;
     // Reads the user-defined parameters of every element of that type again.
     void UpdateUserParams(int _ObjType);
+    // Reads the user-defined parameters of those elements again, the calls of all in one round trip.
+    void ReadUserParams(const std::vector<TMetaElement *> &Of);
 
     std::vector<std::unique_ptr<TMetaElement>> Elements;
     // Whether Fill asks the server for user-defined parameters (not before a connection).
@@ -186,7 +194,14 @@ public:
 
 private:
     struct TDocument;
+    struct TParsed;
+    struct TPending;
+    static TParsed Parse(const QByteArray &Document);
+    static TParsed ParseEmbedded();
+    void Take(TParsed &&Parsed);
+
     std::unique_ptr<TDocument> fDoc;
+    std::unique_ptr<TPending> fPending;
 };
 
 // The program's metadata.

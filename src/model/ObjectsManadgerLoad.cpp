@@ -210,8 +210,8 @@ void TObjectsManadger::LoadSchem(int FromKont)
     const int object = ActiveObject.Id;
     ds.Close();
     settings.Whole();
-    end.mark = ServerMoment(DM->AppServer(QStringLiteral("LoadSchem"), {object, kModeCount, 0, 0, FromKont}));
-    ds.Open();
+    // Each call and the request for the rows it positions leave together (one round trip).
+    end.mark = ServerMoment(DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeCount, 0, 0, FromKont}, {&ds}));
     qint64 total = 0;
     {
         TField &tipField = ds.FieldByName(QStringLiteral("elTip"));
@@ -239,9 +239,7 @@ void TObjectsManadger::LoadSchem(int FromKont)
     for (int code : kPacketCodes) {
         window.Packet(QStringLiteral("Пакет: %1").arg(packet));
         ProcessMessages();
-        ds.Close();
-        DM->AppServer(QStringLiteral("LoadSchem"), {object, code, 0, ignoreNoAddress, FromKont});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, code, 0, ignoreNoAddress, FromKont}, {&ds});
         if (!ds.IsEmpty()) {
             ReadPacket(ds, step, progress, shown);
             ++packet;
@@ -253,8 +251,7 @@ void TObjectsManadger::LoadSchem(int FromKont)
     window.Stage(QStringLiteral("Загрузка - Строения корректировка:"), QStringLiteral("0%"));
     ds.Close();
     settings.Whole();
-    DM->AppServer(QStringLiteral("LoadSchem"), {object, kModeBuildings, 0, 0, FromKont});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("LoadSchem"), {object, kModeBuildings, 0, 0, FromKont}, {&ds});
     if (ElemLoadHooks.SetBuildingNetwork) {
         TSchemObjectsArr *buildings = Objects(obBuild);
         TField &id = ds.FieldByName(QStringLiteral("Id"));

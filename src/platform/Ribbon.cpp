@@ -26,9 +26,41 @@ QString WrapCaption(const QString &text)
     return out;
 }
 
-QToolButton *MakeButton(QAction *action, bool large, QWidget *parent)
+// The ribbon's colours are palettes, not a style sheet: under a style sheet every button goes
+// through the style-sheet style when it is created, polished and drawn (most of building the
+// ribbon's hundreds of buttons).
+void SetRibbonColor(QWidget *w, QPalette::ColorRole role, QRgb color, bool fill = false)
+{
+    QPalette p = w->palette();
+    p.setColor(role, QColor(color));
+    w->setPalette(p);
+    if (fill)
+        w->setAutoFillBackground(true);
+}
+
+// Button texts: dark, light grey when disabled.
+const QPalette &RibbonButtonPalette()
+{
+    static const QPalette palette = [] {
+        QPalette p;
+        p.setColor(QPalette::Active, QPalette::ButtonText, QColor(0x202020));
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0x202020));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9a9a9a));
+        return p;
+    }();
+    return palette;
+}
+
+QToolButton *MakeRibbonToolButton(QWidget *parent)
 {
     auto *b = new QToolButton(parent);
+    b->setPalette(RibbonButtonPalette());
+    return b;
+}
+
+QToolButton *MakeButton(QAction *action, bool large, QWidget *parent)
+{
+    auto *b = MakeRibbonToolButton(parent);
     b->setDefaultAction(action);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -70,6 +102,7 @@ TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent) : QFrame(par
     outer->addLayout(fItems, 1);
     auto *label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("RibbonGroupCaption"));
+    SetRibbonColor(label, QPalette::WindowText, 0x505050);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     outer->addWidget(label);
 }
@@ -211,8 +244,7 @@ public:
     {
         setObjectName(QStringLiteral("RibbonDropDown"));
         setFrameShape(QFrame::StyledPanel);
-        setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("#RibbonDropDown { background: #e8e8e8; }"));
+        SetRibbonColor(this, QPalette::Window, 0xe8e8e8, true);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(1, 1, 1, 1);
     }
@@ -268,7 +300,7 @@ TRibbonGroup *TRibbonPage::AddGroup(const QString &caption, const QString &key)
 {
     auto *g = new TRibbonGroup(caption, this);
     g->setObjectName(key.isEmpty() ? caption : key);
-    auto *b = new QToolButton(this);
+    auto *b = MakeRibbonToolButton(this);
     b->setObjectName(QStringLiteral("collapsed_") + g->objectName());
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -282,6 +314,7 @@ TRibbonGroup *TRibbonPage::AddGroup(const QString &caption, const QString &key)
     auto *sep = new QFrame(this);
     sep->setObjectName(QStringLiteral("RibbonSeparator"));
     sep->setFrameShape(QFrame::VLine);
+    SetRibbonColor(sep, QPalette::WindowText, 0xb8b8b8);
     fGroups << g;
     fSeparators << sep;
     RelayoutLater();
@@ -411,7 +444,7 @@ void TRibbonPage::showEvent(QShowEvent *event)
 TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainMenuRibbon"));
-    setAttribute(Qt::WA_StyledBackground, true);
+    SetRibbonColor(this, QPalette::Window, 0x535353, true);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -420,6 +453,7 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
     top->setSpacing(0);
     fAppButton = new QToolButton(this);
     fAppButton->setObjectName(QStringLiteral("RibbonAppButton"));
+    fAppButton->setStyleSheet(QStringLiteral("#RibbonAppButton { background: #2f5f8f; color: white; padding: 4px 10px; border: none; }"));
     fAppButton->setPopupMode(QToolButton::InstantPopup);
     fAppButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     fAppButton->hide();
@@ -434,19 +468,14 @@ TRibbon::TRibbon(QWidget *parent) : QWidget(parent)
     fStack = new QStackedWidget(this);
     fStack->setObjectName(QStringLiteral("RibbonPages"));
     fStack->setFixedHeight(96);
+    SetRibbonColor(fStack, QPalette::Window, 0xe8e8e8, true);
     v->addWidget(fStack);
     connect(fTabs, &QTabBar::currentChanged, this, &TRibbon::TabBarChanged);
-    setStyleSheet(QStringLiteral(
-        "#MainMenuRibbon { background: #535353; }"
+    // The tab bar alone keeps a style sheet: it has no buttons under it.
+    fTabs->setStyleSheet(QStringLiteral(
         "#RibbonTabs::tab { background: #535353; color: #f0f0f0; padding: 4px 8px; border: none; }"
         "#RibbonTabs::tab:selected { background: #e8e8e8; color: #202020; }"
-        "#RibbonTabs::tab:hover:!selected { background: #6a6a6a; }"
-        "#RibbonAppButton { background: #2f5f8f; color: white; padding: 4px 10px; border: none; }"
-        "#RibbonPages, #RibbonPages TRibbonPage { background: #e8e8e8; }"
-        "#RibbonGroupCaption { color: #505050; }"
-        "QToolButton { color: #202020; }"
-        "QToolButton:disabled { color: #9a9a9a; }"
-        "#RibbonSeparator { color: #b8b8b8; }"));
+        "#RibbonTabs::tab:hover:!selected { background: #6a6a6a; }"));
 }
 
 TRibbonPage *TRibbon::AddTab(const QString &caption, const QString &keyTip)

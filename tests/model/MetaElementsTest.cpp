@@ -301,6 +301,24 @@ TEST(MetaElementsDocument, ReaderRules)
     }
 }
 
+TEST_F(Meta, TheDocumentReadAheadGivesTheSameElements)
+{
+    // Read on a thread of its own, taken by the next Fill: the same elements as read in place.
+    TMetaElementsManadger ahead;
+    ahead.ReadUserParamsFromServer = false;
+    ahead.StartLoad_XML();
+    ahead.Fill();
+    ASSERT_EQ(ahead.Elements.size(), m->Elements.size());
+    for (size_t i = 0; i < ahead.Elements.size(); ++i) {
+        EXPECT_EQ(ahead.Elements[i]->Cap, m->Elements[i]->Cap);
+        EXPECT_EQ(ahead.Elements[i]->Fields.size(), m->Elements[i]->Fields.size());
+    }
+    // Taken once: the next read is made in place again.
+    ahead.Load_XML();
+    ahead.Fill();
+    EXPECT_EQ(ahead.Elements.size(), m->Elements.size());
+}
+
 TEST(MetaElementsDocument, UserParameterListText)
 {
     struct R { const char *text; QStringList values; };

@@ -288,6 +288,41 @@ TEST_F(DataSetFixture, ACallWithItsOpensTakesTheRowsItPositionedAndAFailedCallOp
     EXPECT_EQ(conn->dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
 }
 
+TEST_F(DataSetFixture, CallsSentTogetherEachOpenTheRowsTheyPositionedAndAFailedOneDropsTheRest)
+{
+    TClientDataSet &ds = conn->dm.cdsSpisok;
+    // Each call positions the provider on its own rows; they are read in the order of the calls.
+    const QVector<QVector<TServerArg>> calls{
+        {"dspSpisok", "SELECT Id FROM Items WHERE Id <= 3 ORDER BY Id", "Items"},
+        {"dspSpisok", "SELECT Id FROM Items WHERE Id BETWEEN 9999 AND 10000 ORDER BY Id DESC", "Items"},
+        {"dspSpisok", "SELECT Id FROM Items WHERE Id = 0", "Items"}};
+    QStringList seen;
+    conn->dm.AppServerEachThenOpen(QStringLiteral("Test_Position"), calls, ds, [&](qsizetype i) {
+        QStringList ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids << QString::number(ds.FieldByName("Id").AsInteger());
+        seen << QStringLiteral("%1:%2").arg(i).arg(ids.join(QLatin1Char(',')));
+    });
+    EXPECT_EQ(seen.join(QLatin1Char(' ')), QStringLiteral("0:1,2,3 1:10000,9999 2:"));
+    EXPECT_FALSE(ds.Active());
+
+    // A refused call in the middle raises; the rows of the calls before it were read, nothing
+    // of it or after it reaches a later request.
+    const QVector<QVector<TServerArg>> refused{
+        {"dspSpisok", "SELECT 1 AS Id"}, {"dspSpisok", "SELECT 2 AS Id", "NoSuchTable"},
+        {"dspSpisok", "SELECT 3 AS Id"}};
+    seen.clear();
+    EXPECT_THROW(conn->dm.AppServerEachThenOpen(QStringLiteral("Test_Position"), refused, ds,
+                                                [&](qsizetype i) { seen << QString::number(ds.FieldByName("Id").AsInteger()); }),
+                 EServerError);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(conn->dm.AppServer(QStringLiteral("IamLive")).toInt(), 1);
+    conn->dm.AppServer(QStringLiteral("Test_Position"), {"dspSpisok", "SELECT 7 AS Seven"});
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName("Seven").AsInteger(), 7);
+}
+
 TEST_F(DataSetFixture, ApplyUpdatesChangesExactlyThoseRows)
 {
     TClientDataSet &ds = conn->dm.cdsSpisok;

@@ -87,53 +87,95 @@ QVariant TDM::AppServer(const QString &method, const QVector<TServerArg> &args)
     return reply.result;
 }
 
+namespace {
+// Frames sent while held leave together, in one write.
+struct TSendsHeld
+{
+    TSocketConnection &c;
+    bool held = true;
+    explicit TSendsHeld(TSocketConnection &c) : c(c) { c.HoldSends(); }
+    void Release()
+    {
+        if (std::exchange(held, false))
+            c.ReleaseSends();
+    }
+    ~TSendsHeld() { Release(); }
+};
+
+// Requests for rows not taken in are dropped, however the caller is left.
+struct TAskedRows
+{
+    std::vector<std::pair<TClientDataSet *, quint32>> asked;
+    size_t taken = 0;
+    ~TAskedRows()
+    {
+        for (size_t i = taken; i < asked.size(); ++i)
+            asked[i].first->Abandon(asked[i].second);
+    }
+    void OpenNext()
+    {
+        const auto [ds, id] = asked[taken++];
+        ds->OpenAsked(id);
+    }
+};
+
+// Calls not taken in are dropped, however the caller is left.
+struct TSentCalls
+{
+    TSocketConnection &c;
+    std::vector<quint32> sent;
+    size_t taken = 0;
+    ~TSentCalls()
+    {
+        for (size_t i = taken; i < sent.size(); ++i)
+            c.Abandon(sent[i]);
+    }
+    CallReply TakeNext() { return c.TakeCall(sent[taken++]); }
+};
+} // namespace
+
 QVariant TDM::AppServerThenOpen(const QString &method, const QVector<TServerArg> &args, const QVector<TClientDataSet *> &open)
 {
     for (TClientDataSet *ds : open)
         ds->Close();
-    // The call and the requests for rows leave together.
-    struct THold
+    TSentCalls calls{SConnection1, {}};
+    TAskedRows rows;
     {
-        TSocketConnection &c;
-        bool held = true;
-        explicit THold(TSocketConnection &c) : c(c) { c.HoldSends(); }
-        void Release()
-        {
-            if (std::exchange(held, false))
-                c.ReleaseSends();
-        }
-        ~THold() { Release(); }
-    } hold{SConnection1};
-    const quint32 call = SConnection1.SendCall(method, ArgValues(args));
-    std::vector<quint32> asked;
-    // Requests not taken in are dropped, however this is left.
-    struct TDrop
-    {
-        const QVector<TClientDataSet *> &open;
-        std::vector<quint32> &asked;
-        size_t taken = 0;
-        ~TDrop()
-        {
-            for (size_t i = taken; i < asked.size(); ++i)
-                open[qsizetype(i)]->Abandon(asked[i]);
-        }
-    } drop{open, asked};
-    try {
+        // The call and the requests for rows leave together.
+        TSendsHeld hold{SConnection1};
+        calls.sent.push_back(SConnection1.SendCall(method, ArgValues(args)));
         for (TClientDataSet *ds : open)
-            asked.push_back(ds->AskOpen());
-    } catch (...) {
-        hold.Release();
-        SConnection1.Abandon(call);
-        throw;
+            rows.asked.emplace_back(ds, ds->AskOpen());
     }
-    hold.Release();
-    const CallReply reply = SConnection1.TakeCall(call);
+    const CallReply reply = calls.TakeNext();
     WriteBackArgs(args, reply);
-    while (drop.taken < asked.size()) {
-        const size_t i = drop.taken++;
-        open[qsizetype(i)]->OpenAsked(asked[i]);
-    }
+    while (rows.taken < rows.asked.size())
+        rows.OpenNext();
     return reply.result;
+}
+
+void TDM::AppServerEachThenOpen(const QString &method, const QVector<QVector<TServerArg>> &calls, TClientDataSet &ds,
+                                const std::function<void(qsizetype)> &each)
+{
+    ds.Close();
+    TSentCalls sent{SConnection1, {}};
+    TAskedRows rows;
+    {
+        // Every call with the request for the rows it positions leaves in one write: the server
+        // serves them in that order, each request for rows right after its call.
+        TSendsHeld hold{SConnection1};
+        for (const QVector<TServerArg> &args : calls) {
+            sent.sent.push_back(SConnection1.SendCall(method, ArgValues(args)));
+            rows.asked.emplace_back(&ds, ds.AskOpen());
+        }
+    }
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const CallReply reply = sent.TakeNext();
+        WriteBackArgs(calls[i], reply);
+        rows.OpenNext();
+        TCloseOnExit close{ds};
+        each(i);
+    }
 }
 
 void TDM::SetCallback(bool hasCallbackObject)

@@ -89,6 +89,12 @@ public:
     // A call, then the datasets (closed first) opened on the providers it positioned, all in one
     // round trip. A failed call opens none of them.
     QVariant AppServerThenOpen(const QString &method, const QVector<TServerArg> &args, const QVector<TClientDataSet *> &open);
+    // The same method called once per argument list, every call with the request for the rows it
+    // positions in ds sent at once (one round trip for all): ds is opened on each call's rows in
+    // turn while `each(i)` reads them, and closed after. A failed call raises its error; the calls
+    // after it are dropped.
+    void AppServerEachThenOpen(const QString &method, const QVector<QVector<TServerArg>> &calls, TClientDataSet &ds,
+                               const std::function<void(qsizetype)> &each);
 
     // The connection's methods as the start-up uses them.
     void SetCallback(bool hasCallbackObject);

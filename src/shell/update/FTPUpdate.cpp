@@ -1,6 +1,7 @@
 #include "shell/update/FTPUpdate.h"
 #include "shell/update/UpdateFiles.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/LateLibrary.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,62 +24,92 @@ struct RemoteFile
     qint64 time = -1; // modification time, seconds since the epoch (UTC)
 };
 
+// curl's functions, taken from the library at the first update check: the library and the
+// network, TLS and directory libraries it brings stay out of the program's start.
+struct TCurlApi
+{
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) init;
+    decltype(&curl_easy_cleanup) cleanup;
+    CURLcode (*setopt)(CURL *, CURLoption, ...);
+    CURLcode (*getinfo)(CURL *, CURLINFO, ...);
+    decltype(&curl_easy_perform) perform;
+    decltype(&curl_easy_strerror) strerror;
+};
+
+bool ResolveCurl(TLateLibrary &l, TCurlApi &f)
+{
+    return l.Take(f.global_init, "curl_global_init") && l.Take(f.init, "curl_easy_init") && l.Take(f.cleanup, "curl_easy_cleanup")
+           && l.Take(f.setopt, "curl_easy_setopt") && l.Take(f.getinfo, "curl_easy_getinfo")
+           && l.Take(f.perform, "curl_easy_perform") && l.Take(f.strerror, "curl_easy_strerror");
+}
+
+TLateApi<TCurlApi> CurlLibrary(VELMOR_CURL_SONAME, "curl", ResolveCurl);
+
 // One FTP control connection, kept open between requests and closed with the object.
 class FtpSession
 {
 public:
     FtpSession(const TFTPUpdate &u, const TUpdateEnv &env) : fEnv(env)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        fCurl = curl_easy_init();
         fHostOk = MakeBase(u);
+        fApi = CurlLibrary.Get();
+        if (!fApi) {
+            fLoadError = CurlLibrary.Error();
+            return;
+        }
+        static std::once_flag once;
+        std::call_once(once, [this] { fApi->global_init(CURL_GLOBAL_DEFAULT); });
+        fCurl = fApi->init();
         if (!fCurl)
             return;
         fErr[0] = 0;
-        curl_easy_setopt(fCurl, CURLOPT_ERRORBUFFER, fErr);
-        curl_easy_setopt(fCurl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_FTPPORT, nullptr); // passive mode
-        curl_easy_setopt(fCurl, CURLOPT_FTP_USE_EPSV, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_CONNECTTIMEOUT, long(std::max(1, u.ConnectTimeout)));
-        curl_easy_setopt(fCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, u.StallTimeout)));
-        curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_TIME, long(std::max(1, u.StallTimeout)));
-        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
+        fApi->setopt(fCurl, CURLOPT_ERRORBUFFER, fErr);
+        fApi->setopt(fCurl, CURLOPT_PROTOCOLS_STR, "ftp");
+        fApi->setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
+        fApi->setopt(fCurl, CURLOPT_FTPPORT, nullptr); // passive mode
+        fApi->setopt(fCurl, CURLOPT_FTP_USE_EPSV, 1L);
+        fApi->setopt(fCurl, CURLOPT_CONNECTTIMEOUT, long(std::max(1, u.ConnectTimeout)));
+        fApi->setopt(fCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, u.StallTimeout)));
+        fApi->setopt(fCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        fApi->setopt(fCurl, CURLOPT_LOW_SPEED_TIME, long(std::max(1, u.StallTimeout)));
+        fApi->setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
         if (!u.user.isEmpty()) {
-            curl_easy_setopt(fCurl, CURLOPT_USERNAME, u.user.toUtf8().constData());
-            curl_easy_setopt(fCurl, CURLOPT_PASSWORD, u.password.toUtf8().constData());
+            fApi->setopt(fCurl, CURLOPT_USERNAME, u.user.toUtf8().constData());
+            fApi->setopt(fCurl, CURLOPT_PASSWORD, u.password.toUtf8().constData());
         }
     }
     ~FtpSession()
     {
         if (fCurl)
-            curl_easy_cleanup(fCurl);
+            fApi->cleanup(fCurl);
     }
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
+
+    // Why the FTP library could not be used; empty when it could.
+    const QString &LoadError() const { return fLoadError; }
 
     // Connects and logs in.
     bool Connect()
     {
         if (!fCurl || !fHostOk)
             return false;
-        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
+        fApi->setopt(fCurl, CURLOPT_NOBODY, 1L);
         return Perform(fBase) == CURLE_OK;
     }
 
     // Modification time and size of a file of the remote folder.
     bool Stat(const QString &name, RemoteFile &file, QString &error)
     {
-        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_FILETIME, 1L);
+        fApi->setopt(fCurl, CURLOPT_NOBODY, 1L);
+        fApi->setopt(fCurl, CURLOPT_FILETIME, 1L);
         const CURLcode rc = Perform(Url(name));
-        curl_easy_setopt(fCurl, CURLOPT_FILETIME, 0L);
+        fApi->setopt(fCurl, CURLOPT_FILETIME, 0L);
         curl_off_t time = -1, size = -1;
         if (rc == CURLE_OK) {
-            curl_easy_getinfo(fCurl, CURLINFO_FILETIME_T, &time);
-            curl_easy_getinfo(fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+            fApi->getinfo(fCurl, CURLINFO_FILETIME_T, &time);
+            fApi->getinfo(fCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
         }
         if (rc != CURLE_OK || time < 0 || size < 0) {
             error = Failure(QStringLiteral("не удалось узнать дату и размер файла \"%1\" на FTP сервере").arg(name), rc);
@@ -114,18 +145,18 @@ public:
         fEnv.Progress(0);
         fOffset = offset;
         fLastProgress = -1;
-        curl_easy_setopt(fCurl, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(fCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
-        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Write);
-        curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, &out);
-        curl_easy_setopt(fCurl, CURLOPT_XFERINFOFUNCTION, &FtpSession::Progress);
-        curl_easy_setopt(fCurl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(fCurl, CURLOPT_NOPROGRESS, 0L);
+        fApi->setopt(fCurl, CURLOPT_NOBODY, 0L);
+        fApi->setopt(fCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
+        fApi->setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Write);
+        fApi->setopt(fCurl, CURLOPT_WRITEDATA, &out);
+        fApi->setopt(fCurl, CURLOPT_XFERINFOFUNCTION, &FtpSession::Progress);
+        fApi->setopt(fCurl, CURLOPT_XFERINFODATA, this);
+        fApi->setopt(fCurl, CURLOPT_NOPROGRESS, 0L);
         const CURLcode rc = Perform(Url(name));
-        curl_easy_setopt(fCurl, CURLOPT_NOPROGRESS, 1L);
-        curl_easy_setopt(fCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
-        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
-        curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, nullptr);
+        fApi->setopt(fCurl, CURLOPT_NOPROGRESS, 1L);
+        fApi->setopt(fCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
+        fApi->setopt(fCurl, CURLOPT_WRITEFUNCTION, &FtpSession::Discard);
+        fApi->setopt(fCurl, CURLOPT_WRITEDATA, nullptr);
         const bool written = out.flush();
         out.close();
         // What arrived is marked as a part of this remote file, so a later start resumes it.
@@ -172,13 +203,13 @@ private:
     CURLcode Perform(const QByteArray &url)
     {
         fErr[0] = 0;
-        curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
-        return curl_easy_perform(fCurl);
+        fApi->setopt(fCurl, CURLOPT_URL, url.constData());
+        return fApi->perform(fCurl);
     }
 
     QString Failure(const QString &what, CURLcode rc) const
     {
-        const QString detail = fErr[0] ? QString::fromUtf8(fErr) : QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail = fErr[0] ? QString::fromUtf8(fErr) : QString::fromUtf8(fApi->strerror(rc));
         return rc == CURLE_OK ? what : what + QStringLiteral(" (") + detail + u')';
     }
 
@@ -203,6 +234,8 @@ private:
     }
 
     const TUpdateEnv &fEnv;
+    const TCurlApi *fApi = nullptr;
+    QString fLoadError;
     CURL *fCurl = nullptr;
     bool fHostOk = false;
     QByteArray fBase, fFolder;
@@ -231,7 +264,7 @@ TUpdateResult TFTPUpdate::CheckUpdate()
         return TUpdateResult::Continue;
     FtpSession ftp(*this, fEnv);
     if (!ftp.Connect()) {
-        fEnv.Message(kNoConnection);
+        fEnv.Message(ftp.LoadError().isEmpty() ? kNoConnection : kNoConnection + u'\n' + ftp.LoadError());
         return TUpdateResult::Continue;
     }
 
