@@ -394,48 +394,35 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
         }
         return r;
     };
-    // One query over every type; the entries tested by rank, then draw order, from the top
+    // One query over every type; the candidates tested by rank, then draw order, from the top
     // (among equals in the order the index gives them) until one takes the point. The index
-    // gives each entry's type: a segment is measured only when its rank is the top one left,
-    // draw orders are read only for the top rank, and only when it has more than one entry.
+    // gives each candidate's type: draw orders are read only for the top rank left, and only
+    // when it has more than one candidate.
     constexpr int kZUnread = std::numeric_limits<int>::min();
     struct TRanked
     {
         int Rank;
         int Z;
-        const void *Entry;
-        TSchemObject *Obj; // nullptr: a segment not measured yet
+        TSchemObject *Obj;
     };
-    thread_local std::vector<const void *> found;
+    thread_local std::vector<TSchemObjectsArr::THitCandidate> found;
     thread_local std::vector<TRanked> ranked;
     found.clear();
     ranked.clear();
-    TSchemObjectsArr::FindHitEntriesOfAll(_X, _Y, found);
-    for (const void *e : found)
-        if (const int r = rankOf(TSchemObjectsArr::HitEntryType(e)); r >= 0)
-            ranked.push_back({r, kZUnread, e, TSchemObjectsArr::HitEntryRectObject(e)});
-    int measured = -1;
+    TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
+    for (const TSchemObjectsArr::THitCandidate &c : found)
+        if (const int r = rankOf(c.Type); r >= 0)
+            ranked.push_back({r, kZUnread, c.Obj});
     while (!ranked.empty()) {
         int topRank = -1;
-        for (const TRanked &c : ranked)
-            topRank = std::max(topRank, c.Rank);
-        if (topRank != measured) {
-            // The segments of the rank, asked for at once so that their loads overlap, then
-            // measured: those out of reach leave.
-            for (const TRanked &c : ranked)
-                if (c.Rank == topRank && !c.Obj)
-                    TSchemObjectsArr::PrefetchHitEntry(c.Entry);
-            for (TRanked &c : ranked)
-                if (c.Rank == topRank && !c.Obj)
-                    c.Obj = TSchemObjectsArr::HitEntryObject(c.Entry, _X, _Y);
-            std::erase_if(ranked, [topRank](const TRanked &c) { return c.Rank == topRank && !c.Obj; });
-            measured = topRank;
-            continue;
-        }
         size_t first = 0, inTop = 0;
         for (size_t i = 0; i < ranked.size(); ++i)
-            if (ranked[i].Rank == topRank && inTop++ == 0)
+            if (ranked[i].Rank > topRank) {
+                topRank = ranked[i].Rank;
                 first = i;
+                inTop = 1;
+            } else if (ranked[i].Rank == topRank)
+                ++inTop;
         // A rank of one candidate needs no draw order.
         size_t top = first;
         for (size_t i = first; inTop > 1 && i < ranked.size(); ++i) {

@@ -566,44 +566,21 @@ const void *SegmentAddress(std::uintptr_t _Bits)
 
 } // namespace
 
-void TSchemObjectsArr::FindHitEntriesOfAll(double X, double Y, std::vector<const void *> &_Found)
-{
-    UpdateSharedHit();
-    MetHitEntries(SharedHitTree(), X, Y, _Found);
-}
+namespace {
 
-TObjType TSchemObjectsArr::HitEntryType(const void *_Entry)
+TObjType HitEntryType(const void *_Entry)
 {
     return HitType(reinterpret_cast<std::uintptr_t>(_Entry));
 }
 
-TSchemObject *TSchemObjectsArr::HitEntryRectObject(const void *_Entry)
-{
-    const auto bits = reinterpret_cast<std::uintptr_t>(_Entry);
-    return bits & kSegmentTag ? nullptr : reinterpret_cast<TSchemObject *>(bits & kAddressBits & ~kLowBits);
-}
-
-void TSchemObjectsArr::PrefetchHitEntry(const void *_Entry)
+// The segment of a segment's entry asked for from memory ahead of HitEntryObject.
+void PrefetchHitEntry(const void *_Entry)
 {
     if (const auto bits = reinterpret_cast<std::uintptr_t>(_Entry); bits & kSegmentTag)
         __builtin_prefetch(SegmentAddress(bits));
 }
 
-TSchemObject *TSchemObjectsArr::HitEntryObject(const void *_Entry, double X, double Y)
-{
-    const auto bits = reinterpret_cast<std::uintptr_t>(_Entry);
-    if (!(bits & kSegmentTag))
-        return reinterpret_cast<TSchemObject *>(bits & kAddressBits & ~kLowBits);
-    const auto *s = static_cast<const THitSegment *>(SegmentAddress(bits));
-    // The same arithmetic as the element's own distance to the point, after the cheap test of
-    // the segment's box widened by the reach (the index met the square about it).
-    const TRealPoint rel{X - s->Origin.X, Y - s->Origin.Y};
-    const double out = s->Reach + kBoxSlack;
-    if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out || rel.Y < std::min(s->A.Y, s->B.Y) - out
-        || rel.Y > std::max(s->A.Y, s->B.Y) + out)
-        return nullptr;
-    return DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack ? s->Obj : nullptr;
-}
+} // namespace
 
 void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found)
 {
@@ -614,8 +591,24 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
     // so that their loads overlap.
     for (const void *e : entries)
         PrefetchHitEntry(e);
+    // The entry's object when the point lies within its reach (a segment measured, a rectangle
+    // always); nullptr when it does not.
+    const auto objectAt = [X, Y](const void *_Entry) -> TSchemObject * {
+        const auto bits = reinterpret_cast<std::uintptr_t>(_Entry);
+        if (!(bits & kSegmentTag))
+            return reinterpret_cast<TSchemObject *>(bits & kAddressBits & ~kLowBits);
+        const auto *s = static_cast<const THitSegment *>(SegmentAddress(bits));
+        // The same arithmetic as the element's own distance to the point, after the cheap test of
+        // the segment's box widened by the reach (the index met the square about it).
+        const TRealPoint rel{X - s->Origin.X, Y - s->Origin.Y};
+        const double out = s->Reach + kBoxSlack;
+        if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out || rel.Y < std::min(s->A.Y, s->B.Y) - out
+            || rel.Y > std::max(s->A.Y, s->B.Y) + out)
+            return nullptr;
+        return DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack ? s->Obj : nullptr;
+    };
     for (const void *e : entries) {
-        TSchemObject *o = HitEntryObject(e, X, Y);
+        TSchemObject *o = objectAt(e);
         if (!o || (!_Found.empty() && _Found.back().Obj == o))
             continue;
         __builtin_prefetch(TDrawOrderOf::Address(o));

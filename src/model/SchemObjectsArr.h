@@ -111,18 +111,6 @@ public:
     // arrays' own. Single-threaded like the changes.
     static void FindHitCandidatesOfAll(double X, double Y, std::vector<THitCandidate> &_Found);
     static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
-    // The entries of the shared index behind those candidates, as tagged there, in the same
-    // order, before any segment is measured: for a caller that measures only the entries it
-    // ranks first. An entry's type and whether it is a segment come from its tag.
-    static void FindHitEntriesOfAll(double X, double Y, std::vector<const void *> &_Found);
-    static TObjType HitEntryType(const void *_Entry);
-    // The object of an entry that is not a segment's; nullptr for a segment's.
-    static TSchemObject *HitEntryRectObject(const void *_Entry);
-    // The segment of a segment's entry asked for from memory ahead of HitEntryObject.
-    static void PrefetchHitEntry(const void *_Entry);
-    // The entry's object when (X, Y) lies within its reach (a segment measured, a rectangle
-    // always); nullptr when it does not.
-    static TSchemObject *HitEntryObject(const void *_Entry, double X, double Y);
     // Packs the shared hit index now when it is not current.
     static void UpdateSharedHit();
     // The shared hit index, current; its entries are tagged (type and segment bits on the
