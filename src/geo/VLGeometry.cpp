@@ -661,16 +661,21 @@ bool RectsIntersect(const TRect &R1, const TRect &R2)
 
 double DistanceToSegment(const TRealPoint &A, const TRealPoint &B, const TRealPoint &P)
 {
-    if (P.Equal(A) || P.Equal(B))
+    // The hit test's inner loop: the point members' arithmetic written out, no calls.
+    const auto same = [](const TRealPoint &U, const TRealPoint &V) {
+        return std::fabs(U.X - V.X) < cEqualPointsEps && std::fabs(U.Y - V.Y) < cEqualPointsEps;
+    };
+    const auto length = [](double X, double Y) { return std::sqrt(X * X + Y * Y); };
+    if (same(P, A) || same(P, B))
         return 0;
-    const double ab = A.Distance(B);
-    const double ap = A.Distance(P);
+    const double ab = length(A.X - B.X, A.Y - B.Y);
+    const double ap = length(A.X - P.X, A.Y - P.Y);
     if (ab == 0)
         return ap;
     double result;
-    const TRealPoint ba = A.Sub(B), bp = P.Sub(B), ab_ = B.Sub(A), ap_ = P.Sub(A);
+    const TRealPoint ba{A.X - B.X, A.Y - B.Y}, bp{P.X - B.X, P.Y - B.Y}, ab_{B.X - A.X, B.Y - A.Y}, ap_{P.X - A.X, P.Y - A.Y};
     if (ba.X * bp.X + ba.Y * bp.Y < 0) // obtuse angle at B
-        result = bp.Length();
+        result = length(bp.X, bp.Y);
     else if (ab_.X * ap_.X + ab_.Y * ap_.Y < 0) // obtuse angle at A
         result = ap;
     else // height over AB: twice the triangle's area over the base

@@ -146,6 +146,8 @@ public:
     virtual QRegion GetRegion(double _sc, double _DX, double _DY) const = 0;
     // X, Y in scaled world units (window pixel plus view offset).
     virtual bool HitTest(double X, double Y, double _Sc) const;
+    // Whether HitTest at scale 1 takes points of the frame rectangle only.
+    virtual bool HitsWithinFrame() const { return true; }
     // False when the test raises.
     virtual bool Intersect(const TSchemObject *aObj) const;
     // By layer, network and period; none for the view parameters tests only what does not

@@ -385,6 +385,9 @@ static_assert(ObjTypesCount <= int(kTypeBits) + 1 && sizeof(void *) == 8);
 // beyond): bits 2-3 and the top two bits. A query then drops most points of a long slanted
 // segment's box without reading the segment.
 constexpr std::uintptr_t kRisingTag = 2;
+// The entry of an object hit within its frame only (its box is the frame): bit 1 of an entry
+// that is not a segment's. A point farther than the rounding from the box misses the object.
+constexpr std::uintptr_t kFramedTag = 2;
 constexpr std::uintptr_t kLowBits = 15;
 constexpr unsigned kReachSteps = 15;
 
@@ -404,6 +407,12 @@ void *HitTag(const void *_Address, TObjType _Type, std::uintptr_t _Low = 0, unsi
     Q_ASSERT((bits & ~kAddressBits) == 0 && (bits & kLowBits) == 0);
     return reinterpret_cast<void *>(bits | (std::uintptr_t(_Type) << kTypeShift) | _Low | std::uintptr_t(_ReachStep & 3) << 2
                                     | std::uintptr_t(_ReachStep >> 2) << 62);
+}
+
+// The tagged address of an object's entry (not a segment's).
+void *RectTag(const TSchemObject *_Obj, TObjType _Type)
+{
+    return HitTag(_Obj, _Type, _Obj->HitsWithinFrame() ? kFramedTag : 0);
 }
 
 // The tagged address of a segment from Origin + A to Origin + B with that reach.
@@ -527,48 +536,83 @@ bool TSchemObjectsArr::InSharedHit() const
     return fSharedHit && SharedHitValid;
 }
 
+namespace {
+
+// The entries of a hit index that meet the point's square, except a segment's or a framed
+// object's whose box (rounded to whole units) lies more than half a unit from the point, and a
+// segment's whose box's diagonal lies beyond its reach bound: out of reach, dropped without
+// reading the segment or the object.
+void MetHitEntries(const TRtree &_Tree, double X, double Y, std::vector<const void *> &_Found)
+{
+    thread_local TRObjectsArr met;
+    met.clear();
+    _Tree.findEntriesInArea(MakeMBR(TRealRect{X - 1, X + 1, Y - 1, Y + 1}), met);
+    constexpr double kOut = 0.5 + kBoxSlack;
+    for (const TRObject &e : met) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
+        if ((bits & (kSegmentTag | kFramedTag))
+            && (X < e.mbr.Left.X - kOut || X > e.mbr.Right.X + kOut || Y < e.mbr.Left.Y - kOut || Y > e.mbr.Right.Y + kOut
+                || ((bits & kSegmentTag) && !MayReachSegment(e.mbr, bits, X, Y))))
+            continue;
+        _Found.push_back(e.obj);
+    }
+}
+
+// The address of a segment's entry's segment.
+const void *SegmentAddress(std::uintptr_t _Bits)
+{
+    return reinterpret_cast<const void *>(_Bits & kAddressBits & ~kLowBits);
+}
+
+} // namespace
+
+namespace {
+
+TObjType HitEntryType(const void *_Entry)
+{
+    return HitType(reinterpret_cast<std::uintptr_t>(_Entry));
+}
+
+// The segment of a segment's entry asked for from memory ahead of HitEntryObject.
+void PrefetchHitEntry(const void *_Entry)
+{
+    if (const auto bits = reinterpret_cast<std::uintptr_t>(_Entry); bits & kSegmentTag)
+        __builtin_prefetch(SegmentAddress(bits));
+}
+
+} // namespace
+
 void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, std::vector<THitCandidate> &_Found)
 {
-    thread_local TRObjectsArr found;
-    found.clear();
-    _Tree.findEntriesInArea(MakeMBR(TRealRect{X - 1, X + 1, Y - 1, Y + 1}), found);
-    // A segment's entry whose box (rounded to whole units) lies more than half a unit from the
-    // point, or whose box's diagonal lies beyond its reach bound, is out of reach: dropped
-    // without reading the segment.
-    constexpr double kOut = 0.5 + kBoxSlack;
-    std::erase_if(found, [X, Y](const TRObject &e) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
-        return (bits & kSegmentTag)
-               && (X < e.mbr.Left.X - kOut || X > e.mbr.Right.X + kOut || Y < e.mbr.Left.Y - kOut || Y > e.mbr.Right.Y + kOut
-                   || !MayReachSegment(e.mbr, bits, X, Y));
-    });
+    thread_local std::vector<const void *> entries;
+    entries.clear();
+    MetHitEntries(_Tree, X, Y, entries);
     // The segments lie apart in memory and do not depend on each other: all asked for at once,
     // so that their loads overlap.
-    for (const TRObject &e : found)
-        if (const auto bits = reinterpret_cast<std::uintptr_t>(e.obj); bits & kSegmentTag)
-            __builtin_prefetch(reinterpret_cast<const char *>(bits & kAddressBits & ~kLowBits));
-    for (const TRObject &e : found) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(e.obj);
-        const TObjType type = HitType(bits);
-        if (!(bits & kSegmentTag)) {
-            __builtin_prefetch(TDrawOrderOf::Address(reinterpret_cast<TSchemObject *>(bits & kAddressBits)));
-            _Found.push_back({reinterpret_cast<TSchemObject *>(bits & kAddressBits), type});
-            continue;
-        }
-        const auto *s = reinterpret_cast<const THitSegment *>(bits & kAddressBits & ~kLowBits);
-        if (!_Found.empty() && _Found.back().Obj == s->Obj)
-            continue;
-        // The same arithmetic as the element's own distance to the point, after the cheap
-        // test of the segment's box widened by the reach (the index met the square about it).
+    for (const void *e : entries)
+        PrefetchHitEntry(e);
+    // The entry's object when the point lies within its reach (a segment measured, a rectangle
+    // always); nullptr when it does not.
+    const auto objectAt = [X, Y](const void *_Entry) -> TSchemObject * {
+        const auto bits = reinterpret_cast<std::uintptr_t>(_Entry);
+        if (!(bits & kSegmentTag))
+            return reinterpret_cast<TSchemObject *>(bits & kAddressBits & ~kLowBits);
+        const auto *s = static_cast<const THitSegment *>(SegmentAddress(bits));
+        // The same arithmetic as the element's own distance to the point, after the cheap test of
+        // the segment's box widened by the reach (the index met the square about it).
         const TRealPoint rel{X - s->Origin.X, Y - s->Origin.Y};
         const double out = s->Reach + kBoxSlack;
-        if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out
-            || rel.Y < std::min(s->A.Y, s->B.Y) - out || rel.Y > std::max(s->A.Y, s->B.Y) + out)
+        if (rel.X < std::min(s->A.X, s->B.X) - out || rel.X > std::max(s->A.X, s->B.X) + out || rel.Y < std::min(s->A.Y, s->B.Y) - out
+            || rel.Y > std::max(s->A.Y, s->B.Y) + out)
+            return nullptr;
+        return DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack ? s->Obj : nullptr;
+    };
+    for (const void *e : entries) {
+        TSchemObject *o = objectAt(e);
+        if (!o || (!_Found.empty() && _Found.back().Obj == o))
             continue;
-        if (DistanceToSegment(s->A, s->B, rel) <= s->Reach + kReachSlack) {
-            __builtin_prefetch(TDrawOrderOf::Address(s->Obj));
-            _Found.push_back({s->Obj, type});
-        }
+        __builtin_prefetch(TDrawOrderOf::Address(o));
+        _Found.push_back({o, HitEntryType(e)});
     }
 }
 
@@ -615,7 +659,7 @@ void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &
     const auto *pp = dynamic_cast<const TPolyPixObject *>(_Obj);
     const TRealRect frame = _Obj->FrameRect();
     if (!pp || !pp->HitsLine()) {
-        _Entries.push_back(MakeRObject(frame, HitTag(_Obj, _Type)));
+        _Entries.push_back(MakeRObject(frame, RectTag(_Obj, _Type)));
         return;
     }
     // Every figure's segments (the hit test measures the active one: the others only add
@@ -668,6 +712,8 @@ void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
     };
     const auto it = fHitLines.find(_Obj);
     if (it == fHitLines.end()) {
+        // Under either tag: the entry's does not depend on what the object says now.
+        drop(MakeRObject(_Frame, HitTag(_Obj, ObjType, kFramedTag)));
         drop(MakeRObject(_Frame, HitTag(_Obj, ObjType)));
         return;
     }

@@ -365,7 +365,9 @@ bool TTextObject::HitTest(double X, double Y, double _Sc) const
 {
     if (!TSchemObject::HitTest(X, Y, _Sc))
         return false;
-    TVertexArr quad = fFigures;
+    // One buffer for the moved quad: a hit test allocates nothing.
+    thread_local TVertexArr quad;
+    quad = fFigures;
     for (TRealPoint &p : quad.vertexes) {
         p.Offset(fXYPoint);
         if (_Sc != 1) {

@@ -215,4 +215,87 @@ TEST_F(HitIndexTest, SlantedLinesOfEveryWidthAnswerAsTheirOwnTestAtTheEdgeOfReac
     ExpectAgreement(probes, "widths changed");
 }
 
+// A polygon hit half a unit beyond its frame too.
+class TWideHitPolygon : public TPlainPolygon
+{
+public:
+    using TPlainPolygon::TPlainPolygon;
+    bool HitTest(double X, double Y, double _Sc) const override
+    {
+        const TRealRect &r = FrameRect();
+        constexpr double kBeyond = 0.5;
+        return _Sc == 1 ? r.Left - kBeyond <= X && X <= r.Right + kBeyond && r.Top - kBeyond <= Y && Y <= r.Bottom + kBeyond
+                        : TPlainPolygon::HitTest(X, Y, _Sc);
+    }
+    bool HitsWithinFrame() const override { return false; }
+};
+
+// Objects hit within their frames (polygons at origins off the whole units, point objects) and
+// ones hit beyond them: every point of a band around each frame, inside and out, gets the
+// answer of every object's own test, before and after packing and after the draw orders change.
+TEST_F(HitIndexTest, PointsAroundFramesAnswerAsEveryObjectsOwnTest)
+{
+    std::uniform_real_distribution<double> pos(0, 1000), frac(0, 1), side(3, 40);
+    int id = 0, z = 0;
+    std::vector<TSchemObject *> objects;
+    for (int i = 0; i < 40; ++i) {
+        const double w = side(rng), h = side(rng);
+        TSchemObject *p = MakePoly<TPlainPolygon>(obBuild, {pos(rng) + frac(rng), pos(rng) + frac(rng)},
+                                                  {{{0, 0}, {w, 0}, {w / 2, h}}}, ++id);
+        p->SetzBuf(++z);
+        objects.push_back(p);
+        TSchemObject *k = Make(obTKam, ++id, pos(rng) + frac(rng), pos(rng) + frac(rng));
+        k->SetzBuf(++z);
+        objects.push_back(k);
+    }
+    for (int i = 0; i < 15; ++i) {
+        TSchemObject *wide = MakePoly<TWideHitPolygon>(obKotel, {pos(rng), pos(rng)}, {SquareAt(0, 0, std::floor(side(rng)))}, ++id);
+        // Edges on halves: the index rounds some of them inwards.
+        const TRealRect &r = wide->FrameRect();
+        wide->OffsetObj(std::floor(r.Left) + 0.5 - r.Left, std::floor(r.Top) + 0.5 - r.Top, true);
+        wide->SetzBuf(++z);
+        objects.push_back(wide);
+    }
+    // Every whole point of a band five units wide across each frame's edges.
+    std::vector<TPoint> probes;
+    for (const TSchemObject *o : objects) {
+        const TRealRect &r = o->FrameRect();
+        const int l = int(std::floor(r.Left)), t = int(std::floor(r.Top)), rt = int(std::floor(r.Right)), b = int(std::floor(r.Bottom));
+        for (int d = -2; d <= 2; ++d) {
+            for (int x = l - 2; x <= rt + 2; ++x) {
+                probes.push_back({x, t + d});
+                probes.push_back({x, b + d});
+            }
+            for (int y = t - 2; y <= b + 2; ++y) {
+                probes.push_back({l + d, y});
+                probes.push_back({rt + d, y});
+            }
+        }
+    }
+    // Some probes are hit beyond the rounded box of a wide object: its entry must not drop them.
+    int beyondBox = 0;
+    for (const TPoint &p : probes)
+        if (const auto *w = dynamic_cast<const TWideHitPolygon *>(Expected(p.X, p.Y))) {
+            const TMBR box = MakeMBR(w->FrameRect());
+            beyondBox += p.X < box.Left.X - 0.5 || p.X > box.Right.X + 0.5 || p.Y < box.Left.Y - 0.5 || p.Y > box.Right.Y + 0.5;
+        }
+    EXPECT_GT(beyondBox, 0);
+    ExpectAgreement(probes, "built one by one");
+    Man().ForEachArray([](TSchemObjectsArr &a) { a.UpdateRTree(); });
+    ExpectAgreement(probes, "packed");
+    // The draw orders turned over: the objects that were below come on top.
+    for (TSchemObject *o : objects)
+        o->SetzBuf(-o->zBuf());
+    ExpectAgreement(probes, "draw orders reversed");
+    // Moved: the entries follow under the same tags; deleted: none is left behind.
+    for (size_t i = 0; i < objects.size(); i += 5)
+        objects[i]->OffsetObj(pos(rng) - 500, pos(rng) - 500, true);
+    ExpectAgreement(probes, "moved");
+    for (size_t i = 1; i < objects.size(); i += 8) {
+        TSchemObjectsArr &a = *objects[i]->Owner();
+        a.Del(objects[i]);
+    }
+    ExpectAgreement(probes, "deleted");
+}
+
 } // namespace

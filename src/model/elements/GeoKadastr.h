@@ -50,6 +50,7 @@ public:
     void ResetView() override;
     // The outline, or the caption's box.
     bool HitTest(double X, double Y, double _Sc) const override;
+    bool HitsWithinFrame() const override { return false; }
     int GetDefTol() const override { return 4; }
     // The caption is normalised after the row is read.
     void LoadFromBase(TClientDataSet &cdsGraph) override;

@@ -60,6 +60,7 @@ public:
     TMI_Object *ExportMapInfo(TMapInfoFile &_miFile) override;
     // Within the screen rectangle at scale _Sc, edges included.
     bool HitTest(double X, double Y, double _Sc) const override;
+    bool HitsWithinFrame() const override { return false; }
     // In the waste network only while its zone (or every zone) is active.
     bool IsVisible(const TSchemViewParams *_ViewParams) const override;
     int GetSubType() const override { return fSubType; }
