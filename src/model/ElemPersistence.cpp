@@ -109,7 +109,7 @@ void TSchemObject::LoadFromBase(TClientDataSet &cdsGraph)
 {
     const TElemFields &f = TElemFields::Of(cdsGraph);
     SetId(FieldInt(f.Id));
-    fzBuf = FieldInt(f.zBuf);
+    SetzBuf(FieldInt(f.zBuf));
     fIdKontur = FieldInt(f.IdKontur);
     fIdLayer = FieldInt(f.IdLayer);
     fIdNetwork = std::max(0, FieldInt(f.IdNetwork));

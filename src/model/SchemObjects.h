@@ -228,7 +228,8 @@ public:
     bool IsInOpers() const { return fIsInOpers; }
     void SetIsInOpers(bool Value) { fIsInOpers = Value; }
     int zBuf() const { return fzBuf; }
-    void SetzBuf(int Value) { fzBuf = Value; }
+    // The owner's hit entries follow the change.
+    void SetzBuf(int Value);
     bool CanPaint() const { return fCanPaint; }
     void SetCanPaint(bool Value) { fCanPaint = Value; }
     TDate DateB() const { return fDateB; }

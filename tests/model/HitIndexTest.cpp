@@ -3,6 +3,8 @@
 // cadastral outlines, polygons and point objects, and after the changes that move index
 // entries, empty and fill a type, or hide one.
 #include "PolyTestKit.h"
+#include "model/blob/GeomSQL.h"
+#include "platform/ClientDataSet.h"
 #include <cmath>
 #include <random>
 
@@ -296,6 +298,63 @@ TEST_F(HitIndexTest, PointsAroundFramesAnswerAsEveryObjectsOwnTest)
         a.Del(objects[i]);
     }
     ExpectAgreement(probes, "deleted");
+}
+
+// Long lines crossing one another in a small area, so that most points meet several of them:
+// after every way the draw order of a line changes (set, moved to the first or the last place
+// of its array, read from an element row during a load and outside one) the hit test answers as
+// every object's own test, the line drawn on top first.
+TEST_F(HitIndexTest, CrossingLinesAnswerByTheirDrawOrderAfterEveryChangeOfIt)
+{
+    std::uniform_real_distribution<double> pos(0, 300);
+    int id = 0, z = 0;
+    std::vector<TPlainLine *> lines;
+    for (int i = 0; i < 60; ++i) {
+        TPlainLine *l = MakePoly<TPlainLine>(obTruba, {pos(rng), pos(rng)}, {Walk(8, 120)}, ++id);
+        l->SetTol(1 + i % 6);
+        l->SetzBuf(++z);
+        lines.push_back(l);
+    }
+    const std::vector<TPoint> probes = Probes(lines, 1500);
+    ExpectAgreement(probes, "built one by one");
+    Man().ForEachArray([](TSchemObjectsArr &a) { a.UpdateRTree(); });
+    ExpectAgreement(probes, "packed");
+
+    TSchemObjectsArr &pipes = *ObjTypes()[obTruba].ObjectsArr;
+    for (size_t i = 0; i < lines.size(); i += 4) {
+        pipes.DoFirst(lines[i]);
+        pipes.DoLast(lines[i + 2]);
+    }
+    ExpectAgreement(probes, "moved to the first and last places");
+
+    // A row of the line as it is, with another draw order: read during a load and outside one.
+    const auto loadDrawOrder = [](TPlainLine *_Line, int _Z) {
+        TClientDataSet ds;
+        const TRealRect &r = _Line->FrameRect();
+        ds.CreateDataSet({{QStringLiteral("Id"), vlproto::FieldType::Integer},
+                          {QStringLiteral("zBuf"), vlproto::FieldType::Integer},
+                          {QStringLiteral("Shape"), vlproto::FieldType::Blob},
+                          {QStringLiteral("XMin"), vlproto::FieldType::Integer},
+                          {QStringLiteral("XMax"), vlproto::FieldType::Integer},
+                          {QStringLiteral("YMin"), vlproto::FieldType::Integer},
+                          {QStringLiteral("YMax"), vlproto::FieldType::Integer}},
+                         {{_Line->Id(), _Z, SavePolylineToBytes(_Line->GetPoints()), int(std::floor(r.Left)), int(std::ceil(r.Right)),
+                           int(std::floor(r.Top)), int(std::ceil(r.Bottom))}});
+        ds.First();
+        _Line->LoadFromBase(ds);
+    };
+    Man().IsLoadSchem = true;
+    for (size_t i = 0; i < lines.size(); i += 3)
+        loadDrawOrder(lines[i], 1000 - int(i));
+    Man().IsLoadSchem = false;
+    ExpectAgreement(Probes(lines, 1500), "read during a load");
+    for (size_t i = 1; i < lines.size(); i += 3)
+        loadDrawOrder(lines[i], 2000 - int(i));
+    ExpectAgreement(Probes(lines, 1500), "read outside a load");
+
+    for (TPlainLine *l : lines)
+        l->SetzBuf(-l->zBuf());
+    ExpectAgreement(Probes(lines, 1500), "draw orders reversed");
 }
 
 } // namespace

@@ -106,7 +106,7 @@ void TZadvizhka::LoadFromBase(TClientDataSet &cdsGraph)
     // The figure is rebuilt on every load: a second load does not turn it twice.
     SetDefFigure();
     SetId(FieldInt(f.Id));
-    fzBuf = FieldInt(f.zBuf);
+    SetzBuf(FieldInt(f.zBuf));
     fIdKontur = FieldInt(f.IdKontur);
     fIdLayer = FieldInt(f.IdLayer);
     fIdNetwork = std::max(0, FieldInt(f.IdNetwork));
