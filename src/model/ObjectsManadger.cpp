@@ -398,7 +398,7 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     // (among equals in the order the index gives them) until one takes the point. The index
     // gives each candidate's type: draw orders are read only for the top rank left, and only
     // when it has more than one candidate.
-    constexpr int kZUnread = TSchemObjectsArr::kZUnknown;
+    constexpr int kZUnread = std::numeric_limits<int>::min();
     struct TRanked
     {
         int Rank;
@@ -412,7 +412,7 @@ TSchemObject *TObjectsManadger::GetHitObject(int _X, int _Y) const
     TSchemObjectsArr::FindHitCandidatesOfAll(_X, _Y, found);
     for (const TSchemObjectsArr::THitCandidate &c : found)
         if (const int r = rankOf(c.Type); r >= 0)
-            ranked.push_back({r, c.Z, c.Obj});
+            ranked.push_back({r, kZUnread, c.Obj});
     while (!ranked.empty()) {
         int topRank = -1;
         size_t first = 0, inTop = 0;

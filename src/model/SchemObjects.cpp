@@ -120,13 +120,6 @@ const TObjTypeParams &TSchemObject::TypeParams() const
     return ObjTypes().GetObjsArray(fObjType);
 }
 
-void TSchemObject::SetzBuf(int Value)
-{
-    fzBuf = Value;
-    if (fOwner)
-        fOwner->DrawOrderChanged(this);
-}
-
 void TSchemObject::SetId(int Value)
 {
     if (Value == fId)

@@ -228,8 +228,7 @@ public:
     bool IsInOpers() const { return fIsInOpers; }
     void SetIsInOpers(bool Value) { fIsInOpers = Value; }
     int zBuf() const { return fzBuf; }
-    // The owner's hit entries follow the change.
-    void SetzBuf(int Value);
+    void SetzBuf(int Value) { fzBuf = Value; }
     bool CanPaint() const { return fCanPaint; }
     void SetCanPaint(bool Value) { fCanPaint = Value; }
     TDate DateB() const { return fDateB; }

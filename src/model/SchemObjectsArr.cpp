@@ -611,11 +611,6 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
         TSchemObject *o = objectAt(e);
         if (!o || (!_Found.empty() && _Found.back().Obj == o))
             continue;
-        const auto bits = reinterpret_cast<std::uintptr_t>(e);
-        if (bits & kSegmentTag) {
-            _Found.push_back({o, HitEntryType(e), static_cast<const THitSegment *>(SegmentAddress(bits))->Z});
-            continue;
-        }
         __builtin_prefetch(TDrawOrderOf::Address(o));
         _Found.push_back({o, HitEntryType(e)});
     }
@@ -670,21 +665,16 @@ void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &
     // Every figure's segments (the hit test measures the active one: the others only add
     // candidates that it refuses), the closing one of a polygon; a lone vertex as a segment.
     const double reach = pp->GetScaleTol(1) / 2;
-    // Never below the reach: the segment's test only drops what the element's own would refuse.
-    float reachUp = float(reach);
-    if (double(reachUp) < reach)
-        reachUp = std::nextafter(reachUp, std::numeric_limits<float>::infinity());
-    const int z = _Obj->zBuf();
     const TRealPoint origin{_Obj->Xo(), _Obj->Yo()};
     std::vector<THitSegment> &segs = _Line.Segments;
     for (int f = 0; f < pp->FiguresCount(); ++f) {
         const TRealPointsArr &v = pp->Figure(f).vertexes;
         if (v.size() == 1)
-            segs.push_back({_Obj, reachUp, z, origin, v[0], v[0]});
+            segs.push_back({_Obj, reach, origin, v[0], v[0]});
         for (size_t i = 1; i < v.size(); ++i)
-            segs.push_back({_Obj, reachUp, z, origin, v[i - 1], v[i]});
+            segs.push_back({_Obj, reach, origin, v[i - 1], v[i]});
         if (v.size() > 2 && pp->GetIsPolygon())
-            segs.push_back({_Obj, reachUp, z, origin, v.back(), v.front()});
+            segs.push_back({_Obj, reach, origin, v.back(), v.front()});
     }
     _Line.Frame = MakeMBR(frame);
     // A box of the segment widened by the reach (a query tells a point outside it from the box
@@ -695,16 +685,6 @@ void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &
         if (std::max(frame.Left, r.Left) <= std::min(frame.Right, r.Right) && std::max(frame.Top, r.Top) <= std::min(frame.Bottom, r.Bottom))
             _Entries.push_back(MakeRObject(r, SegmentTag(&s, _Type, s.Origin, s.A, s.B, s.Reach)));
     }
-}
-
-void TSchemObjectsArr::DrawOrderChanged(const TSchemObject *_Obj)
-{
-    static_assert(sizeof(THitSegment) == 64, "a segment in one cache line");
-    const auto it = fHitLines.find(_Obj);
-    if (it == fHitLines.end())
-        return;
-    for (THitSegment &s : it->second->Segments)
-        s.Z = _Obj->zBuf();
 }
 
 void TSchemObjectsArr::InsertHit(TSchemObject *_Obj)

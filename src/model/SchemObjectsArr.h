@@ -16,7 +16,6 @@ class TClientDataSet;
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -101,13 +100,10 @@ public:
     // half line width (as it was when indexed) of one of its segments. Any order.
     void FindHitCandidates(double X, double Y, TArrOfTSchemObject &_Found) const;
     // A candidate with its owner's type, known without reading the object.
-    // Z: the object's draw order when its entry holds it, else kZUnknown.
-    static constexpr int kZUnknown = std::numeric_limits<int>::min();
     struct THitCandidate
     {
         TSchemObject *Obj;
         TObjType Type;
-        int Z = kZUnknown;
     };
     // The same over the arrays of every type of the registry at once (an object's type is its
     // owner's), from one index holding all their hit entries: built at the first call after an
@@ -115,8 +111,6 @@ public:
     // arrays' own. Single-threaded like the changes.
     static void FindHitCandidatesOfAll(double X, double Y, std::vector<THitCandidate> &_Found);
     static void FindHitCandidatesOfAll(double X, double Y, TArrOfTSchemObject &_Found);
-    // The hit entries of the object take its draw order now (every writer of it calls this).
-    void DrawOrderChanged(const TSchemObject *_Obj);
     // Packs the shared hit index now when it is not current.
     static void UpdateSharedHit();
     // The shared hit index, current; its entries are tagged (type and segment bits on the
@@ -249,13 +243,10 @@ private:
 
     // A segment of a line in the hit index, in the element's own relative coordinates (as its
     // hit test measures), with the reach of the hit (half the line width) when indexed.
-    // The reach is rounded up to a float (the test after it is the element's own), which leaves
-    // room for the element's draw order: the ranking reads it here, not from the element.
     struct alignas(16) THitSegment
     {
         TSchemObject *Obj = nullptr;
-        float Reach = 0;
-        int Z = 0;
+        double Reach = 0;
         TRealPoint Origin, A, B;
     };
     struct THitLine
