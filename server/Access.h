@@ -129,6 +129,13 @@ public:
     // A column the server writes itself into every inserted and updated row, whatever the delta
     // says (the keys of a new row, who changed it): the client's value of it is ignored.
     ProviderAccess Fixed(const QString &column, const QVariant &value) const { auto p = *this; p.fFixed.emplace_back(column, value); return p; }
+    // Changes need no access key of their own: the method positions this provider only where
+    // its rule and its body found that the session may change these rows (the user's own rows,
+    // an object or contour checked for editing). A provider that takes changes declares this or
+    // NeedKey; Position refuses one that declares neither.
+    ProviderAccess CheckedByMethod() const { auto p = *this; p.fCheckedByMethod = true; return p; }
+    // Read-only, or the rule of who may change its rows declared.
+    bool DeclaresWriters() const { return IsReadOnly() || !fKey.isEmpty() || fCheckedByMethod; }
 
     bool IsReadOnly() const { return fTable.isEmpty(); }
     const QString &UpdateTable() const { return fTable; }
@@ -172,6 +179,7 @@ private:
     QStringList fInsertExtra;
     bool fInserts = false;
     bool fDeletes = false;
+    bool fCheckedByMethod = false;
     QString fKey;
     int fKontur = 0;
     std::map<QString, QString> fAliases; // lower-case field -> column

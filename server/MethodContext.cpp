@@ -73,6 +73,9 @@ void MethodContext::Set(int i, const QVariant &v)
 void MethodContext::Position(const QString &provider, const QString &sql, const QVariantList &params,
                              const ProviderAccess &access, int timeLimitMs)
 {
+    // A programming fault, not the client's: the provider would take changes from anyone.
+    if (!access.DeclaresWriters())
+        throw std::logic_error(QStringLiteral("provider %1 of %2 takes changes without an access rule").arg(provider, fMethod).toStdString());
     Provider &p = fSession.GetProvider(provider);
     p.Reset();
     p.sql = sql;

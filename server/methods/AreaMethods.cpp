@@ -32,6 +32,9 @@ QVariant EditLinePolygon(MethodContext &c)
         if (!stored) {
             if (id > 0)
                 throw MethodError(QStringLiteral("Линия %1 не найдена").arg(id));
+            // A new id only for a role that may add the line: a refused call hands out none.
+            if (const QString refusal = rights::ObjectEditRefusal(c.Session(), idObject); !refusal.isEmpty())
+                throw MethodError(refusal);
             id = NextElementId(db, idObject);
             c.Set(0, id);
             // The row written must be of the session's object: the scope of the query refuses

@@ -59,7 +59,7 @@ QVariant ElemsSchems(MethodContext &c)
         c.Set(0, next);
         c.Position(kDop, QStringLiteral("SELECT IdObject, Id, Caption FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, next},
                    ProviderAccess::Table(QStringLiteral("ElemSchems")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                       .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}));
+                       .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}).NeedKey("Dat_TK_Schem"));
         return QVariant();
     }
     case esSchemOf:
@@ -74,7 +74,7 @@ QVariant ElemsSchems(MethodContext &c)
         if (c.Int(2) > 0 && oneLine && rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), 0) >= int(AccLevel::Edit))
             c.Position(kDop, row, {idObject, id},
                        ProviderAccess::Table(QStringLiteral("ElemSchems")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                           .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}));
+                           .Fixed(QStringLiteral("IdObject"), idObject).Update({QStringLiteral("Caption")}).NeedKey("Dat_TK_Schem"));
         else
             c.Position(kDop, row, {idObject, id});
         return QVariant();

@@ -19,7 +19,8 @@ QVariant ElemsSet(MethodContext &c)
     const int object = c.SessionObject();
     const QString one = QStringLiteral("SELECT Id, Caption, Prim, Elems FROM ElemsSets WHERE Id = ? AND IdUser = ? AND IdObject = ? AND Kind = ?");
     const ProviderAccess write = ProviderAccess::Table(QStringLiteral("ElemsSets"))
-                                     .Update({QStringLiteral("Caption"), QStringLiteral("Prim"), QStringLiteral("Elems")});
+                                     .Update({QStringLiteral("Caption"), QStringLiteral("Prim"), QStringLiteral("Elems")})
+                                     .CheckedByMethod();   // the user's own sets
     switch (mode % 10) {
     case elsList:
         c.Position(kSpisok, QStringLiteral("SELECT Id, Caption, Prim FROM ElemsSets WHERE IdUser = ? AND IdObject = ? AND Kind = ? ORDER BY Id"),

@@ -56,13 +56,14 @@ void RegisterHotPointMethods(MethodRegistry &r)
             c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.Id = ? AND %2").arg(kFields, open), {db.LastInsertId()},
                        ProviderAccess::Table(QStringLiteral("HotPoints"))
                            .Update({QStringLiteral("Caption"), QStringLiteral("dX"), QStringLiteral("dY"), QStringLiteral("Scale"),
-                                    QStringLiteral("IdKontur")}));
+                                    QStringLiteral("IdKontur")})
+                           .CheckedByMethod());   // NeedEdit above
             break;
         }
         case 2:
             EditedBookmarkObject(c, id);
             c.Position(kDop, QStringLiteral("SELECT %1 FROM HotPoints t WHERE t.Id = ? AND %2").arg(kFields, open), {id},
-                       ProviderAccess::Table(QStringLiteral("HotPoints")).Update({QStringLiteral("Caption")}));
+                       ProviderAccess::Table(QStringLiteral("HotPoints")).Update({QStringLiteral("Caption")}).CheckedByMethod());
             break;
         case 3:
             EditedBookmarkObject(c, id);

@@ -271,7 +271,8 @@ void RegisterLayerMethods(MethodRegistry &r)
                                     QStringLiteral("IsLocked"), QStringLiteral("MinScale"), QStringLiteral("MaxScale"),
                                     QStringLiteral("Params")})
                            .Alias(QStringLiteral("Vis"), QStringLiteral("IsVisible"))
-                           .Alias(QStringLiteral("Lock"), QStringLiteral("IsLocked")));
+                           .Alias(QStringLiteral("Lock"), QStringLiteral("IsLocked"))
+                           .CheckedByMethod());   // Edited: the layer's object is open for editing
             break;
         case 4:
             StoreTree(c, c.Str(2));

@@ -465,8 +465,7 @@ void RegisterObjectMethods(MethodRegistry &r)
             if (rights::KeyLevel(c.Session(), QStringLiteral("fn_ArmJournal")) >= 2)
                 columns << QStringLiteral("IsARMJournal");
             ProviderAccess access = ProviderAccess::Table(QStringLiteral("Objects")).Update(columns);
-            if (o.createdBy != c.Session().UserId())
-                access = access.NeedKey("Dat_Obj_Edit");
+            access = o.createdBy == c.Session().UserId() ? access.CheckedByMethod() : access.NeedKey("Dat_Obj_Edit");
             c.Position(QStringLiteral("dspDop"), QStringLiteral("SELECT Id, AddrParams, IsARMJournal FROM Objects WHERE Id = ?"), {id},
                        access);
             break;

@@ -1,5 +1,6 @@
 // Print templates and stored single blocks of the print template designer (PrintShablons): every
-// logged-in user reads and writes them; the creator is recorded.
+// logged-in user reads them; a user with the edit right makes new ones and changes or deletes
+// the ones he made.
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
@@ -15,50 +16,79 @@ enum {
     psBlockList = 11, psBlockNew = 12, psBlockRecord = 13, psBlockDelete = 15
 };
 
-const QString kTemplateSql = QStringLiteral("SELECT Id, Caption, Params FROM PrintShablons WHERE Id = ?");
-const QString kBlockSql = QStringLiteral("SELECT Id, Caption, Tip, Params FROM PrintBlocks WHERE Id = ?");
-
-ProviderAccess TemplateAccess()
+// One kind of record: its table, the columns of one record and what a save may change.
+struct PrintKind
 {
-    return ProviderAccess::Table(QStringLiteral("PrintShablons")).Update({QStringLiteral("Caption"), QStringLiteral("Params")});
+    QString table;
+    QString columns;
+    QStringList updatable;
+    QString what;   // "шаблон", "блок" in refusals
+};
+
+const PrintKind kPrintTemplate{QStringLiteral("PrintShablons"), QStringLiteral("Id, Caption, Params"),
+                     {QStringLiteral("Caption"), QStringLiteral("Params")}, QStringLiteral("шаблон печати")};
+const PrintKind kPrintBlock{QStringLiteral("PrintBlocks"), QStringLiteral("Id, Caption, Tip, Params"),
+                  {QStringLiteral("Caption"), QStringLiteral("Tip"), QStringLiteral("Params")}, QStringLiteral("блок печати")};
+
+bool MayEditPrint(MethodContext &c)
+{
+    return rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit")) >= int(AccLevel::Edit);
 }
 
-ProviderAccess BlockAccess()
+// One record: a save goes through only for its maker with the edit right; the others read it.
+void PositionPrintRecord(MethodContext &c, const PrintKind &k, qint64 id)
 {
-    return ProviderAccess::Table(QStringLiteral("PrintBlocks"))
-        .Update({QStringLiteral("Caption"), QStringLiteral("Tip"), QStringLiteral("Params")});
+    const QString one = QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(k.columns, k.table);
+    const int user = c.Session().UserId();
+    if (MayEditPrint(c) && c.Db().Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Id = ? AND IdUser = ?").arg(k.table), {id, user}).isValid())
+        c.Position(kDop, one + QStringLiteral(" AND IdUser = ?"), {id, user},
+                   ProviderAccess::Table(k.table).Update(k.updatable).NeedKey("fn_Edit"));
+    else
+        c.Position(kDop, one, {id});
+}
+
+void NewPrintRecord(MethodContext &c, const PrintKind &k)
+{
+    c.Db().Exec(QStringLiteral("INSERT INTO %1 (Caption, IdUser) VALUES ('', ?)").arg(k.table), {c.Session().UserId()});
+    PositionPrintRecord(c, k, c.Db().LastInsertId());
+}
+
+// Deletes a record of the user's own; another user's is refused, a missing one is no fault.
+void DeletePrintRecord(MethodContext &c, const PrintKind &k, int id)
+{
+    const QVariant owner = c.Db().Scalar(QStringLiteral("SELECT IdUser FROM %1 WHERE Id = ?").arg(k.table), {id});
+    if (owner.isValid() && owner.toInt() != c.Session().UserId())
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("%1 %2 создан другим пользователем").arg(k.what).arg(id));
+    c.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(k.table), {id});
 }
 
 QVariant PrintShablons(MethodContext &c)
 {
     c.Need(2);
-    const int user = c.Session().UserId();
     switch (c.Int(1)) {
     case psList:
         c.Position(kDop, QStringLiteral("SELECT Id, Caption FROM PrintShablons ORDER BY Caption, Id"));
         break;
     case psNew:
-        c.Db().Exec(QStringLiteral("INSERT INTO PrintShablons (Caption, IdUser) VALUES ('', ?)"), {user});
-        c.Position(kDop, kTemplateSql, {c.Db().LastInsertId()}, TemplateAccess());
+        NewPrintRecord(c, kPrintTemplate);
         break;
     case psRecord:
-        c.Position(kDop, kTemplateSql, {c.Int(0)}, TemplateAccess());
+        PositionPrintRecord(c, kPrintTemplate, c.Int(0));
         break;
     case psDelete:
-        c.Db().Exec(QStringLiteral("DELETE FROM PrintShablons WHERE Id = ?"), {c.Int(0)});
+        DeletePrintRecord(c, kPrintTemplate, c.Int(0));
         break;
     case psBlockList:
         c.Position(kDop, QStringLiteral("SELECT Id, Caption, Tip FROM PrintBlocks ORDER BY Caption, Id"));
         break;
     case psBlockNew:
-        c.Db().Exec(QStringLiteral("INSERT INTO PrintBlocks (Caption, IdUser) VALUES ('', ?)"), {user});
-        c.Position(kDop, kBlockSql, {c.Db().LastInsertId()}, BlockAccess());
+        NewPrintRecord(c, kPrintBlock);
         break;
     case psBlockRecord:
-        c.Position(kDop, kBlockSql, {c.Int(0)}, BlockAccess());
+        PositionPrintRecord(c, kPrintBlock, c.Int(0));
         break;
     case psBlockDelete:
-        c.Db().Exec(QStringLiteral("DELETE FROM PrintBlocks WHERE Id = ?"), {c.Int(0)});
+        DeletePrintRecord(c, kPrintBlock, c.Int(0));
         break;
     }
     return QVariant();
@@ -116,8 +146,10 @@ void RegisterPrintShablonMethods(MethodRegistry &r)
     // PrintShablons(Id, Mode): templates 1 list, 2 new, 3 one (Caption, Params), 5 delete;
     // stored blocks 11 list, 12 new, 13 one (Caption, Tip, Params), 15 delete.
     const MethodAccess any = MethodAccess::LoggedIn();
+    const MethodAccess edit = MethodAccess::Key("fn_Edit", AccLevel::Edit);
+    const MethodAccess del = MethodAccess::Key("fn_Edit", AccLevel::Delete);
     r.Add(QStringLiteral("PrintShablons"),
-          MethodRule::PerMode(1, {{psList, any}, {psNew, any}, {psRecord, any}, {psDelete, any},
-                                  {psBlockList, any}, {psBlockNew, any}, {psBlockRecord, any}, {psBlockDelete, any}}),
+          MethodRule::PerMode(1, {{psList, any}, {psNew, edit}, {psRecord, any}, {psDelete, del},
+                                  {psBlockList, any}, {psBlockNew, edit}, {psBlockRecord, any}, {psBlockDelete, del}}),
           PrintShablons);
 }

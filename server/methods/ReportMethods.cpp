@@ -18,6 +18,41 @@ namespace {
 enum { rpList = 1, rpNew = 2, rpRecord = 3, rpDelete = 5 };
 constexpr int kElementQuery = 6;
 
+// The right to share a template with every user (and to change a shared one).
+const QString kShareReportsKey = QStringLiteral("Dat_Obj_Acc");
+
+bool HasReportRight(MethodContext &c, const QString &key, AccLevel level)
+{
+    return rights::KeyLevel(c.Session(), key) >= int(level);
+}
+
+// Why the session may not change template id ("" when it may): only its maker with the edit
+// right changes it, a shared one only with the right to share.
+QString ReportChangeRefusal(MethodContext &c, int id)
+{
+    SqlQuery row(c.Db(), QStringLiteral("SELECT IdUser, IsGlobal FROM ReportShablons WHERE Id = ?"));
+    row.BindAll({id});
+    if (!row.Next())
+        return QStringLiteral("Шаблон отчета %1 не найден").arg(id);
+    if (row.Value(0).toInt() != c.Session().UserId())
+        return AccessDeniedPrefix + QStringLiteral("шаблон отчета %1 создан другим пользователем").arg(id);
+    if (!HasReportRight(c, QStringLiteral("fn_Edit"), AccLevel::Edit))
+        return AccessDeniedPrefix + QStringLiteral("нет права на изменение шаблонов отчетов");
+    if (row.Value(1).toInt() != 0 && !HasReportRight(c, kShareReportsKey, AccLevel::Edit))
+        return AccessDeniedPrefix + QStringLiteral("общий шаблон отчета %1 изменяет только администратор").arg(id);
+    return {};
+}
+
+// One template of the user's own, to be saved: "IsGlobal" changes only with the right to share.
+void PositionOwnReport(MethodContext &c, qint64 id)
+{
+    QStringList columns{QStringLiteral("Caption"), QStringLiteral("Params")};
+    if (HasReportRight(c, kShareReportsKey, AccLevel::Edit))
+        columns << QStringLiteral("IsGlobal");
+    c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IdUser = ?"),
+               {id, c.Session().UserId()}, ProviderAccess::Table(QStringLiteral("ReportShablons")).Update(columns).NeedKey("fn_Edit"));
+}
+
 QVariant ReportShablons(MethodContext &c)
 {
     c.Need(2);
@@ -32,25 +67,29 @@ QVariant ReportShablons(MethodContext &c)
         c.Db().Exec(QStringLiteral("INSERT INTO ReportShablons (IdUser) VALUES (?)"), {user});
         const qint64 id = c.Db().LastInsertId();
         c.Set(0, id);
-        c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IdUser = ?"),
-                   {id, user}, ProviderAccess::Table(QStringLiteral("ReportShablons")).Update({QStringLiteral("Caption"), QStringLiteral("IsGlobal"), QStringLiteral("Params")}));
+        PositionOwnReport(c, id);
         break;
     }
     case rpRecord: {
+        // The own and the shared templates are read; a save goes through where a change may.
         const int id = c.Int(0);
-        const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {id, user}).isValid();
-        if (own)
-            c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IdUser = ?"),
-                       {id, user},
-                       ProviderAccess::Table(QStringLiteral("ReportShablons"))
-                           .Update({QStringLiteral("Caption"), QStringLiteral("IsGlobal"), QStringLiteral("Params")}));
+        if (ReportChangeRefusal(c, id).isEmpty())
+            PositionOwnReport(c, id);
         else
-            c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND IsGlobal <> 0"), {id});
+            c.Position(kDop, QStringLiteral("SELECT Id, Caption, IsGlobal, Params FROM ReportShablons WHERE Id = ? AND (IdUser = ? OR IsGlobal <> 0)"),
+                       {id, user});
         break;
     }
-    case rpDelete:
-        c.Db().Exec(QStringLiteral("DELETE FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {c.Int(0), user});
+    case rpDelete: {
+        const int id = c.Int(0);
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM ReportShablons WHERE Id = ?"), {id}).isValid())
+            break;
+        const QString refusal = ReportChangeRefusal(c, id);
+        if (!refusal.isEmpty())
+            throw MethodError(refusal);
+        c.Db().Exec(QStringLiteral("DELETE FROM ReportShablons WHERE Id = ? AND IdUser = ?"), {id, user});
         break;
+    }
     }
     return QVariant();
 }
@@ -258,9 +297,9 @@ void RegisterReportMethods(MethodRegistry &r)
     // user's own template.
     r.Add(QStringLiteral("ReportShablons"),
           MethodRule::PerMode(1, {{rpList, MethodAccess::LoggedIn()},
-                                  {rpNew, MethodAccess::LoggedIn()},
+                                  {rpNew, MethodAccess::Key("fn_Edit", AccLevel::Edit)},
                                   {rpRecord, MethodAccess::LoggedIn()},
-                                  {rpDelete, MethodAccess::LoggedIn()}}),
+                                  {rpDelete, MethodAccess::Key("fn_Edit", AccLevel::Delete)}}),
           ReportShablons);
     // Labels(Id, Request, Mode): modes 0 to 5 and 30 to 35 the label sets of the schematic and of
     // the internal schemes (LabelMethods.cpp); mode 6 the rows of an element query (report data sources and
@@ -274,9 +313,9 @@ void RegisterReportMethods(MethodRegistry &r)
                                   {kLabelSetElements, MethodAccess::LoggedIn()},
                                   {kElementQuery, MethodAccess::LoggedIn()},
                                   {kLabelsShablonList, MethodAccess::LoggedIn()},
-                                  {kLabelsShablonNew, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonNew, MethodAccess::Key("fn_Edit", AccLevel::Edit)},
                                   {kLabelsShablonRecord, MethodAccess::LoggedIn()},
-                                  {kLabelsShablonDelete, MethodAccess::LoggedIn()},
+                                  {kLabelsShablonDelete, MethodAccess::Key("fn_Edit", AccLevel::Delete)},
                                   {kGostLabelList, MethodAccess::LoggedIn()},
                                   {kGostLabelNew, MethodAccess::LoggedIn().AndKey("Spravochnik_Labels", AccLevel::Edit)},
                                   {kGostLabelRecord, MethodAccess::LoggedIn()},

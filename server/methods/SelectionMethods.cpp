@@ -1,5 +1,6 @@
 // Selection templates (Labels 10 to 13): the templates of a network of the session's object;
-// every user reads them, only the one who made a template changes or deletes it.
+// every user reads them; a user with the edit right in the object makes new ones and changes or
+// deletes the ones he made.
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "Selection.h"
@@ -12,7 +13,16 @@ ProviderAccess OwnShablon(int object)
 {
     return ProviderAccess::Table(QStringLiteral("VuborkaShablons"))
         .Update({QStringLiteral("Caption"), QStringLiteral("IdNetwork"), QStringLiteral("Params")})
-        .SameObject(QStringLiteral("IdNetwork"), QStringLiteral("ObjectNetworks"), object, QStringLiteral("IdNetwork"));
+        .SameObject(QStringLiteral("IdNetwork"), QStringLiteral("ObjectNetworks"), object, QStringLiteral("IdNetwork"))
+        .NeedKey("fn_Edit");
+}
+
+// Refuses a change of the object's templates without the edit right there.
+void NeedShablonEdit(MethodContext &c, int object)
+{
+    const QString refusal = rights::ObjectEditRefusal(c.Session(), object);
+    if (!refusal.isEmpty())
+        throw MethodError(refusal);
 }
 
 } // namespace
@@ -27,6 +37,7 @@ QVariant SelectionShablons(MethodContext &c, int Mode)
         c.Position(kSpisok, columns + QStringLiteral("WHERE IdObject = ? AND IdNetwork = ? ORDER BY Caption, Id"), {object, c.Int(0)});
         break;
     case kLabelsShablonNew: {
+        NeedShablonEdit(c, object);
         c.Db().Exec(QStringLiteral("INSERT INTO VuborkaShablons (IdObject, ObjType, IdUser) VALUES (?, ?, ?)"), {object, c.Int(0), user});
         const qint64 id = c.Db().LastInsertId();
         c.Position(kSpisok, columns + QStringLiteral("WHERE Id = ? AND IdUser = ?"), {id, user}, OwnShablon(object));
@@ -36,15 +47,26 @@ QVariant SelectionShablons(MethodContext &c, int Mode)
         const int id = c.Int(0);
         const bool own = c.Db().Scalar(QStringLiteral("SELECT 1 FROM VuborkaShablons WHERE Id = ? AND IdUser = ? AND IdObject = ?"),
                                        {id, user, object}).isValid();
-        if (own)
+        if (own && rights::ObjectEditRefusal(c.Session(), object).isEmpty())
             c.Position(kSpisok, columns + QStringLiteral("WHERE Id = ? AND IdUser = ?"), {id, user}, OwnShablon(object));
         else
             c.Position(kSpisok, columns + QStringLiteral("WHERE Id = ? AND IdObject = ?"), {id, object});
         break;
     }
-    case kLabelsShablonDelete:
-        c.Db().Exec(QStringLiteral("DELETE FROM VuborkaShablons WHERE Id = ? AND IdUser = ? AND IdObject = ?"), {c.Int(0), user, object});
+    case kLabelsShablonDelete: {
+        const int id = c.Int(0);
+        SqlQuery row(c.Db(), QStringLiteral("SELECT IdUser, IdObject FROM VuborkaShablons WHERE Id = ?"));
+        row.BindAll({id});
+        if (!row.Next())
+            break;
+        if (row.Value(1).toInt() != object)
+            throw MethodError(AccessDeniedPrefix + QStringLiteral("шаблон выборки %1 относится к другому объекту").arg(id));
+        NeedShablonEdit(c, object);
+        if (row.Value(0).toInt() != user)
+            throw MethodError(AccessDeniedPrefix + QStringLiteral("шаблон выборки %1 создан другим пользователем").arg(id));
+        c.Db().Exec(QStringLiteral("DELETE FROM VuborkaShablons WHERE Id = ? AND IdUser = ? AND IdObject = ?"), {id, user, object});
         break;
+    }
     }
     return QVariant();
 }

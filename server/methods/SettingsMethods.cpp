@@ -21,7 +21,8 @@ void RegisterSettingsMethods(MethodRegistry &r)
                        ProviderAccess::Table(QStringLiteral("KonturViews"))
                            .Update({QStringLiteral("KontLevel"), QStringLiteral("FontColor"), QStringLiteral("FontSize"), QStringLiteral("FontName")})
                            .Insert({QStringLiteral("IdUser")})
-                           .Delete());
+                           .Delete()
+                           .CheckedByMethod());   // the user's own rows
             return QVariant();
         case 1:
             c.Db().Exec(QStringLiteral("INSERT INTO KonturViews (IdUser, KontLevel, FontColor, FontSize, FontName) VALUES (?, ?, ?, ?, ?)"),

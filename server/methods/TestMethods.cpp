@@ -20,7 +20,7 @@ void RegisterTestMethods(MethodRegistry &r)
         if (columns.isEmpty())
             throw MethodError(QStringLiteral("Таблица %1 не найдена").arg(table));
         columns.removeAll(key);
-        c.Position(c.Str(0), c.Str(1), {}, ProviderAccess::Table(table).KeyFields({key}).Update(columns).Insert({key}).Delete());
+        c.Position(c.Str(0), c.Str(1), {}, ProviderAccess::Table(table).KeyFields({key}).Update(columns).Insert({key}).Delete().CheckedByMethod());
         return QVariant();
     });
     // Test_Callbacks([[operation, args...], ...]): sends each callback before returning.

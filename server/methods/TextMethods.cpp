@@ -49,6 +49,9 @@ QVariant EditTxt(MethodContext &c)
     case 1: {
         ProviderAccess access = TextRowAccess(c, idObject, id > 0 ? StoredTextKontur(db, idObject, id) : 0);
         if (id <= 0) {
+            // A new id only for a role that may add the text: a refused call hands out none.
+            if (const QString refusal = rights::ObjectEditRefusal(c.Session(), idObject); !refusal.isEmpty())
+                throw MethodError(refusal);
             id = NextElementId(db, idObject);
             c.Set(0, id);
             access = access.Insert()

@@ -34,7 +34,8 @@ void RegisterUserMethods(MethodRegistry &r)
                    {c.Session().UserId()},
                    ProviderAccess::Table(QStringLiteral("Users"))
                        .Update({QStringLiteral("Params"), QStringLiteral("FontSettings"), QStringLiteral("ColorsParams"),
-                                QStringLiteral("DefCaps")}));
+                                QStringLiteral("DefCaps")})
+                       .CheckedByMethod());   // the user's own row
         return QVariant();
     });
 

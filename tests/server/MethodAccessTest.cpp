@@ -195,6 +195,34 @@ TEST(MethodRegistry, MethodsWithoutARuleAreRefusedAtStartUp)
     EXPECT_FALSE(r.Contains(QStringLiteral("NoRule")));
 }
 
+// A provider that takes changes names who may make them (an access key, or the method's own
+// checks); positioning one that names neither is refused, so a provider is never open by default.
+TEST(ProviderAccessRule, ProvidersTakingChangesDeclareWhoMayMakeThem)
+{
+    const ProviderAccess table = ProviderAccess::Table(QStringLiteral("HotPoints")).Update({QStringLiteral("Caption")});
+    EXPECT_TRUE(ProviderAccess::ReadOnly().DeclaresWriters());
+    EXPECT_FALSE(table.DeclaresWriters());
+    EXPECT_FALSE(table.Insert().Delete().DeclaresWriters());
+    EXPECT_TRUE(table.NeedKey("fn_Edit").DeclaresWriters());
+    EXPECT_TRUE(table.CheckedByMethod().DeclaresWriters());
+
+    TestServer srv;
+    srv.Run([&](ServerEngine &e) {
+        e.Methods().Replace(QStringLiteral("HotPoints"), [table](MethodContext &c) -> QVariant {
+            c.Position(QStringLiteral("dspDop"), QStringLiteral("SELECT Id, Caption FROM HotPoints"), {}, table);
+            return QVariant();
+        });
+    });
+    auto admin = Admin(srv);
+    const QByteArray before = DbChecksum(srv);
+    const TestSession::Outcome o = admin->Call(QStringLiteral("HotPoints"), {0, 0});
+    EXPECT_TRUE(o.fault);
+    EXPECT_FALSE(o.text.isEmpty());
+    EXPECT_EQ(DbChecksum(srv), before);
+    // The session goes on.
+    EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+}
+
 TEST_F(MethodAccessFixture, EveryMethodAndModeIsRefusedWithoutItsRight)
 {
     ASSERT_GT(cases.size(), 20);
@@ -244,6 +272,8 @@ TEST_F(MethodAccessFixture, ScopeArgumentsInAnyWireTypeAreChecked)
     EXPECT_GT(checks, 10);
 }
 
+// Every method and mode as the administrator: besides the method rules, each provider it
+// positions must declare who may change it (MethodContext::Position refuses it otherwise).
 TEST_F(MethodAccessFixture, EveryMethodAndModeWorksWithItsRight)
 {
     auto admin = Admin(srv);
@@ -334,9 +364,28 @@ struct RightsFixture : MethodAccessFixture
             db.Exec("UPDATE AccRules SET CheckKontur = 1 WHERE IdRole = 1 AND ObjName = 'fn_Edit'");
             db.Exec("INSERT INTO KonturRoles (IdKontur, IdRole, ViewOnly) VALUES (3, 1, 1)");
             db.Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur) VALUES (1, 960, 3, 3)");
+            // Templates of the administrator (user 1) and a shared report template of user 3.
+            db.Exec("INSERT INTO PrintShablons (Id, Caption, IdUser) VALUES (1, 'Схема сети (демо)', 1)");
+            db.Exec("INSERT INTO PrintBlocks (Id, Caption, Tip, IdUser) VALUES (1, 'Схема сети', 1, 1)");
+            db.Exec("INSERT INTO ReportShablons (Id, Caption, IsGlobal, IdUser) VALUES (1, 'Ведомость камер', 0, 1), "
+                    "(2, 'Список камер (общий)', 1, 3)");
+            db.Exec("INSERT INTO VuborkaShablons (Id, IdObject, IdNetwork, ObjType, IdUser, Caption) VALUES (1, 1, 1, 2, 1, 'Трубы')");
         });
     }
     std::unique_ptr<TestSession> Owner2Session() { return std::make_unique<TestSession>(srv, Owner2, Owner2Password); }
+    // A user of object 1 whose role edits but may not share templates with everyone.
+    std::unique_ptr<TestSession> EditorSession()
+    {
+        srv.Run([](ServerEngine &e) {
+            SqlDb &db = e.Db();
+            db.Exec("INSERT INTO Roles (Id, Caption) VALUES (4, 'Редакторы')");
+            db.Exec("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (4, 'fn_Edit', 0, 2)");
+            db.Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (1, 4)");
+            db.Exec("INSERT INTO Users (Id, Login, IdRole, LastObject) VALUES (11, 'editor', 4, 1)");
+            e.SetPassword(11, QStringLiteral("editor-pass"));
+        });
+        return std::make_unique<TestSession>(srv, "editor", "editor-pass");
+    }
 };
 
 vlproto::ApplyUpdatesMsg OneRowDelta(const char *provider, QVector<vlproto::FieldDef> fields, vlproto::Row oldValues,
@@ -347,6 +396,16 @@ vlproto::ApplyUpdatesMsg OneRowDelta(const char *provider, QVector<vlproto::Fiel
     m.fields = std::move(fields);
     m.rows.append({vlproto::DeltaKind::Modify, std::move(oldValues), std::move(newValues), std::move(changed)});
     return m;
+}
+
+constexpr const char *SharedReport = "Список камер (общий)";
+
+// A delta renaming record id of a template provider (Id, Caption) from the caption it has.
+vlproto::ApplyUpdatesMsg RenameDelta(int id, const char *caption)
+{
+    using vlproto::FieldType;
+    return OneRowDelta("dspDop", {{QStringLiteral("Id"), FieldType::Integer}, {QStringLiteral("Caption"), FieldType::String}},
+                       {id, QString::fromUtf8(caption)}, {id, QStringLiteral("Чужое имя")}, {false, true});
 }
 
 } // namespace
@@ -398,6 +457,31 @@ TEST_F(RightsFixture, ChangesBeyondTheRoleAreRefused)
         {"an element put into a network its object lacks", kAdmin, "DoQuery", {900, 1, 0, 0, 2, 1},
          OneRowDelta("dspSchema", {obj, id, {QStringLiteral("IdNetwork"), FieldType::Integer}}, {1, 900, 1}, {1, 900, 7},
                      {false, false, true}), true},
+        // Print templates and stored blocks: made by a role with the edit right, changed by their maker.
+        {"a new print template", kViewer, "PrintShablons", {0, 2}},
+        {"a print template deleted", kViewer, "PrintShablons", {1, 5}},
+        {"a print template saved", kViewer, "PrintShablons", {1, 3}, RenameDelta(1, "Схема сети (демо)")},
+        {"a new stored block", kViewer, "PrintShablons", {10, 12}},
+        {"a stored block deleted", kViewer, "PrintShablons", {1, 15}},
+        {"a stored block saved", kViewer, "PrintShablons", {1, 13}, RenameDelta(1, "Схема сети")},
+        {"another user's print template deleted", kOwner2, "PrintShablons", {1, 5}},
+        {"another user's print template saved", kOwner2, "PrintShablons", {1, 3}, RenameDelta(1, "Схема сети (демо)")},
+        {"another user's stored block deleted", kOwner2, "PrintShablons", {1, 15}},
+        {"another user's stored block saved", kOwner2, "PrintShablons", {1, 13}, RenameDelta(1, "Схема сети")},
+        // Report templates: the own ones changed with the edit right, shared ones with the right to share.
+        {"a new report template", kViewer, "ReportShablons", {0, 2}},
+        {"a report template deleted", kViewer, "ReportShablons", {1, 5}},
+        {"a shared report template saved", kViewer, "ReportShablons", {2, 3}, RenameDelta(2, SharedReport)},
+        {"another user's report template deleted", kOwner2, "ReportShablons", {1, 5}},
+        {"another user's shared report template deleted", kOwner2, "ReportShablons", {2, 5}},
+        {"another user's shared report template saved", kOwner2, "ReportShablons", {2, 3}, RenameDelta(2, SharedReport)},
+        // Selection templates of an object.
+        {"a new selection template", kViewer, "Labels", {2, "", 11}},
+        {"a selection template deleted", kViewer, "Labels", {1, "", 13}},
+        {"another object's selection template deleted", kOwner2, "Labels", {1, "", 13}},
+        // New element rows hand out no id to a role that may not add them.
+        {"a new free line", kViewer, "EditLinePolygon", {0, 0, 1}},
+        {"a new text", kViewer, "EditTxt", {0, 0, 1}},
     };
     auto viewer = Viewer(srv);
     auto owner2 = Owner2Session();
@@ -454,6 +538,54 @@ TEST_F(RightsFixture, ChangesWithinTheRoleGoThrough)
     EXPECT_FALSE(admin->Call("SchemLayers", {2, 0, "(900)", 12}).fault);
     EXPECT_FALSE(admin->Call("Passport", {950, 1, 0, 50}).fault);
     EXPECT_EQ(srv.Scalar("SELECT COUNT(*) FROM GeoLabelsInfo WHERE IdObject = 1 AND Id = 950").toInt(), 1);
+}
+
+// Templates change for their makers: a new one is saved, the share flag moves only with the
+// right to share, another user's shared template is read but not saved.
+TEST_F(RightsFixture, TemplatesChangeForTheirMakersOnly)
+{
+    using vlproto::FieldType;
+    auto admin = Admin(srv);
+    auto owner2 = Owner2Session();
+    auto editor = EditorSession();
+    // A print template of the other object's administrator: his to rename and delete.
+    ASSERT_FALSE(owner2->Call("PrintShablons", {0, 2}).fault);
+    const int print = srv.Scalar("SELECT MAX(Id) FROM PrintShablons WHERE IdUser = 10").toInt();
+    ASSERT_GT(print, 0);
+    ASSERT_FALSE(owner2->Call("PrintShablons", {print, 3}).fault);
+    EXPECT_EQ(owner2->dm.SConnection1.ApplyUpdates(RenameDelta(print, "")).errorCount, 0);
+    EXPECT_EQ(srv.Scalar("SELECT Caption FROM PrintShablons WHERE Id = ?", {print}).toString(), QStringLiteral("Чужое имя"));
+    EXPECT_FALSE(owner2->Call("PrintShablons", {print, 5}).fault);
+    EXPECT_FALSE(srv.Scalar("SELECT 1 FROM PrintShablons WHERE Id = ?", {print}).isValid());
+    // A report template of the editor: saved, but not shared.
+    const TestSession::Outcome made = editor->Call("ReportShablons", {0, 2});
+    ASSERT_FALSE(made.fault) << made.text.toStdString();
+    const int report = made.args.value(0).toInt();
+    ASSERT_GT(report, 0);
+    const auto share = [&](int id) {
+        return OneRowDelta("dspDop", {{QStringLiteral("Id"), FieldType::Integer}, {QStringLiteral("IsGlobal"), FieldType::Boolean}},
+                           {id, false}, {id, true}, {false, true});
+    };
+    EXPECT_EQ(editor->dm.SConnection1.ApplyUpdates(share(report)).errorCount, 1);
+    EXPECT_EQ(srv.Scalar("SELECT IsGlobal FROM ReportShablons WHERE Id = ?", {report}).toInt(), 0);
+    ASSERT_FALSE(editor->Call("ReportShablons", {report, 3}).fault);
+    EXPECT_EQ(editor->dm.SConnection1.ApplyUpdates(RenameDelta(report, "")).errorCount, 0);
+    EXPECT_EQ(srv.Scalar("SELECT Caption FROM ReportShablons WHERE Id = ?", {report}).toString(), QStringLiteral("Чужое имя"));
+    // The administrators share their own.
+    const TestSession::Outcome own = admin->Call("ReportShablons", {0, 2});
+    ASSERT_FALSE(own.fault);
+    EXPECT_EQ(admin->dm.SConnection1.ApplyUpdates(share(own.args.value(0).toInt())).errorCount, 0);
+    EXPECT_EQ(srv.Scalar("SELECT IsGlobal FROM ReportShablons WHERE Id = ?", {own.args.value(0)}).toInt(), 1);
+    // Once shared, the editor's template changes only with the right to share.
+    srv.Run([&](ServerEngine &e) { e.Db().Exec("UPDATE ReportShablons SET IsGlobal = 1 WHERE Id = ?", {report}); });
+    const QByteArray before = DbChecksum(srv);
+    const TestSession::Outcome del = editor->Call("ReportShablons", {report, 5});
+    EXPECT_TRUE(del.fault);
+    EXPECT_TRUE(del.text.startsWith(AccessDeniedPrefix)) << del.text.toStdString();
+    EXPECT_EQ(DbChecksum(srv), before);
+    // A selection template of the editor's object.
+    EXPECT_FALSE(editor->Call("Labels", {2, "", 11}).fault);
+    EXPECT_EQ(srv.Scalar("SELECT COUNT(*) FROM VuborkaShablons WHERE IdUser = 11 AND IdObject = 1").toInt(), 1);
 }
 
 // Schedules of earlier databases go to every object that has that source.

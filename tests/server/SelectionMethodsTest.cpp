@@ -70,7 +70,9 @@ TEST_F(Selection, TemplatesAreReadByAllAndChangedByTheirOwner)
     // The viewer reads it but neither changes nor deletes it.
     EXPECT_EQ(Column(*viewer, "Labels", {id, "", 12}, "Params").value(0), row["Params"].toString());
     EXPECT_NE(WriteRow(*viewer, "Labels", {id, "", 12}, {{"Caption", "Чужое"}}), 0);
-    EXPECT_FALSE(viewer->Call("Labels", {id, "", 13}).fault);
+    const TestSession::Outcome refused = viewer->Call("Labels", {id, "", 13});
+    EXPECT_TRUE(refused.fault);
+    EXPECT_TRUE(refused.text.startsWith(AccessDeniedPrefix)) << refused.text.toStdString();
     EXPECT_EQ(srv.Scalar("SELECT Caption FROM VuborkaShablons WHERE Id = ?", {id}).toString(), "Трубы");
     // A network of another object is refused.
     EXPECT_NE(WriteRow(*admin, "Labels", {id, "", 12}, {{"IdNetwork", 77}}), 0);
