@@ -90,12 +90,19 @@ TEST_F(ReportServer, ADamagedTextLoadsWhatItCanAndSaysSo)
     srv.Exec(QStringLiteral("INSERT INTO ReportShablons (Id, Caption, IdUser, Params) VALUES (900, 'Сломанный', 1, '{\"bands\":[{}],')"));
     TReportShablon rs;
     rs.Load(900);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка загрузки!")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Ошибка загрузки!\nТекст шаблона отчета не разобран"))) << messages[0].toStdString();
     EXPECT_EQ(rs.fId, 900) << "what was read stays";
     EXPECT_EQ(rs.Caption(), QStringLiteral("Сломанный"));
     messages.clear();
     rs.Load(123456);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка загрузки!")});
+    // A page the engine cannot keep as stored is refused with the values named.
+    srv.Exec(QStringLiteral("INSERT INTO ReportShablons (Id, Caption, IdUser, Params) VALUES (902, 'Узкий', 1, "
+                            "'{\"LeftMargin\":120,\"RightMargin\":100,\"PageWidth\":210,\"PageHeight\":297}')"));
+    messages.clear();
+    rs.Load(902);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка загрузки!\nШаблон отчета: поля слева (120 мм) и справа (100 мм) шире страницы (210 мм)")});
 }
 
 TEST_F(ReportServer, AnotherUsersTemplateIsNeitherChangedNorDeleted)
@@ -117,7 +124,7 @@ TEST_F(ReportServer, AnotherUsersTemplateIsNeitherChangedNorDeleted)
     rs.Load(901);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка загрузки!")}) << "a private template of another user";
     for (int id : {shared, 901})
-        DM->AppServer(QStringLiteral("ReportShablons"), {id, 5});
+        EXPECT_THROW(DM->AppServer(QStringLiteral("ReportShablons"), {id, 5}), ETextError) << id;
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM ReportShablons WHERE Id IN (?, 901)"), {shared}).toInt(), 2);
     // The list: the user's own and the global ones.
     TClientDataSet &ds = DM->cdsDop;

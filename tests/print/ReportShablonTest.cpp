@@ -318,10 +318,62 @@ TEST_F(ReportShablonTest, ATextThatIsNoObjectRaises)
         EXPECT_THROW(t.FromJSON(QString::fromLatin1(bad)), ETextError) << bad;
     }
     TReportShablon t;
-    t.FromJSON(QStringLiteral("{\"bands\":[1,{\"ds\":\"x\"}],\"ds\":[\"a\",{}],\"PageWidth\":-4}"));
+    t.FromJSON(QStringLiteral("{\"bands\":[1,{\"ds\":\"x\"}],\"ds\":[\"a\",{}]}"));
     EXPECT_EQ(t.bandsCount(), 1) << "members that are no objects are skipped";
     EXPECT_EQ(t.dsCount(), 1);
-    EXPECT_EQ(t.PageWidth, 0.0) << "a negative size reads as none";
+}
+
+// Templates the engine keeps survive save, load and save unchanged; a page it cannot keep as it
+// is is refused on loading with the value named, and the template read into stays as it was.
+// The rows include what fuzzing the reader found.
+TEST_F(ReportShablonTest, ATemplateIsKeptAsStoredOrRefusedNamingTheValue)
+{
+    struct Case
+    {
+        const char *what;
+        const char *json;
+        const char *refusal;   // a part of the refusal, or nullptr when the template is kept
+    };
+    const QString band = QStringLiteral(R"("bands":[{"type":4,"Left":10,"Top":0,"Right":200,"Bottom":6,"Height":6,"Width":%1,)"
+                                        R"("objects":[{"type":0,"Left":0,"Top":0,"Right":20,"Bottom":5,"Height":5,"Width":20,"Text":"x"}]}])");
+    const Case cases[] = {
+        {"the page narrower than its margins", R"({"LeftMargin":120,"RightMargin":100,"PageWidth":210,"PageHeight":297,%1})",
+         "поля слева (120 мм) и справа (100 мм) шире страницы (210 мм)"},
+        {"the page lower than its margins", R"({"TopMargin":200,"BottomMargin":100,"PageWidth":210,"PageHeight":297,%1})",
+         "поля сверху (200 мм) и снизу (100 мм) выше страницы (297 мм)"},
+        {"margins without a page", R"({"LeftMargin":10,"RightMargin":10,%1})", "шире страницы (0 мм)"},
+        {"a negative margin", R"({"LeftMargin":-5,"PageWidth":210,"PageHeight":297,%1})", "\"LeftMargin\": -5 мм"},
+        {"a page beyond any size", R"({"PageWidth":1e308,"PageHeight":297,%1})", "\"PageWidth\": 1e+308 мм"},
+        {"margins filling the page", R"({"LeftMargin":105,"RightMargin":105,"TopMargin":0,"BottomMargin":0,"PageWidth":210,"PageHeight":297,%1})",
+         nullptr},
+        {"a band stored with a negative width", R"({"LeftMargin":10,"RightMargin":10,"PageWidth":210,"PageHeight":297,%1})", nullptr},
+        {"no page at all", R"({%1})", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString json = QString::fromUtf8(c.json).arg(band.arg(QString::fromUtf8(c.what).contains(QLatin1String("negative width")) ? -20 : 190));
+        TReportShablon t;
+        const QString before = t.AsJSON();
+        if (c.refusal) {
+            try {
+                t.FromJSON(json);
+                ADD_FAILURE() << "the template was read";
+            } catch (const ETextError &e) {
+                EXPECT_TRUE(e.Text().contains(QString::fromUtf8(c.refusal))) << e.Text().toStdString();
+            }
+            EXPECT_EQ(t.AsJSON(), before) << "a refused template changed what was read into";
+            continue;
+        }
+        t.FromJSON(json);
+        t.UpdateBandsPositions();   // as loading does
+        const QString once = t.AsJSON();
+        TReportShablon back;
+        back.FromJSON(once);
+        back.UpdateBandsPositions();
+        EXPECT_EQ(back.AsJSON(), once);
+        const QJsonObject b = QJsonDocument::fromJson(once.toUtf8()).object().value(QLatin1String("bands")).toArray().first().toObject();
+        EXPECT_GE(b.value(QLatin1String("Width")).toDouble(), 0.0);
+    }
 }
 
 // --- Data sources and values ---------------------------------------------------------------

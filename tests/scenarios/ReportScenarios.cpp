@@ -345,6 +345,28 @@ TEST_F(ReportScenario, AnotherUsersTemplateIsOnlyPreviewed)
     EXPECT_EQ(ListCaptions(*list).last(), shared);
 }
 
+// The read-only viewer opens the designer from the list and presses "Сохранить": the server
+// refuses the new template, the viewer reads why, and nothing is stored.
+TEST_F(ReportScenario, TheViewerCannotStoreATemplate)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    const QString count = QStringLiteral("SELECT COUNT(*) || '/' || IFNULL(MAX(Id), 0) FROM ReportShablons");
+    const QString before = Server().Scalar(count).toString();
+    TReportDesignForm *d = NewDesigner();
+    ASSERT_NE(d, nullptr);
+    auto *caption = d->findChild<QLineEdit *>(QStringLiteral("CaptionEdit"));
+    ASSERT_NE(caption, nullptr);
+    caption->selectAll();
+    TypeText(caption, QStringLiteral("Мой отчет"));
+    messages.clear();
+    QTest::mouseClick(ToolButton(*d, QStringLiteral("acSave")), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Отказано в доступе"))) << messages[0].toStdString();
+    EXPECT_EQ(Server().Scalar(count).toString(), before);
+    EXPECT_EQ(d->Shablon().fId, 0);
+}
+
 // "Добавить": a new template at 100 % with its properties shown; the band menu offers a single
 // band while it is absent; the combo zooms to 200 % about the view's centre, a wheel notch scrolls
 // 5 mm; closing asks to save, and the list shows the stored template on return.

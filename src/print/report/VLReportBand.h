@@ -2,6 +2,7 @@
 // A band of a report template: a horizontal strip of the page that owns its objects in drawing
 // order (the last on top). Detail bands may carry a child band, which may carry its own.
 #include "print/report/VLReportBandObject.h"
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +40,8 @@ public:
     void SetHeight(double Value) override;
     void SetHeightMM(double Value) override { SetHeight(MMToPix(Value)); }
     // Stored without a repaint.
-    void SetWidth(double Value) override { fWidth = Value; }
-    void SetWidthMM(double Value) override { fWidth = MMToPix(Value); }
+    void SetWidth(double Value) override { fWidth = std::max(0.0, Value); }
+    void SetWidthMM(double Value) override { SetWidth(MMToPix(Value)); }
     // The caption, else the type's name.
     QString GetCaption() const override;
     TElemProperties GetProperties() override;

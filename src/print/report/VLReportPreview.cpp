@@ -292,7 +292,7 @@ void TReportPreviewForm::Paint(QPainter &P, const QRect &R)
     P.setClipRect(R);
     TSchemViewParams v = ViewParams;
     v.Cnv = &P;
-    v.ClipR = TRect(R.left(), R.top(), R.right() + 1, R.bottom() + 1);
+    v.ClipR = TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
     report->DrawPreview(v);
     P.setClipping(false);
 }

@@ -434,11 +434,26 @@ void TReportShablon::Draw(const TSchemViewParams &_ViewParams)
 // ---------------------------------------------------------------------------------------------
 // Page settings
 
+QString TReportShablon::PageRefusal(double Width, double Height, double Left, double Right, double Top, double Bottom)
+{
+    if (Left + Right > Width)
+        return QStringLiteral("поля слева (%1 мм) и справа (%2 мм) шире страницы (%3 мм)").arg(Left).arg(Right).arg(Width);
+    if (Top + Bottom > Height)
+        return QStringLiteral("поля сверху (%1 мм) и снизу (%2 мм) выше страницы (%3 мм)").arg(Top).arg(Bottom).arg(Height);
+    return {};
+}
+
 bool TReportShablon::SetPageValue(double &Field, double Value)
 {
     if (Field == Value || !std::isfinite(Value) || Value < 0)
         return false;
+    // The margins stay inside the page.
+    const double old = Field;
     Field = Value;
+    if (!PageRefusal(PageWidth, PageHeight, LeftMargin, RightMargin, TopMargin, BottomMargin).isEmpty()) {
+        Field = old;
+        return false;
+    }
     UpdateBandsPositions();
     Repaint();
     return true;
@@ -746,20 +761,27 @@ void TReportShablon::FromJSON(const QString &JSONstr)
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw ETextError(QStringLiteral("Текст шаблона отчета не разобран: %1").arg(err.errorString()));
     const QJsonObject o = doc.object();
+    // The page as stored, in millimetres (an absent key is 0); a page the engine cannot keep as
+    // it is stops the reading before anything changes, naming the value.
     auto mm = [&](const char *key) {
         const double v = o.value(QLatin1String(key)).toDouble();
-        const double px = std::isfinite(v) && v >= 0 ? MMToPix(v) : 0.0;
-        return std::isfinite(px) ? px : 0.0;
+        if (!(v >= 0) || !std::isfinite(MMToPix(v)))
+            throw ETextError(QStringLiteral("Шаблон отчета: недопустимое значение \"%1\": %2 мм").arg(QLatin1String(key)).arg(v));
+        return v;
     };
+    const double left = mm("LeftMargin"), right = mm("RightMargin"), top = mm("TopMargin"), bottom = mm("BottomMargin");
+    const double width = mm("PageWidth"), height = mm("PageHeight");
+    if (const QString refusal = PageRefusal(width, height, left, right, top, bottom); !refusal.isEmpty())
+        throw ETextError(QStringLiteral("Шаблон отчета: ") + refusal);
     Color = o.value(QLatin1String("color")).toInt();
     Frame.FromJSON(o.value(QLatin1String("frame")).toObject());
-    LeftMargin = mm("LeftMargin");
-    RightMargin = mm("RightMargin");
-    TopMargin = mm("TopMargin");
-    BottomMargin = mm("BottomMargin");
+    LeftMargin = MMToPix(left);
+    RightMargin = MMToPix(right);
+    TopMargin = MMToPix(top);
+    BottomMargin = MMToPix(bottom);
     fOrientation = o.value(QLatin1String("Orientation")).toInt() == 1 ? 1 : 0;
-    PageWidth = mm("PageWidth");
-    PageHeight = mm("PageHeight");
+    PageWidth = MMToPix(width);
+    PageHeight = MMToPix(height);
     const std::pair<const char *, std::unique_ptr<TReportBand> *> singles[] = {
         {"reportTitleBand", &reportTitleBand}, {"reportFooterBand", &reportFooterBand},
         {"pageTitleBand", &pageTitleBand},     {"pageFooterBand", &pageFooterBand}};
@@ -785,6 +807,7 @@ void TReportShablon::Load(int Id)
 {
     ClearShablon();
     TClientDataSet &ds = DM->cdsDop;
+    QString reason;
     try {
         ds.Close();
         int id = Id;
@@ -797,11 +820,17 @@ void TReportShablon::Load(int Id)
         IsGlobal = ds.FieldByName(u"IsGlobal").AsBoolean();
         const QString params = ds.FieldByName(u"Params").AsString();
         ds.Close();
-        FromJSON(params);
+        try {
+            FromJSON(params);
+        } catch (const ETextError &e) {
+            reason = e.Text();
+            throw;
+        }
     } catch (const std::exception &) {
         ds.Close();
         UpdateBandsPositions();
-        ShowMessage(QStringLiteral("Ошибка загрузки!"));
+        // What the reader refused is named under the message.
+        ShowMessage(reason.isEmpty() ? QStringLiteral("Ошибка загрузки!") : QStringLiteral("Ошибка загрузки!\n") + reason);
         return;
     }
     UpdateBandsPositions();

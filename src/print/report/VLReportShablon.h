@@ -173,6 +173,10 @@ public:
 
     double PageClientWidth() const { return PageWidth - LeftMargin - RightMargin; }
     double PageClientHeight() const { return PageHeight - TopMargin - BottomMargin; }
+    // Why a page of these sizes (all in millimetres or all in pixels) cannot be kept: margins
+    // wider or higher than the page; empty when it can. Reading refuses such a template and the
+    // page settings do not take a value that makes one.
+    static QString PageRefusal(double Width, double Height, double Left, double Right, double Top, double Bottom);
 
     // --- Page settings: a new value lays the bands out and repaints ------------------------
     QString Caption() const { return fCaption; }
@@ -241,7 +245,8 @@ public:
     QString AsJSON() const;
     // Adds what the text holds; raises ETextError for a text that is not a JSON object.
     void FromJSON(const QString &JSONstr);
-    // Reads a stored template ("Ошибка загрузки!" on failure, what was read stays).
+    // Reads a stored template ("Ошибка загрузки!" on failure, with the reader's reason under it
+    // when the text was refused; what was read stays).
     void Load(int Id);
     // Stores the template; false when refused or failed (the message was shown).
     bool Save();

@@ -1,0 +1,1 @@
+SELECT Schem.Id, Schem.Cod FROM Schem_#IdObject# Schem WHERE #Id# AND #IdKontur# AND Schem.Tip = 3
