@@ -12,6 +12,7 @@
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace vlproto;
@@ -293,7 +295,188 @@ void BM_SmallCalls(benchmark::State &state)
     WaitUntil([] { return false; }, 500);
 }
 
+// --- Attacks beside the small calls ----------------------------------------------------------
+
+// A blocking client on a thread of its own: the attacker.
+class Attacker
+{
+public:
+    bool Open(quint16 port, int user)
+    {
+        fSock.bind(QHostAddress(QStringLiteral("127.0.0.11")), 0);
+        fSock.connectToHost(QHostAddress::LocalHost, port);
+        if (!fSock.waitForConnected(5000))
+            return false;
+        Send(Encode(HelloMsg{QStringLiteral("b%1").arg(user), QString::fromLatin1(kPassword), 10}));
+        WelcomeMsg w;
+        if (!Decode(Next(), w) || w.code != 1)
+            return false;
+        Send(Encode(CallMsg{++fId, QStringLiteral("Login"), {"db", "0", "0", 0, 0, false, false, false, 0, 10, 1}}));
+        ReturnMsg r;
+        return Decode(Next(), r) && r.result.toInt() == 1;
+    }
+    quint32 NextId() { return ++fId; }
+    void Send(const QByteArray &payload)
+    {
+        fSock.write(EncodeFrame(payload));
+        while (fSock.bytesToWrite() > 0 && fSock.state() == QAbstractSocket::ConnectedState)
+            fSock.waitForBytesWritten(1000);
+    }
+    // The answer's payload; empty when none came in time.
+    QByteArray Next(int timeoutMs = 60000)
+    {
+        QByteArray payload;
+        QElapsedTimer t;
+        t.start();
+        while (fIn.Next(payload) != FrameDecoder::Result::Frame) {
+            if (t.elapsed() > timeoutMs || fSock.state() != QAbstractSocket::ConnectedState)
+                return {};
+            if (fSock.waitForReadyRead(50))
+                fIn.Append(fSock.readAll());
+        }
+        return payload;
+    }
+    // A call: true when it was refused (a Fault).
+    bool Refused(const QByteArray &payload)
+    {
+        Send(payload);
+        return PeekType(Next()) == quint8(MsgType::Fault);
+    }
+    void Abort() { fSock.abort(); }
+
+private:
+    QTcpSocket fSock;
+    FrameDecoder fIn;
+    quint32 fId = 0;
+};
+
+QByteArray ClientQueryCall(quint32 id, const QString &text) { return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {text}}); }
+
+// One round of an attack, as its kind (see BM_SmallCallsUnderAttack); true when it was refused.
+bool AttackOnce(int kind, quint16 port, int user)
+{
+    Attacker a;
+    if (!a.Open(port, user))
+        return false;
+    switch (kind) {
+    case 1:
+        return a.Refused(ClientQueryCall(a.NextId(), QStringLiteral("SELECT %1 1 AS N").arg(QString(17000, QLatin1Char('~')))));
+    case 2:
+        return a.Refused(ClientQueryCall(a.NextId(), QStringLiteral("SELECT 1 AS N WHERE 1 IN (") + QStringLiteral("1,").repeated(15'000'000) + QStringLiteral("1)")));
+    case 3: {
+        QStringList ids;
+        for (int i = 1; i <= 150000; ++i)
+            ids << QString::number(1000000 + i);
+        const QString q = QStringLiteral("{\"Ids\":\"%1\",\"Query\":\"SELECT Schem.Id FROM Schem_1 Schem WHERE %2#Id#\"}")
+                              .arg(ids.join(QLatin1Char(',')), QStringLiteral("#Id# OR ").repeated(600));
+        return a.Refused(Encode(CallMsg{a.NextId(), QStringLiteral("Labels"), {0, q, 6}}));
+    }
+    case 4: {
+        QByteArray p = Encode(CallMsg{a.NextId(), QStringLiteral("IamLive"), {}});
+        p.chop(4);
+        QByteArray n(4, 0);
+        qToBigEndian<qint32>(50'000'000, n.data());
+        return a.Refused(p + n + QByteArray(50'000'000, char(0)));
+    }
+    case 5: {
+        // A heavy read left under way: the connection goes at once.
+        a.Send(ClientQueryCall(a.NextId(), QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d")));
+        a.Send(Encode(GetRecordsMsg{a.NextId(), QStringLiteral("dspDop"), -1, true}));
+        QThread::msleep(20);
+        a.Abort();
+        return true;
+    }
+    case 6:
+        // An import into every element of the object.
+        return a.Refused(ClientQueryCall(a.NextId(), QStringLiteral("UPDATE Schem_1 SET Cod = 'импорт' WHERE Id > 0")));
+    }
+    return false;
+}
+
+long ResidentKbNow()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLong() * 4;
+}
+
+// Args: the attack (0 none: the peer; 1 a query nested 17 KB deep; 2 a query of 30 million
+// characters; 3 a 1.1 MB element query whose #Id# would expand to 640 MB; 4 IamLive with 50
+// million null arguments; 5 reconnects leaving a heavy read under way; 6 imports into every
+// element), run over and over by one session while 50 sessions make small calls. Reports the
+// small calls' p50/p99, the answers later than 100 ms, the attacks refused and the growth of the
+// resident size (of the benchmark's process, which holds the server) after the run.
+void BM_SmallCallsUnderAttack(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    TestServer *srv = Server(0, true);
+    srv->Run([](ServerEngine &e) {
+        // Elements enough for the imports to take a while.
+        SqlDb &db = e.Db();
+        if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt() < 20000) {
+            db.Begin();
+            for (int i = 1; i <= 20000; ++i)
+                db.Exec(QStringLiteral("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip, Cod) VALUES (1, ?, 3, 'x')"), {100000 + i});
+            db.Commit();
+        }
+    });
+    std::vector<std::unique_ptr<Driver>> drivers;
+    for (int i = 0; i < kDrivers; ++i)
+        drivers.push_back(std::make_unique<Driver>());
+    for (int i = 1; i <= 50; ++i)
+        drivers[size_t(i % kDrivers)]->Add(i, srv->Port());
+    WaitUntil([&] { return std::all_of(drivers.begin(), drivers.end(), [](const auto &d) { return d->LoggedIn(); }); }, 20000);
+    std::vector<double> latencies;
+    qint64 calls = 0;
+    int attacks = 0, refused = 0;
+    long startKb = 0, endKb = 0;
+    for (auto _ : state) {
+        WaitUntil([] { return false; }, 300);
+        startKb = ResidentKbNow();
+        latencies.clear();
+        calls = 0;
+        for (auto &d : drivers)
+            d->Run(true);
+        std::atomic<bool> stop{false};
+        std::thread attacker([&] {
+            for (int n = 0; kind != 0 && !stop; ++n) {
+                refused += AttackOnce(kind, srv->Port(), 900 + n % 50);
+                ++attacks;
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        WaitUntil([] { return false; }, kRunMs);
+        stop = true;
+        attacker.join();
+        for (auto &d : drivers)
+            d->Run(false);
+        state.SetIterationTime(double(t.elapsed()) / 1000.0);
+        WaitUntil([] { return false; }, 1000);
+        for (auto &d : drivers)
+            d->Collect(latencies, calls);
+        endKb = ResidentKbNow();
+    }
+    state.counters["p50_ms"] = Quantile(latencies, 0.5);
+    state.counters["p99_ms"] = Quantile(latencies, 0.99);
+    state.counters["late"] = double(std::count_if(latencies.begin(), latencies.end(), [](double x) { return x > 100.0; }));
+    state.counters["calls"] = double(calls);
+    state.counters["attacks"] = attacks;
+    state.counters["refused"] = refused;
+    state.counters["rss_growth_mb"] = double(endKb - startKb) / 1024.0;
+    drivers.clear();
+    WaitUntil([] { return false; }, 500);
+}
+
 } // namespace
+
+BENCHMARK(BM_SmallCallsUnderAttack)
+    ->DenseRange(0, 6)
+    ->ArgNames({"attack"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SmallCalls)
     ->ArgsProduct({{0, 1}, {50, 200, kMaxSessions}, {0, 1}, {1, 0}})

@@ -68,6 +68,40 @@ void MethodContext::Set(int i, const QVariant &v)
 {
     Need(i + 1);
     fArgs[i] = v;
+    if (fChanged.size() < fArgs.size())
+        fChanged.resize(fArgs.size());
+    fChanged[i] = true;
+}
+
+QVector<bool> MethodContext::Changed() const
+{
+    QVector<bool> out = fChanged;
+    out.resize(fArgs.size());
+    return out;
+}
+
+QJsonDocument ClientJson(const QString &text, QJsonParseError *error)
+{
+    // Brackets outside strings, counted in one pass: the parser is not asked to go deeper.
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+        } else if (c == QLatin1Char('"')) {
+            inString = true;
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            if (++depth > kMaxJsonDepth)
+                throw MethodError(QStringLiteral("Описание в запросе вложено глубже %1 уровней").arg(kMaxJsonDepth));
+        } else if (c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            --depth;
+        }
+    }
+    return QJsonDocument::fromJson(text.toUtf8(), error);
 }
 
 void MethodContext::Position(const QString &provider, const QString &sql, const QVariantList &params,

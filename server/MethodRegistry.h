@@ -4,6 +4,7 @@
 #include "Access.h"
 #include "platform/core/TextError.h"
 #include <QHash>
+#include <QJsonDocument>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -39,7 +40,10 @@ public:
     double Float(int i) const;
     bool Bool(int i) const;
     QString Str(int i) const;
+    // Overwrites argument i (a by-reference output); only such arguments go back to the client.
     void Set(int i, const QVariant &v);
+    // One flag per argument: whether Set overwrote it.
+    QVector<bool> Changed() const;
     void Need(int count) const;
 
     // Positions a provider of this session on a query. Without a ProviderAccess the provider is
@@ -63,7 +67,13 @@ private:
     ServerSession &fSession;
     QString fMethod;
     QVariantList &fArgs;
+    QVector<bool> fChanged;
 };
+
+// A client's JSON text as a document (QJsonDocument::fromJson); raises MethodError with a Russian
+// text when it nests deeper than kMaxJsonDepth arrays and objects, before it is parsed.
+constexpr int kMaxJsonDepth = 64;
+QJsonDocument ClientJson(const QString &text, QJsonParseError *error = nullptr);
 
 using ServerMethod = std::function<QVariant(MethodContext &)>;
 

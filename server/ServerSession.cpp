@@ -43,6 +43,7 @@ void ServerSession::Close()
     if (fClosing)
         return;
     fClosing = true;
+    fGone = true;
     // From here the user no longer counts as connected.
     fLoggedIn = false;
     fEngine.ReleaseLogin(this);
@@ -51,9 +52,11 @@ void ServerSession::Close()
     if (!fRunning)
         fStream.reset();
     fSocket->disconnectFromHost();
-    // A call under way is of no use to anyone now.
-    if (fRunning)
+    // A call under way, or still waiting for a worker, is of no use to anyone now.
+    if (fRunning) {
+        qCInfo(lcServer).noquote() << "the work of a closed connection cancelled (user" << fUserId << ")";
         fEngine.Pool().Cancel(fToken);
+    }
     Finish();
 }
 
@@ -353,6 +356,9 @@ void ServerSession::RunJob(std::vector<Job> jobs, int worker)
         if (done > 0 && (fStream || !fDropReason.isEmpty()))
             break;
         const auto &[kind, payload] = jobs[done];
+        // The work of a connection that is gone is of no use: only its cursors are closed.
+        if (fGone && kind != JobKind::Cleanup)
+            continue;
         r.replies.emplace_back(0, r.frames.size());
         fRights = RequestRights();
         if (done > 0) {
@@ -497,8 +503,16 @@ QString DeadlineText(int limitMs)
 void ServerSession::HandleCall(const QByteArray &payload)
 {
     CallMsg m;
-    if (!Decode(payload, m)) {
-        Fail("a malformed call");
+    bool overLimits = false;
+    if (!Decode(payload, m, &overLimits)) {
+        if (!overLimits) {
+            Fail("a malformed call");
+            return;
+        }
+        // Refused before anything of it is kept; nothing of it goes back.
+        qCWarning(lcServer).noquote() << "a call of user" << fUserId << "past the bounds of a message refused:" << m.method.left(64);
+        m.args.clear();
+        Fault(m.id, QStringLiteral("Вызов отклонён сервером: в нём больше %1 аргументов или %2 значений").arg(vlproto::kMaxArgs).arg(vlproto::kMaxValues));
         return;
     }
     fClock->id = m.id;
@@ -521,7 +535,8 @@ void ServerSession::HandleCall(const QByteArray &payload)
         }
         MethodContext ctx(*this, entry->name, m.args);
         const QVariant result = entry->method(ctx);
-        Send(Encode(ReturnMsg{m.id, result, m.args}));
+        // Only the arguments the method overwrote go back: the client keeps its own of the rest.
+        Send(Encode(ReturnMsg{m.id, result, m.args, ctx.Changed()}));
     } catch (const MethodError &e) {
         db.Rollback();
         Fault(m.id, e.Text());

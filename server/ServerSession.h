@@ -172,6 +172,7 @@ private:
     std::atomic<bool> fLoggedIn{false};
     std::atomic<bool> fCallback{false};
     bool fClosing = false;
+    std::atomic<bool> fGone{false};   // as fClosing, for the worker of a job under way
     int fResetFD = 0;
     qint64 fConnectedAt = 0;
     qint64 fDeadline = 0;        // to greet (before the greeting) or to log in (after it)

@@ -1,4 +1,5 @@
 #include "WorkerPool.h"
+#include "MemoryTrim.h"
 #include "ServerLog.h"
 #include <algorithm>
 
@@ -13,10 +14,13 @@ void WorkerPool::Start(const QString &path, int workers, const std::function<voi
     Stop();
     Close();
     fStopping = false;
+    // The workers' write transactions take turns, first come first served.
+    const auto turns = std::make_shared<TWriteTurns>();
     for (int i = 0; i < workers; ++i) {
         auto w = std::make_unique<Worker>();
         w->index = i;
         w->db.Open(path);
+        w->db.SetWriteTurns(turns);
         if (prepare)
             prepare(w->db);
         fWorkers.push_back(std::move(w));
@@ -33,6 +37,7 @@ void WorkerPool::Stop()
             return;
         fStopping = true;
         fShared.clear();
+        fCancelled.clear();
         for (auto &w : fWorkers) {
             w->own.clear();
             if (w->running)
@@ -97,10 +102,23 @@ bool WorkerPool::TakesShared(const Worker &w) const
 
 void WorkerPool::Cancel(quint64 token)
 {
+    if (token == 0)
+        return;
     std::lock_guard lock(fMutex);
     for (auto &w : fWorkers)
-        if (w->running == token && token != 0)
+        if (w->running == token) {
             w->db.Cancel();
+            return;
+        }
+    // A job still waiting starts cancelled: its statements fail at once.
+    const auto waits = [token](const std::deque<Item> &q) {
+        return std::any_of(q.begin(), q.end(), [token](const Item &i) { return i.token == token; });
+    };
+    bool waiting = waits(fShared);
+    for (auto &w : fWorkers)
+        waiting = waiting || waits(w->own);
+    if (waiting)
+        fCancelled.insert(token);
 }
 
 SqlDb *WorkerPool::CurrentDb() { return SqlDb::ThreadDb(); }
@@ -124,6 +142,8 @@ void WorkerPool::Run(Worker &w)
             from.pop_front();
             w.running = item.token;
             w.db.ClearCancel();
+            if (fCancelled.erase(item.token) > 0)
+                w.db.Cancel();
         }
         try {
             item.job(w);
@@ -132,6 +152,8 @@ void WorkerPool::Run(Worker &w)
         }
         // A transaction the job left open is not the next job's.
         w.db.Rollback();
+        // Memory a large request took goes back to the system.
+        GiveBackMemory(&w.db);
         std::lock_guard lock(fMutex);
         w.running = 0;
         w.db.ClearCancel();

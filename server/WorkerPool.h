@@ -2,8 +2,8 @@
 // The threads that run the server's calls, each with a SQLite connection of its own (WAL: reads
 // in parallel, writes serialised by SQLite's lock). The network thread posts jobs; a job either
 // goes to any free worker or to one named worker (the one whose connection holds a session's
-// open cursors). A running job can be cancelled by its token: its statements fail with
-// SQLITE_INTERRUPT from then on.
+// open cursors). A job can be cancelled by its token, running or still waiting: its statements
+// fail with SQLITE_INTERRUPT from then on.
 #include "db/SqlDb.h"
 #include <QString>
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -56,7 +57,8 @@ public:
     quint64 NewToken() { return fNextToken.fetch_add(1) + 1; }
     // Queues a job under a token; worker -1: any worker.
     void Post(quint64 token, int worker, Job job);
-    // Cancels the job of that token if it is running: its connection is interrupted.
+    // Cancels the job of that token: running, its connection is interrupted; waiting, it starts
+    // interrupted.
     void Cancel(quint64 token);
     // Sessions with cursors open on a worker's connection (delta +1 or -1): such a worker
     // takes the shared jobs only while every worker has some (a write beside an open read could
@@ -74,6 +76,7 @@ private:
 
     std::vector<std::unique_ptr<Worker>> fWorkers;
     std::deque<Item> fShared;
+    std::set<quint64> fCancelled;   // tokens of waiting jobs cancelled before they ran
     std::mutex fMutex;
     bool fStopping = false;
     std::atomic<quint64> fNextToken{0};

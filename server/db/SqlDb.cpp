@@ -2,6 +2,7 @@
 #include "ServerLog.h"
 #include <sqlite3.h>
 #include <QDateTime>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -106,6 +107,7 @@ int SqlDb::Changes() const { return sqlite3_changes(fDb); }
 
 namespace {
 constexpr std::size_t kKeptStatements = 96;
+constexpr qsizetype kMaxKeptText = 4096;
 } // namespace
 
 sqlite3_stmt *SqlDb::TakeStatement(const QString &text)
@@ -123,6 +125,11 @@ void SqlDb::GiveBack(QString text, sqlite3_stmt *stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    // A long text is a client's query, seldom run twice: its statement is not worth its memory.
+    if (text.size() > kMaxKeptText) {
+        sqlite3_finalize(stmt);
+        return;
+    }
     if (fKept.size() >= kKeptStatements) {
         sqlite3_finalize(fKept.front().stmt);
         fKept.erase(fKept.begin());
@@ -211,13 +218,113 @@ SqlDb *SqlDb::ThreadDb() { return tThreadDb; }
 void SqlDb::SetThreadDb(SqlDb *db) { tThreadDb = db; }
 bool SqlDb::ThreadExpired() { return tThreadDb && tThreadDb->Expired(); }
 
+bool TWriteTurns::Enter(int timeoutMs, const std::function<bool()> &expired)
+{
+    std::unique_lock lock(fMutex);
+    const quint64 me = ++fNext;
+    fQueue.push_back(me);
+    const qint64 until = SqlDb::SteadyMs() + timeoutMs;
+    while (fHeld || fQueue.front() != me) {
+        if (SqlDb::SteadyMs() >= until || (expired && expired())) {
+            fQueue.erase(std::find(fQueue.begin(), fQueue.end(), me));
+            fChanged.notify_all();
+            return false;
+        }
+        fChanged.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    fQueue.pop_front();
+    fHeld = true;
+    return true;
+}
+
+void TWriteTurns::Leave()
+{
+    {
+        std::lock_guard lock(fMutex);
+        fHeld = false;
+    }
+    fChanged.notify_all();
+}
+
+int TWriteTurns::Waiting() const
+{
+    std::lock_guard lock(fMutex);
+    return int(fQueue.size());
+}
+
+void SqlDb::LeaveTurn()
+{
+    if (fHasTurn) {
+        fHasTurn = false;
+        fTurns->Leave();
+    }
+}
+
 // Kept statements: the ends of a transaction are not parsed again each time.
-void SqlDb::Begin() { Exec(QStringLiteral("BEGIN IMMEDIATE"), {}); }
-void SqlDb::Commit() { Exec(QStringLiteral("COMMIT"), {}); }
+void SqlDb::Begin()
+{
+    if (fTurns && !fHasTurn) {
+        if (!fTurns->Enter(fBusyMs, [this] { return Expired(); }))
+            throw SqlError(Expired() ? QStringLiteral("interrupted") : QStringLiteral("database is locked (waiting for a write turn)"),
+                           Expired() ? SQLITE_INTERRUPT : SQLITE_BUSY);
+        fHasTurn = true;
+    }
+    try {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"), {});
+    } catch (...) {
+        LeaveTurn();
+        throw;
+    }
+}
+
+void SqlDb::Commit()
+{
+    Exec(QStringLiteral("COMMIT"), {});
+    LeaveTurn();
+}
+
 void SqlDb::Rollback()
 {
     if (fDb && !sqlite3_get_autocommit(fDb))
         sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    LeaveTurn();
+}
+
+TBatchedWrite::~TBatchedWrite()
+{
+    if (fOpen)
+        fDb.Rollback();
+}
+
+void TBatchedWrite::Step()
+{
+    if (!fOpen) {
+        fDb.Begin();
+        fOpen = true;
+        fStarted = SqlDb::SteadyMs();
+    } else if (fSteps >= kBatchSteps || SqlDb::SteadyMs() - fStarted >= kBatchMs) {
+        fDb.Commit();
+        fOpen = false;
+        fCommitted += fSteps;
+        ++fBatches;
+        fSteps = 0;
+        sqlite3_sleep(3);   // writers that poll SQLite's lock (every 2 ms) find it free
+        fDb.Begin();
+        fOpen = true;
+        fStarted = SqlDb::SteadyMs();
+    }
+    ++fSteps;
+}
+
+void TBatchedWrite::Finish()
+{
+    if (fOpen) {
+        fDb.Commit();
+        fOpen = false;
+        fCommitted += fSteps;
+        ++fBatches;
+        fSteps = 0;
+    }
 }
 
 SqlQuery::SqlQuery(SqlDb &db, const QString &sql) : fDb(db), fText(sql)

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -38,6 +42,25 @@ struct sqlite3_context;
 void SqlFunctionError(sqlite3_context *ctx, const char *text);
 
 class SqlDb;
+
+// Turns of the write transactions of connections to one database (the workers'), first come
+// first served: a writer waiting for its turn is not overtaken by one that keeps beginning anew.
+class TWriteTurns
+{
+public:
+    // Waits for the turn up to timeoutMs while expired() is false; false when it did not come.
+    bool Enter(int timeoutMs, const std::function<bool()> &expired);
+    void Leave();
+    // Writers waiting for their turn.
+    int Waiting() const;
+
+private:
+    mutable std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::deque<quint64> fQueue;
+    quint64 fNext = 0;
+    bool fHeld = false;
+};
 
 class SqlQuery
 {
@@ -115,9 +138,13 @@ public:
     // Field names of a table as declared, empty when the table does not exist.
     QStringList TableFields(const QString &table);
 
+    // Begin takes the connection's write turn first (SetWriteTurns), failing as SQLITE_BUSY when
+    // it does not come within the busy timeout; Commit and Rollback give it back.
     void Begin();
     void Commit();
     void Rollback();
+    // The turns this connection's write transactions take (none: SQLite's lock alone).
+    void SetWriteTurns(std::shared_ptr<TWriteTurns> turns) { fTurns = std::move(turns); }
     // Runs work in one transaction: committed when it returns, rolled back when it raises.
     template <class F>
     auto InTransaction(F work) -> decltype(work())
@@ -183,6 +210,39 @@ private:
     std::atomic<qint64> fDeadline{0};   // on the steady clock, 0: none
     std::atomic<bool> fCancelled{false};
     int fBusyMs = 1000;
+    std::shared_ptr<TWriteTurns> fTurns;
+    bool fHasTurn = false;
+    void LeaveTurn();
+};
+
+// A long write (an import) in batches: each its own transaction, closed after kBatchMs or
+// kBatchSteps steps, so that other writers wait at most one batch. What the batches committed
+// stands when a later one fails.
+class TBatchedWrite
+{
+public:
+    static constexpr qint64 kBatchMs = 25;
+    static constexpr int kBatchSteps = 500;
+    explicit TBatchedWrite(SqlDb &db) : fDb(db) {}
+    ~TBatchedWrite();
+    TBatchedWrite(const TBatchedWrite &) = delete;
+    TBatchedWrite &operator=(const TBatchedWrite &) = delete;
+    // Before each step: begins the first batch, or closes a full one and begins the next.
+    void Step();
+    // Commits the last batch.
+    void Finish();
+    // Steps committed so far.
+    int Committed() const { return fCommitted; }
+    // Batches committed so far.
+    int Batches() const { return fBatches; }
+
+private:
+    SqlDb &fDb;
+    bool fOpen = false;
+    int fSteps = 0;        // in the batch under way
+    int fCommitted = 0;
+    int fBatches = 0;
+    qint64 fStarted = 0;   // of the batch under way
 };
 
 // A deadline for the statements run within a scope (none for 0 ms); an earlier deadline

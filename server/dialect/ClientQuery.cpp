@@ -22,6 +22,16 @@ QString TooLargeText()
     return QStringLiteral("Запрос клиента слишком велик: после подстановки переменных он длиннее %1 КБ").arg(kMaxTranslatedChars / 1024);
 }
 
+// Expressions, conditions, NOT, unary signs, brackets of table sources and sub-selects nest at
+// most this deep: the reader calls itself once per level (and SQLite's parser takes about 100).
+constexpr int kMaxNesting = 64;
+constexpr int kMaxSubSelects = 32;
+
+QString TooDeepText()
+{
+    return QStringLiteral("Запрос клиента слишком глубоко вложен: больше %1 уровней скобок, NOT или знаков").arg(kMaxNesting);
+}
+
 // Tokens of the client's dialect (SqlTokens.h).
 using clientsql::Refuse;
 using clientsql::Tok;
@@ -159,6 +169,23 @@ public:
     }
 
 private:
+    // One more level of nesting while it lives; refused past kMaxNesting.
+    class TNest
+    {
+    public:
+        explicit TNest(int &depth) : fDepth(depth)
+        {
+            if (++fDepth > kMaxNesting)
+                Refuse(TooDeepText());
+        }
+        ~TNest() { --fDepth; }
+        TNest(const TNest &) = delete;
+        TNest &operator=(const TNest &) = delete;
+
+    private:
+        int &fDepth;
+    };
+
     // --- token helpers
     const Token &Peek(int ahead = 0) const { return fTokens[qMin(fi + ahead, int(fTokens.size()) - 1)]; }
     bool IsWord(const char *w, int ahead = 0) const
@@ -503,6 +530,7 @@ private:
                     Refuse(QStringLiteral("Вложенному запросу в FROM нужно имя"));
                 return QLatin1Char('(') + sub + QStringLiteral(") AS ") + Name(alias);
             }
+            const TNest nest(fDepth);
             const QString inner = TableSource();
             ExpectOp(")");
             return QLatin1Char('(') + inner + QLatin1Char(')');
@@ -529,42 +557,60 @@ private:
         const bool savedCompound = fCompound;
         fPendingLimit.clear();
         fCompound = false;
-        if (++fDepth > 32)
-            Refuse(QStringLiteral("Запрос слишком глубоко вложен"));
+        const TNest nest(fDepth);
+        const TNest sub(fSubDepth);
+        if (fSubDepth > kMaxSubSelects)
+            Refuse(QStringLiteral("В запросе клиента вложенные запросы идут глубже %1 уровней").arg(kMaxSubSelects));
         const QString s = Select();
-        --fDepth;
         fPendingLimit = savedLimit;
         fCompound = savedCompound;
         return s;
     }
 
+    // l becomes "before l middle r after" of that kind, in place: a long chain of operators is
+    // built in time linear in its length. Refused past the translation's bound.
+    static void Join(Expr &l, const QString &before, const QString &middle, const Expr &r, const QString &after, Kind kind)
+    {
+        l.sql.prepend(before);   // amortised: a QString keeps room at its front for prepending
+        l.sql += middle;
+        l.sql += r.sql;
+        l.sql += after;
+        l.kind = kind;
+        Bounded(l.sql);
+    }
+    static const QString &Bounded(const QString &sql)
+    {
+        if (sql.size() > kMaxTranslatedChars)
+            Refuse(TooLargeText());
+        return sql;
+    }
+
     // --- Expressions, lowest precedence first
     Expr Expression()
     {
-        if (++fDepth > 200)
-            Refuse(QStringLiteral("Запрос слишком глубоко вложен"));
-        Expr e = OrExpr();
-        --fDepth;
-        return e;
+        const TNest nest(fDepth);
+        return OrExpr();
     }
     Expr OrExpr()
     {
         Expr l = AndExpr();
         while (AcceptWord("OR"))
-            l = {QLatin1Char('(') + l.sql + QStringLiteral(" OR ") + AndExpr().sql + QLatin1Char(')'), Kind::Number};
+            Join(l, QStringLiteral("("), QStringLiteral(" OR "), AndExpr(), QStringLiteral(")"), Kind::Number);
         return l;
     }
     Expr AndExpr()
     {
         Expr l = NotExpr();
         while (AcceptWord("AND"))
-            l = {QLatin1Char('(') + l.sql + QStringLiteral(" AND ") + NotExpr().sql + QLatin1Char(')'), Kind::Number};
+            Join(l, QStringLiteral("("), QStringLiteral(" AND "), NotExpr(), QStringLiteral(")"), Kind::Number);
         return l;
     }
     Expr NotExpr()
     {
-        if (AcceptWord("NOT"))
+        if (AcceptWord("NOT")) {
+            const TNest nest(fDepth);
             return {QStringLiteral("(NOT ") + NotExpr().sql + QLatin1Char(')'), Kind::Number};
+        }
         return Predicate();
     }
     Expr Predicate()
@@ -631,19 +677,19 @@ private:
             if (AcceptOp("+")) {
                 const Expr r = Multiplicative();
                 if (l.kind == Kind::Number && r.kind == Kind::Number)
-                    l = {QLatin1Char('(') + l.sql + QStringLiteral(" + ") + r.sql + QLatin1Char(')'), Kind::Number};
+                    Join(l, QStringLiteral("("), QStringLiteral(" + "), r, QStringLiteral(")"), Kind::Number);
                 else if (l.kind == Kind::Text && r.kind == Kind::Text)
-                    l = {QLatin1Char('(') + l.sql + QStringLiteral(" || ") + r.sql + QLatin1Char(')'), Kind::Text};
+                    Join(l, QStringLiteral("("), QStringLiteral(" || "), r, QStringLiteral(")"), Kind::Text);
                 else
-                    l = {QStringLiteral("vl_add(") + l.sql + QLatin1Char(',') + r.sql + QLatin1Char(')'),
-                         l.kind == Kind::Text || r.kind == Kind::Text ? Kind::Text : Kind::Unknown};
+                    Join(l, QStringLiteral("vl_add("), QStringLiteral(","), r, QStringLiteral(")"),
+                         l.kind == Kind::Text || r.kind == Kind::Text ? Kind::Text : Kind::Unknown);
             } else if (IsOp("-") || IsOp("&") || IsOp("|") || IsOp("^")) {
                 const QString op = fTokens[fi++].text;
                 const Expr r = Multiplicative();
                 if (op == QLatin1String("^"))
-                    l = {QStringLiteral("((") + l.sql + QStringLiteral(" | ") + r.sql + QStringLiteral(") - (") + l.sql + QStringLiteral(" & ") + r.sql + QStringLiteral("))"), Kind::Number};
+                    l = {Bounded(QStringLiteral("((") + l.sql + QStringLiteral(" | ") + r.sql + QStringLiteral(") - (") + l.sql + QStringLiteral(" & ") + r.sql + QStringLiteral("))")), Kind::Number};
                 else
-                    l = {QLatin1Char('(') + l.sql + QLatin1Char(' ') + op + QLatin1Char(' ') + r.sql + QLatin1Char(')'), Kind::Number};
+                    Join(l, QStringLiteral("("), QLatin1Char(' ') + op + QLatin1Char(' '), r, QStringLiteral(")"), Kind::Number);
             } else {
                 return l;
             }
@@ -655,24 +701,30 @@ private:
         while (IsOp("*") || IsOp("/") || IsOp("%")) {
             const QString op = fTokens[fi++].text;
             const Expr r = Unary();
-            l = {QLatin1Char('(') + l.sql + QLatin1Char(' ') + op + QLatin1Char(' ') + r.sql + QLatin1Char(')'), Kind::Number};
+            Join(l, QStringLiteral("("), QLatin1Char(' ') + op + QLatin1Char(' '), r, QStringLiteral(")"), Kind::Number);
         }
         return l;
     }
     Expr Unary()
     {
+        if (!IsOp("-") && !IsOp("+") && !IsOp("~"))
+            return Postfix(Primary());
+        const TNest nest(fDepth);
         if (AcceptOp("-"))
             return {QStringLiteral("(-") + Unary().sql + QLatin1Char(')'), Kind::Number};
         if (AcceptOp("+"))
             return Unary();
-        if (AcceptOp("~"))
-            return {QStringLiteral("(~") + Unary().sql + QLatin1Char(')'), Kind::Number};
-        return Postfix(Primary());
+        ExpectOp("~");
+        return {QStringLiteral("(~") + Unary().sql + QLatin1Char(')'), Kind::Number};
     }
     // ".STArea ()" and the other geometry methods after a value.
     Expr Postfix(Expr e)
     {
+        // Each method of a chain wraps the ones before it: a level of nesting.
+        int chain = 0;
         while (IsOp(".") && Peek(1).kind == Tok::Word && IsOp("(", 2)) {
+            if (fDepth + ++chain > kMaxNesting)
+                Refuse(TooDeepText());
             const MethodDef *m = FindMethod(Peek(1).text);
             if (!m)
                 Refuse(QStringLiteral("Неизвестный метод геометрии: %1").arg(Peek(1).text));
@@ -881,7 +933,8 @@ private:
     QVariantList fParams;
     QString fPendingLimit;
     bool fCompound = false;
-    int fDepth = 0;
+    int fDepth = 0;        // levels of nesting under way
+    int fSubDepth = 0;     // levels of sub-selects under way
 };
 
 } // namespace
@@ -900,10 +953,21 @@ QString StoredDateTime(const QString &text)
     return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+void ReplaceTag(QString &text, const QString &tag, const QString &value)
+{
+    const qsizetype count = text.count(tag, Qt::CaseInsensitive);
+    if (count == 0)
+        return;
+    const qsizetype size = text.size() + count * (value.size() - tag.size());
+    if (size > clientsql::kMaxClientText)
+        Refuse(QStringLiteral("Запрос клиента слишком велик: после подстановки %1 он был бы длиннее %2 символов")
+                   .arg(tag).arg(clientsql::kMaxClientText));
+    text.replace(tag, value, Qt::CaseInsensitive);
+}
+
 TClientQuery TranslateTsql(const QString &text, const TTableResolver &resolver)
 {
-    if (text.size() > 1000000)
-        Refuse(QStringLiteral("Текст запроса слишком велик"));
+    clientsql::CheckTextSize(text);
     return Translator(text, resolver).Run();
 }
 

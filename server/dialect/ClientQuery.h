@@ -35,6 +35,10 @@ TClientQuery TranslateTsql(const QString &text, const TTableResolver &resolver);
 // object), dictionaries as they are; the result is checked by preparing it.
 TClientQuery TranslateClientQuery(MethodContext &c, const QString &text);
 
+// Replaces every tag ("#Id#", in any case) of a client's text by value; raises MethodError with
+// a Russian text, before building it, when the text would grow past the client text limit.
+void ReplaceTag(QString &text, const QString &tag, const QString &value);
+
 // The functions the translation calls (T-SQL arithmetic and text semantics, geometry methods).
 void RegisterClientSqlFunctions(sqlite3 *db);
 

@@ -256,8 +256,8 @@ private:
 bool IsClientUpdate(const QString &text)
 {
     try {
-        const QVector<Token> t = clientsql::Tokenize(text);
-        return IsWord(t.first(), "UPDATE") || IsWord(t.first(), "INSERT");
+        const Token t = clientsql::FirstToken(text);
+        return IsWord(t, "UPDATE") || IsWord(t, "INSERT");
     } catch (const MethodError &) {
         return false;
     }
@@ -295,7 +295,16 @@ private:
     QSet<std::pair<int, int>> fPassed;
 };
 
-int RunInsert(MethodContext &c, TKonturGate &gate, const TUpdate &u)
+// One row a call writes: of update statement `update`, the element `id` (an insert: its keys).
+struct TRowWrite
+{
+    qsizetype update;
+    QVariant id;
+};
+
+// An insert's row checked before anything is written: the element in a contour the role may
+// edit, the parameter known, the row not written before, in the database or in this call.
+void CheckInsert(MethodContext &c, TKonturGate &gate, const TUpdate &u, QSet<QString> &seen)
 {
     SqlDb &db = c.Db();
     const QVariant id = u.keys[0], param = u.keys[2];
@@ -305,65 +314,96 @@ int RunInsert(MethodContext &c, TKonturGate &gate, const TUpdate &u)
     gate.Check(u, *kontur);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM DopParams WHERE Id = ?"), {param}).isValid())
         Refuse(QStringLiteral("Параметр %1 не найден").arg(param.toInt()));
-    if (db.Scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE IdObject = ? AND Id = ? AND IdParam = ?").arg(u.table.name), {u.object, id, param}).isValid())
+    const QString key = QStringLiteral("%1/%2/%3").arg(u.table.name).arg(id.toLongLong()).arg(param.toLongLong());
+    if (seen.contains(key)
+        || db.Scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE IdObject = ? AND Id = ? AND IdParam = ?").arg(u.table.name), {u.object, id, param}).isValid())
         Refuse(QStringLiteral("Значение параметра %1 элемента %2 уже записано").arg(param.toInt()).arg(id.toInt()));
-    db.Exec(QStringLiteral("INSERT INTO \"%1\" (Id, IdObject, IdParam, \"%2\") VALUES (?, ?, ?, ?)").arg(u.table.name, u.columns.first()),
-            {id, u.object, param, u.values.first()});
-    return db.Changes();
+    seen.insert(key);
 }
 
-int RunUpdate(MethodContext &c, TKonturGate &gate, const TUpdate &u)
+// The elements an update's condition selects among those of its object, each checked.
+QVariantList UpdatedRows(MethodContext &c, TKonturGate &gate, const TUpdate &u)
 {
-    SqlDb &db = c.Db();
-    // The rows the condition selects among those of the object.
     const QString quoted = QLatin1Char('[') + u.clientName + QLatin1Char(']');
     const TClientQuery select = TranslateClientQuery(
         c, QStringLiteral("SELECT %1.[Id] FROM %1 WHERE %1.[IdObject] = %2 AND (%3)").arg(quoted).arg(u.object).arg(u.where));
     QVariantList ids;
     {
-        SqlQuery q(db, select.sql);
+        SqlQuery q(c.Db(), select.sql);
         q.BindAll(select.params);
         while (q.Next())
             ids << q.Value(0);
     }
+    for (const QVariant &id : ids)
+        gate.Check(u, gate.Kontur(u.object, id).value_or(0));
+    return ids;
+}
+
+// The statement that writes a row of the update (prepared once per update).
+QString WriteSql(const TUpdate &u)
+{
+    if (u.insert)
+        return QStringLiteral("INSERT INTO \"%1\" (Id, IdObject, IdParam, \"%2\") VALUES (?, ?, ?, ?)").arg(u.table.name, u.columns.first());
     QStringList sets;
     for (const QString &col : u.columns)
         sets << QStringLiteral("\"%1\" = ?").arg(col);   // the schema's own spelling, listed in ClientTables
-    SqlQuery write(db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE IdObject = ? AND Id = ?").arg(u.table.name, sets.join(QStringLiteral(", "))));
-    int changed = 0;
-    for (const QVariant &id : ids) {
-        gate.Check(u, gate.Kontur(u.object, id).value_or(0));
-        QVariantList values = u.values;
-        values << u.object << id;
-        write.Reset();
-        write.BindAll(values);
-        write.Exec();
-        changed += db.Changes();
-    }
-    return changed;
+    return QStringLiteral("UPDATE \"%1\" SET %2 WHERE IdObject = ? AND Id = ?").arg(u.table.name, sets.join(QStringLiteral(", ")));
 }
 
 } // namespace
 
 int RunClientUpdate(MethodContext &c, const QString &text)
 {
-    if (text.size() > 1000000)
-        Refuse(QStringLiteral("Текст запроса слишком велик"));
+    clientsql::CheckTextSize(text);
     QVector<TUpdate> updates = TParser(c, text).Run();
     for (const TUpdate &u : updates)
         if (const QString refusal = rights::ObjectEditRefusal(c.Session(), u.object, u.table.key); !refusal.isEmpty())
             Refuse(refusal);
     SqlDb &db = c.Db();
-    return db.InTransaction([&] {
+    // Every row is found and checked before anything is written: the write lock is taken for
+    // the writing alone.
+    std::vector<TRowWrite> rows;
+    {
         TKonturGate gate(c);
-        int changed = 0;
-        try {
-            for (const TUpdate &u : updates)
-                changed += u.insert ? RunInsert(c, gate, u) : RunUpdate(c, gate, u);
-        } catch (const SqlError &e) {
-            qCWarning(lcServer).noquote() << "client write failed:" << e.Text();
-            Refuse(QStringLiteral("Ошибка записи данных запроса клиента"));
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < updates.size(); ++i) {
+            const TUpdate &u = updates[i];
+            if (u.insert) {
+                CheckInsert(c, gate, u, seen);
+                rows.push_back({i, u.keys[0]});
+            } else {
+                for (const QVariant &id : UpdatedRows(c, gate, u))
+                    rows.push_back({i, id});
+            }
         }
-        return changed;
-    });
+    }
+    // Written in batches: another user's save waits for one batch at most.
+    std::vector<std::unique_ptr<SqlQuery>> writes(size_t(updates.size()));
+    TBatchedWrite batch(db);
+    int changed = 0;
+    try {
+        for (const TRowWrite &r : rows) {
+            batch.Step();
+            const TUpdate &u = updates[r.update];
+            auto &write = writes[size_t(r.update)];
+            if (!write)
+                write = std::make_unique<SqlQuery>(db, WriteSql(u));
+            QVariantList values = u.insert ? QVariantList{r.id, u.object, u.keys[2], u.values.first()} : u.values + QVariantList{u.object, r.id};
+            write->Reset();
+            write->BindAll(values);
+            write->Exec();
+            write->Reset();
+            changed += db.Changes();
+        }
+        batch.Finish();
+    } catch (const SqlError &e) {
+        qCWarning(lcServer).noquote() << "client write failed:" << e.Text();
+        writes.clear();
+        const int committed = batch.Committed();
+        if (committed > 0)
+            Refuse(QStringLiteral("Ошибка записи данных запроса клиента: записано строк %1 из %2, остальные не записаны (%3)")
+                       .arg(committed).arg(rows.size()).arg(DbErrorText(e)));
+        Refuse(QStringLiteral("Ошибка записи данных запроса клиента: %1").arg(DbErrorText(e)));
+    }
+    return changed;
 }

@@ -4,6 +4,7 @@
 #include "db/SqlDb.h"
 #include "dialect/SqlTokens.h"
 #include "dialect/ClientUpdate.h"
+#include "ServerLog.h"
 #include <memory>
 
 using clientsql::Refuse;
@@ -204,14 +205,14 @@ bool IsClientWrite(const QString &text)
 {
     if (IsClientUpdate(text))
         return true;
-    QVector<Token> t;
+    Token first;
     try {
-        t = clientsql::Tokenize(text);
+        first = clientsql::FirstToken(text);
     } catch (const MethodError &) {
         return false;   // the read path tells what is wrong
     }
     for (const TCompiledForm &f : Forms())
-        if (SameWord(f.tokens.first(), t.first()))
+        if (SameWord(f.tokens.first(), first))
             return true;
     return false;
 }
@@ -255,16 +256,31 @@ int RunClientWrite(MethodContext &c, const QString &text)
         if (rights::KeyLevel(c.Session(), QString::fromLatin1(form.key)) < 2)
             Refuse(AccessDeniedPrefix + QStringLiteral("нет права на изменение %1").arg(QString::fromUtf8(form.caption)));
     }
+    // Checked before anything is written: every form's own identifier (_S1) is given.
+    for (const Step &s : steps)
+        if (s.values.value(1).toString().trimmed().isEmpty())
+            Refuse(QStringLiteral("Пустой идентификатор ФИАС записи"));
+    // Written in batches: another user's save waits for one batch at most.
     SqlDb &db = c.Db();
-    return db.InTransaction([&] {
-        std::vector<std::unique_ptr<TFormRun>> runs(std::size(kForms));
-        int changed = 0;
+    std::vector<std::unique_ptr<TFormRun>> runs(std::size(kForms));
+    TBatchedWrite batch(db);
+    int changed = 0;
+    try {
         for (const Step &s : steps) {
+            batch.Step();
             auto &run = runs[size_t(s.form)];
             if (!run)
                 run = Forms()[s.form].form->make(db);
             changed += run->Run(s.values);
         }
-        return changed;
-    });
+        batch.Finish();
+    } catch (const SqlError &e) {
+        runs.clear();
+        if (batch.Committed() == 0)
+            throw;
+        qCWarning(lcServer).noquote() << "client write failed:" << e.Text();
+        Refuse(QStringLiteral("Запрос на изменение данных выполнен не весь: записано инструкций %1 из %2, остальные не записаны (%3)")
+                   .arg(batch.Committed()).arg(steps.size()).arg(DbErrorText(e)));
+    }
+    return changed;
 }

@@ -16,9 +16,19 @@ struct Token
     qsizetype pos = 0;
 };
 
-// The tokens of a text, closed by one End token; raises MethodError with a Russian text for an
-// unclosed string, name or comment, a bad number or a character the dialect does not know.
+// A client's text is read only up to this many characters, and into at most this many tokens.
+constexpr qsizetype kMaxClientText = 1'000'000;
+constexpr qsizetype kMaxClientTokens = 200'000;
+
+// Raises MethodError with a Russian text for a text longer than kMaxClientText.
+void CheckTextSize(const QString &text);
+
+// The tokens of a text, closed by one End token; raises MethodError with a Russian text for a
+// text too long (kMaxClientText, kMaxClientTokens), an unclosed string, name or comment, a bad
+// number or a character the dialect does not know.
 QVector<Token> Tokenize(const QString &s);
+// The first token alone (End for a blank text); raises as Tokenize for a malformed one.
+Token FirstToken(const QString &s);
 
 // Raises MethodError with that text.
 [[noreturn]] void Refuse(const QString &text);

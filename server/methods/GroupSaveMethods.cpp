@@ -123,7 +123,7 @@ bool ReadElem(const QJsonValue &V, TGroupElem &E)
 bool ReadDocument(const QString &Text, std::vector<TGroupElem> &Out)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &error);
+    const QJsonDocument doc = ClientJson(Text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject root = doc.object();

@@ -8,6 +8,7 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
+#include "dialect/SqlTokens.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,13 +69,12 @@ void ListSets(MethodContext &c, int IsGost)
 void LabelElements(MethodContext &c)
 {
     QString q = c.Str(1);
-    static const QRegularExpression objectTag(QStringLiteral("#IdObject#"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
-    q.replace(objectTag, QString::number(c.SessionObject()));
-    if (q.contains(konturTag))
-        q.replace(konturTag, ElementKonturCondition(c, c.Int(0)));
-    q.replace(idTag, QStringLiteral("1=0"));
+    clientsql::CheckTextSize(q);
+    const QString konturTag = QStringLiteral("#IdKontur#");
+    ReplaceTag(q, QStringLiteral("#IdObject#"), QString::number(c.SessionObject()));
+    if (q.contains(konturTag, Qt::CaseInsensitive))
+        ReplaceTag(q, konturTag, ElementKonturCondition(c, c.Int(0)));
+    ReplaceTag(q, QStringLiteral("#Id#"), QStringLiteral("1=0"));
     const TClientQuery t = TranslateClientQuery(c, q);
     c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
 }

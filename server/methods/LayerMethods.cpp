@@ -74,7 +74,7 @@ void NewLayer(MethodContext &c, int idFrom, int tip)
 // one object's layers. Layers deleted meanwhile are passed over.
 void StoreTree(MethodContext &c, const QString &text)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonDocument doc = ClientJson(text);
     const QJsonValue list = doc.object().value(QStringLiteral("layers"));
     if (!doc.isObject() || !list.isArray())
         throw MethodError(QStringLiteral("Неверное описание дерева слоев"));

@@ -31,7 +31,7 @@ struct TMarvostRequest
 
 TMarvostRequest ParseRequest(const QString &text, bool needDelta)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonDocument doc = ClientJson(text);
     if (!doc.isObject())
         throw MethodError(QStringLiteral("Неверный запрос импорта из Марвост"));
     const QJsonObject o = doc.object();

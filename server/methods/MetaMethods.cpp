@@ -7,6 +7,7 @@
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
 #include "dialect/ClientWrite.h"
+#include "dialect/SqlTokens.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,7 +28,7 @@ ProviderAccess DopParamsEdit()
 QVariant NewDictionaryRow(MethodContext &c)
 {
     const QString table = c.Str(0);
-    const QJsonObject o = QJsonDocument::fromJson(c.Str(1).toUtf8()).object();
+    const QJsonObject o = ClientJson(c.Str(1)).object();
     const QString field = o.value(QStringLiteral("Field")).toString();
     const QJsonValue value = o.value(QStringLiteral("Value"));
     if (o.value(QStringLiteral("Table")).toString().compare(table, Qt::CaseInsensitive) != 0 || field.isEmpty() || !value.isString())
@@ -89,6 +90,8 @@ void RegisterMetaMethods(MethodRegistry &r)
     // only in a form the gate knows, with that form's access key, and answers the rows changed.
     r.Add(QStringLiteral("ClientQuery"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(1);
+        // Measured before anything reads it.
+        clientsql::CheckTextSize(c.Str(0));
         if (IsClientWrite(c.Str(0)))
             return QVariant(RunClientWrite(c, c.Str(0)));
         const TClientQuery q = TranslateClientQuery(c, c.Str(0));

@@ -9,7 +9,9 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "dialect/ClientQuery.h"
+#include "dialect/SqlTokens.h"
 #include <QJsonDocument>
+#include <QSet>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -152,8 +154,9 @@ QString ElementKonturCondition(MethodContext &c, int Top)
 QVariant ElementQuery(MethodContext &c)
 {
     c.Need(3);
+    clientsql::CheckTextSize(c.Str(1));
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(c.Str(1).toUtf8(), &err);
+    const QJsonDocument doc = ClientJson(c.Str(1), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw MethodError(QStringLiteral("Запрос отчета не разобран"));
     const QJsonObject req = doc.object();
@@ -171,28 +174,33 @@ QVariant ElementQuery(MethodContext &c)
     QString q = query.toString();
 
     // Element references of a condition name the session's object.
-    static const QRegularExpression objectTag(QStringLiteral("#IdObject#"), QRegularExpression::CaseInsensitiveOption);
-    q.replace(objectTag, QString::number(object));
-    static const QRegularExpression idTag(QStringLiteral("#Id#"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression konturTag(QStringLiteral("#IdKontur#"), QRegularExpression::CaseInsensitiveOption);
-    if (q.contains(idTag)) {
+    ReplaceTag(q, QStringLiteral("#IdObject#"), QString::number(object));
+    const QString idTag = QStringLiteral("#Id#"), konturTag = QStringLiteral("#IdKontur#");
+    if (q.contains(idTag, Qt::CaseInsensitive)) {
         QList<qint64> ids;
         if (req.contains(QLatin1String("Ids"))) {
             ids = IdListOfKey(req.value(QLatin1String("Ids")), "Ids");
         } else if (req.contains(QLatin1String("Istok"))) {
             const int net = network.toInt();
+            // A source already reached adds nothing: what it reaches is in the list.
+            QSet<qint64> reached;
             for (qint64 source : IdListOfKey(req.value(QLatin1String("Istok")), "Istok")) {
+                if (reached.contains(source))
+                    continue;
                 const bool isSource = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND IdNetwork = ?"),
                                                     {object, source, net}).isValid();
                 if (isSource)
                     for (int id : NetFromNode(c.Db(), object, net, int(source), 0))
-                        ids << id;
+                        if (!reached.contains(id)) {
+                            reached.insert(id);
+                            ids << id;
+                        }
             }
         }
-        q.replace(idTag, InList(QStringLiteral("Schem.Id"), ids));
+        ReplaceTag(q, idTag, InList(QStringLiteral("Schem.Id"), ids));
     }
-    if (q.contains(konturTag))
-        q.replace(konturTag, ElementKonturCondition(c, 0));
+    if (q.contains(konturTag, Qt::CaseInsensitive))
+        ReplaceTag(q, konturTag, ElementKonturCondition(c, 0));
     const TClientQuery t = TranslateClientQuery(c, q);
     c.Position(kLoadSchem, t.sql, t.params, ProviderAccess::ReadOnly(), c.Engine().Config().clientQueryTimeoutMs);
     return QVariant();

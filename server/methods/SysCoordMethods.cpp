@@ -32,7 +32,7 @@ void ReprojectObject(MethodContext &c, int idProj, const QString &paramsText)
     if (idProj <= 0 || db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SysCoords WHERE Id = ?"), {idProj}).toInt() == 0)
         throw MethodError(QStringLiteral("Система координат %1 не найдена").arg(idProj));
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(paramsText.toUtf8(), &err);
+    const QJsonDocument doc = ClientJson(paramsText, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw MethodError(QStringLiteral("Неверные параметры перепроецирования"));
     const QJsonObject o = doc.object();

@@ -297,6 +297,7 @@ void TSocketConnection::Open()
 
 void TSocketConnection::Close()
 {
+    fSentArgs.clear();
     if (fShared) {
         std::lock_guard lk(fShared->m);
         fShared->closeSeen = true;
@@ -451,16 +452,26 @@ CallReply TSocketConnection::Call(const QString &method, const QVariantList &arg
 quint32 TSocketConnection::SendCall(const QString &method, const QVariantList &args)
 {
     const quint32 id = NextId();
+    // The answer gives back only the arguments the method changed: the others are these.
+    if (fSentArgs.size() >= kMaxSentArgs)
+        fSentArgs.erase(fSentArgs.begin());
+    fSentArgs[id] = args;
     Send(Encode(CallMsg{id, method, args}));
     return id;
 }
 
 CallReply TSocketConnection::TakeCall(quint32 id)
 {
+    QVariantList sent;
+    if (const auto it = fSentArgs.find(id); it != fSentArgs.end()) {
+        sent = std::move(it->second);
+        fSentArgs.erase(it);
+    }
     const QByteArray reply = WaitReply(id);
     ReturnMsg r;
     if (!Decode(reply, r))
         RaiseFault(reply);
+    KeepSentArgs(r, sent);
     return {r.result, r.args};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/protocol/RowChunk.h"
 #include <QObject>
 #include <QThread>
+#include <map>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -119,4 +120,7 @@ private:
     bool fDispatching = false;
     int fHeld = 0;
     QByteArray fHeldFrames;
+    // The arguments of the calls not yet taken, by id (shared copies); the oldest go past the bound.
+    static constexpr std::size_t kMaxSentArgs = 1024;
+    std::map<quint32, QVariantList> fSentArgs;
 };

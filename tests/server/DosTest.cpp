@@ -6,6 +6,9 @@
 #include "ServerProcess.h"
 #include "platform/protocol/Frame.h"
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <algorithm>
@@ -33,10 +36,12 @@ struct Latencies
         std::sort(s.begin(), s.end());
         return s[std::min(s.size() - 1, size_t(q * double(s.size())))];
     }
+    // Answers later than 100 ms: the p99 is under 100 ms while they are fewer than 1 in 100.
+    int Late() const { return int(std::count_if(ms.begin(), ms.end(), [](double x) { return x > 100.0; })); }
     QString Text() const
     {
-        return QStringLiteral("IamLive p50 %1 ms, p99 %2 ms, max %3 ms over %4 calls")
-            .arg(Quantile(0.5), 0, 'f', 1).arg(Quantile(0.99), 0, 'f', 1).arg(Quantile(1.0), 0, 'f', 1).arg(ms.size());
+        return QStringLiteral("IamLive p50 %1 ms, p99 %2 ms, max %3 ms over %4 calls, %5 later than 100 ms")
+            .arg(Quantile(0.5), 0, 'f', 1).arg(Quantile(0.99), 0, 'f', 1).arg(Quantile(1.0), 0, 'f', 1).arg(ms.size()).arg(Late());
     }
 };
 
@@ -77,6 +82,13 @@ qint64 NewLoginMs(quint16 port, const char *user, const char *password)
 
 void PrintFigure(const std::string &what, const QString &text) { std::cout << "[ FIGURES  ] " << what << ": " << text.toStdString() << std::endl; }
 
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+QByteArray LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 struct DosFixture : ::testing::Test
 {
     void SetUp() override
@@ -94,6 +106,10 @@ struct DosFixture : ::testing::Test
             for (int i = 0; i <= 20; ++i)
                 db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, '', 2, ?, ?, ?)",
                         {i == 0 ? QStringLiteral("guessme") : QStringLiteral("u%1").arg(i), salt, hash, LoginGate::kIterations});
+            // Administrators of their own: importers and a user who saves beside them.
+            for (int i = 1; i <= 5; ++i)
+                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, '', 1, ?, ?, ?)",
+                        {QStringLiteral("a%1").arg(i), salt, hash, LoginGate::kIterations});
         }
         ASSERT_TRUE(s.Start()) << s.Log().toStdString();
         probe = std::make_unique<TDM>();
@@ -244,9 +260,14 @@ public:
     };
     Answer Call(const QString &method, const QVariantList &args, int timeoutMs)
     {
+        return CallPayload(Encode(CallMsg{++fId, method, args}), timeoutMs);
+    }
+    // A call's payload as it is (made by hand: a call no client would encode).
+    Answer CallPayload(const QByteArray &payload, int timeoutMs)
+    {
         QElapsedTimer t;
         t.start();
-        fSock.write(EncodeFrame(Encode(CallMsg{++fId, method, args})));
+        Send(payload);
         Answer a;
         const QByteArray reply = Next(timeoutMs);
         ReturnMsg r;
@@ -286,6 +307,15 @@ public:
         return a;
     }
     bool Connected() const { return fSock.state() == QAbstractSocket::ConnectedState; }
+    void Send(const QByteArray &payload)
+    {
+        fSock.write(EncodeFrame(payload));
+        while (fSock.bytesToWrite() > 0 && fSock.state() == QAbstractSocket::ConnectedState)
+            fSock.waitForBytesWritten(1000);
+    }
+    quint32 NextId() { return ++fId; }
+    // Leaves at once, whatever is under way.
+    void Abort() { fSock.abort(); }
 
 private:
     QByteArray Next(int timeoutMs)
@@ -567,4 +597,239 @@ TEST_F(DosFixture, ThreeSessionsSendingHugeJunkFrames)
                                                       .arg(login).arg(afterKb / 1024).arg(startKb / 1024));
     EXPECT_LT(afterKb - startKb, 50 * 1024);
     ExpectResponsive(l, login);
+}
+
+namespace {
+
+// The server's resident size once what an attack took has gone back: waits (up to 10 s) until it
+// is within 50 MB of `startKb`, and gives the last reading.
+qint64 SettledRssKb(ServerProcess &s, qint64 startKb)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 kb = s.RssKb();
+    while (kb - startKb >= 50 * 1024 && t.elapsed() < 10000) {
+        QThread::msleep(100);
+        kb = s.RssKb();
+    }
+    return kb;
+}
+
+// A call of IamLive with that many null arguments, as a payload made by hand.
+QByteArray NullArguments(quint32 id, qint32 count)
+{
+    QByteArray p = Encode(CallMsg{id, QStringLiteral("IamLive"), {}});
+    p.chop(4);
+    QByteArray n(4, 0);
+    qToBigEndian<qint32>(count, n.data());
+    return p + n + QByteArray(count, char(0));
+}
+
+bool RussianText(const QString &text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    return text.contains(cyrillic);
+}
+
+} // namespace
+
+// Requests that would kill the server or take gigabytes: a query nested 17 KB deep, a query of 30
+// million characters, a request whose #Id# would expand to hundreds of MB, IamLive with 50 million
+// arguments. Each is refused in Russian, the server stays up, the others' calls go on (their late
+// answers are counted and reported) and the memory comes back to within 50 MB.
+TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
+{
+    QStringList ids;
+    for (int i = 1; i <= 150000; ++i)
+        ids << QString::number(1000000 + i);
+    struct Attack
+    {
+        const char *what;
+        std::function<QByteArray(quint32 id)> payload;
+        const char *refusal;
+    };
+    const Attack attacks[] = {
+        {"17 KB of nested ~",
+         [](quint32 id) { return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT %1 1 AS N").arg(QString(17000, QLatin1Char('~')))}}); },
+         "вложен"},
+        {"17 KB of nested NOT in a report's element query",
+         [](quint32 id) {
+             const QString q = QStringLiteral("SELECT Schem.Id FROM Schem_1 Schem WHERE ") + QStringLiteral("NOT ").repeated(4250) + QStringLiteral("#Id#");
+             return Encode(CallMsg{id, QStringLiteral("Labels"), {0, QString::fromUtf8(QJsonDocument(QJsonObject{{"Ids", "1"}, {"Query", q}}).toJson()), 6}});
+         },
+         "вложен"},
+        {"17 KB of nested unary minus",
+         [](quint32 id) { return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT %1 1 AS N").arg(QStringLiteral("- ").repeated(8500))}}); },
+         "вложен"},
+        {"a query of 30 million characters",
+         [](quint32 id) {
+             return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT 1 AS N WHERE 1 IN (") + QStringLiteral("1,").repeated(15'000'000) + QStringLiteral("1)")}});
+         },
+         "слишком велик"},
+        {"a 1.1 MB element query whose #Id# would expand to 640 MB",
+         [&ids](quint32 id) {
+             const QString q = QStringLiteral("SELECT Schem.Id FROM Schem_1 Schem WHERE ") + QStringLiteral("#Id# OR ").repeated(600) + QStringLiteral("#Id#");
+             const QJsonObject request{{"Ids", ids.join(QLatin1Char(','))}, {"Query", q}};
+             return Encode(CallMsg{id, QStringLiteral("Labels"), {0, QString::fromUtf8(QJsonDocument(request).toJson()), 6}});
+         },
+         "после подстановки"},
+        {"IamLive with 50 million null arguments", [](quint32 id) { return NullArguments(id, 50'000'000); }, "отклонён"},
+    };
+    for (const Attack &a : attacks) {
+        SCOPED_TRACE(a.what);
+        const qint64 startKb = s.RssKb();
+        qint64 peakKb = startKb;
+        std::atomic<bool> done{false};
+        RawSession::Answer answer;
+        bool opened = false;
+        std::thread attacker([&] {
+            RawSession r;
+            opened = r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("viewer"), QString::fromLatin1(TestServer::ViewerPassword));
+            if (opened) {
+                answer = r.CallPayload(a.payload(r.NextId()), 60000);
+                // The same session goes on.
+                if (r.Call(QStringLiteral("IamLive"), {}, 10000).result.toInt() != 1)
+                    answer.text += QStringLiteral(" (the session did not go on)");
+            }
+            done = true;
+        });
+        Latencies l;
+        Probe(*probe, l, [&] { return done.load(); }, [&] { peakKb = std::max(peakKb, s.RssKb()); });
+        attacker.join();
+        const qint64 login = NewLoginMs(s.port, TestServer::User, TestServer::Password);
+        const qint64 afterKb = SettledRssKb(s, startKb);
+        PrintFigure(a.what, l.Text() + QStringLiteral("; new login %1 ms; answered in %2 ms: \"%3\"; server %4 MB before, peak %5 MB, %6 MB after; load %7")
+                                      .arg(login).arg(answer.ms).arg(answer.text.left(120)).arg(startKb / 1024).arg(peakKb / 1024).arg(afterKb / 1024)
+                                      .arg(QString::fromLatin1(LoadAverage())));
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(s.proc.state(), QProcess::Running) << "the server died";
+        EXPECT_TRUE(answer.fault);
+        EXPECT_TRUE(RussianText(answer.text)) << answer.text.toStdString();
+        EXPECT_TRUE(answer.text.contains(QString::fromUtf8(a.refusal))) << answer.text.toStdString();
+        EXPECT_FALSE(answer.text.contains(QStringLiteral("did not go on")));
+        EXPECT_LT(afterKb - startKb, 50 * 1024) << "memory kept after the attack";
+        EXPECT_FALSE(l.ms.empty()) << "no call of another user was answered meanwhile";
+    }
+    EXPECT_FALSE(s.Log().contains(QStringLiteral("terminate")));
+}
+
+// A user who reconnects 40 times, each time leaving a heavy call under way: the calls of a
+// connection that is gone are cancelled (running or still waiting for a worker) and their memory
+// goes back; the others' calls go on.
+TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
+{
+    const qint64 startKb = s.RssKb();
+    qint64 peakKb = startKb;
+    std::atomic<bool> done{false};
+    std::atomic<int> left{0};
+    std::thread attacker([&] {
+        for (int i = 0; i < 40; ++i) {
+            RawSession r;
+            if (!r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("viewer"), QString::fromLatin1(TestServer::ViewerPassword)))
+                continue;
+            // Positioned at once; its rows would take until the deadline.
+            r.Call(QStringLiteral("ClientQuery"), {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d, Schem_1 e "
+                                                                  "WHERE a.Cod + b.Cod + c.Cod LIKE '%zz%'")}, 10000);
+            r.Send(Encode(GetRecordsMsg{r.NextId(), QStringLiteral("dspDop"), -1, true}));
+            QThread::msleep(20);
+            r.Abort();
+            ++left;
+        }
+        done = true;
+    });
+    Latencies l;
+    Probe(*probe, l, [&] { return done.load(); }, [&] { peakKb = std::max(peakKb, s.RssKb()); });
+    attacker.join();
+    // Every session that left has ended its work by the time its closing is seen.
+    QElapsedTimer t;
+    t.start();
+    int cancelled = 0;
+    while (t.elapsed() < 10000) {
+        cancelled = int(s.Log().count(QStringLiteral("the work of a closed connection cancelled")));
+        if (cancelled >= left)
+            break;
+        QThread::msleep(50);
+    }
+    const Latencies after = Probe(*probe, 500);
+    const qint64 login = NewLoginMs(s.port, TestServer::User, TestServer::Password);
+    const qint64 afterKb = SettledRssKb(s, startKb);
+    PrintFigure("40 reconnects leaving a heavy call", l.Text() + QStringLiteral("; then %1; new login %2 ms; %3 sessions left, %4 calls cancelled; server %5 MB before, peak %6 MB, %7 MB after; load %8")
+                                                          .arg(after.Text()).arg(login).arg(left.load()).arg(cancelled).arg(startKb / 1024)
+                                                          .arg(peakKb / 1024).arg(afterKb / 1024).arg(QString::fromLatin1(LoadAverage())));
+    EXPECT_EQ(s.proc.state(), QProcess::Running);
+    EXPECT_EQ(left.load(), 40);
+    EXPECT_EQ(cancelled, left.load()) << "a call of a connection that is gone was not cancelled";
+    EXPECT_FALSE(s.Log().contains(QStringLiteral("did not stop at its deadline")));
+    EXPECT_LT(afterKb - startKb, 50 * 1024) << "memory kept after the attack";
+    EXPECT_FALSE(l.ms.empty());
+}
+
+// Four administrators import into 20,000 elements each at once while another saves one element
+// again and again: the imports commit in batches and take turns with the saves, so the saves are
+// done while the imports are still under way, none fails, and the late ones are counted.
+TEST_F(DosFixture, LongImportsBesideAnotherUsersSaves)
+{
+    {
+        SqlDb db;
+        db.Open(s.Db());
+        db.Begin();
+        for (int i = 1; i <= 20000; ++i)
+            db.Exec("INSERT INTO Schem (IdObject, Id, Tip, Cod) VALUES (1, ?, 3, ?)", {100000 + i, QStringLiteral("ТК-%1").arg(i)});
+        db.Commit();
+    }
+    const qint64 startKb = s.RssKb();
+    std::atomic<int> importsLeft{4}, importsSent{0};
+    std::mutex m;
+    QStringList importOutcomes;
+    std::vector<std::thread> importers;
+    for (int i = 1; i <= 4; ++i)
+        importers.emplace_back([&, i] {
+            RawSession r;
+            QString outcome = QStringLiteral("no login");
+            const bool in = r.Open(s.port, QStringLiteral("127.0.0.8"), QStringLiteral("a%1").arg(i), QString::fromLatin1(kUserPassword));
+            ++importsSent;
+            if (in) {
+                const RawSession::Answer a = r.Call(QStringLiteral("ClientQuery"),
+                                                    {QStringLiteral("UPDATE Schem_1 SET Cod = 'импорт %1' WHERE Id > 100000").arg(i)}, 60000);
+                outcome = a.fault ? a.text : QStringLiteral("%1 rows in %2 ms").arg(a.result.toInt()).arg(a.ms);
+            }
+            --importsLeft;
+            std::lock_guard lock(m);
+            importOutcomes << outcome;
+        });
+    RawSession saver;
+    ASSERT_TRUE(saver.Open(s.port, QStringLiteral("127.0.0.9"), QStringLiteral("a5"), QString::fromLatin1(kUserPassword)));
+    // The saves begin once the imports are on their way.
+    QElapsedTimer t;
+    t.start();
+    while (importsSent < 4 && t.elapsed() < 30000)
+        QThread::msleep(1);
+    QThread::msleep(20);
+    Latencies saves;
+    int savesDuringImports = 0, failed = 0;
+    QStringList faults;
+    for (int n = 0; importsLeft > 0 || n < 5; ++n) {
+        const RawSession::Answer a = saver.Call(QStringLiteral("ClientQuery"), {QStringLiteral("UPDATE Schem_1 SET Cod = 'сохранено %1' WHERE Id = 100001").arg(n)}, 30000);
+        saves.ms.push_back(double(a.ms));
+        if (a.fault) {
+            ++failed;
+            faults << a.text;
+        } else if (importsLeft > 0) {
+            ++savesDuringImports;
+        }
+    }
+    for (std::thread &th : importers)
+        th.join();
+    const qint64 afterKb = SettledRssKb(s, startKb);
+    PrintFigure("4 imports of 20,000 rows beside another user's saves",
+                QStringLiteral("saves: p50 %1 ms, p99 %2 ms, max %3 ms over %4 saves, %5 later than 100 ms, %6 done while the imports ran, %7 failed; imports: %8; server %9 MB before, %10 MB after; load %11")
+                    .arg(saves.Quantile(0.5), 0, 'f', 1).arg(saves.Quantile(0.99), 0, 'f', 1).arg(saves.Quantile(1.0), 0, 'f', 1).arg(saves.ms.size())
+                    .arg(saves.Late()).arg(savesDuringImports).arg(failed).arg(importOutcomes.join(QStringLiteral("; "))).arg(startKb / 1024)
+                    .arg(afterKb / 1024).arg(QString::fromLatin1(LoadAverage())));
+    EXPECT_EQ(failed, 0) << faults.join(QStringLiteral("; ")).toStdString();
+    // Without batches a save could slip in only between two imports (three times at most).
+    EXPECT_GT(savesDuringImports, 4) << "the saves waited for whole imports";
+    for (const QString &o : importOutcomes)
+        EXPECT_TRUE(o.endsWith(QStringLiteral(" ms")) || RussianText(o)) << o.toStdString();
+    EXPECT_LT(afterKb - startKb, 50 * 1024);
 }

@@ -84,7 +84,7 @@ TEST(LargeFrames, SeveralArriveWholeWhileAnotherConnectionGreets)
         texts.push_back(text);
     }
     for (int i = 0; i < 4; ++i)
-        senders[i]->Send(Encode(CallMsg{quint32(100 + i), QStringLiteral("IamLive"), {texts[i]}}));
+        senders[i]->Send(Encode(CallMsg{quint32(100 + i), QStringLiteral("Test_SetBy"), {texts[i], i}}));
     RawClient greeter(srv.Port());
     EXPECT_TRUE(greeter.Greet(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)));
     for (int i = 0; i < 4; ++i) {
@@ -92,7 +92,8 @@ TEST(LargeFrames, SeveralArriveWholeWhileAnotherConnectionGreets)
         ReturnMsg r;
         ASSERT_TRUE(Decode(senders[i]->Next(), r)) << "no answer";
         EXPECT_EQ(r.id, quint32(100 + i));
-        ASSERT_EQ(r.args.size(), 1);
-        EXPECT_TRUE(r.args[0].toString() == texts[i]) << "the argument came back changed";
+        ASSERT_EQ(r.args.size(), 2);
+        // The method's output is made of the whole argument.
+        EXPECT_TRUE(r.args[0].toString() == texts[i] + QStringLiteral("-сервер")) << "the argument arrived changed";
     }
 }

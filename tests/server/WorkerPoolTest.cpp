@@ -4,6 +4,7 @@
 #include "ServerTestKit.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -156,4 +157,39 @@ TEST(WorkerPool, AChainOfVariablesIsRefusedQuickly)
     EXPECT_TRUE(o.fault);
     EXPECT_TRUE(o.text.contains(QStringLiteral("слишком велик"))) << o.text.toStdString();
     EXPECT_LT(t.elapsed(), 1000);
+}
+
+// A job cancelled while it waits for a worker starts cancelled: its long statements stop.
+TEST(WorkerPool, AJobCancelledWhileWaitingStartsCancelled)
+{
+    QTemporaryDir dir;
+    WorkerPool pool;
+    pool.Start(dir.filePath(QStringLiteral("pool.db")), 1, {});
+    std::atomic<bool> release{false};
+    std::atomic<int> finished{0};
+    std::atomic<int> cancelledSaw{-1}, otherSaw{-1};
+    const quint64 busy = pool.NewToken(), cancelled = pool.NewToken(), other = pool.NewToken();
+    pool.Post(busy, -1, [&](WorkerPool::Worker &) {
+        while (!release)
+            QThread::msleep(1);
+        ++finished;
+    });
+    pool.Post(cancelled, -1, [&](WorkerPool::Worker &w) {
+        cancelledSaw = w.db.Expired();
+        ++finished;
+    });
+    pool.Post(other, -1, [&](WorkerPool::Worker &w) {
+        otherSaw = w.db.Expired();
+        ++finished;
+    });
+    pool.Cancel(cancelled);
+    pool.Cancel(pool.NewToken());   // a token of no job: nothing
+    release = true;
+    QElapsedTimer t;
+    t.start();
+    while (finished < 3 && t.elapsed() < 10000)
+        QThread::msleep(5);
+    EXPECT_EQ(finished.load(), 3);
+    EXPECT_EQ(cancelledSaw.load(), 1) << "the waiting job did not start cancelled";
+    EXPECT_EQ(otherSaw.load(), 0) << "the cancel reached another job";
 }

@@ -149,7 +149,8 @@ namespace {
 
 // Variants travel with a tag byte of our own, so that counts read from the wire are checked
 // against what the payload can hold before anything is allocated.
-enum VarTag : quint8 { vtNull, vtBool, vtInt, vtLong, vtDouble, vtString, vtBytes, vtDateTime, vtDate, vtList, vtStringList, vtUInt, vtULong };
+// vtKept stands for an argument the answer gives back unchanged: the caller keeps its own.
+enum VarTag : quint8 { vtNull, vtBool, vtInt, vtLong, vtDouble, vtString, vtBytes, vtDateTime, vtDate, vtList, vtStringList, vtUInt, vtULong, vtKept };
 
 void WriteVariant(QDataStream &s, const QVariant &v)
 {
@@ -199,12 +200,25 @@ bool ReadCount(QDataStream &s, qint32 &n)
     return s.status() == QDataStream::Ok && n >= 0 && n <= kMaxCount && n <= s.device()->bytesAvailable();
 }
 
-bool ReadVariant(QDataStream &s, QVariant &v, int depth)
+// Takes n values from the message's budget; false when it is spent.
+bool Spend(qint64 &budget, qint64 n)
+{
+    budget -= n;
+    return budget >= 0;
+}
+
+bool ReadVariant(QDataStream &s, QVariant &v, int depth, qint64 &budget, bool *kept = nullptr)
 {
     quint8 tag;
     s >> tag;
-    if (s.status() != QDataStream::Ok)
+    if (s.status() != QDataStream::Ok || !Spend(budget, 1))
         return false;
+    if (tag == vtKept) {
+        v = QVariant();
+        if (kept)
+            *kept = true;
+        return kept != nullptr;
+    }
     switch (tag) {
     case vtNull: v = QVariant(); break;
     case vtBool: { quint8 x; s >> x; v = x != 0; break; }
@@ -219,7 +233,7 @@ bool ReadVariant(QDataStream &s, QVariant &v, int depth)
     case vtDate: { qint64 x; s >> x; v = QDate::fromJulianDay(x); break; }
     case vtStringList: {
         qint32 n;
-        if (!ReadCount(s, n))
+        if (!ReadCount(s, n) || !Spend(budget, n))
             return false;
         QStringList l;
         l.reserve(n);
@@ -235,11 +249,13 @@ bool ReadVariant(QDataStream &s, QVariant &v, int depth)
         qint32 n;
         if (depth > 16 || !ReadCount(s, n))
             return false;
+        if (n > budget)
+            return Spend(budget, n);   // spent: false
         QVariantList l;
         l.reserve(n);
         for (qint32 i = 0; i < n; ++i) {
             QVariant x;
-            if (!ReadVariant(s, x, depth + 1))
+            if (!ReadVariant(s, x, depth + 1, budget))
                 return false;
             l << x;
         }
@@ -252,27 +268,44 @@ bool ReadVariant(QDataStream &s, QVariant &v, int depth)
     return s.status() == QDataStream::Ok;
 }
 
-bool ReadVariants(QDataStream &s, QVariantList &list)
+// The arguments of a message; with `changed`, those marked kept are null and false there.
+bool ReadVariants(QDataStream &s, QVariantList &list, qint64 &budget, QVector<bool> *changed = nullptr)
 {
     qint32 n;
-    if (!ReadCount(s, n))
+    if (!ReadCount(s, n) || n > kMaxArgs)
         return false;
     list.clear();
     list.reserve(n);
+    if (changed)
+        changed->clear();
     for (qint32 i = 0; i < n; ++i) {
         QVariant v;
-        if (!ReadVariant(s, v, 0))
+        bool kept = false;
+        if (!ReadVariant(s, v, 0, budget, changed ? &kept : nullptr))
             return false;
         list.append(v);
+        if (changed)
+            changed->append(!kept);
     }
     return true;
 }
 
-void WriteVariants(QDataStream &s, const QVariantList &list)
+bool ReadVariants(QDataStream &s, QVariantList &list)
+{
+    qint64 budget = kMaxValues;
+    return ReadVariants(s, list, budget);
+}
+
+// The arguments; with `changed` (one flag each) those not changed go as the kept mark alone.
+void WriteVariants(QDataStream &s, const QVariantList &list, const QVector<bool> &changed = {})
 {
     s << qint32(list.size());
-    for (const QVariant &v : list)
-        WriteVariant(s, v);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i < changed.size() && !changed[i])
+            s << quint8(vtKept);
+        else
+            WriteVariant(s, list[i]);
+    }
 }
 
 void WriteFields(QDataStream &s, const QVector<FieldDef> &fields)
@@ -521,21 +554,43 @@ QByteArray Encode(const CallMsg &m)
 {
     return Build(MsgType::Call, [&](QDataStream &s) { s << m.id << m.method; WriteVariants(s, m.args); });
 }
-bool Decode(const QByteArray &p, CallMsg &m)
+bool Decode(const QByteArray &p, CallMsg &m, bool *overLimits)
 {
-    return Parse(p, MsgType::Call, [&](QDataStream &s) { s >> m.id >> m.method; return ReadVariants(s, m.args); });
+    if (overLimits)
+        *overLimits = false;
+    return Parse(p, MsgType::Call, [&](QDataStream &s) {
+        s >> m.id >> m.method;
+        qint64 budget = kMaxValues;
+        const qint64 at = s.device()->pos();
+        qint32 n = 0;
+        s >> n;
+        s.device()->seek(at);
+        if (ReadVariants(s, m.args, budget))
+            return true;
+        if (overLimits)
+            *overLimits = s.status() == QDataStream::Ok && (n > kMaxArgs || budget < 0);
+        return false;
+    });
 }
 
 QByteArray Encode(const ReturnMsg &m)
 {
-    return Build(MsgType::Return, [&](QDataStream &s) { s << m.id; WriteVariant(s, m.result); WriteVariants(s, m.args); });
+    return Build(MsgType::Return, [&](QDataStream &s) { s << m.id; WriteVariant(s, m.result); WriteVariants(s, m.args, m.changed); });
 }
 bool Decode(const QByteArray &p, ReturnMsg &m)
 {
     return Parse(p, MsgType::Return, [&](QDataStream &s) {
         s >> m.id;
-        return ReadVariant(s, m.result, 0) && ReadVariants(s, m.args);
+        qint64 budget = kMaxValues;
+        return ReadVariant(s, m.result, 0, budget) && ReadVariants(s, m.args, budget, &m.changed);
     });
+}
+
+void KeepSentArgs(ReturnMsg &m, const QVariantList &sent)
+{
+    for (qsizetype i = 0; i < m.args.size() && i < m.changed.size(); ++i)
+        if (!m.changed[i])
+            m.args[i] = sent.value(i);
 }
 
 QByteArray Encode(const FaultMsg &m)
@@ -769,7 +824,7 @@ bool Decode(const QByteArray &p, ApplyUpdatesMsg &m)
         if (!ReadFields(s, m.fields))
             return false;
         qint32 n;
-        if (!ReadCount(s, n))
+        if (!ReadCount(s, n) || qint64(n) * qMax<qint64>(1, m.fields.size()) > kMaxDeltaCells)
             return false;
         m.rows.resize(n);
         RowReader in(s);

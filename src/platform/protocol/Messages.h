@@ -38,7 +38,10 @@ using Row = QVector<QVariant>;
 struct HelloMsg { QString user, password; qint32 clientVersion = 0; };
 struct WelcomeMsg { qint32 code = 0; QString text; };
 struct CallMsg { quint32 id = 0; QString method; QVariantList args; };
-struct ReturnMsg { quint32 id = 0; QVariant result; QVariantList args; };
+// The arguments after the call: one flagged unchanged in `changed` travels as a mark alone and
+// comes back null, with its flag false, until KeepSentArgs puts back the value sent. An empty
+// `changed` sends every argument.
+struct ReturnMsg { quint32 id = 0; QVariant result; QVariantList args; QVector<bool> changed; };
 struct FaultMsg { quint32 id = 0; QString text; };
 struct GetRecordsMsg { quint32 id = 0; QString provider; qint32 count = -1; bool restart = true; };
 // One frame of a packet. A reply too large for one frame comes as several frames with the
@@ -83,7 +86,8 @@ bool PeekPacket(const QByteArray &payload, bool &eof, bool &more);
 // Decoders return false for malformed payloads (wrong type, truncated, trailing bytes, bad values).
 bool Decode(const QByteArray &p, HelloMsg &m);
 bool Decode(const QByteArray &p, WelcomeMsg &m);
-bool Decode(const QByteArray &p, CallMsg &m);
+// A call past kMaxArgs or kMaxValues is malformed, with overLimits set (its id and method read).
+bool Decode(const QByteArray &p, CallMsg &m, bool *overLimits = nullptr);
 bool Decode(const QByteArray &p, ReturnMsg &m);
 bool Decode(const QByteArray &p, FaultMsg &m);
 bool Decode(const QByteArray &p, GetRecordsMsg &m);
@@ -92,6 +96,16 @@ bool Decode(const QByteArray &p, ApplyUpdatesMsg &m);
 bool Decode(const QByteArray &p, ApplyResultMsg &m);
 bool Decode(const QByteArray &p, CallbackMsg &m);
 bool Decode(const QByteArray &p, CallbackResultMsg &m);
+
+// The arguments of a decoded answer that the method left as they were get back the values sent.
+void KeepSentArgs(ReturnMsg &m, const QVariantList &sent);
+
+// Arguments of one call, callback or answer, and values in one message in all (list items
+// included; a value of one byte on the wire takes some 32 in memory), cells (rows by fields) of
+// one delta: Decode refuses more.
+constexpr qint32 kMaxArgs = 1024;
+constexpr qint64 kMaxValues = 1'000'000;
+constexpr qint64 kMaxDeltaCells = 1'000'000;
 
 class RowChunk;
 // A packet frame with its rows appended by column to `rows` (which takes the frame's fields when

@@ -1,0 +1,14 @@
+#pragma once
+// Memory a request took is given back to the system once it is freed: glibc keeps freed memory
+// of its arenas for the process, so a single large request would leave the server bigger for
+// good.
+class SqlDb;
+
+// After a job on a worker: when the process has grown past its size after the last trim by
+// kTrimGrowthKb, the freed memory of every arena goes back to the system (malloc_trim), with the
+// unused cache of the worker's connection (db may be null). At most one trim at a time, and
+// at most one per kTrimPauseMs.
+void GiveBackMemory(SqlDb *db);
+
+// The resident size of this process in kilobytes (/proc/self/statm), 0 when unknown.
+long ResidentKb();
