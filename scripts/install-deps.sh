@@ -19,6 +19,7 @@ PKGS=(
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
   libemf-dev emf2svg
   qhull-bin libqhull-dev
+  mapserver-bin cgi-mapserver
 )
 missing=()
 for p in "${PKGS[@]}"; do

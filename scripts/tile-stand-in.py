@@ -8,9 +8,10 @@ the log. Paths:
   /tiles/<mode>/<z>/<x>/<y>[.png]  a 256x256 PNG coloured by the tile's parity; mode "ok" or one
       of 404, 500, empty, trunc (a PNG cut short), jpeg (a JPEG), slow (after --delay seconds)
   /wms?request=GetCapabilities    a capabilities document (layers a, b and a group)
-  /wms?REQUEST=GetMap&...         a PNG of WIDTH x HEIGHT
+  /wms?REQUEST=GetMap&...         a PNG of WIDTH x HEIGHT; an exception report when EXCEPTIONS is
+      not the format the VERSION defines
   /maps/api/geocode/xml?address=  an answer of the first geocoder
-  /1.x/?geocode=                  an answer of the second geocoder
+  /1.x/?geocode=                  an answer of the second geocoder (gml-prefixed, as it sends)
   /broken/...                     a body that is not XML
   /exception/...                  an XML body that is no capabilities document
 """
@@ -59,16 +60,17 @@ GEOCODE_0 = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 GEOCODE_1 = """<?xml version="1.0" encoding="UTF-8"?>
-<ymaps><GeoObjectCollection>
- <featureMember><GeoObject>
-  <metaDataProperty><GeocoderMetaData><kind>house</kind><text>Россия, Ярославль, улица Кирова, 1</text></GeocoderMetaData></metaDataProperty>
-  <Point><pos>39.893787 57.626569</pos></Point></GeoObject></featureMember>
- <featureMember><GeoObject>
-  <metaDataProperty><GeocoderMetaData><kind>locality</kind><text>Одно число</text></GeocoderMetaData></metaDataProperty>
-  <Point><pos>39.9</pos></Point></GeoObject></featureMember>
- <featureMember><GeoObject>
-  <metaDataProperty><GeocoderMetaData><kind>street</kind><text>Без точки</text></GeocoderMetaData></metaDataProperty>
- </GeoObject></featureMember>
+<ymaps xmlns="http://maps.yandex.ru/ymaps/1.x" xmlns:gml="http://www.opengis.net/gml" xmlns:geo="http://maps.yandex.ru/geocoder/1.x">
+<GeoObjectCollection>
+ <gml:featureMember><GeoObject>
+  <gml:metaDataProperty><geo:GeocoderMetaData><geo:kind>house</geo:kind><geo:text>Россия, Ярославль, улица Кирова, 1</geo:text></geo:GeocoderMetaData></gml:metaDataProperty>
+  <gml:Point><gml:pos>39.893787 57.626569</gml:pos></gml:Point></GeoObject></gml:featureMember>
+ <gml:featureMember><GeoObject>
+  <gml:metaDataProperty><geo:GeocoderMetaData><geo:kind>locality</geo:kind><geo:text>Одно число</geo:text></geo:GeocoderMetaData></gml:metaDataProperty>
+  <gml:Point><gml:pos>39.9</gml:pos></gml:Point></GeoObject></gml:featureMember>
+ <gml:featureMember><GeoObject>
+  <gml:metaDataProperty><geo:GeocoderMetaData><geo:kind>street</geo:kind><geo:text>Без точки</geo:text></geo:GeocoderMetaData></gml:metaDataProperty>
+ </GeoObject></gml:featureMember>
 </GeoObjectCollection></ymaps>
 """
 
@@ -128,6 +130,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if query.get("request", "").lower() == "getcapabilities":
                 return self.send(200, CAPABILITIES.encode("utf-8"), "text/xml")
             if query.get("request") == "GetMap":
+                wanted = "XML" if query.get("version", "1.3.0") >= "1.3" else "application/vnd.ogc.se_xml"
+                if query.get("exceptions", wanted) != wanted:
+                    report = ('<ServiceExceptionReport version="1.3.0"><ServiceException code="InvalidFormat">'
+                              "Invalid format %s for the EXCEPTIONS parameter.</ServiceException></ServiceExceptionReport>"
+                              % query["exceptions"])
+                    return self.send(200, report.encode("utf-8"), "text/xml")
                 w = min(int(query.get("width", "256") or 256), 2048)
                 h = min(int(query.get("height", "256") or 256), 2048)
                 return self.send(200, png(w, h, (60, 200, 90)), "image/png")

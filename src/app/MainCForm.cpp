@@ -1225,8 +1225,9 @@ bool TMainCForm::FormShow()
 void TMainCForm::ApplyAccessRules()
 {
     // The topology analysis writes pipes: full editors only.
-    if (SpeedButton1)
-        SpeedButton1->setVisible(GetAccType(QStringLiteral("fn_Edit")) == 2);
+    for (QToolButton *b : {SpeedButton1, LengthByGeoBtn})
+        if (b)
+            b->setVisible(GetAccType(QStringLiteral("fn_Edit")) == 2);
     for (const TAccAction &r : AccActions) {
         const int level = GetAccType(QString::fromLatin1(r.Key));
         const QString name = QString::fromLatin1(r.Action);

@@ -266,7 +266,15 @@ public:
     void SpeedButton1Click();
     void SynhroButtonClick();
     void testGraphBtnClick();
+    // Pipe lengths measured on the schematic where none is stored; the message panel counts
+    // those written and names those refused.
+    void LengthByGeoBtnClick();
+    // Chambers and nodes on the boundary of the active source's network graph, into the
+    // message panel.
+    void GraphAnalysisBtnClick();
     QToolButton *SpeedButton1 = nullptr;
+    QToolButton *LengthByGeoBtn = nullptr;
+    QToolButton *GraphAnalysisBtn = nullptr;
     QToolButton *GetEdgeElementButton = nullptr;
     QToolButton *SynhroButton = nullptr;
     QToolButton *testGraphBtn = nullptr;

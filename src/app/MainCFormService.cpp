@@ -2,6 +2,10 @@
 // server test call) and the help and service-desk commands.
 #include "app/MainCForm.h"
 #include "model/EdgeObject.h"
+#include "model/PolyPixObject.h"
+#include "schematic/Msg.h"
+#include "schemcore/ModelMessages.h"
+#include "platform/ClientDataSet.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/MessageBox.h"
@@ -59,12 +63,16 @@ void TMainCForm::BuildDopFuncsPanel()
         h->addWidget(b);
         return b;
     };
+    // Left to right as the panel always had them.
     SpeedButton1 = button(new QToolButton(DopFuncsPanel), "SpeedButton1", QStringLiteral("топология"));
+    LengthByGeoBtn = button(new QToolButton(DopFuncsPanel), "LengthByGeoBtn", QStringLiteral("Длины"));
+    LengthByGeoBtn->setToolTip(QStringLiteral("Присвоить трубопроводам длины согласно схеме"));
+    // A button without a caption or a command, never shown.
+    QToolButton *empty = button(new QToolButton(DopFuncsPanel), "EmptyBtn", QString());
+    empty->hide();
     GetEdgeElementButton = button(new TEdgeButton(DopFuncsPanel), "GetEdgeElementButton", QStringLiteral("Крайний"));
     GetEdgeElementButton->setProperty("Tag", 0);
-    SynhroButton = button(new QToolButton(DopFuncsPanel), "Button1", QStringLiteral("Синхро"));
-    SynhroButton->setProperty("Tag", 0);
-    testGraphBtn = button(new QToolButton(DopFuncsPanel), "testGraphBtn", QStringLiteral("Тест граф"));
+    GraphAnalysisBtn = button(new QToolButton(DopFuncsPanel), "GraphAnalysisBtn", QStringLiteral("Анализ графа"));
     // The import of the other drawing program's databases (installed by the exchange windows).
     QToolButton *impMarvost = button(new QToolButton(DopFuncsPanel), "ImpMarvostBtn", QStringLiteral("Имп Марвост"));
     connect(impMarvost, &QToolButton::clicked, this, [this] {
@@ -73,10 +81,16 @@ void TMainCForm::BuildDopFuncsPanel()
                 open();
         });
     });
+    SynhroButton = button(new QToolButton(DopFuncsPanel), "Button1", QStringLiteral("Синхро"));
+    SynhroButton->setProperty("Tag", 0);
+    testGraphBtn = button(new QToolButton(DopFuncsPanel), "testGraphBtn", QStringLiteral("Тест граф"));
     h->addStretch(1);
-    // Shown to full editors only (ApplyAccessRules); no code guards it.
+    // The commands that write pipes are shown to full editors only (ApplyAccessRules).
     SpeedButton1->hide();
+    LengthByGeoBtn->hide();
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(LengthByGeoBtn, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { LengthByGeoBtnClick(); }); });
+    connect(GraphAnalysisBtn, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { GraphAnalysisBtnClick(); }); });
     connect(GetEdgeElementButton, &QToolButton::clicked, this, [this] {
         RunShowingErrors([this] {
             TSchemObject *o = ObjectsManadger->GetEdgeElement(GetEdgeElementButton->property("Tag").toInt());
@@ -118,6 +132,95 @@ void TMainCForm::SpeedButton1Click()
         }
     }
     ShowMessage(QStringLiteral("Анализ закончен!"));
+}
+
+namespace {
+
+// The pipes of a network kind whose lengths come from the schematic.
+std::vector<TObjType> LengthTypes(int Base)
+{
+    switch (Base) {
+    case 0:
+    case 1: return {obTruba};
+    case 2: return {obHVSTruba};
+    case 3: return {obDrTruba};
+    case 4: return {obTKORoad};
+    case 5: return {obEL_AirLine, obEL_KabLine};
+    default: return {};
+    }
+}
+
+} // namespace
+
+void TMainCForm::LengthByGeoBtnClick()
+{
+    if (!ShowRequest(QStringLiteral("Присвоение длин. Продолжить?")))
+        return;
+    const int base = ObjectsManadger->ActiveNetwork.Base;
+    int written = 0, refused = 0;
+    {
+        TWaitScope wait;
+        ObjectsManadger->CancelObjSelection();
+        TClientDataSet &ds = DM->cdsUchastki;
+        for (const TObjType type : LengthTypes(base)) {
+            TSchemObjectsArr *arr = ObjectsManadger->Objects(type);
+            for (int i = 0; arr && i < arr->Count(); ++i) {
+                // the server keeps the connection of a long run
+                if (i % 500 == 0)
+                    DM->AppServer(QStringLiteral("IamLive"));
+                auto *pipe = dynamic_cast<TPolyPixObject *>((*arr)[i]);
+                if (!pipe)
+                    continue;
+                DM->cdsUchInfo.Close();
+                ds.Close();
+                TCloseOnExit closing{ds};
+                int id = pipe->Id(), object = ObjectsManadger->ActiveObject.Id, network = pipe->IdNetwork(), typeInd = pipe->GetTypeInd();
+                DM->AppServer(QStringLiteral("Passport"), {VarRef(id), VarRef(object), VarRef(network), VarRef(typeInd)});
+                ds.Open();
+                if (ds.Eof())
+                    continue;
+                const char *field = base > 1 ? "Dlina" : "DlinaP";
+                if (ds.FieldByName(QString::fromLatin1(field)).AsFloat() != 0)
+                    continue;
+                const double length = pipe->GetDlina();
+                ds.Edit();
+                ds.FieldByName(QString::fromLatin1(field)).SetAsFloat(length);
+                if (base <= 1)
+                    ds.FieldByName(u"DlinaO").SetAsFloat(length);
+                ds.Post();
+                if (ds.ApplyUpdates(0) == 0) {
+                    ++written;
+                } else {
+                    ++refused;
+                    const QString cap = pipe->GetCaption().isEmpty() ? QString::number(pipe->Id()) : pipe->GetCaption();
+                    AddMessageLine(QStringLiteral("Длина трубопровода \"%1\" не записана").arg(cap));
+                }
+            }
+        }
+        DM->cdsUchInfo.Close();
+    }
+    AddMessageLine(QStringLiteral("Присвоено длин: %1, не записано: %2").arg(written).arg(refused));
+}
+
+void TMainCForm::GraphAnalysisBtnClick()
+{
+    TWaitScope wait;
+    TClientDataSet &ds = DM->cdsSpisok;
+    ds.Close();
+    TCloseOnExit closing{ds};
+    int network = ObjectsManadger->ActiveNetwork.Id, by = 1, istok = ObjectsManadger->ActiveIstok.Id;
+    DM->AppServer(QStringLiteral("GetProblemElements"), {VarRef(network), VarRef(by), VarRef(istok), 202});
+    ds.Open();
+    if (ds.Eof())
+        return;
+    AddMsg(QStringLiteral("ТК и Узлы на границе графа"), lmtWarning);
+    SetWaitProgressMax(ds.RecordCount());
+    int n = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        StepWaitProgress(1);
+        AddMsg(QStringLiteral("%1: %2").arg(++n).arg(ds.FieldByName(u"Cod").AsString()), lmtText, true,
+               new TMsgGlobObj(ds.FieldByName(u"ID").AsInteger(), 3));
+    }
 }
 
 void TMainCForm::SynhroButtonClick()

@@ -629,6 +629,8 @@ private:
             case kHatch: Hatch(x); break;
             case kLine:
                 w.S(100, "AcDbLine");
+                if (std::isfinite(x.Thickness) && x.Thickness != 0)
+                    w.D(39, x.Thickness);
                 w.P(10, x.Point1);
                 w.P(11, x.Point2);
                 break;

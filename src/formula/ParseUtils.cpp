@@ -1062,12 +1062,13 @@ QString MakeNumberTemplate(const QString &Text, const QString &Placeholder, TVal
         }
         const bool sign = c == u'+' || c == u'-';
         if (IsBlankChar(c)) {
-            // Blanks go, but one stays between two characters they keep apart ("a div b" is not
-            // "adivb", "7 div 2" not "7div2").
+            // Blanks go, but one stays between two word characters they keep apart ("a div b" is
+            // not "adivb", "7 div 2" not "7div2"); beside a comma or an operator none stays.
             int32_t q = p;
             while (q <= n && IsBlankChar(Text.at(q - 1)))
                 ++q;
-            if (p > 1 && q <= n && !IsDelimiterChar(Text.at(p - 2)) && !IsDelimiterChar(Text.at(q - 1)))
+            const auto word = [](QChar w) { return w.isLetterOrNumber() || w == u'_'; };
+            if (p > 1 && q <= n && word(Text.at(p - 2)) && word(Text.at(q - 1)))
                 out += u' ';
             p = q;
             continue;

@@ -764,7 +764,8 @@ bool TLabelEditForm::Save()
     try {
         ds.Close();
         TCloseOnExit guard{ds};
-        int id = Id;
+        // A new set is asked for with id 0; the server hands its id back in the row.
+        int id = Id < 1 ? 0 : Id;
         const int mode = IsGost() ? (Id < 1 ? 31 : 32) : (Id < 1 ? 1 : 2);
         DM->AppServer(QStringLiteral("Labels"), {VarRef(id), QString(), mode});
         ds.Open();

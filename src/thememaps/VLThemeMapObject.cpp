@@ -21,7 +21,9 @@
 #include "thememaps/VLThemeMapManadger.h"
 #include "viewmodes/Legends.h"
 #include <QJsonArray>
+#include <QFontMetricsF>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
@@ -695,6 +697,11 @@ void TThemeMap_Chart::AddObject(TSchemObject *Obj)
 
 void TThemeMap_Chart::ApplyValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &F)
 {
+    StoreValue(Index, DataSet, Obj, F, true);
+}
+
+void TThemeMap_Chart::StoreValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &F, bool WithCaption)
+{
     if (objsValues.empty() || objsValues.back().Obj != Obj || Index >= int(objsValues.back().values.size()))
         return;
     double v = 0;
@@ -702,7 +709,8 @@ void TThemeMap_Chart::ApplyValue(int Index, TClientDataSet &DataSet, TSchemObjec
     TThemeMap_ChartValue &cv = objsValues.back();
     cv.values[Index] = v;
     cv.summValues += v;
-    cv.Caps[Index] = AddValueCap(F, Obj, ThemeMapValueText(F, DataSet, v));
+    if (WithCaption)
+        cv.Caps[Index] = AddValueCap(F, Obj, ThemeMapValueText(F, DataSet, v));
 }
 
 void TThemeMap_Chart::DropElem(int Id)
@@ -735,8 +743,12 @@ void TThemeMap_Chart::PaintCap(QPainter &Cnv, const TThemeMapField &Field, TVLCa
     Cnv.setFont(f);
     Cnv.setPen(ColorToQColor(Field.Font.Color));
     const QString text = Cap->GetCaption();
-    const QRectF box = Cnv.fontMetrics().boundingRect(text);
-    Cnv.drawText(QPointF(X - box.width() / 2, Y + box.height() / 2 - Cnv.fontMetrics().descent()), text);
+    const QFontMetricsF m(Cnv.font());
+    Cnv.save();
+    Cnv.translate(X, Y);
+    Cnv.rotate(-Cap->IntAngle());
+    Cnv.drawText(QPointF(-m.horizontalAdvance(text) / 2, (m.ascent() - m.descent()) / 2), text);
+    Cnv.restore();
 }
 
 TThemeMap_BarChart::TThemeMap_BarChart(TThemeMapManadger *Owner) : TThemeMap_Chart(Owner)
@@ -758,8 +770,13 @@ void TThemeMap_BarChart::BeforeLoad()
 void TThemeMap_BarChart::ApplyValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &F)
 {
     TThemeMap_Chart::ApplyValue(Index, DataSet, Obj, F);
-    if (Index < int(maxValues.size()) && !objsValues.empty() && objsValues.back().Obj == Obj)
+    if (objsValues.empty() || objsValues.back().Obj != Obj || Index >= int(objsValues.back().values.size()))
+        return;
+    if (Index < int(maxValues.size()))
         maxValues[Index] = std::max(maxValues[Index], objsValues.back().values[Index]);
+    // captions of vertical bars read along them
+    if (TVLCaptionObject *cap = objsValues.back().Caps[Index])
+        cap->UpdateAngle(orientation == 0 ? 90 : 0, false);
 }
 
 void TThemeMap_BarChart::ParamsFromJSON(const QJsonObject &JObj)
@@ -786,21 +803,30 @@ void TThemeMap_BarChart::Paint(const TSchemViewParams &ViewParams)
         if (!cv.Obj)
             continue;
         const TRealPoint c = ViewParams.LocalToScreen(cv.Obj->CenterMass(-1));
-        double off = -n * barWidth / 2.0;
-        for (int i = 0; i < n && i < int(cv.values.size()); ++i, off += barWidth) {
+        const long cx = std::lround(c.X), cy = std::lround(c.Y);
+        const long start = std::lround((orientation == 0 ? c.X : c.Y) - n * barWidth / 2.0);
+        for (int i = 0; i < n && i < int(cv.values.size()); ++i) {
             // A field whose largest value is not positive draws no bars.
             const double mx = i < int(maxValues.size()) ? maxValues[i] : 0;
             if (mx <= 0)
                 continue;
-            const double len = std::max(0.0, cv.values[i]) / mx * barHeight;
-            QRectF r = orientation == 0 ? QRectF(c.X + off, c.Y - len, barWidth, len) : QRectF(c.X, c.Y + off, len, barWidth);
-            p.fillRect(r, ColorToQColor(fFields[i]->Color));
-            p.setPen(Qt::black);
-            p.drawRect(r);
-            PaintCap(p, *fFields[i], cv.Caps[i], orientation == 0 ? r.center().x() : r.right() + 12, orientation == 0 ? r.top() - 8 : r.center().y());
+            const long h = std::lround(std::max(0.0, cv.values[i]) * barHeight / mx);
+            const long a = start + long(i) * barWidth, b = a + barWidth;
+            // left, top, right, bottom (the last column and row outside): upwards from the
+            // centre, or to the right of it
+            const long l = orientation == 0 ? a : cx, t = orientation == 0 ? cy - h : a;
+            const long r = orientation == 0 ? b : cx + h, bottom = orientation == 0 ? cy : b;
+            if (r > l && bottom > t) {
+                const QColor colour = ColorToQColor(fFields[i]->Color);
+                p.setPen(colour);
+                p.setBrush(colour);
+                // a pen of one pixel draws a rectangle one pixel wider and higher than it is
+                p.drawRect(QRect(QPoint(int(l), int(t)), QPoint(int(r - 2), int(bottom - 2))));
+                p.setBrush(Qt::NoBrush);
+            }
+            PaintCap(p, *fFields[i], cv.Caps[i], (l + r) / 2.0, (t + bottom) / 2.0);
         }
     }
-    TThemeMap::Paint(ViewParams);
 }
 
 TThemeMap_CircleChart::TThemeMap_CircleChart(TThemeMapManadger *Owner) : TThemeMap_Chart(Owner)
@@ -808,17 +834,28 @@ TThemeMap_CircleChart::TThemeMap_CircleChart(TThemeMapManadger *Owner) : TThemeM
     fType = tmtCircleChart;
 }
 
+void TThemeMap_CircleChart::ApplyValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &F)
+{
+    double v = 0;
+    ThemeMapFieldValue(F, DataSet, v);
+    StoreValue(Index, DataSet, Obj, F, v != 0);
+}
+
 void TThemeMap_CircleChart::AfterLoad()
 {
     if (!isPercent)
         return;
+    // the share in percent with one decimal in the user's notation ("25,0"), nothing around it
     for (TThemeMap_ChartValue &cv : objsValues) {
         if (cv.summValues <= 0)
             continue;
         for (int i = 0; i < int(cv.Caps.size()); ++i)
-            if (cv.Caps[i] && i < FieldsCount())
-                cv.Caps[i]->SetCaption(fFields[i]->Pref + LabelFloatText(std::round(cv.values[i] / cv.summValues * 1000) / 10) +
-                                       QStringLiteral("%") + fFields[i]->Post);
+            if (TVLCaptionObject *cap = cv.Caps[i]; cap && cv.Obj) {
+                const bool ready = cv.Obj->IsReady();
+                cv.Obj->SetIsReady(false);
+                cap->SetCaption(QLocale().toString(cv.values[i] / cv.summValues * 100, 'f', 1));
+                cv.Obj->SetIsReady(ready);
+            }
     }
 }
 
@@ -848,8 +885,12 @@ void TThemeMap_CircleChart::Paint(const TSchemViewParams &ViewParams)
         if (!cv.Obj || cv.summValues <= 0)
             continue;
         const TRealPoint c = ViewParams.LocalToScreen(cv.Obj->CenterMass(-1));
-        const QRectF box(c.X - radius, c.Y - radius, 2.0 * radius, 2.0 * radius);
-        double start = 90;
+        const long cx = std::lround(c.X), cy = std::lround(c.Y);
+        const QRect box(QPoint(int(cx - radius), int(cy - radius)), QPoint(int(cx + radius), int(cy + radius)));
+        // slices counter-clockwise from 3 o'clock in field order; captions at 0.4 of the radius
+        // on each slice's middle
+        double start = 0;
+        std::vector<std::pair<int, double>> middles;
         p.setPen(Qt::NoPen);
         for (int i = 0; i < int(cv.values.size()) && i < FieldsCount(); ++i) {
             if (cv.values[i] <= 0)
@@ -857,8 +898,7 @@ void TThemeMap_CircleChart::Paint(const TSchemViewParams &ViewParams)
             const double span = cv.values[i] / cv.summValues * 360;
             p.setBrush(ColorToQColor(fFields[i]->Color));
             p.drawPie(box, int(std::lround(start * 16)), int(std::lround(span * 16)));
-            const double mid = (start + span / 2) * M_PI / 180;
-            PaintCap(p, *fFields[i], cv.Caps[i], c.X + std::cos(mid) * radius * 0.6, c.Y - std::sin(mid) * radius * 0.6);
+            middles.emplace_back(i, (start + span / 2) * M_PI / 180);
             start += span;
         }
         p.setBrush(Qt::NoBrush);
@@ -866,6 +906,9 @@ void TThemeMap_CircleChart::Paint(const TSchemViewParams &ViewParams)
             p.setPen(QPen(ColorToQColor(penColor), penWidth));
             p.drawEllipse(box);
         }
+        for (const auto &[i, m] : middles)
+            PaintCap(p, *fFields[i], cv.Caps[i], double(cx + std::lround(std::cos(m) * 0.4 * radius)),
+                     double(cy - std::lround(std::sin(m) * 0.4 * radius)));
     }
 }
 

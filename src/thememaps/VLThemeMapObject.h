@@ -221,9 +221,12 @@ public:
     void DropElem(int Id) override;
 
 protected:
-    // Draws a value caption's text centred on a screen point (the charts draw their captions
-    // where their bars and slices are); nothing without a caption.
+    // Draws a value caption's text centred on a screen point, turned by the caption's angle
+    // (degrees, counter-clockwise; the charts draw their captions where their bars and slices
+    // are); nothing without a caption.
     static void PaintCap(QPainter &Cnv, const TThemeMapField &Field, TVLCaptionObject *Cap, double X, double Y);
+    // Stores a value and its caption (when the field shows values and WithCaption holds).
+    void StoreValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &Field, bool WithCaption);
 };
 
 class TThemeMap_BarChart : public TThemeMap_Chart
@@ -252,6 +255,8 @@ public:
     int penColor = 0;
     int penWidth = 1;
 
+    // A value of 0 gets no caption.
+    void ApplyValue(int Index, TClientDataSet &DataSet, TSchemObject *Obj, TThemeMapField &Field) override;
     void AfterLoad() override;
     void ParamsFromJSON(const QJsonObject &JObj) override;
     void ParamsToJSON(QJsonObject &JObj) const override;

@@ -1,6 +1,8 @@
 #pragma once
 // The tile, WMS and geocoder stand-in (scripts/tile-stand-in.py) on 127.0.0.1, a free port,
-// for the length of a test; every request line it got is in its log.
+// for the length of a test; every request line it got is in its log. Another server script of
+// the same manners (it prints "PORT <n>" and logs "<path>\t<agent>" lines to --log) runs the
+// same way.
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -11,11 +13,13 @@ class TTileStandIn
 {
 public:
     explicit TTileStandIn(double DelaySeconds = 3)
+        : TTileStandIn(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/tile-stand-in.py"), {QStringLiteral("--delay"), QString::number(DelaySeconds)})
+    {
+    }
+    TTileStandIn(const QString &Script, const QStringList &Args)
     {
         fLog = fDir.filePath(QStringLiteral("requests.log"));
-        fProc.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(VELMOR_SOURCE_DIR "/scripts/tile-stand-in.py"), QStringLiteral("--log"), fLog,
-                     QStringLiteral("--delay"), QString::number(DelaySeconds)});
+        fProc.start(QStringLiteral("/usr/bin/python3"), QStringList{Script, QStringLiteral("--log"), fLog} + Args);
         if (!fProc.waitForStarted(10000))
             return;
         for (int i = 0; i < 100 && !fProc.canReadLine(); ++i)

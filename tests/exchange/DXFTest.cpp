@@ -31,6 +31,7 @@ print(json.dumps({
     "counts": counts,
     "texts": [[decode_dxf_unicode(t.dxf.text), t.dxf.layer, round(t.dxf.rotation, 6), round(t.dxf.height, 6)] for t in msp.query("TEXT")],
     "closed": [p.closed for p in msp.query("LWPOLYLINE")],
+    "thickness": [l.dxf.thickness for l in msp.query("LINE")],
 }, ensure_ascii=False))
 )PY";
 
@@ -95,6 +96,7 @@ void FillDrawing(TsgDXFExport &D, TAutoCADVersion V)
     line.Point1 = {0, 0, 0};
     line.Point2 = {5, 5, 0};
     line.Style = QStringLiteral("нет такого");
+    line.Thickness = 0.1;
     D.AddLine(line);
     TdxfExportData text;
     text.Point = {5, 5, 0};
@@ -184,6 +186,7 @@ TEST(DXFWriter, EzdxfAuditsEveryVersionClean)
         EXPECT_EQ(counts[QStringLiteral("Здания_сооружения|LWPOLYLINE")].toInt(), 1);
         EXPECT_EQ(counts[QStringLiteral("Здания_сооружения|CIRCLE")].toInt(), 1);
         EXPECT_EQ(counts[QStringLiteral("Камеры|LINE")].toInt(), 1);
+        EXPECT_EQ(r[QStringLiteral("thickness")].toArray().first().toDouble(), 0.1);
         EXPECT_EQ(counts[QStringLiteral("Камеры|TEXT")].toInt(), 2);
         const QJsonArray texts = r[QStringLiteral("texts")].toArray();
         ASSERT_EQ(texts.size(), 2);

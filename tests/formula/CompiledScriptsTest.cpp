@@ -270,13 +270,27 @@ TEST(CompiledScripts, NumberTemplates)
     TValueArray values;
     const QString t = MakeNumberTemplate(QStringLiteral("2 * x1 + Sqrt 16 - \"7\" - 3.5"), QStringLiteral("?"), values,
                                          *p.FData(), [&](const QString &n) { return p.FindType(n) != nullptr; });
-    EXPECT_EQ(t, QStringLiteral("? * x1+Sqrt ?-\"7\"+?"));
+    EXPECT_EQ(t, QStringLiteral("?*x1+Sqrt ?-\"7\"+?"));
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(IntegerOf(values[0]), 2);
     EXPECT_EQ(IntegerOf(values[1]), 16);
     EXPECT_EQ(values[2].Float64, -3.5);
     TValueArray none;
     EXPECT_EQ(MakeNumberTemplate(QString(), QStringLiteral("?"), none, *p.FData()), QStringLiteral("0"));
+    // Texts that differ only by blanks beside commas and operators give one template; a blank
+    // between two words stays.
+    const std::pair<const char *, const char *> blanks[] = {
+        {"StrToIntDef(\"7\", 5)+3", "StrToIntDef(\"7\",#)+#"},
+        {"StrToIntDef( \"7\" ,5) + 3", "StrToIntDef(\"7\",#)+#"},
+        {"Max(1 ; x1) * 2", "Max(#;x1)*#"},
+        {"x1 div 2", "x1 div #"},
+        {"7 div x1", "# div x1"},
+        {"\"a , b\" + 1", "\"a , b\"+#"},
+    };
+    for (const auto &[text, key] : blanks) {
+        TValueArray v;
+        EXPECT_EQ(MakeNumberTemplate(QString::fromUtf8(text), QStringLiteral("#"), v, *p.FData()), QString::fromUtf8(key)) << text;
+    }
 
     TByteDynArray s = Compile(p, QStringLiteral("2*3-4"));
     int32_t counter = 0;

@@ -77,6 +77,8 @@ struct GostLabels : SchemServerFixture
             e.Methods().Replace(QStringLiteral("Labels"), [this, original](MethodContext &c) {
                 const QMutexLocker lock(&sentLock);
                 modes << c.Int(2);
+                if (c.Int(2) == 1 || c.Int(2) == 31)
+                    newSets << QStringLiteral("%1 %2").arg(c.Int(0)).arg(c.Int(2));
                 if (c.Int(2) == 35)
                     sent << c.Str(1);
                 return original(c);
@@ -130,6 +132,7 @@ struct GostLabels : SchemServerFixture
     QMutex sentLock;
     QStringList sent;
     QList<int> modes;
+    QStringList newSets; // "first argument, mode" of the calls that make a new set
 };
 
 } // namespace
@@ -287,6 +290,10 @@ TEST_F(GostLabels, TheReducedEditorSavesWithoutNetworkConditionOrBaseScale)
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Caption FROM Labels WHERE Id = ?"), {id}).toString(), QStringLiteral("диаметры труб"));
     const QList<int> m = Modes();
     EXPECT_TRUE(m.contains(31));
+    {
+        const QMutexLocker lock(&sentLock);
+        EXPECT_EQ(newSets, QStringList{QStringLiteral("0 31")}) << "a new set is asked for with id 0";
+    }
     EXPECT_EQ(m.count(32), 2);
     for (int mode : {0, 1, 2})
         EXPECT_FALSE(m.mid(1).contains(mode)) << mode;

@@ -142,15 +142,22 @@ TEST_F(Scenario, ExportSwitchedOnLabelsIntoTheDrawingFile)
                                        {QStringLiteral("-c"),
                                         QStringLiteral("import sys, ezdxf\n"
                                                        "doc = ezdxf.readfile(sys.argv[1])\n"
-                                                       "print(sum(1 for e in doc.modelspace() if e.dxftype() == 'TEXT' and e.dxf.layer == sys.argv[2]))"),
+                                                       "msp = [e for e in doc.modelspace() if e.dxf.layer == sys.argv[2]]\n"
+                                                       "lines = [e.dxf.thickness for e in msp if e.dxftype() == 'LINE']\n"
+                                                       "print(sum(1 for e in msp if e.dxftype() == 'TEXT'), len(lines), "
+                                                       "sum(1 for t in lines if abs(t - 0.1) > 1e-9))"),
                                         path, QStringLiteral("[Метки] ") + QString(kPipes).replace(QLatin1Char(':'), QLatin1Char('_'))});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ExitCode, 0) << r->Err.toStdString();
     // One text line per exported pipe label (both fields stand on one line), on the set's layer
     // (a layer name holds no colon).
-    const int texts = r->Out.trimmed().toInt();
+    const QStringList counts = r->Out.simplified().split(u' ');
+    ASSERT_EQ(counts.size(), 3) << r->Out.toStdString();
+    const int texts = counts[0].toInt();
     EXPECT_GT(texts, 0) << r->Out.toStdString();
     EXPECT_LE(texts, int(pipes->Elems.size()));
+    // the frames' lines keep their thickness of 0.1
+    EXPECT_EQ(counts[2].toInt(), 0) << counts[1].toStdString() << " lines";
 }
 
 namespace {

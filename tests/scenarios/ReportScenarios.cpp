@@ -108,16 +108,26 @@ TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Шаблон отчета"));
     TReportShablon &rs = d->Shablon();
 
-    // "Полосы" -> "Данные": a detail band, selected; the child band is offered now.
+    // "Полосы" -> "Дочерний" is always offered; with no data band chosen it says what it needs.
     auto *bandsButton = d->findChild<QToolButton *>(QStringLiteral("BandsButton"));
     ASSERT_NE(bandsButton, nullptr);
+    {
+        TMenuDriver menu(QStringLiteral("Дочерний"));
+        QTest::mouseClick(bandsButton, Qt::LeftButton);
+        Idle(20);
+        EXPECT_TRUE(menu.Seen);
+        EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Дочерний"))) << menu.Enabled.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(rs.bandsCount(), 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Дочерняя полоса добавляется к выбранной полосе данных, у которой её ещё нет.")});
+    messages.clear();
+    // "Полосы" -> "Данные": a detail band, selected.
     {
         TMenuDriver menu(QStringLiteral("Данные"));
         QTest::mouseClick(bandsButton, Qt::LeftButton);
         Idle(20);
         EXPECT_TRUE(menu.Seen);
-        EXPECT_TRUE(menu.Items.contains(QStringLiteral("Дочерний"))) << menu.Items.join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(menu.Enabled.contains(QStringLiteral("Дочерний")));
+        EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Дочерний")));
     }
     ASSERT_EQ(rs.bandsCount(), 1);
     TReportBand *band = rs.GetBand(0);
@@ -176,7 +186,7 @@ TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
             dark += qGray(shot.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
 
-    // Nothing was asked of the user and nothing failed.
+    // Nothing else was asked of the user and nothing failed.
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -11,9 +11,11 @@
 #include "styles/VLSymbols.h"
 #include "platform/Ribbon.h"
 #include "schematic/EditorPanels.h"
+#include "schematic/Msg.h"
 #include "schemcore/VLSchemState.h"
 #include "ServerEngine.h"
 #include <QDesktopServices>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QUrl>
@@ -600,7 +602,67 @@ TEST_F(Scenario, TheViewerHasNoTopologyButton)
         << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(form->DopFuncsPanel->isVisible());
     EXPECT_FALSE(form->SpeedButton1->isVisible());
+    EXPECT_FALSE(form->LengthByGeoBtn->isVisible());
     EXPECT_TRUE(form->GetEdgeElementButton->isVisible());
+    EXPECT_TRUE(form->GraphAnalysisBtn->isVisible());
+}
+
+TEST_F(Scenario, TheServicePanelGivesPipesTheirLengthsFromTheSchematic)
+{
+    ExtraIni = "[Service]\nShowHiddenActions=1\n";
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TMainCForm &f = *form;
+    // The panel's buttons left to right; the one without a caption is never shown.
+    QStringList order;
+    QLayout *row = f.DopFuncsPanel->layout();
+    for (int i = 0; row && i < row->count(); ++i)
+        if (QWidget *w = row->itemAt(i)->widget())
+            order << w->objectName() + (w->isVisible() ? QString() : QStringLiteral("(скрыта)"));
+    EXPECT_EQ(order, (QStringList{"SpeedButton1", "LengthByGeoBtn", "EmptyBtn(скрыта)", "GetEdgeElementButton", "GraphAnalysisBtn",
+                                  "ImpMarvostBtn", "Button1", "testGraphBtn"}));
+    EXPECT_EQ(f.LengthByGeoBtn->text(), QStringLiteral("Длины"));
+    EXPECT_EQ(f.LengthByGeoBtn->toolTip(), QStringLiteral("Присвоить трубопроводам длины согласно схеме"));
+    EXPECT_EQ(f.GraphAnalysisBtn->text(), QStringLiteral("Анализ графа"));
+
+    // Two heating pipes lose their stored lengths; a third keeps its own.
+    TSchemObjectsArr *pipes = ObjectsManadger->Objects(obTruba);
+    ASSERT_NE(pipes, nullptr);
+    ASSERT_GE(pipes->Count(), 3);
+    ObjectsManadger->ActiveNetwork.Id = (*pipes)[0]->IdNetwork();
+    ASSERT_LE(ObjectsManadger->ActiveNetwork.Base, 1);
+    std::vector<TPolyPixObject *> bare;
+    for (int i = 0; i < 2; ++i) {
+        bare.push_back(dynamic_cast<TPolyPixObject *>((*pipes)[i]));
+        ASSERT_NE(bare.back(), nullptr);
+        ASSERT_GT(bare.back()->GetDlina(), 0);
+        Server().Exec(QStringLiteral("UPDATE Uchastki SET DlinaP = 0, DlinaO = 0 WHERE IdObject = 1 AND Id = ?"), {bare.back()->Id()});
+    }
+    const int kept = (*pipes)[2]->Id();
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET DlinaP = 77.5, DlinaO = 70 WHERE IdObject = 1 AND Id = ?"), {kept});
+    const int zeroBefore = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id "
+                                                         "WHERE u.IdObject = 1 AND s.Tip = 2 AND IFNULL(u.DlinaP, 0) = 0")).toInt();
+    auto lengths = [&](int id) {
+        return Server().Scalar(QStringLiteral("SELECT DlinaP || '/' || DlinaO FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {id}).toString();
+    };
+    // "Нет": nothing written.
+    answer = false;
+    QTest::mouseClick(f.LengthByGeoBtn, Qt::LeftButton);
+    EXPECT_EQ(questions.value(0), QStringLiteral("Присвоение длин. Продолжить?"));
+    EXPECT_EQ(lengths(bare[0]->Id()), QStringLiteral("0.0/0.0"));
+    // "Да": the measured length into supply and return; the kept one unchanged; a closing count.
+    answer = true;
+    QTest::mouseClick(f.LengthByGeoBtn, Qt::LeftButton);
+    for (TPolyPixObject *p : bare) {
+        const double l = p->GetDlina();
+        EXPECT_NEAR(Server().Scalar(QStringLiteral("SELECT DlinaP FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {p->Id()}).toDouble(), l, 1e-6);
+        EXPECT_NEAR(Server().Scalar(QStringLiteral("SELECT DlinaO FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {p->Id()}).toDouble(), l, 1e-6);
+    }
+    EXPECT_EQ(lengths(kept), QStringLiteral("77.5/70.0"));
+    ASSERT_TRUE(MsgForm);
+    const QStringList lines = MsgForm->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Присвоено длин: %1, не записано: 0").arg(zeroBefore))) << lines.last().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Scenario, TheExtremeElementButtonCyclesItsSides)

@@ -452,6 +452,7 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
     for (TNetEdge *p : pipes) {
         EXPECT_EQ(int(p->Tol()), p->GetDefTol()) << p->Id();
         EXPECT_EQ(int(p->LineType()), 0) << p->Id();
+        EXPECT_EQ(p->ThreadOrientation, 0) << p->Id();
     }
     EXPECT_FALSE(EdgeLinks.FlowDirectionShown()) << "no flow marks";
     EXPECT_EQ(LegendCaptioned(QStringLiteral("Удельные гидр. потери")), nullptr);

@@ -1,6 +1,7 @@
 // Web backgrounds reached by the user: a tile layer and a WMS layer made in the layers panel,
-// set in their dialogs against a local tile server and shown under the network; places found by
-// address in "Геокодирование" and shown on the schematic.
+// set in their dialogs against a local tile server (and a real MapServer when Debian's is
+// installed) and shown under the network; places found by address in "Геокодирование" and shown
+// on the schematic.
 #include "ScenarioKit.h"
 #include "ImageCompare.h"
 #include "LayerPanelDriver.h"
@@ -13,6 +14,7 @@
 #include "geo/raster/forms/EditWMSLayer.h"
 #include "layers/VLLayers.h"
 #include "layers/VLLayersFrame.h"
+#include "schematic/Msg.h"
 #include "platform/TreeGrid.h"
 #include "platform/core/IniFile.h"
 #include "shell/Globals.h"
@@ -342,6 +344,106 @@ TEST_F(WebScenario, SetUpAWMSLayerFromTheServersLayersAndSeeItsPictures)
         << messages.join(u'|').toStdString();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(StoredLayerParams(Server(), id).value(QStringLiteral("UseLayers")), stored.value(QStringLiteral("UseLayers")));
+}
+
+// Debian's MapServer (its CGI program behind a small local HTTP wrapper) as the WMS server: its
+// layers in the dialog; a picture format it does not offer brings its own refusal into the
+// message panel; its pictures under the network once the format is one it draws.
+TEST_F(WebScenario, AWMSLayerFromARealMapServer)
+{
+    const QString mapserv = QStringLiteral("/usr/lib/cgi-bin/mapserv");
+    if (!QFile::exists(mapserv))
+        GTEST_SKIP() << "MapServer (cgi-mapserver) is not installed";
+    TTileStandIn ms(QStringLiteral(VELMOR_FIXTURES "/wms/mapserv_cgi.py"),
+                    {QStringLiteral(VELMOR_FIXTURES "/wms/velmor.map"), QStringLiteral("--mapserv"), mapserv});
+    ASSERT_TRUE(ms.Ok());
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    OwnCache();
+    auto *frame = form->LayersPanel->findChild<TLayersFrame *>();
+    ASSERT_NE(frame, nullptr);
+    const int id = NewLayerOfKind(*this, frame, QStringLiteral("WMS"), ltWMS);
+
+    // The dialog reads the server's layers; both are chosen, with GIF, which it does not draw.
+    QStringList top, children;
+    auto edit = [&](const std::function<void(TEditWMSLayerForm &)> &Fill) {
+        ModalDriver *self = nullptr;
+        ModalDriver d([&](QWidget *w) {
+            // The wait window of the capabilities read goes by itself when the answer comes.
+            if (w->objectName() == QLatin1String("NetWaitDialog")) {
+                self->poll.start();
+                return;
+            }
+            auto *f = qobject_cast<TEditWMSLayerForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            Fill(*f);
+            QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+        });
+        self = &d;
+        QTest::mouseClick(frame->EditFileBtn, Qt::LeftButton);
+        Idle(100);
+        EXPECT_EQ(d.seen, QByteArray("TEditWMSLayerForm"));
+        EXPECT_FALSE(d.timedOut);
+    };
+    edit([&](TEditWMSLayerForm &f) {
+        f.ChooseProjection = [](int &Id, QString &Cap) {
+            Id = 2;
+            Cap = QStringLiteral("WGS 84 / Pseudo-Mercator");
+            return true;
+        };
+        QTest::keyClicks(f.UrlEdit, ms.Base() + QStringLiteral("/wms"));
+        QTest::mouseClick(f.WMSGetLayersBtn, Qt::LeftButton);
+        for (int i = 0; i < f.WMSLayersVST->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *t = f.WMSLayersVST->topLevelItem(i);
+            top << t->text(0);
+            for (int k = 0; k < t->childCount(); ++k)
+                children << t->child(k)->text(0) + u'/' + t->child(k)->text(1);
+        }
+        for (const char *name : {"sushi", "voda"})
+            if (QTreeWidgetItem *n = f.FindNode(QString::fromLatin1(name))) {
+                f.WMSLayersVST->setCurrentItem(n);
+                QTest::mouseClick(f.WMSAddLayerBtn, Qt::LeftButton);
+            }
+        QTest::mouseClick(f.WMSSetProjectBtn, Qt::LeftButton);
+        f.FormatCB->setCurrentIndex(f.FormatCB->findText(QStringLiteral("gif")));
+    });
+    EXPECT_EQ(top, QStringList{QStringLiteral("Тестовый сервер")});
+    EXPECT_EQ(children, (QStringList{QStringLiteral("Суша/sushi"), QStringLiteral("Вода/voda")}));
+    const QJsonObject stored = StoredLayerParams(Server(), id);
+    EXPECT_EQ(stored.value(QStringLiteral("Version")).toString(), QStringLiteral("1.3.0"));
+    EXPECT_EQ(stored.value(QStringLiteral("Format")).toInt(), 1);
+    EXPECT_EQ(stored.value(QStringLiteral("UseLayers")).toArray().size(), 2);
+
+    // Shown: the server refuses the format; the panel says so in its words.
+    ShowLayer(*this, frame, id);
+    const QString refused = QStringLiteral("сервер WMS отклонил запрос: ");
+    QString line;
+    QElapsedTimer t;
+    t.start();
+    while (line.isEmpty() && t.elapsed() < 20000) {
+        Idle(100);
+        for (const QString &l : MsgForm ? MsgForm->Lines() : QStringList())
+            if (l.contains(refused))
+                line = l;
+    }
+    EXPECT_TRUE(line.contains(QStringLiteral("image/gif"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("не загружено фрагментов"))) << line.toStdString();
+    bool asked = false;
+    for (const QString &r : ms.Requests())
+        asked = asked || (r.contains(QStringLiteral("&REQUEST=GetMap&CRS=EPSG:3857&BBOX=")) && r.contains(QStringLiteral("&LAYERS=sushi,voda&STYLES=default,default")) &&
+                          r.endsWith(QStringLiteral("&FORMAT=image/gif&EXCEPTIONS=XML")));
+    EXPECT_TRUE(asked) << ms.Requests().join(u'\n').toStdString();
+
+    // PNG: the land layer's colour under the network.
+    edit([&](TEditWMSLayerForm &f) {
+        EXPECT_EQ(f.UseLayersLB->count(), 2);
+        f.FormatCB->setCurrentIndex(f.FormatCB->findText(QStringLiteral("png")));
+    });
+    EXPECT_EQ(StoredLayerParams(Server(), id).value(QStringLiteral("Format")).toInt(), 0);
+    const int area = Box()->width() * Box()->height();
+    EXPECT_GT(WaitForColour(*this, qRgb(200, 60, 160), area / 3), area / 3);
 }
 
 TEST_F(WebScenario, FindAnAddressAndShowItOnTheSchematic)

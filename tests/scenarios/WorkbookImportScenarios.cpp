@@ -2,10 +2,12 @@
 // "Импорт данных"; a workbook is opened, the consumers chosen, two columns mapped through the
 // drop-down by keys and the rows imported, each with its result line and the values stored.
 // "Данные" -> "Параметры систем теплопотребления" writes the heating systems of the rows matched by
-// subscriber number and counts the rows it could not write.
+// subscriber number, or by the identifier column of a workbook made by another program, and counts
+// the rows it could not write.
 #include "ScenarioKit.h"
 #include "TypeText.h"
 #include "WorkbookFixture.h"
+#include "WorkbookReadBack.h"
 #include "exchange/forms/ExcelImportForm.h"
 #include "exchange/forms/SysParamsImpForm.h"
 #include "platform/TreeGrid.h"
@@ -157,6 +159,73 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                   .toString(),
               QStringLiteral("0.35/20.0"));
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ZavisimSource WHERE Nagr IS NOT NULL")).toInt(), 1);
+}
+
+TEST_F(Scenario, SystemParametersComeFromAnotherProgramsWorkbookByIdentifier)
+{
+    if (!HasSystemPythonModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    const QString byAbon = QStringLiteral("SELECT z.Id FROM ZavisimSource z JOIN VvodInfo v ON v.IdObject = z.IdObject AND v.Id = z.Id "
+                                          "WHERE v.AbonNumber = ?");
+    const int house = Server().Scalar(byAbon, {QStringLiteral("1001")}).toInt();
+    const int school = Server().Scalar(byAbon, {QStringLiteral("1002")}).toInt();
+    ASSERT_GT(house, 0);
+    ASSERT_GT(school, 0);
+    // openpyxl writes the book: Cyrillic headers and sheet name, numbers as numbers, no
+    // subscriber-number column (the parameters stand one column to the left).
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("системы отопления.xlsx"));
+    const auto made = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Отопление"
+ws.append(["Наименование", "Расчетная нагрузка", "Договорная нагрузка", "Температура", "Сопротивление", "Идентификатор"])
+ws.append(["Жилой дом", 0.42, 0.4, 21, 1.5, int(sys.argv[2])])
+ws.append(["Школа", 0.25, 0.2, 18, 1, int(sys.argv[3])])
+ws.append(["Склад", 1, 1, 16, 1, "нет"])
+wb.save(sys.argv[1])
+)PY"),
+                                           book, QString::number(house), QString::number(school)});
+    ASSERT_TRUE(made && made->ExitCode == 0) << (made ? made->Err.toStdString() : std::string("python3 not started"));
+    TSysParamsImpForm::ChooseFile = [book](QWidget *) { return book; };
+    QString rows, updated, failed, memo;
+    int criterion = -1;
+    ModalDriver drive([&](QWidget *w) {
+        auto *f = qobject_cast<TSysParamsImpForm *>(w);
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(f->OpenExcelSB, Qt::LeftButton);
+        f->SystemsCB->setFocus();
+        QTest::keyClick(f->SystemsCB, Qt::Key_Down);
+        // The load and the temperature checked by Space; the criterion stays "Идентификатор".
+        f->ParamsCLB->setFocus();
+        for (int i : {0, 2}) {
+            f->ParamsCLB->setCurrentRow(i);
+            QTest::keyClick(f->ParamsCLB, Qt::Key_Space);
+        }
+        criterion = f->KriteriiRG->checkedId();
+        QTest::mouseClick(f->ImportSB, Qt::LeftButton);
+        rows = f->NumRowsLab->text();
+        updated = f->UpdateLab->text();
+        failed = f->DontUpdateLab->text();
+        memo = f->NotUpdRowsMemo->toPlainText();
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Параметры систем теплопотребления")));
+    TSysParamsImpForm::ChooseFile = nullptr;
+    EXPECT_EQ(drive.seen, QByteArray("TSysParamsImpForm"));
+    EXPECT_FALSE(drive.timedOut);
+    EXPECT_EQ(criterion, 1);
+    EXPECT_FALSE(messages.contains(QStringLiteral("В таблице отсутствуют данные по идентификаторам!"))) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows, QStringLiteral("3"));
+    EXPECT_EQ(updated, QStringLiteral("2"));
+    EXPECT_EQ(failed, QStringLiteral("1"));
+    EXPECT_EQ(memo, QStringLiteral("4,"));
+    const QString stored = QStringLiteral("SELECT Nagr || '/' || Temper FROM ZavisimSource WHERE Id = ?");
+    EXPECT_EQ(Server().Scalar(stored, {house}).toString(), QStringLiteral("0.42/21.0"));
+    EXPECT_EQ(Server().Scalar(stored, {school}).toString(), QStringLiteral("0.25/18.0"));
 }
 
 TEST_F(Scenario, ADamagedWorkbookSendsNothing)

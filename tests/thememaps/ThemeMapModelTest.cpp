@@ -22,9 +22,16 @@ struct ThemeMapModel : ::testing::Test
             MetaElements.Load_XML();
             MetaElements.Fill();
         }
+        Saved() = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     }
-    static void TearDownTestSuite() { QLocale::setDefault(QLocale::c()); }
+    // The locale before the suite comes back after it (the later suites expect the test main's).
+    static void TearDownTestSuite() { QLocale::setDefault(Saved()); }
+    static QLocale &Saved()
+    {
+        static QLocale saved;
+        return saved;
+    }
 
     static QJsonObject Parse(const QString &Text) { return QJsonDocument::fromJson(Text.toUtf8()).object(); }
     static std::unique_ptr<TThemeMap> Pipes(int Tip)

@@ -12,7 +12,9 @@
 #include "labels/VLLabelObject.h"
 #include "schematic/VLCaptionObject.h"
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <QAction>
 #include <QJsonDocument>
@@ -343,6 +345,162 @@ TEST_F(ThemeMapServer, ChartsDrawNothingForValuesThatGiveNoSize)
     EXPECT_EQ(Painted(*pie, pipe), 0) << "no slices when the values add up to nothing";
 }
 
+namespace {
+
+// The 120 x 120 picture a map paints, white before, with the element's centre at (60, 60).
+QImage PaintedImage(TThemeMap &m, const TSchemObject *o)
+{
+    QImage img(120, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TSchemViewParams vp;
+    vp.Cnv = &p;
+    vp.dScale = 1;
+    const TRealPoint c = o->CenterMass(-1);
+    vp.DeltaX = int(std::lround(c.X)) - 60;
+    vp.DeltaY = int(std::lround(c.Y)) - 60;
+    m.Paint(vp);
+    return img;
+}
+
+// Pixels of a colour inside and outside a box.
+std::pair<int, int> ColourInBox(const QImage &img, const QColor &c, const QRect &box)
+{
+    int in = 0, out = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c)
+                ++(box.contains(x, y) ? in : out);
+    return {in, out};
+}
+
+const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 255, 0);
+
+} // namespace
+
+// Slices run counter-clockwise from 3 o'clock; the percent captions read "25,0" at 0.4 of the
+// radius on each slice's middle; a field of value 0 gets no slice and no caption.
+TEST_F(ThemeMapServer, PieSlicesStartAtThreeOClockWithTheirSharesAsCaptions)
+{
+    ParamSet.ObjectViewMode = true;
+    auto *pie = static_cast<TThemeMap_CircleChart *>(Map(kPie));
+    for (const auto &f : pie->fFields)
+        f->ShowValue = true;
+    // one pipe of the active network without a supply diameter
+    const std::vector<TSchemObject *> pipes = Pipes(Man().ActiveNetwork.Id);
+    ASSERT_GE(pipes.size(), 2u);
+    const int bare = pipes.front()->Id();
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 0 WHERE Id = ?"), {bare});
+    man->Active(pie->fId);
+    ASSERT_FALSE(pie->objsValues.empty());
+    int withZero = 0;
+    for (const TThemeMap_ChartValue &v : pie->objsValues) {
+        ASSERT_EQ(v.Caps.size(), 2u);
+        if (v.Obj && v.Obj->Id() == bare) {
+            ++withZero;
+            EXPECT_EQ(v.values[1], 0);
+            EXPECT_EQ(v.Caps[1], nullptr) << "no caption for a value of 0";
+            ASSERT_NE(v.Caps[0], nullptr);
+            EXPECT_EQ(v.Caps[0]->GetCaption(), QLocale().toString(100.0, 'f', 1));
+        }
+    }
+    EXPECT_EQ(withZero, 1);
+
+    pie->objsValues.erase(std::remove_if(pie->objsValues.begin(), pie->objsValues.end(),
+                                         [&](const TThemeMap_ChartValue &v) { return !v.Caps[0] || !v.Caps[1]; }),
+                          pie->objsValues.end());
+    ASSERT_FALSE(pie->objsValues.empty());
+    pie->objsValues.resize(1);
+    TThemeMap_ChartValue &v = pie->objsValues.front();
+    v.values = {1, 3};
+    v.summValues = 4;
+    pie->AfterLoad();
+    EXPECT_EQ(v.Caps[0]->GetCaption(), QStringLiteral("25,0"));
+    EXPECT_EQ(v.Caps[1]->GetCaption(), QStringLiteral("75,0"));
+    pie->radius = 40;
+    pie->penWidth = 0;
+    pie->fFields[0]->Color = 0x0000FF; // red
+    pie->fFields[1]->Color = 0xFF0000; // blue
+    for (const auto &f : pie->fFields) {
+        f->Font.Color = 0x00FF00; // green text
+        f->Font.Size = 9;
+    }
+    const QImage img = PaintedImage(*pie, v.Obj);
+    auto at = [&](double deg) {
+        const double a = deg * M_PI / 180;
+        return img.pixelColor(60 + int(std::lround(std::cos(a) * 34)), 60 - int(std::lround(std::sin(a) * 34)));
+    };
+    // the quarter of the first field from 3 to 12 o'clock, the rest the second's
+    EXPECT_EQ(at(10), kRed);
+    EXPECT_EQ(at(45), kRed);
+    EXPECT_EQ(at(80), kRed);
+    EXPECT_EQ(at(100), kBlue);
+    EXPECT_EQ(at(200), kBlue);
+    EXPECT_EQ(at(-10), kBlue);
+    // Caption texts stand on the slices' middles at 0.4 of the radius: (71, 49) and (49, 71).
+    // Without any font nothing is drawn, and nothing is asserted of it.
+    const auto [first, elsewhere] = ColourInBox(img, kGreen, QRect(QPoint(52, 38), QPoint(90, 60)));
+    const auto [second, _] = ColourInBox(img, kGreen, QRect(QPoint(30, 60), QPoint(68, 82)));
+    EXPECT_EQ(elsewhere - second, 0) << "caption pixels away from the slices' middles";
+    EXPECT_EQ(first > 0, second > 0);
+}
+
+// Vertical bars stand side by side on the element's centre, outlined in their field's colour, with
+// their captions turned along them at the middle of each bar; horizontal bars grow to the right.
+TEST_F(ThemeMapServer, BarsStandOnTheCentreInTheirColourWithTurnedCaptions)
+{
+    ParamSet.ObjectViewMode = true;
+    auto *bars = static_cast<TThemeMap_BarChart *>(Map(kLoads));
+    for (const auto &f : bars->fFields)
+        f->ShowValue = true;
+    ASSERT_EQ(bars->orientation, 0);
+    man->Active(bars->fId);
+    bars->objsValues.erase(std::remove_if(bars->objsValues.begin(), bars->objsValues.end(),
+                                          [](const TThemeMap_ChartValue &v) { return !v.Obj || v.Caps.empty() || !v.Caps[0]; }),
+                           bars->objsValues.end());
+    ASSERT_FALSE(bars->objsValues.empty());
+    bars->objsValues.resize(1);
+    TThemeMap_ChartValue &v = bars->objsValues.front();
+    EXPECT_EQ(v.Caps[0]->IntAngle(), 90);
+    v.values = {5};
+    bars->maxValues = {10};
+    bars->barHeight = 80;
+    bars->barWidth = 10;
+    bars->fFields[0]->Color = 0x0000FF;
+    bars->fFields[0]->Font.Color = 0x00FF00;
+    bars->fFields[0]->Font.Size = 8;
+    v.Caps[0]->SetCaption(QStringLiteral("12345"));
+    QImage img = PaintedImage(*bars, v.Obj);
+    // a bar of 10 x 40 pixels: columns 55..64, rows 20..59
+    for (const QPoint p : {QPoint(55, 20), QPoint(64, 20), QPoint(55, 59), QPoint(64, 59)})
+        EXPECT_EQ(img.pixelColor(p), kRed) << p.x() << ',' << p.y();
+    for (const QPoint p : {QPoint(54, 40), QPoint(65, 40), QPoint(60, 19), QPoint(60, 60)})
+        EXPECT_EQ(img.pixelColor(p), QColor(Qt::white)) << p.x() << ',' << p.y();
+    EXPECT_EQ(ColourInBox(img, QColor(Qt::black), img.rect()).first, 0) << "no black outline";
+    // the turned caption: taller than wide, around the bar's middle (60, 40) (nothing drawn and
+    // nothing asserted without a font)
+    QRect text;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == kGreen)
+                text |= QRect(x, y, 1, 1);
+    if (!text.isNull()) {
+        EXPECT_GT(text.height(), text.width());
+        EXPECT_NEAR(text.center().x(), 60, 3);
+        EXPECT_NEAR(text.center().y(), 40, 3);
+    }
+
+    bars->orientation = 1;
+    v.Caps[0]->UpdateAngle(0, false);
+    v.Caps[0]->SetCaption(QStringLiteral("1"));
+    img = PaintedImage(*bars, v.Obj);
+    // to the right of the centre: columns 60..99, rows 55..64
+    for (const QPoint p : {QPoint(60, 55), QPoint(99, 55), QPoint(60, 64), QPoint(99, 64)})
+        EXPECT_EQ(img.pixelColor(p), kRed) << p.x() << ',' << p.y();
+    for (const QPoint p : {QPoint(59, 60), QPoint(100, 60), QPoint(70, 54), QPoint(70, 65)})
+        EXPECT_EQ(img.pixelColor(p), QColor(Qt::white)) << p.x() << ',' << p.y();
+}
+
 TEST_F(ThemeMapServer, PieCaptionsShowSharesInPercent)
 {
     ParamSet.ObjectViewMode = true;
@@ -355,9 +513,12 @@ TEST_F(ThemeMapServer, PieCaptionsShowSharesInPercent)
     ASSERT_EQ(v.Caps.size(), 2u);
     ASSERT_TRUE(v.Caps[0] && v.Caps[1]);
     ASSERT_GT(v.summValues, 0);
-    const double share = std::round(v.values[0] / v.summValues * 1000) / 10;
-    EXPECT_EQ(v.Caps[0]->GetCaption(), LabelFloatText(share) + QStringLiteral("%"));
-    EXPECT_EQ(pie->CapsCount(), int(pie->objsValues.size()) * 2);
+    EXPECT_EQ(v.Caps[0]->GetCaption(), QLocale().toString(v.values[0] / v.summValues * 100, 'f', 1));
+    // a caption for every value but 0
+    int shown = 0;
+    for (const TThemeMap_ChartValue &c : pie->objsValues)
+        shown += int(std::count_if(c.values.begin(), c.values.end(), [](double x) { return x != 0; }));
+    EXPECT_EQ(pie->CapsCount(), shown);
 }
 
 TEST_F(ThemeMapServer, ThePickerHandsBackTheTickedEntriesInListOrder)

@@ -170,7 +170,7 @@ void TSysParamsImpForm::ImportSBClick()
     // The identifier is read from the column headed so, wherever it stands.
     int idColumn = 0;
     for (int c = 1; c <= sheet.ColCount() && !sheet.Cell(1, c).isEmpty() && idColumn == 0; ++c)
-        if (sheet.Cell(1, c) == QLatin1String("Идентификатор"))
+        if (sheet.Cell(1, c) == QStringLiteral("Идентификатор"))
             idColumn = c;
     int rows = 0, failed = 0;
     if (byAbon && sheet.Cell(1, 2) != abonCap) {

@@ -25,13 +25,30 @@ Q_LOGGING_CATEGORY(lcGeoCod, "velmor.geocod")
 
 namespace {
 
-QDomElement Child(const QDomElement &E, const char *Name) { return E.firstChildElement(QString::fromLatin1(Name)); }
+// Elements are matched by local name, whatever prefix or namespace the service gives them
+// ("gml:pos", "pos").
+bool Named(const QDomElement &E, const char *Name)
+{
+    const QString local = E.localName().isEmpty() ? E.tagName().section(u':', -1) : E.localName();
+    return local == QLatin1String(Name);
+}
+
+QDomElement Next(QDomElement E, const char *Name)
+{
+    while (!E.isNull() && !Named(E, Name))
+        E = E.nextSiblingElement();
+    return E;
+}
+
+QDomElement Child(const QDomElement &E, const char *Name) { return Next(E.firstChildElement(), Name); }
+
+QDomElement NextSibling(const QDomElement &E, const char *Name) { return Next(E.nextSiblingElement(), Name); }
 
 bool Parse(const QByteArray &Xml, QDomDocument &Doc, QString &Error)
 {
     QString msg;
     int line = 0;
-    if (!Doc.setContent(Xml, &msg, &line)) {
+    if (!Doc.setContent(Xml, true, &msg, &line)) {
         qCInfo(lcGeoCod) << "answer" << msg << line;
         Error = QStringLiteral("Ответ сервиса геокодирования не является документом XML.");
         return false;
@@ -93,10 +110,9 @@ bool ReadGeoCod0(const QByteArray &Xml, std::vector<TMapPoint> &Points, QString 
     QDomDocument doc;
     if (!Parse(Xml, doc, Error))
         return false;
-    for (QDomElement r = doc.documentElement().firstChildElement(QStringLiteral("result")); !r.isNull();
-         r = r.nextSiblingElement(QStringLiteral("result"))) {
+    for (QDomElement r = Child(doc.documentElement(), "result"); !r.isNull(); r = NextSibling(r, "result")) {
         QString kind;
-        for (QDomElement t = Child(r, "type"); !t.isNull(); t = t.nextSiblingElement(QStringLiteral("type")))
+        for (QDomElement t = Child(r, "type"); !t.isNull(); t = NextSibling(t, "type"))
             if (t.text() != QLatin1String("political")) {
                 kind = t.text();
                 break;
@@ -122,7 +138,7 @@ bool ReadGeoCod1(const QByteArray &Xml, std::vector<TMapPoint> &Points, QString 
     if (!Parse(Xml, doc, Error))
         return false;
     const QDomElement coll = Child(doc.documentElement(), "GeoObjectCollection");
-    for (QDomElement m = Child(coll, "featureMember"); !m.isNull(); m = m.nextSiblingElement(QStringLiteral("featureMember"))) {
+    for (QDomElement m = Child(coll, "featureMember"); !m.isNull(); m = NextSibling(m, "featureMember")) {
         const QDomElement g = Child(m, "GeoObject");
         const QDomElement pos = Child(Child(g, "Point"), "pos");
         const QDomElement meta = Child(Child(g, "metaDataProperty"), "GeocoderMetaData");

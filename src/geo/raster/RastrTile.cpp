@@ -23,10 +23,12 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <sys/stat.h>
 #include <fcntl.h>
 
@@ -185,31 +187,44 @@ int GeoScaleToZLevel(double GScale, int ZMin, int ZMax)
     return z;
 }
 
-std::vector<TTileCoord> FindTiles(const TRect &ClipR, TTileCoord Center, int Z, const TTileProbe &Probe)
+std::vector<TTileCoord> FindTiles(const TRect &ClipR, TTileCoord Center, int Z, int TileSize, const TTileProbe &Probe)
 {
     std::vector<TTileCoord> list;
     const qint64 n = (qint64(1) << std::clamp(Z, 0, 30)) - 1;
     if (Center.X < 0 || Center.Y < 0 || Center.X > n || Center.Y > n)
         return list;
-    bool colFlag = false;
-    // one probe: the tile listed, the flags of its corner set
-    auto probe = [&](int X, int Y) {
-        double sx = 0, sy = 0;
-        const bool ok = Probe(X, Y, sx, sy);
-        if (ok && ClipR.Left <= sx && sx <= ClipR.Right)
-            colFlag = true;
-        list.push_back({X, Y, std::uint8_t(Z)});
-        return ok && ClipR.Top <= sy && sy <= ClipR.Bottom;
+    const double S = TileSize;
+    // The screen box of a tile's four corners; false when a corner has no screen point.
+    auto box = [&](int X, int Y, double &x0, double &y0, double &x1, double &y1) {
+        x0 = y0 = std::numeric_limits<double>::infinity();
+        x1 = y1 = -x0;
+        for (const auto &[px, py] : {std::pair{0.0, 0.0}, {S, 0.0}, {0.0, S}, {S, S}}) {
+            double sx = 0, sy = 0;
+            if (!Probe(X, Y, px, py, sx, sy))
+                return false;
+            x0 = std::min(x0, sx), x1 = std::max(x1, sx);
+            y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        }
+        return true;
     };
+    // A column's tiles from the centre row both ways while they reach into the view's height;
+    // those also within its width are listed. True when any was.
     auto column = [&](int X) {
-        colFlag = false;
-        for (qint64 Y = Center.Y; Y >= 0; --Y)
-            if (!probe(X, int(Y)))
-                break;
-        for (qint64 Y = qint64(Center.Y) + 1; Y <= n; ++Y)
-            if (!probe(X, int(Y)))
-                break;
-        return colFlag;
+        bool hit = false;
+        auto walk = [&](qint64 From, qint64 Step) {
+            for (qint64 Y = From; Y >= 0 && Y <= n; Y += Step) {
+                double x0, y0, x1, y1;
+                if (!box(X, int(Y), x0, y0, x1, y1) || !(y0 < ClipR.Bottom && y1 > ClipR.Top))
+                    break;
+                if (x0 < ClipR.Right && x1 > ClipR.Left) {
+                    list.push_back({X, int(Y), std::uint8_t(Z)});
+                    hit = true;
+                }
+            }
+        };
+        walk(Center.Y, -1);
+        walk(qint64(Center.Y) + 1, 1);
+        return hit;
     };
     for (qint64 X = Center.X; X >= 0; --X)
         if (!column(int(X)))
@@ -268,6 +283,15 @@ QString TileUrl(const TTileParams &P, const TTileCoord &C)
     return url;
 }
 
+bool WMSVersionBefore13(const QString &Version)
+{
+    const QStringList parts = Version.trimmed().split(u'.');
+    bool okMajor = false, okMinor = false;
+    const int major = parts.value(0).toInt(&okMajor);
+    const int minor = parts.value(1).toInt(&okMinor);
+    return okMajor && (major < 1 || (major == 1 && okMinor && minor < 3));
+}
+
 QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, double MinX, double MinY, double MaxX,
                      double MaxY)
 {
@@ -276,7 +300,10 @@ QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, 
         names << l.Name;
         styles << l.Style;
     }
-    QString url = P.Path + QStringLiteral("?&VERSION=") + P.Version + QStringLiteral("&REQUEST=GetMap&CRS=EPSG:") +
+    // Before 1.3.0 the system is SRS and the exception format a MIME type.
+    const bool before13 = WMSVersionBefore13(P.Version);
+    QString url = P.Path + QStringLiteral("?&VERSION=") + P.Version + QStringLiteral("&REQUEST=GetMap") +
+                  (before13 ? QStringLiteral("&SRS=EPSG:") : QStringLiteral("&CRS=EPSG:")) +
                   QString::number(P.Epsg) + QStringLiteral("&BBOX=") + FloatToPointStr(MinX) + u',' + FloatToPointStr(MinY) +
                   u',' + FloatToPointStr(MaxX) + u',' + FloatToPointStr(MaxY) + QStringLiteral("&WIDTH=") +
                   QString::number(P.TileSize) + QStringLiteral("&HEIGHT=") + QString::number(P.TileSize) +
@@ -284,7 +311,30 @@ QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, 
     static const char *const formats[] = {"&FORMAT=image/png", "&FORMAT=image/gif", "&FORMAT=image/jpeg", "&FORMAT=image/bmp"};
     if (P.Ext >= 0 && P.Ext < 4)
         url += QLatin1String(formats[P.Ext]);
-    return url + QStringLiteral("&EXCEPTIONS=text/xml");
+    return url + (before13 ? QStringLiteral("&EXCEPTIONS=application/vnd.ogc.se_xml") : QStringLiteral("&EXCEPTIONS=XML"));
+}
+
+QString WMSExceptionText(const QByteArray &Body)
+{
+    const QByteArray head = Body.left(64).trimmed();
+    if (!head.startsWith('<'))
+        return QString();
+    QXmlStreamReader x(Body);
+    QStringList texts;
+    bool report = false;
+    while (!x.atEnd() && x.readNext() != QXmlStreamReader::Invalid) {
+        if (!x.isStartElement())
+            continue;
+        const QStringView name = x.name();
+        if (name == u"ServiceExceptionReport")
+            report = true;
+        else if (report && name == u"ServiceException")
+            texts << x.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    }
+    if (!report)
+        return QString();
+    texts.removeAll(QString());
+    return texts.isEmpty() ? QStringLiteral("без пояснения") : texts.join(QStringLiteral("; "));
 }
 
 // ---- WMS capabilities ----------------------------------------------------------------------
@@ -702,15 +752,21 @@ void TRastrBGND_Tile::UpdateTileRastrs(const TRect &ClipR, int DeltaX, double dS
     const TTileCoord center = ell ? LatLonToTileEllipsoid(c.lat, c.lon, z, lo, S) : LatLonToTileSpherical(c.lat, c.lon, z, lo);
     const bool sameSystem = Proj->Id > 0 && Proj->Id == ViewSystemCoord->Id;
     fCorners.clear();
-    const std::vector<TTileCoord> list = FindTiles(ClipR, center, z, [&](int X, int Y, double &sx, double &sy) {
-        const TLatLonDeg g = ell ? TilePixelToLatLonEllipsoid(X, Y, 0, 0, z, lo, S) : TilePixelToLatLonSpherical(X, Y, 0, 0, z, lo, S);
+    std::map<std::pair<double, double>, TRealPoint> seen;
+    const std::vector<TTileCoord> list = FindTiles(ClipR, center, z, S, [&](int X, int Y, double px, double py, double &sx, double &sy) {
+        double gx, gy;
+        GlobalPixel(X, Y, px, py, lo, S, gx, gy);
+        // neighbouring tiles share corners: each is converted once
         TRealPoint w;
-        if (!ViewSystemCoord->TryToXY(std::clamp(g.Lon, -180.0, 180.0), g.Lat, w))
-            return false;
-        if (sameSystem) {
-            double gx, gy;
-            GlobalPixel(X, Y, 0, 0, lo, S, gx, gy);
-            fCorners[{gx, gy}] = w;
+        if (const auto known = seen.find({gx, gy}); known != seen.end()) {
+            w = known->second;
+        } else {
+            const TLatLonDeg g = ell ? TilePixelToLatLonEllipsoid(X, Y, px, py, z, lo, S) : TilePixelToLatLonSpherical(X, Y, px, py, z, lo, S);
+            if (!ViewSystemCoord->TryToXY(std::clamp(g.Lon, -180.0, 180.0), g.Lat, w))
+                return false;
+            seen[{gx, gy}] = w;
+            if (sameSystem)
+                fCorners[{gx, gy}] = w;
         }
         sx = w.X * dScale - DeltaX;
         sy = w.Y * dScale - DeltaY;
@@ -860,6 +916,10 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
     NetGet({QUrl(GetTileUrl(*r)), UserAgent(), TimeoutMs}, [this, alive, c, file, ext](const TNetReply &reply) {
         if (alive.expired())
             return;
+        if (const QString refused = RefusalText(reply.Body); !refused.isEmpty()) {
+            Arrived(c, false, refused, 0);
+            return;
+        }
         if (!reply.Ok) {
             Arrived(c, false, reply.Error, 0);
             return;
@@ -961,6 +1021,12 @@ QString TRastrBGND_WMS::GetTileUrl(const TRastrFile &Tile) const
 }
 
 QByteArray TRastrBGND_WMS::UserAgent() const { return TileUserAgent; }
+
+QString TRastrBGND_WMS::RefusalText(const QByteArray &Body) const
+{
+    const QString text = WMSExceptionText(Body);
+    return text.isEmpty() ? text : QStringLiteral("сервер WMS отклонил запрос: %1").arg(text);
+}
 
 void TRastrBGND_WMS::PrepareTile(TRastrFile &R) const
 {

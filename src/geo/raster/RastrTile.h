@@ -41,10 +41,11 @@ QString TileBinaryPath(int X, int Y, int Z);
 // The zoom level of a view scale 1:GScale, clamped to ZMin..ZMax; 0 when it cannot be computed.
 int GeoScaleToZLevel(double GScale, int ZMin, int ZMax);
 
-// The tiles a paint of ClipR needs: those whose top-left corner lies in it and the first past
-// each edge. Probe turns a tile's top-left pixel into a screen point (false: none).
-using TTileProbe = std::function<bool(int X, int Y, double &sx, double &sy)>;
-std::vector<TTileCoord> FindTiles(const TRect &ClipR, TTileCoord Center, int Z, const TTileProbe &Probe);
+// The tiles a paint of ClipR needs: every tile whose screen box (of its four corners) meets it,
+// found from the centre tile outwards, whichever way the rows are counted. Probe turns pixel
+// (px, py) of a tile, 0..TileSize, into a screen point (false: none).
+using TTileProbe = std::function<bool(int X, int Y, double px, double py, double &sx, double &sy)>;
+std::vector<TTileCoord> FindTiles(const TRect &ClipR, TTileCoord Center, int Z, int TileSize, const TTileProbe &Probe);
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -84,9 +85,17 @@ struct TWMSParams
     int ZLevel = 0;
 };
 
-// The GetMap request of the extent (minX, minY)-(maxX, maxY) (easting, northing).
+// True for a WMS version below 1.3.0 (its GetMap names the system SRS and asks for exceptions as
+// application/vnd.ogc.se_xml); false for 1.3.0, later and an unreadable version.
+bool WMSVersionBefore13(const QString &Version);
+// The GetMap request of the extent (minX, minY)-(maxX, maxY) (easting, northing), with the
+// system and exception parameters of the version.
 QString WMSGetMapUrl(const TWMSParams &P, const std::vector<TWMSLayer> &Layers, double MinX, double MinY, double MaxX,
                      double MaxY);
+
+// The text of a WMS exception report (its ServiceException elements joined by "; ", or "без
+// пояснения" when they are empty); empty when the body is no such report.
+QString WMSExceptionText(const QByteArray &Body);
 
 struct TWMSLayerNode
 {
@@ -193,6 +202,9 @@ public:
     int Pending() const { return int(fPending.size()); }
     // The layer's name in messages.
     QString LayerCaption() const;
+    // The server's own refusal in an answer, as the reason a tile failed; empty when the answer
+    // holds none.
+    virtual QString RefusalText(const QByteArray &Body) const { return QString(); }
 
 protected:
     virtual void ReadParams(const QJsonObject &o);
@@ -241,6 +253,7 @@ public:
     int GetTileSize() const override { return WMSParams.TileSize; }
     QString GetTileUrl(const TRastrFile &Tile) const override;
     QByteArray UserAgent() const override;
+    QString RefusalText(const QByteArray &Body) const override;
 
 protected:
     void ReadParams(const QJsonObject &o) override;

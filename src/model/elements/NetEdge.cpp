@@ -336,6 +336,7 @@ void TNetEdge::ResetView()
     TEdgeObject::ResetView();
     SetColBgnd(MainColor());
     SetLineType(0);
+    ThreadOrientation = 0;
 }
 
 void TNetEdge::ExportDXF(TsgDXFExport &vDXF, const TDXFExportParams &ExportParams, int Clr, bool)

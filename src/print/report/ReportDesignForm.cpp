@@ -232,7 +232,11 @@ void TReportDesignForm::BuildTools()
     for (const auto &[name, type] : bands) {
         QAction *a = bandsMenu->addAction(ReportBandTypeName(type));
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, type = type] { fShablon->CreateBand(type); });
+        connect(a, &QAction::triggered, this, [this, type = type] {
+            // A child band grows from the selected data band, which may hold one only.
+            if (!fShablon->CreateBand(type) && type == rbtChild)
+                ShowMessage(QStringLiteral("Дочерняя полоса добавляется к выбранной полосе данных, у которой её ещё нет."));
+        });
     }
     auto *bandsButton = new QToolButton(fTools);
     bandsButton->setObjectName(QStringLiteral("BandsButton"));
@@ -717,9 +721,6 @@ void TReportDesignForm::UpdateComponents()
         if (a && a->isChecked() != on)
             a->setChecked(on);
     }
-    auto *detail = dynamic_cast<TReportDetailBand *>(fShablon->ActiveObject());
-    if (QAction *child = ToolAction(QStringLiteral("acBandChild")))
-        child->setEnabled(detail && !detail->Child());
     const std::pair<const char *, bool> singles[] = {
         {"acBandReportTitle", !fShablon->reportTitleBand}, {"acBandPageTitle", !fShablon->pageTitleBand},
         {"acBandPageFooter", !fShablon->pageFooterBand},   {"acBandReportFooter", !fShablon->reportFooterBand},

@@ -188,14 +188,14 @@ TEST(TileGrid, PixelsToDegreesAgreeWithCs2cs)
 
 // ---- tile search ---------------------------------------------------------------------------
 
-TEST(TileSearch, TheCornersInTheViewAndOnePastEachEdge)
+TEST(TileSearch, EveryTileThatMeetsTheViewAndNoOther)
 {
     struct Row
     {
         const char *name;
         TRect clip;
         int z;
-        double offX, offY; // screen = tile corner in pixels - off
+        double offX, offY; // screen = pixel of the world counted from its north-west corner - off
     } rows[] = {
         {"inside the world", {0, 0, 1000, 600}, 5, 3000.5, 2000.5},
         {"a corner on the edge", {0, 0, 512, 512}, 5, 2560, 2560},
@@ -203,48 +203,41 @@ TEST(TileSearch, TheCornersInTheViewAndOnePastEachEdge)
         {"world's bottom-right", {0, 0, 800, 600}, 3, 1800, 1700},
         {"level 0", {0, 0, 800, 600}, 0, -10, -10},
         {"inside one tile", {0, 0, 40, 30}, 6, 5130, 5140},
+        {"taller than a tile, centre near a tile's top", {0, 0, 300, 900}, 5, 3000, 1800},
+        {"centre near a tile's bottom", {0, 0, 300, 900}, 5, 3000, 1650},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.name);
-        const int n = (1 << r.z) - 1;
-        auto corner = [&](int X, int Y) { return std::pair{X * 256.0 - r.offX, Y * 256.0 - r.offY}; };
-        const TTileCoord c{std::clamp(int(std::floor(((r.clip.Left + r.clip.Right) / 2.0 + r.offX) / 256)), 0, n),
-                           std::clamp(int(std::floor(((r.clip.Top + r.clip.Bottom) / 2.0 + r.offY) / 256)), 0, n), std::uint8_t(r.z)};
-        const auto list = FindTiles(r.clip, c, r.z, [&](int X, int Y, double &sx, double &sy) {
-            std::tie(sx, sy) = corner(X, Y);
-            return true;
-        });
-        // brute force: corners inside, the last before each low edge and the first after each high one
-        auto span = [&](double lo, double hi, double off) {
-            int a = n + 1, b = -1, before = -1, after = n + 1;
-            for (int i = 0; i <= n; ++i) {
-                const double s = i * 256.0 - off;
-                if (s < lo)
-                    before = i;
-                else if (s > hi)
-                    after = std::min(after, i);
-                else
-                    a = std::min(a, i), b = std::max(b, i);
+        for (const int latOrient : {0, 1}) {
+            SCOPED_TRACE(std::string(r.name) + (latOrient ? ", rows from the south" : ", rows from the north"));
+            const int n = (1 << r.z) - 1;
+            // Rows counted from the south stand mirrored: row Y lies where row n - Y of the north
+            // count does.
+            auto northRow = [&](int Y) { return latOrient == 0 ? Y : n - Y; };
+            const auto probe = [&](int X, int Y, double px, double py, double &sx, double &sy) {
+                sx = X * 256.0 + px - r.offX;
+                sy = northRow(Y) * 256.0 + py - r.offY;
+                return true;
+            };
+            const int cx = std::clamp(int(std::floor(((r.clip.Left + r.clip.Right) / 2.0 + r.offX) / 256)), 0, n);
+            const int cy = std::clamp(int(std::floor(((r.clip.Top + r.clip.Bottom) / 2.0 + r.offY) / 256)), 0, n);
+            const auto list = FindTiles(r.clip, {cx, northRow(cy), std::uint8_t(r.z)}, r.z, 256, probe);
+            // brute force over the whole level
+            std::set<std::pair<int, int>> expected;
+            for (int x = 0; x <= n; ++x)
+                for (int y = 0; y <= n; ++y) {
+                    double l, t, rr, b;
+                    probe(x, y, 0, 0, l, t);
+                    probe(x, y, 256, 256, rr, b);
+                    if (l < r.clip.Right && rr > r.clip.Left && t < r.clip.Bottom && b > r.clip.Top)
+                        expected.insert({x, y});
+                }
+            std::set<std::pair<int, int>> got;
+            for (const TTileCoord &t : list) {
+                EXPECT_TRUE(got.insert({t.X, t.Y}).second) << "twice: " << t.X << "," << t.Y;
+                EXPECT_EQ(t.Z, r.z);
             }
-            std::set<int> v;
-            for (int i = a; i <= b; ++i)
-                v.insert(i);
-            if (before >= 0)
-                v.insert(before);
-            if (after <= n)
-                v.insert(after);
-            return v;
-        };
-        std::set<std::pair<int, int>> expected;
-        for (int x : span(r.clip.Left, r.clip.Right, r.offX))
-            for (int y : span(r.clip.Top, r.clip.Bottom, r.offY))
-                expected.insert({x, y});
-        std::set<std::pair<int, int>> got;
-        for (const TTileCoord &t : list) {
-            EXPECT_TRUE(got.insert({t.X, t.Y}).second) << "twice: " << t.X << "," << t.Y;
-            EXPECT_EQ(t.Z, r.z);
+            EXPECT_EQ(got, expected);
         }
-        EXPECT_EQ(got, expected);
     }
 }
 
@@ -389,6 +382,24 @@ TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
     // at most a column and a row of pixels along the tiles' edges
     EXPECT_LE(differ, 2 * (300 + 200)) << differ;
     EXPECT_EQ(CountColour(fast, qRgb(255, 255, 255)), 0);
+}
+
+// The whole view is covered by tiles, with rows counted from the north and from the south, and
+// nothing beyond it is asked for.
+TEST_F(TileServerTest, TheTilesCoverTheWholeViewInBothRowCounts)
+{
+    for (int orient : {0, 1}) {
+        for (double shift : {0.0, 0.37 * 256, 0.81 * 256}) {
+            SCOPED_TRACE(std::to_string(orient) + " " + std::to_string(shift));
+            Make(QStringLiteral("ok"), 0, orient);
+            Paint(kScale10, shift);
+            Settle();
+            const QImage img = Paint(kScale10, shift);
+            EXPECT_EQ(CountColour(img, qRgb(255, 255, 255)), 0);
+            // a 300 x 200 view meets at most 3 x 2 tiles of 256 pixels
+            EXPECT_LE(tiles->Rastrs.size(), 6u);
+        }
+    }
 }
 
 // Tiles of the view's own system take their corners from the paint's tile search: each corner is
@@ -621,6 +632,51 @@ struct WmsTest : RastrFixture
     }
 };
 
+TEST(Wms, TheSystemAndExceptionParametersFollowTheVersion)
+{
+    const struct
+    {
+        const char *version, *system, *exceptions;
+    } cases[] = {
+        {"1.3.0", "&CRS=EPSG:3857&", "&EXCEPTIONS=XML"},
+        {"1.3", "&CRS=EPSG:3857&", "&EXCEPTIONS=XML"},
+        {"1.1.1", "&SRS=EPSG:3857&", "&EXCEPTIONS=application/vnd.ogc.se_xml"},
+        {"1.1.0", "&SRS=EPSG:3857&", "&EXCEPTIONS=application/vnd.ogc.se_xml"},
+        {"1.0.0", "&SRS=EPSG:3857&", "&EXCEPTIONS=application/vnd.ogc.se_xml"},
+        {"", "&CRS=EPSG:3857&", "&EXCEPTIONS=XML"},
+    };
+    for (const auto &c : cases) {
+        TWMSParams p;
+        p.Path = QStringLiteral("http://h/wms");
+        p.Version = QString::fromLatin1(c.version);
+        p.Epsg = 3857;
+        const QString url = WMSGetMapUrl(p, {{QStringLiteral("a"), QString()}}, 0, 0, 1, 1);
+        EXPECT_TRUE(url.contains(QString::fromLatin1(c.system))) << c.version << " " << url.toStdString();
+        EXPECT_TRUE(url.endsWith(QString::fromLatin1(c.exceptions))) << c.version << " " << url.toStdString();
+    }
+}
+
+TEST(Wms, TheTextOfAnExceptionReport)
+{
+    // MapServer's answer to a request it refuses, in both versions' forms.
+    EXPECT_EQ(WMSExceptionText(QByteArrayLiteral(
+                  "<?xml version='1.0' encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                  "<ServiceExceptionReport version=\"1.3.0\" xmlns=\"http://www.opengis.net/ogc\">\n"
+                  "<ServiceException code=\"InvalidFormat\">\nmsWMSLoadGetMapParams(): WMS server error. Invalid format text/xml for "
+                  "the EXCEPTIONS parameter.\n</ServiceException>\n</ServiceExceptionReport>")),
+              QStringLiteral("msWMSLoadGetMapParams(): WMS server error. Invalid format text/xml for the EXCEPTIONS parameter."));
+    EXPECT_EQ(WMSExceptionText(QByteArrayLiteral("<ServiceExceptionReport version=\"1.1.1\"><ServiceException>нет слоя "
+                                                 "<![CDATA[x]]></ServiceException><ServiceException>второй</ServiceException>"
+                                                 "</ServiceExceptionReport>")),
+              QStringLiteral("нет слоя x; второй"));
+    EXPECT_EQ(WMSExceptionText(QByteArrayLiteral("<ServiceExceptionReport/>")), QStringLiteral("без пояснения"));
+    EXPECT_EQ(WMSExceptionText(QByteArrayLiteral("\x89PNG\r\n\x1a\n")), QString());
+    EXPECT_EQ(WMSExceptionText(QByteArrayLiteral("<html><body>Not found</body></html>")), QString());
+    TRastrBGND_WMS w;
+    EXPECT_EQ(w.RefusalText(QByteArrayLiteral("<ServiceExceptionReport><ServiceException>LayerNotDefined</ServiceException></ServiceExceptionReport>")),
+              QStringLiteral("сервер WMS отклонил запрос: LayerNotDefined"));
+}
+
 TEST_F(WmsTest, TheGetMapRequestOfATile)
 {
     TRastrBGND_WMS w;
@@ -628,7 +684,7 @@ TEST_F(WmsTest, TheGetMapRequestOfATile)
     ASSERT_TRUE(w.IsEnable);
     const QString url = Request(w, 0, 0, 0);
     EXPECT_TRUE(url.startsWith(QStringLiteral("http://h/wms?&VERSION=1.3.0&REQUEST=GetMap&CRS=EPSG:3857&BBOX="))) << url.toStdString();
-    EXPECT_TRUE(url.endsWith(QStringLiteral("&WIDTH=256&HEIGHT=256&LAYERS=a,b&STYLES=,&FORMAT=image/jpeg&EXCEPTIONS=text/xml"))) << url.toStdString();
+    EXPECT_TRUE(url.endsWith(QStringLiteral("&WIDTH=256&HEIGHT=256&LAYERS=a,b&STYLES=,&FORMAT=image/jpeg&EXCEPTIONS=XML"))) << url.toStdString();
     const std::vector<double> b = Bbox(url);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_NEAR(b[0], -20037508.342789, 1e-3);
@@ -776,6 +832,57 @@ TEST(GeoCoding, TheSecondServicesReader)
     EXPECT_EQ(p[0].ZLevel, 17);
     EXPECT_EQ(p[1].ZLevel, 3);
     EXPECT_DOUBLE_EQ(p[1].Lat, -1);
+}
+
+TEST(GeoCoding, TheSecondServicesAnswerWithItsNamespaces)
+{
+    // The service's own form: default and gml namespaces, gml-prefixed members, points and meta data.
+    const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<ymaps xmlns="http://maps.yandex.ru/ymaps/1.x" xmlns:x="http://www.yandex.ru/xscript">
+ <GeoObjectCollection>
+  <metaDataProperty xmlns="http://www.opengis.net/gml">
+   <GeocoderResponseMetaData xmlns="http://maps.yandex.ru/geocoder/1.x"><request>Ярославль</request><found>2</found></GeocoderResponseMetaData>
+  </metaDataProperty>
+  <featureMember xmlns="http://www.opengis.net/gml">
+   <GeoObject xmlns="http://maps.yandex.ru/ymaps/1.x">
+    <metaDataProperty xmlns="http://www.opengis.net/gml">
+     <GeocoderMetaData xmlns="http://maps.yandex.ru/geocoder/1.x"><kind>locality</kind><text>Россия, Ярославль</text></GeocoderMetaData>
+    </metaDataProperty>
+    <name xmlns="http://www.opengis.net/gml">Ярославль</name>
+    <Point xmlns="http://www.opengis.net/gml"><pos>39.893787 57.626569</pos></Point>
+   </GeoObject>
+  </featureMember>
+ </GeoObjectCollection>
+</ymaps>)";
+    const QByteArray prefixed = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ymaps xmlns="http://maps.yandex.ru/ymaps/1.x" xmlns:gml="http://www.opengis.net/gml" xmlns:geo="http://maps.yandex.ru/geocoder/1.x">
+ <GeoObjectCollection>
+  <gml:featureMember><GeoObject>
+   <gml:metaDataProperty><geo:GeocoderMetaData><geo:kind>house</geo:kind><geo:text>Россия, Ярославль, улица Кирова, 1</geo:text></geo:GeocoderMetaData></gml:metaDataProperty>
+   <gml:boundedBy><gml:Envelope><gml:lowerCorner>39.88 57.62</gml:lowerCorner></gml:Envelope></gml:boundedBy>
+   <gml:Point><gml:pos>39.893787 57.626569</gml:pos></gml:Point>
+  </GeoObject></gml:featureMember>
+  <gml:featureMember><GeoObject>
+   <gml:metaDataProperty><geo:GeocoderMetaData><geo:kind>street</geo:kind><geo:text>улица Кирова</geo:text></geo:GeocoderMetaData></gml:metaDataProperty>
+   <gml:Point><gml:pos>39.89 57.63</gml:pos></gml:Point>
+  </GeoObject></gml:featureMember>
+ </GeoObjectCollection>
+</ymaps>)";
+    std::vector<TMapPoint> p;
+    QString err;
+    ASSERT_TRUE(ReadGeoCod1(xml, p, err)) << err.toStdString();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].Address, QStringLiteral("Россия, Ярославль"));
+    EXPECT_DOUBLE_EQ(p[0].Lon, 39.893787);
+    EXPECT_DOUBLE_EQ(p[0].Lat, 57.626569);
+    EXPECT_EQ(p[0].ZLevel, 12);
+    ASSERT_TRUE(ReadGeoCod1(prefixed, p, err)) << err.toStdString();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].Address, QStringLiteral("Россия, Ярославль, улица Кирова, 1"));
+    EXPECT_DOUBLE_EQ(p[0].Lat, 57.626569);
+    EXPECT_EQ(p[0].ZLevel, 17);
+    EXPECT_EQ(p[1].Address, QStringLiteral("улица Кирова"));
+    EXPECT_EQ(p[1].ZLevel, 15);
 }
 
 TEST(GeoCoding, RequestsAsTheServerReceivesThem)
