@@ -209,10 +209,18 @@ QVariant Images(MethodContext &c)
         q.BindAll({idObject, id});
         if (!q.Next())
             throw MethodError(QStringLiteral("Документ %1 не найден").arg(id));
-        QByteArray bytes = q.Value(0).toByteArray();
+        // The file and its closing 0 in one buffer, filled once.
+        const QString ext = q.Value(1).toString();
+        QByteArray bytes;
+        {
+            const QByteArray stored = q.Value(0).toByteArray();
+            bytes.reserve(stored.size() + 1);
+            bytes.append(stored);
+        }
+        q.Reset();
         bytes.append('\0');
         c.Set(2, bytes);
-        c.Set(3, q.Value(1).toString());
+        c.Set(3, ext);
         break;
     }
     case imDoc: {
@@ -244,7 +252,7 @@ QVariant Images(MethodContext &c)
             const int n = NextImagesId(db, docs, idObject);
             db.Exec(QStringLiteral("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, WhenLoaded, FileData) "
                                    "VALUES (?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), ?)"),
-                    {idObject, n, id, std::max(cat, 0), ext, bytes.left(bytes.size() - 1)});
+                    {idObject, n, id, std::max(cat, 0), ext, QByteArray::fromRawData(bytes.constData(), bytes.size() - 1)});
             return n;
         });
         c.Set(0, newId);
