@@ -132,6 +132,8 @@ void RegisterGroupOpsMethods(MethodRegistry &r);
 void RegisterThemeMapMethods(MethodRegistry &r);
 void RegisterPrintShablonMethods(MethodRegistry &r);
 void RegisterMarvostMethods(MethodRegistry &r);
+// Passport, CheckName, Utochnenie and the rest of the data cards (methods/Cards.h).
+void RegisterCardMethods(MethodRegistry &r);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

@@ -1,5 +1,6 @@
 #include "SchemDemoData.h"
 #include "MethodRegistry.h"
+#include "methods/Cards.h"
 #include "methods/Edges.h"
 #include "db/SqlDb.h"
 #include "geo/SystemCoordinates.h"
@@ -299,6 +300,7 @@ void SeedSchemDemoData(SqlDb &db)
     SeedDemoViewModes(db, 1);
     SeedDemoLabels(db, 1);
     SeedDemoThemeMaps(db);
+    SeedDemoCards(db, 1);
     SeedDemoPrintShablons(db, (extent.Left + extent.Right) / 2, (extent.Top + extent.Bottom) / 2);
 }
 

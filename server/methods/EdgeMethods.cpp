@@ -3,6 +3,7 @@
 // (GetNetFromPipe) and the routes between nodes (GetUchPath). Node numbers are compared by
 // absolute value: a negative number is the outlet side of a node.
 #include "Edges.h"
+#include "Cards.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerLog.h"
@@ -510,6 +511,7 @@ QVariant EdgePassport(MethodContext &c)
     const int kontur = StoredKontur(c.Db(), idObject, id);
     for (const CardTable &t : kCards)
         PositionCard(c, t, idObject, id, kontur);
+    PositionCardCommonRows(c, idObject, id, kontur);
     return QVariant();
 }
 

@@ -1,4 +1,4 @@
-// Internal schemes of elements (ElemsSchems) and the data row of a geographic point (Passport).
+// Internal schemes of elements (ElemsSchems).
 #include "MethodRegistry.h"
 #include "Access.h"
 #include "ProviderNames.h"
@@ -111,43 +111,6 @@ QVariant ElemsSchems(MethodContext &c)
     }
 }
 
-// Passport(Id, IdObject, IdNetwork, TypeInd): the card rows of an edge (EdgePassport); the data row
-// of an element behind cdsPotrInfo. Geographic
-// points (type 50) give their longitude and latitude, open to those who may edit their contour
-// (their row is made on the first such read); other elements an empty row set.
-QVariant Passport(MethodContext &c)
-{
-    c.Need(4);
-    if (IsEdgeTypeCode(c.Int(3)))
-        return EdgePassport(c);
-    SqlDb &db = c.Db();
-    const int idObject = ObjectArg(c, 1);
-    const int id = c.Int(0);
-    // Other types and unknown elements have no such row: an empty one.
-    if (c.Int(3) != 50
-        || !db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 50"), {idObject, id}).isValid()) {
-        c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE 0"));
-        return QVariant();
-    }
-    const int kontur = ElementKontur(db, idObject, id);
-    const QString row = QStringLiteral("SELECT IdObject, Id, Lon, Lat FROM GeoLabelsInfo WHERE IdObject = ? AND Id = ?");
-    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit)) {
-        // A role that may not edit reads the stored row, or an empty one; nothing is stored.
-        c.Position(kPotrInfo,
-                   row + QStringLiteral(" UNION ALL SELECT ?, ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM GeoLabelsInfo "
-                                        "WHERE IdObject = ? AND Id = ?)"),
-                   {idObject, id, idObject, id, idObject, id});
-        return QVariant();
-    }
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO GeoLabelsInfo (IdObject, Id) VALUES (?, ?)"), {idObject, id});
-    c.Position(kPotrInfo, row, {idObject, id},
-               ProviderAccess::Table(QStringLiteral("GeoLabelsInfo"))
-                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update({QStringLiteral("Lon"), QStringLiteral("Lat")})
-                   .NeedKey("fn_Edit", kontur));
-    return QVariant();
-}
-
 } // namespace
 
 void RegisterElemSchemMethods(MethodRegistry &r)
@@ -163,5 +126,4 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
                                   {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)}}),
           ElemsSchems);
-    r.Add(QStringLiteral("Passport"), read, Passport);
 }

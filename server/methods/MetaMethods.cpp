@@ -1,6 +1,7 @@
 // The element metadata's server side: user-defined parameters of the element types, client
 // queries in the client's SQL dialect, and new dictionary rows from the imports.
 #include "MethodRegistry.h"
+#include "Cards.h"
 #include "ServerEngine.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
@@ -57,12 +58,15 @@ QVariant NewDictionaryRow(MethodContext &c)
 void RegisterMetaMethods(MethodRegistry &r)
 {
     // DopParams(Id or type code, object, 0, Mode): 0 the definitions of a type into dspDop,
-    // 1 a new definition of a type, 2 one definition, 3 deletes one (with its values).
+    // 1 a new definition of a type, 2 one definition, 3 deletes one (with its values); 4 and 5
+    // an element's values (methods/Cards.h).
     r.Add(QStringLiteral("DopParams"),
           MethodRule::PerMode(3, {{0, MethodAccess::Object(1)},
                                   {1, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Edit)},
                                   {2, MethodAccess::Object(1)},
-                                  {3, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Delete)}}),
+                                  {3, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Delete)},
+                                  {4, MethodAccess::Object(1)},
+                                  {5, MethodAccess::Object(1).AndKey(kUserParamsKey, AccLevel::Edit)}}),
           [](MethodContext &c) {
               c.Need(4);
               switch (c.Int(3)) {
@@ -81,6 +85,11 @@ void RegisterMetaMethods(MethodRegistry &r)
               case 3:
                   c.Db().Exec(QStringLiteral("DELETE FROM DopParams WHERE Id = ?"), {c.Int(0)});
                   break;
+              case 4:
+                  PositionElemDopParams(c);
+                  break;
+              case 5:
+                  return QVariant(StoreElemDopParams(c));
               }
               return QVariant();
           });

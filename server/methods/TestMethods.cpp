@@ -41,6 +41,12 @@ void RegisterTestMethods(MethodRegistry &r)
         return QVariant();
     });
     r.Add(QStringLiteral("Test_ResetFDCount"), MethodAccess::LoggedIn(), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
+    // Test_Echo(var Data): the bytes come back as the by-reference output (a transfer's peer).
+    r.Add(QStringLiteral("Test_Echo"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        c.Need(1);
+        c.Set(0, c.Args().at(0));
+        return QVariant();
+    });
     // Test_SetBy(var A, var B): writes the by-reference outputs.
     r.Add(QStringLiteral("Test_SetBy"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(2);

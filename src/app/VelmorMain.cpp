@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
+#include "cards/common/CardRegistry.h"
 #include "labels/VLLabelObject.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
@@ -54,6 +55,7 @@ void InstallClientUnits()
     InstallThemeMaps();
     InstallTerrainInput();
     InstallTerrain();
+    InstallCards();
 }
 
 int VelmorMain(int argc, char **argv)

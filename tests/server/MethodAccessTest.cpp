@@ -52,6 +52,21 @@ const Sample kSamples[] = {
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
+    {"Utochnenie", 10, {901, 1, 0, 0, 10}},                 // the needs-checking mark of source 901
+    {"Utochnenie", 11, {901, 1, 0, 0, 11}},
+    {"Utochnenie", 12, {901, 1, 0, 0, 12}},
+    {"CheckName", -1, {"Котельная", 1, 71, 1}},
+    {"DopParams", 4, {901, 1, "", 4}},                      // the user parameters of source 901
+    {"DopParams", 5, {901, 1, R"({"Params":[]})", 5}},
+    {"Images", 0, {901, 0, 0, "", 0}},                      // documents of source 901 (document 1, category 1)
+    {"Images", 1, {1, 0, 0, "", 1}},
+    {"Images", 2, {1, 0, 0, "", 2}},
+    {"Images", 3, {1, 0, 0, "", 3}},
+    {"Images", 4, {901, 0, QByteArray("pdf\0", 4), ".pdf", 4}},
+    {"Images", 10, {901, 0, 0, "", 10}},
+    {"Images", 11, {901, 0, 0, "", 11}},
+    {"Images", 12, {1, 0, 0, "", 12}},
+    {"Images", 13, {1, 0, 0, "", 13}},
     {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
     {"UpdateGraph", -1, {"901", 1, 0, 0.0}},                // the network of source 901
     {"ElemsSchems", 1, {0, 1, 1, 0, 0, 1}},                 // a new one-line scheme of network 1
@@ -139,6 +154,9 @@ struct MethodAccessFixture : ::testing::Test
             // A pipe, a boiler house and a building of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
                         "(1, 902, 5, 1, 1, 0)");
+            // A document and a category of the boiler house.
+            e.Db().Exec("INSERT INTO PassImageCats (IdObject, Id, IdElem, Caption) VALUES (1, 1, 901, 'Фото')");
+            e.Db().Exec("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, FileData) VALUES (1, 1, 901, 1, '.txt', x'41')");
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");

@@ -277,28 +277,54 @@ bool IsUnsupportedDrawingKind(const QString &Path)
     return ext == QLatin1String("dwg") || ext == QLatin1String("cgm");
 }
 
-std::unique_ptr<TVectDrawing> ReadVectDrawing(const QString &Path, bool &Known, QString &ErrorText)
+namespace {
+
+enum class TDrawingKind { None, Dxf, Svg, Hpgl };
+
+TDrawingKind DrawingKindOf(QString Ext)
 {
     static const QStringList hpgl = {QStringLiteral("plt"), QStringLiteral("hgl"), QStringLiteral("rtl"), QStringLiteral("hg"),
                                      QStringLiteral("plo"), QStringLiteral("hp"), QStringLiteral("hp1"), QStringLiteral("hp2"),
                                      QStringLiteral("hpg"), QStringLiteral("hpgl"), QStringLiteral("hpgl2"), QStringLiteral("gl2"),
                                      QStringLiteral("prn"), QStringLiteral("spl")};
-    const QString ext = QFileInfo(Path).suffix().toLower();
-    const bool dxf = ext == QLatin1String("dxf"), svg = ext == QLatin1String("svg"), plot = hpgl.contains(ext);
-    Known = dxf || svg || plot;
+    Ext = Ext.toLower();
+    if (Ext.startsWith(QLatin1Char('.')))
+        Ext.remove(0, 1);
+    if (Ext == QLatin1String("dxf"))
+        return TDrawingKind::Dxf;
+    if (Ext == QLatin1String("svg"))
+        return TDrawingKind::Svg;
+    return hpgl.contains(Ext) ? TDrawingKind::Hpgl : TDrawingKind::None;
+}
+
+} // namespace
+
+std::unique_ptr<TVectDrawing> ReadVectDrawing(const QString &Path, bool &Known, QString &ErrorText)
+{
+    const QString ext = QFileInfo(Path).suffix();
+    Known = DrawingKindOf(ext) != TDrawingKind::None;
     if (!Known)
         return nullptr;
     QByteArray data;
     if (!ReadWholeFile(Path, data, ErrorText, MaxDrawingBytes))
         return nullptr;
-    if (svg) {
+    return ReadVectDrawingBytes(data, ext, Known, ErrorText);
+}
+
+std::unique_ptr<TVectDrawing> ReadVectDrawingBytes(const QByteArray &Data, const QString &Ext, bool &Known, QString &ErrorText)
+{
+    const TDrawingKind kind = DrawingKindOf(Ext);
+    Known = kind != TDrawingKind::None;
+    if (!Known)
+        return nullptr;
+    if (kind == TDrawingKind::Svg) {
         auto s = std::make_unique<TSvgVectDrawing>();
-        if (!s->Load(data, ErrorText))
+        if (!s->Load(Data, ErrorText))
             return nullptr;
         return s;
     }
     TCadDrawing d;
-    if (!(dxf ? ReadDXF(data, d, ErrorText) : ReadHPGL(data, d, ErrorText)))
+    if (!(kind == TDrawingKind::Dxf ? ReadDXF(Data, d, ErrorText) : ReadHPGL(Data, d, ErrorText)))
         return nullptr;
     return std::make_unique<TCadVectDrawing>(std::move(d));
 }

@@ -81,5 +81,7 @@ private:
 // SVG. None for another extension (Known false) or when the file cannot be read (Known true,
 // ErrorText says why).
 std::unique_ptr<TVectDrawing> ReadVectDrawing(const QString &Path, bool &Known, QString &ErrorText);
+// The same from the bytes of a file with that extension ("dxf" or ".dxf", any case).
+std::unique_ptr<TVectDrawing> ReadVectDrawingBytes(const QByteArray &Data, const QString &Ext, bool &Known, QString &ErrorText);
 // Whether the extension is one of the drawing kinds no reader here handles (DWG, CGM).
 bool IsUnsupportedDrawingKind(const QString &Path);

@@ -1,0 +1,22 @@
+#pragma once
+// The card windows by name: element cards and card dialogs register their makers; the model asks
+// for them through ElemWindowLinks.NewCard and the kinds' PassportClass. Until a kind's own card
+// registers, the common card stands for every network kind.
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TVLPassport;
+
+using TCardMaker = std::function<TVLPassport *(QWidget *Owner)>;
+
+// Registers (or replaces) the maker of a card window of that name.
+void RegisterCardWindow(const QString &Name, TCardMaker Maker);
+// A new card window of that name owned by Owner; none for a name not registered.
+TVLPassport *NewCardWindow(const QString &Name, QWidget *Owner);
+// Whether a maker of that name is registered.
+bool CardWindowRegistered(const QString &Name);
+// Fills ElemWindowLinks.NewCard, gives every network kind without a card the common card as
+// its PassportClass and registers it under the names the element classes ask for (never the
+// building's "TBuildingForm") where no card of that name is registered.
+void InstallCards();

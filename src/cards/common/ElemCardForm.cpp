@@ -1,0 +1,695 @@
+#include "cards/common/ElemCardForm.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "cards/common/PassImagesFrame.h"
+#include "model/EdgeObject.h"
+#include "model/Konturs.h"
+#include "model/SchemObjects.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "shell/AddressLinks.h"
+#include "shell/MainHooks.h"
+#include "shell/SchemFormBase.h"
+#include "shell/access/AccRules.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QColor kAccessGrey(235, 235, 235);
+const char *const kDeniedProperty = "cardAccessDenied";
+const QString kDateMask = QStringLiteral("99.99.9999;_");
+
+// A date edit's text holds no digit.
+bool DateTextEmpty(const QString &Text)
+{
+    for (const QChar c : Text)
+        if (c.isDigit())
+            return false;
+    return true;
+}
+
+QToolButton *CardToolButton(QWidget *Parent, const QString &Text, const QString &Hint)
+{
+    auto *b = new QToolButton(Parent);
+    b->setText(Text);
+    b->setToolTip(Hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// The busy cursor on the schematic windows while the card talks to the server.
+struct TSqlWaitCursor
+{
+    TSqlWaitCursor()
+    {
+        if (EdgeLinks.SetSchemWindowsCursor)
+            EdgeLinks.SetSchemWindowsCursor(true);
+    }
+    ~TSqlWaitCursor()
+    {
+        if (EdgeLinks.SetSchemWindowsCursor)
+            EdgeLinks.SetSchemWindowsCursor(false);
+    }
+};
+
+} // namespace
+
+double CardDateToDays(const QString &Text)
+{
+    if (DateTextEmpty(Text))
+        return 0;
+    const QDate d = QDate::fromString(Text.trimmed().left(10), QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
+}
+
+TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
+{
+    auto *top = new QVBoxLayout(this);
+    // The tool row: print, apply, contour, show, source.
+    auto *tools = new QHBoxLayout;
+    PrintBtn = CardToolButton(this, QStringLiteral("Печать"), QStringLiteral("Распечатать"));
+    ApplyBtn = CardToolButton(this, QStringLiteral("Применить"), QStringLiteral("Сохранить изменения"));
+    GoToPlaceKonturSB = CardToolButton(this, QStringLiteral("Контур"), QStringLiteral("Перейти в контур, где расположен данный элемент"));
+    ShowBtn = CardToolButton(this, QStringLiteral("На схеме"), QStringLiteral("Показать на схеме"));
+    IstBtn = CardToolButton(this, QStringLiteral("Источник"), QStringLiteral("Показать родительский элемент"));
+    for (QToolButton *b : {PrintBtn, ApplyBtn, GoToPlaceKonturSB, ShowBtn, IstBtn})
+        tools->addWidget(b);
+    tools->addStretch();
+    top->addLayout(tools);
+
+    PageControl = new QTabWidget(this);
+    MainPage = new QWidget(PageControl);
+    MainLayout = new QFormLayout(MainPage);
+    NameEdit = new QLineEdit(MainPage);
+    NameEdit->setObjectName(QStringLiteral("NameEdit"));
+    MainLayout->addRow(QStringLiteral("Наименование"), NameEdit);
+    // The address row (shown by cards with an address).
+    auto *addrRow = new QWidget(MainPage);
+    auto *addrLayout = new QHBoxLayout(addrRow);
+    addrLayout->setContentsMargins(0, 0, 0, 0);
+    AddressEdit = new QLineEdit(addrRow);
+    AddressEdit->setReadOnly(true);
+    AddressEdit->setText(QStringLiteral("Не указан"));
+    AddressBtn = CardToolButton(addrRow, QStringLiteral("..."), QStringLiteral("Открыть форму выбора адреса"));
+    DelAddressSB = CardToolButton(addrRow, QStringLiteral("X"), QStringLiteral("Присвоить текущему строению пустой адрес"));
+    addrLayout->addWidget(AddressEdit);
+    addrLayout->addWidget(AddressBtn);
+    addrLayout->addWidget(DelAddressSB);
+    MainLayout->addRow(QStringLiteral("Адрес"), addrRow);
+    // The period.
+    PeriodPanel = new QWidget(MainPage);
+    auto *period = new QHBoxLayout(PeriodPanel);
+    period->setContentsMargins(0, 0, 0, 0);
+    DateBEdit = new QLineEdit(PeriodPanel);
+    DateEEdit = new QLineEdit(PeriodPanel);
+    for (QLineEdit *e : {DateBEdit, DateEEdit}) {
+        e->setInputMask(kDateMask);
+        e->setMaxLength(10);
+    }
+    period->addWidget(DateBEdit);
+    period->addWidget(new QLabel(QStringLiteral("-"), PeriodPanel));
+    period->addWidget(DateEEdit);
+    period->addStretch();
+    MainLayout->addRow(QStringLiteral("Период"), PeriodPanel);
+    PageControl->addTab(MainPage, QStringLiteral("Основные"));
+
+    UtochnenieTS = new QWidget(PageControl);
+    auto *utoch = new QVBoxLayout(UtochnenieTS);
+    utoch->addWidget(new QLabel(QStringLiteral("Что требуется проверить"), UtochnenieTS));
+    CheckInfoDBMemo = new QPlainTextEdit(UtochnenieTS);
+    utoch->addWidget(CheckInfoDBMemo);
+    PageControl->addTab(UtochnenieTS, QStringLiteral("Уточнение"));
+    PageControl->setTabVisible(PageControl->indexOf(UtochnenieTS), false);
+    PassImagesFrame1 = new TPassImagesFrame(PageControl);
+    PageControl->addTab(PassImagesFrame1, QStringLiteral("Документация"));
+    ElemDopParamsFrame1 = new TElemDopParamsFrame(PageControl);
+    PageControl->addTab(ElemDopParamsFrame1, QStringLiteral("Пользовательские"));
+    top->addWidget(PageControl, 1);
+
+    auto *bottom = new QHBoxLayout;
+    NeedCheckCB = new QCheckBox(QStringLiteral("Требуется проверка"), this);
+    OkBtn = new QPushButton(QStringLiteral("Готово"), this);
+    OkBtn->setToolTip(QStringLiteral("Записать изменения и закрыть форму"));
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelBtn->setToolTip(QStringLiteral("Закрыть форму без сохранения изменений"));
+    for (QPushButton *b : {OkBtn, CancelBtn}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    bottom->addWidget(NeedCheckCB);
+    bottom->addStretch();
+    bottom->addWidget(OkBtn);
+    bottom->addWidget(CancelBtn);
+    top->addLayout(bottom);
+
+    connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    connect(ApplyBtn, &QToolButton::clicked, this, [this] { ApplyBtnClick(); });
+    connect(ShowBtn, &QToolButton::clicked, this, [this] { ShowBtnClick(); });
+    connect(IstBtn, &QToolButton::clicked, this, [this] { IstBtnClick(); });
+    connect(GoToPlaceKonturSB, &QToolButton::clicked, this, [this] { GoToPlaceKonturSBClick(); });
+    connect(NeedCheckCB, &QCheckBox::clicked, this, [this] { NeedCheckCBClick(); });
+    connect(AddressBtn, &QToolButton::clicked, this, [this] { AddressBtnClick(); });
+    connect(DelAddressSB, &QToolButton::clicked, this, [this] { DelAddressSBClick(); });
+    connect(PrintBtn, &QToolButton::clicked, this, [this] { PrintBtnClick(); });
+
+    Bind(NameEdit, TCardData::Schema, QStringLiteral("Cod"), TCardFieldKind::Text, QStringLiteral("Наименование"));
+    Bind(DateBEdit, TCardData::Schema, QStringLiteral("DateB"), TCardFieldKind::Date, QStringLiteral("Период (начало)"));
+    Bind(DateEEdit, TCardData::Schema, QStringLiteral("DateE"), TCardFieldKind::Date, QStringLiteral("Период (конец)"));
+    // The card sees its keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+TElemCardForm::~TElemCardForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString TElemCardForm::KindCaption() const
+{
+    return ObjTypes()[ObjType].Cap;
+}
+
+void TElemCardForm::Bind(QWidget *Control, TCardData Data, const QString &Field, TCardFieldKind Kind, const QString &Label)
+{
+    Fields.append({Control, Data, Field, Kind, Label, QVariant()});
+}
+
+void TElemCardForm::FormShow()
+{
+    if (windowTitle().isEmpty())
+        setWindowTitle(QStringLiteral("Паспорт: ") + KindCaption());
+    AddressEdit->parentWidget()->setVisible(Options.HasAddress);
+    if (QWidget *label = MainLayout->labelForField(AddressEdit->parentWidget()))
+        label->setVisible(Options.HasAddress);
+    if (!Options.FramesByAccessStep)
+        InitFrames();
+    LoadData();
+    ApplyAccessRules();
+    if (NameEdit->isEnabled() && !NameEdit->isReadOnly())
+        NameEdit->setFocus();
+}
+
+TClientDataSet &TElemCardForm::DataSetOf(TCardData Data) const
+{
+    return Data == TCardData::Schema ? DM->cdsSchema : DM->cdsPotrInfo;
+}
+
+QString TElemCardForm::NotFound(const char *Suffix) const
+{
+    if (!Options.NotFoundText.isEmpty())
+        return Options.NotFoundText;
+    return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2").arg(KindCaption(), QString::fromUtf8(Suffix));
+}
+
+bool TElemCardForm::OpenRows(bool Abort)
+{
+    TSqlWaitCursor wait;
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    DM->cdsDop.Close();
+    DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
+    DM->cdsSchema.Open();
+    const char *missing = nullptr;
+    if (DM->cdsSchema.IsEmpty()) {
+        missing = "[Схема]";
+    } else {
+        DM->cdsPotrInfo.Open();
+        if (DM->cdsPotrInfo.IsEmpty())
+            missing = "[Инфо]";
+    }
+    if (!missing)
+        return true;
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    if (Abort)
+        throw EAbort(NotFound(missing));
+    ShowMessage(NotFound(missing));
+    return false;
+}
+
+void TElemCardForm::LoadData()
+{
+    OpenRows(true);
+    DM->cdsDop.Open();
+    if (!DM->cdsDop.IsEmpty()) {
+        TClientDataSet &dop = DM->cdsDop;
+        if (dop.FieldByName("SourceId").AsInteger() > 0) {
+            Istok.Id = dop.FieldByName("SourceId").AsInteger();
+            Istok.ObjType = ObjTypes().GetObjTypeByTypeInd(dop.FieldByName("SourceTip").AsInteger());
+            Istok.Cap = dop.FieldByName("SourceCap").AsString();
+            IstBtn->setToolTip(QStringLiteral("Показать источник: ") + Istok.Cap);
+        }
+        GoToPlaceKonturSB->setToolTip(QStringLiteral("Перейти в контур: ") + dop.FieldByName("KonturCap").AsString());
+    }
+    DM->cdsDop.Close();
+    for (TCardField &f : Fields)
+        LoadField(f);
+    OldName = NameEdit->text();
+    LoadOwn();
+    if (Options.HasAddress) {
+        TField *addr = DM->cdsSchema.FindField("IdAddr");
+        FIdAddress = -2;   // always read
+        SetIdAddress(addr ? addr->AsInteger() : 0);
+        LoadedIdAddress = FIdAddress;
+    }
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    if (!NeedCheckCB->isHidden()) {
+        DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10});
+        DM->cdsDop.Open();
+        OldNeedCheck = !DM->cdsDop.IsEmpty();
+        CheckInfoDBMemo->setPlainText(OldNeedCheck ? DM->cdsDop.FieldByName("CheckInfo").AsString() : QString());
+        DM->cdsDop.Close();
+    } else {
+        OldNeedCheck = false;
+    }
+    NeedCheckCB->setChecked(OldNeedCheck);
+    NeedCheckCBClick();
+    Tag = 1;
+}
+
+void TElemCardForm::LoadField(TCardField &F)
+{
+    TField *field = DataSetOf(F.Data).FindField(F.Field);
+    const bool null = !field || field->IsNull();
+    QString text;
+    switch (F.Kind) {
+    case TCardFieldKind::Text:
+        text = null ? QString() : field->AsString();
+        break;
+    case TCardFieldKind::Float:
+        text = null ? QString() : QLocale().toString(field->AsFloat(), 'g', 15);
+        break;
+    case TCardFieldKind::Integer:
+        text = null ? QString() : QString::number(field->AsLargeInt());
+        break;
+    case TCardFieldKind::Date:
+        text = null ? QString() : field->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+        break;
+    case TCardFieldKind::Check:
+        if (auto *cb = qobject_cast<QCheckBox *>(F.Control))
+            cb->setChecked(!null && field->AsInteger() != 0);
+        break;
+    case TCardFieldKind::List:
+        if (auto *combo = qobject_cast<QComboBox *>(F.Control)) {
+            const int id = null ? 0 : field->AsInteger();
+            // A stored id the list lacks selects nothing and stays stored.
+            combo->setCurrentIndex(combo->findData(id));
+        }
+        break;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(F.Control))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(F.Control))
+        memo->setPlainText(text);
+    F.Loaded = ControlState(F);
+}
+
+QVariant TElemCardForm::ControlState(const TCardField &F) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(F.Control))
+        return edit->text();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(F.Control))
+        return memo->toPlainText();
+    if (auto *cb = qobject_cast<QCheckBox *>(F.Control))
+        return cb->isChecked();
+    if (auto *combo = qobject_cast<QComboBox *>(F.Control))
+        return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+    return QVariant();
+}
+
+bool TElemCardForm::ControlValue(const TCardField &F, QVariant &Value)
+{
+    const QVariant state = ControlState(F);
+    const QString text = state.toString();
+    auto refuse = [&](const QString &what) {
+        ShowMessage(QStringLiteral("Значение \"%1\" поля \"%2\" не является %3.").arg(text, F.Label, what));
+        for (QWidget *w = F.Control; w && w != this; w = w->parentWidget())
+            if (PageControl->indexOf(w) >= 0)
+                PageControl->setCurrentWidget(w);
+        F.Control->setFocus();
+        return false;
+    };
+    switch (F.Kind) {
+    case TCardFieldKind::Text:
+        Value = text;
+        return true;
+    case TCardFieldKind::Float: {
+        if (text.trimmed().isEmpty()) {
+            Value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const double v = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok || !std::isfinite(v))
+            return refuse(QStringLiteral("числом"));
+        Value = v;
+        return true;
+    }
+    case TCardFieldKind::Integer: {
+        if (text.trimmed().isEmpty()) {
+            Value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qint64 v = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            return refuse(QStringLiteral("целым числом"));
+        Value = v;
+        return true;
+    }
+    case TCardFieldKind::Date: {
+        auto *edit = qobject_cast<QLineEdit *>(F.Control);
+        const QString shown = edit ? edit->displayText() : text;
+        if (DateTextEmpty(shown)) {
+            Value = QVariant();
+            return true;
+        }
+        const QDate d = QDate::fromString(shown.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid()) {
+            ShowMessage(QStringLiteral("Значение \"%1\" поля \"%2\" не является датой.").arg(shown, F.Label));
+            F.Control->setFocus();
+            return false;
+        }
+        Value = QDateTime(d, QTime(0, 0));
+        return true;
+    }
+    case TCardFieldKind::Check:
+        Value = state.toBool() ? 1 : 0;
+        return true;
+    case TCardFieldKind::List:
+        Value = state.isValid() ? state : QVariant(0);
+        return true;
+    }
+    return false;
+}
+
+bool TElemCardForm::SaveData()
+{
+    if (Options.CheckName && !CheckElemName(NameEdit->text())) {
+        NameEdit->setFocus();
+        return false;
+    }
+    // Every changed control's value first: a text its field cannot take stops the save here.
+    QVector<int> changed;
+    QVector<QVariant> values;
+    for (int i = 0; i < Fields.size(); ++i) {
+        if (ControlState(Fields[i]) == Fields[i].Loaded)
+            continue;
+        QVariant v;
+        if (!ControlValue(Fields[i], v))
+            return false;
+        changed << i;
+        values << v;
+    }
+    const bool addressChanged = Options.HasAddress && FIdAddress != LoadedIdAddress;
+    if (!CheckOwn())
+        return false;
+    if (!OpenRows(false))
+        return false;
+    bool stored = true;
+    auto saveParams = [&] {
+        if (ElemDopParamsFrame1)
+            ElemDopParamsFrame1->SaveValues();
+    };
+    if (Options.ParamsBeforePost)
+        saveParams();
+    for (TCardData data : {TCardData::Schema, TCardData::Info}) {
+        TClientDataSet &ds = DataSetOf(data);
+        bool edited = false;
+        auto edit = [&] {
+            if (!edited)
+                ds.Edit();
+            edited = true;
+        };
+        for (int k = 0; k < changed.size(); ++k) {
+            const TCardField &f = Fields[changed[k]];
+            if (f.Data != data || !ds.FindField(f.Field))
+                continue;
+            edit();
+            ds.FieldByName(f.Field).SetValue(values[k]);
+        }
+        if (data == TCardData::Schema && addressChanged && ds.FindField("IdAddr")) {
+            edit();
+            ds.FieldByName("IdAddr").SetAsInteger(FIdAddress);
+        }
+        if (!edited)
+            continue;
+        ds.Post();
+        const QString text = Options.ApplyText.isEmpty()
+                                 ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption())
+                                 : Options.ApplyText;
+        if (!ApplyUpdatesOrShow(ds, text)) {
+            stored = false;
+            if (!Options.GoOnAfterRefusal)
+                break;
+        }
+    }
+    if (stored)
+        SaveOwn();
+    if (stored && !Options.ParamsBeforePost)
+        saveParams();
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    if (!stored)
+        return false;
+    SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());
+    RefreshElement();
+    for (TCardField &f : Fields)
+        f.Loaded = ControlState(f);
+    LoadedIdAddress = FIdAddress;
+    OldName = NameEdit->text();
+    return true;
+}
+
+void TElemCardForm::RefreshElement()
+{
+    if (Element) {
+        Element->BeginUpdate(true);
+        if (Element->Caption() != NameEdit->text())
+            Element->SetCaption(NameEdit->text());
+        Element->SetDateB(CardDateToDays(DateBEdit->displayText()));
+        Element->SetDateE(CardDateToDays(DateEEdit->displayText()));
+        Element->EndUpdate(true);
+        const TObjTypeParams &type = ObjTypes()[ObjType];
+        if (type.isLabled && SchemObjectLinks.UpdateElemLabel)
+            SchemObjectLinks.UpdateElemLabel(fId, type.TypeInd);
+    }
+    if (MainServices.UpdateSchemWindows)
+        MainServices.UpdateSchemWindows();
+}
+
+void TElemCardForm::InitFrames()
+{
+    if (PassImagesFrame1) {
+        const int acc = GetAccType(QStringLiteral("Dat_Images"), IdKontur);
+        PassImagesFrame1->InitImagesFrame(fId, acc);
+        PageControl->setTabVisible(PageControl->indexOf(PassImagesFrame1), acc > 0);
+    }
+    if (ElemDopParamsFrame1) {
+        const int acc = GetAccType(QStringLiteral("Dat_UsersParams"), IdKontur);
+        ElemDopParamsFrame1->InitFrame(fId, acc);
+        PageControl->setTabVisible(PageControl->indexOf(ElemDopParamsFrame1), acc > 0);
+    }
+}
+
+void TElemCardForm::ApplyAccessRules()
+{
+    PeriodPanel->show();
+    if (GetAccType(QStringLiteral("Dat_Passp_Utoch"), IdKontur) < 2) {
+        NeedCheckCB->setEnabled(false);
+        CheckInfoDBMemo->setReadOnly(true);
+        SetAccess({CheckInfoDBMemo}, 1);
+    }
+    if (Options.FramesByAccessStep)
+        InitFrames();
+    ApplyAccessOwn();
+}
+
+void TElemCardForm::ApplyAccessOwn()
+{
+    QList<QWidget *> own;
+    for (const TCardField &f : Fields)
+        own << f.Control;
+    own << AddressBtn << DelAddressSB;
+    SetAccess(own, GetAccType(Options.AccessKey, IdKontur));
+}
+
+void TElemCardForm::SetAccess(const QList<QWidget *> &Controls, int Level)
+{
+    for (QWidget *w : Controls) {
+        if (!w)
+            continue;
+        QPalette pal = w->palette();
+        if (Level >= 2) {
+            if (!AccessDenied(w))
+                w->setEnabled(true);
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->setReadOnly(false);
+            if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                m->setReadOnly(false);
+            continue;
+        }
+        pal.setColor(QPalette::Base, kAccessGrey);
+        pal.setColor(QPalette::Button, kAccessGrey);
+        w->setPalette(pal);
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        auto *memo = qobject_cast<QPlainTextEdit *>(w);
+        if (Level == 1 && (edit || memo)) {
+            if (edit)
+                edit->setReadOnly(true);
+            if (memo)
+                memo->setReadOnly(true);
+            continue;
+        }
+        w->setEnabled(false);
+        if (Level <= 0)
+            w->setProperty(kDeniedProperty, true);
+    }
+}
+
+bool TElemCardForm::AccessDenied(const QWidget *Control)
+{
+    return Control && Control->property(kDeniedProperty).toBool();
+}
+
+void TElemCardForm::SetIdAddress(int Value)
+{
+    if (Value == FIdAddress && FIdAddress > 0)
+        return;
+    FIdAddress = Value;
+    if (Value < 1) {
+        AddressEdit->setText(QStringLiteral("Не указан"));
+        return;
+    }
+    TClientDataSet &dop = DM->cdsDop;
+    dop.Close();
+    DM->AppServer(QStringLiteral("Addresses"), {FIdAddress, 6});
+    dop.Open();
+    TCloseOnExit closer{dop};
+    if (dop.IsEmpty()) {
+        AddressEdit->setText(QStringLiteral("Не указан"));
+        return;
+    }
+    auto text = [&](const char *name) { return dop.FieldByName(name).AsString().trimmed(); };
+    AddressEdit->setText(MakeAddressCaption(text("StreetCap"), text("ShortCap"), text("Number"), text("Block"), text("Structure"),
+                                            QString(), QString()));
+}
+
+void TElemCardForm::OkBtnClick()
+{
+    if (SaveData())
+        close();
+    else
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+}
+
+void TElemCardForm::ApplyBtnClick()
+{
+    if (SaveData())
+        return;
+    if (Options.WarningDialog)
+        QMessageBox::warning(this, QApplication::applicationName(), QStringLiteral("Ошибка сохранения"));
+    else
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+}
+
+void TElemCardForm::CancelBtnClick()
+{
+    close();
+}
+
+void TElemCardForm::NameEditDblClick()
+{
+    QString name;
+    GetKonturFullName(IdKontur, name);
+    ShowMessage(name);
+}
+
+void TElemCardForm::ShowBtnClick()
+{
+    if (TSchemFormBase *schem = ActiveSchemForm())
+        schem->ShowObject(fId, ObjType);
+}
+
+void TElemCardForm::IstBtnClick()
+{
+    if (Istok.Id <= 0)
+        return;
+    if (TSchemFormBase *schem = ActiveSchemForm())
+        schem->ShowObject(Istok.Id, Istok.ObjType);
+}
+
+void TElemCardForm::GoToPlaceKonturSBClick()
+{
+    GoToKontur(IdKontur);
+}
+
+void TElemCardForm::NeedCheckCBClick()
+{
+    const int page = PageControl->indexOf(UtochnenieTS);
+    PageControl->setTabVisible(page, NeedCheckCB->isChecked());
+    PageControl->setTabEnabled(page, NeedCheckCB->isChecked());
+}
+
+void TElemCardForm::AddressBtnClick()
+{
+    if (!AddressLinks.Pick)
+        return;
+    int item = FIdAddress;
+    QString cap;
+    if (AddressLinks.Pick(this, 1, item, cap) && item != -1)
+        SetIdAddress(item);
+}
+
+void TElemCardForm::DelAddressSBClick()
+{
+    SetIdAddress(-1);
+}
+
+bool TElemCardForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (!Watched->isWidgetType() || static_cast<QWidget *>(Watched)->window() != this)
+        return false;
+    if (Event->type() == QEvent::MouseButtonDblClick && Watched == NameEdit) {
+        NameEditDblClick();
+        return true;
+    }
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(Event);
+    // An in-place editor of a grid takes its own Enter and Esc.
+    for (QObject *o = Watched->parent(); o; o = o->parent())
+        if (auto *view = qobject_cast<QAbstractItemView *>(o); view && Watched != view->viewport())
+            return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::ControlModifier) {
+        OkBtnClick();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        CancelBtnClick();
+        return true;
+    }
+    // Plain Enter presses no default button of the card.
+    return enter && Watched != CheckInfoDBMemo && !qobject_cast<QPlainTextEdit *>(Watched);
+}

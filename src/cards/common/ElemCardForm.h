@@ -1,0 +1,142 @@
+#pragma once
+// The common behaviour of element data cards, written once: the common controls, the show
+// sequence, the load and save over a table of bound controls (control, dataset, field, kind),
+// the keys Ctrl+Enter and Esc, showing the element and its source, the contour jump, the address
+// link, the needs-checking mark, the access levels and the element's refresh after a save. A card
+// adds its own controls to MainLayout, binds them, sets its options and overrides the hooks.
+#include "cards/common/VLPassportForm.h"
+#include <QVariant>
+#include <QVector>
+
+class QCheckBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TClientDataSet;
+class TElemDopParamsFrame;
+class TPassImagesFrame;
+
+// How a bound control's text is stored.
+enum class TCardFieldKind { Text, Float, Integer, Date, Check, List };
+// The dataset of a bound field: the element row (cdsSchema) or the kind's card row (cdsPotrInfo).
+enum class TCardData { Schema, Info };
+
+struct TCardField
+{
+    QWidget *Control = nullptr;   // QLineEdit, QPlainTextEdit, QCheckBox or QComboBox (ids as item data)
+    TCardData Data = TCardData::Schema;
+    QString Field;
+    TCardFieldKind Kind = TCardFieldKind::Text;
+    QString Label;                // named in the message about a text the field cannot take
+    QVariant Loaded;              // the control's state as the load left it
+};
+
+// What a card does otherwise than the common pattern.
+struct TCardOptions
+{
+    bool CheckName = true;              // run CheckElemName before a save
+    QString NotFoundText;               // a missing row; empty: "Не удалось найти данные по объекту "..."
+    QString ApplyText;                  // a refused apply; empty: "Проблемы при сохранении объекта "..."
+    bool GoOnAfterRefusal = false;      // a refused apply is reported and the save goes on (and fails)
+    bool ParamsBeforePost = false;      // user parameters saved before the card's rows
+    bool WarningDialog = false;         // "Ошибка сохранения" of the apply button as a warning
+    bool FramesByAccessStep = false;    // the frames are set up by the access step
+    bool HasAddress = false;            // the address row is shown
+    QString AccessKey = QStringLiteral("fn_Edit");   // the key of the card's own fields
+};
+
+class TElemCardForm : public TVLPassportForm
+{
+public:
+    explicit TElemCardForm(QWidget *Owner);
+    ~TElemCardForm() override;
+
+    // Saves; true: closes. False: "Ошибка сохранения", the card stays open with its input.
+    void OkBtnClick();
+    // Saves and stays open.
+    void ApplyBtnClick();
+    // Closes without writing.
+    void CancelBtnClick();
+    void NameEditDblClick();
+    void ShowBtnClick();
+    void IstBtnClick();
+    void GoToPlaceKonturSBClick();
+    void NeedCheckCBClick();
+    void AddressBtnClick();
+    void DelAddressSBClick();
+    virtual void PrintBtnClick() {}
+
+    // The load step; raises EAbort with the not-found text when a row is missing.
+    void LoadData();
+    // The save step: false when nothing was stored because of the name check, a text a field
+    // cannot take, a missing row or a refused apply (each told to the user); the input stays.
+    bool SaveData();
+    // The access set-up after loading.
+    void ApplyAccessRules();
+    // The address link: "Не указан" below 1, else the address read from the server.
+    void SetIdAddress(int Value);
+    int IdAddress() const { return FIdAddress; }
+
+    // Level 0 disables the controls, 1 makes edits read-only and the rest disabled, both grey
+    // (RGB 235, 235, 235); 2 enables. A control disabled at level 0 is marked so and stays so.
+    static void SetAccess(const QList<QWidget *> &Controls, int Level);
+    // Whether a control was disabled by level 0.
+    static bool AccessDenied(const QWidget *Control);
+
+    QTabWidget *PageControl;
+    QWidget *MainPage;
+    QFormLayout *MainLayout;     // the card's own fields go here
+    QLineEdit *NameEdit;
+    QLineEdit *AddressEdit;
+    QToolButton *AddressBtn, *DelAddressSB;
+    QToolButton *PrintBtn, *ApplyBtn, *GoToPlaceKonturSB, *ShowBtn, *IstBtn;
+    QWidget *PeriodPanel;
+    QLineEdit *DateBEdit, *DateEEdit;
+    QWidget *UtochnenieTS;
+    QPlainTextEdit *CheckInfoDBMemo;
+    QCheckBox *NeedCheckCB;
+    QPushButton *OkBtn, *CancelBtn;
+    TPassImagesFrame *PassImagesFrame1 = nullptr;
+    TElemDopParamsFrame *ElemDopParamsFrame1 = nullptr;
+    TCardOptions Options;
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Binds a control to a field of a dataset.
+    void Bind(QWidget *Control, TCardData Data, const QString &Field, TCardFieldKind Kind, const QString &Label);
+    // The card's own steps: after the bound fields were loaded (datasets open), before the save
+    // reaches the server (false stops it), after the card's rows were applied, and its access.
+    virtual void LoadOwn() {}
+    virtual bool CheckOwn() { return true; }
+    virtual void SaveOwn() {}
+    virtual void ApplyAccessOwn();
+    // The documents and user-parameters frames get the element and their access levels.
+    void InitFrames();
+    QString KindCaption() const;
+
+    QVector<TCardField> Fields;
+
+private:
+    TClientDataSet &DataSetOf(TCardData Data) const;
+    QVariant ControlState(const TCardField &F) const;
+    // The value to store for a control; false (with the message shown) when the text is no
+    // value of the field's kind.
+    bool ControlValue(const TCardField &F, QVariant &Value);
+    void LoadField(TCardField &F);
+    bool OpenRows(bool Abort);
+    void RefreshElement();
+    QString NotFound(const char *Suffix) const;
+
+    int FIdAddress = 0;
+    int LoadedIdAddress = 0;
+    QString AddressHint;
+};
+
+// The days since 30.12.1899 of a "dd.MM.yyyy" text; 0 for an empty mask or an unreadable text.
+double CardDateToDays(const QString &Text);

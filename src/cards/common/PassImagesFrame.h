@@ -1,0 +1,60 @@
+#pragma once
+// The documents of an element on a page of its card: a tree of categories and documents with
+// their previews; categories made, renamed and deleted, documents added, edited, deleted, viewed
+// or (PDF) saved to disk, each change written to the server at once (server Images).
+#include <QDateTime>
+#include <QPixmap>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QToolButton;
+class TTreeGrid;
+class TTreeNode;
+
+struct TPassImageNode
+{
+    int Id = 0;
+    int ParentId = 0;
+    bool IsCat = false;
+    QString Caption;
+    int ImageIndex = -1;
+    QString PicExt;
+    QDateTime WhenLoaded;
+};
+
+class TPassImagesFrame : public QWidget
+{
+public:
+    explicit TPassImagesFrame(QWidget *Parent);
+    ~TPassImagesFrame() override;
+
+    // The element and the user's level of "Dat_Images": 0 hides the frame, 1 leaves viewing and
+    // saving, 2 every button; above 0 the tree is read.
+    void InitImagesFrame(int aId, int Acc);
+    // Reads the tree again; the focused row (same id and kind) is focused again when still there.
+    void LoadImages();
+
+    void NewCatBtnClick();
+    void NewSubCatBtnClick();
+    void AddImgBtnClick();
+    void EditImageBtnClick();
+    void DelImageBtnClick();
+    void OpenImageBtnClick();
+
+    TTreeGrid *ImagesVST;
+    QToolButton *NewCatBtn, *NewSubCatBtn, *AddImgBtn, *EditImageBtn, *OpenImageBtn, *DelImageBtn;
+    QVector<QPixmap> ImagesList;
+    int fId = 0;
+    int fAcc = 0;
+
+    // The focused row's record; none.
+    TPassImageNode *Focused() const;
+
+private:
+    void NewCategory(int Parent);
+    void FocusChanged();
+
+    std::vector<std::unique_ptr<TPassImageNode>> fRows;
+};

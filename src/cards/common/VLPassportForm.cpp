@@ -1,0 +1,102 @@
+#include "cards/common/VLPassportForm.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/NumberFields.h"
+#include "shell/Globals.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+
+TVLPassportForm::TVLPassportForm(QWidget *Owner) : QDialog(Owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    if (ObjectsManadger) {
+        ObjectsManadger->AddPassport(this);
+        NetBase = ObjectsManadger->ActiveNetwork.Base;
+    }
+}
+
+TVLPassportForm::~TVLPassportForm()
+{
+    if (ObjectsManadger)
+        ObjectsManadger->DelPassport(this);
+}
+
+void TVLPassportForm::Init(TSchemObject *_Element)
+{
+    Element = _Element;
+    fId = _Element->Id();
+    IdKontur = _Element->IdKontur();
+    ObjType = _Element->ObjType();
+    IdObject = CurrObjectId;
+    IdNetwork = _Element->IdNetwork() > 0 ? _Element->IdNetwork() : ActiveNetworkId();
+    FormShow();
+}
+
+void TVLPassportForm::Init(int _Id, int _IdObject, int _IdNetwork, int _IdKontur, TObjType _ObjType)
+{
+    fId = _Id;
+    IdObject = _IdObject;
+    IdKontur = _IdKontur;
+    ObjType = _ObjType;
+    IdNetwork = _IdNetwork > 0 ? _IdNetwork : ActiveNetworkId();
+    TSchemObjectsArr *arr = ObjTypes()[_ObjType].ObjectsArr.get();
+    Element = arr ? arr->Find(_Id) : nullptr;
+    FormShow();
+}
+
+bool TVLPassportForm::CheckElemName(const QString &Name)
+{
+    if (Name.trimmed().isEmpty())
+        return true;
+    if (Name.contains(QLatin1Char('\''))) {
+        ShowRequest(QStringLiteral("Недопустимый символ (апостроф) в наименовании!"), true, false);
+        return false;
+    }
+    if (!ParamSet.CheckNames)
+        return true;
+    const int count = DM->AppServer(QStringLiteral("CheckName"), {Name, IdNetwork, ObjTypes()[ObjType].TypeInd, 1}).toInt();
+    const bool taken = Name != OldName ? count > 0 : count > 1;
+    if (!taken)
+        return true;
+    return ShowRequest(QStringLiteral("Элемент с таким наименованием уже существует! Продолжить?"), true, true);
+}
+
+bool TVLPassportForm::SaveNeedCheck(bool NeedCheck, const QString &CheckInfo)
+{
+    TClientDataSet &ds = DM->cdsDop;
+    bool ok = true;
+    if (NeedCheck || OldNeedCheck) {
+        ds.Close();
+        if (!NeedCheck) {
+            DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 12});
+        } else {
+            DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, OldNeedCheck ? 10 : 11});
+            ds.Open();
+            if (!ds.IsEmpty() && ds.FieldByName("CheckInfo").AsString() != CheckInfo) {
+                ds.Edit();
+                ds.FieldByName("CheckInfo").SetAsString(CheckInfo);
+                ds.Post();
+                ok = ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы с записью - уточнения!"));
+            }
+        }
+    }
+    OldNeedCheck = NeedCheck;
+    ds.Close();
+    return ok;
+}
+
+void TVLPassportForm::FloatField(QLineEdit *Edit)
+{
+    MakeFloatField(Edit);
+}
+
+void TVLPassportForm::DigitsField(QLineEdit *Edit)
+{
+    MakeDigitsField(Edit);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Typed in-place editors of a tree grid's cells, made per cell: a text edit, a number edit (only
+// digits, "-" and the locale's decimal separator; a typed "." or "," becomes that separator), a
+// date picker, a check box captioned "Да/Нет" and a drop-down list without free text. Enter keeps
+// the value, Esc drops it, Up and Down (no modifier, no list or calendar open) keep it and move
+// the focus to the neighbouring row. Installed on a grid's column(s) by the grid's owner.
+#include <QDate>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class TTreeGrid;
+class TTreeNode;
+
+enum class TCellEditorKind { Text, Number, Date, Check, List };
+
+// An editor's kind and the value it starts with or ends with (List: Index -1 none chosen).
+struct TCellEditor
+{
+    TCellEditorKind Kind = TCellEditorKind::Text;
+    QString Text;
+    QDate Date;
+    bool Checked = false;
+    QStringList Items;
+    int Index = -1;
+};
+
+class TCellEditorDelegate : public QStyledItemDelegate
+{
+public:
+    // Becomes the delegate of the grid's column.
+    TCellEditorDelegate(TTreeGrid *Grid, int Column);
+
+    // The editor of a cell: true with the kind and the value filled; false gives the grid's
+    // plain line edit.
+    std::function<bool(TTreeNode *, int Column, TCellEditor &)> OnPrepareEditor;
+    // The value kept by Enter, Up, Down or the focus leaving.
+    std::function<void(TTreeNode *, int Column, const TCellEditor &)> OnEditorValue;
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+
+private:
+    TTreeGrid *fGrid;
+};
+
+// The number filter of a line edit (as in the number cells).
+void MakeCellNumberEdit(QWidget *Edit);

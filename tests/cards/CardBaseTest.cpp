@@ -1,0 +1,268 @@
+// The card base and the common card pattern on the demo network: the name check, one card per
+// element, binding, the save (re-read rows, null dates, nothing written for an untouched card, a
+// refused apply or an untypable text keeping the input), the keys and the needs-checking mark.
+#include "CardKit.h"
+
+namespace {
+
+using Cards = CardFixture;
+
+TEST_F(Cards, CheckElemNameAsksTheServerOnlyWhenItMust)
+{
+    // Two chambers named "ТК-3" (the loaded one and ТК-2 renamed on the server), one "ТК-1".
+    srv.Exec(QStringLiteral("UPDATE Schem SET Cod = 'ТК-3' WHERE IdObject = 1 AND Cod = 'ТК-2'"));
+    TCommonElemCard *tk3 = OpenCard(Elem(obTKam, QStringLiteral("ТК-3")));
+    TCommonElemCard *tk1 = OpenCard(Elem(obTKam, QStringLiteral("ТК-1")));
+    const QString exists = QStringLiteral("Элемент с таким наименованием уже существует! Продолжить?");
+    const QString apostrophe = QStringLiteral("Недопустимый символ (апостроф) в наименовании!");
+    struct Case
+    {
+        TCommonElemCard *card;
+        const char *name;
+        bool checkNames;
+        bool answer;
+        bool result;
+        QString question;
+        int calls;   // CheckName calls
+    } cases[] = {
+        {tk3, "   ", true, true, true, {}, 0},
+        {tk3, "ТК'3", false, true, false, apostrophe, 0},
+        {tk3, "ТК'3", true, true, false, apostrophe, 0},
+        {tk3, "ТК-1", false, true, true, {}, 0},
+        {tk3, "ТК-3", true, true, true, exists, 1},     // unchanged, count 2
+        {tk3, "ТК-3", true, false, false, exists, 1},
+        {tk1, "ТК-1", true, false, true, {}, 1},        // unchanged, count 1
+        {tk3, "ТК-9", true, false, true, {}, 1},        // changed, count 0
+        {tk3, "ТК-1", true, false, false, exists, 1},   // changed, count 1
+        {tk3, "ТК-1", true, true, true, exists, 1},
+    };
+    Log();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.checkNames ? " checked" : " unchecked") + (c.answer ? " Да" : " Нет"));
+        ParamSet.CheckNames = c.checkNames;
+        talk.Clear();
+        talk.Answers = {c.answer};
+        EXPECT_EQ(c.card->CheckElemName(QString::fromUtf8(c.name)), c.result);
+        EXPECT_EQ(talk.Questions, c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        EXPECT_EQ(Log(), QStringList(c.calls, QStringLiteral("CheckName")));
+    }
+    ParamSet.CheckNames = false;
+}
+
+TEST_F(Cards, OneCardPerElementListedWhileItLivesAndBothInitForms)
+{
+    TSchemObject *tk3 = Elem(obTKam, QStringLiteral("ТК-3"));
+    ASSERT_NE(tk3, nullptr);
+    TCommonElemCard *card = OpenCard(tk3);
+    EXPECT_EQ(Man().GetPassport(tk3->Id()), card);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Паспорт: Камера"));
+    EXPECT_EQ(card->Tag, 1);
+    EXPECT_EQ(card->IdNetwork, tk3->IdNetwork() > 0 ? tk3->IdNetwork() : Man().ActiveNetwork.Id);
+    // The element opens no second card: the open one comes forward.
+    ObjTypes()[obTKam].PassportClass = [](QWidget *Owner) -> TVLPassport * { return new TCommonElemCard(Owner); };
+    const int before = Man().PassportsCount();
+    tk3->GetInfo();
+    EXPECT_EQ(Man().PassportsCount(), before);
+    ObjTypes()[obTKam].PassportClass = nullptr;
+    delete card;
+    EXPECT_EQ(Man().GetPassport(tk3->Id()), nullptr);
+    // By ids: network 0 takes the active network's; an element not loaded leaves none.
+    auto *byIds = new TCommonElemCard(nullptr);
+    byIds->Init(tk3->Id(), 1, 0, tk3->IdKontur(), obTKam);
+    EXPECT_EQ(byIds->IdNetwork, Man().ActiveNetwork.Id);
+    EXPECT_EQ(byIds->NameEdit->text(), QStringLiteral("ТК-3"));
+    const int tk3Id = tk3->Id(), tk3Kontur = tk3->IdKontur();
+    Man().Objects(obTKam)->Del(tk3);
+    auto *notLoaded = new TCommonElemCard(nullptr);
+    notLoaded->Init(tk3Id, 1, 1, tk3Kontur, obTKam);
+    EXPECT_EQ(notLoaded->Form(), notLoaded);
+    EXPECT_EQ(Man().PassportsCount(), 2);
+    // Another object loaded: every card closes.
+    QPointer<QWidget> a = byIds, b = notLoaded;
+    Man().ClearPassports();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(Man().PassportsCount(), 0);
+}
+
+TEST_F(Cards, AMissingRowAbortsTheOpeningWithTheKindsText)
+{
+    auto *card = new TCommonElemCard(nullptr);
+    QPointer<QWidget> guard = card;
+    try {
+        card->Init(987654, 1, 1, 1, obTKam);
+        FAIL() << "no abort";
+    } catch (const EAbort &e) {
+        EXPECT_EQ(e.Text(), QStringLiteral("Не удалось найти данные по объекту \"Камера\" [Схема]")) << e.Text().toStdString();
+    }
+    delete card;
+    EXPECT_EQ(Man().PassportsCount(), 0);
+}
+
+TEST_F(Cards, SavesReReadTheRowsWriteOnlyWhatChangedAndStoreEmptyDatesAsNull)
+{
+    TSchemObject *tk2 = Elem(obTKam, QStringLiteral("ТК-2"));
+    TCommonElemCard *card = OpenCard(tk2);
+    // The frames read first, then the rows and the mark.
+    EXPECT_EQ(Log(), (QStringList{"Images 10", "Images 0", "DopParams 4", "Passport", "Utochnenie 10"}));
+    // Untouched: the rows are read again, nothing is written.
+    const QByteArray before = DbChecksum(srv);
+    EXPECT_TRUE(card->SaveData());
+    EXPECT_EQ(Log(), QStringList{"Passport"});
+    EXPECT_EQ(DbChecksum(srv), before);
+    // A name and a start date.
+    card->NameEdit->setText(QStringLiteral("ТК-2 новая"));
+    card->DateBEdit->setText(QStringLiteral("01.03.2020"));
+    EXPECT_TRUE(card->SaveData());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Cod FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2->Id()}).toString(), QStringLiteral("ТК-2 новая"));
+    EXPECT_TRUE(Scalar(QStringLiteral("SELECT DateB FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2->Id()}).toString().startsWith(QStringLiteral("2020-03-01")));
+    // The element follows.
+    EXPECT_EQ(tk2->Caption(), QStringLiteral("ТК-2 новая"));
+    EXPECT_EQ(tk2->DateB(), double(QDate(1899, 12, 30).daysTo(QDate(2020, 3, 1))));
+    // The date emptied: null.
+    card->DateBEdit->clear();
+    EXPECT_TRUE(card->SaveData());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateB IS NULL FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2->Id()}).toInt(), 1);
+    EXPECT_EQ(Log(), (QStringList{"Passport", "Passport"}));
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Cards, ATextAFieldCannotTakeIsNamedAndNothingIsWritten)
+{
+    TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-2")));
+    ASSERT_NE(card, nullptr);
+    for (const char *typed : {"12.1", "32.13.2020"}) {
+        SCOPED_TRACE(typed);
+        card->NameEdit->setText(QStringLiteral("ТК-2 другая"));
+        card->DateBEdit->setText(QString::fromUtf8(typed));
+        const QString shown = card->DateBEdit->displayText();
+        const QByteArray before = DbChecksum(srv);
+        talk.Clear();
+        Log();
+        EXPECT_FALSE(card->SaveData());
+        EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Значение \"%1\" поля \"Период (начало)\" не является датой.").arg(shown)});
+        EXPECT_EQ(Log(), QStringList()) << "nothing was asked of the server";
+        EXPECT_EQ(DbChecksum(srv), before);
+        EXPECT_EQ(card->NameEdit->text(), QStringLiteral("ТК-2 другая"));
+    }
+}
+
+TEST_F(Cards, ARefusedApplyIsNoSaveAndKeepsTheInputAndTheElement)
+{
+    TSchemObject *tk2 = Elem(obTKam, QStringLiteral("ТК-2"));
+    TCommonElemCard *card = OpenCard(tk2);
+    // The role loses the edit right on the server after the card was opened.
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 1 WHERE IdRole = 1 AND ObjName = 'fn_Edit'"));
+    card->NameEdit->setText(QStringLiteral("ТК-2 отказ"));
+    card->NeedCheckCB->setChecked(true);
+    const QByteArray before = DbChecksum(srv);
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Проблемы при сохранении объекта \"Камера\"")});
+    EXPECT_EQ(DbChecksum(srv), before);
+    EXPECT_EQ(card->NameEdit->text(), QStringLiteral("ТК-2 отказ"));
+    EXPECT_EQ(tk2->Caption(), QStringLiteral("ТК-2"));
+    // "Готово" keeps the card open after telling.
+    talk.Clear();
+    QPointer<QWidget> alive = card;
+    card->OkBtnClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(talk.Boxes.last(), QStringLiteral("Ошибка сохранения"));
+}
+
+TEST_F(Cards, KeysSaveAndCloseOnlyAsTheyShould)
+{
+    struct Case
+    {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool saved, closed;
+    } cases[] = {
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, true, true},
+        {"Ctrl+Enter on the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, true, true},
+        {"Ctrl+Shift+Enter", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, false, false},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, false, false},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, false, true},
+        {"Shift+Esc", Qt::Key_Escape, Qt::ShiftModifier, false, false},
+    };
+    int n = 0;
+    TSchemObject *tk2 = Elem(obTKam, QStringLiteral("ТК-2"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCommonElemCard *card = OpenCard(tk2);
+        card->show();
+        const QString name = QStringLiteral("ТК-2 %1").arg(++n);
+        card->NameEdit->setText(name);
+        QPointer<QWidget> alive = card;
+        QTest::keyClick(card->NameEdit, Qt::Key(c.key), c.mods);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(alive.isNull(), c.closed);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Cod FROM Schem WHERE IdObject = 1 AND Cod = ?"), {name}).isValid(), c.saved);
+        if (alive)
+            alive->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Cards, TheMarkIsSetKeptAndRemovedThroughItsModes)
+{
+    TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-2")));
+    const int id = ElemId("ТК-2");
+    Log();
+    card->NeedCheckCB->click();
+    card->CheckInfoDBMemo->setPlainText(QStringLiteral("Проверить люк"));
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 11"}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString(), QStringLiteral("Проверить люк"));
+    // Kept, with a new note.
+    card->CheckInfoDBMemo->setPlainText(QStringLiteral("Проверить люк и лестницу"));
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 10"}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CheckInfo FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toString(),
+              QStringLiteral("Проверить люк и лестницу"));
+    // Removed: mode 12, no dataset opened afterwards.
+    card->NeedCheckCB->click();
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 12"}));
+    EXPECT_FALSE(DM->cdsDop.Active());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PassUtoch WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 0);
+    // Unmarked and kept so: no call.
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Log(), QStringList{"Passport"});
+}
+
+TEST_F(Cards, TheViewersCardIsReadOnlyAndItsOkWritesNothing)
+{
+    // The rules of the read-only role.
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 1 WHERE IdRole = 1"));
+    LoadAccRules();
+    TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-3")));
+    EXPECT_TRUE(card->NameEdit->isReadOnly());
+    EXPECT_TRUE(card->DateBEdit->isReadOnly());
+    EXPECT_FALSE(card->NeedCheckCB->isEnabled());
+    EXPECT_TRUE(card->NeedCheckCB->isChecked()) << "the demo marks ТК-3";
+    EXPECT_TRUE(card->CheckInfoDBMemo->isReadOnly());
+    EXPECT_EQ(card->NameEdit->palette().color(QPalette::Base), QColor(235, 235, 235));
+    const QByteArray before = DbChecksum(srv);
+    talk.Clear();
+    QPointer<QWidget> alive = card;
+    card->OkBtnClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DbChecksum(srv), before);
+}
+
+TEST(CardDates, MaskTextsToDays)
+{
+    EXPECT_EQ(CardDateToDays(QStringLiteral("  .  .    ")), 0);
+    EXPECT_EQ(CardDateToDays(QStringLiteral("..")), 0);
+    EXPECT_EQ(CardDateToDays(QStringLiteral("31.12.1899")), 1);
+    EXPECT_EQ(CardDateToDays(QStringLiteral("01.03.2020")), double(QDate(1899, 12, 30).daysTo(QDate(2020, 3, 1))));
+    EXPECT_EQ(CardDateToDays(QStringLiteral("32.01.2020")), 0);
+}
+
+} // namespace
