@@ -122,6 +122,10 @@ void RegisterGroupOpsMethods(MethodRegistry &r);
 void RegisterThemeMapMethods(MethodRegistry &r);
 void RegisterPrintShablonMethods(MethodRegistry &r);
 void RegisterMarvostMethods(MethodRegistry &r);
+void RegisterRefBookMethods(MethodRegistry &r);
+// The demo rows of the reference books (persons, organisations, purposes, valve types, materials,
+// notification contacts, switching reasons).
+void SeedDemoRefBooks(SqlDb &db);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.
