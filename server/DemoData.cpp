@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "MethodRegistry.h"
 #include "SchemDemoData.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
@@ -129,8 +130,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO CTPInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 72"));
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 3"));
             db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
-            db.Exec(QStringLiteral("INSERT INTO spr_Organizations (Cap) VALUES ('ООО «Велмортеплосеть»'), ('МУП «Горводоканал»')"));
-            db.Exec(QStringLiteral("INSERT INTO spr_OtvetTable (FIO) VALUES ('Иванов И. И.')"));
+            SeedDemoRefBooks(db);
         }
         db.Commit();
     } catch (...) {

@@ -134,6 +134,10 @@ void RegisterPrintShablonMethods(MethodRegistry &r);
 void RegisterMarvostMethods(MethodRegistry &r);
 // Passport, CheckName, Utochnenie and the rest of the data cards (methods/Cards.h).
 void RegisterCardMethods(MethodRegistry &r);
+void RegisterRefBookMethods(MethodRegistry &r);
+// The demo rows of the reference books (persons, organisations, purposes, valve types, materials,
+// notification contacts, switching reasons).
+void SeedDemoRefBooks(SqlDb &db);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

@@ -58,6 +58,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterThemeMapMethods(r);
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
+    RegisterRefBookMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -85,12 +85,4 @@ void RegisterSettingsMethods(MethodRegistry &r)
                              .NeedKey("Spravochnik_Networks"));
               return QVariant();
           });
-
-    // Isolations(Id, Mode): 0 every insulation type into dspSpisok.
-    r.Add(QStringLiteral("Isolations"), MethodRule::PerMode(1, {{0, MethodAccess::LoggedIn()}}), [](MethodContext &c) {
-        c.Need(2);
-        c.Position(QStringLiteral("dspSpisok"),
-                   QStringLiteral("SELECT Id, Cap, Koef, K_325, Prim FROM Isolations ORDER BY Cap, Id"));
-        return QVariant();
-    });
 }

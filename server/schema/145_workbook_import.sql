@@ -247,10 +247,7 @@ CREATE INDEX IF NOT EXISTS VvodInfoByAbon ON VvodInfo (IdObject, AbonNumber);
 -- Dictionaries of the imported references; the streets are those of the address register.
 CREATE TABLE IF NOT EXISTS spr_ElevTypes (Id INTEGER PRIMARY KEY AUTOINCREMENT);
 ALTER TABLE spr_ElevTypes ADD COLUMN Caption TEXT NOT NULL DEFAULT '';
-CREATE TABLE IF NOT EXISTS spr_Organizations (Id INTEGER PRIMARY KEY AUTOINCREMENT);
-ALTER TABLE spr_Organizations ADD COLUMN Cap TEXT NOT NULL DEFAULT '';
-CREATE TABLE IF NOT EXISTS spr_OtvetTable (Id INTEGER PRIMARY KEY AUTOINCREMENT);
-ALTER TABLE spr_OtvetTable ADD COLUMN FIO TEXT NOT NULL DEFAULT '';
+-- spr_Organizations and spr_OtvetTable are views over Prin and Otvet (320_refbooks.sql).
 CREATE VIEW IF NOT EXISTS Streets AS SELECT Id, Caption AS Cap FROM AddrObjs WHERE Level = 7;
 
 INSERT OR IGNORE INTO ClientTables (Name, Kind, AccKey) VALUES

@@ -163,7 +163,7 @@ const TAccAction AccActions[] = {
 const char *const HiddenAtCreate[] = {"acImportExcel", "acPrintPresets", "acImportShape",
                                       "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes", "acReports"};
 // Disabled at first show (the window state enables some of them later).
-const char *const DisabledAtShow[] = {"acZOZU_Masters", "acBalanceTypes", "acDispParams", "acCTPDisp",
+const char *const DisabledAtShow[] = {"acZOZU_Masters", "acCTPDisp",
                                       "acShowDispPotr", "acShowDispIstok", "acHighwaysView", "acPotrDisp"};
 const char *const WindowActions[] = {"WindowTileHorizontal1", "WindowTileVertical1", "WindowCascade1",
                                      "WindowArrange1", "WindowClose1", "acCloseAll"};
@@ -275,6 +275,14 @@ TMainCForm::TMainCForm(QWidget *parent) : QMainWindow(parent)
     MainServices.ApplyAccessRules = [] {
         if (MainCForm)
             MainCForm->ApplyAccessRules();
+    };
+    MainServices.FillTKOTypes = [](int Owner) {
+        if (MainCForm)
+            MainCForm->FillTKOTypes(Owner);
+    };
+    MainServices.UpdateKoefTeplo = [] {
+        if (MainCForm)
+            MainCForm->UpdateKoefTeplo(MainCForm->TeploKoefCB->currentData().toInt());
     };
 }
 
@@ -420,11 +428,7 @@ void TMainCForm::BuildLayout()
     TKO_TypesCB = new QComboBox(this);
     TKO_TypesCB->setObjectName(QStringLiteral("TKO_TypesCB"));
     TKO_TypesCB->setMinimumWidth(160);
-    connect(TKO_TypesCB, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i < 0)
-            return;
-        SetActiveTKO(i);
-    });
+    connect(TKO_TypesCB, &QComboBox::currentIndexChanged, this, [this](int i) { TKO_TypesCBChange(i); });
     TemperEdit = new QLineEdit(QStringLiteral("0"), this);
     TemperEdit->setObjectName(QStringLiteral("TemperEdit"));
     TemperEdit->setToolTip(QStringLiteral("Температура наружного воздуха"));
@@ -1169,7 +1173,7 @@ bool TMainCForm::FormShow()
     }
 
     StartupMark("schematic loaded");
-    FillTKOTypes();
+    FillTKOTypes(0);
     StartupMark("waste types loaded");
     const int lastKontur = ObjectsManadger->ActiveKontur.Id;
     if (lastKontur < 1) {

@@ -153,7 +153,11 @@ public:
     // Refills the heat-consumption coefficient list; selects the item with that id (positive),
     // else the first ("Не учитывать").
     void UpdateKoefTeplo(int IdToSelect);
-    void FillTKOTypes();
+    // Refills the waste-type selector; Owner below 1 keeps the selected type (MainServices).
+    void FillTKOTypes(int Owner);
+    // The selector's change: another type than the active one becomes active, the ribbon state
+    // follows and the schematic windows are repainted; the active one again does nothing.
+    void TKO_TypesCBChange(int index);
     // The source of the stored settings looked up among the loaded elements (first show).
     void RestoreActiveIstok();
     // Handlers of the state's controls.

@@ -194,9 +194,17 @@ void TMainCForm::SetActiveTKO(int index)
     UpdateRibbonState();
 }
 
-void TMainCForm::FillTKOTypes()
+void TMainCForm::TKO_TypesCBChange(int index)
 {
-    const int previous = ObjectsManadger->ActiveTKO.Id;
+    if (index < 0 || TKO_TypesCB->itemData(index).toInt() == ObjectsManadger->ActiveTKO.Id)
+        return;
+    SetActiveTKO(index);
+    UpdateSchemWindows();
+}
+
+void TMainCForm::FillTKOTypes(int Owner)
+{
+    const int previous = Owner >= 1 ? Owner : TKO_TypesCB->currentIndex() >= 0 ? TKO_TypesCB->currentData().toInt() : 0;
     QSignalBlocker block(TKO_TypesCB);
     TKO_TypesCB->clear();
     TKO_TypesCB->addItem(QStringLiteral("Все типы"), 0);

@@ -17,6 +17,7 @@
 #include "geo/Proj4.h"
 #include "geo/vector/forms/EditVectorLayer.h"
 #include "print/PrintInstall.h"
+#include "refbooks/RefBooksInstall.h"
 #include "thememaps/VLThemeMapManadger.h"
 #include "viewmodes/ViewModes.h"
 #include "styles/forms/StylesInstall.h"
@@ -47,6 +48,7 @@ void InstallClientUnits()
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });
     InstallAddresses();
+    InstallRefBooks();
     InstallRastr();
     InstallVectPodl();
     InstallExchangeForms();

@@ -154,6 +154,11 @@ struct TMainServices
     // The main window's single-instance opener: the window made by Create under Name, or none
     // when one of that name exists (it is brought forward).
     std::function<QWidget *(const QString &Name, const std::function<QWidget *(QWidget *Owner)> &Create)> OpenMDIForm;
+    // Refills the waste-type selector and selects the type Owner (below 1: the selected one's
+    // type), "Все типы" when it is gone; the selected record becomes the active waste type.
+    std::function<void(int Owner)> FillTKOTypes;
+    // Refills the coefficient sets ("Тепл. коэф.") keeping the selected set, else "Не учитывать".
+    std::function<void()> UpdateKoefTeplo;
     // The ribbon gallery of label sets ("Вид" -> "Метки"); none without a main window.
     std::function<TRibbonGallery *()> LabelsGallery;
 };

@@ -22,7 +22,7 @@ struct ClientUpdates : ::testing::Test
             db.Exec("INSERT INTO ZavisimSource (IdObject, Id, Cod) VALUES (1, 11, 'Zav_11'), (1, 12, 'Zav_12'), (2, 11, 'Zav_11')");
             db.Exec("INSERT INTO TkInfo (IdObject, Id) VALUES (1, 1), (2, 1)");
             db.Exec("INSERT INTO spr_ElevTypes (Id, Caption) VALUES (4, 'ЭВ-1'), (5, 'ЭВ-2')");
-            db.Exec("INSERT INTO spr_Organizations (Id, Cap) VALUES (9, 'ООО Тепло')");
+            db.Exec("INSERT INTO Prin (Id, ShortCap, Cap) VALUES (9, 'ООО Тепло', 'ООО Тепло')");
             db.Exec("UPDATE Users SET LastObject = 1");
         });
         admin = Admin(srv);

@@ -1,0 +1,137 @@
+#pragma once
+// A list-and-dialog reference book as a value: its server method and modes, dataset, access key,
+// the variation points of the family, its list columns and its dialog fields. TRefBookForm and
+// TRefBookDialog run every such book; RegisterRefBook makes it reachable by its name.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+class TClientDataSet;
+
+// The modes of one variant of a book and the dataset it reads and writes through.
+struct TRefBookModes
+{
+    TRefBookModes() = default;
+    TRefBookModes(int L, int R, int N, int D, const QString &Set, const QString &EditSet = QString())
+        : List(L), Read(R), New(N), Delete(D), Dataset(Set), EditDataset(EditSet) {}
+    int List = 0;
+    int Read = 1;
+    int New = 2;
+    int Delete = 4;
+    QString Dataset = QStringLiteral("cdsSpisok");
+    QString EditDataset; // the read and new modes' dataset; empty: Dataset
+    const QString &EditSet() const { return EditDataset.isEmpty() ? Dataset : EditDataset; }
+};
+
+// How a list column shows and sorts its value.
+enum class TRefColKind
+{
+    Text,    // text, CompareStrValues
+    Integer, // CompareIntValues
+    Float,   // the locale's number text, CompareFloatValues
+    Mark,    // "*" when true, CompareBoolValues
+    Colour,  // no text, the cell painted in the stored colour, CompareIntValues on the value
+    Code     // an integer code shown as its text of Codes (none outside), compared as text
+};
+
+struct TRefColumn
+{
+    TRefColumn() = default;
+    TRefColumn(const QString &C, int W, const QString &F = QString(), TRefColKind K = TRefColKind::Text, const QStringList &Cs = {})
+        : Caption(C), Width(W), Field(F), Kind(K), Codes(Cs) {}
+    QString Caption;
+    int Width = 120;
+    QString Field; // dataset field; ignored when Value is set
+    TRefColKind Kind = TRefColKind::Text;
+    QStringList Codes;                                  // Code: the text of each code from 0
+    std::function<QVariant(TClientDataSet &Row)> Value; // a value made from the row
+};
+
+// The kinds of dialog controls.
+enum class TRefFieldKind
+{
+    Edit,     // one line, written as text
+    Memo,     // several lines, written as text
+    Number,   // one line with the number key filter, written as a number (empty: null)
+    Digits,   // one line of digits, written as an integer (empty: null)
+    Choice,   // drop-down of Items, written as the item index
+    Check,    // check box, written as a Boolean
+    Colour,   // colour swatch; a click opens the colour dialog
+    Date,     // date picker
+    ListMemo, // several lines written by the list-text rule (ListText.h)
+    Custom    // made and handled by the hooks below
+};
+
+struct TRefField
+{
+    TRefField() = default;
+    TRefField(const QString &C, const QString &F, TRefFieldKind K = TRefFieldKind::Edit, const QStringList &I = {})
+        : Caption(C), Field(F), Kind(K), Items(I) {}
+    QString Caption;
+    QString Field;
+    TRefFieldKind Kind = TRefFieldKind::Edit;
+    QStringList Items;        // Choice: the items
+    bool EmptyIsZero = false; // Number, Digits: an empty text is written as 0
+    // Refusals checked in field order before anything is sent; empty: none.
+    QString RequiredMessage; // shown when the text with blanks removed is empty
+    QString NumberMessage;   // Number: shown when the text is not a number (empty text included)
+    // Custom controls: the control, its new-entry state, reading the row, the check before
+    // saving (the refusal's text, empty when fine), writing the row.
+    std::function<QWidget *(QWidget *Parent)> Create;
+    std::function<void(QWidget *Control)> InitNew;
+    std::function<void(QWidget *Control, TClientDataSet &Row)> Load;
+    std::function<QString(QWidget *Control)> Check;
+    std::function<void(QWidget *Control, TClientDataSet &Row)> Save;
+};
+
+enum class TDeleteOrder
+{
+    AskFirst,  // ask, then test the focused row
+    FocusFirst // test the focused row, then ask
+};
+
+enum class TSearchKey
+{
+    Window,    // Ctrl+H from every control of the window
+    NoPreview, // Ctrl+H only while no control has the focus
+    None
+};
+
+struct TRefBookDef
+{
+    QString Name;          // the list class the openers name ("TOtvetForm")
+    QString ListCaption;   // "Список ответственных лиц"
+    QString DialogCaption; // "Редактирование текущей записи"
+    QString NewCaption;    // dialog caption of a new entry; empty: DialogCaption
+    QString Method;        // "Otvet"
+    // The method's arguments for an id and a mode; empty: (Id, Mode).
+    std::function<QVariantList(int Id, int Mode)> Args;
+    TRefBookModes Modes;                  // variant 0
+    QHash<int, TRefBookModes> Variants;   // other variants by the list's Tag (111)
+    QString AccessKey;                    // empty: the book follows "fn_Edit"
+    TDeleteOrder DeleteOrder = TDeleteOrder::AskFirst;
+    bool KeepOpen = false;         // the list leaves its dataset open after filling
+    bool SearchBeforeFill = true;  // the search frame is attached before the first fill
+    TSearchKey SearchKey = TSearchKey::Window;
+    QString DeleteButton = QStringLiteral("Удалить");
+    // The delete call's answer: not 0 refuses with this message; empty: the answer is not read.
+    QString DeleteRefusedMessage;
+    QString SaveFailedMessage = QStringLiteral("Ошибка сохранения");
+    QVector<TRefColumn> Columns;
+    QVector<TRefField> Fields;
+    int CaptionColumn = 0; // the column that names a row for pickers
+    // After a successful save and after a delete (both with the entry's id).
+    std::function<void(int Id)> AfterSave;
+    std::function<void(int Id)> AfterDelete;
+
+    const TRefBookModes &ModesOf(int Variant) const
+    {
+        auto it = Variants.constFind(Variant);
+        return it == Variants.constEnd() ? Modes : it.value();
+    }
+    QVariantList ArgsOf(int Id, int Mode) const { return Args ? Args(Id, Mode) : QVariantList{Id, Mode}; }
+    QString Key() const { return AccessKey.isEmpty() ? QStringLiteral("fn_Edit") : AccessKey; }
+};

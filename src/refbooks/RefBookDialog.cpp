@@ -1,0 +1,383 @@
+#include "refbooks/RefBookDialog.h"
+#include "platform/ClientDataSet.h"
+#include "platform/ColorPick.h"
+#include "platform/MessageBox.h"
+#include "platform/NumberFields.h"
+#include "refbooks/ListText.h"
+#include "refbooks/RefBookForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+// The colour swatch of a dialog: a click opens the colour dialog with its colour.
+class TRefColourSwatch : public QFrame
+{
+public:
+    explicit TRefColourSwatch(QWidget *Parent) : QFrame(Parent)
+    {
+        setFrameShape(QFrame::Box);
+        setMinimumSize(60, 22);
+        setAutoFillBackground(true);
+        SetColour(0xFFFFFF);
+    }
+    int Colour() const { return fColour; }
+    void SetColour(int C)
+    {
+        fColour = C;
+        QPalette p = palette();
+        p.setColor(QPalette::Window, ColorToQColor(C));
+        setPalette(p);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        int c = fColour;
+        if (PickColorDialog(c, this))
+            SetColour(c);
+    }
+
+private:
+    int fColour = 0xFFFFFF;
+};
+
+bool IsCtrlEnter(const QKeyEvent *k)
+{
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier;
+}
+
+QStringList MemoLines(const QPlainTextEdit *m)
+{
+    const QString t = m->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split(u'\n');
+}
+} // namespace
+
+TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, int Variant)
+    : TEditDialog(Owner), Id(Id), fDef(Def), fVariant(Variant)
+{
+    setObjectName(Def.Name + QStringLiteral("Edit"));
+    setWindowTitle(Id == 0 && !Def.NewCaption.isEmpty() ? Def.NewCaption : Def.DialogCaption);
+    setProperty("Tag", Variant);
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    for (const TRefField &f : fDef.Fields) {
+        QWidget *c = MakeControl(f);
+        fControls << c;
+        if (f.Kind == TRefFieldKind::Check)
+            form->addRow(QString(), c);
+        else
+            form->addRow(f.Caption, c);
+    }
+    lay->addLayout(form);
+    // Cancel goes through CancelBtnClick (a refused new entry is removed there).
+    btnCancel->disconnect(this);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    auto *row = ButtonRow();
+    lay->addLayout(row);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+    resize(420, sizeHint().height());
+}
+
+QWidget *TRefBookDialog::MakeControl(const TRefField &F)
+{
+    QWidget *w = nullptr;
+    switch (F.Kind) {
+    case TRefFieldKind::Edit:
+        w = new QLineEdit(this);
+        break;
+    case TRefFieldKind::Number: {
+        auto *e = new QLineEdit(this);
+        MakeFloatField(e);
+        w = e;
+        break;
+    }
+    case TRefFieldKind::Digits: {
+        auto *e = new QLineEdit(this);
+        MakeDigitsField(e);
+        w = e;
+        break;
+    }
+    case TRefFieldKind::Memo:
+    case TRefFieldKind::ListMemo: {
+        auto *m = new QPlainTextEdit(this);
+        m->setTabChangesFocus(true);
+        m->setFixedHeight(60);
+        w = m;
+        break;
+    }
+    case TRefFieldKind::Choice: {
+        auto *cb = new QComboBox(this);
+        cb->addItems(F.Items);
+        w = cb;
+        break;
+    }
+    case TRefFieldKind::Check:
+        w = new QCheckBox(F.Caption, this);
+        break;
+    case TRefFieldKind::Colour:
+        w = new TRefColourSwatch(this);
+        break;
+    case TRefFieldKind::Date: {
+        auto *d = new QDateEdit(QDate::currentDate(), this);
+        d->setCalendarPopup(true);
+        w = d;
+        break;
+    }
+    case TRefFieldKind::Custom:
+        w = F.Create ? F.Create(this) : new QWidget(this);
+        w->setParent(this);
+        break;
+    }
+    w->setObjectName(F.Field.isEmpty() ? F.Caption : F.Field);
+    return w;
+}
+
+QWidget *TRefBookDialog::Control(const QString &Field) const
+{
+    for (int i = 0; i < fDef.Fields.size(); ++i)
+        if (fDef.Fields[i].Field == Field || (fDef.Fields[i].Field.isEmpty() && fDef.Fields[i].Caption == Field))
+            return fControls[i];
+    return nullptr;
+}
+
+bool TRefBookDialog::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if (IsCtrlEnter(k)) {
+            btnOkClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && qobject_cast<QPlainTextEdit *>(Watched)) {
+            CancelBtnClick();
+            return true;
+        }
+    }
+    return TEditDialog::eventFilter(Watched, Event);
+}
+
+void TRefBookDialog::FormShow()
+{
+    RunShowingErrors([this] { LoadData(); });
+}
+
+void TRefBookDialog::LoadData()
+{
+    if (Id == 0) {
+        for (int i = 0; i < fDef.Fields.size(); ++i) {
+            const TRefField &f = fDef.Fields[i];
+            if (f.Kind == TRefFieldKind::Choice)
+                static_cast<QComboBox *>(fControls[i])->setCurrentIndex(f.Items.isEmpty() ? -1 : 0);
+            if (f.Kind == TRefFieldKind::Custom && f.InitNew)
+                f.InitNew(fControls[i]);
+        }
+        return;
+    }
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    TClientDataSet &ds = RefBookDataSet(m.EditSet());
+    ds.Close();
+    CallRefBook(fDef, Id, m.Read);
+    ds.Open();
+    struct TClose
+    {
+        TClientDataSet &ds;
+        ~TClose() { ds.Close(); }
+    } close{ds};
+    ds.First();
+    if (ds.Eof())
+        return;
+    for (int i = 0; i < fDef.Fields.size(); ++i) {
+        const TRefField &f = fDef.Fields[i];
+        QWidget *w = fControls[i];
+        if (f.Kind == TRefFieldKind::Custom) {
+            if (f.Load)
+                f.Load(w, ds);
+            continue;
+        }
+        TField *fld = ds.FindField(f.Field);
+        if (!fld)
+            continue;
+        switch (f.Kind) {
+        case TRefFieldKind::Edit: static_cast<QLineEdit *>(w)->setText(fld->AsString()); break;
+        case TRefFieldKind::Number:
+            static_cast<QLineEdit *>(w)->setText(fld->IsNull() ? QString() : QLocale().toString(fld->AsFloat(), 'g', 15));
+            break;
+        case TRefFieldKind::Digits:
+            static_cast<QLineEdit *>(w)->setText(fld->IsNull() ? QString() : QString::number(fld->AsInteger()));
+            break;
+        case TRefFieldKind::Memo: static_cast<QPlainTextEdit *>(w)->setPlainText(fld->AsString()); break;
+        case TRefFieldKind::ListMemo:
+            static_cast<QPlainTextEdit *>(w)->setPlainText(LinesFromListText(fld->AsString()).join(u'\n'));
+            break;
+        case TRefFieldKind::Choice: {
+            auto *cb = static_cast<QComboBox *>(w);
+            const int v = fld->AsInteger();
+            cb->setCurrentIndex(v >= 0 && v < cb->count() ? v : -1);
+            break;
+        }
+        case TRefFieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(fld->AsBoolean()); break;
+        case TRefFieldKind::Colour:
+            static_cast<TRefColourSwatch *>(w)->SetColour(fld->IsNull() ? 0xFFFFFF : fld->AsInteger());
+            break;
+        case TRefFieldKind::Date:
+            if (!fld->IsNull())
+                static_cast<QDateEdit *>(w)->setDate(fld->AsDateTime().date());
+            break;
+        case TRefFieldKind::Custom: break;
+        }
+    }
+}
+
+QString TRefBookDialog::CheckFields(QWidget *&Focus) const
+{
+    for (int i = 0; i < fDef.Fields.size(); ++i) {
+        const TRefField &f = fDef.Fields[i];
+        QWidget *w = fControls[i];
+        Focus = w;
+        QString text;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            text = m->toPlainText();
+        if (!f.RequiredMessage.isEmpty() && text.trimmed().isEmpty())
+            return f.RequiredMessage;
+        if (f.Kind == TRefFieldKind::Number || f.Kind == TRefFieldKind::Digits) {
+            bool ok = false;
+            if (f.Kind == TRefFieldKind::Number)
+                QLocale().toDouble(text.trimmed(), &ok);
+            else
+                text.trimmed().toInt(&ok);
+            const bool empty = text.trimmed().isEmpty();
+            if (!ok && (!empty || !f.NumberMessage.isEmpty()))
+                return !f.NumberMessage.isEmpty() ? f.NumberMessage
+                                                  : QStringLiteral("Поле \"%1\": введено не число.").arg(f.Caption);
+        }
+        if (f.Kind == TRefFieldKind::Custom && f.Check) {
+            const QString m = f.Check(w);
+            if (!m.isEmpty())
+                return m;
+        }
+    }
+    Focus = nullptr;
+    return QString();
+}
+
+bool TRefBookDialog::SaveData()
+{
+    QWidget *focus = nullptr;
+    const QString refusal = CheckFields(focus);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        if (focus)
+            focus->setFocus();
+        return false;
+    }
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    TClientDataSet &ds = RefBookDataSet(m.EditSet());
+    ds.Close();
+    const int target = Id != 0 ? Id : fNewId;
+    CallRefBook(fDef, target, target != 0 ? m.Read : m.New);
+    ds.Open();
+    ds.First();
+    if (ds.Eof()) {
+        ds.Close();
+        ShowMessage(fDef.SaveFailedMessage);
+        return false;
+    }
+    const int rowId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
+    if (target == 0)
+        fNewId = rowId;
+    ds.Edit();
+    for (int i = 0; i < fDef.Fields.size(); ++i) {
+        const TRefField &f = fDef.Fields[i];
+        QWidget *w = fControls[i];
+        if (f.Kind == TRefFieldKind::Custom) {
+            if (f.Save)
+                f.Save(w, ds);
+            continue;
+        }
+        TField &fld = ds.FieldByName(f.Field);
+        switch (f.Kind) {
+        case TRefFieldKind::Edit: fld.SetAsString(static_cast<QLineEdit *>(w)->text()); break;
+        case TRefFieldKind::Number:
+        case TRefFieldKind::Digits: {
+            const QString t = static_cast<QLineEdit *>(w)->text().trimmed();
+            if (t.isEmpty())
+                f.EmptyIsZero ? fld.SetValue(0) : fld.Clear();
+            else if (f.Kind == TRefFieldKind::Number)
+                fld.SetAsFloat(QLocale().toDouble(t));
+            else
+                fld.SetAsInteger(t.toInt());
+            break;
+        }
+        case TRefFieldKind::Memo: fld.SetAsString(static_cast<QPlainTextEdit *>(w)->toPlainText()); break;
+        case TRefFieldKind::ListMemo:
+            fld.SetAsString(ListTextFromLines(MemoLines(static_cast<QPlainTextEdit *>(w))));
+            break;
+        case TRefFieldKind::Choice:
+            if (static_cast<QComboBox *>(w)->currentIndex() >= 0)
+                fld.SetAsInteger(static_cast<QComboBox *>(w)->currentIndex());
+            break;
+        case TRefFieldKind::Check: fld.SetAsBoolean(static_cast<QCheckBox *>(w)->isChecked()); break;
+        case TRefFieldKind::Colour: fld.SetAsInteger(static_cast<TRefColourSwatch *>(w)->Colour()); break;
+        case TRefFieldKind::Date: fld.SetAsDateTime(static_cast<QDateEdit *>(w)->date().startOfDay()); break;
+        case TRefFieldKind::Custom: break;
+        }
+    }
+    ds.Post();
+    int errors = 0;
+    {
+        // The refusal is told below, once, with the book's text.
+        struct TQuiet
+        {
+            decltype(TClientDataSet::ApplyErrorReporter) saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
+            ~TQuiet() { TClientDataSet::ApplyErrorReporter = std::move(saved); }
+        } quiet;
+        errors = ds.ApplyUpdates(-1);
+    }
+    if (errors > 0) {
+        // The book's text, then the server's reason; the input stays in the dialog.
+        const QStringList why = ds.LastApplyErrors();
+        ds.Close();
+        ShowMessage(why.isEmpty() ? fDef.SaveFailedMessage : fDef.SaveFailedMessage + u'\n' + why.join(u'\n'));
+        return false;
+    }
+    ds.Close();
+    Id = rowId;
+    fNewId = 0;
+    if (fDef.AfterSave)
+        fDef.AfterSave(Id);
+    return true;
+}
+
+void TRefBookDialog::btnOkClick()
+{
+    bool ok = false;
+    RunShowingErrors([&] { ok = SaveData(); });
+    if (ok)
+        accept();
+}
+
+void TRefBookDialog::CancelBtnClick()
+{
+    if (fNewId > 0) {
+        const int id = std::exchange(fNewId, 0);
+        RunShowingErrors([&] { CallRefBook(fDef, id, fDef.ModesOf(fVariant).Delete); });
+    }
+    QDialog::reject();
+}
+
+void TRefBookDialog::reject()
+{
+    CancelBtnClick();
+}

@@ -1,0 +1,336 @@
+#include "refbooks/RefBookForm.h"
+#include "platform/ClientDataSet.h"
+#include "platform/ColorPick.h"
+#include "platform/GridCompare.h"
+#include "platform/MessageBox.h"
+#include "platform/TreeGrid.h"
+#include "refbooks/RefBookDialog.h"
+#include "refbooks/RefBooks.h"
+#include "schematic/widgets/SearchVST.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// The fill of the focused row.
+const QColor kFocusedRow(159, 255, 215);
+const QString kDeleteQuestion = QStringLiteral("Удаление текущей записи. Продолжить?");
+
+QVariant ColumnValue(const TRefColumn &c, TClientDataSet &ds)
+{
+    if (c.Value)
+        return c.Value(ds);
+    TField *f = ds.FindField(c.Field);
+    if (!f || f->IsNull())
+        switch (c.Kind) {
+        case TRefColKind::Text: return QString();
+        case TRefColKind::Float: return 0.0;
+        case TRefColKind::Mark: return false;
+        default: return 0;
+        }
+    switch (c.Kind) {
+    case TRefColKind::Text: return f->AsString();
+    case TRefColKind::Float: return f->AsFloat();
+    case TRefColKind::Mark: return f->AsBoolean();
+    case TRefColKind::Integer:
+    case TRefColKind::Colour:
+    case TRefColKind::Code: return f->AsInteger();
+    }
+    return QVariant();
+}
+} // namespace
+
+QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode)
+{
+    const QVariantList a = Def.ArgsOf(Id, Mode);
+    QVector<TServerArg> args;
+    for (const QVariant &v : a)
+        args << TServerArg(v);
+    return DM->AppServer(Def.Method, args);
+}
+
+TClientDataSet &RefBookDataSet(const QString &Name)
+{
+    TClientDataSet *ds = DM->FindDataSet(Name);
+    return ds ? *ds : DM->cdsDop;
+}
+
+TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, TPick OnPick)
+    : QDialog(Owner), fDef(Def), fVariant(Variant), fOnPick(std::move(OnPick))
+{
+    setObjectName(Def.Name);
+    setWindowTitle(Def.ListCaption);
+    setProperty("Tag", Variant);
+    VirtualTree = new TTreeGrid(this);
+    VirtualTree->setObjectName(QStringLiteral("VirtualTree"));
+    QVector<TGridColumn> cols;
+    for (const TRefColumn &c : Def.Columns) {
+        TGridColumn g;
+        g.Caption = c.Caption;
+        g.Width = c.Width;
+        g.Alignment = Qt::AlignCenter;
+        cols << g;
+    }
+    VirtualTree->SetColumns(cols);
+    VirtualTree->header()->setDefaultAlignment(Qt::Alignment(QFlag(int(Qt::AlignCenter) | int(Qt::TextWordWrap))));
+    VirtualTree->header()->setSectionsClickable(true);
+    VirtualTree->setRootIsDecorated(false);
+    VirtualTree->HeaderSorting = false;
+    VirtualTree->SetSelectionColor(kFocusedRow);
+    VirtualTree->OnGetText = [this](TTreeNode *n, int c) { return CellText(n, c); };
+    VirtualTree->OnGetHint = [this](TTreeNode *n, int c) { return CellText(n, c); };
+    VirtualTree->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int c) { return CompareNodes(a, b, c); };
+    VirtualTree->OnGetCellStyle = [this](TTreeNode *n, int c, TTreeCellStyle &s) {
+        s.TextColor = Qt::black;
+        s.Background = n == VirtualTree->FocusedNode() ? kFocusedRow : QColor(Qt::white);
+        if (c >= 0 && c < fDef.Columns.size() && fDef.Columns[c].Kind == TRefColKind::Colour)
+            s.Background = ColorToQColor(n->Value(c).toInt());
+    };
+    VirtualTree->OnDblClick = [this](const TTreeHitInfo &h) {
+        if (h.Node && GetBtn->isVisible())
+            GetBtnClick();
+    };
+    connect(VirtualTree->header(), &QHeaderView::sectionClicked, this, [this](int c) { HeaderClick(c); });
+
+    SearchFrame = new TSearchVSTFrame(this);
+    SearchFrame->CloseSBtn->hide();
+    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
+    AddBtn->setToolTip(QStringLiteral("Добавить новую запись"));
+    EditBtn = new QPushButton(QStringLiteral("Редактировать"), this);
+    EditBtn->setToolTip(QStringLiteral("Редактировать текущую запись"));
+    DelBtn = new QPushButton(Def.DeleteButton, this);
+    DelBtn->setToolTip(QStringLiteral("Удалить текущую запись"));
+    GetBtn = new QPushButton(QStringLiteral("Выбрать"), this);
+    GetBtn->setVisible(bool(fOnPick));
+    for (QPushButton *b : {AddBtn, EditBtn, DelBtn, GetBtn})
+        b->setAutoDefault(false);
+    connect(AddBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { AddBtnClick(); }); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { EditBtnClick(); }); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { DelBtnClick(); }); });
+    connect(GetBtn, &QPushButton::clicked, this, [this] { GetBtnClick(); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(EditBtn);
+    buttons->addWidget(GetBtn);
+    buttons->addStretch();
+    buttons->addWidget(DelBtn);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(VirtualTree, 1);
+    lay->addWidget(SearchFrame);
+    lay->addLayout(buttons);
+    int width = 40;
+    for (const TRefColumn &c : Def.Columns)
+        width += c.Width;
+    resize(qMin(width, 1000), 420);
+
+    // Rights: the list fills, searches, sorts and picks at every level.
+    const bool editable = RefBookEditable(fDef);
+    for (QPushButton *b : {AddBtn, EditBtn, DelBtn})
+        b->setEnabled(editable);
+}
+
+TRefBookForm::~TRefBookForm() = default;
+
+void TRefBookForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
+    RunShowingErrors([this] { FormShow(); });
+}
+
+bool TRefBookForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Key preview: Ctrl+H from every control of the window.
+    if (Event->type() == QEvent::KeyPress && fDef.SearchKey == TSearchKey::Window) {
+        const auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->key() == Qt::Key_H && (k->modifiers() & Qt::ControlModifier)) {
+            SearchFrame->Show();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TRefBookForm::FormShow()
+{
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+    if (fDef.SearchBeforeFill)
+        SearchFrame->SetParTree(VirtualTree);
+    FillGrid();
+    if (!fDef.SearchBeforeFill)
+        SearchFrame->SetParTree(VirtualTree);
+}
+
+void TRefBookForm::keyPressEvent(QKeyEvent *event)
+{
+    // Without key preview the window sees Ctrl+H only while none of its controls has the focus.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool ctrlH = event->key() == Qt::Key_H && (event->modifiers() & Qt::ControlModifier);
+    if (ctrlH && (fDef.SearchKey == TSearchKey::Window || (fDef.SearchKey == TSearchKey::NoPreview && (!focus || focus == this)))) {
+        SearchFrame->Show();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && GetBtn->isVisible()) {
+        GetBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRefBookForm::FillGrid()
+{
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    TClientDataSet &ds = RefBookDataSet(m.Dataset);
+    const int focused = VirtualTree->FocusedNode() ? VirtualTree->FocusedNode()->Id : 0;
+    ShowWait();
+    VirtualTree->BeginUpdate();
+    struct TEnd
+    {
+        TRefBookForm *f;
+        TClientDataSet &ds;
+        ~TEnd()
+        {
+            f->VirtualTree->EndUpdate();
+            HideWait();
+            if (!f->fDef.KeepOpen)
+                ds.Close();
+            emit f->Filled();
+        }
+    } end{this, ds};
+    VirtualTree->Clear();
+    ds.Close();
+    CallRefBook(fDef, 0, m.List);
+    ds.Open();
+    TField *id = ds.FindField(QStringLiteral("Id"));
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TTreeNode *n = VirtualTree->AddChild(nullptr, id ? id->AsInteger() : 0);
+        for (int c = 0; c < fDef.Columns.size(); ++c)
+            VirtualTree->SetValue(n, c, ColumnValue(fDef.Columns[c], ds));
+    }
+    if (VirtualTree->SortColumn() >= 0)
+        VirtualTree->SortTree(VirtualTree->SortColumn(), VirtualTree->SortDirection());
+    if (focused)
+        FocusId(focused);
+}
+
+void TRefBookForm::FocusId(int Id)
+{
+    if (TTreeNode *n = VirtualTree->FindById(Id))
+        VirtualTree->SetFocusedNode(n);
+}
+
+QString TRefBookForm::CellText(TTreeNode *Node, int Column) const
+{
+    if (!Node || Column < 0 || Column >= fDef.Columns.size())
+        return QString();
+    const TRefColumn &c = fDef.Columns[Column];
+    const QVariant v = Node->Value(Column);
+    switch (c.Kind) {
+    case TRefColKind::Text: return v.toString();
+    case TRefColKind::Integer: return QString::number(v.toInt());
+    case TRefColKind::Float: return QLocale().toString(v.toDouble());
+    case TRefColKind::Mark: return v.toBool() ? QStringLiteral("*") : QString();
+    case TRefColKind::Colour: return QString();
+    case TRefColKind::Code: {
+        const int code = v.toInt();
+        return code >= 0 && code < c.Codes.size() ? c.Codes[code] : QString();
+    }
+    }
+    return QString();
+}
+
+QString TRefBookForm::RowCaption(TTreeNode *Node) const
+{
+    return CellText(Node, fDef.CaptionColumn);
+}
+
+int TRefBookForm::CompareNodes(TTreeNode *A, TTreeNode *B, int Column) const
+{
+    if (Column < 0 || Column >= fDef.Columns.size())
+        return 0;
+    const QVariant a = A->Value(Column), b = B->Value(Column);
+    switch (fDef.Columns[Column].Kind) {
+    case TRefColKind::Text:
+    case TRefColKind::Code: return CompareStrValues(CellText(A, Column), CellText(B, Column));
+    case TRefColKind::Integer:
+    case TRefColKind::Colour: return CompareIntValues(a.toInt(), b.toInt());
+    case TRefColKind::Float: return CompareFloatValues(a.toDouble(), b.toDouble());
+    case TRefColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
+    }
+    return 0;
+}
+
+void TRefBookForm::HeaderClick(int Column)
+{
+    // One direction for the whole header: every click flips it, whichever column it sorts.
+    fDirection = fDirection == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    VirtualTree->SortTree(Column, fDirection);
+}
+
+int TRefBookForm::RunDialog(int Id)
+{
+    TRefBookDialog d(fDef, this, Id, fVariant);
+    const int r = d.exec();
+    if (r == QDialog::Accepted)
+        FillGrid();
+    if (r == QDialog::Accepted && d.Id > 0)
+        FocusId(d.Id);
+    return r;
+}
+
+void TRefBookForm::AddBtnClick()
+{
+    if (!AddBtn->isEnabled())
+        return;
+    RunDialog(0);
+}
+
+void TRefBookForm::EditBtnClick()
+{
+    TTreeNode *n = VirtualTree->FocusedNode();
+    if (!n || !EditBtn->isEnabled())
+        return;
+    RunDialog(n->Id);
+}
+
+void TRefBookForm::DelBtnClick()
+{
+    if (!DelBtn->isEnabled())
+        return;
+    if (fDef.DeleteOrder == TDeleteOrder::FocusFirst && !VirtualTree->FocusedNode())
+        return;
+    if (!ShowRequest(kDeleteQuestion, true, true))
+        return;
+    TTreeNode *n = VirtualTree->FocusedNode();
+    if (!n)
+        return;
+    const int id = n->Id;
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    const QVariant answer = CallRefBook(fDef, id, m.Delete);
+    if (!fDef.DeleteRefusedMessage.isEmpty() && answer.toInt() != 0) {
+        ShowMessage(fDef.DeleteRefusedMessage);
+        return;
+    }
+    if (fDef.AfterDelete)
+        fDef.AfterDelete(id);
+    FillGrid();
+}
+
+void TRefBookForm::GetBtnClick()
+{
+    TTreeNode *n = VirtualTree->FocusedNode();
+    if (!n || !fOnPick)
+        return;
+    fOnPick(n->Id, RowCaption(n));
+}

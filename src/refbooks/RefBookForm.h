@@ -1,0 +1,73 @@
+#pragma once
+// The list window of a list-and-dialog reference book: a tree grid filled from the book's list
+// mode, the search frame, "Добавить", "Редактировать", the delete button and, in pick modes,
+// "Выбрать". Editing buttons follow RefBookEditable; the list fills, searches, sorts and picks
+// at every level.
+#include "refbooks/RefBookDef.h"
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QPushButton;
+class TSearchVSTFrame;
+class TTreeGrid;
+class TTreeNode;
+class TClientDataSet;
+
+class TRefBookForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // A pick callback makes the window a picker ("Выбрать" shown).
+    using TPick = std::function<void(int Id, const QString &Caption)>;
+    TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant = 0, TPick OnPick = nullptr);
+    ~TRefBookForm() override;
+
+    const TRefBookDef &Def() const { return fDef; }
+    int Variant() const { return fVariant; }
+
+    TTreeGrid *VirtualTree;
+    TSearchVSTFrame *SearchFrame;
+    QPushButton *AddBtn;
+    QPushButton *EditBtn;
+    QPushButton *DelBtn;
+    QPushButton *GetBtn; // "Выбрать", only in pick modes
+
+    void FormShow();
+    // Reloads the grid from the server; a set sort is applied again.
+    void FillGrid();
+    void AddBtnClick();
+    void EditBtnClick();
+    void DelBtnClick();
+    void GetBtnClick();
+    // Focuses the row of Id, when listed.
+    void FocusId(int Id);
+    // The caption of a row (its caption column's text).
+    QString RowCaption(TTreeNode *Node) const;
+
+signals:
+    // A fill ended (also after a failure).
+    void Filled();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void HeaderClick(int Column);
+    int CompareNodes(TTreeNode *A, TTreeNode *B, int Column) const;
+    QString CellText(TTreeNode *Node, int Column) const;
+    int RunDialog(int Id);
+
+    TRefBookDef fDef;
+    int fVariant = 0;
+    TPick fOnPick;
+    bool fShown = false;
+    Qt::SortOrder fDirection = Qt::AscendingOrder;
+};
+
+// Calls the book's method with the arguments of an id and a mode; the call's answer.
+QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode);
+// The book's dataset of the data module by its name (cdsSpisok, cdsDop, ...).
+TClientDataSet &RefBookDataSet(const QString &Name);

@@ -1,0 +1,163 @@
+// The reference books as a user meets them: "Справочники" -> "Организации" -> "Добавить" stores
+// an organisation with its colour and two contacts by Ctrl+Enter, "Удалить" removes it after the
+// question; in "Ответственные лица" Ctrl+H puts the caret into the search box; the viewer finds
+// "Организации" disabled and "Материалы" open without editing.
+#include "ScenarioKit.h"
+#include "TypeText.h"
+#include "platform/TreeGrid.h"
+#include "refbooks/RefBookDialog.h"
+#include "refbooks/RefBookForm.h"
+#include "schematic/widgets/SearchVST.h"
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+using Scenario = TScenario;
+
+// A cell of the contact grid typed into as a user does: F2-style editing, the text, Enter.
+void TypeContactCell(TTreeGrid *Grid, TTreeNode *Node, int Column, const QString &Text)
+{
+    Grid->SetFocusedNode(Node);
+    ASSERT_TRUE(Grid->EditNode(Node, Column));
+    auto *editor = Grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    TypeText(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits from a queued call and goes away later.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString Python(const QString &Script, const QStringList &Args)
+{
+    QProcess py;
+    py.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), Script} + Args);
+    if (!py.waitForFinished(20000))
+        return QStringLiteral("python3 did not finish");
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_F(Scenario, AnOrganisationWithTwoContactsIsAddedAndRemoved)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    answer = true;
+    QString faces, phones, listed, afterDelete, contacts;
+    int storedId = 0;
+    ModalDriver list([&](QWidget *w) {
+        list.guard.stop(); // the steps below take their time on a busy machine
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Список организаций"));
+        ModalDriver dialog([&](QWidget *d) {
+            dialog.guard.stop();
+            auto *e = qobject_cast<TRefBookDialog *>(d);
+            ASSERT_NE(e, nullptr);
+            auto *cap = static_cast<QLineEdit *>(e->Control(QStringLiteral("Cap")));
+            cap->setFocus();
+            TypeText(cap, QStringLiteral("ООО «Новая сеть»"));
+            TypeText(e->Control(QStringLiteral("Adres")), QStringLiteral("ул. Южная, 2"));
+            // The colour dialog opened by a click on the swatch; green chosen.
+            ModalDriver colour([](QWidget *c) {
+                auto *cd = qobject_cast<QColorDialog *>(c);
+                ASSERT_NE(cd, nullptr);
+                cd->setCurrentColor(QColor(0, 128, 0));
+                cd->accept();
+            });
+            QWidget *swatch = e->Control(QStringLiteral("Color"));
+            QTest::mouseClick(swatch, Qt::LeftButton, {}, swatch->rect().center());
+            QWidget *frame = e->Control(QStringLiteral("Контакты"));
+            auto *grid = frame->findChild<TTreeGrid *>(QStringLiteral("ContactVST"));
+            auto *add = frame->findChild<QPushButton *>(QStringLiteral("AddPivotBtn"));
+            QTest::mouseClick(add, Qt::LeftButton);
+            QTest::mouseClick(add, Qt::LeftButton);
+            TypeContactCell(grid, grid->TopNode(0), 0, QStringLiteral("Смирнов"));
+            TypeContactCell(grid, grid->TopNode(0), 2, QStringLiteral("101"));
+            TypeContactCell(grid, grid->TopNode(1), 0, QStringLiteral("Орлова"));
+            TypeContactCell(grid, grid->TopNode(1), 1, QStringLiteral("Инженер"));
+            TypeContactCell(grid, grid->TopNode(1), 2, QStringLiteral("102"));
+            cap->setFocus();
+            QTest::keyClick(cap, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        TTreeGrid *g = f->VirtualTree;
+        for (int i = 0; i < g->TopCount(); ++i)
+            if (g->Text(g->TopNode(i), 0) == QStringLiteral("ООО «Новая сеть»")) {
+                listed = g->Text(g->TopNode(i), 1);
+                faces = g->Text(g->TopNode(i), 2);
+                phones = g->Text(g->TopNode(i), 3);
+                storedId = g->TopNode(i)->Id;
+                g->SetFocusedNode(g->TopNode(i));
+            }
+        if (storedId) {
+            const QString db = Server().DatabasePath();
+            contacts = Python(QStringLiteral("import sqlite3,json,sys\n"
+                                             "c=sqlite3.connect(sys.argv[1])\n"
+                                             "r=c.execute('SELECT Cap, Color, Contacts FROM Prin WHERE Id=?',(int(sys.argv[2]),)).fetchone()\n"
+                                             "print(r[0], r[1], ';'.join(x['F']+'/'+x['D']+'/'+x['P'] for x in json.loads(r[2])['C']))"),
+                              {db, QString::number(storedId)});
+            questions.clear();
+            QTest::mouseClick(f->DelBtn, Qt::LeftButton);
+            EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущей записи. Продолжить?")});
+            afterDelete = g->FindById(storedId) ? QStringLiteral("listed") : QStringLiteral("gone");
+        }
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QStringLiteral("Организации")));
+    EXPECT_FALSE(list.timedOut);
+    ASSERT_GT(storedId, 0) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listed, QStringLiteral("ул. Южная, 2"));
+    EXPECT_EQ(faces, QStringLiteral("Смирнов,Орлова"));
+    EXPECT_EQ(phones, QStringLiteral("101,102"));
+    EXPECT_EQ(contacts, QStringLiteral("ООО «Новая сеть» %1 Смирнов//101;Орлова/Инженер/102").arg(128 << 8));
+    EXPECT_EQ(afterDelete, QStringLiteral("gone"));
+    EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM Prin WHERE Id = ?", {storedId}).toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Scenario, CtrlHFindsAResponsiblePerson)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    bool caretInSearch = false;
+    QString found;
+    ModalDriver list([&](QWidget *w) {
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        f->VirtualTree->setFocus();
+        QTest::keyClick(f->VirtualTree, Qt::Key_H, Qt::ControlModifier);
+        caretInSearch = f->focusWidget() == f->SearchFrame->SearchEdit;
+        TypeText(f->SearchFrame->SearchEdit, QStringLiteral("Петрова"));
+        QTest::keyClick(f->SearchFrame->SearchEdit, Qt::Key_Return);
+        if (TTreeNode *n = f->VirtualTree->FocusedNode())
+            found = f->VirtualTree->Text(n, 0);
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QStringLiteral("Ответственные лица")));
+    EXPECT_TRUE(caretInSearch);
+    EXPECT_EQ(found, QStringLiteral("Петрова А. С."));
+}
+
+TEST_F(Scenario, TheViewerReadsMaterialsAndCannotOpenOrganisations)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    QToolButton *org = RibbonButton(QStringLiteral("Справочники"), QStringLiteral("Организации"));
+    ASSERT_NE(org, nullptr);
+    EXPECT_FALSE(org->isEnabled());
+    int rows = 0;
+    bool editing = true;
+    ModalDriver list([&](QWidget *w) {
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        rows = f->VirtualTree->TopCount();
+        editing = f->AddBtn->isEnabled() || f->EditBtn->isEnabled() || f->DelBtn->isEnabled();
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QStringLiteral("Материалы")));
+    EXPECT_GT(rows, 0);
+    EXPECT_FALSE(editing);
+}
