@@ -19,6 +19,7 @@ PKGS=(
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
   libemf-dev emf2svg
   qhull-bin libqhull-dev
+  libeigen3-dev python3-numpy
 )
 missing=()
 for p in "${PKGS[@]}"; do
