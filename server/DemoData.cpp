@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "MethodRegistry.h"
 #include "SchemDemoData.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
@@ -131,6 +132,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
             db.Exec(QStringLiteral("INSERT INTO spr_Organizations (Cap) VALUES ('ООО «Велмортеплосеть»'), ('МУП «Горводоканал»')"));
             db.Exec(QStringLiteral("INSERT INTO spr_OtvetTable (FIO) VALUES ('Иванов И. И.')"));
+            SeedDemoCalcInput(db, 1);
         }
         db.Commit();
     } catch (...) {

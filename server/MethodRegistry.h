@@ -122,6 +122,10 @@ void RegisterGroupOpsMethods(MethodRegistry &r);
 void RegisterThemeMapMethods(MethodRegistry &r);
 void RegisterPrintShablonMethods(MethodRegistry &r);
 void RegisterMarvostMethods(MethodRegistry &r);
+void RegisterCalcMethods(MethodRegistry &r);
+// The input of the network calculations on the demo network: pipe ends, open valves, schedules,
+// heads, roughness, insulation, consumer loads.
+void SeedDemoCalcInput(SqlDb &db, int idObject);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

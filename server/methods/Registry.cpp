@@ -57,6 +57,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterGroupOpsMethods(r);
     RegisterThemeMapMethods(r);
     RegisterMarvostMethods(r);
+    RegisterCalcMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
