@@ -291,8 +291,9 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
     const bool summer = opt.Flag("LetRezhim");
     TTicker ticker(p);
 
-    p.stage(1, QStringLiteral("Чтение исходных данных"), QString(), 0);
+    // The first progress report opens the client's window; the stages go into it.
     p.progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"), true);
+    p.stage(1, QStringLiteral("Чтение исходных данных"), QString(), 0);
     const std::optional<TTempGraphRow> row = ReadSchedule(db, idObject, idIstok, idNetwork);
     if (!row)
         return 1;

@@ -72,6 +72,7 @@ TEST_F(CalcMethod, HeatingResultsAgreeWithPythonRecomputation)
                                      QStringLiteral("Тепловой расчет"), QStringLiteral("Запись результатов")}));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(progress.last().endsWith(QLatin1String("|false"))) << progress.last().toStdString();
+    EXPECT_TRUE(stages.first().startsWith(QStringLiteral("1|Чтение исходных данных|"))) << stages.join(QLatin1Char(',')).toStdString();
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "python3 is not installed";
     const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
