@@ -44,7 +44,7 @@ ALLOWED = {
     'app': {'app', 'subsystem', 'shell', 'platform', 'core', 'server'},
 }
 
-CORE_DIRS = ('formula/', 'model/blob/', 'platform/core/', 'platform/protocol/', 'geo/terrain/')
+CORE_DIRS = ('formula/', 'model/blob/', 'platform/core/', 'platform/protocol/', 'geo/terrain/', 'calc/core/')
 
 # The subsystem folders of src/, lowest floor first (docs/ARCHITECTURE.md, "Floors"). A folder
 # holds its subfolders unless they have an entry of their own (model/elements is part of model;

@@ -20,6 +20,7 @@ PKGS=(
   libemf-dev emf2svg
   qhull-bin libqhull-dev
   mapserver-bin cgi-mapserver
+  libeigen3-dev python3-numpy
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -138,6 +138,10 @@ void RegisterRefBookMethods(MethodRegistry &r);
 // The demo rows of the reference books (persons, organisations, purposes, valve types, materials,
 // notification contacts, switching reasons).
 void SeedDemoRefBooks(SqlDb &db);
+void RegisterCalcMethods(MethodRegistry &r);
+// The input of the network calculations on the demo network: pipe ends, open valves, schedules,
+// heads, roughness, insulation, consumer loads.
+void SeedDemoCalcInput(SqlDb &db, int idObject);
 // The demo report templates (a chamber list of the demo user, a shared one of the second).
 void SeedDemoReports(SqlDb &db, int idObject);
 // The demo selection template, selection set and marker set of the object.

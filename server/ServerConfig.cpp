@@ -89,11 +89,13 @@ bool ServerConfig::Load(const QString &fileName, QString *error)
     ReadInt(ini, "Limits", "MaxGreetings", 1, 100000, maxGreetings, errors);
     ReadInt(ini, "Limits", "MaxGreetingsPerAddress", 1, 100000, maxGreetingsPerAddress, errors);
     ReadInt(ini, "Limits", "Workers", 0, 256, workers, errors);
-    int callS = callTimeoutMs / 1000, queryS = clientQueryTimeoutMs / 1000;
+    int callS = callTimeoutMs / 1000, queryS = clientQueryTimeoutMs / 1000, calcS = calcTimeoutMs / 1000;
     ReadInt(ini, "Limits", "CallTimeout", 1, 3600, callS, errors);
     ReadInt(ini, "Limits", "ClientQueryTimeout", 1, 3600, queryS, errors);
+    ReadInt(ini, "Limits", "CalcTimeout", 1, 86400, calcS, errors);
     callTimeoutMs = callS * 1000;
     clientQueryTimeoutMs = queryS * 1000;
+    calcTimeoutMs = calcS * 1000;
     qint64 sessionMb = maxSessionBuffer >> 20, totalMb = maxTotalBuffer >> 20;
     ReadInt(ini, "Limits", "MaxSessionBufferMB", 65, 65536, sessionMb, errors);
     ReadInt(ini, "Limits", "MaxTotalBufferMB", 65, 1 << 20, totalMb, errors);

@@ -31,6 +31,7 @@ struct ServerConfig
     int workers = 0;                     // threads that run the calls; 0: one per core
     int callTimeoutMs = 30000;           // longest work of a call, a read of rows or a delta
     int clientQueryTimeoutMs = 5000;     // the same for ClientQuery and the reads of its rows
+    int calcTimeoutMs = 600000;          // the same for a network calculation (it reports its progress)
     int clientValueLimit = 16 << 20;     // largest text or blob a client query may build
     qint64 maxSessionBuffer = 80ll << 20;   // bytes read or queued and not yet handled, per session
     qint64 maxTotalBuffer = 192ll << 20;    // the same over all sessions

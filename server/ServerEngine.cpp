@@ -317,7 +317,13 @@ void ServerEngine::ReleaseLogin(ServerSession *session)
 
 int ServerEngine::CallTimeLimit(const QString &method) const
 {
-    return method.compare(QLatin1String("ClientQuery"), Qt::CaseInsensitive) == 0 ? fConfig.clientQueryTimeoutMs : fConfig.callTimeoutMs;
+    if (method.compare(QLatin1String("ClientQuery"), Qt::CaseInsensitive) == 0)
+        return fConfig.clientQueryTimeoutMs;
+    // A network calculation reports its progress and may be stopped by its user.
+    if (method.startsWith(QLatin1String("DoRaschet"), Qt::CaseInsensitive)
+        || method.compare(QLatin1String("CalcUchTeploPoteri"), Qt::CaseInsensitive) == 0)
+        return fConfig.calcTimeoutMs;
+    return fConfig.callTimeoutMs;
 }
 
 void ServerEngine::CheckCalls()

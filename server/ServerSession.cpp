@@ -192,6 +192,44 @@ void ServerSession::SendCallback(int operation, const QVariantList &args)
         fSocket->flush();
 }
 
+void ServerSession::SendCallbackNow(int operation, const QVariantList &args)
+{
+    if (!fCallback)
+        return;
+    quint32 id = 0;
+    {
+        std::lock_guard lock(fCallbackMutex);
+        id = fNextCallbackId++;
+        fPendingCallbacks[id] = operation;
+    }
+    const QByteArray payload = Encode(CallbackMsg{id, operation, args});
+    if (!WorkerPool::CurrentDb()) {
+        Write(payload);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, payload] {
+            Write(payload);
+            if (!fClosing)
+                fSocket->flush();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ServerSession::AnswerAtOnce(const QByteArray &payload)
+{
+    if (!fLoggedIn)
+        return false;
+    CallMsg m;
+    if (!Decode(payload, m) || m.method.compare(QLatin1String("StopCalc"), Qt::CaseInsensitive) != 0)
+        return false;
+    fEngine.CountCall(QStringLiteral("StopCalc"));
+    fStopCalc = true;
+    Write(Encode(ReturnMsg{m.id, QVariant(), m.args}));
+    return true;
+}
+
 void ServerSession::OnReadyRead()
 {
     fReadPending = false;
@@ -280,7 +318,10 @@ void ServerSession::ProcessFrames()
             switch (type) {
             case MsgType::Hello: HandleHello(payload); break;
             case MsgType::CallbackResult: HandleCallbackResult(payload); break;
-            case MsgType::Call: Dispatch(JobKind::Call, std::move(payload)); break;
+            case MsgType::Call:
+                if (!AnswerAtOnce(payload))
+                    Dispatch(JobKind::Call, std::move(payload));
+                break;
             case MsgType::GetRecords: Dispatch(JobKind::GetRecords, std::move(payload)); break;
             case MsgType::ApplyUpdates: Dispatch(JobKind::ApplyUpdates, std::move(payload)); break;
             default: Drop("an unknown message"); // a message the server never accepts, or garbage

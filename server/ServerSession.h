@@ -61,6 +61,12 @@ public:
 
     Provider &GetProvider(const QString &name);
     void SendCallback(int operation, const QVariantList &args);
+    // From a worker: the callback goes to the client at once, not with the call's answer
+    // (progress of a long calculation).
+    void SendCallbackNow(int operation, const QVariantList &args);
+    // StopCalc, answered by the event loop at once: the session's running calculation stops.
+    bool StopAsked() const { return fStopCalc; }
+    void ClearStop() { fStopCalc = false; }
     void Close();
     // Closes the connection when it is past one of its deadlines.
     void CheckDeadlines(qint64 now);
@@ -139,6 +145,8 @@ private:
     void JobDone(JobResult r);
     void HandleHello(const QByteArray &payload);
     void HandleCall(const QByteArray &payload);
+    // Calls the event loop answers itself, never queued behind the running one (StopCalc).
+    bool AnswerAtOnce(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);
     void StreamFrames();
     void HandleApplyUpdates(const QByteArray &payload);
@@ -171,6 +179,7 @@ private:
     bool fHelloDone = false;
     std::atomic<bool> fLoggedIn{false};
     std::atomic<bool> fCallback{false};
+    std::atomic<bool> fStopCalc{false};
     bool fClosing = false;
     std::atomic<bool> fGone{false};   // as fClosing, for the worker of a job under way
     int fResetFD = 0;

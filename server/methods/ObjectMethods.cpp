@@ -520,7 +520,10 @@ void RegisterObjectMethods(MethodRegistry &r)
                    {idObject, c.Int(0), c.Int(1)},
                    ProviderAccess::Table(QStringLiteral("IstokParams"))
                        .KeyFields({QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})
-                       .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2")})
+                       .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2"),
+                                QStringLiteral("Tnvoz_vs"), QStringLiteral("Tvvoz"), QStringLiteral("Tvod_p"), QStringLiteral("Tvod_o"),
+                                QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs"), QStringLiteral("UseTfact"),
+                                QStringLiteral("Tfact"), QStringLiteral("Tnfact"), QStringLiteral("Temps")})
                        .NeedKey("TempRezhim"));
         return QVariant();
     });

@@ -59,6 +59,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
+    RegisterCalcMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

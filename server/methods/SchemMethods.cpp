@@ -363,13 +363,6 @@ void RegisterSchemMethods(MethodRegistry &r)
         return QVariant();
     });
 
-    // GetIstokChilds(IdIstok, 0, 0): the sources fed by a source, once sources record it.
-    r.Add(QStringLiteral("GetIstokChilds"), MethodAccess::LoggedIn(), [](MethodContext &c) {
-        c.Need(1);
-        c.Position(kSpisok, QStringLiteral("SELECT Id, Cod AS Caption FROM Schem WHERE 0"));
-        return QVariant();
-    });
-
     // GetUchPath(IdObject, IdNetwork, IdIstok, '', '', Points, Mode): the edges of the route through
     // the points, comma-separated.
     r.Add(QStringLiteral("GetUchPath"), MethodAccess::Object(0), GetUchPath);

@@ -1,4 +1,7 @@
 #include "app/MainCForm.h"
+#include "calc/ProgressForm.h"
+#include "schematic/Msg.h"
+#include <QKeyEvent>
 #include "platform/core/StartupTrace.h"
 #include "shell/Globals.h"
 #include "shell/HelpTitles.h"
@@ -513,6 +516,7 @@ void TMainCForm::CreateActions()
             CloseForm(s->widget());
     });
     WireAction(QStringLiteral("acMsgForm"), [this] { acMsgFormExecute(); });
+    WireCalcActions();
     WireAction(QStringLiteral("acBookmarks"), [this] { acBookmarksExecute(); });
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
@@ -821,6 +825,11 @@ void TMainCForm::FormCreate()
             ShutDownTimerTag = tag;
             if (start)
                 ShutDownTimer.start();
+        };
+        BindCalcProgress(*fClient, this);
+        fClient->Hooks.AddMsg = [](const QString &msg, int id, int objType) {
+            if (MsgForm)
+                MsgForm->AddMsg(msg, lmtText, true, id != 0 ? new TMsgGlobObj(id, objType) : nullptr);
         };
         DM->SConnection1.SetCallbackHandler([this](const vlproto::CallbackMsg &m) { return fClient->Execute(m); });
 
@@ -1414,6 +1423,13 @@ bool TMainCForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == edFontNameEdit && event->type() == QEvent::MouseButtonDblClick) {
         RunShowingErrors([this] { edFontNameEditDblClick(); });
         return true;
+    }
+    if (watched == TemperEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TemperEditExit();
+            return true;
+        }
     }
     if (watched == TemperEdit && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

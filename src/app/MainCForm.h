@@ -171,6 +171,12 @@ public:
 
     // The outdoor-temperature field loses focus: parse and compute the schedule.
     bool TemperEditExit();
+    // Calculation commands (MainCFormCalc.cpp): the requests by the active network's kind, the
+    // schedule window, the design-temperature toggle.
+    void WireCalcActions();
+    void acDoRaschetExecute(int Mode);
+    void acTempRezhimExecute();
+    void acSetCalcTemperExecute();
 
     // Widgets.
     QMdiArea *MdiArea;

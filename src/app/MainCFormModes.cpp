@@ -243,6 +243,10 @@ void TMainCForm::WireModeActions()
     const std::pair<const char *, const char *> later[] = {
         {"acViewRadiuses", "анализа повреждений и надежности"},
         {"acStreamByRashod", "расчетов"},
+        {"acCalcReliability", "анализа повреждений и надежности"},
+        {"acRaschPoteri", "тепловых потерь"},
+        {"acTeploPoteriRaschet", "тепловых потерь"},
+        {"acUslovya", "энергоэффективности"},
         {"acOneLineSchems", "внутренних схем"}};
     for (const auto &[name, module] : later) {
         QAction *a = Action(QString::fromLatin1(name));

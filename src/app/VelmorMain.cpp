@@ -26,6 +26,7 @@
 #include "platform/FirstFrame.h"
 #include "platform/core/StartupTrace.h"
 #include "layers/ReliefBackground.h"
+#include "calc/CalcRequests.h"
 #include "model/TerrainInput.h"
 #include <QApplication>
 #include <QLocale>
@@ -55,6 +56,7 @@ void InstallClientUnits()
     InstallViewModes();
     InstallLabels();
     InstallThemeMaps();
+    InstallCalc();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();

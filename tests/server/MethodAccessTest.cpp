@@ -20,6 +20,9 @@ struct Sample
     QVariantList args;
 };
 const Sample kSamples[] = {
+    {"FindDataErrors", -1, {901, 1, 0, "{}"}},        // the boiler house the fixture adds
+    {"GetIstokChilds", -1, {901, 0, 0}},
+    {"DoRaschetTeploSet", -1, {901, 1, 1, "Temp=-10", ""}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
     {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
     {"SysCoord", 13, {0, 0, 13}},                     // creates a category

@@ -34,7 +34,7 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
         {P::Visible, T::Group, [](const S &s) { return s.B == 4; }, "View_Rezhims_TKO_RG"},
         {P::Visible, T::Group, [](const S &s) { return s.B == 5; }, "View_Rezhims_Electro_RG"},
         {P::Visible, T::Group, [](const S &s) { return s.C && s.N; }, "Export_RG"},
-        {P::Visible, T::Group, [](const S &s) { return s.C && s.S && HeatOrNone(s.B); }, "Calc_RG"},
+        {P::Visible, T::Group, [](const S &s) { return s.C && s.S; }, "Calc_RG"},
         {P::Visible, T::Group, [](const S &s) { return s.B >= 0 && s.B <= 3; }, "Pezometr_RG"},
         {P::Visible, T::Group, [](const S &s) { return (s.B >= 0 && s.B <= 3) || s.B == 5; }, "Path_RG"},
         {P::Enabled, T::Group, [](const S &s) { return s.C; }, "Pezometr_RG"},

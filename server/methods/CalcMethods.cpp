@@ -1,0 +1,172 @@
+// The network calculations: the data check of a source's network (FindDataErrors), the sources it
+// feeds (GetIstokChilds), the heating calculation (DoRaschetTeploSet) on the call's worker with
+// its progress sent to the client as it goes, and StopCalc (answered by the event loop itself,
+// ServerSession::AnswerAtOnce; registered here for its access rule).
+#include "HeatCalc.h"
+#include "MethodRegistry.h"
+#include "ProviderNames.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Rows made by the server itself, served through a provider: one JSON array parameter.
+void PositionRows(MethodContext &c, const QString &provider, const QStringList &fields, const QJsonArray &rows)
+{
+    QStringList cols;
+    for (int i = 0; i < fields.size(); ++i)
+        cols << QStringLiteral("json_extract(value, '$[%1]') AS %2").arg(i).arg(fields[i]);
+    c.Position(provider, QStringLiteral("SELECT %1 FROM json_each(?) ORDER BY key").arg(cols.join(QStringLiteral(", "))),
+               {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+}
+
+// The source must be a boiler house or substation of the session's object.
+int CheckIstok(MethodContext &c, int idIstok)
+{
+    const int idObject = c.SessionObject();
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"), {idObject, idIstok}).isValid())
+        throw MethodError(QStringLiteral("Источник %1 не найден в текущем объекте").arg(idIstok));
+    return idObject;
+}
+
+// FindDataErrors(var IdIstok, var IdNetwork, var NetBase, Params): true with the findings in cdsDop.
+QVariant FindDataErrors(MethodContext &c)
+{
+    c.Need(4);
+    const int idIstok = c.Int(0), idNetwork = c.Int(1), base = c.Int(2);
+    const int idObject = CheckIstok(c, idIstok);
+    const QJsonObject params = QJsonDocument::fromJson(c.Str(3).toUtf8()).object();
+    const bool checkDiams = params.value(QStringLiteral("CheckDiams")).toBool(true);
+    std::vector<TCalcFinding> found;
+    if (base == 0 || base == 1)
+        found = FindHeatDataErrors(c.Db(), idObject, idIstok, idNetwork, checkDiams);
+    QJsonArray rows;
+    for (const TCalcFinding &f : found)
+        rows.append(QJsonArray{f.objType, f.id, f.msg});
+    PositionRows(c, kDop, {QStringLiteral("ErrObjType"), QStringLiteral("ErrIdObj"), QStringLiteral("Msg")}, rows);
+    return QVariant(!found.empty());
+}
+
+// GetIstokChilds(IdIstok, 0, 0): the sources the heating network of the source reaches.
+QVariant GetIstokChilds(MethodContext &c)
+{
+    c.Need(1);
+    const int idIstok = c.Int(0);
+    const int idObject = CheckIstok(c, idIstok);
+    QJsonArray rows;
+    for (const auto &[id, cap] : HeatIstokChilds(c.Db(), idObject, idIstok))
+        rows.append(QJsonArray{id, cap});
+    PositionRows(c, kSpisok, {QStringLiteral("Id"), QStringLiteral("Caption")}, rows);
+    return QVariant();
+}
+
+// The progress of a run goes to the client at once; a stop asked meanwhile ends the run.
+TCalcProgress LiveProgress(ServerSession &s)
+{
+    TCalcProgress p;
+    p.progress = [&s](const QString &msg, const QString &dop, bool more) { s.SendCallbackNow(1, {msg, dop, more}); };
+    p.stage = [&s](int id, const QString &caption, const QString &dop, int mode) { s.SendCallbackNow(7, {id, caption, dop, mode}); };
+    p.check = [&s] {
+        if (s.StopAsked())
+            throw EAbort(QStringLiteral("Расчет прерван пользователем"));
+    };
+    return p;
+}
+
+// DoRaschetTeploSet(var IdIstok, var IdNetwork, var Mode, var Options, var Reserved): result code.
+QVariant DoRaschetTeploSet(MethodContext &c)
+{
+    c.Need(4);
+    const int idIstok = c.Int(0), idNetwork = c.Int(1), mode = c.Int(2);
+    const int idObject = CheckIstok(c, idIstok);
+    ServerSession &s = c.Session();
+    s.ClearStop();
+    const TCalcProgress p = LiveProgress(s);
+    const auto addMsg = [&s](const QString &text) { s.SendCallbackNow(3, {text, QString(), QString()}); };
+    int code = 3;
+    try {
+        code = RunHeatCalc(c.Db(), idObject, s.UserId(), idIstok, idNetwork, mode, TCalcOptions(c.Str(3)), p, addMsg);
+    } catch (const EAbort &e) {
+        addMsg(e.Text());
+        code = 3;
+    } catch (...) {
+        p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
+        s.ClearStop();
+        throw;
+    }
+    p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
+    s.ClearStop();
+    return QVariant(code);
+}
+
+} // namespace
+
+void RegisterCalcMethods(MethodRegistry &r)
+{
+    // The calculations read the object's data and write only the caller's own results: every role
+    // that opens the object may run them (SessionObject checks it).
+    r.Add(QStringLiteral("FindDataErrors"), MethodAccess::LoggedIn(), FindDataErrors);
+    r.Add(QStringLiteral("GetIstokChilds"), MethodAccess::LoggedIn(), GetIstokChilds);
+    r.Add(QStringLiteral("DoRaschetTeploSet"), MethodAccess::LoggedIn(), DoRaschetTeploSet);
+    // Answered by the event loop (ServerSession::AnswerAtOnce); a session stops only its own run.
+    r.Add(QStringLiteral("StopCalc"), MethodAccess::LoggedIn(), [](MethodContext &) { return QVariant(); });
+}
+
+void SeedDemoCalcInput(SqlDb &db, int idObject)
+{
+    const QVariantList o{idObject};
+    // The pipes to the buildings and the substation end at them; the valves of the heating
+    // network stand open; the kindergarten's pipe has a diameter.
+    const auto endAt = [&](const char *pipeFrom, int nth, const char *to) {
+        db.Exec(QStringLiteral("UPDATE Uchastki SET Kusel = (SELECT Id FROM Schem WHERE IdObject = ?1 AND Cod = ?3) WHERE IdObject = ?1 AND Id = "
+                               "(SELECT u.Id FROM Uchastki u JOIN Schem n ON n.IdObject = u.IdObject AND n.Id = u.Nusel WHERE u.IdObject = ?1 "
+                               "AND n.Cod = ?2 AND COALESCE(u.Kusel, 0) = 0 ORDER BY u.Id LIMIT 1 OFFSET ?4)"),
+                {idObject, QString::fromUtf8(pipeFrom), QString::fromUtf8(to), nth});
+    };
+    endAt("ТК-4", 0, "Жилой дом ул. Северная, 1");
+    endAt("ТК-4", 0, "Школа ул. Северная, 3");
+    endAt("У-2", 0, "ЦТП-1");
+    endAt("ТК-5", 0, "Детский сад ул. Южная, 2");
+    db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 1, StepO = 1 WHERE IdObject = ? AND IdPipe IN "
+                           "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
+            {idObject, idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"), o);
+    db.Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 100, DiamO = 100 WHERE IdObject = ? AND COALESCE(DiamP, 0) = 0 AND Id IN "
+                           "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
+            {idObject, idObject});
+    db.Exec(QStringLiteral("UPDATE UchInfo SET SherP = 0.5, SherO = 0.5 WHERE IdObject = ?"), o);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"), o);
+    db.Exec(QStringLiteral("UPDATE UchPoteri SET P_TolIzol = 60, O_TolIzol = 40, P_TipIzol = 1, O_TipIzol = 1 WHERE IdObject = ?"), o);
+    // Schedules 150/70 mixed to 95 with a lower cut-off at 70, and heads, of the boiler house and
+    // the substation.
+    for (const char *cod : {"Котельная №1", "ЦТП-1"}) {
+        const QVariant id = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Cod = ?"), {idObject, QString::fromUtf8(cod)});
+        if (!id.isValid())
+            continue;
+        const bool boiler = QString::fromUtf8(cod).startsWith(QStringLiteral("Котельная"));
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, id});
+        db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = -26, Tvvoz = 18, Tvod_p = ?, Tvod_o = 70, Tvod_vhod = 95, Tvod_ns = 70, "
+                               "Tvod_vs = 0 WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
+                {boiler ? 150 : 130, idObject, id});
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
+                {idObject, id, boiler ? 60 : 40, boiler ? 25 : 20});
+    }
+    // Consumer loads (Mcal/h) and resistances (m); the house also heats its tap water.
+    const auto load = [&](const char *cod, double nagr, double sopr) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Cod) SELECT IdObject, Id, 'Zav_' || Id FROM Schem "
+                               "WHERE IdObject = ? AND Cod = ?"),
+                {idObject, QString::fromUtf8(cod)});
+        db.Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr = ?, Sopr = ? WHERE IdObject = ? AND Id = (SELECT Id FROM Schem WHERE IdObject = ? AND Cod = ?)"),
+                {nagr, sopr, idObject, idObject, QString::fromUtf8(cod)});
+    };
+    load("Жилой дом ул. Северная, 1", 350, 3);
+    load("Школа ул. Северная, 3", 500, 4);
+    load("Детский сад ул. Южная, 2", 200, 2);
+    load("ЦТП-1", 800, 5);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 120, 2 "
+                           "FROM Schem WHERE IdObject = ? AND Cod = 'Жилой дом ул. Северная, 1'"),
+            o);
+}

@@ -1,0 +1,555 @@
+#include "HeatCalc.h"
+#include "calc/core/HeatNetSolver.h"
+#include "calc/core/TempSchedule.h"
+#include "db/SqlDb.h"
+#include <QElapsedTimer>
+#include <QSet>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr int kTipPotr = 1, kTipPipe = 2, kTipKotel = 71, kTipCTP = 72;
+constexpr double kDefaultRough = 0.5;      // mm
+constexpr double kDefaultInsulation = 50;  // mm
+constexpr double kDefaultLambdaIz = 0.05;  // W/(m K)
+constexpr double kDefaultGround = 5;       // degrees
+
+struct TPipeRow
+{
+    int id = 0, from = 0, to = 0;
+    double length = 0;
+    double diam[2] = {0, 0};      // mm, supply and return
+    double rough[2] = {0, 0};     // mm
+    double share[2] = {-1, -1};   // %, -1 the options' share
+    bool line[2] = {true, true};  // the line exists and no valve shuts it
+    double delta[2] = {0, 0};     // insulation thickness, mm
+    double lambdaIz[2] = {0, 0};
+};
+
+// A consumer system's load and resistance, with the system code of the coefficient modes.
+struct TSystem
+{
+    int sys = 0;
+    bool hotWater = false;
+    double load = 0;  // Mcal/h
+    double sopr = 0;  // m
+};
+
+// The heating network of an object: pipes by their ends, the kinds of the nodes.
+struct THeatNet
+{
+    std::vector<TPipeRow> pipes;
+    std::map<int, std::vector<int>> byNode;  // node -> pipe indexes
+    QHash<int, int> tip;                      // node id -> element type
+    QHash<int, QString> cod;
+};
+
+THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
+{
+    THeatNet n;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod FROM Schem WHERE IdObject = ? AND Tip IN (1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 71, 72)"));
+        q.BindAll({idObject});
+        while (q.Next()) {
+            n.tip.insert(q.Value(0).toInt(), q.Value(1).toInt());
+            n.cod.insert(q.Value(0).toInt(), q.Value(2).toString());
+        }
+    }
+    std::map<int, std::pair<double, double>> valves;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT IdPipe, MIN(CASE WHEN Pod <> 0 THEN StepP ELSE 1 END), MIN(CASE WHEN Obr <> 0 THEN StepO ELSE 1 END) "
+                                      "FROM Zadvizhki WHERE IdObject = ? GROUP BY IdPipe"));
+        q.BindAll({idObject});
+        while (q.Next())
+            valves[q.Value(0).toInt()] = {q.Value(1).toDouble(), q.Value(2).toDouble()};
+    }
+    SqlQuery q(db, QStringLiteral(
+                       "SELECT s.Id, ABS(COALESCE(u.Nusel, 0)), ABS(COALESCE(u.Kusel, 0)), COALESCE(NULLIF(u.Dlina, 0), i.Dlina, 0), "
+                       "COALESCE(i.DiamP, 0), COALESCE(i.DiamO, i.DiamP, 0), COALESCE(i.SherP, ?), COALESCE(i.SherO, i.SherP, ?), "
+                       "COALESCE(i.DolP, -1), COALESCE(i.DolO, -1), COALESCE(i.IsPipeP, 1), COALESCE(i.IsPipeO, 1), "
+                       "COALESCE(p.P_TolIzol, ?), COALESCE(p.O_TolIzol, p.P_TolIzol, ?), COALESCE(ip.Koef, ?), COALESCE(io.Koef, ip.Koef, ?) "
+                       "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                       "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                       "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                       "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
+                       "WHERE s.IdObject = ? AND s.Tip = 2 AND s.IdNetwork = ? ORDER BY s.Id"));
+    q.BindAll({kDefaultRough, kDefaultRough, kDefaultInsulation, kDefaultInsulation, kDefaultLambdaIz, kDefaultLambdaIz, idObject, idNetwork});
+    int rows = 0;
+    while (q.Next()) {
+        if (++rows % 1000 == 0)
+            check();
+        TPipeRow p;
+        p.id = q.Value(0).toInt();
+        p.from = q.Value(1).toInt();
+        p.to = q.Value(2).toInt();
+        p.length = q.Value(3).toDouble();
+        for (int l = 0; l < 2; ++l) {
+            p.diam[l] = q.Value(4 + l).toDouble();
+            p.rough[l] = q.Value(6 + l).toDouble();
+            p.share[l] = q.Value(8 + l).toDouble();
+            p.line[l] = q.Value(10 + l).toInt() != 0;
+            p.delta[l] = q.Value(12 + l).toDouble();
+            p.lambdaIz[l] = q.Value(14 + l).toDouble();
+        }
+        const auto v = valves.find(p.id);
+        if (v != valves.end()) {
+            p.line[0] = p.line[0] && v->second.first > 0;
+            p.line[1] = p.line[1] && v->second.second > 0;
+        }
+        const int idx = int(n.pipes.size());
+        n.pipes.push_back(p);
+        if (p.from > 0)
+            n.byNode[p.from].push_back(idx);
+        if (p.to > 0 && p.to != p.from)
+            n.byNode[p.to].push_back(idx);
+    }
+    return n;
+}
+
+bool Known(const THeatNet &n, int node) { return node > 0 && n.tip.contains(node); }
+
+// The nodes and pipes reached from the source along line l (0 supply, 1 return, -1 either);
+// consumers and other sources end the walk.
+void Walk(const THeatNet &n, int source, int l, std::vector<int> &nodes, std::vector<int> &pipes)
+{
+    QSet<int> seen{source};
+    std::vector<char> used(n.pipes.size(), 0);
+    std::deque<int> todo{source};
+    nodes = {source};
+    pipes.clear();
+    while (!todo.empty()) {
+        const int node = todo.front();
+        todo.pop_front();
+        if (node != source) {
+            const int t = n.tip.value(node);
+            if (t == kTipPotr || t == kTipKotel || t == kTipCTP)
+                continue;
+        }
+        const auto it = n.byNode.find(node);
+        if (it == n.byNode.end())
+            continue;
+        for (int j : it->second) {
+            const TPipeRow &p = n.pipes[j];
+            if (used[j] || (l >= 0 && !p.line[l]) || (l < 0 && !p.line[0] && !p.line[1]))
+                continue;
+            if (!Known(n, p.from) || !Known(n, p.to))
+                continue;
+            used[j] = 1;
+            pipes.push_back(j);
+            const int other = p.from == node ? p.to : p.from;
+            if (!seen.contains(other)) {
+                seen.insert(other);
+                nodes.push_back(other);
+                todo.push_back(other);
+            }
+        }
+    }
+}
+
+std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    SqlQuery q(db, QStringLiteral("SELECT Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, COALESCE(Tvod_ns, 0), COALESCE(Tvod_vs, 0), UseTfact, "
+                                  "COALESCE(Tfact, 0), COALESCE(Tnfact, 0) FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                  "AND Tvod_p IS NOT NULL AND Tvod_o IS NOT NULL AND Tvvoz IS NOT NULL AND Tnvoz IS NOT NULL"));
+    q.BindAll({idObject, idIstok, idNetwork});
+    if (!q.Next())
+        return std::nullopt;
+    TTempGraphRow r;
+    r.Tnvoz = q.Value(0).toDouble();
+    r.Tvvoz = q.Value(1).toDouble();
+    r.Tvod_p = q.Value(2).toDouble();
+    r.Tvod_o = q.Value(3).toDouble();
+    r.Tvod_vhod = q.Value(4).isNull() ? r.Tvod_p : q.Value(4).toDouble();
+    r.Tvod_ns = q.Value(5).toDouble();
+    r.Tvod_vs = q.Value(6).toDouble();
+    r.UseTfact = q.Value(7).toInt() != 0;
+    r.Tfact = q.Value(8).toDouble();
+    r.Tnfact = q.Value(9).toDouble();
+    return r;
+}
+
+std::optional<std::pair<double, double>> ReadHeads(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    SqlQuery q(db, QStringLiteral("SELECT NaporP, NaporO FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                  "AND DateB <= date('now') AND NaporP IS NOT NULL AND NaporO IS NOT NULL ORDER BY DateB DESC LIMIT 1"));
+    q.BindAll({idObject, idIstok, idNetwork});
+    if (!q.Next())
+        return std::nullopt;
+    return std::make_pair(q.Value(0).toDouble(), q.Value(1).toDouble());
+}
+
+// The systems of the consumers, by consumer id.
+QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
+{
+    struct TTable
+    {
+        const char *table;
+        int sys;
+        bool hotWater;
+    };
+    static const TTable tables[] = {{"ZavisimSource", 1, false}, {"NezavisimSource", 9, false}, {"VentNVSource", 6, false},
+                                    {"VentVVSource", 7, false},  {"GVSparSource", 2, true}};
+    QHash<int, std::vector<TSystem>> out;
+    for (const TTable &t : tables) {
+        SqlQuery q(db, QStringLiteral("SELECT Id, COALESCE(Nagr, 0), COALESCE(Sopr, 0) FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(t.table)));
+        q.BindAll({idObject});
+        while (q.Next())
+            out[q.Value(0).toInt()].push_back(TSystem{t.sys, t.hotWater, q.Value(1).toDouble(), q.Value(2).toDouble()});
+    }
+    return out;
+}
+
+// One line as the solver sees it: the walked nodes and pipes.
+struct TLine
+{
+    heatcalc::TNetwork net;
+    QHash<int, int> index;      // node id -> solver index
+    std::vector<int> pipes;     // solver pipe -> index into THeatNet::pipes
+    std::vector<double> R;      // insulation resistance per solver pipe
+};
+
+TLine BuildLine(const THeatNet &n, int source, int l, double head, double dolPoter)
+{
+    TLine line;
+    std::vector<int> nodes;
+    Walk(n, source, l, nodes, line.pipes);
+    line.net.nodeCount = int(nodes.size());
+    for (int i = 0; i < int(nodes.size()); ++i)
+        line.index.insert(nodes[i], i);
+    line.net.demand.assign(nodes.size(), 0);
+    line.net.fixedHead.assign(nodes.size(), heatcalc::kNoHead);
+    line.net.fixedHead[0] = head;
+    for (int j : line.pipes) {
+        const TPipeRow &p = n.pipes[j];
+        const double d = p.diam[l] / 1000;
+        line.net.pipes.push_back({line.index.value(p.from), line.index.value(p.to), p.length, d, p.rough[l] / 1000,
+                                  (p.share[l] >= 0 ? p.share[l] : dolPoter) / 100});
+        line.R.push_back(heatcalc::InsulationResistance(d, p.delta[l] / 1000, p.lambdaIz[l] > 0 ? p.lambdaIz[l] : kDefaultLambdaIz));
+    }
+    return line;
+}
+
+double GroundTemperature(SqlDb &db, int idNetwork)
+{
+    const QVariant v = db.Scalar(QStringLiteral("SELECT TempGrunt FROM NetworkTypes WHERE Id = ?"), {idNetwork});
+    return v.isNull() || !v.isValid() ? kDefaultGround : v.toDouble();
+}
+
+// Throttles the progress reports to one per 150 ms and asks for a stop at each.
+class TTicker
+{
+public:
+    explicit TTicker(const TCalcProgress &p) : fP(p) { fClock.start(); }
+    void Tick(const QString &dop)
+    {
+        fP.check();
+        if (fClock.elapsed() >= 150) {
+            fClock.restart();
+            fP.progress(QStringLiteral("-1"), dop, true);
+        }
+    }
+
+private:
+    const TCalcProgress &fP;
+    QElapsedTimer fClock;
+};
+
+} // namespace
+
+TCalcOptions::TCalcOptions(const QString &text)
+{
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            fValues.insert(item.left(eq).trimmed().toLower(), item.mid(eq + 1).trimmed());
+    }
+}
+
+double TCalcOptions::Num(const char *key, double def) const
+{
+    const auto it = fValues.constFind(QString::fromLatin1(key).toLower());
+    if (it == fValues.constEnd() || it->isEmpty())
+        return def;
+    bool ok = false;
+    const double v = it->toDouble(&ok);
+    return ok && std::isfinite(v) ? v : def;
+}
+
+int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, int mode, const TCalcOptions &opt,
+                const TCalcProgress &p, const std::function<void(const QString &)> &addMsg)
+{
+    const double temp = opt.Num("Temp", NAN);
+    if (!std::isfinite(temp)) {
+        addMsg(QStringLiteral("Не задана температура наружного воздуха для расчета"));
+        return 3;
+    }
+    const double accuracy = std::clamp(opt.Num("Ras_Tochnost", 0.001), 1e-6, 10.0);
+    const double dolPoter = std::clamp(opt.Num("Dol_Poter", 20), 0.0, 1000.0);
+    const bool summer = opt.Flag("LetRezhim");
+    TTicker ticker(p);
+
+    // The first progress report opens the client's window; the stages go into it.
+    p.progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"), true);
+    p.stage(1, QStringLiteral("Чтение исходных данных"), QString(), 0);
+    const std::optional<TTempGraphRow> row = ReadSchedule(db, idObject, idIstok, idNetwork);
+    if (!row)
+        return 1;
+    TTempRezhimCalc sched;
+    try {
+        if (sched.Calc(*row, temp) != 0)
+            return 2;
+    } catch (const ETempScheduleError &) {
+        return 2;
+    }
+    const auto heads = ReadHeads(db, idObject, idIstok, idNetwork);
+    if (!heads) {
+        addMsg(QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах"));
+        return 3;
+    }
+    const THeatNet n = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
+    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject);
+    const double t0 = GroundTemperature(db, idNetwork);
+    TLine lines[2] = {BuildLine(n, idIstok, 0, heads->first, dolPoter), BuildLine(n, idIstok, 1, heads->second, dolPoter)};
+    // Consumers on both lines draw their systems' flows.
+    struct TConsumer
+    {
+        int id = 0;
+        double G = 0;
+        std::vector<std::pair<TSystem, double>> flows;
+    };
+    std::vector<TConsumer> consumers;
+    for (auto it = lines[0].index.constBegin(); it != lines[0].index.constEnd(); ++it) {
+        const int id = it.key();
+        const int t = n.tip.value(id);
+        if (id == idIstok || (t != kTipPotr && t != kTipCTP) || !lines[1].index.contains(id))
+            continue;
+        TConsumer c{id, 0, {}};
+        for (const TSystem &s : systems.value(id)) {
+            double G = 0;
+            if (s.hotWater) {
+                const double dtau = sched.Tau1g_r >= 30 ? sched.Tau1g_r - sched.Tau2g_r : sched.Tau1o_r - sched.Tau2o_r;
+                G = dtau > 0 ? s.load / dtau : 0;
+            } else if (!summer) {
+                G = sched.GetG_otop(*row, temp, s.load);
+            }
+            if (!std::isfinite(G) || G < 0)
+                G = 0;
+            c.G += G;
+            c.flows.emplace_back(s, G);
+        }
+        lines[0].net.demand[it.value()] = c.G;
+        lines[1].net.demand[lines[1].index.value(id)] = -c.G;
+        consumers.push_back(std::move(c));
+    }
+    p.stage(1, QString(), QStringLiteral("узлов: %1").arg(lines[0].net.nodeCount), 1);
+
+    p.stage(2, QStringLiteral("Гидравлический расчет"), QString(), 0);
+    p.progress(QStringLiteral("-1"), QStringLiteral("Гидравлический расчет"), true);
+    heatcalc::TResult hydro[2];
+    for (int l = 0; l < 2; ++l) {
+        heatcalc::TOptions o;
+        o.accuracy = accuracy;
+        o.temperature = l == 0 ? sched.Tau1o : sched.Tau2o;
+        o.tick = [&](int it) { ticker.Tick(QStringLiteral("%1 трубопровод, итерация %2").arg(l == 0 ? "Подающий" : "Обратный").arg(it)); };
+        if (lines[l].net.pipes.empty()) {
+            hydro[l].head = lines[l].net.fixedHead;
+            continue;
+        }
+        try {
+            hydro[l] = heatcalc::SolveHydraulics(lines[l].net, o);
+        } catch (const ECalcError &e) {
+            addMsg(e.Text());
+            return 3;
+        }
+    }
+    p.stage(2, QString(), QStringLiteral("итераций: %1").arg(std::max(hydro[0].iterations, hydro[1].iterations)), 1);
+
+    p.stage(3, QStringLiteral("Тепловой расчет"), QString(), 0);
+    p.progress(QStringLiteral("-1"), QStringLiteral("Тепловой расчет"), true);
+    std::vector<double> temps[2], pipeOut[2];
+    for (int l = 0; l < 2; ++l) {
+        std::vector<double> inlet(lines[l].net.nodeCount, t0);
+        if (l == 0)
+            inlet[0] = sched.Tau1o;
+        else
+            for (const TConsumer &c : consumers)
+                inlet[lines[1].index.value(c.id)] = sched.Tau2o;
+        if (lines[l].net.pipes.empty()) {
+            temps[l] = inlet;
+            continue;
+        }
+        temps[l] = heatcalc::Temperatures(lines[l].net, hydro[l], inlet, lines[l].R, t0, pipeOut[l]);
+        ticker.Tick(QStringLiteral("Тепловой расчет"));
+    }
+    p.stage(3, QString(), QString(), 1);
+
+    p.stage(4, QStringLiteral("Запись результатов"), QString(), 0);
+    p.progress(QStringLiteral("-1"), QStringLiteral("Запись результатов"), true);
+    p.check();
+    // Pipe results of both lines.
+    struct TPipeRez
+    {
+        bool in[2] = {false, false};
+        double G[2] = {0, 0}, loss[2] = {0, 0}, vel[2] = {0, 0}, tN[2] = {0, 0}, tK[2] = {0, 0}, hN[2] = {0, 0}, hK[2] = {0, 0}, q[2] = {0, 0};
+    };
+    std::map<int, TPipeRez> rez;
+    for (int l = 0; l < 2; ++l) {
+        const TLine &line = lines[l];
+        for (int k = 0; k < int(line.pipes.size()); ++k) {
+            const TPipeRow &row = n.pipes[line.pipes[k]];
+            const heatcalc::TPipe &sp = line.net.pipes[k];
+            TPipeRez &r = rez[row.id];
+            const double G = hydro[l].flow[k];
+            r.in[l] = true;
+            r.G[l] = G;
+            r.loss[l] = std::fabs(hydro[l].loss[k]);
+            r.vel[l] = hydro[l].velocity[k];
+            r.hN[l] = hydro[l].head[sp.from];
+            r.hK[l] = hydro[l].head[sp.to];
+            const double tUp = G >= 0 ? temps[l][sp.from] : temps[l][sp.to];
+            r.tN[l] = G >= 0 ? tUp : pipeOut[l][k];
+            r.tK[l] = G >= 0 ? pipeOut[l][k] : tUp;
+            r.q[l] = heatcalc::PipeHeatLoss(tUp, t0, sp.length, line.R[k], G);
+        }
+    }
+    db.Begin();
+    try {
+        const QVariantList who{idObject, idUser};
+        SqlQuery delUch(db, QStringLiteral("DELETE FROM RezUch WHERE IdObject = ? AND IdUser = ? AND Id = ?"));
+        SqlQuery insUch(db, QStringLiteral("INSERT INTO RezUch (IdObject, IdUser, Id, G1, V1, dH, RashodP, DlinaP, PoteriP, RashodO, DlinaO, PoteriO, "
+                                           "IsPipeP, IsPipeO, IsClosed, TauPN, TauPK, TauON, TauOK, VelP, VelO, HPN, HPK, HON, HOK, QPotP, QPotO) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QHash<int, double> lengths;
+        for (const TPipeRow &row : n.pipes)
+            lengths.insert(row.id, row.length);
+        for (const auto &[id, r] : rez) {
+            delUch.BindAll({idObject, idUser, id});
+            delUch.Exec();
+            delUch.Reset();
+            const double L = lengths.value(id);
+            const auto opt2 = [&](int l, double v) { return r.in[l] ? QVariant(v) : QVariant(); };
+            insUch.BindAll({idObject, idUser, id, r.G[0], r.vel[0], r.loss[0], r.G[0], L, r.loss[0], r.G[1], L, r.loss[1], r.in[0] ? 1 : 0,
+                            r.in[1] ? 1 : 0, (!r.in[0] && !r.in[1]) ? 1 : 0, opt2(0, r.tN[0]), opt2(0, r.tK[0]), opt2(1, r.tN[1]),
+                            opt2(1, r.tK[1]), r.vel[0], r.vel[1], opt2(0, r.hN[0]), opt2(0, r.hK[0]), opt2(1, r.hN[1]), opt2(1, r.hK[1]),
+                            r.q[0], r.q[1]});
+            insUch.Exec();
+            insUch.Reset();
+        }
+        SqlQuery delPotr(db, QStringLiteral("DELETE FROM RezPotr WHERE IdObject = ? AND IdUser = ? AND Id = ?"));
+        SqlQuery delSys(db, QStringLiteral("DELETE FROM RezPotrSys WHERE IdObject = ? AND IdUser = ? AND Id = ?"));
+        SqlQuery insPotr(db, QStringLiteral("INSERT INTO RezPotr (IdObject, IdUser, Id, G, dH, Qot, Sposob, Napor, Sopr, PerepadElev, NaporN, NaporK, "
+                                            "Rashod, Shaiba, Tau1, Tau2) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, ?, ?, ?, ?, ?)"));
+        SqlQuery insSys(db, QStringLiteral("INSERT INTO RezPotrSys (IdObject, IdUser, Id, Sys, Koef) VALUES (?, ?, ?, ?, ?)"));
+        for (const TConsumer &c : consumers) {
+            const int i0 = lines[0].index.value(c.id), i1 = lines[1].index.value(c.id);
+            const double hP = hydro[0].head[i0], hO = hydro[1].head[i1];
+            const double dH = hP - hO;
+            double sopr = 0;
+            for (const auto &[s, G] : c.flows)
+                sopr = std::max(sopr, s.sopr);
+            QVariant shaiba;
+            if (mode == 2)
+                shaiba = dH > sopr && c.G > 0 ? 10 * std::pow(c.G * c.G / (dH - sopr), 0.25) : 0.0;
+            const double tau1 = temps[0][i0];
+            for (SqlQuery *d : {&delPotr, &delSys}) {
+                d->BindAll({idObject, idUser, c.id});
+                d->Exec();
+                d->Reset();
+            }
+            insPotr.BindAll({idObject, idUser, c.id, c.G, dH, c.G * (tau1 - sched.Tau2o), dH, sopr, hP, hO, c.G, shaiba, tau1, sched.Tau2o});
+            insPotr.Exec();
+            insPotr.Reset();
+            QSet<int> written;
+            double koefOtop = 1;
+            bool haveOtop = false;
+            for (const auto &[s, G] : c.flows) {
+                const double k = s.sopr > 0 ? (dH > 0 ? std::sqrt(dH / s.sopr) : 0.0) : 1.0;
+                if (!s.hotWater && !haveOtop) {
+                    koefOtop = k;
+                    haveOtop = true;
+                }
+                if (written.contains(s.sys))
+                    continue;
+                written.insert(s.sys);
+                insSys.BindAll({idObject, idUser, c.id, s.sys, k});
+                insSys.Exec();
+                insSys.Reset();
+            }
+            insSys.BindAll({idObject, idUser, c.id, 19, koefOtop});
+            insSys.Exec();
+            insSys.Reset();
+        }
+        p.check();
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    p.stage(4, QString(), QStringLiteral("участков: %1, потребителей: %2").arg(rez.size()).arg(consumers.size()), 1);
+    return 0;
+}
+
+std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIstok, int idNetwork, bool checkDiams)
+{
+    std::vector<TCalcFinding> out;
+    const int tip = db.Scalar(QStringLiteral("SELECT Tip FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, idIstok}).toInt();
+    if (!ReadSchedule(db, idObject, idIstok, idNetwork))
+        out.push_back({tip, idIstok, QStringLiteral("Для источника не задан температурный график")});
+    if (!ReadHeads(db, idObject, idIstok, idNetwork))
+        out.push_back({tip, idIstok, QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах")});
+    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    std::vector<int> nodes, pipes;
+    Walk(n, idIstok, -1, nodes, pipes);
+    for (int j : pipes) {
+        const TPipeRow &p = n.pipes[j];
+        if (!(p.length > 0))
+            out.push_back({kTipPipe, p.id, QStringLiteral("Не задана длина участка")});
+        if (checkDiams && ((p.line[0] && !(p.diam[0] > 0)) || (p.line[1] && !(p.diam[1] > 0))))
+            out.push_back({kTipPipe, p.id, QStringLiteral("Не задан диаметр участка")});
+    }
+    // Pipes at a reached node whose other end is unknown.
+    QSet<int> reported;
+    for (int node : nodes) {
+        const auto it = n.byNode.find(node);
+        if (it == n.byNode.end())
+            continue;
+        for (int j : it->second) {
+            const TPipeRow &p = n.pipes[j];
+            if ((!Known(n, p.from) || !Known(n, p.to)) && !reported.contains(p.id)) {
+                reported.insert(p.id);
+                out.push_back({kTipPipe, p.id, QStringLiteral("Участок не присоединен к узлу с одного из концов")});
+            }
+        }
+    }
+    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject);
+    for (int node : nodes) {
+        if (node == idIstok || n.tip.value(node) != kTipPotr)
+            continue;
+        double load = 0;
+        for (const TSystem &s : systems.value(node))
+            load += s.load;
+        if (!(load > 0))
+            out.push_back({kTipPotr, node, QStringLiteral("Не задана нагрузка потребителя %1").arg(n.cod.value(node))});
+    }
+    return out;
+}
+
+std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, int idIstok)
+{
+    std::vector<std::pair<int, QString>> out;
+    const QVariant net = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, idIstok});
+    if (!net.isValid())
+        return out;
+    const THeatNet n = ReadNet(db, idObject, net.toInt(), [] {});
+    std::vector<int> nodes, pipes;
+    Walk(n, idIstok, -1, nodes, pipes);
+    for (int node : nodes) {
+        const int t = n.tip.value(node);
+        if (node != idIstok && (t == kTipKotel || t == kTipCTP))
+            out.emplace_back(node, n.cod.value(node));
+    }
+    return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The heating network calculation of the stand-in server: the network a source feeds, walked
+// over its open lines; consumer demands from the consumer-system tables and the source's
+// temperature schedule; both lines solved and the results written in place of the caller's rows.
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+class SqlDb;
+
+// "Key=value, Key=value" options of a calculation; numbers with a point.
+class TCalcOptions
+{
+public:
+    explicit TCalcOptions(const QString &text);
+    double Num(const char *key, double def) const;
+    bool Flag(const char *key) const { return Num(key, 0) != 0; }
+    QString Text(const char *key) const { return fValues.value(QString::fromLatin1(key).toLower()); }
+
+private:
+    QHash<QString, QString> fValues; // lower-case key -> value
+};
+
+// A data error of the network a source feeds: element type code, element id, text.
+struct TCalcFinding
+{
+    int objType = 0;
+    int id = 0;
+    QString msg;
+};
+
+// The progress of a run as the client's progress window shows it; Check raises EAbort when the
+// user asked to stop.
+struct TCalcProgress
+{
+    std::function<void(const QString &msg, const QString &dopMsg, bool more)> progress;
+    std::function<void(int id, const QString &caption, const QString &dopInfo, int mode)> stage;
+    std::function<void()> check;
+};
+
+// The heating calculation of source idIstok in network idNetwork of object idObject for user
+// idUser. Result codes: 0 done, 1 no temperature schedule, 2 the schedule cannot be computed,
+// 3 failed (lines telling why go through addMsg).
+int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, int mode, const TCalcOptions &opt,
+                const TCalcProgress &p, const std::function<void(const QString &)> &addMsg);
+
+// What keeps the network of a source from being calculated.
+std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIstok, int idNetwork, bool checkDiams);
+
+// The sources (boiler houses, substations) the heating network of a source reaches: id, caption.
+std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, int idIstok);

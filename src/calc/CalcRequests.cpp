@@ -1,0 +1,259 @@
+#include "calc/CalcRequests.h"
+#include "calc/RasParamsForm.h"
+#include "labels/VLLabelObject.h"
+#include "model/ObjectsManadger.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "schematic/Msg.h"
+#include "shell/CalcLinks.h"
+#include "shell/CalcTriggers.h"
+#include "shell/MainHooks.h"
+#include "shell/TempRezhim.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/TextHelpers.h"
+#include "shell/settings/VLSettings.h"
+#include "viewmodes/ViewModes.h"
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+void AddLine(const QString &text, TVLMsgType kind, bool child, TMsgGlobObj *obj = nullptr)
+{
+    if (MsgForm)
+        MsgForm->AddMsg(text, kind, child, obj);
+    else
+        delete obj;
+}
+
+QWidget *RequestOwner() { return QApplication::activeWindow(); }
+
+// The frame of every request: synchronisation paused, the wait window closed and the
+// synchronisation resumed at the end, whatever happens.
+template <class F>
+void RequestFrame(F work)
+{
+    ObjectsManadger->PauseSynhro(true);
+    try {
+        work();
+    } catch (...) {
+        EndWait();
+        ObjectsManadger->PauseSynhro(false);
+        throw;
+    }
+    EndWait();
+    ObjectsManadger->PauseSynhro(false);
+}
+
+// The colouring after a successful heating calculation.
+void ColourHeating(int base)
+{
+    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+        return;
+    const bool replacePotr = PotrModes.Contains(pNil) || (base == 1 && !PotrModes.Contains(pKoefGVSdros))
+                             || (base == 0 && (PotrModes.Contains(pKoefHVS) || PotrModes.Contains(pKoefGVSdros)));
+    const TViewsTypesSet potr = base == 0 ? TViewsTypesSet{pKoefOtop} : base == 1 ? TViewsTypesSet{pKoefGVSdros} : TViewsTypesSet{};
+    const TViewsTypesSet uch{uHydroPoteri};
+    ReapplyViewModes(replacePotr ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
+}
+
+} // namespace
+
+QString TeploResultText(int Code)
+{
+    switch (Code) {
+    case 1: return QStringLiteral("Не сформирован график отпуска теплоты");
+    case 2: return QStringLiteral("Ошибка расчета графика температурного режима! Проверьте правильность введенных значений!");
+    default: return {};
+    }
+}
+
+QString TeploOptionsText(int TeploKoefID, const QString &NaznIds, bool NotFirstSource)
+{
+    const TRaschetParams &r = ParamSet.Raschet;
+    const auto f = [](double v) { return FloatToPointStr(v); };
+    QString s = QStringLiteral("Temp=") + f(TempRezhim.Tn) + QStringLiteral(", Ras_Tochnost=") + f(r.Ras_Tochnost)
+                + QStringLiteral(", Dol_Poter=") + f(r.Dol_Poter) + QStringLiteral(", TeploKoefID=") + QString::number(TeploKoefID)
+                + QStringLiteral(", MaxNapor=") + f(r.MaxNapor) + QStringLiteral(", MinSoplo=") + f(r.MinSoplo)
+                + QStringLiteral(", MinShaiba=") + f(r.MinShaiba) + QStringLiteral(", TempGVS_obr=") + f(r.TempGVSpar_obr)
+                + QStringLiteral(", TempHVZ=") + f(r.TempHolZ) + QStringLiteral(", TempHVL=") + f(r.TempHolL)
+                + QStringLiteral(", NaznIds=") + NaznIds;
+    if (ParamSet.RasPoteri.PadTemp)
+        s += QStringLiteral(", IsPadTemp=1, Ras_TeploTochnost=") + f(ParamSet.RasPoteri.RasTeploPoteri_Tochnost)
+             + QStringLiteral(", TeploPoteriType=") + QString::number(ParamSet.TeploPoteri.TeploPoteriType);
+    if (r.SaveSchemResults)
+        s += QStringLiteral(", SaveSchemResults=1");
+    if (r.LetRezhim)
+        s += QStringLiteral(", LetRezhim=1");
+    if (r.ZedoDiams)
+        s += QStringLiteral(", ZedoDiams=1");
+    if (!r.OldElevMethod)
+        s += QStringLiteral(", IsNewElevMethod=1");
+    if (r.MainAndPodpor)
+        s += QStringLiteral(", UnionShaibu=1");
+    if (r.IsCalcRUtech)
+        s += QStringLiteral(", IsCalcRUtech=1, UtechKoef=") + f(r.UtechKoef);
+    if (NotFirstSource && r.CalcIsts == 1 && r.ParentKontParams)
+        s += QStringLiteral(", CTP_Params=1");
+    return s;
+}
+
+void AddIstokChilds(int IdIstok, TIstArray &List)
+{
+    TClientDataSet &ds = DM->cdsSpisok;
+    ds.Close();
+    DM->AppServer(QStringLiteral("GetIstokChilds"), {IdIstok, 0, 0});
+    ds.Open();
+    TField &id = ds.FieldByName(QStringLiteral("Id"));
+    TField &cap = ds.FieldByName(QStringLiteral("Caption"));
+    for (ds.First(); !ds.Eof(); ds.Next())
+        List.append({id.AsInteger(), cap.AsString()});
+    ds.Close();
+}
+
+void GetCalcIstoks(TIstArray &List, int Kind)
+{
+    List.clear();
+    const TObjectsManadger &om = *ObjectsManadger;
+    switch (Kind) {
+    case 0: List.append({om.ActiveIstok.Id, om.ActiveIstok.Caption}); break;
+    case 1:
+        List.append({om.ActiveIstok.Id, om.ActiveIstok.Caption});
+        if (om.ActiveNetwork.Base < 3 && ShowRequest(QStringLiteral("Расчет зависимых источников теплоснабжения. Продолжить?"))) {
+            ShowWait();
+            AddIstokChilds(om.ActiveIstok.Id, List);
+        }
+        break;
+    case 2:
+        for (const TIstokRec &r : om.GetIstoks(2, om.ActiveIstok))
+            List.append({r.Id, r.Cap});
+        if (List.isEmpty())
+            ShowMessage(QStringLiteral("Нет выделенных источников!"));
+        break;
+    default: break;
+    }
+}
+
+void GetCalcNetworks(TNetArray &Nets)
+{
+    const auto &n = ObjectsManadger->ActiveNetwork;
+    Nets = {{n.Id, n.Caption, n.Base}};
+}
+
+bool CheckCalcData(int IdIstok, const QString &IstokCap, int IdNetwork, int NetBase, int TeploKoefID)
+{
+    ShowWait();
+    QCoreApplication::processEvents();
+    bool found = false;
+    try {
+        AddLine(QStringLiteral("Проверка исходных данных: ") + IstokCap, lmtWarning, true);
+        QJsonObject o{{QStringLiteral("CheckDiams"), !ParamSet.Raschet.ZedoDiams}};
+        if (ObjectsManadger->ActiveNetwork.Base < 2)
+            o.insert(QStringLiteral("IdTeplKoef"), TeploKoefID);
+        TClientDataSet &ds = DM->cdsDop;
+        ds.Close();
+        int ist = IdIstok, net = IdNetwork, base = NetBase;
+        found = DM->AppServer(QStringLiteral("FindDataErrors"), {VarRef(ist), VarRef(net), VarRef(base),
+                                                               QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))})
+                    .toBool();
+        if (found) {
+            ds.Open();
+            SetWaitProgressMax(ds.RecordCount());
+            TField &type = ds.FieldByName(QStringLiteral("ErrObjType"));
+            TField &id = ds.FieldByName(QStringLiteral("ErrIdObj"));
+            TField &msg = ds.FieldByName(QStringLiteral("Msg"));
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                StepWaitProgress(1);
+                AddLine(msg.AsString(), lmtText, true, new TMsgGlobObj(id.AsInteger(), type.AsInteger()));
+            }
+            AddLine(QStringLiteral("ВСЕГО ОШИБОК: ") + QString::number(ds.RecordCount()), lmtWarning, true);
+            ds.Close();
+        }
+    } catch (...) {
+        DM->cdsDop.Close();
+        HideWait();
+        throw;
+    }
+    HideWait();
+    return found;
+}
+
+void RunRaschetTeplo(int Mode, int TeploKoefID)
+{
+    bool backSettings = false;
+    try {
+        RequestFrame([&] {
+            const TObjectsManadger &om = *ObjectsManadger;
+            if (om.ActiveIstok.Id <= 0 && ParamSet.Raschet.CalcIsts < 2) {
+                ShowMessage(QStringLiteral("Не выбран активный источник!"));
+                return;
+            }
+            QString naznIds;
+            {
+                TRasParamsForm dlg(RequestOwner());
+                if (dlg.exec() != 6)
+                    return;
+                backSettings = dlg.BackSettings;
+                dlg.NaznIdsStr(naznIds);
+            }
+            TIstArray ists;
+            GetCalcIstoks(ists, ParamSet.Raschet.CalcIsts);
+            if (MsgForm)
+                MsgForm->ClearMsg();
+            if (ParamSet.Raschet.LetRezhim && om.ActiveNetwork.Base != 3)
+                AddLine(QStringLiteral("Для расчета используется ЛЕТНИЙ РЕЖИМ"), lmtText, false);
+            TNetArray nets;
+            GetCalcNetworks(nets);
+            bool success = false;
+            for (int i = 0; i < ists.size(); ++i) {
+                const TIst &ist = ists[i];
+                AddLine(QStringLiteral("Расчет: ") + ist.Cap, lmtText, false);
+                for (const TCalcNetworkRec &net : nets) {
+                    AddLine(QStringLiteral("Тип сетей: ") + net.Cap, lmtText, true);
+                    if (CheckCalcData(ist.Id, ist.Cap, net.Id, net.Base, TeploKoefID))
+                        continue;
+                    int id = ist.Id, network = net.Id, mode = Mode;
+                    QString options = TeploOptionsText(TeploKoefID, naznIds, i > 0), reserved;
+                    const int code = DM->AppServer(QStringLiteral("DoRaschetTeploSet"),
+                                                   {VarRef(id), VarRef(network), VarRef(mode), VarRef(options), VarRef(reserved)})
+                                         .toInt();
+                    if (code == 0)
+                        success = true;
+                    else if (!TeploResultText(code).isEmpty())
+                        AddLine(TeploResultText(code), lmtError, true);
+                    AddLine(QStringLiteral("Окончание расчета сетей: ") + net.Cap, lmtText, true);
+                    if (TLabelsManadger *lm = MainLabelsManadger())
+                        lm->UpdateByIstok(ist.Id, net.Id);
+                }
+                AddLine(QStringLiteral("Окончание расчета: ") + ist.Cap, lmtText, false);
+            }
+            if (success) {
+                CalcTriggers.Process();
+                ColourHeating(om.ActiveNetwork.Base);
+            }
+        });
+    } catch (...) {
+        if (backSettings)
+            RestoreRasSettings();
+        throw;
+    }
+    if (backSettings)
+        RestoreRasSettings();
+}
+
+void InstallCalc()
+{
+    CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
+    MainHooks.SetOutdoorTemperature = [](double Tn) { TempRezhim.Tn = Tn; };
+    MainHooks.CalcTempRezhim = [](TClientDataSet &Row, double Temp, bool IsInfo) {
+        TempRezhim.IdIstok = ObjectsManadger ? ObjectsManadger->ActiveIstok.Id : 0;
+        TempRezhim.IdNetwork = ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
+        TempRezhim.Tn = Temp;
+        if (Row.RecordCount() == 0)
+            throw ETextError(QStringLiteral("Для текущего источника не задан температурный график"));
+        TempRezhim.Calc(Row, Temp, IsInfo);
+    };
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The calculation requests: the parameter dialog, the sources, the data check of each source in
+// the message panel, the server's calculation with its options text, the result's message, the
+// labels, the refresh registry and the kind's colouring. Everything they report goes to the
+// message panel or a message box.
+#include <QString>
+#include <QVector>
+
+struct TIst
+{
+    int Id = 0;
+    QString Cap;
+};
+using TIstArray = QVector<TIst>;
+
+struct TCalcNetworkRec
+{
+    int Id = 0;
+    QString Cap;
+    int Base = -1;
+};
+using TNetArray = QVector<TCalcNetworkRec>;
+
+void RunRaschetTeplo(int Mode, int TeploKoefID);
+
+// The sources to calculate: 0 the active one, 1 with its dependent ones (asked), 2 the selected.
+void GetCalcIstoks(TIstArray &List, int Kind);
+void AddIstokChilds(int IdIstok, TIstArray &List);
+void GetCalcNetworks(TNetArray &Nets);
+// True when the server found errors in the network's data (they are listed in the panel).
+bool CheckCalcData(int IdIstok, const QString &IstokCap, int IdNetwork, int NetBase, int TeploKoefID);
+
+// The options text of the heating calculation of the index-th source of the list.
+QString TeploOptionsText(int TeploKoefID, const QString &NaznIds, bool NotFirstSource);
+// The message of a heating or water result code; empty for success and for a failure without one.
+QString TeploResultText(int Code);
+
+// The calculation requests, the progress window's binding and the schedule record's hooks, installed at start-up.
+void InstallCalc();

@@ -1,0 +1,3 @@
+#include "shell/CalcLinks.h"
+
+TCalcLinks CalcLinks;

@@ -1,0 +1,153 @@
+// The heating calculation of the stand-in server on the demo network: results equal to an
+// independent python3 (numpy) recomputation from the database, its four stages reported as it
+// goes, the viewer's own rows only, a failed run keeping the old rows; the data check's findings
+// and the sources a network feeds.
+#include "ExternalTool.h"
+#include "ServerTestKit.h"
+#include "platform/ClientDataSet.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CalcMethod : ::testing::Test
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    std::unique_ptr<TestSession> admin = Admin(srv);
+    QStringList progress;  // "msg|dop|more" of each progress report
+    QStringList stages;    // "id|caption|dop|mode"
+    QStringList lines;     // message lines sent by the server
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(admin->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+        Listen(*admin);
+    }
+    void Listen(TestSession &s)
+    {
+        s.dm.SConnection1.SetCallbackHandler([this](const vlproto::CallbackMsg &m) {
+            const auto text = [&](int i) { return i < m.args.size() ? m.args[i].toString() : QString(); };
+            if (m.operation == 1)
+                progress << text(0) + QLatin1Char('|') + text(1) + QLatin1Char('|') + text(2);
+            else if (m.operation == 7)
+                stages << text(0) + QLatin1Char('|') + text(1) + QLatin1Char('|') + text(2) + QLatin1Char('|') + text(3);
+            else if (m.operation == 3)
+                lines << text(0);
+            vlproto::CallbackResultMsg r;
+            r.id = m.id;
+            r.args = m.args;
+            return r;
+        });
+        s.dm.AppServer(QStringLiteral("SetCallback"), {"IClient"});
+    }
+    int IdOf(const char *Cod) { return srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(Cod)}).toInt(); }
+    int Calc(TestSession &s, double temp)
+    {
+        const auto o = s.Call(QStringLiteral("DoRaschetTeploSet"),
+                              {IdOf("Котельная №1"), 1, 1, QStringLiteral("Temp=%1, Ras_Tochnost=0.001, Dol_Poter=20").arg(temp), QString()});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        return o.result.toInt();
+    }
+    QString Rows(int user)
+    {
+        return srv.Scalar(QStringLiteral("SELECT group_concat(Id || ':' || RashodP || ':' || RashodO, ',') FROM (SELECT * FROM RezUch "
+                                         "WHERE IdObject = 1 AND IdUser = ? ORDER BY Id)"),
+                          {user})
+            .toString();
+    }
+};
+
+} // namespace
+
+TEST_F(CalcMethod, HeatingResultsAgreeWithPythonRecomputation)
+{
+    ASSERT_EQ(Calc(*admin, -10), 0) << lines.join(QLatin1Char('|')).toStdString();
+    // Four stages in order, each done; the window closed at the end.
+    QStringList captions;
+    for (const QString &s : stages)
+        if (!s.section(QLatin1Char('|'), 1, 1).isEmpty())
+            captions << s.section(QLatin1Char('|'), 1, 1);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Чтение исходных данных"), QStringLiteral("Гидравлический расчет"),
+                                     QStringLiteral("Тепловой расчет"), QStringLiteral("Запись результатов")}));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.last().endsWith(QLatin1String("|false"))) << progress.last().toStdString();
+    EXPECT_TRUE(stages.first().startsWith(QStringLiteral("1|Чтение исходных данных|"))) << stages.join(QLatin1Char(',')).toStdString();
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                        {QStringLiteral(VELMOR_FIXTURES "/calc/heat_check.py"), srv.DatabasePath(), QStringLiteral("1"),
+                                         QString::number(IdOf("Котельная №1")), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("-10")});
+    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+    const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+    EXPECT_EQ(r["consumers"].toInt(), 4) << py->Out.toStdString();
+    EXPECT_GE(r["pipes"].toInt(), 10);
+    EXPECT_EQ(r["missing"].toInt(), 0);
+    EXPECT_LT(r["flow"].toDouble(), 0.01) << py->Out.toStdString();
+    EXPECT_LT(r["head"].toDouble(), 0.01);
+    EXPECT_LT(r["G"].toDouble(), 2e-3);
+    EXPECT_LT(r["koef"].toDouble(), 1e-3);
+}
+
+TEST_F(CalcMethod, ViewerStoresOnlyItsOwnRowsAndAFailedRunKeepsThem)
+{
+    const QString adminBefore = Rows(1);
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    Listen(*viewer);
+    ASSERT_EQ(Calc(*viewer, -15), 0);
+    EXPECT_EQ(Rows(1), adminBefore);
+    const QString viewerRows = Rows(2);
+    EXPECT_NE(viewerRows, adminBefore);
+    // Without heads the run fails with a line and the rows stay.
+    srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1"));
+    lines.clear();
+    EXPECT_EQ(Calc(*viewer, -5), 3);
+    EXPECT_EQ(Rows(2), viewerRows);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах")});
+    // Without a schedule: code 1; a schedule the formulas cannot serve: code 2.
+    srv.Exec(QStringLiteral("UPDATE IstokParams SET Tvod_p = NULL WHERE IdObject = 1"));
+    EXPECT_EQ(Calc(*viewer, -5), 1);
+    srv.Exec(QStringLiteral("UPDATE IstokParams SET Tvod_p = 150 WHERE IdObject = 1"));
+    EXPECT_EQ(Calc(*viewer, 25), 2);
+    EXPECT_EQ(Rows(2), viewerRows);
+}
+
+TEST_F(CalcMethod, DataCheckFindsWhatStopsTheCalculation)
+{
+    const int boiler = IdOf("Котельная №1");
+    TClientDataSet &ds = admin->dm.cdsDop;
+    const auto check = [&]() {
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("FindDataErrors"), {boiler, 1, 0, QStringLiteral("{\"CheckDiams\":true}")});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        QStringList rows;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << QStringLiteral("%1:%2:%3").arg(ds.FieldByName("ErrObjType").AsInteger()).arg(ds.FieldByName("ErrIdObj").AsInteger()).arg(ds.FieldByName("Msg").AsString());
+        ds.Close();
+        EXPECT_EQ(o.result.toBool(), !rows.isEmpty());
+        return rows;
+    };
+    EXPECT_EQ(check(), QStringList());
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt();
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 0 WHERE IdObject = 1 AND Id = ?"), {pipe});
+    const int school = IdOf("Школа ул. Северная, 3");
+    srv.Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr = 0 WHERE IdObject = 1 AND Id = ?"), {school});
+    srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1 AND IdIstok = ?"), {boiler});
+    const QStringList rows = check();
+    EXPECT_TRUE(rows.contains(QStringLiteral("71:%1:Для источника не заданы напоры в подающем и обратном трубопроводах").arg(boiler)));
+    EXPECT_TRUE(rows.contains(QStringLiteral("2:%1:Не задан диаметр участка").arg(pipe)));
+    EXPECT_TRUE(rows.contains(QStringLiteral("1:%1:Не задана нагрузка потребителя Школа ул. Северная, 3").arg(school)));
+    EXPECT_EQ(rows.size(), 3);
+    // The boiler house's network reaches the substation.
+    TClientDataSet &sp = admin->dm.cdsSpisok;
+    sp.Close();
+    ASSERT_FALSE(admin->Call(QStringLiteral("GetIstokChilds"), {boiler, 0, 0}).fault);
+    sp.Open();
+    ASSERT_EQ(sp.RecordCount(), 1);
+    EXPECT_EQ(sp.FieldByName("Caption").AsString(), QStringLiteral("ЦТП-1"));
+    sp.Close();
+    // Another object's source is refused.
+    EXPECT_TRUE(admin->Call(QStringLiteral("FindDataErrors"), {999999, 1, 0, QStringLiteral("{}")}).fault);
+}
