@@ -226,7 +226,7 @@ bool ServerSession::AnswerAtOnce(const QByteArray &payload)
         return false;
     fEngine.CountCall(QStringLiteral("StopCalc"));
     fStopCalc = true;
-    Write(Encode(ReturnMsg{m.id, QVariant(), m.args}));
+    Write(Encode(ReturnMsg{m.id, QVariant(), m.args, QVector<bool>(m.args.size(), false)}));
     return true;
 }
 
