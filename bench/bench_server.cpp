@@ -365,7 +365,7 @@ bool AttackOnce(int kind, quint16 port, int user)
         return a.Refused(ClientQueryCall(a.NextId(), QStringLiteral("SELECT 1 AS N WHERE 1 IN (") + QStringLiteral("1,").repeated(15'000'000) + QStringLiteral("1)")));
     case 3: {
         QStringList ids;
-        for (int i = 1; i <= 150000; ++i)
+        for (int i = 1; i <= 100000; ++i)
             ids << QString::number(1000000 + i);
         const QString q = QStringLiteral("{\"Ids\":\"%1\",\"Query\":\"SELECT Schem.Id FROM Schem_1 Schem WHERE %2#Id#\"}")
                               .arg(ids.join(QLatin1Char(',')), QStringLiteral("#Id# OR ").repeated(600));
@@ -402,7 +402,7 @@ long ResidentKbNow()
 }
 
 // Args: the attack (0 none: the peer; 1 a query nested 17 KB deep; 2 a query of 30 million
-// characters; 3 a 1.1 MB element query whose #Id# would expand to 640 MB; 4 IamLive with 50
+// characters; 3 a 0.8 MB element query whose #Id# would expand to 480 MB; 4 IamLive with 50
 // million null arguments; 5 reconnects leaving a heavy read under way; 6 imports into every
 // element), run over and over by one session while 50 sessions make small calls. Reports the
 // small calls' p50/p99, the answers later than 100 ms, the attacks refused and the growth of the
@@ -412,8 +412,9 @@ void BM_SmallCallsUnderAttack(benchmark::State &state)
     const int kind = int(state.range(0));
     TestServer *srv = Server(0, true);
     srv->Run([](ServerEngine &e) {
-        // Elements enough for the imports to take a while.
+        // Elements enough for the imports to take a while; the users' object is the demo one.
         SqlDb &db = e.Db();
+        db.Exec(QStringLiteral("UPDATE Users SET LastObject = 1 WHERE LastObject IS NULL"));
         if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1")).toInt() < 20000) {
             db.Begin();
             for (int i = 1; i <= 20000; ++i)

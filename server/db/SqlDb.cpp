@@ -263,7 +263,8 @@ void SqlDb::LeaveTurn()
 // Kept statements: the ends of a transaction are not parsed again each time.
 void SqlDb::Begin()
 {
-    if (fTurns && !fHasTurn) {
+    const bool take = fTurns && !fHasTurn;
+    if (take) {
         if (!fTurns->Enter(fBusyMs, [this] { return Expired(); }))
             throw SqlError(Expired() ? QStringLiteral("interrupted") : QStringLiteral("database is locked (waiting for a write turn)"),
                            Expired() ? SQLITE_INTERRUPT : SQLITE_BUSY);
@@ -272,7 +273,8 @@ void SqlDb::Begin()
     try {
         Exec(QStringLiteral("BEGIN IMMEDIATE"), {});
     } catch (...) {
-        LeaveTurn();
+        if (take)
+            LeaveTurn();
         throw;
     }
 }

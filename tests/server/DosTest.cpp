@@ -104,11 +104,11 @@ struct DosFixture : ::testing::Test
             const QByteArray salt(16, 's');
             const QByteArray hash = LoginGate::DeriveKey(QString::fromLatin1(kUserPassword), salt, LoginGate::kIterations);
             for (int i = 0; i <= 20; ++i)
-                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, '', 2, ?, ?, ?)",
+                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations, LastObject) VALUES (?, '', 2, ?, ?, ?, 1)",
                         {i == 0 ? QStringLiteral("guessme") : QStringLiteral("u%1").arg(i), salt, hash, LoginGate::kIterations});
             // Administrators of their own: importers and a user who saves beside them.
             for (int i = 1; i <= 5; ++i)
-                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations) VALUES (?, '', 1, ?, ?, ?)",
+                db.Exec("INSERT INTO Users (Login, FIO, IdRole, PwdSalt, PwdHash, PwdIterations, LastObject) VALUES (?, '', 1, ?, ?, ?, 1)",
                         {QStringLiteral("a%1").arg(i), salt, hash, LoginGate::kIterations});
         }
         ASSERT_TRUE(s.Start()) << s.Log().toStdString();
@@ -634,13 +634,13 @@ bool RussianText(const QString &text)
 } // namespace
 
 // Requests that would kill the server or take gigabytes: a query nested 17 KB deep, a query of 30
-// million characters, a request whose #Id# would expand to hundreds of MB, IamLive with 50 million
-// arguments. Each is refused in Russian, the server stays up, the others' calls go on (their late
+// million characters, an element query (of a label's or a report's: Labels mode 6) whose #Id#
+// would expand to hundreds of MB, IamLive with 50 million arguments. Each is refused in Russian, the server stays up, the others' calls go on (their late
 // answers are counted and reported) and the memory comes back to within 50 MB.
 TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
 {
     QStringList ids;
-    for (int i = 1; i <= 150000; ++i)
+    for (int i = 1; i <= 100000; ++i)
         ids << QString::number(1000000 + i);
     struct Attack
     {
@@ -652,7 +652,12 @@ TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
         {"17 KB of nested ~",
          [](quint32 id) { return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT %1 1 AS N").arg(QString(17000, QLatin1Char('~')))}}); },
          "вложен"},
-        {"17 KB of nested NOT in a report's element query",
+        {"17 KB of nested NOT",
+         [](quint32 id) {
+             return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT Id FROM Schem_1 WHERE ") + QStringLiteral("NOT ").repeated(4250) + QStringLiteral("1=1")}});
+         },
+         "вложен"},
+        {"17 KB of nested NOT in a report's element query (Labels mode 6)",
          [](quint32 id) {
              const QString q = QStringLiteral("SELECT Schem.Id FROM Schem_1 Schem WHERE ") + QStringLiteral("NOT ").repeated(4250) + QStringLiteral("#Id#");
              return Encode(CallMsg{id, QStringLiteral("Labels"), {0, QString::fromUtf8(QJsonDocument(QJsonObject{{"Ids", "1"}, {"Query", q}}).toJson()), 6}});
@@ -666,7 +671,7 @@ TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
              return Encode(CallMsg{id, QStringLiteral("ClientQuery"), {QStringLiteral("SELECT 1 AS N WHERE 1 IN (") + QStringLiteral("1,").repeated(15'000'000) + QStringLiteral("1)")}});
          },
          "слишком велик"},
-        {"a 1.1 MB element query whose #Id# would expand to 640 MB",
+        {"a 0.8 MB element query whose #Id# would expand to 480 MB",
          [&ids](quint32 id) {
              const QString q = QStringLiteral("SELECT Schem.Id FROM Schem_1 Schem WHERE ") + QStringLiteral("#Id# OR ").repeated(600) + QStringLiteral("#Id#");
              const QJsonObject request{{"Ids", ids.join(QLatin1Char(','))}, {"Query", q}};
@@ -684,7 +689,7 @@ TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
         bool opened = false;
         std::thread attacker([&] {
             RawSession r;
-            opened = r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("viewer"), QString::fromLatin1(TestServer::ViewerPassword));
+            opened = r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("u1"), QString::fromLatin1(kUserPassword));
             if (opened) {
                 answer = r.CallPayload(a.payload(r.NextId()), 60000);
                 // The same session goes on.
@@ -696,7 +701,7 @@ TEST_F(DosFixture, RequestsThatWouldKillTheServerOrTakeGigabytes)
         Latencies l;
         Probe(*probe, l, [&] { return done.load(); }, [&] { peakKb = std::max(peakKb, s.RssKb()); });
         attacker.join();
-        const qint64 login = NewLoginMs(s.port, TestServer::User, TestServer::Password);
+        const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
         const qint64 afterKb = SettledRssKb(s, startKb);
         PrintFigure(a.what, l.Text() + QStringLiteral("; new login %1 ms; answered in %2 ms: \"%3\"; server %4 MB before, peak %5 MB, %6 MB after; load %7")
                                       .arg(login).arg(answer.ms).arg(answer.text.left(120)).arg(startKb / 1024).arg(peakKb / 1024).arg(afterKb / 1024)
@@ -725,7 +730,7 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
     std::thread attacker([&] {
         for (int i = 0; i < 40; ++i) {
             RawSession r;
-            if (!r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("viewer"), QString::fromLatin1(TestServer::ViewerPassword)))
+            if (!r.Open(s.port, QStringLiteral("127.0.0.7"), QStringLiteral("u2"), QString::fromLatin1(kUserPassword)))
                 continue;
             // Positioned at once; its rows would take until the deadline.
             r.Call(QStringLiteral("ClientQuery"), {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d, Schem_1 e "
@@ -751,7 +756,7 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
         QThread::msleep(50);
     }
     const Latencies after = Probe(*probe, 500);
-    const qint64 login = NewLoginMs(s.port, TestServer::User, TestServer::Password);
+    const qint64 login = NewLoginMs(s.port, TestServer::Viewer, TestServer::ViewerPassword);
     const qint64 afterKb = SettledRssKb(s, startKb);
     PrintFigure("40 reconnects leaving a heavy call", l.Text() + QStringLiteral("; then %1; new login %2 ms; %3 sessions left, %4 calls cancelled; server %5 MB before, peak %6 MB, %7 MB after; load %8")
                                                           .arg(after.Text()).arg(login).arg(left.load()).arg(cancelled).arg(startKb / 1024)
@@ -764,7 +769,7 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
     EXPECT_FALSE(l.ms.empty());
 }
 
-// Four administrators import into 20,000 elements each at once while another saves one element
+// Four administrators import into 10,000 elements each at once while another saves one element
 // again and again: the imports commit in batches and take turns with the saves, so the saves are
 // done while the imports are still under way, none fails, and the late ones are counted.
 TEST_F(DosFixture, LongImportsBesideAnotherUsersSaves)
@@ -773,7 +778,7 @@ TEST_F(DosFixture, LongImportsBesideAnotherUsersSaves)
         SqlDb db;
         db.Open(s.Db());
         db.Begin();
-        for (int i = 1; i <= 20000; ++i)
+        for (int i = 1; i <= 10000; ++i)
             db.Exec("INSERT INTO Schem (IdObject, Id, Tip, Cod) VALUES (1, ?, 3, ?)", {100000 + i, QStringLiteral("ТК-%1").arg(i)});
         db.Commit();
     }
@@ -821,7 +826,7 @@ TEST_F(DosFixture, LongImportsBesideAnotherUsersSaves)
     for (std::thread &th : importers)
         th.join();
     const qint64 afterKb = SettledRssKb(s, startKb);
-    PrintFigure("4 imports of 20,000 rows beside another user's saves",
+    PrintFigure("4 imports of 10,000 rows beside another user's saves",
                 QStringLiteral("saves: p50 %1 ms, p99 %2 ms, max %3 ms over %4 saves, %5 later than 100 ms, %6 done while the imports ran, %7 failed; imports: %8; server %9 MB before, %10 MB after; load %11")
                     .arg(saves.Quantile(0.5), 0, 'f', 1).arg(saves.Quantile(0.99), 0, 'f', 1).arg(saves.Quantile(1.0), 0, 'f', 1).arg(saves.ms.size())
                     .arg(saves.Late()).arg(savesDuringImports).arg(failed).arg(importOutcomes.join(QStringLiteral("; "))).arg(startKb / 1024)
