@@ -205,6 +205,8 @@ TEST(TileSearch, EveryTileThatMeetsTheViewAndNoOther)
         {"inside one tile", {0, 0, 40, 30}, 6, 5130, 5140},
         {"taller than a tile, centre near a tile's top", {0, 0, 300, 900}, 5, 3000, 1800},
         {"centre near a tile's bottom", {0, 0, 300, 900}, 5, 3000, 1650},
+        // the centre's tile reaches above the view, the view below that tile
+        {"centre tile above the view's top", {0, 0, 300, 400}, 5, 3000, 2570},
     };
     for (const Row &r : rows) {
         for (const int latOrient : {0, 1}) {
