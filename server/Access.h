@@ -129,6 +129,10 @@ public:
     // A column the server writes itself into every inserted and updated row, whatever the delta
     // says (the keys of a new row, who changed it): the client's value of it is ignored.
     ProviderAccess Fixed(const QString &column, const QVariant &value) const { auto p = *this; p.fFixed.emplace_back(column, value); return p; }
+    // A change stamp: the server writes the moment of the apply (UTC text with milliseconds)
+    // into every inserted and updated row; the client's value of it is ignored.
+    ProviderAccess Stamp(const QString &column) const { auto p = *this; p.fStamp = column; return p; }
+    const QString &StampColumn() const { return fStamp; }
 
     bool IsReadOnly() const { return fTable.isEmpty(); }
     const QString &UpdateTable() const { return fTable; }
@@ -176,6 +180,7 @@ private:
     int fKontur = 0;
     std::map<QString, QString> fAliases; // lower-case field -> column
     std::vector<std::pair<QString, QVariant>> fFixed;
+    QString fStamp;
     QString fKonturColumn;
     int fKonturObject = 0;
     std::vector<ObjectRef> fObjectRefs;
