@@ -1250,7 +1250,8 @@ TEST_F(Scenario, GroupColoursLineStyleAndSymbolAreShownAndStoredBySaving)
     const int g = QColorToColor(green);
     EXPECT_EQ(StoredField(*this, "ColorBorder", line).toInt(), g);
     EXPECT_EQ(StoredField(*this, "Color", polygon).toInt(), g);
-    EXPECT_EQ(StoredField(*this, "ColorBorder", isoline).toInt(), g);
+    // an isoline keeps its one colour in "Color", the column it is read from
+    EXPECT_EQ(StoredField(*this, "Color", isoline).toInt(), g);
     EXPECT_EQ(StoredField(*this, "LineStyle", line).toInt(), dashed);
     EXPECT_EQ(StoredField(*this, "Symbol", tk1).toInt(), symbol);
     // the chamber takes no colour
