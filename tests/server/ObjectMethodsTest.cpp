@@ -531,14 +531,25 @@ QString OwnKey(SqlDb &db, const QString &table)
     return q.Next() ? q.Value(0).toString() : QString();
 }
 
-// The rows of one element of an object in a table, every column but the object and the own key.
-QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element)
+// The rows of one element of an object in a table, every column but the object and the own key;
+// without keys also without the primary key's columns and the element's column (what a copy of
+// the element must hold as its source does).
+QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element, bool keys = true)
 {
-    const QString key = OwnKey(db, t.name);
+    QStringList left{OwnKey(db, t.name)};
+    if (!keys) {
+        SqlQuery pk(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"));
+        pk.BindAll({t.name});
+        while (pk.Next())
+            left << pk.Value(0).toString();
+        left << t.column;
+    }
     QStringList cols;
     for (const QString &c : db.TableFields(t.name))
-        if (c.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && c != key)
+        if (c.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && !left.contains(c, Qt::CaseInsensitive))
             cols << QStringLiteral("quote(\"%1\")").arg(c);
+    if (cols.isEmpty())
+        cols << QStringLiteral("'row'");
     SqlQuery q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE IdObject = %3 AND %4")
                        .arg(cols.join(QStringLiteral(" || '|' || ")), t.name, QString::number(object), OfElement(tables, t, object, element)));
     QStringList rows;
@@ -661,27 +672,6 @@ TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
 
 namespace {
 
-// The rows of one element of an object in a table without their keys (the primary key's columns
-// and the element's column): what a copy of the element must hold as its source does.
-QStringList RowsButKeys(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element)
-{
-    QStringList cols;
-    SqlQuery info(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 0 AND name <> 'IdObject' COLLATE NOCASE "
-                                     "AND name <> ? COLLATE NOCASE ORDER BY cid"));
-    info.BindAll({t.name, t.column});
-    while (info.Next())
-        cols << QStringLiteral("quote(\"%1\")").arg(info.Value(0).toString());
-    if (cols.isEmpty())
-        cols << QStringLiteral("'row'");
-    SqlQuery q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE IdObject = %3 AND %4")
-                       .arg(cols.join(QStringLiteral(" || '|' || ")), t.name, QString::number(object), OfElement(tables, t, object, element)));
-    QStringList rows;
-    while (q.Next())
-        rows << q.Value(0).toString();
-    rows.sort();
-    return rows;
-}
-
 // Every row of every table of the schema as text: a digest of the database.
 QStringList EveryRow(SqlDb &db)
 {
@@ -736,9 +726,9 @@ TEST(ElementCopy, TheCopyHoldsEveryRowOfItsSourceButTheKeys)
                     const QString kind = db.Scalar(QStringLiteral("SELECT Kind FROM ElemTables WHERE Name = ?"), {t.name}).toString();
                     if (kind == QLatin1String("valves"))
                         continue; // they follow the copy's end nodes
-                    const QStringList rows = RowsButKeys(db, tables, t, 1, source);
+                    const QStringList rows = RowsOf(db, tables, t, 1, source, false);
                     const bool copied = kind.isEmpty() || (systems && kind == QLatin1String("systems"));
-                    EXPECT_EQ(RowsButKeys(db, tables, t, 1, copy), copied ? rows : QStringList()) << t.name.toStdString();
+                    EXPECT_EQ(RowsOf(db, tables, t, 1, copy, false), copied ? rows : QStringList()) << t.name.toStdString();
                     compared += copied && !rows.isEmpty();
                 }
                 EXPECT_GT(compared, 10);
