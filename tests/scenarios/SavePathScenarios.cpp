@@ -4,6 +4,7 @@
 #include "db/SqlDb.h"
 #include "model/GroupSave.h"
 #include "model/ObjectsManadger.h"
+#include "model/EdgeObject.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "schematic/CopyPaste.h"
@@ -444,4 +445,38 @@ TEST_F(Scenario, CopyAndPasteAChamberAndAConsumerWithKeysInTheEditor)
         }
         EXPECT_EQ(checked, 2);
     }
+}
+
+// A pipe split by a new node: the pipe, its new piece and the node keep the network, layer and
+// contour of the pipe; the pipe's row changes only in its place and ends.
+TEST_F(Scenario, SplittingAPipeKeepsWhatTheSplitDidNotChange)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Тепловая сеть (отопление)")));
+    ParamSet.IsNewPassport = false;
+    auto *pipe = dynamic_cast<TEdgeObject *>(FirstOf(obTruba));
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_GE(pipe->PixCount(), 2);
+    const int id = pipe->Id();
+    const TStoredElement before = Stored(Server(), id);
+    const int maxBefore = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+    const TRealPoint a = pipe->Position().Add(pipe->GetRVertex(0)), b = pipe->Position().Add(pipe->GetRVertex(1));
+    const QPoint click = ScreenOf((a.X + b.X) / 2, (a.Y + b.Y) / 2);
+    pipe->Devide(Schem(), {click.x(), click.y()}, obUsel, -1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const TStoredElement after = Stored(Server(), id);
+    const QSet<QString> changed = Changed(before, after);
+    const QSet<QString> allowed = kPlace + kStamps + QSet<QString>{QStringLiteral("Nusel"), QStringLiteral("Kusel")};
+    EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
+    // The new piece and the new node.
+    int made = 0;
+    for (const QVariant &v : {Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Id > ? AND Tip = 2"), {maxBefore}),
+                              Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Id > ? AND Tip = 4"), {maxBefore})}) {
+        ASSERT_GT(v.toInt(), maxBefore);
+        const TStoredElement e = Stored(Server(), v.toInt());
+        for (const char *column : {"IdNetwork", "IdLayer", "IdKontur"})
+            EXPECT_EQ(e.row.value(QLatin1String(column)), before.row.value(QLatin1String(column))) << column << " of " << v.toInt();
+        ++made;
+    }
+    EXPECT_EQ(made, 2);
 }
