@@ -413,7 +413,7 @@ TEST_F(Scenario, CopyAndPasteAChamberAndAConsumerWithKeysInTheEditor)
     {
         TMenuDriver menu;
         Click(empty, Qt::RightButton);
-        Idle(100);
+        EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.Seen; }, 5000));
         EXPECT_EQ(menu.Items, (QStringList{"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"}));
     }
     ASSERT_TRUE(tk->IsSelected() && potr->IsSelected());
