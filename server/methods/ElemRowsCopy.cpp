@@ -68,7 +68,7 @@ struct TableShape
     bool rowIdKey = false;
 };
 
-TableShape ShapeOf(SqlDb &db, const DeclaredElemTable &t)
+TableShape TableShapeOf(SqlDb &db, const DeclaredElemTable &t)
 {
     TableShape s;
     QStringList keyCols;
@@ -112,7 +112,7 @@ void CopyElementRows(SqlDb &db, const ElemRowsCopy &c)
     for (const DeclaredElemTable &t : tables) {
         if (!c.kinds.isEmpty() && !c.kinds.contains(t.kind, Qt::CaseInsensitive))
             continue;
-        const TableShape shape = ShapeOf(db, t);
+        const TableShape shape = TableShapeOf(db, t);
         const QString kept = c.all ? QString() : QStringLiteral(" AND ") + KeptRows(tables, t, c.from, QStringLiteral("src"));
         const QString tab = Ident(t.name);
         // With new ids the table's own key is numbered on in the target (old to new kept for the

@@ -25,7 +25,7 @@ struct TStoredElement
     QStringList cards;
 };
 
-TStoredElement Stored(TestServer &srv, int id)
+TStoredElement StoredElement(TestServer &srv, int id)
 {
     TStoredElement out;
     srv.Run([&](ServerEngine &e) {
@@ -63,7 +63,7 @@ TStoredElement Stored(TestServer &srv, int id)
 }
 
 // The columns whose values differ between two rows.
-QSet<QString> Changed(const TStoredElement &a, const TStoredElement &b)
+QSet<QString> ChangedColumns(const TStoredElement &a, const TStoredElement &b)
 {
     QSet<QString> out;
     for (auto it = a.row.cbegin(); it != a.row.cend(); ++it)
@@ -181,11 +181,11 @@ TEST_F(Scenario, EverySavePathStoresOnlyWhatItChangedAndTheOtherUserSeesIt)
                 continue;
             const int id = o->Id();
             SCOPED_TRACE(QStringLiteral("%1, %2 %3").arg(QString::fromUtf8(path.name), ObjectsManadger->GetObjsArray(o->ObjType()).Cap).arg(id).toStdString());
-            const TStoredElement before = Stored(Server(), id);
+            const TStoredElement before = StoredElement(Server(), id);
             const bool stored = path.run(o);
             EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
             messages.clear();
-            const TStoredElement after = Stored(Server(), id);
+            const TStoredElement after = StoredElement(Server(), id);
             QSet<QString> allowed = path.changes + kStamps;
             // An edge moved off its nodes leaves them.
             if (IsEdge(o))
@@ -201,7 +201,7 @@ TEST_F(Scenario, EverySavePathStoresOnlyWhatItChangedAndTheOtherUserSeesIt)
                 allowed += QStringLiteral("Cod");
             if (QLatin1String(path.name) == QLatin1String("групповое сохранение") && IsEdge(o))
                 allowed += QStringLiteral("Tol");
-            const QSet<QString> changed = Changed(before, after);
+            const QSet<QString> changed = ChangedColumns(before, after);
             EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
             EXPECT_EQ(after.row.value(QStringLiteral("IdNetwork")), before.row.value(QStringLiteral("IdNetwork")));
             // An edge's save writes its own card row (nodes and lengths); every other card stays.
@@ -245,18 +245,18 @@ TEST_F(Scenario, APasteCopiesTheRowAndCardsOfEveryKind)
     for (TSchemObject *o : elements) {
         const int id = o->Id();
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(ObjectsManadger->GetObjsArray(o->ObjType()).Cap).arg(id).toStdString());
-        const TStoredElement source = Stored(Server(), id);
+        const TStoredElement source = StoredElement(Server(), id);
         int net = ObjectsManadger->ActiveNetwork.Id, kontur = o->IdKontur(), tip = o->GetTypeInd();
         int copyNet = net;
         QString text = params;
         DM->AppServer(QStringLiteral("CopyElement"), {id, 1, VarRef(copyNet), VarRef(net), VarRef(kontur), VarRef(text), VarRef(tip)});
         const int copy = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
         ASSERT_GT(copy, id);
-        const TStoredElement pasted = Stored(Server(), copy);
+        const TStoredElement pasted = StoredElement(Server(), copy);
         QSet<QString> allowed = kStamps + QSet<QString>{QStringLiteral("Id"), QStringLiteral("IdKontur")};
         if (IsEdge(o))
             allowed += QSet<QString>{QStringLiteral("Nusel"), QStringLiteral("Kusel")};
-        const QSet<QString> changed = Changed(source, pasted);
+        const QSet<QString> changed = ChangedColumns(source, pasted);
         EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
         if (!IsEdge(o))
             EXPECT_EQ(pasted.cards, source.cards);
@@ -436,7 +436,7 @@ TEST_F(Scenario, CopyAndPasteAChamberAndAConsumerWithKeysInTheEditor)
         for (const TIdArr &e : CopyState.IdMap) {
             if (e.New <= maxBefore || (e.Old != tkId && e.Old != potrId))
                 continue;
-            const TStoredElement source = Stored(Server(), e.Old), copy = Stored(Server(), e.New);
+            const TStoredElement source = StoredElement(Server(), e.Old), copy = StoredElement(Server(), e.New);
             EXPECT_FALSE(source.cards.isEmpty());
             EXPECT_EQ(copy.cards, source.cards) << e.Old;
             EXPECT_EQ(copy.row.value(QStringLiteral("IdNetwork")), source.row.value(QStringLiteral("IdNetwork")));
@@ -458,14 +458,14 @@ TEST_F(Scenario, SplittingAPipeKeepsWhatTheSplitDidNotChange)
     ASSERT_NE(pipe, nullptr);
     ASSERT_GE(pipe->PixCount(), 2);
     const int id = pipe->Id();
-    const TStoredElement before = Stored(Server(), id);
+    const TStoredElement before = StoredElement(Server(), id);
     const int maxBefore = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
     const TRealPoint a = pipe->Position().Add(pipe->GetRVertex(0)), b = pipe->Position().Add(pipe->GetRVertex(1));
     const QPoint click = ScreenOf((a.X + b.X) / 2, (a.Y + b.Y) / 2);
     pipe->Devide(Schem(), {click.x(), click.y()}, obUsel, -1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-    const TStoredElement after = Stored(Server(), id);
-    const QSet<QString> changed = Changed(before, after);
+    const TStoredElement after = StoredElement(Server(), id);
+    const QSet<QString> changed = ChangedColumns(before, after);
     const QSet<QString> allowed = kPlace + kStamps + QSet<QString>{QStringLiteral("Nusel"), QStringLiteral("Kusel")};
     EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
     // The new piece and the new node.
@@ -473,7 +473,7 @@ TEST_F(Scenario, SplittingAPipeKeepsWhatTheSplitDidNotChange)
     for (const QVariant &v : {Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Id > ? AND Tip = 2"), {maxBefore}),
                               Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Id > ? AND Tip = 4"), {maxBefore})}) {
         ASSERT_GT(v.toInt(), maxBefore);
-        const TStoredElement e = Stored(Server(), v.toInt());
+        const TStoredElement e = StoredElement(Server(), v.toInt());
         for (const char *column : {"IdNetwork", "IdLayer", "IdKontur"})
             EXPECT_EQ(e.row.value(QLatin1String(column)), before.row.value(QLatin1String(column))) << column << " of " << v.toInt();
         ++made;
