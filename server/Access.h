@@ -136,6 +136,10 @@ public:
     ProviderAccess CheckedByMethod() const { auto p = *this; p.fCheckedByMethod = true; return p; }
     // Read-only, or the rule of who may change its rows declared.
     bool DeclaresWriters() const { return IsReadOnly() || !fKey.isEmpty() || fCheckedByMethod; }
+    // A change stamp: the server writes the moment of the apply (UTC text with milliseconds)
+    // into every inserted and updated row; the client's value of it is ignored.
+    ProviderAccess Stamp(const QString &column) const { auto p = *this; p.fStamp = column; return p; }
+    const QString &StampColumn() const { return fStamp; }
 
     bool IsReadOnly() const { return fTable.isEmpty(); }
     const QString &UpdateTable() const { return fTable; }
@@ -184,6 +188,7 @@ private:
     int fKontur = 0;
     std::map<QString, QString> fAliases; // lower-case field -> column
     std::vector<std::pair<QString, QVariant>> fFixed;
+    QString fStamp;
     QString fKonturColumn;
     int fKonturObject = 0;
     std::vector<ObjectRef> fObjectRefs;

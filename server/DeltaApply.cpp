@@ -48,6 +48,9 @@ private:
     QVariantList fParams;
 };
 
+// The server's clock in the form of the change stamps.
+const QString kStampNow = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now')");
+
 } // namespace
 
 ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdatesMsg &m)
@@ -93,6 +96,8 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
             declared << *list;
         for (const auto &f : a.FixedColumns())
             declared << f.first;
+        if (!a.StampColumn().isEmpty())
+            declared << a.StampColumn();
         if (!a.KonturColumnName().isEmpty())
             declared << a.KonturColumnName();
         for (const auto &ref : a.ObjectRefs())
@@ -145,6 +150,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
         if (!refusal.isEmpty())
             throw RowRefused{refusal};
     };
+    auto isStamp = [&a](const QString &field) { return !a.StampColumn().isEmpty() && field.compare(a.StampColumn(), Qt::CaseInsensitive) == 0; };
     out.insertedIds.resize(m.rows.size());
     for (int r = 0; r < m.rows.size(); ++r) {
         const DeltaRow &row = m.rows[r];
@@ -164,7 +170,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                 for (int i = 0; i < m.fields.size(); ++i) {
                     if (!row.changed.value(i) && row.newValues.value(i).isNull())
                         continue;
-                    if (a.FixedValue(m.fields[i].name))
+                    if (a.FixedValue(m.fields[i].name) || isStamp(m.fields[i].name))
                         continue;
                     const QString col = a.InsertableColumn(m.fields[i].name);
                     if (col.isEmpty()) {
@@ -182,6 +188,10 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                     cols << Quoted(col);
                     marks << QStringLiteral("?");
                     vals << value;
+                }
+                if (!a.StampColumn().isEmpty()) {
+                    cols << Quoted(a.StampColumn());
+                    marks << kStampNow;
                 }
                 const QString sql = cols.isEmpty()
                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
@@ -220,7 +230,7 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                     QStringList sets;
                     QVariantList setParams;
                     for (int i = 0; i < m.fields.size(); ++i) {
-                        if (!row.changed.value(i) || a.FixedValue(m.fields[i].name))
+                        if (!row.changed.value(i) || a.FixedValue(m.fields[i].name) || isStamp(m.fields[i].name))
                             continue;
                         const QString col = a.UpdatableColumn(m.fields[i].name);
                         if (col.isEmpty()) {
@@ -248,6 +258,8 @@ ApplyResultMsg ApplyDelta(ServerSession &session, const Provider *p, ApplyUpdate
                             fixedParams << value;
                         }
                         setParams += fixedParams;
+                        if (!a.StampColumn().isEmpty())
+                            sets << Quoted(a.StampColumn()) + QStringLiteral(" = ") + kStampNow;
                         db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(table), sets.join(','), where.join(QStringLiteral(" AND "))),
                                 setParams + whereParams);
                         if (db.Changes() == 0)

@@ -4,6 +4,7 @@
 // absolute value: a negative number is the outlet side of a node.
 #include "Edges.h"
 #include "Cards.h"
+#include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerLog.h"
@@ -39,9 +40,6 @@ struct CardTable
     const QString *provider;
 };
 const CardTable kCards[] = {{"Uchastki", &kUchastki}, {"UchInfo", &kUchInfo}, {"UchPoteri", &kPotrInfo}};
-// The card tables and the systems of a consumer.
-const char *const kConsumerTables[] = {"PotrInfo", "PotrElectroInfo", "PotrDrainInfo", "PotrHydroInfo", "PotrSchetInfo",
-                                       "ZavisimSource", "NezavisimSource", "GVSSource", "VentSource", "DopParamsValues"};
 
 // A card row of an element: updated or, when missing, inserted with its keys fixed; changes
 // need the edit right in the element's contour.
@@ -295,15 +293,15 @@ QVariant CopyElement(MethodContext &c)
         src.Reset();
         const int copy = TakeElementId(db, target);
         CopyRow(db, QStringLiteral("Schem"), source, id, copy, set);
-        const QVector<SetColumn> card{{QStringLiteral("IdObject"), target}};
-        // Only edges have edge cards.
-        if (IsEdgeTypeCode(tip))
-            for (const CardTable &t : kCards)
-                CopyRow(db, QString::fromLatin1(t.table), source, id, copy, card);
-        // A consumer's card and its systems go with the copy when asked (where their tables exist).
+        // Every row of the element's own data the schema declares, a consumer's systems when
+        // asked; results, the source graph and identifiers given outside stay with the source.
+        ClearCopyElems(db);
+        db.Exec(QStringLiteral("INSERT INTO vl_copy_elems (Id, NewId) VALUES (?, ?)"), {id, copy});
+        ElemRowsCopy rows{source, target, false, true, {QString()}};
         if (options.value(QStringLiteral("WithSystems")) == 1)
-            for (const char *table : kConsumerTables)
-                CopyRow(db, QString::fromLatin1(table), source, id, copy, card);
+            rows.kinds << QStringLiteral("systems");
+        CopyElementRows(db, rows);
+        db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {target, copy});
             auto node = [&](const QString &key) { return options.value(key) == 0 ? QVariant() : QVariant(options.value(key)); };

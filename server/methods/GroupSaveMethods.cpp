@@ -175,8 +175,9 @@ void ApplyElem(MethodContext &C, int IdObject, const TGroupElem &E)
     } else if (E.Tip != kTextTip) {
         set(QStringLiteral("Symbol"), E.SS);
     }
-    // -1: the element has no such colour. A text's fill is its font colour.
-    if (E.bCol != -1)
+    // -1: the element has no such colour. A text's fill is its font colour. An isoline and a road
+    // keep their one colour in "Color" (bgCol carries it), none in "ColorBorder".
+    if (E.bCol != -1 && E.Tip != 51 && E.Tip != 61)
         set(QStringLiteral("ColorBorder"), E.bCol);
     if (E.bgCol != -1)
         set(E.Tip == kTextTip ? QStringLiteral("FontColor") : QStringLiteral("Color"), E.bgCol);

@@ -1,5 +1,6 @@
 // Network objects and their variants, and the small per-object dictionaries.
 #include "Edges.h"
+#include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
@@ -204,58 +205,6 @@ QList<std::pair<int, int>> IdPairs(SqlDb &db, const QString &sql, const QVariant
     return rows;
 }
 
-// A table that holds rows of elements, as the schema declares it in ElemTables.
-struct ElemTable
-{
-    QString name, column, parent;
-};
-
-// The condition on a table's rows that keeps those of the elements in vl_copy_elems; a table
-// with a parent names rows of the parent that are kept.
-QString KeptRows(const QList<ElemTable> &tables, const ElemTable &t, int idSource, int depth = 0)
-{
-    const QString column = QStringLiteral("\"%1\"").arg(t.column);
-    if (t.parent.isEmpty())
-        return QStringLiteral("%1 IN (SELECT Id FROM vl_copy_elems)").arg(column);
-    const auto parent = std::find_if(tables.cbegin(), tables.cend(),
-                                     [&](const ElemTable &p) { return p.name.compare(t.parent, Qt::CaseInsensitive) == 0; });
-    if (parent == tables.cend() || depth > tables.size())
-        throw MethodError(QStringLiteral("Таблица %1 ссылается на неизвестную таблицу элементов %2").arg(t.name, t.parent));
-    return QStringLiteral("%1 IN (SELECT Id FROM \"%2\" WHERE IdObject = %3 AND %4)")
-        .arg(column, parent->name, QString::number(idSource), KeptRows(tables, *parent, idSource, depth + 1));
-}
-
-// Copies the rows of the elements from every table that the schema declares in ElemTables
-// (data cards, results, valves, internal schemes): every row of the object, or, unless `all`, the
-// rows of the elements in vl_copy_elems. Every column but the object is copied; a table's own
-// integer key is new.
-void CopyElementRows(SqlDb &db, int idSource, qint64 idNew, bool all)
-{
-    QList<ElemTable> tables;
-    {
-        SqlQuery q(db, QStringLiteral("SELECT e.Name, e.ElemColumn, e.Parent FROM ElemTables e "
-                                      "JOIN sqlite_master m ON m.type = 'table' AND m.name = e.Name COLLATE NOCASE ORDER BY e.Name"));
-        while (q.Next())
-            tables.append({q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString()});
-    }
-    for (const ElemTable &t : tables) {
-        QString cols;
-        SqlQuery info(db, QStringLiteral("SELECT name, type, pk, (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                                         "FROM pragma_table_info(?1)"));
-        info.BindAll({t.name});
-        while (info.Next()) {
-            const QString col = info.Value(0).toString();
-            const bool ownKey = info.Value(2).toInt() == 1 && info.Value(3).toInt() == 1
-                                && info.Value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            if (!ownKey && col.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0)
-                cols += QStringLiteral(", \"%1\"").arg(col);
-        }
-        const QString where = all ? QString() : QStringLiteral(" AND ") + KeptRows(tables, t, idSource);
-        db.Exec(QStringLiteral("INSERT INTO \"%1\" (IdObject%2) SELECT ?%2 FROM \"%1\" WHERE IdObject = ?%3").arg(t.name, cols, where),
-                {idNew, idSource});
-    }
-}
-
 // Copies contours, their layers, their role access, the networks and the elements of the
 // source object into the new one, with every row the elements have in other tables. Mode 0 the whole
 // object, 1 one contour, 2 that contour with the contours below it, 3 and 4 the elements
@@ -267,10 +216,9 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
     db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_map (Kind INTEGER NOT NULL, OldId INTEGER NOT NULL, "
                            "NewId INTEGER NOT NULL, PRIMARY KEY (Kind, OldId))"));
     db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_layers (Id INTEGER PRIMARY KEY)"));
-    db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vl_copy_elems (Id INTEGER PRIMARY KEY)"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_map"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_layers"));
-    db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
+    ClearCopyElems(db);
     for (const int id : elements)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems (Id) VALUES (?)"), {id});
 
@@ -290,7 +238,7 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
     }
     // The elements copied, by contour for modes 1 and 2.
     if (copyMode == 1 || copyMode == 2)
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems SELECT s.Id FROM Schem s JOIN Konturs k ON k.Id = s.IdKontur "
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems (Id) SELECT s.Id FROM Schem s JOIN Konturs k ON k.Id = s.IdKontur "
                                "WHERE s.IdObject = ? AND %1").arg(kontWhere),
                 QVariantList{idSource} + kontParams);
     // Layers: every layer of the object for a whole copy, else those the contours and their
@@ -355,7 +303,8 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
                            "LEFT JOIN vl_copy_map lm ON lm.Kind = 2 AND lm.OldId = s.IdLayer WHERE %3")
                 .arg(insertCols, selectCols, rowsWhere),
             {idNew, idSource});
-    CopyElementRows(db, idSource, idNew, copyMode == 0);
+    // Every kind of rows: the variant keeps its elements' ids, so their results stay theirs.
+    CopyElementRows(db, ElemRowsCopy{idSource, idNew, copyMode == 0, false, {}});
     db.Exec(QStringLiteral("DELETE FROM vl_copy_map"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_layers"));
     db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));

@@ -54,14 +54,15 @@ QString KonturFilter(int fromKont, int idObject, QVariantList &params)
 }
 
 // The columns an element row may change: every column of the table but its keys and its type;
-// the server stamps who changed it.
+// the server stamps who changed it and when.
 QStringList UpdatableColumns(SqlDb &db)
 {
     QStringList out;
     for (const QString &f : db.TableFields(kTable))
         if (f.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0
             && f.compare(QLatin1String("Tip"), Qt::CaseInsensitive) != 0
-            && f.compare(QLatin1String("WhoUpdated"), Qt::CaseInsensitive) != 0)
+            && f.compare(QLatin1String("WhoUpdated"), Qt::CaseInsensitive) != 0
+            && f.compare(QLatin1String("WhenUpdated"), Qt::CaseInsensitive) != 0)
             out << f;
     return out;
 }
@@ -76,6 +77,7 @@ ProviderAccess ElementRowAccess(MethodContext &c, int idObject, int kontur)
         .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
         .Update(UpdatableColumns(c.Db()))
         .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
+        .Stamp(QStringLiteral("WhenUpdated"))
         .NeedKey("fn_Edit", kontur)
         .KonturColumn(QStringLiteral("IdKontur"), idObject)
         .SameObject(QStringLiteral("IdLayer"), QStringLiteral("SchemLayers"), idObject)
@@ -316,13 +318,22 @@ void SynhroElements(MethodContext &c, const QString &since)
     const int idObject = c.Int(1);
     QVariantList params{idObject, from};
     const QString kontur = KonturFilter(c.Int(0), idObject, params);
+    // A row changed into a contour outside the client's part leaves that part: for the client it
+    // is deleted (a client that does not hold it changes nothing).
+    QString left;
+    if (!kontur.isEmpty()) {
+        params << idObject << from;
+        KonturFilter(c.Int(0), idObject, params);
+        left = QStringLiteral("UNION ALL SELECT Tip, Id, 1, WhenUpdated FROM Schem WHERE IdObject = ? AND WhenUpdated >= ?%1 ")
+                   .arg(QString(kontur).replace(QStringLiteral(" AND IdKontur IN"), QStringLiteral(" AND IdKontur NOT IN")));
+    }
     params << idObject << from;
     c.Position(QStringLiteral("dspSynhro"),
                QStringLiteral("SELECT Tip, Id, IsDeleted FROM ("
                               "SELECT Tip, Id, 0 AS IsDeleted, WhenUpdated AS W FROM Schem WHERE IdObject = ? AND WhenUpdated >= ?%1 "
-                              "UNION ALL SELECT Tip, Id, 1, WhenDeleted FROM SchemDeleted WHERE IdObject = ? AND WhenDeleted >= ?"
+                              "%2UNION ALL SELECT Tip, Id, 1, WhenDeleted FROM SchemDeleted WHERE IdObject = ? AND WhenDeleted >= ?"
                               ") ORDER BY W, IsDeleted, Id")
-                   .arg(kontur),
+                   .arg(kontur, left),
                params);
 }
 

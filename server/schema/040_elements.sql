@@ -33,11 +33,18 @@ CREATE INDEX IF NOT EXISTS SchemByUpdate ON Schem (IdObject, WhenUpdated);
 -- schemes ...), each with the column that names the element; the script that makes such a table
 -- declares it here. With Parent set, the column names a row of that table instead (the rows of
 -- an element's internal scheme). A variant copies the rows of the elements it copies from each.
+-- Kind says what the rows are: '' the element's own data (cards, user parameters, internal
+-- schemes), 'systems' a consumer's heat-consumption systems, 'result' calculation results,
+-- 'graph' the source graph, 'outside' identifiers given outside, 'valves' the valves of a pipe's
+-- ends (they follow the nodes the pipe's copy ends at). A copy of an element takes the rows of
+-- kind '' and, when asked, 'systems'.
 CREATE TABLE IF NOT EXISTS ElemTables (
   Name TEXT PRIMARY KEY COLLATE NOCASE,
   ElemColumn TEXT NOT NULL,
-  Parent TEXT NOT NULL DEFAULT ''
+  Parent TEXT NOT NULL DEFAULT '',
+  Kind TEXT NOT NULL DEFAULT ''
 );
+ALTER TABLE ElemTables ADD COLUMN Kind TEXT NOT NULL DEFAULT '';
 
 -- Elements deleted from an object, for the other users' synchronisation.
 CREATE TABLE IF NOT EXISTS SchemDeleted (

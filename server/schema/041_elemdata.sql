@@ -643,3 +643,5 @@ INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
   ('EL_RZA', 'Id', ''),
   ('EL_KabLineInfo', 'Id', ''),
   ('EL_AirLineInfo', 'Id', '');
+UPDATE ElemTables SET Kind = 'systems' WHERE Name IN ('ZavisimSource', 'NezavisimSource', 'GVSSource', 'VentSource');
+UPDATE ElemTables SET Kind = 'result' WHERE Name IN ('RezPotr', 'RezUch', 'RezUchHydro', 'RezIst', 'RezEL');

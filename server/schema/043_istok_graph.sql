@@ -8,3 +8,4 @@ CREATE TABLE IF NOT EXISTS IstokGraph (
   PRIMARY KEY (IdObject, IdIstok, IdNetwork, IdElem)
 );
 INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('IstokGraph', 'IdIstok', '');
+UPDATE ElemTables SET Kind = 'graph' WHERE Name = 'IstokGraph';

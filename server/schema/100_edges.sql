@@ -60,3 +60,4 @@ END;
 -- A valve goes with the pipe it stands on.
 INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('Uchastki', 'Id', ''), ('Zadvizhki', 'IdPipe', ''),
   ('IstokParams', 'IdIstok', '');
+UPDATE ElemTables SET Kind = 'valves' WHERE Name = 'Zadvizhki';

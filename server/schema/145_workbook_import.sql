@@ -320,3 +320,5 @@ INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
   ('PNSTable', 'Id', ''),
   ('ShaibaTable', 'Id', ''),
   ('PeremTable', 'Id', '');
+UPDATE ElemTables SET Kind = 'systems' WHERE Name IN ('GVSparSource', 'GVS2StupSource', 'GVSelevSource', 'GVSPoslZSOSource',
+  'GVSPredZSOSource', 'GVSOtkrSource', 'VentNVSource', 'VentVVSource');

@@ -59,3 +59,4 @@ CREATE TABLE IF NOT EXISTS NSI_MUID (
 );
 INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('ZadInfo', 'Id', ''), ('TKOBalances', 'Id', ''),
   ('NSI_MUID', 'Id', '');
+UPDATE ElemTables SET Kind = 'outside' WHERE Name = 'NSI_MUID';

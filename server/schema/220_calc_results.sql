@@ -57,3 +57,4 @@ CREATE TABLE IF NOT EXISTS RezUchDrain (
 INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
   ('RezPotrSys', 'Id', ''),
   ('RezUchDrain', 'Id', '');
+UPDATE ElemTables SET Kind = 'result' WHERE Name IN ('RezPotrSys', 'RezUchDrain');

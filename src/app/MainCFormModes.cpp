@@ -239,6 +239,7 @@ void TMainCForm::WireModeActions()
             synhro();
             SynhroButton->setProperty("Tag", Action(QStringLiteral("acSynhroSchem"))->isChecked() ? 1 : 0);
         });
+    SynhroButton->setProperty("Tag", Action(QStringLiteral("acSynhroSchem"))->isChecked() ? 1 : 0);
     // Commands of modules to come: disabled, their hint says which.
     const std::pair<const char *, const char *> later[] = {
         {"acViewRadiuses", "анализа повреждений и надежности"},

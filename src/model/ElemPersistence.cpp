@@ -118,6 +118,7 @@ void TSchemObject::LoadFromBase(TClientDataSet &cdsGraph)
     LoadXY(cdsGraph);
     if (CapObj && fObjType != obBuild && fObjType != obPotr)
         CapObj->LoadFromBase(cdsGraph, FieldText(f.Cod));
+    RowRead();
 }
 
 bool TSchemObject::SaveRect(TClientDataSet &DS) const
@@ -144,27 +145,37 @@ bool TSchemObject::SaveElementRow(bool DoVertex, const std::function<void(TClien
         const int id = PositionSaveRow();
         ds.Open();
         // An element not yet stored has no row: editing appends one.
-        if (ds.IsEmpty())
+        const bool fresh = ds.IsEmpty();
+        if (fresh)
             ds.Append();
         else
             ds.Edit();
         if (WriteRow)
             WriteRow(ds);
         const TElemFields &f = TElemFields::Of(ds);
-        const std::pair<TField *, int> ints[] = {{f.IdKontur, fIdKontur}, {f.IdLayer, fIdLayer}, {f.IdNetwork, fIdNetwork}, {f.zBuf, fzBuf}};
-        for (const auto &[field, v] : ints)
-            if (field)
-                field->SetAsInteger(v);
-        if (f.WhenUpdated)
-            f.WhenUpdated->SetValue(QDateTime::currentDateTime());
+        // A stored row keeps every shared column the user did not change.
+        const struct
+        {
+            TField *field;
+            int value;
+            TRowColumn column;
+        } ints[] = {{f.IdKontur, fIdKontur, rcKontur},
+                    {f.IdLayer, fIdLayer, rcLayer},
+                    {f.IdNetwork, fresh ? NewRowNetwork() : fIdNetwork, rcNetwork},
+                    {f.zBuf, fzBuf, rczBuf}};
+        for (const auto &c : ints)
+            if (c.field && (fresh || (fChangedColumns & c.column)))
+                c.field->SetAsInteger(c.value);
         if (f.WhoUpdated)
             f.WhoUpdated->SetAsInteger(CurrUserId);
         ds.Post();
         stored = ApplyUpdatesOrShow(ds, SaveRefusedText());
         // The id the server gave a new element is kept once its row is there: a refused row
         // leaves the element unsaved, and its next save asks for a new id.
-        if (stored)
+        if (stored) {
             SetId(id);
+            RowRead();
+        }
     } catch (const EAbort &e) {
         if (!e.Text().isEmpty())
             ShowMessage(e.Text());

@@ -195,6 +195,9 @@ public:
     // --- Synchronisation ---------------------------------------------------------------
     // The timer runs every SynhroTime seconds (none when 0 or less).
     void StartSynhro();
+    // Starts the synchronisation when its switch ("Синхронизация", on from the start) is on:
+    // every schematic load does, so that other users' changes reach this window by themselves.
+    void StartSynhroIfSwitchedOn();
     void StopSynhro();
     void PauseSynhro(bool _Pause);
     bool SynhroPaused() const { return fPauseSynhro; }

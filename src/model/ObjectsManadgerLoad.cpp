@@ -292,6 +292,7 @@ void TObjectsManadger::LoadSchem(int FromKont)
     UpdateRTrees();
     VeiwKonturs.Load(FromKont);
     CallHook(SchemObjectLinks.UpdateLabels);
+    StartSynhroIfSwitchedOn();
 }
 
 void TObjectsManadger::UpdateElemLength()

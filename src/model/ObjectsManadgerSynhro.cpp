@@ -16,6 +16,7 @@
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
 #include "styles/VLSymbols.h"
+#include <QAction>
 #include <QTimer>
 
 void TObjectsManadger::StartSynhro()
@@ -28,6 +29,13 @@ void TObjectsManadger::StartSynhro()
     }
     fSynhroTimer->setInterval(ParamSet.SynhroTime * 1000);
     fSynhroTimer->start();
+}
+
+void TObjectsManadger::StartSynhroIfSwitchedOn()
+{
+    const QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acSynhroSchem")) : nullptr;
+    if (!a || a->isChecked())
+        StartSynhro();
 }
 
 void TObjectsManadger::StopSynhro()
@@ -156,8 +164,11 @@ void TObjectsManadger::DoSynhro()
     ReloadPending();
     ds.Close();
     int object = ActiveObject.Id;
+    // The moment goes as the server's own text: a date-time on the wire is a wall clock without
+    // its zone, and the server and the client need not share one.
     const QDateTime since = fLastSynhroDate.isValid() ? fLastSynhroDate : QDateTime::currentDateTimeUtc();
-    const QDateTime mark = ServerMoment(DM->AppServer(QStringLiteral("Synhro"), {kontur, VarRef(object), QVariant(since), 0}));
+    const QString sinceText = since.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QDateTime mark = ServerMoment(DM->AppServer(QStringLiteral("Synhro"), {kontur, VarRef(object), sinceText, 0}));
     ds.Open();
     TTypeLookup lookup;
     TField &tip = ds.FieldByName(QStringLiteral("Tip"));

@@ -208,11 +208,12 @@ public:
     // The object array's id index follows the change.
     void SetId(int Value);
     int IdKontur() const { return fIdKontur; }
-    void SetIdKontur(int Value) { fIdKontur = Value; }
+    // The setters of the shared columns mark the column as changed: the next save writes it.
+    void SetIdKontur(int Value) { fIdKontur = Value; fChangedColumns |= rcKontur; }
     int IdLayer() const { return fIdLayer; }
-    void SetIdLayer(int Value) { fIdLayer = Value; }
+    void SetIdLayer(int Value) { fIdLayer = Value; fChangedColumns |= rcLayer; }
     int IdNetwork() const { return fIdNetwork; }
-    void SetIdNetwork(int Value) { fIdNetwork = Value; }
+    void SetIdNetwork(int Value) { fIdNetwork = Value; fChangedColumns |= rcNetwork; }
     TObjType ObjType() const { return fObjType; }
     double Xo() const { return fXYPoint.X; }
     double Yo() const { return fXYPoint.Y; }
@@ -228,7 +229,7 @@ public:
     bool IsInOpers() const { return fIsInOpers; }
     void SetIsInOpers(bool Value) { fIsInOpers = Value; }
     int zBuf() const { return fzBuf; }
-    void SetzBuf(int Value) { fzBuf = Value; }
+    void SetzBuf(int Value) { fzBuf = Value; fChangedColumns |= rczBuf; }
     bool CanPaint() const { return fCanPaint; }
     void SetCanPaint(bool Value) { fCanPaint = Value; }
     TDate DateB() const { return fDateB; }
@@ -260,6 +261,16 @@ public:
     TCaptionObject *CapObj = nullptr;
 
 protected:
+    // Shared columns of the element row ("IdKontur", "IdLayer", "IdNetwork", "zBuf") changed
+    // through their setters since the row was read. A save of a stored row writes only these:
+    // a class may keep a value of its own in a field (a chamber is of no network on the
+    // schematic, its row names one), and such a value never overwrites the stored column.
+    enum TRowColumn : quint8 { rcKontur = 1, rcLayer = 2, rcNetwork = 4, rczBuf = 8 };
+    quint8 fChangedColumns = 0;
+    // The row has just been read (or written): no shared column is changed.
+    void RowRead() { fChangedColumns = 0; }
+    // The network a new element's row names; its own for most classes.
+    virtual int NewRowNetwork() const { return fIdNetwork; }
     int fId = -1;
     int fIdKontur = 0;
     int fIdLayer = 0;
@@ -295,7 +306,9 @@ protected:
     // The save of an element class. cdsSchema is positioned on the row (DoQuery mode 4; a new
     // element gets its id, kept only once the row is stored) and put in edit; WriteRow writes the
     // class's own columns and its geometry (SaveXY); the common columns follow ("IdKontur",
-    // "IdLayer", "IdNetwork", "zBuf", "WhenUpdated", "WhoUpdated"); the row is posted and applied.
+    // "IdLayer", "IdNetwork", "zBuf": all of them into a new row, only those changed since the
+    // row was read into a stored one; "WhoUpdated"; the server stamps the change itself); the
+    // row is posted and applied.
     // A refusal shows "Проблемы при сохранении объекта "<type>"" once. Then AfterSaveToBase, the
     // edit ends, FollowUps run and the base step closes. False when the row was refused or an
     // abort ended the save (its text shown); other failures raise.

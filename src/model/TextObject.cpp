@@ -520,6 +520,7 @@ void TTextObject::LoadFromBase(TClientDataSet &ds)
         fIdKontur = f->AsInteger();
     if (const TField *f = ds.FindField(u"IdNetwork"); f && !f->IsNull())
         fIdNetwork = std::max(0, f->AsInteger());
+    RowRead();
     fCursorPos = int(fCaption.size());
     UpdateTxt();
     fIsReady = true;
@@ -540,7 +541,8 @@ bool TTextObject::SaveToBase(bool DoVertex)
         int network = ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : 0;
         DM->AppServer(QStringLiteral("EditTxt"), {VarRef(id), VarRef(network), 1});
         ds.Open();
-        if (ds.IsEmpty())
+        const bool fresh = ds.IsEmpty();
+        if (fresh)
             ds.Append();
         else
             ds.Edit();
@@ -562,9 +564,11 @@ bool TTextObject::SaveToBase(bool DoVertex)
         set(u"FontUnderline", s.IsUnderline);
         set(u"FontStrikeOut", s.IsStrikeOut);
         set(u"IdObject", CurrObjectId);
-        set(u"IdLayer", fIdLayer);
-        set(u"IdNetwork", fIdNetwork);
-        set(u"WhenUpdated", QDateTime::currentDateTime());
+        // A stored row keeps the layer and network the user did not change.
+        if (fresh || (fChangedColumns & rcLayer))
+            set(u"IdLayer", fIdLayer);
+        if (fresh || (fChangedColumns & rcNetwork))
+            set(u"IdNetwork", fIdNetwork);
         set(u"WhoUpdated", CurrUserId);
         if (!SaveRect(ds))
             throw EAbort(QStringLiteral("Ошибка при записи координат объекта - %1!").arg(kTextCap));
@@ -591,8 +595,10 @@ bool TTextObject::SaveToBase(bool DoVertex)
         return false;
     }
     SetInEdit(false);
-    if (stored)
+    if (stored) {
         SetId(id);
+        RowRead();
+    }
     return TSchemObject::SaveToBase(DoVertex);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QAction>
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <cfloat>
@@ -292,32 +293,54 @@ void PasteElements(bool InNewCoords, const TPoint &Point)
     AddMsg(QStringLiteral("Вставка элементов: успешно вставлено %1 из %2").arg(pasted).arg(total), lmtWarning);
 }
 
+void RunCopyPasteCommand(TCopyPasteCommand Command, const TPoint &WorldPoint)
+{
+    try {
+        switch (Command) {
+        case TCopyPasteCommand::Copy:
+        case TCopyPasteCommand::CopyWithoutSystems:
+            CopyState.CopyWithSystems = Command == TCopyPasteCommand::Copy;
+            CopySelectedElements();
+            break;
+        case TCopyPasteCommand::Paste: PasteElements(true, WorldPoint); break;
+        case TCopyPasteCommand::PasteInPlace: PasteElements(false, WorldPoint); break;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCopyPaste) << "copy or paste failed:" << e.what();
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+    CallHook(MainServices.UpdateSchemWindows);
+}
+
 QMenu *MakeCopyPasteMenu(QWidget *Parent, const TPoint &WorldPoint)
 {
     auto *menu = new QMenu(Parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto run = [](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            qCWarning(lcCopyPaste) << "copy or paste failed:" << e.what();
-            ShowMessage(QString::fromUtf8(e.what()));
-        }
-        CallHook(MainServices.UpdateSchemWindows);
-    };
     // The command runs once the menu has gone: its wait window lets the menu be freed.
-    auto item = [menu, Parent](const QString &text, const std::function<void()> &f) {
-        QObject::connect(menu->addAction(text), &QAction::triggered, Parent, f, Qt::QueuedConnection);
+    auto item = [menu, Parent, WorldPoint](const QString &text, const char *keys, TCopyPasteCommand command) {
+        QAction *a = menu->addAction(text);
+        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        QObject::connect(a, &QAction::triggered, Parent, [command, WorldPoint] { RunCopyPasteCommand(command, WorldPoint); },
+                         Qt::QueuedConnection);
     };
-    item(QStringLiteral("Копировать"), [run] {
-        CopyState.CopyWithSystems = true;
-        run([] { CopySelectedElements(); });
-    });
-    item(QStringLiteral("Копировать (без систем т.сн.)"), [run] {
-        CopyState.CopyWithSystems = false;
-        run([] { CopySelectedElements(); });
-    });
-    item(QStringLiteral("Вставить"), [run, WorldPoint] { run([WorldPoint] { PasteElements(true, WorldPoint); }); });
-    item(QStringLiteral("Вставить без изменения координат"), [run, WorldPoint] { run([WorldPoint] { PasteElements(false, WorldPoint); }); });
+    item(QStringLiteral("Копировать"), "Ctrl+C", TCopyPasteCommand::Copy);
+    item(QStringLiteral("Копировать (без систем т.сн.)"), "", TCopyPasteCommand::CopyWithoutSystems);
+    item(QStringLiteral("Вставить"), "Ctrl+V", TCopyPasteCommand::Paste);
+    item(QStringLiteral("Вставить без изменения координат"), "Ctrl+Shift+V", TCopyPasteCommand::PasteInPlace);
     return menu;
+}
+
+bool CopyPasteKey(int Key, Qt::KeyboardModifiers Mods, const TPoint &WorldPoint)
+{
+    TCopyPasteCommand command;
+    if (Key == Qt::Key_C && Mods == Qt::ControlModifier)
+        command = TCopyPasteCommand::Copy;
+    else if (Key == Qt::Key_V && Mods == Qt::ControlModifier)
+        command = TCopyPasteCommand::Paste;
+    else if (Key == Qt::Key_V && Mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        command = TCopyPasteCommand::PasteInPlace;
+    else
+        return false;
+    RunCopyPasteCommand(command, WorldPoint);
+    return true;
 }

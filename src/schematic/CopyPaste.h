@@ -8,6 +8,7 @@
 #include "geo/VLGeometry.h"
 #include "schemcore/ObjTypeParams.h"
 #include <QString>
+#include <QtCore/qnamespace.h>
 #include <vector>
 
 class QMenu;
@@ -68,6 +69,15 @@ void PasteElements(bool InNewCoords, const TPoint &Point);
 // index, mapped from OldId.
 TSchemObject *AddPastedElement(int OldId, TObjType ObjType);
 
+// The commands of the copy-and-paste menu.
+enum class TCopyPasteCommand { Copy, CopyWithoutSystems, Paste, PasteInPlace };
+// Runs a command for the world point of the window's last mouse point (the paste point); a
+// failure is shown, and the schematic windows are repainted in any case.
+void RunCopyPasteCommand(TCopyPasteCommand Command, const TPoint &WorldPoint);
+
 // The menu "Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения
-// координат" of a schematic window, for its last mouse point.
+// координат" of a schematic window, for its last mouse point; its keys are shown beside them.
 QMenu *MakeCopyPasteMenu(QWidget *Parent, const TPoint &WorldPoint);
+// The menu's keys: Ctrl+C "Копировать", Ctrl+V "Вставить", Ctrl+Shift+V "Вставить без изменения
+// координат"; false (nothing run) for any other key.
+bool CopyPasteKey(int Key, Qt::KeyboardModifiers Mods, const TPoint &WorldPoint);

@@ -917,8 +917,8 @@ bool TSchemForm::ButtonRules(TMessage &Message, const TRealPoint &P)
             CallHook(SchemHooks.EditorUpdateStatus, false);
         } else if (ObjectsManadger) {
             ObjectsManadger->SendMessage_SchemObject(this, Message);
-            // A right click that no element took, outside editing: copy and paste.
-            if (msg == WM_RBUTTONDOWN && w == MK_RBUTTON && Message.Result == 0 && !SchemState.Has(mdEdit))
+            // A right click that no element took: copy and paste (in the editor too).
+            if (msg == WM_RBUTTONDOWN && w == MK_RBUTTON && Message.Result == 0)
                 MakeCopyPasteMenu(this, raw.AsPoint())->popup(QCursor::pos());
         }
         return true;
@@ -969,6 +969,14 @@ void TSchemForm::KeyDown(QKeyEvent *Event)
         else if (keypad && key == Qt::Key_Minus)
             SetScale(StepScale(false));
     };
+    // Ctrl+C, Ctrl+V, Ctrl+Shift+V: the copy-and-paste menu's commands for the last mouse point,
+    // unless a text takes the keys or a polyline or polygon in edit copies its figure.
+    TSchemObject *edited = CurrObj();
+    if (!edited || (edited->ObjType() != obTxt && !dynamic_cast<TPolyPixObject *>(edited))) {
+        const TRealPoint at = fViewParams.ScreenToLocal(double(CurrMovePoint.X), double(CurrMovePoint.Y));
+        if (CopyPasteKey(key, mods, at.AsPoint()))
+            return;
+    }
     if (TSchemObject *cur = CurrObj()) {
         if (SchemState.Has(mdEdit) && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             CallHook(SchemHooks.EditorSave);

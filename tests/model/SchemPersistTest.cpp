@@ -3,6 +3,7 @@
 #include "SchemServerKit.h"
 #include "MethodRegistry.h"
 #include "geo/VLGeometry.h"
+#include "model/Konturs.h"
 #include "model/blob/GeomSQL.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SocketConnection.h"
@@ -337,3 +338,68 @@ TEST_F(SchemSynhro, AnElementDeletedHereAndThereIsGoneOnce)
 }
 
 } // namespace
+
+// With the schematic loaded by contour, an element the other client moves into a contour outside
+// the loaded part leaves this client's schematic at its next synchronisation.
+TEST_F(SchemSynhro, AnElementMovedOutOfTheLoadedPartLeavesIt)
+{
+    struct TDynamicBack
+    {
+        ~TDynamicBack()
+        {
+            DynamicLoad = false;
+            LoadKonts.Reset();
+            ObjectsManadger->ActiveKontur.Id = 0;
+        }
+    } back;
+    DynamicLoad = true;
+    Man().ClearSchem();
+    Man().ActiveKontur.Id = 2;
+    LoadKonts.IdHigh = 2;
+    Man().LoadSchem(2);
+    TSchemObjectsArr &chambers = *Man().Objects(obTKam);
+    ASSERT_GT(chambers.Count(), 0);
+    TSchemObject *tk = chambers[0];
+    const int id = tk->Id();
+    ASSERT_EQ(tk->IdKontur(), 2);
+    // The chamber goes to contour 3 (outside contour 2); one left in contour 2 only moves.
+    AsOther([&] {
+        TSchemObject *copy = chambers.Add(-1);
+        copy->SetId(id);
+        copy->Cancel();
+        copy->SetIdKontur(3);
+        EXPECT_TRUE(copy->SaveToBase(false));
+        chambers.Del(copy);
+    });
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(), 3);
+    Man().DoSynhro();
+    EXPECT_EQ(chambers.Find(id), nullptr);
+    // Nothing else of the part went.
+    EXPECT_EQ(chambers.Count(), Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 3 AND IdKontur = 2")).toInt());
+}
+
+// A change is stamped by the server's clock: a client whose clock lies far behind (or that sends
+// a stamp of its own) still has its change seen by the others.
+TEST_F(SchemSynhro, TheServerStampsAChangeWhateverTheClientSends)
+{
+    TSchemObject *tk = Loaded(obTKam, QStringLiteral("ТК-2"));
+    ASSERT_NE(tk, nullptr);
+    const TRealPoint to{tk->Xo() + 25, tk->Yo()};
+    AsOther([&] {
+        int id = tk->Id();
+        TClientDataSet &ds = DM->cdsSchema;
+        ds.Close();
+        DoQuery(id, 1, tk->IdKontur(), ObjTypes()[obTKam].TypeInd, dqSave);
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("WhenUpdated")).SetValue(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+        ds.FieldByName(QStringLiteral("Shape")).SetValue(SavePointToBytes(to));
+        ds.Post();
+        EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+        ds.Close();
+    });
+    EXPECT_GT(Scalar(QStringLiteral("SELECT WhenUpdated FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk->Id()}).toString(),
+              QStringLiteral("2002"));
+    Man().DoSynhro();
+    EXPECT_NEAR(tk->Xo(), to.X, 1e-6);
+}

@@ -6,6 +6,7 @@
 #include "model/SchemObjectsArr.h"
 #include "model/blob/GeomSQL.h"
 #include "schemcore/VLSchemState.h"
+#include "shell/settings/VLSettings.h"
 
 namespace {
 
@@ -188,4 +189,81 @@ TEST_F(EditorScenario, DragAPipeVertexAndStoreIt)
     EXPECT_NEAR(stored[1].Y, moved.Y, 0.01);
     EXPECT_NEAR(stored[0].X, first.X, 0.01);
     EXPECT_NEAR(stored[2].Y, last.Y, 0.01);
+}
+
+namespace {
+
+// The loaded chamber of that caption; none when it is not loaded.
+TSchemObject *Chamber(const QString &caption)
+{
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obTKam);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if ((*a)[i] && (*a)[i]->Caption() == caption)
+            return (*a)[i];
+    return nullptr;
+}
+
+// The stored columns a move must keep, as text.
+QString KeptColumns(TestServer &srv, int id)
+{
+    return srv.Scalar(QStringLiteral("SELECT IdNetwork || '|' || IdLayer || '|' || IdKontur || '|' || Cod || '|' || Tip "
+                                     "FROM Schem WHERE IdObject = 1 AND Id = ?"),
+                      {id})
+        .toString();
+}
+
+} // namespace
+
+// The first user's program, started by the scenario below in a process of its own: the demo
+// administrator drags ТК-4 40 pixels to the right in the editor and stores it with Enter.
+TEST_F(EditorScenario, DISABLED_TheOtherUserDragsTK4AndStoresIt)
+{
+    ExternalPort = ExternalServerPort();
+    ASSERT_GT(ExternalPort, 0) << "started by AChamberTheOtherUserDragsIsDrawnAtItsNewPlaceWithinTheInterval";
+    EnterEditor();
+    TSchemObject *tk = Chamber(QStringLiteral("ТК-4"));
+    ASSERT_NE(tk, nullptr);
+    const QPoint at = ScreenOf(tk);
+    ASSERT_TRUE(Box()->rect().contains(at));
+    Click(at);
+    ASSERT_EQ(ObjectsManadger->CurrObj(), tk);
+    Drag(at, at + QPoint(40, 0));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ObjectsManadger->CurrObj(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Two users on one server: the second demo administrator watches the schematic while the demo
+// administrator (another program) drags ТК-4 in the editor and stores it. The row keeps its
+// network, layer, contour and code; the watching window draws the chamber at its new place within
+// one synchronisation interval.
+TEST_F(EditorScenario, AChamberTheOtherUserDragsIsDrawnAtItsNewPlaceWithinTheInterval)
+{
+    // The users' synchronisation interval: 2 s.
+    Server().Exec(QStringLiteral("UPDATE Users SET Params = json_set(Params, '$.Elements_SynhroTime', 2)"));
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(ParamSet.SynhroTime, 2);
+    TSchemObject *tk = Chamber(QStringLiteral("ТК-4"));
+    ASSERT_NE(tk, nullptr);
+    const int id = tk->Id();
+    const QString kept = KeptColumns(Server(), id);
+    const QPointF stored = StoredCentre(Server(), id);
+    const double x = tk->Xo();
+
+    ASSERT_EQ(RunInOtherProcess(QStringLiteral("EditorScenario.DISABLED_TheOtherUserDragsTK4AndStoresIt")), 0);
+    const QPointF moved = StoredCentre(Server(), id);
+    EXPECT_GT(moved.x() - stored.x(), 20 / Schem()->View().dScale);
+    EXPECT_EQ(KeptColumns(Server(), id), kept);
+
+    // Within one interval and the time a synchronisation takes, from the other program's end.
+    TRealPoint now;
+    ASSERT_TRUE(ReadPointFromBytes(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toByteArray(), now));
+    EXPECT_GT(now.X - x, 20 / Schem()->View().dScale);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tk->Xo() - now.X) < 1e-3 && std::abs(tk->Yo() - now.Y) < 1e-3; },
+                                ParamSet.SynhroTime * 1000 + 1500))
+        << tk->Xo() << " instead of " << now.X;
+    Idle(100);
+    EXPECT_GT(DrawnAround(ScreenOf(tk), 3), 0) << "the chamber is drawn at its new place";
+    EXPECT_EQ(ObjectsManadger->GetHitObject(RoundToInt(tk->Xo()), RoundToInt(tk->Yo())), tk);
 }

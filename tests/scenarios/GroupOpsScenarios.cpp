@@ -47,14 +47,8 @@ using Scenario = TScenario;
 // selection mode.
 void SelectAround(TScenario &s, const TSchemObject *o)
 {
-    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
     const QPoint at = s.ScreenOf(o);
-    s.Press(at - QPoint(4, 4));
-    s.MoveTo(at, Qt::LeftButton);
-    s.MoveTo(at + QPoint(4, 4), Qt::LeftButton);
-    s.Release(at + QPoint(4, 4));
-    TScenario::Idle(50);
-    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    ASSERT_TRUE(s.SelectByBand(at - QPoint(4, 4), at + QPoint(4, 4)));
 }
 
 TObjActionsForm *OpenGroupWindow(TScenario &s)
@@ -252,18 +246,6 @@ QString LastMessageLine()
     return tree && tree->TopCount() > 0 ? tree->Text(tree->TopNode(tree->TopCount() - 1), 1) : QString();
 }
 
-// A place of the drawing box where no element is hit.
-QPoint EmptyPlace(TScenario &s)
-{
-    for (int y = 20; y < s.Box()->height() - 20; y += 15)
-        for (int x = 20; x < s.Box()->width() - 20; x += 15) {
-            const TRealPoint w = s.Schem()->View().ScreenToLocal(x, y);
-            if (!ObjectsManadger->GetHitObject(RoundToInt(w.X), RoundToInt(w.Y)) && s.DrawnAround({x, y}, 8) == 0)
-                return {x, y};
-        }
-    return {-1, -1};
-}
-
 } // namespace
 
 TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
@@ -280,7 +262,7 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
         for (int i = 0; i < a.Count(); ++i)
             selected += a.Elements(i) && a.Elements(i)->IsSelected() && a.Elements(i)->IsVisible(nullptr);
     });
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
 
     // "Копировать" on an empty place: the warning, the summary line, no selection left.
@@ -356,14 +338,7 @@ namespace {
 // Selects everything the drawing box shows with one band, then leaves the selection mode.
 void SelectAllInView(TScenario &s)
 {
-    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
-    const QPoint from(3, 3), to(s.Box()->width() - 4, s.Box()->height() - 4);
-    s.Press(from);
-    s.MoveTo((from + to) / 2, Qt::LeftButton);
-    s.MoveTo(to, Qt::LeftButton);
-    s.Release(to);
-    TScenario::Idle(50);
-    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
+    ASSERT_TRUE(s.SelectByBand(QPoint(3, 3), QPoint(s.Box()->width() - 4, s.Box()->height() - 4)));
 }
 
 // The selected elements of every type.
@@ -518,7 +493,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     for (const TSchemObject *o : SelectedElements())
         pipes += o->ObjType() == obTruba;
     ASSERT_GT(pipes, 0);
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     {
         TMenuDriver menu(QStringLiteral("Копировать (без систем т.сн.)"));
@@ -593,7 +568,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     TSchemObject *pipe = ObjectsManadger->Objects(obTruba)->Find(pipeId);
     ASSERT_TRUE(pipe && pipe->IsSelected() && a->IsSelected() && b->IsSelected());
 
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     for (const char *command : {"Копировать", "Вставить"}) {
         TMenuDriver menu(QString::fromUtf8(command));
@@ -642,7 +617,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     Server().Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = 1 AND Id = ?"), {pipeId});
     messages.clear();
     // the first copy now stands at the first place
-    const QPoint second = EmptyPlace(*this);
+    const QPoint second = EmptyPlace();
     ASSERT_GE(second.x(), 0);
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
@@ -846,7 +821,7 @@ TEST_F(Scenario, AGroupRightOfTheViewLandsAtThePastePoint)
     }
     ASSERT_GT(ScreenOf(tk).x(), Box()->width());
 
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     CopyPasteCommand(*this, empty, "Копировать");
     ASSERT_EQ(LastMessageLine(), QStringLiteral("Копирование элементов: успешно скопировано %1 из %1").arg(selected));
@@ -905,7 +880,7 @@ TEST_F(Scenario, PasteJoinsPipesToNodesTheServerAnsweredWithTheirOwnIds)
         ASSERT_TRUE(ObjectsManadger->Objects(obTruba)->Find(id)->IsSelected()) << id;
     const int selected = int(SelectedElements().size());
 
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     CopyPasteCommand(*this, empty, "Копировать");
     const QString count = QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = ?");
@@ -988,7 +963,7 @@ TEST_F(Scenario, PasteCorrectsTheNodesOfLinkedLines)
     ASSERT_TRUE(airLine && cableLine) << !!airLine << !!cableLine;
     ASSERT_TRUE(airLine->IsSelected() && cableLine->IsSelected()) << airLine->IsSelected() << cableLine->IsSelected() << a->IsSelected();
     ASSERT_FALSE(m->IsSelected());
-    const QPoint empty = EmptyPlace(*this);
+    const QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     CopyPasteCommand(*this, empty, "Копировать");
     const int selected = int(CopyState.IdMap.size());
@@ -1017,7 +992,7 @@ TEST_F(Scenario, PasteCorrectsTheNodesOfLinkedLines)
     // at the first place.)
     *refuse = false;
     messages.clear();
-    const QPoint second = EmptyPlace(*this);
+    const QPoint second = EmptyPlace();
     ASSERT_GE(second.x(), 0);
     CopyPasteCommand(*this, second, "Вставить");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
@@ -1038,7 +1013,7 @@ TEST_F(Scenario, PasteIntoAnotherObject)
     const int tkId = tk->Id();
     SelectAround(*this, tk);
     const int selected = int(SelectedElements().size());
-    QPoint empty = EmptyPlace(*this);
+    QPoint empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     CopyPasteCommand(*this, empty, "Копировать");
 
@@ -1069,7 +1044,7 @@ TEST_F(Scenario, PasteIntoAnotherObject)
         Idle(50);
     }
     ASSERT_EQ(ObjectsManadger->ActiveKontur.Id, 41);
-    empty = EmptyPlace(*this);
+    empty = EmptyPlace();
     ASSERT_GE(empty.x(), 0);
     messages.clear();
     CopyPasteCommand(*this, empty, "Вставить без изменения координат");
@@ -1275,7 +1250,8 @@ TEST_F(Scenario, GroupColoursLineStyleAndSymbolAreShownAndStoredBySaving)
     const int g = QColorToColor(green);
     EXPECT_EQ(StoredField(*this, "ColorBorder", line).toInt(), g);
     EXPECT_EQ(StoredField(*this, "Color", polygon).toInt(), g);
-    EXPECT_EQ(StoredField(*this, "ColorBorder", isoline).toInt(), g);
+    // an isoline keeps its one colour in "Color", the column it is read from
+    EXPECT_EQ(StoredField(*this, "Color", isoline).toInt(), g);
     EXPECT_EQ(StoredField(*this, "LineStyle", line).toInt(), dashed);
     EXPECT_EQ(StoredField(*this, "Symbol", tk1).toInt(), symbol);
     // the chamber takes no colour

@@ -684,13 +684,16 @@ TEST_F(Scenario, TheExtremeElementButtonCyclesItsSides)
     // "Тест граф": the server answers the test call.
     QTest::mouseClick(form->testGraphBtn, Qt::LeftButton);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-    // "Синхро" and the switch stay in step.
-    QTest::mouseClick(form->SynhroButton, Qt::LeftButton);
+    // "Синхро" and the switch stay in step; the synchronisation is on from the start.
     EXPECT_TRUE(form->Action(QStringLiteral("acSynhroSchem"))->isChecked());
     EXPECT_EQ(form->SynhroButton->property("Tag").toInt(), 1);
-    form->Action(QStringLiteral("acSynhroSchem"))->trigger();
+    QTest::mouseClick(form->SynhroButton, Qt::LeftButton);
+    EXPECT_FALSE(form->Action(QStringLiteral("acSynhroSchem"))->isChecked());
     EXPECT_EQ(form->SynhroButton->property("Tag").toInt(), 0);
     EXPECT_FALSE(ObjectsManadger->SynhroRunning());
+    form->Action(QStringLiteral("acSynhroSchem"))->trigger();
+    EXPECT_EQ(form->SynhroButton->property("Tag").toInt(), 1);
+    EXPECT_TRUE(form->Action(QStringLiteral("acSynhroSchem"))->isChecked());
 }
 
 TEST_F(Scenario, TheQuestionsDocumentAndTheServiceDesk)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QWheelEvent>
 
 TMenuDriver::TMenuDriver(QString choose)
@@ -69,6 +70,38 @@ TestServer &TScenario::Server()
     return *fServer;
 }
 
+int TScenario::ExternalServerPort()
+{
+    return qEnvironmentVariableIntValue("VELMOR_SCENARIO_PORT");
+}
+
+int TScenario::RunInOtherProcess(const QString &scenario, int timeoutMs)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_SCENARIO_PORT"), QString::number(Server().Port()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + scenario});
+    if (!p.waitForStarted(10000))
+        return -1;
+    // This program goes on meanwhile (its timers, its synchronisation).
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(20);
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 void TScenario::Idle(int ms)
 {
     QElapsedTimer t;
@@ -79,7 +112,7 @@ void TScenario::Idle(int ms)
 
 bool TScenario::StartAs(const QString &user, const QString &password)
 {
-    WriteIni(Ini(Server().Port()) + ExtraIni);
+    WriteIni(Ini(ExternalPort > 0 ? ExternalPort : Server().Port()) + ExtraIni);
     // No name or password given: the login window asks.
     StartOptions = TStartOptions{dir.filePath("VLclient.ini"), {}, {}, {}};
     ModalDriver login([user, password](QWidget *w) {
@@ -125,6 +158,29 @@ QPoint TScenario::ScreenOf(double x, double y) const
 QPoint TScenario::ScreenOf(const TSchemObject *o) const
 {
     return ScreenOf(o->Xo(), o->Yo());
+}
+
+bool TScenario::SelectByBand(QPoint from, QPoint to)
+{
+    if (!ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")))
+        return false;
+    Press(from);
+    MoveTo((from + to) / 2, Qt::LeftButton);
+    MoveTo(to, Qt::LeftButton);
+    Release(to);
+    Idle(50);
+    return ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение"));
+}
+
+QPoint TScenario::EmptyPlace() const
+{
+    for (int y = 20; y < Box()->height() - 20; y += 15)
+        for (int x = 20; x < Box()->width() - 20; x += 15) {
+            const TRealPoint w = Schem()->View().ScreenToLocal(x, y);
+            if (!ObjectsManadger->GetHitObject(RoundToInt(w.X), RoundToInt(w.Y)) && DrawnAround({x, y}, 8) == 0)
+                return {x, y};
+        }
+    return {-1, -1};
 }
 
 TSchemObject *TScenario::FirstOf(TObjType type) const

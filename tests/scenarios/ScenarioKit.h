@@ -42,6 +42,14 @@ struct TScenario : StartFixture
     std::function<void(ServerConfig &)> Tune;
     // Lines added to the program's settings file before the start.
     QByteArray ExtraIni;
+    // The port of a server another process runs (a second user's program started by a scenario);
+    // 0: the scenario's own server.
+    int ExternalPort = 0;
+    // Runs one scenario of this program in a process of its own against this scenario's server
+    // (as a second user's program) and waits for it; its exit code, -1 when it did not end in
+    // time. The scenario reads the port with ExternalServerPort().
+    int RunInOtherProcess(const QString &scenario, int timeoutMs = 120000);
+    static int ExternalServerPort();
 
     // Starts the program: the login window comes up, the name and password are typed and Enter is
     // pressed. True when the main window is shown; the stop code is kept otherwise.
@@ -57,6 +65,12 @@ struct TScenario : StartFixture
     // Where an element's origin (or a world point) is on the drawing box.
     QPoint ScreenOf(const TSchemObject *o) const;
     QPoint ScreenOf(double x, double y) const;
+    // A rubber band from one drawing-box point to another in the selection mode ("Схема" ->
+    // "Выделение" pressed before and again after); false when the button cannot be reached.
+    bool SelectByBand(QPoint from, QPoint to);
+    // A place of the drawing box where no element is hit and nothing is drawn; (-1, -1) when
+    // there is none.
+    QPoint EmptyPlace() const;
     // The first loaded element of a type; fails the test when there is none.
     TSchemObject *FirstOf(TObjType type) const;
     // The drawing box as the user sees it now.

@@ -131,9 +131,10 @@ TEST_F(GroupSave, EveryKindOfElementIsWrittenIntoItsColumns)
     EXPECT_EQ(poly.pix, (TRealPointsArr{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     EXPECT_EQ((QVariantList{Col(30, "Tol"), Col(30, "LineStyle"), Col(30, "FillStyle"), Col(30, "ColorBorder"), Col(30, "Color")}),
               (QVariantList{2.5, 4, 5, 255, 65280}));
-    // colours of -1 leave the columns; a road's width goes into "Angle"
+    // colours of -1 leave the columns; a road's width goes into "Angle", its one colour into
+    // "Color" (the column it is read from), its "ColorBorder" stays
     EXPECT_EQ((QVariantList{Col(20, "ColorBorder"), Col(20, "Color")}), (QVariantList{222, 111}));
-    EXPECT_EQ((QVariantList{Col(40, "ColorBorder"), Col(40, "Color")}), (QVariantList{999, 999}));
+    EXPECT_EQ((QVariantList{Col(40, "ColorBorder"), Col(40, "Color")}), (QVariantList{222, 999}));
     EXPECT_EQ(Col(40, "Angle").toDouble(), 1.5);
     EXPECT_EQ(Col(40, "Tol").toDouble(), 1) << "the default stays";
 }

@@ -531,14 +531,25 @@ QString OwnKey(SqlDb &db, const QString &table)
     return q.Next() ? q.Value(0).toString() : QString();
 }
 
-// The rows of one element of an object in a table, every column but the object and the own key.
-QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element)
+// The rows of one element of an object in a table, every column but the object and the own key;
+// without keys also without the primary key's columns and the element's column (what a copy of
+// the element must hold as its source does).
+QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t, int object, int element, bool keys = true)
 {
-    const QString key = OwnKey(db, t.name);
+    QStringList left{OwnKey(db, t.name)};
+    if (!keys) {
+        SqlQuery pk(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"));
+        pk.BindAll({t.name});
+        while (pk.Next())
+            left << pk.Value(0).toString();
+        left << t.column;
+    }
     QStringList cols;
     for (const QString &c : db.TableFields(t.name))
-        if (c.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && c != key)
+        if (c.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) != 0 && !left.contains(c, Qt::CaseInsensitive))
             cols << QStringLiteral("quote(\"%1\")").arg(c);
+    if (cols.isEmpty())
+        cols << QStringLiteral("'row'");
     SqlQuery q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE IdObject = %3 AND %4")
                        .arg(cols.join(QStringLiteral(" || '|' || ")), t.name, QString::number(object), OfElement(tables, t, object, element)));
     QStringList rows;
@@ -601,6 +612,16 @@ void FillElementRows(SqlDb &db, const QList<ElemTable> &tables, int object)
     }
 }
 
+// A user parameter of chambers, then one row in every table for every element of the demo object.
+void FillDemoElementRows(TestServer &srv)
+{
+    srv.Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.Exec(QStringLiteral("INSERT INTO DopParams (ObjType, Cap) VALUES (3, 'Глубина')"));
+        db.InTransaction([&] { FillElementRows(db, ElementTables(db), 1); });
+    });
+}
+
 } // namespace
 
 // Variants of the demo object, whole, by contour and by heat source, hold every row their
@@ -608,11 +629,7 @@ void FillElementRows(SqlDb &db, const QList<ElemTable> &tables, int object)
 TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
 {
     TestServer srv([](ServerConfig &c) { c.seedDemoNetwork = true; });
-    srv.Run([](ServerEngine &e) {
-        SqlDb &db = e.Db();
-        db.Exec(QStringLiteral("INSERT INTO DopParams (ObjType, Cap) VALUES (3, 'Глубина')"));
-        db.InTransaction([&] { FillElementRows(db, ElementTables(db), 1); });
-    });
+    FillDemoElementRows(srv);
     const auto admin = Admin(srv);
     const struct
     {
@@ -651,4 +668,91 @@ TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
             }
         });
     }
+}
+
+namespace {
+
+// Every row of every table of the schema as text: a digest of the database.
+QStringList EveryRow(SqlDb &db)
+{
+    QStringList out;
+    SqlQuery tables(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList names;
+    while (tables.Next())
+        names << tables.Value(0).toString();
+    for (const QString &t : names) {
+        SqlQuery rows(db, QStringLiteral("SELECT * FROM \"%1\"").arg(t));
+        while (rows.Next()) {
+            QStringList cells{t};
+            for (int i = 0; i < rows.ColumnCount(); ++i)
+                cells << rows.Value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// A pasted element holds, in every table of its own data the schema declares, the rows its
+// source holds (but the keys); a consumer's heat-consumption systems come only with "WithSystems";
+// results, the source graph, identifiers given outside stay with the source.
+TEST(ElementCopy, TheCopyHoldsEveryRowOfItsSourceButTheKeys)
+{
+    TestServer srv([](ServerConfig &c) { c.seedDemoNetwork = true; });
+    FillDemoElementRows(srv);
+    const auto admin = Admin(srv);
+    const struct
+    {
+        int tip;
+        const char *what;
+    } kinds[] = {{3, "камера"}, {1, "потребитель"}, {5, "строение"}, {10, "задвижка"}, {2, "трубопровод"}, {71, "котельная"}};
+    for (const auto &k : kinds)
+        for (const bool systems : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (systems ? " с системами" : " без систем"));
+            const int source = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = ?"), {k.tip}).toInt();
+            ASSERT_GT(source, 0);
+            const QString options = QStringLiteral("BaseNew=0, withLabels=1") + (systems ? QStringLiteral(", WithSystems=1") : QString());
+            const TestSession::Outcome o = admin->Call(QStringLiteral("CopyElement"), {source, 1, 1, 1, 1, options, k.tip});
+            ASSERT_FALSE(o.fault) << o.text.toStdString();
+            const int copy = o.result.toInt();
+            ASSERT_GT(copy, source);
+            srv.Run([&](ServerEngine &e) {
+                SqlDb &db = e.Db();
+                const QList<ElemTable> tables = ElementTables(db);
+                int compared = 0;
+                for (const ElemTable &t : tables) {
+                    const QString kind = db.Scalar(QStringLiteral("SELECT Kind FROM ElemTables WHERE Name = ?"), {t.name}).toString();
+                    if (kind == QLatin1String("valves"))
+                        continue; // they follow the copy's end nodes
+                    const QStringList rows = RowsOf(db, tables, t, 1, source, false);
+                    const bool copied = kind.isEmpty() || (systems && kind == QLatin1String("systems"));
+                    EXPECT_EQ(RowsOf(db, tables, t, 1, copy, false), copied ? rows : QStringList()) << t.name.toStdString();
+                    compared += copied && !rows.isEmpty();
+                }
+                EXPECT_GT(compared, 10);
+            });
+        }
+}
+
+// A copy that fails on the way (here a card row the schema refuses) leaves nothing behind.
+TEST(ElementCopy, AFailedCopyLeavesNothingBehind)
+{
+    TestServer srv([](ServerConfig &c) { c.seedDemoNetwork = true; });
+    srv.Run([](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        db.InTransaction([&] { FillElementRows(db, ElementTables(db), 1); });
+        db.Exec(QStringLiteral("CREATE TRIGGER vl_refuse BEFORE INSERT ON TkInfo WHEN NEW.Id > 5000 "
+                               "BEGIN SELECT RAISE(ABORT, 'отказ'); END"));
+    });
+    const int chamber = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt();
+    srv.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = 5000 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("INSERT OR IGNORE INTO SchemIdSeq (IdObject, LastId) VALUES (1, 5000)"));
+    QStringList before;
+    srv.Run([&](ServerEngine &e) { before = EveryRow(e.Db()); });
+    const auto admin = Admin(srv);
+    const TestSession::Outcome o = admin->Call(QStringLiteral("CopyElement"), {chamber, 1, 1, 1, 1, QStringLiteral("BaseNew=0, withLabels=1, WithSystems=1"), 3});
+    EXPECT_TRUE(o.fault);
+    srv.Run([&](ServerEngine &e) { EXPECT_EQ(EveryRow(e.Db()), before); });
 }

@@ -34,7 +34,7 @@ const QVector<TActionDef> &MainActionDefs()
         {"acSelectObject", "Объект", "Выбрать объект или вариант", cSchem, ""},
         {"acNetWorkTypes", "Типы коммуникационных сетей", "", cSpr, ""},
         {"acSearch", "Поиск", "Найти на схеме объект", cSchem, "Ctrl+F"},
-        {"acSynhroSchem", "Синхронизация", "Синхронизация изменений схемы с другими пользователями", cSchem, "", 0, true, false},
+        {"acSynhroSchem", "Синхронизация", "Синхронизация изменений схемы с другими пользователями", cSchem, "", 0, true, true},
         {"acSelElems", "Выделение", "Режим выделения элементов схемы", cSchem, "Ctrl+Q", 0, true},
         {"acShowSelection", "Отображать выделение", "", cSchem, "Ctrl+H", 0, true, true},
         {"acUnselect", "Снять выделение", "Снять выделение со всех элементов схемы", cSchem, "Ctrl+L"},

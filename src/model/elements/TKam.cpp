@@ -99,6 +99,11 @@ void TTKam::LoadParamsFromBase(TClientDataSet &DataSet)
     SetPics(positive(u"REG_Count"), positive(u"PNS_Count"), positive(u"InCalc"));
 }
 
+int TTKam::NewRowNetwork() const
+{
+    return std::max(0, ActiveNetworkId());
+}
+
 void TTKam::SetPics(bool _HasReg, bool _HasPNS, bool _InCalc)
 {
     fPics.clear();

@@ -17,7 +17,8 @@ public:
 
     // The chamber's menu in the information mode without a current object.
     void DoRButtonDown(TSchemFormBase *Sender, TMessage &Message) override;
-    // The network is none; the icons from "REG_Count", "PNS_Count" and "InCalc".
+    // The network is none on the schematic (its row keeps the one it names); the icons from
+    // "REG_Count", "PNS_Count" and "InCalc".
     void LoadParamsFromBase(TClientDataSet &DataSet) override;
     // The result window, with an active network only.
     void GetResult() override;
@@ -30,6 +31,12 @@ public:
     void PaintDefFigure(const TSchemViewParams &ViewParams, const TRect &ScreenRect) override;
 
     void ClearRadiuses() override { fRadiuses.clear(); }
+
+protected:
+    // A new chamber's row names the active network (none without one).
+    int NewRowNetwork() const override;
+
+public:
     // A circle of Value kilometres; values of 0 or less are ignored.
     void AddRadius(double Value, int _Color) override;
     // The circles around the chamber that reach into the view's clip.

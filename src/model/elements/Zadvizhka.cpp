@@ -122,6 +122,7 @@ void TZadvizhka::LoadFromBase(TClientDataSet &cdsGraph)
     if (CapObj)
         CapObj->LoadFromBase(cdsGraph, FieldText(f.Cod));
     SetSignCentre(centre);
+    RowRead();
     fIsReady = true;
     if (repaint)
         EndUpdate(true);
