@@ -9,6 +9,7 @@
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/common/NewPassImageForm.h"
 #include "cards/common/PassImagesFrame.h"
+#include "cards/common/ViewImageForm.h"
 #include "platform/CellEditors.h"
 #include "platform/TreeGrid.h"
 #include "print/PageOutput.h"
@@ -364,6 +365,33 @@ TEST_F(CardFrames, KindsLevelsAndLimitsOfDocuments)
     EXPECT_EQ(DocSaveName(QStringLiteral("../../etc/passwd"), QStringLiteral(".pdf")), QStringLiteral("____etc_passwd.pdf"));
     EXPECT_EQ(DocSaveName(QStringLiteral(".."), QStringLiteral(".pdf")), QStringLiteral("_.pdf"));
     EXPECT_EQ(DocSaveName(QString(), QStringLiteral(".pdf")), QStringLiteral("Документ.pdf"));
+}
+
+TEST_F(CardFrames, AStoredPictureThatDoesNotDecodeIsToldAndAGoodOneShown)
+{
+    const int tk2 = ElemId("ТК-2");
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray jpg;
+    {
+        QBuffer b(&jpg);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "JPG");
+    }
+    srv.Exec(QStringLiteral("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, Caption, PicExt, FileData) VALUES "
+                            "(1, 201, ?, 0, 'Битый', '.jpg', x'00010203'), (1, 202, ?, 0, 'Целый', '.jpg', ?)"),
+             {tk2, tk2, jpg});
+    TViewImageForm bad(nullptr);
+    bad.Id = 201;
+    talk.Clear();
+    bad.LoadImage();
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Не удалось прочитать изображение")});
+    TViewImageForm good(nullptr);
+    good.Id = 202;
+    talk.Clear();
+    good.LoadImage();
+    EXPECT_TRUE(talk.Boxes.isEmpty());
+    EXPECT_EQ(QSize(good.aWidth, good.aHeight), QSize(40, 30));
 }
 
 TEST(DocPictures, KindsAndDrawings)
