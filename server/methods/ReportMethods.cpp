@@ -61,8 +61,9 @@ QVariant ReportShablons(MethodContext &c)
     const int user = c.Session().UserId();
     switch (c.Int(1)) {
     case rpList:
-        c.Position(kDop, QStringLiteral("SELECT Id, Caption, IdUser, IsGlobal FROM ReportShablons WHERE IdUser = ? OR IsGlobal <> 0 "
-                                        "ORDER BY Caption, Id"),
+        // The printouts of the data cards (FormName set) are not in the report list.
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption, IdUser, IsGlobal FROM ReportShablons WHERE (IdUser = ? OR IsGlobal <> 0) "
+                                        "AND FormName = '' ORDER BY Caption, Id"),
                    {user});
         break;
     case rpNew: {

@@ -6,9 +6,11 @@
 #include "ModalDriver.h"
 #include "cards/common/CardPrint.h"
 #include "cards/common/DocPictures.h"
+#include "cards/common/EditImageCatForm.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/common/NewPassImageForm.h"
 #include "cards/common/PassImagesFrame.h"
+#include "cards/common/ViewImageForm.h"
 #include "platform/CellEditors.h"
 #include "platform/TreeGrid.h"
 #include "print/PageOutput.h"
@@ -364,6 +366,98 @@ TEST_F(CardFrames, KindsLevelsAndLimitsOfDocuments)
     EXPECT_EQ(DocSaveName(QStringLiteral("../../etc/passwd"), QStringLiteral(".pdf")), QStringLiteral("____etc_passwd.pdf"));
     EXPECT_EQ(DocSaveName(QStringLiteral(".."), QStringLiteral(".pdf")), QStringLiteral("_.pdf"));
     EXPECT_EQ(DocSaveName(QString(), QStringLiteral(".pdf")), QStringLiteral("Документ.pdf"));
+}
+
+TEST_F(CardFrames, CategoriesAreMadeRenamedAndDeleted)
+{
+    const int tk2 = ElemId("ТК-2");
+    TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-2")));
+    TPassImagesFrame *f = card->PassImagesFrame1;
+    auto shape = [f] {
+        QStringList out;
+        for (TTreeNode *n : f->ImagesVST->Nodes())
+            out << QString(n->Level(), QLatin1Char('-')) + f->ImagesVST->Text(n, 1);
+        return out;
+    };
+    {
+        ModalDriver d([](QWidget *w) {
+            auto *dlg = dynamic_cast<TEditImageCatForm *>(w);
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            dlg->CaptionEdit->setText(QStringLiteral("  "));
+            dlg->btnOkClick();
+            dlg->CaptionEdit->setText(QStringLiteral("Фото"));
+            dlg->btnOkClick();
+        });
+        talk.Clear();
+        f->NewCatBtnClick();
+        EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Укажите наименование!")});
+    }
+    ASSERT_EQ(shape(), QStringList{QStringLiteral("Фото")});
+    f->ImagesVST->SetFocusedNode(f->ImagesVST->TopNode(0));
+    {
+        ModalDriver d([](QWidget *w) {
+            if (auto *dlg = dynamic_cast<TEditImageCatForm *>(w)) {
+                dlg->CaptionEdit->setText(QStringLiteral("Зима"));
+                dlg->btnOkClick();
+            } else {
+                w->close();
+            }
+        });
+        f->NewSubCatBtnClick();
+    }
+    EXPECT_EQ(shape(), (QStringList{QStringLiteral("Фото"), QStringLiteral("-Зима")}));
+    // Renamed in place; the server has the new name.
+    f->ImagesVST->SetFocusedNode(f->ImagesVST->TopNode(0));
+    {
+        ModalDriver d([](QWidget *w) {
+            if (auto *dlg = dynamic_cast<TEditImageCatForm *>(w)) {
+                EXPECT_EQ(dlg->CaptionEdit->text(), QStringLiteral("Фото"));
+                dlg->CaptionEdit->setText(QStringLiteral("Фото лета"));
+                dlg->btnOkClick();
+            } else {
+                w->close();
+            }
+        });
+        f->EditImageBtnClick();
+    }
+    EXPECT_EQ(f->ImagesVST->Text(f->ImagesVST->TopNode(0), 1), QStringLiteral("Фото лета"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PassImageCats WHERE IdObject = 1 AND IdElem = ? AND Caption = 'Фото лета'"), {tk2}).toInt(), 1);
+    // Deleted after "Да": its subcategory moves up.
+    f->ImagesVST->SetFocusedNode(f->ImagesVST->TopNode(0));
+    talk.Answers = {true};
+    f->DelImageBtnClick();
+    EXPECT_EQ(talk.Questions.last(), QStringLiteral("Удаление текущего изображения/категории! Продолжить?"));
+    EXPECT_EQ(shape(), QStringList{QStringLiteral("Зима")});
+}
+
+TEST_F(CardFrames, AStoredPictureThatDoesNotDecodeIsToldAndAGoodOneShown)
+{
+    const int tk2 = ElemId("ТК-2");
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray jpg;
+    {
+        QBuffer b(&jpg);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "JPG");
+    }
+    srv.Exec(QStringLiteral("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, Caption, PicExt, FileData) VALUES "
+                            "(1, 201, ?, 0, 'Битый', '.jpg', x'00010203'), (1, 202, ?, 0, 'Целый', '.jpg', ?)"),
+             {tk2, tk2, jpg});
+    TViewImageForm bad(nullptr);
+    bad.Id = 201;
+    talk.Clear();
+    bad.LoadImage();
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Не удалось прочитать изображение")});
+    TViewImageForm good(nullptr);
+    good.Id = 202;
+    talk.Clear();
+    good.LoadImage();
+    EXPECT_TRUE(talk.Boxes.isEmpty());
+    EXPECT_EQ(QSize(good.aWidth, good.aHeight), QSize(40, 30));
 }
 
 TEST(DocPictures, KindsAndDrawings)
