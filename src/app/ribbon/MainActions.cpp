@@ -487,7 +487,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Редактор", "ХВС", "acEditorNewPNS", K::Small},
         {"Расчет", "#temper", "acSetCalcTemper", K::Small},
         {"Расчет", "#temper", "acEditTeploKoefs", K::Small},
-        {"Отходы", "Отображение", "acTKO_Spavochnik", K::Small},
+        {"Отходы", "Отображение", "acTKO_Spavochnik", K::Picture},
         {"Отходы", "Справочники", "acTKO_KonteinerSpavochnik", K::Small},
         {"Отходы", "Справочники", "acTKO_OperatorsSpavochnik", K::Small},
         {"Водоотведение", "Справочники", "acDrainChasti", K::Small},
