@@ -66,11 +66,10 @@ CREATE TABLE IF NOT EXISTS ArmSwitchReasons (
   Caption TEXT NOT NULL DEFAULT '',
   DopInfo TEXT NOT NULL DEFAULT ''
 );
--- The valve switching journal: a reason it names is in use.
+-- The valve switching journal (its events' columns come with the journal): a reason it names
+-- is in use.
 CREATE TABLE IF NOT EXISTS ArmSwitchJournal (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
-  IdObject INTEGER NOT NULL DEFAULT 0,
-  IdArm INTEGER NOT NULL DEFAULT 0,
   IdReason INTEGER
 );
 

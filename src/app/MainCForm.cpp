@@ -567,6 +567,7 @@ void TMainCForm::BuildRibbon()
         switch (it.Kind) {
         case TRibbonItemKind::Large: g->AddLargeButton(a); break;
         case TRibbonItemKind::Small: g->AddSmallButton(a); break;
+        case TRibbonItemKind::Picture: g->AddSmallButton(a)->setToolButtonStyle(Qt::ToolButtonIconOnly); break;
         case TRibbonItemKind::DropDown:
         case TRibbonItemKind::Split: {
             QList<QAction *> items;

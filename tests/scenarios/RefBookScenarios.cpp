@@ -4,11 +4,14 @@
 // "Организации" disabled and "Материалы" open without editing.
 #include "ScenarioKit.h"
 #include "TypeText.h"
+#include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
+#include "shell/MainHooks.h"
 #include "refbooks/RefBookDialog.h"
 #include "refbooks/RefBookForm.h"
 #include "schematic/widgets/SearchVST.h"
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -160,4 +163,57 @@ TEST_F(Scenario, TheViewerReadsMaterialsAndCannotOpenOrganisations)
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QStringLiteral("Материалы")));
     EXPECT_GT(rows, 0);
     EXPECT_FALSE(editing);
+}
+
+// Each book of the ribbon opens its list; "Материалы" is open to everyone who may open the tab.
+TEST_F(Scenario, EveryBookOfTheReferenceTabOpensItsList)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    struct TCase
+    {
+        const char *caption, *group, *list;
+    };
+    const TCase cases[] = {{"Организации", "Информационные", "Список организаций"},
+                           {"Социальное назначение", "Информационные", "Список назначений"},
+                           {"Ответственные лица", "Информационные", "Список ответственных лиц"},
+                           {"Контакты для оповещения", "Информационные", "Контакты для оповещения"},
+                           {"Материалы", "Технологические", "Список материалов"},
+                           {"Тепловая изоляция", "Технологические", "Типы изоляционных покрытий"},
+                           {"Запорная арматура", "Технологические", "Запорная арматура"},
+                           {"Причины переключения ЗА", "Технологические", "Причины переключения запорной арматуры"}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.caption);
+        QString seen;
+        int rows = -1;
+        ModalDriver list([&](QWidget *w) {
+            seen = w->windowTitle();
+            if (auto *f = qobject_cast<TRefBookForm *>(w))
+                rows = f->VirtualTree->TopCount();
+            static_cast<QDialog *>(w)->reject();
+        });
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QString::fromUtf8(k.caption), QString::fromUtf8(k.group)));
+        EXPECT_EQ(seen, QString::fromUtf8(k.list));
+        EXPECT_GT(rows, 0);
+    }
+}
+
+// The waste-type selector: another type becomes active, the book's after-step keeps it while it
+// exists and falls back to "Все типы" when it is gone.
+TEST_F(Scenario, TheWasteTypeSelectorFollowsTheTypes)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    auto *cb = form->findChild<QComboBox *>(QStringLiteral("TKO_TypesCB"));
+    ASSERT_NE(cb, nullptr);
+    ASSERT_GT(cb->count(), 2);
+    EXPECT_EQ(cb->itemText(0), QStringLiteral("Все типы"));
+    cb->setCurrentIndex(2);
+    const int id = cb->itemData(2).toInt();
+    EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, id);
+    MainServices.FillTKOTypes(0);
+    EXPECT_EQ(cb->currentData().toInt(), id);
+    EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, id);
+    Server().Exec("DELETE FROM TKO_Types WHERE Id = ?", {id});
+    MainServices.FillTKOTypes(0);
+    EXPECT_EQ(cb->currentText(), QStringLiteral("Все типы"));
+    EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, 0);
 }

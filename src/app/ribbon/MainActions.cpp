@@ -498,7 +498,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Расчет", "#temper", "acTempRezhim", K::Small},
         {"Расчет", "#temper", "acSetCalcTemper", K::Small},
         {"Расчет", "#temper", "acEditTeploKoefs", K::Small},
-        {"Отходы", "Отображение", "acTKO_Spavochnik", K::Small},
+        {"Отходы", "Отображение", "acTKO_Spavochnik", K::Picture},
         {"Расчет", "Энергоэффективность", "acUslovya", K::Large},
         {"Тепловые потери", "Расчет", "acRaschPoteri", K::Large},
         {"Тепловые потери", "Расчет", "acTeploPoteriRaschet", K::Large},

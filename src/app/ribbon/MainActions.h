@@ -22,6 +22,7 @@ enum class TRibbonItemKind
 {
     Large,
     Small,
+    Picture,  // a small button that shows only its picture
     DropDown, // the button only opens its list
     Split     // the button runs the action, its arrow opens the list
 };
