@@ -118,8 +118,9 @@ void RegisterCalcMethods(MethodRegistry &r)
 void SeedDemoCalcInput(SqlDb &db, int idObject)
 {
     const QVariantList o{idObject};
-    // The pipes to the buildings and the substation end at them; the valves of the heating
-    // network stand open; the kindergarten's pipe has a diameter.
+    // The pipes to the buildings end at them; the substation's pipe stays unjoined with both its
+    // lines shut (the substation is fed from elsewhere); the valves of the heating network stand
+    // open; the kindergarten's pipe has a diameter.
     const auto endAt = [&](const char *pipeFrom, int nth, const char *to) {
         db.Exec(QStringLiteral("UPDATE Uchastki SET Kusel = (SELECT Id FROM Schem WHERE IdObject = ?1 AND Cod = ?3) WHERE IdObject = ?1 AND Id = "
                                "(SELECT u.Id FROM Uchastki u JOIN Schem n ON n.IdObject = u.IdObject AND n.Id = u.Nusel WHERE u.IdObject = ?1 "
@@ -128,7 +129,6 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     };
     endAt("ТК-4", 0, "Жилой дом ул. Северная, 1");
     endAt("ТК-4", 0, "Школа ул. Северная, 3");
-    endAt("У-2", 0, "ЦТП-1");
     endAt("ТК-5", 0, "Детский сад ул. Южная, 2");
     db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 1, StepO = 1 WHERE IdObject = ? AND IdPipe IN "
                            "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
@@ -138,6 +138,9 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
                            "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
             {idObject, idObject});
     db.Exec(QStringLiteral("UPDATE UchInfo SET SherP = 0.5, SherO = 0.5 WHERE IdObject = ?"), o);
+    db.Exec(QStringLiteral("UPDATE UchInfo SET IsPipeP = 0, IsPipeO = 0 WHERE IdObject = ?1 AND Id IN (SELECT u.Id FROM Uchastki u JOIN Schem n "
+                           "ON n.IdObject = u.IdObject AND n.Id = u.Nusel WHERE u.IdObject = ?1 AND n.Cod = 'У-2' AND COALESCE(u.Kusel, 0) = 0)"),
+            o);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"), o);
     db.Exec(QStringLiteral("UPDATE UchPoteri SET P_TolIzol = 60, O_TolIzol = 40, P_TipIzol = 1, O_TipIzol = 1 WHERE IdObject = ?"), o);
     // Schedules 150/70 mixed to 95 with a lower cut-off at 70, and heads, of the boiler house and
@@ -165,7 +168,6 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     load("Жилой дом ул. Северная, 1", 350, 3);
     load("Школа ул. Северная, 3", 500, 4);
     load("Детский сад ул. Южная, 2", 200, 2);
-    load("ЦТП-1", 800, 5);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 120, 2 "
                            "FROM Schem WHERE IdObject = ? AND Cod = 'Жилой дом ул. Северная, 1'"),
             o);

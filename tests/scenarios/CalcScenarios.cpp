@@ -109,7 +109,7 @@ TEST_F(Scenario, VerificationCalculationOfTheDemoBoilerHouse)
                                          QString::number(boiler), QStringLiteral("1"), QString::number(user), QStringLiteral("-10")});
     ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
     const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
-    EXPECT_EQ(r["consumers"].toInt(), 4) << py->Out.toStdString();
+    EXPECT_EQ(r["consumers"].toInt(), 3) << py->Out.toStdString();
     EXPECT_EQ(r["missing"].toInt(), 0);
     EXPECT_LT(r["flow"].toDouble(), 0.01);
     EXPECT_LT(r["head"].toDouble(), 0.01);
