@@ -3,6 +3,7 @@
 // its progress sent to the client as it goes, and StopCalc (answered by the event loop itself,
 // ServerSession::AnswerAtOnce; registered here for its access rule).
 #include "HeatCalc.h"
+#include "calc/core/TempSchedule.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
@@ -118,8 +119,9 @@ void RegisterCalcMethods(MethodRegistry &r)
 void SeedDemoCalcInput(SqlDb &db, int idObject)
 {
     const QVariantList o{idObject};
-    // The pipes to the buildings and the substation end at them; the valves of the heating
-    // network stand open; the kindergarten's pipe has a diameter.
+    // The pipes to the buildings end at them; the substation's pipe stays unjoined with both its
+    // lines shut (the substation is fed from elsewhere); the valves of the heating network stand
+    // open; the kindergarten's pipe has a diameter.
     const auto endAt = [&](const char *pipeFrom, int nth, const char *to) {
         db.Exec(QStringLiteral("UPDATE Uchastki SET Kusel = (SELECT Id FROM Schem WHERE IdObject = ?1 AND Cod = ?3) WHERE IdObject = ?1 AND Id = "
                                "(SELECT u.Id FROM Uchastki u JOIN Schem n ON n.IdObject = u.IdObject AND n.Id = u.Nusel WHERE u.IdObject = ?1 "
@@ -128,7 +130,6 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     };
     endAt("ТК-4", 0, "Жилой дом ул. Северная, 1");
     endAt("ТК-4", 0, "Школа ул. Северная, 3");
-    endAt("У-2", 0, "ЦТП-1");
     endAt("ТК-5", 0, "Детский сад ул. Южная, 2");
     db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 1, StepO = 1 WHERE IdObject = ? AND IdPipe IN "
                            "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
@@ -138,6 +139,9 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
                            "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
             {idObject, idObject});
     db.Exec(QStringLiteral("UPDATE UchInfo SET SherP = 0.5, SherO = 0.5 WHERE IdObject = ?"), o);
+    db.Exec(QStringLiteral("UPDATE UchInfo SET IsPipeP = 0, IsPipeO = 0 WHERE IdObject = ?1 AND Id IN (SELECT u.Id FROM Uchastki u JOIN Schem n "
+                           "ON n.IdObject = u.IdObject AND n.Id = u.Nusel WHERE u.IdObject = ?1 AND n.Cod = 'У-2' AND COALESCE(u.Kusel, 0) = 0)"),
+            o);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"), o);
     db.Exec(QStringLiteral("UPDATE UchPoteri SET P_TolIzol = 60, O_TolIzol = 40, P_TipIzol = 1, O_TipIzol = 1 WHERE IdObject = ?"), o);
     // Schedules 150/70 mixed to 95 with a lower cut-off at 70, and heads, of the boiler house and
@@ -148,9 +152,13 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
             continue;
         const bool boiler = QString::fromUtf8(cod).startsWith(QStringLiteral("Котельная"));
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, id});
-        db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = -26, Tvvoz = 18, Tvod_p = ?, Tvod_o = 70, Tvod_vhod = 95, Tvod_ns = 70, "
-                               "Tvod_vs = 0 WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
-                {boiler ? 150 : 130, idObject, id});
+        // The break point's outdoor temperature as the schedule gives it.
+        const TTempGraphRow row{-26, 18, boiler ? 150.0 : 130.0, 70, 95, 70, 0, false, 0, 0};
+        TTempRezhimCalc t;
+        t.Calc(row, row.Tnvoz);
+        db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = ?, Tvvoz = ?, Tvod_p = ?, Tvod_o = ?, Tvod_vhod = ?, Tvod_ns = ?, "
+                               "Tvod_vs = 0, Tnvoz_ns = ? WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
+                {row.Tnvoz, row.Tvvoz, row.Tvod_p, row.Tvod_o, row.Tvod_vhod, row.Tvod_ns, t.Tn_izl, idObject, id});
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
                 {idObject, id, boiler ? 60 : 40, boiler ? 25 : 20});
     }
@@ -165,7 +173,6 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     load("Жилой дом ул. Северная, 1", 350, 3);
     load("Школа ул. Северная, 3", 500, 4);
     load("Детский сад ул. Южная, 2", 200, 2);
-    load("ЦТП-1", 800, 5);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 120, 2 "
                            "FROM Schem WHERE IdObject = ? AND Cod = 'Жилой дом ул. Северная, 1'"),
             o);

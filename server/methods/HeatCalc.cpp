@@ -510,7 +510,7 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
         if (checkDiams && ((p.line[0] && !(p.diam[0] > 0)) || (p.line[1] && !(p.diam[1] > 0))))
             out.push_back({kTipPipe, p.id, QStringLiteral("Не задан диаметр участка")});
     }
-    // Pipes at a reached node whose other end is unknown.
+    // Pipes with an open line at a reached node whose other end is unknown.
     QSet<int> reported;
     for (int node : nodes) {
         const auto it = n.byNode.find(node);
@@ -518,7 +518,7 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
             continue;
         for (int j : it->second) {
             const TPipeRow &p = n.pipes[j];
-            if ((!Known(n, p.from) || !Known(n, p.to)) && !reported.contains(p.id)) {
+            if ((p.line[0] || p.line[1]) && (!Known(n, p.from) || !Known(n, p.to)) && !reported.contains(p.id)) {
                 reported.insert(p.id);
                 out.push_back({kTipPipe, p.id, QStringLiteral("Участок не присоединен к узлу с одного из концов")});
             }

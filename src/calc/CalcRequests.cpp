@@ -1,4 +1,5 @@
 #include "calc/CalcRequests.h"
+#include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "labels/VLLabelObject.h"
 #include "model/ObjectsManadger.h"
@@ -31,8 +32,15 @@ void AddLine(const QString &text, TVLMsgType kind, bool child, TMsgGlobObj *obj 
 
 QWidget *RequestOwner() { return QApplication::activeWindow(); }
 
-// The frame of every request: synchronisation paused, the wait window closed and the
-// synchronisation resumed at the end, whatever happens.
+// The end of every request, whatever happened: no wait or progress window left (a call that
+// failed never got its closing report), the synchronisation resumed.
+void EndRequest()
+{
+    EndWait();
+    delete ProgressForm.data();
+    ObjectsManadger->PauseSynhro(false);
+}
+
 template <class F>
 void RequestFrame(F work)
 {
@@ -40,12 +48,10 @@ void RequestFrame(F work)
     try {
         work();
     } catch (...) {
-        EndWait();
-        ObjectsManadger->PauseSynhro(false);
+        EndRequest();
         throw;
     }
-    EndWait();
-    ObjectsManadger->PauseSynhro(false);
+    EndRequest();
 }
 
 // The colouring after a successful heating calculation.

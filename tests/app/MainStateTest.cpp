@@ -76,7 +76,7 @@ TEST_F(RibbonStateFixture, TheRibbonIsATableOverContourSourceNetworkAndKind)
                     EXPECT_EQ(Tab("Надежность"), C && B == 0);
                     EXPECT_FALSE(Tab("ZEZI"));
                     EXPECT_FALSE(Tab("Схема теплоснабжения"));
-                    EXPECT_EQ(Group("Расчет", "Расчет")->Shown(), C && S && heatOrNone);
+                    EXPECT_EQ(Group("Расчет", "Расчет")->Shown(), C && S) << "every kind has its calculation";
                     EXPECT_EQ(Group("Данные", "Экспорт")->Shown(), C && N);
                     EXPECT_EQ(Group("Расчет", "Пьезометр")->Shown(), B >= 0 && B <= 3);
                     EXPECT_EQ(Group("Расчет", "Пьезометр")->isEnabled(), C);

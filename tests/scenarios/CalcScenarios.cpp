@@ -109,7 +109,7 @@ TEST_F(Scenario, VerificationCalculationOfTheDemoBoilerHouse)
                                          QString::number(boiler), QStringLiteral("1"), QString::number(user), QStringLiteral("-10")});
     ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
     const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
-    EXPECT_EQ(r["consumers"].toInt(), 4) << py->Out.toStdString();
+    EXPECT_EQ(r["consumers"].toInt(), 3) << py->Out.toStdString();
     EXPECT_EQ(r["missing"].toInt(), 0);
     EXPECT_LT(r["flow"].toDouble(), 0.01);
     EXPECT_LT(r["head"].toDouble(), 0.01);
@@ -128,4 +128,27 @@ TEST_F(Scenario, EnterWithANonNumberKeepsTheFocusInTheTemperatureField)
     QTest::keyClick(f.TemperEdit, Qt::Key_Return);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Некорректное значение текущей температуры окружающего воздуха")});
     QTRY_VERIFY_WITH_TIMEOUT(f.TemperEdit->hasFocus() || QApplication::focusWidget() == f.TemperEdit, 2000);
+}
+
+TEST_F(Scenario, DesignTemperatureToggleAlternatesTheTwoEndsOfTheSchedule)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TMainCForm &f = *form;
+    const double design = Server().Scalar(QStringLiteral("SELECT Tnvoz FROM IstokParams WHERE IdObject = 1 AND IdIstok = 1 AND IdNetwork = 1")).toDouble();
+    const double breakPoint = Server().Scalar(QStringLiteral("SELECT Tnvoz_ns FROM IstokParams WHERE IdObject = 1 AND IdIstok = 1 AND IdNetwork = 1")).toDouble();
+    ASSERT_LT(design, breakPoint);
+    // The first use: the break point; the second: the design point; then the break point again.
+    QAction *a = f.Action(QStringLiteral("acSetCalcTemper"));
+    for (int i = 0; i < 3; ++i) {
+        a->trigger();
+        const double t = i % 2 == 0 ? breakPoint : design;
+        EXPECT_EQ(f.TemperEdit->text(), QLocale().toString(t)) << i;
+        EXPECT_DOUBLE_EQ(TempRezhim.Tn, t) << i;
+        EXPECT_EQ(a->property("ImageIndex").toInt(), i % 2 == 0 ? 35 : 34) << i;
+        EXPECT_EQ(a->statusTip(), i % 2 == 0 ? QStringLiteral("Перейти на температуру воздуха в крайней точке")
+                                             : QStringLiteral("Перейти на температуру воздуха в точке излома (для нижней срезки)"));
+    }
+    // The schedule at the break point gives its own supply temperature.
+    EXPECT_NEAR(TempRezhim.Tau1o, 70, 0.01);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

@@ -408,8 +408,8 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
     EXPECT_EQ(LegendLines(*legend), (QStringList{QStringLiteral("<= 5 мм/м"), QStringLiteral("<= 8 мм/м"), QStringLiteral("<= 25 мм/м"),
                                                  QStringLiteral("> 25 мм/м")}));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диаметры")));
-    // 200, 300, 400, 500, 100 ... mm, the last pipe without a diameter.
-    const int widths[] = {9, 13, 18, 22, 4, 9, 13, 18, 22, 4, 1};
+    // 200, 300, 400, 500, 100 ... mm (the last pipe's diameter is the calculation input's 100 mm).
+    const int widths[] = {9, 13, 18, 22, 4, 9, 13, 18, 22, 4, 4};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(int(pipes[i]->Tol()), widths[i]) << "pipe " << i + 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Тип прокладки")));

@@ -158,7 +158,8 @@ TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)
                                              "AND v.Id = z.Id WHERE v.AbonNumber = '1001'"))
                   .toString(),
               QStringLiteral("0.35/20.0"));
-    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ZavisimSource WHERE Nagr IS NOT NULL")).toInt(), 1);
+    // The other two consumers keep the loads of the demo's calculation input.
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ZavisimSource WHERE Nagr IS NOT NULL")).toInt(), 3);
 }
 
 TEST_F(Scenario, SystemParametersComeFromAnotherProgramsWorkbookByIdentifier)

@@ -80,8 +80,8 @@ TEST_F(CalcMethod, HeatingResultsAgreeWithPythonRecomputation)
                                          QString::number(IdOf("Котельная №1")), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("-10")});
     ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
     const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
-    EXPECT_EQ(r["consumers"].toInt(), 4) << py->Out.toStdString();
-    EXPECT_GE(r["pipes"].toInt(), 10);
+    EXPECT_EQ(r["consumers"].toInt(), 3) << py->Out.toStdString();
+    EXPECT_GE(r["pipes"].toInt(), 9);
     EXPECT_EQ(r["missing"].toInt(), 0);
     EXPECT_LT(r["flow"].toDouble(), 0.01) << py->Out.toStdString();
     EXPECT_LT(r["head"].toDouble(), 0.01);
@@ -140,7 +140,9 @@ TEST_F(CalcMethod, DataCheckFindsWhatStopsTheCalculation)
     EXPECT_TRUE(rows.contains(QStringLiteral("2:%1:Не задан диаметр участка").arg(pipe)));
     EXPECT_TRUE(rows.contains(QStringLiteral("1:%1:Не задана нагрузка потребителя Школа ул. Северная, 3").arg(school)));
     EXPECT_EQ(rows.size(), 3);
-    // The boiler house's network reaches the substation.
+    // Joined and opened, the substation's pipe makes the boiler house's network reach it.
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET Kusel = ? WHERE IdObject = 1 AND Nusel = ? AND COALESCE(Kusel, 0) = 0"), {IdOf("ЦТП-1"), IdOf("У-2")});
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET IsPipeP = 1, IsPipeO = 1 WHERE IdObject = 1"));
     TClientDataSet &sp = admin->dm.cdsSpisok;
     sp.Close();
     ASSERT_FALSE(admin->Call(QStringLiteral("GetIstokChilds"), {boiler, 0, 0}).fault);
@@ -150,4 +152,46 @@ TEST_F(CalcMethod, DataCheckFindsWhatStopsTheCalculation)
     sp.Close();
     // Another object's source is refused.
     EXPECT_TRUE(admin->Call(QStringLiteral("FindDataErrors"), {999999, 1, 0, QStringLiteral("{}")}).fault);
+}
+
+TEST_F(CalcMethod, StopAskedDuringTheRunEndsItAndKeepsTheRows)
+{
+    // A chain of 50,000 pipes from the boiler house to one consumer: the run lasts.
+    const int boiler = IdOf("Котельная №1");
+    srv.Exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 50000) "
+                            "INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) SELECT 1, 1000000 + i, 3, 1, 1, 1 FROM k "
+                            "UNION ALL SELECT 1, 2000000 + i, 2, 1, 1, 1 FROM k"));
+    srv.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 3000000, 1, 1, 1, 1), (1, 3000001, 2, 1, 1, 1)"));
+    srv.Exec(QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) SELECT 1, Id, CASE Id WHEN 2000001 THEN ? ELSE Id - 1000001 END, "
+                            "Id - 1000000, 10 FROM Schem WHERE IdObject = 1 AND Id BETWEEN 2000001 AND 2050000"),
+             {boiler});
+    srv.Exec(QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (1, 3000001, 1050000, 3000000, 10)"));
+    srv.Exec(QStringLiteral("INSERT INTO UchInfo (IdObject, Id, DiamP, DiamO) SELECT 1, Id, 300, 300 FROM Schem WHERE IdObject = 1 AND Id > 2000000"));
+    srv.Exec(QStringLiteral("INSERT INTO ZavisimSource (IdObject, Id, Nagr, Sopr) VALUES (1, 3000000, 500, 2)"));
+    const QString before = Rows(1);
+    bool asked = false;
+    TDM &dm = admin->dm;
+    dm.SConnection1.SetCallbackHandler([&](const vlproto::CallbackMsg &m) {
+        // The stop button: sent at the first report, its answer not waited for.
+        if (m.operation == 1 && !asked) {
+            asked = true;
+            dm.SConnection1.Abandon(dm.SConnection1.SendCall(QStringLiteral("StopCalc"), {}));
+        }
+        if (m.operation == 3 && !m.args.isEmpty())
+            lines << m.args[0].toString();
+        vlproto::CallbackResultMsg r;
+        r.id = m.id;
+        r.args = m.args;
+        return r;
+    });
+    lines.clear();
+    EXPECT_EQ(Calc(*admin, -10), 3);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Расчет прерван пользователем")});
+    EXPECT_EQ(Rows(1), before);
+    // The next run is not stopped by the old request.
+    Listen(*admin);
+    srv.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = 1 AND Id >= 1000000"));
+    srv.Exec(QStringLiteral("DELETE FROM Uchastki WHERE IdObject = 1 AND Id >= 1000000"));
+    EXPECT_EQ(Calc(*admin, -10), 0);
 }
