@@ -287,7 +287,7 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
     {
         TMenuDriver menu(QStringLiteral("Копировать"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"}));
     }
     Idle(50);
@@ -302,7 +302,7 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
@@ -523,7 +523,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     {
         TMenuDriver menu(QStringLiteral("Копировать (без систем т.сн.)"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_FALSE(CopyState.CopyWithSystems);
@@ -533,7 +533,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     {
         TMenuDriver menu(QStringLiteral("Вставить без изменения координат"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено "))) << LastMessageLine().toStdString();
@@ -598,7 +598,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     for (const char *command : {"Копировать", "Вставить"}) {
         TMenuDriver menu(QString::fromUtf8(command));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     ASSERT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено"))) << LastMessageLine().toStdString();
@@ -647,7 +647,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
         Click(second, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_FALSE(messages.isEmpty());
@@ -696,7 +696,7 @@ QStringList CopyPasteCommand(TScenario &s, QPoint at, const char *command)
     {
         TMenuDriver menu(QString::fromUtf8(command));
         s.Click(at, Qt::RightButton);
-        TScenario::Idle(100);
+        menu.Wait();
         items = menu.Items;
     }
     TScenario::Idle(50);
