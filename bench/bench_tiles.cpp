@@ -1,7 +1,8 @@
 // Web tiles: a 1920 x 1080 view at zoom level 18 painted (a) from a warm disk cache by a fresh
-// background (with the decoded pictures kept in memory, and without), (b) from the local tile server until the last tile shows, (c) panned by half a
-// screen with the tiles in memory. Baseline: QPainter drawing the same 256 x 256 tile pictures at
-// their places. The tiles come from scripts/tile-stand-in.py on 127.0.0.1.
+// background (with the decoded pictures kept in memory, and without), (b) from the local tile
+// server until the last tile shows, with the longest pause of the event loop meanwhile, (c) panned
+// by half a screen with the tiles in memory. Baseline: QPainter drawing the same 256 x 256 tile
+// pictures at their places. The tiles come from scripts/tile-stand-in.py on 127.0.0.1.
 #include "BenchMain.h"
 #include "TileStandIn.h"
 #include "geo/SystemCoordinates.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,16 +74,23 @@ struct TBench
         QPainter p(&img);
         b.Draw(View(p, Shift), kScale18);
     }
-    static void Settle(TRastrBGND_Tile &b)
+    // Runs the event loop until every tile has come; the longest pause of the loop meanwhile, ms
+    // (the window stays responsive while tiles arrive: a goal of 100 ms).
+    static qint64 Settle(TRastrBGND_Tile &b)
     {
         QEventLoop loop;
         QTimer tick;
+        QElapsedTimer gap;
+        qint64 longest = 0;
+        gap.start();
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            longest = std::max(longest, gap.restart());
             if (b.Pending() == 0 && NetPending() == 0)
                 loop.quit();
         });
         tick.start(1);
         loop.exec();
+        return longest;
     }
 };
 
@@ -121,21 +130,24 @@ void WarmCacheDecodingEachPaint(benchmark::State &state)
 }
 BENCHMARK(WarmCacheDecodingEachPaint)->Unit(benchmark::kMillisecond);
 
+// longest_pause_ms: the longest the event loop stood still while the tiles arrived.
 void FromServer(benchmark::State &state)
 {
     QImage img(kW, kH, QImage::Format_RGB32);
+    qint64 longestPause = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(RastrCashPath + QStringLiteral("C_1")).removeRecursively();
         auto b = Bench().Make();
         state.ResumeTiming();
         TBench::Paint(*b, img);
-        TBench::Settle(*b);
+        longestPause = std::max(longestPause, TBench::Settle(*b));
         TBench::Paint(*b, img);
         state.PauseTiming();
         b.reset();
         state.ResumeTiming();
     }
+    state.counters["longest_pause_ms"] = double(longestPause);
 }
 BENCHMARK(FromServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -57,6 +57,8 @@ public:
     int ResetFDCount() const { return fResetFD; }
     void CountResetFD() { ++fResetFD; }
     bool Closing() const { return fClosing; }
+    // A request of the session is on a worker now.
+    bool Running() const { return fRunning; }
     QHostAddress Peer() const { return fPeer; }
 
     Provider &GetProvider(const QString &name);

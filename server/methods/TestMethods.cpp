@@ -2,7 +2,27 @@
 #include "MethodRegistry.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
-#include <QThread>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The calls of Test_Sleep held now, over all servers of the process.
+struct TSleepers
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int sleeping = 0;
+    quint64 wakes = 0;
+};
+
+TSleepers &Sleepers()
+{
+    static TSleepers s;
+    return s;
+}
+
+} // namespace
 
 void RegisterTestMethods(MethodRegistry &r)
 {
@@ -36,9 +56,28 @@ void RegisterTestMethods(MethodRegistry &r)
         }
         return QVariant(int(list.size()));
     });
+    // Test_Sleep(ms): holds its worker for ms (at most a minute) or until Test_Wake;
+    // Test_Sleeping: how many are held now.
     r.Add(QStringLiteral("Test_Sleep"), MethodAccess::LoggedIn(), [](MethodContext &c) {
-        QThread::msleep(qBound(0, c.Int(0), 60000));
+        TSleepers &s = Sleepers();
+        std::unique_lock lock(s.mutex);
+        const quint64 wake = s.wakes;
+        ++s.sleeping;
+        s.changed.wait_for(lock, std::chrono::milliseconds(qBound(0, c.Int(0), 60000)), [&] { return s.wakes != wake; });
+        --s.sleeping;
         return QVariant();
+    });
+    r.Add(QStringLiteral("Test_Wake"), MethodAccess::LoggedIn(), [](MethodContext &) {
+        TSleepers &s = Sleepers();
+        std::lock_guard lock(s.mutex);
+        ++s.wakes;
+        s.changed.notify_all();
+        return QVariant();
+    });
+    r.Add(QStringLiteral("Test_Sleeping"), MethodAccess::LoggedIn(), [](MethodContext &) {
+        TSleepers &s = Sleepers();
+        std::lock_guard lock(s.mutex);
+        return QVariant(s.sleeping);
     });
     r.Add(QStringLiteral("Test_ResetFDCount"), MethodAccess::LoggedIn(), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
     // Test_Echo(var Data): the bytes come back as the by-reference output (a transfer's peer).

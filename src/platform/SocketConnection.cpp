@@ -563,6 +563,22 @@ void TSocketConnection::DispatchCallback(const QByteArray &payload)
         SendPayload(Encode(result));
 }
 
+int TSocketConnection::CallbacksWaiting() const
+{
+    if (!fShared)
+        return 0;
+    std::lock_guard lk(fShared->m);
+    return int(fShared->callbacks.size());
+}
+
+bool TSocketConnection::ReadingPaused() const
+{
+    if (!fShared)
+        return false;
+    std::lock_guard lk(fShared->m);
+    return fShared->paused;
+}
+
 void TSocketConnection::DrainCallbacks()
 {
     // A callback that pumps events may land here again: the outer loop keeps the order.

@@ -87,6 +87,10 @@ public:
 
     using CallbackHandler = std::function<vlproto::CallbackResultMsg(const vlproto::CallbackMsg &)>;
     void SetCallbackHandler(CallbackHandler handler) { fCallbackHandler = std::move(handler); }
+    // Callbacks that have come and not yet run (safe from any thread).
+    int CallbacksWaiting() const;
+    // The transport has stopped reading: as much as it may hold is waiting to be taken.
+    bool ReadingPaused() const;
 
 Q_SIGNALS:
     // The server closed the connection or it broke, and no call has failed with it: the text says

@@ -7,6 +7,7 @@
 
 namespace {
 int gRunning = 0;
+qint64 gHalves = 0;
 
 // Round as the view's transform does: halves to even.
 int RoundDelphi(double v)
@@ -18,6 +19,11 @@ int RoundDelphi(double v)
 int TObjPoint::Running()
 {
     return gRunning;
+}
+
+qint64 TObjPoint::HalvesDone()
+{
+    return gHalves;
 }
 
 TObjPoint::TObjPoint(TSchemFormBase *Window, const TRealRect &World) : QObject(Window), fWindow(Window)
@@ -81,6 +87,7 @@ void TObjPoint::Paint(const TRect &At)
 void TObjPoint::Tick()
 {
     ++fHalves;
+    ++gHalves;
     if (!fWindow) {
         Finish();
         return;

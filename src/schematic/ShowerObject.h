@@ -25,6 +25,8 @@ public:
     bool StopShow = false;
     // Blinks running now.
     static int Running();
+    // Half rounds of all blinks so far.
+    static qint64 HalvesDone();
 
     // The four corner marks of a screen rectangle (pen 4, yellow, XOR); a corner's stroke
     // length is a fifth of the side, at most 255.

@@ -144,7 +144,7 @@ TEST_F(StartFixture, FullStartUpReachesTheWorkingStateAndCloseSavesThePlace)
         EXPECT_EQ(e.Db().Scalar("SELECT LastObject FROM Users WHERE Id = 1").toInt(), 1);
         EXPECT_EQ(e.Db().Scalar("SELECT LastKontur FROM Users WHERE Id = 1").toInt(), 3);
     });
-    WaitFor([&] { return !LoggedIn(srv); });
+    WaitUntil([&] { return !LoggedIn(srv); });
     EXPECT_FALSE(LoggedIn(srv));
 }
 
@@ -250,7 +250,7 @@ TEST_F(StartFixture, InaccessibleLastObjectShowsTheObjectsWindow)
             EXPECT_TRUE(form->Terminated());
             EXPECT_TRUE(later.isEmpty());
             EXPECT_FALSE(DM->SConnection1.Connected());
-            WaitFor([&] { return !LoggedIn(srv); });
+            WaitUntil([&] { return !LoggedIn(srv); });
             EXPECT_FALSE(LoggedIn(srv)) << "ShutDownClient reached the server";
         } else {
             EXPECT_TRUE(went);
@@ -325,14 +325,14 @@ TEST_F(StartFixture, ShutdownOrderCountsDownAndClosesWithoutAsking)
     int reached = 0;
     srv.Run([&](ServerEngine &e) { reached = e.OrderShutdown(3, QStringLiteral("Сервер будет остановлен")); });
     EXPECT_EQ(reached, 1);
-    WaitFor([&] { return !form->isVisible(); });
+    WaitUntil([&] { return !form->isVisible(); });
     EXPECT_FALSE(form->isVisible());
     const QString prefix = QStringLiteral("Вельмор - ВНИМАНИЕ! До автоматического завершения работы осталось: ");
     EXPECT_EQ(titles, (QStringList{prefix + "2", prefix + "1", prefix + "0"}));
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(messages, QStringList{"Соединение с сервером не установлено. Производится закрытие \"Вельмор\""});
     EXPECT_FALSE(DM->SConnection1.Connected());
-    WaitFor([&] { return !LoggedIn(srv); });
+    WaitUntil([&] { return !LoggedIn(srv); });
     EXPECT_FALSE(LoggedIn(srv));
 }
 
@@ -342,7 +342,7 @@ TEST_F(StartFixture, ShutdownOrderWithZeroSecondsClosesAtTheNextCloseWithoutAski
     WriteIni(Ini(srv.Port()));
     ASSERT_TRUE(StartUp());
     srv.Run([&](ServerEngine &e) { e.OrderShutdown(0, QStringLiteral("Сеанс завершён администратором")); });
-    WaitFor([&] { return form->ShutDownTimerTag == -1000; });
+    WaitUntil([&] { return form->ShutDownTimerTag == -1000; });
     EXPECT_EQ(form->ShutDownTimerTag, -1000);
     EXPECT_FALSE(form->ShutDownTimer.isActive());
     EXPECT_TRUE(form->FormCloseQuery());
@@ -357,7 +357,7 @@ TEST_F(StartFixture, ConnectionLostBeforeTheFirstShowReleasesTheLoadingWindow)
     ASSERT_EQ(Create(), -1);
     ASSERT_FALSE(LogoForm.isNull());
     srv.Kill();
-    WaitFor([&] { return !DM->SConnection1.Connected(); }, 2000);
+    WaitUntil([&] { return !DM->SConnection1.Connected(); });
     form->show();
     EXPECT_TRUE(LogoForm.isNull()) << "the stay-on-top loading window would stay over everything";
 }
@@ -370,7 +370,7 @@ TEST_F(StartFixture, KeepAliveFailureShowsItsMessageOnce)
     form->PingTimerTimer();
     EXPECT_TRUE(messages.isEmpty());
     srv.Kill();
-    WaitFor([&] { return !DM->SConnection1.Connected(); }, 2000);
+    WaitUntil([&] { return !DM->SConnection1.Connected(); });
     form->PingTimerTimer();
     form->PingTimerTimer();
     EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
@@ -388,7 +388,7 @@ TEST_F(StartFixture, LostSocketIsNoticedAtOnce)
         ASSERT_GE(form->PingTimer.interval(), 40000);
         messages.clear();
         srv.Kill();
-        WaitFor([&] { return !messages.isEmpty(); }, 3000);
+        WaitUntil([&] { return !messages.isEmpty(); });
         EXPECT_EQ(messages, QStringList{"Связь с сервером прервана! Необходимо перезапустить \"Вельмор\"."});
         EXPECT_FALSE(form->PingTimer.isActive());
         form.reset();
@@ -400,7 +400,7 @@ TEST_F(StartFixture, LostSocketIsNoticedAtOnce)
     ASSERT_TRUE(StartUp());
     messages.clear();
     DM->SConnection1.Close();
-    WaitFor([] { return false; }, 300);
+    WaitUntil([] { return false; }, 300);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
@@ -463,7 +463,7 @@ TEST_F(StartFixture, OutdoorTemperatureIsTakenWhenTheFocusMovesOnNotWhenAnotherW
     form->show();
     QApplication::setActiveWindow(form.get());
     form->TemperEdit->setFocus();
-    WaitFor([&] { return form->TemperEdit->hasFocus(); }, 1000);
+    WaitUntil([&] { return form->TemperEdit->hasFocus(); });
     ShowWait();
     QCoreApplication::processEvents();
     CloseWait();

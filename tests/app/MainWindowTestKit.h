@@ -2,6 +2,7 @@
 // The main window started against the stand-in server: a settings file and a password file, the
 // captured messages and questions, empty hooks, and the global state reset after each test.
 #include "ClientGlobals.h"
+#include "WaitUntil.h"
 #include "TestServer.h"
 #include "shell/Globals.h"
 #include "model/HotPoints.h"
@@ -24,14 +25,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void WaitFor(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // A settings file, a password file, captured messages and questions, empty hooks.
 struct StartFixture : ::testing::Test

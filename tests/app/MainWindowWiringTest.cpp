@@ -203,7 +203,7 @@ TEST_F(StartFixture, ASaveThatFailsClosesAtOnceAndStillLogsOut)
     EXPECT_TRUE(WaitForm.isNull());
     EXPECT_FALSE(DM->SConnection1.Connected());
     srv.Run([](ServerEngine &e) { EXPECT_EQ(e.Db().Scalar("SELECT LastKontur FROM Users WHERE Id = 1").toInt(), 3); });
-    WaitFor([&] { return !LoggedIn(srv); });
+    WaitUntil([&] { return !LoggedIn(srv); });
     EXPECT_FALSE(LoggedIn(srv));
 }
 

@@ -15,16 +15,19 @@ struct TToolResult
     QString Err;
 };
 
+// The longest a tool may run: a loaded machine starts a large one (LibreOffice) slowly.
+constexpr int ExternalToolTimeoutMs = 600000;
+
 // Exit code, standard output and error of a finished run; empty when the tool is absent.
 inline std::optional<TToolResult> RunExternalToolFull(const QString &program, const QStringList &args,
-                                                      const QString &input = QString(), int timeoutMs = 60000)
+                                                      const QString &input = QString(), int timeoutMs = ExternalToolTimeoutMs)
 {
     const QString exe = QStandardPaths::findExecutable(program);
     if (exe.isEmpty())
         return std::nullopt;
     QProcess p;
     p.start(exe, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(60000))
         return std::nullopt;
     p.write(input.toUtf8());
     p.closeWriteChannel();
@@ -38,7 +41,7 @@ inline std::optional<TToolResult> RunExternalToolFull(const QString &program, co
 
 inline std::optional<QString> RunExternalTool(const QString &program, const QStringList &args, const QString &input)
 {
-    const auto r = RunExternalToolFull(program, args, input, 30000);
+    const auto r = RunExternalToolFull(program, args, input);
     if (!r)
         return std::nullopt;
     return r->Out;

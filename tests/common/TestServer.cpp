@@ -16,6 +16,8 @@ TestServer::TestServer(std::function<void(ServerConfig &)> tune, bool qtDispatch
     fConfig.secondPassword = QString::fromLatin1(SecondPassword);
     // Tests that want the demo network ask for it.
     fConfig.seedDemoNetwork = false;
+    // Limits a loaded machine meets: a test that tests one of them sets its own.
+    ApplyTestLimits(fConfig);
     if (tune)
         tune(fConfig);
     if (!qtDispatcher)

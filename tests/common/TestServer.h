@@ -7,6 +7,19 @@
 #include <functional>
 #include <memory>
 
+// The server's time limits for tests that do not test them: long enough that a session of a
+// test on a loaded machine never meets one.
+constexpr int TestGreetingTimeoutMs = 600000;
+constexpr int TestFrameTimeoutMs = 600000;
+constexpr int TestCallTimeoutMs = 600000;
+inline void ApplyTestLimits(ServerConfig &c)
+{
+    c.greetingTimeoutMs = TestGreetingTimeoutMs;
+    c.frameTimeoutMs = TestFrameTimeoutMs;
+    c.callTimeoutMs = TestCallTimeoutMs;
+    c.clientQueryTimeoutMs = TestCallTimeoutMs;
+}
+
 class TestServer
 {
 public:

@@ -61,7 +61,7 @@ inline QString ConvertWithLibreOffice(const QString &Path, const QString &Filter
     const auto r = RunExternalToolFull(exe, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                                              QStringLiteral("--headless"), QStringLiteral("--convert-to"), Filter,
                                              QStringLiteral("--outdir"), Dir, Path},
-                                       QString(), 180000);
+                                       QString(), ExternalToolTimeoutMs);
     const QString out = QDir(Dir).filePath(QFileInfo(Path).completeBaseName() + QLatin1Char('.') + Ext);
     return r && QFileInfo::exists(out) ? out : QString();
 }

@@ -137,8 +137,7 @@ inline std::optional<QStringList> ConvertByLibreOffice(const QString &Path)
     const auto r = RunExternalToolFull(exe, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                                              QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                              QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                             QStringLiteral("--outdir"), out.path(), Path},
-                                       QString(), 120000);
+                                             QStringLiteral("--outdir"), out.path(), Path});
     if (!r)
         return std::nullopt;
     QFile f(QDir(out.path()).filePath(QFileInfo(Path).completeBaseName() + QStringLiteral(".csv")));

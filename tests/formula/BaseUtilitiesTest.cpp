@@ -284,10 +284,9 @@ TEST(Thread, CooperativeStopAndForcedStop)
     ASSERT_TRUE(stubborn.Start());
     while (!running)
         std::this_thread::yield();
-    QElapsedTimer timer;
-    timer.start();
+    // Gives up while the body still runs.
     EXPECT_FALSE(stubborn.ForceStop(100));
-    EXPECT_GE(timer.elapsed(), 90);
+    EXPECT_EQ(stubborn.finished, 0);
     EXPECT_TRUE(stubborn.ForceStopped());
     EXPECT_TRUE(stubborn.Stopped());
     release = true;
@@ -298,24 +297,32 @@ TEST(Thread, CooperativeStopAndForcedStop)
 // A body that runs until it is told to stop.
 class PollingThread : public TThread
 {
+public:
+    std::atomic<bool> running{false};
+    std::atomic<bool> *ended = nullptr;
+
 protected:
     void Execute() override
     {
+        running = true;
         while (!Stopped())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *ended = true;
     }
     void Finish() override {}
 };
 
 TEST(Thread, DestroyingARunningThreadStopsIt)
 {
+    std::atomic<bool> ended{false};
     auto t = std::make_unique<PollingThread>();
+    t->ended = &ended;
     ASSERT_TRUE(t->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    QElapsedTimer timer;
-    timer.start();
+    while (!t->running)
+        std::this_thread::yield();
+    // The body saw the stop and ended before the thread object was gone.
     t.reset();
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(ended);
 }
 
 TEST(Thread, KeepsTheErrorOfItsBody)
@@ -358,7 +365,7 @@ TEST(Thread, SynchronizeRunsOnTheMainThread)
     });
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 5000)
+    while (!done && timer.elapsed() < 60000)
         ProcessSyncQueue();
     worker.join();
     EXPECT_TRUE(onMain);

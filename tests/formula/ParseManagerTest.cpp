@@ -347,7 +347,7 @@ TEST(ParseMethod, ParseEvaluatesThroughTheParsersOwnManager)
         TMathParser q;
         return q.AsInteger(QStringLiteral("Parse(\"40 + 2\")"));
     });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(other.get(), 42);
     EXPECT_EQ(p.AsInteger(QStringLiteral("Parse(\"1 + 1\")")), 2);
 }

@@ -312,7 +312,7 @@ TEST(ParserComponent, MessagesFromOtherThreads)
     });
     QElapsedTimer timer;
     timer.start();
-    while (answer == -1 && timer.elapsed() < 5000)
+    while (answer == -1 && timer.elapsed() < 60000)
         QCoreApplication::processEvents();
     worker.join();
     EXPECT_EQ(answer, 1);

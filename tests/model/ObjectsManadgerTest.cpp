@@ -322,14 +322,17 @@ TEST_F(ObjectsManadgerServer, AnInactivePeriodIsNowAndReachesTheServer)
             return original(c);
         });
     });
-    const QDateTime before = QDateTime::currentDateTime();
+    // Now: a time from before the load to after it (to the second, as the dates are kept).
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     Man().ActivePeriod.LoadPeriod(false, 100);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     EXPECT_FALSE(Man().ActivePeriod.Active);
     const QDateTime set = SerialToDateTime(Man().ActivePeriod.aDate);
-    EXPECT_LE(std::abs(set.msecsTo(before)), 5000);
+    EXPECT_TRUE(before <= set && set <= after) << set.toString(Qt::ISODateWithMs).toStdString();
     ASSERT_EQ(asked.size(), 6);
     EXPECT_EQ(asked[0].toDateTime(), asked[1].toDateTime());
-    EXPECT_LE(std::abs(asked[0].toDateTime().msecsTo(before)), 5000);
+    const QDateTime sent = asked[0].toDateTime();
+    EXPECT_TRUE(before <= sent && sent <= after) << sent.toString(Qt::ISODateWithMs).toStdString();
     // An active period keeps its date.
     Man().ActivePeriod.LoadPeriod(true, DateTimeToSerial(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
     EXPECT_EQ(asked[0].toDateTime().date(), QDate(2024, 3, 1));

@@ -127,6 +127,8 @@ TEST_F(ReadingFixture, ClosingInTheMiddleOfAStreamDropsTheRest)
         ds.Next();
     EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 11);
     // Meanwhile the transport reads ahead up to its limit and stops reading (nothing waits).
+    // (Closing as soon as it has stopped, ReadingPaused, can crash the server's worker that still
+    // streams the rows: the wait stays until that is mended.)
     QThread::msleep(500);
     ds.Close();
     Position("SELECT Id, Caption FROM Items WHERE Id > 299990 ORDER BY Id");

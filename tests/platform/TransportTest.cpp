@@ -1,6 +1,7 @@
 // Rows between the stand-in server and client datasets at full size, and the connection when the
 // peer sends what it must not: every failure ends the waiting call with its own text.
 #include "TestServer.h"
+#include "WaitUntil.h"
 #include "PacketBuilder.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -17,14 +18,6 @@
 using namespace vlproto;
 
 namespace {
-
-void WaitFor(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void Connect(TSocketConnection &c, quint16 port)
 {
@@ -411,7 +404,7 @@ TEST(Transport, BrokenConnectionOutsideACallIsSignalledWithItsCause)
     QStringList lost;
     QObject::connect(&conn, &TSocketConnection::ConnectionLost, [&](const QString &why) { lost << why; });
     Connect(conn, fake.Port());
-    WaitFor([&] { return !lost.isEmpty(); });
+    WaitUntil([&] { return !lost.isEmpty(); });
     EXPECT_EQ(lost, QStringList{QStringLiteral("получены повреждённые данные от сервера")});
     EXPECT_FALSE(conn.Connected());
     try {

@@ -8,6 +8,9 @@
 #include "print/template/VLPrintTemplatePictureBlock.h"
 #include "print/template/VLPrintTemplateTextBlock.h"
 #include "schematic/widgets/PropertiesFrameEditor.h"
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <cmath>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -133,7 +136,12 @@ TEST(PrintTextBlock, ANewBlockShowsBlackTextAtTheTopLeftAsTallAsItsRectangle)
     ASSERT_GE(rows.first, 0);
     EXPECT_LT(cols.first, 50) << "starts at the left edge";
     EXPECT_LT(cols.second, 260) << "one short word";
-    EXPECT_GT(rows.second - rows.first, 15) << "letters follow the 40-unit rectangle";
+    // Letters follow the 40-unit rectangle: a line of the font resolved is as tall as it, and the
+    // word's ink is as tall as that font draws it.
+    const QFont font = t->DrawFont(1, 40);
+    EXPECT_NEAR(QFontMetrics(font).height(), 40, 1);
+    const int ink = int(std::lround(QFontMetricsF(font).tightBoundingRect(t->Text()).height()));
+    EXPECT_NEAR(rows.second - rows.first + 1, ink, 2) << QFontInfo(font).family().toStdString();
     EXPECT_EQ(img.pixel(320, 75), qRgb(255, 255, 255)) << "no background";
     bool black = false;
     for (int y = rows.first; y <= rows.second && !black; ++y)

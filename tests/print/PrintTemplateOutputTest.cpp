@@ -270,7 +270,7 @@ TEST_F(PrintTemplateOutput, LibreOfficeReadsTheDocumentAsOnePictureOnTheSheet)
     RunExternalToolFull(QStringLiteral("soffice"),
                         {QStringLiteral("-env:UserInstallation=") + QString::fromLatin1(QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toEncoded()),
                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), out, file},
-                        QString(), 180000);
+                        QString(), ExternalToolTimeoutMs);
     const QString pdf = out + QStringLiteral("/Лист.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
     // 200 x 280 mm in points.

@@ -256,7 +256,7 @@ TEST_F(ReportOutput, TheWordDocumentHasThePageSizeAndOnePicturePerPage)
                                                         QString::fromLatin1(QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toEncoded()),
                                                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                                     QStringLiteral("--outdir"), out, file},
-                        QString(), 180000);
+                        QString(), ExternalToolTimeoutMs);
     const QString pdf = out + QStringLiteral("/Отчет.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
     const QStringList sizes = PageSizes(pdf);

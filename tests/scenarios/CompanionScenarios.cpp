@@ -64,7 +64,7 @@ TEST_F(Scenario, RightClicksOnAPipeAChamberAndTheBoilerHouseOpenTheirMenus)
     {
         TMenuDriver menu(QStringLiteral("Сеть с конца"));
         Click(mid, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Результаты расчета", "Авария", "Сеть с конца", "Сеть с начала"}));
     }
     Idle(100);
@@ -79,7 +79,7 @@ TEST_F(Scenario, RightClicksOnAPipeAChamberAndTheBoilerHouseOpenTheirMenus)
     {
         TMenuDriver menu(QStringLiteral("Результаты расчета"));
         Click(ScreenOf(tk), Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         ASSERT_GE(menu.Items.size(), 2);
         EXPECT_EQ(menu.Items.mid(0, 2), (QStringList{"Результаты расчета", "Открыть схему"}));
     }
@@ -96,7 +96,7 @@ TEST_F(Scenario, RightClicksOnAPipeAChamberAndTheBoilerHouseOpenTheirMenus)
     {
         TMenuDriver menu(QStringLiteral("Активировать"));
         Click(Centre(*this, kotel), Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Активировать", "Результаты расчета", "Напоры/расходы", "Сеть источника",
                                            "Определить сеть", "Определить сеть выделенных",
                                            "Определить сеть с зависимыми", "Открыть схему"}));
@@ -111,9 +111,9 @@ TEST_F(Scenario, RightClicksOnAPipeAChamberAndTheBoilerHouseOpenTheirMenus)
     {
         TMenuDriver menu(QStringLiteral("Определить сеть"));
         Click(Centre(*this, kotel), Qt::RightButton);
-        Idle(300);
+        menu.Wait();
     }
-    Idle(200);
+    Until([&] { return !messages.isEmpty(); });
     EXPECT_EQ(messages, QStringList{QStringLiteral("Граф переопределен!")});
     EXPECT_GT(Server().Scalar("SELECT COUNT(*) FROM IstokGraph WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1",
                               {kotel->Id()}).toInt(), 5);
@@ -125,7 +125,7 @@ TEST_F(Scenario, RightClicksOnAPipeAChamberAndTheBoilerHouseOpenTheirMenus)
     {
         TMenuDriver menu(QStringLiteral("Определить сеть выделенных"));
         Click(Centre(*this, kotel), Qt::RightButton);
-        Idle(300);
+        menu.Wait();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM IstokGraph").toInt(), 0);
@@ -141,7 +141,7 @@ TEST_F(Scenario, TheStatusBarOffersTheActiveSourceAndGoingToCoordinates)
     {
         TMenuDriver menu;
         ClickPanel(Schem()->Panels[3], Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_TRUE(menu.Items.contains(QStringLiteral("Определить сеть"))) << menu.Items.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(menu.Items.contains(QStringLiteral("Напоры/расходы")));
     }
@@ -155,7 +155,7 @@ TEST_F(Scenario, TheStatusBarOffersTheActiveSourceAndGoingToCoordinates)
     {
         TMenuDriver menu(QStringLiteral("Перейти к координатам"));
         ClickPanel(Schem()->Panels[0], Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Перейти к координатам", "Снимок экрана"}));
     }
     Idle(50);
@@ -175,7 +175,7 @@ TEST_F(Scenario, TheStatusBarOffersTheActiveSourceAndGoingToCoordinates)
     {
         TMenuDriver menu(QStringLiteral("Перейти к координатам"));
         ClickPanel(Schem()->Panels[0], Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     int open = 0;
@@ -244,7 +244,7 @@ TEST_F(Scenario, TheMessagePanelShowsLinesAndBringsTheLinkedElementIntoView)
         QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, cell.center());
         QContextMenuEvent e(QContextMenuEvent::Mouse, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(tree->viewport(), &e);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Показать объект", "Выделить на схеме", "Очистить", "Сохранить в файл", "Экспорт в Excel"}));
     }
     Idle(50);
@@ -271,7 +271,7 @@ TEST_F(Scenario, TheDrawOrderMovedByTheMenuHoldsAfterTheSchematicIsLoadedAgain)
     {
         TMenuDriver menu(QStringLiteral("Переместить на передний план"));
         Click(Centre(*this, poly), Qt::RightButton);
-        Idle(200);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Переместить на передний план", "Переместить на задний план"}));
     }
     Idle(100);

@@ -269,7 +269,7 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
     {
         TMenuDriver menu(QStringLiteral("Копировать"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"}));
     }
     Idle(50);
@@ -284,7 +284,7 @@ TEST_F(Scenario, CopyAndPasteAChamberThroughTheSchematicMenu)
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_EQ(LastMessageLine(), QStringLiteral("Вставка элементов: успешно вставлено %1 из %1").arg(selected));
@@ -498,7 +498,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     {
         TMenuDriver menu(QStringLiteral("Копировать (без систем т.сн.)"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_FALSE(CopyState.CopyWithSystems);
@@ -508,7 +508,7 @@ TEST_F(Scenario, PasteInPlaceCopiesTheViewWithPipesJoinedToTheCopiedNodes)
     {
         TMenuDriver menu(QStringLiteral("Вставить без изменения координат"));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено "))) << LastMessageLine().toStdString();
@@ -573,7 +573,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     for (const char *command : {"Копировать", "Вставить"}) {
         TMenuDriver menu(QString::fromUtf8(command));
         Click(empty, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     ASSERT_TRUE(LastMessageLine().startsWith(QStringLiteral("Вставка элементов: успешно вставлено"))) << LastMessageLine().toStdString();
@@ -622,7 +622,7 @@ TEST_F(Scenario, PasteAPipeWithItsNodesTakesItsEndValvesAndItsOutletSide)
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
         Click(second, Qt::RightButton);
-        Idle(100);
+        menu.Wait();
     }
     Idle(50);
     EXPECT_FALSE(messages.isEmpty());
@@ -671,7 +671,7 @@ QStringList CopyPasteCommand(TScenario &s, QPoint at, const char *command)
     {
         TMenuDriver menu(QString::fromUtf8(command));
         s.Click(at, Qt::RightButton);
-        TScenario::Idle(100);
+        menu.Wait();
         items = menu.Items;
     }
     TScenario::Idle(50);

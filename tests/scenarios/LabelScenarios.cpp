@@ -55,7 +55,7 @@ QStringList ChooseLabelSet(TScenario &t, const QString &caption)
 {
     TMenuDriver menu(caption);
     EXPECT_TRUE(t.ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
-    TScenario::Idle(50);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     return menu.Items;
 }
@@ -235,7 +235,7 @@ TEST_F(Scenario, LabelSetMadeEditedAndDeletedInTheListWindow)
     // The gallery offers it beside the other pipes' set.
     TMenuDriver pick(name);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
-    Idle(50);
+    pick.Wait();
     EXPECT_TRUE(pick.Items.contains(name)) << pick.Items.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(SetCaptioned(name)->IsActive());
 

@@ -74,7 +74,7 @@ TEST_F(Scenario, TheStatusBarTellsWhenTheServerIsGone)
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->text().startsWith(QStringLiteral("Сервер: ")));
     Server().Kill();
-    WaitFor([&] { return !messages.isEmpty(); }, 3000);
+    WaitUntil([&] { return !messages.isEmpty(); });
     EXPECT_EQ(messages, QStringList{QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Вельмор\".")});
     EXPECT_TRUE(server->text().startsWith(QStringLiteral("Нет связи с сервером: "))) << server->text().toStdString();
 }

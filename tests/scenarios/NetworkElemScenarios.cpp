@@ -171,7 +171,7 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     {
         TMenuDriver menu(QStringLiteral("Показать на ОС"));
         Click(CentreOf(tp), Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         ASSERT_TRUE(menu.Seen);
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Открыть схему"), QStringLiteral("Показать на ОС")}));
     }
@@ -207,7 +207,7 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
     {
         TMenuDriver menu(QStringLiteral("Сеть источника"));
         Click(CentreOf(kotel), Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         ASSERT_TRUE(menu.Seen);
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Активировать"), QStringLiteral("Результаты расчета"),
                                            QStringLiteral("Напоры/расходы"), QStringLiteral("Сеть источника"),
@@ -221,7 +221,7 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
     {
         TMenuDriver menu(QStringLiteral("Открыть схему"));
         Click(CentreOf(kotel), Qt::RightButton);
-        Idle(100);
+        menu.Wait();
         ASSERT_TRUE(menu.Seen);
     }
     Idle(100);

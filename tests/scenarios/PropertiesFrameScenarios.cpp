@@ -184,7 +184,7 @@ TEST_F(InspectorScenario, TurnAValvesCaptionInTheInspectorAndDragItWithTheRightB
     // zoom in on the valve until its caption is drawn
     for (int i = 0; i < 10 && Schem()->View().fontScale * cap->Style()->Height < 8; ++i)
         Wheel(ScreenOf(zad), 1);
-    Idle(400);
+    EndGesture();
     TRealRect r = cap->GetRect(Schem()->View());
     QPoint capAt = QPoint(int(r.Left + r.Right) / 2, int(r.Top + r.Bottom) / 2);
     EXPECT_GT(DrawnAround(capAt, 4), 0) << "the caption is drawn";

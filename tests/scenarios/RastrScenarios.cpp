@@ -139,7 +139,7 @@ TEST_F(Scenario, PlaceAPictureUnderTheNetworkAndMoveItOnTheSchematic)
     {
         TMenuDriver menu(QStringLiteral("Редактировать"));
         Click(red, Qt::RightButton);
-        Idle(50);
+        menu.Wait();
         EXPECT_TRUE(menu.Seen);
         EXPECT_EQ(menu.Enabled, QStringList{QStringLiteral("Редактировать")});
     }
@@ -150,7 +150,7 @@ TEST_F(Scenario, PlaceAPictureUnderTheNetworkAndMoveItOnTheSchematic)
     {
         TMenuDriver menu(QStringLiteral("Преобразовать"));
         Click(red, Qt::RightButton);
-        Idle(50);
+        menu.Wait();
         EXPECT_EQ(menu.Enabled, (QStringList{QStringLiteral("Преобразовать"), QStringLiteral("Сохранить"), QStringLiteral("Отмена")}));
     }
     Idle(50);
@@ -158,7 +158,7 @@ TEST_F(Scenario, PlaceAPictureUnderTheNetworkAndMoveItOnTheSchematic)
     {
         TMenuDriver menu(QStringLiteral("Сохранить"));
         Click(red, Qt::RightButton);
-        Idle(50);
+        menu.Wait();
     }
     // The corrected placement is stored as the three corners' control points.
     images = StoredImages(Server());

@@ -125,7 +125,7 @@ TEST_F(ReportScenario, ATextObjectDrawnOnADetailBand)
     {
         TMenuDriver menu(QStringLiteral("Данные"));
         QTest::mouseClick(bandsButton, Qt::LeftButton);
-        Idle(20);
+        menu.Wait();
         EXPECT_TRUE(menu.Seen);
         EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Дочерний")));
     }
@@ -400,14 +400,14 @@ TEST_F(ReportScenario, ATemplateAddedInTheDesignerIsListedOnReturn)
     {
         TMenuDriver menu(title);
         QTest::mouseClick(bandsButton, Qt::LeftButton);
-        Idle(20);
+        menu.Wait();
         EXPECT_TRUE(menu.Enabled.contains(title));
     }
     EXPECT_TRUE(d->Shablon().HasReportTitle());
     {
         TMenuDriver menu;
         QTest::mouseClick(bandsButton, Qt::LeftButton);
-        Idle(20);
+        menu.Wait();
         EXPECT_TRUE(menu.Items.contains(title));
         EXPECT_FALSE(menu.Enabled.contains(title));
         EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Данные")));
@@ -811,7 +811,7 @@ TEST_F(ReportScenario, ObjectsGroupedCopiedAndPastedIntoAnotherBand)
     for (int i = 0; i < 2; ++i) {
         TMenuDriver menu(QStringLiteral("Данные"));
         QTest::mouseClick(bandsButton, Qt::LeftButton);
-        Idle(20);
+        menu.Wait();
     }
     ASSERT_EQ(rs.bandsCount(), 2);
     TReportBand *first = rs.GetBand(0), *second = rs.GetBand(1);
@@ -846,7 +846,7 @@ TEST_F(ReportScenario, ObjectsGroupedCopiedAndPastedIntoAnotherBand)
     {
         TMenuDriver menu(QStringLiteral("Копировать"));
         QTest::mouseClick(area, Qt::RightButton, {}, CentreOf(t[1], v));
-        Idle(20);
+        menu.Wait();
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Вперёд"), QStringLiteral("Назад"), QStringLiteral("В конец"),
                                            QStringLiteral("В начало"), QStringLiteral("Копировать"), QStringLiteral("Вставить")}));
         EXPECT_FALSE(menu.Enabled.contains(QStringLiteral("Вперёд"))) << "no moves for a group";
@@ -854,7 +854,7 @@ TEST_F(ReportScenario, ObjectsGroupedCopiedAndPastedIntoAnotherBand)
     {
         TMenuDriver menu(QStringLiteral("Вставить"));
         QTest::mouseClick(area, Qt::RightButton, {}, screen(second, 300, 15));
-        Idle(20);
+        menu.Wait();
         EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Вставить")));
     }
     ASSERT_EQ(second->Count(), 3);
@@ -899,7 +899,7 @@ TEST_F(ReportScenario, FrameLineAndColourControlsApplyToTheSelectedText)
     {
         TMenuDriver menu(QStringLiteral("Левая граница"));
         QTest::mouseClick(d->tbFrame, Qt::LeftButton, {}, QPoint(d->tbFrame->width() - 4, d->tbFrame->height() / 2));
-        Idle(20);
+        menu.Wait();
         EXPECT_EQ(menu.Items.size(), 6);
     }
     EXPECT_TRUE(title->IsFrameLeft());

@@ -1,4 +1,6 @@
 #include "ScenarioKit.h"
+#include "WaitUntil.h"
+#include "schematic/ScaleSchemBitmap.h"
 #include "app/LoginForm.h"
 #include "app/VelmorMain.h"
 #include "model/forms/ObjectServices.h"
@@ -11,6 +13,10 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QWheelEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 
 TMenuDriver::TMenuDriver(QString choose)
 {
@@ -41,6 +47,13 @@ TMenuDriver::TMenuDriver(QString choose)
         }
     });
     poll.start();
+}
+
+void TMenuDriver::Wait()
+{
+    EXPECT_TRUE(WaitUntil([this] { return Seen; })) << "no menu came up";
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 void TScenario::SetUp()
@@ -104,10 +117,27 @@ int TScenario::RunInOtherProcess(const QString &scenario, int timeoutMs)
 
 void TScenario::Idle(int ms)
 {
+    // At least that long, and at least a turn of the event loop for every 10 ms of it: on a
+    // loaded machine, where a turn takes longer, queued work still gets as many turns.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int turns = std::max(3, ms / 10);
+    for (int i = 0; i < turns || t.elapsed() < ms; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+bool TScenario::Until(const std::function<bool()> &cond)
+{
+    return WaitUntil(cond);
+}
+
+void TScenario::EndGesture()
+{
+    EXPECT_TRUE(Until([this] { return !Schem()->scaleBMP || !Schem()->scaleBMP->InProcess; })) << "the zoom gesture did not end";
+    QCoreApplication::processEvents();
 }
 
 bool TScenario::StartAs(const QString &user, const QString &password)

@@ -25,6 +25,8 @@ class TRibbonGroup;
 struct TMenuDriver
 {
     explicit TMenuDriver(QString choose = {});
+    // Waits until the menu has been shown and handled, then lets what the choice queued run.
+    void Wait();
     QStringList Items;  // the enabled and disabled items' texts, separators left out
     QStringList Enabled;
     bool Seen = false;
@@ -58,6 +60,10 @@ struct TScenario : StartFixture
     int StopCode = -1;
     // Lets queued events run for a while (late messages, timers).
     static void Idle(int ms);
+    // Runs the event loop until the condition holds (true) or a generous deadline passes (false).
+    static bool Until(const std::function<bool()> &cond);
+    // Waits for the end of a wheel-zoom gesture and its render.
+    void EndGesture();
 
     // The active schematic window and its drawing box.
     TSchemForm *Schem() const;

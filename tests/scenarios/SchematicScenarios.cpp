@@ -75,7 +75,7 @@ TEST_F(Scenario, ZoomWithTheWheelAboutTheCursor)
     Wheel(at, -1);
     EXPECT_EQ(Schem()->Scale(), scale);
     // The coordinates line tells the scale.
-    Idle(300);
+    EndGesture();
     MoveTo(at + QPoint(1, 0));
     EXPECT_TRUE(Schem()->PanelText(0).contains(QStringLiteral("M1:%1").arg(scale))) << Schem()->PanelText(0).toStdString();
 }
@@ -100,7 +100,7 @@ TEST_F(Scenario, RightClickOnAChamberInInfoOpensItsMenu)
     ASSERT_NE(tk, nullptr);
     TMenuDriver menu;
     Click(ScreenOf(tk), Qt::RightButton);
-    Idle(50);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     EXPECT_FALSE(menu.Items.isEmpty());
 }

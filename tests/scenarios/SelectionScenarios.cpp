@@ -323,7 +323,7 @@ TEST_F(Scenario, AMarkerSetPutsItsMarkersBackOnce)
         menu.poll.start();
         marker->showMenu();
         EXPECT_TRUE(menu.Seen) << item.toStdString();
-        Idle(50);
+        menu.Wait();
     };
     choose(QStringLiteral("Задать символ"));
     ASSERT_NE(markers.ActiveSymbol, nullptr);

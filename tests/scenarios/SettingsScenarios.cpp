@@ -207,7 +207,7 @@ TEST_F(Scenario, TheApplicationMenuOpensTheSettings)
     });
     TMenuDriver menu(QStringLiteral("Настройки"));
     QTest::mouseClick(app, Qt::LeftButton);
-    Idle(50);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     EXPECT_TRUE(menu.Enabled.contains(QStringLiteral("Настройки"))) << menu.Items.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(drive.seen, QByteArray("TParamsForm"));

@@ -144,12 +144,12 @@ TEST_F(Scenario, EditASymbolFromItsTileAndPasteACopyOfAFigure)
         {
             TMenuDriver menu(QStringLiteral("Копировать"));
             QTest::mouseClick(e->SBox, Qt::RightButton, {}, QPoint(RoundToInt(at.X), RoundToInt(at.Y)));
-            Idle(300);
+            menu.Wait();
         }
         {
             TMenuDriver menu(QStringLiteral("Вставить"));
             QTest::mouseClick(e->SBox, Qt::RightButton, {}, QPoint(20, 20));
-            Idle(300);
+            menu.Wait();
             EXPECT_TRUE(menu.Items.contains(QStringLiteral("Последний")));
         }
         EXPECT_EQ(s.Figures().size(), 3u);

@@ -53,7 +53,7 @@ TVLReliefLayer *NewReliefLayer(TScenario &sc, TLayersFrame *frame)
 {
     TMenuDriver menu(QStringLiteral("Рельеф"));
     QTest::mouseClick(frame->NewLayerBtn, Qt::LeftButton);
-    TScenario::Idle(100);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     const int id = sc.Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM SchemLayers WHERE IdObject = 1 AND Tip = 5")).toInt();
     TVLLayer *l = LayersManadger ? LayersManadger->GetLayerById(id) : nullptr;

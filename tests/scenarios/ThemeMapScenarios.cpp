@@ -54,7 +54,7 @@ QStringList ChooseFromDropDown(TScenario &t, const QString &caption)
     TMenuDriver menu(caption);
     menu.poll.start();
     b->showMenu();
-    TScenario::Idle(50);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     return menu.Items;
 }

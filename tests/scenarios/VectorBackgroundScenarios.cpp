@@ -96,7 +96,7 @@ TEST_F(Scenario, VectorDrawingUnderTheNetworkPlacedByTypingAndStored)
     {
         TMenuDriver menu(QStringLiteral("Векторный файл"));
         QTest::mouseClick(frame->NewLayerBtn, Qt::LeftButton);
-        Idle(100);
+        menu.Wait();
         ASSERT_TRUE(menu.Seen);
     }
     const int id = Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM SchemLayers WHERE Tip = 1")).toInt();

@@ -68,7 +68,7 @@ struct ViewModeScenario : TScenario
     {
         TMenuDriver menu(Item);
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), DropDown));
-        Idle(50);
+        menu.Wait();
         ASSERT_TRUE(menu.Seen) << DropDown.toStdString();
     }
     QStringList MessageLines() const

@@ -12,6 +12,7 @@
 #include "geo/raster/RastrTile.h"
 #include "geo/raster/forms/EditTileLayer.h"
 #include "geo/raster/forms/EditWMSLayer.h"
+#include "platform/NetFetch.h"
 #include "layers/VLLayers.h"
 #include "layers/VLLayersFrame.h"
 #include "schematic/Msg.h"
@@ -55,7 +56,7 @@ int NewLayerOfKind(TScenario &sc, TLayersFrame *frame, const QString &item, int 
     const int before = NewestLayer(sc.Server(), Tip);
     TMenuDriver menu(item);
     QTest::mouseClick(frame->NewLayerBtn, Qt::LeftButton);
-    TScenario::Idle(100);
+    menu.Wait();
     EXPECT_TRUE(menu.Seen);
     const int id = NewestLayer(sc.Server(), Tip);
     EXPECT_GT(id, before);
@@ -65,31 +66,25 @@ int NewLayerOfKind(TScenario &sc, TLayersFrame *frame, const QString &item, int 
 // Waits until the schematic shows Enough pixels of a colour (the tiles arrive on their own).
 int WaitForColour(TScenario &sc, QRgb c, int Enough)
 {
-    QElapsedTimer t;
-    t.start();
     int n = 0;
-    while (t.elapsed() < 15000) {
-        TScenario::Idle(100);
+    sc.Until([&] {
         n = CountColour(sc.BoxImage(), c);
-        if (n >= Enough)
-            break;
-    }
+        return n >= Enough;
+    });
     return n;
 }
 
 // The stand-in's blue and orange tile pixels in the box, once they cover a third of it (the
-// tiles arrive one by one) or after 15 s.
+// tiles arrive one by one) or at the wait's deadline.
 std::pair<int, int> WaitForTiles(TScenario &sc, int Area)
 {
-    QElapsedTimer t;
-    t.start();
     int blue = 0, orange = 0;
-    while (blue + orange <= Area / 3 && t.elapsed() < 15000) {
-        TScenario::Idle(100);
+    sc.Until([&] {
         const QImage box = sc.BoxImage();
         blue = CountColour(box, qRgb(40, 140, 220));
         orange = CountColour(box, qRgb(230, 120, 40));
-    }
+        return blue + orange > Area / 3;
+    });
     return {blue, orange};
 }
 
@@ -187,7 +182,9 @@ TEST_F(WebScenario, ShowMapTilesFromATileServerUnderTheNetwork)
     for (int i = 0; i < 6 && tiles.Requests().size() == asked; ++i) {
         Wheel(Box()->rect().center(), 1);
         // The zoom gesture ends, and the view is drawn anew, 250 ms after the last turn.
-        Idle(400);
+        EndGesture();
+        // the tiles of the new view have been asked for and answered
+        Until([] { return NetPending() == 0; });
     }
     EXPECT_GT(tiles.Requests().size(), asked);
     EXPECT_GT(WaitForColour(*this, qRgb(40, 140, 220), area / 8), 0);

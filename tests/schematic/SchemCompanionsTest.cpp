@@ -1,6 +1,7 @@
 // The schematic window's companions: bringing an element into view and its blink, going to a
 // point, the rubber band, the overview panel, the informer and the go-to-coordinates window.
 #include "SchemWindowTestKit.h"
+#include "WaitUntil.h"
 #include "ExternalTool.h"
 #include "geo/SystemCoordinates.h"
 #include "model/SchemBounds.h"
@@ -30,13 +31,10 @@ void Render(TSchemForm *F)
     QCoreApplication::processEvents();
 }
 
-// Waits until no blink runs (at most a few seconds).
+// Waits until no blink runs.
 void WaitForBlinks()
 {
-    QElapsedTimer t;
-    t.start();
-    while (TObjPoint::Running() > 0 && t.elapsed() < 6000)
-        QTest::qWait(20);
+    EXPECT_TRUE(WaitUntil([] { return TObjPoint::Running() == 0; })) << "a blink still runs";
 }
 
 } // namespace
@@ -102,19 +100,20 @@ TEST_F(Companions, TheBlinkShowsMarksAndLeavesThePictureAsItWas)
         Form->SetDelta(-100, -100);
         Form->Repaint();
         Render(Form);
+        const qint64 halves = TObjPoint::HalvesDone();
         EXPECT_EQ(Form->ShowObject(3, obTKam), 3);
         const QImage withMarks = Form->bufBMP.copy();
         EXPECT_EQ(TObjPoint::Running(), 1);
         if (pan) {
-            QTest::qWait(400);
+            // a round under way when the view moves
+            ASSERT_TRUE(WaitUntil([&] { return TObjPoint::HalvesDone() - halves >= 2; }));
             Form->SetDelta(Form->View().DeltaX + 17, Form->View().DeltaY - 9);
             Form->Repaint();
             Render(Form);
         }
-        QElapsedTimer t;
-        t.start();
         WaitForBlinks();
-        EXPECT_GE(t.elapsed(), pan ? 2000 : 2400) << "nine rounds of 300 ms";
+        // Shown at the start, then nine rounds of erasing and showing, and erased at the end.
+        EXPECT_EQ(TObjPoint::HalvesDone() - halves, 2 * TObjPoint::Rounds + 1);
         Render(Form);
         const QImage clean = Form->bufBMP.copy();
         EXPECT_NE(clean, withMarks) << "the marks were on the picture";

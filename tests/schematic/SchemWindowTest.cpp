@@ -7,8 +7,10 @@
 #include "layers/VLLayers.h"
 #include "model/HotPoints.h"
 #include "schematic/RulerFont.h"
+#include "schematic/ScaleSchemBitmap.h"
+#include "WaitUntil.h"
 #include "shell/settings/TextHelpers.h"
-#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -381,23 +383,21 @@ TEST_F(SchemWindowFixture, WheelPansWithShiftOrCtrlAndZoomsAboutTheCursorOtherwi
 
     Settle();
     const int renders = Form->RenderCount;
-    QElapsedTimer t;
-    t.start();
     wheel(120, Qt::NoModifier);
     EXPECT_EQ(Form->Scale(), 847);
-    while (t.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // The gesture ends 250 ms after its last step.
-    QElapsedTimer w;
-    w.start();
+    ASSERT_TRUE(Form->scaleBMP && Form->scaleBMP->aTimer.isActive());
+    const QTimer &gesture = Form->scaleBMP->aTimer;
+    // The gesture ends 250 ms after its last step: a step starts that wait again.
+    EXPECT_EQ(gesture.interval(), 250);
+    ASSERT_TRUE(PollUntil([&] { return gesture.remainingTime() < 100; }));
+    const int left = gesture.remainingTime();
     wheel(120, Qt::NoModifier);
     EXPECT_EQ(Form->Scale(), 424);
-    Settle();
+    EXPECT_GT(gesture.remainingTime(), left);
     EXPECT_EQ(Form->RenderCount, renders) << "steps show the stretched snapshot";
-    while (Form->RenderCount == renders && w.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(Form->RenderCount, renders + 1);
-    EXPECT_GE(w.elapsed(), 240);
+    ASSERT_TRUE(WaitUntil([&] { return !gesture.isActive() && Form->RenderCount != renders; }));
+    Settle();
+    EXPECT_EQ(Form->RenderCount, renders + 1) << "one render at the gesture's end";
 
     // In drag mode the wheel does nothing.
     MoveScreen()->trigger();
@@ -672,15 +672,18 @@ TEST_F(SchemWindowFixture, RulerLabelsOnlyWhereTheSpaceExceedsTheLabelWidthPlusT
     const int h = img.height();
     const int x0 = Form->SBox->mapTo(Form, QPoint(0, 0)).x() - Form->HorzBox->x();
     const double a = 6.0;
-    // The labels as the ruler writes them, in its own font.
+    // The labels as the ruler writes them, in its own font as resolved: a long tick runs from
+    // below a label's line down to the edge, a short one only over the last three rows.
     const QFontMetrics fm(RulerFont());
+    const int longRow = fm.height() + 1;
+    ASSERT_LT(longRow, h - 3) << QFontInfo(RulerFont()).family().toStdString();
     const QColor tick(Qt::black);
     double pos = x0 - (1000 / a - std::trunc(1000 / a)) * a, v = std::trunc(1000 / a) * 10, s = 0;
     int longTicks = 0, shortTicks = 0;
     bool firstShort = false;
     for (int i = 0; pos < img.width(); ++i, pos += a, v += 10) {
         const int p = RoundToInt(pos);
-        const bool isLong = img.pixelColor(p, h - 6) == tick;
+        const bool isLong = img.pixelColor(p, longRow) == tick;
         ASSERT_EQ(img.pixelColor(p, h - 1), tick) << "every step has a tick at " << p;
         const int lw = fm.horizontalAdvance(FixedWithSeparator(v, ParamSet.Grid.KolZnakov));
         EXPECT_EQ(isLong, lw + 3 < s) << "tick " << i << " at " << p;

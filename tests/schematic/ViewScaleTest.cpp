@@ -1,6 +1,7 @@
 // The view scale of a schematic window: SetScale about the cursor, its limits, the drag
 // snapshot and the wheel-zoom preview with its one render at the end of a gesture.
 #include "schemcore/SchemViewParams.h"
+#include "WaitUntil.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "schematic/ScaleSchemBitmap.h"
 #include "schematic/VLBaseSchem.h"
@@ -254,21 +255,13 @@ struct WheelZoom : ViewScale
         f.CalcViewScale(1000);
         vp->DeltaX = 100;
         vp->DeltaY = -40;
-        s = std::make_unique<TScaleBitmap>(vp, [this] { repaints << clock.elapsed(); }, &f.bufBMP, &f, 1, 500000000);
+        s = std::make_unique<TScaleBitmap>(vp, [this] { repaints << repaints.size(); }, &f.bufBMP, &f, 1, 500000000);
         s->BASE_SCALE = 1694;
-        clock.start();
     }
-    void WaitForRepaint(int count, int ms = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (repaints.size() < count && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    void WaitForRepaint(int count) { WaitUntil([&] { return repaints.size() >= count; }); }
     TScaleSchemForm f;
     TSchemViewParams *vp = nullptr;
     std::unique_ptr<TScaleBitmap> s;
-    QElapsedTimer clock;
     QList<qint64> repaints;
 };
 
@@ -291,26 +284,27 @@ TEST_F(WheelZoom, AStepChangesTheViewAtOnceAboutThePoint)
     EXPECT_EQ(repaints.size(), 0);
 }
 
-TEST_F(WheelZoom, TwoStepsAHundredMillisecondsApartRenderOnceAfterTheSecond)
+TEST_F(WheelZoom, TwoStepsRenderOnceAfterTheSecond)
 {
     const int rendersBefore = f.RenderCount;
     s->DoScale(TPoint{200, 150}, 500, 400, 300);
     // the stretched snapshot is shown without a render
     f.Settle();
     EXPECT_EQ(f.RenderCount, rendersBefore);
-    QElapsedTimer gap;
-    gap.start();
-    while (gap.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(repaints.isEmpty()) << "the first step ended the gesture too early";
-    const qint64 second = clock.elapsed();
+    ASSERT_TRUE(repaints.isEmpty()) << "the first step ended the gesture at once";
+    // The gesture ends 250 ms after its last step: the second step starts that wait again.
+    EXPECT_EQ(s->aTimer.interval(), 250);
+    ASSERT_TRUE(s->aTimer.isActive());
+    ASSERT_TRUE(PollUntil([&] { return s->aTimer.remainingTime() < 100; }));
+    const int left = s->aTimer.remainingTime();
     s->DoScale(TPoint{200, 150}, 250, 400, 300);
+    EXPECT_GT(s->aTimer.remainingTime(), left);
     WaitForRepaint(1);
     ASSERT_EQ(repaints.size(), 1);
-    EXPECT_GE(repaints[0] - second, 248);
     EXPECT_FALSE(s->InProcess);
-    // no second render follows
-    WaitForRepaint(2, 400);
+    // no second render follows: the gesture's timer has stopped
+    EXPECT_FALSE(s->aTimer.isActive());
+    QCoreApplication::processEvents();
     EXPECT_EQ(repaints.size(), 1);
     EXPECT_EQ(vp->iScale, 250);
 }

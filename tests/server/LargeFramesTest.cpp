@@ -1,6 +1,7 @@
 // Large frames of several sessions read in shared turns: each arrives whole and is answered,
 // and a greeting that comes meanwhile is answered without waiting for them.
 #include "TestServer.h"
+#include "WaitUntil.h"
 #include "LoginGate.h"
 #include "db/SqlDb.h"
 #include "platform/protocol/Frame.h"
@@ -25,7 +26,7 @@ struct RawClient
         sock.waitForConnected(5000);
     }
     // The next frame's payload; empty when none came within the time.
-    QByteArray Next(int ms = 20000)
+    QByteArray Next(int ms = TestWaitMs)
     {
         QElapsedTimer t;
         t.start();

@@ -1,12 +1,14 @@
 // The connection limits of the stand-in server: deadlines, silent sessions, connection counts
 // and buffered bytes. Going past one closes that connection only.
 #include "ServerTestKit.h"
+#include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,20 +23,53 @@ std::unique_ptr<QTcpSocket> Raw(quint16 port, const char *from = "127.0.0.1")
     return s;
 }
 
-// Waits until the server has closed the socket; the time it took in ms (from the start of the
-// timer given, or of the wait), or -1.
-qint64 ClosedWithin(QTcpSocket &s, int ms, QElapsedTimer t = {})
+// Waits until the server has closed the socket, at most ms: whether it did.
+bool ClosedWithin(QTcpSocket &s, int ms = TestWaitMs)
 {
-    if (!t.isValid())
-        t.start();
+    QElapsedTimer t;
+    t.start();
     while (t.elapsed() < ms) {
         if (s.state() == QAbstractSocket::UnconnectedState)
-            return t.elapsed();
+            return true;
         s.waitForReadyRead(20);
         s.readAll();
     }
-    return s.state() == QAbstractSocket::UnconnectedState ? t.elapsed() : -1;
+    return s.state() == QAbstractSocket::UnconnectedState;
 }
+
+// The server's lines of closed connections ("connection from ... closed: why"), from any thread.
+struct ClosedLines
+{
+    ClosedLines() { fPrevious = qInstallMessageHandler(&ClosedLines::Handler); }
+    ~ClosedLines() { qInstallMessageHandler(fPrevious); }
+    static QStringList Taken()
+    {
+        std::lock_guard lock(Mutex());
+        return std::exchange(Lines(), {});
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(QStringLiteral(" closed: "))) {
+            std::lock_guard lock(Mutex());
+            Lines() << text.mid(text.indexOf(QStringLiteral(" closed: ")) + 9);
+        }
+        if (fPrevious)
+            fPrevious(type, context, text);
+    }
+    static std::mutex &Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &Lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static inline QtMessageHandler fPrevious = nullptr;
+};
 
 QByteArray Hello(const char *user, const char *password)
 {
@@ -55,49 +90,48 @@ int Sessions(TestServer &srv)
 
 TEST(ServerLimits, DeadlinesCloseOnlyTheLateConnection)
 {
+    ClosedLines closed;
     TestServer srv([](ServerConfig &c) {
         c.greetingTimeoutMs = 400;
         c.frameTimeoutMs = 400;
     });
     auto good = Admin(srv);
-    struct Case { const char *what; QByteArray send; };
+    struct Case { const char *what; QByteArray send; const char *why; };
+    // The greeting's deadline comes first while there is no greeting.
     const Case cases[] = {
-        {"no greeting", {}},
-        {"half a frame header", QByteArray("\x00\x00", 2)},
-        {"a frame that never ends", QByteArray("\x00\x00\x01\x00" "abc", 7)},
-        {"a greeting but no Login", Hello(TestServer::Viewer, TestServer::ViewerPassword)},
+        {"no greeting", {}, "no greeting in time"},
+        {"half a frame header", QByteArray("\x00\x00", 2), "no greeting in time"},
+        {"a frame that never ends", QByteArray("\x00\x00\x01\x00" "abc", 7), "no greeting in time"},
+        {"a greeting but no Login", Hello(TestServer::Viewer, TestServer::ViewerPassword), "no login in time"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // Timed from before connecting: the server's deadline cannot start earlier.
-        QElapsedTimer since;
-        since.start();
+        ClosedLines::Taken();
         auto s = Raw(srv.Port());
         s->write(c.send);
         s->flush();
-        const qint64 t = ClosedWithin(*s, 5000, since);
-        EXPECT_GE(t, 0) << "still open";
-        EXPECT_GE(t, 300) << "closed before its deadline";
+        EXPECT_TRUE(ClosedWithin(*s)) << "still open";
+        // Closed by its deadline, and by nothing else.
+        EXPECT_EQ(ClosedLines::Taken(), QStringList{QString::fromLatin1(c.why)});
     }
     EXPECT_EQ(good->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
 
 TEST(ServerLimits, SilentSessionExpiresAndItsUserMayLogInAgain)
 {
+    ClosedLines closed;
     TestServer srv([](ServerConfig &c) { c.pingInterval = 1000; });
-    // Timed from before the silent session's last call (its login): its silence is not longer.
-    QElapsedTimer t;
-    t.start();
     auto silent = Viewer(srv);
     auto talking = Admin(srv);
+    ClosedLines::Taken();
     // One session keeps calling within the interval, the other says nothing.
-    while (silent->dm.SConnection1.Connected() && t.elapsed() < 10000) {
+    EXPECT_TRUE(WaitUntil([&] {
         const TestSession::Outcome o = talking->Call(QStringLiteral("IamLive"), {});
         EXPECT_EQ(o.result.toInt(), 1) << o.text.toStdString();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    }
-    EXPECT_FALSE(silent->dm.SConnection1.Connected());
-    EXPECT_GE(t.elapsed(), 2800) << "closed before three intervals";
+        return !silent->dm.SConnection1.Connected();
+    }));
+    // Closed for its silence (the server's own clock counts the intervals), and only it.
+    EXPECT_EQ(ClosedLines::Taken(), QStringList{QStringLiteral("silent for three keep-alive intervals")});
     EXPECT_TRUE(talking->dm.SConnection1.Connected());
     // Its user no longer counts as connected.
     auto again = Viewer(srv);
@@ -116,18 +150,19 @@ TEST(ServerLimits, ConnectionCountsPerAddressAndInTotal)
         c.maxConnections = 2;
     });
     std::vector<std::unique_ptr<QTcpSocket>> held;
+    // One after the other: the server has taken each before the next comes.
     for (int i = 0; i < 3; ++i) {
         held.push_back(Raw(srv.Port(), "127.0.0.2"));
-        QThread::msleep(20);
+        ASSERT_TRUE(WaitUntil([&] { return Sessions(srv) == i + 1; }));
     }
     auto fourth = Raw(srv.Port(), "127.0.0.2");
-    EXPECT_GE(ClosedWithin(*held[0], 3000), 0) << "the oldest silent connection of the address gives way";
-    EXPECT_EQ(ClosedWithin(*fourth, 300), -1) << "the new one stays";
+    EXPECT_TRUE(ClosedWithin(*held[0])) << "the oldest silent connection of the address gives way";
+    EXPECT_FALSE(ClosedWithin(*fourth, 300)) << "the new one stays";
     held.push_back(Raw(srv.Port(), "127.0.0.3"));
     held.push_back(Raw(srv.Port(), "127.0.0.3"));
     // The budget is full: a login still gets in, in place of the busiest address's oldest.
     auto admin = Admin(srv);
-    EXPECT_GE(ClosedWithin(*held[1], 3000), 0);
+    EXPECT_TRUE(ClosedWithin(*held[1]));
     EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
     EXPECT_EQ(Sessions(srv), 5) << "four waiting connections and the administrator's";
     // Logged-in sessions: two here; the third login is refused with a Russian text.
@@ -135,8 +170,9 @@ TEST(ServerLimits, ConnectionCountsPerAddressAndInTotal)
     TDM third;
     EXPECT_THROW(LogInTestDM(third, srv.Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword)),
                  std::exception);
+    const int before = Sessions(srv);
     viewer.reset();
-    QThread::msleep(200);
+    ASSERT_TRUE(WaitUntil([&] { return Sessions(srv) == before - 1; })) << "the server saw the viewer leave";
     EXPECT_NO_THROW(Viewer(srv));
     EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
@@ -161,13 +197,13 @@ TEST(ServerLimits, BufferedBytesPerSessionAndInTotal)
     qToBigEndian<quint32>(32u << 20, header.data());
     // One session past its own limit; then two whose sum passes the total.
     senders[0]->write(header + QByteArray(4 << 20, 'x'));
-    EXPECT_GE(ClosedWithin(*senders[0], 5000), 0) << "a session over its own limit";
+    EXPECT_TRUE(ClosedWithin(*senders[0])) << "a session over its own limit";
     senders[1]->write(header + QByteArray(2500 << 10, 'x'));
     senders[1]->flush();
     senders[1]->waitForBytesWritten(3000);
-    EXPECT_EQ(ClosedWithin(*senders[1], 300), -1) << "within both limits";
+    EXPECT_FALSE(ClosedWithin(*senders[1], 300)) << "within both limits";
     senders[2]->write(header + QByteArray(2800 << 10, 'x'));
-    EXPECT_GE(ClosedWithin(*senders[2], 5000), 0) << "the session that passes the total";
+    EXPECT_TRUE(ClosedWithin(*senders[2])) << "the session that passes the total";
     EXPECT_EQ(senders[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(good->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
     qint64 buffered = 0;

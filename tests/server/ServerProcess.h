@@ -21,11 +21,24 @@ struct ServerProcess
     QString Ini() const { return Path(QStringLiteral("vlserver.ini")); }
     QString Db() const { return Path(QStringLiteral("vlserver.db")); }
 
-    // The usual settings: any free port, the demo accounts of the test server, plus extra lines.
+    // The usual settings: any free port, the demo accounts of the test server, the test-sized
+    // time limits (those the extra lines do not set), plus extra lines.
     void WriteIni(const QByteArray &extra = {}, bool withPasswords = true) const
     {
         QByteArray text = "[Server]\nAddress=127.0.0.1\nPort=0\nDatabase=vlserver.db\n";
-        text += extra;
+        QByteArray limits;
+        const std::pair<const char *, int> tested[] = {{"GreetingTimeout", TestGreetingTimeoutMs},
+                                                       {"FrameTimeout", TestFrameTimeoutMs},
+                                                       {"CallTimeout", TestCallTimeoutMs},
+                                                       {"ClientQueryTimeout", TestCallTimeoutMs}};
+        for (const auto &[key, ms] : tested)
+            if (!extra.contains(QByteArray(key) + '='))
+                limits += QByteArray(key) + '=' + QByteArray::number(ms / 1000) + '\n';
+        const qsizetype at = extra.indexOf("[Limits]\n");
+        if (at >= 0)
+            text += extra.left(at + 9) + limits + extra.mid(at + 9);
+        else
+            text += extra + "\n[Limits]\n" + limits;
         if (withPasswords) {
             text += "\n[Demo]\nUser=demo\nPassword=";
             text += TestServer::Password;

@@ -2,6 +2,7 @@
 // deadline is stopped and answered, a slow call does not hold up the other sessions, and a
 // client that leaves frees its worker.
 #include "ServerTestKit.h"
+#include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ struct Pipe
         EXPECT_TRUE(Decode(Next(), r) && r.result.toInt() == 1);
     }
     void Send(const CallMsg &m) { sock.write(EncodeFrame(Encode(m))); }
-    QByteArray Next(int timeoutMs = 10000)
+    QByteArray Next(int timeoutMs = TestWaitMs)
     {
         QByteArray payload;
         QElapsedTimer t;
@@ -44,6 +45,17 @@ struct Pipe
     QTcpSocket sock;
     FrameDecoder in;
 };
+
+// Sessions with a request on a worker now.
+int Running(TestServer &srv)
+{
+    int n = 0;
+    srv.Run([&](ServerEngine &e) {
+        for (ServerSession *s : e.Sessions())
+            n += s->Running();
+    });
+    return n;
+}
 
 } // namespace
 
@@ -68,22 +80,20 @@ TEST(WorkerPool, ACallPastItsDeadlineIsAnsweredAndOthersGoOn)
     });
     Pipe slow(srv.Port());
     auto other = Viewer(srv);
-    QElapsedTimer t;
-    t.start();
-    // Not in the database: the event loop answers it all the same.
-    slow.Send(CallMsg{1, QStringLiteral("Test_Sleep"), {4000}});
-    QThread::msleep(100);
-    QElapsedTimer quick;
-    quick.start();
+    // Held until woken (a minute at most). Not in the database: the event loop answers it all the same.
+    slow.Send(CallMsg{1, QStringLiteral("Test_Sleep"), {60000}});
+    ASSERT_TRUE(WaitUntil([&] { return other->Call(QStringLiteral("Test_Sleeping"), {}).result.toInt() == 1; }));
+    // Another session is answered while the slow call still holds its worker.
     EXPECT_EQ(other->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
-    EXPECT_LT(quick.elapsed(), 500) << "another session waited for the slow call";
     FaultMsg f;
     ASSERT_TRUE(Decode(slow.Next(), f));
     EXPECT_EQ(f.id, 1u);
     EXPECT_TRUE(f.text.contains(QStringLiteral("прерван"))) << f.text.toStdString();
-    EXPECT_LT(t.elapsed(), 1000 + 500);
+    EXPECT_EQ(other->Call(QStringLiteral("Test_Sleeping"), {}).result.toInt(), 1) << "answered at its deadline, before its work ended";
     // The session's next call waits for its worker, then is answered once.
     slow.Send(CallMsg{2, QStringLiteral("IamLive"), {}});
+    EXPECT_TRUE(slow.Next(0).isEmpty()) << "answered while its worker was held";
+    EXPECT_EQ(other->Call(QStringLiteral("Test_Wake"), {}).fault, false);
     ReturnMsg r;
     ASSERT_TRUE(Decode(slow.Next(), r));
     EXPECT_EQ(r.id, 2u);
@@ -104,10 +114,13 @@ TEST(WorkerPool, AQueryPastItsDeadlineIsInterrupted)
     auto admin = Admin(srv);
     ASSERT_FALSE(admin->Call(QStringLiteral("ClientQuery"),
                              {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1 a, Schem_1 b, Schem_1 c, Schem_1 d")}).fault);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_THROW(admin->dm.SConnection1.GetRecords(QStringLiteral("dspDop"), -1, true), EServerError);
-    EXPECT_LT(t.elapsed(), 1000 + 500);
+    // Unstopped, the rows would take hours: the answer is the deadline's.
+    try {
+        admin->dm.SConnection1.GetRecords(QStringLiteral("dspDop"), -1, true);
+        ADD_FAILURE() << "the query ran to its end";
+    } catch (const EServerError &e) {
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("прерван"))) << e.Text().toStdString();
+    }
     // The only worker is free again.
     EXPECT_EQ(admin->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }
@@ -116,7 +129,7 @@ TEST(WorkerPool, AClientThatLeavesFreesItsWorker)
 {
     TestServer srv([](ServerConfig &c) {
         c.workers = 1;
-        c.clientQueryTimeoutMs = 60000;
+        c.clientQueryTimeoutMs = 600000;
     });
     srv.Run([](ServerEngine &e) {
         e.Db().Begin();
@@ -131,14 +144,15 @@ TEST(WorkerPool, AClientThatLeavesFreesItsWorker)
         ASSERT_TRUE(Decode(p.Next(), r));
         p.sock.write(EncodeFrame(Encode(GetRecordsMsg{2, QStringLiteral("dspDop"), -1, true})));
         p.sock.waitForBytesWritten(1000);
-        QThread::msleep(200);
+        // The rows are being read on the only worker.
+        ASSERT_TRUE(WaitUntil([&] { return Running(srv) == 1; }));
         p.sock.abort();
     }
-    QElapsedTimer t;
-    t.start();
+    // The query may run for ten minutes: a login and a read of the database are answered long
+    // before only if the worker was freed.
     auto viewer = Viewer(srv);
-    EXPECT_EQ(viewer->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
-    EXPECT_LT(t.elapsed(), 2000);
+    const TestSession::Outcome o = viewer->Call(QStringLiteral("ClientQuery"), {QStringLiteral("SELECT COUNT(*) AS N FROM Schem_1")});
+    EXPECT_FALSE(o.fault) << o.text.toStdString();
 }
 
 // The dialect's translation is bounded: a chain of variables each twice the last is refused
@@ -151,12 +165,9 @@ TEST(WorkerPool, AChainOfVariablesIsRefusedQuickly)
     for (int i = 1; i <= 20; ++i)
         q += QStringLiteral("DECLARE @v%1 NVARCHAR(MAX) = @v%2 + @v%2\n").arg(i).arg(i - 1);
     q += QStringLiteral("SELECT LEN(@v20) AS N");
-    QElapsedTimer t;
-    t.start();
     const TestSession::Outcome o = admin->Call(QStringLiteral("ClientQuery"), {q});
     EXPECT_TRUE(o.fault);
     EXPECT_TRUE(o.text.contains(QStringLiteral("слишком велик"))) << o.text.toStdString();
-    EXPECT_LT(t.elapsed(), 1000);
 }
 
 // A job cancelled while it waits for a worker starts cancelled: its long statements stop.

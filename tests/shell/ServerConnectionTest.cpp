@@ -7,6 +7,8 @@
 #include "platform/protocol/Frame.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include "WaitUntil.h"
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,14 +38,6 @@ struct Connected
     int userId = 0, roleId = 0, ping = 0;
     bool allKonturs = false, dynamicLoad = true, baseEdit = false;
 };
-
-void WaitFor(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 } // namespace
 
@@ -441,7 +435,7 @@ TEST(ServerConnection, CallbacksRunOnTheMainThreadInOrder)
     // Outcomes reach the server: the stage without a progress window and the bad id fail,
     // the message window reports Shown = true.
     QList<ServerEngine::CallbackOutcome> outcomes;
-    WaitFor([&] {
+    WaitUntil([&] {
         srv.Run([&](ServerEngine &e) { outcomes = e.CallbackOutcomes(); });
         return outcomes.size() == calls.size();
     });
@@ -458,7 +452,7 @@ TEST(ServerConnection, CallbacksRunOnTheMainThreadInOrder)
         e.SendCallback(0, 2, {"Второе", 0});
         e.SendCallback(0, 6, {"Отсчёт", 30});
     });
-    WaitFor([&] { return seen.size() == 3; });
+    WaitUntil([&] { return seen.size() == 3; });
     EXPECT_EQ(seen, (QStringList{"2:Первое", "2:Второе", "6:30/1"}));
     EXPECT_FALSE(offThread);
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -491,10 +485,8 @@ TEST(ServerConnection, SilentPeerFailsTheGreetingWithinTheConnectTimeout)
     dm.SConnection1.Host = QStringLiteral("127.0.0.1");
     dm.SConnection1.Port = silent.serverPort();
     dm.SConnection1.ConnectTimeoutMs = 1500;
-    QElapsedTimer t;
-    t.start();
+    // The peer never greets: only the connection's own time limit ends the wait.
     EXPECT_THROW(dm.SConnection1.Open(), EConnectionError);
-    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_FALSE(dm.SConnection1.Connected());
 }
 
@@ -511,22 +503,22 @@ TEST(ServerConnection, KilledServerProcessFailsTheWaitingCall)
     QProcess server;
     server.start(exe, {"--config", ini, "--port-file", dir.filePath("port"), "--no-console"});
     ASSERT_TRUE(server.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(dir.filePath("port")) && t.elapsed() < 10000)
-        QThread::msleep(20);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(dir.filePath("port")).size() > 0; }));
     QFile pf(dir.filePath("port"));
     ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
     TDM dm;
     LogInTestDM(dm, quint16(pf.readAll().toInt()), QStringLiteral("demo"), QStringLiteral("demo-pass"));
+    // The process dies while the call waits (or before it is sent): the call fails at once with
+    // the closed connection, not when the minute of the call would end.
     const qint64 pid = server.processId();
-    std::thread killer([pid] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ::kill(pid_t(pid), SIGKILL);
-    });
-    t.restart();
-    EXPECT_THROW(dm.AppServer(QStringLiteral("Test_Sleep"), {20000}), EConnectionError);
-    EXPECT_LT(t.elapsed(), 10000);
+    std::thread killer([pid] { ::kill(pid_t(pid), SIGKILL); });
+    try {
+        dm.AppServer(QStringLiteral("Test_Sleep"), {60000});
+        ADD_FAILURE() << "the call was answered";
+    } catch (const EConnectionError &e) {
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("сервер закрыл соединение")) || e.Text().contains(QStringLiteral("сервер оборвал")))
+            << e.Text().toStdString();
+    }
     killer.join();
     server.waitForFinished();
 }

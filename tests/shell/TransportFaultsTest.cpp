@@ -1,9 +1,9 @@
 // The connection and the stand-in server under requests a well-behaved client seldom makes.
 #include "TestDM.h"
+#include "WaitUntil.h"
 #include "shell/server/ClientDataModul.h"
 #include "db/SqlDb.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -71,12 +71,11 @@ TEST_F(TransportFixture, CallbacksQueuedBeforeCloseDoNotRunAfterIt)
     srv.Run([&](ServerEngine &e) { sent = e.SendCallback(0, 2, {"После закрытия", 0}); });
     ASSERT_EQ(sent, 1);
     // The callback reaches the transport thread; the main thread has not run it yet.
-    QThread::msleep(300);
+    ASSERT_TRUE(PollUntil([&] { return dm.SConnection1.CallbacksWaiting() == 1; }));
     dm.SConnection1.Close();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The main thread's queued work, the callback's turn among it, runs.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(handled, 0);
 }
 
@@ -135,11 +134,7 @@ TEST_F(TransportFixture, StoppingTheServerClosesEverySession)
             any |= m->SConnection1.Connected();
         return any;
     };
-    QElapsedTimer t;
-    t.start();
-    while (anyConnected() && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(anyConnected());
+    EXPECT_TRUE(WaitUntil([&] { return !anyConnected(); }));
 }
 
 // Before the greeting only a small frame is accepted: a peer that has not logged in cannot make
@@ -177,8 +172,10 @@ TEST_F(TransportFixture, DataSetTouchedByACallbackDuringItsRequest)
     });
     dm.AppServer(QStringLiteral("SetCallback"), {"IClient"});
     auto queueCallback = [&] {
+        const int waiting = dm.SConnection1.CallbacksWaiting();
         srv.Run([](ServerEngine &e) { e.SendCallback(0, 2, {"Вызов", 0}); });
-        QThread::msleep(200); // reaches the transport, not yet run
+        // reaches the transport, not yet run
+        ASSERT_TRUE(PollUntil([&] { return dm.SConnection1.CallbacksWaiting() == waiting + 1; }));
     };
     auto editSome = [&] {
         ds.PacketRecords = -1;

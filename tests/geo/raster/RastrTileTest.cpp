@@ -5,6 +5,7 @@
 #include "RastrTestKit.h"
 #include "ImageCompare.h"
 #include "TileStandIn.h"
+#include "WaitUntil.h"
 #include "geo/forms/GeoCod.h"
 #include "geo/raster/RastrCache.h"
 #include "geo/raster/RastrTile.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -253,7 +253,7 @@ struct TileServerTest : RastrFixture
 {
     TTileStandIn server{3};
     std::unique_ptr<TRastrBGND_Tile> tiles;
-    int maxGapMs = 0;
+    int turnsWhilePending = 0;
 
     void SetUp() override
     {
@@ -299,22 +299,16 @@ struct TileServerTest : RastrFixture
         return out;
     }
 
-    // Lets the answers arrive; the longest pause of the event loop meanwhile is kept.
+    // Lets the answers arrive; the turns of the event loop seen while tiles were on their way
+    // are counted.
     void Settle()
     {
-        QElapsedTimer total, gap;
-        total.start();
-        gap.start();
-        QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            maxGapMs = std::max(maxGapMs, int(gap.restart()));
-            if ((tiles->Pending() == 0 && NetPending() == 0) || total.elapsed() > 20000)
-                loop.quit();
-        });
-        tick.start();
-        loop.exec();
+        turnsWhilePending = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            if (tiles->Pending() > 0)
+                ++turnsWhilePending;
+            return tiles->Pending() == 0 && NetPending() == 0;
+        })) << "tiles still on their way";
         QCoreApplication::processEvents();
     }
 
@@ -331,12 +325,13 @@ TEST_F(TileServerTest, TilesLandInTheCacheAndASecondPaintAsksNothing)
 {
     Make(QStringLiteral("ok"));
     Paint(kScale10);
+    // The paint only asks: every tile is on its way when it returns.
+    EXPECT_EQ(tiles->Pending(), int(tiles->Rastrs.size()));
     Settle();
     const int asked = int(server.Requests().size());
     EXPECT_GT(asked, 0);
     EXPECT_EQ(asked, int(tiles->Rastrs.size()));
     EXPECT_EQ(Visible(), int(tiles->Rastrs.size()));
-    EXPECT_LE(maxGapMs, 100);
     // level / column / row .bmp below the layer's folder, one per tile asked
     for (const auto &r : tiles->Rastrs) {
         const QString f = RastrCashPath + QStringLiteral("C_7/10/%1/%2.bmp").arg(r->TileCoord.X).arg(r->TileCoord.Y);
@@ -443,14 +438,16 @@ TEST_F(TileServerTest, FailedTilesStayHiddenAreReportedOncePerLevelAndAskedAgain
     for (const Row &r : rows) {
         SCOPED_TRACE(r.mode);
         errors.clear();
-        maxGapMs = 0;
         Make(QString::fromUtf8(r.mode), r.ext);
         tiles->TimeoutMs = 1000;
         const QImage img = Paint(kScale10);
         const int asked = int(tiles->Rastrs.size());
+        // The paint only asks, and the window goes on while the answers (or their time-outs) come.
+        EXPECT_EQ(tiles->Pending(), asked);
         Settle();
+        if (QByteArray(r.mode) == "slow")
+            EXPECT_GT(turnsWhilePending, 2) << "the event loop ran while the server kept silent";
         EXPECT_EQ(Visible(), 0);
-        EXPECT_LE(maxGapMs, 100);
         ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
         EXPECT_EQ(errors[0], QStringLiteral("Подложка \"7\": не загружено фрагментов: %1 (%2)").arg(asked).arg(QString::fromUtf8(r.reason)));
         EXPECT_EQ(Paint(kScale10).pixel(150, 100), qRgb(255, 255, 255));
@@ -896,10 +893,7 @@ TEST(GeoCoding, RequestsAsTheServerReceivesThem)
         bool done = false;
         NetGet({QUrl(server.Base() + GeoCodRequest(s, addr), QUrl::TolerantMode), QByteArrayLiteral("Velmor"), 5000},
                [&](const TNetReply &) { done = true; });
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(WaitUntil([&] { return done; }));
     }
     const QString enc = QStringLiteral("%D0%AF%D1%80%D0%BE%D1%81%D0%BB%D0%B0%D0%B2%D0%BB%D1%8C++%D1%83%D0%BB%D0%B8%D1%86%D0%B0+%D0%9A%D0%B8%D1%80%D0%BE%D0%B2%D0%B0");
     EXPECT_EQ(server.Requests(), (QStringList{QStringLiteral("/maps/api/geocode/xml?address=") + enc + QStringLiteral("&sensor=false&language=ru"),

@@ -1,0 +1,39 @@
+#pragma once
+// Waiting in tests for a condition rather than for a time: the event loop runs until the
+// condition holds or the deadline (generous, for a loaded machine) passes.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+
+constexpr int TestWaitMs = 60000;
+
+// True when the condition held before the deadline.
+inline bool WaitUntil(const std::function<bool()> &cond, int ms = TestWaitMs)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return false;
+        // A few milliseconds of the event loop, sleeping while nothing happens.
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The same without running the event loop (for what other threads do while the main thread's
+// queued work must not run yet).
+inline bool PollUntil(const std::function<bool()> &cond, int ms = TestWaitMs)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
