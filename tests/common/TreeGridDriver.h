@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 
 // Drags Source (of grid From, the target grid when none) to a viewport point of Grid; drops it
@@ -27,10 +28,16 @@ inline bool DragOnGrid(TTreeGrid &Grid, TTreeNode *Source, const QPoint &At, boo
     return drop.isAccepted();
 }
 
-// A point of the grid's viewport below every node.
-inline QPoint EmptySpace(const TTreeGrid &Grid)
+// A point of the grid's viewport below every node, whatever the font's row height: a grid whose
+// rows fill it is made taller.
+inline QPoint EmptySpace(TTreeGrid &Grid)
 {
-    return QPoint(5, Grid.viewport()->height() - 5);
+    int bottom = 0;
+    for (QModelIndex i = Grid.indexAt(QPoint(5, 0)); i.isValid(); i = Grid.indexBelow(i))
+        bottom = std::max(bottom, Grid.visualRect(i).bottom());
+    if (bottom + 12 > Grid.viewport()->height())
+        Grid.resize(Grid.width(), Grid.height() + bottom + 12 - Grid.viewport()->height());
+    return QPoint(5, std::max(bottom + 6, Grid.viewport()->height() - 5));
 }
 
 // A node clicked as the user does: scrolled into view first.

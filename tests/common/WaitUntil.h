@@ -3,9 +3,7 @@
 // condition holds or the deadline (generous, for a loaded machine) passes.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <functional>
 
 constexpr int TestWaitMs = 60000;
@@ -17,10 +15,9 @@ inline bool WaitUntil(const std::function<bool()> &cond, int ms = TestWaitMs)
     while (!cond()) {
         if (deadline.hasExpired())
             return false;
-        // A few milliseconds of the event loop, sleeping while nothing happens.
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+        // A turn of the event loop (objects deleted later go too), then a short sleep.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -14,8 +14,7 @@
 #include <QProcess>
 #include <QWheelEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
 #include <algorithm>
 
 TMenuDriver::TMenuDriver(QString choose)
@@ -123,9 +122,8 @@ void TScenario::Idle(int ms)
     t.start();
     const int turns = std::max(3, ms / 10);
     for (int i = 0; i < turns || t.elapsed() < ms; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
 }
 

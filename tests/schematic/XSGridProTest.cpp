@@ -227,11 +227,12 @@ TEST(XSGridPro, HiddenColumnsSaveAndLoadWidths)
     q.g.IniFile.IniFileName = ini;
     q.g.IniFile.Section = QStringLiteral("Grid");
     q.g.IniFile.ColsVisible = true;
-    q.g.SetColWidths(3, 33);
+    // (wider than a header's least width in any font)
+    q.g.SetColWidths(3, 66);
     q.g.Load();
     EXPECT_TRUE(q.g.Grid->isColumnHidden(2));
     EXPECT_EQ(q.g.GetColAttr(2)->fColWidth, 77);
-    EXPECT_EQ(q.g.ColWidths(3), 33);
+    EXPECT_EQ(q.g.ColWidths(3), 66);
     q.g.GetColAttr(2)->SetVisible(true);
     EXPECT_EQ(q.g.ColWidths(2), 77);
     // A name starting with a backslash lies beside the program.
