@@ -131,7 +131,9 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     endAt("ТК-4", 0, "Жилой дом ул. Северная, 1");
     endAt("ТК-4", 0, "Школа ул. Северная, 3");
     endAt("ТК-5", 0, "Детский сад ул. Южная, 2");
-    db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 1, StepO = 1 WHERE IdObject = ? AND IdPipe IN "
+    // Closed heating valves opened; partly open ones keep their opening.
+    db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = CASE WHEN COALESCE(StepP, 0) <= 0 THEN 1 ELSE StepP END, "
+                           "StepO = CASE WHEN COALESCE(StepO, 0) <= 0 THEN 1 ELSE StepO END WHERE IdObject = ? AND IdPipe IN "
                            "(SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 2)"),
             {idObject, idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 2"), o);

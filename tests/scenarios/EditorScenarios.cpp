@@ -219,7 +219,8 @@ QString KeptColumns(TestServer &srv, int id)
 TEST_F(EditorScenario, DISABLED_TheOtherUserDragsTK4AndStoresIt)
 {
     ExternalPort = ExternalServerPort();
-    ASSERT_GT(ExternalPort, 0) << "started by AChamberTheOtherUserDragsIsDrawnAtItsNewPlaceWithinTheInterval";
+    if (ExternalPort <= 0)
+        GTEST_SKIP() << "run by AChamberTheOtherUserDragsIsDrawnAtItsNewPlaceWithinTheInterval";
     EnterEditor();
     TSchemObject *tk = Chamber(QStringLiteral("ТК-4"));
     ASSERT_NE(tk, nullptr);
