@@ -262,6 +262,11 @@ TEST_F(PipeSplit, TheDemoNetworkLoadsItsPipesWithTheirEndValves)
     const int valves = Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki z JOIN Schem s ON s.IdObject = 1 AND s.Id = z.IdPipe "
                                              "WHERE z.IdObject = 1 AND s.Id < 5000 AND s.Tip = 2")).toInt();
     ASSERT_GT(valves, 3);
+    // One line of one valve shut, so that a partly open valve is among them.
+    srv.Exec(QStringLiteral("UPDATE Zadvizhki SET Obr = 1, StepO = 0 WHERE IdObject = 1 AND Id = "
+                            "(SELECT MIN(z.Id) FROM Zadvizhki z JOIN Schem s ON s.IdObject = 1 AND s.Id = z.IdPipe "
+                            "WHERE z.IdObject = 1 AND s.Id < 5000 AND s.Tip = 2)"));
+    Man().LoadSchem(0);
     int loaded = 0, partly = 0;
     TSchemObjectsArr &pipes = *Man().Objects(obTruba);
     for (int i = 0; i < pipes.Count(); ++i)
