@@ -117,7 +117,6 @@ void RegisterLayerMethods(MethodRegistry &r);
 void RegisterStyleMethods(MethodRegistry &r);
 void RegisterSynhroMethods(MethodRegistry &r);
 void RegisterMetaMethods(MethodRegistry &r);
-void RegisterNetworkMethods(MethodRegistry &r);
 void RegisterSchemMethods(MethodRegistry &r);
 void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterElemSchemMethods(MethodRegistry &r);

@@ -451,14 +451,6 @@ void RegisterObjectMethods(MethodRegistry &r)
     r.Add(QStringLiteral("MakeNewObjectByIstok"), MethodAccess::OtherObject(0).AndKey("Dat_Obj_Versions", AccLevel::Edit),
           [](MethodContext &c) { return QVariant(MakeVariant(c, true)); });
 
-    // Read at start-up before the object's access test: no rows for an object the role cannot open.
-    r.Add(QStringLiteral("TeploKoef"), MethodAccess::LoggedIn(), [](MethodContext &c) {
-        c.Position(QStringLiteral("dspSpisok"),
-                   QStringLiteral("SELECT t.Id, t.Caption FROM TeploKoef t WHERE t.IdObject = ? AND %1 ORDER BY t.Id")
-                       .arg(c.ObjectOpenSql(QStringLiteral("t.IdObject"))),
-                   {c.Int(0)});
-        return QVariant();
-    });
     // The temperature schedule of a source and network of the object the session works in; its
     // changes need "TempRezhim".
     r.Add(QStringLiteral("IstokNetworkParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {

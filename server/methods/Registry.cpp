@@ -42,7 +42,6 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterStyleMethods(r);
     RegisterSynhroMethods(r);
     RegisterMetaMethods(r);
-    RegisterNetworkMethods(r);
     RegisterSchemMethods(r);
     RegisterGroupSaveMethods(r);
     RegisterElemSchemMethods(r);

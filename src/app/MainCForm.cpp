@@ -432,6 +432,8 @@ void TMainCForm::BuildLayout()
     TKO_TypesCB->setObjectName(QStringLiteral("TKO_TypesCB"));
     TKO_TypesCB->setMinimumWidth(160);
     connect(TKO_TypesCB, &QComboBox::currentIndexChanged, this, [this](int i) { TKO_TypesCBChange(i); });
+    // Choosing the active type again reaches the handler too, which leaves it as it is.
+    connect(TKO_TypesCB, &QComboBox::activated, this, [this](int i) { TKO_TypesCBChange(i); });
     TemperEdit = new QLineEdit(QStringLiteral("0"), this);
     TemperEdit->setObjectName(QStringLiteral("TemperEdit"));
     TemperEdit->setToolTip(QStringLiteral("Температура наружного воздуха"));

@@ -1,29 +1,8 @@
 #include "platform/ClientDataSet.h"
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBooks.h"
-#include "shell/server/ClientDataModul.h"
-#include <QComboBox>
 
 namespace {
-// Fills the purpose categories (Nazn mode 6) and selects the one of WantedId, else the first.
-void FillNaznTypes(QComboBox *Combo, int WantedId)
-{
-    Combo->clear();
-    TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
-    DM->AppServer(QStringLiteral("Nazn"), {0, 6});
-    ds.Open();
-    int wanted = 0;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int id = ds.FieldByName(QStringLiteral("Id")).AsInteger();
-        if (id == WantedId)
-            wanted = Combo->count();
-        Combo->addItem(ds.FieldByName(QStringLiteral("Cap")).AsString(), id);
-    }
-    ds.Close();
-    Combo->setCurrentIndex(Combo->count() > 0 ? wanted : -1);
-}
-
 void RegisterNaznBook()
 {
     TRefBookDef d;
@@ -37,23 +16,11 @@ void RegisterNaznBook()
     d.Columns = {{QStringLiteral("Наименование"), 200, QStringLiteral("Cap")},
                  {QStringLiteral("Примечание"), 200, QStringLiteral("DopInfo")},
                  {QStringLiteral("Цвет"), 50, QStringLiteral("Color"), TRefColKind::Colour}};
-    TRefField type{QStringLiteral("Категория"), QStringLiteral("Tip"), TRefFieldKind::Custom};
-    type.Create = [](QWidget *Parent) -> QWidget * {
-        auto *cb = new QComboBox(Parent);
-        cb->setObjectName(QStringLiteral("TypeCB"));
-        return cb;
-    };
-    type.InitNew = [](QWidget *w) { FillNaznTypes(static_cast<QComboBox *>(w), 0); };
-    type.Load = [](QWidget *w, TClientDataSet &Row) {
-        FillNaznTypes(static_cast<QComboBox *>(w), Row.FieldByName(QStringLiteral("Tip")).AsInteger());
-    };
-    // Saving needs a category; without one the server gave none.
-    type.Check = [](QWidget *w) {
-        return static_cast<QComboBox *>(w)->currentIndex() < 0 ? QStringLiteral("Не выбрана категория (поле \"Категория\")!") : QString();
-    };
-    type.Save = [](QWidget *w, TClientDataSet &Row) {
-        Row.FieldByName(QStringLiteral("Tip")).SetAsInteger(static_cast<QComboBox *>(w)->currentData().toInt());
-    };
+    // The categories come from Nazn mode 6; saving needs one (without one the server gave none).
+    TRefField type{QStringLiteral("Категория"), QStringLiteral("Tip"), TRefFieldKind::Lookup};
+    type.Lookup.Method = QStringLiteral("Nazn");
+    type.Lookup.Args = {0, 6};
+    type.RequiredMessage = QStringLiteral("Не выбрана категория (поле \"Категория\")!");
     d.Fields = {{QStringLiteral("Наименование"), QStringLiteral("Cap")},
                 type,
                 {QStringLiteral("Цвет"), QStringLiteral("Color"), TRefFieldKind::Colour},

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 // The list-and-dialog books, registered by name (RefBooks.h), one unit per group of books.
 // Responsible persons ("TOtvetForm", variant 111: the sources' equipment).
 void RegisterOtvetBook();
@@ -8,3 +9,16 @@ void RegisterArmPrinMatBooks();
 void RegisterNaznIsolBooks();
 // Notification contacts ("TDispOrgsForm"), valve switching reasons ("TArmSwitchReasonsForm").
 void RegisterDispOrgsReasonsBooks();
+// Heat meters, calculators and the temperature, flow and pressure sensors ("TSchetForm", ...).
+void RegisterMeterBooks();
+// Network types ("TNetWorkTypesForm", keeping the objects manager and the "Сеть" box current),
+// chamber types ("TTKtypesForm").
+void RegisterNetworkTkBooks();
+// The base name of a network kind 0…5; empty outside.
+QString NetworkBaseName(int IdBase);
+// Water heaters ("Tspr_VodopodogrevForm"), fuels ("Tspr_ToplivoForm").
+void RegisterHeaterFuelBooks();
+// Heat-consumption coefficient sets of the open object ("TPeriodForm").
+void RegisterTeploKoefBook();
+// Heat-exchange devices ("TTeploPribForm", a window of its own kind).
+void RegisterTeploPribBook();

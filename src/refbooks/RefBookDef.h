@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 
 class QWidget;
@@ -47,6 +48,8 @@ struct TRefColumn
     QString Field; // dataset field; ignored when Value is set
     TRefColKind Kind = TRefColKind::Text;
     QStringList Codes;                                  // Code: the text of each code from 0
+    bool ByCode = false;                                // Code: compared by the code, not the text
+    Qt::Alignment Align = Qt::AlignCenter;
     std::function<QVariant(TClientDataSet &Row)> Value; // a value made from the row
 };
 
@@ -62,7 +65,27 @@ enum class TRefFieldKind
     Colour,   // colour swatch; a click opens the colour dialog
     Date,     // date picker
     ListMemo, // several lines written by the list-text rule (ListText.h)
+    Lookup,   // drop-down filled from a server call (Lookup), written as the chosen row's id
     Custom    // made and handled by the hooks below
+};
+
+// The keys a one-line field takes.
+enum class TRefKeys
+{
+    ByKind, // Number: the number filter; other kinds: any key
+    Number, // the number filter (digits, "-", "." and "," as the locale's separator)
+    Any     // any key (a Number field's text is checked when saving)
+};
+
+// The rows a Lookup field offers: Method(Args) positions Dataset on rows of IdField and
+// CaptionField.
+struct TRefLookup
+{
+    QString Method;
+    QVariantList Args;
+    QString Dataset = QStringLiteral("cdsSpisok");
+    QString IdField = QStringLiteral("Id");
+    QString CaptionField = QStringLiteral("Cap");
 };
 
 struct TRefField
@@ -74,9 +97,16 @@ struct TRefField
     QString Field;
     TRefFieldKind Kind = TRefFieldKind::Edit;
     QStringList Items;        // Choice: the items
+    bool FirstWhenUnknown = false; // Choice: a stored value outside the items selects the first
+    TRefLookup Lookup;        // Lookup: where its rows come from
     bool EmptyIsZero = false; // Number, Digits: an empty text is written as 0
+    TRefKeys Keys = TRefKeys::ByKind;
+    QString Initial;              // the text a new entry starts with
+    bool ZeroWhenEmptied = false; // the text becomes "0" the moment it is emptied
+    QString Page;                 // the dialog's page the field stands on; empty: the first
+    Qt::Alignment Align = Qt::AlignLeft; // one-line fields: the text's alignment
     // Refusals checked in field order before anything is sent; empty: none.
-    QString RequiredMessage; // shown when the text with blanks removed is empty
+    QString RequiredMessage; // shown when the text with blanks removed is empty (Lookup: nothing chosen)
     QString NumberMessage;   // Number: shown when the text is not a number (empty text included)
     // Custom controls: the control, its new-entry state, reading the row, the check before
     // saving (the refusal's text, empty when fine), writing the row.
@@ -117,14 +147,27 @@ struct TRefBookDef
     bool SearchBeforeFill = true;  // the search frame is attached before the first fill
     TSearchKey SearchKey = TSearchKey::Window;
     QString DeleteButton = QStringLiteral("Удалить");
+    QString AddButton = QStringLiteral("Добавить");
     // The delete call's answer: not 0 refuses with this message; empty: the answer is not read.
     QString DeleteRefusedMessage;
     QString SaveFailedMessage = QStringLiteral("Ошибка сохранения");
+    // A field's refusal is followed by SaveFailedMessage.
+    bool CheckThenSaveFailed = false;
+    QString DeleteQuestion = QStringLiteral("Удаление текущей записи. Продолжить?");
+    // Two-line group headings over the list's columns, in a caption panel above a low header
+    // whose columns keep their widths.
+    struct TBand
+    {
+        QString Caption;
+        int First = 0, Count = 1;
+        QStringList Subs; // the low header's texts of its columns
+    };
+    QVector<TBand> Bands;
     QVector<TRefColumn> Columns;
     QVector<TRefField> Fields;
     int CaptionColumn = 0; // the column that names a row for pickers
-    // After a successful save and after a delete (both with the entry's id).
-    std::function<void(int Id)> AfterSave;
+    // After a successful save (the entry's id and its stored row) and after a delete.
+    std::function<void(int Id, TClientDataSet &Row)> AfterSave;
     std::function<void(int Id)> AfterDelete;
 
     const TRefBookModes &ModesOf(int Variant) const

@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,8 +70,34 @@ TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, i
     setWindowTitle(Id == 0 && !Def.NewCaption.isEmpty() ? Def.NewCaption : Def.DialogCaption);
     setProperty("Tag", Variant);
     auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    // Fields on pages when the book names pages (a field without one stands on the first).
+    QString firstPage;
+    for (const TRefField &f : fDef.Fields)
+        if (firstPage.isEmpty())
+            firstPage = f.Page;
+    QTabWidget *pages = nullptr;
+    QHash<QString, QFormLayout *> forms;
+    QFormLayout *single = nullptr;
+    if (firstPage.isEmpty()) {
+        single = new QFormLayout;
+        lay->addLayout(single);
+    } else {
+        pages = new QTabWidget(this);
+        pages->setObjectName(QStringLiteral("Pages"));
+        lay->addWidget(pages);
+    }
     for (const TRefField &f : fDef.Fields) {
+        QFormLayout *form = single;
+        if (pages) {
+            const QString page = f.Page.isEmpty() ? firstPage : f.Page;
+            form = forms.value(page);
+            if (!form) {
+                auto *w = new QWidget(pages);
+                form = new QFormLayout(w);
+                forms.insert(page, form);
+                pages->addTab(w, page);
+            }
+        }
         QWidget *c = MakeControl(f);
         fControls << c;
         if (f.Kind == TRefFieldKind::Check)
@@ -77,7 +105,6 @@ TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, i
         else
             form->addRow(f.Caption, c);
     }
-    lay->addLayout(form);
     // Cancel goes through CancelBtnClick (a refused new entry is removed there).
     btnCancel->disconnect(this);
     connect(btnCancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
@@ -93,11 +120,17 @@ QWidget *TRefBookDialog::MakeControl(const TRefField &F)
     QWidget *w = nullptr;
     switch (F.Kind) {
     case TRefFieldKind::Edit:
-        w = new QLineEdit(this);
-        break;
     case TRefFieldKind::Number: {
         auto *e = new QLineEdit(this);
-        MakeFloatField(e);
+        e->setAlignment(F.Align | Qt::AlignVCenter);
+        const bool filtered = F.Keys == TRefKeys::Number || (F.Keys == TRefKeys::ByKind && F.Kind == TRefFieldKind::Number);
+        if (filtered)
+            MakeFloatField(e);
+        if (F.ZeroWhenEmptied)
+            connect(e, &QLineEdit::textChanged, e, [e](const QString &t) {
+                if (t.isEmpty())
+                    e->setText(QStringLiteral("0"));
+            });
         w = e;
         break;
     }
@@ -121,6 +154,9 @@ QWidget *TRefBookDialog::MakeControl(const TRefField &F)
         w = cb;
         break;
     }
+    case TRefFieldKind::Lookup:
+        w = new QComboBox(this);
+        break;
     case TRefFieldKind::Check:
         w = new QCheckBox(F.Caption, this);
         break;
@@ -176,10 +212,19 @@ void TRefBookDialog::LoadData()
     if (Id == 0) {
         for (int i = 0; i < fDef.Fields.size(); ++i) {
             const TRefField &f = fDef.Fields[i];
+            QWidget *w = fControls[i];
             if (f.Kind == TRefFieldKind::Choice)
-                static_cast<QComboBox *>(fControls[i])->setCurrentIndex(f.Items.isEmpty() ? -1 : 0);
+                static_cast<QComboBox *>(w)->setCurrentIndex(f.Items.isEmpty() ? -1 : 0);
+            if (f.Kind == TRefFieldKind::Lookup)
+                FillLookup(f, static_cast<QComboBox *>(w), 0);
             if (f.Kind == TRefFieldKind::Custom && f.InitNew)
-                f.InitNew(fControls[i]);
+                f.InitNew(w);
+            if (!f.Initial.isEmpty()) {
+                if (auto *e = qobject_cast<QLineEdit *>(w))
+                    e->setText(f.Initial);
+                else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                    m->setPlainText(f.Initial);
+            }
         }
         return;
     }
@@ -196,9 +241,15 @@ void TRefBookDialog::LoadData()
     ds.First();
     if (ds.Eof())
         return;
+    QVector<std::pair<int, int>> lookups; // field index, id to select
     for (int i = 0; i < fDef.Fields.size(); ++i) {
         const TRefField &f = fDef.Fields[i];
         QWidget *w = fControls[i];
+        if (f.Kind == TRefFieldKind::Lookup) {
+            TField *fld = ds.FindField(f.Field);
+            lookups.push_back({i, fld ? fld->AsInteger() : 0});
+            continue;
+        }
         if (f.Kind == TRefFieldKind::Custom) {
             if (f.Load)
                 f.Load(w, ds);
@@ -222,7 +273,7 @@ void TRefBookDialog::LoadData()
         case TRefFieldKind::Choice: {
             auto *cb = static_cast<QComboBox *>(w);
             const int v = fld->AsInteger();
-            cb->setCurrentIndex(v >= 0 && v < cb->count() ? v : -1);
+            cb->setCurrentIndex(v >= 0 && v < cb->count() ? v : f.FirstWhenUnknown && cb->count() > 0 ? 0 : -1);
             break;
         }
         case TRefFieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(fld->AsBoolean()); break;
@@ -233,9 +284,38 @@ void TRefBookDialog::LoadData()
             if (!fld->IsNull())
                 static_cast<QDateEdit *>(w)->setDate(fld->AsDateTime().date());
             break;
+        case TRefFieldKind::Lookup:
         case TRefFieldKind::Custom: break;
         }
     }
+    ds.Close();
+    for (const auto &[i, id] : lookups)
+        FillLookup(fDef.Fields[i], static_cast<QComboBox *>(fControls[i]), id);
+}
+
+void TRefBookDialog::FillLookup(const TRefField &F, QComboBox *Combo, int WantedId)
+{
+    Combo->clear();
+    TClientDataSet &ds = RefBookDataSet(F.Lookup.Dataset);
+    ds.Close();
+    QVector<TServerArg> args;
+    for (const QVariant &v : F.Lookup.Args)
+        args << TServerArg(v);
+    DM->AppServer(F.Lookup.Method, args);
+    ds.Open();
+    struct TClose
+    {
+        TClientDataSet &ds;
+        ~TClose() { ds.Close(); }
+    } close{ds};
+    int wanted = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const int id = ds.FieldByName(F.Lookup.IdField).AsInteger();
+        if (id == WantedId)
+            wanted = Combo->count();
+        Combo->addItem(ds.FieldByName(F.Lookup.CaptionField).AsString(), id);
+    }
+    Combo->setCurrentIndex(Combo->count() > 0 ? wanted : -1);
 }
 
 QString TRefBookDialog::CheckFields(QWidget *&Focus) const
@@ -249,6 +329,11 @@ QString TRefBookDialog::CheckFields(QWidget *&Focus) const
             text = e->text();
         else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
             text = m->toPlainText();
+        if (f.Kind == TRefFieldKind::Lookup) {
+            if (static_cast<QComboBox *>(w)->currentIndex() < 0)
+                return !f.RequiredMessage.isEmpty() ? f.RequiredMessage : QStringLiteral("Поле \"%1\": значение не выбрано.").arg(f.Caption);
+            continue;
+        }
         if (!f.RequiredMessage.isEmpty() && text.trimmed().isEmpty())
             return f.RequiredMessage;
         if (f.Kind == TRefFieldKind::Number || f.Kind == TRefFieldKind::Digits) {
@@ -278,6 +363,8 @@ bool TRefBookDialog::SaveData()
     const QString refusal = CheckFields(focus);
     if (!refusal.isEmpty()) {
         ShowMessage(refusal);
+        if (fDef.CheckThenSaveFailed)
+            ShowMessage(fDef.SaveFailedMessage);
         if (focus)
             focus->setFocus();
         return false;
@@ -331,6 +418,7 @@ bool TRefBookDialog::SaveData()
         case TRefFieldKind::Check: fld.SetAsBoolean(static_cast<QCheckBox *>(w)->isChecked()); break;
         case TRefFieldKind::Colour: fld.SetAsInteger(static_cast<TRefColourSwatch *>(w)->Colour()); break;
         case TRefFieldKind::Date: fld.SetAsDateTime(static_cast<QDateEdit *>(w)->date().startOfDay()); break;
+        case TRefFieldKind::Lookup: fld.SetAsInteger(static_cast<QComboBox *>(w)->currentData().toInt()); break;
         case TRefFieldKind::Custom: break;
         }
     }
@@ -352,11 +440,15 @@ bool TRefBookDialog::SaveData()
         ShowMessage(why.isEmpty() ? fDef.SaveFailedMessage : fDef.SaveFailedMessage + u'\n' + why.join(u'\n'));
         return false;
     }
-    ds.Close();
     Id = rowId;
     fNewId = 0;
+    struct TCloseAfter
+    {
+        TClientDataSet &ds;
+        ~TCloseAfter() { ds.Close(); }
+    } close{ds};
     if (fDef.AfterSave)
-        fDef.AfterSave(Id);
+        fDef.AfterSave(Id, ds);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "shell/dialogs/EditDialog.h"
 #include <QVector>
 
+class QComboBox;
+
 class TRefBookDialog : public TEditDialog
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ protected:
 
 private:
     QWidget *MakeControl(const TRefField &F);
+    // Fills a Lookup field's drop-down from its server call and selects WantedId (else the first).
+    void FillLookup(const TRefField &F, QComboBox *Combo, int WantedId);
     QString CheckFields(QWidget *&Focus) const;
 
     TRefBookDef fDef;

@@ -11,9 +11,11 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,7 +23,6 @@
 namespace {
 // The fill of the focused row.
 const QColor kFocusedRow(159, 255, 215);
-const QString kDeleteQuestion = QStringLiteral("Удаление текущей записи. Продолжить?");
 
 QVariant ColumnValue(const TRefColumn &c, TClientDataSet &ds)
 {
@@ -62,6 +63,84 @@ TClientDataSet &RefBookDataSet(const QString &Name)
     return ds ? *ds : DM->cdsDop;
 }
 
+void SetRefBookRow(TTreeGrid *Grid, TTreeNode *Node, const QVector<TRefColumn> &Columns, TClientDataSet &Row)
+{
+    for (int c = 0; c < Columns.size(); ++c)
+        Grid->SetValue(Node, c, ColumnValue(Columns[c], Row));
+}
+
+QString RefBookCellText(const QVector<TRefColumn> &Columns, TTreeNode *Node, int Column)
+{
+    if (!Node || Column < 0 || Column >= Columns.size())
+        return QString();
+    const TRefColumn &c = Columns[Column];
+    const QVariant v = Node->Value(Column);
+    switch (c.Kind) {
+    case TRefColKind::Text: return v.toString();
+    case TRefColKind::Integer: return QString::number(v.toInt());
+    case TRefColKind::Float: return QLocale().toString(v.toDouble());
+    case TRefColKind::Mark: return v.toBool() ? QStringLiteral("*") : QString();
+    case TRefColKind::Colour: return QString();
+    case TRefColKind::Code: {
+        const int code = v.toInt();
+        return code >= 0 && code < c.Codes.size() ? c.Codes[code] : QString();
+    }
+    }
+    return QString();
+}
+
+int CompareRefBookCells(const QVector<TRefColumn> &Columns, TTreeNode *A, TTreeNode *B, int Column)
+{
+    if (Column < 0 || Column >= Columns.size())
+        return 0;
+    const QVariant a = A->Value(Column), b = B->Value(Column);
+    switch (Columns[Column].Kind) {
+    case TRefColKind::Code:
+        if (Columns[Column].ByCode)
+            return CompareIntValues(a.toInt(), b.toInt());
+        return CompareStrValues(RefBookCellText(Columns, A, Column), RefBookCellText(Columns, B, Column));
+    case TRefColKind::Text: return CompareStrValues(RefBookCellText(Columns, A, Column), RefBookCellText(Columns, B, Column));
+    case TRefColKind::Integer:
+    case TRefColKind::Colour: return CompareIntValues(a.toInt(), b.toInt());
+    case TRefColKind::Float: return CompareFloatValues(a.toDouble(), b.toDouble());
+    case TRefColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
+    }
+    return 0;
+}
+
+void SetUpRefBookGrid(TTreeGrid *Grid, const QVector<TRefColumn> &Columns, const QVector<QString> &Headers)
+{
+    QVector<TGridColumn> cols;
+    for (int i = 0; i < Columns.size(); ++i) {
+        TGridColumn g;
+        g.Caption = i < Headers.size() ? Headers[i] : Columns[i].Caption;
+        g.Width = Columns[i].Width;
+        g.Alignment = Columns[i].Align;
+        cols << g;
+    }
+    Grid->SetColumns(cols);
+    Grid->header()->setDefaultAlignment(Qt::Alignment(QFlag(int(Qt::AlignCenter) | int(Qt::TextWordWrap))));
+    Grid->header()->setSectionsClickable(true);
+    Grid->setRootIsDecorated(false);
+    Grid->HeaderSorting = false;
+    Grid->SetSelectionColor(kFocusedRow);
+    Grid->OnGetText = [Columns](TTreeNode *n, int c) { return RefBookCellText(Columns, n, c); };
+    Grid->OnGetHint = Grid->OnGetText;
+    Grid->OnCompareNodes = [Columns](TTreeNode *a, TTreeNode *b, int c) { return CompareRefBookCells(Columns, a, b, c); };
+    Grid->OnGetCellStyle = [Grid, Columns](TTreeNode *n, int c, TTreeCellStyle &s) {
+        s.TextColor = Qt::black;
+        s.Background = n == Grid->FocusedNode() ? kFocusedRow : QColor(Qt::white);
+        if (c >= 0 && c < Columns.size() && Columns[c].Kind == TRefColKind::Colour)
+            s.Background = ColorToQColor(n->Value(c).toInt());
+    };
+    // One sort direction for the whole header: every click flips it, whichever column it sorts.
+    QObject::connect(Grid->header(), &QHeaderView::sectionClicked, Grid, [Grid](int c) {
+        const bool descending = !Grid->property("RefSortDescending").toBool();
+        Grid->setProperty("RefSortDescending", descending);
+        Grid->SortTree(c, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+}
+
 TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, TPick OnPick)
     : QDialog(Owner), fDef(Def), fVariant(Variant), fOnPick(std::move(OnPick))
 {
@@ -70,38 +149,23 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
     setProperty("Tag", Variant);
     VirtualTree = new TTreeGrid(this);
     VirtualTree->setObjectName(QStringLiteral("VirtualTree"));
-    QVector<TGridColumn> cols;
-    for (const TRefColumn &c : Def.Columns) {
-        TGridColumn g;
-        g.Caption = c.Caption;
-        g.Width = c.Width;
-        g.Alignment = Qt::AlignCenter;
-        cols << g;
+    QVector<QString> headers;
+    for (int i = 0; i < Def.Columns.size(); ++i) {
+        QString h = Def.Bands.isEmpty() ? Def.Columns[i].Caption : QString();
+        for (const TRefBookDef::TBand &b : Def.Bands)
+            if (i >= b.First && i < b.First + b.Count)
+                h = b.Subs.value(i - b.First);
+        headers << h;
     }
-    VirtualTree->SetColumns(cols);
-    VirtualTree->header()->setDefaultAlignment(Qt::Alignment(QFlag(int(Qt::AlignCenter) | int(Qt::TextWordWrap))));
-    VirtualTree->header()->setSectionsClickable(true);
-    VirtualTree->setRootIsDecorated(false);
-    VirtualTree->HeaderSorting = false;
-    VirtualTree->SetSelectionColor(kFocusedRow);
-    VirtualTree->OnGetText = [this](TTreeNode *n, int c) { return CellText(n, c); };
-    VirtualTree->OnGetHint = [this](TTreeNode *n, int c) { return CellText(n, c); };
-    VirtualTree->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int c) { return CompareNodes(a, b, c); };
-    VirtualTree->OnGetCellStyle = [this](TTreeNode *n, int c, TTreeCellStyle &s) {
-        s.TextColor = Qt::black;
-        s.Background = n == VirtualTree->FocusedNode() ? kFocusedRow : QColor(Qt::white);
-        if (c >= 0 && c < fDef.Columns.size() && fDef.Columns[c].Kind == TRefColKind::Colour)
-            s.Background = ColorToQColor(n->Value(c).toInt());
-    };
+    SetUpRefBookGrid(VirtualTree, Def.Columns, headers);
     VirtualTree->OnDblClick = [this](const TTreeHitInfo &h) {
         if (h.Node && GetBtn->isVisible())
             GetBtnClick();
     };
-    connect(VirtualTree->header(), &QHeaderView::sectionClicked, this, [this](int c) { HeaderClick(c); });
 
     SearchFrame = new TSearchVSTFrame(this);
     SearchFrame->CloseSBtn->hide();
-    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
+    AddBtn = new QPushButton(Def.AddButton, this);
     AddBtn->setToolTip(QStringLiteral("Добавить новую запись"));
     EditBtn = new QPushButton(QStringLiteral("Редактировать"), this);
     EditBtn->setToolTip(QStringLiteral("Редактировать текущую запись"));
@@ -123,6 +187,8 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
     buttons->addStretch();
     buttons->addWidget(DelBtn);
     auto *lay = new QVBoxLayout(this);
+    if (!Def.Bands.isEmpty())
+        lay->addWidget(MakeCaptionPanel());
     lay->addWidget(VirtualTree, 1);
     lay->addWidget(SearchFrame);
     lay->addLayout(buttons);
@@ -138,6 +204,38 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
 }
 
 TRefBookForm::~TRefBookForm() = default;
+
+QWidget *TRefBookForm::MakeCaptionPanel()
+{
+    // Each column gets a two-line heading: its band's caption over its own, or its own alone.
+    // The grid's header becomes one low line whose columns keep their widths.
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("CaptionPanel"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const QFontMetrics fm(font());
+    for (int c = 0; c < fDef.Columns.size();) {
+        const auto band = std::find_if(fDef.Bands.cbegin(), fDef.Bands.cend(), [c](const TRefBookDef::TBand &b) { return b.First == c; });
+        const int count = band != fDef.Bands.cend() ? qMax(1, band->Count) : 1;
+        int width = 0;
+        for (int i = c; i < c + count && i < fDef.Columns.size(); ++i)
+            width += fDef.Columns[i].Width;
+        auto *label = new QLabel(band != fDef.Bands.cend() ? band->Caption : fDef.Columns[c].Caption, panel);
+        label->setObjectName(QStringLiteral("Band%1").arg(c));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFrameShape(QFrame::Box);
+        label->setFixedSize(width, 2 * fm.lineSpacing() + 6);
+        row->addWidget(label);
+        c += count;
+    }
+    row->addStretch();
+    QHeaderView *h = VirtualTree->header();
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    h->setFixedHeight(fm.lineSpacing() + 4);
+    return panel;
+}
 
 void TRefBookForm::showEvent(QShowEvent *event)
 {
@@ -215,8 +313,7 @@ void TRefBookForm::FillGrid()
     TField *id = ds.FindField(QStringLiteral("Id"));
     for (ds.First(); !ds.Eof(); ds.Next()) {
         TTreeNode *n = VirtualTree->AddChild(nullptr, id ? id->AsInteger() : 0);
-        for (int c = 0; c < fDef.Columns.size(); ++c)
-            VirtualTree->SetValue(n, c, ColumnValue(fDef.Columns[c], ds));
+        SetRefBookRow(VirtualTree, n, fDef.Columns, ds);
     }
     if (VirtualTree->SortColumn() >= 0)
         VirtualTree->SortTree(VirtualTree->SortColumn(), VirtualTree->SortDirection());
@@ -230,52 +327,9 @@ void TRefBookForm::FocusId(int Id)
         VirtualTree->SetFocusedNode(n);
 }
 
-QString TRefBookForm::CellText(TTreeNode *Node, int Column) const
-{
-    if (!Node || Column < 0 || Column >= fDef.Columns.size())
-        return QString();
-    const TRefColumn &c = fDef.Columns[Column];
-    const QVariant v = Node->Value(Column);
-    switch (c.Kind) {
-    case TRefColKind::Text: return v.toString();
-    case TRefColKind::Integer: return QString::number(v.toInt());
-    case TRefColKind::Float: return QLocale().toString(v.toDouble());
-    case TRefColKind::Mark: return v.toBool() ? QStringLiteral("*") : QString();
-    case TRefColKind::Colour: return QString();
-    case TRefColKind::Code: {
-        const int code = v.toInt();
-        return code >= 0 && code < c.Codes.size() ? c.Codes[code] : QString();
-    }
-    }
-    return QString();
-}
-
 QString TRefBookForm::RowCaption(TTreeNode *Node) const
 {
-    return CellText(Node, fDef.CaptionColumn);
-}
-
-int TRefBookForm::CompareNodes(TTreeNode *A, TTreeNode *B, int Column) const
-{
-    if (Column < 0 || Column >= fDef.Columns.size())
-        return 0;
-    const QVariant a = A->Value(Column), b = B->Value(Column);
-    switch (fDef.Columns[Column].Kind) {
-    case TRefColKind::Text:
-    case TRefColKind::Code: return CompareStrValues(CellText(A, Column), CellText(B, Column));
-    case TRefColKind::Integer:
-    case TRefColKind::Colour: return CompareIntValues(a.toInt(), b.toInt());
-    case TRefColKind::Float: return CompareFloatValues(a.toDouble(), b.toDouble());
-    case TRefColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
-    }
-    return 0;
-}
-
-void TRefBookForm::HeaderClick(int Column)
-{
-    // One direction for the whole header: every click flips it, whichever column it sorts.
-    fDirection = fDirection == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    VirtualTree->SortTree(Column, fDirection);
+    return RefBookCellText(fDef.Columns, Node, fDef.CaptionColumn);
 }
 
 int TRefBookForm::RunDialog(int Id)
@@ -310,7 +364,7 @@ void TRefBookForm::DelBtnClick()
         return;
     if (fDef.DeleteOrder == TDeleteOrder::FocusFirst && !VirtualTree->FocusedNode())
         return;
-    if (!ShowRequest(kDeleteQuestion, true, true))
+    if (!ShowRequest(fDef.DeleteQuestion, true, true))
         return;
     TTreeNode *n = VirtualTree->FocusedNode();
     if (!n)

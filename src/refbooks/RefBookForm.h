@@ -55,19 +55,24 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    void HeaderClick(int Column);
-    int CompareNodes(TTreeNode *A, TTreeNode *B, int Column) const;
-    QString CellText(TTreeNode *Node, int Column) const;
+    QWidget *MakeCaptionPanel();
     int RunDialog(int Id);
 
     TRefBookDef fDef;
     int fVariant = 0;
     TPick fOnPick;
     bool fShown = false;
-    Qt::SortOrder fDirection = Qt::AscendingOrder;
 };
 
 // Calls the book's method with the arguments of an id and a mode; the call's answer.
 QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode);
 // The book's dataset of the data module by its name (cdsSpisok, cdsDop, ...).
 TClientDataSet &RefBookDataSet(const QString &Name);
+
+// The list's grid pieces, shared by the book windows of other kinds: the columns shown (Headers:
+// the header texts, the captions when empty), hints, the focused row's and colour cells' fills,
+// sorting by kind with one direction for the whole header (first click descending).
+void SetUpRefBookGrid(TTreeGrid *Grid, const QVector<TRefColumn> &Columns, const QVector<QString> &Headers = {});
+// A row's values from the dataset's current row.
+void SetRefBookRow(TTreeGrid *Grid, TTreeNode *Node, const QVector<TRefColumn> &Columns, TClientDataSet &Row);
+QString RefBookCellText(const QVector<TRefColumn> &Columns, TTreeNode *Node, int Column);

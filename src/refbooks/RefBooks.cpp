@@ -16,6 +16,7 @@ struct TRefBookEntry
     std::shared_ptr<TRefBookDef> Def; // list-and-dialog books
     TRefBookFactory Factory;          // windows of another kind
     QString MdiName;
+    TRefBookRowsFn Rows;              // their rows for the cards
 };
 
 QHash<QString, TRefBookEntry> &Books()
@@ -33,12 +34,12 @@ const TRefBookEntry *EntryOf(const QString &Name)
 
 void RegisterRefBook(const TRefBookDef &Def)
 {
-    Books()[Def.Name] = TRefBookEntry{std::make_shared<TRefBookDef>(Def), nullptr, QString()};
+    Books()[Def.Name] = TRefBookEntry{std::make_shared<TRefBookDef>(Def), nullptr, QString(), nullptr};
 }
 
-void RegisterRefBookWindow(const QString &Name, TRefBookFactory Factory, const QString &MdiName)
+void RegisterRefBookWindow(const QString &Name, TRefBookFactory Factory, const QString &MdiName, TRefBookRowsFn Rows)
 {
-    Books()[Name] = TRefBookEntry{nullptr, std::move(Factory), MdiName};
+    Books()[Name] = TRefBookEntry{nullptr, std::move(Factory), MdiName, std::move(Rows)};
 }
 
 void UnregisterRefBook(const QString &Name)
@@ -94,6 +95,9 @@ bool ShowRefBook(const QString &Name, QWidget *Owner, int Variant)
 QVector<TRefBookRow> RefBookRows(const QString &Name, int Variant)
 {
     QVector<TRefBookRow> rows;
+    const TRefBookEntry *e = EntryOf(Name);
+    if (e && e->Rows)
+        return e->Rows(Variant);
     const TRefBookDef *def = RefBookDef(Name);
     if (!def)
         return rows;
@@ -128,7 +132,8 @@ void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, cons
         return;
     const int remembered = Combo->currentData().toInt();
     ShowRefBook(Name, Owner, Variant);
-    if (!RefBookDef(Name))
+    const TRefBookEntry *e = EntryOf(Name);
+    if (!e || (!e->Def && !e->Rows))
         return;
     RunShowingErrors([&] {
         const QVector<TRefBookRow> rows = RefBookRows(Name, Variant);

@@ -18,7 +18,11 @@ void RegisterRefBook(const TRefBookDef &Def);
 // MdiName the window is single-instance, opened through MainServices.OpenMDIForm; without one
 // Factory's window is shown modally.
 using TRefBookFactory = std::function<QDialog *(QWidget *Owner, int Variant)>;
-void RegisterRefBookWindow(const QString &Name, TRefBookFactory Factory, const QString &MdiName = QString());
+struct TRefBookRow;
+// The rows such a window's book offers to a card's combo box (RefBookRows, EditRefBookList).
+using TRefBookRowsFn = std::function<QVector<TRefBookRow>(int Variant)>;
+void RegisterRefBookWindow(const QString &Name, TRefBookFactory Factory, const QString &MdiName = QString(),
+                           TRefBookRowsFn Rows = nullptr);
 // Drops a registration (tests).
 void UnregisterRefBook(const QString &Name);
 bool RefBookRegistered(const QString &Name);

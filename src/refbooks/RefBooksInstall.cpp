@@ -97,11 +97,21 @@ void WireRefBookActions()
         MainHooks.Actions[QString::fromLatin1(name)] = [] {};
 }
 
-void InstallRefBooks()
+void RegisterRefBooks()
 {
     RegisterOtvetBook();
     RegisterArmPrinMatBooks();
     RegisterNaznIsolBooks();
     RegisterDispOrgsReasonsBooks();
+    RegisterMeterBooks();
+    RegisterNetworkTkBooks();
+    RegisterHeaterFuelBooks();
+    RegisterTeploKoefBook();
+    RegisterTeploPribBook();
+}
+
+void InstallRefBooks()
+{
+    RegisterRefBooks();
     WireRefBookActions();
 }

@@ -2,6 +2,8 @@
 // Registers the reference books of this folder and wires the main window's reference-book
 // actions (MainHooks.Actions) from one table: action, book, step after the book closes.
 void InstallRefBooks();
+// Registers the books of this folder (without wiring the actions).
+void RegisterRefBooks();
 // Wires every action of the table whose book is registered; a book registered later (another
 // folder) calls it again after its registration.
 void WireRefBookActions();

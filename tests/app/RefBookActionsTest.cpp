@@ -1,7 +1,11 @@
 // The reference-book actions of the main window as a table: caption, category, ribbon place, and
 // the book each opens with its step afterwards.
+#include "MainWindowTestKit.h"
+#include "ModalDriver.h"
 #include "app/ribbon/MainActions.h"
 #include "refbooks/RefBooksInstall.h"
+#include "shell/access/AccRules.h"
+#include <QAction>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -92,5 +96,83 @@ TEST(RefBookActions, CaptionsPlacesBooksAndAfterSteps)
         } else {
             EXPECT_EQ(book, nullptr);
         }
+    }
+}
+
+namespace {
+// Sets the level of a key in the loaded rules (kept sorted by the key in lower case).
+void SetKeyLevel(const char *Key, int Level)
+{
+    const QString k = QString::fromLatin1(Key).toLower();
+    auto it = std::lower_bound(AccRules.begin(), AccRules.end(), k, [](const TAccRules &r, const QString &v) { return r.RuleName < v; });
+    if (it != AccRules.end() && it->RuleName == k)
+        it->AccType = quint8(Level);
+    else
+        AccRules.insert(it, TAccRules{k, quint8(Level), false});
+}
+} // namespace
+
+// Each action's enabling at levels 0, 1 and 2 of its key (none: always), and the window it opens
+// in the started main window (none while its book is not registered, the inert items none).
+TEST_F(StartFixture, RefBookActionsEnableByLevelAndOpenTheirWindows)
+{
+    struct TCase
+    {
+        const char *action, *key, *enabled, *window;
+    };
+    const TCase cases[] = {
+        {"acEditPrin", "Spravochnik_Prin", "011", "Список организаций"},
+        {"acEditNazn", "Spravochnik_Nazn", "011", "Список назначений"},
+        {"acEditOtvet", "Spravochnik_Otvet", "011", "Список ответственных лиц"},
+        {"acDispOrgs", "Spravochnik_DispOrgs", "011", "Контакты для оповещения"},
+        {"acEditMaterials", nullptr, "111", "Список материалов"},
+        {"acEditIsols", "Spravochnik_Isolation", "011", "Типы изоляционных покрытий"},
+        {"acEditArmatur", "Spravochnik_Armat", "011", "Запорная арматура"},
+        {"acArmSwitchReasons", "Spravochnik_ArmSwitchesReasons", "011", "Причины переключения запорной арматуры"},
+        {"acSchets", nullptr, "111", "Счетчики"},
+        {"ac_spr_DatchikCalc", nullptr, "111", "Вычислители"},
+        {"ac_spr_DatchikTemp", nullptr, "111", "Датчики температуры"},
+        {"ac_spr_DatchikRashod", nullptr, "111", "Датчики расхода"},
+        {"ac_spr_DatchikPresure", nullptr, "111", "Датчики давления"},
+        {"acNetWorkTypes", nullptr, "111", "Коммуникационные сети"},
+        {"acTKTypes", nullptr, "111", "Типы тепловых камер"},
+        {"acEditVodopodogrev", "Spravochnik_Vodopodogrev", "011", "Водоподогреватели"},
+        {"acEditToplivo", "Spravochnik_Toplivo", "011", "Топливо"},
+        {"acEditTeploKoefs", nullptr, "111", "Коэффициенты теплопотребления"},
+        {"acTeploPriborSprav", "Spravochnik_TeploPribor", "011", "Теплообменные приборы"},
+        // Books not registered yet: their actions stay disabled at every level.
+        {"acPrices", "Spravochnik_Prices", "000", nullptr},
+        {"acPerspectivaPeriods", "Spravochnik_Perspectiva", "000", nullptr},
+        {"acZOZUFilials", nullptr, "111", nullptr},
+    };
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    InstallRefBooks();
+    WriteIni(Ini(srv.Port()));
+    ASSERT_TRUE(StartUp()) << messages.join(u'|').toStdString();
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.action);
+        QAction *a = form->Action(QLatin1String(k.action));
+        ASSERT_NE(a, nullptr);
+        for (int level = 0; level <= 2; ++level) {
+            if (k.key) {
+                SetKeyLevel(k.key, level);
+                form->ApplyAccessRules();
+            }
+            EXPECT_EQ(a->isEnabled(), k.enabled[level] == '1') << "level " << level;
+        }
+    }
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.action);
+        if (k.key)
+            SetKeyLevel(k.key, 2);
+        form->ApplyAccessRules();
+        QString title;
+        ModalDriver driver([&](QWidget *w) {
+            title = w->windowTitle();
+            w->close();
+        });
+        form->Action(QLatin1String(k.action))->trigger();
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(title, k.window ? QString::fromUtf8(k.window) : QString());
     }
 }

@@ -2,147 +2,9 @@
 // operation and variant, variation points, sorting, rights, refused saves, the books' own rules
 // (valve connection codes, organisation contacts, purpose categories, insulation checks, contact
 // list texts, switching reasons) and the pickers.
-#include "ModalDriver.h"
-#include "ServerConfig.h"
-#include "ServerEngine.h"
-#include "TestDM.h"
-#include "TypeText.h"
-#include "platform/ClientDataSet.h"
-#include "platform/MessageBox.h"
-#include "platform/TreeGrid.h"
-#include "refbooks/ListText.h"
-#include "refbooks/OrgContacts.h"
-#include "refbooks/RefBookBooks.h"
-#include "refbooks/RefBookDialog.h"
-#include "refbooks/RefBookForm.h"
-#include "refbooks/RefBooks.h"
-#include "schematic/widgets/SearchVST.h"
-#include "shell/Globals.h"
-#include "shell/access/AccRules.h"
-#include "shell/dialogs/RequestForm.h"
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QMutex>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QtTest/QTest>
-#include <gtest/gtest.h>
+#include "RefBookTestKit.h"
 
 namespace {
-
-struct TCall
-{
-    QString Method;
-    QVariantList Args;
-};
-
-struct RefBookWindows : ::testing::Test
-{
-    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
-    QStringList messages, questions;
-    bool answer = true;
-    QMutex callsLock;
-    QVector<TCall> calls;
-
-    void SetUp() override
-    {
-        RegisterOtvetBook();
-        RegisterArmPrinMatBooks();
-        RegisterNaznIsolBooks();
-        RegisterDispOrgsReasonsBooks();
-        Connect(TestServer::User, TestServer::Password);
-        MessageHook = [this](const QString &t) { messages << t; };
-        RequestHook = [this](const QString &q, bool, bool) {
-            questions << q;
-            return answer;
-        };
-    }
-    void Connect(const char *user, const char *password)
-    {
-        delete DM;
-        DM = new TDM();
-        LogInTestDM(*DM, srv.Port(), QString::fromLatin1(user), QString::fromLatin1(password));
-        CurrObjectId = 1;
-        CurrRoleId = QString::fromLatin1(user) == QLatin1String(TestServer::User) ? 1 : 2;
-        IsBaseObject = false;
-        LoadAccRules();
-    }
-    void TearDown() override
-    {
-        MessageHook = nullptr;
-        RequestHook = nullptr;
-        delete DM;
-        DM = nullptr;
-        AccRules.clear();
-        IsBaseObject = true;
-    }
-    // Records every call of the book methods, then runs them.
-    void Record(const QStringList &Methods)
-    {
-        srv.Run([&](ServerEngine &e) {
-            for (const QString &m : Methods) {
-                ServerMethod original = e.Methods().Find(m)->method;
-                e.Methods().Replace(m, [this, m, original](MethodContext &c) {
-                    {
-                        QMutexLocker lock(&callsLock);
-                        calls << TCall{m, c.Args()};
-                    }
-                    return original(c);
-                });
-            }
-        });
-    }
-    QStringList CallTexts()
-    {
-        QMutexLocker lock(&callsLock);
-        QStringList out;
-        for (const TCall &c : calls) {
-            QStringList a;
-            for (const QVariant &v : c.Args)
-                a << v.toString();
-            out << c.Method + u'(' + a.join(u',') + u')';
-        }
-        calls.clear();
-        return out;
-    }
-    static QStringList Column(TTreeGrid *g, int c)
-    {
-        QStringList out;
-        for (int i = 0; i < g->TopCount(); ++i)
-            out << g->Text(g->TopNode(i), c);
-        return out;
-    }
-    static TTreeNode *Row(TTreeGrid *g, int c, const QString &text)
-    {
-        for (int i = 0; i < g->TopCount(); ++i)
-            if (g->Text(g->TopNode(i), c) == text)
-                return g->TopNode(i);
-        return nullptr;
-    }
-    std::unique_ptr<TRefBookForm> Open(const QString &Name, int Variant = 0)
-    {
-        auto f = std::make_unique<TRefBookForm>(*RefBookDef(Name), nullptr, Variant);
-        f->FormShow();
-        return f;
-    }
-    // Runs Drive on the dialog the next modal showing brings up.
-    template <class F>
-    void OnDialog(F Drive, std::unique_ptr<ModalDriver> &Keep)
-    {
-        Keep = std::make_unique<ModalDriver>([Drive](QWidget *w) { Drive(static_cast<TRefBookDialog *>(w)); });
-    }
-    static void SetText(QWidget *w, const QString &t)
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setText(t);
-        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-            m->setPlainText(t);
-    }
-};
-
 // Operation -> server call and dataset, per book and variant.
 TEST_F(RefBookWindows, EveryOperationCallsItsModeThroughItsDataset)
 {
@@ -164,8 +26,19 @@ TEST_F(RefBookWindows, EveryOperationCallsItsModeThroughItsDataset)
         {"TDispOrgsForm", 0, "DispOrgs(0,0,0)", "DispOrgs(%1,0,1)", "DispOrgs(0,0,2)", "DispOrgs(%1,0,4)", "cdsSpisok", "cdsSpisok"},
         {"TArmSwitchReasonsForm", 0, "ArmSwitchReasons(0,0)", "ArmSwitchReasons(%1,2)", "ArmSwitchReasons(0,1)",
          "ArmSwitchReasons(%1,3)", "cdsDop", "cdsDop"},
+        {"TSchetForm", 0, "Schetchik(0,1)", "Schetchik(%1,3)", "Schetchik(0,2)", "Schetchik(%1,4)", "cdsSpisok", "cdsSpisok"},
+        {"Tspr_DatchikCalcsForm", 0, "Schetchik(0,10)", "Schetchik(%1,13)", "Schetchik(0,12)", "Schetchik(%1,14)", "cdsSpisok", "cdsSpisok"},
+        {"Tspr_DatchikTempForm", 0, "Schetchik(0,20)", "Schetchik(%1,23)", "Schetchik(0,22)", "Schetchik(%1,24)", "cdsSpisok", "cdsSpisok"},
+        {"Tspr_DatchikRashodForm", 0, "Schetchik(0,30)", "Schetchik(%1,33)", "Schetchik(0,32)", "Schetchik(%1,34)", "cdsSpisok", "cdsSpisok"},
+        {"Tspr_DatchikPresureForm", 0, "Schetchik(0,40)", "Schetchik(%1,43)", "Schetchik(0,42)", "Schetchik(%1,44)", "cdsSpisok", "cdsSpisok"},
+        {"TNetWorkTypesForm", 0, "NetWorkTypes(0,0)", "NetWorkTypes(%1,2)", "NetWorkTypes(0,1)", "NetWorkTypes(%1,3)", "cdsDop", "cdsDop"},
+        {"TTKtypesForm", 0, "TKTypes(0,0)", "TKTypes(%1,2)", "TKTypes(0,1)", "TKTypes(%1,3)", "cdsDop", "cdsDop"},
+        {"Tspr_VodopodogrevForm", 0, "Vodopodogrev(0,1)", "Vodopodogrev(%1,3)", "Vodopodogrev(0,2)", "Vodopodogrev(%1,5)", "cdsDop", "cdsDop"},
+        {"Tspr_ToplivoForm", 0, "Toplivo(0,1)", "Toplivo(%1,3)", "Toplivo(0,2)", "Toplivo(%1,5)", "cdsDop", "cdsDop"},
+        {"TPeriodForm", 0, "TeploKoef(1,0,0)", "TeploKoef(1,0,%1)", "TeploKoef(1,1,0)", "TeploKoef(1,3,%1)", "cdsSpisok", "cdsSpisok"},
     };
-    Record({"Otvet", "Armatura", "Organiz", "Mater", "Nazn", "Isolations", "DispOrgs", "ArmSwitchReasons"});
+    Record({"Otvet", "Armatura", "Organiz", "Mater", "Nazn", "Isolations", "DispOrgs", "ArmSwitchReasons", "Schetchik", "NetWorkTypes",
+            "TKTypes", "Vodopodogrev", "Toplivo", "TeploKoef"});
     for (const TCase &k : cases) {
         SCOPED_TRACE(std::string(k.book) + " " + std::to_string(k.variant));
         const QString name = QString::fromLatin1(k.book);
@@ -227,6 +100,16 @@ TEST_F(RefBookWindows, VariationPointsFollowTheBook)
         {"TIsolForm", true, false, TSearchKey::None, true},
         {"TDispOrgsForm", false, false, TSearchKey::Window, false},
         {"TArmSwitchReasonsForm", false, false, TSearchKey::Window, false},
+        {"TSchetForm", false, false, TSearchKey::None, false},
+        {"Tspr_DatchikCalcsForm", false, false, TSearchKey::None, false},
+        {"Tspr_DatchikTempForm", false, false, TSearchKey::None, false},
+        {"Tspr_DatchikRashodForm", false, false, TSearchKey::None, false},
+        {"Tspr_DatchikPresureForm", false, false, TSearchKey::None, false},
+        {"TNetWorkTypesForm", false, false, TSearchKey::None, false},
+        {"TTKtypesForm", false, false, TSearchKey::None, false},
+        {"Tspr_VodopodogrevForm", true, true, TSearchKey::None, true},
+        {"Tspr_ToplivoForm", true, true, TSearchKey::None, true},
+        {"TPeriodForm", false, false, TSearchKey::NoPreview, true},
     };
     answer = false;
     for (const TCase &k : cases) {
@@ -683,3 +566,124 @@ TEST_F(RefBookWindows, PickModeCallsBackOncePerPressAndNeverAfterItsOwner)
 }
 
 } // namespace
+
+// A refused apply in every book: the book's message, the input kept, the retry stores one row.
+TEST_F(RefBookWindows, ARefusedApplyInEveryBookKeepsTheInputAndTheRetryStoresOneRow)
+{
+    struct TCase
+    {
+        const char *book;
+        int variant;
+        const char *table, *column;
+    };
+    const TCase cases[] = {
+        {"TOtvetForm", 0, "Otvet", "FIO"},
+        {"TOtvetForm", 111, "Otvet", "FIO"},
+        {"TArmForm", 0, "Armatura", "Cap"},
+        {"TPrinForm", 0, "Prin", "Cap"},
+        {"TMatForm", 0, "KamMaterials", "Cap"},
+        {"TNaznForm", 0, "spr_Nazn", "Cap"},
+        {"TIsolForm", 0, "Isolations", "Cap"},
+        {"TDispOrgsForm", 0, "DispOrgs", "Caption"},
+        {"TArmSwitchReasonsForm", 0, "ArmSwitchReasons", "Caption"},
+        {"TSchetForm", 0, "Schetchiki", "Marka"},
+        {"Tspr_DatchikCalcsForm", 0, "spr_DatchikCalcs", "Marka"},
+        {"Tspr_DatchikTempForm", 0, "spr_DatchikTemp", "Marka"},
+        {"Tspr_DatchikRashodForm", 0, "spr_DatchikRashod", "Marka"},
+        {"Tspr_DatchikPresureForm", 0, "spr_DatchikPresure", "Marka"},
+        {"TNetWorkTypesForm", 0, "NetworkTypes", "Caption"},
+        {"TTKtypesForm", 0, "TKTypes", "Caption"},
+        {"Tspr_VodopodogrevForm", 0, "Vodopodogrev", "Caption"},
+        {"Tspr_ToplivoForm", 0, "Toplivo", "Caption"},
+        {"TPeriodForm", 0, "TeploKoef", "Caption"},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(std::string(k.book) + " " + std::to_string(k.variant));
+        const QString table = QString::fromLatin1(k.table), column = QString::fromLatin1(k.column);
+        srv.Exec(QStringLiteral("CREATE TRIGGER RefuseTest BEFORE UPDATE OF %1 ON %2 WHEN NEW.%1 = 'Нельзя' "
+                                "BEGIN SELECT RAISE(ABORT, 'запрещено'); END")
+                     .arg(column, table));
+        const int before = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+        const TRefBookDef &def = *RefBookDef(QString::fromLatin1(k.book));
+        TRefBookDialog d(def, nullptr, 0, k.variant);
+        d.LoadData();
+        QWidget *name = d.Control(column);
+        ASSERT_NE(name, nullptr);
+        SetText(name, QStringLiteral("Нельзя"));
+        for (const TRefField &fd : def.Fields)
+            if (fd.Kind == TRefFieldKind::Number)
+                SetText(d.Control(fd.Field), QStringLiteral("1"));
+        messages.clear();
+        EXPECT_FALSE(d.SaveData());
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().startsWith(def.SaveFailedMessage)) << messages.last().toStdString();
+        EXPECT_EQ(static_cast<QLineEdit *>(name)->text(), QStringLiteral("Нельзя"));
+        const QString allowed = QStringLiteral("Можно %1 %2").arg(QString::fromLatin1(k.book)).arg(k.variant);
+        SetText(name, allowed);
+        EXPECT_TRUE(d.SaveData()) << messages.join(u'|').toStdString();
+        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), before + 1);
+        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, column), {allowed}).toInt(), 1);
+        srv.Exec("DROP TRIGGER RefuseTest");
+    }
+}
+
+// Windows of another kind: the factory makes the window over the owner with the variant, it is
+// shown modally and released after, also when the factory raises; a single-instance window goes
+// through the main window's MDI opener under its name.
+TEST_F(RefBookWindows, WindowsOfAnotherKindOpenThroughTheirFactory)
+{
+    QWidget owner;
+    int made = 0, variant = -1;
+    QWidget *madeOver = nullptr;
+    QPointer<QDialog> last;
+    const TRefBookFactory factory = [&](QWidget *Owner, int Variant) -> QDialog * {
+        ++made;
+        madeOver = Owner;
+        variant = Variant;
+        last = new QDialog(Owner);
+        last->setWindowTitle(QStringLiteral("Окно книги"));
+        return last;
+    };
+    RegisterRefBookWindow(QStringLiteral("TFakeBookWindow"), factory);
+    EXPECT_TRUE(RefBookRegistered(QStringLiteral("TFakeBookWindow")));
+    EXPECT_EQ(RefBookDef(QStringLiteral("TFakeBookWindow")), nullptr);
+    QString shown;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            shown = w->windowTitle();
+            static_cast<QDialog *>(w)->reject();
+        });
+        EXPECT_TRUE(ShowRefBook(QStringLiteral("TFakeBookWindow"), &owner, 7));
+        EXPECT_FALSE(driver.timedOut);
+    }
+    EXPECT_EQ(shown, QStringLiteral("Окно книги"));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(madeOver, &owner);
+    EXPECT_EQ(variant, 7);
+    EXPECT_TRUE(last.isNull());
+
+    RegisterRefBookWindow(QStringLiteral("TFakeBookWindow"), [](QWidget *, int) -> QDialog * { throw ETextError(QStringLiteral("Окно не создано")); });
+    messages.clear();
+    EXPECT_TRUE(ShowRefBook(QStringLiteral("TFakeBookWindow"), &owner));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Окно не создано")});
+
+    QString mdiName;
+    QWidget *mdiWindow = nullptr;
+    MainServices.OpenMDIForm = [&](const QString &Name, const std::function<QWidget *(QWidget *)> &Create) -> QWidget * {
+        mdiName = Name;
+        mdiWindow = Create(&owner);
+        return mdiWindow;
+    };
+    RegisterRefBookWindow(QStringLiteral("TFakeMdiBook"), factory, QStringLiteral("FakeMdiForm"));
+    made = 0;
+    EXPECT_TRUE(ShowRefBook(QStringLiteral("TFakeMdiBook"), nullptr, 3));
+    EXPECT_EQ(mdiName, QStringLiteral("FakeMdiForm"));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(mdiWindow, last.data());
+    EXPECT_EQ(madeOver, &owner);
+    EXPECT_EQ(variant, 3);
+    MainServices.OpenMDIForm = nullptr;
+    UnregisterRefBook(QStringLiteral("TFakeBookWindow"));
+    UnregisterRefBook(QStringLiteral("TFakeMdiBook"));
+    EXPECT_FALSE(ShowRefBook(QStringLiteral("TFakeMdiBook"), nullptr));
+}

@@ -11,6 +11,7 @@
 #include "refbooks/RefBookForm.h"
 #include "schematic/widgets/SearchVST.h"
 #include <QColorDialog>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -206,8 +207,21 @@ TEST_F(Scenario, TheWasteTypeSelectorFollowsTheTypes)
     ASSERT_NE(cb, nullptr);
     ASSERT_GT(cb->count(), 2);
     EXPECT_EQ(cb->itemText(0), QStringLiteral("Все типы"));
-    cb->setCurrentIndex(2);
+    int hooks = 0;
+    MainHooks.SetActiveTKO = [&](int, const QString &, int) { ++hooks; };
+    // Another type chosen by keys becomes active; choosing the active one again does nothing.
+    cb->setFocus();
+    QTest::keyClick(cb, Qt::Key_Down);
+    QTest::keyClick(cb, Qt::Key_Down);
+    ASSERT_EQ(cb->currentIndex(), 2);
     const int id = cb->itemData(2).toInt();
+    EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, id);
+    EXPECT_EQ(hooks, 2); // one change per key
+    cb->showPopup();
+    ASSERT_TRUE(Until([&] { return cb->view()->isVisible(); }));
+    QTest::keyClick(cb->view(), Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return !cb->view()->isVisible(); }));
+    EXPECT_EQ(hooks, 2);
     EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, id);
     MainServices.FillTKOTypes(0);
     EXPECT_EQ(cb->currentData().toInt(), id);
@@ -216,4 +230,147 @@ TEST_F(Scenario, TheWasteTypeSelectorFollowsTheTypes)
     MainServices.FillTKOTypes(0);
     EXPECT_EQ(cb->currentText(), QStringLiteral("Все типы"));
     EXPECT_EQ(ObjectsManadger->ActiveTKO.Id, 0);
+}
+
+// "Схема" -> the icon beside "Сеть": a network type added with Ctrl+Enter joins the "Сеть" box at
+// once with the selection kept; chosen and then deleted in the book, it leaves the box and the
+// first entry becomes active; no row is left.
+TEST_F(Scenario, ANetworkTypeJoinsTheNetworkBoxAndLeavesItWhenDeleted)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    answer = true;
+    QComboBox *box = form->NetworksCB;
+    const QString selected = box->currentText();
+    const int items = box->count();
+    int storedId = 0;
+    QString listedBase, boxTextWhileOpen, selectionWhileOpen;
+    ModalDriver list([&](QWidget *w) {
+        list.guard.stop();
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Коммуникационные сети"));
+        ModalDriver dialog([&](QWidget *d) {
+            dialog.guard.stop();
+            auto *e = qobject_cast<TRefBookDialog *>(d);
+            ASSERT_NE(e, nullptr);
+            auto *name = static_cast<QLineEdit *>(e->Control(QStringLiteral("Caption")));
+            name->setFocus();
+            TypeText(name, QStringLiteral("Ливневая канализация"));
+            auto *base = static_cast<QComboBox *>(e->Control(QStringLiteral("IdBase")));
+            base->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(base, Qt::Key_Down);
+            QTest::keyClick(base, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        TTreeGrid *g = f->VirtualTree;
+        for (int i = 0; i < g->TopCount(); ++i)
+            if (g->Text(g->TopNode(i), 0) == QStringLiteral("Ливневая канализация")) {
+                storedId = g->TopNode(i)->Id;
+                listedBase = g->Text(g->TopNode(i), 1);
+            }
+        boxTextWhileOpen = box->itemText(box->findData(storedId));
+        selectionWhileOpen = box->currentText();
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Типы коммуникационных сетей")));
+    EXPECT_FALSE(list.timedOut);
+    ASSERT_GT(storedId, 0) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listedBase, QStringLiteral("Водоотведение"));
+    EXPECT_EQ(boxTextWhileOpen, QStringLiteral("Ливневая канализация"));
+    EXPECT_EQ(selectionWhileOpen, selected);
+    EXPECT_EQ(box->count(), items + 1);
+    EXPECT_EQ(Server().Scalar("SELECT IdBase FROM NetworkTypes WHERE Id = ?", {storedId}).toInt(), 3);
+
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Ливневая канализация")));
+    EXPECT_EQ(ObjectsManadger->ActiveNetwork.Id, storedId);
+    bool gone = false;
+    ModalDriver again([&](QWidget *w) {
+        again.guard.stop();
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        f->VirtualTree->SetFocusedNode(f->VirtualTree->FindById(storedId));
+        QTest::mouseClick(f->DelBtn, Qt::LeftButton);
+        gone = f->VirtualTree->FindById(storedId) == nullptr;
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Типы коммуникационных сетей")));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(box->findData(storedId), -1);
+    EXPECT_EQ(box->count(), items);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(ObjectsManadger->ActiveNetwork.Id, 0);
+    EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM NetworkTypes WHERE Id = ?", {storedId}).toInt(), 0);
+    EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM ObjectNetworks WHERE IdNetwork = ?", {storedId}).toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// "Расчет" -> the icon beside "Тепл. коэф.": in the book a set is added, another renamed and the
+// one chosen in the box deleted; once the book is closed the box offers the sets as they now are
+// and falls back to "Не учитывать".
+TEST_F(Scenario, TheCoefficientBoxFollowsTheSetsOfTheBook)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    answer = true;
+    QComboBox *box = form->TeploKoefCB;
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Не учитывать"));
+    const int winter = box->findText(QStringLiteral("Зимний режим"));
+    ASSERT_GT(winter, 0);
+    box->setFocus();
+    while (box->currentIndex() < winter)
+        QTest::keyClick(box, Qt::Key_Down);
+    const int winterId = box->currentData().toInt();
+    const int mainId = box->itemData(box->findText(QStringLiteral("Основной набор коэффициентов"))).toInt();
+    bool listed = false, renamed = false, deleted = false;
+    // The dialog of the next "Новый" or "Редактировать": the name typed over, Ctrl+Enter.
+    const auto nameDialog = [](const QString &Name, const QString &Title) {
+        return [Name, Title](QWidget *d) {
+            auto *e = qobject_cast<TRefBookDialog *>(d);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->windowTitle(), Title);
+            auto *name = static_cast<QLineEdit *>(e->Control(QStringLiteral("Caption")));
+            name->setFocus();
+            name->selectAll();
+            TypeText(name, Name);
+            QTest::keyClick(name, Qt::Key_Return, Qt::ControlModifier);
+        };
+    };
+    ModalDriver list([&](QWidget *w) {
+        list.guard.stop();
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Коэффициенты теплопотребления"));
+        TTreeGrid *g = f->VirtualTree;
+        {
+            ModalDriver dialog(nameDialog(QStringLiteral("Летний режим"), QStringLiteral("Режим -> Новый")));
+            QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        }
+        {
+            g->SetFocusedNode(g->FindById(mainId));
+            ModalDriver dialog(nameDialog(QStringLiteral("Основной (изм.)"), QStringLiteral("Режим -> Новый")));
+            QTest::mouseClick(f->EditBtn, Qt::LeftButton);
+        }
+        g->SetFocusedNode(g->FindById(winterId));
+        questions.clear();
+        QTest::mouseClick(f->DelBtn, Qt::LeftButton);
+        EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущего набора коэффициентов теплопотребления! Продолжить?")});
+        for (int i = 0; i < g->TopCount(); ++i) {
+            listed = listed || g->Text(g->TopNode(i), 0) == QStringLiteral("Летний режим");
+            renamed = renamed || g->Text(g->TopNode(i), 0) == QStringLiteral("Основной (изм.)");
+        }
+        deleted = g->FindById(winterId) == nullptr;
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("тепловые коэффициенты")));
+    EXPECT_FALSE(list.timedOut);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(deleted);
+    EXPECT_GT(box->findText(QStringLiteral("Летний режим")), 0);
+    EXPECT_EQ(box->itemText(box->findData(mainId)), QStringLiteral("Основной (изм.)"));
+    EXPECT_EQ(box->findText(QStringLiteral("Зимний режим")), -1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Не учитывать"));
+    EXPECT_EQ(Server().Scalar("SELECT ZSO + VentVV FROM TeploKoef WHERE Caption = 'Летний режим' AND IdObject = 1").toDouble(), 2.0);
+    EXPECT_EQ(Server().Scalar("SELECT COUNT(*) FROM TeploKoef WHERE Id = ?", {winterId}).toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

@@ -30,6 +30,7 @@ const Sample kSamples[] = {
     {"SysCoord", 30, {1, R"({"M11":1,"M12":0,"M21":0,"M22":1,"dX":0,"dY":0,"MP":1})", 30}},
     {"KonturViews", -1, {0, 0, 1, 255, 12, "Arial", 1}},   // adds a font row
     {"NetworkTypeParams", 1, {1, 1}},                       // the temperatures of network type 1
+    {"TeploPribor", 13, {0, 1, "", 95, 70, 10, 13}},        // a value row of device 1
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
     {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
     {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},
@@ -157,6 +158,8 @@ struct MethodAccessFixture : ::testing::Test
             // A pipe, a boiler house and a building of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
                         "(1, 902, 5, 1, 1, 0)");
+            // A heat-exchange device the value rows name.
+            e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");
             // A document and a category of the boiler house.
             e.Db().Exec("INSERT INTO PassImageCats (IdObject, Id, IdElem, Caption) VALUES (1, 1, 901, 'Фото')");
             e.Db().Exec("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, FileData) VALUES (1, 1, 901, 1, '.txt', x'41')");
