@@ -183,7 +183,10 @@ QVariant NetworkTypesMode(MethodContext &c, const TBookMethod &b, int Mode)
                    {none});
         return QVariant();
     }
+    // Adding or removing a network of the object needs the object editable with the book's key.
     const int object = c.SessionObject();
+    if (const QString refusal = rights::ObjectEditRefusal(c.Session(), object, KeyOf(b)); !refusal.isEmpty())
+        throw MethodError(refusal);
     switch (Mode) {
     case 1: {
         // A new type joins the networks of the object.

@@ -9,6 +9,7 @@
 #include "shell/MainHooks.h"
 #include "refbooks/RefBookDialog.h"
 #include "refbooks/RefBookForm.h"
+#include "refbooks/TeploPribForm.h"
 #include "schematic/widgets/SearchVST.h"
 #include <QColorDialog>
 #include <QAbstractItemView>
@@ -181,7 +182,15 @@ TEST_F(Scenario, EveryBookOfTheReferenceTabOpensItsList)
                            {"Материалы", "Технологические", "Список материалов"},
                            {"Тепловая изоляция", "Технологические", "Типы изоляционных покрытий"},
                            {"Запорная арматура", "Технологические", "Запорная арматура"},
-                           {"Причины переключения ЗА", "Технологические", "Причины переключения запорной арматуры"}};
+                           {"Причины переключения ЗА", "Технологические", "Причины переключения запорной арматуры"},
+                           {"Типы тепловых камер", "Технологические", "Типы тепловых камер"},
+                           {"Датчики расхода", "Технологические", "Датчики расхода"},
+                           {"Датчики давления", "Технологические", "Датчики давления"},
+                           {"Датчики температуры", "Технологические", "Датчики температуры"},
+                           {"Вычислители", "Технологические", "Вычислители"},
+                           {"Водоподогреватели", "Технологические", "Водоподогреватели"},
+                           {"Топливо", "Технологические", "Топливо"},
+                           {"Теплообменные приборы", "Технологические", "Теплообменные приборы"}};
     for (const TCase &k : cases) {
         SCOPED_TRACE(k.caption);
         QString seen;
@@ -190,6 +199,8 @@ TEST_F(Scenario, EveryBookOfTheReferenceTabOpensItsList)
             seen = w->windowTitle();
             if (auto *f = qobject_cast<TRefBookForm *>(w))
                 rows = f->VirtualTree->TopCount();
+            if (auto *f = qobject_cast<TTeploPribForm *>(w))
+                rows = f->PriborVST->TopCount();
             static_cast<QDialog *>(w)->reject();
         });
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Справочники"), QString::fromUtf8(k.caption), QString::fromUtf8(k.group)));
