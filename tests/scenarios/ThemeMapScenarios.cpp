@@ -376,7 +376,8 @@ TEST_F(Scenario, TheMapsOfOthersAreListedButNeitherEditedNorDeleted)
 TEST_F(Scenario, ASymbolMapOverAReferenceBookMarksTheChambersOfThePickedKind)
 {
     // Two kinds of chamber in the reference book; even chambers are of the first.
-    Server().Exec(QStringLiteral("INSERT INTO TKTypes (Caption) VALUES ('Камера'), ('Колодец'), ('Павильон')"));
+    Server().Exec(QStringLiteral("DELETE FROM TKTypes"));
+    Server().Exec(QStringLiteral("INSERT INTO TKTypes (Id, Caption) VALUES (1, 'Камера'), (2, 'Колодец'), (3, 'Павильон')"));
     Server().Exec(QStringLiteral("UPDATE TkInfo SET IdType = CASE WHEN Id % 2 = 0 THEN 1 ELSE 2 END"));
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.ObjectViewMode = true;

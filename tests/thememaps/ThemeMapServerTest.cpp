@@ -523,7 +523,8 @@ TEST_F(ThemeMapServer, PieCaptionsShowSharesInPercent)
 
 TEST_F(ThemeMapServer, ThePickerHandsBackTheTickedEntriesInListOrder)
 {
-    srv.Exec(QStringLiteral("INSERT INTO TKTypes (Caption) VALUES ('Камера'), ('Колодец'), ('Павильон'), ('Тоннель')"));
+    srv.Exec(QStringLiteral("DELETE FROM TKTypes"));
+    srv.Exec(QStringLiteral("INSERT INTO TKTypes (Id, Caption) VALUES (1, 'Камера'), (2, 'Колодец'), (3, 'Павильон'), (4, 'Тоннель')"));
     const QString query = QStringLiteral("SELECT Id, Caption AS Cap FROM TKTypes ORDER BY Id");
     using TCall = std::pair<QString, int>;
     const struct
@@ -569,6 +570,7 @@ TEST_F(ThemeMapServer, ThePickerHandsBackTheTickedEntriesInListOrder)
 
 TEST_F(ThemeMapServer, APickerOverAnEmptyBookOnlyCloses)
 {
+    srv.Exec(QStringLiteral("DELETE FROM TKTypes"));
     TGetDictionaryValueForm f(nullptr, QStringLiteral("SELECT Id, Caption AS Cap FROM TKTypes"));
     int calls = 0;
     f.AddValue = [&calls](const QString &, int) { ++calls; };
