@@ -59,12 +59,19 @@ TEST_F(CardMethods, PassportGivesTheElementRowItsKindsCardRowAndItsSourceAndCont
                   srv.Scalar(QStringLiteral("SELECT Caption FROM Konturs WHERE Id = ?"), {kontur}).toString());
     }
     // An element kind without a table of its own keeps its row in the common one.
+    const int plot = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 60")).toInt();
+    ASSERT_GT(plot, 0);
+    ASSERT_FALSE(OpenPassport(*admin, plot, 60).fault);
+    EXPECT_EQ(admin->dm.cdsPotrInfo.RecordCount(), 1);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemCommonInfo WHERE IdObject = 1 AND Id = ?"), {plot}).toInt(), 1);
+    // A node's row is its own table's, in dspUchInfo.
     const int node = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 4")).toInt();
-    if (node > 0) {
-        ASSERT_FALSE(OpenPassport(*admin, node, 4).fault);
-        EXPECT_EQ(admin->dm.cdsPotrInfo.RecordCount(), 1);
-        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemCommonInfo WHERE IdObject = 1 AND Id = ?"), {node}).toInt(), 1);
-    }
+    ASSERT_FALSE(OpenPassport(*admin, node, 4).fault);
+    admin->dm.cdsUchInfo.Close();
+    admin->dm.cdsUchInfo.Open();
+    EXPECT_EQ(admin->dm.cdsUchInfo.RecordCount(), 1);
+    admin->dm.cdsUchInfo.Close();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM UzInfo WHERE IdObject = 1 AND Id = ?"), {node}).toInt(), 1);
     // An element the object lacks: no rows, nothing made.
     const QByteArray before = DbChecksum(srv);
     ASSERT_FALSE(OpenPassport(*admin, 987654, 3).fault);
