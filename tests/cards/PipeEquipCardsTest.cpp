@@ -415,10 +415,17 @@ TEST(RegulatorHeads, AbsoluteHeadsTheCheckAndTheFill)
 {
     const struct
     {
-        const char *geo, *head, *abs;
+        const char *geo, *head, *abs;   // "," stands for the locale's decimal separator
     } heads[] = {{"120", "40", "160"}, {"", "40", "0"}, {"120", "", "0"}, {"120", "abc", "0"}, {"10,5", "2", "12,5"}, {"0", "40", "40"}};
-    for (const auto &h : heads)
-        EXPECT_EQ(TRegulDatForm::AbsHead(QString::fromUtf8(h.geo), QString::fromUtf8(h.head)), QString::fromUtf8(h.abs)) << h.geo << " " << h.head;
+    for (const QLocale &locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        const QString point = locale.decimalPoint();
+        auto text = [&](const char *t) { return QString::fromUtf8(t).replace(QLatin1Char(','), point); };
+        for (const auto &h : heads)
+            EXPECT_EQ(TRegulDatForm::AbsHead(text(h.geo), text(h.head)), text(h.abs)) << h.geo << " " << h.head << " " << locale.name().toStdString();
+        EXPECT_EQ(TRegulDatForm::HeadsRefusal(text("30,5"), text("30")), QString()) << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QString order = QStringLiteral("Заданное давление на подающей магистрали должно быть выше, чем на обратной!");
     const QString bad = QStringLiteral("Неверное значение напора!");
     const struct
