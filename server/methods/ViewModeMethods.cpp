@@ -297,9 +297,9 @@ void SeedDemoViewModes(SqlDb &db, int idObject)
                                                                                                          air ? QStringLiteral("MAX") : QStringLiteral("MIN")),
                 o);
     }
-    // Valves: З-1 open, З-2 closed, З-3 half-open, З-4 an information valve.
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ZadInfo (IdObject, Id, InfoZad, StepP, StepO) SELECT IdObject, Id, Cod = 'З-4', "
-                           "CASE Cod WHEN 'З-2' THEN 2 ELSE 0 END, CASE Cod WHEN 'З-2' THEN 1 WHEN 'З-3' THEN 2 ELSE 0 END "
+    // Valves: З-1 open, З-2 half-open (its supply closed), З-3 an information valve, З-4 closed.
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ZadInfo (IdObject, Id, InfoZad, StepP, StepO) SELECT IdObject, Id, Cod = 'З-3', "
+                           "CASE Cod WHEN 'З-4' THEN 2 WHEN 'З-2' THEN 1 ELSE 0 END, CASE Cod WHEN 'З-4' THEN 1 ELSE 0 END "
                            "FROM Schem WHERE IdObject = ? AND Tip = 10"),
             o);
     // The regulator has its head, the pumping station its pump.

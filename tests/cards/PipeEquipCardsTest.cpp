@@ -253,7 +253,7 @@ TEST_F(PipeEquip, AValveSavesItsSidesByItsInformationInstallationAndState)
         {false, false, true, 1, 1, 0, 1, 1500, 150},
         {false, true, false, 0, 1, 0, 0, 150, 1500},
         {false, false, false, 1, 1, 0, 0, 1500, 1500},
-        {true, false, false, 1, 1, 2, 1, 150, 150},   // the demo's states of З-2 kept
+        {true, false, false, 1, 1, 2, 1, 150, 150},   // the stored states kept
         {true, true, true, 0, 0, 2, 1, 150, 150},
     };
     const int id = ElemId("З-2");
