@@ -55,6 +55,23 @@ QString CardProviderOf(int tip)
     return k && k->provider ? QString::fromLatin1(k->provider) : kPotrInfo;
 }
 
+// The columns of the element row a kind's card reads and changes besides the common ones (the
+// kind-specific columns of point elements).
+struct KindSchemaColumn
+{
+    int tip;
+    const char *columns;
+};
+const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}};
+
+QStringList KindSchemaColumns(int tip)
+{
+    for (const KindSchemaColumn &k : kKindSchemaColumns)
+        if (k.tip == tip)
+            return QString::fromLatin1(k.columns).split(QLatin1Char(','));
+    return {};
+}
+
 // Modes of Utochnenie.
 enum : int { utRead = 10, utMark = 11, utUnmark = 12 };
 const char *const kUtochKey = "Dat_Passp_Utoch";
@@ -123,7 +140,7 @@ QVariant Passport(MethodContext &c)
         c.Position(kDop, QStringLiteral("SELECT 0 AS SourceId WHERE 0"));
         return QVariant();
     }
-    PositionCardCommonRows(c, idObject, id, kontur);
+    PositionCardCommonRows(c, idObject, id, kontur, tip);
     PositionKindCard(c, idObject, id, tip, kontur);
     return QVariant();
 }
@@ -375,16 +392,17 @@ int StoreElemDopParams(MethodContext &c)
     return int(values.size());
 }
 
-void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur)
+void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur, int Tip)
 {
     SqlDb &db = c.Db();
-    c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Tip, IdKontur, IdNetwork, Cod, IdAddr, Geo, DateB, DateE FROM Schem "
-                                       "WHERE IdObject = ? AND Id = ?"),
+    QStringList updatable{QStringLiteral("Cod"), QStringLiteral("IdAddr"), QStringLiteral("Geo"), QStringLiteral("DateB"), QStringLiteral("DateE")};
+    updatable << KindSchemaColumns(Tip);
+    c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Tip, IdKontur, IdNetwork, %1 FROM Schem WHERE IdObject = ? AND Id = ?")
+                            .arg(updatable.join(QLatin1String(", "))),
                {idObject, id},
                ProviderAccess::Table(QStringLiteral("Schem"))
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update({QStringLiteral("Cod"), QStringLiteral("IdAddr"), QStringLiteral("Geo"), QStringLiteral("DateB"),
-                            QStringLiteral("DateE")})
+                   .Update(updatable)
                    .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
                    .NeedKey("fn_Edit", kontur));
     int sourceId = 0, sourceTip = 0;

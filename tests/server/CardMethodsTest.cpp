@@ -114,6 +114,17 @@ TEST_F(CardMethods, TheElementRowTakesNameAndDatesAndANullDate)
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Cod FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toString(), QStringLiteral("ТК-2а"));
     EXPECT_TRUE(srv.Scalar(QStringLiteral("SELECT DateB FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toString().startsWith(QStringLiteral("2020-03-01")));
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT DateE IS NULL FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toInt(), 1);
+    // A chamber's own columns of the element row come and are changed with it; a valve has none.
+    ASSERT_FALSE(OpenPassport(*admin, tk2, 3).fault);
+    for (const char *column : {"REG_Count", "PNS_Count", "InCalc"})
+        EXPECT_NE(ds.FindField(column), nullptr) << column;
+    ds.Edit();
+    ds.FieldByName("InCalc").SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0) << ds.LastApplyErrors().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toInt(), 1);
+    ASSERT_FALSE(OpenPassport(*admin, IdOf("З-1"), 10).fault);
+    EXPECT_EQ(ds.FindField("InCalc"), nullptr);
 }
 
 TEST_F(CardMethods, EdgePassportGivesTheElementRowAndTheSourceRowToo)
