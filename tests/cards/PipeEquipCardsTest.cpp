@@ -448,6 +448,8 @@ TEST(RegulatorHeads, AbsoluteHeadsTheCheckAndTheFill)
 
 TEST_F(PipeEquip, TheRegulatorsHeadsLiveCheckedAndColoured)
 {
+    FillColorsTable();
+    ASSERT_NE(KeyColor(cgReg, "RegBgnd"), KeyColor(cgReg, "RegInfo"));
     const int id = ElemId("РД-1");
     srv.Exec(QStringLiteral("UPDATE Schem SET Geo = 120 WHERE IdObject = 1 AND Id = ?"), {id});
     srv.Exec(QStringLiteral("UPDATE RegulInfo SET FixNaporP = 40, FixNaporO = NULL WHERE IdObject = 1 AND Id = ?"), {id});
@@ -489,7 +491,8 @@ TEST_F(PipeEquip, TheRegulatorsHeadsLiveCheckedAndColoured)
     TSchemObject *r = Elem(obRegul, QStringLiteral("РД-1"));
     EXPECT_EQ(r->ColBgnd(), KeyColor(cgReg, "RegBgnd"));
     EXPECT_EQ(r->ColBorder(), KeyColor(cgReg, "RegBorder"));
-    card->DBEdit3->setText(QStringLiteral("0"));
+    // "0,0" is stored as 0: no head, as the mode sees it.
+    card->DBEdit3->setText(QStringLiteral("0,0"));
     card->DBEdit4->setText(QStringLiteral("0"));
     ASSERT_TRUE(card->SaveData());
     EXPECT_EQ(r->ColBgnd(), KeyColor(cgReg, "RegInfo"));

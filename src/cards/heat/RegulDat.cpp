@@ -193,7 +193,12 @@ void TRegulDatForm::RefreshOwn()
     if (!Element || !RegModes.Contains(rInf))
         return;
     Element->SetColBorder(KeyColor(cgReg, "RegBorder"));
-    const bool given = RegHeadGiven(DBEdit3->text()) || RegHeadGiven(DBEdit4->text());
+    // The rule on the texts of the heads as stored ("0,0" is stored as 0), as the mode reads them.
+    auto stored = [](const QLineEdit *Edit) {
+        double v = 0;
+        return Edit->text().trimmed().isEmpty() || !HeadValue(Edit->text(), v) ? Edit->text().trimmed() : QLocale().toString(v, 'g', 15);
+    };
+    const bool given = RegHeadGiven(stored(DBEdit3)) || RegHeadGiven(stored(DBEdit4));
     Element->SetColBgnd(KeyColor(cgReg, given ? "RegBgnd" : "RegInfo"));
 }
 
