@@ -92,13 +92,13 @@ void SqlDb::ExecStatements(const QString &sql)
 void SqlDb::Exec(const QString &sql, const QVariantList &params)
 {
     SqlQuery q(*this, sql);
-    q.BindAll(params).Exec();
+    q.BindAll(params, true).Exec();
 }
 
 QVariant SqlDb::Scalar(const QString &sql, const QVariantList &params)
 {
     SqlQuery q(*this, sql);
-    q.BindAll(params);
+    q.BindAll(params, true);
     return q.Next() ? q.Value(0) : QVariant();
 }
 
@@ -353,7 +353,7 @@ SqlQuery::~SqlQuery()
         sqlite3_finalize(fStmt);
 }
 
-SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
+SqlQuery &SqlQuery::Bind(int i, const QVariant &v, bool Borrow)
 {
     int rc;
     if (v.isNull() || !v.isValid()) {
@@ -367,8 +367,11 @@ SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
         case QMetaType::ULongLong: rc = sqlite3_bind_int64(fStmt, i, v.toLongLong()); break;
         case QMetaType::Double: rc = sqlite3_bind_double(fStmt, i, v.toDouble()); break;
         case QMetaType::QByteArray: {
+            // A big blob borrowed is not copied: it points into v's shared bytes.
+            constexpr qsizetype kBorrowFrom = 64 * 1024;
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(fStmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            const bool borrow = Borrow && b.size() >= kBorrowFrom && b.constData() == static_cast<const QByteArray *>(v.constData())->constData();
+            rc = sqlite3_bind_blob64(fStmt, i, b.constData(), sqlite3_uint64(b.size()), borrow ? SQLITE_STATIC : SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime: {
@@ -387,10 +390,10 @@ SqlQuery &SqlQuery::Bind(int i, const QVariant &v)
     return *this;
 }
 
-SqlQuery &SqlQuery::BindAll(const QVariantList &values)
+SqlQuery &SqlQuery::BindAll(const QVariantList &values, bool Borrow)
 {
     for (int i = 0; i < values.size(); ++i)
-        Bind(i + 1, values[i]);
+        Bind(i + 1, values[i], Borrow);
     return *this;
 }
 
@@ -435,6 +438,18 @@ QVariant SqlQuery::Value(int i) const
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(fStmt, i)), sqlite3_column_bytes(fStmt, i));
     default: return QVariant();
     }
+}
+
+QByteArray SqlQuery::Blob(int i, qsizetype Spare) const
+{
+    if (sqlite3_column_type(fStmt, i) != SQLITE_BLOB)
+        return QByteArray();
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(fStmt, i));
+    const qsizetype n = sqlite3_column_bytes(fStmt, i);
+    QByteArray out;
+    out.reserve(n + Spare);
+    out.append(data, n);
+    return out;
 }
 
 // Read on this thread only, right after the step, as the statement's own value.

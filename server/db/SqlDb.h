@@ -70,8 +70,10 @@ public:
     SqlQuery(const SqlQuery &) = delete;
     SqlQuery &operator=(const SqlQuery &) = delete;
 
-    SqlQuery &Bind(int index1, const QVariant &v);
-    SqlQuery &BindAll(const QVariantList &values);
+    // Binds a value. With Borrow a big blob is read by SQLite from v's own bytes, which must
+    // outlive the statement's run (the caller keeps v until the query is reset or destroyed).
+    SqlQuery &Bind(int index1, const QVariant &v, bool Borrow = false);
+    SqlQuery &BindAll(const QVariantList &values, bool Borrow = false);
     // Steps to the next row; false at the end.
     bool Next();
     // Runs a statement that returns no rows.
@@ -84,6 +86,9 @@ public:
     QString ColumnName(int i) const;
     QVariant Value(int i) const;
     QVariant Value(const QString &name) const;
+    // A blob column's bytes with room for Spare more bytes after them (one copy); empty for
+    // another kind of value.
+    QByteArray Blob(int i, qsizetype Spare = 0) const;
     // The column's type from its declaration, else from the current row's value.
     vlproto::FieldType ColumnType(int i) const;
 

@@ -20,25 +20,56 @@
 
 namespace {
 
-// The card table of each element type (server type code); a type not listed keeps its card row
-// in ElemCommonInfo. A type's own card adds its line here.
+// The card table of each element type (server type code) and the provider it comes in
+// (dspPotrInfo unless named); a type not listed keeps its card row in ElemCommonInfo. A type's
+// own card adds its line here.
 struct KindCardTable
 {
     int tip;
     const char *table;
+    const char *provider = nullptr;
 };
 const KindCardTable kKindCardTables[] = {
-    {1, "PotrInfo"},    {3, "TkInfo"},       {11, "RegulInfo"},       {12, "ShaibaInfo"}, {13, "PeremInfo"},
-    {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"}, {50, "GeoLabelsInfo"}, {71, "IstInfo"},
-    {72, "CTPInfo"},    {73, "PNSInfo"},
+    {1, "PotrInfo"},    {3, "TkInfo"},       {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
+    {12, "ShaibaInfo"}, {13, "PeremInfo"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
+    {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
 };
 
-QString CardTableOf(int tip)
+const KindCardTable *KindCardOf(int tip)
 {
     for (const KindCardTable &k : kKindCardTables)
         if (k.tip == tip)
-            return QString::fromLatin1(k.table);
-    return QStringLiteral("ElemCommonInfo");
+            return &k;
+    return nullptr;
+}
+
+QString CardTableOf(int tip)
+{
+    const KindCardTable *k = KindCardOf(tip);
+    return k ? QString::fromLatin1(k->table) : QStringLiteral("ElemCommonInfo");
+}
+
+QString CardProviderOf(int tip)
+{
+    const KindCardTable *k = KindCardOf(tip);
+    return k && k->provider ? QString::fromLatin1(k->provider) : kPotrInfo;
+}
+
+// The columns of the element row a kind's card reads and changes besides the common ones (the
+// kind-specific columns of point elements).
+struct KindSchemaColumn
+{
+    int tip;
+    const char *columns;
+};
+const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}};
+
+QStringList KindSchemaColumns(int tip)
+{
+    for (const KindSchemaColumn &k : kKindSchemaColumns)
+        if (k.tip == tip)
+            return QString::fromLatin1(k.columns).split(QLatin1Char(','));
+    return {};
 }
 
 // Modes of Utochnenie.
@@ -67,7 +98,7 @@ int KonturOf(SqlDb &db, int idObject, int id, int tip = 0)
 void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontur)
 {
     SqlDb &db = c.Db();
-    const QString table = CardTableOf(tip);
+    const QString table = CardTableOf(tip), provider = CardProviderOf(tip);
     const QStringList fields = db.TableFields(table);
     QStringList columns, empty;
     for (const QString &f : fields) {
@@ -79,14 +110,14 @@ void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontu
     const QString row = QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = ? AND Id = ?").arg(fields.join(QLatin1String(", ")), table);
     if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit)) {
         // The key columns come first in every card table.
-        c.Position(kPotrInfo,
+        c.Position(provider,
                    row + QStringLiteral(" UNION ALL SELECT %1 WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE IdObject = ? AND Id = ?)")
                              .arg(empty.join(QLatin1String(", ")), table),
                    {idObject, id, idObject, id, idObject, id});
         return;
     }
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) VALUES (?, ?)").arg(table), {idObject, id});
-    c.Position(kPotrInfo, row, {idObject, id},
+    c.Position(provider, row, {idObject, id},
                ProviderAccess::Table(table)
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update(columns)
@@ -105,11 +136,11 @@ QVariant Passport(MethodContext &c)
     const int kontur = KonturOf(c.Db(), idObject, id, tip);
     if (kontur < 0) {
         c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Cod FROM Schem WHERE 0"));
-        c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id FROM Schem WHERE 0"));
+        c.Position(CardProviderOf(tip), QStringLiteral("SELECT IdObject, Id FROM Schem WHERE 0"));
         c.Position(kDop, QStringLiteral("SELECT 0 AS SourceId WHERE 0"));
         return QVariant();
     }
-    PositionCardCommonRows(c, idObject, id, kontur);
+    PositionCardCommonRows(c, idObject, id, kontur, tip);
     PositionKindCard(c, idObject, id, tip, kontur);
     return QVariant();
 }
@@ -211,12 +242,7 @@ QVariant Images(MethodContext &c)
             throw MethodError(QStringLiteral("Документ %1 не найден").arg(id));
         // The file and its closing 0 in one buffer, filled once.
         const QString ext = q.Value(1).toString();
-        QByteArray bytes;
-        {
-            const QByteArray stored = q.Value(0).toByteArray();
-            bytes.reserve(stored.size() + 1);
-            bytes.append(stored);
-        }
+        QByteArray bytes = q.Blob(0, 1);
         q.Reset();
         bytes.append('\0');
         c.Set(2, bytes);
@@ -366,16 +392,17 @@ int StoreElemDopParams(MethodContext &c)
     return int(values.size());
 }
 
-void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur)
+void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur, int Tip)
 {
     SqlDb &db = c.Db();
-    c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Tip, IdKontur, IdNetwork, Cod, IdAddr, Geo, DateB, DateE FROM Schem "
-                                       "WHERE IdObject = ? AND Id = ?"),
+    QStringList updatable{QStringLiteral("Cod"), QStringLiteral("IdAddr"), QStringLiteral("Geo"), QStringLiteral("DateB"), QStringLiteral("DateE")};
+    updatable << KindSchemaColumns(Tip);
+    c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Tip, IdKontur, IdNetwork, %1 FROM Schem WHERE IdObject = ? AND Id = ?")
+                            .arg(updatable.join(QLatin1String(", "))),
                {idObject, id},
                ProviderAccess::Table(QStringLiteral("Schem"))
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update({QStringLiteral("Cod"), QStringLiteral("IdAddr"), QStringLiteral("Geo"), QStringLiteral("DateB"),
-                            QStringLiteral("DateE")})
+                   .Update(updatable)
                    .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
                    .NeedKey("fn_Edit", kontur));
     int sourceId = 0, sourceTip = 0;
@@ -506,6 +533,17 @@ void SeedDemoCards(SqlDb &db, int idObject)
                                    "FROM DopParams WHERE ObjType = 1"),
                     {idObject, potr});
     }
+    // Pipe equipment: З-1 with the catalogue's first type on both sides, Ш-1 with its diameter
+    // calculation kept, У-1 with a note.
+    db.Exec(QStringLiteral("UPDATE ZadInfo SET Pod = 1, Obr = 1, MarkaP = 1, MarkaO = 1, DiamP = 200, DiamO = 200, PrisoedP = 1, "
+                           "PrisoedO = 1 WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 10 AND Cod = 'З-1')"),
+            {idObject});
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ShaibaInfo (IdObject, Id, Diam, DiamSh, IsNaladka, PlaceSetup, IsCalcDiam, Perepad, DopInfo) "
+                           "SELECT IdObject, Id, 45, 45, 1, 0, 1, 7.5, '' FROM Schem WHERE IdObject = ? AND Tip = 12 AND Cod = 'Ш-1'"),
+            {idObject});
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO UzInfo (IdObject, Id, DopInfo) SELECT IdObject, Id, 'Узел ответвления на магистрали' "
+                           "FROM Schem WHERE IdObject = ? AND Tip = 4 AND Cod = 'У-1'"),
+            {idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO PassUtoch (IdObject, Id, CheckInfo) SELECT IdObject, Id, 'Уточнить тип камеры на месте' "
                            "FROM Schem WHERE IdObject = ? AND Tip = 3 AND Cod = 'ТК-3'"),
             {idObject});

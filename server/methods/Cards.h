@@ -4,10 +4,11 @@
 class MethodContext;
 class SqlDb;
 
-// Positions dspSchema on the element's row (Cod, IdAddr, Geo, DateB, DateE changed with the edit
-// right in its contour) and dspDop on one row: SourceId, SourceTip, SourceCap (the source whose
-// stored network holds the element, lowest id; 0 none), KonturId, KonturCap.
-void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur);
+// Positions dspSchema on the element's row (Cod, IdAddr, Geo, DateB, DateE and the columns of
+// the element's kind, Tip, changed with the edit right in its contour) and dspDop on one row:
+// SourceId, SourceTip, SourceCap (the source whose stored network holds the element, lowest id;
+// 0 none), KonturId, KonturCap.
+void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur, int Tip = 0);
 // DopParams(Id, IdObject, '', 4): the user parameters of the element's type into dspDop (Id,
 // aType, Cap, sValue, nValue, ListValues; a list without a value -1).
 void PositionElemDopParams(MethodContext &c);

@@ -117,8 +117,10 @@ const TModeQuery kModeQueries[] = {
     // valves, regulators with a head, pumping stations with a pump or a head
     {10, 1, "SELECT s.Id, COALESCE(z.InfoZad, 0) AS InfoZad, COALESCE(z.StepP, 0) AS StepP, COALESCE(z.StepO, 0) AS StepO FROM "
             "Schem s JOIN ZadInfo z ON z.IdObject = s.IdObject AND z.Id = s.Id WHERE s.Tip = 10 AND %1 ORDER BY s.Id"},
-    {11, 1, "SELECT s.Id FROM Schem s JOIN RegulInfo r ON r.IdObject = s.IdObject AND r.Id = s.Id WHERE s.Tip = 11 AND r.Hust > 0 "
-            "AND %1 ORDER BY s.Id"},
+    // a regulator has a head when a set-head text of its card is other than empty and "0"
+    {11, 1, "SELECT s.Id FROM Schem s JOIN RegulInfo r ON r.IdObject = s.IdObject AND r.Id = s.Id WHERE s.Tip = 11 AND "
+            "((r.FixNaporP IS NOT NULL AND r.FixNaporP <> 0 AND r.FixNaporP <> '') OR "
+            "(r.FixNaporO IS NOT NULL AND r.FixNaporO <> 0 AND r.FixNaporO <> '')) AND %1 ORDER BY s.Id"},
     {73, 1, "SELECT s.Id FROM Schem s JOIN PNSInfo p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.KolNas > 0 "
             "AND %1 ORDER BY s.Id"},
     {73, 2, "SELECT s.Id FROM Schem s JOIN PNSInfo p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.Hnas > 0 "
@@ -295,13 +297,15 @@ void SeedDemoViewModes(SqlDb &db, int idObject)
                                                                                                          air ? QStringLiteral("MAX") : QStringLiteral("MIN")),
                 o);
     }
-    // Valves: З-1 open, З-2 closed, З-3 half-open, З-4 an information valve.
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ZadInfo (IdObject, Id, InfoZad, StepP, StepO) SELECT IdObject, Id, Cod = 'З-4', "
-                           "CASE Cod WHEN 'З-2' THEN 2 ELSE 0 END, CASE Cod WHEN 'З-2' THEN 1 WHEN 'З-3' THEN 2 ELSE 0 END "
+    // Valves: З-1 open, З-2 half-open (its supply closed), З-3 an information valve, З-4 closed.
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ZadInfo (IdObject, Id, InfoZad, StepP, StepO) SELECT IdObject, Id, Cod = 'З-3', "
+                           "CASE Cod WHEN 'З-4' THEN 2 WHEN 'З-2' THEN 1 ELSE 0 END, CASE Cod WHEN 'З-4' THEN 1 ELSE 0 END "
                            "FROM Schem WHERE IdObject = ? AND Tip = 10"),
             o);
     // The regulator has its head, the pumping station its pump.
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, Hust) SELECT IdObject, Id, 25 FROM Schem WHERE IdObject = ? AND Tip = 11"), o);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, Hust, FixNaporP, FixNaporO) SELECT IdObject, Id, 25, 45, 25 "
+                           "FROM Schem WHERE IdObject = ? AND Tip = 11"),
+            o);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO PNSInfo (IdObject, Id, KolNas, Hnas) SELECT IdObject, Id, 1, 30 FROM Schem "
                            "WHERE IdObject = ? AND Tip = 73"),
             o);

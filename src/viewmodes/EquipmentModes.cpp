@@ -8,6 +8,7 @@
 #include "schemcore/VLColors.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
+#include "viewmodes/EquipmentStates.h"
 #include "viewmodes/Legends.h"
 #include "viewmodes/ViewModeRoutines.h"
 #include <QSet>
@@ -21,17 +22,6 @@ struct TZad
     int Id = 0;
     quint8 zType = 0; // 0 information, 1 open, 2 closed, 3 half-open
 };
-
-quint8 ZadState(bool Info, int StepP, int StepO)
-{
-    if (Info)
-        return 0;
-    if (StepP == 0 && StepO == 0)
-        return 1;
-    if (StepP < 1 || StepO < 1)
-        return 3;
-    return 2;
-}
 
 struct TLegendRow
 {
@@ -75,6 +65,29 @@ int LoadedCount(TObjType Type)
 
 } // namespace
 
+quint8 ZadState(bool Info, int StepP, int StepO)
+{
+    if (Info)
+        return 0;
+    if (StepP == 0 && StepO == 0)
+        return 1;
+    if (StepP < 1 || StepO < 1)
+        return 3;
+    return 2;
+}
+
+const char *ZadStateKey(quint8 State)
+{
+    static const char *const kKeys[] = {"ZadInfo", "ZadOpen", "ZadClose", "ZadOpenClose"};
+    return State < 4 ? kKeys[State] : kKeys[3];
+}
+
+bool RegHeadGiven(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    return !t.isEmpty() && t != QLatin1String("0");
+}
+
 void ViewZad()
 {
     TClientDataSet &ds = DM->cdsSpisok;
@@ -92,7 +105,6 @@ void ViewZad()
         ds.Close();
         SetWaitProgress(0);
         SetWaitProgressMax(LoadedCount(obZad));
-        static const char *const kKeys[] = {"ZadInfo", "ZadOpen", "ZadClose", "ZadOpenClose"};
         ForEachElement({obZad}, true, [&list](TSchemObject &o) {
             StepWaitProgress(1);
             const auto it = std::find_if(list.cbegin(), list.cend(), [&o](const TZad &z) { return z.Id == o.Id(); });
@@ -101,7 +113,7 @@ void ViewZad()
                 o.SetColBgnd(KeyColor(cgZad, "ZadBgnd"));
                 return;
             }
-            const int c = KeyColor(cgZad, kKeys[it->zType]);
+            const int c = KeyColor(cgZad, ZadStateKey(it->zType));
             o.SetColBorder(c);
             o.SetColBgnd(c);
         });

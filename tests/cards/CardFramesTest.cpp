@@ -305,6 +305,37 @@ TEST_F(CardFrames, TheTreePlacesDocumentsUnderTheirCategoriesOnly)
     for (TTreeNode *n : t->Nodes())
         shape << QStringLiteral("%1%2").arg(QString(n->Level(), QLatin1Char('-')), t->Text(n, 1));
     EXPECT_EQ(shape, (QStringList{"Фото", "-Зима", "--Снег", "-Один", "Сирота"})) << shape.join(QLatin1Char('|')).toStdString();
+    // Category rows are 18 pixels high, document rows 90 (their previews are 70).
+    t->resize(500, 600);
+    t->show();
+    for (TTreeNode *n : t->Nodes()) {
+        const bool cat = n->DataAs<TPassImageNode>()->IsCat;
+        EXPECT_EQ(t->visualRect(t->IndexOf(n, 1)).height(), cat ? 18 : 90) << t->Text(n, 1).toStdString();
+    }
+}
+
+TEST_F(CardFrames, TheCardPrintoutsStayOutOfTheReportList)
+{
+    ASSERT_GT(Scalar(QStringLiteral("SELECT COUNT(*) FROM ReportShablons WHERE FormName <> ''")).toInt(), 0);
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(QStringLiteral("ReportShablons"), {0, 1});
+    ds.Open();
+    QStringList listed;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        listed << ds.FieldByName("Caption").AsString();
+    ds.Close();
+    for (const QString &c : listed)
+        EXPECT_FALSE(c.startsWith(QStringLiteral("Паспорт элемента"))) << c.toStdString();
+    // A template of one's own is listed.
+    srv.Exec(QStringLiteral("INSERT INTO ReportShablons (Caption, IsGlobal, IdUser, Params) VALUES ('Свой отчет', 0, 1, '')"));
+    DM->AppServer(QStringLiteral("ReportShablons"), {0, 1});
+    ds.Open();
+    bool own = false;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        own = own || ds.FieldByName("Caption").AsString() == QStringLiteral("Свой отчет");
+    ds.Close();
+    EXPECT_TRUE(own);
 }
 
 TEST_F(CardFrames, KindsLevelsAndLimitsOfDocuments)

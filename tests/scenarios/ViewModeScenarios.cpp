@@ -96,20 +96,20 @@ TEST_F(ViewModeScenario, ColourTheValvesByTheirStateAndSwitchThemOff)
     {
         const char *valve;
         const char *key;
-    } states[] = {{"З-1", "ZadOpen"}, {"З-2", "ZadClose"}, {"З-3", "ZadOpenClose"}, {"З-4", "ZadInfo"}};
+    } states[] = {{"З-1", "ZadOpen"}, {"З-2", "ZadOpenClose"}, {"З-3", "ZadInfo"}, {"З-4", "ZadClose"}};
     for (const auto &s : states) {
         TSchemObject *v = ByCaption(obZad, QString::fromUtf8(s.valve));
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->ColBgnd(), KeyColor(cgZad, s.key)) << s.valve;
         EXPECT_EQ(v->ColBorder(), KeyColor(cgZad, s.key)) << s.valve;
     }
-    // The closed valve is drawn in its colour where it stands.
+    // The half-open valve is drawn in its colour where it stands.
     const QImage shot = BoxImage();
-    const QPoint closed = ScreenOf(ByCaption(obZad, QStringLiteral("З-2")));
+    const QPoint halfOpen = ScreenOf(ByCaption(obZad, QStringLiteral("З-2")));
     int inColour = 0;
     for (int dx = -3; dx <= 3; ++dx)
         for (int dy = -3; dy <= 3; ++dy)
-            inColour += QColor(shot.pixel(closed + QPoint(dx, dy))) == ColorToQColor(KeyColor(cgZad, "ZadClose"));
+            inColour += QColor(shot.pixel(halfOpen + QPoint(dx, dy))) == ColorToQColor(KeyColor(cgZad, "ZadOpenClose"));
     EXPECT_GT(inColour, 0);
     TLegendForm *legend = LegendCaptioned(QStringLiteral("Задвижки"));
     ASSERT_NE(legend, nullptr);
@@ -123,16 +123,16 @@ TEST_F(ViewModeScenario, ColourTheValvesByTheirStateAndSwitchThemOff)
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы"))); // off
     EXPECT_FALSE(Act("acViewZad")->isChecked());
     EXPECT_EQ(LegendCaptioned(QStringLiteral("Задвижки")), nullptr);
-    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
+    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Запорная арматура"), QStringLiteral("Режимы"))); // on again
-    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), RGBColor(200, 0, 200));
+    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), RGBColor(200, 0, 200));
     legend = LegendCaptioned(QStringLiteral("Задвижки"));
     ASSERT_NE(legend, nullptr);
     const QImage samples = legend->ContentShape->CanvasBuffer.toImage();
     EXPECT_EQ(QColor(samples.pixel(40, 37)), QColor(200, 0, 200)) << "the second line's sample";
     // Everything off from the ribbon: valves reset, legend closed, marks cleared.
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Отключить"), QStringLiteral("Режимы")));
-    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
+    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), KeyColor(cgZad, "ZadBgnd"));
     EXPECT_TRUE(Legends.Items.isEmpty());
     EXPECT_FALSE(Act("acViewZad")->isChecked());
     EXPECT_EQ(ZadModes, TViewsTypesSet{zNil});
@@ -194,7 +194,7 @@ TEST_F(ViewModeScenario, TheSavedModesComeBackAtTheNextStart)
     EXPECT_EQ(RegModes, TViewsTypesSet{rNil});
     // Re-applied: the valves are coloured and their action checked, the consumers by owner.
     EXPECT_TRUE(Act("acViewZad")->isChecked());
-    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-2"))->ColBgnd(), KeyColor(cgZad, "ZadClose"));
+    EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), KeyColor(cgZad, "ZadClose"));
     const int abonent = Server().Scalar(QStringLiteral("SELECT Color FROM Prin WHERE ShortCap = 'Абонент'")).toInt();
     EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();

@@ -59,12 +59,19 @@ TEST_F(CardMethods, PassportGivesTheElementRowItsKindsCardRowAndItsSourceAndCont
                   srv.Scalar(QStringLiteral("SELECT Caption FROM Konturs WHERE Id = ?"), {kontur}).toString());
     }
     // An element kind without a table of its own keeps its row in the common one.
+    const int plot = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 60")).toInt();
+    ASSERT_GT(plot, 0);
+    ASSERT_FALSE(OpenPassport(*admin, plot, 60).fault);
+    EXPECT_EQ(admin->dm.cdsPotrInfo.RecordCount(), 1);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemCommonInfo WHERE IdObject = 1 AND Id = ?"), {plot}).toInt(), 1);
+    // A node's row is its own table's, in dspUchInfo.
     const int node = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 4")).toInt();
-    if (node > 0) {
-        ASSERT_FALSE(OpenPassport(*admin, node, 4).fault);
-        EXPECT_EQ(admin->dm.cdsPotrInfo.RecordCount(), 1);
-        EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemCommonInfo WHERE IdObject = 1 AND Id = ?"), {node}).toInt(), 1);
-    }
+    ASSERT_FALSE(OpenPassport(*admin, node, 4).fault);
+    admin->dm.cdsUchInfo.Close();
+    admin->dm.cdsUchInfo.Open();
+    EXPECT_EQ(admin->dm.cdsUchInfo.RecordCount(), 1);
+    admin->dm.cdsUchInfo.Close();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM UzInfo WHERE IdObject = 1 AND Id = ?"), {node}).toInt(), 1);
     // An element the object lacks: no rows, nothing made.
     const QByteArray before = DbChecksum(srv);
     ASSERT_FALSE(OpenPassport(*admin, 987654, 3).fault);
@@ -107,6 +114,17 @@ TEST_F(CardMethods, TheElementRowTakesNameAndDatesAndANullDate)
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Cod FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toString(), QStringLiteral("ТК-2а"));
     EXPECT_TRUE(srv.Scalar(QStringLiteral("SELECT DateB FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toString().startsWith(QStringLiteral("2020-03-01")));
     EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT DateE IS NULL FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toInt(), 1);
+    // A chamber's own columns of the element row come and are changed with it; a valve has none.
+    ASSERT_FALSE(OpenPassport(*admin, tk2, 3).fault);
+    for (const char *column : {"REG_Count", "PNS_Count", "InCalc"})
+        EXPECT_NE(ds.FindField(column), nullptr) << column;
+    ds.Edit();
+    ds.FieldByName("InCalc").SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(ds.ApplyUpdates(-1), 0) << ds.LastApplyErrors().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk2}).toInt(), 1);
+    ASSERT_FALSE(OpenPassport(*admin, IdOf("З-1"), 10).fault);
+    EXPECT_EQ(ds.FindField("InCalc"), nullptr);
 }
 
 TEST_F(CardMethods, EdgePassportGivesTheElementRowAndTheSourceRowToo)

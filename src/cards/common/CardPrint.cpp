@@ -1,4 +1,5 @@
 #include "cards/common/CardPrint.h"
+#include "cards/common/ElemDopParamsFrame.h"
 #include "platform/core/TextError.h"
 #include "print/report/VLReportShablon.h"
 #include "print/report/VLReportTextObject.h"
@@ -29,4 +30,16 @@ std::unique_ptr<TReportShablon> CardReport(const QString &FormName, const QStrin
         if (TReportDataSource *ds = rs->FindDataSource(it.key()))
             ds->Feed = it.value();
     return rs;
+}
+
+std::shared_ptr<TReportRowFeed> ParamsFeed(TElemDopParamsFrame *Params)
+{
+    if (!Params)
+        return ReportTableFeed({QStringLiteral("Param"), QStringLiteral("Value")}, {});
+    auto feed = std::make_shared<TReportRowFeed>();
+    feed->First = [Params] { Params->First(); };
+    feed->Next = [Params] { Params->Next(); };
+    feed->Eof = [Params] { return Params->CheckEof(); };
+    feed->Value = [Params](const QString &Field) { return Params->GetValue(Field).toString(); };
+    return feed;
 }

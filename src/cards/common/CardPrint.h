@@ -7,9 +7,12 @@
 #include <QString>
 #include <memory>
 
+class TElemDopParamsFrame;
 class TReportShablon;
 
 // The template of a card kind filled as above; raises ETextError when neither the server nor
 // the program has one.
 std::unique_ptr<TReportShablon> CardReport(const QString &FormName, const QString &Caption, const QMap<QString, QString> &Texts,
                                            const QMap<QString, std::shared_ptr<TReportRowFeed>> &Feeds);
+// The user parameters of a card as a report source ("Param", "Value"); no rows without a frame.
+std::shared_ptr<TReportRowFeed> ParamsFeed(TElemDopParamsFrame *Params);

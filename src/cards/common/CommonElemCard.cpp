@@ -1,6 +1,5 @@
 #include "cards/common/CommonElemCard.h"
 #include "cards/common/CardPrint.h"
-#include "cards/common/ElemDopParamsFrame.h"
 #include "print/report/VLReportShablon.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,13 +21,7 @@ std::unique_ptr<TReportShablon> TCommonElemCard::Report()
                                        {QStringLiteral("NameMemo"), NameEdit->text()},
                                        {QStringLiteral("PeriodMemo"), period},
                                        {QStringLiteral("CheckMemo"), check}};
-    TElemDopParamsFrame *params = ElemDopParamsFrame1;
-    auto feed = std::make_shared<TReportRowFeed>();
-    feed->First = [params] { params->First(); };
-    feed->Next = [params] { params->Next(); };
-    feed->Eof = [params] { return params->CheckEof(); };
-    feed->Value = [params](const QString &Field) { return params->GetValue(Field).toString(); };
-    return CardReport(QStringLiteral("TCommonElemCard"), windowTitle(), texts, {{QStringLiteral("Параметры"), feed}});
+    return CardReport(QStringLiteral("TCommonElemCard"), windowTitle(), texts, {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
 }
 
 void TCommonElemCard::PrintBtnClick()

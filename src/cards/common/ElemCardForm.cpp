@@ -71,6 +71,12 @@ struct TSqlWaitCursor
 
 } // namespace
 
+void CardDateEdit(QLineEdit *Edit)
+{
+    Edit->setInputMask(kDateMask);
+    Edit->setMaxLength(10);
+}
+
 double CardDateToDays(const QString &Text)
 {
     if (DateTextEmpty(Text))
@@ -119,10 +125,8 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     period->setContentsMargins(0, 0, 0, 0);
     DateBEdit = new QLineEdit(PeriodPanel);
     DateEEdit = new QLineEdit(PeriodPanel);
-    for (QLineEdit *e : {DateBEdit, DateEEdit}) {
-        e->setInputMask(kDateMask);
-        e->setMaxLength(10);
-    }
+    for (QLineEdit *e : {DateBEdit, DateEEdit})
+        CardDateEdit(e);
     period->addWidget(DateBEdit);
     period->addWidget(new QLabel(QStringLiteral("-"), PeriodPanel));
     period->addWidget(DateEEdit);
@@ -201,47 +205,65 @@ void TElemCardForm::FormShow()
         label->setVisible(Options.HasAddress);
     if (!Options.FramesByAccessStep)
         InitFrames();
+    if (Options.AccessBeforeLoad)
+        ApplyAccessRules();
     LoadData();
-    ApplyAccessRules();
-    if (NameEdit->isEnabled() && !NameEdit->isReadOnly())
+    if (!Options.AccessBeforeLoad)
+        ApplyAccessRules();
+    if (Options.FocusName && NameEdit->isEnabled() && !NameEdit->isReadOnly())
         NameEdit->setFocus();
 }
 
 TClientDataSet &TElemCardForm::DataSetOf(TCardData Data) const
 {
-    return Data == TCardData::Schema ? DM->cdsSchema : DM->cdsPotrInfo;
+    if (Data == TCardData::Schema)
+        return DM->cdsSchema;
+    return Options.InfoInUchInfo ? DM->cdsUchInfo : DM->cdsPotrInfo;
 }
 
-QString TElemCardForm::NotFound(const char *Suffix) const
+QString TElemCardForm::NotFound(bool Info) const
 {
+    const QString &own = Info ? Options.NotFoundInfoText : Options.NotFoundSchemaText;
+    if (!own.isEmpty())
+        return own;
     if (!Options.NotFoundText.isEmpty())
         return Options.NotFoundText;
-    return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2").arg(KindCaption(), QString::fromUtf8(Suffix));
+    return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2").arg(KindCaption(), Info ? QStringLiteral("[Инфо]") : QStringLiteral("[Схема]"));
+}
+
+QString TElemCardForm::ApplyRefused(TCardData Data) const
+{
+    const QString &own = Data == TCardData::Info ? Options.ApplyInfoText : Options.ApplySchemaText;
+    if (!own.isEmpty())
+        return own;
+    return Options.ApplyText.isEmpty() ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption()) : Options.ApplyText;
 }
 
 bool TElemCardForm::OpenRows(bool Abort)
 {
     TSqlWaitCursor wait;
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    TClientDataSet &schema = DataSetOf(TCardData::Schema), &info = DataSetOf(TCardData::Info);
+    schema.Close();
+    info.Close();
     DM->cdsDop.Close();
     DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
-    DM->cdsSchema.Open();
-    const char *missing = nullptr;
-    if (DM->cdsSchema.IsEmpty()) {
-        missing = "[Схема]";
-    } else {
-        DM->cdsPotrInfo.Open();
-        if (DM->cdsPotrInfo.IsEmpty())
-            missing = "[Инфо]";
+    // The rows in the card's order of testing: the first missing one is told.
+    int missing = -1;
+    for (bool isInfo : {Options.InfoTestedFirst, !Options.InfoTestedFirst}) {
+        TClientDataSet &ds = isInfo ? info : schema;
+        ds.Open();
+        if (ds.IsEmpty()) {
+            missing = isInfo ? 1 : 0;
+            break;
+        }
     }
-    if (!missing)
+    if (missing < 0)
         return true;
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    schema.Close();
+    info.Close();
     if (Abort)
-        throw EAbort(NotFound(missing));
-    ShowMessage(NotFound(missing));
+        throw EAbort(NotFound(missing == 1));
+    ShowMessage(NotFound(missing == 1));
     return false;
 }
 
@@ -270,8 +292,8 @@ void TElemCardForm::LoadData()
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
     }
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    DataSetOf(TCardData::Schema).Close();
+    DataSetOf(TCardData::Info).Close();
     if (!NeedCheckCB->isHidden()) {
         DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10});
         DM->cdsDop.Open();
@@ -408,6 +430,8 @@ bool TElemCardForm::SaveData()
         NameEdit->setFocus();
         return false;
     }
+    if (!CheckOwn())
+        return false;
     // Every changed control's value first: a text its field cannot take stops the save here.
     QVector<int> changed;
     QVector<QVariant> values;
@@ -421,8 +445,8 @@ bool TElemCardForm::SaveData()
         values << v;
     }
     const bool addressChanged = Options.HasAddress && FIdAddress != LoadedIdAddress;
-    if (!CheckOwn())
-        return false;
+    QVector<TCardWrite> own;
+    OwnWrites(own);
     if (!OpenRows(false))
         return false;
     bool stored = true;
@@ -432,7 +456,9 @@ bool TElemCardForm::SaveData()
     };
     if (Options.ParamsBeforePost)
         saveParams();
-    for (TCardData data : {TCardData::Schema, TCardData::Info}) {
+    const TCardData first = Options.InfoAppliedFirst ? TCardData::Info : TCardData::Schema;
+    const TCardData second = Options.InfoAppliedFirst ? TCardData::Schema : TCardData::Info;
+    for (TCardData data : {first, second}) {
         TClientDataSet &ds = DataSetOf(data);
         bool edited = false;
         auto edit = [&] {
@@ -447,6 +473,12 @@ bool TElemCardForm::SaveData()
             edit();
             ds.FieldByName(f.Field).SetValue(values[k]);
         }
+        for (const TCardWrite &w : own) {
+            if (w.Data != data || !ds.FindField(w.Field))
+                continue;
+            edit();
+            ds.FieldByName(w.Field).SetValue(w.Value);
+        }
         if (data == TCardData::Schema && addressChanged && ds.FindField("IdAddr")) {
             edit();
             ds.FieldByName("IdAddr").SetAsInteger(FIdAddress);
@@ -454,10 +486,7 @@ bool TElemCardForm::SaveData()
         if (!edited)
             continue;
         ds.Post();
-        const QString text = Options.ApplyText.isEmpty()
-                                 ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption())
-                                 : Options.ApplyText;
-        if (!ApplyUpdatesOrShow(ds, text)) {
+        if (!ApplyUpdatesOrShow(ds, ApplyRefused(data))) {
             stored = false;
             if (!Options.GoOnAfterRefusal)
                 break;
@@ -467,8 +496,8 @@ bool TElemCardForm::SaveData()
         SaveOwn();
     if (stored && !Options.ParamsBeforePost)
         saveParams();
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    DataSetOf(TCardData::Schema).Close();
+    DataSetOf(TCardData::Info).Close();
     if (!stored)
         return false;
     SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());
@@ -488,6 +517,7 @@ void TElemCardForm::RefreshElement()
             Element->SetCaption(NameEdit->text());
         Element->SetDateB(CardDateToDays(DateBEdit->displayText()));
         Element->SetDateE(CardDateToDays(DateEEdit->displayText()));
+        RefreshOwn();
         Element->EndUpdate(true);
         const TObjTypeParams &type = ObjTypes()[ObjType];
         if (type.isLabled && SchemObjectLinks.UpdateElemLabel)
@@ -646,6 +676,8 @@ void TElemCardForm::GoToPlaceKonturSBClick()
 void TElemCardForm::NeedCheckCBClick()
 {
     const int page = PageControl->indexOf(UtochnenieTS);
+    if (page < 0)
+        return;
     PageControl->setTabVisible(page, NeedCheckCB->isChecked());
     PageControl->setTabEnabled(page, NeedCheckCB->isChecked());
 }

@@ -23,7 +23,8 @@ class TPassImagesFrame;
 
 // How a bound control's text is stored.
 enum class TCardFieldKind { Text, Float, Integer, Date, Check, List };
-// The dataset of a bound field: the element row (cdsSchema) or the kind's card row (cdsPotrInfo).
+// The dataset of a bound field: the element row (cdsSchema) or the kind's card row (cdsPotrInfo,
+// or cdsUchInfo for a card that keeps it there).
 enum class TCardData { Schema, Info };
 
 struct TCardField
@@ -36,13 +37,30 @@ struct TCardField
     QVariant Loaded;              // the control's state as the load left it
 };
 
+// A value a card's own step writes besides its bound controls.
+struct TCardWrite
+{
+    TCardData Data = TCardData::Info;
+    QString Field;
+    QVariant Value;
+};
+
 // What a card does otherwise than the common pattern.
 struct TCardOptions
 {
     bool CheckName = true;              // run CheckElemName before a save
     QString NotFoundText;               // a missing row; empty: "Не удалось найти данные по объекту "..."
+    QString NotFoundSchemaText;         // a missing element row; empty: NotFoundText's rule with " [Схема]"
+    QString NotFoundInfoText;           // a missing card row; empty: NotFoundText's rule with " [Инфо]"
+    bool InfoTestedFirst = false;       // the card row is tested for before the element row
+    bool InfoInUchInfo = false;         // the card row comes in cdsUchInfo instead of cdsPotrInfo
     QString ApplyText;                  // a refused apply; empty: "Проблемы при сохранении объекта "..."
+    QString ApplySchemaText;            // a refused apply of the element row; empty: ApplyText's rule
+    QString ApplyInfoText;              // a refused apply of the card row; empty: ApplyText's rule
+    bool InfoAppliedFirst = false;      // the card row is applied before the element row
     bool GoOnAfterRefusal = false;      // a refused apply is reported and the save goes on (and fails)
+    bool AccessBeforeLoad = false;      // the access step runs before the load
+    bool FocusName = true;              // showing ends with the focus in the name edit
     bool ParamsBeforePost = false;      // user parameters saved before the card's rows
     bool WarningDialog = false;         // "Ошибка сохранения" of the apply button as a warning
     bool FramesByAccessStep = false;    // the frames are set up by the access step
@@ -110,11 +128,15 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Binds a control to a field of a dataset.
     void Bind(QWidget *Control, TCardData Data, const QString &Field, TCardFieldKind Kind, const QString &Label);
-    // The card's own steps: after the bound fields were loaded (datasets open), before the save
-    // reaches the server (false stops it), after the card's rows were applied, and its access.
+    // The card's own steps: after the bound fields were loaded (datasets open), before any text
+    // is converted or the server is asked (false stops the save), the values it writes besides
+    // its bound controls, after the card's rows were applied, the element's refresh after the
+    // caption step, and its access.
     virtual void LoadOwn() {}
     virtual bool CheckOwn() { return true; }
+    virtual void OwnWrites(QVector<TCardWrite> &) {}
     virtual void SaveOwn() {}
+    virtual void RefreshOwn() {}
     virtual void ApplyAccessOwn();
     // The documents and user-parameters frames get the element and their access levels.
     void InitFrames();
@@ -131,12 +153,15 @@ private:
     void LoadField(TCardField &F);
     bool OpenRows(bool Abort);
     void RefreshElement();
-    QString NotFound(const char *Suffix) const;
+    QString NotFound(bool Info) const;
+    QString ApplyRefused(TCardData Data) const;
 
     int FIdAddress = 0;
     int LoadedIdAddress = 0;
     QString AddressHint;
 };
 
+// A card's date edit: the "dd.MM.yyyy" mask, empty when no digit is typed.
+void CardDateEdit(QLineEdit *Edit);
 // The days since 30.12.1899 of a "dd.MM.yyyy" text; 0 for an empty mask or an unreadable text.
 double CardDateToDays(const QString &Text);

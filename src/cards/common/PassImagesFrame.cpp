@@ -10,6 +10,7 @@
 #include "shell/server/ClientDataModul.h"
 #include <QFile>
 #include <QHBoxLayout>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,33 @@ QToolButton *ImagesButton(QWidget *Parent, const QString &Text, const QString &H
     return b;
 }
 
+// The grid's own painting with the rows' heights: 18 pixels for a category, 90 for a document.
+class TImagesRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TImagesRowDelegate(TTreeGrid *Grid) : QStyledItemDelegate(Grid), fGrid(Grid), fBase(Grid->itemDelegate()) {}
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        fBase->paint(Painter, Option, Index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QSize s = fBase->sizeHint(Option, Index);
+        if (const TTreeNode *n = fGrid->NodeOf(Index))
+            if (const auto *r = n->DataAs<TPassImageNode>())
+                s.setHeight(r->IsCat ? 18 : 90);
+        return s;
+    }
+    bool helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option, const QModelIndex &Index) override
+    {
+        return fBase->helpEvent(Event, View, Option, Index);
+    }
+
+private:
+    TTreeGrid *fGrid;
+    QAbstractItemDelegate *fBase;
+};
+
 } // namespace
 
 TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
@@ -35,6 +63,9 @@ TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
     ImagesVST->SetColumns({{QStringLiteral("Изображение"), 90}, {QStringLiteral("Наименование"), 273}, {QStringLiteral("Дата"), 80}});
     ImagesVST->HeaderSorting = false;
     ImagesVST->setIconSize(QSize(70, 70));
+    // Categories in a line of text, documents as tall as their previews.
+    ImagesVST->setUniformRowHeights(false);
+    ImagesVST->setItemDelegate(new TImagesRowDelegate(ImagesVST));
     layout->addWidget(ImagesVST, 1);
     auto *buttons = new QHBoxLayout;
     NewCatBtn = ImagesButton(this, QStringLiteral("Категория"), QStringLiteral("Создать новую категорию"));

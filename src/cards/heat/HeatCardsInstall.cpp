@@ -1,0 +1,26 @@
+#include "cards/heat/HeatCardsInstall.h"
+#include "cards/common/CardRegistry.h"
+#include "cards/heat/RegulDat.h"
+#include "cards/heat/ShaibaDat.h"
+#include "cards/heat/UselDat.h"
+#include "cards/heat/ZadDat.h"
+#include "schemcore/ObjTypeParams.h"
+
+namespace {
+
+template <class Card>
+TVLPassport *MakeCard(QWidget *Owner)
+{
+    return new Card(Owner);
+}
+
+} // namespace
+
+void InstallHeatCards()
+{
+    RegisterCardWindow(QStringLiteral("TZadDatForm"), MakeCard<TZadDatForm>);
+    RegisterCardWindow(QStringLiteral("TRegulDatForm"), MakeCard<TRegulDatForm>);
+    RegisterCardWindow(QStringLiteral("TUselDatForm"), MakeCard<TUselDatForm>);
+    RegisterCardWindow(QStringLiteral("TShaibaDatForm"), MakeCard<TShaibaDatForm>);
+    ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
+}
