@@ -67,7 +67,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
             "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
-            "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer"};
+            "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer", "Dat_Uch_Prokl"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
