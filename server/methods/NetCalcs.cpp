@@ -716,6 +716,11 @@ void SeedDemoNetCalcInput(SqlDb &db, int idObject)
     // Water: the reservoir feeds the first pipe; its shut valves are opened; two wells draw water, the
     // last has a hydrant.
     joinEnd(22, 0, "Nusel", "РЧВ-1");
+    // The valve of the well the pipe no longer ends at goes with that end.
+    db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ?1 AND IdPipe IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 22) "
+                           "AND NOT EXISTS (SELECT 1 FROM Uchastki u WHERE u.IdObject = ?1 AND u.Id = Zadvizhki.IdPipe "
+                           "AND Zadvizhki.IdTK IN (ABS(u.Nusel), ABS(u.Kusel)))"),
+            o);
     db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = CASE WHEN COALESCE(StepP, 0) <= 0 THEN 1 ELSE StepP END, "
                            "StepO = CASE WHEN COALESCE(StepO, 0) <= 0 THEN 1 ELSE StepO END WHERE IdObject = ?1 AND IdPipe IN "
                            "(SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 22)"),
@@ -728,16 +733,23 @@ void SeedDemoNetCalcInput(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 3, '1900-01-01', 45, 0)"),
             {idObject, reserv});
     for (const auto &[cod, rashod] : {std::pair{"ВК-2", 12.0}, std::pair{"ВК-3", 20.0}})
-        db.Exec(QStringLiteral("INSERT OR REPLACE INTO HVS_Source (IdObject, Id, Cod, Rashod) VALUES (?, ?, ?, ?)"),
-                {idObject, idOf(cod), QStringLiteral("HVS_") + QString::fromUtf8(cod), rashod});
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO KolodecInfo (IdObject, Id, HasGidrant) VALUES (?, ?, 1)"), {idObject, idOf("ВК-3")});
+    {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO HVS_Source (IdObject, Id, Cod) VALUES (?, ?, ?)"),
+                {idObject, idOf(cod), QStringLiteral("HVS_") + QString::fromUtf8(cod)});
+        db.Exec(QStringLiteral("UPDATE HVS_Source SET Rashod = ? WHERE IdObject = ? AND Id = ?"), {rashod, idObject, idOf(cod)});
+    }
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO KolodecInfo (IdObject, Id) VALUES (?, ?)"), {idObject, idOf("ВК-3")});
+    db.Exec(QStringLiteral("UPDATE KolodecInfo SET HasGidrant = 1 WHERE IdObject = ? AND Id = ?"), {idObject, idOf("ВК-3")});
     // Drainage: the last pipe ends at the treatment facility; wells take in the outlets' flows.
     joinEnd(23, 1, "Kusel", "ОС-1");
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchDrainInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 23"), o);
     db.Exec(QStringLiteral("UPDATE UchDrainInfo SET Diam = 200, Uklon = 0.005 WHERE IdObject = ?"), o);
     for (const auto &[cod, rashod] : {std::pair{"СК-1", 4.0}, std::pair{"СК-2", 6.5}})
-        db.Exec(QStringLiteral("INSERT OR REPLACE INTO Drain_Source (IdObject, Id, Cod, Rashod) VALUES (?, ?, ?, ?)"),
-                {idObject, idOf(cod), QStringLiteral("Drain_") + QString::fromUtf8(cod), rashod});
+    {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO Drain_Source (IdObject, Id, Cod) VALUES (?, ?, ?)"),
+                {idObject, idOf(cod), QStringLiteral("Drain_") + QString::fromUtf8(cod)});
+        db.Exec(QStringLiteral("UPDATE Drain_Source SET Rashod = ? WHERE IdObject = ? AND Id = ?"), {rashod, idObject, idOf(cod)});
+    }
     // Electric: 10 kV from the power source over the cable line to the support and the overhead
     // line on to the substation's load.
     joinEnd(311, 0, "Kusel", "ЭС-1");
@@ -749,12 +761,16 @@ void SeedDemoNetCalcInput(SqlDb &db, int idObject)
             {idObject, idOf("ЭС-1")});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO EL_TPInfo (IdObject, Id) VALUES (?, ?)"), {idObject, idOf("ТП-1")});
     db.Exec(QStringLiteral("UPDATE EL_TPInfo SET P = 400, CosFi = 0.85 WHERE IdObject = ? AND Id = ?"), {idObject, idOf("ТП-1")});
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO EL_KabLineInfo (IdObject, Id, IdMarka, Dlina) SELECT IdObject, Id, "
-                           "(SELECT MIN(Id) FROM Kabeli), 850 FROM Schem WHERE IdObject = ? AND Tip = 311"),
-            o);
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO EL_AirLineInfo (IdObject, Id, IdMarka, Dlina) SELECT IdObject, Id, NULL, 1200 "
-                           "FROM Schem WHERE IdObject = ? AND Tip = 310"),
-            o);
+    for (const auto &[table, tip] : {std::pair{"EL_KabLineInfo", 311}, std::pair{"EL_AirLineInfo", 310}}) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = %2")
+                    .arg(QString::fromLatin1(table))
+                    .arg(tip),
+                o);
+        db.Exec(QStringLiteral("UPDATE %1 SET IdMarka = %2, Dlina = %3 WHERE IdObject = ?")
+                    .arg(QString::fromLatin1(table), tip == 311 ? QStringLiteral("(SELECT MIN(Id) FROM Kabeli)") : QStringLiteral("NULL"))
+                    .arg(tip == 311 ? 850 : 1200),
+                o);
+    }
     // Waste: the building's yearly volume goes to its container site.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 1 AND LTip = 201"), o);
     db.Exec(QStringLiteral("UPDATE PotrInfo SET ObemTKO = 250 WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 1 AND LTip = 201)"), o);

@@ -221,8 +221,9 @@ QVariant DispatchedMarks(MethodContext &c)
 
 void RegisterViewModeMethods(MethodRegistry &r)
 {
-    std::vector<MethodRule::Mode> modes{{7, MethodAccess::LoggedIn()}};
-    QSet<int> groups;
+    // 7 the network of a source; 200 the waste balances (with the user's calculated inflow).
+    std::vector<MethodRule::Mode> modes{{7, MethodAccess::LoggedIn()}, {200, MethodAccess::LoggedIn()}};
+    QSet<int> groups{200};
     for (const TModeQuery &q : kModeQueries)
         if (!groups.contains(q.group)) {
             groups.insert(q.group);

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include "platform/TreeGrid.h"
 #include "schematic/Msg.h"
+#include "shell/CalcLinks.h"
+#include "shell/MainHooks.h"
 #include "shell/TempRezhim.h"
 #include "viewmodes/ViewModes.h"
 #include <QJsonDocument>
@@ -301,24 +303,54 @@ TEST_F(NetCalcScenario, DrainageCalculationGivesEachPipeItsFlowVelocityAndFillin
         << call[3].toStdString();
     EXPECT_TRUE(UchModes.Contains(uHydroPoteri));
     EXPECT_TRUE(PotrModes.Contains(pUrovenObr));
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "python3 is not installed";
-    const QJsonObject r = Recompute("drain", call[2].toInt(), call[3]);
-    EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
-    EXPECT_EQ(r["missing"].toInt(), 0);
-    EXPECT_LT(r["flow"].toDouble(), 1e-9);
-    EXPECT_LT(r["velocity"].toDouble(), 1e-6);
-    EXPECT_LT(r["filling"].toDouble(), 1e-6);
+    if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+        const QJsonObject r = Recompute("drain", call[2].toInt(), call[3]);
+        EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+        EXPECT_EQ(r["missing"].toInt(), 0);
+        EXPECT_LT(r["flow"].toDouble(), 1e-9);
+        EXPECT_LT(r["velocity"].toDouble(), 1e-6);
+        EXPECT_LT(r["filling"].toDouble(), 1e-6);
+    }
+    // A pipe without its slope: the data check lists it under the check's line, linked to the
+    // pipe, with the count; the pair is skipped and nothing is calculated.
+    const int pipe = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 23")).toInt();
+    Server().Exec(QStringLiteral("UPDATE UchDrainInfo SET Uklon = NULL WHERE IdObject = 1 AND Id = ?"), {pipe});
+    ModalDriver again([&](QWidget *w) { QTest::mouseClick(qobject_cast<TDrainCalcParamsForm *>(w)->OkBtn, Qt::LeftButton); });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    const QStringList after = WaitForEnd(source->GetCaption());
+    const QString cap = source->GetCaption();
+    EXPECT_EQ(PanelTexts(), (QStringList{QStringLiteral("Расчет: ") + cap, QStringLiteral("Тип сетей: ") + net,
+                                         QStringLiteral("Проверка исходных данных: ") + cap, QStringLiteral("Не задан уклон участка"),
+                                         QStringLiteral("ВСЕГО ОШИБОК: 1"), QStringLiteral("Окончание расчета: ") + cap}))
+        << PanelTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(after.last().startsWith(QStringLiteral("FindDataErrors|"))) << after.last().toStdString();
+}
+
+TEST_F(NetCalcScenario, DrainageWithoutAnActiveSourceIsRefusedWhateverTheSourceChoice)
+{
+    Activate(QStringLiteral("Сеть водоотведения"), obDrClear, QStringLiteral("ОС-1"));
+    MainServices.SetActiveIstok(nullptr, obNil);
+    ParamSet.Raschet.CalcIsts = 2;
+    // The ribbon hides "Расчет" without a source: the request itself refuses.
+    ASSERT_TRUE(bool(CalcLinks.RunRaschetDrain));
+    CalcLinks.RunRaschetDrain(1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не выбран активный источник!")});
+    QStringList calls;
+    Server().Run([&](ServerEngine &e) { calls = e.CalcCalls(); });
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
 {
     const QString net = QStringLiteral("Электрическая сеть");
     Activate(net, obEL_IST, QStringLiteral("ЭС-1"));
+    // The stored default cable no longer exists: the dialog shows "Не задано" and sends 0.
+    ParamSet.ElectroRaschet.DefKabel = 99999;
     const auto answer = [&](const QString &Provod) {
         return [Provod](QWidget *w) {
             auto *d = qobject_cast<TRasElectroParamsForm *>(w);
             ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->KabelCB->currentText(), QStringLiteral("Не задано"));
             EXPECT_EQ(d->KabelCB->itemText(0), QStringLiteral("Не задано"));
             EXPECT_EQ(d->ProvodCB->itemText(0), QStringLiteral("Не задано"));
             d->ProvodCB->setCurrentIndex(d->ProvodCB->findText(Provod));
@@ -338,6 +370,7 @@ TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
                                .arg(FloatToPointStr(ParamSet.ElectroRaschet.Ras_Tochnost))
                                .arg(provod));
         EXPECT_EQ(ParamSet.ElectroRaschet.DefProvod, provod);
+        EXPECT_EQ(ParamSet.ElectroRaschet.DefKabel, 0);
         if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
             const QJsonObject r = Recompute("electro", call[2].toInt(), call[3]);
             EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
