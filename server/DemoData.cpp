@@ -70,7 +70,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Zad_Cap", "Dat_Zad_DopInfo", "Dat_Zad_Techn", "Dat_Reg_Cap", "Dat_Reg_Napor", "Dat_Reg_DopInfo",
             "Dat_Shaiba_Cap", "Dat_Shaiba_DopInfo", "Dat_Shaiba_Techn", "Dat_TK_Cap", "Dat_TK_DopInfo", "Dat_TK_Params",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
-            "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer"};
+            "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer", "Dat_Uch_Prokl"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});

@@ -65,6 +65,23 @@ public:
         std::lock_guard lock(fCallCountsMutex);
         ++fCallCounts[Method];
     }
+    // The last calls of the calculation methods with their arguments ("Method|arg|arg..."), the
+    // newest last, at most 100: the calculations' log a user's request is checked against.
+    QStringList CalcCalls() const
+    {
+        std::lock_guard lock(fCallCountsMutex);
+        return fCalcCalls;
+    }
+    void LogCalcCall(const QString &Method, const QVariantList &Args)
+    {
+        QStringList parts{Method};
+        for (const QVariant &a : Args)
+            parts << a.toString().left(1000);
+        std::lock_guard lock(fCallCountsMutex);
+        fCalcCalls << parts.join(QLatin1Char('|'));
+        if (fCalcCalls.size() > 100)
+            fCalcCalls.removeFirst();
+    }
     LoginGate &Logins() { return *fLogins; }
     // Milliseconds on the server's monotonic clock (session deadlines).
     qint64 Now() const { return fClock.elapsed(); }
@@ -130,6 +147,7 @@ private:
     ConnectionNotes fRefused{"connections refused: too many not logged in"};
     MethodRegistry fMethods;
     QHash<QString, int> fCallCounts;
+    QStringList fCalcCalls;
     mutable std::mutex fCallCountsMutex;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;

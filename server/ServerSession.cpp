@@ -563,6 +563,9 @@ void ServerSession::HandleCall(const QByteArray &payload)
         return;
     }
     fEngine.CountCall(entry->name);
+    if (entry->name.startsWith(QLatin1String("DoRaschet")) || entry->name == QLatin1String("FindDataErrors")
+        || entry->name == QLatin1String("CalcUchTeploPoteri"))
+        fEngine.LogCalcCall(entry->name, m.args.mid(0, 8));
     const int limitMs = fEngine.CallTimeLimit(entry->name);
     StartClock(limitMs);
     SqlDb &db = Db();

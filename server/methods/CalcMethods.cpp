@@ -3,6 +3,8 @@
 // its progress sent to the client as it goes, and StopCalc (answered by the event loop itself,
 // ServerSession::AnswerAtOnce; registered here for its access rule).
 #include "HeatCalc.h"
+#include "NetCalcs.h"
+#include "calc/core/HeatNetSolver.h"
 #include "calc/core/TempSchedule.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -24,11 +26,25 @@ void PositionRows(MethodContext &c, const QString &provider, const QStringList &
                {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }
 
-// The source must be a boiler house or substation of the session's object.
-int CheckIstok(MethodContext &c, int idIstok)
+// The source types of a network kind: heating, water, drainage, waste (every facility, a
+// container site too), electric.
+QString IstokTips(int base)
+{
+    switch (base) {
+    case 2: return QStringLiteral("74");
+    case 3: return QStringLiteral("102");
+    case 4: return QStringLiteral("201, 202, 203, 204, 205");
+    case 5: return QStringLiteral("302");
+    default: return QStringLiteral("71, 72");
+    }
+}
+
+// The source must be an element of its kind in the session's object.
+int CheckIstok(MethodContext &c, int idIstok, int base = 0)
 {
     const int idObject = c.SessionObject();
-    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"), {idObject, idIstok}).isValid())
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (%1)").arg(IstokTips(base)), {idObject, idIstok})
+             .isValid())
         throw MethodError(QStringLiteral("Источник %1 не найден в текущем объекте").arg(idIstok));
     return idObject;
 }
@@ -38,12 +54,14 @@ QVariant FindDataErrors(MethodContext &c)
 {
     c.Need(4);
     const int idIstok = c.Int(0), idNetwork = c.Int(1), base = c.Int(2);
-    const int idObject = CheckIstok(c, idIstok);
+    const int idObject = CheckIstok(c, idIstok, base);
     const QJsonObject params = QJsonDocument::fromJson(c.Str(3).toUtf8()).object();
     const bool checkDiams = params.value(QStringLiteral("CheckDiams")).toBool(true);
     std::vector<TCalcFinding> found;
     if (base == 0 || base == 1)
         found = FindHeatDataErrors(c.Db(), idObject, idIstok, idNetwork, checkDiams);
+    else if (base == 2 || base == 3 || base == 5)
+        found = FindNetDataErrors(c.Db(), idObject, idIstok, idNetwork, base, checkDiams);
     QJsonArray rows;
     for (const TCalcFinding &f : found)
         rows.append(QJsonArray{f.objType, f.id, f.msg});
@@ -77,22 +95,22 @@ TCalcProgress LiveProgress(ServerSession &s)
     return p;
 }
 
-// DoRaschetTeploSet(var IdIstok, var IdNetwork, var Mode, var Options, var Reserved): result code.
-QVariant DoRaschetTeploSet(MethodContext &c)
+// A run on the call's worker: its progress and lines go to the client as they are made, a stop
+// asked meanwhile ends it with the line "Расчет прерван пользователем" and the failure code;
+// the progress window is closed at the end whatever happened.
+QVariant RunCalc(MethodContext &c, int stoppedCode,
+                 const std::function<int(const TCalcProgress &, const std::function<void(const QString &)> &)> &run)
 {
-    c.Need(4);
-    const int idIstok = c.Int(0), idNetwork = c.Int(1), mode = c.Int(2);
-    const int idObject = CheckIstok(c, idIstok);
     ServerSession &s = c.Session();
     s.ClearStop();
     const TCalcProgress p = LiveProgress(s);
     const auto addMsg = [&s](const QString &text) { s.SendCallbackNow(3, {text, QString(), QString()}); };
-    int code = 3;
+    int code = stoppedCode;
     try {
-        code = RunHeatCalc(c.Db(), idObject, s.UserId(), idIstok, idNetwork, mode, TCalcOptions(c.Str(3)), p, addMsg);
+        code = run(p, addMsg);
     } catch (const EAbort &e) {
         addMsg(e.Text());
-        code = 3;
+        code = stoppedCode;
     } catch (...) {
         p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
         s.ClearStop();
@@ -101,6 +119,81 @@ QVariant DoRaschetTeploSet(MethodContext &c)
     p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
     s.ClearStop();
     return QVariant(code);
+}
+
+// DoRaschetTeploSet(var IdIstok, var IdNetwork, var Mode, var Options, var Reserved): result code.
+QVariant DoRaschetTeploSet(MethodContext &c)
+{
+    c.Need(4);
+    const int idIstok = c.Int(0), idNetwork = c.Int(1), mode = c.Int(2);
+    const int idObject = CheckIstok(c, idIstok);
+    const TCalcOptions opt(c.Str(3));
+    return RunCalc(c, 3, [&](const TCalcProgress &p, const auto &addMsg) {
+        return RunHeatCalc(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, mode, opt, p, addMsg);
+    });
+}
+
+// DoRaschetHVS, DoRaschetDrain, DoRaschetOthodu, DoRaschetElectro(var IdIstok, var IdNetwork,
+// var Options, var Mode): result code.
+ServerMethod OtherCalc(int base)
+{
+    return [base](MethodContext &c) {
+        c.Need(4);
+        const int idIstok = c.Int(0), idNetwork = c.Int(1), mode = c.Int(3);
+        const int idObject = CheckIstok(c, idIstok, base);
+        const TCalcOptions opt(c.Str(2));
+        const int user = c.Session().UserId();
+        return RunCalc(c, base == 2 ? 3 : 1, [&](const TCalcProgress &p, const auto &addMsg) {
+            switch (base) {
+            case 2: return RunWaterCalc(c.Db(), idObject, user, idIstok, idNetwork, mode, opt, p, addMsg);
+            case 3: return RunDrainCalc(c.Db(), idObject, user, idIstok, idNetwork, opt, p, addMsg);
+            case 4: return RunWasteCalc(c.Db(), idObject, user, idNetwork, opt, p, addMsg);
+            default: return RunElectroCalc(c.Db(), idObject, user, idIstok, idNetwork, opt, p, addMsg);
+            }
+        });
+    };
+}
+
+// CalcUchTeploPoteri(0, var IdIstok, var IdNetwork, Reserved, Params, var Mode): the calculated
+// heat losses of the pipes of the source's network at the Params' CurrTemp, stored in UchPoteri for
+// the thermal step and the cards. Mode 0 calculated; 10 both (the calculated part); the
+// normative recalculation (mode 1) is not built here.
+QVariant CalcUchTeploPoteri(MethodContext &c)
+{
+    c.Need(6);
+    const int idIstok = c.Int(1), idNetwork = c.Int(2), mode = c.Int(5);
+    const int idObject = CheckIstok(c, idIstok);
+    if (mode != 0 && mode != 10)
+        throw MethodError(QStringLiteral("Перерасчет нормативных тепловых потерь (режим %1) сервером не поддерживается").arg(mode));
+    const QJsonValue temp = QJsonDocument::fromJson(c.Str(4).toUtf8()).object().value(QStringLiteral("CurrTemp"));
+    if (!temp.isDouble())
+        throw MethodError(QStringLiteral("Не задана температура наружного воздуха для перерасчета тепловых потерь"));
+    std::vector<TPipeLoss> losses;
+    try {
+        losses = HeatNetworkLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, temp.toDouble());
+    } catch (const ECalcError &e) {
+        throw MethodError(e.Text());
+    }
+    c.Db().InTransaction([&] {
+        SqlQuery q(c.Db(), QStringLiteral("INSERT INTO UchPoteri (IdObject, Id, QRasP, QRasO, TempRas) VALUES (?, ?, ?, ?, ?) "
+                                          "ON CONFLICT (IdObject, Id) DO UPDATE SET QRasP = excluded.QRasP, QRasO = excluded.QRasO, "
+                                          "TempRas = excluded.TempRas"));
+        for (const TPipeLoss &l : losses) {
+            q.BindAll({idObject, l.id, l.q[0], l.q[1], temp.toDouble()});
+            q.Exec();
+            q.Reset();
+        }
+    });
+    return QVariant(int(losses.size()));
+}
+
+// Kabeli, Provoda (Id, Caption) and EL_UClasses (Id, U): the lists of the electric dialog.
+ServerMethod BrandList(const char *sql)
+{
+    return [sql](MethodContext &c) {
+        c.Position(kDop, QString::fromUtf8(sql));
+        return QVariant();
+    };
 }
 
 } // namespace
@@ -112,6 +205,16 @@ void RegisterCalcMethods(MethodRegistry &r)
     r.Add(QStringLiteral("FindDataErrors"), MethodAccess::LoggedIn(), FindDataErrors);
     r.Add(QStringLiteral("GetIstokChilds"), MethodAccess::LoggedIn(), GetIstokChilds);
     r.Add(QStringLiteral("DoRaschetTeploSet"), MethodAccess::LoggedIn(), DoRaschetTeploSet);
+    r.Add(QStringLiteral("DoRaschetHVS"), MethodAccess::LoggedIn(), OtherCalc(2));
+    r.Add(QStringLiteral("DoRaschetDrain"), MethodAccess::LoggedIn(), OtherCalc(3));
+    r.Add(QStringLiteral("DoRaschetOthodu"), MethodAccess::LoggedIn(), OtherCalc(4));
+    r.Add(QStringLiteral("DoRaschetElectro"), MethodAccess::LoggedIn(), OtherCalc(5));
+    // Writes the pipes' loss columns: the pipe laying data's edit right.
+    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit), CalcUchTeploPoteri);
+    // Shared dictionaries, read by every role.
+    r.Add(QStringLiteral("Kabeli"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Kabeli ORDER BY Cap, Id"));
+    r.Add(QStringLiteral("Provoda"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Provoda ORDER BY Cap, Id"));
+    r.Add(QStringLiteral("EL_UClasses"), MethodAccess::LoggedIn(), BrandList("SELECT Id, U FROM UClasses ORDER BY Id"));
     // Answered by the event loop (ServerSession::AnswerAtOnce); a session stops only its own run.
     r.Add(QStringLiteral("StopCalc"), MethodAccess::LoggedIn(), [](MethodContext &) { return QVariant(); });
 }
@@ -175,6 +278,7 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
     load("Жилой дом ул. Северная, 1", 350, 3);
     load("Школа ул. Северная, 3", 500, 4);
     load("Детский сад ул. Южная, 2", 200, 2);
+    SeedDemoNetCalcInput(db, idObject);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 120, 2 "
                            "FROM Schem WHERE IdObject = ? AND Cod = 'Жилой дом ул. Северная, 1'"),
             o);

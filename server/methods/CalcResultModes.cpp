@@ -118,6 +118,13 @@ QString PipeSql(int group, int mode, const QString &user)
 QString ResultModeSql(int group, int mode, int idUser)
 {
     const QString user = QString::number(idUser);
+    // Waste facilities: the capacity, and the inflow of the user's own calculation where there is one.
+    if (group == 200 && mode == 1)
+        return QStringLiteral("SELECT s.Tip, s.Id, COALESCE(b.Balance, 0) AS Balance, COALESCE(r.Prihod, b.Prihod) AS Prihod FROM Schem s "
+                              "LEFT JOIN TKOBalances b ON b.IdObject = s.IdObject AND b.Id = s.Id LEFT JOIN RezTKO r ON r.IdObject = s.IdObject "
+                              "AND r.Id = s.Id AND r.IdUser = %1 WHERE s.Tip IN (202, 203, 204) AND (b.Id IS NOT NULL OR r.Id IS NOT NULL) "
+                              "AND %2 ORDER BY s.Id")
+            .arg(user, QStringLiteral("%1"));
     return group == 1 ? ConsumerSql(mode, user) : PipeSql(group, mode, user);
 }
 

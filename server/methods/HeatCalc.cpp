@@ -171,16 +171,6 @@ std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, 
     return r;
 }
 
-std::optional<std::pair<double, double>> ReadHeads(SqlDb &db, int idObject, int idIstok, int idNetwork)
-{
-    SqlQuery q(db, QStringLiteral("SELECT NaporP, NaporO FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
-                                  "AND DateB <= date('now') AND NaporP IS NOT NULL AND NaporO IS NOT NULL ORDER BY DateB DESC LIMIT 1"));
-    q.BindAll({idObject, idIstok, idNetwork});
-    if (!q.Next())
-        return std::nullopt;
-    return std::make_pair(q.Value(0).toDouble(), q.Value(1).toDouble());
-}
-
 // The systems of the consumers, by consumer id.
 QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
 {
@@ -238,26 +228,31 @@ double GroundTemperature(SqlDb &db, int idNetwork)
     return v.isNull() || !v.isValid() ? kDefaultGround : v.toDouble();
 }
 
-// Throttles the progress reports to one per 150 ms and asks for a stop at each.
-class TTicker
-{
-public:
-    explicit TTicker(const TCalcProgress &p) : fP(p) { fClock.start(); }
-    void Tick(const QString &dop)
-    {
-        fP.check();
-        if (fClock.elapsed() >= 150) {
-            fClock.restart();
-            fP.progress(QStringLiteral("-1"), dop, true);
-        }
-    }
-
-private:
-    const TCalcProgress &fP;
-    QElapsedTimer fClock;
-};
-
 } // namespace
+
+std::optional<std::pair<double, double>> ReadIstokHeads(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    SqlQuery q(db, QStringLiteral("SELECT NaporP, NaporO FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                  "AND DateB <= date('now') AND NaporP IS NOT NULL AND NaporO IS NOT NULL ORDER BY DateB DESC LIMIT 1"));
+    q.BindAll({idObject, idIstok, idNetwork});
+    if (!q.Next())
+        return std::nullopt;
+    return std::make_pair(q.Value(0).toDouble(), q.Value(1).toDouble());
+}
+
+TCalcTicker::TCalcTicker(const TCalcProgress &p) : fP(p)
+{
+    fClock.start();
+}
+
+void TCalcTicker::Tick(const QString &dop)
+{
+    fP.check();
+    if (fClock.elapsed() >= 150) {
+        fClock.restart();
+        fP.progress(QStringLiteral("-1"), dop, true);
+    }
+}
 
 TCalcOptions::TCalcOptions(const QString &text)
 {
@@ -289,7 +284,7 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
     const double accuracy = std::clamp(opt.Num("Ras_Tochnost", 0.001), 1e-6, 10.0);
     const double dolPoter = std::clamp(opt.Num("Dol_Poter", 20), 0.0, 1000.0);
     const bool summer = opt.Flag("LetRezhim");
-    TTicker ticker(p);
+    TCalcTicker ticker(p);
 
     // The first progress report opens the client's window; the stages go into it.
     p.progress(QStringLiteral("Расчет тепловой сети"), QStringLiteral("Чтение исходных данных"), true);
@@ -304,7 +299,7 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
     } catch (const ETempScheduleError &) {
         return 2;
     }
-    const auto heads = ReadHeads(db, idObject, idIstok, idNetwork);
+    const auto heads = ReadIstokHeads(db, idObject, idIstok, idNetwork);
     if (!heads) {
         addMsg(QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах"));
         return 3;
@@ -498,7 +493,7 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
     const int tip = db.Scalar(QStringLiteral("SELECT Tip FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, idIstok}).toInt();
     if (!ReadSchedule(db, idObject, idIstok, idNetwork))
         out.push_back({tip, idIstok, QStringLiteral("Для источника не задан температурный график")});
-    if (!ReadHeads(db, idObject, idIstok, idNetwork))
+    if (!ReadIstokHeads(db, idObject, idIstok, idNetwork))
         out.push_back({tip, idIstok, QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах")});
     const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
     std::vector<int> nodes, pipes;
@@ -550,6 +545,48 @@ std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, in
         const int t = n.tip.value(node);
         if (node != idIstok && (t == kTipKotel || t == kTipCTP))
             out.emplace_back(node, n.cod.value(node));
+    }
+    return out;
+}
+
+std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp)
+{
+    std::vector<TPipeLoss> out;
+    const std::optional<TTempGraphRow> row = ReadSchedule(db, idObject, idIstok, idNetwork);
+    if (!row)
+        throw ECalcError(QStringLiteral("Для источника не задан температурный график"));
+    TTempRezhimCalc sched;
+    try {
+        if (sched.Calc(*row, temp) != 0)
+            throw ECalcError(QStringLiteral("Температурный график источника не рассчитывается при температуре %1").arg(temp));
+    } catch (const ETempScheduleError &e) {
+        throw ECalcError(e.Text());
+    }
+    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    const double t0 = GroundTemperature(db, idNetwork);
+    QHash<int, std::pair<double, double>> flows;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT Id, RashodP, RashodO FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
+        q.BindAll({idObject, idUser});
+        while (q.Next())
+            flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
+    }
+    std::vector<int> nodes, pipes;
+    Walk(n, idIstok, -1, nodes, pipes);
+    for (int j : pipes) {
+        const TPipeRow &p = n.pipes[j];
+        TPipeLoss l{p.id, {0, 0}};
+        for (int k = 0; k < 2; ++k) {
+            if (!p.line[k] || !(p.diam[k] > 0))
+                continue;
+            const double d = p.diam[k] / 1000;
+            const double R = heatcalc::InsulationResistance(d, p.delta[k] / 1000, p.lambdaIz[k] > 0 ? p.lambdaIz[k] : kDefaultLambdaIz);
+            const auto f = flows.constFind(p.id);
+            const double G = f == flows.constEnd() ? 0.0 : std::fabs(k == 0 ? f->first : f->second);
+            const double tin = k == 0 ? sched.Tau1o : sched.Tau2o;
+            l.q[k] = G > 0 ? heatcalc::PipeHeatLoss(tin, t0, p.length, R, G) : (tin - t0) * p.length / R;
+        }
+        out.push_back(l);
     }
     return out;
 }

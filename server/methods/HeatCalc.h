@@ -2,10 +2,12 @@
 // The heating network calculation of the stand-in server: the network a source feeds, walked
 // over its open lines; consumer demands from the consumer-system tables and the source's
 // temperature schedule; both lines solved and the results written in place of the caller's rows.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class SqlDb;
@@ -40,6 +42,21 @@ struct TCalcProgress
     std::function<void()> check;
 };
 
+// Throttles the progress reports to one per 150 ms and asks for a stop at each tick.
+class TCalcTicker
+{
+public:
+    explicit TCalcTicker(const TCalcProgress &p);
+    void Tick(const QString &dop);
+
+private:
+    const TCalcProgress &fP;
+    QElapsedTimer fClock;
+};
+
+// The heads a source keeps in its supply and return lines for the period in force.
+std::optional<std::pair<double, double>> ReadIstokHeads(SqlDb &db, int idObject, int idIstok, int idNetwork);
+
 // The heating calculation of source idIstok in network idNetwork of object idObject for user
 // idUser. Result codes: 0 done, 1 no temperature schedule, 2 the schedule cannot be computed,
 // 3 failed (lines telling why go through addMsg).
@@ -51,3 +68,14 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
 
 // The sources (boiler houses, substations) the heating network of a source reaches: id, caption.
 std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, int idIstok);
+
+// The heat lost by each line of the pipes of a source's heating network at outdoor temperature
+// temp (W): water of the line's schedule temperature at the user's last calculated flow (none:
+// the steady loss of a full pipe), by the one heat-loss law of the calculation (PipeHeatLoss).
+// Raises ECalcError without a schedule that serves temp.
+struct TPipeLoss
+{
+    int id = 0;
+    double q[2] = {0, 0};
+};
+std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);

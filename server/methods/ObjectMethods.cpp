@@ -451,22 +451,37 @@ void RegisterObjectMethods(MethodRegistry &r)
     r.Add(QStringLiteral("MakeNewObjectByIstok"), MethodAccess::OtherObject(0).AndKey("Dat_Obj_Versions", AccLevel::Edit),
           [](MethodContext &c) { return QVariant(MakeVariant(c, true)); });
 
-    // The temperature schedule of a source and network of the object the session works in; its
-    // changes need "TempRezhim".
+    // IstokNetworkParams(IdIstok, IdNetwork, 0, Mode): one method of many modes, a table of them.
+    // 50: the temperature schedule of a source and network of the session's object (its changes
+    // need "TempRezhim").
     r.Add(QStringLiteral("IstokNetworkParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(4);
-        const int idObject = c.SessionObject();
-        c.Position(QStringLiteral("dspDop"),
-                   QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),
-                   {idObject, c.Int(0), c.Int(1)},
-                   ProviderAccess::Table(QStringLiteral("IstokParams"))
-                       .KeyFields({QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")})
-                       .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2"),
-                                QStringLiteral("Tnvoz_vs"), QStringLiteral("Tvvoz"), QStringLiteral("Tvod_p"), QStringLiteral("Tvod_o"),
-                                QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs"), QStringLiteral("UseTfact"),
-                                QStringLiteral("Tfact"), QStringLiteral("Tnfact"), QStringLiteral("Temps")})
-                       .NeedKey("TempRezhim"));
-        return QVariant();
+        using TMode = std::function<QVariant(MethodContext &, int idObject)>;
+        // The schedule row of the source and network into a provider; updatable in dspDop.
+        const auto schedule = [](const char *provider, bool updatable) {
+            return [provider, updatable](MethodContext &c, int idObject) {
+                ProviderAccess access = ProviderAccess::Table(QStringLiteral("IstokParams"))
+                                            .KeyFields({QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")});
+                if (updatable)
+                    access = std::move(access)
+                                 .Update({QStringLiteral("Tnvoz"), QStringLiteral("Tnvoz_ns"), QStringLiteral("T1"), QStringLiteral("T2"),
+                                          QStringLiteral("Tnvoz_vs"), QStringLiteral("Tvvoz"), QStringLiteral("Tvod_p"), QStringLiteral("Tvod_o"),
+                                          QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs"),
+                                          QStringLiteral("UseTfact"), QStringLiteral("Tfact"), QStringLiteral("Tnfact"), QStringLiteral("Temps")})
+                                 .NeedKey("TempRezhim");
+                c.Position(QString::fromLatin1(provider), QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),
+                           {idObject, c.Int(0), c.Int(1)}, std::move(access));
+                return QVariant();
+            };
+        };
+        // 7: whether the source feeds the network (the heads window asks); 9: the schedule window's
+        // row; 50: the schedule of the calculations.
+        static const QHash<int, TMode> modes{{7, schedule("dspDop", false)}, {9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
+        const int mode = c.Int(3);
+        const auto it = modes.constFind(mode);
+        if (it == modes.constEnd())
+            UnknownMode(c, mode);
+        return (*it)(c, c.SessionObject());
     });
 
     r.Add(QStringLiteral("TKO_Types"), MethodAccess::LoggedIn(), [](MethodContext &c) {

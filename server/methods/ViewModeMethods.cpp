@@ -128,11 +128,9 @@ const TModeQuery kModeQueries[] = {
     // chambers with an internal scheme
     {3, 1, "SELECT s.Id FROM Schem s WHERE s.Tip = 3 AND EXISTS (SELECT 1 FROM ElemSchems e WHERE e.IdObject = s.IdObject "
            "AND e.IdElem = s.Id) AND %1 ORDER BY s.Id"},
-    // drain wells' flows, waste facilities' balances
+    // drain wells' flows
     {101, 1, "SELECT s.Id AS IdObj, COALESCE(d.RashodK, 0) AS RashodK, COALESCE(d.RashodN, 0) AS RashodN FROM Schem s JOIN "
              "DrKolodecInfo d ON d.IdObject = s.IdObject AND d.Id = s.Id WHERE s.Tip = 101 AND %1 ORDER BY s.Id"},
-    {200, 1, "SELECT s.Tip, s.Id, b.Balance, b.Prihod FROM Schem s JOIN TKOBalances b ON b.IdObject = s.IdObject AND b.Id = s.Id "
-             "WHERE s.Tip IN (202, 203, 204) AND %1 ORDER BY s.Id"},
 };
 
 const TModeQuery *FindModeQuery(int group, int mode)
@@ -225,8 +223,9 @@ QVariant DispatchedMarks(MethodContext &c)
 
 void RegisterViewModeMethods(MethodRegistry &r)
 {
-    std::vector<MethodRule::Mode> modes{{7, MethodAccess::LoggedIn()}};
-    QSet<int> groups;
+    // 7 the network of a source; 200 the waste balances (with the user's calculated inflow).
+    std::vector<MethodRule::Mode> modes{{7, MethodAccess::LoggedIn()}, {200, MethodAccess::LoggedIn()}};
+    QSet<int> groups{200};
     for (const TModeQuery &q : kModeQueries)
         if (!groups.contains(q.group)) {
             groups.insert(q.group);

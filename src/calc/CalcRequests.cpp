@@ -1,4 +1,8 @@
 #include "calc/CalcRequests.h"
+#include "calc/CalcHelpers.h"
+#include "calc/DrainCalcParamsForm.h"
+#include "calc/HVSCalcParamsForm.h"
+#include "calc/RasElectroParamsForm.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "labels/VLLabelObject.h"
@@ -16,7 +20,11 @@
 #include "shell/settings/TextHelpers.h"
 #include "shell/settings/VLSettings.h"
 #include "viewmodes/ViewModes.h"
+#include "model/EdgeObject.h"
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -66,7 +74,201 @@ void ColourHeating(int base)
     ReapplyViewModes(replacePotr ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
 }
 
+void ColourWater(int base)
+{
+    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+        return;
+    const TViewsTypesSet potr{pKoefHVS}, uch{uHydroPoteri};
+    const bool replacePotr = PotrModes.Contains(pNil) || (base == 2 && !PotrModes.Contains(pKoefHVS));
+    ReapplyViewModes(replacePotr ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
+}
+
+void ColourDrain()
+{
+    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+        return;
+    const TViewsTypesSet potr{pUrovenObr}, uch{uHydroPoteri};
+    ReapplyViewModes(PotrModes.Contains(pNil) ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
+}
+
+void ColourWaste()
+{
+    if (ObjectsManadger->ActiveNetwork.Id <= 0 || ObjectsManadger->ActiveTKO.Id <= 0)
+        return;
+    if (TKOModes.Contains(tkoNil))
+        SetViewModes(TKOModes, {tkoBalance});
+    UpdateViewModes();
+}
+
+// The data check (unless skipped), the server's calculation, its result's line, the closing line
+// and the labels, for every source and network; true when a calculation succeeded. call runs the
+// calculation of the index-th source of the list on a network and gives its result code.
+bool RunPairs(const TIstArray &ists, const TNetArray &nets, bool check, int TeploKoefID,
+              const std::function<int(const TIst &, const TCalcNetworkRec &, int)> &call, const std::function<QString(int)> &resultText)
+{
+    bool success = false;
+    for (int i = 0; i < ists.size(); ++i) {
+        const TIst &ist = ists[i];
+        AddLine(QStringLiteral("Расчет: ") + ist.Cap, lmtText, false);
+        for (const TCalcNetworkRec &net : nets) {
+            AddLine(QStringLiteral("Тип сетей: ") + net.Cap, lmtText, true);
+            if (check && CheckCalcData(ist.Id, ist.Cap, net.Id, net.Base, TeploKoefID))
+                continue;
+            const int code = call(ist, net, i);
+            if (code == 0)
+                success = true;
+            else if (!resultText(code).isEmpty())
+                AddLine(resultText(code), lmtError, true);
+            AddLine(QStringLiteral("Окончание расчета сетей: ") + net.Cap, lmtText, true);
+            if (TLabelsManadger *lm = MainLabelsManadger())
+                lm->UpdateByIstok(ist.Id, net.Id);
+        }
+        AddLine(QStringLiteral("Окончание расчета: ") + ist.Cap, lmtText, false);
+    }
+    return success;
+}
+
+// A request of the water, drainage, waste or electric network: the active source only, the
+// server method's arguments (IdIstok, IdNetwork, Options, Mode).
+struct TKindRequest
+{
+    QString method;
+    std::function<bool()> dialog;     // false: cancelled
+    std::function<QString()> options;
+    std::function<QString(int)> resultText;
+    std::function<void()> colour;     // after a success
+    bool summerLine = false;
+    bool check = true;
+};
+
+void RunKindRequest(int Mode, const TKindRequest &k)
+{
+    RequestFrame([&] {
+        const TObjectsManadger &om = *ObjectsManadger;
+        // Only the active source is calculated: without it there is nothing to send.
+        if (om.ActiveIstok.Id <= 0) {
+            ShowMessage(QStringLiteral("Не выбран активный источник!"));
+            return;
+        }
+        if (k.dialog && !k.dialog())
+            return;
+        TIstArray ists;
+        GetCalcIstoks(ists, 0);
+        if (MsgForm)
+            MsgForm->ClearMsg();
+        if (k.summerLine && ParamSet.Raschet.LetRezhim && om.ActiveNetwork.Base != 3)
+            AddLine(QStringLiteral("Для расчета используется ЛЕТНИЙ РЕЖИМ"), lmtText, false);
+        TNetArray nets;
+        GetCalcNetworks(nets);
+        const bool success = RunPairs(ists, nets, k.check, 0, [&](const TIst &ist, const TCalcNetworkRec &net, int) {
+            int id = ist.Id, network = net.Id, mode = Mode;
+            QString options = k.options();
+            return DM->AppServer(k.method, {VarRef(id), VarRef(network), VarRef(options), VarRef(mode)}).toInt();
+        }, k.resultText);
+        if (success) {
+            CalcTriggers.Process();
+            if (k.colour)
+                k.colour();
+        }
+    });
+}
+
 } // namespace
+
+QString DrainResultText(int Code)
+{
+    return Code == 0 ? QString() : QStringLiteral("Расчет не проведен!");
+}
+
+QString HVSOptionsText(int aDay, int aTime, bool IsUse, bool WithPGidr)
+{
+    const TRaschetParams &r = ParamSet.Raschet;
+    QString s = QStringLiteral("Dol_Poter=") + FloatToPointStr(r.Dol_Poter) + QStringLiteral(", aDay=") + QString::number(aDay)
+                + QStringLiteral(", Ras_Tochnost=") + FloatToPointStr(r.Ras_Tochnost) + QStringLiteral(", aTime=") + QString::number(aTime);
+    if (IsUse)
+        s += QStringLiteral(", IsUse=1");
+    if (WithPGidr)
+        s += QStringLiteral(", WithPGidr=1");
+    if (r.IsCalcRUtech)
+        s += QStringLiteral(", IsCalcRUtech=1, UtechKoef=") + FloatToPointStr(r.UtechKoef);
+    return s;
+}
+
+QString DrainOptionsText(int aDay, int aTime, bool IsUse)
+{
+    const TRaschetParams &r = ParamSet.Raschet;
+    QString s = QStringLiteral("Ras_Tochnost=") + FloatToPointStr(r.DrainRas_Tochnost) + QStringLiteral(", aDay=") + QString::number(aDay)
+                + QStringLiteral(", Dol_Poter=") + FloatToPointStr(r.Drain_Dol_Poter) + QStringLiteral(", aTime=") + QString::number(aTime)
+                + QStringLiteral(", Temper=") + QString::number(r.DrainTemper);
+    if (r.DrainSaveVisotu)
+        s += QStringLiteral(", SaveVisotu=1");
+    if (IsUse)
+        s += QStringLiteral(", IsUse=1");
+    return s;
+}
+
+QString ElectroOptionsText(const QString &UClasses, int LineKZ)
+{
+    const TElectroRaschetParams &r = ParamSet.ElectroRaschet;
+    return QStringLiteral("Ras_Tochnost=") + FloatToPointStr(r.Ras_Tochnost) + QStringLiteral(",UClasses=") + UClasses
+           + QStringLiteral(",LineKZ=") + QString::number(LineKZ) + QStringLiteral(",DefKabel=") + QString::number(r.DefKabel)
+           + QStringLiteral(",DefProvod=") + QString::number(r.DefProvod);
+}
+
+void RunRaschetHVS(int Mode)
+{
+    int day = 0, hour = 1;
+    bool isUse = false, gidr = false;
+    RunKindRequest(Mode, {QStringLiteral("DoRaschetHVS"),
+                          [&] {
+                              THVSCalcParamsForm dlg(RequestOwner());
+                              if (dlg.exec() != 1)
+                                  return false;
+                              ReadKoef(dlg.Koef, day, hour, isUse);
+                              gidr = dlg.WithPGidrCB->isChecked();
+                              return true;
+                          },
+                          [&] { return HVSOptionsText(day, hour, isUse, gidr); }, TeploResultText,
+                          [] { ColourWater(ObjectsManadger->ActiveNetwork.Base); }, true, true});
+}
+
+void RunRaschetDrain(int Mode)
+{
+    int day = 0, hour = 1;
+    bool isUse = false;
+    RunKindRequest(Mode, {QStringLiteral("DoRaschetDrain"),
+                          [&] {
+                              TDrainCalcParamsForm dlg(RequestOwner());
+                              if (dlg.exec() != 1)
+                                  return false;
+                              ReadKoef(dlg.Koef, day, hour, isUse);
+                              return true;
+                          },
+                          [&] { return DrainOptionsText(day, hour, isUse); }, DrainResultText, ColourDrain, false, true});
+}
+
+void RunRaschetOthodu(int Mode)
+{
+    RunKindRequest(Mode, {QStringLiteral("DoRaschetOthodu"), nullptr,
+                          [] { return QStringLiteral("SubNet=") + QString::number(ObjectsManadger->ActiveTKO.Id); }, DrainResultText,
+                          ColourWaste, false, false});
+}
+
+void RunRaschetElectro(int Mode, int LineKZ)
+{
+    QString uclasses;
+    RunKindRequest(Mode, {QStringLiteral("DoRaschetElectro"),
+                          [&] {
+                              TRasElectroParamsForm dlg(RequestOwner());
+                              if (dlg.exec() != 6)
+                                  return false;
+                              dlg.UClassIdsStr(uclasses);
+                              ParamSet.ElectroRaschet.DefKabel = dlg.SelDefKabel();
+                              ParamSet.ElectroRaschet.DefProvod = dlg.SelDefProvod();
+                              return true;
+                          },
+                          [&] { return ElectroOptionsText(uclasses, LineKZ); }, DrainResultText, nullptr, false, true});
+}
 
 QString TeploResultText(int Code)
 {
@@ -151,39 +353,34 @@ void GetCalcNetworks(TNetArray &Nets)
 
 bool CheckCalcData(int IdIstok, const QString &IstokCap, int IdNetwork, int NetBase, int TeploKoefID)
 {
-    ShowWait();
-    QCoreApplication::processEvents();
     bool found = false;
-    try {
+    TClientDataSet &ds = DM->cdsDop;
+    WithWaitOn(ds, [&] {
+        QCoreApplication::processEvents();
         AddLine(QStringLiteral("Проверка исходных данных: ") + IstokCap, lmtWarning, true);
         QJsonObject o{{QStringLiteral("CheckDiams"), !ParamSet.Raschet.ZedoDiams}};
         if (ObjectsManadger->ActiveNetwork.Base < 2)
             o.insert(QStringLiteral("IdTeplKoef"), TeploKoefID);
-        TClientDataSet &ds = DM->cdsDop;
         ds.Close();
         int ist = IdIstok, net = IdNetwork, base = NetBase;
         found = DM->AppServer(QStringLiteral("FindDataErrors"), {VarRef(ist), VarRef(net), VarRef(base),
                                                                QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))})
                     .toBool();
-        if (found) {
-            ds.Open();
-            SetWaitProgressMax(ds.RecordCount());
-            TField &type = ds.FieldByName(QStringLiteral("ErrObjType"));
-            TField &id = ds.FieldByName(QStringLiteral("ErrIdObj"));
-            TField &msg = ds.FieldByName(QStringLiteral("Msg"));
-            for (ds.First(); !ds.Eof(); ds.Next()) {
-                StepWaitProgress(1);
-                AddLine(msg.AsString(), lmtText, true, new TMsgGlobObj(id.AsInteger(), type.AsInteger()));
-            }
-            AddLine(QStringLiteral("ВСЕГО ОШИБОК: ") + QString::number(ds.RecordCount()), lmtWarning, true);
-            ds.Close();
+        if (!found)
+            return;
+        if (QAction *a = MainServices.Action ? MainServices.Action(QStringLiteral("acMsgForm")) : nullptr; a && !a->isChecked())
+            a->trigger();
+        ds.Open();
+        SetWaitProgressMax(ds.RecordCount());
+        TField &type = ds.FieldByName(QStringLiteral("ErrObjType"));
+        TField &id = ds.FieldByName(QStringLiteral("ErrIdObj"));
+        TField &msg = ds.FieldByName(QStringLiteral("Msg"));
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            StepWaitProgress(1);
+            AddLine(msg.AsString(), lmtText, true, new TMsgGlobObj(id.AsInteger(), type.AsInteger()));
         }
-    } catch (...) {
-        DM->cdsDop.Close();
-        HideWait();
-        throw;
-    }
-    HideWait();
+        AddLine(QStringLiteral("ВСЕГО ОШИБОК: ") + QString::number(ds.RecordCount()), lmtWarning, true);
+    });
     return found;
 }
 
@@ -213,29 +410,12 @@ void RunRaschetTeplo(int Mode, int TeploKoefID)
                 AddLine(QStringLiteral("Для расчета используется ЛЕТНИЙ РЕЖИМ"), lmtText, false);
             TNetArray nets;
             GetCalcNetworks(nets);
-            bool success = false;
-            for (int i = 0; i < ists.size(); ++i) {
-                const TIst &ist = ists[i];
-                AddLine(QStringLiteral("Расчет: ") + ist.Cap, lmtText, false);
-                for (const TCalcNetworkRec &net : nets) {
-                    AddLine(QStringLiteral("Тип сетей: ") + net.Cap, lmtText, true);
-                    if (CheckCalcData(ist.Id, ist.Cap, net.Id, net.Base, TeploKoefID))
-                        continue;
-                    int id = ist.Id, network = net.Id, mode = Mode;
-                    QString options = TeploOptionsText(TeploKoefID, naznIds, i > 0), reserved;
-                    const int code = DM->AppServer(QStringLiteral("DoRaschetTeploSet"),
-                                                   {VarRef(id), VarRef(network), VarRef(mode), VarRef(options), VarRef(reserved)})
-                                         .toInt();
-                    if (code == 0)
-                        success = true;
-                    else if (!TeploResultText(code).isEmpty())
-                        AddLine(TeploResultText(code), lmtError, true);
-                    AddLine(QStringLiteral("Окончание расчета сетей: ") + net.Cap, lmtText, true);
-                    if (TLabelsManadger *lm = MainLabelsManadger())
-                        lm->UpdateByIstok(ist.Id, net.Id);
-                }
-                AddLine(QStringLiteral("Окончание расчета: ") + ist.Cap, lmtText, false);
-            }
+            const bool success = RunPairs(ists, nets, true, TeploKoefID, [&](const TIst &ist, const TCalcNetworkRec &net, int i) {
+                int id = ist.Id, network = net.Id, mode = Mode;
+                QString options = TeploOptionsText(TeploKoefID, naznIds, i > 0), reserved;
+                return DM->AppServer(QStringLiteral("DoRaschetTeploSet"), {VarRef(id), VarRef(network), VarRef(mode), VarRef(options), VarRef(reserved)})
+                    .toInt();
+            }, TeploResultText);
             if (success) {
                 CalcTriggers.Process();
                 ColourHeating(om.ActiveNetwork.Base);
@@ -253,6 +433,12 @@ void RunRaschetTeplo(int Mode, int TeploKoefID)
 void InstallCalc()
 {
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
+    CalcLinks.RunRaschetHVS = RunRaschetHVS;
+    CalcLinks.RunRaschetDrain = RunRaschetDrain;
+    CalcLinks.RunRaschetOthodu = RunRaschetOthodu;
+    CalcLinks.RunRaschetElectro = RunRaschetElectro;
+    // A line's "Короткое замыкание" (from its menu: a failure is shown, not passed on).
+    EdgeLinks.RunRaschetElectro = [](int Mode, int LineKZ) { RunShowingErrors([&] { RunRaschetElectro(Mode, LineKZ); }); };
     MainHooks.SetOutdoorTemperature = [](double Tn) { TempRezhim.Tn = Tn; };
     MainHooks.CalcTempRezhim = [](TClientDataSet &Row, double Temp, bool IsInfo) {
         TempRezhim.IdIstok = ObjectsManadger ? ObjectsManadger->ActiveIstok.Id : 0;

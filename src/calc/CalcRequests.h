@@ -22,6 +22,11 @@ struct TCalcNetworkRec
 using TNetArray = QVector<TCalcNetworkRec>;
 
 void RunRaschetTeplo(int Mode, int TeploKoefID);
+void RunRaschetHVS(int Mode);
+void RunRaschetDrain(int Mode);
+void RunRaschetOthodu(int Mode);
+// LineKZ: the line whose end's short-circuit current is asked (0 none).
+void RunRaschetElectro(int Mode, int LineKZ);
 
 // The sources to calculate: 0 the active one, 1 with its dependent ones (asked), 2 the selected.
 void GetCalcIstoks(TIstArray &List, int Kind);
@@ -34,6 +39,12 @@ bool CheckCalcData(int IdIstok, const QString &IstokCap, int IdNetwork, int NetB
 QString TeploOptionsText(int TeploKoefID, const QString &NaznIds, bool NotFirstSource);
 // The message of a heating or water result code; empty for success and for a failure without one.
 QString TeploResultText(int Code);
+// The message of a failed drainage, waste or electric calculation ("Расчет не проведен!").
+QString DrainResultText(int Code);
+// The options texts of the water, drainage and electric calculations (aTime 1..24).
+QString HVSOptionsText(int aDay, int aTime, bool IsUse, bool WithPGidr);
+QString DrainOptionsText(int aDay, int aTime, bool IsUse);
+QString ElectroOptionsText(const QString &UClasses, int LineKZ);
 
 // The calculation requests, the progress window's binding and the schedule record's hooks, installed at start-up.
 void InstallCalc();

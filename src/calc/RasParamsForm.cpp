@@ -1,4 +1,5 @@
 #include "calc/RasParamsForm.h"
+#include "calc/CalcHelpers.h"
 #include "model/ObjectsManadger.h"
 #include "platform/MessageBox.h"
 #include "schematic/Msg.h"
@@ -105,42 +106,17 @@ TRasParamsForm::TRasParamsForm(QWidget *AOwner) : QDialog(AOwner, Qt::Tool | Qt:
     tp->addWidget(TochnostTeploPoteriEdit, 1, 1);
     tp->addWidget(recalc, 2, 0, 1, 2);
     // "Назначение"
-    NaznCLB = new QListWidget;
-    CheckAllSB = new QToolButton;
-    CheckAllSB->setText(QStringLiteral("+"));
-    CheckAllSB->setToolTip(QStringLiteral("Отметить все записи в списке"));
-    UnCheckAllSB = new QToolButton;
-    UnCheckAllSB->setText(QStringLiteral("-"));
-    UnCheckAllSB->setToolTip(QStringLiteral("Снять отметку со всех записей в списке"));
-    const auto checkAll = [this](Qt::CheckState s) {
-        for (int i = 0; i < NaznCLB->count(); ++i)
-            NaznCLB->item(i)->setCheckState(s);
-    };
-    connect(CheckAllSB, &QToolButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
-    connect(UnCheckAllSB, &QToolButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
-    auto *nz = new QVBoxLayout(NaznTS);
-    auto *nzButtons = new QHBoxLayout;
-    nzButtons->addWidget(CheckAllSB);
-    nzButtons->addWidget(UnCheckAllSB);
-    nzButtons->addStretch();
-    nz->addLayout(nzButtons);
-    nz->addWidget(NaznCLB);
+    MakeCheckListPage(NaznTS, NaznCLB, CheckAllSB, UnCheckAllSB);
     Pages->addTab(MainTS, QStringLiteral("Параметры"));
     // Bottom panel.
     EditParamsCB = new QCheckBox(QStringLiteral("Сохранить в настройках"));
-    CanselBtn = new QPushButton(QStringLiteral("Отмена"));
-    CanselBtn->setToolTip(QStringLiteral("Отменить расчет"));
-    OkBtn = new QPushButton(QStringLiteral("Ok"));
-    OkBtn->setToolTip(QStringLiteral("Произвести расчет"));
-    OkBtn->setDefault(true);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(EditParamsCB);
-    bottom->addStretch();
-    bottom->addWidget(CanselBtn);
-    bottom->addWidget(OkBtn);
+    const TCalcButtons buttons = MakeCalcButtons();
+    CanselBtn = buttons.CanselBtn;
+    OkBtn = buttons.OkBtn;
+    buttons.Row->insertWidget(0, EditParamsCB);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(Pages);
-    lay->addLayout(bottom);
+    lay->addLayout(buttons.Row);
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CanselBtn, &QPushButton::clicked, this, [this] { done(7); });
     connect(PadTempCBox, &QCheckBox::clicked, this, [this] { PadTempCBoxClick(); });
@@ -172,59 +148,21 @@ void TRasParamsForm::FormShow()
     Pages->setCurrentWidget(MainTS);
 }
 
-void TRasParamsForm::ShowPage(QWidget *page, const QString &caption, bool visible)
-{
-    const int i = Pages->indexOf(page);
-    if (visible && i < 0)
-        Pages->addTab(page, caption);
-    else if (!visible && i >= 0)
-        Pages->removeTab(i);
-    if (visible)
-        Pages->setCurrentWidget(page);
-}
-
 void TRasParamsForm::PadTempCBoxClick()
 {
-    ShowPage(TeploPoteriTS, QStringLiteral("Тепловые потери"), PadTempCBox->isChecked());
+    ShowTabPage(Pages, TeploPoteriTS, QStringLiteral("Тепловые потери"), PadTempCBox->isChecked());
 }
 
 void TRasParamsForm::NaznFiltrCBoxClick()
 {
-    if (NaznFiltrCBox->isChecked() && NaznCLB->count() == 0) {
-        ShowWait();
-        try {
-            TClientDataSet &ds = DM->cdsDop;
-            ds.Close();
-            DM->AppServer(QStringLiteral("Nazn"), {0, 1});
-            ds.Open();
-            TField &id = ds.FieldByName(QStringLiteral("Id"));
-            TField &cap = ds.FieldByName(QStringLiteral("Cap"));
-            for (ds.First(); !ds.Eof(); ds.Next()) {
-                auto *it = new QListWidgetItem(cap.AsString(), NaznCLB);
-                it->setData(Qt::UserRole, id.AsInteger());
-                it->setCheckState(Qt::Checked);
-            }
-            ds.Close();
-        } catch (...) {
-            DM->cdsDop.Close();
-            HideWait();
-            throw;
-        }
-        HideWait();
-    }
-    ShowPage(NaznTS, QStringLiteral("Назначение"), NaznFiltrCBox->isChecked());
+    if (NaznFiltrCBox->isChecked() && NaznCLB->count() == 0)
+        FillCheckList(NaznCLB, QStringLiteral("Nazn"), 1, QStringLiteral("Cap"));
+    ShowTabPage(Pages, NaznTS, QStringLiteral("Назначение"), NaznFiltrCBox->isChecked());
 }
 
 void TRasParamsForm::NaznIdsStr(QString &Ids) const
 {
-    Ids.clear();
-    if (!NaznFiltrCBox->isChecked())
-        return;
-    QStringList ids;
-    for (int i = 0; i < NaznCLB->count(); ++i)
-        if (NaznCLB->item(i)->checkState() == Qt::Checked)
-            ids << QString::number(NaznCLB->item(i)->data(Qt::UserRole).toInt());
-    Ids = ids.join(QLatin1Char('_'));
+    Ids = CheckedIdsStr(NaznFiltrCBox->isChecked(), NaznCLB);
 }
 
 void TRasParamsForm::OkBtnClick()

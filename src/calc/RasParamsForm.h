@@ -57,7 +57,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void ShowPage(QWidget *page, const QString &caption, bool visible);
     void RecalcHeatLosses();
 };
 

@@ -95,12 +95,8 @@ void InstallTKOMenus()
         if (chosen == showNet) {
             facility->ShowNet();
         } else if (chosen == activate) {
-            TActiveIstokRec &rec = ObjectsManadger->ActiveIstok;
-            rec.Id = id;
-            rec.Caption = facility->GetCaption();
-            rec.aType = type;
-            for (TSchemFormBase *w : OpenSchemForms())
-                w->SetActiveIstokCaption(rec.Caption);
+            // As every source: the captions, the schedule and the ribbon follow.
+            CallHook(MainServices.SetActiveIstok, facility, int(type));
         }
     };
 }

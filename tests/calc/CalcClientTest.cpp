@@ -191,3 +191,51 @@ TEST_F(CalcClient, HeatingDialogParsesFirstAndRestoresItsSettings)
     EXPECT_FALSE(ParamSet.Raschet.LetRezhim);
     EXPECT_DOUBLE_EQ(ParamSet.Raschet.Ras_Tochnost, 0.002);
 }
+
+TEST_F(CalcClient, OtherKindsOptionsTextsAndResultMessages)
+{
+    // Point decimals whatever the user's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TRaschetParams &r = ParamSet.Raschet;
+    r = TRaschetParams();
+    r.Dol_Poter = 12.5;
+    r.Ras_Tochnost = 0.001;
+    r.DrainRas_Tochnost = 0.01;
+    r.Drain_Dol_Poter = 7.5;
+    r.DrainTemper = 12;
+    const QString water = QStringLiteral("Dol_Poter=12.5, aDay=3, Ras_Tochnost=0.001, aTime=24");
+    const QString drain = QStringLiteral("Ras_Tochnost=0.01, aDay=1, Dol_Poter=7.5, aTime=5, Temper=12");
+    const auto hvs = [](bool use, bool gidr) { return HVSOptionsText(3, 24, use, gidr); };
+    EXPECT_EQ(hvs(false, false), water);
+    EXPECT_EQ(hvs(true, false), water + QStringLiteral(", IsUse=1"));
+    EXPECT_EQ(hvs(false, true), water + QStringLiteral(", WithPGidr=1"));
+    r.IsCalcRUtech = true;
+    r.UtechKoef = 0.25;
+    EXPECT_EQ(hvs(true, true), water + QStringLiteral(", IsUse=1, WithPGidr=1, IsCalcRUtech=1, UtechKoef=0.25"));
+    EXPECT_EQ(DrainOptionsText(1, 5, false), drain);
+    EXPECT_EQ(DrainOptionsText(1, 5, true), drain + QStringLiteral(", IsUse=1"));
+    r.DrainSaveVisotu = true;
+    EXPECT_EQ(DrainOptionsText(1, 5, true), drain + QStringLiteral(", SaveVisotu=1, IsUse=1"));
+    // The electric text has no blanks after its commas.
+    ParamSet.ElectroRaschet = TElectroRaschetParams{0, 0.0005, 4, 9};
+    EXPECT_EQ(ElectroOptionsText(QString(), 0), QStringLiteral("Ras_Tochnost=0.0005,UClasses=,LineKZ=0,DefKabel=4,DefProvod=9"));
+    EXPECT_EQ(ElectroOptionsText(QStringLiteral("1_3"), 77), QStringLiteral("Ras_Tochnost=0.0005,UClasses=1_3,LineKZ=77,DefKabel=4,DefProvod=9"));
+    QLocale::setDefault(before);
+    // Result codes per kind: heating and water share their messages; drainage, waste and
+    // electric say "Расчет не проведен!" for every failure.
+    const struct
+    {
+        int code;
+        QString teplo, other;
+    } codes[] = {
+        {0, {}, {}},
+        {1, QStringLiteral("Не сформирован график отпуска теплоты"), QStringLiteral("Расчет не проведен!")},
+        {2, QStringLiteral("Ошибка расчета графика температурного режима! Проверьте правильность введенных значений!"), QStringLiteral("Расчет не проведен!")},
+        {3, {}, QStringLiteral("Расчет не проведен!")},
+    };
+    for (const auto &c : codes) {
+        EXPECT_EQ(TeploResultText(c.code), c.teplo) << c.code;
+        EXPECT_EQ(DrainResultText(c.code), c.other) << c.code;
+    }
+}

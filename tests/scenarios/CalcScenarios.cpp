@@ -4,10 +4,23 @@
 // independent python3 recomputation from the database.
 #include "ExternalTool.h"
 #include "ScenarioKit.h"
+#include "ServerEngine.h"
 #include "calc/ProgressForm.h"
+#include "calc/DrainCalcParamsForm.h"
+#include "calc/HVSCalcParamsForm.h"
+#include "calc/RasElectroParamsForm.h"
 #include "calc/RasParamsForm.h"
+#include "model/ObjectsManadger.h"
+#include "shell/settings/TextHelpers.h"
+#include "shell/settings/VLSettings.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <algorithm>
 #include "platform/TreeGrid.h"
 #include "schematic/Msg.h"
+#include "shell/CalcLinks.h"
+#include "shell/MainHooks.h"
 #include "shell/TempRezhim.h"
 #include "viewmodes/ViewModes.h"
 #include <QJsonDocument>
@@ -151,4 +164,273 @@ TEST_F(Scenario, DesignTemperatureToggleAlternatesTheTwoEndsOfTheSchedule)
     // The schedule at the break point gives its own supply temperature.
     EXPECT_NEAR(TempRezhim.Tau1o, 70, 0.01);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+namespace {
+
+// A check box clicked on its box (a wide box's middle may be empty space).
+void ClickBox(QCheckBox *Box)
+{
+    QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(Box->height() / 2, Box->height() / 2));
+}
+
+// The calculations of the other network kinds as a user runs them on the demo: the network
+// chosen, the source activated from its menu, "Расчет" → "Поверочный" with the kind's dialog.
+struct NetCalcScenario : TScenario
+{
+    TSchemObject *source = nullptr;
+
+    void Activate(const QString &Network, TObjType Type, const QString &Caption)
+    {
+        ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(ChooseNetwork(Network)) << Network.toStdString();
+        source = ByCaption(Type, Caption);
+        ASSERT_NE(source, nullptr) << Caption.toStdString();
+        Bring(source);
+        TMenuDriver menu(QStringLiteral("Активировать"));
+        Click(CentreOfElem(source), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+        ASSERT_TRUE(Until([&] { return ObjectsManadger->ActiveIstok.Id == source->Id(); }));
+        SelectTab(QStringLiteral("Расчет"));
+    }
+    // Waits for the request's last line; the calls of the calculation methods the server logged.
+    QStringList WaitForEnd(const QString &Caption)
+    {
+        EXPECT_TRUE(Until([&] { return !ProgressForm && PanelTexts().contains(QStringLiteral("Окончание расчета: ") + Caption); }))
+            << PanelTexts().join(QLatin1Char('|')).toStdString();
+        QStringList calls;
+        Server().Run([&](ServerEngine &e) { calls = e.CalcCalls(); });
+        return calls;
+    }
+    // The stored results against the python recomputation with the options the client sent.
+    QJsonObject Recompute(const char *Kind, int Network, const QString &Options)
+    {
+        const int user = Server().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {QString::fromLatin1(TestServer::User)}).toInt();
+        const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                            {QStringLiteral(VELMOR_FIXTURES "/calc/net_check.py"), Server().DatabasePath(), QStringLiteral("1"),
+                                             QString::fromLatin1(Kind), QString::number(source->Id()), QString::number(Network),
+                                             QString::number(user), Options});
+        EXPECT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+        return py ? QJsonDocument::fromJson(py->Out.toUtf8()).object() : QJsonObject();
+    }
+    QStringList Lines(const QString &Network, const QString &Result = {}) const
+    {
+        const QString cap = source->GetCaption();
+        QStringList l{QStringLiteral("Расчет: ") + cap, QStringLiteral("Тип сетей: ") + Network,
+                      QStringLiteral("Проверка исходных данных: ") + cap};
+        if (!Result.isEmpty())
+            l << Result;
+        return l << QStringLiteral("Окончание расчета сетей: ") + Network << QStringLiteral("Окончание расчета: ") + cap;
+    }
+};
+
+} // namespace
+
+TEST_F(NetCalcScenario, WaterSupplyCalculationWithTheHourlyCoefficientAndHydrants)
+{
+    const QString net = QStringLiteral("Водопроводная сеть");
+    Activate(net, obReservuar, QStringLiteral("РЧВ-1"));
+    ModalDriver drive([&](QWidget *w) {
+        auto *d = qobject_cast<THVSCalcParamsForm *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Параметры расчета"));
+        EXPECT_EQ(d->Koef.KoefGB->title(), QStringLiteral("Коэффициенты водопотребления"));
+        EXPECT_TRUE(d->Koef.NotUseCBox->isChecked());
+        d->Koef.DayTCB->setCurrentIndex(2);
+        d->Koef.TimeCB->setCurrentIndex(19);
+        ClickBox(d->Koef.NotUseCBox);
+        ClickBox(d->WithPGidrCB);
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    const QStringList calls = WaitForEnd(source->GetCaption());
+    EXPECT_EQ(drive.seen, QByteArray("THVSCalcParamsForm"));
+    EXPECT_EQ(PanelTexts(), Lines(net)) << PanelTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(calls.isEmpty());
+    const QStringList call = calls.last().split(QLatin1Char('|'));
+    ASSERT_EQ(call.size(), 5) << calls.last().toStdString();
+    EXPECT_EQ(call[0], QStringLiteral("DoRaschetHVS"));
+    EXPECT_EQ(call[1].toInt(), source->Id());
+    EXPECT_EQ(call[4], QStringLiteral("1"));
+    EXPECT_TRUE(call[3].contains(QStringLiteral(", aDay=2, ")) && call[3].contains(QStringLiteral(", aTime=20, IsUse=1, WithPGidr=1")))
+        << call[3].toStdString();
+    EXPECT_TRUE(UchModes.Contains(uHydroPoteri));
+    EXPECT_TRUE(PotrModes.Contains(pKoefHVS));
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonObject r = Recompute("water", call[2].toInt(), call[3]);
+    EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+    EXPECT_EQ(r["missing"].toInt(), 0);
+    EXPECT_LT(r["flow"].toDouble(), 1e-3);
+    EXPECT_LT(r["head"].toDouble(), 1e-3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(NetCalcScenario, DrainageCalculationGivesEachPipeItsFlowVelocityAndFilling)
+{
+    const QString net = QStringLiteral("Сеть водоотведения");
+    Activate(net, obDrClear, QStringLiteral("ОС-1"));
+    // "Отмена" calculates nothing.
+    {
+        ModalDriver cancel([&](QWidget *w) {
+            auto *d = qobject_cast<TDrainCalcParamsForm *>(w);
+            ASSERT_NE(d, nullptr);
+            QTest::mouseClick(d->CanselBtn, Qt::LeftButton);
+        });
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+        EXPECT_TRUE(Until([&] { return !cancel.seen.isEmpty() && !QApplication::activeModalWidget(); }));
+        QStringList calls;
+        Server().Run([&](ServerEngine &e) { calls = e.CalcCalls(); });
+        EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+    }
+    ModalDriver drive([&](QWidget *w) {
+        auto *d = qobject_cast<TDrainCalcParamsForm *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Koef.KoefGB->title(), QStringLiteral("Коэффициенты водоотведения"));
+        d->Koef.TimeCB->setCurrentIndex(7);
+        ClickBox(d->Koef.NotUseCBox);
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    const QStringList calls = WaitForEnd(source->GetCaption());
+    EXPECT_EQ(PanelTexts(), Lines(net)) << PanelTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList call = calls.last().split(QLatin1Char('|'));
+    ASSERT_EQ(call.size(), 5);
+    EXPECT_EQ(call[0], QStringLiteral("DoRaschetDrain"));
+    EXPECT_TRUE(call[3].startsWith(QStringLiteral("Ras_Tochnost="))) << call[3].toStdString();
+    EXPECT_TRUE(call[3].contains(QStringLiteral(", aDay=0, ")) && call[3].contains(QStringLiteral(", aTime=8, ")) && call[3].endsWith(QStringLiteral(", IsUse=1")))
+        << call[3].toStdString();
+    EXPECT_TRUE(UchModes.Contains(uHydroPoteri));
+    EXPECT_TRUE(PotrModes.Contains(pUrovenObr));
+    if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+        const QJsonObject r = Recompute("drain", call[2].toInt(), call[3]);
+        EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+        EXPECT_EQ(r["missing"].toInt(), 0);
+        EXPECT_LT(r["flow"].toDouble(), 1e-9);
+        EXPECT_LT(r["velocity"].toDouble(), 1e-6);
+        EXPECT_LT(r["filling"].toDouble(), 1e-6);
+    }
+    // A pipe without its slope: the data check lists it under the check's line, linked to the
+    // pipe, with the count; the pair is skipped and nothing is calculated.
+    const int pipe = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 23")).toInt();
+    Server().Exec(QStringLiteral("UPDATE UchDrainInfo SET Uklon = NULL WHERE IdObject = 1 AND Id = ?"), {pipe});
+    ModalDriver again([&](QWidget *w) { QTest::mouseClick(qobject_cast<TDrainCalcParamsForm *>(w)->OkBtn, Qt::LeftButton); });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    const QStringList after = WaitForEnd(source->GetCaption());
+    const QString cap = source->GetCaption();
+    EXPECT_EQ(PanelTexts(), (QStringList{QStringLiteral("Расчет: ") + cap, QStringLiteral("Тип сетей: ") + net,
+                                         QStringLiteral("Проверка исходных данных: ") + cap, QStringLiteral("Не задан уклон участка"),
+                                         QStringLiteral("ВСЕГО ОШИБОК: 1"), QStringLiteral("Окончание расчета: ") + cap}))
+        << PanelTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(after.last().startsWith(QStringLiteral("FindDataErrors|"))) << after.last().toStdString();
+}
+
+TEST_F(NetCalcScenario, DrainageWithoutAnActiveSourceIsRefusedWhateverTheSourceChoice)
+{
+    Activate(QStringLiteral("Сеть водоотведения"), obDrClear, QStringLiteral("ОС-1"));
+    MainServices.SetActiveIstok(nullptr, obNil);
+    ParamSet.Raschet.CalcIsts = 2;
+    // The ribbon hides "Расчет" without a source: the request itself refuses.
+    ASSERT_TRUE(bool(CalcLinks.RunRaschetDrain));
+    CalcLinks.RunRaschetDrain(1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не выбран активный источник!")});
+    QStringList calls;
+    Server().Run([&](ServerEngine &e) { calls = e.CalcCalls(); });
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
+{
+    const QString net = QStringLiteral("Электрическая сеть");
+    Activate(net, obEL_IST, QStringLiteral("ЭС-1"));
+    // The stored default cable no longer exists: the dialog shows "Не задано" and sends 0.
+    ParamSet.ElectroRaschet.DefKabel = 99999;
+    const auto answer = [&](const QString &Provod) {
+        return [Provod](QWidget *w) {
+            auto *d = qobject_cast<TRasElectroParamsForm *>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->KabelCB->currentText(), QStringLiteral("Не задано"));
+            EXPECT_EQ(d->KabelCB->itemText(0), QStringLiteral("Не задано"));
+            EXPECT_EQ(d->ProvodCB->itemText(0), QStringLiteral("Не задано"));
+            d->ProvodCB->setCurrentIndex(d->ProvodCB->findText(Provod));
+            QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        };
+    };
+    {
+        ModalDriver drive(answer(QStringLiteral("АС-70")));
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+        const QStringList calls = WaitForEnd(source->GetCaption());
+        EXPECT_EQ(PanelTexts(), Lines(net)) << PanelTexts().join(QLatin1Char('|')).toStdString();
+        const QStringList call = calls.last().split(QLatin1Char('|'));
+        ASSERT_EQ(call.size(), 5);
+        EXPECT_EQ(call[0], QStringLiteral("DoRaschetElectro"));
+        const int provod = Server().Scalar(QStringLiteral("SELECT Id FROM Provoda WHERE Cap = 'АС-70'")).toInt();
+        EXPECT_EQ(call[3], QStringLiteral("Ras_Tochnost=%1,UClasses=,LineKZ=0,DefKabel=0,DefProvod=%2")
+                               .arg(FloatToPointStr(ParamSet.ElectroRaschet.Ras_Tochnost))
+                               .arg(provod));
+        EXPECT_EQ(ParamSet.ElectroRaschet.DefProvod, provod);
+        EXPECT_EQ(ParamSet.ElectroRaschet.DefKabel, 0);
+        if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            const QJsonObject r = Recompute("electro", call[2].toInt(), call[3]);
+            EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+            EXPECT_LT(r["current"].toDouble(), 1e-6);
+            EXPECT_LT(r["voltage"].toDouble(), 1e-6);
+        }
+    }
+    // The overhead line's menu: "Короткое замыкание" calculates the current at its end.
+    TSchemObject *line = FirstOf(obEL_AirLine);
+    ASSERT_NE(line, nullptr);
+    Bring(line);
+    {
+        ModalDriver drive(answer(QStringLiteral("АС-70")));
+        TMenuDriver menu(QStringLiteral("Короткое замыкание"));
+        Click(CentreOfElem(line), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Enabled.contains(QStringLiteral("Короткое замыкание"))) << menu.Items.join(QLatin1Char(',')).toStdString();
+        const QStringList calls = WaitForEnd(source->GetCaption());
+        const QStringList call = calls.last().split(QLatin1Char('|'));
+        ASSERT_EQ(call.size(), 5);
+        EXPECT_TRUE(call[3].contains(QStringLiteral(",LineKZ=%1,").arg(line->Id()))) << call[3].toStdString();
+        const QStringList lines = PanelTexts();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(QStringLiteral("Ток трехфазного короткого замыкания")); }))
+            << lines.join(QLatin1Char('|')).toStdString();
+        if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            const QJsonObject r = Recompute("electro", call[2].toInt(), call[3]);
+            EXPECT_NEAR(r["ikz_stored"].toDouble() / r["ikz"].toDouble(), 1, 1e-6) << QJsonDocument(r).toJson().toStdString();
+        }
+    }
+    // Without a wire brand the server fails and the user reads why.
+    {
+        ModalDriver drive(answer(QStringLiteral("Не задано")));
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+        WaitForEnd(source->GetCaption());
+        EXPECT_TRUE(PanelTexts().contains(QStringLiteral("Расчет не проведен!"))) << PanelTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(NetCalcScenario, WasteCalculationBringsTheSitesWasteToTheLandfill)
+{
+    const QString net = QStringLiteral("Сеть сбора ТКО");
+    Activate(net, obTKOKeeper, QStringLiteral("Полигон ТКО"));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    const QStringList calls = WaitForEnd(source->GetCaption());
+    const QString cap = source->GetCaption();
+    // No dialog and no data check for waste.
+    EXPECT_EQ(PanelTexts(), (QStringList{QStringLiteral("Расчет: ") + cap, QStringLiteral("Тип сетей: ") + net,
+                                         QStringLiteral("Окончание расчета сетей: ") + net, QStringLiteral("Окончание расчета: ") + cap}))
+        << PanelTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList call = calls.last().split(QLatin1Char('|'));
+    ASSERT_EQ(call.size(), 5);
+    EXPECT_EQ(call[0], QStringLiteral("DoRaschetOthodu"));
+    EXPECT_EQ(call[3], QStringLiteral("SubNet=%1").arg(ObjectsManadger->ActiveTKO.Id));
+    const int user = Server().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {QString::fromLatin1(TestServer::User)}).toInt();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Prihod FROM RezTKO WHERE IdObject = 1 AND IdUser = ? AND Id = ?"), {user, source->Id()}).toDouble(),
+              ObjectsManadger->ActiveTKO.Id == 0 ? 250.0 : 0.0);
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonObject r = Recompute("waste", call[2].toInt(), call[3]);
+    EXPECT_GE(r["elements"].toInt(), 1) << QJsonDocument(r).toJson().toStdString();
+    EXPECT_EQ(r["missing"].toInt(), 0);
+    EXPECT_LT(r["prihod"].toDouble(), 1e-9);
 }

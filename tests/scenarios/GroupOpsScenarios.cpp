@@ -933,8 +933,8 @@ TEST_F(Scenario, PasteCorrectsTheNodesOfLinkedLines)
     const int air = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 310")).toInt();
     const int cable = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 311")).toInt();
     ASSERT_TRUE(op1 && op2 && m1 && air && cable);
-    // The overhead line has no end node; the cable line runs from Оп-2 to М-1.
-    Server().Exec(QStringLiteral("UPDATE Uchastki SET Kusel = NULL WHERE IdObject = 1 AND Id = ?"), {air});
+    // The overhead line runs from Оп-1 and has no end node; the cable line runs from Оп-2 to М-1.
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ?, Kusel = NULL WHERE IdObject = 1 AND Id = ?"), {op1, air});
     Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ?, Kusel = ? WHERE IdObject = 1 AND Id = ?"), {op2, m1, cable});
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Электрическая сеть")));

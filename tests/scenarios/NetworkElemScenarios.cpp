@@ -27,14 +27,6 @@ struct NetworkElemScenario : TScenario
         ASSERT_EQ(box->currentText(), Network);
         ASSERT_EQ(ObjectsManadger->ActiveNetwork.Id, box->currentData().toInt());
     }
-    TSchemObject *ByCaption(TObjType Type, const QString &Caption) const
-    {
-        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
-        for (int i = 0; a && i < a->Count(); ++i)
-            if ((*a)[i]->Caption() == Caption)
-                return (*a)[i];
-        return nullptr;
-    }
     // The waste network's building (the only consumer of network 5).
     TPotreb *WasteBuilding() const
     {
@@ -44,28 +36,11 @@ struct NetworkElemScenario : TScenario
                 return dynamic_cast<TPotreb *>((*a)[i]);
         return nullptr;
     }
-    QPoint CentreOf(const TSchemObject *o) const
-    {
-        const TRealPoint c = o->CenterMass(-1);
-        return ScreenOf(c.X, c.Y);
-    }
-    // The user pans with the middle button until the element is in the middle of the window.
-    void Bring(const TSchemObject *o)
-    {
-        const QPoint centre = Box()->rect().center();
-        for (int step = 0; step < 20; ++step) {
-            const QPoint d = centre - CentreOf(o);
-            if (std::abs(d.x()) < 5 && std::abs(d.y()) < 5)
-                return;
-            const QPoint move(std::clamp(d.x(), -150, 150), std::clamp(d.y(), -150, 150));
-            Drag(centre - move / 2, centre + move - move / 2, Qt::MiddleButton);
-        }
-    }
     // A selection band over a square of 40 pixels round the element's centre.
     void BandAround(const TSchemObject *o)
     {
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема"), QStringLiteral("Выделение")));
-        const QPoint at = CentreOf(o);
+        const QPoint at = CentreOfElem(o);
         Press(at - QPoint(20, 20));
         MoveTo(at, Qt::LeftButton);
         MoveTo(at + QPoint(20, 20), Qt::LeftButton);
@@ -78,7 +53,7 @@ struct NetworkElemScenario : TScenario
     int OnRing(const TSchemObject *o, double km, int colour) const
     {
         const QImage img = BoxImage();
-        const QPoint c = CentreOf(o);
+        const QPoint c = CentreOfElem(o);
         const double r = km * Schem()->View().dScale * 1000;
         const QColor want = ColorToQColor(colour);
         int n = 0;
@@ -114,7 +89,7 @@ TEST_F(NetworkElemScenario, TheLinkToolLinksTheWasteBuildingToAnotherSiteAndUnli
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Взаимосвязь"), QStringLiteral("Операции")));
     ASSERT_EQ(SchemState.fMode, TSchemModeSet{mdSetLink});
 
-    const QPoint from = CentreOf(building), to = ScreenOf(kp2);
+    const QPoint from = CentreOfElem(building), to = ScreenOf(kp2);
     Drag(from, to);
     EXPECT_EQ(building->GetLink() ? building->GetLink()->Elem() : nullptr, kp2);
     EXPECT_EQ(Stored(building->Id(), "Vid").toInt(), kp2->Id());
@@ -138,7 +113,7 @@ TEST_F(NetworkElemScenario, TheCutModeCutsTheWasteBuildingInTwoAlongTheDrawnLine
     const int id = building->Id();
     const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
     Bring(building);
-    const QPoint centre = CentreOf(building);
+    const QPoint centre = CentreOfElem(building);
 
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Редактор")));
     Click(centre);
@@ -170,7 +145,7 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     Bring(tp);
     {
         TMenuDriver menu(QStringLiteral("Показать на ОС"));
-        Click(CentreOf(tp), Qt::RightButton);
+        Click(CentreOfElem(tp), Qt::RightButton);
         menu.Wait();
         ASSERT_TRUE(menu.Seen);
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Открыть схему"), QStringLiteral("Показать на ОС")}));
@@ -206,7 +181,7 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
     Bring(kotel);
     {
         TMenuDriver menu(QStringLiteral("Сеть источника"));
-        Click(CentreOf(kotel), Qt::RightButton);
+        Click(CentreOfElem(kotel), Qt::RightButton);
         menu.Wait();
         ASSERT_TRUE(menu.Seen);
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Активировать"), QStringLiteral("Результаты расчета"),
@@ -220,7 +195,7 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     {
         TMenuDriver menu(QStringLiteral("Открыть схему"));
-        Click(CentreOf(kotel), Qt::RightButton);
+        Click(CentreOfElem(kotel), Qt::RightButton);
         menu.Wait();
         ASSERT_TRUE(menu.Seen);
     }
@@ -297,8 +272,8 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiSkipEmptyValuesAndReachIntoTheViewFro
     ASSERT_GT(r, 20);
     auto panCentreTo = [&](int x) {
         const QPoint mid = Box()->rect().center();
-        for (int step = 0; step < 40 && std::abs(CentreOf(kotel).x() - x) > 3; ++step) {
-            const int dx = std::clamp(x - CentreOf(kotel).x(), -150, 150);
+        for (int step = 0; step < 40 && std::abs(CentreOfElem(kotel).x() - x) > 3; ++step) {
+            const int dx = std::clamp(x - CentreOfElem(kotel).x(), -150, 150);
             Drag(mid - QPoint(dx / 2, 0), mid + QPoint(dx - dx / 2, 0), Qt::MiddleButton);
         }
         Idle(50);
@@ -310,7 +285,7 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiSkipEmptyValuesAndReachIntoTheViewFro
     } rows[] = {{-0.5, true}, {-1.3, false}};
     for (const Row &row : rows) {
         panCentreTo(int(std::lround(row.centreX * r)));
-        ASSERT_LT(CentreOf(kotel).x(), 0);
+        ASSERT_LT(CentreOfElem(kotel).x(), 0);
         const TRing seen = ring(0.5, g);
         if (row.drawn)
             EXPECT_GT(seen.on, seen.off + 20) << row.centreX;

@@ -389,3 +389,30 @@ QWidget *TScenario::WindowCaptioned(const QString &caption) const
             return w;
     return nullptr;
 }
+
+TSchemObject *TScenario::ByCaption(TObjType Type, const QString &Caption) const
+{
+    TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if ((*a)[i]->Caption() == Caption)
+            return (*a)[i];
+    return nullptr;
+}
+
+QPoint TScenario::CentreOfElem(const TSchemObject *o) const
+{
+    const TRealPoint c = o->CenterMass(-1);
+    return ScreenOf(c.X, c.Y);
+}
+
+void TScenario::Bring(const TSchemObject *o)
+{
+    const QPoint centre = Box()->rect().center();
+    for (int step = 0; step < 20; ++step) {
+        const QPoint d = centre - CentreOfElem(o);
+        if (std::abs(d.x()) < 5 && std::abs(d.y()) < 5)
+            return;
+        const QPoint move(std::clamp(d.x(), -150, 150), std::clamp(d.y(), -150, 150));
+        Drag(centre - move / 2, centre + move - move / 2, Qt::MiddleButton);
+    }
+}

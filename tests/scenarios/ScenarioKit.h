@@ -79,6 +79,12 @@ struct TScenario : StartFixture
     QPoint EmptyPlace() const;
     // The first loaded element of a type; fails the test when there is none.
     TSchemObject *FirstOf(TObjType type) const;
+    // The loaded element of a type with this caption; none when absent.
+    TSchemObject *ByCaption(TObjType Type, const QString &Caption) const;
+    // Where an element's centre is on the drawing box.
+    QPoint CentreOfElem(const TSchemObject *o) const;
+    // The user pans with the middle button until the element is in the middle of the window.
+    void Bring(const TSchemObject *o);
     // The drawing box as the user sees it now.
     QImage BoxImage() const;
     // Pixels within the radius of a drawing-box point that differ from the window's background

@@ -195,3 +195,176 @@ TEST_F(CalcMethod, StopAskedDuringTheRunEndsItAndKeepsTheRows)
     srv.Exec(QStringLiteral("DELETE FROM Uchastki WHERE IdObject = 1 AND Id >= 1000000"));
     EXPECT_EQ(Calc(*admin, -10), 0);
 }
+
+namespace {
+
+// One calculation of another network kind on the demo: its method, source, network, options
+// and the recomputation's kind.
+struct TNetCase
+{
+    const char *method, *source;
+    int network;
+    QString options;
+    const char *check;
+};
+
+} // namespace
+
+TEST_F(CalcMethod, WaterDrainageWasteAndElectricResultsAgreeWithPythonRecomputation)
+{
+    const int airLine = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 310")).toInt();
+    const int provod = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Provoda")).toInt();
+    const TNetCase cases[] = {
+        {"DoRaschetHVS", "РЧВ-1", 3, QStringLiteral("Dol_Poter=20, aDay=1, Ras_Tochnost=0.0001, aTime=9"), "water"},
+        {"DoRaschetHVS", "РЧВ-1", 3, QStringLiteral("Dol_Poter=15, aDay=2, Ras_Tochnost=0.0001, aTime=20, IsUse=1, WithPGidr=1"), "water"},
+        {"DoRaschetDrain", "ОС-1", 4, QStringLiteral("Ras_Tochnost=0.001, aDay=0, Dol_Poter=0, aTime=12, Temper=10"), "drain"},
+        {"DoRaschetDrain", "ОС-1", 4, QStringLiteral("Ras_Tochnost=0.001, aDay=3, Dol_Poter=0, aTime=8, Temper=10, IsUse=1"), "drain"},
+        {"DoRaschetOthodu", "Полигон ТКО", 5, QStringLiteral("SubNet=0"), "waste"},
+        {"DoRaschetOthodu", "Полигон ТКО", 5, QStringLiteral("SubNet=1"), "waste"},
+        {"DoRaschetElectro", "ЭС-1", 6, QStringLiteral("Ras_Tochnost=0.001,UClasses=,LineKZ=%1,DefKabel=0,DefProvod=%2").arg(airLine).arg(provod),
+         "electro"},
+    };
+    for (const TNetCase &k : cases) {
+        SCOPED_TRACE(k.options.toStdString());
+        stages.clear();
+        lines.clear();
+        const auto o = admin->Call(QString::fromLatin1(k.method), {IdOf(k.source), k.network, k.options, 1});
+        ASSERT_FALSE(o.fault) << o.text.toStdString();
+        ASSERT_EQ(o.result.toInt(), 0) << lines.join(QLatin1Char('|')).toStdString();
+        ASSERT_FALSE(stages.isEmpty());
+        EXPECT_TRUE(stages.first().startsWith(QStringLiteral("1|Чтение исходных данных|")));
+        EXPECT_TRUE(stages.last().startsWith(QStringLiteral("4||"))) << stages.last().toStdString();
+        EXPECT_TRUE(progress.last().endsWith(QLatin1String("|false")));
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            GTEST_SKIP() << "python3 is not installed";
+        const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                            {QStringLiteral(VELMOR_FIXTURES "/calc/net_check.py"), srv.DatabasePath(), QStringLiteral("1"),
+                                             QString::fromLatin1(k.check), QString::number(IdOf(k.source)), QString::number(k.network),
+                                             QStringLiteral("1"), k.options});
+        ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+        const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+        // The demo's waste network has one facility; the others two sections each.
+        EXPECT_GE(r["elements"].toInt(), QString::fromLatin1(k.check) == QLatin1String("waste") ? 1 : 2) << py->Out.toStdString();
+        EXPECT_EQ(r["missing"].toInt(), 0) << py->Out.toStdString();
+        EXPECT_LT(r["flow"].toDouble(), 1e-3) << py->Out.toStdString();
+        EXPECT_LT(r["head"].toDouble(), 1e-4) << py->Out.toStdString();
+        EXPECT_LT(r["velocity"].toDouble(), 1e-6) << py->Out.toStdString();
+        EXPECT_LT(r["filling"].toDouble(), 1e-6) << py->Out.toStdString();
+        EXPECT_LT(r["current"].toDouble(), 1e-6) << py->Out.toStdString();
+        EXPECT_LT(r["voltage"].toDouble(), 1e-6) << py->Out.toStdString();
+        EXPECT_LT(r["prihod"].toDouble(), 1e-9) << py->Out.toStdString();
+        if (QString::fromLatin1(k.check) == QLatin1String("electro")) {
+            ASSERT_TRUE(r["ikz"].isDouble()) << py->Out.toStdString();
+            EXPECT_NEAR(r["ikz_stored"].toDouble() / r["ikz"].toDouble(), 1, 1e-6);
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Ток трехфазного короткого замыкания в конце участка: "))) << lines[0].toStdString();
+        }
+    }
+    // The waste of the first site reaches the landfill over both waste types only.
+    const int landfill = IdOf("Полигон ТКО");
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Prihod FROM RezTKO WHERE IdObject = 1 AND IdUser = 1 AND Id = ?"), {landfill}).toDouble(), 0);
+}
+
+TEST_F(CalcMethod, OtherKindsFailWithTheirCodesKeepingTheRowsAndWriteOnlyTheCallersRows)
+{
+    const auto run = [&](TestSession &s, const char *method, const char *source, int network, const QString &options) {
+        lines.clear();
+        const auto o = s.Call(QString::fromLatin1(method), {IdOf(source), network, options, 1});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        return o.result.toInt();
+    };
+    const auto rows = [&](const char *table, int user) {
+        return srv.Scalar(QStringLiteral("SELECT group_concat(Id, ',') FROM (SELECT Id FROM %1 WHERE IdObject = 1 AND IdUser = ? ORDER BY Id)")
+                              .arg(QString::fromLatin1(table)),
+                          {user})
+            .toString();
+    };
+    const QString water = QStringLiteral("Dol_Poter=20, aDay=0, Ras_Tochnost=0.001, aTime=1");
+    const QString drain = QStringLiteral("Ras_Tochnost=0.001, aDay=0, Dol_Poter=0, aTime=1, Temper=10");
+    const QString electro = QStringLiteral("Ras_Tochnost=0.001,UClasses=,LineKZ=0,DefKabel=0,DefProvod=%1")
+                                .arg(srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Provoda")).toInt());
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    Listen(*viewer);
+    ASSERT_EQ(run(*viewer, "DoRaschetHVS", "РЧВ-1", 3, water), 0);
+    ASSERT_EQ(run(*viewer, "DoRaschetDrain", "ОС-1", 4, drain), 0);
+    ASSERT_EQ(run(*viewer, "DoRaschetElectro", "ЭС-1", 6, electro), 0);
+    ASSERT_EQ(run(*viewer, "DoRaschetOthodu", "Полигон ТКО", 5, QStringLiteral("SubNet=0")), 0);
+    const char *tables[] = {"RezUchHydro", "RezUchDrain", "RezEL", "RezTKO"};
+    QStringList viewerRows;
+    for (const char *t : tables) {
+        viewerRows << rows(t, 2);
+        EXPECT_FALSE(viewerRows.last().isEmpty()) << t;
+    }
+    const QString hydroBefore = srv.Scalar(QStringLiteral("SELECT group_concat(Rashod, ',') FROM RezUchHydro WHERE IdUser = 2")).toString();
+    // Missing input: each kind's code and line, the rows kept.
+    srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1 AND IdNetwork = 3"));
+    EXPECT_EQ(run(*viewer, "DoRaschetHVS", "РЧВ-1", 3, water), 3);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Для источника не задан напор")});
+    srv.Exec(QStringLiteral("UPDATE UchDrainInfo SET Uklon = 0 WHERE IdObject = 1"));
+    EXPECT_EQ(run(*viewer, "DoRaschetDrain", "ОС-1", 4, drain), 1);
+    EXPECT_EQ(lines.size(), 1);
+    srv.Exec(QStringLiteral("DELETE FROM EL_ISTInfo WHERE IdObject = 1"));
+    EXPECT_EQ(run(*viewer, "DoRaschetElectro", "ЭС-1", 6, electro), 1);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Для источника питания не задан класс напряжения")});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows(tables[i], 2), viewerRows[i]) << tables[i];
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT group_concat(Rashod, ',') FROM RezUchHydro WHERE IdUser = 2")).toString(), hydroBefore);
+    // A source of another kind is refused.
+    EXPECT_TRUE(viewer->Call(QStringLiteral("DoRaschetHVS"), {IdOf("ОС-1"), 3, water, 1}).fault);
+}
+
+TEST_F(CalcMethod, DataCheckOfTheOtherKindsFindsLengthsDiametersSlopesAndTheSourcesInput)
+{
+    const auto check = [&](const char *source, int network, int base) {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("FindDataErrors"), {IdOf(source), network, base, QStringLiteral("{\"CheckDiams\":true}")});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        QStringList rows;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << QStringLiteral("%1:%2").arg(ds.FieldByName("ErrObjType").AsInteger()).arg(ds.FieldByName("Msg").AsString());
+        ds.Close();
+        return rows;
+    };
+    EXPECT_EQ(check("РЧВ-1", 3, 2), QStringList());
+    EXPECT_EQ(check("ОС-1", 4, 3), QStringList());
+    EXPECT_EQ(check("ЭС-1", 6, 5), QStringList());
+    srv.Exec(QStringLiteral("UPDATE UchHydroInfo SET Diam = 0 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1 AND IdNetwork = 3"));
+    EXPECT_EQ(check("РЧВ-1", 3, 2), (QStringList{QStringLiteral("74:Для источника не задан напор"), QStringLiteral("22:Не задан диаметр участка"),
+                                                 QStringLiteral("22:Не задан диаметр участка")}));
+    srv.Exec(QStringLiteral("UPDATE UchDrainInfo SET Uklon = NULL WHERE IdObject = 1 AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 23)"));
+    EXPECT_EQ(check("ОС-1", 4, 3), QStringList{QStringLiteral("23:Не задан уклон участка")});
+    srv.Exec(QStringLiteral("DELETE FROM EL_ISTInfo WHERE IdObject = 1"));
+    EXPECT_EQ(check("ЭС-1", 6, 5), QStringList{QStringLiteral("302:Для источника питания не задан класс напряжения")});
+}
+
+TEST_F(CalcMethod, HeatLossRecalculationAndTheThermalStepGiveThePythonLossOfASection)
+{
+    const int boiler = IdOf("Котельная №1");
+    ASSERT_EQ(Calc(*admin, -10), 0);
+    const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 0});
+    ASSERT_FALSE(o.fault) << o.text.toStdString();
+    EXPECT_GE(o.result.toInt(), 9);
+    // The first pipe from the boiler house: its water enters at the source's temperature.
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Uchastki WHERE IdObject = 1 AND (Nusel = ? OR Kusel = ?)"), {boiler, boiler}).toInt();
+    ASSERT_GT(pipe, 0);
+    // The normative recalculation is refused with a text; a viewer may not change the losses.
+    EXPECT_TRUE(admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 1}).fault);
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    EXPECT_TRUE(viewer->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 0}).fault);
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                        {QStringLiteral(VELMOR_FIXTURES "/calc/heatloss_check.py"), srv.DatabasePath(), QStringLiteral("1"),
+                                         QStringLiteral("1"), QString::number(pipe), QStringLiteral("1")});
+    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+    const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+    const double q = r["python"].toDouble();
+    ASSERT_GT(q, 0) << py->Out.toStdString();
+    EXPECT_NEAR(r["recalculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
+    EXPECT_NEAR(r["calculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
+}

@@ -23,6 +23,12 @@ const Sample kSamples[] = {
     {"FindDataErrors", -1, {901, 1, 0, "{}"}},        // the boiler house the fixture adds
     {"GetIstokChilds", -1, {901, 0, 0}},
     {"DoRaschetTeploSet", -1, {901, 1, 1, "Temp=-10", ""}},
+    {"DoRaschetHVS", -1, {903, 3, "Dol_Poter=20", 1}},      // the sources of the other kinds the fixture adds
+    {"DoRaschetDrain", -1, {904, 4, "", 1}},
+    {"DoRaschetOthodu", -1, {905, 5, "SubNet=0", 1}},
+    {"DoRaschetElectro", -1, {906, 6, "", 1}},
+    {"CalcUchTeploPoteri", -1, {0, 901, 1, "", R"({"CurrTemp":-10})", 0}},
+    {"IstokNetworkParams", -1, {901, 1, 0, 50}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
     {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
     {"SysCoord", 13, {0, 0, 13}},                     // creates a category
@@ -157,9 +163,12 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
             // A pipe, a boiler house and a building of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
-                        "(1, 902, 5, 1, 1, 0)");
+                        "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6)");
             // A heat-exchange device the value rows name.
             e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");
+            // The boiler house's temperature schedule.
+            e.Db().Exec("INSERT OR REPLACE INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod) "
+                        "VALUES (1, 901, 1, -26, 18, 150, 70, 150)");
             // A document and a category of the boiler house.
             e.Db().Exec("INSERT INTO PassImageCats (IdObject, Id, IdElem, Caption) VALUES (1, 1, 901, 'Фото')");
             e.Db().Exec("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, FileData) VALUES (1, 1, 901, 1, '.txt', x'41')");
