@@ -1,4 +1,5 @@
 #include "MethodRegistry.h"
+#include "methods/InputTables.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -60,6 +61,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterCalcMethods(r);
+    RegisterSourceDatMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
