@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -37,6 +38,23 @@ TSourceDatForm *OpenTable(TScenario &s, const QString &tab, const QString &actio
 int ColumnOf(const TSourceDatForm &w, const char *field)
 {
     return FindColumnByField(QString::fromLatin1(field), w.ColArray);
+}
+
+// A key without a character, pressed and released as the platform delivers it.
+void PressKey(QWidget *w, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// The area "контур" chosen and the table loaded again.
+void ShowActiveContour(TSourceDatForm &w)
+{
+    QTest::mouseClick(w.AreaKontur, Qt::LeftButton, {}, QPoint(6, w.AreaKontur->height() / 2));
+    QTest::mouseClick(w.RefreshBtn, Qt::LeftButton);
+    TScenario::Idle(10);
 }
 
 // The editor over a cell, opened by Enter on the focused cell; none when the cell may not be
@@ -110,6 +128,9 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    // with a source active the window starts with the part of the network it feeds
+    EXPECT_TRUE(w->AreaIstok->isChecked());
+    ShowActiveContour(*w);
     const int kontur = ObjectsManadger->ActiveKontur.Id;
     const int chambers = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 3 AND IdKontur = ?"), {kontur}).toInt();
     ASSERT_GE(chambers, 3) << "the demo contour has chambers";
@@ -145,14 +166,14 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
         } else if (!strcmp(e.field, "DataRem")) {
             auto *d = OpenEditor<QDateEdit>(*w, row, col);
             ASSERT_NE(d, nullptr);
-            QTest::keyClick(d, Qt::Key_PageUp);
+            PressKey(d, Qt::Key_PageUp);
             QTest::keyClick(d, Qt::Key_Return);
         } else {
             auto *c = OpenEditor<QComboBox>(*w, row, col);
             ASSERT_NE(c, nullptr);
             if (!strcmp(e.field, "Prin"))
                 EXPECT_EQ(c->itemText(0), QStringLiteral("Не указано"));
-            QTest::keyClick(c, Qt::Key_End);
+            PressKey(c, Qt::Key_End);
             QTest::keyClick(c, Qt::Key_Return);
         }
         Idle(10);
@@ -175,7 +196,12 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
         EXPECT_TRUE(ChangedCells(before, ChamberCells(*this)).isEmpty());
     }
 
-    // three rows checked, the group button down, "Да": the value goes into those rows only
+    // three rows checked, the group button down, "Да": the value goes into those rows only (the
+    // part of the network the source feeds has more chambers than the contour)
+    QTest::mouseClick(w->AreaIstok, Qt::LeftButton, {}, QPoint(6, w->AreaIstok->height() / 2));
+    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
+    Idle(10);
+    rows = ElementRows(*w);
     ASSERT_GE(rows.size(), 4);
     for (int i = 1; i <= 3; ++i) {
         w->IshVST->setCurrentIndex(w->IshVST->IndexOf(rows[i], 0));
@@ -206,7 +232,7 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
         EXPECT_EQ(w->IshVST->Text(rows[0], ColumnOf(*w, "Shirina")), shown);
         QStringList changed2 = ChangedCells(before2, ChamberCells(*this));
         EXPECT_EQ(changed2.size(), 3);
-        EXPECT_FALSE(changed2.contains(QStringLiteral("TkInfo.%1.Shirina").arg(id)));
+        EXPECT_FALSE(changed2.contains(QStringLiteral("TkInfo.%1.Shirina").arg(TIshTree::Row(rows[0])->ElemId)));
     }
 
     // "экспорт" to data.xlsx, read back by openpyxl
