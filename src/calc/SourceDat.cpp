@@ -65,9 +65,11 @@ TSourceDatForm::TSourceDatForm(QWidget *Owner) : QWidget(Owner)
 
 TSourceDatForm::~TSourceDatForm()
 {
-    // the editor and the old value refer to rows of the grid
+    // the editor and the old value refer to rows of the grid; the grid's handlers to this
+    // window's members, so the grid goes first
     fEditor.reset();
     Value_Old.reset();
+    delete IshVST;
 }
 
 void TSourceDatForm::BuildControls()

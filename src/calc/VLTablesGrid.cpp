@@ -18,6 +18,11 @@
 
 TIshTree::TIshTree(QWidget *Parent) : TTreeGrid(Parent) {}
 
+TIshTree::~TIshTree()
+{
+    Clear();
+}
+
 TTreeNode *TIshTree::AddRow(TTreeNode *Parent, std::unique_ptr<TIshNode> Row)
 {
     TTreeNode *n = AddChild(Parent, Row->ParId, Row.get());

@@ -18,6 +18,8 @@ class TIshTree : public TTreeGrid
 {
 public:
     explicit TIshTree(QWidget *Parent = nullptr);
+    // The nodes go before the rows they carry.
+    ~TIshTree() override;
     // The row of a node; none for none.
     static TIshNode *Row(const TTreeNode *Node) { return Node ? Node->DataAs<TIshNode>() : nullptr; }
     // Appends a node carrying Row under Parent (top level with none).
