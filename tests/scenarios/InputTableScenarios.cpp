@@ -310,6 +310,24 @@ TEST_F(Scenario, TheChambersWindowSaysWhatWentWrongAndKeepsItsTotalsLast)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(w->IshVST->Text(row, dlina), shown);
 
+    // "контур" with "зависимые" and "пустые": the contour, then its sub-contours depth first,
+    // every group collapsed
+    QTest::mouseClick(w->AreaKontur, Qt::LeftButton, {}, QPoint(6, w->AreaKontur->height() / 2));
+    QTest::mouseClick(w->SubKontursCBox, Qt::LeftButton, {}, QPoint(6, w->SubKontursCBox->height() / 2));
+    QTest::mouseClick(w->EmptyKontursCBox, Qt::LeftButton, {}, QPoint(6, w->EmptyKontursCBox->height() / 2));
+    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
+    QStringList groups;
+    for (int i = 0; i + 1 < w->IshVST->TopCount(); ++i) {
+        groups << w->IshVST->Text(w->IshVST->TopNode(i), 0);
+        EXPECT_FALSE(w->IshVST->IsExpanded(w->IshVST->TopNode(i)));
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Котельная №1"), QStringLiteral("Микрорайон Северный"), QStringLiteral("Микрорайон Южный")}));
+    // only the elements selected on the schematic: none is
+    QTest::mouseClick(w->ShowSelBtn, Qt::LeftButton);
+    EXPECT_EQ(w->SBarPanel0->text(), QStringLiteral("Элементов: 0"));
+    QTest::mouseClick(w->ShowSelBtn, Qt::LeftButton);
+    EXPECT_GT(ElementRows(*w).size(), 0);
+
     // only the checked rows, with none checked: the groups and an empty totals row
     QTest::mouseClick(w->UnSelInTablSB, Qt::LeftButton);
     ShowOnlyChecked(*w->IshVST, w->ColArray);

@@ -47,6 +47,8 @@ const Sample kSamples[] = {
     {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
     {"MakeNewObjectByIstok", -1, {1, "Вариант источника", 0, "", 3, 901, false, 0, 1, "1"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    // the length of chamber 903 of the fixture
+    {"SourceDat", 2, {1, 903, 903, 103, 2, R"({"Table":"TkInfo","IdField":"Id","Field":"Dlina","WhereId":"Id","IsParentId":false})", 0}},
     {"Labels", 6, {0, R"({"Ids":"1","Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
     {"Labels", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
     {"Labels", 35, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 35}},
@@ -154,9 +156,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
-            // A pipe, a boiler house and a building of object 1 in contour 1.
+            // A pipe, a boiler house, a building and a chamber of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
-                        "(1, 902, 5, 1, 1, 0)");
+                        "(1, 902, 5, 1, 1, 0), (1, 903, 3, 1, 1, 1)");
             // A document and a category of the boiler house.
             e.Db().Exec("INSERT INTO PassImageCats (IdObject, Id, IdElem, Caption) VALUES (1, 1, 901, 'Фото')");
             e.Db().Exec("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, FileData) VALUES (1, 1, 901, 1, '.txt', x'41')");
