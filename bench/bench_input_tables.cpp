@@ -4,6 +4,9 @@
 // the same binary: a QTableView over a QAbstractTableModel of the same texts (model reset, the
 // same viewport paints), and ExportVSTToExcel of a tree grid of the same texts.
 #include "BenchMain.h"
+#include "TestDM.h"
+#include "shell/Globals.h"
+#include "shell/access/AccRules.h"
 #include "calc/SourceDat.h"
 #include "exchange/Workbook.h"
 #include "platform/ClientDataSet.h"
@@ -251,8 +254,53 @@ void BM_ExportVSTToExcel(benchmark::State &state)
     AskExcelFileName = nullptr;
 }
 
+// One cell of a chamber edited and saved through the stand-in server (the demo network), the
+// value alternating so that every edit is a change.
+void BM_EditWithSave(benchmark::State &state)
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    ConnectTestDM(srv);
+    CurrObjectId = 1;
+    LoadAccRules();
+    {
+        TSourceDatForm form;
+        form.SetTableType(103);
+        form.FillRows([](TIstsList &list) { list.append({1, QStringLiteral("Котельная №1")}); },
+                      [](const TIstokRec &e, TClientDataSet &ds) {
+                          DM->AppServerThenOpen(QStringLiteral("SourceDat"), {1, e.Id, 0, 103, 1, QStringLiteral("2026-01-01"), 0}, {&ds});
+                      },
+                      DM->cdsLoadSchem);
+        TTreeNode *row = nullptr;
+        for (TTreeNode *n : form.IshVST->Nodes())
+            if (const TIshNode *r = TIshTree::Row(n); r && !r->isKont && !row)
+                row = n;
+        const int col = FindColumnByField(QStringLiteral("Dlina"), form.ColArray);
+        if (!row || col < 0) {
+            state.SkipWithError("no chamber");
+        } else {
+            double v = 1.5;
+            QStringList said;
+            MessageHook = [&said](const QString &t) { said << t; };
+            for (auto _ : state) {
+                v = v == 1.5 ? 2.5 : 1.5;
+                TIshValue &cell = *TIshTree::Row(row)->Values[size_t(col)];
+                cell.FromString(IshFloatToStr(v), form.ColArray[col], IshFloatToStr(v));
+                form.IshVSTEdited(row, col);
+            }
+            MessageHook = [](const QString &) {};
+            const double stored = srv.Scalar(QStringLiteral("SELECT Dlina FROM TkInfo WHERE IdObject = 1 AND Id = ?"), {TIshTree::Row(row)->ElemId}).toDouble();
+            if (!said.isEmpty() || stored != v)
+                state.SkipWithError("the edits were not saved");
+        }
+    }
+    delete DM;
+    DM = nullptr;
+    AccRules.clear();
+}
+
 } // namespace
 
+BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
