@@ -8,7 +8,10 @@
 #include "db/SqlDb.h"
 #include "TypeText.h"
 #include "WorkbookReadBack.h"
+#include "ExternalTool.h"
 #include "calc/SourceDat.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPreview.h"
 #include "calc/VLTablesGrid.h"
 #include "model/ObjectsManadger.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -346,5 +350,41 @@ TEST_F(Scenario, TheChambersWindowSaysWhatWentWrongAndKeepsItsTotalsLast)
     messages.clear();
     QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Отсутствуют данные для печати!")});
+    w->close();
+}
+
+TEST_F(Scenario, PrintTheValvesTableToAPdf)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Задвижки"), QStringLiteral("Запорная арматура"));
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const QVector<TTreeNode *> rows = ElementRows(*w);
+    ASSERT_FALSE(rows.isEmpty());
+    const QString chamber = w->IshVST->Text(rows.first(), 0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Задвижки.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    {
+        ModalDriver driver([&](QWidget *m) {
+            auto *f = qobject_cast<TReportPreviewForm *>(m);
+            if (!f) {
+                m->close();
+                return;
+            }
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+    }
+    ExportFileDialog = savedDialog;
+    ASSERT_TRUE(QFile::exists(pdf));
+    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text->Out.contains(QStringLiteral("Запорная арматура"))) << text->Out.toStdString();
+    EXPECT_TRUE(text->Out.contains(chamber)) << text->Out.toStdString();
     w->close();
 }
