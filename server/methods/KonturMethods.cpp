@@ -191,6 +191,7 @@ void RegisterKonturMethods(MethodRegistry &r)
                                   {2, inKontur},
                                   {3, inKontur.AndKey("Dat_Kont_Del", AccLevel::Delete)},
                                   {4, inKontur},
+                                  {5, MethodAccess::Object(0)},
                                   {6, inKontur.AndKey("Dat_Kont_Edit", AccLevel::Edit)},
                                   {15, inKontur},
                                   {31, MethodAccess::Object(0)},
@@ -234,6 +235,12 @@ void RegisterKonturMethods(MethodRegistry &r)
             return QVariant(DeleteKontur(c, idKontur));
         case 4:
             c.Set(3, c.Db().Scalar(QStringLiteral("SELECT Caption FROM Konturs WHERE Id = ?"), {idKontur}).toString());
+            break;
+        case 5:
+            // the contours directly below IdTo
+            c.Position(QStringLiteral("dspPotrSystem"),
+                       QStringLiteral("SELECT Id, Caption FROM Konturs WHERE IdObject = ? AND IdFrom = ? ORDER BY Id"),
+                       {idObject, c.Int(2)});
             break;
         case 6:
             MoveKontur(c, idKontur, c.Int(2));

@@ -1,4 +1,5 @@
 #include "MethodRegistry.h"
+#include "methods/InputTables.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -59,6 +60,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterCalcMethods(r);
+    RegisterSourceDatMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -3,6 +3,7 @@
 #include "calc/DrainCalcParamsForm.h"
 #include "calc/HVSCalcParamsForm.h"
 #include "calc/RasElectroParamsForm.h"
+#include "calc/SourceDat.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "labels/VLLabelObject.h"
@@ -432,6 +433,13 @@ void RunRaschetTeplo(int Mode, int TeploKoefID)
 
 void InstallCalc()
 {
+    // The input-data windows of point elements, one per table type.
+    const std::pair<const char *, int> sourceDat[] = {
+        {"acSource_TK", 103},        {"acSource_Usel", 104},     {"acSource_Zad", 110},      {"acSource_Regul", 111},
+        {"acSource_Shaib", 112},     {"acSource_Peremuchka", 113}, {"acSource_Schetchik", 114}, {"acSource_Wells", 115},
+        {"acSource_RegulDH", 117},   {"acSource_PNS", 173},      {"acSource_DrainWells", 1101}, {"acSource_DrSeeWells", 1103}};
+    for (const auto &[action, code] : sourceDat)
+        MainHooks.Actions.insert(QString::fromLatin1(action), [code = code] { TSourceDatForm::Open(code); });
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;
     CalcLinks.RunRaschetDrain = RunRaschetDrain;

@@ -12,7 +12,8 @@
 class TTreeGrid;
 class TTreeNode;
 
-enum class TCellEditorKind { Text, Number, Date, Check, List };
+// Number: digits, "-" and the decimal separator; Integer: digits and "-".
+enum class TCellEditorKind { Text, Number, Date, Check, List, Integer };
 
 // An editor's kind and the value it starts with or ends with (List: Index -1 none chosen).
 struct TCellEditor
@@ -48,5 +49,15 @@ private:
     TTreeGrid *fGrid;
 };
 
-// The number filter of a line edit (as in the number cells).
-void MakeCellNumberEdit(QWidget *Edit);
+// The number filter of a line edit (as in the number cells); with Integer no separator.
+void MakeCellNumberEdit(QWidget *Edit, bool Integer = false);
+
+// The control of a typed editor over a cell, made hidden-free under Parent with Cell's value.
+QWidget *CreateCellEditorControl(QWidget *Parent, const TCellEditor &Cell);
+// Whether a widget is such a control.
+bool IsCellEditorControl(const QWidget *Editor);
+// The value a control holds (its kind as made).
+TCellEditor ReadCellEditorControl(const QWidget *Editor);
+// Up or Down without modifiers, no list or calendar open: the edit is committed and closed by
+// Delegate and the grid's current row moves; true when the key was taken so.
+bool CellEditorMoveKey(QAbstractItemDelegate *Delegate, TTreeGrid *Grid, QWidget *Editor, QEvent *Event);

@@ -54,6 +54,8 @@ const Sample kSamples[] = {
     {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
     {"MakeNewObjectByIstok", -1, {1, "Вариант источника", 0, "", 3, 901, false, 0, 1, "1"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    // the length of chamber 907 of the fixture
+    {"SourceDat", 2, {1, 907, 907, 103, 2, R"({"Table":"TkInfo","IdField":"Id","Field":"Dlina","WhereId":"Id","IsParentId":false})", 0}},
     {"Labels", 6, {0, R"({"Ids":"1","Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
     {"Labels", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
     {"Labels", 35, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 35}},
@@ -161,9 +163,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, Caption, IdSC) VALUES (2, 0, 'Закрытая сеть', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (2, 1)");
             e.Db().Exec("INSERT INTO Konturs (Id, IdObject, IdFrom, Caption) VALUES (4, 2, 0, 'Закрытый контур')");
-            // A pipe, a boiler house and a building of object 1 in contour 1.
+            // A pipe, a boiler house, a building and a chamber of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
-                        "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6)");
+                        "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
             // A heat-exchange device the value rows name.
             e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");
             // The boiler house's temperature schedule.

@@ -53,6 +53,8 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
          "acSource_PotrDrain,acSource_DrainUch,acSource_DrainWells,acSource_DrSeeWells,acNormsDrain"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 2; }, "acSource_HolPotr,acSource_Wells,acNormsHVS"},
         {P::Visible, T::Action, [](const S &) { return false; }, "acSource_RegulDH"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 0; }, "acSource_Peremuchka"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && (s.B == 0 || s.B == 2); }, "acSource_PNS"},
         {P::Visible, T::Action, [](const S &s) { return s.C && HeatOrWater(s.B); },
          "acSource_Shaib,acSource_Schetchik,acSource_TK,acSource_Zad,acSource_TKS_Zads,acSource_TKS_Reguls,"
          "acSource_TKS_Shaibs,acSource_TKS_Pipes"},

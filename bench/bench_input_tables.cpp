@@ -1,0 +1,317 @@
+// The input-data window over 100,000 element rows under 100 groups (13 columns of the seven cell
+// kinds): filling its grid from datasets (cells, sums, sort), painting the viewport at 200
+// scroll positions, sorting by a number column and writing the rows as a workbook. The peer in
+// the same binary: a QTableView over a QAbstractTableModel of the same texts (model reset, the
+// same viewport paints), and ExportVSTToExcel of a tree grid of the same texts.
+#include "BenchMain.h"
+#include "TestDM.h"
+#include "shell/Globals.h"
+#include "shell/access/AccRules.h"
+#include "calc/SourceDat.h"
+#include "exchange/Workbook.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "schematic/widgets/ExportVSTToExcel.h"
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kGroups = 100, kPerGroup = 1000, kPaints = 200;
+using vlproto::FieldType;
+
+TColsArr BenchColumns()
+{
+    struct C
+    {
+        const char *cap, *field;
+        TFType type;
+    };
+    const C cols[] = {{"Наименование", "Cod", TFType::tpString}, {"Длина, м", "Dlina", TFType::tpFloat},     {"Ширина, м", "Shirina", TFType::tpFloat},
+                      {"Нагрузка", "Nagr", TFType::tpFloat},      {"Люков", "KolLukov", TFType::tpInt},      {"Насосов", "Kol", TFType::tpInt},
+                      {"Дренаж", "Drenazh", TFType::tpArrStr},    {"Тип", "IdType", TFType::tpLink},         {"Материал", "Material", TFType::tpLink},
+                      {"Рабочая", "IsWork", TFType::tpBool},      {"Ремонт", "DataRem", TFType::tpDate},     {"Год", "God", TFType::tpString},
+                      {"Место", "Place", TFType::tpArrStr}};
+    TColsArr out;
+    for (const C &c : cols) {
+        TColCapField f;
+        f.SetDefault(QStringLiteral("TkInfo"));
+        f.ColCap = QString::fromUtf8(c.cap);
+        f.Field = QString::fromLatin1(c.field);
+        f.fType = c.type;
+        f.Access = QStringLiteral("write");
+        f.inParent = c.type == TFType::tpFloat || c.type == TFType::tpInt || out.isEmpty();
+        if (c.type == TFType::tpArrStr)
+            f.strValues = QStringList{QStringLiteral("не известно"), QStringLiteral("отсутствует"), QStringLiteral("работает")};
+        if (c.type == TFType::tpLink)
+            f.FieldCap = f.Field + QStringLiteral("Cap");
+        out << f;
+    }
+    out[0].ColWidth = 160;
+    return out;
+}
+
+// The rows of one group as the server sends them.
+void GroupRows(int g, const TColsArr &cols, TClientDataSet &ds)
+{
+    QVector<vlproto::FieldDef> defs{{QStringLiteral("ParId"), FieldType::Integer}, {QStringLiteral("Id"), FieldType::Integer},
+                                    {QStringLiteral("IdKontur"), FieldType::Integer}, {QStringLiteral("ElTip"), FieldType::Integer}};
+    for (const TColCapField &c : cols) {
+        const FieldType t = c.fType == TFType::tpFloat ? FieldType::Float : c.fType == TFType::tpString ? FieldType::String
+                            : c.fType == TFType::tpDate ? FieldType::DateTime : c.fType == TFType::tpBool ? FieldType::Boolean : FieldType::Integer;
+        defs.append({c.Field, t});
+        if (c.fType == TFType::tpLink)
+            defs.append({c.FieldCap, FieldType::String});
+    }
+    QVector<vlproto::Row> rows;
+    rows.reserve(kPerGroup);
+    for (int i = 0; i < kPerGroup; ++i) {
+        const int id = g * kPerGroup + i + 1;
+        vlproto::Row r{id, id, g + 1, 3};
+        for (const TColCapField &c : cols) {
+            switch (c.fType) {
+            case TFType::tpString: r << QStringLiteral("ТК-%1").arg(id); break;
+            case TFType::tpFloat: r << double(id % 997) * 0.25; break;
+            case TFType::tpInt: r << id % 13; break;
+            case TFType::tpBool: r << bool(id % 2); break;
+            case TFType::tpDate: r << QDateTime(QDate(2000 + id % 20, 1 + id % 12, 1 + id % 28), QTime(0, 0)); break;
+            case TFType::tpArrStr: r << id % 3; break;
+            case TFType::tpLink: r << id % 50 << QStringLiteral("Справочник %1").arg(id % 50); break;
+            }
+        }
+        rows << r;
+    }
+    ds.CreateDataSet(defs, rows);
+}
+
+struct TFilledForm
+{
+    std::unique_ptr<TSourceDatForm> form = std::make_unique<TSourceDatForm>();
+    TClientDataSet ds;
+    TFilledForm()
+    {
+        form->ColArray = BenchColumns();
+        SetGridColumns(*form->IshVST, form->ColArray);
+        form->resize(1200, 700);
+        form->show();
+        Fill();
+    }
+    void Fill()
+    {
+        form->FillRows(
+            [](TIstsList &list) {
+                for (int g = 0; g < kGroups; ++g)
+                    list.append({g + 1, QStringLiteral("Контур %1").arg(g + 1)});
+            },
+            [this](const TIstokRec &e, TClientDataSet &d) { GroupRows(e.Id - 1, form->ColArray, d); }, ds);
+        for (int i = 0; i < form->IshVST->TopCount(); ++i)
+            form->IshVST->SetExpanded(form->IshVST->TopNode(i), true);
+    }
+};
+
+// The same texts as a flat table.
+class TPlainModel : public QAbstractTableModel
+{
+public:
+    QVector<QStringList> Rows;
+    QStringList Captions;
+    int rowCount(const QModelIndex &p) const override { return p.isValid() ? 0 : int(Rows.size()); }
+    int columnCount(const QModelIndex &p) const override { return p.isValid() ? 0 : int(Captions.size()); }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(Rows[i.row()][i.column()]) : QVariant();
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(Captions[s]) : QVariant();
+    }
+    void Reset(QVector<QStringList> rows)
+    {
+        beginResetModel();
+        Rows = std::move(rows);
+        endResetModel();
+    }
+};
+
+QVector<QStringList> TextsOf(TSourceDatForm &f)
+{
+    QVector<QStringList> out;
+    for (TTreeNode *n : f.IshVST->Nodes()) {
+        QStringList line;
+        for (int c = 0; c < f.ColArray.size(); ++c)
+            line << f.IshVST->Text(n, c);
+        out << line;
+    }
+    return out;
+}
+
+void PaintAt(QAbstractScrollArea &view, int step, QImage &into)
+{
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum() * step / kPaints);
+    QPainter p(&into);
+    view.viewport()->render(&p);
+}
+
+void BM_Fill(benchmark::State &state)
+{
+    TFilledForm f;
+    for (auto _ : state)
+        f.Fill();
+    state.counters["rows"] = double(ElementRowCount(*f.form->IshVST));
+}
+
+void BM_FillPlainTable(benchmark::State &state)
+{
+    TFilledForm f;
+    const QVector<QStringList> texts = TextsOf(*f.form);
+    TPlainModel model;
+    model.Captions = f.form->PrintCaptions();
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1200, 700);
+    view.show();
+    for (auto _ : state)
+        model.Reset(texts);
+}
+
+void BM_Scroll(benchmark::State &state)
+{
+    TFilledForm f;
+    QImage image(f.form->IshVST->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state)
+        PaintAt(*f.form->IshVST, step++ % kPaints, image);
+}
+
+void BM_ScrollPlainTable(benchmark::State &state)
+{
+    TFilledForm f;
+    TPlainModel model;
+    model.Captions = f.form->PrintCaptions();
+    model.Reset(TextsOf(*f.form));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(f.form->IshVST->size());
+    view.show();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state)
+        PaintAt(view, step++ % kPaints, image);
+}
+
+void BM_Sort(benchmark::State &state)
+{
+    TFilledForm f;
+    bool up = true;
+    for (auto _ : state) {
+        f.form->SortGrid(1, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        up = !up;
+    }
+}
+
+void BM_ExportGridToExcel(benchmark::State &state)
+{
+    TFilledForm f;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.xlsx"));
+    for (auto _ : state) {
+        TWorkbook book;
+        FillWorkbookFromIshGrid(book, *f.form->IshVST, f.form->ColArray, false);
+        if (!book.Save(file, TWorkbookFormat::Xlsx2007))
+            state.SkipWithError(book.ErrorText().toStdString().c_str());
+    }
+}
+
+void BM_ExportVSTToExcel(benchmark::State &state)
+{
+    TFilledForm f;
+    TTreeGrid tree;
+    QVector<TGridColumn> cols;
+    for (const TColCapField &c : f.form->ColArray)
+        cols << TGridColumn{c.ColCap};
+    tree.SetColumns(cols);
+    TTreeNode *group = nullptr;
+    for (TTreeNode *n : f.form->IshVST->Nodes()) {
+        TTreeNode *m = tree.AddChild(n->Parent() ? group : nullptr, 0);
+        if (!n->Parent())
+            group = m;
+        for (int c = 0; c < cols.size(); ++c)
+            tree.SetValue(m, c, f.form->IshVST->Text(n, c));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.xlsx"));
+    AskExcelFileName = [file](QWidget *, const QString &) { return file; };
+    for (auto _ : state)
+        ExportVSTToExcel(&tree, {0}, false, true);
+    AskExcelFileName = nullptr;
+}
+
+// One cell of a chamber edited and saved through the stand-in server (the demo network), the
+// value alternating so that every edit is a change.
+void BM_EditWithSave(benchmark::State &state)
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    ConnectTestDM(srv);
+    CurrObjectId = 1;
+    LoadAccRules();
+    {
+        TSourceDatForm form;
+        form.SetTableType(103);
+        form.FillRows([](TIstsList &list) { list.append({1, QStringLiteral("Котельная №1")}); },
+                      [](const TIstokRec &e, TClientDataSet &ds) {
+                          DM->AppServerThenOpen(QStringLiteral("SourceDat"), {1, e.Id, 0, 103, 1, QStringLiteral("2026-01-01"), 0}, {&ds});
+                      },
+                      DM->cdsLoadSchem);
+        TTreeNode *row = nullptr;
+        for (TTreeNode *n : form.IshVST->Nodes())
+            if (const TIshNode *r = TIshTree::Row(n); r && !r->isKont && !row)
+                row = n;
+        const int col = FindColumnByField(QStringLiteral("Dlina"), form.ColArray);
+        if (!row || col < 0) {
+            state.SkipWithError("no chamber");
+        } else {
+            double v = 1.5;
+            QStringList said;
+            MessageHook = [&said](const QString &t) { said << t; };
+            for (auto _ : state) {
+                v = v == 1.5 ? 2.5 : 1.5;
+                TIshValue &cell = *TIshTree::Row(row)->Values[size_t(col)];
+                cell.FromString(IshFloatToStr(v), form.ColArray[col], IshFloatToStr(v));
+                form.IshVSTEdited(row, col);
+            }
+            MessageHook = [](const QString &) {};
+            const double stored = srv.Scalar(QStringLiteral("SELECT Dlina FROM TkInfo WHERE IdObject = 1 AND Id = ?"), {TIshTree::Row(row)->ElemId}).toDouble();
+            if (!said.isEmpty() || stored != v)
+                state.SkipWithError("the edits were not saved");
+        }
+    }
+    delete DM;
+    DM = nullptr;
+    AccRules.clear();
+}
+
+} // namespace
+
+BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_ScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportGridToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ExportVSTToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    MessageHook = [](const QString &) {};
+    return RunOffscreenBenchmarks(argc, argv);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The input-data tables of point elements on the stand-in server (SourceDatMethods.cpp).
+class MethodRegistry;
+class SqlDb;
+
+// SourceDat: the rows of a table type, and the record of one cell's save.
+void RegisterSourceDatMethods(MethodRegistry &r);
+// The demo values of the point elements' input tables (a shut valve, a meter's instruments ...).
+void SeedDemoInputTables(SqlDb &db, int idObject);

@@ -1,0 +1,451 @@
+#include "calc/VLTablesCatalogue.h"
+#include "cards/common/MeterResistance.h"
+#include "platform/ClientDataSet.h"
+#include "platform/core/TextError.h"
+#include "shell/Globals.h"
+#include "shell/ArmSwitchEvent.h"
+#include "shell/access/AccRules.h"
+#include "shell/settings/VLSettings.h"
+#include <cmath>
+
+const QVector<TVLTableIndexEntry> &VLTableIndex()
+{
+    static const QVector<TVLTableIndexEntry> index = {
+        {0, "Независимая система отопления", "consumers' independent heating systems", "TSourcePotrNewForm", "acSource_PotrNZSO", 14},
+        {1, "Зависимая система отопления", "dependent heating systems", "TSourcePotrNewForm", "acSource_PotrZSO", 21},
+        {2, "ГВС параллельная", "parallel hot-water systems", "TSourcePotrNewForm", "acSource_PotrGVSpar", 13},
+        {3, "ГВС 2-ступ. смешанная", "two-stage mixed hot-water systems", "TSourcePotrNewForm", "acSource_PotrGVS2stup", 16},
+        {4, "ГВС открытая", "open hot-water systems", "TSourcePotrNewForm", "acSource_PotrGVSdros", 19},
+        {5, "ГВС 2-ступ. послед. + ЗСО", "two-stage serial hot water with dependent heating", "TSourcePotrNewForm", "acSource_PotrGVSposlZSO", 29},
+        {7, "Вентиляция НВ", "ventilation systems, outdoor air", "TSourcePotrNewForm", "acSource_PotrVnv", 13},
+        {8, "Вентиляция ВВ", "ventilation systems, indoor air", "TSourcePotrNewForm", "acSource_PotrVvv", 15},
+        {9, "ГВС 1-ступ. пред. + ЗСО", "one-stage preconnected hot water with dependent heating", "TSourcePotrNewForm", "acSource_PotrGVSPred", 27},
+        {10, "ГВС 2-ступ. послед. + НСО", "two-stage serial hot water with independent heating", "TSourcePotrNewForm", "acSource_PotrGVSposlNSO", 23},
+        {12, "Потребители - ХВС", "cold-water consumers", "TSourcePotrNewForm", "acSource_HolPotr", 9},
+        {13, "Потребители", "consumer inlets", "TSourcePotrNewForm", "acSource_PotrVvod", 5},
+        {300, "Водоотведение", "consumers' drainage outlets", "TSourcePotrNewForm", "acSource_PotrDrain", 7},
+        {1000, "Строения", "buildings", "TSourcePotrNewForm", "acSource_PotrMain", 11},
+        {100, "Прокладка", "heating pipe sections, laying and insulation", "TSourceProklForm", "acSource_TeploPoteri", 21},
+        {200, "Трубопроводы", "heating pipe sections, hydraulics", "TSourceUchForm", "acSource_Uch", 19},
+        {201, "Трубопроводы", "water pipe sections", "TSourceUchForm", "acSource_Uch", 10},
+        {202, "Трубопроводы", "drainage pipe sections", "TSourceDrainUchForm", "acSource_DrainUch", 10},
+        {103, "Камеры", "heat chambers", "TSourceDatForm", "acSource_TK", 19},
+        {104, "Узлы", "nodes", "TSourceDatForm", "acSource_Usel", 2},
+        {110, "Запорная арматура", "supply and return valves in chambers", "TSourceDatForm", "acSource_Zad", 18},
+        {111, "Регуляторы давления", "pressure regulators", "TSourceDatForm", "acSource_Regul", 6},
+        {112, "Магистральные шайбы", "main-line orifices", "TSourceDatForm", "acSource_Shaib", 6},
+        {113, "Перемычки", "bridges between supply and return", "TSourceDatForm", "acSource_Peremuchka", 9},
+        {114, "Приборы учета", "metering nodes and their instruments", "TSourceDatForm", "acSource_Schetchik", 7},
+        {115, "Пожарные гидранты", "water wells and fire hydrants", "TSourceDatForm", "acSource_Wells", 8},
+        {117, "Регуляторы перепада давления", "differential-pressure regulators", "TSourceDatForm", "acSource_RegulDH", 5},
+        {173, "ПНС", "pumping stations", "TSourceDatForm", "acSource_PNS", 14},
+        {1101, "Перепадные колодцы", "drainage drop wells", "TSourceDatForm", "acSource_DrainWells", 8},
+        {1103, "Смотровые колодцы", "drainage inspection wells", "TSourceDatForm", "acSource_DrSeeWells", 10},
+        {700, "Источники", "heat sources by network type", "TSourceCTPForm", "acSource_CTP", 11},
+        {301, "Трансформаторные подстанции", "transformer substations", "TSourceDatForm", "acSource_ElectroTP", 14},
+        {303, "Опоры", "line supports", "TSourceDatForm", "acSource_ElectroOpora", 15},
+        {304, "Кабельные муфты", "cable couplings", "TSourceDatForm", "acSource_ElectroMufta", 9},
+        {305, "Кабельные трубы", "cable ducts", "TSourceDatForm", "acSource_ElectroTruba", 3},
+        {306, "Коммутационные аппараты", "switching devices", "TSourceDatForm", "acSource_ElectroComApp", 19},
+        {307, "ВРУ", "input switchgear", "TSourceDatForm", "acSource_ElectroVRU", 3},
+        {310, "Воздушные электролинии", "overhead line sections", "TSourceEdgeForm", "acSource_AirLines", 11},
+        {311, "Кабельные электролинии", "cable line sections", "TSourceEdgeForm", "acSource_KabLines", 7},
+        {503, "Арматура", "valves of internal schemes", "TSourceGOSTElemsForm", "acSource_TKS_Zads,acSource_Ist_Zads", 6},
+        {504, "Регуляторы", "regulators of chamber schemes", "TSourceGOSTElemsForm", "acSource_TKS_Reguls", 5},
+        {505, "Исходные данные - Трубопроводы", "pipes of internal schemes", "TSourceGOSTEdgesForm", "acSource_TKS_Pipes,acSource_Ist_Pipes", 9},
+        {506, "Шайбы", "orifices of chamber schemes", "TSourceGOSTElemsForm", "acSource_TKS_Shaibs", 3},
+        {507, "ПНС", "pumps of chamber schemes", "TSourceGOSTElemsForm", "acSource_TKS_Nasos", 6},
+        {621, "", "boilers of source schemes", "", "", 11},
+        {10000, "Исходные данные - Периоды жизни", "life periods of elements", "TSourcePeriodsForm", "acSource_Dates", 4},
+    };
+    return index;
+}
+
+const TVLTableIndexEntry *FindVLTable(int Code)
+{
+    for (const TVLTableIndexEntry &e : VLTableIndex())
+        if (e.Code == Code)
+            return &e;
+    return nullptr;
+}
+
+QString EdIzmCaps(int EdIzm)
+{
+    return EdIzm == 0 ? QStringLiteral("МКал/ч") : EdIzm == 1 ? QStringLiteral("ГКал/ч") : QString();
+}
+
+double EdIzmKoefs(int EdIzm) { return EdIzm == 0 ? 1.0 : EdIzm == 1 ? 0.001 : 0.0; }
+
+QString LinkListSql(TLinkList List, const QString &MaterialId)
+{
+    switch (List) {
+    case TLinkList::TeploPribor: return QStringLiteral("SELECT Id, Cap as Caption FROM TeploPriborList ORDER by Caption");
+    case TLinkList::Nazn: return QStringLiteral("SELECT Id, Cap as Caption FROM spr_Nazn ORDER by Caption");
+    case TLinkList::Organizations: return QStringLiteral("SELECT Id, Cap as Caption FROM spr_Organizations ORDER by Caption");
+    case TLinkList::IsolTypes: return QStringLiteral("SELECT Id, Cap as Caption FROM spr_IsolTypes ORDER by Caption");
+    case TLinkList::Otvet: return QStringLiteral("SELECT Id, FIO as Caption FROM spr_OtvetTable ORDER by Caption");
+    case TLinkList::MaterialsTK: return QStringLiteral("SELECT Id, Cap as Caption FROM spr_Materials ORDER BY Caption");
+    case TLinkList::MaterialsOpora: return QStringLiteral("SELECT Id, Cap as Caption FROM spr_Materials ORDER by Caption");
+    case TLinkList::TKTypes: return QStringLiteral("SELECT Id, Caption FROM TKTypes ORDER BY Caption");
+    case TLinkList::PipeMaterials: return QStringLiteral("SELECT Id, Caption FROM UchDiamsList ORDER by Caption");
+    case TLinkList::Diameters: {
+        const int kind = ParamSet.Tables.IspDiam;
+        if (kind < 0 || kind > 2)
+            return QString();
+        const char *const cols[] = {"DiamV", "DiamU", "DiamN"};
+        return QStringLiteral("SELECT Id, ") + QLatin1String(cols[kind]) + QStringLiteral(" as Caption FROM UchDiamsValues WHERE IdTab=") + MaterialId
+               + QStringLiteral(" ORDER by Caption");
+    }
+    case TLinkList::Kabeli: return QStringLiteral("SELECT Id, Caption FROM ElG_Kabeli ORDER by Caption");
+    case TLinkList::Trubu: return QStringLiteral("SELECT Id, Caption FROM ElG_Trubu ORDER by Caption");
+    case TLinkList::ComAppTypes: return QStringLiteral("SELECT Id, Caption FROM ELG_ComAppTypes_Spr ORDER by Caption");
+    case TLinkList::ComPrivods: return QStringLiteral("SELECT Id, Caption FROM ELG_ComPrivods_Spr ORDER by Caption");
+    case TLinkList::ELines: return QStringLiteral("SELECT Id, Caption FROM ElG_Lines_Spr ORDER by Caption");
+    case TLinkList::Provoda: return QStringLiteral("SELECT Id, Caption FROM ElG_Provoda ORDER by Caption");
+    }
+    return QString();
+}
+
+TFieldGetLinkQueryFunction LinkQuery(TLinkList List, const QString &MaterialField)
+{
+    if (List != TLinkList::Diameters)
+        return [List](const TIshNode &, const TColsArr &) { return LinkListSql(List); };
+    return [MaterialField](const TIshNode &Node, const TColsArr &Cols) {
+        // the material id as an integer; a row without one offers no diameters
+        bool ok = false;
+        const int id = Node.GetValueByName(Cols, MaterialField).toInt(&ok);
+        return ok && id > 0 ? LinkListSql(TLinkList::Diameters, QString::number(id)) : QString();
+    };
+}
+
+TFieldUpdateProcedure LoadProduct(const QString &L, const QString &L_ES, const QString &L_Koef)
+{
+    return [L, L_ES, L_Koef](TClientDataSet &ds, const TIshValue &) {
+        ds.FieldByName(L).SetAsFloat(ds.FieldByName(L_ES).AsFloat() * ds.FieldByName(L_Koef).AsFloat());
+        return true;
+    };
+}
+
+TFieldUpdateProcedure DiameterReset(const QString &Field, bool AsFloat)
+{
+    return [Field, AsFloat](TClientDataSet &ds, const TIshValue &) {
+        if (AsFloat)
+            ds.FieldByName(Field).SetAsFloat(0);
+        else
+            ds.FieldByName(Field).SetAsInteger(0);
+        return false;
+    };
+}
+
+TFieldUpdateProcedure MeterResistance()
+{
+    return [](TClientDataSet &ds, const TIshValue &) {
+        ds.FieldByName("Sopr").SetAsFloat(CalcSopr(ds.FieldByName("Diam").AsFloat()));
+        return false;
+    };
+}
+
+TFieldUpdateProcedure ArmSwitchRoutine(bool InSchem, int IsPod)
+{
+    return [InSchem, IsPod](TClientDataSet &, const TIshValue &Value) {
+        const double v = static_cast<const TIshValue_Float &>(Value).Value;
+        TArmSwitchEvent e;
+        e.IdArm = Value.OwnerNode ? Value.OwnerNode->ElemId : 0;
+        e.IdTK = Value.OwnerNode ? Value.OwnerNode->ParId : 0;
+        e.IdObject = CurrObjectId;
+        e.InSchem = InSchem;
+        e.IsPod = IsPod;
+        if (v <= 0) {
+            e.OldSost = 100;
+            e.NewSost = 0;
+        } else {
+            e.OldSost = 0;
+            e.NewSost = int(std::nearbyint(v * 100));
+        }
+        // the opening is stored only with its event in the journal
+        if (!ArmSwitchEvent)
+            throw ETextError(QStringLiteral("Объект ведет журнал переключений, а окно события переключения недоступно: "
+                                            "степень открытия не изменена."));
+        if (!ArmSwitchEvent(e))
+            throw ETextError(QStringLiteral("Событие переключения не сохранено: степень открытия не изменена."));
+        return true;
+    };
+}
+
+namespace {
+
+// Appends columns to one set, each from the defaults of the set's current storage table.
+class TColsBuilder
+{
+public:
+    TColsBuilder(TColsArr &Cols, const QString &Table) : fCols(Cols), fTable(Table) {}
+    TColCapField &Add(const char *Cap, const char *Field, TFType Type, const char *Access)
+    {
+        TColCapField c;
+        c.SetDefault(fTable);
+        c.ColCap = QString::fromUtf8(Cap);
+        c.Field = QString::fromUtf8(Field);
+        c.fType = Type;
+        c.Access = QString::fromUtf8(Access);
+        fCols.append(c);
+        return fCols.last();
+    }
+    // The naming first column: a string, in parent, 160 wide, read only.
+    TColCapField &Name(const char *Cap, const char *Field = "Cod")
+    {
+        TColCapField &c = Add(Cap, Field, TFType::tpString, "read");
+        c.inParent = true;
+        c.ColWidth = 160;
+        return c;
+    }
+    TColCapField &Geo(const char *Access)
+    {
+        TColCapField &c = Add("Геодезия, м", "Geo", TFType::tpFloat, Access);
+        c.Table = QStringLiteral("Schem");
+        return c;
+    }
+    TColCapField &List(const char *Cap, const char *Field, const char *Access, const QStringList &Items)
+    {
+        TColCapField &c = Add(Cap, Field, TFType::tpArrStr, Access);
+        c.strValues = Items;
+        return c;
+    }
+    TColCapField &Link(const char *Cap, const char *Field, const char *Access, const char *FieldCap, TLinkList List)
+    {
+        TColCapField &c = Add(Cap, Field, TFType::tpLink, Access);
+        c.FieldCap = QString::fromUtf8(FieldCap);
+        c.GetLinkQuery = LinkQuery(List);
+        return c;
+    }
+
+private:
+    TColsArr &fCols;
+    QString fTable;
+};
+
+void Limits01(TColCapField &c)
+{
+    c.IsMin = true;
+    c.MinValue = 0;
+    c.IsMax = true;
+    c.MaxValue = 1;
+}
+
+void Chambers(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("TkInfo"));
+    b.Name("Наименование");
+    b.Geo("Dat_TK_Params");
+    b.Link("Ответственный", "Otvet", "Dat_TK_Datas", "OtvetFIO", TLinkList::Otvet);
+    b.Link("Принадлежность", "Prin", "Dat_TK_Datas", "PrinCap", TLinkList::Organizations);
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, "Dat_TK_Params");
+    b.Add("Ширина, м", "Shirina", TFType::tpFloat, "Dat_TK_Datas");
+    b.Add("Высота, м", "Visota", TFType::tpFloat, "Dat_TK_Datas");
+    b.Add("Толщина стенок, м", "TolSten", TFType::tpFloat, "Dat_TK_Datas");
+    b.Add("Высота над уровнем земли, м", "NadZem", TFType::tpFloat, "Dat_TK_Datas");
+    b.Add("Количество люков", "KolLukov", TFType::tpInt, "Dat_TK_Datas");
+    b.Add("Загазованность", "Zagaz", TFType::tpString, "Dat_TK_Datas");
+    b.Add("Залитие водами", "Zalitie", TFType::tpString, "Dat_TK_Datas");
+    b.Link("Материал", "Material", "Dat_TK_Datas", "MaterialCap", TLinkList::MaterialsTK);
+    b.List("Дренаж", "Drenazh", "Dat_TK_Datas", {"не известно", "отсутствует", "работает", "не работает"});
+    b.Add("Год постройки", "God", TFType::tpString, "Dat_TK_Datas");
+    b.Add("Дата посл. ремонта", "DataRem", TFType::tpDate, "Dat_TK_Datas");
+    b.Link("Тип", "IdType", "Dat_TK_Cap", "TypeCap", TLinkList::TKTypes);
+    b.Add("Присутствует схема", "HasSchem", TFType::tpBool, "read");
+    b.Add("Cхема участвует в расчете", "SchemInRaschet", TFType::tpBool, "read");
+}
+
+void Nodes(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Schem"));
+    b.Name("Наименование");
+    b.Add("Геодезия, м", "Geo", TFType::tpFloat, "Dat_TK_Params");
+}
+
+void Valves(TColsArr &cols)
+{
+    const bool journal = IsARMJournal;
+    const QStringList joins{"???", "фланц", "муфтовое", "приварное"};
+    TColsBuilder b(cols, QStringLiteral("TK_Armatura"));
+    b.Name("Наименование камеры");
+    b.Geo("Dat_Zad_Techn").IsParentId = true;
+    for (int line = 0; line < 2; ++line) {
+        const bool pod = line == 0;
+        b.Add(pod ? "Установлена на под." : "Установлена на обр.", pod ? "Pod" : "Obr", TFType::tpBool, "Dat_Zad_Techn");
+        b.Add(pod ? "Наименование под." : "Наименование обр.", pod ? "CapP" : "CapO", TFType::tpString, "Dat_Zad_Techn").ColWidth = 50;
+        b.Add(pod ? "Рабочая под." : "Рабочая обр.", pod ? "IsWorkP" : "IsWorkO", TFType::tpBool, "Dat_Zad_Techn");
+        b.Add(pod ? "Диаметр под., мм" : "Диаметр обр., мм", pod ? "DiamP" : "DiamO", TFType::tpFloat, "Dat_Zad_Techn");
+        b.Add(pod ? "Дата установки, под." : "Дата установки, обр.", pod ? "DataP" : "DataO", TFType::tpDate, "Dat_Zad_DopInfo");
+        b.Add(pod ? "Дата посл. ремонта, под." : "Дата посл. ремонта, обр.", pod ? "DataRemP" : "DataRemO", TFType::tpDate, "Dat_Zad_DopInfo");
+        b.List(pod ? "Присоединение, под." : "Присоединение, обр.", pod ? "PrisoedP" : "PrisoedO", "Dat_Zad_Techn", joins);
+        TColCapField &step = b.Add(pod ? "Степень открытия под., доля" : "Степень открытия обр., доля", pod ? "StepP" : "StepO", TFType::tpFloat,
+                                   "Dat_Zad_Techn");
+        Limits01(step);
+        if (journal)
+            step.AfterUpdateTrigger = ArmSwitchRoutine(false, pod ? 1 : 0);
+    }
+}
+
+void PressureRegulators(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("RegulInfo"));
+    b.Name("Наименование").Table = QStringLiteral("Schem");
+    b.Geo("Dat_Reg_DopInfo");
+    b.Add("Напор в подающей, м", "FixNaporP", TFType::tpFloat, "Dat_Reg_Napor");
+    b.Add("Напор в обратной, м", "FixNaporO", TFType::tpFloat, "Dat_Reg_Napor");
+    b.Add("Диаметр подающей, мм", "DiamP", TFType::tpFloat, "Dat_Reg_DopInfo");
+    b.Add("Диаметр обратной, мм", "DiamO", TFType::tpFloat, "Dat_Reg_DopInfo");
+}
+
+void Orifices(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("ShaibaTable"));
+    b.Name("Наименование");
+    b.Add("Адрес", "Address", TFType::tpString, "read").ColWidth = 160;
+    b.Geo("Dat_Shaiba_Techn");
+    b.Add("Диаметр, мм", "DiamSh", TFType::tpFloat, "Dat_Shaiba_Techn");
+    b.Add("Учитывать в наладке", "IsNaladka", TFType::tpBool, "Dat_Shaiba_Techn");
+    b.List("Место установки", "PlaceSetup", "Dat_Shaiba_Techn", {"подающая", "обратная"});
+}
+
+void Bridges(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("PeremTable"));
+    b.Name("Наименование").Table = QStringLiteral("Schem");
+    b.Geo("Dat_Perem_Gidr");
+    b.List("Состояние", "InWork", "Dat_Perem_Gidr", {"Открыта", "Закрыта"});
+    b.Add("Диаметр, мм", "Diam", TFType::tpFloat, "Dat_Perem_Gidr");
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, "Dat_Perem_Gidr");
+    b.Add("Шероховатость, мм", "Sher", TFType::tpFloat, "Dat_Perem_Gidr");
+    b.Add("СКМС", "SKMS", TFType::tpFloat, "Dat_Perem_Gidr");
+    b.Add("Наличие регулятора", "IsRegul", TFType::tpBool, "Dat_Perem_Gidr");
+    b.Add("Расход регулятора, т/ч", "Rashod", TFType::tpFloat, "Dat_Perem_Gidr");
+}
+
+void Meters(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("SchetchikPribors"));
+    b.Name("Узел учета").Table = QStringLiteral("SchetchikInfo");
+    b.Geo("Dat_Schetchik_Tehn").IsParentId = true;
+    b.List("Тип прибора", "Tip", "Dat_Schetchik_Tehn", {"расход", "давление", "температура"});
+    b.Add("Установлен на подающей", "IsPod", TFType::tpBool, "Dat_Schetchik_Tehn");
+    TColCapField &d = b.Add("Диаметр, мм", "Diam", TFType::tpFloat, "Dat_Schetchik_Tehn");
+    d.AddBinds({QStringLiteral("Sopr")});
+    d.AfterUpdateTrigger = MeterResistance();
+    b.Add("Дата установки", "DataVvoda", TFType::tpDate, "Dat_Schetchik_Tehn");
+    b.Add("Дата поверки", "DataPoverki", TFType::tpDate, "Dat_Schetchik_Tehn");
+}
+
+void Wells(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("WellsSource"));
+    b.Name("Наименование");
+    b.Geo("Dat_HydroKolodec_Main");
+    b.List("Тип", "Vid", "Dat_HydroKolodec_Main", {"Не указан", "Колодец", "С пож. гидрантом", "Водопроводная колонка"}).Table =
+        QStringLiteral("Schem");
+    b.Add("Минимальный напор, м", "MinNapor", TFType::tpFloat, "Dat_HydroKolodec_Main");
+    b.Add("Расчетный расход, т/ч", "Rashod", TFType::tpFloat, "Dat_HydroKolodec_Main");
+    b.Add("Дата ввода", "DataVvoda", TFType::tpDate, "Dat_HydroKolodec_Main");
+    b.Link("Принадлежность", "Prin", "Dat_HydroKolodec_Main", "PrinCap", TLinkList::Organizations);
+    b.List("Состояние", "Mode", "Dat_HydroKolodec_Main", {"включен", "отключен"});
+}
+
+void DiffRegulators(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("RegulDHInfo"));
+    b.Name("Наименование").Table = QStringLiteral("Schem");
+    b.Geo("Dat_RegDH_DopInfo");
+    b.List("Место установки", "Place", "Dat_RegDH_Params", {"Подающий", "Обратный"});
+    b.Add("Перепад, м", "Perepad", TFType::tpFloat, "Dat_RegDH_Params");
+    b.Add("Диаметр, мм", "Diam", TFType::tpFloat, "Dat_RegDH_Params");
+}
+
+void PumpingStations(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("PNStable"));
+    b.Name("Наименование").Table = QStringLiteral("Schem");
+    b.Geo("Dat_PNS_Tehn");
+    b.Add("Напор на холостом ходу, м", "Napor", TFType::tpFloat, "Dat_PNS_Tehn");
+    b.Add("Сопротивление рабочего колеса, м*ч2/т2", "Sopr", TFType::tpFloat, "Dat_PNS_Tehn");
+    b.Add("Номинальный расход, т/ч", "MaxRashod", TFType::tpFloat, "Dat_PNS_Tehn");
+    b.List("Расположение", "Mesto", "Dat_PNS_Tehn", {"на подающей", "на обратной", "из обратной в подающую"});
+    b.List("Схема включения", "Schem", "Dat_PNS_Tehn", {"ПАР", "ПОСЛ"});
+    b.Add("Количество насосов", "Kol", TFType::tpInt, "Dat_PNS_Tehn");
+    b.Add("Измененять приходящий напор", "IsDopNapor", TFType::tpBool, "Dat_PNS_Tehn");
+    b.Add("Изменение приходящего напора, м", "DopNapor", TFType::tpFloat, "Dat_PNS_Tehn");
+    b.Add("Догревать температуру в подающей магистрали", "IsDogrev", TFType::tpBool, "Dat_PNS_Tehn");
+    b.Add("Регулятор давления", "HasRegul", TFType::tpBool, "Dat_PNS_Tehn");
+    b.Add("Напор регулятора, м", "RegNapor", TFType::tpFloat, "Dat_PNS_Tehn");
+    b.Add("Регулятор до себя", "RegBefore", TFType::tpBool, "Dat_PNS_Tehn");
+}
+
+void DropWells(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("DrainKolodec"));
+    b.Name("Наименование");
+    b.Geo("Dat_DrKolodec_Tehn");
+    b.Add("Глубина входа, м", "GlubinaIn", TFType::tpFloat, "Dat_DrKolodec_Tehn").Table = QStringLiteral("DrainGlubins");
+    b.Add("Глубина выхода, м", "GlubinaOut", TFType::tpFloat, "Dat_DrKolodec_Tehn").Table = QStringLiteral("DrainGlubins");
+    b.Add("Максимальный расход, л/с", "MaxRashod", TFType::tpFloat, "Dat_DrKolodec_Tehn");
+    b.Add("Повысительная насосная станция", "IsNas", TFType::tpBool, "Dat_DrKolodec_Tehn");
+    b.Add("ПНС расход, л/с", "Rashod", TFType::tpFloat, "Dat_DrKolodec_Tehn");
+    b.Add("ПНС напор, м", "Napor", TFType::tpFloat, "Dat_DrKolodec_Tehn");
+}
+
+void InspectionWells(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("DrainSeeWell"));
+    b.Name("Наименование");
+    b.Geo("Dat_DrSeeWell_Tehn");
+    b.Add("Глубина, м", "GlubinaIn", TFType::tpFloat, "Dat_DrSeeWell_Tehn").Table = QStringLiteral("DrainGlubins");
+    b.Add("Рабочая камера - высота, м", "KamVisota", TFType::tpFloat, "Dat_DrSeeWell_Tehn");
+    b.Add("Рабочая камера - диаметр, мм", "KamDiam", TFType::tpFloat, "Dat_DrSeeWell_Tehn");
+    b.Add("Горловина - высота, м", "GorlVisota", TFType::tpFloat, "Dat_DrSeeWell_Tehn");
+    b.Add("Горловина - диаметр, мм", "GorlDiam", TFType::tpFloat, "Dat_DrSeeWell_Tehn");
+    b.List("Переходная часть", "Perehod", "Dat_DrSeeWell_Tehn", {"односторонний конус", "плита перекрытия"});
+    b.List("Сход", "Shod", "Dat_DrSeeWell_Tehn", {"скобы", "лестница"});
+    b.List("Люк", "Luk", "Dat_DrSeeWell_Tehn", {"тяжелый", "легкий"});
+}
+
+void Sources(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("IstokTempGraph"));
+    b.Name("Наименование", "").Table = QStringLiteral("Istochnik");
+    TColCapField &net = b.Add("Тип сетей", "CapNetwork", TFType::tpString, "read");
+    net.Table = QStringLiteral("IstokNapors");
+    net.ColWidth = 160;
+    b.Add("Напор под., м", "NaporP", TFType::tpFloat, "Dat_CTP_Napor").Table = QStringLiteral("IstokNapors");
+    b.Add("Напор обр., м", "NaporO", TFType::tpFloat, "Dat_CTP_Napor").Table = QStringLiteral("IstokNapors");
+    b.Add("Расчетная температура наруж. воздуха для систем отопления, °С", "Tnvoz", TFType::tpFloat, "TempRezhim");
+    b.Add("Усредненная расчетная темпе- ратура внутреннего воздуха, °С", "Tvvoz", TFType::tpFloat, "TempRezhim");
+    b.Add("Расчетная температура сетевой воды в подающей магистрали сети, °С", "Tvod_p", TFType::tpFloat, "TempRezhim");
+    b.Add("Расчетная температура сетевой воды в обратной магистрали сети, °С", "Tvod_o", TFType::tpFloat, "TempRezhim");
+    b.Add("Расчетная температура сетевой воды на входе системы отопления, °С", "Tvod_vhod", TFType::tpFloat, "TempRezhim");
+    b.Add("Температура сетевой воды на нижней срезке температурного режима, °С", "Tvod_ns", TFType::tpFloat, "TempRezhim");
+    b.Add("Температура сетевой воды на верхней срезке температурного режима, °С", "Tvod_vs", TFType::tpFloat, "TempRezhim");
+}
+
+} // namespace
+
+void SetVLTableType(int TableType, TColsArr &Cols)
+{
+    Cols.clear();
+    switch (TableType) {
+    case 103: Chambers(Cols); break;
+    case 104: Nodes(Cols); break;
+    case 110: Valves(Cols); break;
+    case 111: PressureRegulators(Cols); break;
+    case 112: Orifices(Cols); break;
+    case 113: Bridges(Cols); break;
+    case 114: Meters(Cols); break;
+    case 115: Wells(Cols); break;
+    case 117: DiffRegulators(Cols); break;
+    case 173: PumpingStations(Cols); break;
+    case 700: Sources(Cols); break;
+    case 1101: DropWells(Cols); break;
+    case 1103: InspectionWells(Cols); break;
+    default: break;
+    }
+    for (TColCapField &c : Cols)
+        c.isVisible = c.isVisible && (GetAccType(c.Access, 0) != 0 || c.Access == QLatin1String("write"));
+}

@@ -1,0 +1,447 @@
+// The input-data tables without a server: typed cells per kind, the column record's field
+// description (checked against python3's json), rows' access and names, the catalogue's index
+// and column sets, the link lists, the routines run after a save.
+#include "ExternalTool.h"
+#include "UserTalk.h"
+#include "calc/VLTables.h"
+#include "calc/VLTablesCatalogue.h"
+#include "cards/common/MeterResistance.h"
+#include "platform/ClientDataSet.h"
+#include "platform/core/TextError.h"
+#include "shell/Globals.h"
+#include "shell/ArmSwitchEvent.h"
+#include "shell/access/AccRules.h"
+#include "shell/settings/VLSettings.h"
+#include <QLocale>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The locale pinned to a comma separator; the settings, rules and hooks put back.
+struct InputCells : ::testing::Test
+{
+    QLocale savedLocale;
+    TParamSet savedParams = ParamSet;
+    QVector<TAccRules> savedRules = AccRules;
+    bool savedJournal = IsARMJournal;
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void TearDown() override
+    {
+        QLocale::setDefault(savedLocale);
+        ParamSet = savedParams;
+        AccRules = savedRules;
+        IsARMJournal = savedJournal;
+        ArmSwitchEvent = nullptr;
+    }
+    // Rules: every key named, full access unless given otherwise.
+    static void GiveRules(const QStringList &keys, quint8 level = 2)
+    {
+        AccRules.clear();
+        for (const QString &k : keys)
+            AccRules.append({k.toLower(), level, false});
+        std::sort(AccRules.begin(), AccRules.end(), [](const TAccRules &a, const TAccRules &b) { return a.RuleName < b.RuleName; });
+    }
+    static TColCapField Column(TFType t, double koef = 1.0)
+    {
+        TColCapField c;
+        c.SetDefault(QStringLiteral("T"));
+        c.fType = t;
+        c.Koef = koef;
+        c.Field = QStringLiteral("F");
+        return c;
+    }
+};
+
+} // namespace
+
+TEST_F(InputCells, TakingTypedValuesPerKind)
+{
+    struct Row
+    {
+        TFType type;
+        double koef;
+        bool isMin, isMax;
+        double min, max;
+        const char *typed;
+        const char *caption;    // the caption afterwards, or the error's start
+        const char *valueText;  // ValueAsString afterwards
+        bool fails;
+    };
+    const Row rows[] = {
+        {TFType::tpInt, 1, false, false, 0, 0, "42", "42", "42", false},
+        {TFType::tpInt, 1, false, false, 0, 0, "-", "7", "7", true},
+        {TFType::tpInt, 1, false, false, 0, 0, "", "7", "7", true},
+        {TFType::tpFloat, 0.001, false, false, 0, 0, "3", "3", "3000", false},
+        {TFType::tpFloat, 1, false, false, 0, 0, "2,5", "2,5", "2,5", false},
+        {TFType::tpFloat, 1, true, false, 0, 0, "-5", "0", "0", false},
+        {TFType::tpFloat, 1, false, true, 0, 100, "150", "100", "100", false},
+        {TFType::tpFloat, 1, true, true, 0, 1, "1,5", "1", "1", false},
+        // the minimum wins over the maximum, a value equal to a limit stays
+        {TFType::tpFloat, 1, true, true, 5, 1, "3", "5", "5", false},
+        {TFType::tpFloat, 1, true, true, 0, 1, "1", "1", "1", false},
+        {TFType::tpFloat, 1, false, false, 0, 0, "1.2.3", "7", "7", true},
+        {TFType::tpBool, 1, false, false, 0, 0, "+", "+", "1", false},
+        {TFType::tpBool, 1, false, false, 0, 0, "", "", "0", false},
+        {TFType::tpArrStr, 1, false, false, 0, 0, "2", "работает", "2", false},
+        {TFType::tpLink, 1, false, false, 0, 0, "12", "ООО Тепло", "12", false},
+        {TFType::tpDate, 1, false, false, 0, 0, "15.06.2019", "15.06.2019", "43631", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.typed) + " kind " + std::to_string(int(r.type)));
+        TColCapField c = Column(r.type, r.koef);
+        c.IsMin = r.isMin;
+        c.IsMax = r.isMax;
+        c.MinValue = r.min;
+        c.MaxValue = r.max;
+        c.strValues = QStringList{QStringLiteral("не известно"), QStringLiteral("отсутствует"), QStringLiteral("работает")};
+        TIshNode row;
+        row.CreateValue(0, c, nullptr);
+        TIshValue &v = *row.Values[0];
+        if (r.fails) {
+            // a conversion failure keeps the caption and the value
+            v.FromString(QStringLiteral("7"), c, QStringLiteral("7"));
+            EXPECT_THROW(v.FromString(IshValueText(QString::fromUtf8(r.typed)), c, QString::fromUtf8(r.typed)), ETextError);
+        } else {
+            const QString cap = r.type == TFType::tpArrStr ? QStringLiteral("работает") : r.type == TFType::tpLink ? QStringLiteral("ООО Тепло") : QString::fromUtf8(r.typed);
+            v.FromString(IshValueText(QString::fromUtf8(r.typed)), c, cap);
+        }
+        EXPECT_EQ(v.CapValue, QString::fromUtf8(r.caption));
+        EXPECT_EQ(v.ValueAsString(), QString::fromUtf8(r.valueText));
+    }
+}
+
+TEST_F(InputCells, StringsKeepTheirCaseAndCompareWithLatinFolding)
+{
+    TColCapField c = Column(TFType::tpString);
+    TIshNode row;
+    row.CreateValue(0, c, nullptr);
+    row.Values[0]->FromString(IshValueText(QStringLiteral(" ПНС-2B ")), c, QStringLiteral(" ПНС-2B "));
+    EXPECT_EQ(row.Values[0]->ValueAsString(), QStringLiteral("ПНС-2B"));
+    EXPECT_EQ(row.Values[0]->CapValue, QStringLiteral(" ПНС-2B "));
+    struct Pair
+    {
+        const char *a, *b;
+        bool equal;
+        int sign;
+    };
+    const Pair pairs[] = {{"Abc", "abc", true, 0}, {"Абв", "абв", false, -1}, {"a", "B", false, -1}, {"ab", "a", false, 1}};
+    for (const Pair &p : pairs) {
+        SCOPED_TRACE(p.a);
+        TIshValue_String x(nullptr), y(nullptr);
+        x.Value = QString::fromUtf8(p.a);
+        y.Value = QString::fromUtf8(p.b);
+        EXPECT_EQ(x.IsEqual(y), p.equal);
+        const int s = x.Compare(y);
+        EXPECT_EQ((s > 0) - (s < 0), p.sign);
+    }
+}
+
+TEST_F(InputCells, LinksCompareIdsForEqualityAndCaptionsForOrder)
+{
+    TIshValue_Link a(nullptr), b(nullptr);
+    a.Value = b.Value = 5;
+    a.CapValue = QStringLiteral("Сталь");
+    b.CapValue = QStringLiteral("сталь");
+    EXPECT_TRUE(a.IsEqual(b));
+    a.CapValue = QStringLiteral("100");
+    b.CapValue = QStringLiteral("20");
+    a.SubType = stpFloat;
+    EXPECT_EQ(a.Compare(b), 1);
+    a.SubType = stpString;
+    EXPECT_EQ(a.Compare(b), -1);
+    a.SubType = stpInt;
+    b.CapValue = QStringLiteral("  ");
+    EXPECT_EQ(a.Compare(b), 1);
+    // copying keeps the sub-kind of the copy
+    TIshValue_Link c(nullptr);
+    c.SubType = stpInt;
+    c.CopyValue(a);
+    EXPECT_EQ(c.SubType, stpInt);
+    EXPECT_EQ(c.Value, 5);
+}
+
+TEST_F(InputCells, ListIndexOutsideTheListShowsTheNumberAndDatesShowTheirDayAndTime)
+{
+    TColCapField list = Column(TFType::tpArrStr);
+    list.strValues = QStringList{QStringLiteral("подающая"), QStringLiteral("обратная")};
+    TIshValue_ArrStr l(nullptr), m(nullptr);
+    l.Value = 7;
+    m.Value = 1;
+    EXPECT_EQ(l.Compare(m), 1); // by index
+    TIshValue_Date d(nullptr);
+    EXPECT_EQ(d.ValueAsString(), QStringLiteral("0"));
+    const double noon = DateTimeToSerial(QDateTime(QDate(2020, 3, 1), QTime(12, 30)));
+    EXPECT_EQ(QString::number(noon, 'f', 4), QStringLiteral("43891.5208"));
+    TColCapField date = Column(TFType::tpDate);
+    d.FromString(QStringLiteral("01.03.2020"), date, QStringLiteral("01.03.2020"));
+    EXPECT_EQ(d.ValueAsString(), QStringLiteral("43891"));
+}
+
+TEST_F(InputCells, SumsInTheDisplayUnit)
+{
+    const TColCapField c = Column(TFType::tpFloat, 0.001);
+    TIshValue_Float total(nullptr), a(nullptr), b(nullptr);
+    a.Value = 1500;
+    b.Value = 1000;
+    total.IncValue(a, c);
+    total.IncValue(b, c);
+    EXPECT_EQ(total.CapValue, QStringLiteral("2,5"));
+    total.DecValue(a, c);
+    EXPECT_EQ(total.CapValue, QStringLiteral("1"));
+    TIshValue_Bool yes(nullptr), sum(nullptr);
+    yes.Value = true;
+    sum.IncValue(yes, c);
+    EXPECT_FALSE(sum.Value);
+}
+
+TEST_F(InputCells, FieldDescriptionIsPythonsCompactJson)
+{
+    struct Row
+    {
+        const char *table, *idField, *field, *whereId;
+        bool parent;
+        QStringList binds;
+        const char *python; // the object as python3 builds it
+    };
+    const Row rows[] = {
+        {"TkInfo", "Id", "Dlina", "", false, {}, "{'Table':'TkInfo','IdField':'Id','Field':'Dlina','WhereId':'Id','IsParentId':False}"},
+        {"PotrInfo", "Id", "Nagr_ES", "", false, {QStringLiteral("Nagr"), QStringLiteral("Nagr_Koef")},
+         "{'Table':'PotrInfo','IdField':'Id','Field':'Nagr_ES','WhereId':'Id','IsParentId':False,'Binds':[{'Field':'Nagr'},{'Field':'Nagr_Koef'}]}"},
+        {"PipesIn", "Id", "DiamPodpor", "Cod='Zav' AND ParentId", true, {},
+         "{'Table':'PipesIn','IdField':'Id','Field':'DiamPodpor','WhereId':\"Cod='Zav' AND ParentId\",'IsParentId':True}"},
+        {"Схема \"А\"", "Id", "Geo", "", false, {}, "{'Table':'Схема \"А\"','IdField':'Id','Field':'Geo','WhereId':'Id','IsParentId':False}"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.field);
+        TColCapField c;
+        c.SetDefault(QString::fromUtf8(r.table));
+        c.IdField = QString::fromUtf8(r.idField);
+        c.Field = QString::fromUtf8(r.field);
+        c.WhereId = QString::fromUtf8(r.whereId);
+        c.IsParentId = r.parent;
+        c.AddBinds(r.binds);
+        const auto py = RunExternalToolFull(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"), QStringLiteral("import json,sys; sys.stdout.buffer.write(json.dumps(%1, separators=(',',':'), ensure_ascii=False).encode())")
+                                       .arg(QString::fromUtf8(r.python))});
+        if (!py || py->ExitCode != 0)
+            GTEST_SKIP() << "python3 is not available";
+        EXPECT_EQ(c.GetFieldForQuery(), py->Out);
+    }
+}
+
+TEST_F(InputCells, RowsNamesAccessAndSaveLookups)
+{
+    GiveRules({QStringLiteral("Dat_TK_Datas")});
+    AccRules.append({QStringLiteral("dat_tk_params"), 1, false});
+    std::sort(AccRules.begin(), AccRules.end(), [](const TAccRules &a, const TAccRules &b) { return a.RuleName < b.RuleName; });
+    TColsArr cols(4);
+    const char *access[] = {"write", "read", "Dat_TK_Datas", "Нет_такого"};
+    for (int i = 0; i < 4; ++i) {
+        cols[i].SetDefault(QStringLiteral("T"));
+        cols[i].Access = QString::fromUtf8(access[i]);
+        cols[i].Field = QStringLiteral("F%1").arg(i);
+        cols[i].fType = TFType::tpLink;
+    }
+    cols[2].Field = QStringLiteral("IdDiamTabP");
+    TIshNode row;
+    for (int i = 0; i < 4; ++i)
+        row.CreateValue(i, cols[i], nullptr);
+    static_cast<TIshValue_Link &>(*row.Values[2]).Value = 17;
+    row.UpdateAccess(cols);
+    EXPECT_EQ(row.Values[0]->Access, 2);
+    EXPECT_EQ(row.Values[1]->Access, 1);
+    EXPECT_EQ(row.Values[2]->Access, 2);
+    EXPECT_EQ(row.Values[3]->Access, 0);
+    EXPECT_EQ(row.GetValueByName(cols, QStringLiteral("IDDIAMTABP")), QStringLiteral("17"));
+    EXPECT_EQ(row.GetValueByName(cols, QStringLiteral("nothing")), QString());
+    EXPECT_EQ(FindColumnByField(QStringLiteral("IdDiamTabP"), cols), 2);
+    EXPECT_EQ(FindColumnByField(QStringLiteral("iddiamtabp"), cols), -1);
+    // a view-only contour lowers full access to read
+    AccRules = {{QStringLiteral("dat_tk_datas"), 2, true}};
+    VeiwKonturs.items = {5};
+    row.IdKontur = 5;
+    row.UpdateAccess(cols);
+    EXPECT_EQ(row.Values[2]->Access, 1);
+    VeiwKonturs.items.clear();
+    struct Cap
+    {
+        int code;
+        const char *name;
+    };
+    const Cap caps[] = {{103, "Камеры"}, {110, "Запорная арматура"}, {173, "ПНС"}, {1103, "Смотровые колодцы"},
+                        {505, ""}, {621, ""}, {10000, ""}, {201, "Трубопроводы"}, {6, ""}};
+    for (const Cap &c : caps)
+        EXPECT_EQ(GetTableCaption(c.code), QString::fromUtf8(c.name)) << c.code;
+}
+
+TEST_F(InputCells, CatalogueIndexAndPointColumnSets)
+{
+    GiveRules({QStringLiteral("Dat_TK_Params"), QStringLiteral("Dat_TK_Datas"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_Zad_Techn"),
+               QStringLiteral("Dat_Zad_DopInfo"), QStringLiteral("Dat_Reg_Napor"), QStringLiteral("Dat_Reg_DopInfo"),
+               QStringLiteral("Dat_Shaiba_Techn"), QStringLiteral("Dat_Perem_Gidr"), QStringLiteral("Dat_Schetchik_Tehn"),
+               QStringLiteral("Dat_HydroKolodec_Main"), QStringLiteral("Dat_RegDH_Params"), QStringLiteral("Dat_RegDH_DopInfo"),
+               QStringLiteral("Dat_PNS_Tehn"), QStringLiteral("Dat_DrKolodec_Tehn"), QStringLiteral("Dat_DrSeeWell_Tehn"),
+               QStringLiteral("Dat_CTP_Napor"), QStringLiteral("TempRezhim")});
+    ASSERT_EQ(VLTableIndex().size(), 46);
+    QSet<int> codes;
+    for (const TVLTableIndexEntry &e : VLTableIndex())
+        codes.insert(e.Code);
+    EXPECT_EQ(codes.size(), 46);
+    EXPECT_EQ(QString::fromUtf8(FindVLTable(113)->Action), QStringLiteral("acSource_Peremuchka"));
+    EXPECT_EQ(FindVLTable(9999), nullptr);
+    TColsArr cols;
+    for (int code : {6, 11, 9999}) {
+        SetVLTableType(code, cols);
+        EXPECT_TRUE(cols.isEmpty()) << code;
+    }
+    struct Set
+    {
+        int code;
+        const char *first, *last;
+    };
+    const Set sets[] = {{103, "Наименование", "Cхема участвует в расчете"}, {104, "Наименование", "Геодезия, м"},
+                        {110, "Наименование камеры", "Степень открытия обр., доля"}, {111, "Наименование", "Диаметр обратной, мм"},
+                        {112, "Наименование", "Место установки"}, {113, "Наименование", "Расход регулятора, т/ч"},
+                        {114, "Узел учета", "Дата поверки"}, {115, "Наименование", "Состояние"},
+                        {117, "Наименование", "Диаметр, мм"}, {173, "Наименование", "Регулятор до себя"},
+                        {1101, "Наименование", "ПНС напор, м"}, {1103, "Наименование", "Люк"},
+                        {700, "Наименование", "Температура сетевой воды на верхней срезке температурного режима, °С"}};
+    for (const Set &s : sets) {
+        SCOPED_TRACE(s.code);
+        SetVLTableType(s.code, cols);
+        ASSERT_EQ(cols.size(), FindVLTable(s.code)->Columns);
+        EXPECT_EQ(cols.first().ColCap, QString::fromUtf8(s.first));
+        EXPECT_EQ(cols.last().ColCap, QString::fromUtf8(s.last));
+        EXPECT_EQ(cols.first().ColWidth, 160);
+        EXPECT_TRUE(cols.first().inParent);
+        for (const TColCapField &c : cols)
+            EXPECT_TRUE(c.isVisible) << c.ColCap.toStdString();
+    }
+    SetVLTableType(110, cols);
+    EXPECT_EQ(cols[9].Field, QStringLiteral("StepP"));
+    EXPECT_TRUE(cols[9].IsMin && cols[9].IsMax && cols[9].MaxValue == 1);
+    EXPECT_TRUE(cols[1].IsParentId);
+    EXPECT_EQ(cols[1].Table, QStringLiteral("Schem"));
+    EXPECT_FALSE(cols[9].AfterUpdateTrigger); // no journal kept
+    SetVLTableType(173, cols);
+    EXPECT_EQ(cols[5].strValues.indexOf(QStringLiteral("из обратной в подающую")), 2);
+    EXPECT_EQ(cols[6].strValues.indexOf(QStringLiteral("ПАР")), 0);
+    SetVLTableType(115, cols);
+    EXPECT_EQ(cols[2].Table, QStringLiteral("Schem"));
+    EXPECT_EQ(cols[3].Table, QStringLiteral("WellsSource"));
+    // without a rule for the schedule key its seven columns are hidden; read rights show them
+    AccRules.erase(std::remove_if(AccRules.begin(), AccRules.end(), [](const TAccRules &r) { return r.RuleName == QLatin1String("temprezhim"); }),
+                   AccRules.end());
+    SetVLTableType(700, cols);
+    int hidden = 0;
+    for (const TColCapField &c : cols)
+        hidden += c.isVisible ? 0 : 1;
+    EXPECT_EQ(hidden, 7);
+    AccRules.append({QStringLiteral("temprezhim"), 1, false});
+    std::sort(AccRules.begin(), AccRules.end(), [](const TAccRules &a, const TAccRules &b) { return a.RuleName < b.RuleName; });
+    SetVLTableType(700, cols);
+    EXPECT_TRUE(cols[4].isVisible);
+    TIshNode row;
+    row.CreateValue(4, cols[4], nullptr);
+    row.Values.resize(size_t(cols.size()));
+    for (int i = 0; i < cols.size(); ++i)
+        row.CreateValue(i, cols[i], nullptr);
+    row.UpdateAccess(cols);
+    EXPECT_EQ(row.Values[4]->Access, 1);
+}
+
+TEST_F(InputCells, LoadUnitDiameterListsAndMeterResistance)
+{
+    EXPECT_EQ(EdIzmCaps(1), QStringLiteral("ГКал/ч"));
+    EXPECT_EQ(EdIzmKoefs(1), 0.001);
+    EXPECT_EQ(EdIzmCaps(0), QStringLiteral("МКал/ч"));
+    // a stored 1500 in a load column of the second unit shows 1.5
+    TColCapField load;
+    load.SetDefault(QStringLiteral("PotrInfo"));
+    load.Koef = EdIzmKoefs(1);
+    TIshValue_Float v(nullptr);
+    v.Value = 1500;
+    TIshValue_Float zero(nullptr);
+    zero.IncValue(v, load);
+    EXPECT_EQ(zero.CapValue, QStringLiteral("1,5"));
+    const char *kinds[] = {"DiamV", "DiamU", "DiamN"};
+    for (int k = 0; k < 3; ++k) {
+        ParamSet.Tables.IspDiam = k;
+        EXPECT_EQ(LinkListSql(TLinkList::Diameters, QStringLiteral("4")),
+                  QStringLiteral("SELECT Id, %1 as Caption FROM UchDiamsValues WHERE IdTab=4 ORDER by Caption").arg(QLatin1String(kinds[k])));
+    }
+    ParamSet.Tables.IspDiam = 7;
+    EXPECT_EQ(LinkListSql(TLinkList::Diameters, QStringLiteral("4")), QString());
+    ParamSet.Tables.IspDiam = 0;
+    // a row without a material offers no diameters
+    TColsArr cols(1);
+    cols[0].SetDefault(QStringLiteral("UchInfo"));
+    cols[0].Field = QStringLiteral("IdDiamTabP");
+    cols[0].fType = TFType::tpLink;
+    TIshNode row;
+    row.CreateValue(0, cols[0], nullptr);
+    EXPECT_EQ(LinkQuery(TLinkList::Diameters, QStringLiteral("IdDiamTabP"))(row, cols), QString());
+    static_cast<TIshValue_Link &>(*row.Values[0]).Value = 3;
+    EXPECT_EQ(LinkQuery(TLinkList::Diameters, QStringLiteral("IdDiamTabP"))(row, cols),
+              QStringLiteral("SELECT Id, DiamV as Caption FROM UchDiamsValues WHERE IdTab=3 ORDER by Caption"));
+    // the resistance against python3's arithmetic
+    for (double d : {100.0, 25.0, 0.0, -10.0}) {
+        SCOPED_TRACE(d);
+        const auto py = RunExternalToolFull(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"), QStringLiteral("import math; d=%1/1000\nprint(repr(0.0 if d<=0 else 0.15/(1.14+2*math.log10(d/0.001))**2/156.86/975/975/d**5))")
+                                       .arg(d)});
+        if (!py || py->ExitCode != 0)
+            GTEST_SKIP() << "python3 is not available";
+        const double expected = py->Out.trimmed().toDouble();
+        EXPECT_NEAR(CalcSopr(d), expected, std::fabs(expected) * 1e-12);
+    }
+}
+
+TEST_F(InputCells, SwitchingEventsOfValveOpenings)
+{
+    IsARMJournal = true;
+    GiveRules({QStringLiteral("Dat_Zad_Techn")});
+    TColsArr cols;
+    SetVLTableType(110, cols);
+    ASSERT_TRUE(cols[9].AfterUpdateTrigger);
+    QVector<TArmSwitchEvent> events;
+    bool save = true;
+    ArmSwitchEvent = [&](const TArmSwitchEvent &e) {
+        events << e;
+        return save;
+    };
+    TIshNode row;
+    row.ParId = 7;
+    row.ElemId = 70;
+    for (int i = 0; i < cols.size(); ++i)
+        row.CreateValue(i, cols[i], nullptr);
+    TClientDataSet ds;
+    struct Case
+    {
+        int col;
+        const char *typed;
+        int isPod, oldS, newS;
+    };
+    const Case cases[] = {{9, "0", 1, 100, 0}, {9, "0,35", 1, 0, 35}, {17, "0,125", 0, 0, 12}, {17, "-0,2", 0, 100, 0}, {9, "1,5", 1, 0, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        row.Values[size_t(c.col)]->FromString(QString::fromUtf8(c.typed), cols[c.col], QString::fromUtf8(c.typed));
+        events.clear();
+        EXPECT_TRUE(cols[c.col].AfterUpdateTrigger(ds, *row.Values[size_t(c.col)]));
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events[0].IdArm, 70);
+        EXPECT_EQ(events[0].IdTK, 7);
+        EXPECT_EQ(events[0].IsPod, c.isPod);
+        EXPECT_FALSE(events[0].InSchem);
+        EXPECT_EQ(events[0].OldSost, c.oldS);
+        EXPECT_EQ(events[0].NewSost, c.newS);
+    }
+    // an event the user did not save, or no dialog at all, refuses the save
+    save = false;
+    EXPECT_THROW(cols[9].AfterUpdateTrigger(ds, *row.Values[9]), ETextError);
+    ArmSwitchEvent = nullptr;
+    EXPECT_THROW(cols[9].AfterUpdateTrigger(ds, *row.Values[9]), ETextError);
+}
