@@ -38,7 +38,31 @@ void ExpectSameAsDrawnAtOnce(TSchemForm *f)
     EXPECT_EQ(LabelPositions(), placed);
 }
 
+// "Вид" -> "Метки": a set switched on, and its frame in.
+void SwitchLabelsOn(TScenario &t, const QString &caption)
+{
+    TMenuDriver menu(caption);
+    ASSERT_TRUE(t.ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
+    menu.Wait();
+    ASSERT_TRUE(menu.Seen);
+    ASSERT_TRUE(WaitInEventLoop([&t] { return t.Schem()->PictureCurrent(); }));
+}
+
 } // namespace
+
+TEST_F(Scenario, LabelsOfTheDemoNetworkPlacedOffTheGuiThreadLieWhereTheyArePlacedAtOnce)
+{
+    const TWorkerRenders workers;
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemForm *f = Schem();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(WaitInEventLoop([f] { return f->PictureCurrent(); }));
+    SwitchLabelsOn(*this, QStringLiteral("Трубопроводы: диаметр и длина"));
+    SwitchLabelsOn(*this, QStringLiteral("Потребители: нагрузка"));
+    ASSERT_GT(LabelPositions().size(), 10);
+    EXPECT_GT(f->WorkerRenderCount, 0);
+    ExpectSameAsDrawnAtOnce(f);
+}
 
 TEST_F(Scenario, WheelZoomOnTheGeneratedNetworkAnswersEveryTurnAndEndsWithTheLabelledPictureDrawnAtOnce)
 {
@@ -48,14 +72,7 @@ TEST_F(Scenario, WheelZoomOnTheGeneratedNetworkAnswersEveryTurnAndEndsWithTheLab
     TSchemForm *f = Schem();
     ASSERT_TRUE(f);
     ASSERT_TRUE(WaitInEventLoop([f] { return f->PictureCurrent(); })) << f->WorkerRenderCancels << " renders cancelled";
-    // "Вид" -> "Метки": the pipes' set on
-    {
-        TMenuDriver menu(QStringLiteral("Трубопроводы: диаметр и длина"));
-        ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
-        menu.Wait();
-        ASSERT_TRUE(menu.Seen);
-    }
-    ASSERT_TRUE(WaitInEventLoop([f] { return f->PictureCurrent(); }));
+    SwitchLabelsOn(*this, QStringLiteral("Трубопроводы: диаметр и длина"));
     ASSERT_GT(LabelPositions().size(), 1000);
     ExpectSameAsDrawnAtOnce(f);
     const int scale = f->Scale();
