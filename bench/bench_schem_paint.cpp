@@ -539,14 +539,19 @@ void BM_ZoomResponse(benchmark::State &state)
     };
     auto frameIn = [&] { return f.PictureCurrent() && (worker || !f.scaleBMP->InProcess); };
     f.show();
+    wait([&] { return f.isVisible() && f.SBox->isVisible(); });
+    QCoreApplication::processEvents();
+    // the working view's scale about the network's centre, set once the window has shown (its
+    // scale gives pixels per metre from the denominator, so the offsets follow from that)
     f.View().iScale = v.iScale;
     f.CalcViewScale(v.iScale);
-    f.View().DeltaX = v.DeltaX;
-    f.View().DeltaY = v.DeltaY;
+    const TRealPoint c = g.Extent.Center();
+    f.View().DeltaX = int(c.X * f.View().dScale - f.SBox->width() / 2.0);
+    f.View().DeltaY = int(c.Y * f.View().dScale - f.SBox->height() / 2.0);
     f.Repaint();
-    wait([&] { return f.isVisible() && f.SBox->isVisible(); });
     f.SBox->update();
     wait(frameIn);
+    const int renders = f.RenderCount;
     TPaintCounter counter;
     f.SBox->installEventFilter(&counter);
     QElapsedTimer tick;
@@ -590,6 +595,13 @@ void BM_ZoomResponse(benchmark::State &state)
     state.counters["scaled_ms"] = scaled / double(state.iterations());
     state.counters["full_ms"] = full / double(state.iterations());
     state.counters["gui_gap_ms"] = gap;
+    state.counters["renders"] = double(f.RenderCount - renders) / double(state.iterations());
+    // the elements the first view meets
+    TSchemViewParams first = f.View();
+    first.ClipR = {0, 0, f.SBox->width(), f.SBox->height()};
+    TArrOfTSchemObject shown;
+    ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(first.ScreenToLocal(first.ClipR), shown); });
+    state.counters["elements"] = double(shown.size());
 }
 BENCHMARK(BM_ZoomResponse)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
