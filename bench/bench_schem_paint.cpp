@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/RasterLines.h"
 #include "schematic/Schem.h"
+#include "schematic/ScaleSchemBitmap.h"
 #include "shell/settings/VLSettings.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
@@ -32,12 +33,17 @@
 #include "schematic/VLCaptionObject.h"
 #include "shell/MainHooks.h"
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -500,6 +506,104 @@ void BM_GetHitObjectInTurns(benchmark::State &state)
     state.counters["ratio"] = hitTime / floorTime;
 }
 BENCHMARK(BM_GetHitObjectInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// --- Zoom response ----------------------------------------------------------------------------
+
+// Paint events of a widget.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        Paints += E->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The working view of the generated network in the shown window: a wheel turn at the centre
+// (in and out by turns), timed to the first paint of the drawing box (the scaled picture) and to
+// the full frame in the buffer, the kept runs of large texts dropped before each. 0: rendered on the GUI thread when the gesture ends (250 ms after
+// the last turn); 1: rendered on a worker from the turn on. gui_gap_ms: the longest the event
+// loop went without a turn (a 1 ms timer's largest gap) while waiting for the frame.
+void BM_ZoomResponse(benchmark::State &state)
+{
+    const TGenerated &g = Generated();
+    TSchemForm &f = Form();
+    const bool worker = state.range(0) == 1;
+    TVLBaseSchemForm::RenderOnWorker = worker;
+    const TSchemViewParams v = GeneratedView(g.Extent, false);
+    auto wait = [](const std::function<bool()> &cond) {
+        while (!cond())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    auto frameIn = [&] { return f.PictureCurrent() && (worker || !f.scaleBMP->InProcess); };
+    f.show();
+    wait([&] { return f.isVisible() && f.SBox->isVisible(); });
+    QCoreApplication::processEvents();
+    // the working view's scale about the network's centre, set once the window has shown (its
+    // scale gives pixels per metre from the denominator, so the offsets follow from that)
+    f.View().iScale = v.iScale;
+    f.CalcViewScale(v.iScale);
+    const TRealPoint c = g.Extent.Center();
+    f.View().DeltaX = int(c.X * f.View().dScale - f.SBox->width() / 2.0);
+    f.View().DeltaY = int(c.Y * f.View().dScale - f.SBox->height() / 2.0);
+    f.Repaint();
+    f.SBox->update();
+    wait(frameIn);
+    const int renders = f.RenderCount;
+    TPaintCounter counter;
+    f.SBox->installEventFilter(&counter);
+    QElapsedTimer tick;
+    double gap = 0;
+    bool timing = false;
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (timing)
+            gap = std::max(gap, double(tick.nsecsElapsed()) / 1e6);
+        tick.restart();
+    });
+    ticker.start();
+    double scaled = 0, full = 0;
+    bool in = true;
+    const QPoint at(f.SBox->width() / 2, f.SBox->height() / 2);
+    for (auto _ : state) {
+        // a new scale: no kept runs of large texts, as in the first frame at a scale
+        DropLargeTextRuns();
+        counter.Paints = 0;
+        QElapsedTimer t;
+        t.start();
+        tick.restart();
+        timing = true;
+        QWheelEvent e(QPointF(at), QPointF(f.SBox->mapToGlobal(at)), QPoint(), QPoint(0, in ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        in = !in;
+        QCoreApplication::sendEvent(f.SBox, &e);
+        wait([&] { return counter.Paints > 0; });
+        scaled += double(t.nsecsElapsed()) / 1e6;
+        wait(frameIn);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        full += ms;
+        timing = false;
+        state.SetIterationTime(ms / 1000);
+    }
+    f.SBox->removeEventFilter(&counter);
+    f.hide();
+    TVLBaseSchemForm::RenderOnWorker = false;
+    state.counters["scaled_ms"] = scaled / double(state.iterations());
+    state.counters["full_ms"] = full / double(state.iterations());
+    state.counters["gui_gap_ms"] = gap;
+    state.counters["renders"] = double(f.RenderCount - renders) / double(state.iterations());
+    // the elements the first view meets
+    TSchemViewParams first = f.View();
+    first.ClipR = {0, 0, f.SBox->width(), f.SBox->height()};
+    TArrOfTSchemObject shown;
+    ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(first.ScreenToLocal(first.ClipR), shown); });
+    state.counters["elements"] = double(shown.size());
+}
+BENCHMARK(BM_ZoomResponse)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 } // namespace
 

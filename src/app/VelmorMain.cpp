@@ -7,6 +7,7 @@
 #include "labels/VLLabelObject.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
+#include "schematic/VLBaseSchem.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/server/SysCoordLoader.h"
 #include "exchange/ExchangeActions.h"
@@ -143,7 +144,11 @@ int VelmorMain(int argc, char **argv)
                 finish();
             });
         } else if (FirstFrameWanted())
-            WatchFirstFrame(&form, [&form] { return form.GetActiveSchemForm() != nullptr; }, finish);
+            // ready once the schematic's picture is in, whether rendered on a worker or not
+            WatchFirstFrame(&form, [&form] {
+                const auto *s = dynamic_cast<const TVLBaseSchemForm *>(form.GetActiveSchemForm());
+                return s && s->PictureCurrent();
+            }, finish);
         code = app.exec();
     }
     delete DM;

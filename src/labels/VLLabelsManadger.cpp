@@ -17,6 +17,7 @@
 #include "shell/settings/VLSettings.h"
 #include "platform/RibbonGallery.h"
 #include "schemcore/ModelMessages.h"
+#include "platform/core/RenderGate.h"
 #include <QAction>
 #include <QJsonObject>
 #include <QPixmap>
@@ -277,8 +278,10 @@ void TLabelsManadger::PaintAll(const TSchemViewParams &ViewParams)
     const int net = ActiveNetworkId();
     for (const auto &s : LabelsSets)
         if (s->IsActive() && s->IdNetwork == net)
-            for (const auto &e : s->Elems)
+            for (const auto &e : s->Elems) {
+                RenderCheckpoint();
                 e->Paint(ViewParams);
+            }
 }
 
 void TLabelsManadger::PrintAll(const TSchemViewParams &ViewParams)

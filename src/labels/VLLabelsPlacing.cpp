@@ -4,6 +4,7 @@
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjects.h"
 #include "schematic/VLCaptionObject.h"
+#include "platform/core/RenderGate.h"
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -636,8 +637,10 @@ bool TLabelsPlacer::CountBySweeps()
             L.push_back(r.Left), T.push_back(r.Top), R.push_back(r.Right), B.push_back(r.Bottom);
         }
     const size_t m = ids.size();
+    RenderCheckpoint();
     TCandidatAxis ax[4];
     ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
+    RenderCheckpoint();
     std::vector<std::int64_t> count(m, std::int64_t(m));
     std::vector<std::uint32_t> xr(m, ax[0].x[m]);
     // Wholly above (bottom at most c's top) and wholly below (top at least c's bottom).
@@ -659,6 +662,8 @@ bool TLabelsPlacer::CountBySweeps()
         size_t p = 0;
         std::uint32_t inX = 0;
         for (size_t q = 0; q < m; ++q) {
+            if ((q & 4095) == 0)
+                RenderCheckpoint();
             const std::uint32_t k = side == 0 ? queries.order[q] : queries.order[m - 1 - q];
             for (; p < m; ++p) {
                 const size_t at = side == 0 ? p : m - 1 - p;
@@ -950,6 +955,7 @@ void TLabelsPlacer::ApplyRules()
         fired = false;
         size_t i = 0;
         while ((i = fMarks->Next(i)) < labels.size()) {
+            RenderCheckpoint();
             TLabelPoint *P = labels[i];
             if (P->isReady) {
                 RemoveSwept(i);
@@ -1046,6 +1052,7 @@ void TLabelsPlacer::ResolveConflicts()
         fTree->Set(i, labels[i]);
     }
     for (;;) {
+        RenderCheckpoint();
         checkLabels.clear();
         TLabelPoint *P = Choose();
         if (!P)
@@ -1078,6 +1085,7 @@ void TObjLabelsPlacer::CollectLabels()
     TCommonLabelElemParamsArr entries;
     fManager->GetViewLabels(ViewParams, entries);
     for (TCommonLabelElemParams *e : entries) {
+        RenderCheckpoint();
         double w = 0, h = 0;
         e->GetViewSize(ViewParams, w, h);
         AddLabel(std::make_unique<TLabelObjLabelPoint>(this, e, w, h));
@@ -1115,6 +1123,7 @@ void TObjCapsPlacer::CollectCaptions(TCaptionsManadger &Manager)
     TCaptionsManadger *m = &Manager;
     const TRealRect world = ViewParams.ScreenToLocal(ViewParams.ClipR);
     for (const auto &c : m->Captions) {
+        RenderCheckpoint();
         TSchemObject *parent = c->Parent();
         if (!parent || !c->Visible() || !parent->IsVisible(&ViewParams) || !ObjTypes()[parent->ObjType()].has_Cap)
             continue;

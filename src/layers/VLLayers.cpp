@@ -1,4 +1,6 @@
 #include "layers/VLLayers.h"
+#include "platform/core/RenderGate.h"
+#include <algorithm>
 #include "geo/SystemCoordinates.h"
 #include "layers/EditElemsLayer.h"
 #include "layers/LayerElems.h"
@@ -263,8 +265,19 @@ void TVLLayer::Draw(const TSchemViewParams &ViewParams, int GScale)
 {
     if (!fIsVisible)
         return;
-    for (auto &c : childs)
+    for (auto &c : childs) {
+        RenderCheckpoint();
         c->Draw(ViewParams, GScale);
+    }
+}
+
+bool TVLLayer::FetchesWhileDrawing() const
+{
+    if (!fIsVisible)
+        return false;
+    if (fTip == ltTile || fTip == ltWMS)
+        return true;
+    return std::any_of(childs.begin(), childs.end(), [](const auto &c) { return c->FetchesWhileDrawing(); });
 }
 
 void TVLLayer::Reproject(const TSystemCoord &SrcSC, const TSystemCoord &DestSC)
@@ -578,6 +591,11 @@ void TVLLayersManadger::Synhro()
 void TVLLayersManadger::Draw(const TSchemViewParams &_ViewParams, int _GScale)
 {
     fRootLayer->Draw(_ViewParams, _GScale);
+}
+
+bool TVLLayersManadger::FetchesWhileDrawing() const
+{
+    return fRootLayer && fRootLayer->FetchesWhileDrawing();
 }
 
 void TVLLayersManadger::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC)

@@ -77,6 +77,9 @@ public:
     virtual void SaveToBase(TClientDataSet &DataSet);
     // Nothing when hidden; else the children in order, then the layer's own background.
     virtual void Draw(const TSchemViewParams &ViewParams, int GScale);
+    // This layer or a shown layer under it (shown itself) fetches tiles while drawing (web tiles,
+    // WMS): its drawing needs the GUI thread.
+    bool FetchesWhileDrawing() const;
     virtual void Reproject(const TSystemCoord &SrcSC, const TSystemCoord &DestSC);
     // Opens the kind's settings dialog; nothing when the kind has none.
     virtual void Edit(QWidget *Owner);
@@ -198,6 +201,8 @@ public:
     // Applies the layers other users changed since the last synchronisation.
     void Synhro();
     void Draw(const TSchemViewParams &_ViewParams, int _GScale);
+    // A shown layer fetches tiles while drawing: the schematic renders on the GUI thread.
+    bool FetchesWhileDrawing() const;
     void Reproject(const TSystemCoord &_SrcSC, const TSystemCoord &_DestSC);
 
     // The root for 0, else the first layer with that id, a parent before its children; none when none.

@@ -35,6 +35,7 @@
 #include "styles/LineStylesClasses.h"
 #include "styles/SchemObjectsStyle.h"
 #include "platform/ColorPick.h"
+#include "platform/core/RenderGate.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -316,6 +317,7 @@ void TObjectsManadger::ClearSchem()
 
 void TObjectsManadger::PaintAll(const TSchemViewParams &_ViewParams)
 {
+    StopRendersForGuiDrawing();
     for (TObjType t : PaintOrder) {
         const TObjTypeParams &p = GetObjsArray(t);
         if (p.ObjectsArr && p.AllowInNet(-1))
@@ -334,6 +336,7 @@ void TObjectsManadger::PaintAll(const TSchemViewParams &_ViewParams)
 
 void TObjectsManadger::PaintAllOpers(const TSchemViewParams &_ViewParams)
 {
+    StopRendersForGuiDrawing();
     for (TObjType t : PaintOrder) {
         const TObjTypeParams &p = GetObjsArray(t);
         if (p.ObjectsArr && p.AllowInNet(-1))

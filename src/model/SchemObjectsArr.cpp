@@ -8,6 +8,7 @@
 #include "schemcore/VLSchemState.h"
 #include "shell/access/AccRules.h"
 #include "shell/settings/VLSettings.h"
+#include "platform/core/RenderGate.h"
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
@@ -1158,8 +1159,10 @@ void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
     }
     const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
     for (const auto &[z, o] : fPaintOrder)
-        if (o != edited)
+        if (o != edited) {
+            RenderCheckpoint();
             o->Paint(_ViewParams);
+        }
 }
 
 void TSchemObjectsArr::PaintAllOpers(const TSchemViewParams &_ViewParams)

@@ -61,6 +61,8 @@ void TScaleBitmap::ZoomTo(const TPoint &P, int N1)
     ViewParams->DeltaY = dy;
     DrawScaled();
     aTimer.start();
+    if (RenderEachStep && RepaintFunc)
+        RepaintFunc();
 }
 
 void TScaleBitmap::DrawScaled()
@@ -81,7 +83,10 @@ void TScaleBitmap::DrawScaled()
 void TScaleBitmap::TimerTimer()
 {
     InProcess = false;
-    StopScale();
+    if (RenderEachStep)
+        aTimer.stop(); // every step asked for its render already
+    else
+        StopScale();
 }
 
 void TScaleBitmap::StopScale()

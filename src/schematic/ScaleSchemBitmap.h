@@ -2,7 +2,9 @@
 // The wheel-zoom preview of a schematic view: the first wheel step of a gesture takes a
 // snapshot of the paint buffer, every step changes the view's scale and offsets at once and
 // shows the snapshot stretched about the cursor, and 250 ms after the last step the owner
-// renders for real. A run of steps thus renders the schematic once.
+// renders for real. A run of steps thus renders the schematic once. With RenderEachStep (the
+// owner renders on a worker, a newer step cancelling the older render) every step asks for the
+// render at once and the gesture's end asks for nothing more.
 #include "geo/VLGeometry.h"
 #include <QImage>
 #include <QTimer>
@@ -42,6 +44,7 @@ public:
     const QImage *ScreenCnv;
     TRealRect CurrRect; // the snapshot part, in snapshot pixels, of the current view
     int BASE_SCALE = 1;
+    bool RenderEachStep = false;
     int MIN_SCALE;
     int MAX_SCALE;
 

@@ -4,6 +4,7 @@
 #include "schematic/RulerFont.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
+#include "platform/core/RenderGate.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "schemcore/SchemMessage.h"
@@ -270,6 +271,8 @@ TSchemForm::TSchemForm(QWidget *AOwner) : TVLBaseSchemForm(AOwner)
 
 TSchemForm::~TSchemForm()
 {
+    CancelRender();
+    TRenderGate::Instance().StopRenders();
     SBox->removeEventFilter(this);
     scaleBMP.reset();
 }
@@ -355,6 +358,11 @@ void TSchemForm::CalcViewScale(int Scale)
         return;
     fViewParams.dScale = ScreenPixelsPerInch() / (Scale * 0.0254);
     fViewParams.SetFontScale(BASE_SCALE);
+}
+
+bool TSchemForm::CanRenderOnWorker() const
+{
+    return !LayersManadger || !LayersManadger->FetchesWhileDrawing();
 }
 
 void TSchemForm::Repaint()
@@ -448,12 +456,21 @@ void TSchemForm::ShowCoords(int X, int Y)
 void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                              double _ClipAngle)
 {
+    StopRendersForGuiDrawing();
     TSchemViewParams vp = ViewParams;
     vp.Parent = ViewParams.Parent;
     vp.Cnv = &_Cnv;
     vp.ClipR = _ClipR;
     const QRect clip(_ClipR.Left, _ClipR.Top, _ClipR.Right - _ClipR.Left, _ClipR.Bottom - _ClipR.Top);
-    _Cnv.save();
+    // restored also when a render on a worker is cancelled
+    struct TSaved
+    {
+        QPainter &p;
+        explicit TSaved(QPainter &P) : p(P) { p.save(); }
+        ~TSaved() { p.restore(); }
+        TSaved(const TSaved &) = delete;
+        TSaved &operator=(const TSaved &) = delete;
+    } saved(_Cnv);
     _Cnv.setCompositionMode(QPainter::CompositionMode_SourceOver);
     _Cnv.fillRect(clip, GeneralColor("WorkPlace", 0xFFFFFF));
     if (_ClipAngle == 0) {
@@ -496,7 +513,6 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
     CallHook(SchemHooks.PaintPrivyazka, vp);
     if (SchemHooks.RastrEditing && SchemHooks.RastrEditing())
         CallHook(SchemHooks.PaintRastrPoints, vp);
-    _Cnv.restore();
 }
 
 void TSchemForm::DrawGrid(const TSchemViewParams &ViewParams, QPainter &Cnv) const
@@ -684,7 +700,7 @@ void TSchemForm::PaintMessage(QPaintEvent *Event)
     const QRect area = Event->rect();
     if (fCanPaint) {
         try {
-            RenderPending(area);
+            RenderForPaint(area);
         } catch (const std::exception &e) {
             qCWarning(lcSchem) << "drawing the schematic:" << e.what();
         }
@@ -1084,6 +1100,10 @@ bool TSchemForm::Wheel(QWheelEvent *Event)
         return true;
     }
     const QPoint p = Event->position().toPoint();
+    scaleBMP->RenderEachStep = RenderOnWorker && CanRenderOnWorker();
+    // a step after the render came in stretches the new picture
+    if (scaleBMP->RenderEachStep && !Rendering() && fPending.isEmpty())
+        scaleBMP->InProcess = false;
     scaleBMP->DoScale(TPoint{p.x(), p.y()}, StepScale(!down), SBox->width(), SBox->height());
     return true;
 }
@@ -1112,8 +1132,10 @@ int TSchemForm::ShowObject(int ObjId, int ObjType)
     fCanPaint = true;
     Repaint(); // the navigation panel follows
     // the picture is rendered before the blink draws on it
-    if (SBox->isVisible())
+    if (SBox->isVisible()) {
+        RenderAllNow();
         SBox->repaint();
+    }
     e->ShowMe(this);
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         if (sub->mdiArea())

@@ -55,6 +55,8 @@ public:
     void DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                      double _ClipAngle) override;
     void Repaint() override;
+    // Not while a shown layer fetches tiles as it draws.
+    bool CanRenderOnWorker() const override;
 
     // The drawing box's event handling; true when the event is handled here, false when the
     // default handling takes it.

@@ -1,5 +1,6 @@
 #include "schematic/VLBaseSchem.h"
 #include "platform/MessageBox.h"
+#include "platform/core/RenderGate.h"
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,7 +16,14 @@ TVLBaseSchemForm::TVLBaseSchemForm(QWidget *AOwner) : TSchemFormBase(AOwner)
     };
 }
 
-TVLBaseSchemForm::~TVLBaseSchemForm() = default;
+bool TVLBaseSchemForm::RenderOnWorker = false;
+
+TVLBaseSchemForm::~TVLBaseSchemForm()
+{
+    // a cancelled render may still be unwinding through this window's drawing
+    CancelRender();
+    TRenderGate::Instance().StopRenders();
+}
 
 void TVLBaseSchemForm::CalcViewScale(int) {}
 
@@ -64,6 +72,8 @@ void TVLBaseSchemForm::DrawOnView(const TRect &R, const TViewPainter &Draw)
 {
     if (bufBMP.isNull() || !Draw)
         return;
+    // a picture swapped in later would take what is drawn now away
+    CancelRender();
     {
         QPainter p(&bufBMP);
         Draw(p);
@@ -85,6 +95,7 @@ void TVLBaseSchemForm::InvalidateScreenRect(const TRect &R)
 
 void TVLBaseSchemForm::InvalidateAll()
 {
+    CancelRender();
     fPending = QRegion(bufBMP.rect());
     DrawArea()->update();
 }
@@ -94,6 +105,7 @@ void TVLBaseSchemForm::ResizeBuffer(const QSize &Size)
     const QSize s(qMax(Size.width(), 1), qMax(Size.height(), 1));
     if (bufBMP.size() == s)
         return;
+    CancelRender();
     bufBMP = QImage(s, QImage::Format_RGB32);
     bufBMP.fill(Qt::white);
     fPending = QRegion(bufBMP.rect());
@@ -104,7 +116,9 @@ void TVLBaseSchemForm::RenderPending(const QRect &Area)
     const QRegion todo = fPending.intersected(Area);
     if (todo.isEmpty())
         return;
-    const QRect r = todo.boundingRect();
+    CancelRender();
+    StopRendersForGuiDrawing();
+    const QRect r = fPending.intersected(Area).boundingRect();
     fPending -= r;
     ++RenderCount;
     QPainter p(&bufBMP);
@@ -112,6 +126,83 @@ void TVLBaseSchemForm::RenderPending(const QRect &Area)
     fViewParams.Cnv = &p;
     DrawContent(fViewParams, p, fViewParams.ClipR, 0);
     fViewParams.Cnv = nullptr;
+}
+
+void TVLBaseSchemForm::RenderAllNow()
+{
+    RenderPending(bufBMP.rect());
+}
+
+void TVLBaseSchemForm::RenderForPaint(const QRect &Area)
+{
+    if (!RenderOnWorker || !CanRenderOnWorker()) {
+        RenderPending(Area);
+        return;
+    }
+    if (!fJob && !fPending.isEmpty())
+        StartRender();
+}
+
+void TVLBaseSchemForm::StartRender()
+{
+    const QRect r = fPending.boundingRect().intersected(bufBMP.rect());
+    fPending -= r;
+    if (r.isEmpty())
+        return;
+    fJob = std::make_shared<TRenderJob>();
+    fJobRect = r;
+    fJobView = fViewParams;
+    fJobView.ClipR = TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    fJobView.Cnv = nullptr;
+    // Rendered into a picture of the buffer's size, clipped to the area as a render into the
+    // buffer is, so that the area's pixels are the same.
+    fJobImage = std::make_shared<QImage>(bufBMP.size(), QImage::Format_RGB32);
+    const std::shared_ptr<TRenderJob> job = fJob;
+    const std::shared_ptr<QImage> image = fJobImage;
+    const TSchemViewParams view = fJobView;
+    TRenderGate::Instance().StartRender(
+        job,
+        [this, image, view] {
+            QPainter p(image.get());
+            DrawContent(view, p, view.ClipR, 0);
+        },
+        this, [this, job](bool Ok) { RenderDone(job, Ok); });
+}
+
+void TVLBaseSchemForm::RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok)
+{
+    if (Job != fJob)
+        return; // cancelled here: its area waits already
+    const QRect r = fJobRect;
+    const std::shared_ptr<QImage> image = std::move(fJobImage);
+    fJob.reset();
+    const bool sameView = fJobView.iScale == fViewParams.iScale && fJobView.dScale == fViewParams.dScale
+                          && fJobView.DeltaX == fViewParams.DeltaX && fJobView.DeltaY == fViewParams.DeltaY
+                          && image && image->size() == bufBMP.size();
+    if (Ok && sameView) {
+        {
+            QPainter p(&bufBMP);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(r.topLeft(), *image, r);
+        }
+        ++RenderCount;
+        ++WorkerRenderCount;
+    } else {
+        fPending += r;
+        ++WorkerRenderCancels;
+    }
+    DrawArea()->update(r);
+}
+
+void TVLBaseSchemForm::CancelRender()
+{
+    if (!fJob)
+        return;
+    TRenderGate::Instance().Cancel(fJob);
+    ++WorkerRenderCancels;
+    fJob.reset();
+    fJobImage.reset();
+    fPending += fJobRect;
 }
 
 void TVLBaseSchemForm::CopyBuffer(QPainter &Screen, const QRect &Area) const

@@ -7,14 +7,20 @@
 // The paint buffer keeps the last rendered picture. An area of it is rendered again only when
 // asked (InvalidateScreenRect, Repaint, a resize); any other paint just copies it. What is drawn
 // on the view at once (DrawOnView) goes into the buffer without marking it for rendering.
+//
+// With RenderOnWorker a paint renders what waits on a worker (TRenderGate) and shows the last
+// picture (the scaled one while zooming) until the new one is swapped in; a newer view, a
+// resize, drawing on the view or a render on the GUI thread cancels it.
 #include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "shell/SchemFormBase.h"
 #include <QImage>
 #include <QRegion>
 #include <functional>
+#include <memory>
 
 class QPainter;
+class TRenderJob;
 
 class TVLBaseSchemForm : public TSchemFormBase
 {
@@ -56,6 +62,18 @@ public:
     void InvalidateScreenRect(const TRect &R) override;
     // The whole view waits to be rendered.
     void InvalidateAll();
+    // A render of this window runs on a worker.
+    bool Rendering() const { return bool(fJob); }
+    // The buffer shows the current view: nothing waits to be rendered and no render runs.
+    bool PictureCurrent() const { return !fJob && fPending.isEmpty(); }
+    // Renders whatever waits, on the GUI thread, now (a render in flight is cancelled first).
+    void RenderAllNow();
+
+    // Paints render on a worker (set by the program; tests render at once unless they set it).
+    static bool RenderOnWorker;
+    // Renders swapped in from a worker, and renders on a worker cancelled, so far (for tests).
+    int WorkerRenderCount = 0;
+    int WorkerRenderCancels = 0;
 
     QImage bufBMP;      // the paint buffer, at the drawing box's client size
     TMoveBitmap moveBMP;
@@ -75,8 +93,23 @@ protected:
     void RenderPending(const QRect &Area);
     // Copies the buffer's part Area to the screen.
     void CopyBuffer(QPainter &Screen, const QRect &Area) const;
+    // The rendering of a paint of Area: on a worker with RenderOnWorker (everything waiting),
+    // else at once.
+    void RenderForPaint(const QRect &Area);
+    // Cancels this window's render in flight; its area waits again.
+    void CancelRender();
+    // The content may be rendered off the GUI thread now.
+    virtual bool CanRenderOnWorker() const { return true; }
 
     TSchemViewParams fViewParams;
     QRegion fPending; // buffer areas not showing the current view
     bool fCanPaint = true;
+
+private:
+    void StartRender();
+    void RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok);
+    std::shared_ptr<TRenderJob> fJob;
+    std::shared_ptr<QImage> fJobImage;
+    QRect fJobRect;
+    TSchemViewParams fJobView;
 };

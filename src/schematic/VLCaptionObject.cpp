@@ -11,6 +11,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/SchemObjectsStyle.h"
+#include "platform/core/RenderGate.h"
 #include <QAction>
 #include <QFontMetricsF>
 #include <QJsonDocument>
@@ -602,8 +603,10 @@ void TCaptionsManadger::PaintAll(const TSchemViewParams &ViewParams)
     if (!ViewParams.Cnv)
         return;
     ViewParams.Cnv->setBackgroundMode(Qt::TransparentMode);
-    for (const auto &c : Captions)
+    for (const auto &c : Captions) {
+        RenderCheckpoint();
         c->Paint(ViewParams);
+    }
     ViewParams.Cnv->setBackgroundMode(Qt::OpaqueMode);
 }
 

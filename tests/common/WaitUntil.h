@@ -3,7 +3,9 @@
 // condition holds or the deadline (generous, for a loaded machine) passes.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 constexpr int TestWaitMs = 60000;
@@ -18,6 +20,21 @@ inline bool WaitUntil(const std::function<bool()> &cond, int ms = TestWaitMs)
         // A turn of the event loop (objects deleted later go too), then a short sleep.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+// The same, the event loop waiting for events between the checks as the program's own loop does
+// (renders on workers run only while it waits).
+inline bool WaitInEventLoop(const std::function<bool()> &cond, int ms = TestWaitMs)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }

@@ -1,0 +1,90 @@
+#pragma once
+// Renders on worker threads that share the program's data with the GUI thread without locks: a
+// render runs only while the GUI thread waits for events. The GUI thread announces each event
+// (EnterEvent/LeaveEvent, from the application's notify) and each wait for events (the event
+// dispatcher's aboutToBlock); a render calls RenderCheckpoint between units of its work and parks
+// there while the GUI thread is busy. An event that may change the data (input, queued calls,
+// sockets, deletions) first cancels every render and waits until each has unwound; other events
+// (paints, timers, wheel, mouse moves without a button) only park them. Code of the GUI thread
+// that draws the same data itself calls StopRenders first.
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QEvent;
+class QObject;
+
+// A render that was cancelled unwinds with this from its checkpoint.
+struct ERenderCancelled
+{
+};
+
+// One render job; made and cancelled on the GUI thread, run by RunRender on a worker.
+class TRenderJob
+{
+public:
+    // True once cancelled (then the result is never used).
+    bool Cancelled() const { return fCancelled.load(std::memory_order_acquire); }
+    // True once its work has returned or unwound.
+    bool Finished() const { return fFinished.load(std::memory_order_acquire); }
+
+private:
+    friend class TRenderGate;
+    std::atomic<bool> fCancelled{false};
+    std::atomic<bool> fFinished{false};
+};
+
+class TRenderGate
+{
+public:
+    // The gate of the program (made on first use; the GUI thread's dispatcher is watched from
+    // the first StartRender on).
+    static TRenderGate &Instance();
+
+    // GUI thread. Runs Work on a new worker thread under Job, then Done(true) when the work
+    // returned, Done(false) when cancelled, both queued to the GUI thread through Context (not
+    // called when Context is gone). Work runs only while the GUI thread waits for events.
+    void StartRender(const std::shared_ptr<TRenderJob> &Job, std::function<void()> Work, QObject *Context,
+                     std::function<void(bool Done)> Done);
+    // GUI thread. Marks the job cancelled and wakes it; a parked job unwinds at once.
+    void Cancel(const std::shared_ptr<TRenderJob> &Job);
+    // GUI thread. Cancels every job in flight and waits until each has unwound (before drawing
+    // the shared data on the GUI thread); nothing on a worker or when none runs.
+    void StopRenders();
+    // Jobs in flight.
+    int Running() const { return fRunning.load(std::memory_order_acquire); }
+
+    // GUI thread: an event is about to be handled (nested events allowed) / has been handled.
+    // ParksOnly: the event cannot change the shared data (else every render is cancelled
+    // first). Nothing on other threads.
+    void EnterEvent(bool ParksOnly);
+    void LeaveEvent();
+
+    // Worker: parks while the GUI thread is busy; throws ERenderCancelled once the job is
+    // cancelled.
+    void Checkpoint(TRenderJob &Job);
+
+    // For tests: while held, every job parks at its next checkpoint (as though the GUI thread
+    // were busy), so that what the window does while a render runs can be checked.
+    void SetHeld(bool Held);
+
+    // True for the gate's own end-of-render events (they change nothing shared).
+    static bool IsDoneEvent(const QEvent *Event);
+
+private:
+    TRenderGate();
+    static void MarkCancelled(TRenderJob &Job);
+    struct TState;
+    std::unique_ptr<TState> d;
+    std::atomic<int> fRunning{0};
+};
+
+// Called by render work between its units: parks or unwinds a worker's render; nothing on the
+// GUI thread.
+void RenderCheckpoint();
+// True on a render worker.
+bool InRenderWorker();
+// Before the GUI thread draws the shared data itself: every render in flight is stopped. Nothing
+// on a render worker.
+void StopRendersForGuiDrawing();
