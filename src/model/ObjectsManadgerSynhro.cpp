@@ -8,6 +8,7 @@
 #include "model/SchemObjectsArr.h"
 #include "layers/VLLayers.h"
 #include "platform/ClientDataSet.h"
+#include "platform/core/RenderGate.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "shell/dialogs/WaitForm.h"
@@ -131,6 +132,9 @@ void TObjectsManadger::ReloadPending()
 
 void TObjectsManadger::DoSynhro()
 {
+    // Runs from a timer, which only parks a render on a worker; the rows changed below are the
+    // ones such a render reads.
+    StopRendersForGuiDrawing();
     TWaitScope wait;
     fPauseSynhro = true;
     IsLoadSchem = true;
