@@ -1,6 +1,7 @@
 #include "DemoData.h"
 #include "MethodRegistry.h"
 #include "SchemDemoData.h"
+#include "methods/PipeCard.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -65,7 +66,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images",
+            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName", "Dat_Uch_Prokl",
+            "Dat_Uch_Avar", "Dat_Uch_HydroParams", "Dat_Uch_DopInfo", "Uch_Dat_Reg", "Dat_Uch_Zad", "Dat_Uch_SKMS",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
             "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer"};
         for (const char *key : fullAccess) {
@@ -132,6 +134,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
             SeedDemoRefBooks(db);
             SeedDemoCalcInput(db, 1);
+            SeedDemoPipeCards(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -2,10 +2,12 @@
 // The heating network calculation of the stand-in server: the network a source feeds, walked
 // over its open lines; consumer demands from the consumer-system tables and the source's
 // temperature schedule; both lines solved and the results written in place of the caller's rows.
+#include "calc/core/TempSchedule.h"
 #include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class SqlDb;
@@ -51,3 +53,6 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
 
 // The sources (boiler houses, substations) the heating network of a source reaches: id, caption.
 std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, int idIstok);
+
+// The temperature schedule row of a source and network; none when it lacks one.
+std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork);

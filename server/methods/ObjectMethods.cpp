@@ -2,6 +2,7 @@
 #include "Edges.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
+#include "PipeCard.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -463,6 +464,11 @@ void RegisterObjectMethods(MethodRegistry &r)
     // changes need "TempRezhim".
     r.Add(QStringLiteral("IstokNetworkParams"), MethodAccess::LoggedIn(), [](MethodContext &c) {
         c.Need(4);
+        // Mode 15: the schedule of the source feeding pipe section argument 0, read only.
+        if (c.Int(3) == 15) {
+            PositionPipeSchedule(c);
+            return QVariant();
+        }
         const int idObject = c.SessionObject();
         c.Position(QStringLiteral("dspDop"),
                    QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),

@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/pipe/PipeDat.h"
 #include "labels/VLLabelObject.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
@@ -60,6 +61,7 @@ void InstallClientUnits()
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();
+    InstallPipeCard();
 }
 
 int VelmorMain(int argc, char **argv)

@@ -209,7 +209,36 @@ void TElemCardForm::FormShow()
 
 TClientDataSet &TElemCardForm::DataSetOf(TCardData Data) const
 {
-    return Data == TCardData::Schema ? DM->cdsSchema : DM->cdsPotrInfo;
+    switch (Data) {
+    case TCardData::Schema:
+        return DM->cdsSchema;
+    case TCardData::Edge:
+        return DM->cdsUchastki;
+    case TCardData::EdgeInfo:
+        return DM->cdsUchInfo;
+    default:
+        return DM->cdsPotrInfo;
+    }
+}
+
+void TElemCardForm::MarkLoaded(QWidget *Control)
+{
+    for (TCardField &f : Fields)
+        if (f.Control == Control)
+            f.Loaded = ControlState(f);
+}
+
+QString TElemCardForm::ApplyTextOf(TCardData) const
+{
+    return Options.ApplyText.isEmpty() ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption()) : Options.ApplyText;
+}
+
+void TElemCardForm::CloseRows()
+{
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    DM->cdsUchastki.Close();
+    DM->cdsUchInfo.Close();
 }
 
 QString TElemCardForm::NotFound(const char *Suffix) const
@@ -222,14 +251,17 @@ QString TElemCardForm::NotFound(const char *Suffix) const
 bool TElemCardForm::OpenRows(bool Abort)
 {
     TSqlWaitCursor wait;
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    CloseRows();
     DM->cdsDop.Close();
     DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
     DM->cdsSchema.Open();
     const char *missing = nullptr;
     if (DM->cdsSchema.IsEmpty()) {
         missing = "[Схема]";
+    } else if (Options.EdgeRows && (DM->cdsUchastki.Open(), DM->cdsUchastki.IsEmpty())) {
+        missing = "[Основные]";
+    } else if (Options.EdgeRows && (DM->cdsUchInfo.Open(), DM->cdsUchInfo.IsEmpty())) {
+        missing = "[Основные]";
     } else {
         DM->cdsPotrInfo.Open();
         if (DM->cdsPotrInfo.IsEmpty())
@@ -237,8 +269,7 @@ bool TElemCardForm::OpenRows(bool Abort)
     }
     if (!missing)
         return true;
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    CloseRows();
     if (Abort)
         throw EAbort(NotFound(missing));
     ShowMessage(NotFound(missing));
@@ -270,8 +301,7 @@ void TElemCardForm::LoadData()
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
     }
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    CloseRows();
     if (!NeedCheckCB->isHidden()) {
         DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10});
         DM->cdsDop.Open();
@@ -432,7 +462,9 @@ bool TElemCardForm::SaveData()
     };
     if (Options.ParamsBeforePost)
         saveParams();
-    for (TCardData data : {TCardData::Schema, TCardData::Info}) {
+    for (TCardData data : {TCardData::Edge, TCardData::EdgeInfo, TCardData::Schema, TCardData::Info}) {
+        if (!Options.EdgeRows && (data == TCardData::Edge || data == TCardData::EdgeInfo))
+            continue;
         TClientDataSet &ds = DataSetOf(data);
         bool edited = false;
         auto edit = [&] {
@@ -451,13 +483,16 @@ bool TElemCardForm::SaveData()
             edit();
             ds.FieldByName("IdAddr").SetAsInteger(FIdAddress);
         }
+        if (!WriteOwn(data, ds, edit)) {
+            if (edited)
+                ds.Cancel();
+            stored = false;
+            break;
+        }
         if (!edited)
             continue;
         ds.Post();
-        const QString text = Options.ApplyText.isEmpty()
-                                 ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption())
-                                 : Options.ApplyText;
-        if (!ApplyUpdatesOrShow(ds, text)) {
+        if (!ApplyUpdatesOrShow(ds, ApplyTextOf(data))) {
             stored = false;
             if (!Options.GoOnAfterRefusal)
                 break;
@@ -467,8 +502,7 @@ bool TElemCardForm::SaveData()
         SaveOwn();
     if (stored && !Options.ParamsBeforePost)
         saveParams();
-    DM->cdsSchema.Close();
-    DM->cdsPotrInfo.Close();
+    CloseRows();
     if (!stored)
         return false;
     SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());

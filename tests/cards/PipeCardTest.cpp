@@ -1,0 +1,211 @@
+// The pipe card's pieces apart from a window: the material filter and diameter captions, the node
+// captions, the heat-loss request and its result texts, the local-resistance calculator's list
+// text and total against the stand-in server.
+#include "CardKit.h"
+#include "ExternalTool.h"
+#include "UserTalk.h"
+#include "cards/common/EdgeCardNodes.h"
+#include "cards/common/MaterDiamLists.h"
+#include "cards/pipe/PipeDat.h"
+#include "cards/pipe/SKMSCalc.h"
+#include "shell/settings/VLSettings.h"
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PipeCardLists, MaterialsOfferedByTheirNetworkBases)
+{
+    const struct
+    {
+        const char *fav;
+        bool filter;
+        bool offered;   // on base 1
+    } cases[] = {{"#0#", true, false}, {"#0#1#", true, true}, {"##", true, true}, {"", true, true}, {"#0#", false, true},
+                 {"#10#", true, false}, {"#x#1#", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fav);
+        EXPECT_EQ(TMaterDiamLists::MaterialOffered(QString::fromLatin1(c.fav), 1, c.filter), c.offered);
+    }
+}
+
+TEST(PipeCardLists, DiameterCaptionsByTheSecondFigureSetting)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    TDiamRow r;
+    r.D = {7, 100, 100, 108};
+    r.Stenka = 4;
+    r.DiamIsol = 200;
+    const struct
+    {
+        int kind, dopParam, dopDiam;
+        const char *text, *label;
+    } cases[] = {{0, 0, 0, "100 x 4", "c"}, {2, 0, 0, "108 x 4", "c"},  {0, 1, 0, "100 / 100", "в"}, {0, 1, 1, "100 / 100", "у"},
+                 {1, 1, 2, "100 / 108", "н"}, {0, 1, 3, "100 / 200", "н"}, {2, 5, 0, "108", "прежний"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString label = QStringLiteral("прежний");
+        EXPECT_EQ(TMaterDiamLists::DiamCaption(r, c.kind, c.dopParam, c.dopDiam, label), QString::fromUtf8(c.text));
+        EXPECT_EQ(label, QString::fromUtf8(c.label));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(PipeCardNodes, NodeCaptionsByTheNodesKind)
+{
+    const struct
+    {
+        int schemId, tip, node;
+        const char *cod;
+        const char *caption;
+    } cases[] = {{0, 3, 5, "ТК-1", ""},          {12, 3, 12, "ТК-1", "ТК-1"},      {17, 14, 17, "УУ-1", "УУ-1[вх]"},
+                 {17, 14, -17, "УУ-1", "УУ-1[вых]"}, {30, 73, -30, "ПНС", "ПНС[вых]"}, {40, 10, 40, "З-1", "З-1[вх]"},
+                 {9, 71, -9, "Котельная", "Котельная"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QVariantMap row{{QStringLiteral("SchemID_NU"), c.schemId}, {QStringLiteral("Tip_NU"), c.tip},
+                              {QStringLiteral("Cod_NU"), QString::fromUtf8(c.cod)}};
+        auto field = [&](const QString &n) -> std::optional<QVariant> {
+            if (!row.contains(n))
+                return std::nullopt;
+            return row.value(n);
+        };
+        EXPECT_EQ(TEdgeCardNodes::NodeCaption(field, QStringLiteral("_NU"), c.node), QString::fromUtf8(c.caption));
+    }
+    // A consumer by its address.
+    const QVariantMap potr{{QStringLiteral("SchemID_KU"), 3},          {QStringLiteral("Tip_KU"), 1},
+                           {QStringLiteral("Cod_KU"), QString()},      {QStringLiteral("ShortCap_KU"), QStringLiteral(" Северная ")},
+                           {QStringLiteral("Number_KU"), QStringLiteral("1")}};
+    auto field = [&](const QString &n) -> std::optional<QVariant> { return potr.contains(n) ? std::optional(potr.value(n)) : std::nullopt; };
+    EXPECT_TRUE(TEdgeCardNodes::NodeCaption(field, QStringLiteral("_KU"), 3).contains(QStringLiteral("Северная")));
+}
+
+TEST(PipeCardLosses, ResultCodesGiveTheirTexts)
+{
+    EXPECT_EQ(TPipeDatForm::LossCodeText(1), QStringLiteral("Не удалось вычислить расчетные тепловые потери!"));
+    EXPECT_EQ(TPipeDatForm::LossCodeText(10), QStringLiteral("Не удалось вычислить нормативные тепловые потери!"));
+    EXPECT_EQ(TPipeDatForm::LossCodeText(11), QStringLiteral("Не удалось вычислить тепловые потери!"));
+    EXPECT_EQ(TPipeDatForm::LossCodeText(50), QStringLiteral("Для данного диаметра трубопровода нет данных в таблице нормативных тепловых потерь!"));
+    EXPECT_TRUE(TPipeDatForm::LossCodeText(0).isEmpty());
+    EXPECT_TRUE(TPipeDatForm::LossCodeText(2).isEmpty());
+}
+
+TEST(PipeCardLosses, TheRequestKeepsItsKeyOrderAndPointNumbersInEveryLocale)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const QLocale saved;
+    ParamSet.TeploPoteri.TempVozdPomezh = 18.5;
+    ParamSet.TeploPoteri.DolMasRash = 0.25;
+    for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        SCOPED_TRACE(l.name().toStdString());
+        QLocale::setDefault(l);
+        const QString json = TPipeDatForm::LossRequestJson(42);
+        const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                            {QStringLiteral("-c"), QStringLiteral("import json, sys\nd = json.loads(sys.stdin.read())\n"
+                                                                                  "print(','.join(d.keys()))\nprint(d['TempPomesch'], d['B'], d['Pipes'])")},
+                                            json);
+        ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python") << json.toStdString();
+        const QStringList lines = py->Out.trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QStringLiteral("CurrTemp,IsSetTemp,UsredTempVozduh,UsredTempGrunt,TempPomesch,TempPodval,DefYear,"
+                                                 "WithRashod,TempHV,B,KUtech,TemperP,TemperO,KolChasov,NeedSys,NeedVirtual,Pipes"));
+        EXPECT_EQ(lines.value(1), QStringLiteral("18.5 0.25 42"));
+    }
+    QLocale::setDefault(saved);
+    ParamSet = TParamSet();
+}
+
+class SKMSCalc : public CardFixture
+{
+};
+
+TEST_F(SKMSCalc, ListTextAndTotalWhicheverSeparatorTheCoefficientsWereTypedWith)
+{
+    Exec(QStringLiteral("DELETE FROM SKMS"));
+    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (7, 'Задвижка', '0'), (9, 'Тройник', '1,2')"));
+    for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        SCOPED_TRACE(l.name().toStdString());
+        QLocale::setDefault(l);
+        const struct
+        {
+            const char *in, *out;
+            double total;
+        } cases[] = {{"5=2, 9=1", "5=2, 9=1", 2.2}, {"9=1,5=2", "5=2, 9=1", 2.2}, {"", "", 0}, {"4=3", "", 0}, {"5=0, 9=0", "", 0},
+                     {"7=4", "7=4", 0}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.in);
+            TSKMSCalcForm calc(nullptr);
+            calc.FromString(QString::fromLatin1(c.in));
+            EXPECT_EQ(calc.ToString(), QString::fromLatin1(c.out));
+            EXPECT_EQ(calc.ItogEdit->text(), l.toString(c.total, 'g', 15));
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+TEST_F(SKMSCalc, AStoredCoefficientThatCannotBeReadIsShownAndNothingIsWritten)
+{
+    Exec(QStringLiteral("DELETE FROM SKMS"));
+    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (6, 'Испорченная', '1-2')"));
+    TUserTalk talk;
+    TSKMSCalcForm calc(nullptr);
+    calc.FromString(QStringLiteral("5=2, 6=1"));
+    EXPECT_EQ(calc.ItogEdit->text(), QLocale().toString(1.0));
+    calc.OkBtnClick();
+    EXPECT_NE(calc.result(), 6);
+    ASSERT_FALSE(talk.Boxes.isEmpty());
+    EXPECT_TRUE(talk.Boxes.last().contains(QStringLiteral("\"Испорченная\""))) << talk.Boxes.last().toStdString();
+}
+
+TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
+{
+    Exec(QStringLiteral("DELETE FROM SKMS"));
+    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5')"));
+    TUserTalk talk;
+    TSKMSCalcForm calc(nullptr);
+    calc.show();
+    ASSERT_EQ(calc.Rows.size(), 1);
+    QLineEdit *koef = calc.Rows[0].KoefEdit;
+    // Without full access a double click opens nothing.
+    calc.CanEdit = false;
+    QTest::mouseDClick(koef, Qt::LeftButton);
+    EXPECT_TRUE(koef->isReadOnly());
+    calc.CanEdit = true;
+    // Esc restores and stores nothing.
+    QTest::mouseDClick(koef, Qt::LeftButton);
+    ASSERT_FALSE(koef->isReadOnly());
+    koef->selectAll();
+    QTest::keyClicks(koef, QStringLiteral("9"));
+    QTest::keyClick(koef, Qt::Key_Escape);
+    EXPECT_EQ(koef->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("0.5"));
+    // A letter never enters; a number is stored as typed.
+    QTest::mouseDClick(koef, Qt::LeftButton);
+    koef->selectAll();
+    QTest::keyClicks(koef, QStringLiteral("0x7"));
+    EXPECT_EQ(koef->text(), QStringLiteral("07"));
+    QTest::keyClick(koef, Qt::Key_Return);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("07"));
+    // "1-2" passes the key filter and is refused with the old text kept.
+    QTest::mouseDClick(koef, Qt::LeftButton);
+    koef->selectAll();
+    QTest::keyClicks(koef, QStringLiteral("1-2"));
+    QTest::keyClick(koef, Qt::Key_Return);
+    EXPECT_EQ(talk.Boxes.value(talk.Boxes.size() - 1), QStringLiteral("Некорректное значение коэффициента!"));
+    EXPECT_EQ(koef->text(), QStringLiteral("07"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("07"));
+    // Added and deleted after the user's yes.
+    talk.Answers = {true, true};
+    calc.AddRecBtnClick();
+    ASSERT_EQ(calc.Rows.size(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SKMS")).toInt(), 2);
+    calc.DeleteBtnClick(calc.Rows[1].Id);
+    EXPECT_EQ(calc.Rows.size(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SKMS")).toInt(), 1);
+}
+
+} // namespace
