@@ -125,8 +125,8 @@ class SKMSCalc : public CardFixture
 
 TEST_F(SKMSCalc, ListTextAndTotalWhicheverSeparatorTheCoefficientsWereTypedWith)
 {
-    Exec(QStringLiteral("DELETE FROM SKMS"));
-    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (7, 'Задвижка', '0'), (9, 'Тройник', '1,2')"));
+    srv.Exec(QStringLiteral("DELETE FROM SKMS"));
+    srv.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (7, 'Задвижка', '0'), (9, 'Тройник', '1,2')"));
     for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
         SCOPED_TRACE(l.name().toStdString());
         QLocale::setDefault(l);
@@ -149,8 +149,8 @@ TEST_F(SKMSCalc, ListTextAndTotalWhicheverSeparatorTheCoefficientsWereTypedWith)
 
 TEST_F(SKMSCalc, AStoredCoefficientThatCannotBeReadIsShownAndNothingIsWritten)
 {
-    Exec(QStringLiteral("DELETE FROM SKMS"));
-    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (6, 'Испорченная', '1-2')"));
+    srv.Exec(QStringLiteral("DELETE FROM SKMS"));
+    srv.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5'), (6, 'Испорченная', '1-2')"));
     TUserTalk talk;
     TSKMSCalcForm calc(nullptr);
     calc.FromString(QStringLiteral("5=2, 6=1"));
@@ -163,8 +163,8 @@ TEST_F(SKMSCalc, AStoredCoefficientThatCannotBeReadIsShownAndNothingIsWritten)
 
 TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
 {
-    Exec(QStringLiteral("DELETE FROM SKMS"));
-    Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5')"));
+    srv.Exec(QStringLiteral("DELETE FROM SKMS"));
+    srv.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5')"));
     TUserTalk talk;
     TSKMSCalcForm calc(nullptr);
     calc.show();
