@@ -110,9 +110,7 @@ QVariant Skms(MethodContext &c)
         if (!ok)
             throw MethodError(QStringLiteral("Некорректное значение коэффициента!"));
         db.Exec(QStringLiteral("UPDATE SKMS SET Cap = ?, KMS = ? WHERE Id = ?"), {cap, kms, c.Int(0)});
-        if (db.Changes() == 0)
-            throw MethodError(QStringLiteral("Запись %1 не найдена").arg(c.Int(0)));
-        return QVariant();
+        return db.Changes();
     }
     case 3:
         db.Exec(QStringLiteral("DELETE FROM SKMS WHERE Id = ?"), {c.Int(0)});
@@ -145,11 +143,9 @@ QVariant UchDamMethod(MethodContext &c)
     c.Need(7);
     SqlDb &db = c.Db();
     const int idObject = c.Int(0), mode = c.Int(6);
+    // The pipe of a record; 0 for a record the object lacks.
     auto recordPipe = [&](int rec) {
-        const QVariant p = db.Scalar(QStringLiteral("SELECT IdPipe FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec});
-        if (!p.isValid())
-            throw MethodError(QStringLiteral("Запись об аварии %1 не найдена").arg(rec));
-        return p.toInt();
+        return db.Scalar(QStringLiteral("SELECT IdPipe FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec}).toInt();
     };
     auto positionRecord = [&](int rec, int pipe) {
         const int kontur = PipeKontur(db, idObject, pipe);
@@ -187,13 +183,18 @@ QVariant UchDamMethod(MethodContext &c)
     }
     case 3:
     case 30: {
-        const int rec = c.Int(2);
-        positionRecord(rec, recordPipe(rec));
+        const int rec = c.Int(2), pipe = recordPipe(rec);
+        if (pipe == 0)
+            c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1 FROM UchDam WHERE 0").arg(kDamColumns));
+        else
+            positionRecord(rec, pipe);
         return QVariant();
     }
     case 4: {
-        const int rec = c.Int(2);
-        NeedPipeRight(c, idObject, recordPipe(rec), kAvarKey, QStringLiteral("нет права изменять аварии участка"));
+        const int rec = c.Int(2), pipe = recordPipe(rec);
+        if (pipe == 0)
+            return 0;
+        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"));
         db.Exec(QStringLiteral("DELETE FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec});
         return db.Changes();
     }
@@ -341,7 +342,7 @@ int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLo
                        "IFNULL(u.DlinaP, 0), IFNULL(u.DlinaO, 0), dsp.DiamN, dsp.DiamU, dso.DiamN, dso.DiamU, "
                        "p.P_Armatura, p.O_Armatura, p.P_Stepen, p.O_Stepen, p.P_TolIzol, p.O_TolIzol, ip.Koef, io.Koef, "
                        "u.Veter, u.Glubina, u.Visota, u.Rasstoyanie, u.Shirina, u.DataVvoda, IFNULL(u.UchType, 0), nt.TempGrunt "
-                       "FROM Schem s JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                       "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
                        "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
                        "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
                        "LEFT JOIN Diametrs dsp ON dsp.Id = i.IdDiamP LEFT JOIN Diametrs dso ON dso.Id = i.IdDiamO "

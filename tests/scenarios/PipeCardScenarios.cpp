@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -39,7 +40,7 @@ QPoint OnPipe(const TScenario &S, TSchemObject *Pipe)
 }
 
 // Chooses the combo's item with that text by keys, as a user does.
-bool ChooseByKeys(QComboBox *Box, const QString &Text)
+bool PipeCardChoose(QComboBox *Box, const QString &Text)
 {
     Box->setFocus();
     const int target = Box->findText(Text);
@@ -51,7 +52,7 @@ bool ChooseByKeys(QComboBox *Box, const QString &Text)
     return Box->currentIndex() == target;
 }
 
-void ShowPage(TPipeDatForm *Card, const QString &Caption)
+void ShowPipeCardPage(TPipeDatForm *Card, const QString &Caption)
 {
     for (int i = 0; i < Card->PageControl->count(); ++i)
         if (Card->PageControl->tabText(i) == Caption)
@@ -95,10 +96,10 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
     // "Обратный" ticked: its column shows; a material chosen refills its diameters.
     QTest::mouseClick(card->IsObrCB, Qt::LeftButton);
     EXPECT_FALSE(card->ObrPanel->isHidden());
-    ASSERT_TRUE(ChooseByKeys(card->TipMaterOCB, QStringLiteral("Чугун")));
+    ASSERT_TRUE(PipeCardChoose(card->TipMaterOCB, QStringLiteral("Чугун")));
     ASSERT_EQ(card->DiamOCBox->count(), 2);
     EXPECT_EQ(card->SherOEdit->text(), QLocale().toString(1.0));
-    ASSERT_TRUE(ChooseByKeys(card->DiamOCBox, card->DiamOCBox->itemText(1)));
+    ASSERT_TRUE(PipeCardChoose(card->DiamOCBox, card->DiamOCBox->itemText(1)));
     // A length typed, then "Со схемы" with "Да".
     card->DlinaPDBEdit->setFocus();
     card->DlinaPDBEdit->selectAll();
@@ -115,15 +116,15 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
     EXPECT_EQ(card->DlinaODBEdit->text(), geo);
 
     // The heat-loss page: channel-less laying with its values, an insulation.
-    ShowPage(card, QStringLiteral("Тепловые потери"));
-    ASSERT_TRUE(ChooseByKeys(card->ProkladkaCB, QStringLiteral("Бесканальный")));
+    ShowPipeCardPage(card, QStringLiteral("Тепловые потери"));
+    ASSERT_TRUE(PipeCardChoose(card->ProkladkaCB, QStringLiteral("Бесканальный")));
     EXPECT_EQ(card->ProkladkaPC->currentIndex(), 3);
     for (auto [edit, text] : {std::pair{card->GlubinaEdit, QStringLiteral("1,3")}, std::pair{card->RastEdit, QStringLiteral("0,4")}}) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
-    ASSERT_TRUE(ChooseByKeys(card->P_IsolTypeCBox, QStringLiteral("Пенополиуретан")));
+    ASSERT_TRUE(PipeCardChoose(card->P_IsolTypeCBox, QStringLiteral("Пенополиуретан")));
 
     // Without an active source "Расчет" only says so; the boiler house activated from its menu.
     MainServices.SetActiveIstok(nullptr, obNil);
@@ -134,8 +135,10 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
     ASSERT_NE(kotel, nullptr);
     {
         TMenuDriver menu(QStringLiteral("Активировать"));
-        Click(ScreenOf(kotel), Qt::RightButton);
+        const TRealPoint c = kotel->FrameRect().Center();
+        Click(ScreenOf(c.X, c.Y), Qt::RightButton);
         menu.Wait();
+        EXPECT_TRUE(menu.Seen) << menu.Items.join(QLatin1Char('|')).toStdString();
     }
     Idle(50);
     ASSERT_EQ(ObjectsManadger->ActiveIstok.Id, kotel->Id());
@@ -169,7 +172,7 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
             }
             QTest::mouseClick(calc->OkBtn, Qt::LeftButton);
         });
-        ShowPage(card, QStringLiteral("Параметры"));
+        ShowPipeCardPage(card, QStringLiteral("Параметры"));
         QTest::mouseDClick(card->DBEdit8, Qt::LeftButton);
         EXPECT_FALSE(driver.timedOut);
     }
@@ -248,7 +251,7 @@ TEST_F(Scenario, ALayingValueThatIsNoNumberIsRefusedWithTheInputKept)
     Click(OnPipe(*this, pipe));
     auto *card = dynamic_cast<TPipeDatForm *>(WindowCaptioned(QStringLiteral("Паспорт: Трубопровод")));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
-    ShowPage(card, QStringLiteral("Тепловые потери"));
+    ShowPipeCardPage(card, QStringLiteral("Тепловые потери"));
     card->VisotaEdit->setFocus();
     card->VisotaEdit->selectAll();
     QTest::keyClicks(card->VisotaEdit, QStringLiteral("1-2"));

@@ -469,6 +469,8 @@ void TPipeDatForm::LoadOwn()
         DlinaODBEdit->setText(len);
     }
     FillIsolTypes(isolP, isolO);
+    LoadedIsolIndex[0] = P_IsolTypeCBox->currentIndex();
+    LoadedIsolIndex[1] = O_IsolTypeCBox->currentIndex();
     ShowTeploPoteri();
     ShowLosses(qp, qo, np, no);
 }
@@ -823,13 +825,9 @@ bool TPipeDatForm::WriteOwn(TCardData Data, TClientDataSet &Ds, const std::funct
         QComboBox *boxes[2] = {P_IsolTypeCBox, O_IsolTypeCBox};
         for (int l = 0; l < 2; ++l) {
             QComboBox *b = boxes[l];
-            const QVariant now = b->currentIndex() < 0 || !b->currentData().isValid() ? QVariant(-1) : b->currentData();
-            const QVariant shown = LoadedIsol[l].isValid() && LoadedIsol[l].toInt() == 0 ? QVariant(ParamSet.TeploPoteri.DefIsol) : LoadedIsol[l];
-            const bool untouched = b->property("touched").toBool() == false;
-            if (untouched)
+            if (b->currentIndex() == LoadedIsolIndex[l])
                 continue;
-            if (now != shown)
-                set(l == 0 ? "P_TipIzol" : "O_TipIzol", now);
+            set(l == 0 ? "P_TipIzol" : "O_TipIzol", b->currentIndex() < 0 || !b->currentData().isValid() ? QVariant(-1) : b->currentData());
         }
         break;
     }
@@ -857,6 +855,8 @@ void TPipeDatForm::SaveOwn()
     LoadedMater[1] = MaterDiams->MaterialId(1);
     LoadedDiam[0] = p.Id;
     LoadedDiam[1] = o.Id;
+    LoadedIsolIndex[0] = P_IsolTypeCBox->currentIndex();
+    LoadedIsolIndex[1] = O_IsolTypeCBox->currentIndex();
     LoadedSKMS[0] = SKMS[0];
     LoadedSKMS[1] = SKMS[1];
     LoadedPrin = PrinCBox->currentIndex() >= 0 ? PrinCBox->currentData() : QVariant(-1);
@@ -923,8 +923,6 @@ void TPipeDatForm::ApplyAccessOwn()
     DamBtn->setEnabled(level("Dat_Uch_Avar") > 0);
     if (!dopInfo)
         NeedCheckCB->setEnabled(false);
-    for (QComboBox *b : {P_IsolTypeCBox, O_IsolTypeCBox})
-        connect(b, &QComboBox::activated, b, [b] { b->setProperty("touched", true); }, Qt::UniqueConnection);
 }
 
 bool TPipeDatForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -95,6 +95,7 @@ private:
     int LoadedMater[2] = {0, 0};
     int LoadedDiam[2] = {-1, -1};
     QVariant LoadedIsol[2];
+    int LoadedIsolIndex[2] = {-1, -1};
     QVariant LoadedPrin, LoadedOtvet;
     int DiamP_old = 0, DiamO_old = 0;
     double DlinaP_old = 0, DlinaO_old = 0;
