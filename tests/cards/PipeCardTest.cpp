@@ -9,7 +9,9 @@
 #include "cards/pipe/PipeDat.h"
 #include "cards/pipe/SKMSCalc.h"
 #include "shell/settings/VLSettings.h"
+#include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -206,6 +208,159 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
     calc.DeleteBtnClick(calc.Rows[1].Id);
     EXPECT_EQ(calc.Rows.size(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SKMS")).toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The pipe card of the demo's first heating pipe opened by its ids, UchProkladka counted.
+class PipeCardSave : public CardFixture
+{
+protected:
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        pipe = Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt();
+        srv.Run([this](ServerEngine &e) {
+            ServerMethod body = e.Methods().Find(QStringLiteral("UchProkladka"))->method;
+            e.Methods().Replace(QStringLiteral("UchProkladka"), [this, body](MethodContext &c) {
+                prokladka.fetchAndAddRelaxed(1);
+                return body(c);
+            });
+        });
+    }
+    void TearDown() override
+    {
+        delete card.data();
+        CardFixture::TearDown();
+    }
+    TPipeDatForm *Open()
+    {
+        delete card.data();
+        card = new TPipeDatForm(nullptr);
+        const int kontur = Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {pipe}).toInt();
+        card->Init(pipe, 1, 1, kontur, obTruba);
+        return card;
+    }
+    static void Retype(QLineEdit *Edit, const QString &Text)
+    {
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClicks(Edit, Text);
+    }
+    QVariant Column(const char *Table, const char *Field)
+    {
+        return Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(Field), QLatin1String(Table)), {pipe});
+    }
+    int pipe = 0;
+    QAtomicInt prokladka = 0;
+    QPointer<TPipeDatForm> card;
+};
+
+TEST_F(PipeCardSave, LossesAreRecomputedWhenADiameterOrALengthMovesByMoreThanATenth)
+{
+    TUserTalk talk;
+    const struct
+    {
+        const char *name;
+        std::function<void(TPipeDatForm *)> change;
+        int calls;
+    } cases[] = {
+        {"length by 0.2 m", [](TPipeDatForm *c) { Retype(c->DlinaPDBEdit, QLocale().toString(QLocale().toDouble(c->DlinaPDBEdit->text()) + 0.2)); }, 1},
+        {"length by 0.05 m", [](TPipeDatForm *c) { Retype(c->DlinaODBEdit, QLocale().toString(QLocale().toDouble(c->DlinaODBEdit->text()) + 0.05)); }, 0},
+        {"roughness alone", [](TPipeDatForm *c) { Retype(c->SherPEdit, QStringLiteral("2")); }, 0},
+        {"a diameter", [](TPipeDatForm *c) { c->DiamPCBox->setCurrentIndex(c->DiamPCBox->findText(QStringLiteral("150"), Qt::MatchStartsWith)); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPipeDatForm *f = Open();
+        prokladka = 0;
+        c.change(f);
+        ASSERT_TRUE(f->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prokladka.loadRelaxed(), c.calls);
+    }
+    EXPECT_EQ(Column("UchInfo", "DiamP").toInt(), 150);
+}
+
+TEST_F(PipeCardSave, OneControlOneColumnAndAnUntouchedSaveStoresNothing)
+{
+    TUserTalk talk;
+    TPipeDatForm *f = Open();
+    // Two exchanges of the nodes and nothing else: nothing new is stored.
+    const QByteArray before = DbChecksum(srv);
+    f->Nodes->ChangeUselNamesBtnClick();
+    f->Nodes->ChangeUselNamesBtnClick();
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(DbChecksum(srv), before);
+    EXPECT_EQ(prokladka.loadRelaxed(), 0);
+    // Each control to its column; an emptied date mask stores null; the regulator untouched
+    // stays unwritten.
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET DataRem = '2020-05-01T00:00:00.000' WHERE IdObject = 1 AND Id = ?"), {pipe});
+    f = Open();
+    EXPECT_EQ(f->DBEdit17->text(), QStringLiteral("01.05.2020"));
+    f->DBEdit17->clear();
+    f->DrenCBox->setCurrentIndex(2);
+    f->TransitCB->setChecked(true);
+    Retype(f->DBEdit23, QStringLiteral("12,5"));
+    Retype(f->DBEdit12, QStringLiteral("1,1"));
+    ASSERT_TRUE(f->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Column("Uchastki", "DataRem").isNull());
+    EXPECT_EQ(Column("Uchastki", "Drenazh").toInt(), 2);
+    EXPECT_EQ(Column("Uchastki", "IsTransit").toInt(), 1);
+    EXPECT_DOUBLE_EQ(Column("UchInfo", "DolP").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(Column("UchPoteri", "KoefNormPoteriP").toDouble(), 1.1);
+    EXPECT_TRUE(Column("Uchastki", "TipReg").isNull());
+    // One exchange: the nodes stored the other way round.
+    const int n = Column("Uchastki", "Nusel").toInt(), k = Column("Uchastki", "Kusel").toInt();
+    f = Open();
+    f->Nodes->ChangeUselNamesBtnClick();
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(Column("Uchastki", "Nusel").toInt(), k);
+    EXPECT_EQ(Column("Uchastki", "Kusel").toInt(), n);
+}
+
+TEST_F(PipeCardSave, ARefusedApplyEndsTheSaveAsFailedWithTheInputKept)
+{
+    TUserTalk talk;
+    ParamSet.Tables.TipTrubu = 0;
+    srv.Exec(QStringLiteral("CREATE TRIGGER RefuseSections BEFORE UPDATE ON Uchastki BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TPipeDatForm *f = Open();
+    const QString length = QLocale().toString(QLocale().toDouble(f->DlinaPDBEdit->text()) + 5);
+    Retype(f->DlinaPDBEdit, length);
+    EXPECT_FALSE(f->SaveData());
+    EXPECT_TRUE(talk.Boxes.contains(QStringLiteral("Проблемы с записью данных в таблицу \"Трубопроводы\""))) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prokladka.loadRelaxed(), 0);
+    EXPECT_EQ(ParamSet.Tables.TipTrubu, 0);
+    EXPECT_EQ(f->DlinaPDBEdit->text(), length);
+    ParamSet = TParamSet();
+}
+
+TEST_F(PipeCardSave, InsulationZeroShowsTheDefaultAndAnUnknownIdNoneBothKeptByAnUntouchedSave)
+{
+    TUserTalk talk;
+    ParamSet.TeploPoteri.DefIsol = 2;
+    srv.Exec(QStringLiteral("UPDATE UchPoteri SET P_TipIzol = 0, O_TipIzol = 77 WHERE IdObject = 1 AND Id = ?"), {pipe});
+    TPipeDatForm *f = Open();
+    EXPECT_EQ(f->P_IsolTypeCBox->currentText(), QStringLiteral("Пенополиуретан"));
+    EXPECT_EQ(f->O_IsolTypeCBox->currentIndex(), -1);
+    Retype(f->DBEdit1, QStringLiteral("70"));
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(Column("UchPoteri", "P_TipIzol").toInt(), 0);
+    EXPECT_EQ(Column("UchPoteri", "O_TipIzol").toInt(), 77);
+    // A laying type's defaults, and only its fields saved.
+    ParamSet.TeploPoteri.KanalGlubina = 1.7;
+    ParamSet.TeploPoteri.Centr = 0.45;
+    f->ProkladkaCB->setCurrentIndex(3);
+    f->ProkladkaCBChange();
+    EXPECT_EQ(f->GlubinaEdit->text(), QLocale().toString(1.7));
+    EXPECT_EQ(f->RastEdit->text(), QLocale().toString(0.45));
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(Column("UchInfo", "ProklType").toInt(), 3);
+    EXPECT_DOUBLE_EQ(Column("Uchastki", "Glubina").toDouble(), 1.7);
+    EXPECT_DOUBLE_EQ(Column("Uchastki", "Rasstoyanie").toDouble(), 0.45);
+    EXPECT_DOUBLE_EQ(Column("Uchastki", "Visota").toDouble(), 0.6);
+    ParamSet = TParamSet();
 }
 
 } // namespace
