@@ -8,6 +8,12 @@
 #include "cards/common/MaterDiamLists.h"
 #include "cards/pipe/PipeDat.h"
 #include "cards/pipe/SKMSCalc.h"
+#include "cards/pipe/UchDam.h"
+#include "platform/TreeGrid.h"
+#include "shell/MainHooks.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
 #include <QFile>
@@ -361,6 +367,122 @@ TEST_F(PipeCardSave, InsulationZeroShowsTheDefaultAndAnUnknownIdNoneBothKeptByAn
     EXPECT_DOUBLE_EQ(Column("Uchastki", "Rasstoyanie").toDouble(), 0.45);
     EXPECT_DOUBLE_EQ(Column("Uchastki", "Visota").toDouble(), 0.6);
     ParamSet = TParamSet();
+}
+
+} // namespace
+
+namespace {
+
+class UchDamList : public CardFixture
+{
+protected:
+    int Pipe() { return Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt(); }
+    void TearDown() override
+    {
+        MainHooks.EditDamage = nullptr;
+        CardFixture::TearDown();
+    }
+};
+
+TEST_F(UchDamList, RowsColoursSortingAndThePeriodsOpenBounds)
+{
+    TUchDamForm dam(nullptr);
+    dam.IdPipe = Pipe();
+    dam.IdObject = 1;
+    dam.CanEdit = true;
+    dam.show();
+    TTreeGrid *g = dam.UchDamVST;
+    ASSERT_EQ(g->TopCount(), 3);
+    // Without the damage dialogs adding and editing wait for them; deleting does not.
+    EXPECT_FALSE(dam.AddBtn->isEnabled());
+    EXPECT_FALSE(dam.EditBtn->isEnabled());
+    EXPECT_TRUE(dam.AddBtn->toolTip().endsWith(QStringLiteral("(станет доступно с модулем анализа повреждений)")));
+    EXPECT_TRUE(dam.DelBtn->isEnabled());
+    // The unfinished record light red, a finished one white, the focused one green.
+    auto background = [&](TTreeNode *n) {
+        TTreeCellStyle st;
+        g->OnGetCellStyle(n, 0, st);
+        return st.Background;
+    };
+    TTreeNode *open = nullptr, *closed = nullptr;
+    for (TTreeNode *n : g->Nodes())
+        (g->Text(n, 1).isEmpty() ? open : closed) = n;
+    ASSERT_TRUE(open && closed);
+    g->SetFocusedNode(closed);
+    EXPECT_EQ(background(open), QColor(255, 193, 193));
+    EXPECT_EQ(background(closed), QColor(159, 255, 215));
+    g->SetFocusedNode(open);
+    EXPECT_EQ(background(closed), QColor(Qt::white));
+    // Sorting by dates, codes and texts.
+    const struct
+    {
+        int column;
+        const char *first;   // the first row's text after an ascending sort
+    } sorts[] = {{0, "02.08.2023 10:00"}, {7, "авария"}, {9, "ул. Северная, 1"}, {3, "1.00"}};
+    for (const auto &s : sorts) {
+        SCOPED_TRACE(s.column);
+        g->SortTree(s.column, Qt::AscendingOrder);
+        EXPECT_EQ(g->Text(g->TopNode(0), s.column), QString::fromUtf8(s.first));
+        g->SortTree(s.column, Qt::DescendingOrder);
+        EXPECT_NE(g->Text(g->TopNode(0), s.column), QString::fromUtf8(s.first));
+    }
+    // A ticked bound is sent, an unticked one is 0.
+    dam.FirstDateCB->setChecked(true);
+    dam.FDateTP->setDate(QDate(2024, 1, 1));
+    dam.FirstDateCBClick(0);
+    EXPECT_EQ(dam.PeriodDate[0], QDate(1899, 12, 30).daysTo(QDate(2024, 1, 1)));
+    EXPECT_EQ(dam.PeriodDate[1], 0);
+    dam.LoadRecords();
+    EXPECT_EQ(g->TopCount(), 2);
+    dam.FirstDateCB->setChecked(false);
+    dam.FirstDateCBClick(0);
+    EXPECT_EQ(dam.PeriodDate[0], 0);
+}
+
+TEST_F(UchDamList, ACancelledAddDeletesItsRecordAndEditPicksItsDialog)
+{
+    QStringList asked;
+    bool store = false;
+    MainHooks.EditDamage = [&](QWidget *, bool Full, int Base, int Id, int, const QString &Caption) {
+        asked << QStringLiteral("%1 %2 %3").arg(Full ? "полная" : "краткая").arg(Base).arg(Caption);
+        Q_UNUSED(Id);
+        return store;
+    };
+    TUchDamForm dam(nullptr);
+    dam.IdPipe = Pipe();
+    dam.IdObject = 1;
+    dam.CanEdit = true;
+    dam.show();
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam")).toInt();
+    dam.AddBtnClick();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam")).toInt(), before);
+    EXPECT_EQ(asked.value(0), QStringLiteral("краткая 0 Новая запись"));
+    for (TTreeNode *n : dam.UchDamVST->Nodes())
+        if (dam.UchDamVST->Text(n, 9) == QStringLiteral("ул. Северная, 3")) {   // a record of the damage analysis, Vid 1
+            dam.UchDamVST->SetFocusedNode(n);
+            dam.EditBtnClick();
+        }
+    EXPECT_EQ(asked.value(1), QStringLiteral("полная 0 Редактирование записи"));
+    // Deleted after the user's yes.
+    TUserTalk talk;
+    talk.Answers = {true};
+    dam.UchDamVST->SetFocusedNode(dam.UchDamVST->TopNode(0));
+    dam.DelBtnClick();
+    EXPECT_EQ(talk.Questions.value(0), QStringLiteral("Удаление текущей записи по аварии. Продолжить?"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam")).toInt(), before - 1);
+    EXPECT_EQ(dam.UchDamVST->TopCount(), 2);
+}
+
+TEST_F(UchDamList, AnEmptyListPrintsNothingAndSaysSo)
+{
+    TUserTalk talk;
+    TUchDamForm dam(nullptr);
+    dam.IdPipe = Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt();
+    dam.IdObject = 1;
+    dam.show();
+    ASSERT_EQ(dam.UchDamVST->TopCount(), 0);
+    dam.PrintBtnClick();
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Отсутствуют данные для печати!")});
 }
 
 } // namespace

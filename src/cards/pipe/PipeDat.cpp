@@ -1,5 +1,8 @@
 #include "cards/pipe/PipeDat.h"
+#include "cards/common/CardPrint.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "print/report/VLReportShablon.h"
 #include "cards/common/EdgeCardNodes.h"
 #include "cards/common/MaterDiamLists.h"
 #include "cards/pipe/SKMSCalc.h"
@@ -11,6 +14,7 @@
 #include "platform/NumberFields.h"
 #include "platform/core/TextError.h"
 #include "refbooks/RefBooks.h"
+#include "shell/AddressLinks.h"
 #include "shell/TempRezhim.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/RequestForm.h"
@@ -212,9 +216,18 @@ TPipeDatForm::TPipeDatForm(QWidget *Owner) : TElemCardForm(Owner)
     };
     listRow(QStringLiteral("Принадлежность"), PrinCBox, QStringLiteral("TPrinForm"));
     listRow(QStringLiteral("Ответственный"), OtvetCBox, QStringLiteral("TOtvetForm"));
-    StreetsCBox = new QLineEdit(MainPage);
+    auto *streetRow = new QWidget(MainPage);
+    auto *sl = new QHBoxLayout(streetRow);
+    sl->setContentsMargins(0, 0, 0, 0);
+    StreetsCBox = new QLineEdit(streetRow);
     StreetsCBox->setReadOnly(true);
-    MainLayout->insertRow(MainLayout->rowCount() - 2, QStringLiteral("Улица"), StreetsCBox);
+    StreetBtn = new QToolButton(streetRow);
+    StreetBtn->setText(QStringLiteral("..."));
+    StreetBtn->setToolTip(QStringLiteral("Редактирование списка улиц"));
+    sl->addWidget(StreetsCBox, 1);
+    sl->addWidget(StreetBtn);
+    connect(StreetBtn, &QToolButton::clicked, this, [this] { StreetBtnClick(); });
+    MainLayout->insertRow(MainLayout->rowCount() - 2, QStringLiteral("Улица"), streetRow);
     UchTypeCBox = IndexCombo(MainPage, {QStringLiteral("не определен"), QStringLiteral("круглый год"), QStringLiteral("отопительный период")});
     MainLayout->insertRow(MainLayout->rowCount() - 2, QStringLiteral("Режим работы"), UchTypeCBox);
     DBEdit16 = new QLineEdit(MainPage);
@@ -700,6 +713,18 @@ void TPipeDatForm::RaschetTPBtnClick()
     }
 }
 
+void TPipeDatForm::StreetBtnClick()
+{
+    if (!AddressLinks.Pick)
+        return;
+    int item = StreetsCBox->property("Tag").toInt();
+    QString cap;
+    if (AddressLinks.Pick(this, 2, item, cap) && item != -1) {
+        StreetsCBox->setProperty("Tag", item);
+        StreetsCBox->setText(cap);
+    }
+}
+
 void TPipeDatForm::IsPodCBClick()
 {
     PodPanel->setVisible(IsPodCB->isChecked());
@@ -897,7 +922,7 @@ void TPipeDatForm::ApplyAccessOwn()
         {"Dat_Uch_UselName", {Nodes->NuselEdit, Nodes->KuselEdit, Nodes->ChangeUselNamesBtn, TransitCB}},
         {"Dat_Uch_HydroParams", {DiamPCBox, DiamOCBox, TipMaterPCB, TipMaterOCB, DlinaPDBEdit, DlinaODBEdit, SherPEdit, SherOEdit, DBEdit8,
                                  DBEdit9, DBEdit23, DBEdit24}},
-        {"Dat_Uch_DopInfo", {StreetsCBox, DBEdit16, DBEdit17, DBMemo1, PrinCBox, OtvetCBox, DrenCBox, UchTypeCBox, DateBEdit, DateEEdit}},
+        {"Dat_Uch_DopInfo", {StreetsCBox, StreetBtn, DBEdit16, DBEdit17, DBMemo1, PrinCBox, OtvetCBox, DrenCBox, UchTypeCBox, DateBEdit, DateEEdit}},
         {"Uch_Dat_Reg", {DBEdit13, RasCBox}},
         {"Dat_Uch_Zad", {IsPodCB, IsObrCB}},
         {"Dat_Uch_Prokl", {P_IsolTypeCBox, O_IsolTypeCBox, EditIsolPBtn, DBEdit1, DBEdit2, DBEdit3, DBEdit15, DBEdit5, DBEdit20, DBEdit12,
@@ -944,9 +969,70 @@ bool TPipeDatForm::eventFilter(QObject *Watched, QEvent *Event)
     return TElemCardForm::eventFilter(Watched, Event);
 }
 
+std::unique_ptr<TReportShablon> TPipeDatForm::Report()
+{
+    auto combo = [](QComboBox *c) { return c->currentIndex() < 0 ? QString() : c->currentText(); };
+    auto state = [](QCheckBox *c) { return c->isChecked() ? QStringLiteral("откр") : QStringLiteral("закр."); };
+    const QMap<QString, QString> texts{
+        {QStringLiteral("DateMemo"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))},
+        {QStringLiteral("NameMemo"), Nodes->PipeCaption()},
+        {QStringLiteral("Street"), StreetsCBox->text()},
+        {QStringLiteral("Prin"), combo(PrinCBox)},
+        {QStringLiteral("Otvet"), combo(OtvetCBox)},
+        {QStringLiteral("DateVvod"), DBEdit16->displayText()},
+        {QStringLiteral("DateRem"), DBEdit17->displayText()},
+        {QStringLiteral("Rezhim"), combo(UchTypeCBox)},
+        {QStringLiteral("MaterNameP"), combo(TipMaterPCB)},
+        {QStringLiteral("MaterNameO"), combo(TipMaterOCB)},
+        {QStringLiteral("TipDiamLab"), TipDiamsLab->text()},
+        {QStringLiteral("DiamP"), combo(DiamPCBox)},
+        {QStringLiteral("DiamO"), combo(DiamOCBox)},
+        {QStringLiteral("DlinaP"), DlinaPDBEdit->text()},
+        {QStringLiteral("DlinaO"), DlinaODBEdit->text()},
+        {QStringLiteral("SherP"), SherPEdit->text()},
+        {QStringLiteral("SherO"), SherOEdit->text()},
+        {QStringLiteral("SKMSP"), DBEdit8->text()},
+        {QStringLiteral("SKMSO"), DBEdit9->text()},
+        {QStringLiteral("DolP"), DBEdit23->text()},
+        {QStringLiteral("DolO"), DBEdit24->text()},
+        {QStringLiteral("SostP"), state(IsPodCB)},
+        {QStringLiteral("SostO"), state(IsObrCB)},
+        {QStringLiteral("Drenazh"), combo(DrenCBox)},
+        {QStringLiteral("ProklType"), combo(ProkladkaCB)},
+        {QStringLiteral("StepenP"), DBEdit3->text()},
+        {QStringLiteral("StepenO"), DBEdit15->text()},
+        {QStringLiteral("KoefArmP"), DBEdit5->text()},
+        {QStringLiteral("KoefArmO"), DBEdit20->text()},
+        {QStringLiteral("TolIzolP"), DBEdit1->text()},
+        {QStringLiteral("TolIzolO"), DBEdit2->text()},
+        {QStringLiteral("TempTeploP"), PodTempEdit->text()},
+        {QStringLiteral("TempTeploO"), ObrTempEdit->text()},
+        {QStringLiteral("TipIzolP"), combo(P_IsolTypeCBox)},
+        {QStringLiteral("TipIzolO"), combo(O_IsolTypeCBox)},
+        {QStringLiteral("NormTPP"), NormPoteriPEdit->text()},
+        {QStringLiteral("NormTPO"), NormPoteriOEdit->text()},
+        {QStringLiteral("KoefP"), DBEdit12->text()},
+        {QStringLiteral("KoefO"), DBEdit18->text()},
+        {QStringLiteral("NormWKoefP"), NormPoteriKP->text()},
+        {QStringLiteral("NormWKoefO"), NormPoteriKO->text()},
+        {QStringLiteral("NormSumm"), NormKEdit->text()},
+        {QStringLiteral("RasTPP"), PoteriPK->text()},
+        {QStringLiteral("RasTPO"), PoteriOK->text()},
+        {QStringLiteral("RasTPSumm"), PoteriK->text()},
+        {QStringLiteral("DopInfoMemo"), DBMemo1->toPlainText()}};
+    TElemDopParamsFrame *params = ElemDopParamsFrame1;
+    auto feed = std::make_shared<TReportRowFeed>();
+    feed->First = [params] { params->First(); };
+    feed->Next = [params] { params->Next(); };
+    feed->Eof = [params] { return params->CheckEof(); };
+    feed->Value = [params](const QString &Field) { return params->GetValue(Field).toString(); };
+    return CardReport(QStringLiteral("TPipeDatForm"), QStringLiteral("Паспортные данные трубопровода"), texts,
+                      {{QStringLiteral("Параметры"), feed}});
+}
+
 void TPipeDatForm::PrintBtnClick()
 {
-    // The printout of the card's texts through the program's template.
+    Report()->Preview();
 }
 
 void InstallPipeCard()

@@ -4,6 +4,7 @@
 // with the laying and the insulation, the accidents list and the local-resistance calculator.
 #include "cards/common/ElemCardForm.h"
 #include <QString>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -12,6 +13,7 @@ class QMenu;
 class QStackedWidget;
 class TEdgeCardNodes;
 class TMaterDiamLists;
+class TReportShablon;
 
 // The laying values as loaded (field texts).
 struct TProklData
@@ -42,6 +44,8 @@ public:
     void IsObrCBClick();
     void RecalcDlinaItemClick();
     void DamBtnClick();
+    // The street picked from the address book in street mode.
+    void StreetBtnClick();
     void ProkladkaCBChange();
     void RaschetTPBtnClick();
     void EditIsolPBtnClick();
@@ -49,6 +53,8 @@ public:
     void OpenSKMSCalc(int Line);
     void FillIsolTypes(int IdP, int IdO);
     void PrintBtnClick() override;
+    // The printout "Паспортные данные трубопровода" with the card's texts.
+    std::unique_ptr<TReportShablon> Report();
 
     TEdgeCardNodes *Nodes;
     TMaterDiamLists *MaterDiams;
@@ -62,7 +68,7 @@ public:
     QLineEdit *StreetsCBox, *DBEdit16, *DBEdit17;
     QPlainTextEdit *DBMemo1;
     QComboBox *P_IsolTypeCBox, *O_IsolTypeCBox, *ProkladkaCB;
-    QToolButton *EditIsolPBtn;
+    QToolButton *EditIsolPBtn, *StreetBtn;
     QLineEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit15, *DBEdit5, *DBEdit20, *DBEdit12, *DBEdit18;
     QLineEdit *PodTempEdit, *ObrTempEdit;
     QLineEdit *PoteriPK, *PoteriOK, *PoteriK, *PoteriPW, *PoteriOW, *PoteriW;
