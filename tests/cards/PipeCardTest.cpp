@@ -486,3 +486,56 @@ TEST_F(UchDamList, AnEmptyListPrintsNothingAndSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PipeCardSave, TheAccessMatrixOverKeysAndLevels)
+{
+    TUserTalk talk;
+    enum : int { Off, ReadOnly, On, Hidden, Shown };
+    // A control's state: disabled, enabled but read-only, editable; a page hidden or shown.
+    auto state = [](QWidget *w) {
+        if (!w->isEnabled())
+            return int(Off);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return e->isReadOnly() ? int(ReadOnly) : int(On);
+        return int(On);
+    };
+    const struct
+    {
+        const char *key;
+        std::function<QWidget *(TPipeDatForm *)> control;
+        int levels[3];   // at levels 0, 1, 2
+    } table[] = {
+        {"Dat_Uch_UselName", [](TPipeDatForm *f) { return f->Nodes->ChangeUselNamesBtn; }, {Off, Off, On}},
+        {"Dat_Uch_UselName", [](TPipeDatForm *f) { return f->TransitCB; }, {Off, Off, On}},
+        {"Dat_Uch_UselName", [](TPipeDatForm *f) { return f->Nodes->NuselEdit; }, {Off, ReadOnly, ReadOnly}},
+        {"Dat_Uch_HydroParams", [](TPipeDatForm *f) { return f->DiamPCBox; }, {Off, Off, On}},
+        {"Dat_Uch_HydroParams", [](TPipeDatForm *f) { return f->TipMaterOCB; }, {Off, Off, On}},
+        {"Dat_Uch_HydroParams", [](TPipeDatForm *f) { return f->DlinaPDBEdit; }, {Off, ReadOnly, On}},
+        {"Dat_Uch_HydroParams", [](TPipeDatForm *f) { return f->DBEdit24; }, {Off, ReadOnly, On}},
+        {"Dat_Uch_DopInfo", [](TPipeDatForm *f) { return f->DBEdit16; }, {Off, ReadOnly, On}},
+        {"Dat_Uch_DopInfo", [](TPipeDatForm *f) { return f->PrinCBox; }, {Off, Off, On}},
+        {"Dat_Uch_DopInfo", [](TPipeDatForm *f) { return f->StreetBtn; }, {Off, Off, On}},
+        {"Uch_Dat_Reg", [](TPipeDatForm *f) { return f->DBEdit13; }, {Off, ReadOnly, On}},
+        {"Uch_Dat_Reg", [](TPipeDatForm *f) { return f->RasCBox; }, {Off, Off, On}},
+        {"Dat_Uch_Zad", [](TPipeDatForm *f) { return f->IsPodCB; }, {Off, Off, On}},
+        {"Dat_Uch_Avar", [](TPipeDatForm *f) { return f->DamBtn; }, {Off, On, On}},
+        {"Dat_Uch_Prokl", nullptr, {Hidden, Hidden, Shown}},
+    };
+    for (const auto &row : table)
+        for (int level = 0; level <= 2; ++level) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(row.key)).arg(level).toStdString());
+            srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = ? WHERE IdRole = 1 AND ObjName = ?"), {level, QString::fromLatin1(row.key)});
+            LoadAccRules();
+            TPipeDatForm *f = Open();
+            if (!row.control)
+                EXPECT_EQ(f->PageControl->isTabVisible(f->PageControl->indexOf(f->TeploPoteriTS)) ? int(Shown) : int(Hidden), row.levels[level]);
+            else
+                EXPECT_EQ(state(row.control(f)), row.levels[level]);
+            srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1 AND ObjName = ?"), {QString::fromLatin1(row.key)});
+        }
+    LoadAccRules();
+}
+
+} // namespace

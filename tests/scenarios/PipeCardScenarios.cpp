@@ -13,6 +13,8 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/TreeGrid.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPreview.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/TempRezhim.h"
 #include "shell/settings/VLSettings.h"
@@ -27,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 namespace {
 
@@ -211,8 +214,34 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
                                         {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                                                               "print('\\t'.join(str(c.value) for c in ws[1]))"),
                                          xlsx});
-    if (py && py->ExitCode == 0)
-        EXPECT_EQ(py->Out.trimmed(), header.join(QLatin1Char('\t')));
+    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python3");
+    EXPECT_EQ(py->Out.trimmed(), header.join(QLatin1Char('\t')));
+
+    // The printout: its PDF holds the title and the section's nodes.
+    const QString pdf = dir.filePath(QStringLiteral("Трубопровод.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    {
+        ModalDriver driver([](QWidget *w) {
+            auto *f = qobject_cast<TReportPreviewForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(card->PrintBtn, Qt::LeftButton);
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+    }
+    ExportFileDialog = savedDialog;
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})) {
+        EXPECT_TRUE(text->Out.contains(QStringLiteral("Паспортные данные трубопровода"))) << text->Out.toStdString();
+        EXPECT_TRUE(text->Out.contains(card->Nodes->NuselEdit->text())) << text->Out.toStdString();
+        EXPECT_TRUE(text->Out.contains(QStringLiteral("Бесканальный"))) << text->Out.toStdString();
+    }
 
     // "Готово": the changed columns stored, the norms recomputed.
     messages.clear();
