@@ -3,6 +3,7 @@
 // local-resistance list, the materials and diameters book, and what the viewer may not do.
 #include "ExternalTool.h"
 #include "ServerTestKit.h"
+#include "methods/SectionHeatLoss.h"
 #include "platform/ClientDataSet.h"
 #include <QFile>
 #include <QJsonArray>
@@ -219,6 +220,36 @@ TEST_F(PipeCardMethods, TheViewerReadsTheCardAndChangesNothing)
     dm.cdsUchastki.Post();
     EXPECT_GT(dm.cdsUchastki.ApplyUpdates(-1), 0);
     EXPECT_EQ(DbChecksum(srv), before);
+}
+
+TEST(SectionHeatLoss, NormativeQInterpolatedInTemperatureThenDiameterAndASummedRowSplit)
+{
+    const std::vector<TNormRow> rows{{50, 50, 20}, {50, 100, 36}, {100, 50, 28}, {100, 100, 48}};
+    double q = 0;
+    ASSERT_TRUE(NormQ(rows, 75, 75, q));
+    EXPECT_DOUBLE_EQ(q, 33);
+    ASSERT_TRUE(NormQ(rows, 100, 40, q));   // below the table's temperatures: its first row
+    EXPECT_DOUBLE_EQ(q, 28);
+    EXPECT_FALSE(NormQ(rows, 40, 75, q));
+    EXPECT_FALSE(NormQ(rows, 125, 75, q));
+    TLossSection s;
+    s.laying = lyChannel;
+    s.tGround = 5;
+    for (TLossLine &l : s.line) {
+        l.present = true;
+        l.L = 100;
+        l.diamU = 75;
+    }
+    s.line[0].tau = 95;
+    s.line[1].tau = 70;
+    const TNormLoss summed = NormativeLoss(s, rows, true, true);
+    ASSERT_EQ(summed.code, 0);
+    const double qs = 35.7;   // at the mean 82.5 degrees
+    EXPECT_NEAR(summed.mcal[0], qs * 90 / 155 * 100 / 1000, 1e-12);
+    EXPECT_NEAR(summed.mcal[1], qs * 65 / 155 * 100 / 1000, 1e-12);
+    EXPECT_EQ(NormativeLoss(s, rows, false, false).code, 10);
+    s.line[1].diamU = 300;
+    EXPECT_EQ(NormativeLoss(s, rows, false, true).code, 50);
 }
 
 } // namespace
