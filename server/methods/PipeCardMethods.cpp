@@ -499,9 +499,15 @@ void SeedDemoPipeCards(SqlDb &db, int idObject)
                            "(2, 50, 50, 24), (2, 50, 100, 41), (2, 100, 50, 31), (2, 100, 100, 53), "
                            "(2, 150, 50, 37), (2, 150, 100, 62), (2, 200, 50, 43), (2, 200, 100, 71)"));
     const QVariantList o{idObject};
-    // Steel pipes of 100 mm with mineral wool, laid in channels 1 x 0.6 m at 1.5 m.
-    db.Exec(QStringLiteral("UPDATE UchInfo SET IdMater = 101, IdDiamTabO = 101, IdDiamP = (SELECT Id FROM Diametrs WHERE IdMater = 101 "
-                           "AND DiamV = 100), IdDiamO = (SELECT Id FROM Diametrs WHERE IdMater = 101 AND DiamV = 100), ProklType = 1 "
+    // Steel pipes: a record for every diameter the demo's heating pipes have, each pipe on the
+    // record of its diameter (the diameters and laying types the colouring modes show stay).
+    db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) SELECT DISTINCT 101, d, d, d + 8, 4.5, d + 100 "
+                           "FROM (SELECT DiamP AS d FROM UchInfo WHERE IdObject = ?1 UNION SELECT DiamO FROM UchInfo WHERE IdObject = ?1) "
+                           "WHERE d > 0 AND d NOT IN (SELECT DiamV FROM Diametrs WHERE IdMater = 101) ORDER BY d"),
+            o);
+    db.Exec(QStringLiteral("UPDATE UchInfo SET IdMater = 101, IdDiamTabO = 101, "
+                           "IdDiamP = (SELECT MIN(Id) FROM Diametrs WHERE IdMater = 101 AND DiamV = UchInfo.DiamP), "
+                           "IdDiamO = (SELECT MIN(Id) FROM Diametrs WHERE IdMater = 101 AND DiamV = UchInfo.DiamO) "
                            "WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 2)"),
             o);
     db.Exec(QStringLiteral("UPDATE Uchastki SET Glubina = 1.5, Visota = 0.6, Shirina = 1, SoprP = 0, SoprO = 0, DataVvoda = "

@@ -17,6 +17,7 @@
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QLocale>
@@ -536,6 +537,45 @@ TEST_F(PipeCardSave, TheAccessMatrixOverKeysAndLevels)
             srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1 AND ObjName = ?"), {QString::fromLatin1(row.key)});
         }
     LoadAccRules();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PipeCardSave, DefaultMaterialOnATickedLineKindSwitchKeepsRecordsAndRoughnessZeroKeepsTheEdit)
+{
+    TUserTalk talk;
+    // A ticked supply line without a material shows the default one; an unticked line none.
+    ParamSet.Tables.TipTrubu = 103;
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET IdMater = NULL, IdDiamTabO = NULL, IsPipeP = 1, IsPipeO = 0 WHERE IdObject = 1 AND Id = ?"), {pipe});
+    TPipeDatForm *f = Open();
+    EXPECT_EQ(f->TipMaterPCB->currentText(), QStringLiteral("Чугун"));
+    EXPECT_EQ(f->TipMaterOCB->currentText(), QStringLiteral("Не задано"));
+    // Steel chosen: its diameters; the kind popup keeps the chosen record.
+    f->TipMaterPCB->setCurrentIndex(f->TipMaterPCB->findText(QStringLiteral("Сталь")));
+    f->MaterDiams->MaterialChanged(0);
+    EXPECT_EQ(f->SherPEdit->text(), QLocale().toString(0.5));
+    f->DiamPCBox->setCurrentIndex(3);
+    const int record = f->MaterDiams->Selected(0).Id;
+    for (int kind : {2, 1, 0}) {
+        SCOPED_TRACE(kind);
+        f->MaterDiams->SetKind(kind);
+        EXPECT_EQ(f->MaterDiams->Selected(0).Id, record);
+        EXPECT_EQ(f->TipDiamsLab->text(), kind == 2 ? QStringLiteral("Н") : kind == 1 ? QStringLiteral("У") : QStringLiteral("В"));
+    }
+    // A material of roughness 0 leaves the edit as it was.
+    srv.Exec(QStringLiteral("UPDATE Materials SET Sher = 0 WHERE Id = 103"));
+    f->TipMaterPCB->setCurrentIndex(f->TipMaterPCB->findText(QStringLiteral("Чугун")));
+    f->MaterDiams->MaterialChanged(0);
+    EXPECT_EQ(f->SherPEdit->text(), QLocale().toString(0.5));
+    // The save keeps the chosen supply material as the default of new lines.
+    ParamSet.Tables.TipTrubu = 0;
+    ASSERT_TRUE(f->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ParamSet.Tables.TipTrubu, 103);
+    EXPECT_EQ(Column("UchInfo", "IdMater").toInt(), 103);
+    EXPECT_TRUE(Column("UchInfo", "IdDiamTabO").isNull());
+    ParamSet = TParamSet();
 }
 
 } // namespace
