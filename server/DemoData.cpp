@@ -2,6 +2,7 @@
 #include "MethodRegistry.h"
 #include "methods/InputTables.h"
 #include "SchemDemoData.h"
+#include "methods/PipeCard.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -67,7 +68,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images",
+            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
+            "Dat_Uch_Avar", "Dat_Uch_HydroParams", "Dat_Uch_DopInfo", "Uch_Dat_Reg", "Dat_Uch_Zad", "Dat_Uch_SKMS",
             "Dat_Zad_Cap", "Dat_Zad_DopInfo", "Dat_Zad_Techn", "Dat_Reg_Cap", "Dat_Reg_Napor", "Dat_Reg_DopInfo",
             "Dat_Shaiba_Cap", "Dat_Shaiba_DopInfo", "Dat_Shaiba_Techn", "Dat_TK_Cap", "Dat_TK_DopInfo", "Dat_TK_Params",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
@@ -140,6 +142,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoRefBooks(db);
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
+            SeedDemoPipeCards(db, 1);
         }
         db.Commit();
     } catch (...) {

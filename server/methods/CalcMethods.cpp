@@ -4,6 +4,7 @@
 // ServerSession::AnswerAtOnce; registered here for its access rule).
 #include "HeatCalc.h"
 #include "NetCalcs.h"
+#include "PipeCard.h"
 #include "calc/core/HeatNetSolver.h"
 #include "calc/core/TempSchedule.h"
 #include "MethodRegistry.h"
@@ -209,8 +210,12 @@ void RegisterCalcMethods(MethodRegistry &r)
     r.Add(QStringLiteral("DoRaschetDrain"), MethodAccess::LoggedIn(), OtherCalc(3));
     r.Add(QStringLiteral("DoRaschetOthodu"), MethodAccess::LoggedIn(), OtherCalc(4));
     r.Add(QStringLiteral("DoRaschetElectro"), MethodAccess::LoggedIn(), OtherCalc(5));
-    // Writes the pipes' loss columns: the pipe laying data's edit right.
-    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit), CalcUchTeploPoteri);
+    // Writes the pipes' loss columns: the pipe laying data's edit right. One section (the card,
+    // argument 0 its id) or the network of a source (argument 0 is 0).
+    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit), [](MethodContext &c) {
+        c.Need(6);
+        return c.Int(0) != 0 ? CalcPipeSectionLosses(c) : CalcUchTeploPoteri(c);
+    });
     // Shared dictionaries, read by every role.
     r.Add(QStringLiteral("Kabeli"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Kabeli ORDER BY Cap, Id"));
     r.Add(QStringLiteral("Provoda"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Provoda ORDER BY Cap, Id"));

@@ -6,6 +6,7 @@
 #include "Cards.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
+#include "PipeCard.h"
 #include "ProviderNames.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
@@ -509,6 +510,9 @@ QVariant EdgePassport(MethodContext &c)
     const int kontur = StoredKontur(c.Db(), idObject, id);
     for (const CardTable &t : kCards)
         PositionCard(c, t, idObject, id, kontur);
+    // A heating pipe's card reads its section row with the node captions.
+    if (tip == 2)
+        PositionPipeCardRows(c, idObject, id, kontur);
     PositionCardCommonRows(c, idObject, id, kontur);
     return QVariant();
 }

@@ -149,6 +149,8 @@ void Walk(const THeatNet &n, int source, int l, std::vector<int> &nodes, std::ve
     }
 }
 
+} // namespace
+
 std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
     SqlQuery q(db, QStringLiteral("SELECT Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod, COALESCE(Tvod_ns, 0), COALESCE(Tvod_vs, 0), UseTfact, "

@@ -2,6 +2,7 @@
 // The heating network calculation of the stand-in server: the network a source feeds, walked
 // over its open lines; consumer demands from the consumer-system tables and the source's
 // temperature schedule; both lines solved and the results written in place of the caller's rows.
+#include "calc/core/TempSchedule.h"
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
@@ -79,3 +80,5 @@ struct TPipeLoss
     double q[2] = {0, 0};
 };
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);
+// The temperature schedule row of a source and network; none when it lacks one.
+std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork);

@@ -2,6 +2,7 @@
 #include "Edges.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
+#include "PipeCard.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -477,7 +478,12 @@ void RegisterObjectMethods(MethodRegistry &r)
         // 7: whether the source feeds the network (the heads window asks); 9: the schedule window's
         // row; 50: the schedule of the calculations.
         static const QHash<int, TMode> modes{{7, schedule("dspDop", false)}, {9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
+        // 15: the schedule of the source feeding pipe section argument 0, read only.
         const int mode = c.Int(3);
+        if (mode == 15) {
+            PositionPipeSchedule(c);
+            return QVariant();
+        }
         const auto it = modes.constFind(mode);
         if (it == modes.constEnd())
             UnknownMode(c, mode);

@@ -61,6 +61,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterRefBookMethods(r);
     RegisterCalcMethods(r);
     RegisterSourceDatMethods(r);
+    RegisterPipeCardMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -4,6 +4,7 @@
 #include "addresses/AddressesInstall.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
+#include "cards/pipe/PipeDat.h"
 #include "labels/VLLabelObject.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
@@ -63,6 +64,7 @@ void InstallClientUnits()
     InstallTerrain();
     InstallCards();
     InstallHeatCards();
+    InstallPipeCard();
 }
 
 int VelmorMain(int argc, char **argv)

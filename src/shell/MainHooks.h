@@ -106,6 +106,10 @@ struct TMainHooks
     // The marker symbol dialog ("Выберите символ") over Owner, preset to a symbol id (0 none):
     // the chosen symbol's id, 0 when cancelled. Filled by the symbol dialogs.
     std::function<int(QWidget *Owner, int SymbolId)> SelectMarkerSymbol;
+    // The damage dialogs: a record of a pipe section's accidents (UchDam, positioned in
+    // cdsPotrSystem) edited modally; Full picks the full damage card by base, else the short
+    // dialog; true when the user stored it. Empty until the damage analysis installs it.
+    std::function<bool(QWidget *Owner, bool Full, int Base, int Id, int IdPipe, const QString &Caption)> EditDamage;
 
     // Colouring of the schematic (view modes), by action name: the mode actions, the switch-off
     // actions of the groups (`acPotrNil` ...) with `acViewNil`, `acSaveRegims`, and "ViewBuildNazn"

@@ -64,6 +64,10 @@ const Sample kSamples[] = {
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
+    {"UchProkladka", 5, {1, 900, 0, 5, 0}},
+    {"UchDam", 1, {1, 900, 0, 0, 0, "", 1}},                // an accident of pipe 900
+    {"UchDam", 2, {1, 900, 0, 0, 0, "", 2}},
+    {"SKMS", 2, {1, "Задвижка", "0.5", 2}},
     {"Utochnenie", 10, {901, 1, 0, 0, 10}},                 // the needs-checking mark of source 901
     {"Utochnenie", 11, {901, 1, 0, 0, 11}},
     {"Utochnenie", 12, {901, 1, 0, 0, 12}},

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -216,24 +217,49 @@ void TElemCardForm::FormShow()
 
 TClientDataSet &TElemCardForm::DataSetOf(TCardData Data) const
 {
-    if (Data == TCardData::Schema)
+    switch (Data) {
+    case TCardData::Schema:
         return DM->cdsSchema;
-    return Options.InfoInUchInfo ? DM->cdsUchInfo : DM->cdsPotrInfo;
+    case TCardData::Edge:
+        return DM->cdsUchastki;
+    case TCardData::EdgeInfo:
+        return DM->cdsUchInfo;
+    default:
+        return Options.InfoInUchInfo ? DM->cdsUchInfo : DM->cdsPotrInfo;
+    }
 }
 
-QString TElemCardForm::NotFound(bool Info) const
+void TElemCardForm::MarkLoaded(QWidget *Control)
 {
-    const QString &own = Info ? Options.NotFoundInfoText : Options.NotFoundSchemaText;
+    for (TCardField &f : Fields)
+        if (f.Control == Control)
+            f.Loaded = ControlState(f);
+}
+
+void TElemCardForm::CloseRows()
+{
+    DM->cdsSchema.Close();
+    DM->cdsPotrInfo.Close();
+    DM->cdsUchastki.Close();
+    DM->cdsUchInfo.Close();
+}
+
+QString TElemCardForm::NotFound(TCardData Data) const
+{
+    const bool info = Data == TCardData::Info;
+    const bool edge = Data == TCardData::Edge || Data == TCardData::EdgeInfo;
+    const QString own = edge ? QString() : info ? Options.NotFoundInfoText : Options.NotFoundSchemaText;
     if (!own.isEmpty())
         return own;
     if (!Options.NotFoundText.isEmpty())
         return Options.NotFoundText;
-    return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2").arg(KindCaption(), Info ? QStringLiteral("[Инфо]") : QStringLiteral("[Схема]"));
+    return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2")
+        .arg(KindCaption(), edge ? QStringLiteral("[Основные]") : info ? QStringLiteral("[Инфо]") : QStringLiteral("[Схема]"));
 }
 
-QString TElemCardForm::ApplyRefused(TCardData Data) const
+QString TElemCardForm::ApplyTextOf(TCardData Data) const
 {
-    const QString &own = Data == TCardData::Info ? Options.ApplyInfoText : Options.ApplySchemaText;
+    const QString own = Data == TCardData::Info ? Options.ApplyInfoText : Data == TCardData::Schema ? Options.ApplySchemaText : QString();
     if (!own.isEmpty())
         return own;
     return Options.ApplyText.isEmpty() ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption()) : Options.ApplyText;
@@ -242,28 +268,34 @@ QString TElemCardForm::ApplyRefused(TCardData Data) const
 bool TElemCardForm::OpenRows(bool Abort)
 {
     TSqlWaitCursor wait;
-    TClientDataSet &schema = DataSetOf(TCardData::Schema), &info = DataSetOf(TCardData::Info);
-    schema.Close();
-    info.Close();
+    CloseRows();
     DM->cdsDop.Close();
     DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
-    // The rows in the card's order of testing: the first missing one is told.
-    int missing = -1;
-    for (bool isInfo : {Options.InfoTestedFirst, !Options.InfoTestedFirst}) {
-        TClientDataSet &ds = isInfo ? info : schema;
+    // The rows in the card's order of testing (an edge's own rows before its card row): the
+    // first missing one is told.
+    const auto absent = [](TClientDataSet &ds) {
         ds.Open();
-        if (ds.IsEmpty()) {
-            missing = isInfo ? 1 : 0;
-            break;
+        return ds.IsEmpty();
+    };
+    std::optional<TCardData> missing;
+    for (bool isInfo : {Options.InfoTestedFirst, !Options.InfoTestedFirst}) {
+        if (!isInfo) {
+            if (absent(DataSetOf(TCardData::Schema)))
+                missing = TCardData::Schema;
+        } else if (Options.EdgeRows && (absent(DM->cdsUchastki) || absent(DM->cdsUchInfo))) {
+            missing = TCardData::Edge;
+        } else if (absent(DataSetOf(TCardData::Info))) {
+            missing = TCardData::Info;
         }
+        if (missing)
+            break;
     }
-    if (missing < 0)
+    if (!missing)
         return true;
-    schema.Close();
-    info.Close();
+    CloseRows();
     if (Abort)
-        throw EAbort(NotFound(missing == 1));
-    ShowMessage(NotFound(missing == 1));
+        throw EAbort(NotFound(*missing));
+    ShowMessage(NotFound(*missing));
     return false;
 }
 
@@ -292,8 +324,7 @@ void TElemCardForm::LoadData()
         SetIdAddress(addr ? addr->AsInteger() : 0);
         LoadedIdAddress = FIdAddress;
     }
-    DataSetOf(TCardData::Schema).Close();
-    DataSetOf(TCardData::Info).Close();
+    CloseRows();
     if (!NeedCheckCB->isHidden()) {
         DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10});
         DM->cdsDop.Open();
@@ -458,7 +489,9 @@ bool TElemCardForm::SaveData()
         saveParams();
     const TCardData first = Options.InfoAppliedFirst ? TCardData::Info : TCardData::Schema;
     const TCardData second = Options.InfoAppliedFirst ? TCardData::Schema : TCardData::Info;
-    for (TCardData data : {first, second}) {
+    for (TCardData data : {TCardData::Edge, TCardData::EdgeInfo, first, second}) {
+        if (!Options.EdgeRows && (data == TCardData::Edge || data == TCardData::EdgeInfo))
+            continue;
         TClientDataSet &ds = DataSetOf(data);
         bool edited = false;
         auto edit = [&] {
@@ -483,10 +516,16 @@ bool TElemCardForm::SaveData()
             edit();
             ds.FieldByName("IdAddr").SetAsInteger(FIdAddress);
         }
+        if (!WriteOwn(data, ds, edit)) {
+            if (edited)
+                ds.Cancel();
+            stored = false;
+            break;
+        }
         if (!edited)
             continue;
         ds.Post();
-        if (!ApplyUpdatesOrShow(ds, ApplyRefused(data))) {
+        if (!ApplyUpdatesOrShow(ds, ApplyTextOf(data))) {
             stored = false;
             if (!Options.GoOnAfterRefusal)
                 break;
@@ -496,8 +535,7 @@ bool TElemCardForm::SaveData()
         SaveOwn();
     if (stored && !Options.ParamsBeforePost)
         saveParams();
-    DataSetOf(TCardData::Schema).Close();
-    DataSetOf(TCardData::Info).Close();
+    CloseRows();
     if (!stored)
         return false;
     SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());

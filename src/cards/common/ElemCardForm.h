@@ -7,6 +7,7 @@
 #include "cards/common/VLPassportForm.h"
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class QCheckBox;
 class QFormLayout;
@@ -23,9 +24,10 @@ class TPassImagesFrame;
 
 // How a bound control's text is stored.
 enum class TCardFieldKind { Text, Float, Integer, Date, Check, List };
-// The dataset of a bound field: the element row (cdsSchema) or the kind's card row (cdsPotrInfo,
-// or cdsUchInfo for a card that keeps it there).
-enum class TCardData { Schema, Info };
+// The dataset of a bound field: the element row (cdsSchema), the kind's card row (cdsPotrInfo,
+// or cdsUchInfo for a card that keeps it there), an edge's section row (cdsUchastki) and its
+// line data (cdsUchInfo).
+enum class TCardData { Schema, Info, Edge, EdgeInfo };
 
 struct TCardField
 {
@@ -65,6 +67,7 @@ struct TCardOptions
     bool WarningDialog = false;         // "Ошибка сохранения" of the apply button as a warning
     bool FramesByAccessStep = false;    // the frames are set up by the access step
     bool HasAddress = false;            // the address row is shown
+    bool EdgeRows = false;              // the edge's rows cdsUchastki and cdsUchInfo are loaded and saved
     QString AccessKey = QStringLiteral("fn_Edit");   // the key of the card's own fields
 };
 
@@ -138,6 +141,13 @@ protected:
     virtual void SaveOwn() {}
     virtual void RefreshOwn() {}
     virtual void ApplyAccessOwn();
+    // Writes the card's own values into a dataset of the save before it is posted, calling Edit
+    // first (it puts the dataset in edit once); false stops the save (told to the user).
+    virtual bool WriteOwn(TCardData Data, TClientDataSet &Ds, const std::function<void()> &Edit) { return true; }
+    // The message of a refused apply of one dataset.
+    virtual QString ApplyTextOf(TCardData Data) const;
+    // A bound control's present state becomes its loaded one (a load step that set it itself).
+    void MarkLoaded(QWidget *Control);
     // The documents and user-parameters frames get the element and their access levels.
     void InitFrames();
     QString KindCaption() const;
@@ -152,9 +162,9 @@ private:
     bool ControlValue(const TCardField &F, QVariant &Value);
     void LoadField(TCardField &F);
     bool OpenRows(bool Abort);
+    void CloseRows();
     void RefreshElement();
-    QString NotFound(bool Info) const;
-    QString ApplyRefused(TCardData Data) const;
+    QString NotFound(TCardData Data) const;
 
     int FIdAddress = 0;
     int LoadedIdAddress = 0;

@@ -1,0 +1,533 @@
+// The heating pipe section's card: its rows (from Passport), the materials and diameters book
+// (UchDiametrs), the local resistances (SKMS), the accidents of a section (UchDam) and the
+// section's heat losses (CalcUchTeploPoteri, UchProkladka, IstokNetworkParams mode 15).
+#include "PipeCard.h"
+#include "HeatCalc.h"
+#include "MethodRegistry.h"
+#include "ProviderNames.h"
+#include "SectionHeatLoss.h"
+#include "ServerLog.h"
+#include "ServerSession.h"
+#include "calc/core/TempSchedule.h"
+#include "db/SqlDb.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+
+const QString kUchastkiProvider = QStringLiteral("dspUchastki");
+const QString kUchInfoProvider = QStringLiteral("dspUchInfo");
+const QString kPotrSystemProvider = QStringLiteral("dspPotrSystem");
+const char *const kAvarKey = "Dat_Uch_Avar";
+const char *const kSkmsKey = "Dat_Uch_SKMS";
+const char *const kProklKey = "Dat_Uch_Prokl";
+
+// The caption fields of one end's node (suffix "_NU" or "_KU") joined on alias a (node row)
+// and h (its house) and st (the house's street).
+QString NodeFields(const char *suffix, const char *a)
+{
+    const QString s = QString::fromLatin1(suffix), n = QString::fromLatin1(a);
+    return QStringLiteral("IFNULL(%2.Id, 0) AS SchemID%1, %2.Tip AS Tip%1, %2.Cod AS Cod%1, %2st.ShortCap AS ShortCap%1, "
+                          "%2h.Number AS Number%1, %2h.Block AS Block%1, %2h.Structure AS Structure%1, %2p.AbonNumber AS AbonNumber%1")
+        .arg(s, n);
+}
+
+QString NodeJoin(const char *column, const char *a)
+{
+    const QString c = QString::fromLatin1(column), n = QString::fromLatin1(a);
+    return QStringLiteral(" LEFT JOIN Schem %2 ON %2.IdObject = u.IdObject AND %2.Id = abs(u.%1) AND u.%1 <> 0"
+                          " LEFT JOIN Houses %2h ON %2h.Id = %2.IdAddr AND %2.Tip = 1"
+                          " LEFT JOIN AddrObjs %2st ON %2st.Id = %2h.ParentId"
+                          " LEFT JOIN PotrInfo %2p ON %2p.IdObject = %2.IdObject AND %2p.Id = %2.Id")
+        .arg(c, n);
+}
+
+int PipeKontur(SqlDb &db, int idObject, int id)
+{
+    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 2"), {idObject, id});
+    if (!k.isValid())
+        throw MethodError(QStringLiteral("Трубопровод %1 не найден").arg(id));
+    return k.toInt();
+}
+
+// Full access to key in the pipe's contour, else a refusal.
+void NeedPipeRight(MethodContext &c, int idObject, int id, const char *key, const QString &what)
+{
+    const int kontur = PipeKontur(c.Db(), idObject, id);
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + what);
+}
+
+// The source whose graph holds the element (lowest id), 0 none.
+int FeedingSource(SqlDb &db, int idObject, int id)
+{
+    return db.Scalar(QStringLiteral("SELECT MIN(IdIstok) FROM IstokGraph WHERE IdObject = ? AND IdElem = ?"), {idObject, id}).toInt();
+}
+
+// UchDiametrs(Id, Id2, '', '', 0 x 7, Mode): 1 the materials, 2 one material's roughness, 11 a
+// material's diameters, into dspSpisok.
+QVariant UchDiametrs(MethodContext &c)
+{
+    c.Need(12);
+    switch (c.Int(11)) {
+    case 1:
+        c.Position(kSpisok, QStringLiteral("SELECT Id, Cap AS Caption, FavNets FROM Materials ORDER BY Id"));
+        break;
+    case 2:
+        c.Position(kSpisok, QStringLiteral("SELECT Id, Sher FROM Materials WHERE Id = ?"), {c.Int(0)});
+        break;
+    case 11:
+        c.Position(kSpisok, QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka, DiamIsol FROM Diametrs WHERE IdMater = ? "
+                                           "ORDER BY DiamV, Id"),
+                   {c.Int(1)});
+        break;
+    }
+    return QVariant();
+}
+
+// SKMS(var Id, var Cap, var KMS, Mode): 0 the list into dspDop, 1 a new record (its id
+// returned), 2 the caption and coefficient stored as typed, 3 a record deleted.
+QVariant Skms(MethodContext &c)
+{
+    c.Need(4);
+    SqlDb &db = c.Db();
+    switch (c.Int(3)) {
+    case 0:
+        c.Position(kDop, QStringLiteral("SELECT Id, Cap, KMS FROM SKMS ORDER BY Id"));
+        return QVariant();
+    case 1: {
+        const double k = c.Float(2);
+        if (!std::isfinite(k))
+            throw MethodError(QStringLiteral("Некорректное значение коэффициента!"));
+        db.Exec(QStringLiteral("INSERT INTO SKMS (Cap, KMS) VALUES (?, ?)"), {c.Str(1).left(250), QString::number(k, 'g', 15)});
+        return int(db.LastInsertId());
+    }
+    case 2: {
+        const QString cap = c.Str(1).left(250), kms = c.Str(2).trimmed();
+        bool ok = false;
+        QString(kms).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw MethodError(QStringLiteral("Некорректное значение коэффициента!"));
+        db.Exec(QStringLiteral("UPDATE SKMS SET Cap = ?, KMS = ? WHERE Id = ?"), {cap, kms, c.Int(0)});
+        return db.Changes();
+    }
+    case 3:
+        db.Exec(QStringLiteral("DELETE FROM SKMS WHERE Id = ?"), {c.Int(0)});
+        return db.Changes();
+    }
+    return QVariant();
+}
+
+// A period bound of UchDam: days since 30.12.1899 (0 open) as the stored text's form.
+QVariant PeriodBound(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().isValid() && v.toDateTime().date().year() > 1900 ? v : QVariant();
+    bool ok = false;
+    const double days = v.toDouble(&ok);
+    if (!ok || !std::isfinite(days) || days <= 0 || days > 2958465)
+        return QVariant();
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return base.addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+const QString kDamColumns = QStringLiteral("Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, Potr1, Potr2, Potr3, "
+                                           "People, Adres, Opisanie, Prichina, Prim, FromPassport, IsClosed");
+
+// UchDam(IdObject, IdPipe, var RecId, Date1, Date2, '', Mode): 2 the pipe's records in the
+// period into dspPotrSystem, 1 a new record (its id into RecId, positioned), 30 and 3 one
+// record, 4 a record deleted. Changes need "Dat_Uch_Avar" at full level in the pipe's contour.
+QVariant UchDamMethod(MethodContext &c)
+{
+    c.Need(7);
+    SqlDb &db = c.Db();
+    const int idObject = c.Int(0), mode = c.Int(6);
+    // The pipe of a record; 0 for a record the object lacks.
+    auto recordPipe = [&](int rec) {
+        return db.Scalar(QStringLiteral("SELECT IdPipe FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec}).toInt();
+    };
+    auto positionRecord = [&](int rec, int pipe) {
+        const int kontur = PipeKontur(db, idObject, pipe);
+        QStringList columns = kDamColumns.split(QStringLiteral(", "));
+        columns.removeAll(QStringLiteral("Id"));
+        columns.removeAll(QStringLiteral("IdPipe"));
+        c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1 FROM UchDam WHERE IdObject = ? AND Id = ?").arg(kDamColumns),
+                   {idObject, rec},
+                   ProviderAccess::Table(QStringLiteral("UchDam"))
+                       .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                       .Update(columns)
+                       .NeedKey(kAvarKey, kontur));
+    };
+    switch (mode) {
+    case 2: {
+        const int pipe = c.Int(1);
+        PipeKontur(db, idObject, pipe);
+        c.Position(kPotrSystemProvider,
+                   QStringLiteral("SELECT %1 FROM UchDam WHERE IdObject = ? AND IdPipe = ? "
+                                  "AND (?3 IS NULL OR julianday(Data) >= julianday(?3)) AND (?4 IS NULL OR julianday(Data) <= julianday(?4)) "
+                                  "ORDER BY Data, Id")
+                       .arg(kDamColumns),
+                   {idObject, pipe, PeriodBound(c.Args().value(3)), PeriodBound(c.Args().value(4))});
+        return QVariant();
+    }
+    case 1: {
+        const int pipe = c.Int(1);
+        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"));
+        const int rec = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) + 1 FROM UchDam WHERE IdObject = ?"), {idObject}).toInt();
+        db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, FromPassport) VALUES (?, ?, ?, ?, 1)"),
+                {idObject, rec, pipe, QDateTime::currentDateTime()});
+        c.Set(2, rec);
+        positionRecord(rec, pipe);
+        return QVariant();
+    }
+    case 3:
+    case 30: {
+        const int rec = c.Int(2), pipe = recordPipe(rec);
+        if (pipe == 0)
+            c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1 FROM UchDam WHERE 0").arg(kDamColumns));
+        else
+            positionRecord(rec, pipe);
+        return QVariant();
+    }
+    case 4: {
+        const int rec = c.Int(2), pipe = recordPipe(rec);
+        if (pipe == 0)
+            return 0;
+        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"));
+        db.Exec(QStringLiteral("DELETE FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec});
+        return db.Changes();
+    }
+    }
+    return QVariant();
+}
+
+// The coolant temperatures of a section: the request's, else the network type's fixed ones,
+// else the feeding source's schedule at the outdoor temperature.
+void LineTemperatures(SqlDb &db, int idObject, int id, int idIstok, int idNetwork, const TLossParams &p, double tau[2])
+{
+    double fixedP = 0, fixedO = 0;
+    SqlQuery q(db, QStringLiteral("SELECT IFNULL(PTemp, 0), IFNULL(OTemp, 0) FROM NetworkTypes WHERE Id = ?"));
+    q.BindAll({idNetwork});
+    if (q.Next()) {
+        fixedP = q.Value(0).toDouble();
+        fixedO = q.Value(1).toDouble();
+    }
+    double schedP = fixedP, schedO = fixedO;
+    if (!p.IsSetTemp && (p.TemperP <= 0 || p.TemperO <= 0)) {
+        const int source = idIstok > 0 ? idIstok : FeedingSource(db, idObject, id);
+        if (const std::optional<TTempGraphRow> row = ReadSchedule(db, idObject, source, idNetwork)) {
+            TTempRezhimCalc t;
+            try {
+                if (t.Calc(*row, p.CurrTemp) == 0) {
+                    schedP = t.Tau1o;
+                    schedO = t.Tau2o;
+                }
+            } catch (const ETempScheduleError &e) {
+                qCWarning(lcServer) << "heat loss schedule:" << e.Text();
+            }
+        }
+    }
+    tau[0] = p.TemperP > 0 ? p.TemperP : p.IsSetTemp ? fixedP : schedP;
+    tau[1] = p.TemperO > 0 ? p.TemperO : p.IsSetTemp ? fixedO : schedO;
+}
+
+// q rows of the first normative table of the laying type whose ranges hold the year and hours.
+bool NormTable(SqlDb &db, int laying, int year, int hours, std::vector<TNormRow> &rows, bool &summed)
+{
+    SqlQuery t(db, QStringLiteral("SELECT Id, Summed FROM NormPoteriTables WHERE ProklType = ? AND ? BETWEEN YearFrom AND YearTo "
+                                  "AND ? BETWEEN HoursFrom AND HoursTo ORDER BY Id LIMIT 1"));
+    t.BindAll({laying, year, hours});
+    if (!t.Next())
+        return false;
+    const int table = t.Value(0).toInt();
+    summed = t.Value(1).toInt() != 0;
+    SqlQuery r(db, QStringLiteral("SELECT DiamU, Temp, Q FROM NormPoteriRows WHERE IdTable = ? ORDER BY DiamU, Temp"));
+    r.BindAll({table});
+    while (r.Next())
+        rows.push_back({r.Value(0).toDouble(), r.Value(1).toDouble(), r.Value(2).toDouble()});
+    return true;
+}
+
+double NumberOr(const QVariant &v, double def)
+{
+    return v.isNull() || !v.isValid() ? def : v.toDouble();
+}
+
+} // namespace
+
+QVariant CalcPipeSectionLosses(MethodContext &c)
+{
+    c.Need(6);
+    if (c.Int(5) != 10)
+        throw MethodError(QStringLiteral("Неизвестный режим расчета тепловых потерь участка: %1").arg(c.Int(5)));
+    const int idObject = c.SessionObject(), id = c.Int(0);
+    NeedPipeRight(c, idObject, id, kProklKey, QStringLiteral("нет права рассчитывать тепловые потери участка"));
+    TLossParams p;
+    QString error;
+    if (!ReadLossParams(c.Str(4), p, error))
+        throw MethodError(error);
+    const bool wantFormula = !c.Str(3).trimmed().isEmpty();
+    QString formula;
+    const int code = c.Db().InTransaction([&] { return ComputeSectionLosses(c.Db(), idObject, id, c.Int(1), p, wantFormula ? &formula : nullptr); });
+    if (wantFormula)
+        c.Set(3, formula);
+    c.Position(kDop, QStringLiteral("SELECT TeploPoteriP, TeploPoteriO, NormTeploPoteriP, NormTeploPoteriO FROM UchPoteri "
+                                    "WHERE IdObject = ? AND Id = ?"),
+               {idObject, id});
+    return code;
+}
+
+namespace {
+
+// UchProkladka(IdObject, Id, 0, 5, 0): the section's losses recomputed with the default
+// parameters after its diameters or lengths changed.
+QVariant UchProkladka(MethodContext &c)
+{
+    c.Need(5);
+    const int idObject = c.Int(0), id = c.Int(1);
+    NeedPipeRight(c, idObject, id, kProklKey, QStringLiteral("нет права рассчитывать тепловые потери участка"));
+    return c.Db().InTransaction([&] { return ComputeSectionLosses(c.Db(), idObject, id, 0, TLossParams(), nullptr); });
+}
+
+} // namespace
+
+bool ReadLossParams(const QString &Json, TLossParams &P, QString &Error)
+{
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(Json.toUtf8(), &pe);
+    if (!doc.isObject()) {
+        Error = QStringLiteral("Неверные параметры расчета тепловых потерь");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    bool ok = true;
+    auto num = [&](const char *key, double &v) {
+        const QJsonValue j = o.value(QLatin1String(key));
+        if (j.isUndefined())
+            return;
+        if (!j.isDouble() || !std::isfinite(j.toDouble()))
+            ok = false;
+        else
+            v = j.toDouble();
+    };
+    auto flag = [&](const char *key, bool &v) {
+        const QJsonValue j = o.value(QLatin1String(key));
+        if (j.isUndefined())
+            return;
+        if (!j.isBool())
+            ok = false;
+        else
+            v = j.toBool();
+    };
+    double year = P.DefYear, hours = P.KolChasov;
+    num("CurrTemp", P.CurrTemp);
+    flag("IsSetTemp", P.IsSetTemp);
+    num("UsredTempVozduh", P.UsredTempVozduh);
+    num("UsredTempGrunt", P.UsredTempGrunt);
+    num("TempPomesch", P.TempPomesch);
+    num("TempPodval", P.TempPodval);
+    num("DefYear", year);
+    num("TemperP", P.TemperP);
+    num("TemperO", P.TemperO);
+    num("KolChasov", hours);
+    if (!ok || year < 0 || year > 9999 || hours < 0 || hours > 8784) {
+        Error = QStringLiteral("Неверные параметры расчета тепловых потерь");
+        return false;
+    }
+    P.DefYear = int(year);
+    P.KolChasov = int(hours);
+    return true;
+}
+
+int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLossParams &P, QString *Formula)
+{
+    SqlQuery q(Db, QStringLiteral(
+                       "SELECT s.IdNetwork, IFNULL(i.ProklType, 0), IFNULL(i.IsPipeP, 1), IFNULL(i.IsPipeO, 1), "
+                       "IFNULL(u.DlinaP, 0), IFNULL(u.DlinaO, 0), dsp.DiamN, dsp.DiamU, dso.DiamN, dso.DiamU, "
+                       "p.P_Armatura, p.O_Armatura, p.P_Stepen, p.O_Stepen, p.P_TolIzol, p.O_TolIzol, ip.Koef, io.Koef, "
+                       "u.Veter, u.Glubina, u.Visota, u.Rasstoyanie, u.Shirina, u.DataVvoda, IFNULL(u.UchType, 0), nt.TempGrunt "
+                       "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                       "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                       "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                       "LEFT JOIN Diametrs dsp ON dsp.Id = i.IdDiamP LEFT JOIN Diametrs dso ON dso.Id = i.IdDiamO "
+                       "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
+                       "LEFT JOIN NetworkTypes nt ON nt.Id = s.IdNetwork "
+                       "WHERE s.IdObject = ? AND s.Id = ? AND s.Tip = 2"));
+    q.BindAll({IdObject, Id});
+    if (!q.Next())
+        throw MethodError(QStringLiteral("Трубопровод %1 не найден").arg(Id));
+    const int idNetwork = q.Value(0).toInt();
+    TLossSection s;
+    s.laying = q.Value(1).toInt();
+    double tau[2];
+    const int source = IdIstok > 0 ? IdIstok : FeedingSource(Db, IdObject, Id);
+    for (int l = 0; l < 2; ++l) {
+        TLossLine &ln = s.line[l];
+        ln.present = q.Value(2 + l).toInt() != 0;
+        ln.L = q.Value(4 + l).toDouble();
+        ln.dn = NumberOr(q.Value(6 + 2 * l), 0) / 1000;
+        ln.diamU = NumberOr(q.Value(7 + 2 * l), 0);
+        ln.beta = NumberOr(q.Value(10 + l), 0);
+        ln.s = std::clamp(q.Value(12 + l).isNull() ? 1.0 : q.Value(12 + l).toDouble(), 0.0, 1.0);
+        ln.delta = NumberOr(q.Value(14 + l), 0) / 1000;
+        ln.lambdaIz = NumberOr(q.Value(16 + l), 0);
+    }
+    const QVariant veter = q.Value(18);
+    s.depth = NumberOr(q.Value(19), 0);
+    s.height = NumberOr(q.Value(20), 0);
+    s.distance = NumberOr(q.Value(21), 0);
+    s.width = NumberOr(q.Value(22), 0);
+    const QDateTime vvod = q.Value(23).toDateTime();
+    const int uchType = q.Value(24).toInt();
+    const QVariant grunt = q.Value(25);
+    q.Reset();
+    LineTemperatures(Db, IdObject, Id, source, idNetwork, P, tau);
+    s.line[0].tau = tau[0];
+    s.line[1].tau = tau[1];
+    s.tGround = P.UsredTempGrunt != 0 ? P.UsredTempGrunt : NumberOr(grunt, 0);
+    const double lambdaG = Db.Scalar(QStringLiteral("SELECT KoefGrunt FROM IstokInfo WHERE IdObject = ? AND Id = ?"), {IdObject, source}).toDouble();
+    s.lambdaGround = lambdaG > 0 ? lambdaG : kDefaultGroundLambda;
+    if (s.laying == lyAir)
+        s.tAir = P.UsredTempVozduh != 0 ? P.UsredTempVozduh : P.CurrTemp;
+    else if (s.laying == lyBasement)
+        s.tAir = veter.isNull() ? P.TempPodval : veter.toDouble();
+    else if (s.laying == lyRoom)
+        s.tAir = veter.isNull() ? P.TempPomesch : veter.toDouble();
+
+    const TCalcLoss calc = CalculatedLoss(s);
+    const int year = vvod.isValid() ? vvod.date().year() : P.DefYear;
+    const int hours = P.KolChasov > 0 ? P.KolChasov : uchType == 1 ? 8400 : 5000;
+    std::vector<TNormRow> rows;
+    bool summed = false;
+    const bool hasTable = s.laying > 0 && NormTable(Db, s.laying, year, hours, rows, summed);
+    const TNormLoss norm = NormativeLoss(s, rows, summed, hasTable);
+
+    Db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) VALUES (?, ?)"), {IdObject, Id});
+    Db.Exec(QStringLiteral("UPDATE UchPoteri SET TeploPoteriP = ?, TeploPoteriO = ?, NormTeploPoteriP = ?, NormTeploPoteriO = ? "
+                           "WHERE IdObject = ? AND Id = ?"),
+            {calc.ok ? calc.mcal[0] : 0.0, calc.ok ? calc.mcal[1] : 0.0, norm.code == 0 ? norm.mcal[0] : 0.0,
+             norm.code == 0 ? norm.mcal[1] : 0.0, IdObject, Id});
+    if (Formula) {
+        QStringList f{QStringLiteral("Температуры: τп = %1 °C, τо = %2 °C, окружающая среда %3 °C")
+                          .arg(tau[0]).arg(tau[1]).arg(SurroundingTemperature(s))};
+        f << QStringLiteral("Расчетные тепловые потери:") << calc.formula << QStringLiteral("Нормативные тепловые потери:") << norm.formula;
+        *Formula = f.join(QLatin1Char('\n'));
+    }
+    if (!calc.ok)
+        return 1;
+    return norm.code;
+}
+
+void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
+{
+    SqlDb &db = c.Db();
+    // A missing line row is made for a role that may edit the section; another reads none.
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) >= int(AccLevel::Edit))
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"),
+                {idObject, id});
+    QStringList uch;
+    for (const QString &f : db.TableFields(QStringLiteral("Uchastki")))
+        if (f != QLatin1String("IdObject") && f != QLatin1String("Id") && f != QLatin1String("Dlina"))
+            uch << f;
+    c.Position(kUchastkiProvider,
+               QStringLiteral("SELECT u.*, %1, %2, st.Caption AS StreetCap FROM Uchastki u %3 %4 "
+                              "LEFT JOIN AddrObjs st ON st.Id = u.Street WHERE u.IdObject = ? AND u.Id = ?")
+                   .arg(NodeFields("_NU", "nu"), NodeFields("_KU", "ku"), NodeJoin("Nusel", "nu"), NodeJoin("Kusel", "ku")),
+               {idObject, id},
+               ProviderAccess::Table(QStringLiteral("Uchastki"))
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update(uch)
+                   .NeedKey("fn_Edit", kontur));
+    c.Position(kUchInfoProvider,
+               QStringLiteral("SELECT i.*, i.IdMater AS IdDiamTabP, i.IdPrin AS Prin, i.IdOtvet AS Otvet, i.ProklType AS Prokladka "
+                              "FROM UchInfo i WHERE i.IdObject = ? AND i.Id = ?"),
+               {idObject, id},
+               ProviderAccess::Table(QStringLiteral("UchInfo"))
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update({QStringLiteral("IdMater"), QStringLiteral("IdDiamTabO"), QStringLiteral("IdDiamP"), QStringLiteral("IdDiamO"),
+                            QStringLiteral("SherP"), QStringLiteral("SherO"), QStringLiteral("DolP"), QStringLiteral("DolO"),
+                            QStringLiteral("IsPipeP"), QStringLiteral("IsPipeO"), QStringLiteral("IdPrin"), QStringLiteral("IdOtvet"),
+                            QStringLiteral("ProklType")})
+                   .Alias(QStringLiteral("IdDiamTabP"), QStringLiteral("IdMater"))
+                   .Alias(QStringLiteral("Prin"), QStringLiteral("IdPrin"))
+                   .Alias(QStringLiteral("Otvet"), QStringLiteral("IdOtvet"))
+                   .Alias(QStringLiteral("Prokladka"), QStringLiteral("ProklType"))
+                   .NeedKey("fn_Edit", kontur));
+}
+
+void PositionPipeSchedule(MethodContext &c)
+{
+    const int idObject = c.SessionObject(), id = c.Int(0);
+    const int source = FeedingSource(c.Db(), idObject, id);
+    c.Position(kDop, QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),
+               {idObject, source, c.Int(1)});
+}
+
+void RegisterPipeCardMethods(MethodRegistry &r)
+{
+    r.Add(QStringLiteral("UchDiametrs"), MethodRule::PerMode(11, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::LoggedIn()},
+                                                                  {11, MethodAccess::LoggedIn()}}),
+          UchDiametrs);
+    r.Add(QStringLiteral("SKMS"), MethodRule::PerMode(3, {{0, MethodAccess::LoggedIn()},
+                                                          {1, MethodAccess::Key(kSkmsKey, AccLevel::Edit)},
+                                                          {2, MethodAccess::Key(kSkmsKey, AccLevel::Edit)},
+                                                          {3, MethodAccess::Key(kSkmsKey, AccLevel::Delete)}}),
+          Skms);
+    const MethodAccess pipeObject = MethodAccess::Object(0);
+    r.Add(QStringLiteral("UchDam"), MethodRule::PerMode(6, {{2, pipeObject}, {3, pipeObject}, {30, pipeObject},
+                                                            {1, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
+                                                            {4, pipeObject.AndKey(kAvarKey, AccLevel::Edit)}}),
+          UchDamMethod);
+    r.Add(QStringLiteral("UchProkladka"), MethodRule::PerMode(3, {{5, MethodAccess::Object(0).AndKey(kProklKey, AccLevel::Edit)}}),
+          UchProkladka);
+}
+
+void SeedDemoPipeCards(SqlDb &db, int idObject)
+{
+    db.Exec(QStringLiteral("INSERT INTO Materials (Id, Cap, FavNets, Sher) VALUES "
+                           "(101, 'Сталь', '#0#1#', 0.5), (102, 'Полиэтилен', '#2#', 0.01), (103, 'Чугун', '', 1)"));
+    db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) VALUES "
+                           "(101, 51, 50, 57, 3, 140), (101, 82, 80, 89, 3.5, 180), (101, 100, 100, 108, 4, 200), "
+                           "(101, 150, 150, 159, 4.5, 250), (101, 207, 200, 219, 6, 315), "
+                           "(102, 90, 100, 110, 10, 0), (103, 100, 100, 118, 9, 0)"));
+    db.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (1, 'Задвижка', '0.5'), (2, 'Отвод 90°', '0.3'), "
+                           "(3, 'Тройник на проход', '1.2')"));
+    // Normative tables of channel and channel-less laying, q in kcal/(m h).
+    db.Exec(QStringLiteral("INSERT INTO NormPoteriTables (Id, Caption, ProklType, YearFrom, YearTo) VALUES "
+                           "(1, 'Канальная прокладка', 1, 0, 9999), (2, 'Бесканальная прокладка', 3, 0, 9999)"));
+    db.Exec(QStringLiteral("INSERT INTO NormPoteriRows (IdTable, DiamU, Temp, Q) VALUES "
+                           "(1, 50, 50, 20), (1, 50, 100, 36), (1, 100, 50, 28), (1, 100, 100, 48), "
+                           "(1, 150, 50, 33), (1, 150, 100, 56), (1, 200, 50, 38), (1, 200, 100, 64), "
+                           "(2, 50, 50, 24), (2, 50, 100, 41), (2, 100, 50, 31), (2, 100, 100, 53), "
+                           "(2, 150, 50, 37), (2, 150, 100, 62), (2, 200, 50, 43), (2, 200, 100, 71)"));
+    const QVariantList o{idObject};
+    // Steel pipes: a record for every diameter the demo's heating pipes have, each pipe on the
+    // record of its diameter (the diameters and laying types the colouring modes show stay).
+    db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) SELECT DISTINCT 101, d, d, d + 8, 4.5, d + 100 "
+                           "FROM (SELECT DiamP AS d FROM UchInfo WHERE IdObject = ?1 UNION SELECT DiamO FROM UchInfo WHERE IdObject = ?1) "
+                           "WHERE d > 0 AND d NOT IN (SELECT DiamV FROM Diametrs WHERE IdMater = 101) ORDER BY d"),
+            o);
+    db.Exec(QStringLiteral("UPDATE UchInfo SET IdMater = 101, IdDiamTabO = 101, "
+                           "IdDiamP = (SELECT MIN(Id) FROM Diametrs WHERE IdMater = 101 AND DiamV = UchInfo.DiamP), "
+                           "IdDiamO = (SELECT MIN(Id) FROM Diametrs WHERE IdMater = 101 AND DiamV = UchInfo.DiamO) "
+                           "WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 2)"),
+            o);
+    db.Exec(QStringLiteral("UPDATE Uchastki SET Glubina = 1.5, Visota = 0.6, Shirina = 1, SoprP = 0, SoprO = 0, DataVvoda = "
+                           "'1985-06-01T00:00:00.000', UchType = 2 WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 2)"),
+            o);
+    db.Exec(QStringLiteral("UPDATE UchPoteri SET P_Stepen = 1, O_Stepen = 1, P_Armatura = 0.15, O_Armatura = 0.15, "
+                           "KoefNormPoteriP = 1, KoefNormPoteriO = 1 WHERE IdObject = ?"),
+            o);
+    // Accidents on the first heating pipe: two finished, one still being repaired.
+    const int pipe = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = 2"), o).toInt();
+    db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, "
+                           "Potr1, Potr2, Potr3, People, Adres, Opisanie, Prichina, FromPassport, IsClosed) VALUES "
+                           "(?1, 1, ?2, '2024-01-15T08:30:00.000', '2024-01-15T16:00:00.000', 7.5, 2, -12, 0, 0, 0, 0, 1, 3, 120, "
+                           "'ул. Северная, 1', 'Разрыв подающего трубопровода', 'Коррозия', 1, 1), "
+                           "(?1, 2, ?2, '2023-08-02T10:00:00.000', '2023-08-04T12:00:00.000', 50, 12, 22, 2, 1, 1, 0, 0, 2, 40, "
+                           "'ул. Северная, 3', 'Замена участка', 'Износ', 0, 1), "
+                           "(?1, 3, ?2, '2025-02-10T06:15:00.000', NULL, 0, 1, -5, 1, 0, 0, 1, 0, 0, 0, "
+                           "'ул. Южная, 2', 'Течь в камере', 'Не установлена', 1, 0)"),
+            {idObject, pipe});
+}
