@@ -138,6 +138,10 @@ void ServerSession::CheckCall(qint64 now)
 
 Provider &ServerSession::GetProvider(const QString &name)
 {
+    // From the event loop a worker may be stepping this provider's cursor (on a connection the
+    // event loop must not use): a fault of the caller, refused before it corrupts the statement.
+    if (!WorkerPool::CurrentDb() && (fRunning || fWorker >= 0))
+        throw std::logic_error("a provider of a session reached outside its worker");
     Provider &p = fProviders[name.toLower()];
     p.name = name;
     return p;
@@ -348,13 +352,23 @@ void ServerSession::ProcessFrames()
 void ServerSession::Dispatch(JobKind kind, QByteArray payload)
 {
     if (kind == JobKind::Cleanup) {
-        fQueue.emplace_front(kind, QByteArray());
+        fQueue.push_front(Job{kind, {}, {}});
     } else {
         fQueued += payload.size();
-        fQueue.emplace_back(kind, std::move(payload));
+        fQueue.push_back(Job{kind, std::move(payload), {}});
     }
     if (!fInFrames || kind == JobKind::Cleanup)
         Pump();
+}
+
+bool ServerSession::RunInTurn(std::function<void(ServerSession &)> work)
+{
+    if (fClosing)
+        return false;
+    fQueue.push_back(Job{JobKind::Task, {}, std::move(work)});
+    if (!fInFrames)
+        Pump();
+    return true;
 }
 
 void ServerSession::Pump()
@@ -362,17 +376,17 @@ void ServerSession::Pump()
     if (fRunning || fQueue.empty())
         return;
     // Rows still being sent go first; the cleanup of a closed session does not wait.
-    if ((fStream || fClosing) && fQueue.front().first != JobKind::Cleanup && fQueue.front().first != JobKind::Continue)
+    if ((fStream || fClosing) && fQueue.front().kind != JobKind::Cleanup && fQueue.front().kind != JobKind::Continue)
         return;
     // A call takes along the requests for rows queued right behind it (those of the providers it
     // positions): one turn of a worker answers them all.
     std::vector<Job> jobs;
     do {
-        fQueued -= fQueue.front().second.size();
+        fQueued -= fQueue.front().payload.size();
         jobs.push_back(std::move(fQueue.front()));
         fQueue.pop_front();
-    } while (jobs.front().first == JobKind::Call && jobs.size() < kJobsPerTurn && !fQueue.empty()
-             && fQueue.front().first == JobKind::GetRecords);
+    } while (jobs.front().kind == JobKind::Call && jobs.size() < kJobsPerTurn && !fQueue.empty()
+             && fQueue.front().kind == JobKind::GetRecords);
     fRunning = true;
     fCancelled = false;
     fAnswered = false;
@@ -396,7 +410,7 @@ void ServerSession::RunJob(std::vector<Job> jobs, int worker)
     for (; done < jobs.size(); ++done) {
         if (done > 0 && (fStream || !fDropReason.isEmpty()))
             break;
-        const auto &[kind, payload] = jobs[done];
+        const auto &[kind, payload, task] = jobs[done];
         // The work of a connection that is gone is of no use: only its cursors are closed.
         if (fGone && kind != JobKind::Cleanup)
             continue;
@@ -413,6 +427,7 @@ void ServerSession::RunJob(std::vector<Job> jobs, int worker)
             case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
             case JobKind::Continue: StreamFrames(); break;
             case JobKind::Cleanup: fProviders.clear(); break;
+            case JobKind::Task: task(*this); break;
             }
         } catch (const std::exception &e) {
             qCWarning(lcServer).noquote() << "unexpected failure:" << e.what();
@@ -473,7 +488,7 @@ void ServerSession::JobDone(JobResult r)
     }
     // Requests the turn left wait at the head of the queue, in their order.
     for (auto it = r.left.rbegin(); it != r.left.rend(); ++it) {
-        fQueued += it->second.size();
+        fQueued += it->payload.size();
         fQueue.push_front(std::move(*it));
     }
     fLastHeard = fEngine.Now();
@@ -686,11 +701,12 @@ void ServerSession::StreamFrames()
 // On the event loop: the reply under way goes on while the socket takes it.
 void ServerSession::ContinueStream()
 {
-    if (!fStream || fClosing || fRunning || fSocket->bytesToWrite() >= kStreamBuffer)
+    // While a job runs its worker owns fStream.
+    if (fRunning || fClosing || !fStream || fSocket->bytesToWrite() >= kStreamBuffer)
         return;
     // A client that takes the frames is not silent.
     fLastHeard = fEngine.Now();
-    fQueue.emplace_front(JobKind::Continue, QByteArray());
+    fQueue.push_front(Job{JobKind::Continue, {}, {}});
     Pump();
 }
 

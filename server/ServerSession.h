@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,12 @@ public:
     bool Running() const { return fRunning; }
     QHostAddress Peer() const { return fPeer; }
 
+    // On the session's worker only (a method, or RunInTurn): the worker steps the cursors.
     Provider &GetProvider(const QString &name);
+    // Runs work on the session's worker in turn with its requests: after the request under way
+    // and the rest of a reply being streamed, on the connection that holds its cursors. The only
+    // way for the event loop to reach the session's providers. False for a closing session.
+    bool RunInTurn(std::function<void(ServerSession &)> work);
     void SendCallback(int operation, const QVariantList &args);
     // From a worker: the callback goes to the client at once, not with the call's answer
     // (progress of a long calculation).
@@ -122,8 +128,13 @@ private:
         std::atomic<quint32> id{0};        // the request's id, once decoded
         std::atomic<int> limitMs{0};
     };
-    enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup };
-    using Job = std::pair<JobKind, QByteArray>;
+    enum class JobKind { Call, GetRecords, ApplyUpdates, Continue, Cleanup, Task };
+    struct Job
+    {
+        JobKind kind;
+        QByteArray payload;
+        std::function<void(ServerSession &)> task;   // JobKind::Task
+    };
     // What a turn of a worker hands back to the event loop: the frames, from which index on
     // each request's reply lies, the requests left for later, where it ran.
     struct JobResult

@@ -22,7 +22,8 @@ bool WidthInAngle(int Tip)
     return Tip == 51 || Tip == 60 || Tip == 61 || Tip == 305;
 }
 
-// The free text's element code: its row has no symbol.
+// The valve's element code: stored as one point, drawn with line and fill styles, no symbol.
+constexpr int kValveTip = 10;
 
 struct TGroupElem
 {
@@ -108,9 +109,9 @@ bool ReadElem(const QJsonValue &V, TGroupElem &E)
     }
     if (E.IsFixed)
         return !o.contains(QLatin1String("Figures"));
-    // Polygon and polyline objects carry their figures and their line width.
+    // Polygon and polyline objects carry their figures (and their line width when the user set it).
     const QJsonValue figures = o.value(QLatin1String("Figures"));
-    if (!E.HasTol || !figures.isArray() || figures.toArray().isEmpty())
+    if (!figures.isArray() || figures.toArray().isEmpty())
         return false;
     for (const QJsonValue &f : figures.toArray())
         if (!ReadFigure(f, E.Figures.emplace_back()))
@@ -168,8 +169,10 @@ void ApplyElem(MethodContext &C, int IdObject, const TGroupElem &E)
         sets << Column + QStringLiteral(" = ?");
         values << Value;
     };
-    if (E.HasTol) {
+    // A width only when the document carries one: the row keeps its own otherwise.
+    if (E.HasTol)
         set(WidthInAngle(E.Tip) ? QStringLiteral("Angle") : QStringLiteral("Tol"), E.Tol);
+    if (!E.IsFixed || E.Tip == kValveTip) {
         set(QStringLiteral("LineStyle"), E.LS);
         set(QStringLiteral("FillStyle"), E.FS);
     } else if (E.Tip != kTextTip) {

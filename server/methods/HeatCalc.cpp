@@ -422,7 +422,10 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         QHash<int, double> lengths;
         for (const TPipeRow &row : n.pipes)
             lengths.insert(row.id, row.length);
-        for (const auto &[id, r] : rez) {
+        for (const auto &entry : rez) {
+            // Named, not bound: clang 14 does not let a lambda take a structured binding.
+            const auto &id = entry.first;
+            const auto &r = entry.second;
             delUch.BindAll({idObject, idUser, id});
             delUch.Exec();
             delUch.Reset();

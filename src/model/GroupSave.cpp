@@ -56,7 +56,7 @@ QJsonObject ElemToJSON(const TSchemObject &Obj)
         o[QStringLiteral("Figures")] = FiguresToJSON(*poly);
     }
     // Free lines and polygons (the only elements of their type) keep both colours; isolines and
-    // roads one; a free text its font colour as the fill.
+    // roads one; a free text its font colour as the fill, when the user changed it.
     int bCol = -1;
     int bgCol = -1;
     if (type == obLine) {
@@ -66,13 +66,15 @@ QJsonObject ElemToJSON(const TSchemObject &Obj)
         bCol = Obj.ColBorder();
         bgCol = Obj.ColBorder();
     } else if (const auto *text = dynamic_cast<const TTextObject *>(&Obj)) {
-        bgCol = text->FontColor();
+        bgCol = text->FontColorChanged() ? text->FontColor() : -1;
     }
     o[QStringLiteral("bCol")] = bCol;
     o[QStringLiteral("bgCol")] = bgCol;
     int ls = 0, fs = 0, ss = 0;
     if (poly) {
-        o[QStringLiteral("Tol")] = poly->Tol();
+        // The width the user set; the row keeps its own otherwise.
+        if (poly->TolChanged())
+            o[QStringLiteral("Tol")] = poly->Tol();
         ls = poly->LineStyle() ? poly->LineStyle()->Id : 0;
         fs = poly->FillStyle() ? poly->FillStyle()->Id : 0;
     } else if (const auto *fixed = dynamic_cast<const TFixedObject *>(&Obj)) {

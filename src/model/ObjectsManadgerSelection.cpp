@@ -4,6 +4,7 @@
 #include "schemcore/ModelMessages.h"
 #include "model/ObjectsManadger.h"
 #include "model/FixedObject.h"
+#include "model/PolyPixObject.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/ClientDataSet.h"
@@ -225,8 +226,8 @@ void TObjectsManadger::SetGroupSymbol(int _OT, int _SId)
 void TObjectsManadger::SetGroupWidth(double _Value)
 {
     ForEachObject(*this, [this, _Value](TObjType t, TSchemObject *o) {
-        if (o->IsSelected() && GetObjsArray(t).GeomType == gPolyline)
-            ChangeStyle<TSOPolylineStyle>(o, [_Value](TSOPolylineStyle &s) { s.SetTol(_Value); });
+        if (auto *pp = dynamic_cast<TPolyPixObject *>(o); pp && o->IsSelected() && GetObjsArray(t).GeomType == gPolyline)
+            pp->SetUserTol(_Value);
     });
 }
 

@@ -261,6 +261,14 @@ void TPolyPixObject::SetTol(double Value)
         ChangeShown([s, Value] { s->SetTol(Value); });
 }
 
+void TPolyPixObject::SetUserTol(double Value)
+{
+    if (!LineRec())
+        return;
+    SetTol(Value);
+    fChangedColumns |= rcWidth;
+}
+
 double TPolyPixObject::ViewTol() const
 {
     const double t = Read(ViewLineRec(), &TSOPolylineStyle::Tol, 0.0);

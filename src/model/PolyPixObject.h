@@ -90,6 +90,10 @@ public:
     double Tol() const;
     // Stored in the own style; repaints when the object is ready.
     void SetTol(double Value);
+    // The width the user gave (the group width command): the next save writes it. SetTol alone
+    // is a width of the view (a class's default, a highlighted path) that no save writes.
+    void SetUserTol(double Value);
+    bool TolChanged() const { return fChangedColumns & rcWidth; }
     // Of the drawing style when set, else of the own style; below 1 reads as 1.
     double ViewTol() const;
     // The composite line style (none: a plain line); stored without a repaint.

@@ -261,12 +261,18 @@ public:
     TCaptionObject *CapObj = nullptr;
 
 protected:
-    // Shared columns of the element row ("IdKontur", "IdLayer", "IdNetwork", "zBuf") changed
-    // through their setters since the row was read. A save of a stored row writes only these:
-    // a class may keep a value of its own in a field (a chamber is of no network on the
-    // schematic, its row names one), and such a value never overwrites the stored column.
-    enum TRowColumn : quint8 { rcKontur = 1, rcLayer = 2, rcNetwork = 4, rczBuf = 8 };
-    quint8 fChangedColumns = 0;
+    // Columns of the element row changed since the row was read: the shared ones ("IdKontur",
+    // "IdLayer", "IdNetwork", "zBuf") through their setters, a line's width by the user, a text's
+    // font. A save of a stored row writes only these: a class may keep a value of its own in a
+    // field (a chamber is of no network on the schematic, its row names one; an edge draws with
+    // its class's width; a text without a font takes its style's), and such a value never
+    // overwrites the stored column.
+    enum TRowColumn : quint16 {
+        rcKontur = 1, rcLayer = 2, rcNetwork = 4, rczBuf = 8, rcWidth = 16,
+        rcFontName = 32, rcFontHeight = 64, rcFontColor = 128,
+        rcFontBold = 256, rcFontItalic = 512, rcFontUnderline = 1024, rcFontStrikeOut = 2048
+    };
+    quint16 fChangedColumns = 0;
     // The row has just been read (or written): no shared column is changed.
     void RowRead() { fChangedColumns = 0; }
     // The network a new element's row names; its own for most classes.

@@ -98,10 +98,11 @@ TSOTextStyle &TTextObject::TextStyle() const
 }
 
 template <class T>
-void TTextObject::ChangeFont(T &Field, const T &Value, bool Outline)
+void TTextObject::ChangeFont(T &Field, const T &Value, bool Outline, TRowColumn Column)
 {
     if (Field == Value)
         return;
+    fChangedColumns |= Column;
     if (!fIsReady) {
         Field = Value;
         return;
@@ -114,19 +115,19 @@ void TTextObject::ChangeFont(T &Field, const T &Value, bool Outline)
 }
 
 QString TTextObject::FontName() const { return TextStyle().Name; }
-void TTextObject::SetFontName(const QString &Value) { ChangeFont(TextStyle().Name, Value, true); }
+void TTextObject::SetFontName(const QString &Value) { ChangeFont(TextStyle().Name, Value, true, rcFontName); }
 int TTextObject::FontHeight() const { return TextStyle().Height; }
-void TTextObject::SetFontHeight(int Value) { ChangeFont(TextStyle().Height, Value, true); }
+void TTextObject::SetFontHeight(int Value) { ChangeFont(TextStyle().Height, Value, true, rcFontHeight); }
 int TTextObject::FontColor() const { return TextStyle().Color; }
-void TTextObject::SetFontColor(int Value) { ChangeFont(TextStyle().Color, Value, false); }
+void TTextObject::SetFontColor(int Value) { ChangeFont(TextStyle().Color, Value, false, rcFontColor); }
 bool TTextObject::FontIsBold() const { return TextStyle().IsBold; }
-void TTextObject::SetFontIsBold(bool Value) { ChangeFont(TextStyle().IsBold, Value, true); }
+void TTextObject::SetFontIsBold(bool Value) { ChangeFont(TextStyle().IsBold, Value, true, rcFontBold); }
 bool TTextObject::FontIsItalic() const { return TextStyle().IsItalic; }
-void TTextObject::SetFontIsItalic(bool Value) { ChangeFont(TextStyle().IsItalic, Value, true); }
+void TTextObject::SetFontIsItalic(bool Value) { ChangeFont(TextStyle().IsItalic, Value, true, rcFontItalic); }
 bool TTextObject::FontIsUnderline() const { return TextStyle().IsUnderline; }
-void TTextObject::SetFontIsUnderline(bool Value) { ChangeFont(TextStyle().IsUnderline, Value, true); }
+void TTextObject::SetFontIsUnderline(bool Value) { ChangeFont(TextStyle().IsUnderline, Value, true, rcFontUnderline); }
 bool TTextObject::FontIsStrikeOut() const { return TextStyle().IsStrikeOut; }
-void TTextObject::SetFontIsStrikeOut(bool Value) { ChangeFont(TextStyle().IsStrikeOut, Value, true); }
+void TTextObject::SetFontIsStrikeOut(bool Value) { ChangeFont(TextStyle().IsStrikeOut, Value, true, rcFontStrikeOut); }
 
 QFont TTextObject::MakeFont(int PixelHeight) const
 {
@@ -556,19 +557,25 @@ bool TTextObject::SaveToBase(bool DoVertex)
         set(u"Y", origin.Y);
         set(u"Angle", fAngle);
         set(u"Cap", fCaption);
-        set(u"FontName", s.Name);
-        set(u"FontHeight", double(s.Height));
-        set(u"FontColor", s.Color);
-        set(u"FontBold", s.IsBold);
-        set(u"FontItalic", s.IsItalic);
-        set(u"FontUnderline", s.IsUnderline);
-        set(u"FontStrikeOut", s.IsStrikeOut);
         set(u"IdObject", CurrObjectId);
-        // A stored row keeps the layer and network the user did not change.
-        if (fresh || (fChangedColumns & rcLayer))
-            set(u"IdLayer", fIdLayer);
-        if (fresh || (fChangedColumns & rcNetwork))
-            set(u"IdNetwork", fIdNetwork);
+        // A stored row keeps the font, layer and network the user did not change.
+        const struct
+        {
+            const char16_t *name;
+            QVariant value;
+            TRowColumn column;
+        } kept[] = {{u"FontName", s.Name, rcFontName},
+                    {u"FontHeight", double(s.Height), rcFontHeight},
+                    {u"FontColor", s.Color, rcFontColor},
+                    {u"FontBold", s.IsBold, rcFontBold},
+                    {u"FontItalic", s.IsItalic, rcFontItalic},
+                    {u"FontUnderline", s.IsUnderline, rcFontUnderline},
+                    {u"FontStrikeOut", s.IsStrikeOut, rcFontStrikeOut},
+                    {u"IdLayer", fIdLayer, rcLayer},
+                    {u"IdNetwork", fIdNetwork, rcNetwork}};
+        for (const auto &c : kept)
+            if (fresh || (fChangedColumns & c.column))
+                set(c.name, c.value);
         set(u"WhoUpdated", CurrUserId);
         if (!SaveRect(ds))
             throw EAbort(QStringLiteral("Ошибка при записи координат объекта - %1!").arg(kTextCap));

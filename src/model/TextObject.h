@@ -30,6 +30,8 @@ public:
     bool FontIsStrikeOut() const;
     void SetFontIsStrikeOut(bool Value);
     TSOTextStyle &TextStyle() const;
+    // The font colour was changed since the row was read or written.
+    bool FontColorChanged() const { return fChangedColumns & rcFontColor; }
 
     int CursorPos() const { return fCursorPos; }
     // Clamped to 0..length of the text.
@@ -95,7 +97,7 @@ public:
 protected:
     // A font field changed through its setter: the repaint bracket and the outline when ready.
     template <class T>
-    void ChangeFont(T &Field, const T &Value, bool Outline);
+    void ChangeFont(T &Field, const T &Value, bool Outline, TRowColumn Column);
     // The origin and the angle from a row ("X", "Y" reprojected; the stored point without them).
     void ReadPlace(TClientDataSet &cdsGraph);
 

@@ -102,8 +102,18 @@ TMeasureLine::~TMeasureLine() = default;
 
 void TMeasureLine::Show(QWidget *Owner)
 {
-    if (!fForm)
+    if (!fForm) {
         fForm = new TMeasureLineForm(Owner);
+        // The ruler's points and its mode belong to the window's session: a main window made
+        // later (another login) starts with an empty ruler.
+        QObject::connect(fForm, &QObject::destroyed, [this] {
+            Xo = Yo = 0;
+            fPix.Clear();
+            fGrabbed = -1;
+            fXorPaint = false;
+            mOper = opNil;
+        });
+    }
     ShowLength();
     fForm->show();
 }

@@ -3,6 +3,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
+#include "model/TextObject.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberFields.h"
@@ -461,8 +462,9 @@ void TObjActionsForm::FillColorClick()
                 o->SetColBgnd(c);
         if (TSchemObjectsArr *texts = ObjectsManadger->Objects(obTxt))
             for (TSchemObject *o : SelectedOf(*texts, false, false)) {
-                if (auto *s = dynamic_cast<TSOTextStyle *>(o->Style()))
-                    s->Color = c;
+                // Through the setter: the text's next save knows its colour changed.
+                if (auto *t = dynamic_cast<TTextObject *>(o))
+                    t->SetFontColor(c);
                 else
                     o->SetColBgnd(c);
             }

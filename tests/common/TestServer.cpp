@@ -1,4 +1,6 @@
 #include "TestServer.h"
+#include "ServerSession.h"
+#include "WaitUntil.h"
 #include "db/SqlDb.h"
 #include "platform/core/EpollDispatcher.h"
 #include <stdexcept>
@@ -61,6 +63,25 @@ void TestServer::Kill()
     ServerEngine *e = fEngine;
     QMetaObject::invokeMethod(e, [e] { delete e; }, Qt::BlockingQueuedConnection);
     fEngine = nullptr;
+}
+
+bool TestServer::Position(const QString &provider, const QString &sql)
+{
+    auto left = std::make_shared<std::atomic<int>>(0);
+    Run([&](ServerEngine &e) {
+        for (ServerSession *s : e.Sessions()) {
+            ++*left;
+            const bool queued = s->RunInTurn([left, provider, sql](ServerSession &session) {
+                Provider &p = session.GetProvider(provider);
+                p.Reset();
+                p.sql = sql;
+                --*left;
+            });
+            if (!queued)
+                --*left;
+        }
+    });
+    return PollUntil([&] { return left->load() == 0; });
 }
 
 void TestServer::Exec(const QString &sql, const QVariantList &params)

@@ -44,6 +44,10 @@ public:
     // A statement, and a single value, on the server's database (on its thread).
     void Exec(const QString &sql, const QVariantList &params = {});
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
+    // Points a provider of every session at a query, as a server method would: on the session's
+    // worker, in turn with its requests (after a reply still being streamed). Returns once done;
+    // false when a session did not get there within the wait.
+    bool Position(const QString &provider, const QString &sql);
     // Stops the engine: every connection closes as if the server process died.
     void Kill();
 

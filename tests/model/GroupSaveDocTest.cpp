@@ -72,7 +72,8 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
     auto *point = MakePoly<TTestFixed>(obTKam, origin, {}, 1);
     point->SetSymbol(&symbol);
     auto *polygon = MakePoly(obBuild, origin, two, 2);
-    polygon->SetTol(2.5);
+    // The user's width goes into the document; a width of the view (a class's) does not.
+    polygon->SetUserTol(2.5);
     polygon->SetLineStyle(lineStyle.get());
     polygon->SetFillStyle(fillStyle.get());
     auto *pipe = MakePoly<TNodeEdge>(obTruba, origin, one, 3);
@@ -90,6 +91,7 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
     road->SetColBorder(0x654321);
     auto *text = MakePoly<TDocText>(obTxt, origin, {}, 8);
     text->SetFontColor(0x00AA33);
+    auto *plainText = MakePoly<TDocText>(obTxt, origin, {}, 9);
 
     const QStringList always{"FS", "IsFixed", "Id", "LS", "SS", "Tip", "Xmax", "Xmin", "Xo", "Ymax", "Ymin", "Yo", "bCol", "bgCol", "g_type"};
     struct Row
@@ -106,12 +108,13 @@ TEST_F(GroupSaveDocTest, MembersByKindOfElement)
     const Row rows[] = {
         {"point", point, true, 0, {}, false, 0, -1, -1, 0, 0, 12},
         {"polygon of two figures", polygon, false, 1, {3, 4}, true, 2.5, -1, -1, 4, 5, 0},
-        {"pipe", pipe, false, 0, {2}, true, 1.5, -1, -1, 0, 0, 0},
-        {"valve", valve, true, 0, {}, true, 1, -1, -1, 4, 0, 0},
-        {"free polygon", free, false, 1, {3, 4}, true, 1, 0x0000FF, 0x00FF00, 0, 0, 0},
-        {"isoline", isoline, false, 0, {2}, true, 1, 0x123456, 0x123456, 0, 0, 0},
-        {"road", road, false, 0, {2}, true, 1, 0x654321, 0x654321, 0, 0, 0},
+        {"pipe", pipe, false, 0, {2}, false, 0, -1, -1, 0, 0, 0},
+        {"valve", valve, true, 0, {}, false, 0, -1, -1, 4, 0, 0},
+        {"free polygon", free, false, 1, {3, 4}, false, 0, 0x0000FF, 0x00FF00, 0, 0, 0},
+        {"isoline", isoline, false, 0, {2}, false, 0, 0x123456, 0x123456, 0, 0, 0},
+        {"road", road, false, 0, {2}, false, 0, 0x654321, 0x654321, 0, 0, 0},
         {"text", text, true, 0, {}, false, 0, -1, 0x00AA33, 0, 0, 0},
+        {"text of an unchanged colour", plainText, true, 0, {}, false, 0, -1, -1, 0, 0, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,9 +1,8 @@
 // Reading a client dataset from the stand-in server: field lookup and the forward-only mode.
 #include "TestServer.h"
-#include "ServerSession.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SocketConnection.h"
-#include <QThread>
+#include "WaitUntil.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,16 +26,7 @@ protected:
         ds.RemoteServer = &conn;
         ds.ProviderName = QStringLiteral("dspItems");
     }
-    void Position(const char *sql)
-    {
-        srv.Run([&](ServerEngine &e) {
-            for (ServerSession *s : e.Sessions()) {
-                Provider &p = s->GetProvider(QStringLiteral("dspItems"));
-                p.Reset();
-                p.sql = QString::fromUtf8(sql);
-            }
-        });
-    }
+    void Position(const QString &sql) { ASSERT_TRUE(srv.Position(QStringLiteral("dspItems"), sql)); }
 
     TestServer srv;
     TSocketConnection conn;
@@ -47,7 +37,7 @@ protected:
 
 TEST_F(ReadingFixture, FieldsAreFoundByNameInAnyCaseAndSpelling)
 {
-    Position("SELECT Id, Caption AS \"Наименование\", Caption AS \"Caption_2\" FROM Items WHERE Id < 3 ORDER BY Id");
+    Position(QStringLiteral("SELECT Id, Caption AS \"Наименование\", Caption AS \"Caption_2\" FROM Items WHERE Id < 3 ORDER BY Id"));
     ds.Open();
     TField &id = ds.FieldByName("Id");
     EXPECT_EQ(&ds.FieldByName("ID"), &id);
@@ -68,7 +58,7 @@ TEST_F(ReadingFixture, FieldsAreFoundByNameInAnyCaseAndSpelling)
 // editing are refused with their reason, going forward is not.
 TEST_F(ReadingFixture, ForwardOnlyReadsOnceAndRefusesToGoBack)
 {
-    Position("SELECT Id, Caption FROM Items ORDER BY Id");
+    Position(QStringLiteral("SELECT Id, Caption FROM Items ORDER BY Id"));
     ds.UniDirectional = true;
     for (int packet : {1000, -1}) {
         SCOPED_TRACE(packet);
@@ -112,29 +102,35 @@ TEST_F(ReadingFixture, ForwardOnlyReadsOnceAndRefusesToGoBack)
 }
 
 // Closed in the middle of a reply that comes in many frames (more than the transport reads ahead),
-// the dataset drops the rest of it; opened again it reads its new rows from the first.
+// the dataset drops the rest of it; opened again it reads its new rows from the first. Closed
+// both while the server still streams and once the transport has stopped reading, round after
+// round: the provider is positioned anew each time while its earlier reply is still under way.
 TEST_F(ReadingFixture, ClosingInTheMiddleOfAStreamDropsTheRest)
 {
     srv.Run([](ServerEngine &e) {
         e.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
                     "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
     });
-    Position("SELECT Id, Caption FROM Items ORDER BY Id");
-    ds.UniDirectional = true;
-    ds.PacketRecords = -1;
-    ds.Open();
-    for (int i = 0; i < 10; ++i)
-        ds.Next();
-    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 11);
-    // Meanwhile the transport reads ahead up to its limit and stops reading (nothing waits).
-    // (Closing as soon as it has stopped, ReadingPaused, can crash the server's worker that still
-    // streams the rows: the wait stays until that is mended.)
-    QThread::msleep(500);
-    ds.Close();
-    Position("SELECT Id, Caption FROM Items WHERE Id > 299990 ORDER BY Id");
-    ds.UniDirectional = false;
-    ds.Open();
-    EXPECT_EQ(ds.RecordCount(), 10);
-    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 299991);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Position(QStringLiteral("SELECT Id, Caption FROM Items ORDER BY Id"));
+        ds.UniDirectional = true;
+        ds.PacketRecords = -1;
+        ds.Open();
+        for (int i = 0; i < 10; ++i)
+            ds.Next();
+        EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 11);
+        // Every other round the transport first reads ahead up to its limit and stops reading.
+        if (round % 2 == 1)
+            ASSERT_TRUE(PollUntil([&] { return conn.ReadingPaused(); }));
+        ds.Close();
+        const int from = 1000 * round;
+        Position(QStringLiteral("SELECT Id, Caption FROM Items WHERE Id > %1 AND Id <= %2 ORDER BY Id").arg(from).arg(from + 10));
+        ds.UniDirectional = false;
+        ds.Open();
+        EXPECT_EQ(ds.RecordCount(), 10);
+        EXPECT_EQ(ds.FieldByName("Id").AsInteger(), from + 1);
+        ds.Close();
+    }
     EXPECT_EQ(conn.Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }

@@ -119,16 +119,9 @@ Checksum ExpectedBig(TestServer &srv)
     return sum;
 }
 
-// Points a provider of every session at a query, as a server method would.
 void Position(TestServer &srv, const QString &provider, const char *sql)
 {
-    srv.Run([&](ServerEngine &e) {
-        for (ServerSession *s : e.Sessions()) {
-            Provider &p = s->GetProvider(provider);
-            p.Reset();
-            p.sql = QString::fromLatin1(sql);
-        }
-    });
+    ASSERT_TRUE(srv.Position(provider, QString::fromLatin1(sql)));
 }
 
 qsizetype LargestFrame(TestServer &srv)

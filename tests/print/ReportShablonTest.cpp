@@ -344,6 +344,8 @@ TEST_F(ReportShablonTest, ATemplateIsKeptAsStoredOrRefusedNamingTheValue)
         {"margins without a page", R"({"LeftMargin":10,"RightMargin":10,%1})", "шире страницы (0 мм)"},
         {"a negative margin", R"({"LeftMargin":-5,"PageWidth":210,"PageHeight":297,%1})", "\"LeftMargin\": -5 мм"},
         {"a page beyond any size", R"({"PageWidth":1e308,"PageHeight":297,%1})", "\"PageWidth\": 1e+308 мм"},
+        {"a page wider than any sheet", R"({"PageWidth":2.5e128,"PageHeight":297,%1})", "\"PageWidth\": 2.5e+128 мм"},
+        {"a margin longer than any sheet", R"({"LeftMargin":20000,"PageWidth":30000,"PageHeight":297,%1})", "\"LeftMargin\": 20000 мм"},
         {"margins filling the page", R"({"LeftMargin":105,"RightMargin":105,"TopMargin":0,"BottomMargin":0,"PageWidth":210,"PageHeight":297,%1})",
          nullptr},
         {"a band stored with a negative width", R"({"LeftMargin":10,"RightMargin":10,"PageWidth":210,"PageHeight":297,%1})", nullptr},

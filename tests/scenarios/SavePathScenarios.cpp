@@ -191,16 +191,11 @@ TEST_F(Scenario, EverySavePathStoresOnlyWhatItChangedAndTheOtherUserSeesIt)
             if (IsEdge(o))
                 allowed += QSet<QString>{QStringLiteral("Nusel"), QStringLiteral("Kusel")};
             const bool placed = path.changes.contains(QStringLiteral("Shape"));
-            // What follows the place: a text's own point, a measuring segment's length (its code);
-            // a group save carries a line's width (an edge's width is its class's, which the row
-            // takes then) and a text's font (written from its style).
+            // What follows the place: a text's own point, a measuring segment's length (its code).
             if (placed && o->ObjType() == obTxt)
-                allowed += QSet<QString>{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("FontHeight"),
-                                         QStringLiteral("FontName"), QStringLiteral("FontColor")};
+                allowed += QSet<QString>{QStringLiteral("X"), QStringLiteral("Y")};
             if (placed && o->ObjType() == obDistance)
                 allowed += QStringLiteral("Cod");
-            if (QLatin1String(path.name) == QLatin1String("групповое сохранение") && IsEdge(o))
-                allowed += QStringLiteral("Tol");
             const QSet<QString> changed = ChangedColumns(before, after);
             EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
             EXPECT_EQ(after.row.value(QStringLiteral("IdNetwork")), before.row.value(QStringLiteral("IdNetwork")));
@@ -413,7 +408,7 @@ TEST_F(Scenario, CopyAndPasteAChamberAndAConsumerWithKeysInTheEditor)
     {
         TMenuDriver menu;
         Click(empty, Qt::RightButton);
-        EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.Seen; }, 5000));
+        EXPECT_TRUE(Until([&menu] { return menu.Seen; }));
         EXPECT_EQ(menu.Items, (QStringList{"Копировать", "Копировать (без систем т.сн.)", "Вставить", "Вставить без изменения координат"}));
     }
     ASSERT_TRUE(tk->IsSelected() && potr->IsSelected());

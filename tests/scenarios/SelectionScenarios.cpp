@@ -330,9 +330,9 @@ TEST_F(Scenario, AMarkerSetPutsItsMarkersBackOnce)
 
     // Two chambers well inside the drawing box, marked by the user (once the menu is gone: an
     // open popup takes the keys).
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000));
+    ASSERT_TRUE(Until([] { return !QApplication::activePopupWidget(); }));
     QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([] { return SchemState.Has(mdMarker); }, 3000));
+    ASSERT_TRUE(Until([] { return SchemState.Has(mdMarker); }));
     TSchemObjectsArr *chambers = ObjectsManadger->Objects(obTKam);
     ASSERT_NE(chambers, nullptr);
     const QRect inside = Box()->rect().adjusted(40, 40, -40, -40);

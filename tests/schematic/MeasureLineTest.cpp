@@ -6,6 +6,7 @@
 #include "schematic/MeasureLineUnit.h"
 #include "schemcore/SchemMessage.h"
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <cmath>
 
@@ -256,4 +257,27 @@ TEST_F(MeasureLineTest, LengthInAProjectedSystemAgreesWithGeodSolve)
         sum += NumbersOf(line).at(2);
     EXPECT_GT(sum, 1000);
     EXPECT_NEAR(length, sum, 0.01);
+}
+
+// The ruler's points and mode go with its window's owner (the main window): the next main window
+// of the process starts with an empty ruler that adds nothing until its toggle is down.
+TEST_F(MeasureLineTest, TheRulerEmptiesWithTheWindowThatOwnsIt)
+{
+    auto owner = std::make_unique<QWidget>();
+    R.Show(owner.get());
+    ASSERT_NE(R.Form(), nullptr);
+    R.mOper = opAddPointE;
+    Click(100, 100);
+    Click(200, 100);
+    ASSERT_EQ(R.Count(), 2);
+    owner.reset();
+    EXPECT_EQ(R.Form(), nullptr);
+    EXPECT_EQ(R.Count(), 0);
+    EXPECT_EQ(R.mOper, opNil);
+    auto next = std::make_unique<QWidget>();
+    R.Show(next.get());
+    ASSERT_NE(R.Form(), nullptr);
+    EXPECT_EQ(R.Form()->LengthLab->text(), QStringLiteral("0.00"));
+    Click(100, 100);
+    EXPECT_EQ(R.Count(), 0);
 }

@@ -1,6 +1,7 @@
 // The vlserver program over a database in trouble: each fault gives its message, the calls that
 // can work go on working, and nothing stored is lost.
 #include "ServerProcess.h"
+#include "WaitUntil.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -93,17 +94,26 @@ TEST(FaultTable, WriteFaultsOfARunningServer)
                  return false;
              }
              locker = std::make_unique<QProcess>();
+             // The lock waits for whatever the server holds at the moment (a loaded machine may
+             // keep it a while); the test goes on once python says it holds the lock.
              locker->start(py, {"-c", "import sqlite3,sys\n"
-                                      "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                      "c=sqlite3.connect(sys.argv[1],isolation_level=None,timeout=600)\n"
                                       "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\nsys.stdin.readline()\n"
                                       "c.execute('ROLLBACK')\n",
                                 s.Db()});
-             return locker->waitForReadyRead(10000) && locker->readAll().startsWith("locked");
+             QByteArray said;
+             const bool locked = WaitUntil([&] {
+                 said += locker->readAllStandardOutput();
+                 return said.contains("locked\n") || locker->state() == QProcess::NotRunning;
+             }) && said.contains("locked\n");
+             if (!locked)
+                 ADD_FAILURE() << "python did not take the lock: " << locker->readAllStandardError().toStdString();
+             return locked;
          },
          [&](ServerProcess &) {
              locker->write("\n");
              locker->closeWriteChannel();
-             locker->waitForFinished(5000);
+             locker->waitForFinished(TestWaitMs);
          }},
         {"the database file is read-only", "доступна только для чтения",
          [&](ServerProcess &s, QString &why) {

@@ -139,6 +139,24 @@ TEST_F(GroupSave, EveryKindOfElementIsWrittenIntoItsColumns)
     EXPECT_EQ(Col(40, "Tol").toDouble(), 1) << "the default stays";
 }
 
+// An element without "Tol" keeps its stored width (the document carries only the width a user
+// set); a line's styles are still written, never a symbol.
+TEST_F(GroupSave, AWidthNotInTheDocumentStaysAsStored)
+{
+    srv.Exec(QStringLiteral("UPDATE Schem SET Tol = 7.5, Symbol = 3 WHERE IdObject = 1 AND Id IN (20, 50)"));
+    QJsonObject line = Without(Poly(20, 2, 0, 1.5, {kLinePts}), "Tol");
+    line["LS"] = 4;
+    const QJsonObject valve = With(Elem(50, 10, true, 0), "FS", 6);
+    const TestSession::Outcome o = Save(*admin, Doc({line, valve}));
+    ASSERT_FALSE(o.fault) << o.text.toStdString();
+    EXPECT_EQ(o.result.toInt(), 0);
+    TRealPointsArr stored;
+    ASSERT_TRUE(ReadPolylineFromBytes(Col(20, "Shape").toByteArray(), stored));
+    EXPECT_EQ(stored, kLinePts);
+    EXPECT_EQ((QVariantList{Col(20, "Tol").toDouble(), Col(20, "LineStyle"), Col(20, "Symbol")}), (QVariantList{7.5, 4, 3}));
+    EXPECT_EQ((QVariantList{Col(50, "Tol").toDouble(), Col(50, "FillStyle"), Col(50, "Symbol")}), (QVariantList{7.5, 6, 3}));
+}
+
 TEST_F(GroupSave, ADocumentWithoutElementsChangesNothing)
 {
     const QByteArray before = DbChecksum(srv);
@@ -180,7 +198,6 @@ TEST_F(GroupSave, AMalformedDocumentIsRefusedWhole)
         {"SS missing", Doc({Without(good, "SS")})},
         {"a line without figures", Doc({Without(line, "Figures")})},
         {"a line with an empty figure list", Doc({With(line, "Figures", QJsonArray())})},
-        {"a line without Tol", Doc({Without(line, "Tol")})},
         {"XYCount not the number of points", Doc({badCount})},
         {"a point without y", Doc({noY})},
         {"a point element with figures", Doc({pointWithFigures})},

@@ -434,6 +434,10 @@ void TReportShablon::Draw(const TSchemViewParams &_ViewParams)
 // ---------------------------------------------------------------------------------------------
 // Page settings
 
+// The longest page side or margin kept: the band and object rectangles built from it stay whole
+// numbers of pixels at any print resolution.
+constexpr double kMaxPageMM = 10000;
+
 QString TReportShablon::PageRefusal(double Width, double Height, double Left, double Right, double Top, double Bottom)
 {
     if (Left + Right > Width)
@@ -445,7 +449,7 @@ QString TReportShablon::PageRefusal(double Width, double Height, double Left, do
 
 bool TReportShablon::SetPageValue(double &Field, double Value)
 {
-    if (Field == Value || !std::isfinite(Value) || Value < 0)
+    if (Field == Value || !(Value >= 0 && Value <= MMToPix(kMaxPageMM)))
         return false;
     // The margins stay inside the page.
     const double old = Field;
@@ -765,7 +769,7 @@ void TReportShablon::FromJSON(const QString &JSONstr)
     // it is stops the reading before anything changes, naming the value.
     auto mm = [&](const char *key) {
         const double v = o.value(QLatin1String(key)).toDouble();
-        if (!(v >= 0) || !std::isfinite(MMToPix(v)))
+        if (!(v >= 0 && v <= kMaxPageMM))
             throw ETextError(QStringLiteral("Шаблон отчета: недопустимое значение \"%1\": %2 мм").arg(QLatin1String(key)).arg(v));
         return v;
     };
