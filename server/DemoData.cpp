@@ -65,7 +65,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images",
+            "Dat_TK_Schem_Delete", "Dat_VelmorIstok", "Dat_PNS_Schem", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
             "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer"};
         for (const char *key : fullAccess) {
@@ -132,6 +132,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
             SeedDemoRefBooks(db);
             SeedDemoCalcInput(db, 1);
+            SeedGostDemoData(db);
         }
         db.Commit();
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "addresses/AddressesInstall.h"
 #include "cards/common/CardRegistry.h"
 #include "labels/VLLabelObject.h"
+#include "internal_schemes/model/GostTypes.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "shell/server/ClientDataModul.h"
@@ -45,6 +46,7 @@ void InstallClientUnits()
     });
     InstallExchangeActions();
     InstallMetaElements();
+    InstallGostTypes();
     InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });
