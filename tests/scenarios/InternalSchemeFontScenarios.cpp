@@ -1,5 +1,5 @@
 // The caption font of an internal-scheme element type as the user sets it: ribbon "Помощь" ->
-// "Настройки", page "Элементы", the category "Элементы схем - Тепловые камеры", the row
+// "Настройки", page "Элементы" -> "Отображение", the category "Элементы схем - Тепловые камеры", the row
 // "Трубопроводы", the size typed and "Готово" pressed; what the server stored, and what the
 // dialog shows at the next start of the program.
 #include "ScenarioKit.h"
@@ -15,30 +15,45 @@ using Scenario = TScenario;
 
 const QString kCategory = QStringLiteral("Элементы схем - Тепловые камеры");
 
-// Clicks the row of the pipes under the chambers' category (expanded with the Right key) and
+// Clicks the row of the pipes under the chambers' category (opened by a double click) and
 // returns the dialog's font size field afterwards; none when a row is missing.
 QLineEdit *ChoosePipes(TParamsForm *f)
 {
-    TTreeNode *page = f->PagesTreeView->FindById(14);
-    if (!page)
+    // "Элементы" opened, its page "Отображение" clicked.
+    TTreeGrid *pages = f->PagesTreeView;
+    TTreeNode *group = pages->FindById(13), *page = pages->FindById(14);
+    if (!group || !page || !TScenario::Until([&] { return !pages->CellRect(group, 0).isEmpty(); }))
         return nullptr;
-    QTest::mouseClick(f->PagesTreeView->viewport(), Qt::LeftButton, {}, f->PagesTreeView->CellRect(page, 0).center());
+    if (pages->CellRect(page, 0).isEmpty())
+        TScenario::DoubleClickOn(pages->viewport(), pages->CellRect(group, 0).center());
+    if (!TScenario::Until([&] { return !pages->CellRect(page, 0).isEmpty(); }))
+        return nullptr;
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, pages->CellRect(page, 0).center());
+    if (!TScenario::Until([&] { return f->CurrentPage() == 14; }))
+        return nullptr;
     TTreeGrid *g = f->ElemsList;
     TTreeNode *cat = nullptr;
     for (int i = 0; i < g->TopCount(); ++i)
         if (g->Text(g->TopNode(i), 0) == kCategory)
             cat = g->TopNode(i);
-    if (!cat)
+    // The long list of the schematic's elements is closed first, so that the category shows.
+    const auto shown = [g](TTreeNode *n) { return g->viewport()->rect().contains(g->CellRect(n, 0).center()); };
+    if (!cat || !TScenario::Until([&] { return shown(g->TopNode(0)); }))
         return nullptr;
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(cat, 0).center());
-    QTest::keyClick(g, Qt::Key_Right);
+    if (!shown(cat))
+        TScenario::DoubleClickOn(g->viewport(), g->CellRect(g->TopNode(0), 0).center());
+    if (!TScenario::Until([&] { return shown(cat); }))
+        return nullptr;
+    TScenario::DoubleClickOn(g->viewport(), g->CellRect(cat, 0).center());
     TTreeNode *pipes = nullptr;
     for (int i = 0; i < cat->ChildCount(); ++i)
         if (g->Text(cat->Child(i), 0) == QStringLiteral("Трубопроводы"))
             pipes = cat->Child(i);
-    if (!pipes)
+    if (!pipes || !TScenario::Until([&] { return shown(pipes); }))
         return nullptr;
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(pipes, 0).center());
+    if (!TScenario::Until([&] { return g->FocusedNode() == pipes; }))
+        return nullptr;
     return f->edElemFontSize;
 }
 
@@ -97,5 +112,13 @@ TEST_F(Scenario, ThePipesCaptionFontIsStoredAndReadAtTheNextStart)
     EXPECT_FALSE(drive.timedOut);
     EXPECT_EQ(before, QStringLiteral("12"));
     EXPECT_EQ(StoredPipeFont(Server()), QStringLiteral("17"));
+    // The program ends; the next start is another process.
+    form.reset();
+    FreeClientGlobals();
+    ASSERT_TRUE(Until([this] {
+        bool in = true;
+        Server().Run([&in](ServerEngine &e) { in = e.IsLoggedIn(1); });
+        return !in;
+    }));
     ASSERT_EQ(RunInOtherProcess(QStringLiteral("Scenario.DISABLED_ThePipesCaptionFontIsShownAtTheNextStart")), 0);
 }
