@@ -1,7 +1,6 @@
 // Demo rows of the internal schemes: a symbol for every point type of the catalogue (pivots with
 // their codes and the state layers the element classes switch), layers and drawn elements in the
-// chamber's and the boiler house's schemes, a substation scheme of ТП-1 and a one-line scheme of
-// the electric network.
+// chamber's and the boiler house's schemes and a substation scheme of ТП-1.
 #include "SchemDemoData.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
@@ -150,29 +149,22 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES "
                            "(1, 1, 4, 5, 'out', 'in'), (1, 2, 0, 0, '', ''), (1, 9, 7, 8, 'out', 'in')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 3, 1)"));
-    // The substation's scheme and a one-line scheme of its network.
+    // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
     if (!tp.isValid())
         return;
-    const int network = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ?"), {tp}).toInt();
     const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemSchems WHERE IdObject = 1")).toInt();
     db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, ?, ?, 'Схема ТП-1')"), {next, tp});
-    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption, IdNetwork) VALUES (1, ?, ?, 'Однолинейная схема', ?)"),
-            {next + 1, -(next + 1), network});
-    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 4, 'Оборудование'), (1, ?, 5, 'Сеть')"),
-            {next, next + 1});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 4, 'Оборудование')"), {next});
     const TRowDemo electric[] = {
         {next, 10, 701, 4, "Т-1", Doubles({30, 30}), 0},
         {next, 11, 705, 4, "QF-1", Doubles({60, 30}), 0},
         {next, 12, 731, 4, "Ввод 10 кВ", LineXY(10, 1, "out", 11, 0, "in", {35, 30, 55, 30}), 0},
-        {next + 1, 13, 801, 5, "ТП-1", Doubles({30, 30}), 0},
-        {next + 1, 14, 805, 5, "QF-2", Doubles({70, 30}), 0},
-        {next + 1, 15, 831, 5, "Линия 0,4 кВ", LineXY(13, 1, "out", 14, 0, "in", {35, 30, 65, 30}), 0},
     };
     for (const TRowDemo &r : electric) {
         db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid) VALUES (1, ?, ?, ?, ?, ?, ?, ?)"),
-                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 731 || r.tip == 831 ? 0 : SymbolOf(db, r.tip)});
-        if (r.tip == 731 || r.tip == 831)
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 731 ? 0 : SymbolOf(db, r.tip)});
+        if (r.tip == 731)
             db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, 'out', 'in')"),
                     {r.id, r.id - 2, r.id - 1});
     }

@@ -58,6 +58,5 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed = 2
 void SeedDemoRelief(SqlDb &db);
 
 // The demo rows of the internal schemes: a symbol for every point type of their catalogue, layers
-// and drawn elements of the chamber's and the boiler house's schemes, a substation scheme of ТП-1
-// and a one-line scheme of its network.
+// and drawn elements of the chamber's and the boiler house's schemes, a substation scheme of ТП-1.
 void SeedGostDemoData(SqlDb &db);

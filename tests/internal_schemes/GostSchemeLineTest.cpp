@@ -1,9 +1,11 @@
 // Connecting lines: length, middle, both angle functions, nearest segment, position on a segment,
 // the distance and hit test with and without a style at several zooms (cross-checked by
-// python3-shapely distances), the frame margin and the vertex handle colours.
+// python3-shapely distances), the frame margin, the colours painted and the vertex handles.
 #include "ExternalTool.h"
 #include "GostTestHost.h"
+#include "platform/ColorPick.h"
 #include "styles/LineStylesClasses.h"
+#include <QImage>
 #include <QRandomGenerator>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -133,4 +135,37 @@ TEST(GostSchemeLine, VertexHandleColours)
     EXPECT_EQ(l->VertexColors(3, -1), (P{0x800000, 0x00FF00})) << "a bound end is lime";
     EXPECT_EQ(l->VertexColors(1, -1), (P{0x800000, 0xFF0000})) << "inner vertices are blue";
     EXPECT_EQ(l->VertexColors(2, 2), (P{0x008000, 0x00FFFF})) << "the grabbed vertex is yellow";
+}
+
+TEST(GostSchemeLine, PaintingColoursOnScreenAndInPrint)
+{
+    TRecordingSchemeHost host;
+    FillColorsTable();
+    TGostSchemeLine *l = LineOf(host, {{10, 20}, {90, 20}});
+    l->SetColor(0x00FF00);
+    QImage img(100, 40, QImage::Format_RGB32);
+    auto paint = [&](TObjPaintMode mode) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        host.View.Cnv = &p;
+        host.View.PaintMode = mode;
+        l->Paint(host.View);
+        host.View.Cnv = nullptr;
+        return img.pixelColor(50, 20);
+    };
+    EXPECT_EQ(paint(opmScreen), QColor(0, 255, 0)) << "its own colour";
+    host.Selection.AddRef(l);
+    const QColor selected = ColorToQColor(GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0));
+    EXPECT_EQ(paint(opmScreen), selected);
+    EXPECT_EQ(paint(opmPrint), QColor(0, 255, 0)) << "printed, a selected line keeps its colour";
+    EXPECT_EQ(paint(opmPrintBW), QColor(0, 255, 0));
+    host.Selection.Erase();
+    // Edited in the editor: red, with its free ends' handles red and the grabbed one yellow.
+    host.Curr = l;
+    l->SetInEdit(true);
+    host.Grabbed = 1;
+    EXPECT_EQ(paint(opmScreen), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(10, 20), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(90, 20), QColor(255, 255, 0));
+    host.Curr = nullptr;
 }
