@@ -108,9 +108,11 @@ int SymbolOf(SqlDb &db, int tip)
 
 void SeedGostDemoData(SqlDb &db)
 {
+    // Ids from 5000, apart from the ids other demo rows name.
+    int symbolId = 5000;
     for (const TGostDemoType &t : DemoTypes())
-        db.Exec(QStringLiteral("INSERT INTO Symbols (ObjType, Caption, IsScale, BaseScale, Params) VALUES (?, ?, 0, 0, ?)"),
-                {t.Tip, QString::fromUtf8(t.Caption), SymbolParams(t)});
+        db.Exec(QStringLiteral("INSERT INTO Symbols (Id, ObjType, Caption, IsScale, BaseScale, Params) VALUES (?, ?, ?, 0, 0, ?)"),
+                {symbolId++, t.Tip, QString::fromUtf8(t.Caption), SymbolParams(t)});
     const int tk = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема ТК-1'")).toInt();
     const int boiler = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема котельной №1'")).toInt();
     if (tk <= 0 || boiler <= 0)
