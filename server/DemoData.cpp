@@ -68,7 +68,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
-            "Dat_TK_Schem_Delete", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
+            "Dat_TK_Schem_Delete", "Dat_VelmorIstok", "Dat_PNS_Schem", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
             "Dat_Uch_Avar", "Dat_Uch_HydroParams", "Dat_Uch_DopInfo", "Uch_Dat_Reg", "Dat_Uch_Zad", "Dat_Uch_SKMS",
             "Dat_Zad_Cap", "Dat_Zad_DopInfo", "Dat_Zad_Techn", "Dat_Reg_Cap", "Dat_Reg_Napor", "Dat_Reg_DopInfo",
             "Dat_Shaiba_Cap", "Dat_Shaiba_DopInfo", "Dat_Shaiba_Techn", "Dat_TK_Cap", "Dat_TK_DopInfo", "Dat_TK_Params",
@@ -143,6 +143,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
+            SeedGostDemoData(db);
         }
         db.Commit();
     } catch (...) {

@@ -56,3 +56,7 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed = 2
 // under the boiler house's layer) and the relief layer built from them and the contour lines,
 // stored hidden and shaded.
 void SeedDemoRelief(SqlDb &db);
+
+// The demo rows of the internal schemes: a symbol for every point type of their catalogue, layers
+// and drawn elements of the chamber's and the boiler house's schemes, a substation scheme of ТП-1.
+void SeedGostDemoData(SqlDb &db);

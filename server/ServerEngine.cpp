@@ -315,6 +315,12 @@ void ServerEngine::ReleaseLogin(ServerSession *session)
         fLoggedIn.erase(it);
 }
 
+bool ServerEngine::IsLoggedIn(int userId) const
+{
+    std::lock_guard lock(fLoginMutex);
+    return fLoggedIn.contains(userId);
+}
+
 int ServerEngine::CallTimeLimit(const QString &method) const
 {
     if (method.compare(QLatin1String("ClientQuery"), Qt::CaseInsensitive) == 0)

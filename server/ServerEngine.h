@@ -52,6 +52,8 @@ public:
     // Safe from any thread.
     bool ClaimLogin(ServerSession *session);
     void ReleaseLogin(ServerSession *session);
+    // The user has a logged-in session. Safe from any thread.
+    bool IsLoggedIn(int userId) const;
     MethodRegistry &Methods() { return fMethods; }
     // How often each method was called since the start, over all sessions (known methods only).
     // (Counted on the workers: under a lock of its own.)
@@ -141,7 +143,7 @@ private:
     SqlDb fDb;
     WorkerPool fPool;
     QTimer fCallTimer;
-    std::mutex fLoginMutex;
+    mutable std::mutex fLoginMutex;
     QHash<int, ServerSession *> fLoggedIn;   // user -> its logged-in session
     ConnectionNotes fEvicted{"connections without a greeting closed to make room for new ones"};
     ConnectionNotes fRefused{"connections refused: too many not logged in"};

@@ -4,6 +4,7 @@
 #include "MethodRegistry.h"
 #include "Access.h"
 #include "ProviderNames.h"
+#include "ElemSchems.h"
 #include "ServerSession.h"
 #include "Edges.h"
 #include "db/SqlDb.h"
@@ -184,6 +185,10 @@ void RegisterAreaMethods(MethodRegistry &r)
     r.Add(QStringLiteral("BuildingInfo"),
           MethodRule::PerMode(3, {{5, object.AndKey("fn_Edit", AccLevel::Edit)}, {8, object}, {9, object}}), BuildingInfo);
     r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{4, object}}), IstokTempers);
-    r.Add(QStringLiteral("ElectricOneLineSchem"), MethodRule::PerMode(5, {{202, MethodAccess::Object(1)}}),
-          ElectricOneLineSchem);
+    // Mode 202, and with a packet code the rows of a one-line scheme.
+    std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}};
+    for (int p : kGostPacketCodes)
+        oneLine.push_back({p, MethodAccess::Object(1)});
+    r.Add(QStringLiteral("ElectricOneLineSchem"), MethodRule::PerMode(5, oneLine),
+          [](MethodContext &c) { return c.Int(5) == 202 ? ElectricOneLineSchem(c) : ReadGostSchemRows(c); });
 }

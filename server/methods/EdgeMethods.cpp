@@ -8,6 +8,7 @@
 #include "MethodRegistry.h"
 #include "PipeCard.h"
 #include "ProviderNames.h"
+#include "ElemSchems.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -31,7 +32,6 @@ bool IsEdgeTypeCode(int tip)
 
 namespace {
 
-const QString kUchastki = QStringLiteral("dspUchastki");
 const QString kUchInfo = QStringLiteral("dspUchInfo");
 
 // The card tables of an edge and their providers.
@@ -527,8 +527,13 @@ void RegisterEdgeMethods(MethodRegistry &r)
     r.Add(QStringLiteral("TKarm"),
           MethodRule::PerMode(3, {{5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
-    // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved.
-    r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, {{30, edit(1)}}), LoggedOnly);
+    // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved;
+    // with a packet code the rows of a chamber's internal scheme.
+    std::vector<MethodRule::Mode> kamera{{30, edit(1)}};
+    for (int p : kGostPacketCodes)
+        kamera.push_back({p, MethodAccess::Object(1)});
+    r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, kamera),
+          [](MethodContext &c) { return c.Int(5) == 30 ? LoggedOnly(c) : ReadGostSchemRows(c); });
 }
 
 void SeedDemoEdges(SqlDb &db, int idObject)

@@ -3,13 +3,196 @@
 #include "Access.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
+#include "ServerLog.h"
 #include "Edges.h"
+#include "ElemSchems.h"
 #include "db/SqlDb.h"
 
 namespace {
 
 // Operations of ElemsSchems.
-enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esClearMarks = 20, esPipeLeft = 42 };
+enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esDeleteElem = 103, esOnLine = 110 };
+
+
+// Type codes whose rows have the connecting-line ends, and the elements that sit on a pipe.
+bool IsLineTip(int tip)
+{
+    return tip == 505 || tip == 731 || tip == 831;
+}
+
+bool IsOnLineTip(int tip)
+{
+    return tip == 503 || tip == 506;
+}
+
+// The right a change of a scheme needs: the key its owner kind opens with, in the owner's
+// contour. A one-line scheme (no owner element) and the electric ones take "fn_Edit".
+struct SchemRight
+{
+    const char *key;
+    int kontur;
+};
+
+SchemRight RightOfSchem(SqlDb &db, int idObject, int idSchem)
+{
+    const QVariant elem = db.Scalar(QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {idObject, idSchem});
+    if (!elem.isValid())
+        throw MethodError(QStringLiteral("Внутренняя схема %1 не найдена").arg(idSchem));
+    if (elem.toInt() <= 0)
+        return {"fn_Edit", 0};
+    SqlQuery q(db, QStringLiteral("SELECT Tip, IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"));
+    q.BindAll({idObject, elem.toInt()});
+    if (!q.Next())
+        return {"fn_Edit", 0};
+    const int tip = q.Value(0).toInt(), kontur = q.Value(1).toInt();
+    switch (tip) {
+    case 3:
+        return {"Dat_TK_Schem", kontur};
+    case 71:
+    case 72:
+        return {"Dat_VelmorIstok", kontur};
+    case 73:
+        return {"Dat_PNS_Schem", kontur};
+    default:
+        return {"fn_Edit", kontur};
+    }
+}
+
+SchemRight NeedSchemRight(MethodContext &c, int idObject, int idSchem, AccLevel level)
+{
+    const SchemRight r = RightOfSchem(c.Db(), idObject, idSchem);
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(r.key), r.kontur) < int(level))
+        throw MethodError(AccessDeniedPrefix + (level >= AccLevel::Delete ? QStringLiteral("удаление на внутренней схеме запрещено")
+                                                                          : QStringLiteral("изменение внутренней схемы запрещено")));
+    return r;
+}
+
+// The element's scheme; refused for an element of another scheme.
+void NeedElemOfSchem(SqlDb &db, int idObject, int idSchem, int id)
+{
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND Id = ?"), {idObject, idSchem, id}).isValid())
+        throw MethodError(QStringLiteral("Элемент %1 не найден на внутренней схеме").arg(id));
+}
+
+// Saving an element (op 101): the row made for a new one; dspSchema on the common row, dspUchastki
+// on the kind row of lines and of elements on a pipe.
+QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
+{
+    SqlDb &db = c.Db();
+    const SchemRight right = NeedSchemRight(c, idObject, idSchem, AccLevel::Edit);
+    int id = c.Int(0);
+    int tip = c.Int(4);
+    if (id < 1) {
+        if (tip <= 0)
+            throw MethodError(QStringLiteral("Не задан тип элемента схемы"));
+        db.InTransaction([&] {
+            id = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemsSchemsContent WHERE IdObject = ?"), {idObject}).toInt();
+            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip) VALUES (?, ?, ?, ?)"), {idObject, idSchem, id, tip});
+            if (IsLineTip(tip))
+                db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+            else if (IsOnLineTip(tip))
+                db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+        });
+    } else {
+        NeedElemOfSchem(db, idObject, idSchem, id);
+        tip = db.Scalar(QStringLiteral("SELECT Tip FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
+        // A row of a kind table missing (rows made before the kind had one) is added.
+        if (IsLineTip(tip))
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsLines (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+        else if (IsOnLineTip(tip))
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsOnLine (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+    }
+    c.Set(0, id);
+    c.Set(4, tip);
+    const QStringList keys{QStringLiteral("IdObject"), QStringLiteral("Id")};
+    c.Position(kSchema,
+               QStringLiteral("SELECT IdObject, Id, Tip, Caption, Angle, MirrorH, MirrorV, IdLayer, Vid, XY FROM ElemsSchemsContent "
+                              "WHERE IdObject = ? AND IdSchem = ? AND Id = ?"),
+               {idObject, idSchem, id},
+               ProviderAccess::Table(QStringLiteral("ElemsSchemsContent"))
+                   .KeyFields(keys)
+                   .Update({QStringLiteral("Caption"), QStringLiteral("Angle"), QStringLiteral("MirrorH"), QStringLiteral("MirrorV"),
+                            QStringLiteral("IdLayer"), QStringLiteral("Vid"), QStringLiteral("XY")})
+                   .SameObject(QStringLiteral("IdLayer"), QStringLiteral("ElemsSchemsLayers"), idObject)
+                   .NeedKey(right.key, right.kontur));
+    if (IsLineTip(tip))
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id, Nusel, Kusel, NuselCod, KuselCod FROM ElemsSchemsLines WHERE IdObject = ? AND Id = ?"),
+                   {idObject, id},
+                   ProviderAccess::Table(QStringLiteral("ElemsSchemsLines"))
+                       .KeyFields(keys)
+                       .Update({QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("NuselCod"), QStringLiteral("KuselCod")})
+                       .NeedKey(right.key, right.kontur));
+    else if (IsOnLineTip(tip))
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id, IdPipe FROM ElemsSchemsOnLine WHERE IdObject = ? AND Id = ?"), {idObject, id},
+                   ProviderAccess::Table(QStringLiteral("ElemsSchemsOnLine"))
+                       .KeyFields(keys)
+                       .Update({QStringLiteral("IdPipe")})
+                       .NeedKey(right.key, right.kontur));
+    else
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {idObject, id});
+    return id;
+}
+
+QVariant DeleteGostElem(MethodContext &c, int idObject, int idSchem)
+{
+    SqlDb &db = c.Db();
+    NeedSchemRight(c, idObject, idSchem, AccLevel::Delete);
+    const int id = c.Int(0);
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND Id = ?"), {idObject, idSchem, id}).isValid())
+        return 0;
+    db.InTransaction([&] {
+        for (const char *t : {"ElemsSchemsLines", "ElemsSchemsOnLine", "ElemsSchemsInfo", "ElemsSchemsContent"})
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ? AND Id = ?").arg(QLatin1String(t)), {idObject, id});
+    });
+    return 1;
+}
+
+QVariant GostLayers(MethodContext &c, int op, int idObject, int idSchem)
+{
+    SqlDb &db = c.Db();
+    const int id = c.Int(0);
+    switch (op) {
+    case esLayers:
+        c.Position(kDop, QStringLiteral("SELECT Id, Caption FROM ElemsSchemsLayers WHERE IdObject = ? AND IdSchem = ? ORDER BY Id"), {idObject, idSchem});
+        return QVariant();
+    case esNewLayer: {
+        NeedSchemRight(c, idObject, idSchem, AccLevel::Edit);
+        int next = 0;
+        db.InTransaction([&] {
+            next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemsSchemsLayers WHERE IdObject = ?"), {idObject}).toInt();
+            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id) VALUES (?, ?, ?)"), {idObject, idSchem, next});
+        });
+        return next;
+    }
+    case esOpenLayer: {
+        const SchemRight right = RightOfSchem(db, idObject, idSchem);
+        const QString sql = QStringLiteral("SELECT IdObject, Id, Caption FROM ElemsSchemsLayers WHERE IdObject = ? AND IdSchem = ? AND Id = ?");
+        if (rights::KeyLevel(c.Session(), QString::fromLatin1(right.key), right.kontur) >= int(AccLevel::Edit))
+            c.Position(kDop, sql, {idObject, idSchem, id},
+                       ProviderAccess::Table(QStringLiteral("ElemsSchemsLayers"))
+                           .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                           .Update({QStringLiteral("Caption")})
+                           .NeedKey(right.key, right.kontur));
+        else
+            c.Position(kDop, sql, {idObject, idSchem, id});
+        return QVariant();
+    }
+    case esDeleteLayer: {
+        NeedSchemRight(c, idObject, idSchem, AccLevel::Delete);
+        if (id <= 0)
+            return 0;
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND IdLayer = ? LIMIT 1"), {idObject, idSchem, id})
+                .isValid())
+            return 1;
+        db.Exec(QStringLiteral("DELETE FROM ElemsSchemsLayers WHERE IdObject = ? AND IdSchem = ? AND Id = ?"), {idObject, idSchem, id});
+        return 0;
+    }
+    default:
+        return QVariant();
+    }
+}
 
 int ObjectArg(MethodContext &c, int i)
 {
@@ -106,12 +289,67 @@ QVariant ElemsSchems(MethodContext &c)
     case esPipeLeft:
         // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
         return QVariant();
+    case esLayers:
+    case esNewLayer:
+    case esOpenLayer:
+    case esDeleteLayer:
+        return GostLayers(c, c.Int(5), idObject, c.Int(3));
+    case esSaveElem:
+        return SaveGostElem(c, idObject, c.Int(3));
+    case esDeleteElem:
+        return DeleteGostElem(c, idObject, c.Int(3));
+    case esOnLine:
+        // The binding itself is stored by the element's own save.
+        NeedSchemRight(c, idObject, c.Int(3), AccLevel::Edit);
+        NeedElemOfSchem(db, idObject, c.Int(3), id);
+        qCInfo(lcServer) << "element" << id << "placed on a pipe of scheme" << c.Int(3);
+        return 0;
+    case esCounts:
+        c.Position(kLoadSchem, QStringLiteral("SELECT Tip, COUNT(*) AS Cnt FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? GROUP BY Tip ORDER BY Tip"),
+                   {idObject, c.Int(3)});
+        return QVariant();
     default:
         throw MethodError(QStringLiteral("Неизвестная операция внутренних схем: %1").arg(c.Int(5)));
     }
 }
 
 } // namespace
+
+QVariant ReadGostSchemRows(MethodContext &c)
+{
+    c.Need(6);
+    const int idObject = ObjectArg(c, 1);
+    const int id = c.Int(0);
+    const int idSchem = c.Int(3);
+    const int packet = c.Int(5);
+    const QString cols = QStringLiteral(
+        "SELECT e.Id, e.Tip, e.Caption, e.Angle, e.MirrorH, e.MirrorV, e.IdLayer, e.Vid, e.XY, "
+        "IFNULL(l.Nusel, 0) AS Nusel, IFNULL(l.Kusel, 0) AS Kusel, IFNULL(l.NuselCod, '') AS NuselCod, IFNULL(l.KuselCod, '') AS KuselCod, "
+        "IFNULL(o.IdPipe, 0) AS IdPipe FROM ElemsSchemsContent e "
+        "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
+        "LEFT JOIN ElemsSchemsOnLine o ON o.IdObject = e.IdObject AND o.Id = e.Id WHERE e.IdObject = ? AND e.IdSchem = ?");
+    if (id > 0) {
+        c.Position(kLoadSchem, cols + QStringLiteral(" AND e.Id = ?"), {idObject, idSchem, id});
+        return QVariant();
+    }
+    QString which;
+    switch (packet) {
+    case 51:
+        which = QStringLiteral(" AND l.Id IS NULL AND o.Id IS NULL");
+        break;
+    case 52:
+        which = QStringLiteral(" AND l.Id IS NOT NULL");
+        break;
+    case 53:
+        which = QStringLiteral(" AND o.Id IS NOT NULL");
+        break;
+    default:
+        which = QStringLiteral(" AND 0");
+        break;
+    }
+    c.Position(kLoadSchem, cols + which + QStringLiteral(" ORDER BY e.Id"), {idObject, idSchem});
+    return QVariant();
+}
 
 void RegisterElemSchemMethods(MethodRegistry &r)
 {
@@ -124,6 +362,20 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esSchemOf, read},
                                   {esToDelete, read},
                                   {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
-                                  {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)}}),
+                                  {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)},
+                                  // Layers and elements: the key of the scheme's owner kind, checked by the body.
+                                  {esLayers, read},
+                                  {esNewLayer, read},
+                                  {esOpenLayer, read},
+                                  {esDeleteLayer, read},
+                                  {esCounts, read},
+                                  {esSaveElem, read},
+                                  {esDeleteElem, read},
+                                  {esOnLine, read}}),
           ElemsSchems);
+    std::vector<MethodRule::Mode> modes;
+    for (int p : kGostPacketCodes)
+        modes.push_back({p, read});
+    r.Add(QStringLiteral("IstokSchem"), MethodRule::PerMode(5, modes), ReadGostSchemRows);
+    r.Add(QStringLiteral("ElectricSchem"), MethodRule::PerMode(5, modes), ReadGostSchemRows);
 }

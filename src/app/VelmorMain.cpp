@@ -6,6 +6,7 @@
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
 #include "labels/VLLabelObject.h"
+#include "internal_schemes/model/GostTypes.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "schematic/VLBaseSchem.h"
@@ -48,6 +49,7 @@ void InstallClientUnits()
     });
     InstallExchangeActions();
     InstallMetaElements();
+    InstallGostTypes();
     InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });

@@ -15,23 +15,6 @@ namespace {
 
 enum { kGostList = 30, kGostNew = 31, kGostRecord = 32, kGostElements = 35 };
 
-// Catalogue codes of the internal-scheme element types that have metadata.
-struct TGostMetaName
-{
-    const char *Name;
-    int TypeInd;
-};
-constexpr TGostMetaName kGostMetaNames[] = {{"es_GSpusk", 501}, {"es_GArm", 503},    {"es_GRegul", 504}, {"es_GPipe", 505}, {"es_GShaiba", 506},
-                                            {"es_GPNS", 507},   {"es_GBack", 509},   {"es_GRegulDH", 511}, {"es_IKotel", 621}};
-
-int KnownGostTypeInd(const QString &MetaName)
-{
-    for (const TGostMetaName &n : kGostMetaNames)
-        if (MetaName == QLatin1String(n.Name))
-            return n.TypeInd;
-    return -1;
-}
-
 // Runs Labels(0, Text, 35) into cdsLoadSchem and hands the rows to Read.
 void ReadGostRows(QString &Text, const std::function<void(TClientDataSet &)> &Read)
 {
@@ -66,12 +49,6 @@ QString GostLabelTypeCap(int TypeInd)
         if (t.TypeInd == TypeInd)
             return t.Cap;
     return QString();
-}
-
-void InstallGostLabelTypes()
-{
-    if (GetGostTypeIndByMetaName(QStringLiteral("es_GPipe")) < 0)
-        GetGostTypeIndByMetaName = KnownGostTypeInd;
 }
 
 // --- Entries -----------------------------------------------------------------------------------

@@ -95,5 +95,3 @@ struct TGostLabelType
 QVector<TGostLabelType> GostLabelTypes();
 // Caption of an internal-scheme element type, empty for an unknown code.
 QString GostLabelTypeCap(int TypeInd);
-// Gives the internal-scheme element metadata their type codes while no catalogue did.
-void InstallGostLabelTypes();

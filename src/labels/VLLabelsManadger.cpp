@@ -441,7 +441,6 @@ TLabelsManadger *Existing()
 
 void InstallLabels()
 {
-    InstallGostLabelTypes();
     SchemObjectLinks.PaintLabels = [](const TSchemViewParams &vp) {
         if (TLabelsManadger *m = Existing())
             m->PaintAll(vp);

@@ -1,6 +1,6 @@
 #include "model/InternalSchemeTypes.h"
 
-std::function<QVector<TGostObjType>(TInternalSchemeKind Kind)> InternalSchemeTypes;
+std::function<QVector<TGostObjTypeRow>(TInternalSchemeKind Kind)> InternalSchemeTypes;
 
 QString InternalSchemeKindName(TInternalSchemeKind Kind)
 {
@@ -17,7 +17,7 @@ QString InternalSchemeKindName(TInternalSchemeKind Kind)
     return QString();
 }
 
-QVector<TGostObjType> InternalSchemeTypesOf(TInternalSchemeKind Kind)
+QVector<TGostObjTypeRow> InternalSchemeTypesOf(TInternalSchemeKind Kind)
 {
-    return InternalSchemeTypes ? InternalSchemeTypes(Kind) : QVector<TGostObjType>{};
+    return InternalSchemeTypes ? InternalSchemeTypes(Kind) : QVector<TGostObjTypeRow>{};
 }

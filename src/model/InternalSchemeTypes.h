@@ -11,7 +11,7 @@ enum class TInternalSchemeKind { Electro, Istok, TKam, ElectroOL };
 inline constexpr int InternalSchemeKindsCount = 4;
 
 // A catalogue row: its caption and its caption style (owned by the catalogue).
-struct TGostObjType
+struct TGostObjTypeRow
 {
     QString Cap;
     TSOTextStyle *FontStyle = nullptr;
@@ -22,5 +22,5 @@ struct TGostObjType
 QString InternalSchemeKindName(TInternalSchemeKind Kind);
 
 // The rows of a kind's catalogue (entries without a style are left out by the readers).
-extern std::function<QVector<TGostObjType>(TInternalSchemeKind Kind)> InternalSchemeTypes;
-QVector<TGostObjType> InternalSchemeTypesOf(TInternalSchemeKind Kind);
+extern std::function<QVector<TGostObjTypeRow>(TInternalSchemeKind Kind)> InternalSchemeTypes;
+QVector<TGostObjTypeRow> InternalSchemeTypesOf(TInternalSchemeKind Kind);

@@ -446,7 +446,7 @@ TEST_F(SettingsDialogFixture, ElementDefaultsAndCaptionFonts)
     gostStyle.MaxHeight = 15;
     ElemFontLinks = RegistryFontLinks;
     InternalSchemeTypes = [&gostStyle](TInternalSchemeKind k) {
-        return k == TInternalSchemeKind::TKam ? QVector<TGostObjType>{{QStringLiteral("Задвижка камеры"), &gostStyle}} : QVector<TGostObjType>{};
+        return k == TInternalSchemeKind::TKam ? QVector<TGostObjTypeRow>{{QStringLiteral("Задвижка камеры"), &gostStyle}} : QVector<TGostObjTypeRow>{};
     };
     TParamsForm &f = Open();
     f.SelectPage(14);

@@ -3,6 +3,7 @@
 // test of connecting lines, printing of the selected, and the editor of such sets.
 #include "../model/SchemServerKit.h"
 #include "labels/VLGostLabelObject.h"
+#include "internal_schemes/model/GostTypes.h"
 #include "labels/VLLabelEdit.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
@@ -66,7 +67,7 @@ struct GostLabels : SchemServerFixture
     void SetUp() override
     {
         SchemServerFixture::SetUp();
-        InstallGostLabelTypes();
+        InstallGostTypes();
         if (!MetaElements.GetElement(kPipe, -1)) {
             MetaElements.ReadUserParamsFromServer = false;
             MetaElements.Load_XML();

@@ -572,7 +572,7 @@ void TParamsForm::BuildElemParams()
     for (int k = 0; k < InternalSchemeKindsCount; ++k) {
         const auto kind = TInternalSchemeKind(k);
         TTreeNode *cat = nullptr;
-        for (const TGostObjType &row : InternalSchemeTypesOf(kind)) {
+        for (const TGostObjTypeRow &row : InternalSchemeTypesOf(kind)) {
             if (!row.FontStyle)
                 continue;
             if (!cat) {

@@ -9,6 +9,17 @@
 #include "styles/forms/spr_LineStyles.h"
 #include <QApplication>
 
+TElemFontLink CaptionFontLink(const QString &MetaName, TSOTextStyle *Style)
+{
+    return {MetaName,
+            [Style] {
+                QJsonObject o;
+                Style->ToJSON(o);
+                return o;
+            },
+            [Style](const QJsonObject &o) { Style->FromJSON(o); }};
+}
+
 QVector<TElemFontLink> RegistryFontLinks()
 {
     QVector<TElemFontLink> links;
@@ -18,13 +29,7 @@ QVector<TElemFontLink> RegistryFontLinks()
         TSOTextStyle *style = p.fontStyle.get();
         if (!style)
             continue;
-        links.append({p.MetaName,
-                      [style] {
-                          QJsonObject o;
-                          style->ToJSON(o);
-                          return o;
-                      },
-                      [style](const QJsonObject &o) { style->FromJSON(o); }});
+        links.append(CaptionFontLink(p.MetaName, style));
     }
     return links;
 }

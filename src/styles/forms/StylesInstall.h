@@ -9,5 +9,9 @@
 // UpdateSchemWindows repaints every schematic window after a list window closes.
 void InstallStyles(std::function<void()> UpdateSchemWindows);
 
+class TSOTextStyle;
+
+// The link of one caption style to the user's caption fonts under "Font_" + MetaName.
+TElemFontLink CaptionFontLink(const QString &MetaName, TSOTextStyle *Style);
 // The caption styles of the element-type registry, in registry order.
 QVector<TElemFontLink> RegistryFontLinks();

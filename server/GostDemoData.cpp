@@ -1,0 +1,173 @@
+// Demo rows of the internal schemes: a symbol for every point type of the catalogue (pivots with
+// their codes and the state layers the element classes switch), layers and drawn elements in the
+// chamber's and the boiler house's schemes and a substation scheme of ТП-1.
+#include "SchemDemoData.h"
+#include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+// Point type codes of the catalogue and the state codes of their symbol layers.
+struct TGostDemoType
+{
+    int Tip;
+    const char *Caption;
+    QStringList States;
+};
+
+QList<TGostDemoType> DemoTypes()
+{
+    const QStringList valve{QStringLiteral("o"), QStringLiteral("m"), QStringLiteral("c")};
+    const QStringList point{QStringLiteral("p"), QStringLiteral("o")};
+    const QStringList regul{QStringLiteral("a"), QStringLiteral("b")};
+    const QStringList windings{QStringLiteral("tr1"), QStringLiteral("tr2"), QStringLiteral("tr3"),
+                               QStringLiteral("zi1"), QStringLiteral("zi2"), QStringLiteral("zi3")};
+    const QStringList onOff{QStringLiteral("on"), QStringLiteral("off")};
+    QList<TGostDemoType> r{{710, "Точка входа/выхода", {}}, {701, "Трансформатор напряжения", windings},
+                           {707, "Трансформатор тока", windings}, {702, "Разрядник", {}}, {703, "Предохранитель", {}},
+                           {704, "Заземление", {}}, {705, "Выключатель", onOff}, {706, "Генератор", {}},
+                           {708, "Прибор учета", {}}, {709, "Маршрутизатор", {}}, {801, "Трансформатор напряжения", windings},
+                           {807, "Трансформатор тока", windings}, {802, "Разрядник", {}}, {803, "Предохранитель", {}},
+                           {805, "Выключатель", onOff}, {809, "Маршрутизатор", {}}, {502, "Точка входа/выхода", point},
+                           {501, "Воздушник", valve}, {503, "Задвижка", valve}, {508, "Задвижка", valve},
+                           {504, "Регулятор давления", regul}, {511, "Регулятор перепада", regul}, {509, "Обратный клапан", valve},
+                           {506, "Шайба", {}}, {507, "Насосная станция", {}}, {510, "Заглушка", {}},
+                           {1001, "Узел", {}}, {1003, "Символ", {}}};
+    for (int tip : {601, 602, 603, 604, 605, 607, 608, 609, 610, 611, 613, 614, 615, 616, 617, 618, 620, 621, 622, 623, 624, 625})
+        r.append({tip, "Оборудование", {}});
+    return r;
+}
+
+// A 10 x 5 mm box with pivots "in" and "out" at its sides, and one figure per state layer.
+QString SymbolParams(const TGostDemoType &t)
+{
+    QJsonArray layers, elems;
+    auto box = [](double x0, double y0, double x1, double y1, int fill, int layer) {
+        return QJsonObject{{QStringLiteral("Type"), 0}, {QStringLiteral("pCol"), 0}, {QStringLiteral("pWidth"), 0.3},
+                           {QStringLiteral("vCount"), 2}, {QStringLiteral("bCol"), fill}, {QStringLiteral("Fill"), true},
+                           {QStringLiteral("Layer"), layer},
+                           {QStringLiteral("V"), QJsonArray{QJsonObject{{QStringLiteral("x"), x0}, {QStringLiteral("y"), y0}},
+                                                            QJsonObject{{QStringLiteral("x"), x1}, {QStringLiteral("y"), y1}}}}};
+    };
+    elems.append(box(0, 0, 10, 5, 0xFFFFFF, 0));
+    for (int i = 0; i < t.States.size(); ++i) {
+        layers.append(QJsonObject{{QStringLiteral("Id"), i + 1}, {QStringLiteral("Cap"), t.States[i]}, {QStringLiteral("Cod"), t.States[i]},
+                                  {QStringLiteral("Vis"), true}});
+        elems.append(box(1 + i, 1, 2 + i, 4, 0x0000FF >> (i % 3) * 8, i + 1));
+    }
+    const QJsonObject o{{QStringLiteral("Xo"), 5},
+                        {QStringLiteral("Yo"), 2.5},
+                        {QStringLiteral("Pivots"), QJsonArray{QJsonObject{{QStringLiteral("X"), 0}, {QStringLiteral("Y"), 2.5}, {QStringLiteral("Cod"), QStringLiteral("in")}},
+                                                              QJsonObject{{QStringLiteral("X"), 10}, {QStringLiteral("Y"), 2.5}, {QStringLiteral("Cod"), QStringLiteral("out")}}}},
+                        {QStringLiteral("Layers"), layers},
+                        {QStringLiteral("elems"), elems}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void PutLE(QByteArray &b, const void *v, int n)
+{
+    b.append(static_cast<const char *>(v), n);
+}
+
+QByteArray Doubles(std::initializer_list<double> mm)
+{
+    QByteArray b;
+    for (double v : mm) {
+        const double le = qToLittleEndian(v);
+        PutLE(b, &le, 8);
+    }
+    return b;
+}
+
+// A line's field: the two bound ends (id, pivot, code), then its vertices in millimetres.
+QByteArray LineXY(int n, int np, const char *nc, int k, int kp, const char *kc, std::initializer_list<double> mm)
+{
+    QByteArray b;
+    for (auto [id, pivot, cod] : {std::tuple{n, np, nc}, std::tuple{k, kp, kc}}) {
+        const qint32 i = qToLittleEndian<qint32>(id), p = qToLittleEndian<qint32>(pivot);
+        PutLE(b, &i, 4);
+        PutLE(b, &p, 4);
+        char s[6] = {};
+        s[0] = char(std::strlen(cod));
+        std::memcpy(s + 1, cod, std::strlen(cod));
+        b.append(s, 6);
+    }
+    return b + Doubles(mm);
+}
+
+int SymbolOf(SqlDb &db, int tip)
+{
+    return db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Symbols WHERE ObjType = ?"), {tip}).toInt();
+}
+
+} // namespace
+
+void SeedGostDemoData(SqlDb &db)
+{
+    // Ids from 5000, apart from the ids other demo rows name.
+    int symbolId = 5000;
+    for (const TGostDemoType &t : DemoTypes())
+        db.Exec(QStringLiteral("INSERT INTO Symbols (Id, ObjType, Caption, IsScale, BaseScale, Params) VALUES (?, ?, ?, 0, 0, ?)"),
+                {symbolId++, t.Tip, QString::fromUtf8(t.Caption), SymbolParams(t)});
+    const int tk = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема ТК-1'")).toInt();
+    const int boiler = db.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема котельной №1'")).toInt();
+    if (tk <= 0 || boiler <= 0)
+        return;
+    // Layers: two in the chamber, one in the boiler house.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 1, 'Трубопроводы'), "
+                           "(1, ?, 2, 'Арматура'), (1, ?, 3, 'Оборудование')"),
+            {tk, tk, boiler});
+    struct TRowDemo
+    {
+        int schem, id, tip, layer;
+        const char *caption;
+        QByteArray xy;
+        double angle;
+    };
+    // The chamber: the valve З-1 (3) on the supply pipe 1 between the inlet 4 and the node 5, the
+    // return pipe 2 below it; the rows 1 to 3 are those the labels demo names.
+    const TRowDemo rows[] = {
+        {tk, 1, 505, 1, "Подающий Т1", LineXY(4, 1, "out", 5, 0, "in", {20, 20, 60, 20, 60, 40}), 0},
+        {tk, 2, 505, 1, "Обратный Т2", LineXY(0, -1, "", 0, -1, "", {20, 60, 90, 60}), 0},
+        {tk, 3, 503, 2, "Задвижка З-1", Doubles({40, 20}), 0},
+        {tk, 4, 502, 2, "Ввод", Doubles({15, 20}), 0},
+        {tk, 5, 1001, 2, "Узел", Doubles({60, 45}), 0},
+        {tk, 6, 504, 2, "РД-1", Doubles({75, 60}), 90},
+        {boiler, 7, 621, 3, "Котел №1", Doubles({30, 30}), 0},
+        {boiler, 8, 620, 3, "Теплообменник", Doubles({80, 30}), 0},
+        {boiler, 9, 505, 3, "Подача", LineXY(7, 1, "out", 8, 0, "in", {35, 30, 75, 30}), 0},
+    };
+    for (const TRowDemo &r : rows) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption) VALUES (1, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption)});
+        db.Exec(QStringLiteral("UPDATE ElemsSchemsContent SET IdLayer = ?, XY = ?, Angle = ?, Vid = ? WHERE IdObject = 1 AND Id = ?"),
+                {r.layer, r.xy, r.angle, r.tip == 505 ? 0 : SymbolOf(db, r.tip), r.id});
+    }
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsInfo (IdObject, Id, Diam, State) VALUES (1, 1, 219, 0), (1, 2, 219, 0), (1, 3, 200, 0)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES "
+                           "(1, 1, 4, 5, 'out', 'in'), (1, 2, 0, 0, '', ''), (1, 9, 7, 8, 'out', 'in')"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 3, 1)"));
+    // The substation's scheme.
+    const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
+    if (!tp.isValid())
+        return;
+    const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemSchems WHERE IdObject = 1")).toInt();
+    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, ?, ?, 'Схема ТП-1')"), {next, tp});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 4, 'Оборудование')"), {next});
+    const TRowDemo electric[] = {
+        {next, 10, 701, 4, "Т-1", Doubles({30, 30}), 0},
+        {next, 11, 705, 4, "QF-1", Doubles({60, 30}), 0},
+        {next, 12, 731, 4, "Ввод 10 кВ", LineXY(10, 1, "out", 11, 0, "in", {35, 30, 55, 30}), 0},
+    };
+    for (const TRowDemo &r : electric) {
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid) VALUES (1, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 731 ? 0 : SymbolOf(db, r.tip)});
+        if (r.tip == 731)
+            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, 'out', 'in')"),
+                    {r.id, r.id - 2, r.id - 1});
+    }
+}

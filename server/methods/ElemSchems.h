@@ -1,0 +1,16 @@
+#pragma once
+// The rows of internal schemes as their reading methods give them (IstokSchem, KameraSchem,
+// ElectricSchem, ElectricOneLineSchem): used by the families that register those names.
+#include <QVariant>
+#include <initializer_list>
+
+class MethodContext;
+
+// Packet codes of the reading methods: the common elements, connecting lines, elements on a pipe,
+// and the codes of classes still to come (no rows yet).
+inline constexpr std::initializer_list<int> kGostPacketCodes = {51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 80};
+
+// Reading(var Id, var IdObject, var IdNetwork, IdSchem, 0, var Packet[, Text]): the rows of the
+// scheme's elements of that packet into dspLoadSchem; with Id > 0 that one element whatever the
+// packet. An element of another scheme or object is never given.
+QVariant ReadGostSchemRows(MethodContext &c);

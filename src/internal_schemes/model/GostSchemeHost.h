@@ -1,0 +1,67 @@
+#pragma once
+// What every object of an internal scheme reaches its scheme through: the ids, the kind, the
+// view, the layers, the selection, the window's state and the repaint. The scheme's objects
+// manager implements it; tests use a small recording implementation.
+#include "internal_schemes/model/GostTypes.h"
+#include "schemcore/SchemViewParams.h"
+
+class TGostSchemeObject;
+class TGostLayerManager;
+class TGostSelectionGroup;
+class TGostLabelsManadger;
+namespace BaseElements {
+class TSchemObjectsArr;
+}
+
+// Mode of the scheme window: viewing, editing, binding elements.
+enum TGostFormMode : std::uint8_t { gmdView, gmdEdit, gmdSetLink };
+// Operation under way in the window.
+enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem };
+
+class TGostSchemeHost
+{
+public:
+    virtual ~TGostSchemeHost() = default;
+
+    virtual int IdSchem() const = 0;
+    virtual int IdObject() const = 0;
+    virtual int IdNetwork() const = 0;
+    // The network element that owns the scheme (chamber, source, substation); 0 for a one-line scheme.
+    virtual int IdOwner() const = 0;
+    virtual TSchemTypes SchemKind() const = 0;
+
+    virtual TSchemViewParams &ViewParams() = 0;
+    virtual TGostLayerManager *LayerManager() = 0;
+    virtual TGostSelectionGroup *SelectionGroup() = 0;
+    // The array of a row of the scheme's kind; none when the kind lacks the row.
+    virtual BaseElements::TSchemObjectsArr *ElemsArr(TGostObjType Row) = 0;
+    // The labels of the scheme; none while it has no label manager.
+    virtual TGostLabelsManadger *LabelsManadger() = 0;
+
+    // The object being edited or created; the setter ends the editing of the previous one.
+    virtual TGostSchemeObject *CurrObj() const = 0;
+    virtual void SetCurrObj(TGostSchemeObject *Value) = 0;
+    // The object under the mouse.
+    virtual TGostSchemeObject *HitObj() const = 0;
+    virtual void SetHitObj(TGostSchemeObject *Value) = 0;
+    // The grabbed vertex of the edited line, -1 none.
+    virtual int HitPivot() const = 0;
+    // The last mouse point (screen).
+    virtual TPoint OldPoint() const = 0;
+    virtual void SetOldPoint(const TPoint &P) = 0;
+
+    virtual bool UseAlignToGrid() const = 0;
+    virtual bool IsShowIntersects() const = 0;
+    virtual bool ShowCaptions() const = 0;
+    virtual TGostFormMode FormMode() const = 0;
+    virtual TGostOperation Operation() const = 0;
+    // Grid step in scheme units.
+    virtual double GridStep() const = 0;
+
+    // Repaints the screen rectangle R of the view (background erased).
+    virtual void InvalidateRect(const TRect &R) = 0;
+    // Repaints the whole window.
+    virtual void Repaint() = 0;
+    // The line crossings are to be worked out again.
+    virtual void RecalcIntersects() = 0;
+};
