@@ -173,6 +173,8 @@ std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, 
     return r;
 }
 
+namespace {
+
 // The systems of the consumers, by consumer id.
 QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
 {
