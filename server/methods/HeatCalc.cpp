@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kTipPotr = 1, kTipPipe = 2, kTipKotel = 71, kTipCTP = 72;
-constexpr double kDefaultRough = 0.5;      // mm
+constexpr int kTipPipe = 2, kTipKotel = 71, kTipCTP = 72;
 constexpr double kDefaultInsulation = 50;  // mm
 constexpr double kDefaultLambdaIz = 0.05;  // W/(m K)
 constexpr double kDefaultGround = 5;       // degrees

@@ -11,6 +11,11 @@
 #include <optional>
 #include <vector>
 
+// The consumer element type and the pipes' roughness without a card value (mm), of every
+// network calculation.
+inline constexpr int kTipPotr = 1;
+inline constexpr double kDefaultRough = 0.5;
+
 class SqlDb;
 
 // "Key=value, Key=value" options of a calculation; numbers with a point.

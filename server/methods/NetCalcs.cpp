@@ -12,10 +12,9 @@ namespace netcalc {
 
 namespace {
 
-constexpr int kTipPotr = 1, kTipWell = 15, kTipReservuar = 74, kTipDrClear = 102, kTipTKOSite = 201, kTipELIst = 302, kTipELApparat = 306,
+constexpr int kTipWell = 15, kTipReservuar = 74, kTipDrClear = 102, kTipTKOSite = 201, kTipELIst = 302, kTipELApparat = 306,
               kTipAirLine = 310, kTipKabLine = 311;
 constexpr double kColdWater = 10;      // water temperature of the supply network, degrees
-constexpr double kDefaultRough = 0.5;  // mm
 constexpr double kHydrantFlow = 36;    // a fire hydrant's draw, t/h (10 l/s)
 constexpr double kManningN = 0.013;
 constexpr double kDrainVMin = 0.7, kDrainVMax = 4; // m/s
@@ -78,7 +77,7 @@ struct TWalk
     std::vector<int> edges;
 };
 
-TWalk Walk(const TGraph &g, int source, const std::function<bool(int edge)> &open, const std::function<bool(int node)> &stop)
+TWalk WalkGraph(const TGraph &g, int source, const std::function<bool(int edge)> &open, const std::function<bool(int node)> &stop)
 {
     TWalk w;
     std::vector<char> used(g.edges.size(), 0);
@@ -325,7 +324,7 @@ int RunWaterCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork
     CardLengths(db, g, idObject, QStringLiteral("UchHydroInfo"));
     const QHash<int, TWaterPipe> pipes = ReadWaterPipes(db, idObject);
     const auto isOpen = [&](int j) { return pipes.value(g.edges[j].id).open; };
-    const TWalk w = Walk(g, idIstok, isOpen, [&](int node) { const int t = g.tip.value(node); return t == kTipPotr || t == kTipReservuar; });
+    const TWalk w = WalkGraph(g, idIstok, isOpen, [&](int node) { const int t = g.tip.value(node); return t == kTipPotr || t == kTipReservuar; });
     QHash<int, double> demand = ReadNodeValues(db, QStringLiteral("SELECT Id, COALESCE(Rashod, 0) FROM HVS_Source WHERE IdObject = ?"), idObject);
     for (double &v : demand)
         v *= koef;
@@ -422,7 +421,7 @@ int RunDrainCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork
     TGraph g = ReadGraph(db, idObject, idNetwork, QStringLiteral("23"), [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
     CardLengths(db, g, idObject, QStringLiteral("UchDrainInfo"));
     const QHash<int, TDrainPipe> pipes = ReadDrainPipes(db, idObject);
-    const TWalk w = Walk(g, idIstok, [](int) { return true; }, [&](int node) { return g.tip.value(node) == kTipDrClear; });
+    const TWalk w = WalkGraph(g, idIstok, [](int) { return true; }, [&](int node) { return g.tip.value(node) == kTipDrClear; });
     if (w.edges.empty()) {
         addMsg(QStringLiteral("К источнику не присоединен ни один участок сети"));
         return 1;
@@ -558,7 +557,7 @@ int RunElectroCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwo
     for (TEdge &e : g.edges)
         if (lines.value(e.id).length > 0)
             e.length = lines.value(e.id).length;
-    const TWalk w = Walk(g, idIstok, [](int) { return true; },
+    const TWalk w = WalkGraph(g, idIstok, [](int) { return true; },
                          [&](int node) { const int t = g.tip.value(node); return t == kTipELIst || (t == kTipELApparat && ApparatOff(db, idObject, node)); });
     QHash<int, double> P, Q;
     {
@@ -669,7 +668,7 @@ std::vector<TCalcFinding> FindNetDataErrors(SqlDb &db, int idObject, int idIstok
     }
     const QHash<int, TWaterPipe> water = base == 2 ? ReadWaterPipes(db, idObject) : QHash<int, TWaterPipe>{};
     const QHash<int, TDrainPipe> drain = base == 3 ? ReadDrainPipes(db, idObject) : QHash<int, TDrainPipe>{};
-    const TWalk w = Walk(g, idIstok, [&](int j) { return base != 2 || water.value(g.edges[j].id).open; },
+    const TWalk w = WalkGraph(g, idIstok, [&](int j) { return base != 2 || water.value(g.edges[j].id).open; },
                          [&](int node) { const int t = g.tip.value(node); return t == kTipPotr || t == tip; });
     for (int j : w.edges) {
         const TEdge &e = g.edges[j];

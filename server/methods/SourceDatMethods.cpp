@@ -222,7 +222,8 @@ void RegisterSourceDatMethods(MethodRegistry &r)
 
 void SeedDemoInputTables(SqlDb &db, int idObject)
 {
-    // chambers: sizes, a type and a material; the first valve of a chamber shut on its supply line
+    // chambers: sizes, a type and a material; the last valve shut on its return line (the water
+    // calculations read the supply line only)
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 3"), {idObject});
     db.Exec(QStringLiteral("UPDATE TkInfo SET Dlina = COALESCE(Dlina, 2.5), Shirina = COALESCE(Shirina, 2), Visota = COALESCE(Visota, 1.8), "
                            "KolLukov = COALESCE(KolLukov, 2), Drenazh = COALESCE(Drenazh, 2), DataRem = COALESCE(DataRem, '2019-06-15T00:00:00.000') "
@@ -233,7 +234,7 @@ void SeedDemoInputTables(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("UPDATE Zadvizhki SET CapP = COALESCE(CapP, 'З-' || Id), DiamP = COALESCE(DiamP, 150), DiamO = COALESCE(DiamO, 150), "
                            "PrisoedP = COALESCE(PrisoedP, 1), PrisoedO = COALESCE(PrisoedO, 1) WHERE IdObject = ?"),
             {idObject});
-    db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 0 WHERE IdObject = ? AND Id = (SELECT MAX(Id) FROM Zadvizhki WHERE IdObject = ?)"),
+    db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepO = 0 WHERE IdObject = ? AND Id = (SELECT MAX(Id) FROM Zadvizhki WHERE IdObject = ?)"),
             {idObject, idObject});
     // a meter's instruments: a flow meter with its diameter and resistance, a pressure gauge
     SqlQuery q(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 14 ORDER BY Id"));
