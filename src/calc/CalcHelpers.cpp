@@ -2,6 +2,7 @@
 #include "platform/ClientDataSet.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <algorithm>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTabWidget>
@@ -90,6 +92,21 @@ TKoefControls MakeKoefGroup(const QString &Caption)
     lay->addWidget(k.TimeCB, 1, 1);
     lay->addWidget(k.NotUseCBox, 2, 0, 1, 2);
     return k;
+}
+
+QGroupBox *MakeCalcIstsGroup(QWidget *Owner, QButtonGroup *&Group)
+{
+    auto *ists = new QGroupBox(QStringLiteral("Источник"));
+    auto *istsLay = new QHBoxLayout(ists);
+    Group = new QButtonGroup(Owner);
+    const QString items[] = {QStringLiteral("активный"), QStringLiteral("с зависимыми"), QStringLiteral("выделенные")};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QRadioButton(items[i]);
+        Group->addButton(b, i);
+        istsLay->addWidget(b);
+    }
+    Group->button(0)->setChecked(true);
+    return ists;
 }
 
 TCalcButtons MakeCalcButtons()

@@ -22,6 +22,7 @@ QString CheckedIdsStr(bool FilterOn, const QListWidget *List);
 // Adds or removes a page's tab; a shown page becomes the current one.
 void ShowTabPage(QTabWidget *Pages, QWidget *Page, const QString &Caption, bool Visible);
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -47,6 +48,9 @@ struct TCalcButtons
     QHBoxLayout *Row = nullptr;
 };
 TCalcButtons MakeCalcButtons();
+// "Источник": which sources are calculated (0 the active one, 1 with its dependants, 2 the
+// selected ones), the active one checked; the button group belongs to Owner.
+QGroupBox *MakeCalcIstsGroup(QWidget *Owner, QButtonGroup *&Group);
 // A page of a check list with its check-all and uncheck-all buttons above it.
 void MakeCheckListPage(QWidget *Page, QListWidget *&List, QToolButton *&CheckAll, QToolButton *&UnCheckAll);
 // The day index, the hour (1..24) and whether the coefficients are used.

@@ -56,16 +56,7 @@ TRasElectroParamsForm::TRasElectroParamsForm(QWidget *AOwner) : QDialog(AOwner, 
     TochnostRaschetEdit = new QLineEdit(QStringLiteral("0.001"));
     TochnostRaschetEdit->setObjectName(QStringLiteral("TochnostRaschetEdit"));
     UClassFiltrCBox = new QCheckBox(QStringLiteral("Фильтр по классу напряжения"));
-    auto *ists = new QGroupBox(QStringLiteral("Источник"));
-    auto *istsLay = new QHBoxLayout(ists);
-    CalcIstsRG = new QButtonGroup(this);
-    const QString items[] = {QStringLiteral("активный"), QStringLiteral("с зависимыми"), QStringLiteral("выделенные")};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new QRadioButton(items[i]);
-        CalcIstsRG->addButton(b, i);
-        istsLay->addWidget(b);
-    }
-    CalcIstsRG->button(0)->setChecked(true);
+    QGroupBox *ists = MakeCalcIstsGroup(this, CalcIstsRG);
     KabelCB = new QComboBox;
     KabelCB->setObjectName(QStringLiteral("KabelCB"));
     ProvodCB = new QComboBox;

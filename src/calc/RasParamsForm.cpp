@@ -61,16 +61,7 @@ TRasParamsForm::TRasParamsForm(QWidget *AOwner) : QDialog(AOwner, Qt::Tool | Qt:
     TochnostRaschetEdit = new QLineEdit(QStringLiteral("0.001"));
     TochnostRaschetEdit->setObjectName(QStringLiteral("TochnostRaschetEdit"));
     LetRezhimCBox = new QCheckBox(QStringLiteral("Летний режим"));
-    auto *ists = new QGroupBox(QStringLiteral("Источник"));
-    auto *istsLay = new QHBoxLayout(ists);
-    CalcIstsRG = new QButtonGroup(this);
-    const QString items[] = {QStringLiteral("активный"), QStringLiteral("с зависимыми"), QStringLiteral("выделенные")};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new QRadioButton(items[i]);
-        CalcIstsRG->addButton(b, i);
-        istsLay->addWidget(b);
-    }
-    CalcIstsRG->button(0)->setChecked(true);
+    QGroupBox *ists = MakeCalcIstsGroup(this, CalcIstsRG);
     IsCalcRUtechCB = new QCheckBox(QStringLiteral("Учитывать нормативные утечки с коэффициентом"));
     UtechKoefEdit = new QLineEdit(QStringLiteral("0"));
     UtechKoefEdit->setAlignment(Qt::AlignRight);
