@@ -57,6 +57,44 @@ QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode)
     return DM->AppServer(Def.Method, args);
 }
 
+QPushButton *RefBookButton(QWidget *Parent, const QString &Text, const QString &Hint, const char *Name)
+{
+    auto *b = new QPushButton(Text, Parent);
+    b->setToolTip(Hint);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+int FillRefBookGrid(TTreeGrid *Grid, TClientDataSet &Ds, const std::function<void()> &Call, const std::function<void(TTreeNode *)> &Row)
+{
+    ShowWait();
+    Grid->BeginUpdate();
+    struct TEnd
+    {
+        TTreeGrid *g;
+        TClientDataSet &ds;
+        ~TEnd()
+        {
+            g->EndUpdate();
+            HideWait();
+            ds.Close();
+        }
+    } end{Grid, Ds};
+    Grid->Clear();
+    Call();
+    Ds.Open();
+    int rows = 0;
+    for (Ds.First(); !Ds.Eof(); Ds.Next(), ++rows) {
+        TTreeNode *n = Grid->AddChild(nullptr, Ds.FieldByName(QStringLiteral("Id")).AsInteger());
+        if (Row)
+            Row(n);
+    }
+    if (Grid->SortColumn() >= 0)
+        Grid->SortTree(Grid->SortColumn(), Grid->SortDirection());
+    return rows;
+}
+
 QVariantMap RefBookRowValues(const TRefBookDef &Def, TClientDataSet &Row)
 {
     QVariantMap out;

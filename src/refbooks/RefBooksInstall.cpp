@@ -1,5 +1,6 @@
 #include "refbooks/RefBooksInstall.h"
 #include "platform/MessageBox.h"
+#include "refbooks/NormTempTeplOkr.h"
 #include "refbooks/NormsHVSForm.h"
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBooks.h"
@@ -111,6 +112,7 @@ void RegisterRefBooks()
     RegisterTeploPribBook();
     RegisterSarzPlotnostElevBooks();
     RegisterNormsHVSBooks();
+    RegisterNormTempBook();
 }
 
 void InstallRefBooks()

@@ -32,6 +32,7 @@ void RegisterSarzBook()
     d.SearchKey = TSearchKey::None;
     d.SearchBeforeFill = false;
     d.CheckThenSaveFailed = true;
+    d.Args = [](int Id, int Mode) -> QVariantList { return {Id, 0, 0, 0, QString(), 0, 0, QString(), 0, Mode}; };
     d.Columns = {{QStringLiteral("Наименование"), 200, QStringLiteral("Caption")},
                  {QStringLiteral("Нормативный слив, м3/ч"), 110, QStringLiteral("Rashod"), TRefColKind::Float},
                  {QStringLiteral("Среднегодовое кол-во часов работы, ч"), 130, QStringLiteral("KolChasov"), TRefColKind::Integer},
@@ -55,6 +56,7 @@ void RegisterPlotnostBook()
                                QStringLiteral("Spravochnik_Plotnost"));
     d.SearchKey = TSearchKey::None;
     d.SearchBeforeFill = true;
+    d.Args = [](int Id, int Mode) -> QVariantList { return {Id, 0, 0, Mode}; };
     d.Columns = {{QStringLiteral("Температура, °C"), 110, QStringLiteral("Temper"), TRefColKind::Float},
                  {QStringLiteral("Плотность, кг/м3"), 110, QStringLiteral("Plotnost"), TRefColKind::Float}};
     TRefField temper = StartsZero({QStringLiteral("Температура,  С"), QStringLiteral("Temper"), TRefFieldKind::Number});
@@ -73,6 +75,7 @@ void RegisterElevatorsBook()
     d.Modes.Dataset = QStringLiteral("cdsDop");
     d.DeleteButton = QStringLiteral("Удалить");
     d.SearchKey = TSearchKey::Window;
+    d.Args = [](int Id, int Mode) -> QVariantList { return {Id, QString(), QString(), Mode}; };
     d.SearchBeforeFill = false;
     d.Columns = {{QStringLiteral("Наименование"), 200, QStringLiteral("Caption")}, {QStringLiteral("Примечание"), 200, QStringLiteral("DopInfo")}};
     TRefField name{QStringLiteral("Наименование"), QStringLiteral("Caption")};

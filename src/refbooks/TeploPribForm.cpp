@@ -35,41 +35,12 @@ const QVector<TRefColumn> &ValueColumns()
     return c;
 }
 
-QPushButton *Button(QWidget *Parent, const QString &Text, const QString &Hint, const char *Name)
-{
-    auto *b = new QPushButton(Text, Parent);
-    b->setToolTip(Hint);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // Fills Grid from TeploPribor's list mode; the rows' count.
 int FillFrom(TTreeGrid *Grid, const QVector<TRefColumn> &Columns, int IdPribor, int Mode)
 {
     TClientDataSet &ds = DM->cdsSpisok;
-    ShowWait();
-    Grid->BeginUpdate();
-    struct TEnd
-    {
-        TTreeGrid *g;
-        TClientDataSet &ds;
-        ~TEnd()
-        {
-            g->EndUpdate();
-            HideWait();
-            ds.Close();
-        }
-    } end{Grid, ds};
-    Grid->Clear();
-    CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode);
-    ds.Open();
-    int rows = 0;
-    for (ds.First(); !ds.Eof(); ds.Next(), ++rows)
-        SetRefBookRow(Grid, Grid->AddChild(nullptr, ds.FieldByName(QStringLiteral("Id")).AsInteger()), Columns, ds);
-    if (Grid->SortColumn() >= 0)
-        Grid->SortTree(Grid->SortColumn(), Grid->SortDirection());
-    return rows;
+    return FillRefBookGrid(
+        Grid, ds, [&] { CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode); }, [&](TTreeNode *n) { SetRefBookRow(Grid, n, Columns, ds); });
 }
 } // namespace
 
@@ -92,10 +63,10 @@ TTeploPribForm::TTeploPribForm(QWidget *Owner) : QDialog(Owner)
     SearchFrame = new TSearchVSTFrame(devices);
     SearchFrame->CloseSBtn->hide();
     const QString refresh = QStringLiteral("Обновить содержимое таблицы");
-    SpRefreshSB = Button(devices, QStringLiteral("Обновить"), refresh, "SpRefreshSB");
-    SpeedButton1 = Button(devices, QStringLiteral("Добавить"), QStringLiteral("Добавить новую запись"), "SpeedButton1");
-    SpeedButton2 = Button(devices, QStringLiteral("Редактировать"), QStringLiteral("Редактировать текущую запись"), "SpeedButton2");
-    SpeedButton3 = Button(devices, QStringLiteral("Удалить"), QStringLiteral("Удалить текущую запись"), "SpeedButton3");
+    SpRefreshSB = RefBookButton(devices, QStringLiteral("Обновить"), refresh, "SpRefreshSB");
+    SpeedButton1 = RefBookButton(devices, QStringLiteral("Добавить"), QStringLiteral("Добавить новую запись"), "SpeedButton1");
+    SpeedButton2 = RefBookButton(devices, QStringLiteral("Редактировать"), QStringLiteral("Редактировать текущую запись"), "SpeedButton2");
+    SpeedButton3 = RefBookButton(devices, QStringLiteral("Удалить"), QStringLiteral("Удалить текущую запись"), "SpeedButton3");
     auto *dl = new QVBoxLayout(devices);
     dl->addWidget(PriborVST, 1);
     dl->addWidget(SearchFrame);
@@ -111,10 +82,10 @@ TTeploPribForm::TTeploPribForm(QWidget *Owner) : QDialog(Owner)
     ValuesVST = new TTreeGrid(GroupBox2);
     ValuesVST->setObjectName(QStringLiteral("ValuesVST"));
     SetUpRefBookGrid(ValuesVST, ValueColumns());
-    SpeedButton10 = Button(GroupBox2, QStringLiteral("Обновить"), refresh, "SpeedButton10");
-    SpeedButton4 = Button(GroupBox2, QStringLiteral("Добавить"), QStringLiteral("Добавить новую запись"), "SpeedButton4");
-    SpeedButton5 = Button(GroupBox2, QStringLiteral("Редактировать"), QStringLiteral("Редактировать текущую запись"), "SpeedButton5");
-    SpeedButton6 = Button(GroupBox2, QStringLiteral("Удалить"), QStringLiteral("Удалить текущую запись"), "SpeedButton6");
+    SpeedButton10 = RefBookButton(GroupBox2, QStringLiteral("Обновить"), refresh, "SpeedButton10");
+    SpeedButton4 = RefBookButton(GroupBox2, QStringLiteral("Добавить"), QStringLiteral("Добавить новую запись"), "SpeedButton4");
+    SpeedButton5 = RefBookButton(GroupBox2, QStringLiteral("Редактировать"), QStringLiteral("Редактировать текущую запись"), "SpeedButton5");
+    SpeedButton6 = RefBookButton(GroupBox2, QStringLiteral("Удалить"), QStringLiteral("Удалить текущую запись"), "SpeedButton6");
     auto *vl = new QVBoxLayout(GroupBox2);
     vl->addWidget(ValuesVST, 1);
     auto *vb = new QHBoxLayout;

@@ -136,7 +136,8 @@ TEST_F(RefBookWindows, CtrlHFindsTheSearchBoxAsTheBookSays)
         const char *book;
         bool fromControl, fromWindow;
     };
-    const TCase cases[] = {{"TOtvetForm", true, true}, {"TMatForm", false, true}, {"TPrinForm", false, false}};
+    const TCase cases[] = {{"TOtvetForm", true, true},      {"TMatForm", false, true},       {"TPrinForm", false, false},
+                           {"TSARZForm", false, false},     {"TPlotnostForm", false, false}, {"TElevatorsForm", true, true}};
     for (const TCase &k : cases) {
         SCOPED_TRACE(k.book);
         auto f = Open(QString::fromLatin1(k.book));
