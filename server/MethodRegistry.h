@@ -138,6 +138,14 @@ void RegisterRefBookMethods(MethodRegistry &r);
 // notification contacts, switching reasons).
 void SeedDemoRefBooks(SqlDb &db);
 void RegisterCalcMethods(MethodRegistry &r);
+// The electric, waste and masters books (methods/ElectricBookMethods.cpp, WasteBookMethods.cpp,
+// MastersMethods.cpp) and their demo rows.
+void RegisterElectricBookMethods(MethodRegistry &r);
+void RegisterWasteBookMethods(MethodRegistry &r);
+void RegisterMastersMethods(MethodRegistry &r);
+void SeedDemoElectricBooks(SqlDb &db);
+void SeedDemoWasteBooks(SqlDb &db);
+void SeedDemoMasters(SqlDb &db);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.

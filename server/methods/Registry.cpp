@@ -60,6 +60,9 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterCalcMethods(r);
+    RegisterElectricBookMethods(r);
+    RegisterWasteBookMethods(r);
+    RegisterMastersMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     if (testHooks)

@@ -22,3 +22,11 @@ void RegisterHeaterFuelBooks();
 void RegisterTeploKoefBook();
 // Heat-exchange devices ("TTeploPribForm", a window of its own kind).
 void RegisterTeploPribBook();
+// Voltage classes, consumer types, metering methods, wire, cable, duct-pipe and coupling brands,
+// repair kinds of substations and lines ("TElectricUClassesForm", ...).
+void RegisterElectricBooks();
+// Container types, waste types, operators ("TTKOKonteinerTypesForm", "TTKOTypesForm",
+// "TTKO_OperatorsForm").
+void RegisterWasteBooks();
+// Masters ("TMastersForm", a window of its own kind).
+void RegisterMastersBook();

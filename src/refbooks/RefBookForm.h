@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class TSearchVSTFrame;
 class TTreeGrid;
 class TTreeNode;
 class TClientDataSet;
+class TRefBookDialog;
 
 class TRefBookForm : public QDialog
 {
@@ -50,6 +52,10 @@ signals:
     void Filled();
 
 protected:
+    // The edit dialog of an entry (0: a new one).
+    virtual std::unique_ptr<TRefBookDialog> MakeDialog(int Id);
+    // Whether a row of the list mode is shown (every row here).
+    virtual bool TakeRow(TClientDataSet &Row);
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -57,6 +63,7 @@ protected:
 private:
     QWidget *MakeCaptionPanel();
     int RunDialog(int Id);
+    int RunBoundDialog(int Id);
 
     TRefBookDef fDef;
     int fVariant = 0;

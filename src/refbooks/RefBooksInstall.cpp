@@ -108,6 +108,9 @@ void RegisterRefBooks()
     RegisterHeaterFuelBooks();
     RegisterTeploKoefBook();
     RegisterTeploPribBook();
+    RegisterElectricBooks();
+    RegisterWasteBooks();
+    RegisterMastersBook();
 }
 
 void InstallRefBooks()
