@@ -169,7 +169,7 @@ TEST_F(ElectricWasteBooks, ElectricConventions)
     f->VirtualTree->setFocus();
     QTest::keyClick(f->VirtualTree, Qt::Key_H, Qt::ControlModifier);
     EXPECT_TRUE(f->SearchFrame->isVisible());
-    EXPECT_TRUE(f->SearchFrame->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(f->SearchFrame->isAncestorOf(f->focusWidget()));
 }
 
 // Voltage classes: the colour cell keeps its colour on the focused row, the colour column sorts by
@@ -259,6 +259,35 @@ TEST_F(ElectricWasteBooks, UnknownCodesAndEmptyDigits)
     }
 }
 
+// The repair kinds' list modes by type filter, as the repair records read them: -1 both types,
+// 0 or 1 one type, each dictionary its own rows.
+TEST_F(ElectricWasteBooks, RepairKindsListByTypeFilter)
+{
+    struct TCase
+    {
+        int mode, filter;
+        const char *where;
+    };
+    const TCase cases[] = {{1, -1, "Kind = 0"}, {1, 0, "Kind = 0 AND Tip = 0"}, {1, 1, "Kind = 0 AND Tip = 1"},
+                           {31, -1, "Kind = 1"}, {31, 0, "Kind = 1 AND Tip = 0"}, {31, 1, "Kind = 1 AND Tip = 1"}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.where);
+        TClientDataSet &ds = DM->cdsDop;
+        ds.Close();
+        DM->AppServer(QStringLiteral("EL_Passp_Remonts"), {0, k.filter, k.mode});
+        ds.Open();
+        QStringList listed;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            listed << ds.FieldByName(QStringLiteral("Cap")).AsString();
+        ds.Close();
+        listed.sort();
+        QStringList stored = Texts(QStringLiteral("SELECT Cap FROM EL_Remonts WHERE %1").arg(QLatin1String(k.where)));
+        stored.sort();
+        EXPECT_EQ(listed, stored);
+        EXPECT_FALSE(stored.isEmpty());
+    }
+}
+
 // Container and waste types: "Добавить" then "Отмена" leaves no row, then "Готово" one row; a
 // refused save puts the row back into editing and Cancel leaves none; the dialog's checks.
 TEST_F(ElectricWasteBooks, WasteDialogsCreateFirstAndCancelRemoves)
@@ -278,7 +307,7 @@ TEST_F(ElectricWasteBooks, WasteDialogsCreateFirstAndCancelRemoves)
         static_cast<QComboBox *>(d->Control(QStringLiteral("Class")))->setCurrentIndex(-1);
         d->btnOkClick();
         EXPECT_EQ(messages.last(), QStringLiteral("Не задан класс отходов!"));
-        EXPECT_EQ(QApplication::focusWidget(), d->Control(QStringLiteral("Class")));
+        EXPECT_EQ(d->focusWidget(), d->Control(QStringLiteral("Class")));
         static_cast<QComboBox *>(d->Control(QStringLiteral("Class")))->setCurrentIndex(3);
         d->btnOkClick();
     });
@@ -292,7 +321,7 @@ TEST_F(ElectricWasteBooks, WasteDialogsCreateFirstAndCancelRemoves)
     WithBoundDialog(k.get(), true, [&](TRefBookDialog *d) {
         d->btnOkClick();
         EXPECT_EQ(messages.last(), QStringLiteral("Не задано наименование!"));
-        EXPECT_EQ(QApplication::focusWidget(), d->Control(QStringLiteral("Caption")));
+        EXPECT_EQ(d->focusWidget(), d->Control(QStringLiteral("Caption")));
         SetText(d->Control(QStringLiteral("Caption")), QStringLiteral("Отказ"));
         d->btnOkClick();
         EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Ошибка записи в БД!")));
