@@ -65,7 +65,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_TKO_Types", "Spravochnik_TKTypes", "Spravochnik_Muftu", "Spravochnik_Kabeli", "Spravochnik_TKO_Konteiners", "Spravochnik_TKO_Operators", "Spravochnik_UClasses",
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
             "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",
-            "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor",
+            "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor", "Spravochnik_Masters",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
             "Dat_TK_Schem_Delete", "Dat_VelmorIstok", "Dat_PNS_Schem", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
@@ -142,6 +142,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoRefBooks(db);
             SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
+            SeedDemoElectricBooks(db);
+            SeedDemoWasteBooks(db);
+            SeedDemoMasters(db);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedGostDemoData(db);

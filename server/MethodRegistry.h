@@ -142,6 +142,14 @@ void RegisterNormBookMethods(MethodRegistry &r);
 // Their demo rows; the hourly profiles of the object idObject.
 void SeedDemoNormBooks(SqlDb &db, int idObject);
 void RegisterCalcMethods(MethodRegistry &r);
+// The electric, waste and masters books (methods/ElectricBookMethods.cpp, WasteBookMethods.cpp,
+// MastersMethods.cpp) and their demo rows.
+void RegisterElectricBookMethods(MethodRegistry &r);
+void RegisterWasteBookMethods(MethodRegistry &r);
+void RegisterMastersMethods(MethodRegistry &r);
+void SeedDemoElectricBooks(SqlDb &db);
+void SeedDemoWasteBooks(SqlDb &db);
+void SeedDemoMasters(SqlDb &db);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.

@@ -188,15 +188,6 @@ QVariant CalcUchTeploPoteri(MethodContext &c)
     return QVariant(int(losses.size()));
 }
 
-// Kabeli, Provoda (Id, Caption) and EL_UClasses (Id, U): the lists of the electric dialog.
-ServerMethod BrandList(const char *sql)
-{
-    return [sql](MethodContext &c) {
-        c.Position(kDop, QString::fromUtf8(sql));
-        return QVariant();
-    };
-}
-
 } // namespace
 
 void RegisterCalcMethods(MethodRegistry &r)
@@ -216,10 +207,6 @@ void RegisterCalcMethods(MethodRegistry &r)
         c.Need(6);
         return c.Int(0) != 0 ? CalcPipeSectionLosses(c) : CalcUchTeploPoteri(c);
     });
-    // Shared dictionaries, read by every role.
-    r.Add(QStringLiteral("Kabeli"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Kabeli ORDER BY Cap, Id"));
-    r.Add(QStringLiteral("Provoda"), MethodAccess::LoggedIn(), BrandList("SELECT Id, Cap AS Caption FROM Provoda ORDER BY Cap, Id"));
-    r.Add(QStringLiteral("EL_UClasses"), MethodAccess::LoggedIn(), BrandList("SELECT Id, U FROM UClasses ORDER BY Id"));
     // Answered by the event loop (ServerSession::AnswerAtOnce); a session stops only its own run.
     r.Add(QStringLiteral("StopCalc"), MethodAccess::LoggedIn(), [](MethodContext &) { return QVariant(); });
 }

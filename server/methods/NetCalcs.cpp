@@ -240,7 +240,7 @@ TBrand ReadBrand(SqlDb &db, const char *table, int id)
 // The supply voltage of a power source, kV; 0 when not given.
 double SourceVoltage(SqlDb &db, int idObject, int idIstok)
 {
-    return db.Scalar(QStringLiteral("SELECT CAST(REPLACE(c.U, ',', '.') AS REAL) FROM EL_ISTInfo i JOIN UClasses c ON c.Id = i.IdU WHERE i.IdObject = ? AND i.Id = ?"),
+    return db.Scalar(QStringLiteral("SELECT c.U FROM EL_ISTInfo i JOIN UClasses c ON c.Id = i.IdU WHERE i.IdObject = ? AND i.Id = ?"),
                      {idObject, idIstok})
         .toDouble();
 }
@@ -753,10 +753,10 @@ void SeedDemoNetCalcInput(SqlDb &db, int idObject)
     // line on to the substation's load.
     joinEnd(311, 0, "Kusel", "ЭС-1");
     joinEnd(310, 0, "Nusel", "ТП-1");
-    db.Exec(QStringLiteral("INSERT INTO UClasses (U) SELECT '10' WHERE NOT EXISTS (SELECT 1 FROM UClasses WHERE U = '10')"));
+    db.Exec(QStringLiteral("INSERT INTO UClasses (U) SELECT 10 WHERE NOT EXISTS (SELECT 1 FROM UClasses WHERE U = 10)"));
     db.Exec(QStringLiteral("INSERT INTO Kabeli (Cap, R0, X0) SELECT 'ААБл 3х95', 0.326, 0.083 WHERE NOT EXISTS (SELECT 1 FROM Kabeli)"));
     db.Exec(QStringLiteral("INSERT INTO Provoda (Cap, R0, X0) SELECT 'АС-70', 0.428, 0.4 WHERE NOT EXISTS (SELECT 1 FROM Provoda)"));
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO EL_ISTInfo (IdObject, Id, IdU) VALUES (?, ?, (SELECT MIN(Id) FROM UClasses WHERE U = '10'))"),
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO EL_ISTInfo (IdObject, Id, IdU) VALUES (?, ?, (SELECT MIN(Id) FROM UClasses WHERE U = 10))"),
             {idObject, idOf("ЭС-1")});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO EL_TPInfo (IdObject, Id) VALUES (?, ?)"), {idObject, idOf("ТП-1")});
     db.Exec(QStringLiteral("UPDATE EL_TPInfo SET P = 400, CosFi = 0.85 WHERE IdObject = ? AND Id = ?"), {idObject, idOf("ТП-1")});

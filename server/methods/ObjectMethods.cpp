@@ -490,13 +490,4 @@ void RegisterObjectMethods(MethodRegistry &r)
         return (*it)(c, c.SessionObject());
     });
 
-    r.Add(QStringLiteral("TKO_Types"), MethodAccess::LoggedIn(), [](MethodContext &c) {
-        c.Position(QStringLiteral("dspDop"), QStringLiteral("SELECT Id, Caption, Color FROM TKO_Types ORDER BY Id"), {},
-                   ProviderAccess::Table(QStringLiteral("TKO_Types"))
-                       .Update({QStringLiteral("Caption"), QStringLiteral("Color")})
-                       .Insert()
-                       .Delete()
-                       .NeedKey("Spravochnik_TKO_Types"));
-        return QVariant();
-    });
 }

@@ -3,50 +3,12 @@
 // (the read mode's provider) and delete need the book's key at Edit level ("fn_Edit" for keyless
 // books). A new mode stores an empty entry and positions on it; the client writes it through
 // the provider.
-#include "MethodRegistry.h"
+#include "RefBookTable.h"
 #include "Access.h"
 #include "ProviderNames.h"
 #include "db/SqlDb.h"
 
 namespace {
-enum class TBookOp
-{
-    List,   // every entry of the variant, ordered
-    Read,   // one entry; its provider takes the client's changes
-    New,    // an empty entry stored and positioned as Read
-    Delete, // the entry and the references of other tables to it
-    Custom  // the book's own
-};
-
-// What a custom mode needs of the book's key.
-constexpr int kReads = 0, kEdits = 1, kDeletes = 2;
-
-struct TBookMode
-{
-    TBookMode(int M, TBookOp O, int V = 0, int W = kReads) : Mode(M), Op(O), Variant(V), Writes(W) {}
-    int Mode;
-    TBookOp Op;
-    int Variant = 0;      // the value of the book's variant column
-    int Writes = kReads;  // Custom: kEdits needs the key at Edit level, kDeletes at Delete level
-};
-
-struct TBookMethod
-{
-    const char *Method;
-    const char *Table;
-    const char *Key;      // nullptr: "fn_Edit"
-    const char *Provider; // dspDop, dspSpisok, ...
-    int IdArg = 0;
-    int ModeArg = 1;
-    const char *Columns;     // the entry's columns besides Id; the first is its caption
-    const char *Order;       // list order
-    const char *VariantColumn = nullptr; // kept apart by this column
-    const char *RefColumns = nullptr;    // columns of other tables naming an entry ("Column" or "Table.Column")
-    std::vector<TBookMode> Modes;
-    std::function<QVariant(MethodContext &, const TBookMethod &, int Mode)> Custom;
-    int ObjectArg = -1; // the argument naming the object whose rows these are; writes need it open
-};
-
 QString Col(const char *s)
 {
     return QString::fromLatin1(s);
@@ -55,6 +17,38 @@ QString Col(const char *s)
 QStringList ColumnsOf(const TBookMethod &b)
 {
     return Col(b.Columns).split(u',');
+}
+
+// Field -> column of the book's aliases.
+QHash<QString, QString> AliasesOf(const TBookMethod &b)
+{
+    QHash<QString, QString> out;
+    if (b.Aliases)
+        for (const QString &pair : Col(b.Aliases).split(u',')) {
+            const QStringList fc = pair.split(u'=');
+            out.insert(fc.value(0), fc.value(1));
+        }
+    return out;
+}
+
+// The stored columns of the entry's fields.
+QStringList StoredColumnsOf(const TBookMethod &b)
+{
+    const QHash<QString, QString> aliases = AliasesOf(b);
+    QStringList out;
+    for (const QString &f : ColumnsOf(b))
+        out << aliases.value(f, f);
+    return out;
+}
+
+// The select list of the entry's fields ("Cap AS Caption" for an alias).
+QString SelectOf(const TBookMethod &b)
+{
+    const QHash<QString, QString> aliases = AliasesOf(b);
+    QStringList out;
+    for (const QString &f : ColumnsOf(b))
+        out << (aliases.contains(f) ? QStringLiteral("%1 AS %2").arg(aliases.value(f), f) : f);
+    return out.join(QStringLiteral(", "));
 }
 
 QString KeyOf(const TBookMethod &b)
@@ -79,10 +73,13 @@ QString Where(const TBookMethod &b, const TBookMode &m)
 
 void PositionRead(MethodContext &c, const TBookMethod &b, const TBookMode &m, int Id)
 {
-    const QString sql = QStringLiteral("SELECT Id, %1 FROM %2 WHERE Id = ?%3").arg(Col(b.Columns), Col(b.Table), Where(b, m));
+    const QString sql = QStringLiteral("SELECT Id, %1 FROM %2 WHERE Id = ?%3").arg(SelectOf(b), Col(b.Table), Where(b, m));
     const QByteArray key = KeyOf(b).toLatin1();
-    c.Position(ProviderOf(b, m.Mode), sql, {Id},
-               ProviderAccess::Table(Col(b.Table)).Update(ColumnsOf(b)).NeedKey(key.constData()));
+    ProviderAccess access = ProviderAccess::Table(Col(b.Table)).Update(StoredColumnsOf(b)).NeedKey(key.constData());
+    const QHash<QString, QString> aliases = AliasesOf(b);
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        access = access.Alias(it.key(), it.value());
+    c.Position(ProviderOf(b, m.Mode), sql, {Id}, access);
 }
 
 // Sets to null every column named in Columns of another table that names the entry Id.
@@ -122,16 +119,18 @@ QVariant RunBookMode(MethodContext &c, const TBookMethod &b, const TBookMode &m)
     switch (m.Op) {
     case TBookOp::List: {
         const QString where = b.VariantColumn ? QStringLiteral(" WHERE %1 = %2").arg(Col(b.VariantColumn)).arg(m.Variant) : QString();
-        c.Position(ProviderOf(b, mode), QStringLiteral("SELECT Id, %1 FROM %2%3 ORDER BY %4").arg(Col(b.Columns), Col(b.Table), where, Col(b.Order)));
+        c.Position(ProviderOf(b, mode), QStringLiteral("SELECT Id, %1 FROM %2%3 ORDER BY %4").arg(SelectOf(b), Col(b.Table), where, Col(b.Order)));
         return QVariant();
     }
     case TBookOp::Read:
         PositionRead(c, b, m, id);
         return QVariant();
     case TBookOp::New: {
-        const QString caption = ColumnsOf(b).first();
+        const QString caption = StoredColumnsOf(b).first();
         const int newId = c.Db().InTransaction([&] {
-            if (b.VariantColumn)
+            if (b.NewInsert)
+                c.Db().Exec(Col(b.NewInsert));
+            else if (b.VariantColumn)
                 c.Db().Exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('', ?)").arg(Col(b.Table), caption, Col(b.VariantColumn)), {m.Variant});
             else
                 c.Db().Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ('')").arg(Col(b.Table), caption));
@@ -396,12 +395,12 @@ const std::vector<TBookMethod> &Books()
 }
 } // namespace
 
-void RegisterRefBookMethods(MethodRegistry &r)
+void RegisterBookTable(MethodRegistry &r, const std::vector<TBookMethod> &Books)
 {
     // Books sharing a method (the meters and sensors) are told apart by their modes.
     QStringList order;
     QHash<QString, std::vector<const TBookMethod *>> byMethod;
-    for (const TBookMethod &b : Books()) {
+    for (const TBookMethod &b : Books) {
         const QString method = Col(b.Method);
         if (!byMethod.contains(method))
             order << method;
@@ -431,6 +430,27 @@ void RegisterRefBookMethods(MethodRegistry &r)
         }
         r.Add(method, MethodRule::PerMode(books.front()->ModeArg, rules), [books](MethodContext &c) { return RunBook(c, books); });
     }
+}
+
+void RegisterRefBookMethods(MethodRegistry &r)
+{
+    RegisterBookTable(r, Books());
+}
+
+void PositionBookEntry(MethodContext &c, const TBookMethod &b, int Mode, int Id)
+{
+    const TBookMode *m = ModeOf(b, Mode);
+    if (!m)
+        throw MethodError(QStringLiteral("Неизвестный режим справочника: %1").arg(Mode));
+    PositionRead(c, b, *m, Id);
+}
+
+QVariant RunBookOp(MethodContext &c, const TBookMethod &b, int Mode)
+{
+    const TBookMode *m = ModeOf(b, Mode);
+    if (!m)
+        throw MethodError(QStringLiteral("Неизвестный режим справочника: %1").arg(Mode));
+    return RunBookMode(c, b, *m);
 }
 
 void SeedDemoRefBooks(SqlDb &db)

@@ -61,6 +61,9 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);
     RegisterCalcMethods(r);
+    RegisterElectricBookMethods(r);
+    RegisterWasteBookMethods(r);
+    RegisterMastersMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     if (testHooks)

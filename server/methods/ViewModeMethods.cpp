@@ -111,7 +111,7 @@ const TModeQuery kModeQueries[] = {
     {72, 1, "SELECT s.Id, b.Color FROM Schem s JOIN CTPInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id JOIN BalTypes b ON b.Id = "
             "i.IdBalType WHERE s.Tip = 72 AND %1 ORDER BY s.Id"},
     // voltage classes of overhead and cable lines
-    {310, 1, "SELECT s.Tip, s.Id, u.Color, u.U AS Caption, u.Id AS UId FROM Schem s LEFT JOIN EL_AirLineInfo a ON a.IdObject = "
+    {310, 1, "SELECT s.Tip, s.Id, u.Color, REPLACE(printf('%g', COALESCE(u.U, 0)), '.', ',') || ' кВ' AS Caption, u.Id AS UId FROM Schem s LEFT JOIN EL_AirLineInfo a ON a.IdObject = "
              "s.IdObject AND a.Id = s.Id LEFT JOIN EL_KabLineInfo k ON k.IdObject = s.IdObject AND k.Id = s.Id JOIN UClasses u ON "
              "u.Id = COALESCE(a.IdU, k.IdU) WHERE s.Tip IN (310, 311) AND %1 ORDER BY s.Id"},
     // valves, regulators with a head, pumping stations with a pump or a head
@@ -248,7 +248,7 @@ void SeedDemoViewModes(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT INTO UchPeriods (GodMin, GodMax, Color) VALUES (1960, 1989, 255), (1990, 2009, 33023), "
                            "(2010, 2030, 32768)"));
     db.Exec(QStringLiteral("INSERT INTO BalTypes (Caption, Color) VALUES ('На балансе', 32768), ('Бесхозяйный', 255)"));
-    db.Exec(QStringLiteral("INSERT INTO UClasses (U, Color) VALUES ('0,4 кВ', 16711680), ('10 кВ', 255)"));
+    db.Exec(QStringLiteral("INSERT INTO UClasses (U, Color) VALUES (0.4, 16711680), (10, 255)"));
     auto id = [&db](const char *table, const char *col, const char *value) {
         return db.Scalar(QStringLiteral("SELECT MAX(Id) FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(col)),
                          {QString::fromUtf8(value)});

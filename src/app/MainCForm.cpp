@@ -156,6 +156,7 @@ const TAccAction AccActions[] = {
     {"Spravochnik_ELPribor_Place", "acELectroPriborPlaces", TAccRule::EnabledNot0},
     {"Spravochnik_ELPribor_Method", "acELectroPriborMethods", TAccRule::EnabledNot0},
     {"Spravochnik_ELPribor", "acElectroPriborsUchet", TAccRule::EnabledNot0},
+    {"Spravochnik_Masters", "acZOZU_Masters", TAccRule::EnabledNot0},
     {"fn_Edit", "acEditObjMode", TAccRule::EnabledWhen2},
     {"Dat_Elems_GroupRed", "acObjActions", TAccRule::EnabledWhen2},
     {"SvPotrNagr", "Action2", TAccRule::EnabledWhen2},
@@ -166,7 +167,7 @@ const TAccAction AccActions[] = {
 const char *const HiddenAtCreate[] = {"acImportExcel", "acPrintPresets", "acImportShape",
                                       "acImportMapInfo", "acEditorNewRegulDH", "acShaibsRes", "acReports"};
 // Disabled at first show (the window state enables some of them later).
-const char *const DisabledAtShow[] = {"acZOZU_Masters", "acCTPDisp",
+const char *const DisabledAtShow[] = {"acCTPDisp",
                                       "acShowDispPotr", "acShowDispIstok", "acHighwaysView", "acPotrDisp"};
 const char *const WindowActions[] = {"WindowTileHorizontal1", "WindowTileVertical1", "WindowCascade1",
                                      "WindowArrange1", "WindowClose1", "acCloseAll"};

@@ -25,3 +25,11 @@ void RegisterTeploPribBook();
 // Regulation devices ("TSARZForm"), water density ("TPlotnostForm"), elevator types
 // ("TElevatorsForm"): dialogs that take the listed row and store by one call with the values.
 void RegisterSarzPlotnostElevBooks();
+// Voltage classes, consumer types, metering methods, wire, cable, duct-pipe and coupling brands,
+// repair kinds of substations and lines ("TElectricUClassesForm", ...).
+void RegisterElectricBooks();
+// Container types, waste types, operators ("TTKOKonteinerTypesForm", "TTKOTypesForm",
+// "TTKO_OperatorsForm").
+void RegisterWasteBooks();
+// Masters ("TMastersForm", a window of its own kind).
+void RegisterMastersBook();

@@ -106,9 +106,12 @@ struct TRefField
     QString Initial;              // the text a new entry starts with
     bool ZeroWhenEmptied = false; // the text becomes "0" the moment it is emptied
     QString Page;                 // the dialog's page the field stands on; empty: the first
+    bool Beside = false;          // stands right of the previous field, on its row
+    int ChoiceBase = 0;           // Choice: the stored value of the first item
+    bool NoneWritesMinusOne = false; // Choice: nothing selected writes -1 (else the value stays)
     Qt::Alignment Align = Qt::AlignLeft; // one-line fields: the text's alignment
     // Refusals checked in field order before anything is sent; empty: none.
-    QString RequiredMessage; // shown when the text with blanks removed is empty (Lookup: nothing chosen)
+    QString RequiredMessage; // shown when the text with blanks removed is empty (Lookup, Choice: nothing chosen)
     QString NumberMessage;   // Number: shown when the text is not a number (empty text included)
     // Custom controls: the control, its new-entry state, reading the row, the check before
     // saving (the refusal's text, empty when fine), writing the row.
@@ -123,6 +126,14 @@ enum class TDeleteOrder
 {
     AskFirst,  // ask, then test the focused row
     FocusFirst // test the focused row, then ask
+};
+
+// How adding and editing reach the server.
+enum class TRefEditFlow
+{
+    Dialog,     // the dialog reads and writes the entry itself
+    CreateFirst // "Добавить" stores a new entry at once and the dialog edits the positioned row
+                // through bound controls; Cancel removes the new entry
 };
 
 enum class TSearchKey
@@ -149,6 +160,14 @@ struct TRefBookDef
     bool SearchBeforeFill = true;  // the search frame is attached before the first fill
     TSearchKey SearchKey = TSearchKey::Window;
     QString DeleteButton = QStringLiteral("Удалить");
+    QString AddHint = QStringLiteral("Добавить новую запись");
+    QString EditHint = QStringLiteral("Редактировать текущую запись");
+    QString DeleteHint = QStringLiteral("Удалить текущую запись");
+    TRefEditFlow Flow = TRefEditFlow::Dialog;
+    // "Редактировать" without a focused row shows this; empty: nothing happens.
+    QString EditRefusedMessage;
+    bool DblClickEdits = false;     // a double click on a row edits it
+    bool DeleteRemovesNode = false; // a delete removes the row from the grid without a refill
     QString AddButton = QStringLiteral("Добавить");
     // The delete call's answer: not 0 refuses with this message; empty: the answer is not read.
     QString DeleteRefusedMessage;

@@ -3,6 +3,7 @@
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberFields.h"
+#include "refbooks/FieldBinder.h"
 #include "refbooks/ListText.h"
 #include "refbooks/RefBookForm.h"
 #include "shell/server/ClientDataModul.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,6 +59,17 @@ bool IsCtrlEnter(const QKeyEvent *k)
     return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier;
 }
 
+// Applies with no error limit; the refusal is told by the caller, once, with the book's text.
+int ApplyQuietly(TClientDataSet &ds)
+{
+    struct TQuiet
+    {
+        decltype(TClientDataSet::ApplyErrorReporter) saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
+        ~TQuiet() { TClientDataSet::ApplyErrorReporter = std::move(saved); }
+    } quiet;
+    return ds.ApplyUpdates(-1);
+}
+
 QStringList MemoLines(const QPlainTextEdit *m)
 {
     const QString t = m->toPlainText();
@@ -78,7 +92,10 @@ TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, i
     QTabWidget *pages = nullptr;
     QHash<QString, QFormLayout *> forms;
     QFormLayout *single = nullptr;
-    if (firstPage.isEmpty()) {
+    const bool beside = std::any_of(fDef.Fields.cbegin(), fDef.Fields.cend(), [](const TRefField &f) { return f.Beside; });
+    if (firstPage.isEmpty() && beside) {
+        lay->addWidget(MakeFieldsGrid(this));
+    } else if (firstPage.isEmpty()) {
         single = new QFormLayout;
         lay->addLayout(single);
     } else {
@@ -87,6 +104,8 @@ TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, i
         lay->addWidget(pages);
     }
     for (const TRefField &f : fDef.Fields) {
+        if (!pages && !single)
+            break; // laid out in the grid
         QFormLayout *form = single;
         if (pages) {
             const QString page = f.Page.isEmpty() ? firstPage : f.Page;
@@ -113,6 +132,34 @@ TRefBookDialog::TRefBookDialog(const TRefBookDef &Def, QWidget *Owner, int Id, i
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
     resize(420, sizeHint().height());
+}
+
+QWidget *TRefBookDialog::MakeFieldsGrid(QWidget *Parent)
+{
+    // Label and control per field; a field standing beside the previous one takes the row's
+    // third and fourth cells.
+    auto *panel = new QWidget(Parent);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int row = -1;
+    for (int i = 0; i < fDef.Fields.size(); ++i) {
+        const TRefField &f = fDef.Fields[i];
+        QWidget *c = MakeControl(f);
+        c->setParent(panel);
+        fControls << c;
+        const bool right = f.Beside && row >= 0;
+        if (!right)
+            ++row;
+        const bool nextBeside = i + 1 < fDef.Fields.size() && fDef.Fields[i + 1].Beside;
+        const int col = right ? 2 : 0;
+        if (f.Kind != TRefFieldKind::Check) {
+            auto *label = new QLabel(f.Caption, panel);
+            label->setBuddy(c);
+            grid->addWidget(label, row, col);
+        }
+        grid->addWidget(c, row, col + 1, 1, right || nextBeside ? 1 : 3);
+    }
+    return panel;
 }
 
 QWidget *TRefBookDialog::MakeControl(const TRefField &F)
@@ -207,8 +254,31 @@ void TRefBookDialog::FormShow()
     RunShowingErrors([this] { LoadData(); });
 }
 
+void TRefBookDialog::Bind(TClientDataSet &Row)
+{
+    fBound = &Row;
+}
+
 void TRefBookDialog::LoadData()
 {
+    if (fBound) {
+        LoadControls(*fBound);
+        // The text and check controls write into the row from now on.
+        auto *binder = new TFieldBinder(*fBound, this);
+        for (int i = 0; i < fDef.Fields.size(); ++i) {
+            const TRefField &f = fDef.Fields[i];
+            QWidget *w = fControls[i];
+            switch (f.Kind) {
+            case TRefFieldKind::Edit: binder->Bind(static_cast<QLineEdit *>(w), f.Field); break;
+            case TRefFieldKind::Number: binder->Bind(static_cast<QLineEdit *>(w), f.Field, TFieldBinder::TKind::Number); break;
+            case TRefFieldKind::Digits: binder->Bind(static_cast<QLineEdit *>(w), f.Field, TFieldBinder::TKind::Integer); break;
+            case TRefFieldKind::Memo: binder->Bind(static_cast<QPlainTextEdit *>(w), f.Field); break;
+            case TRefFieldKind::Check: binder->Bind(static_cast<QCheckBox *>(w), f.Field); break;
+            default: break;
+            }
+        }
+        return;
+    }
     if (Id == 0) {
         for (int i = 0; i < fDef.Fields.size(); ++i) {
             const TRefField &f = fDef.Fields[i];
@@ -253,7 +323,16 @@ void TRefBookDialog::LoadData()
                 fDef.Fields[i].Load(fControls[i], ds);
         row = RefBookRowValues(fDef, ds);
     }
+    // Lookups fill from their own calls once the entry's dataset is closed.
     LoadRow(row);
+}
+
+void TRefBookDialog::LoadControls(TClientDataSet &ds)
+{
+    for (int i = 0; i < fDef.Fields.size(); ++i)
+        if (fDef.Fields[i].Kind == TRefFieldKind::Custom && fDef.Fields[i].Load)
+            fDef.Fields[i].Load(fControls[i], ds);
+    LoadRow(RefBookRowValues(fDef, ds));
 }
 
 void TRefBookDialog::LoadRow(const QVariantMap &Row)
@@ -276,7 +355,7 @@ void TRefBookDialog::LoadRow(const QVariantMap &Row)
             break;
         case TRefFieldKind::Choice: {
             auto *cb = static_cast<QComboBox *>(w);
-            const int c = v.toInt();
+            const int c = v.isNull() ? -1 : v.toInt() - f.ChoiceBase;
             cb->setCurrentIndex(c >= 0 && c < cb->count() ? c : f.FirstWhenUnknown && cb->count() > 0 ? 0 : -1);
             break;
         }
@@ -328,6 +407,11 @@ QString TRefBookDialog::CheckFields(QWidget *&Focus) const
             text = e->text();
         else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
             text = m->toPlainText();
+        if (f.Kind == TRefFieldKind::Choice) {
+            if (!f.RequiredMessage.isEmpty() && static_cast<QComboBox *>(w)->currentIndex() < 0)
+                return f.RequiredMessage;
+            continue;
+        }
         if (f.Kind == TRefFieldKind::Lookup) {
             if (static_cast<QComboBox *>(w)->currentIndex() < 0)
                 return !f.RequiredMessage.isEmpty() ? f.RequiredMessage : QStringLiteral("Поле \"%1\": значение не выбрано.").arg(f.Caption);
@@ -362,39 +446,15 @@ QString TRefBookDialog::CheckFields(QWidget *&Focus) const
     return QString();
 }
 
-bool TRefBookDialog::SaveData()
+void TRefBookDialog::WriteControls(TClientDataSet &ds, bool All)
 {
-    QWidget *focus = nullptr;
-    const QString refusal = CheckFields(focus);
-    if (!refusal.isEmpty()) {
-        ShowMessage(refusal);
-        if (fDef.CheckThenSaveFailed)
-            ShowMessage(fDef.SaveFailedMessage);
-        if (focus)
-            focus->setFocus();
-        return false;
-    }
-    if (fDef.StoreArgs)
-        return StoreValues();
-    const TRefBookModes &m = fDef.ModesOf(fVariant);
-    TClientDataSet &ds = RefBookDataSet(m.EditSet());
-    ds.Close();
-    const int target = Id != 0 ? Id : fNewId;
-    CallRefBook(fDef, target, target != 0 ? m.Read : m.New);
-    ds.Open();
-    ds.First();
-    if (ds.Eof()) {
-        ds.Close();
-        ShowMessage(fDef.SaveFailedMessage);
-        return false;
-    }
-    const int rowId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
-    if (target == 0)
-        fNewId = rowId;
-    ds.Edit();
     for (int i = 0; i < fDef.Fields.size(); ++i) {
         const TRefField &f = fDef.Fields[i];
         QWidget *w = fControls[i];
+        const bool bindable = f.Kind == TRefFieldKind::Edit || f.Kind == TRefFieldKind::Number || f.Kind == TRefFieldKind::Digits ||
+                              f.Kind == TRefFieldKind::Memo || f.Kind == TRefFieldKind::Check;
+        if (bindable && !All)
+            continue;
         if (f.Kind == TRefFieldKind::Custom) {
             if (f.Save)
                 f.Save(w, ds);
@@ -418,10 +478,14 @@ bool TRefBookDialog::SaveData()
         case TRefFieldKind::ListMemo:
             fld.SetAsString(ListTextFromLines(MemoLines(static_cast<QPlainTextEdit *>(w))));
             break;
-        case TRefFieldKind::Choice:
-            if (static_cast<QComboBox *>(w)->currentIndex() >= 0)
-                fld.SetAsInteger(static_cast<QComboBox *>(w)->currentIndex());
+        case TRefFieldKind::Choice: {
+            const int index = static_cast<QComboBox *>(w)->currentIndex();
+            if (index >= 0)
+                fld.SetAsInteger(index + f.ChoiceBase);
+            else if (f.NoneWritesMinusOne)
+                fld.SetAsInteger(-1);
             break;
+        }
         case TRefFieldKind::Check: fld.SetAsBoolean(static_cast<QCheckBox *>(w)->isChecked()); break;
         case TRefFieldKind::Colour: fld.SetAsInteger(static_cast<TRefColourSwatch *>(w)->Colour()); break;
         case TRefFieldKind::Date: fld.SetAsDateTime(static_cast<QDateEdit *>(w)->date().startOfDay()); break;
@@ -429,17 +493,63 @@ bool TRefBookDialog::SaveData()
         case TRefFieldKind::Custom: break;
         }
     }
+}
+
+bool TRefBookDialog::SaveBound()
+{
+    TClientDataSet &ds = *fBound;
+    WriteControls(ds, false);
+    const int rowId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
     ds.Post();
-    int errors = 0;
-    {
-        // The refusal is told below, once, with the book's text.
-        struct TQuiet
-        {
-            decltype(TClientDataSet::ApplyErrorReporter) saved = std::exchange(TClientDataSet::ApplyErrorReporter, nullptr);
-            ~TQuiet() { TClientDataSet::ApplyErrorReporter = std::move(saved); }
-        } quiet;
-        errors = ds.ApplyUpdates(-1);
+    const int errors = ApplyQuietly(ds);
+    if (errors > 0) {
+        // The row goes back into editing with the user's values; the server's reason follows.
+        const QStringList why = ds.LastApplyErrors();
+        ds.Edit();
+        ShowMessage(why.isEmpty() ? fDef.SaveFailedMessage : fDef.SaveFailedMessage + u'\n' + why.join(u'\n'));
+        return false;
     }
+    Id = rowId;
+    if (fDef.AfterSave)
+        fDef.AfterSave(Id, ds);
+    return true;
+}
+
+bool TRefBookDialog::SaveData()
+{
+    QWidget *focus = nullptr;
+    const QString refusal = CheckFields(focus);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        if (fDef.CheckThenSaveFailed)
+            ShowMessage(fDef.SaveFailedMessage);
+        if (focus)
+            focus->setFocus();
+        return false;
+    }
+    if (fBound)
+        return SaveBound();
+    if (fDef.StoreArgs)
+        return StoreValues();
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    TClientDataSet &ds = RefBookDataSet(m.EditSet());
+    ds.Close();
+    const int target = Id != 0 ? Id : fNewId;
+    CallRefBook(fDef, target, target != 0 ? m.Read : m.New);
+    ds.Open();
+    ds.First();
+    if (ds.Eof()) {
+        ds.Close();
+        ShowMessage(fDef.SaveFailedMessage);
+        return false;
+    }
+    const int rowId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
+    if (target == 0)
+        fNewId = rowId;
+    ds.Edit();
+    WriteControls(ds, true);
+    ds.Post();
+    const int errors = ApplyQuietly(ds);
     if (errors > 0) {
         // The book's text, then the server's reason; the input stays in the dialog.
         const QStringList why = ds.LastApplyErrors();
@@ -481,7 +591,11 @@ bool TRefBookDialog::StoreValues()
                 v = QLocale().toDouble(t);
             break;
         }
-        case TRefFieldKind::Choice: v = static_cast<QComboBox *>(w)->currentIndex(); break;
+        case TRefFieldKind::Choice: {
+            const int index = static_cast<QComboBox *>(w)->currentIndex();
+            v = index >= 0 ? index + f.ChoiceBase : -1;
+            break;
+        }
         case TRefFieldKind::Check: v = static_cast<QCheckBox *>(w)->isChecked(); break;
         case TRefFieldKind::Colour: v = static_cast<TRefColourSwatch *>(w)->Colour(); break;
         case TRefFieldKind::Date: v = static_cast<QDateEdit *>(w)->date().startOfDay(); break;
@@ -515,6 +629,8 @@ void TRefBookDialog::btnOkClick()
 
 void TRefBookDialog::CancelBtnClick()
 {
+    if (fBound && (fBound->State() == TDataSetState::dsEdit || fBound->State() == TDataSetState::dsInsert))
+        fBound->Cancel();
     if (fNewId > 0) {
         const int id = std::exchange(fNewId, 0);
         RunShowingErrors([&] { CallRefBook(fDef, id, fDef.ModesOf(fVariant).Delete); });

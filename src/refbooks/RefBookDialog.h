@@ -8,8 +8,10 @@
 #include "shell/dialogs/EditDialog.h"
 #include <QVariantMap>
 #include <QVector>
+#include <utility>
 
 class QComboBox;
+class TClientDataSet;
 
 class TRefBookDialog : public TEditDialog
 {
@@ -31,6 +33,10 @@ public:
     // The control of a field by its dataset field name (or caption for custom fields); none
     // for another name.
     QWidget *Control(const QString &Field) const;
+    // Edits Row (positioned and in the edit state, owned by the caller) through bound controls:
+    // the dialog loads from it and saves it by posting and applying; a refused save puts it back
+    // into the edit state; Cancel cancels its changes.
+    void Bind(TClientDataSet &Row);
     // The id of a new server entry opened by a refused save; 0 when none.
     int PendingNewId() const { return fNewId; }
 
@@ -43,13 +49,20 @@ private:
     // Fills a Lookup field's drop-down from its server call and selects WantedId (else the first).
     void FillLookup(const TRefField &F, QComboBox *Combo, int WantedId);
     QString CheckFields(QWidget *&Focus) const;
+    // Runs the custom fields' loads and copies the row's values into the other controls.
+    void LoadControls(TClientDataSet &ds);
     void LoadRow(const QVariantMap &Row);
     // Stores the entry by one call with the dialog's values; false when the answer refuses.
     bool StoreValues();
+    // Writes the controls into the row; the text and check controls only with All.
+    void WriteControls(TClientDataSet &ds, bool All);
+    bool SaveBound();
+    QWidget *MakeFieldsGrid(QWidget *Parent);
 
     TRefBookDef fDef;
     int fVariant = 0;
     int fNewId = 0;
     QVector<QWidget *> fControls;
+    TClientDataSet *fBound = nullptr;
     QVariantMap fRow;
 };

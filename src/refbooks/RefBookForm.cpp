@@ -110,7 +110,7 @@ QVariantMap RefBookRowValues(const TRefBookDef &Def, TClientDataSet &Row)
         case TRefFieldKind::Number: v = fld->IsNull() ? QVariant() : QVariant(fld->AsFloat()); break;
         case TRefFieldKind::Digits:
         case TRefFieldKind::Colour: v = fld->IsNull() ? QVariant() : QVariant(fld->AsInteger()); break;
-        case TRefFieldKind::Choice:
+        case TRefFieldKind::Choice: v = fld->IsNull() ? QVariant() : QVariant(fld->AsInteger()); break;
         case TRefFieldKind::Lookup: v = fld->AsInteger(); break;
         case TRefFieldKind::Check: v = fld->AsBoolean(); break;
         case TRefFieldKind::Date: v = fld->IsNull() ? QVariant() : QVariant(fld->AsDateTime()); break;
@@ -225,16 +225,18 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
     VirtualTree->OnDblClick = [this](const TTreeHitInfo &h) {
         if (h.Node && GetBtn->isVisible())
             GetBtnClick();
+        else if (h.Node && fDef.DblClickEdits)
+            RunShowingErrors([this] { EditBtnClick(); });
     };
 
     SearchFrame = new TSearchVSTFrame(this);
     SearchFrame->CloseSBtn->hide();
     AddBtn = new QPushButton(Def.AddButton, this);
-    AddBtn->setToolTip(QStringLiteral("Добавить новую запись"));
+    AddBtn->setToolTip(Def.AddHint);
     EditBtn = new QPushButton(QStringLiteral("Редактировать"), this);
-    EditBtn->setToolTip(QStringLiteral("Редактировать текущую запись"));
+    EditBtn->setToolTip(Def.EditHint);
     DelBtn = new QPushButton(Def.DeleteButton, this);
-    DelBtn->setToolTip(QStringLiteral("Удалить текущую запись"));
+    DelBtn->setToolTip(Def.DeleteHint);
     GetBtn = new QPushButton(QStringLiteral("Выбрать"), this);
     GetBtn->setVisible(bool(fOnPick));
     for (QPushButton *b : {AddBtn, EditBtn, DelBtn, GetBtn})
@@ -377,6 +379,8 @@ void TRefBookForm::FillGrid()
     ds.Open();
     TField *id = ds.FindField(QStringLiteral("Id"));
     for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (!TakeRow(ds))
+            continue;
         TTreeNode *n = VirtualTree->AddChild(nullptr, id ? id->AsInteger() : 0);
         SetRefBookRow(VirtualTree, n, fDef.Columns, ds);
         if (fDef.StoreArgs)
@@ -399,15 +403,66 @@ QString TRefBookForm::RowCaption(TTreeNode *Node) const
     return RefBookCellText(fDef.Columns, Node, fDef.CaptionColumn);
 }
 
+std::unique_ptr<TRefBookDialog> TRefBookForm::MakeDialog(int Id)
+{
+    return std::make_unique<TRefBookDialog>(fDef, this, Id, fVariant);
+}
+
+bool TRefBookForm::TakeRow(TClientDataSet &)
+{
+    return true;
+}
+
 int TRefBookForm::RunDialog(int Id)
 {
-    TRefBookDialog d(fDef, this, Id, fVariant);
-    d.SetRow(fRows.value(Id));
-    const int r = d.exec();
+    if (fDef.Flow == TRefEditFlow::CreateFirst)
+        return RunBoundDialog(Id);
+    std::unique_ptr<TRefBookDialog> d = MakeDialog(Id);
+    d->SetRow(fRows.value(Id));
+    const int r = d->exec();
     if (r == QDialog::Accepted)
         FillGrid();
-    if (r == QDialog::Accepted && d.Id > 0)
-        FocusId(d.Id);
+    if (r == QDialog::Accepted && d->Id > 0)
+        FocusId(d->Id);
+    return r;
+}
+
+int TRefBookForm::RunBoundDialog(int Id)
+{
+    // The entry is positioned (a new one stored at once) and edited in place; a cancelled new
+    // entry is removed again.
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    TClientDataSet &ds = RefBookDataSet(m.EditSet());
+    struct TClose
+    {
+        TClientDataSet &ds;
+        ~TClose() { ds.Close(); }
+    } close{ds};
+    ds.Close();
+    CallRefBook(fDef, Id, Id != 0 ? m.Read : m.New);
+    ds.Open();
+    ds.First();
+    if (ds.Eof()) {
+        ShowMessage(QStringLiteral("Запись не найдена на сервере."));
+        return QDialog::Rejected;
+    }
+    const int rowId = ds.FieldByName(QStringLiteral("Id")).AsInteger();
+    ds.Edit();
+    std::unique_ptr<TRefBookDialog> d = MakeDialog(rowId);
+    d->Bind(ds);
+    const int r = d->exec();
+    if (r != QDialog::Accepted) {
+        if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+            ds.Cancel();
+        ds.Close();
+        if (Id == 0)
+            CallRefBook(fDef, rowId, m.Delete);
+        return r;
+    }
+    d.reset();
+    ds.Close();
+    FillGrid();
+    FocusId(rowId);
     return r;
 }
 
@@ -420,9 +475,14 @@ void TRefBookForm::AddBtnClick()
 
 void TRefBookForm::EditBtnClick()
 {
-    TTreeNode *n = VirtualTree->FocusedNode();
-    if (!n || !EditBtn->isEnabled())
+    if (!EditBtn->isEnabled())
         return;
+    TTreeNode *n = VirtualTree->FocusedNode();
+    if (!n) {
+        if (!fDef.EditRefusedMessage.isEmpty())
+            ShowMessage(fDef.EditRefusedMessage);
+        return;
+    }
     RunDialog(n->Id);
 }
 
@@ -446,6 +506,11 @@ void TRefBookForm::DelBtnClick()
     }
     if (fDef.AfterDelete)
         fDef.AfterDelete(id);
+    if (fDef.DeleteRemovesNode) {
+        if (TTreeNode *gone = VirtualTree->FindById(id))
+            VirtualTree->DeleteNode(gone);
+        return;
+    }
     FillGrid();
 }
 

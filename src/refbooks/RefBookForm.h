@@ -8,12 +8,14 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class TSearchVSTFrame;
 class TTreeGrid;
 class TTreeNode;
 class TClientDataSet;
+class TRefBookDialog;
 
 class TRefBookForm : public QDialog
 {
@@ -51,6 +53,10 @@ signals:
     void Filled();
 
 protected:
+    // The edit dialog of an entry (0: a new one).
+    virtual std::unique_ptr<TRefBookDialog> MakeDialog(int Id);
+    // Whether a row of the list mode is shown (every row here).
+    virtual bool TakeRow(TClientDataSet &Row);
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -58,6 +64,7 @@ protected:
 private:
     QWidget *MakeCaptionPanel();
     int RunDialog(int Id);
+    int RunBoundDialog(int Id);
 
     TRefBookDef fDef;
     int fVariant = 0;

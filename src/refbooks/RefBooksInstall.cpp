@@ -113,6 +113,9 @@ void RegisterRefBooks()
     RegisterSarzPlotnostElevBooks();
     RegisterNormsHVSBooks();
     RegisterNormTempBook();
+    RegisterElectricBooks();
+    RegisterWasteBooks();
+    RegisterMastersBook();
 }
 
 void InstallRefBooks()

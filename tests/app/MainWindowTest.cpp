@@ -271,7 +271,7 @@ TEST_F(StartFixture, AccessRulesDriveTheActions)
         e.Db().Exec("DELETE FROM AccRules");
         e.Db().Exec("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES "
                     "(1, 'Dat_Obj_Reproject', 0, 2), (1, 'Dat_Export_Shape', 0, 1), (1, 'Spravochnik_Prin', 0, 1),"
-                    "(1, 'Spravochnik_LineStyles', 0, 1), (1, 'Spravochnik_Symbols', 0, 2)");
+                    "(1, 'Spravochnik_LineStyles', 0, 1), (1, 'Spravochnik_Symbols', 0, 2), (1, 'Spravochnik_Masters', 0, 1)");
     });
     MainHooks.Actions.insert(QStringLiteral("acEditPrin"), [] {});
     MainHooks.Actions.insert(QStringLiteral("acLineStyles"), [] {});
@@ -287,7 +287,7 @@ TEST_F(StartFixture, AccessRulesDriveTheActions)
         {"acLineStyles", true, false},        // enabled only when 2
         {"acSymbolsParams", true, true},
         {"acEditObjMode", true, false},       // editor needs fn_Edit = 2
-        {"acZOZU_Masters", true, false},      // disabled at first show
+        {"acZOZU_Masters", true, true},       // follows its key: enabled when not 0
         {"acHighwaysView", true, false},
         {"acSetMuids", false, true},          // hidden at first show
         {"acDesk", false, true},
