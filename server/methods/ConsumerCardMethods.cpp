@@ -314,14 +314,12 @@ int CreateAddressConsumer(MethodContext &c, int idObject, int building, int netw
         return 0;
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, network}).isValid())
         return 0;
-    return db.InTransaction([&] {
-        const int id = NextElementId(db, idObject);
-        db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Shape, XMin, XMax, YMin, YMax, "
-                               "IdAddr, WhoUpdated) SELECT IdObject, ?, ?, IdKontur, IdLayer, ?, Shape, XMin, XMax, YMin, YMax, ?, ? "
-                               "FROM Schem WHERE IdObject = ? AND Id = ?"),
-                {id, kConsumerTip, network, addr, c.Session().UserId(), idObject, building});
-        return id;
-    });
+    const int id = NextElementId(db, idObject);
+    db.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Shape, XMin, XMax, YMin, YMax, "
+                           "IdAddr, WhoUpdated) SELECT IdObject, ?, ?, IdKontur, IdLayer, ?, Shape, XMin, XMax, YMin, YMax, ?, ? "
+                           "FROM Schem WHERE IdObject = ? AND Id = ?"),
+            {id, kConsumerTip, network, addr, c.Session().UserId(), idObject, building});
+    return id;
 }
 
 void PositionAddressConsumers(MethodContext &c, int idObject, int addr, int network)

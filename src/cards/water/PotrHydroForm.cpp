@@ -88,6 +88,7 @@ void TPotrHydroForm::LoadOwn()
 void TPotrHydroForm::ApplyAccessOwn()
 {
     TPotrCardForm::ApplyAccessOwn();
+    SetAccess({IsGColonkaCB}, GetAccType(Kind().MainKey, IdKontur));
     SetAccess({DBEdit6, DBEdit7, DBEdit8, DBEdit13, SchemCBox, DBCheckBox2}, GetAccType(kNasosKey, IdKontur));
     // The access step does not undo the pump rule.
     DBCheckBox2Click();
