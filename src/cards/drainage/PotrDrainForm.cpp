@@ -44,6 +44,9 @@ void TPotrDrainForm::LoadOwn()
 {
     TPotrCardForm::LoadOwn();
     Depths->Attach();
+    // What the coupling put into the edits at loading is no change of the user's.
+    MarkLoaded(GlubinaEdit);
+    MarkLoaded(GeoDBEdit);
 }
 
 void TPotrDrainForm::ApplyAccessOwn()

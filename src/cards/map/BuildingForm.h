@@ -20,6 +20,7 @@ public:
     explicit TBuildingForm(QWidget *Owner);
 
     void Init(TSchemObject *_Element) override { TElemCardForm::Init(_Element); }
+    using TVLPassportForm::Init;
     int Id() const override { return fId; }
     QWidget *Form() override { return this; }
     bool ExecModal() override;
