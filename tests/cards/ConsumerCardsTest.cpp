@@ -3,6 +3,11 @@
 // the load unit, the depth coupling and the building card's readings.
 #include "CardKit.h"
 #include "ModalDriver.h"
+#include "ExternalTool.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportShablon.h"
+#include <QCheckBox>
+#include <QTemporaryDir>
 #include "cards/common/ArendEditForm.h"
 #include "cards/common/BuildingPages.h"
 #include "cards/common/DepthCoupling.h"
@@ -179,6 +184,47 @@ TEST_F(ConsumerCards, AContactPickedTwiceIsLinkedOnceAndTenantsFollowTheLoadUnit
     talk.Clear();
     EXPECT_EQ(pages->ArendReport(), nullptr);
     EXPECT_EQ(talk.Boxes, QStringList{"Нет данных в таблице!"});
+}
+
+// The text pdftotext reads from a report's PDF; none without the tool.
+std::optional<QString> PdfText(TReportShablon &Rs, const QString &Pdf)
+{
+    const TExportFileDialog saved = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return Pdf; };
+    Rs.FillDataSources();
+    Rs.BuildPages();
+    Rs.ExportToPDF();
+    ExportFileDialog = saved;
+    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")}))
+        return text->Out;
+    return std::nullopt;
+}
+
+TEST_F(ConsumerCards, TheWaterConsumersPrintFollowsTheHeadBoxAndTheTenantsPrintTheirList)
+{
+    auto *card = Open<TPotrHydroForm>(kWater, 3);
+    card->DBEdit8->setText(QStringLiteral("2"));
+    card->DBEdit13->setText(QLocale().toString(4.5));
+    QTemporaryDir dir;
+    for (const bool head : {false, true}) {
+        SCOPED_TRACE(head);
+        card->DBCheckBox2->setChecked(head);
+        auto text = PdfText(*card->Report(), dir.filePath(head ? QStringLiteral("h.pdf") : QStringLiteral("n.pdf")));
+        if (!text)
+            GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_TRUE(text->contains(QStringLiteral("Паспортные данные потребителя")));
+        EXPECT_TRUE(text->contains(QStringLiteral("В-101"))) << text->toStdString();
+        EXPECT_EQ(text->contains(QStringLiteral("Изменение приходящего напора, м")), head) << text->toStdString();
+        EXPECT_EQ(text->contains(QStringLiteral("Количество насосов")), !head) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Пятиэтажный дом"))) << text->toStdString();
+    }
+    auto report = card->Pages()->ArendReport();
+    ASSERT_NE(report, nullptr);
+    auto text = PdfText(*report, dir.filePath(QStringLiteral("a.pdf")));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Список арендаторов")));
+    EXPECT_TRUE(text->contains(QStringLiteral("Магазин «Север»"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Аптека"))) << text->toStdString();
 }
 
 TEST(DepthCoupling, MarkAndDepthFollowEachOtherWithoutLoops)
