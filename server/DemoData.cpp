@@ -3,6 +3,7 @@
 #include "methods/InputTables.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
+#include "methods/ConsumerCards.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -76,7 +77,10 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer", "Dat_Uch_Prokl",
             // the input-data tables of point elements
             "Dat_TK_Datas", "Dat_Perem_Gidr", "Dat_Schetchik_Tehn", "Dat_HydroKolodec_Main", "Dat_RegDH_Params",
-            "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor"};
+            "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor",
+            // the consumer and building cards
+            "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
+            "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -147,6 +151,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoMasters(db);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
+            SeedDemoConsumerCards(db, 1);
             SeedGostDemoData(db);
         }
         db.Commit();

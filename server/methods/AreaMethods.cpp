@@ -5,6 +5,7 @@
 #include "Access.h"
 #include "ProviderNames.h"
 #include "ElemSchems.h"
+#include "ConsumerCards.h"
 #include "ServerSession.h"
 #include "Edges.h"
 #include "db/SqlDb.h"
@@ -108,9 +109,11 @@ void CreateHeirs(MethodContext &c, int idObject, int building)
                {idObject, kPotrTip});
 }
 
-// BuildingInfo(var Id, 0, 0, Mode): 5 the consumers made for a new building Id (dspBuilding),
-// 8 the consumers of building Id (dspDop), 9 the networks in which the address Id has a
-// consumer (dspBuilding).
+// BuildingInfo(var Id, A, B, Mode): 1 the building row of address Id, 3 the network layers with
+// the consumers of address Id, 4 a consumer of address B in layer A made with the outline of
+// building Id (its id, 0 refused), 7 the consumers of address Id in layer A, 5 the consumers made
+// for a new building Id (dspBuilding), 8 the consumers of building Id (dspDop), 9 the networks in
+// which the address Id has a consumer (dspBuilding).
 QVariant BuildingInfo(MethodContext &c)
 {
     c.Need(4);
@@ -120,6 +123,17 @@ QVariant BuildingInfo(MethodContext &c)
     const QString consumers = QStringLiteral("SELECT Id, IdNetwork FROM Schem WHERE IdObject = ? AND Tip = ? AND IdAddr = ? AND ? > 0 "
                                              "ORDER BY Id");
     switch (c.Int(3)) {
+    case 1:
+        PositionBuildingRow(c, idObject, id);
+        break;
+    case 3:
+        PositionAddressLayers(c, idObject, id);
+        break;
+    case 4:
+        return CreateAddressConsumer(c, idObject, id, c.Int(1), c.Int(2));
+    case 7:
+        PositionAddressConsumers(c, idObject, id, c.Int(1));
+        break;
     case 5:
         CreateHeirs(c, idObject, id);
         break;
@@ -183,7 +197,9 @@ void RegisterAreaMethods(MethodRegistry &r)
     r.Add(QStringLiteral("EditLinePolygon"),
           MethodRule::PerMode(2, {{1, object}, {2, object.AndKey("fn_Edit", AccLevel::Edit)}}), EditLinePolygon);
     r.Add(QStringLiteral("BuildingInfo"),
-          MethodRule::PerMode(3, {{5, object.AndKey("fn_Edit", AccLevel::Edit)}, {8, object}, {9, object}}), BuildingInfo);
+          MethodRule::PerMode(3, {{1, object}, {3, object}, {4, object}, {5, object.AndKey("fn_Edit", AccLevel::Edit)}, {7, object},
+                                 {8, object}, {9, object}}),
+          BuildingInfo);
     r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{4, object}}), IstokTempers);
     // Mode 202, and with a packet code the rows of a one-line scheme.
     std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}};

@@ -1,6 +1,7 @@
 // Data cards of elements: their rows (Passport), the name check (CheckName), the needs-checking
 // mark (Utochnenie), documents (Images) and user parameters (DopParams 4, 5).
 #include "Cards.h"
+#include "ConsumerCards.h"
 #include "Edges.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -142,6 +143,8 @@ QVariant Passport(MethodContext &c)
     }
     PositionCardCommonRows(c, idObject, id, kontur, tip);
     PositionKindCard(c, idObject, id, tip, kontur);
+    if (tip == 1)
+        PositionConsumerOutlet(c, idObject, id, kontur);
     return QVariant();
 }
 

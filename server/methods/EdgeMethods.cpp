@@ -3,6 +3,7 @@
 // (GetNetFromPipe) and the routes between nodes (GetUchPath). Node numbers are compared by
 // absolute value: a negative number is the outlet side of a node.
 #include "Edges.h"
+#include "ConsumerCards.h"
 #include "Cards.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
@@ -299,9 +300,12 @@ QVariant CopyElement(MethodContext &c)
         ClearCopyElems(db);
         db.Exec(QStringLiteral("INSERT INTO vl_copy_elems (Id, NewId) VALUES (?, ?)"), {id, copy});
         ElemRowsCopy rows{source, target, false, true, {QString()}};
-        if (options.value(QStringLiteral("WithSystems")) == 1)
+        const bool systems = options.value(QStringLiteral("WithSystems")) == 1;
+        if (systems)
             rows.kinds << QStringLiteral("systems");
         CopyElementRows(db, rows);
+        if (systems)
+            RekeySystemRows(db, target, copy);
         db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {target, copy});

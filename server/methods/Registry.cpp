@@ -1,4 +1,5 @@
 #include "MethodRegistry.h"
+#include "methods/ConsumerCards.h"
 #include "methods/InputTables.h"
 #include <algorithm>
 #include <stdexcept>
@@ -58,6 +59,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterThemeMapMethods(r);
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
+    RegisterConsumerCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);
     RegisterCalcMethods(r);

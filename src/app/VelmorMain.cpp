@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
+#include "cards/common/ConsumerCardsInstall.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -67,6 +68,7 @@ void InstallClientUnits()
     InstallCards();
     InstallHeatCards();
     InstallPipeCard();
+    InstallConsumerCards();
 }
 
 int VelmorMain(int argc, char **argv)

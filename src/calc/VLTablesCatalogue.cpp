@@ -69,13 +69,6 @@ const TVLTableIndexEntry *FindVLTable(int Code)
     return nullptr;
 }
 
-QString EdIzmCaps(int EdIzm)
-{
-    return EdIzm == 0 ? QStringLiteral("МКал/ч") : EdIzm == 1 ? QStringLiteral("ГКал/ч") : QString();
-}
-
-double EdIzmKoefs(int EdIzm) { return EdIzm == 0 ? 1.0 : EdIzm == 1 ? 0.001 : 0.0; }
-
 QString LinkListSql(TLinkList List, const QString &MaterialId)
 {
     switch (List) {

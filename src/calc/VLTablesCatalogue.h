@@ -35,10 +35,6 @@ QString LinkListSql(TLinkList List, const QString &MaterialId = QString());
 // MaterialField; a row without a material gives an empty text (only "Не указано" is offered).
 TFieldGetLinkQueryFunction LinkQuery(TLinkList List, const QString &MaterialField = QString());
 
-// The heat-load unit of ParamSet.Tables.EdIzm: its text and display factor (0 for any other).
-QString EdIzmCaps(int EdIzm);
-double EdIzmKoefs(int EdIzm);
-
 // The routines run after a save.
 // L := L_ES × L_Koef (both read from the record); refreshes the binds.
 TFieldUpdateProcedure LoadProduct(const QString &L, const QString &L_ES, const QString &L_Koef);

@@ -48,7 +48,8 @@ QString DiamKindName(int IspDiam)
 
 TLoadUnit LoadUnit(int EdIzm)
 {
-    return EdIzm == 1 ? TLoadUnit{QStringLiteral("ГКал/ч"), 0.001, 4} : TLoadUnit{QStringLiteral("МКал/ч"), 1.0, 2};
+    const int unit = EdIzm == 1 ? 1 : 0;
+    return TLoadUnit{EdIzmCaps(unit), EdIzmKoefs(unit), unit == 1 ? 4 : 2};
 }
 
 namespace {

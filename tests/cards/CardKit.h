@@ -74,7 +74,7 @@ protected:
     }
     int ElemId(const char *Cod) { return Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(Cod)}).toInt(); }
 
-private:
+    // Logs each call of the methods (with the mode argument's value, -1: none).
     void LogCalls(std::initializer_list<std::pair<const char *, int>> Methods)
     {
         const QVector<std::pair<const char *, int>> methods(Methods);
@@ -93,6 +93,8 @@ private:
             }
         });
     }
+
+private:
     QList<QPointer<TCommonElemCard>> fCards;
     TElemWindowLinks fWindows;
     std::function<void(TSchemObject *)> fDeleteCaption;

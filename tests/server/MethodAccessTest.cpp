@@ -114,6 +114,10 @@ const Sample kSamples[] = {
     {"MoveSchemElems", 3, {1.5, 255, 1, "(900)", 3}},       // a zone about pipe 900 in layer 1
     {"MoveSchemElems", 4, {0, 0, 0, "()", 4}},
     {"BuildingInfo", 5, {902, 0, 0, 5}},                    // the consumers of new building 902
+    {"PotrSystems", 0, {9100, 1, 0, 0, -1, 9, 0}},            // the demo's water consumer
+    {"PotrSystems", 1, {9100, 1, 0, 0, -1, 9, 1}},
+    {"Arendators", 3, {0, 1, 3}},                             // a tenant of the first house
+    {"GetDispValues", 1, {1, "MUID-17", 0, "10-01-2024 09"}}, // the demo building's readings
     // the colouring modes' rows of each group, over the whole object
     {"SchemViewMode", 1, {1, 50, 1, 3, ""}},
     {"SchemViewMode", 2, {2, 3, 1, 3, ""}},
@@ -192,6 +196,9 @@ struct MethodAccessFixture : ::testing::Test
             // A pipe, a boiler house, a building and a chamber of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
+            // A water consumer and the readings of a building on the bus.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
+            e.Db().Exec("INSERT INTO DispValues (Ident, Moment, Agregat, p_Otop_pod) VALUES ('MUID-17', '2024-01-10 09:00', 1, 63)");
             // A heat-exchange device the value rows name.
             e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");
             // Rows of the norm books the samples change.

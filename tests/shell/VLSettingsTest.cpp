@@ -429,3 +429,20 @@ TEST_F(SettingsFixture, SnappingSwitchAndCaptionBuildersFollowParamSet)
     GetNuselCaption(ds, caption);
     EXPECT_EQ(caption, QStringLiteral("Ленина, д.5, ввод 3"));
 }
+
+TEST(LoadUnits, NameAndFactorOfEachSetting)
+{
+    const struct
+    {
+        int EdIzm;
+        const char *Name;
+        double Factor;
+    } rows[] = {{0, "МКал/ч", 1.0}, {1, "ГКал/ч", 0.001}, {2, "", 0.0}, {-1, "", 0.0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.EdIzm);
+        EXPECT_EQ(EdIzmCaps(r.EdIzm), QString::fromUtf8(r.Name));
+        EXPECT_DOUBLE_EQ(EdIzmKoefs(r.EdIzm), r.Factor);
+    }
+    // a stored load of 1500 Mcal/h shows as 1.5 in the second unit
+    EXPECT_DOUBLE_EQ(1500 * EdIzmKoefs(1), 1.5);
+}

@@ -72,6 +72,135 @@ struct TSqlWaitCursor
 
 } // namespace
 
+QVariant CardFieldState(const QWidget *Control)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(Control))
+        return edit->text();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(Control))
+        return memo->toPlainText();
+    if (auto *cb = qobject_cast<const QCheckBox *>(Control))
+        return cb->isChecked();
+    if (auto *combo = qobject_cast<const QComboBox *>(Control))
+        return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+    return QVariant();
+}
+
+bool CardFieldValue(const TCardField &F, QVariant &Value)
+{
+    const QVariant state = CardFieldState(F.Control);
+    const QString text = state.toString();
+    auto refuse = [&](const QString &shown, const QString &what) {
+        ShowMessage(QStringLiteral("Значение \"%1\" поля \"%2\" не является %3.").arg(shown, F.Label, what));
+        // The pages holding the control brought forward.
+        for (QWidget *w = F.Control; w && !w->isWindow(); w = w->parentWidget())
+            for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(up)) {
+                    if (tabs->indexOf(w) >= 0)
+                        tabs->setCurrentWidget(w);
+                    break;
+                }
+        F.Control->setFocus();
+        return false;
+    };
+    switch (F.Kind) {
+    case TCardFieldKind::Text:
+        Value = text;
+        return true;
+    case TCardFieldKind::Float: {
+        if (text.trimmed().isEmpty()) {
+            Value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const double v = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok || !std::isfinite(v))
+            return refuse(text, QStringLiteral("числом"));
+        Value = v;
+        return true;
+    }
+    case TCardFieldKind::Integer: {
+        if (text.trimmed().isEmpty()) {
+            Value = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const qint64 v = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            return refuse(text, QStringLiteral("целым числом"));
+        Value = v;
+        return true;
+    }
+    case TCardFieldKind::Date: {
+        auto *edit = qobject_cast<QLineEdit *>(F.Control);
+        const QString shown = edit ? edit->displayText() : text;
+        if (DateTextEmpty(shown)) {
+            Value = QVariant();
+            return true;
+        }
+        const QDate d = QDate::fromString(shown.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid())
+            return refuse(shown, QStringLiteral("датой"));
+        Value = QDateTime(d, QTime(0, 0));
+        return true;
+    }
+    case TCardFieldKind::Check:
+        Value = state.toBool() ? 1 : 0;
+        return true;
+    case TCardFieldKind::List:
+        Value = state.isValid() ? state : QVariant(0);
+        return true;
+    }
+    return false;
+}
+
+void CardFieldLoad(TCardField &F, const TField *Field)
+{
+    const bool null = !Field || Field->IsNull();
+    QString text;
+    switch (F.Kind) {
+    case TCardFieldKind::Text:
+        text = null ? QString() : Field->AsString();
+        break;
+    case TCardFieldKind::Float:
+        text = null ? QString() : QLocale().toString(Field->AsFloat(), 'g', 15);
+        break;
+    case TCardFieldKind::Integer:
+        text = null ? QString() : QString::number(Field->AsLargeInt());
+        break;
+    case TCardFieldKind::Date:
+        text = null ? QString() : Field->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+        break;
+    case TCardFieldKind::Check:
+        if (auto *cb = qobject_cast<QCheckBox *>(F.Control))
+            cb->setChecked(!null && Field->AsInteger() != 0);
+        break;
+    case TCardFieldKind::List:
+        if (auto *combo = qobject_cast<QComboBox *>(F.Control)) {
+            const int id = null ? 0 : Field->AsInteger();
+            // A stored id the list lacks selects nothing and stays stored.
+            combo->setCurrentIndex(combo->findData(id));
+        }
+        break;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(F.Control))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(F.Control))
+        memo->setPlainText(text);
+    F.Loaded = CardFieldState(F.Control);
+}
+
+void FillIdList(QComboBox *List, TClientDataSet &Rows, const QString &CapField, const QString &FirstItem, int Wanted)
+{
+    List->clear();
+    if (!FirstItem.isEmpty())
+        List->addItem(FirstItem, 0);
+    const TField *id = Rows.FindField(u"Id");
+    const TField *cap = Rows.FindField(CapField);
+    for (Rows.First(); id && !Rows.Eof(); Rows.Next())
+        List->addItem(cap ? cap->AsString() : QString(), id->AsInteger());
+    List->setCurrentIndex(List->findData(Wanted));
+}
+
 void CardDateEdit(QLineEdit *Edit)
 {
     Edit->setInputMask(kDateMask);
@@ -224,6 +353,8 @@ TClientDataSet &TElemCardForm::DataSetOf(TCardData Data) const
         return DM->cdsUchastki;
     case TCardData::EdgeInfo:
         return DM->cdsUchInfo;
+    case TCardData::System:
+        return DM->cdsPotrSystem;
     default:
         return Options.InfoInUchInfo ? DM->cdsUchInfo : DM->cdsPotrInfo;
     }
@@ -242,13 +373,17 @@ void TElemCardForm::CloseRows()
     DM->cdsPotrInfo.Close();
     DM->cdsUchastki.Close();
     DM->cdsUchInfo.Close();
+    DM->cdsPotrSystem.Close();
 }
 
 QString TElemCardForm::NotFound(TCardData Data) const
 {
     const bool info = Data == TCardData::Info;
     const bool edge = Data == TCardData::Edge || Data == TCardData::EdgeInfo;
-    const QString own = edge ? QString() : info ? Options.NotFoundInfoText : Options.NotFoundSchemaText;
+    const QString own = Data == TCardData::System ? Options.NotFoundSystemText
+                        : edge                    ? (Options.OutletRow ? Options.NotFoundEdgeText : QString())
+                        : info                    ? Options.NotFoundInfoText
+                                                  : Options.NotFoundSchemaText;
     if (!own.isEmpty())
         return own;
     if (!Options.NotFoundText.isEmpty())
@@ -289,6 +424,14 @@ bool TElemCardForm::OpenRows(bool Abort)
         }
         if (missing)
             break;
+    }
+    if (!missing && Options.OutletRow && absent(DM->cdsUchastki))
+        missing = TCardData::Edge;
+    if (!missing && Options.SystemRow) {
+        DM->cdsPotrSystem.Close();
+        OpenSystemRow();
+        if (absent(DM->cdsPotrSystem))
+            missing = TCardData::System;
     }
     if (!missing)
         return true;
@@ -341,118 +484,7 @@ void TElemCardForm::LoadData()
 
 void TElemCardForm::LoadField(TCardField &F)
 {
-    TField *field = DataSetOf(F.Data).FindField(F.Field);
-    const bool null = !field || field->IsNull();
-    QString text;
-    switch (F.Kind) {
-    case TCardFieldKind::Text:
-        text = null ? QString() : field->AsString();
-        break;
-    case TCardFieldKind::Float:
-        text = null ? QString() : QLocale().toString(field->AsFloat(), 'g', 15);
-        break;
-    case TCardFieldKind::Integer:
-        text = null ? QString() : QString::number(field->AsLargeInt());
-        break;
-    case TCardFieldKind::Date:
-        text = null ? QString() : field->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
-        break;
-    case TCardFieldKind::Check:
-        if (auto *cb = qobject_cast<QCheckBox *>(F.Control))
-            cb->setChecked(!null && field->AsInteger() != 0);
-        break;
-    case TCardFieldKind::List:
-        if (auto *combo = qobject_cast<QComboBox *>(F.Control)) {
-            const int id = null ? 0 : field->AsInteger();
-            // A stored id the list lacks selects nothing and stays stored.
-            combo->setCurrentIndex(combo->findData(id));
-        }
-        break;
-    }
-    if (auto *edit = qobject_cast<QLineEdit *>(F.Control))
-        edit->setText(text);
-    else if (auto *memo = qobject_cast<QPlainTextEdit *>(F.Control))
-        memo->setPlainText(text);
-    F.Loaded = ControlState(F);
-}
-
-QVariant TElemCardForm::ControlState(const TCardField &F) const
-{
-    if (auto *edit = qobject_cast<QLineEdit *>(F.Control))
-        return edit->text();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(F.Control))
-        return memo->toPlainText();
-    if (auto *cb = qobject_cast<QCheckBox *>(F.Control))
-        return cb->isChecked();
-    if (auto *combo = qobject_cast<QComboBox *>(F.Control))
-        return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
-    return QVariant();
-}
-
-bool TElemCardForm::ControlValue(const TCardField &F, QVariant &Value)
-{
-    const QVariant state = ControlState(F);
-    const QString text = state.toString();
-    auto refuse = [&](const QString &what) {
-        ShowMessage(QStringLiteral("Значение \"%1\" поля \"%2\" не является %3.").arg(text, F.Label, what));
-        for (QWidget *w = F.Control; w && w != this; w = w->parentWidget())
-            if (PageControl->indexOf(w) >= 0)
-                PageControl->setCurrentWidget(w);
-        F.Control->setFocus();
-        return false;
-    };
-    switch (F.Kind) {
-    case TCardFieldKind::Text:
-        Value = text;
-        return true;
-    case TCardFieldKind::Float: {
-        if (text.trimmed().isEmpty()) {
-            Value = QVariant();
-            return true;
-        }
-        bool ok = false;
-        const double v = QLocale().toDouble(text.trimmed(), &ok);
-        if (!ok || !std::isfinite(v))
-            return refuse(QStringLiteral("числом"));
-        Value = v;
-        return true;
-    }
-    case TCardFieldKind::Integer: {
-        if (text.trimmed().isEmpty()) {
-            Value = QVariant();
-            return true;
-        }
-        bool ok = false;
-        const qint64 v = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            return refuse(QStringLiteral("целым числом"));
-        Value = v;
-        return true;
-    }
-    case TCardFieldKind::Date: {
-        auto *edit = qobject_cast<QLineEdit *>(F.Control);
-        const QString shown = edit ? edit->displayText() : text;
-        if (DateTextEmpty(shown)) {
-            Value = QVariant();
-            return true;
-        }
-        const QDate d = QDate::fromString(shown.trimmed(), QStringLiteral("dd.MM.yyyy"));
-        if (!d.isValid()) {
-            ShowMessage(QStringLiteral("Значение \"%1\" поля \"%2\" не является датой.").arg(shown, F.Label));
-            F.Control->setFocus();
-            return false;
-        }
-        Value = QDateTime(d, QTime(0, 0));
-        return true;
-    }
-    case TCardFieldKind::Check:
-        Value = state.toBool() ? 1 : 0;
-        return true;
-    case TCardFieldKind::List:
-        Value = state.isValid() ? state : QVariant(0);
-        return true;
-    }
-    return false;
+    CardFieldLoad(F, DataSetOf(F.Data).FindField(F.Field));
 }
 
 bool TElemCardForm::SaveData()
@@ -470,7 +502,7 @@ bool TElemCardForm::SaveData()
         if (ControlState(Fields[i]) == Fields[i].Loaded)
             continue;
         QVariant v;
-        if (!ControlValue(Fields[i], v))
+        if (!CardFieldValue(Fields[i], v))
             return false;
         changed << i;
         values << v;
@@ -489,8 +521,15 @@ bool TElemCardForm::SaveData()
         saveParams();
     const TCardData first = Options.InfoAppliedFirst ? TCardData::Info : TCardData::Schema;
     const TCardData second = Options.InfoAppliedFirst ? TCardData::Schema : TCardData::Info;
-    for (TCardData data : {TCardData::Edge, TCardData::EdgeInfo, first, second}) {
-        if (!Options.EdgeRows && (data == TCardData::Edge || data == TCardData::EdgeInfo))
+    QVector<TCardData> order = Options.ApplyOrder;
+    if (order.isEmpty())
+        order = {TCardData::Edge, TCardData::EdgeInfo, TCardData::System, first, second};
+    for (TCardData data : order) {
+        if (!Options.EdgeRows && data == TCardData::EdgeInfo)
+            continue;
+        if (!Options.EdgeRows && !Options.OutletRow && data == TCardData::Edge)
+            continue;
+        if (!Options.SystemRow && data == TCardData::System)
             continue;
         TClientDataSet &ds = DataSetOf(data);
         bool edited = false;
@@ -533,13 +572,16 @@ bool TElemCardForm::SaveData()
     }
     if (stored)
         SaveOwn();
+    if (stored && !SaveLinked())
+        stored = false;
     if (stored && !Options.ParamsBeforePost)
         saveParams();
     CloseRows();
     if (!stored)
         return false;
     SaveNeedCheck(NeedCheckCB->isChecked(), CheckInfoDBMemo->toPlainText());
-    RefreshElement();
+    if (Options.RefreshOnSave)
+        RefreshElement();
     for (TCardField &f : Fields)
         f.Loaded = ControlState(f);
     LoadedIdAddress = FIdAddress;
@@ -608,8 +650,10 @@ void TElemCardForm::SetAccess(const QList<QWidget *> &Controls, int Level)
             continue;
         QPalette pal = w->palette();
         if (Level >= 2) {
-            if (!AccessDenied(w))
+            if (!AccessDenied(w)) {
                 w->setEnabled(true);
+                w->setPalette(QApplication::palette(w));
+            }
             if (auto *e = qobject_cast<QLineEdit *>(w))
                 e->setReadOnly(false);
             if (auto *m = qobject_cast<QPlainTextEdit *>(w))
@@ -644,22 +688,19 @@ void TElemCardForm::SetIdAddress(int Value)
     if (Value == FIdAddress && FIdAddress > 0)
         return;
     FIdAddress = Value;
-    if (Value < 1) {
-        AddressEdit->setText(QStringLiteral("Не указан"));
-        return;
+    AddressEdit->setText(QStringLiteral("Не указан"));
+    if (Value >= 1) {
+        TClientDataSet &dop = DM->cdsDop;
+        dop.Close();
+        DM->AppServer(QStringLiteral("Addresses"), {FIdAddress, 6});
+        dop.Open();
+        TCloseOnExit closer{dop};
+        auto text = [&](const char *name) { return dop.FieldByName(name).AsString().trimmed(); };
+        if (!dop.IsEmpty())
+            AddressEdit->setText(MakeAddressCaption(text("StreetCap"), text("ShortCap"), text("Number"), text("Block"), text("Structure"),
+                                                    QString(), QString()));
     }
-    TClientDataSet &dop = DM->cdsDop;
-    dop.Close();
-    DM->AppServer(QStringLiteral("Addresses"), {FIdAddress, 6});
-    dop.Open();
-    TCloseOnExit closer{dop};
-    if (dop.IsEmpty()) {
-        AddressEdit->setText(QStringLiteral("Не указан"));
-        return;
-    }
-    auto text = [&](const char *name) { return dop.FieldByName(name).AsString().trimmed(); };
-    AddressEdit->setText(MakeAddressCaption(text("StreetCap"), text("ShortCap"), text("Number"), text("Block"), text("Structure"),
-                                            QString(), QString()));
+    AddressChanged();
 }
 
 void TElemCardForm::OkBtnClick()
@@ -739,7 +780,7 @@ bool TElemCardForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (!Watched->isWidgetType() || static_cast<QWidget *>(Watched)->window() != this)
         return false;
-    if (Event->type() == QEvent::MouseButtonDblClick && Watched == NameEdit) {
+    if (Event->type() == QEvent::MouseButtonDblClick && Watched == (KonturInfoControl ? KonturInfoControl : NameEdit)) {
         NameEditDblClick();
         return true;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TClientDataSet;
+class TField;
 class TElemDopParamsFrame;
 class TPassImagesFrame;
 
@@ -26,8 +28,8 @@ class TPassImagesFrame;
 enum class TCardFieldKind { Text, Float, Integer, Date, Check, List };
 // The dataset of a bound field: the element row (cdsSchema), the kind's card row (cdsPotrInfo,
 // or cdsUchInfo for a card that keeps it there), an edge's section row (cdsUchastki) and its
-// line data (cdsUchInfo).
-enum class TCardData { Schema, Info, Edge, EdgeInfo };
+// line data (cdsUchInfo), a consumer's system row (cdsPotrSystem).
+enum class TCardData { Schema, Info, Edge, EdgeInfo, System };
 
 struct TCardField
 {
@@ -62,14 +64,34 @@ struct TCardOptions
     bool InfoAppliedFirst = false;      // the card row is applied before the element row
     bool GoOnAfterRefusal = false;      // a refused apply is reported and the save goes on (and fails)
     bool AccessBeforeLoad = false;      // the access step runs before the load
+    bool RefreshOnSave = true;          // a stored save refreshes the element
     bool FocusName = true;              // showing ends with the focus in the name edit
     bool ParamsBeforePost = false;      // user parameters saved before the card's rows
     bool WarningDialog = false;         // "Ошибка сохранения" of the apply button as a warning
     bool FramesByAccessStep = false;    // the frames are set up by the access step
     bool HasAddress = false;            // the address row is shown
     bool EdgeRows = false;              // the edge's rows cdsUchastki and cdsUchInfo are loaded and saved
+    bool OutletRow = false;             // cdsUchastki alone (a consumer's outlet) is loaded and saved
+    QString NotFoundEdgeText;           // a missing cdsUchastki row; empty: NotFoundText's rule
+    bool SystemRow = false;             // cdsPotrSystem, prepared by OpenSystemRow, is loaded and saved
+    QString NotFoundSystemText;         // a missing system row; empty: NotFoundText's rule
+    QVector<TCardData> ApplyOrder;      // the datasets in their order of applying; empty: the default
     QString AccessKey = QStringLiteral("fn_Edit");   // the key of the card's own fields
 };
+
+// A bound control's state: an edit's text, a check box's tick, a list's chosen id (none without
+// a choice).
+QVariant CardFieldState(const QWidget *Control);
+// The value to store for a bound control; false when its text is no value of the field's kind:
+// the message names the text and the label, the control's page is shown and it takes the focus.
+bool CardFieldValue(const TCardField &F, QVariant &Value);
+// Shows a field's stored value in its control (none: an empty text, no tick, the item of id 0)
+// and takes that state as the loaded one.
+void CardFieldLoad(TCardField &F, const TField *Field);
+// Fills a list with the rows of a dataset (ids from "Id", texts from CapField) after a first
+// item of id 0 when FirstItem is given, and chooses the item of id Wanted: none when no item
+// has it.
+void FillIdList(QComboBox *List, TClientDataSet &Rows, const QString &CapField, const QString &FirstItem, int Wanted);
 
 class TElemCardForm : public TVLPassportForm
 {
@@ -78,11 +100,11 @@ public:
     ~TElemCardForm() override;
 
     // Saves; true: closes. False: "Ошибка сохранения", the card stays open with its input.
-    void OkBtnClick();
+    virtual void OkBtnClick();
     // Saves and stays open.
     void ApplyBtnClick();
     // Closes without writing.
-    void CancelBtnClick();
+    virtual void CancelBtnClick();
     void NameEditDblClick();
     void ShowBtnClick();
     void IstBtnClick();
@@ -125,6 +147,7 @@ public:
     TPassImagesFrame *PassImagesFrame1 = nullptr;
     TElemDopParamsFrame *ElemDopParamsFrame1 = nullptr;
     TCardOptions Options;
+    QWidget *KonturInfoControl = nullptr;   // its double click tells the contour's name; none: NameEdit
 
 protected:
     void FormShow() override;
@@ -139,11 +162,18 @@ protected:
     virtual bool CheckOwn() { return true; }
     virtual void OwnWrites(QVector<TCardWrite> &) {}
     virtual void SaveOwn() {}
+    // The rows a card keeps beside its own (a building row), written after them; false (told to
+    // the user) fails the save.
+    virtual bool SaveLinked() { return true; }
     virtual void RefreshOwn() {}
     virtual void ApplyAccessOwn();
     // Writes the card's own values into a dataset of the save before it is posted, calling Edit
     // first (it puts the dataset in edit once); false stops the save (told to the user).
     virtual bool WriteOwn(TCardData Data, TClientDataSet &Ds, const std::function<void()> &Edit) { return true; }
+    // After the address link changed (the building pages follow it).
+    virtual void AddressChanged() {}
+    // Prepares cdsPotrSystem after Passport (cards with a system row).
+    virtual void OpenSystemRow() {}
     // The message of a refused apply of one dataset.
     virtual QString ApplyTextOf(TCardData Data) const;
     // A bound control's present state becomes its loaded one (a load step that set it itself).
@@ -156,10 +186,7 @@ protected:
 
 private:
     TClientDataSet &DataSetOf(TCardData Data) const;
-    QVariant ControlState(const TCardField &F) const;
-    // The value to store for a control; false (with the message shown) when the text is no
-    // value of the field's kind.
-    bool ControlValue(const TCardField &F, QVariant &Value);
+    static QVariant ControlState(const TCardField &F) { return CardFieldState(F.Control); }
     void LoadField(TCardField &F);
     bool OpenRows(bool Abort);
     void CloseRows();

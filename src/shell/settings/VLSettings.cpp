@@ -777,6 +777,16 @@ TCaptionParams CaptionParamsFromParamSet()
     return p;
 }
 
+QString EdIzmCaps(int EdIzm)
+{
+    return EdIzm == 0 ? QStringLiteral("МКал/ч") : EdIzm == 1 ? QStringLiteral("ГКал/ч") : QString();
+}
+
+double EdIzmKoefs(int EdIzm)
+{
+    return EdIzm == 0 ? 1.0 : EdIzm == 1 ? 0.001 : 0.0;
+}
+
 QString MakeAddressCaption(const QString &StreetCap, const QString &ShortCap, const QString &House,
                            const QString &Block, const QString &Structure, const QString &Vvod,
                            const QString &Default)

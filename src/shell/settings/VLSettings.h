@@ -183,6 +183,11 @@ struct TTables
     quint8 MaxKolShaib = 0;
 };
 
+// The heat-load units of TTables::EdIzm (loads are stored in Mcal/h): the unit's name and the
+// factor from stored to shown values; an empty name and 0 for any other setting.
+QString EdIzmCaps(int EdIzm);
+double EdIzmKoefs(int EdIzm);
+
 struct TExportOpt
 {
     bool IsId = false;

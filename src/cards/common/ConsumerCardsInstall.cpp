@@ -1,0 +1,12 @@
+#include "cards/common/ConsumerCardsInstall.h"
+#include "cards/common/CardRegistry.h"
+#include "cards/drainage/PotrDrainForm.h"
+#include "cards/map/BuildingForm.h"
+#include "cards/water/PotrHydroForm.h"
+
+void InstallConsumerCards()
+{
+    RegisterCardWindow(QStringLiteral("TPotrHydroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrHydroForm(Owner); });
+    RegisterCardWindow(QStringLiteral("TPotrDrainForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrDrainForm(Owner); });
+    InstallBuildingCard();
+}

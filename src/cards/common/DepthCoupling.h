@@ -1,0 +1,37 @@
+#pragma once
+// Ground level, depth below it and absolute mark of one point kept in step: the depth (or the
+// ground level) typed gives the mark, the mark typed gives the depth; each rule writes the other
+// edit with its handler held, so that the two never call each other in a loop.
+#include <QObject>
+
+class QLineEdit;
+
+// How a card couples its three edits.
+struct TDepthCouplingVariant
+{
+    bool EmptyBecomesZero = true;   // an emptied edit shows "0"; else it stays empty
+    bool MarkDrivesDepth = true;    // a typed mark rewrites the depth; else the mark is shown only
+};
+
+class TDepthCoupling : public QObject
+{
+public:
+    TDepthCoupling(QLineEdit *Ground, QLineEdit *Depth, QLineEdit *Mark, TDepthCouplingVariant Variant, QObject *Owner);
+
+    // Starts following the edits (a card calls it once its load filled them) and shows the mark.
+    void Attach();
+    // The mark := ground − depth ("0" when either is no number).
+    void DepthRule(QLineEdit *Sender);
+    // The depth := ground − mark ("0" when either is no number), then the mark from it.
+    void MarkRule();
+
+    // How deep the rules ever ran inside one another (2 at most: the mark rule runs the depth rule).
+    int MaxNesting = 0;
+    int DepthRuns = 0, MarkRuns = 0;
+
+private:
+    QLineEdit *fGround, *fDepth, *fMark;
+    TDepthCouplingVariant fVariant;
+    bool fAttached = false;
+    int fNesting = 0;
+};
