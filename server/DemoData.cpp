@@ -76,7 +76,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer", "Dat_Uch_Prokl",
             // the input-data tables of point elements
             "Dat_TK_Datas", "Dat_Perem_Gidr", "Dat_Schetchik_Tehn", "Dat_HydroKolodec_Main", "Dat_RegDH_Params",
-            "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor"};
+            "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor",
+            "Dat_Uch_DrainParams"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -143,6 +144,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
+            SeedDemoPipeTables(db, 1);
             SeedGostDemoData(db);
         }
         db.Commit();

@@ -173,7 +173,7 @@ TEST_F(SourceDatServer, EveryLinkListRunsAsAClientQuery)
     }
     // every stored table of the known columns is one client queries read, with those columns
     srv.Run([](ServerEngine &e) {
-        SqlQuery q(e.Db(), QStringLiteral("SELECT DISTINCT StoredTable, Field FROM InputFields"));
+        SqlQuery q(e.Db(), QStringLiteral("SELECT DISTINCT StoredTable, CASE WHEN StoredColumn <> '' THEN StoredColumn ELSE Field END FROM InputFields"));
         while (q.Next()) {
             const QString table = q.Value(0).toString(), field = q.Value(1).toString();
             SqlQuery known(e.Db(), QStringLiteral("SELECT COUNT(*) FROM ClientTables WHERE Name = ?"));
