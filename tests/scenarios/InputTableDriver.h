@@ -4,7 +4,9 @@
 #include "ScenarioKit.h"
 #include "calc/SourceDat.h"
 #include "calc/VLTablesGrid.h"
+#include "TypeText.h"
 #include <QKeyEvent>
+#include <QLineEdit>
 
 inline int ColumnOf(const TSourceDatForm &w, const char *field)
 {
@@ -41,4 +43,17 @@ Editor *OpenEditor(TSourceDatForm &w, TTreeNode *row, int column)
     QTest::keyClick(w.IshVST, Qt::Key_Return);
     TScenario::Idle(10);
     return w.IshVST->viewport()->findChild<Editor *>();
+}
+
+// Types a text into the cell and presses Enter.
+inline bool TypeIntoCell(TSourceDatForm &w, TTreeNode *row, int column, const QString &text)
+{
+    auto *e = OpenEditor<QLineEdit>(w, row, column);
+    if (!e)
+        return false;
+    e->selectAll();
+    TypeText(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    TScenario::Idle(10);
+    return true;
 }

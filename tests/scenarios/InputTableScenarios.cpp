@@ -48,19 +48,6 @@ void ShowActiveContour(TSourceDatForm &w)
     TScenario::Idle(10);
 }
 
-// Types a text into the cell and presses Enter.
-bool TypeIntoCell(TSourceDatForm &w, TTreeNode *row, int column, const QString &text)
-{
-    auto *e = OpenEditor<QLineEdit>(w, row, column);
-    if (!e)
-        return false;
-    e->selectAll();
-    TypeText(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-    TScenario::Idle(10);
-    return true;
-}
-
 // Every stored value of the chambers' data rows and element rows, cell by cell.
 QMap<QString, QString> ChamberCells(TScenario &s)
 {

@@ -2,7 +2,7 @@
 // and its temperature schedule; a save of a head dated at the period (the other head carried
 // over from the earlier row), a schedule value into the network's schedule; refusals change
 // nothing.
-#include "ServerTestKit.h"
+#include "InputTableTestKit.h"
 #include "ServerEngine.h"
 #include "db/SqlDb.h"
 #include "calc/VLTables.h"
@@ -27,13 +27,7 @@ struct CTPDatServer : ::testing::Test
                         {source});
         });
     }
-    static QString Field(const char *table, const char *field)
-    {
-        TColCapField c;
-        c.SetDefault(QString::fromUtf8(table));
-        c.Field = QString::fromUtf8(field);
-        return c.GetFieldForQuery();
-    }
+    static QString Field(const char *table, const char *field) { return InputFieldDesc(table, field); }
     // The row of the source read at a period: field -> value.
     QVariantMap Read(TestSession &s, const QString &period)
     {
@@ -52,18 +46,7 @@ struct CTPDatServer : ::testing::Test
     }
     static int Save(TestSession &s, int group, int id, const QString &field, const char *name, const QVariant &value, const QString &period)
     {
-        TClientDataSet &ds = s.dm.cdsPotrInfo;
-        ds.Close();
-        if (s.Call(QStringLiteral("CTPDat"), {1, group, id, 2, field, period}).fault)
-            return -1;
-        ds.Open();
-        EXPECT_EQ(ds.RecordCount(), 1);
-        ds.Edit();
-        ds.FieldByName(name).SetValue(value);
-        ds.Post();
-        const int errors = ds.ApplyUpdates(-1);
-        ds.Close();
-        return errors;
+        return SaveInputCell(s, QStringLiteral("CTPDat"), {1, group, id, 2, field, period}, {{QString::fromLatin1(name), value}});
     }
 };
 

@@ -2,7 +2,7 @@
 // captions and the diameters in the kind asked for; the save of one cell keyed by the pipe (the
 // group only checked), a chosen diameter record storing the inner diameter the calculations read
 // in the same apply, a new material clearing its line's diameter; refusals change nothing.
-#include "ServerTestKit.h"
+#include "InputTableTestKit.h"
 #include "ServerEngine.h"
 #include "db/SqlDb.h"
 #include "calc/VLTables.h"
@@ -15,34 +15,13 @@ struct SourceUchDatServer : ::testing::Test
 {
     TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
 
-    static QString Field(const char *table, const char *field, QStringList binds = {})
-    {
-        TColCapField c;
-        c.SetDefault(QString::fromUtf8(table));
-        c.Field = QString::fromUtf8(field);
-        c.AddBinds(binds);
-        return c.GetFieldForQuery();
-    }
+    static QString Field(const char *table, const char *field, QStringList binds = {}) { return InputFieldDesc(table, field, binds); }
     QVariant Scalar(const QString &sql, const QVariantList &p = {}) { return srv.Scalar(sql, p); }
     int FirstPipe(int tip) { return Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = ?"), {tip}).toInt(); }
     int KonturOf(int id) { return Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt(); }
-    // Sets the values (field -> value) into the positioned record of a cell and applies them;
-    // the apply's error count, -1 when the record was refused.
     static int Save(TestSession &s, int group, int pipe, const QString &field, const QVariantMap &values)
     {
-        TClientDataSet &ds = s.dm.cdsPotrInfo;
-        ds.Close();
-        if (s.Call(QStringLiteral("SourceUchDat"), {1, group, pipe, 2, 0, field, 0}).fault)
-            return -1;
-        ds.Open();
-        EXPECT_EQ(ds.RecordCount(), 1);
-        ds.Edit();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            ds.FieldByName(it.key()).SetValue(it.value());
-        ds.Post();
-        const int errors = ds.ApplyUpdates(-1);
-        ds.Close();
-        return errors;
+        return SaveInputCell(s, QStringLiteral("SourceUchDat"), {1, group, pipe, 2, 0, field, 0}, values);
     }
 };
 
