@@ -78,6 +78,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the input-data tables of point elements
             "Dat_TK_Datas", "Dat_Perem_Gidr", "Dat_Schetchik_Tehn", "Dat_HydroKolodec_Main", "Dat_RegDH_Params",
             "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor",
+            "Dat_Uch_DrainParams",
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo"};
@@ -152,6 +153,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
+            SeedDemoPipeTables(db, 1);
             SeedGostDemoData(db);
         }
         db.Commit();

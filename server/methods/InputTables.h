@@ -7,3 +7,6 @@ class SqlDb;
 void RegisterSourceDatMethods(MethodRegistry &r);
 // The demo values of the point elements' input tables (a shut valve, a meter's instruments ...).
 void SeedDemoInputTables(SqlDb &db, int idObject);
+// The materials and diameter records of the demo water and drainage pipes (after the pipe cards'
+// book of materials is seeded).
+void SeedDemoPipeTables(SqlDb &db, int idObject);

@@ -8,6 +8,12 @@ class MethodContext;
 class MethodRegistry;
 class SqlDb;
 
+// The caption fields of one end's node (suffix "_NU" or "_KU": SchemID, Tip, Cod, ShortCap,
+// Number, Block, Structure, AbonNumber) read through alias a, which PipeNodeJoin joins on the
+// section's column (Nusel or Kusel) of the Uchastki row aliased u.
+QString PipeNodeFields(const char *suffix, const char *a);
+QString PipeNodeJoin(const char *column, const char *a);
+
 // Positions dspUchastki (the section row with the joined node captions SchemID_NU ...
 // AbonNumber_NU / _KU and StreetCap) and dspUchInfo (material, diameter records, lines, owner,
 // responsible, laying type under the card's names) of heating pipe id; changes need the edit

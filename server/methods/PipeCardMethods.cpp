@@ -14,18 +14,9 @@
 #include <QJsonObject>
 #include <cmath>
 
-namespace {
-
-const QString kUchastkiProvider = QStringLiteral("dspUchastki");
-const QString kUchInfoProvider = QStringLiteral("dspUchInfo");
-const QString kPotrSystemProvider = QStringLiteral("dspPotrSystem");
-const char *const kAvarKey = "Dat_Uch_Avar";
-const char *const kSkmsKey = "Dat_Uch_SKMS";
-const char *const kProklKey = "Dat_Uch_Prokl";
-
 // The caption fields of one end's node (suffix "_NU" or "_KU") joined on alias a (node row)
 // and h (its house) and st (the house's street).
-QString NodeFields(const char *suffix, const char *a)
+QString PipeNodeFields(const char *suffix, const char *a)
 {
     const QString s = QString::fromLatin1(suffix), n = QString::fromLatin1(a);
     return QStringLiteral("IFNULL(%2.Id, 0) AS SchemID%1, %2.Tip AS Tip%1, %2.Cod AS Cod%1, %2st.ShortCap AS ShortCap%1, "
@@ -33,7 +24,7 @@ QString NodeFields(const char *suffix, const char *a)
         .arg(s, n);
 }
 
-QString NodeJoin(const char *column, const char *a)
+QString PipeNodeJoin(const char *column, const char *a)
 {
     const QString c = QString::fromLatin1(column), n = QString::fromLatin1(a);
     return QStringLiteral(" LEFT JOIN Schem %2 ON %2.IdObject = u.IdObject AND %2.Id = abs(u.%1) AND u.%1 <> 0"
@@ -42,6 +33,15 @@ QString NodeJoin(const char *column, const char *a)
                           " LEFT JOIN PotrInfo %2p ON %2p.IdObject = %2.IdObject AND %2p.Id = %2.Id")
         .arg(c, n);
 }
+
+namespace {
+
+const QString kUchastkiProvider = QStringLiteral("dspUchastki");
+const QString kUchInfoProvider = QStringLiteral("dspUchInfo");
+const QString kPotrSystemProvider = QStringLiteral("dspPotrSystem");
+const char *const kAvarKey = "Dat_Uch_Avar";
+const char *const kSkmsKey = "Dat_Uch_SKMS";
+const char *const kProklKey = "Dat_Uch_Prokl";
 
 int PipeKontur(SqlDb &db, int idObject, int id)
 {
@@ -433,7 +433,7 @@ void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
     c.Position(kUchastkiProvider,
                QStringLiteral("SELECT u.*, %1, %2, st.Caption AS StreetCap FROM Uchastki u %3 %4 "
                               "LEFT JOIN AddrObjs st ON st.Id = u.Street WHERE u.IdObject = ? AND u.Id = ?")
-                   .arg(NodeFields("_NU", "nu"), NodeFields("_KU", "ku"), NodeJoin("Nusel", "nu"), NodeJoin("Kusel", "ku")),
+                   .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
                {idObject, id},
                ProviderAccess::Table(QStringLiteral("Uchastki"))
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})

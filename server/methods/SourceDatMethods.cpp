@@ -4,6 +4,7 @@
 // (schema/350_input_tables.sql); the client's field description only names an entry of it.
 #include "Access.h"
 #include "Edges.h"
+#include "PipeCard.h"
 #include "InputTables.h"
 #include "MethodRegistry.h"
 #include "ServerSession.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDate>
 #include <QMap>
 #include <cmath>
 
@@ -18,36 +20,45 @@ namespace {
 
 struct TInputField
 {
-    QString cat, field, stored, acc, capField, capTable, capColumn;
+    QString cat, field, stored, acc, capField, capTable, capColumn, column;
     bool parent = false;
     bool asText = false;
     // The column as the query reads it (a text kept in a number column as text).
     QString Read(const QString &alias) const
     {
-        const QString c = alias.isEmpty() ? field : alias + QLatin1Char('.') + field;
+        const QString c = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
         return asText ? QStringLiteral("CAST(%1 AS TEXT)").arg(c) : c;
     }
 };
 
 struct TInputTable
 {
+    int code = 0;
     QString tips, rowTable, rowParent;
+    bool pipes = false;
 };
 
 bool ReadInputTable(SqlDb &db, int code, TInputTable &t)
 {
-    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent FROM InputTables WHERE TableType = ?"));
+    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent, IsPipe FROM InputTables WHERE TableType = ?"));
     q.BindAll({code});
     if (!q.Next())
         return false;
-    t = {q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString()};
+    t = {code, q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt() != 0};
     return true;
+}
+
+// The letter of the diameter kind in caption fields and diameter columns (DiamV, DiamU, DiamN);
+// none for another kind.
+QString DiamLetter(int ispDiam)
+{
+    return ispDiam >= 0 && ispDiam <= 2 ? QString(QLatin1Char("VUN"[ispDiam])) : QString();
 }
 
 QVector<TInputField> ReadInputFields(SqlDb &db, int code)
 {
     QVector<TInputField> out;
-    SqlQuery q(db, QStringLiteral("SELECT CatTable, Field, StoredTable, AccKey, IsParent, CapField, CapTable, CapColumn, AsText "
+    SqlQuery q(db, QStringLiteral("SELECT CatTable, Field, StoredTable, AccKey, IsParent, CapField, CapTable, CapColumn, AsText, StoredColumn "
                                   "FROM InputFields WHERE TableType = ? ORDER BY rowid"));
     q.BindAll({code});
     while (q.Next()) {
@@ -61,6 +72,7 @@ QVector<TInputField> ReadInputFields(SqlDb &db, int code)
         f.capTable = q.Value(6).toString();
         f.capColumn = q.Value(7).toString();
         f.asText = q.Value(8).toInt() != 0;
+        f.column = q.Value(9).toString().isEmpty() ? f.field : q.Value(9).toString();
         out << f;
     }
     return out;
@@ -75,28 +87,45 @@ QString TipList(const QString &tips)
     return out.isEmpty() ? QStringLiteral("-1") : out.join(QLatin1Char(','));
 }
 
-// SourceDat mode 1: the rows of the table type, one per element (or per record of the row
-// table), with ParId, Id, IdKontur, ElTip and every field (and link caption) of the type.
-void PositionInputRows(MethodContext &c)
+// What a read asks for: the network, the area (a contour, or a source's reach), the table type,
+// the period of the elements' lives ("" any) and the diameter kind of the pipe tables.
+struct TRowsAsk
 {
-    const int network = c.Int(0), area = c.Int(1), areaKind = c.Int(2), code = c.Int(3);
-    const QString period = c.Str(5);
+    int network = 0, area = 0, areaKind = 0, code = 0;
+    QString period;
+    int ispDiam = 0;
+};
+
+// The rows of a table type, one per element (or per record of the row table): for point elements
+// ParId, Id, IdKontur, ElTip; for pipe sections Id, IdKontur, Tip, Nusel, Kusel and the captions
+// of both nodes; then every field (and link caption) of the type.
+void PositionRows(MethodContext &c, const TRowsAsk &a)
+{
     const int object = c.SessionObject();
     TInputTable t;
-    QString sql;
     QVariantList params;
-    if (!ReadInputTable(c.Db(), code, t)) {
+    if (!ReadInputTable(c.Db(), a.code, t)) {
         // a type without rows here: an empty list of the usual fields
         c.Position(QStringLiteral("dspLoadSchem"),
                    QStringLiteral("SELECT 0 AS ParId, 0 AS Id, 0 AS IdKontur, 0 AS ElTip WHERE 0"));
         return;
     }
     const QString rowId = t.rowTable.isEmpty() ? QStringLiteral("s.Id") : QStringLiteral("r.Id");
-    QStringList columns{QStringLiteral("s.Id AS ParId"), rowId + QStringLiteral(" AS Id"), QStringLiteral("s.IdKontur AS IdKontur"),
-                        QStringLiteral("s.Tip AS ElTip")};
+    QStringList columns;
     QMap<QString, QString> aliases; // stored table and parent flag -> alias
     QStringList joins;
-    for (const TInputField &f : ReadInputFields(c.Db(), code)) {
+    if (t.pipes) {
+        columns << QStringLiteral("s.Id AS Id, s.IdKontur AS IdKontur, s.Tip AS Tip, u.Nusel AS Nusel, u.Kusel AS Kusel, ") + PipeNodeFields("_NU", "nu")
+                       + QStringLiteral(", ") + PipeNodeFields("_KU", "ku");
+        joins << QStringLiteral("LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id") + PipeNodeJoin("Nusel", "nu")
+                     + PipeNodeJoin("Kusel", "ku");
+        aliases.insert(QStringLiteral("uchastki"), QStringLiteral("u"));
+    } else {
+        columns << QStringLiteral("s.Id AS ParId") << rowId + QStringLiteral(" AS Id") << QStringLiteral("s.IdKontur AS IdKontur")
+                << QStringLiteral("s.Tip AS ElTip");
+    }
+    const QString letter = DiamLetter(a.ispDiam);
+    for (const TInputField &f : ReadInputFields(c.Db(), a.code)) {
         QString alias;
         if (f.stored.compare(QLatin1String("Schem"), Qt::CaseInsensitive) == 0 && (f.parent || t.rowTable.isEmpty()))
             alias = QStringLiteral("s");
@@ -113,68 +142,102 @@ void PositionInputRows(MethodContext &c)
             }
         }
         columns << QStringLiteral("%1 AS %2").arg(f.Read(alias), f.field);
-        if (!f.capField.isEmpty())
-            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3.%4) AS %5").arg(f.capColumn, f.capTable, alias, f.field, f.capField);
+        if (f.capField.isEmpty())
+            continue;
+        if (!f.capField.contains(QLatin1Char('#')))
+            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3) AS %4").arg(f.capColumn, f.capTable, f.Read(alias), f.capField);
+        else if (!letter.isEmpty())
+            // a diameter shown in the kind the user chose
+            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3) AS %4")
+                           .arg(QString(f.capColumn).replace(QLatin1Char('#'), letter), f.capTable, f.Read(alias),
+                                QString(f.capField).replace(QLatin1Char('#'), letter));
     }
-    sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Schem s ");
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Schem s ");
     if (!t.rowTable.isEmpty())
         sql += QStringLiteral("JOIN %1 r ON r.IdObject = s.IdObject AND r.%2 = s.Id ").arg(t.rowTable, t.rowParent);
     sql += joins.join(QLatin1Char(' '));
     sql += QStringLiteral(" WHERE s.IdObject = ? AND s.Tip IN (%1) AND %2").arg(TipList(t.tips), c.ObjectOpenSql(QStringLiteral("s.IdObject")));
     params << object;
-    if (!period.isEmpty()) {
-        sql += QStringLiteral(" AND (s.DateB IS NULL OR substr(s.DateB, 1, 10) <= ?) AND (s.DateE IS NULL OR substr(s.DateE, 1, 10) >= ?)");
-        params << period << period;
+    if (t.pipes && a.network > 0) {
+        sql += QStringLiteral(" AND s.IdNetwork = ?");
+        params << a.network;
     }
-    if (areaKind == 1) {
+    if (!a.period.isEmpty()) {
+        sql += QStringLiteral(" AND (s.DateB IS NULL OR substr(s.DateB, 1, 10) <= ?) AND (s.DateE IS NULL OR substr(s.DateE, 1, 10) >= ?)");
+        params << a.period << a.period;
+    }
+    if (a.areaKind == 1) {
         // the part of the network the walk reaches from the source
         QJsonArray ids;
-        for (int id : NetFromNode(c.Db(), object, network, area, 0))
+        for (int id : NetFromNode(c.Db(), object, a.network, a.area, 0))
             ids.append(id);
         sql += QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
         params << QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
     } else {
         // a contour the role cannot open gives no rows
         sql += QStringLiteral(" AND s.IdKontur = ?");
-        params << (rights::KonturOpen(c.Session(), area) ? area : -1);
+        params << (rights::KonturOpen(c.Session(), a.area) ? a.area : -1);
     }
-    sql += QStringLiteral(" ORDER BY s.Cod, s.Id, ") + rowId;
+    // pipe sections in the order they are stored, point elements by name
+    sql += t.pipes ? QStringLiteral(" ORDER BY s.Id") : QStringLiteral(" ORDER BY s.Cod, s.Id, ") + rowId;
     c.Position(QStringLiteral("dspLoadSchem"), sql, params);
 }
 
-// SourceDat mode 2: the stored record of one cell of a row, writable in that column and its
-// binds only, for a role whose key gives edit rights inside the row's contour.
-void PositionInputSave(MethodContext &c)
+// SourceDat mode 1.
+void PositionInputRows(MethodContext &c)
+{
+    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
+}
+
+// The pipe table of a network kind: heating 200, water 201, drainage 202; none for another.
+int PipeTableOfBase(int base)
+{
+    return base == 0 || base == 1 ? 200 : base == 2 ? 201 : base == 3 ? 202 : 0;
+}
+
+// SourceUchDat mode 1: the sections of the network's pipe table in the area.
+void PositionPipeRows(MethodContext &c)
+{
+    const int code = PipeTableOfBase(c.Int(4));
+    if (code == 0)
+        throw MethodError(QStringLiteral("Для сети этого вида таблица трубопроводов не ведется"));
+    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), code, QString(), c.Int(6)});
+}
+
+// The entry of a field description among the fields of a type; none when absent.
+const TInputField *FindInputField(const QVector<TInputField> &fields, const QString &cat, const QString &field)
+{
+    for (const TInputField &f : fields)
+        if (f.field == field && (cat.isNull() || f.cat.compare(cat, Qt::CaseInsensitive) == 0))
+            return &f;
+    return nullptr;
+}
+
+// The stored record of one cell of a row (element parId, record elemId of the row table), writable
+// in that column and its binds only, for a role whose key gives edit rights inside the row's
+// contour.
+void PositionFieldSave(MethodContext &c, const TInputTable &t, const QVector<TInputField> &fields, const QJsonObject &d, int parId, int elemId)
 {
     const int object = c.SessionObject();
-    if (c.Int(0) != object)
-        throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
-    const int parId = c.Int(1), elemId = c.Int(2), code = c.Int(3);
-    const QJsonObject d = ClientJson(c.Str(5)).object();
-    TInputTable t;
-    if (!ReadInputTable(c.Db(), code, t))
-        throw MethodError(QStringLiteral("Таблица исходных данных %1 не сохраняется").arg(code));
-    const QVector<TInputField> fields = ReadInputFields(c.Db(), code);
-    const auto find = [&](const QString &cat, const QString &field) -> const TInputField * {
-        for (const TInputField &f : fields)
-            if (f.field == field && (cat.isNull() || f.cat.compare(cat, Qt::CaseInsensitive) == 0))
-                return &f;
-        return nullptr;
-    };
-    const TInputField *f = find(d.value(QStringLiteral("Table")).toString(), d.value(QStringLiteral("Field")).toString());
+    const TInputField *f = FindInputField(fields, d.value(QStringLiteral("Table")).toString(), d.value(QStringLiteral("Field")).toString());
     if (!f || f->acc == QLatin1String("read"))
         throw MethodError(QStringLiteral("Поле \"%1\" таблицы исходных данных не может быть изменено")
                               .arg(d.value(QStringLiteral("Field")).toString()));
-    QStringList update{f->field};
+    QStringList update{f->column};
     QStringList selected{f->Read(QString()) + QStringLiteral(" AS ") + f->field};
+    ProviderAccess access = ProviderAccess::Table(f->stored).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")});
+    if (f->column != f->field)
+        access = access.Alias(f->field, f->column);
     for (const QJsonValue &b : d.value(QStringLiteral("Binds")).toArray()) {
-        const TInputField *bf = find(QString(), b.toObject().value(QStringLiteral("Field")).toString());
+        const TInputField *bf = FindInputField(fields, QString(), b.toObject().value(QStringLiteral("Field")).toString());
         // a bind is changed with its column: the same stored record
         if (!bf || bf->acc == QLatin1String("read") || bf->stored.compare(f->stored, Qt::CaseInsensitive) != 0 || bf->parent != f->parent)
             throw MethodError(QStringLiteral("Связанное поле таблицы исходных данных не может быть изменено"));
-        if (!update.contains(bf->field)) {
-            update << bf->field;
+        if (!update.contains(bf->column)) {
+            update << bf->column;
             selected << bf->Read(QString()) + QStringLiteral(" AS ") + bf->field;
+            if (bf->column != bf->field)
+                access = access.Alias(bf->field, bf->column);
         }
     }
     // the row: an element of the table type's kinds in this object, and its record
@@ -196,11 +259,159 @@ void PositionInputSave(MethodContext &c)
         c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) VALUES (?, ?)").arg(f->stored), {object, key});
     c.Position(QStringLiteral("dspPotrInfo"),
                QStringLiteral("SELECT IdObject, Id, %1 FROM %2 WHERE IdObject = ? AND Id = ?").arg(selected.join(QStringLiteral(", ")), f->stored),
-               {object, key},
-               ProviderAccess::Table(f->stored)
-                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update(update)
-                   .NeedKey(f->acc.toLatin1().constData(), kontur.toInt()));
+               {object, key}, access.Update(update).NeedKey(f->acc.toLatin1().constData(), kontur.toInt()));
+}
+
+// SourceDat mode 2: the record of a cell of table type code.
+void PositionInputSave(MethodContext &c)
+{
+    if (c.Int(0) != c.SessionObject())
+        throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
+    const int code = c.Int(3);
+    TInputTable t;
+    if (!ReadInputTable(c.Db(), code, t) || t.pipes)
+        throw MethodError(QStringLiteral("Таблица исходных данных %1 не сохраняется").arg(code));
+    PositionFieldSave(c, t, ReadInputFields(c.Db(), code), ClientJson(c.Str(5)).object(), c.Int(1), c.Int(2));
+}
+
+// SourceUchDat mode 2: the record of a cell of a pipe section; the table is the pipe table of the
+// section's kind that has the described field, the group (its contour or a source) only checked.
+void PositionPipeSave(MethodContext &c)
+{
+    const int object = c.SessionObject();
+    if (c.Int(0) != object)
+        throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
+    const int group = c.Int(1), pipe = c.Int(2);
+    const QJsonObject d = ClientJson(c.Str(5)).object();
+    SqlQuery q(c.Db(), QStringLiteral("SELECT s.Tip, s.IdKontur, t.TableType FROM Schem s JOIN InputTables t ON t.IsPipe = 1 "
+                                      "AND ',' || t.Tips || ',' LIKE '%,' || s.Tip || ',%' WHERE s.IdObject = ? AND s.Id = ? ORDER BY t.TableType DESC"));
+    q.BindAll({object, pipe});
+    bool found = false;
+    while (q.Next()) {
+        found = true;
+        const int code = q.Value(2).toInt();
+        const QVector<TInputField> fields = ReadInputFields(c.Db(), code);
+        if (!FindInputField(fields, d.value(QStringLiteral("Table")).toString(), d.value(QStringLiteral("Field")).toString()))
+            continue;
+        // the group row: a contour or an element (a source) of this object
+        if (group != q.Value(1).toInt()
+            && !c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE IdObject = ?1 AND Id = ?2 UNION ALL "
+                                             "SELECT 1 FROM Schem WHERE IdObject = ?1 AND Id = ?2"),
+                              {object, group}).isValid())
+            throw MethodError(QStringLiteral("Группа строки не относится к трубопроводу"));
+        TInputTable t;
+        ReadInputTable(c.Db(), code, t);
+        PositionFieldSave(c, t, fields, d, pipe, pipe);
+        return;
+    }
+    if (!found)
+        throw MethodError(QStringLiteral("Трубопровод таблицы исходных данных не найден"));
+    throw MethodError(QStringLiteral("Поле \"%1\" таблицы исходных данных не может быть изменено").arg(d.value(QStringLiteral("Field")).toString()));
+}
+
+// The period of a source table's read or save: a date text; refused otherwise.
+QString CtpPeriod(const MethodContext &c, int arg)
+{
+    const QString text = c.Str(arg).left(10);
+    if (!QDate::fromString(text, Qt::ISODate).isValid())
+        throw MethodError(QStringLiteral("Период таблицы источников не задан датой"));
+    return text;
+}
+
+// The area condition on the sources s: a contour the role may open, or the part of the network
+// a source's walk reaches.
+QString CtpArea(MethodContext &c, int network, int area, int areaKind, QVariantList &params)
+{
+    const int object = c.SessionObject();
+    if (areaKind == 1) {
+        QJsonArray ids;
+        for (int id : NetFromNode(c.Db(), object, network, area, 0))
+            ids.append(id);
+        ids.append(area);
+        params << QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+        return QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
+    }
+    params << (rights::KonturOpen(c.Session(), area) ? area : -1);
+    return QStringLiteral(" AND s.IdKontur = ?");
+}
+
+// The columns of the temperature schedule the source table shows.
+const QStringList &CtpScheduleFields()
+{
+    static const QStringList f{QStringLiteral("Tnvoz"),  QStringLiteral("Tvvoz"),     QStringLiteral("Tvod_p"), QStringLiteral("Tvod_o"),
+                               QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs")};
+    return f;
+}
+
+// CTPDat mode 1: the heat sources and substations of the area with the heads of the network at
+// the period (the latest stored row dated not after it) and the network's temperature schedule.
+void PositionCtpRows(MethodContext &c)
+{
+    const int network = c.Int(0), area = c.Int(1), areaKind = c.Int(2);
+    const QString period = CtpPeriod(c, 5);
+    const int object = c.SessionObject();
+    QVariantList params{network, network, network, period, network, period, network, object};
+    QString sql = QStringLiteral(
+                      "SELECT s.Id AS ElemId, s.IdKontur AS IdKontur, s.Tip AS Tip, s.Cod AS Cod, "
+                      "(SELECT Caption FROM NetworkTypes WHERE Id = ?) AS CapNetwork, ? AS IdNetwork, "
+                      "(SELECT h.NaporP FROM IstokNapor h WHERE h.IdObject = s.IdObject AND h.IdIstok = s.Id AND h.IdNetwork = ? "
+                      "AND h.DateB <= ? ORDER BY h.DateB DESC LIMIT 1) AS NaporP, "
+                      "(SELECT h.NaporO FROM IstokNapor h WHERE h.IdObject = s.IdObject AND h.IdIstok = s.Id AND h.IdNetwork = ? "
+                      "AND h.DateB <= ? ORDER BY h.DateB DESC LIMIT 1) AS NaporO, p.")
+                  + CtpScheduleFields().join(QStringLiteral(", p."))
+                  + QStringLiteral(" FROM Schem s LEFT JOIN IstokParams p ON p.IdObject = s.IdObject AND p.IdIstok = s.Id AND p.IdNetwork = ? "
+                                   "WHERE s.IdObject = ? AND s.Tip IN (71, 72) AND ")
+                  + c.ObjectOpenSql(QStringLiteral("s.IdObject"));
+    sql += CtpArea(c, network, area, areaKind, params);
+    sql += QStringLiteral(" ORDER BY s.Cod, s.Id");
+    c.Position(QStringLiteral("dspLoadSchem"), sql, params);
+}
+
+// CTPDat mode 2: the record of one cell of a source: its heads of the network dated at the
+// period (made from the latest earlier row when there is none), or its schedule of the network.
+void PositionCtpSave(MethodContext &c)
+{
+    const int object = c.SessionObject();
+    const int network = c.Int(0), group = c.Int(1), source = c.Int(2);
+    const QString period = CtpPeriod(c, 5);
+    const QJsonObject d = ClientJson(c.Str(4)).object();
+    const QString table = d.value(QStringLiteral("Table")).toString(), field = d.value(QStringLiteral("Field")).toString();
+    const QVariant kontur = c.Db().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"), {object, source});
+    if (!kontur.isValid())
+        throw MethodError(QStringLiteral("Источник таблицы исходных данных не найден"));
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {object, network}).isValid())
+        throw MethodError(QStringLiteral("Сеть источника не относится к объекту"));
+    if (group != kontur.toInt()
+        && !c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE IdObject = ?1 AND Id = ?2 UNION ALL SELECT 1 FROM Schem WHERE IdObject = ?1 AND Id = ?2"),
+                          {object, group}).isValid())
+        throw MethodError(QStringLiteral("Группа строки не относится к источнику"));
+    const bool heads = table.compare(QLatin1String("IstokNapors"), Qt::CaseInsensitive) == 0
+                       && (field == QLatin1String("NaporP") || field == QLatin1String("NaporO"));
+    const bool schedule = table.compare(QLatin1String("IstokTempGraph"), Qt::CaseInsensitive) == 0 && CtpScheduleFields().contains(field);
+    if (!heads && !schedule)
+        throw MethodError(QStringLiteral("Поле \"%1\" таблицы источников не может быть изменено").arg(field));
+    const char *key = heads ? "Dat_CTP_Napor" : "TempRezhim";
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur.toInt()) < 2)
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права на изменение этого значения"));
+    const QStringList keys{QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
+    if (heads) {
+        c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) "
+                                   "SELECT ?1, ?2, ?3, ?4, (SELECT NaporP FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 AND IdNetwork = ?3 "
+                                   "AND DateB < ?4 ORDER BY DateB DESC LIMIT 1), (SELECT NaporO FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 "
+                                   "AND IdNetwork = ?3 AND DateB < ?4 ORDER BY DateB DESC LIMIT 1)"),
+                    {object, source, network, period});
+        c.Position(QStringLiteral("dspPotrInfo"),
+                   QStringLiteral("SELECT IdObject, IdIstok, IdNetwork, DateB, %1 FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                  "AND DateB = ?")
+                       .arg(field),
+                   {object, source, network, period},
+                   ProviderAccess::Table(QStringLiteral("IstokNapor")).KeyFields(keys + QStringList{QStringLiteral("DateB")}).Update({field}).NeedKey(key, kontur.toInt()));
+        return;
+    }
+    c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, ?)"), {object, source, network});
+    c.Position(QStringLiteral("dspPotrInfo"),
+               QStringLiteral("SELECT IdObject, IdIstok, IdNetwork, %1 FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?").arg(field),
+               {object, source, network}, ProviderAccess::Table(QStringLiteral("IstokParams")).KeyFields(keys).Update({field}).NeedKey(key, kontur.toInt()));
 }
 
 } // namespace
@@ -216,6 +427,28 @@ void RegisterSourceDatMethods(MethodRegistry &r)
                   PositionInputRows(c);
               else
                   PositionInputSave(c);
+              return QVariant();
+          });
+    // CTPDat(Network, Area | Group, AreaKind | Source, Mode, '' | Field, Period)
+    r.Add(QStringLiteral("CTPDat"),
+          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+              c.Need(6);
+              if (c.Int(3) == 1)
+                  PositionCtpRows(c);
+              else
+                  PositionCtpSave(c);
+              return QVariant();
+          });
+    // SourceUchDat(Network | IdObject, Area | Group, AreaKind | Pipe, Mode, Base | 0, '' | Field, IspDiam | 0)
+    r.Add(QStringLiteral("SourceUchDat"),
+          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::Object(0)}}),
+          [](MethodContext &c) {
+              c.Need(7);
+              if (c.Int(3) == 1)
+                  PositionPipeRows(c);
+              else
+                  PositionPipeSave(c);
               return QVariant();
           });
 }
@@ -279,4 +512,24 @@ void SeedDemoInputTables(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO DrainSeeWell (IdObject, Id, KamVisota, KamDiam, Luk) SELECT IdObject, Id, 1.8, 1000, 0 FROM Schem "
                            "WHERE IdObject = ? AND Tip = 103"),
             {idObject});
+}
+
+void SeedDemoPipeTables(SqlDb &db, int idObject)
+{
+    // water pipes of polyethylene, drainage pipes of cast iron: a record for every diameter they
+    // have, each pipe on the record of its diameter
+    const std::pair<const char *, int> kinds[] = {{"UchHydroInfo", 102}, {"UchDrainInfo", 103}};
+    for (const auto &[table, mater] : kinds) {
+        const QString t = QString::fromLatin1(table);
+        db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) SELECT DISTINCT ?2, Diam, Diam, Diam + 10, 5, 0 "
+                               "FROM %1 WHERE IdObject = ?1 AND Diam > 0 AND Diam NOT IN (SELECT DiamV FROM Diametrs WHERE IdMater = ?2) ORDER BY Diam")
+                    .arg(t),
+                {idObject, mater});
+        db.Exec(QStringLiteral("UPDATE %1 SET IdMater = ?2, IdDiam = (SELECT MIN(Id) FROM Diametrs WHERE IdMater = ?2 AND DiamV = %1.Diam) "
+                               "WHERE IdObject = ?1")
+                    .arg(t),
+                {idObject, mater});
+    }
+    db.Exec(QStringLiteral("UPDATE UchHydroInfo SET Sopr = COALESCE(Sopr, 0) WHERE IdObject = ?"), {idObject});
+    db.Exec(QStringLiteral("UPDATE UchDrainInfo SET Sher = COALESCE(Sher, 1), UchType = COALESCE(UchType, 1) WHERE IdObject = ?"), {idObject});
 }

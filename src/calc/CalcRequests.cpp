@@ -3,7 +3,9 @@
 #include "calc/DrainCalcParamsForm.h"
 #include "calc/HVSCalcParamsForm.h"
 #include "calc/RasElectroParamsForm.h"
+#include "calc/SourceCTP.h"
 #include "calc/SourceDat.h"
+#include "calc/SourceDrainUch.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "labels/VLLabelObject.h"
@@ -440,6 +442,13 @@ void InstallCalc()
         {"acSource_RegulDH", 117},   {"acSource_PNS", 173},      {"acSource_DrainWells", 1101}, {"acSource_DrSeeWells", 1103}};
     for (const auto &[action, code] : sourceDat)
         MainHooks.Actions.insert(QString::fromLatin1(action), [code = code] { TSourceDatForm::Open(code); });
+    // The pipe windows: the table of the active network's kind.
+    MainHooks.Actions.insert(QStringLiteral("acSource_Uch"), [] { TSourceUchForm::OpenForNetwork(); });
+    MainHooks.Actions.insert(QStringLiteral("acSource_DrainUch"), [] { TSourceDrainUchForm::Open(); });
+    MainHooks.Actions.insert(QStringLiteral("acSource_CTP"), [] { TSourceCTPForm::Open(); });
+    // the drop-downs only open their lists
+    MainHooks.Actions.insert(QStringLiteral("acSource_PipesMenu"), [] {});
+    MainHooks.Actions.insert(QStringLiteral("acSource_IstMenu"), [] {});
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;
     CalcLinks.RunRaschetDrain = RunRaschetDrain;

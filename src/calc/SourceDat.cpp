@@ -176,12 +176,12 @@ void TSourceDatForm::BuildControls()
 
     connect(RefreshBtn, &QToolButton::clicked, this, [this] { FillGrid(); });
     connect(ShowSelBtn, &QToolButton::clicked, this, [this] { FillGrid(); });
-    connect(ShowBtn, &QToolButton::clicked, this, [this] { ShowRowOnSchem(TIshTree::Row(IshVST->FocusedNode()), obNil); });
+    connect(ShowBtn, &QToolButton::clicked, this, [this] { ShowRowOnSchem(TIshTree::Row(IshVST->FocusedNode()), fElemKind); });
     connect(GoKonturSB, &QToolButton::clicked, this, [this] {
         if (GoToRowKontur(*IshVST))
-            ShowRowOnSchem(TIshTree::Row(IshVST->FocusedNode()), obNil);
+            ShowRowOnSchem(TIshTree::Row(IshVST->FocusedNode()), fElemKind);
     });
-    connect(InfoBtn, &QToolButton::clicked, this, [this] { OpenRowPassport(*IshVST, obNil); });
+    connect(InfoBtn, &QToolButton::clicked, this, [this] { OpenRowPassport(*IshVST, fElemKind); });
     connect(AllSelectedBtn, &QToolButton::clicked, this, [this] {
         Sel_Row = CheckEqualRows(*IshVST, ColArray);
         UpdateSelCount();
@@ -191,7 +191,7 @@ void TSourceDatForm::BuildControls()
         UncheckAllRows(*IshVST);
         UpdateSelCount();
     });
-    connect(SelAllObjects, &QToolButton::clicked, this, [this] { SelectCheckedOnSchem(*IshVST, obNil); });
+    connect(SelAllObjects, &QToolButton::clicked, this, [this] { SelectCheckedOnSchem(*IshVST, fElemKind); });
     connect(UnselSB, &QToolButton::clicked, this, [] {
         if (MainServices.Action)
             if (QAction *a = MainServices.Action(QStringLiteral("acUnselect")))
@@ -235,7 +235,7 @@ void TSourceDatForm::WireGrid()
             IshVST->InvalidateNode(n);
         }
     };
-    IshVST->OnDblClick = [this](const TTreeHitInfo &hit) { ShowRowOnSchem(TIshTree::Row(hit.Node), obNil); };
+    IshVST->OnDblClick = [this](const TTreeHitInfo &hit) { ShowRowOnSchem(TIshTree::Row(hit.Node), fElemKind); };
     // the grid sorts on a header click; the totals row is put back last
     connect(IshVST->header(), &QHeaderView::sectionClicked, this, [this](int) { KeepTotalLast(); });
     connect(IshVST->header(), &QWidget::customContextMenuRequested, this,
@@ -302,28 +302,38 @@ void TSourceDatForm::KeepTotalLast()
         }
 }
 
-void TSourceDatForm::FillGrid()
+bool TSourceDatForm::AreaReadable() const
 {
     if (ColArray.isEmpty() || !ObjectsManadger)
-        return;
+        return false;
     if (AreaIndex() == 1 && ObjectsManadger->ActiveIstok.Id < 1) {
         ShowMessage(QStringLiteral("Не выбран активный источник!"));
-        return;
+        return false;
     }
-    TWaitScope wait;
-    const QString period = SerialToDateTime(ObjectsManadger->ActivePeriod.aDate).date().toString(QStringLiteral("yyyy-MM-dd"));
-    TIstsList area;
-    const auto load = [&](const TIstokRec &entry, TClientDataSet &ds) {
-        DM->AppServerThenOpen(QStringLiteral("SourceDat"),
-                              {ObjectsManadger->ActiveNetwork.Id, entry.Id, AreaIndex(), fTableType, 1, period, ObjectsManadger->ActiveNetwork.Base},
-                              {&ds});
-    };
+    return true;
+}
+
+void TSourceDatForm::FillArea(const std::function<void(const TIstokRec &, TClientDataSet &)> &Load)
+{
     FillRows([&](TIstsList &list) {
         if (AreaIndex() == 0)
             GetKonturList(SubKontursCBox->isChecked(), list);
         else
             GetIstokList(SubKontursCBox->isChecked(), SelectIstoksCBox->isChecked(), list);
-    }, load, DM->cdsLoadSchem);
+    }, Load, DM->cdsLoadSchem);
+}
+
+void TSourceDatForm::FillGrid()
+{
+    if (!AreaReadable())
+        return;
+    TWaitScope wait;
+    const QString period = SerialToDateTime(ObjectsManadger->ActivePeriod.aDate).date().toString(QStringLiteral("yyyy-MM-dd"));
+    FillArea([&](const TIstokRec &entry, TClientDataSet &ds) {
+        DM->AppServerThenOpen(QStringLiteral("SourceDat"),
+                              {ObjectsManadger->ActiveNetwork.Id, entry.Id, AreaIndex(), fTableType, 1, period, ObjectsManadger->ActiveNetwork.Base},
+                              {&ds});
+    });
 }
 
 void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, const std::function<void(const TIstokRec &, TClientDataSet &)> &Load,
@@ -364,51 +374,83 @@ void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, cons
             CalcAllSumms(*IshVST, ColArray);
         });
     } catch (...) {
-        SortGrid(sortColumn, sortOrder);
+        if (!fKeepReadOrder || IshVST->SortColumn() >= 0)
+            SortGrid(sortColumn, sortOrder);
         throw;
     }
     for (TTreeNode *g : expand)
         for (int i = 0; i < IshVST->TopCount(); ++i)
             if (IshVST->TopNode(i) == g)
                 IshVST->SetExpanded(g, true);
-    SortGrid(sortColumn, sortOrder);
+    if (!fKeepReadOrder || IshVST->SortColumn() >= 0)
+        SortGrid(sortColumn, sortOrder);
     SBarPanel0->setText(QStringLiteral("Элементов: %1").arg(fElements));
     UpdateSelCount();
 }
 
+TSourceDatForm::TRecordFields TSourceDatForm::RecordFields(TClientDataSet &ds) const
+{
+    TRecordFields f{&ds.FieldByName(fParIdField), &ds.FieldByName(fIdField), &ds.FieldByName("IdKontur"), &ds.FieldByName(fTipField), {}, {}};
+    for (const TColCapField &c : ColArray) {
+        f.Values.push_back(c.Field.isEmpty() ? nullptr : &ds.FieldByName(c.Field));
+        f.Caps.push_back(c.fType == TFType::tpLink && !c.FieldCap.isEmpty() ? &ds.FieldByName(c.FieldCap) : nullptr);
+    }
+    return f;
+}
+
+QString TSourceDatForm::OwnCellText(int, TClientDataSet &) const { return QString(); }
+
+int TSourceDatForm::GroupIdOf(const TIshNode &Row) const
+{
+    for (TTreeNode *n : IshVST->Nodes())
+        if (TIshTree::Row(n) == &Row) {
+            const TIshNode *g = n->Parent() ? TIshTree::Row(n->Parent()) : nullptr;
+            return g ? g->ParId : 0;
+        }
+    return 0;
+}
+
+TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields &f, TTreeNode *Group)
+{
+    const bool selected = ObjectsManadger && ObjectsManadger->IsElemSelected(f.Id->AsInteger(), f.Tip->AsInteger());
+    if (!selected && ShowSelBtn->isChecked())
+        return nullptr;
+    auto row = std::make_unique<TIshNode>();
+    row->ParId = f.ParId->AsInteger();
+    row->ElemId = f.Id->AsInteger();
+    row->IdKontur = f.Kontur->AsInteger();
+    row->Tip = fElemKind == obNil ? f.Tip->AsInteger() : 0;
+    row->isSel = selected;
+    row->Values.resize(size_t(ColArray.size()));
+    for (int i = 0; i < ColArray.size(); ++i) {
+        row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
+        if (f.Values[size_t(i)])
+            row->Values[size_t(i)]->ReadField(*f.Values[size_t(i)], f.Caps[size_t(i)], ColArray[i]);
+        else if (ColArray[i].fType == TFType::tpString)
+            row->CreateStrValue(i, OwnCellText(i, ds));
+    }
+    row->UpdateAccess(ColArray);
+    TTreeNode *n = IshVST->AddRow(Group, std::move(row));
+    n->Checkable = true;
+    n->Checked = selected;
+    Sel_Row += selected ? 1 : 0;
+    ++fElements;
+    return n;
+}
+
 void TSourceDatForm::AddDataSetRows(TClientDataSet &ds, TTreeNode *Group)
 {
-    // fields looked up once per dataset
-    TField &parId = ds.FieldByName("ParId"), &id = ds.FieldByName("Id"), &kontur = ds.FieldByName("IdKontur"), &tip = ds.FieldByName("ElTip");
-    std::vector<TField *> fields, caps;
-    for (const TColCapField &c : ColArray) {
-        fields.push_back(c.Field.isEmpty() ? nullptr : &ds.FieldByName(c.Field));
-        caps.push_back(c.fType == TFType::tpLink ? &ds.FieldByName(c.FieldCap) : nullptr);
-    }
+    const TRecordFields f = RecordFields(ds);
     for (; !ds.Eof(); ds.Next()) {
         StepWaitProgress(1);
-        const bool selected = ObjectsManadger && ObjectsManadger->IsElemSelected(id.AsInteger(), tip.AsInteger());
-        if (!selected && ShowSelBtn->isChecked())
-            continue;
-        auto row = std::make_unique<TIshNode>();
-        row->ParId = parId.AsInteger();
-        row->ElemId = id.AsInteger();
-        row->IdKontur = kontur.AsInteger();
-        row->Tip = tip.AsInteger();
-        row->isSel = selected;
-        row->Values.resize(size_t(ColArray.size()));
-        for (int i = 0; i < ColArray.size(); ++i) {
-            row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
-            if (fields[size_t(i)])
-                row->Values[size_t(i)]->ReadField(*fields[size_t(i)], caps[size_t(i)], ColArray[i]);
-        }
-        row->UpdateAccess(ColArray);
-        TTreeNode *n = IshVST->AddRow(Group, std::move(row));
-        n->Checkable = true;
-        n->Checked = selected;
-        Sel_Row += selected ? 1 : 0;
-        ++fElements;
+        AddRecordRow(ds, f, Group);
     }
+}
+
+void TSourceDatForm::OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds)
+{
+    DM->AppServerThenOpen(QStringLiteral("SourceDat"),
+                          {CurrObjectId, Row.ParId, Row.ElemId, fTableType, 2, ColArray[Column].GetFieldForQuery(), 0}, {&ds});
 }
 
 bool TSourceDatForm::SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal)
@@ -416,8 +458,7 @@ bool TSourceDatForm::SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal)
     TClientDataSet &ds = DM->cdsPotrInfo;
     ds.Close();
     TCloseOnExit closing{ds};
-    DM->AppServerThenOpen(QStringLiteral("SourceDat"),
-                          {CurrObjectId, Row.ParId, Row.ElemId, fTableType, 2, ColArray[Column].GetFieldForQuery(), 0}, {&ds});
+    OpenSaveRecord(Row, Column, ds);
     if (ds.RecordCount() != 1)
         throw ETextError(QStringLiteral("Запись элемента не найдена."));
     ds.First();
@@ -425,7 +466,11 @@ bool TSourceDatForm::SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal)
     // the bound cells refreshed by the routine are read from this record
     SaveCellValue(ds, NewVal, ColArray, Column, Row.Values);
     ds.Post();
-    return ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы сохранения значения!"));
+    if (!ApplyUpdatesOrShow(ds, QStringLiteral("Проблемы сохранения значения!")))
+        return false;
+    // the bound cells show what was stored with the cell
+    RefreshBoundCells(ds, ColArray, Column, Row.Values);
+    return true;
 }
 
 void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
@@ -539,11 +584,13 @@ void TSourceDatForm::PrintBtnClick()
         return;
     }
     TMainHooks::TTableReport table;
-    table.Title = QStringLiteral("Исходные данные - ") + GetTableCaption(fTableType);
+    table.Title = PrintTitle();
     table.Captions = PrintCaptions();
     table.Rows = PrintRows();
     CallHook(MainHooks.PrintTable, table);
 }
+
+QString TSourceDatForm::PrintTitle() const { return QStringLiteral("Исходные данные - ") + GetTableCaption(fTableType); }
 
 void TSourceDatForm::ExcelBtnClick() { ExportGridToExcel(*IshVST, ColArray, false); }
 

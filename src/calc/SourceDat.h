@@ -35,13 +35,13 @@ public:
     int TableType() const { return fTableType; }
     // Reloads the rows of the area; a message and nothing loaded for "источник" without an active
     // source.
-    void FillGrid();
+    virtual void FillGrid();
     // The rows of the area list Area gives, each entry's rows opened into ds by Load: group rows,
     // element rows, the totals row with the sums, sorted as the header says.
     void FillRows(const std::function<void(TIstsList &)> &Area, const std::function<void(const TIstokRec &, TClientDataSet &)> &Load,
                   TClientDataSet &ds);
     // The element rows of a dataset from its current record on, under Group (top level: none).
-    void AddDataSetRows(TClientDataSet &ds, TTreeNode *Group);
+    virtual void AddDataSetRows(TClientDataSet &ds, TTreeNode *Group);
     // Sorts by a column (the totals row stays last).
     void SortGrid(int Column, Qt::SortOrder Order);
     // The one save path after an edit of a cell.
@@ -68,6 +68,40 @@ public:
 
 protected:
     bool eventFilter(QObject *Object, QEvent *Event) override;
+    // The fields of a dataset row the window reads once per dataset.
+    struct TRecordFields
+    {
+        TField *ParId, *Id, *Kontur, *Tip;
+        std::vector<TField *> Values, Caps;
+    };
+    TRecordFields RecordFields(TClientDataSet &ds) const;
+    // The row of the dataset's current record under Group; none when it is skipped (not selected
+    // on the schematic while "выделенные" is down).
+    TTreeNode *AddRecordRow(TClientDataSet &ds, const TRecordFields &f, TTreeNode *Group);
+    // Whether the area can be read: a column set, the objects manager, and for "источник" an
+    // active source (else the message "Не выбран активный источник!").
+    bool AreaReadable() const;
+    // FillRows over the area the controls choose (contours or sources), each entry read by Load
+    // into the schematic dataset.
+    void FillArea(const std::function<void(const TIstokRec &, TClientDataSet &)> &Load);
+    // The text of a column without a field (made by the window) for the current record.
+    virtual QString OwnCellText(int Column, TClientDataSet &ds) const;
+    // Saves NewVal into the row's stored record; false when the server refused the record.
+    virtual bool SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal);
+    // Opens the stored record of a row's cell into ds (in browse state, one record expected).
+    virtual void OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds);
+    // The printout's title.
+    virtual QString PrintTitle() const;
+
+    // The dataset fields of the row's element (ParId), its record (Id) and kind.
+    QString fParIdField = QStringLiteral("ParId"), fIdField = QStringLiteral("Id"), fTipField = QStringLiteral("ElTip");
+    // The id of the group row above an element row (its contour or source); 0 when none.
+    int GroupIdOf(const TIshNode &Row) const;
+    // The element kind of the links to the schematic and the card (obNil: by the row's Tip).
+    TObjType fElemKind = obNil;
+    // Rows stay in the order read until a header is clicked.
+    bool fKeepReadOrder = false;
+    int fElements = 0;
 
 private:
     void BuildControls();
@@ -77,12 +111,9 @@ private:
     // The totals row moved back to the end after a sort.
     void KeepTotalLast();
     void UpdateSelCount();
-    // Saves NewVal into the row's stored record; false when the server refused the record.
-    bool SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal);
 
     int fTableType = 0;
     std::unique_ptr<TIshValue> Value_Old;
     std::unique_ptr<TIshVSTEditor> fEditor;
     QList<QObject *> fDelegates;
-    int fElements = 0;
 };

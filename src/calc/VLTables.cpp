@@ -523,3 +523,24 @@ void SaveCellValue(TClientDataSet &DataSet, const TIshValue &Value, const TColsA
             RowValues[size_t(k)]->UpdateCellFromDB(DataSet, Cols[k]);
     }
 }
+
+void RefreshBoundCells(TClientDataSet &DataSet, const TColsArr &Cols, int Col, TValuesArr &RowValues)
+{
+    for (const QString &name : Cols[Col].Binds) {
+        const int k = FindColumnByField(name, Cols);
+        TField *f = DataSet.FindField(name);
+        if (k < 0 || size_t(k) >= RowValues.size() || !RowValues[size_t(k)] || !f)
+            continue;
+        TIshValue &cell = *RowValues[size_t(k)];
+        if (cell.vType != TFType::tpLink) {
+            cell.ReadField(*f, nullptr, Cols[k]);
+            continue;
+        }
+        auto &link = static_cast<TIshValue_Link &>(cell);
+        const qint32 stored = f->AsInteger();
+        if (stored != link.Value) {
+            link.Value = stored;
+            link.CapValue.clear();
+        }
+    }
+}

@@ -256,6 +256,9 @@ int FindColumnByField(const QString &Name, const TColsArr &Cols);
 // Writes a cell into the dataset record (in edit state), runs the column's after-update routine
 // and, when it asks, reads the bound cells of the row again.
 void SaveCellValue(TClientDataSet &DataSet, const TIshValue &Value, const TColsArr &Cols, int Col, TValuesArr &RowValues);
+// After a stored save of column Col: the cells of its binds take the record's values; a bound link
+// whose id changed shows no caption (the record carries none).
+void RefreshBoundCells(TClientDataSet &DataSet, const TColsArr &Cols, int Col, TValuesArr &RowValues);
 // Trimmed, Latin capitals A-Z made small (every other character as it is): the text the editor
 // hands to FromString.
 QString IshValueText(const QString &Text);

@@ -418,6 +418,132 @@ void Sources(TColsArr &cols)
     b.Add("Температура сетевой воды на верхней срезке температурного режима, °С", "Tvod_vs", TFType::tpFloat, "TempRezhim");
 }
 
+// The start and end node of a pipe section: string cells the window makes.
+void NodeColumns(TColsBuilder &b)
+{
+    for (const char *cap : {"Начальный узел", "Конечный узел"}) {
+        TColCapField &c = b.Add(cap, "", TFType::tpString, "read");
+        c.inParent = true;
+        c.ColWidth = 160;
+    }
+}
+
+// The word of the diameter kind in a header and the letter of its caption field; empty for a
+// kind outside 0..2.
+QString DiamWord(int kind)
+{
+    return kind == 0 ? QStringLiteral("внутренний") : kind == 1 ? QStringLiteral("условный") : kind == 2 ? QStringLiteral("наружный") : QString();
+}
+
+QString DiamCapField(int kind, const char *line)
+{
+    return kind >= 0 && kind <= 2 ? QStringLiteral("Diam") + QLatin1Char("VUN"[kind]) + QLatin1String(line) : QString();
+}
+
+// A pipe's material (binds and resets its diameter) and the diameter of that material.
+void MaterialAndDiameter(TColsBuilder &b, const char *MatCap, const char *MatField, const char *MatCapField, const char *DiamField,
+                         bool FloatReset, const char *Access)
+{
+    TColCapField &m = b.Link(MatCap, MatField, Access, MatCapField, TLinkList::PipeMaterials);
+    m.AddBinds({QString::fromLatin1(DiamField)});
+    m.AfterUpdateTrigger = DiameterReset(QString::fromLatin1(DiamField), FloatReset);
+    if (FloatReset)
+        m.ColWidth = 160;
+}
+
+void DiameterColumn(TColsBuilder &b, const char *DiamEnd, const char *DiamField, const char *Line, const char *MatField, const char *Access,
+                    bool WithList)
+{
+    const int kind = ParamSet.Tables.IspDiam;
+    const QByteArray cap = (QStringLiteral("Диаметр ") + DiamWord(kind) + QString::fromUtf8(DiamEnd)).toUtf8();
+    TColCapField &d = b.Add(cap.constData(), DiamField, TFType::tpLink, Access);
+    d.FieldCap = DiamCapField(kind, Line);
+    d.fSubType = stpFloat;
+    if (WithList)
+        d.GetLinkQuery = LinkQuery(TLinkList::Diameters, QString::fromLatin1(MatField));
+}
+
+const QStringList &UchTypes()
+{
+    static const QStringList list{"не определен", "круглый год", "отопительный период"};
+    return list;
+}
+
+void HeatingLaying(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("PipeProkladParams"));
+    NodeColumns(b);
+    b.List("Тип прокладки", "Prokladka", "Dat_Uch_Prokl", {"не указана", "канальная", "воздушная", "бесканальная", "в подвале", "в помещении"})
+        .Table = QStringLiteral("PipesOut");
+    b.Add("Дата ввода", "DataVvoda", TFType::tpDate, "Dat_Uch_DopInfo").Table = QStringLiteral("PipesOut");
+    b.List("Режим работы", "UchType", "Dat_Uch_DopInfo", UchTypes()).Table = QStringLiteral("PipesOut");
+    b.Add("Длина (под.), м", "DlinaP", TFType::tpFloat, "read").inParent = true;
+    b.Add("Длина (обр.), м", "DlinaO", TFType::tpFloat, "read").inParent = true;
+    b.Add("Коэф. потерь в арматуре, под.", "P_Armatura", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Коэф. потерь в арматуре, обр.", "O_Armatura", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Степень покрытия по длине, под.", "P_Stepen", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Степень покрытия по длине, обр.", "O_Stepen", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Толщина изоляции на под., мм", "P_TolIzol", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Толщина изоляции на обр., мм", "O_TolIzol", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Толщина стенки под., мм", "P_TolStenki", TFType::tpFloat, "read");
+    b.Add("Толщина стенки обр., мм", "O_TolStenki", TFType::tpFloat, "read");
+    DiameterColumn(b, " под., мм", "IdDiamP", "P", "", "read", false);
+    cols.last().Table = QStringLiteral("PipesOut");
+    DiameterColumn(b, " обр., мм", "IdDiamO", "O", "", "read", false);
+    cols.last().Table = QStringLiteral("PipesOut");
+    b.Add("Коэф. норм. теплопотерь (под.)", "KoefNormPoteriP", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Add("Коэф. норм. теплопотерь (обр.)", "KoefNormPoteriO", TFType::tpFloat, "Dat_Uch_Prokl");
+    b.Link("Изоляция (под.)", "P_TipIzol", "Dat_Uch_Prokl", "PIzolCap", TLinkList::IsolTypes);
+    b.Link("Изоляция (обр.)", "O_TipIzol", "Dat_Uch_Prokl", "OIzolCap", TLinkList::IsolTypes);
+}
+
+void HeatingHydraulics(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("PipesOut"));
+    NodeColumns(b);
+    b.Link("Принадлежность", "Prin", "Dat_Uch_DopInfo", "PrinCap", TLinkList::Organizations);
+    MaterialAndDiameter(b, "Материал труб под.", "IdDiamTabP", "MatCapP", "IdDiamP", false, "Dat_Uch_HydroParams");
+    MaterialAndDiameter(b, "Материал труб обр.", "IdDiamTabO", "MatCapO", "IdDiamO", false, "Dat_Uch_HydroParams");
+    DiameterColumn(b, " под., мм", "IdDiamP", "P", "IdDiamTabP", "Dat_Uch_HydroParams", true);
+    DiameterColumn(b, " обр., мм", "IdDiamO", "O", "IdDiamTabO", "Dat_Uch_HydroParams", true);
+    b.Add("Длина под., м", "DlinaP", TFType::tpFloat, "Dat_Uch_HydroParams").inParent = true;
+    b.Add("Длина обр., м", "DlinaO", TFType::tpFloat, "Dat_Uch_HydroParams").inParent = true;
+    b.Add("Шерох. под., мм", "SherP", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("Шерох. обр., мм", "SherO", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("СКМС под., мм", "SoprP", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("СКМС обр., мм", "SoprO", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("Доля потерь под.", "DolP", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("Доля потерь обр.", "DolO", TFType::tpFloat, "Dat_Uch_HydroParams");
+    b.Add("Наличие под.", "IsPipeP", TFType::tpBool, "Dat_Uch_Zad");
+    b.Add("Наличие обр.", "IsPipeO", TFType::tpBool, "Dat_Uch_Zad");
+    b.Add("Дата ввода", "DataVvoda", TFType::tpDate, "Dat_Uch_DopInfo");
+    b.List("Режим работы", "UchType", "Dat_Uch_DopInfo", UchTypes());
+}
+
+// Water (201) and drainage (202) pipes: one line each.
+void OneLinePipes(TColsArr &cols, bool Drainage)
+{
+    const char *params = Drainage ? "Dat_Uch_DrainParams" : "Dat_Uch_HydroParams";
+    TColsBuilder b(cols, Drainage ? QStringLiteral("DrainPipesOut") : QStringLiteral("HVSPipesOut"));
+    NodeColumns(b);
+    b.Link("Принадлежность", "Prin", "Dat_Uch_DopInfo", "PrinCap", TLinkList::Organizations);
+    MaterialAndDiameter(b, "Материал трубы", "IdDiamTab", "MatCap", "IdDiam", true, params);
+    DiameterColumn(b, ", мм", "IdDiam", "P", "IdDiamTab", params, true);
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, params).inParent = true;
+    b.Add("Шерох., мм", "Sher", TFType::tpFloat, params);
+    if (Drainage) {
+        b.List("Тип", "UchType", params,
+               {"не указано", "Бытовая", "Дождевая", "Общесплавная", "Осветленная/биоочищенная", "Производственно-бытовая",
+                "Производственная загрязненных вод", "Производственная незагрязненных вод"});
+        b.Add("Состояние", "IsPipe", TFType::tpBool, "Dat_Uch_Zad");
+        b.Add("Факт. уклон", "FUklon", TFType::tpFloat, "read");
+    } else {
+        b.Add("СКМС, мм", "Sopr", TFType::tpFloat, params);
+        b.Add("Доля потерь", "Dol", TFType::tpFloat, params);
+        b.Add("Состояние", "IsPipe", TFType::tpBool, "Dat_Uch_Zad");
+    }
+}
+
 } // namespace
 
 void SetVLTableType(int TableType, TColsArr &Cols)
@@ -435,6 +561,10 @@ void SetVLTableType(int TableType, TColsArr &Cols)
     case 117: DiffRegulators(Cols); break;
     case 173: PumpingStations(Cols); break;
     case 700: Sources(Cols); break;
+    case 100: HeatingLaying(Cols); break;
+    case 200: HeatingHydraulics(Cols); break;
+    case 201: OneLinePipes(Cols, false); break;
+    case 202: OneLinePipes(Cols, true); break;
     case 1101: DropWells(Cols); break;
     case 1103: InspectionWells(Cols); break;
     default: break;

@@ -445,3 +445,89 @@ TEST_F(InputCells, SwitchingEventsOfValveOpenings)
     ArmSwitchEvent = nullptr;
     EXPECT_THROW(cols[9].AfterUpdateTrigger(ds, *row.Values[9]), ETextError);
 }
+
+TEST_F(InputCells, PipeColumnSetsWithTheirDiameterKinds)
+{
+    GiveRules({QStringLiteral("Dat_Uch_Prokl"), QStringLiteral("Dat_Uch_DopInfo"), QStringLiteral("Dat_Uch_HydroParams"), QStringLiteral("Dat_Uch_Zad"),
+               QStringLiteral("Dat_Uch_DrainParams")});
+    // code, header, field, kind, access key, list (first|last) for every column of the four sets
+    struct Col
+    {
+        int code, index;
+        const char *cap, *field;
+        TFType kind;
+        const char *key;
+    };
+    const Col expected[] = {
+        {100, 0, "Начальный узел", "", TFType::tpString, "read"},
+        {100, 2, "Тип прокладки", "Prokladka", TFType::tpArrStr, "Dat_Uch_Prokl"},
+        {100, 6, "Длина (обр.), м", "DlinaO", TFType::tpFloat, "read"},
+        {100, 15, "Диаметр внутренний под., мм", "IdDiamP", TFType::tpLink, "read"},
+        {100, 20, "Изоляция (обр.)", "O_TipIzol", TFType::tpLink, "Dat_Uch_Prokl"},
+        {200, 1, "Конечный узел", "", TFType::tpString, "read"},
+        {200, 3, "Материал труб под.", "IdDiamTabP", TFType::tpLink, "Dat_Uch_HydroParams"},
+        {200, 5, "Диаметр внутренний под., мм", "IdDiamP", TFType::tpLink, "Dat_Uch_HydroParams"},
+        {200, 6, "Диаметр внутренний обр., мм", "IdDiamO", TFType::tpLink, "Dat_Uch_HydroParams"},
+        {200, 15, "Наличие под.", "IsPipeP", TFType::tpBool, "Dat_Uch_Zad"},
+        {200, 18, "Режим работы", "UchType", TFType::tpArrStr, "Dat_Uch_DopInfo"},
+        {201, 3, "Материал трубы", "IdDiamTab", TFType::tpLink, "Dat_Uch_HydroParams"},
+        {201, 4, "Диаметр внутренний, мм", "IdDiam", TFType::tpLink, "Dat_Uch_HydroParams"},
+        {201, 9, "Состояние", "IsPipe", TFType::tpBool, "Dat_Uch_Zad"},
+        {202, 4, "Диаметр внутренний, мм", "IdDiam", TFType::tpLink, "Dat_Uch_DrainParams"},
+        {202, 7, "Тип", "UchType", TFType::tpArrStr, "Dat_Uch_DrainParams"},
+        {202, 9, "Факт. уклон", "FUklon", TFType::tpFloat, "read"},
+    };
+    TColsArr cols;
+    for (const Col &e : expected) {
+        SCOPED_TRACE(QStringLiteral("%1 #%2").arg(e.code).arg(e.index).toStdString());
+        SetVLTableType(e.code, cols);
+        ASSERT_EQ(cols.size(), FindVLTable(e.code)->Columns);
+        const TColCapField &c = cols[e.index];
+        EXPECT_EQ(c.ColCap, QString::fromUtf8(e.cap));
+        EXPECT_EQ(c.Field, QString::fromUtf8(e.field));
+        EXPECT_EQ(c.fType, e.kind);
+        EXPECT_EQ(c.Access, QString::fromUtf8(e.key));
+        // the node columns: in parent, 160 wide, read only
+        EXPECT_TRUE(cols[0].inParent && cols[1].inParent && cols[0].ColWidth == 160 && cols[1].ColWidth == 160);
+    }
+    // the drainage kinds stored by their codes, 0 "не указано"
+    SetVLTableType(202, cols);
+    EXPECT_EQ(cols[7].strValues.size(), 8);
+    EXPECT_EQ(cols[7].strValues.indexOf(QStringLiteral("Дождевая")), 2);
+    EXPECT_EQ(cols[7].strValues.first(), QStringLiteral("не указано"));
+    // a material binds and resets its own line's diameter (integer 0 heating, number 0 one line)
+    SetVLTableType(200, cols);
+    EXPECT_EQ(cols[3].Binds, QStringList{QStringLiteral("IdDiamP")});
+    EXPECT_EQ(cols[4].Binds, QStringList{QStringLiteral("IdDiamO")});
+    TClientDataSet ds;
+    ds.CreateDataSet({{QStringLiteral("IdDiamP"), vlproto::FieldType::Integer}, {QStringLiteral("IdDiamO"), vlproto::FieldType::Integer}},
+                     {{7, 8}});
+    ds.First();
+    ds.Edit();
+    TIshNode row;
+    auto v = TIshValue::Create(TFType::tpLink, &row);
+    EXPECT_FALSE(cols[3].AfterUpdateTrigger(ds, *v));
+    EXPECT_EQ(ds.FieldByName("IdDiamP").AsInteger(), 0);
+    EXPECT_EQ(ds.FieldByName("IdDiamO").AsInteger(), 8);
+    // the diameter kind: header word, caption field, the list's value column
+    const char *words[] = {"внутренний", "условный", "наружный"};
+    const char *letters[] = {"V", "U", "N"};
+    for (int k = 0; k < 3; ++k) {
+        ParamSet.Tables.IspDiam = k;
+        SetVLTableType(201, cols);
+        EXPECT_EQ(cols[4].ColCap, QStringLiteral("Диаметр %1, мм").arg(QString::fromUtf8(words[k])));
+        EXPECT_EQ(cols[4].FieldCap, QStringLiteral("Diam%1P").arg(QLatin1String(letters[k])));
+        EXPECT_EQ(cols[4].fSubType, stpFloat);
+        row.Values.clear();
+        row.Values.resize(size_t(cols.size()));
+        for (int i = 0; i < cols.size(); ++i)
+            row.CreateValue(i, cols[i], nullptr);
+        static_cast<TIshValue_Link &>(*row.Values[3]).Value = 102;
+        EXPECT_EQ(cols[4].GetLinkQuery(row, cols),
+                  QStringLiteral("SELECT Id, Diam%1 as Caption FROM UchDiamsValues WHERE IdTab=102 ORDER by Caption").arg(QLatin1String(letters[k])));
+    }
+    // a kind outside 0..2: no caption field, no list
+    ParamSet.Tables.IspDiam = 5;
+    SetVLTableType(200, cols);
+    EXPECT_EQ(cols[5].FieldCap, QString());
+}

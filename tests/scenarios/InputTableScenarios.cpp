@@ -3,6 +3,7 @@
 // and saved at once (the database changes in that cell only); checked rows take one value
 // together; "экспорт" writes a workbook; the viewer sees every cell read-only and the server
 // refuses a save sent anyway.
+#include "InputTableDriver.h"
 #include "ScenarioKit.h"
 #include "ServerEngine.h"
 #include "db/SqlDb.h"
@@ -39,53 +40,12 @@ TSourceDatForm *OpenTable(TScenario &s, const QString &tab, const QString &actio
     return qobject_cast<TSourceDatForm *>(s.WindowCaptioned(QStringLiteral("Исходные данные - ") + caption));
 }
 
-int ColumnOf(const TSourceDatForm &w, const char *field)
-{
-    return FindColumnByField(QString::fromLatin1(field), w.ColArray);
-}
-
-// A key without a character, pressed and released as the platform delivers it.
-void PressKey(QWidget *w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
-}
-
 // The area "контур" chosen and the table loaded again.
 void ShowActiveContour(TSourceDatForm &w)
 {
     QTest::mouseClick(w.AreaKontur, Qt::LeftButton, {}, QPoint(6, w.AreaKontur->height() / 2));
     QTest::mouseClick(w.RefreshBtn, Qt::LeftButton);
     TScenario::Idle(10);
-}
-
-// The editor over a cell, opened by Enter on the focused cell; none when the cell may not be
-// edited.
-template <class Editor>
-Editor *OpenEditor(TSourceDatForm &w, TTreeNode *row, int column)
-{
-    // the editors closed before are gone
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    w.IshVST->setFocus();
-    w.IshVST->setCurrentIndex(w.IshVST->IndexOf(row, column));
-    QTest::keyClick(w.IshVST, Qt::Key_Return);
-    TScenario::Idle(10);
-    return w.IshVST->viewport()->findChild<Editor *>();
-}
-
-// Types a text into the cell and presses Enter.
-bool TypeIntoCell(TSourceDatForm &w, TTreeNode *row, int column, const QString &text)
-{
-    auto *e = OpenEditor<QLineEdit>(w, row, column);
-    if (!e)
-        return false;
-    e->selectAll();
-    TypeText(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-    TScenario::Idle(10);
-    return true;
 }
 
 // Every stored value of the chambers' data rows and element rows, cell by cell.
@@ -113,15 +73,6 @@ QStringList ChangedCells(const QMap<QString, QString> &a, const QMap<QString, QS
     for (auto it = b.cbegin(); it != b.cend(); ++it)
         if (a.value(it.key()) != it.value())
             out << it.key();
-    return out;
-}
-
-QVector<TTreeNode *> ElementRows(TSourceDatForm &w)
-{
-    QVector<TTreeNode *> out;
-    for (TTreeNode *n : w.IshVST->Nodes())
-        if (const TIshNode *r = TIshTree::Row(n); r && !r->isKont)
-            out << n;
     return out;
 }
 

@@ -2,7 +2,7 @@
 // one cell through the server's own table of known columns (only that column and its binds, in
 // the row's contour, with the column's key), refusals that change nothing, and the link lists'
 // SQL texts run as client queries.
-#include "ServerTestKit.h"
+#include "InputTableTestKit.h"
 #include "ServerEngine.h"
 #include "db/SqlDb.h"
 #include "calc/VLTables.h"
@@ -18,30 +18,12 @@ struct SourceDatServer : ::testing::Test
 {
     TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
 
-    // The description of a column as the client sends it.
-    static QString Field(const char *table, const char *field, QStringList binds = {})
-    {
-        TColCapField c;
-        c.SetDefault(QString::fromUtf8(table));
-        c.Field = QString::fromUtf8(field);
-        c.AddBinds(binds);
-        return c.GetFieldForQuery();
-    }
+    static QString Field(const char *table, const char *field, QStringList binds = {}) { return InputFieldDesc(table, field, binds); }
     int FirstOf(int tip) { return srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = ?"), {tip}).toInt(); }
     // Saves one value through the positioned record as the window does; the apply's error count.
     static int Save(TestSession &s, int parId, int elemId, int code, const QString &field, const char *name, const QVariant &value)
     {
-        TClientDataSet &ds = s.dm.cdsPotrInfo;
-        ds.Close();
-        s.dm.AppServer(QStringLiteral("SourceDat"), {1, parId, elemId, code, 2, field, 0});
-        ds.Open();
-        EXPECT_EQ(ds.RecordCount(), 1);
-        ds.Edit();
-        ds.FieldByName(name).SetValue(value);
-        ds.Post();
-        const int errors = ds.ApplyUpdates(-1);
-        ds.Close();
-        return errors;
+        return SaveInputCell(s, QStringLiteral("SourceDat"), {1, parId, elemId, code, 2, field, 0}, {{QString::fromLatin1(name), value}});
     }
 };
 
@@ -173,7 +155,7 @@ TEST_F(SourceDatServer, EveryLinkListRunsAsAClientQuery)
     }
     // every stored table of the known columns is one client queries read, with those columns
     srv.Run([](ServerEngine &e) {
-        SqlQuery q(e.Db(), QStringLiteral("SELECT DISTINCT StoredTable, Field FROM InputFields"));
+        SqlQuery q(e.Db(), QStringLiteral("SELECT DISTINCT StoredTable, CASE WHEN StoredColumn <> '' THEN StoredColumn ELSE Field END FROM InputFields"));
         while (q.Next()) {
             const QString table = q.Value(0).toString(), field = q.Value(1).toString();
             SqlQuery known(e.Db(), QStringLiteral("SELECT COUNT(*) FROM ClientTables WHERE Name = ?"));

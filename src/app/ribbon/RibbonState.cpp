@@ -45,6 +45,7 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
         {P::Visible, T::Action, [](const S &s) { return s.C && Heat(s.B); },
          "acSource_Kadastr,acSource_PotrGVSdros,acSource_Nagrs,acSource_Regul,acSource_TeploPoteri"},
         {P::Visible, T::Action, [](const S &s) { return s.C; }, "acSource_Uch,acSource_CTP"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && Heat(s.B); }, "acSource_PipesMenu,acSource_IstMenu"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.N; }, "acSource_PotrVvod,acSource_PotrMain"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 0; },
          "acSource_PotrZSO,acSource_PotrNZSO,acSource_PotrGVSpar,acSource_PotrGVS2stup,acSource_PotrGVSposlZSO,"

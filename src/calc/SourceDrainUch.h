@@ -1,0 +1,13 @@
+#pragma once
+// The input-data window of drainage pipe sections: the pipe window with the drainage pipe as the
+// element kind of its links to the schematic and the card.
+#include "calc/SourceUch.h"
+
+class TSourceDrainUchForm : public TSourceUchForm
+{
+    Q_OBJECT
+public:
+    explicit TSourceDrainUchForm(QWidget *Owner = nullptr);
+    // "Трубопроводы" of the drainage tab: table 202 under "SourceDrainUchForm_202".
+    static void Open();
+};

@@ -1,0 +1,125 @@
+#include "calc/SourceUch.h"
+#include "model/Konturs.h"
+#include "model/ObjectsManadger.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "shell/Globals.h"
+#include "shell/MainHooks.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+TSourceUchForm::TSourceUchForm(QWidget *Owner) : TSourceDatForm(Owner)
+{
+    fParIdField = QStringLiteral("Id");
+    fTipField = QStringLiteral("Tip");
+    fKeepReadOrder = true;
+    resize(862, 402);
+    setWindowTitle(QStringLiteral("Исходные данные - Трубопроводы"));
+    Panel1->setObjectName(QStringLiteral("FuncPanel"));
+    ShowBtn->setToolTip(QStringLiteral("Показать на схеме текущий участок"));
+    ShowByMarshrutBtn = new QToolButton(Panel1);
+    ShowByMarshrutBtn->setObjectName(QStringLiteral("ShowByMarshrutBtn"));
+    ShowByMarshrutBtn->setText(QStringLiteral("маршрут"));
+    ShowByMarshrutBtn->setToolTip(QStringLiteral("Выводить в таблицу данные, согласно заданному маршруту"));
+    ShowByMarshrutBtn->setCheckable(true);
+    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout()))
+        row->insertWidget(row->indexOf(ShowSelBtn) + 1, ShowByMarshrutBtn);
+    connect(ShowByMarshrutBtn, &QToolButton::clicked, this, [this] { FillGrid(); });
+    SBarPanel0->setMinimumWidth(120);
+    SBarPanel1->setText(QStringLiteral("Тип участка"));
+}
+
+void TSourceUchForm::OpenForNetwork()
+{
+    if (!ObjectsManadger)
+        return;
+    const int base = ObjectsManadger->ActiveNetwork.Base;
+    if (base == 0 || base == 1)
+        Open(200);
+    else if (base == 2)
+        Open(201);
+}
+
+void TSourceUchForm::Open(int TableType)
+{
+    if (!MainServices.OpenMDIForm)
+        return;
+    QWidget *w = MainServices.OpenMDIForm(QStringLiteral("SourceUchForm_%1").arg(TableType),
+                                          [](QWidget *Owner) -> QWidget * { return new TSourceUchForm(Owner); });
+    if (auto *f = qobject_cast<TSourceUchForm *>(w)) {
+        f->SetTableType(TableType);
+        f->FillGrid();
+    }
+}
+
+void TSourceUchForm::FillGrid()
+{
+    if (!AreaReadable())
+        return;
+    TObjectsManadger &om = *ObjectsManadger;
+    TWaitScope wait;
+    fRoute.clear();
+    fRouteMode = ShowByMarshrutBtn->isChecked();
+    if (fRouteMode && om.ActiveNetwork.Id > 0) {
+        fRoute = om.GetMarshrut(2);
+        if (fRoute.isEmpty()) {
+            ShowMessage(QStringLiteral("Маршрут не обнаружен!"));
+            IshVST->ClearRows();
+            Sel_Row = 0;
+            fElements = 0;
+            SBarPanel0->setText(QStringLiteral("Элементов: 0"));
+            SBarPanel2->setText(QStringLiteral("Выделено: 0"));
+            return;
+        }
+    }
+    const bool sub = SubKontursCBox->isChecked();
+    if (AreaIndex() == 0) {
+        QString name;
+        GetKonturFullName(om.ActiveKontur.Id, name);
+        Kontur_Name = (sub ? QStringLiteral(" Вложенные от: ") : QStringLiteral(" Контур: ")) + name;
+    } else {
+        Kontur_Name = (sub ? QStringLiteral(" Питаемые от: ") : QStringLiteral(" Источник: ")) + om.ActiveIstok.Caption;
+    }
+    setWindowTitle(QStringLiteral("Исходные данные - Трубопроводы ") + Kontur_Name);
+    FillArea([&](const TIstokRec &entry, TClientDataSet &ds) {
+        DM->AppServerThenOpen(QStringLiteral("SourceUchDat"),
+                              {om.ActiveNetwork.Id, entry.Id, AreaIndex(), 1, om.ActiveNetwork.Base, QString(), ParamSet.Tables.IspDiam}, {&ds});
+    });
+}
+
+void TSourceUchForm::AddDataSetRows(TClientDataSet &ds, TTreeNode *Group)
+{
+    if (!fRouteMode) {
+        TSourceDatForm::AddDataSetRows(ds, Group);
+        return;
+    }
+    // the route's sections of this area, from the route's end to its start
+    const TRecordFields f = RecordFields(ds);
+    for (int i = int(fRoute.size()) - 1; i >= 0; --i)
+        if (ds.Locate(QStringLiteral("Id"), fRoute[i]))
+            AddRecordRow(ds, f, Group);
+}
+
+QString TSourceUchForm::OwnCellText(int Column, TClientDataSet &ds) const
+{
+    QString caption;
+    if (Column == 0)
+        GetNuselCaption(ds, caption);
+    else if (Column == 1)
+        GetKuselCaption(ds, caption);
+    return caption;
+}
+
+void TSourceUchForm::OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds)
+{
+    DM->AppServerThenOpen(QStringLiteral("SourceUchDat"),
+                          {CurrObjectId, GroupIdOf(Row), Row.ParId, 2, 0, ColArray[Column].GetFieldForQuery(), 0}, {&ds});
+}
+
+QString TSourceUchForm::PrintTitle() const { return QStringLiteral("Трубопроводы - гидравлика"); }

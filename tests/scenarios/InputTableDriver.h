@@ -1,0 +1,59 @@
+#pragma once
+// The input-data windows as scenarios drive them: a column by its field, the element rows, the
+// editor of a cell opened by Enter, a key as the platform delivers it.
+#include "ScenarioKit.h"
+#include "calc/SourceDat.h"
+#include "calc/VLTablesGrid.h"
+#include "TypeText.h"
+#include <QKeyEvent>
+#include <QLineEdit>
+
+inline int ColumnOf(const TSourceDatForm &w, const char *field)
+{
+    return FindColumnByField(QString::fromLatin1(field), w.ColArray);
+}
+
+// A key without a character, pressed and released as the platform delivers it.
+inline void PressKey(QWidget *w, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+inline QVector<TTreeNode *> ElementRows(TSourceDatForm &w)
+{
+    QVector<TTreeNode *> out;
+    for (TTreeNode *n : w.IshVST->Nodes())
+        if (const TIshNode *r = TIshTree::Row(n); r && !r->isKont)
+            out << n;
+    return out;
+}
+
+// The editor over a cell, opened by Enter on the focused cell; none when the cell may not be
+// edited.
+template <class Editor>
+Editor *OpenEditor(TSourceDatForm &w, TTreeNode *row, int column)
+{
+    // the editors closed before are gone
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.IshVST->setFocus();
+    w.IshVST->setCurrentIndex(w.IshVST->IndexOf(row, column));
+    QTest::keyClick(w.IshVST, Qt::Key_Return);
+    TScenario::Idle(10);
+    return w.IshVST->viewport()->findChild<Editor *>();
+}
+
+// Types a text into the cell and presses Enter.
+inline bool TypeIntoCell(TSourceDatForm &w, TTreeNode *row, int column, const QString &text)
+{
+    auto *e = OpenEditor<QLineEdit>(w, row, column);
+    if (!e)
+        return false;
+    e->selectAll();
+    TypeText(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    TScenario::Idle(10);
+    return true;
+}
