@@ -151,6 +151,10 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES "
                            "(1, 1, 4, 5, 'out', 'in'), (1, 2, 0, 0, '', ''), (1, 9, 7, 8, 'out', 'in')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 3, 1)"));
+    // The return pipe, the valve half open, the regulator before itself.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod) VALUES (1, 2, 0)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Step) VALUES (1, 3, 0.5)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsBefore) VALUES (1, 6, 1)"));
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
     if (!tp.isValid())
@@ -170,4 +174,30 @@ void SeedGostDemoData(SqlDb &db)
             db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, 'out', 'in')"),
                     {r.id, r.id - 2, r.id - 1});
     }
+    // The substation fed through its entry point: a bus bar with two nodes, the breaker QF-1 on
+    // before the transformer, the breaker QF-2 off before a metering device.
+    const TRowDemo fed[] = {
+        {next, 9300, 710, 4, "Ввод", Doubles({10, 60}), 0},
+        {next, 9301, 750, 4, "Ш-1", Doubles({20, 80, 50, 80, 90, 80, 120, 80}), 5},
+        {next, 9302, 731, 4, "Ввод на шины", LineXY(9300, 0, "1", 9301, 1, "", {10, 65, 10, 80, 20, 80}), 0},
+        {next, 9303, 705, 4, "QF-2", Doubles({90, 100}), 0},
+        {next, 9304, 731, 4, "Отходящая", LineXY(9301, 2, "", 9303, 0, "in", {90, 80, 90, 95}), 0},
+        {next, 9305, 708, 4, "Счетчик", Doubles({90, 130}), 0},
+        {next, 9306, 731, 4, "К счетчику", LineXY(9303, 1, "out", 9305, 0, "2", {90, 105, 90, 125}), 0},
+        {next, 9307, 731, 4, "К QF-1", LineXY(9301, 1, "", 11, 1, "out", {50, 80, 50, 40, 65, 40, 65, 30}), 0},
+    };
+    for (const TRowDemo &r : fed) {
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 731 || r.tip == 750 ? 0 : SymbolOf(db, r.tip), r.angle});
+        if (r.tip == 731) {
+            const QByteArray &x = r.xy;
+            auto idAt = [&x](int off) { return qFromLittleEndian<qint32>(x.constData() + off); };
+            auto codAt = [&x](int off) { return QString::fromLatin1(x.constData() + off + 1, int(std::uint8_t(x[off]))); };
+            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, ?, ?)"),
+                    {r.id, idAt(0), idAt(14), codAt(8), codAt(22)});
+        }
+    }
+    // The transformer's windings triangle and star; QF-1 on, QF-2 off.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));
 }

@@ -7,6 +7,10 @@
 #include "Edges.h"
 #include "ElemSchems.h"
 #include "db/SqlDb.h"
+#include <QHash>
+#include <QSet>
+#include <array>
+#include <deque>
 
 namespace {
 
@@ -25,6 +29,17 @@ bool IsLineTip(int tip)
 bool IsOnLineTip(int tip)
 {
     return tip == 503 || tip == 506;
+}
+
+// The state columns an element's own save writes: the differential regulator's link, a text's
+// display and style. The others are written by the data cards.
+QStringList OwnStateColumns(int tip)
+{
+    if (tip == 511)
+        return {QStringLiteral("LinkId"), QStringLiteral("LinkCod")};
+    if (tip == 1000)
+        return {QStringLiteral("ByParent"), QStringLiteral("Style")};
+    return {};
 }
 
 // The right a change of a scheme needs: the key its owner kind opens with, in the owner's
@@ -130,7 +145,12 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
                        .KeyFields(keys)
                        .Update({QStringLiteral("IdPipe")})
                        .NeedKey(right.key, right.kontur));
-    else
+    else if (const QStringList own = OwnStateColumns(tip); !own.isEmpty()) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id, %1 FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?").arg(own.join(u", ")),
+                   {idObject, id},
+                   ProviderAccess::Table(QStringLiteral("ElemsSchemsState")).KeyFields(keys).Update(own).NeedKey(right.key, right.kontur));
+    } else
         c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {idObject, id});
     return id;
 }
@@ -143,7 +163,7 @@ QVariant DeleteGostElem(MethodContext &c, int idObject, int idSchem)
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND Id = ?"), {idObject, idSchem, id}).isValid())
         return 0;
     db.InTransaction([&] {
-        for (const char *t : {"ElemsSchemsLines", "ElemsSchemsOnLine", "ElemsSchemsInfo", "ElemsSchemsContent"})
+        for (const char *t : {"ElemsSchemsLines", "ElemsSchemsOnLine", "ElemsSchemsInfo", "ElemsSchemsState", "ElemsSchemsContent"})
             db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ? AND Id = ?").arg(QLatin1String(t)), {idObject, id});
     });
     return 1;
@@ -217,6 +237,120 @@ void NeedDeleteRight(MethodContext &c, int kontur)
     if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem_Delete"), kontur) < int(AccLevel::Delete))
         throw MethodError(AccessDeniedPrefix + QStringLiteral("удаление внутренних схем запрещено"));
 }
+
+
+// The scheme's own graph: elements and lines are nodes, a line joins the elements its ends are
+// bound to (a bus bar is an element like any other, so everything bound to it is joined).
+struct SchemGraph
+{
+    QHash<int, int> tip;
+    QSet<int> off; // switching devices and routers switched off
+    QHash<int, QVector<int>> next;
+};
+
+bool IsSwitchTip(int tip)
+{
+    return tip == 705 || tip == 805 || tip == 709 || tip == 809;
+}
+
+SchemGraph ReadSchemGraph(SqlDb &db, int idObject, int idSchem)
+{
+    SchemGraph g;
+    SqlQuery q(db, QStringLiteral("SELECT e.Id, e.Tip, IFNULL(s.IsSwitch, 1), IFNULL(l.Nusel, 0), IFNULL(l.Kusel, 0) FROM ElemsSchemsContent e "
+                                  "LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
+                                  "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
+                                  "WHERE e.IdObject = ? AND e.IdSchem = ? ORDER BY e.Id"));
+    q.BindAll({idObject, idSchem});
+    std::vector<std::array<int, 3>> lines;
+    while (q.Next()) {
+        const int id = q.Value(0).toInt(), tip = q.Value(1).toInt();
+        g.tip.insert(id, tip);
+        if (IsSwitchTip(tip) && !q.Value(2).toBool())
+            g.off.insert(id);
+        if (IsLineTip(tip))
+            lines.push_back({id, q.Value(3).toInt(), q.Value(4).toInt()});
+    }
+    for (const auto &[line, a, b] : lines)
+        for (int end : {a, b})
+            if (end != line && g.tip.contains(end)) {
+                g.next[line].push_back(end);
+                g.next[end].push_back(line);
+            }
+    return g;
+}
+
+// Breadth-first from the feeding points; an open device (switched off, or the one given) is
+// reached but not passed.
+QSet<int> FedFrom(const SchemGraph &g, const QVector<int> &from, int opened)
+{
+    QSet<int> seen;
+    std::deque<int> queue;
+    for (int s : from)
+        if (g.tip.contains(s) && !seen.contains(s)) {
+            seen.insert(s);
+            queue.push_back(s);
+        }
+    while (!queue.empty()) {
+        const int n = queue.front();
+        queue.pop_front();
+        if (g.off.contains(n) || n == opened)
+            continue;
+        for (int m : g.next.value(n))
+            if (!seen.contains(m)) {
+                seen.insert(m);
+                queue.push_back(m);
+            }
+    }
+    return seen;
+}
+
+} // namespace
+
+QVariant GostSchemArea(MethodContext &c)
+{
+    c.Need(7);
+    SqlDb &db = c.Db();
+    const int idObject = ObjectArg(c, 1);
+    const int idSchem = c.Int(3);
+    const int id = c.Int(0);
+    const int op = c.Int(5);
+    const SchemGraph g = ReadSchemGraph(db, idObject, idSchem);
+    if (!g.tip.contains(id))
+        throw MethodError(QStringLiteral("Элемент %1 не найден на внутренней схеме").arg(id));
+    const int tip = g.tip.value(id);
+    QSet<int> area;
+    if (op == 203) {
+        if (tip != 710)
+            throw MethodError(QStringLiteral("Зона питания строится от точки входа/выхода"));
+        area = FedFrom(g, {id}, 0);
+    } else {
+        if (!IsSwitchTip(tip))
+            throw MethodError(QStringLiteral("Зона отключения строится от коммутационного аппарата"));
+        // Feeding points: the entry/exit points, and on a one-line scheme the bus bars linked to
+        // the substations the network's source feeds.
+        QVector<int> feeds;
+        SqlQuery q(db, QStringLiteral("SELECT e.Id FROM ElemsSchemsContent e LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
+                                      "WHERE e.IdObject = ? AND e.IdSchem = ? AND (e.Tip = 710 OR (e.Tip = 850 AND IFNULL(s.LinkId, 0) > 0))"));
+        q.BindAll({idObject, idSchem});
+        while (q.Next())
+            feeds.push_back(q.Value(0).toInt());
+        const QSet<int> before = FedFrom(g, feeds, 0);
+        area = before - FedFrom(g, feeds, id);
+        area.remove(id);
+    }
+    QList<int> ids(area.begin(), area.end());
+    std::sort(ids.begin(), ids.end());
+    QStringList list;
+    for (int i : ids)
+        list << QString::number(i);
+    c.Position(QStringLiteral("dspSpisok"),
+               QStringLiteral("SELECT Id, Tip FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND Id IN (%1) ORDER BY Id")
+                   .arg(list.isEmpty() ? QStringLiteral("0") : list.join(u',')),
+               {idObject, idSchem});
+    return QVariant();
+}
+
+namespace {
 
 // ElemsSchems(var Id, var IdObject, var IdNetwork, Param4, Param5, Operation)
 QVariant ElemsSchems(MethodContext &c)
@@ -325,7 +459,11 @@ QVariant ReadGostSchemRows(MethodContext &c)
     const QString cols = QStringLiteral(
         "SELECT e.Id, e.Tip, e.Caption, e.Angle, e.MirrorH, e.MirrorV, e.IdLayer, e.Vid, e.XY, "
         "IFNULL(l.Nusel, 0) AS Nusel, IFNULL(l.Kusel, 0) AS Kusel, IFNULL(l.NuselCod, '') AS NuselCod, IFNULL(l.KuselCod, '') AS KuselCod, "
-        "IFNULL(o.IdPipe, 0) AS IdPipe FROM ElemsSchemsContent e "
+        "IFNULL(o.IdPipe, 0) AS IdPipe, IFNULL(s.Pod, 1) AS Pod, IFNULL(s.pTip, 0) AS pTip, IFNULL(s.Step, 1) AS Step, "
+        "IFNULL(s.IsBefore, 0) AS IsBefore, IFNULL(s.LinkId, 0) AS LinkId, IFNULL(s.LinkCod, '') AS LinkCod, "
+        "IFNULL(s.Schema1, 0) AS Schema1, IFNULL(s.Schema2, 0) AS Schema2, IFNULL(s.Schema3, 0) AS Schema3, "
+        "IFNULL(s.IsSwitch, 1) AS IsSwitch, IFNULL(s.ByParent, 1) AS ByParent, IFNULL(s.Style, '') AS Style FROM ElemsSchemsContent e "
+        "LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
         "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
         "LEFT JOIN ElemsSchemsOnLine o ON o.IdObject = e.IdObject AND o.Id = e.Id WHERE e.IdObject = ? AND e.IdSchem = ?");
     if (id > 0) {

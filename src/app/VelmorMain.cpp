@@ -8,6 +8,8 @@
 #include "cards/pipe/PipeDat.h"
 #include "labels/VLLabelObject.h"
 #include "internal_schemes/model/GostTypes.h"
+#include "internal_schemes/elements/ElectricOneLineElems.h"
+#include "internal_schemes/elements/ThermalElements.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "schematic/VLBaseSchem.h"
@@ -51,6 +53,8 @@ void InstallClientUnits()
     InstallExchangeActions();
     InstallMetaElements();
     InstallGostTypes();
+    RegisterThermalElements();
+    RegisterElectricOneLineElems();
     InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });

@@ -10,22 +10,6 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace {
-
-// A symbol 20 x 10 about its centre (10, 5) with pivots left ("in"), right ("out") and above,
-// read at 25.4 pixels per inch so that its millimetres are scheme units.
-std::unique_ptr<TSymbol> TestSymbol()
-{
-    PinPPI ppi(25.4);
-    auto s = std::make_unique<TSymbol>();
-    s->FromJSON(QStringLiteral(R"({"Xo":10,"Yo":5,"Pivots":[{"X":0,"Y":5,"Cod":"in"},{"X":20,"Y":5,"Cod":"out"},{"X":10,"Y":0,"Cod":""}],)"
-                               R"("elems":[{"Type":0,"pCol":255,"pWidth":0,"vCount":2,"V":[{"x":0,"y":0},{"x":20,"y":10}],"bCol":65280,"Fill":true}]})"));
-    s->SetId(77);
-    return s;
-}
-
-} // namespace
-
 TEST(GostElement, PivotsFollowAngleAndMirrorAsPythonTurnsThem)
 {
     TRecordingSchemeHost host;

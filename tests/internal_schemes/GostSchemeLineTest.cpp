@@ -10,17 +10,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace {
-
-TGostSchemeLine *LineOf(TRecordingSchemeHost &host, const TRealPointsArr &pts)
-{
-    auto *l = host.New<TGostSchemeLine>(kobLine);
-    l->SetPoints(pts);
-    return l;
-}
-
-} // namespace
-
 TEST(GostSchemeLine, LengthMiddleAndAngles)
 {
     TRecordingSchemeHost host;

@@ -2,7 +2,7 @@
 // pipe and layers, what the user is told when the server refuses, the viewer's refused save,
 // deletion asked and unasked, and the group alignment's saves.
 #include "ExternalTool.h"
-#include "GostTestHost.h"
+#include "GostServerFixture.h"
 #include "PinPPI.h"
 #include "MethodRegistry.h"
 #include "TestDM.h"
@@ -10,44 +10,6 @@
 #include "platform/ClientDataSet.h"
 #include "shell/Globals.h"
 #include <gtest/gtest.h>
-
-namespace {
-
-class GostSchemeServer : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        fObject = CurrObjectId;
-        CurrObjectId = 1;
-        ConnectTestDM(srv);
-    }
-    void TearDown() override
-    {
-        delete DM;
-        DM = nullptr;
-        CurrObjectId = fObject;
-    }
-    QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
-    // Reads the element's stored row back into a fresh object of a fresh scheme.
-    template <class T>
-    T *ReadBack(TRecordingSchemeHost &host, TGostObjType row, int id)
-    {
-        T *o = host.New<T>(row);
-        o->SetId(id);
-        o->Reload();
-        return o;
-    }
-
-    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
-    TUserTalk talk;
-    PinPPI ppi{96};
-
-private:
-    int fObject = 0;
-};
-
-} // namespace
 
 TEST_F(GostSchemeServer, AnElementIsStoredAndReadBack)
 {

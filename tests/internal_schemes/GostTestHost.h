@@ -4,6 +4,8 @@
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostObjectsArr.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "PinPPI.h"
+#include "styles/VLSymbols.h"
 #include <QPainter>
 #include <map>
 
@@ -52,10 +54,11 @@ public:
     TGostSchemeObject *HitObj() const override { return Hit; }
     void SetHitObj(TGostSchemeObject *Value) override { Hit = Value; }
     int HitPivot() const override { return Grabbed; }
+    void SetHitPivot(int Value) override { Grabbed = Value; }
     TPoint OldPoint() const override { return Old; }
     void SetOldPoint(const TPoint &P) override { Old = P; }
     bool UseAlignToGrid() const override { return AlignToGrid; }
-    bool IsShowIntersects() const override { return false; }
+    bool IsShowIntersects() const override { return ShowIntersects; }
     bool ShowCaptions() const override { return true; }
     TGostFormMode FormMode() const override { return Mode; }
     TGostOperation Operation() const override { return Op; }
@@ -79,6 +82,7 @@ public:
     int Grabbed = -1;
     TPoint Old;
     bool AlignToGrid = false;
+    bool ShowIntersects = false;
     TGostFormMode Mode = gmdEdit;
     TGostOperation Op = ooNone;
     double Step = 10;
@@ -90,3 +94,24 @@ private:
     int fIdSchem;
     std::map<TGostObjType, std::unique_ptr<BaseElements::TSchemObjectsArr>> fArrays;
 };
+
+// A symbol 20 x 10 about its centre (10, 5) with pivots left ("in"), right ("out") and above,
+// read at 25.4 pixels per inch so that its millimetres are scheme units.
+inline std::unique_ptr<TSymbol> TestSymbol()
+{
+    PinPPI ppi(25.4);
+    auto s = std::make_unique<TSymbol>();
+    s->FromJSON(QStringLiteral(R"({"Xo":10,"Yo":5,"Pivots":[{"X":0,"Y":5,"Cod":"in"},{"X":20,"Y":5,"Cod":"out"},{"X":10,"Y":0,"Cod":""}],)"
+                               R"("elems":[{"Type":0,"pCol":255,"pWidth":0,"vCount":2,"V":[{"x":0,"y":0},{"x":20,"y":10}],"bCol":65280,"Fill":true}]})"));
+    s->SetId(77);
+    return s;
+}
+
+
+// A line of the kobLine array with those vertices.
+inline TGostSchemeLine *LineOf(TRecordingSchemeHost &host, const TRealPointsArr &pts)
+{
+    auto *l = host.New<TGostSchemeLine>(kobLine);
+    l->SetPoints(pts);
+    return l;
+}

@@ -113,6 +113,8 @@ const Sample kSamples[] = {
     {"ElemsSchems", 101, {0, 1, 1, 7, 504, 101}},
     {"ElemsSchems", 103, {99, 1, 0, 7, 0, 103}},
     {"ElemsSchems", 110, {3, 1, 0, 7, 503, 110}},
+    {"ElectricOneLineSchem", 201, {5, 1, 0, 7, 705, 201, ""}},
+    {"ElectricOneLineSchem", 203, {4, 1, 0, 7, 710, 203, ""}},
     {"MoveSchemElems", 0, {0, 0, 2, "(900)", 0}},          // pipe 900 into contour 2
     {"MoveSchemElems", 1, {0, 0, 2, "(900)", 1}},
     {"MoveSchemElems", 2, {0, 0, 0, "()", 2}},
@@ -218,10 +220,11 @@ struct MethodAccessFixture : ::testing::Test
             // The boiler house's temperature schedule.
             e.Db().Exec("INSERT OR REPLACE INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod) "
                         "VALUES (1, 901, 1, -26, 18, 150, 70, 150)");
-            // The boiler house's internal scheme 7 with its layer 1 and a valve 3 on it.
+            // The boiler house's internal scheme 7 with its layer 1, a valve 3, an entry point 4 and a
+            // switching device 5 on it.
             e.Db().Exec("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 7, 901, 'Схема')");
             e.Db().Exec("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, 7, 1, 'Слой')");
-            e.Db().Exec("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip) VALUES (1, 7, 3, 503)");
+            e.Db().Exec("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip) VALUES (1, 7, 3, 503), (1, 7, 4, 710), (1, 7, 5, 705)");
             // A document and a category of the boiler house.
             e.Db().Exec("INSERT INTO PassImageCats (IdObject, Id, IdElem, Caption) VALUES (1, 1, 901, 'Фото')");
             e.Db().Exec("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, PicExt, FileData) VALUES (1, 1, 901, 1, '.txt', x'41')");

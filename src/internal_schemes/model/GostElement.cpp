@@ -279,6 +279,9 @@ bool TGostElement::MessageHandler(TMessage &Message)
         else if (Message.WParam == 1)
             SetAngle(fAngle + 90);
         return true;
+    case elm_DISPAREA:
+        ShowDispArea();
+        return true;
     case elm_MIRROR:
         if (Message.WParam == 0)
             SetMirrorH(!fMirrorH);

@@ -67,6 +67,7 @@ public:
     void Paint(const TSchemViewParams &_ViewParams) override;
     virtual void PaintDefFigure(const TSchemViewParams &ViewParams) const;
     virtual void ShowDispArea() {}
+    bool IsPivotHolder() const override { return true; }
     int PivotsCount() const;
 
     // The labels' view of the element.

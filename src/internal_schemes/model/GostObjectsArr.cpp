@@ -9,6 +9,24 @@ bool IsGostLineRow(TGostObjType Row)
     return Row == eobLine || Row == eobolLine || Row == kobLine;
 }
 
+TGostSchemeObject *GostHitObj(TGostSchemeHost &Host, const TRealPoint &_P, std::initializer_list<TGeometryType> _GTypes, bool _CheckCurrent)
+{
+    if (_CheckCurrent)
+        if (TGostSchemeObject *c = Host.CurrObj(); c && c->IsVisible() && c->HitTest(_P.X, _P.Y, 1))
+            return c;
+    const TGostObjArray &rows = SchemTypeObjs(Host.SchemKind());
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (*it == gobNil)
+            continue;
+        if (_GTypes.size() && std::find(_GTypes.begin(), _GTypes.end(), GostObjTypes(*it).GeomType) == _GTypes.end())
+            continue;
+        if (const BaseElements::TSchemObjectsArr *arr = Host.ElemsArr(*it))
+            if (TGostSchemeObject *o = arr->GetFirstByPoint(_P, 0))
+                return o;
+    }
+    return nullptr;
+}
+
 namespace BaseElements {
 
 TSchemObjectsArr::TSchemObjectsArr(TGostObjType _ObjType, TGostSchemeHost *_Parent) : fParent(_Parent), fObjType(_ObjType) {}

@@ -117,5 +117,11 @@ private:
     TSelectionGroupMode fMode = gmNil;
 };
 
+// The object under _P: with _CheckCurrent the current object when it is hit at scale 1; else
+// the arrays of the scheme's kind from the top of the painting order down (rows whose geometry
+// is not in _GTypes skipped, all rows for an empty list), the first hit at the view's scale.
+TGostSchemeObject *GostHitObj(TGostSchemeHost &Host, const TRealPoint &_P, std::initializer_list<TGeometryType> _GTypes,
+                              bool _CheckCurrent);
+
 // The line rows of the catalogue.
 bool IsGostLineRow(TGostObjType Row);

@@ -46,6 +46,7 @@ public:
     virtual void SetHitObj(TGostSchemeObject *Value) = 0;
     // The grabbed vertex of the edited line, -1 none.
     virtual int HitPivot() const = 0;
+    virtual void SetHitPivot(int Value) = 0;
     // The last mouse point (screen).
     virtual TPoint OldPoint() const = 0;
     virtual void SetOldPoint(const TPoint &P) = 0;

@@ -1,4 +1,5 @@
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/model/GostObjectsArr.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
@@ -22,6 +23,17 @@ double SegmentDistance(const TRealPoint &A, const TRealPoint &B, const TRealPoin
     if ((P.X - A.X) * abx + (P.Y - A.Y) * aby < 0 || (P.X - B.X) * -abx + (P.Y - B.Y) * -aby < 0)
         return std::min(P.Distance(A), P.Distance(B));
     return std::abs((P.X - A.X) * aby - (P.Y - A.Y) * abx) / std::hypot(abx, aby);
+}
+
+// Coordinates closer than one unit are aligned; more than one apart they differ.
+bool Aligned(double a, double b)
+{
+    return std::abs(a - b) < 1;
+}
+
+bool Differ(double a, double b)
+{
+    return std::abs(a - b) > 1;
 }
 
 } // namespace
@@ -170,11 +182,218 @@ void TGostSchemeLine::Reverse()
 
 void TGostSchemeLine::OffsetVertex(int &_Ind, double _X, double _Y)
 {
-    if (_Ind < 0 || _Ind >= VertexCount())
+    if ((_X == 0 && _Y == 0) || _Ind < 0 || _Ind >= VertexCount())
         return;
     BeginUpdate();
-    fPix[size_t(_Ind)].Offset(_X, _Y);
+    if (_X != 0) {
+        MoveVertexOrtho(_Ind, _X, 0);
+        NormalizeVertices(_Ind);
+    }
+    if (_Y != 0) {
+        MoveVertexOrtho(_Ind, 0, _Y);
+        NormalizeVertices(_Ind);
+    }
     EndUpdate();
+}
+
+void TGostSchemeLine::SetVertex(int Ind, const TRealPoint &P)
+{
+    if (Ind < 0 || Ind >= VertexCount())
+        return;
+    BeginUpdate();
+    fPix[size_t(Ind)] = P;
+    EndUpdate();
+}
+
+void TGostSchemeLine::StartNew(const TRealPoint &_P, int _Id, int _Pivot, const QString &_Cod)
+{
+    Nusel.SetBind(_Id, _Pivot, _Cod);
+    fPix = {_P, _P};
+    UpdateRect();
+}
+
+void TGostSchemeLine::FinishNew(const TRealPoint &_P, int _Id, int _Pivot, const QString &_Cod)
+{
+    Kusel.SetBind(_Id, _Pivot, _Cod);
+    if (fPix.empty())
+        fPix.push_back(_P);
+    fPix.resize(2, _P);
+    fPix[1] = _P;
+    MakeOrthogonal();
+    UpdateRect();
+}
+
+void TGostSchemeLine::MakeOrthogonal(const std::vector<int> &Skip)
+{
+    if (fPix.empty())
+        return;
+    BeginUpdate();
+    TRealPointsArr r{fPix[0]};
+    for (int i = 1; i < VertexCount(); ++i) {
+        const TRealPoint v = fPix[size_t(i)];
+        const TRealPoint l = r.back();
+        if (std::find(Skip.begin(), Skip.end(), i) == Skip.end() && l.X != v.X && l.Y != v.Y) {
+            const double m = (l.X + v.X) / 2;
+            r.push_back({m, l.Y});
+            r.push_back({m, v.Y});
+        }
+        r.push_back(v);
+    }
+    fPix = std::move(r);
+    EndUpdate();
+}
+
+void TGostSchemeLine::MoveVertexOrtho(int &Ind, double dX, double dY)
+{
+    if (VertexCount() < 2 || Ind < 0 || Ind >= VertexCount() || !std::isfinite(dX) || !std::isfinite(dY))
+        return;
+    const bool vertical = std::abs(dY) >= std::abs(dX);
+    const TRealPoint d = vertical ? TRealPoint{0, dY} : TRealPoint{dX, 0};
+    auto attached = [&](int a, int b) {
+        const TRealPoint &p = fPix[size_t(a)], &q = fPix[size_t(b)];
+        return vertical ? Aligned(p.Y, q.Y) : Aligned(p.X, q.X);
+    };
+    if (Ind == 1 && attached(0, 1)) {
+        fPix.insert(fPix.begin() + 1, fPix[0]);
+        fPix[1].Offset(d);
+        Ind = 2;
+    } else if (Ind >= 2 && attached(Ind - 1, Ind))
+        fPix[size_t(Ind - 1)].Offset(d);
+    const int n = VertexCount();
+    if (Ind == n - 2 && attached(Ind, Ind + 1)) {
+        fPix.insert(fPix.begin() + Ind + 1, fPix.back());
+        fPix[size_t(Ind + 1)].Offset(d);
+    } else if (Ind < n - 2 && attached(Ind, Ind + 1))
+        fPix[size_t(Ind + 1)].Offset(d);
+    fPix[size_t(Ind)].Offset(d);
+}
+
+void TGostSchemeLine::NormalizeVertices(int &Ind)
+{
+    auto n = [this] { return VertexCount(); };
+    const bool inner = Ind >= 1 && Ind < n() - 1;
+    for (int a = 1; a < n() - 1 && n() > 2;) {
+        TRealPoint &v = fPix[size_t(a)];
+        const TRealPoint prev = fPix[size_t(a - 1)], next = fPix[size_t(a + 1)];
+        if (Aligned(prev.X, next.X) || Aligned(prev.Y, next.Y)) {
+            fPix.erase(fPix.begin() + a);
+            if (a <= Ind)
+                --Ind;
+        } else if (Differ(v.X, prev.X) && Differ(v.X, next.X)) {
+            v.Y = prev.Y;
+            fPix.insert(fPix.begin() + a + 1, TRealPoint{v.X, next.Y});
+            if (a < Ind)
+                ++Ind;
+            a += 2;
+        } else if (Differ(v.Y, prev.Y) && Differ(v.Y, next.Y)) {
+            v.X = prev.X;
+            fPix.insert(fPix.begin() + a + 1, TRealPoint{next.X, v.Y});
+            if (a < Ind)
+                ++Ind;
+            a += 2;
+        } else
+            ++a;
+    }
+    for (int i = 0; i < n() - 1 && n() > 2;) {
+        // Of a short first segment the start stays: it sits on its pivot.
+        if (Aligned(fPix[size_t(i)].X, fPix[size_t(i + 1)].X) && Aligned(fPix[size_t(i)].Y, fPix[size_t(i + 1)].Y)) {
+            const int e = i == 0 ? 1 : i;
+            fPix.erase(fPix.begin() + e);
+            if (e < Ind)
+                --Ind;
+        } else
+            ++i;
+    }
+    if (inner) {
+        if (Ind == 0)
+            Ind = 1;
+        else if (Ind == n() - 1)
+            Ind = n() - 2;
+    }
+    Ind = std::clamp(Ind, 0, std::max(0, n() - 1));
+}
+
+void TGostSchemeLine::BindEnd(int Ind)
+{
+    if (fPix.empty() || (Ind != 0 && Ind != VertexCount() - 1) || !fParent)
+        return;
+    TBindNode &node = Ind == 0 ? Nusel : Kusel;
+    TGostSchemeObject *o = GostHitObj(*fParent, fPix[size_t(Ind)], {gPoint, gOther}, false);
+    if (!o || o == this || !o->IsPivotHolder()) {
+        node.Clear();
+        return;
+    }
+    BeginUpdate();
+    const int c = o->GetNearPivot(fPix[size_t(Ind)]);
+    const TRealPoint p = o->GetPivot(c);
+    const TRealPoint v = fPix[size_t(Ind)];
+    int ind = Ind;
+    OffsetVertex(ind, p.X - v.X, p.Y - v.Y);
+    UpdateRect();
+    EndUpdate();
+    // The node of the dropped end (vertices may have been inserted before the last one).
+    (Ind == 0 ? Nusel : Kusel).SetBind(o->Id(), c, o->PivotCod(c));
+}
+
+void TGostSchemeLine::CorrectByIntersects(TPointsArr &Pix) const
+{
+    if (fParent)
+        fIntersects.CorrectPix(Pix, fParent->ViewParams());
+}
+
+void TGostSchemeLine::FreeEndsOutsideSelection()
+{
+    TGostSelectionGroup *sel = fParent ? fParent->SelectionGroup() : nullptr;
+    for (TBindNode *node : {&Nusel, &Kusel})
+        if (node->Id > 0 && !(sel && sel->HaveId(node->Id)))
+            node->Clear();
+}
+
+bool TGostSchemeLine::MessageHandler(TMessage &Message)
+{
+    if (Message.Msg != WM_MOUSEMOVE && Message.Msg != WM_LBUTTONDOWN && Message.Msg != WM_LBUTTONUP)
+        return TGostSchemeObject::MessageHandler(Message);
+    if (!fParent || fParent->FormMode() != gmdEdit)
+        return false;
+    const TSchemViewParams &v = fParent->ViewParams();
+    const TRealPoint p = v.ScreenToLocal(MessageToPoint(Message));
+    const bool left = (Message.WParam & MK_LBUTTON) != 0;
+    if (fParent->Operation() == ooNewLine) {
+        if (Message.Msg != WM_MOUSEMOVE)
+            return false;
+        if (left)
+            SetVertex(1, p);
+        return true;
+    }
+    if (fParent->Operation() != ooMove)
+        return false;
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+        fParent->SetHitPivot(HitPivots(p, true));
+        return false;
+    case WM_MOUSEMOVE: {
+        if (!left || fParent->HitPivot() < 0)
+            return false;
+        const TPoint o = fParent->OldPoint();
+        int ind = fParent->HitPivot();
+        OffsetVertex(ind, (Message.X() - o.X) / v.dScale, (Message.Y() - o.Y) / v.dScale);
+        fParent->SetHitPivot(ind);
+        if (ind == 0 || ind == VertexCount() - 1) {
+            TGostSchemeObject *hit = GostHitObj(*fParent, VertexCount() ? fPix[size_t(ind)] : p, {gPoint, gOther}, false);
+            fParent->SetHitObj(hit);
+            if (hit)
+                hit->EndUpdate();
+        }
+        return true;
+    }
+    default: {
+        const int ind = fParent->HitPivot();
+        if (ind < 0 || (ind != 0 && ind != VertexCount() - 1))
+            return false;
+        BindEnd(ind);
+        return true;
+    }
+    }
 }
 
 TRealRect TGostSchemeLine::GetFrameRect() const
@@ -241,8 +460,8 @@ void TGostSchemeLine::SaveToBase()
             kind.Edit();
             kind.FieldByName(u"Nusel").SetAsInteger(Nusel.Id);
             kind.FieldByName(u"Kusel").SetAsInteger(Kusel.Id);
-            kind.FieldByName(u"NuselCod").SetAsString(Nusel.Cod);
-            kind.FieldByName(u"KuselCod").SetAsString(Kusel.Cod);
+            kind.FieldByName(u"NuselCod").SetAsString(StoredEndCod(Nusel));
+            kind.FieldByName(u"KuselCod").SetAsString(StoredEndCod(Kusel));
             kind.Post();
             ApplyUpdatesOrShow(kind, CapText("Проблемы при сохранении объекта \"%1\""));
         }
@@ -258,6 +477,7 @@ void TGostSchemeLine::Offset(double _dX, double _dY, bool _OffsetDepends, bool _
 {
     if (!IsVisible() || IsLocked())
         return;
+    FreeEndsOutsideSelection();
     if (_NeedUpdate)
         BeginUpdate();
     for (TRealPoint &p : fPix)
@@ -383,4 +603,23 @@ void TGostSchemeLine::Paint(const TSchemViewParams &_ViewParams)
         return;
     }
     DrawLine(_ViewParams);
+}
+
+void TGostSchemeLine::OffsetInGroup(double _dX, double _dY)
+{
+    Offset(_dX, _dY, true, true);
+}
+
+void CalcLineIntersects(BaseElements::TSchemObjectsArr &Lines)
+{
+    for (int i = Lines.Length() - 1; i >= 0; --i) {
+        auto *l = dynamic_cast<TGostSchemeLine *>(Lines.GetElement(i));
+        if (!l)
+            continue;
+        l->ClearIntersects();
+        for (int k = i - 1; k >= 0; --k)
+            if (const auto *o = dynamic_cast<const TGostSchemeLine *>(Lines.GetElement(k)))
+                l->CheckIntersects(*o);
+        l->SortIntersects();
+    }
 }

@@ -3,6 +3,7 @@
 // pivots its ends are bound to, a line style or a plain pen; length, middle, angles, nearest
 // segment and position queries; hit test, frame and painting.
 #include "internal_schemes/model/GostGeometryField.h"
+#include "internal_schemes/model/GostLineIntersects.h"
 #include "internal_schemes/model/GostSchemeObject.h"
 #include "labels/VLGostLabelObject.h"
 
@@ -48,13 +49,36 @@ public:
     double DistanceToPoint(const TRealPoint &P) const;
     // Reverses the vertices and swaps the bindings, then saves.
     void Reverse();
-    // Moves vertex _Ind by (_X, _Y).
+    // Moves vertex _Ind by (_X, _Y) keeping every segment horizontal or vertical; _Ind follows
+    // the vertices inserted or removed before it.
     virtual void OffsetVertex(int &_Ind, double _X, double _Y);
+    // Vertex Ind := P (within the repaint bracket).
+    void SetVertex(int Ind, const TRealPoint &P);
+    // A new line at pivot _Pivot (code _Cod) of element _Id: two vertices at _P.
+    void StartNew(const TRealPoint &_P, int _Id, int _Pivot, const QString &_Cod);
+    // Ends the new line at that pivot and routes it at right angles.
+    void FinishNew(const TRealPoint &_P, int _Id, int _Pivot, const QString &_Cod);
+    // Elbows at the mid-x of every diagonal step, except before the vertices in Skip.
+    void MakeOrthogonal(const std::vector<int> &Skip = {});
+    // One axis step of a vertex drag: the attached neighbours follow; next to an end an elbow is
+    // inserted instead of moving the end. Nothing on lines of fewer than two vertices.
+    void MoveVertexOrtho(int &Ind, double dX, double dY);
+    // Removes redundant vertices and splits diagonal corners.
+    void NormalizeVertices(int &Ind);
+    // Binds end Ind to the nearest pivot of the element or bus bar under it, else frees it.
+    void BindEnd(int Ind);
+    // The crossings with the lines before it.
+    void CheckIntersects(const TGostSchemeLine &_Line) { fIntersects.Get(fPix, _Line.fPix); }
+    void ClearIntersects() { fIntersects.Clear(); }
+    void SortIntersects() { fIntersects.Sort(); }
+    const TLineIntersects &Intersects() const { return fIntersects; }
     virtual void DrawLine(const TSchemViewParams &ViewParams);
     // The elements placed on the line go with it (the heat line's).
     virtual void DeleteChilds() {}
-    // The line's crossing step of painting (nothing until crossings are known).
-    virtual void CorrectByIntersects(TPointsArr &) const {}
+    // The pivot code an end is stored with.
+    virtual QString StoredEndCod(const TBindNode &Node) const { return Node.Cod; }
+    // The line's crossing step of painting: a bridge at every crossing.
+    virtual void CorrectByIntersects(TPointsArr &Pix) const;
 
     TRealRect GetFrameRect() const override;
     TRealRect GetScaledRect(double _Sc, double _HP, double _VP) const override;
@@ -65,11 +89,12 @@ public:
     // The common row ("IdLayer", "Vid", "XY") and the end nodes of the kind row.
     void SaveToBase() override;
     void Offset(double _dX, double _dY, bool _OffsetDepends, bool _NeedUpdate) override;
-    void OffsetInGroup(double _dX, double _dY) override { Offset(_dX, _dY, true, true); }
+    void OffsetInGroup(double _dX, double _dY) override;
     int HitPivots(const TRealPoint &_P, bool _WithEdge) const override;
     TRealPoint GetPivot(int _Ind) const override;
     bool IntersectRect(const TRect &_Rect) const override;
     bool HitTest(double _X, double _Y, double _Sc) const override;
+    bool MessageHandler(TMessage &Message) override;
     void Paint(const TSchemViewParams &_ViewParams) override;
 
     // The labels' view of the line.
@@ -88,9 +113,18 @@ protected:
     int MiddleEdge(double &Rest) const;
     void DrawVertices(const TSchemViewParams &V, const TPointsArr &Pts) const;
     bool IsVertexEditMode() const;
+    // Ends bound to elements outside the selection are freed (the line moves without them).
+    void FreeEndsOutsideSelection();
 
     TRealPointsArr fPix;
     double fTol = 1;
     int fColor = 0;
     TLineStyle *fLineStyle = nullptr;
+    TLineIntersects fIntersects;
 };
+
+namespace BaseElements {
+class TSchemObjectsArr;
+}
+// The crossings of every line of the array with the lines before it (the first has none).
+void CalcLineIntersects(BaseElements::TSchemObjectsArr &Lines);

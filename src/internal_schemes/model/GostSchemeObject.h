@@ -129,6 +129,8 @@ public:
     virtual TRealPoint GetPivot(int _Ind) const { return {}; }
     virtual int GetNearPivot(const TRealPoint &_P) const { return -1; }
     virtual QString PivotCod(int _Ind) const { return QString(); }
+    // Line ends bind to its pivots (elements and bus bars).
+    virtual bool IsPivotHolder() const { return false; }
     // The frame lies wholly inside R (sides may touch) on a visible layer.
     virtual bool InSelectionRect(const TRect &R) const;
     virtual bool IntersectRect(const TRect &_Rect) const { return false; }

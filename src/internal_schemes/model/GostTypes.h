@@ -69,6 +69,12 @@ void FreeGostFontStyles();
 
 // The class registry: a row's maker, the generic one of the row until its own class registers.
 void SetGostElemClass(TGostObjType Row, TGostElemClass Maker);
+// The maker of class T (made with its scheme only).
+template <class T>
+TGostElemClass GostMakerOf()
+{
+    return [](TGostSchemeHost *p) -> std::unique_ptr<TGostSchemeObject> { return std::make_unique<T>(p); };
+}
 // A new object of the row; gobNil's maker for a row out of range.
 std::unique_ptr<TGostSchemeObject> CreateGostObject(TGostObjType Row, TGostSchemeHost *Parent);
 // Back to the generic makers (tests).
