@@ -596,3 +596,109 @@ std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, in
     }
     return out;
 }
+
+namespace {
+
+// The standard inner diameters of the generated pipes, mm, and the specific loss they are sized to.
+constexpr double kGenDiams[] = {50, 65, 80, 100, 125, 150, 200, 250, 300, 350, 400, 500, 600, 700, 800, 1000, 1200, 1400};
+constexpr double kGenSpecificLoss = 0.005; // m per m at the design flow
+constexpr double kGenDesignDrop = 80;      // degrees: 150/70
+
+double GenDiameter(double load)
+{
+    const double G = load / kGenDesignDrop;
+    for (double d : kGenDiams) {
+        const heatcalc::TPipe p{0, 1, 1.0, d / 1000, kDefaultRough / 1000, 0};
+        if (heatcalc::PipeResistance(p, G, heatcalc::Viscosity(70)) * G * G <= kGenSpecificLoss)
+            return d;
+    }
+    return kGenDiams[std::size(kGenDiams) - 1];
+}
+
+} // namespace
+
+void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, double naporP, double naporO)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, idIstok});
+    // The break point's outdoor temperature as the schedule gives it.
+    const TTempGraphRow row{-26, 18, tvod_p, 70, 95, 70, 0, false, 0, 0};
+    TTempRezhimCalc t;
+    t.Calc(row, row.Tnvoz);
+    db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = ?, Tvvoz = ?, Tvod_p = ?, Tvod_o = ?, Tvod_vhod = ?, Tvod_ns = ?, "
+                           "Tvod_vs = 0, Tnvoz_ns = ? WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
+            {row.Tnvoz, row.Tvvoz, row.Tvod_p, row.Tvod_o, row.Tvod_vhod, row.Tvod_ns, t.Tn_izl, idObject, idIstok});
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
+            {idObject, idIstok, naporP, naporO});
+}
+
+int GenerateHeatCalcInput(SqlDb &db, int idObject)
+{
+    const QVariant first = db.Scalar(QStringLiteral("SELECT MIN(s.Id) FROM Schem s JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Nusel = s.Id "
+                                                    "WHERE s.IdObject = ? AND s.Tip = 71"),
+                                     {idObject});
+    if (first.isNull() || !first.isValid())
+        return 0;
+    const int root = first.toInt();
+    db.InTransaction([&] {
+        for (const char *table : {"ZavisimSource", "NezavisimSource", "VentNVSource", "VentVVSource", "GVSparSource", "IstokParams", "IstokNapor",
+                                  "Zadvizhki"})
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(table)), {idObject});
+        SeedIstokSchedule(db, idObject, root, 150, 120, 30);
+        // Consumers heat 20 to 100 Mcal/h behind 2 to 4 m, a substation three times that; one in
+        // four also heats its tap water.
+        db.Exec(QStringLiteral("INSERT INTO ZavisimSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'Zav_' || Id, "
+                               "(20 + (Id % 9) * 10) * (CASE Tip WHEN 72 THEN 3 ELSE 1 END), 2 + Id % 3 FROM Schem WHERE IdObject = ? AND Tip IN (1, 72)"),
+                {idObject});
+        db.Exec(QStringLiteral("INSERT INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 10, 1 FROM Schem "
+                               "WHERE IdObject = ? AND Tip = 1 AND Id % 4 = 0"),
+                {idObject});
+        // Diameters stepping down with the load each pipe carries from the boiler house.
+        const THeatNet n = ReadNet(db, idObject, 1, [] {});
+        QHash<int, double> load;
+        {
+            SqlQuery q(db, QStringLiteral("SELECT Id, SUM(Nagr) FROM (SELECT Id, Nagr FROM ZavisimSource WHERE IdObject = ?1 UNION ALL "
+                                          "SELECT Id, Nagr FROM GVSparSource WHERE IdObject = ?1) GROUP BY Id"));
+            q.BindAll({idObject});
+            while (q.Next())
+                load.insert(q.Value(0).toInt(), q.Value(1).toDouble());
+        }
+        std::vector<int> nodes, pipes;
+        Walk(n, root, -1, nodes, pipes);
+        // The walk's order is breadth first: a node's tree pipe is the one it was reached by.
+        QHash<int, int> treePipe;
+        QSet<int> seen{root};
+        for (int j : pipes) {
+            const TPipeRow &p = n.pipes[j];
+            for (int end : {p.from, p.to})
+                if (!seen.contains(end)) {
+                    seen.insert(end);
+                    treePipe.insert(end, j);
+                }
+        }
+        QHash<int, double> carried; // node -> load of the subtree below it
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            const int node = *it;
+            const double own = carried.value(node) + load.value(node);
+            carried[node] = own;
+            const auto tp = treePipe.constFind(node);
+            if (tp != treePipe.constEnd()) {
+                const TPipeRow &p = n.pipes[*tp];
+                carried[p.from == node ? p.to : p.from] += own;
+            }
+        }
+        SqlQuery set(db, QStringLiteral("INSERT INTO UchInfo (IdObject, Id, Dlina, DiamP, DiamO, SherP, SherO) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                        "ON CONFLICT (IdObject, Id) DO UPDATE SET Dlina = excluded.Dlina, DiamP = excluded.DiamP, "
+                                        "DiamO = excluded.DiamO, SherP = excluded.SherP, SherO = excluded.SherO, IsPipeP = 1, IsPipeO = 1"));
+        for (int j : pipes) {
+            const TPipeRow &p = n.pipes[j];
+            const bool tree = treePipe.value(p.to, -1) == j || treePipe.value(p.from, -1) == j;
+            const double carriedLoad = tree ? std::min(carried.value(p.from), carried.value(p.to))
+                                            : std::min(carried.value(p.from), carried.value(p.to)) / 2;
+            const double d = GenDiameter(carriedLoad);
+            set.BindAll({idObject, p.id, p.length, d, d, kDefaultRough, kDefaultRough});
+            set.Exec();
+            set.Reset();
+        }
+    });
+    return root;
+}
