@@ -52,7 +52,9 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
     {
         SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod FROM Schem WHERE IdObject = ? AND Tip IN (1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 71, 72)"));
         q.BindAll({idObject});
-        while (q.Next()) {
+        for (int row = 1; q.Next(); ++row) {
+            if (row % 1000 == 0)
+                check();
             n.tip.insert(q.Value(0).toInt(), q.Value(1).toInt());
             n.cod.insert(q.Value(0).toInt(), q.Value(2).toString());
         }
@@ -175,7 +177,7 @@ std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, 
 namespace {
 
 // The systems of the consumers, by consumer id.
-QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
+QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject, const std::function<void()> &check = [] {})
 {
     struct TTable
     {
@@ -189,8 +191,11 @@ QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
     for (const TTable &t : tables) {
         SqlQuery q(db, QStringLiteral("SELECT Id, COALESCE(Nagr, 0), COALESCE(Sopr, 0) FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(t.table)));
         q.BindAll({idObject});
-        while (q.Next())
+        for (int row = 1; q.Next(); ++row) {
+            if (row % 1000 == 0)
+                check();
             out[q.Value(0).toInt()].push_back(TSystem{t.sys, t.hotWater, q.Value(1).toDouble(), q.Value(2).toDouble()});
+        }
     }
     return out;
 }
@@ -251,7 +256,7 @@ TCalcTicker::TCalcTicker(const TCalcProgress &p) : fP(p)
 void TCalcTicker::Tick(const QString &dop)
 {
     fP.check();
-    if (fClock.elapsed() >= 150) {
+    if (fClock.elapsed() >= 100) {
         fClock.restart();
         fP.progress(QStringLiteral("-1"), dop, true);
     }
@@ -308,9 +313,11 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         return 3;
     }
     const THeatNet n = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
-    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject);
+    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject, [&] { ticker.Tick(QStringLiteral("Чтение нагрузок")); });
     const double t0 = GroundTemperature(db, idNetwork);
+    ticker.Tick(QStringLiteral("Обход сети"));
     TLine lines[2] = {BuildLine(n, idIstok, 0, heads->first, dolPoter), BuildLine(n, idIstok, 1, heads->second, dolPoter)};
+    ticker.Tick(QStringLiteral("Нагрузки потребителей"));
     // Consumers on both lines draw their systems' flows.
     struct TConsumer
     {
@@ -324,6 +331,8 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         const int t = n.tip.value(id);
         if (id == idIstok || (t != kTipPotr && t != kTipCTP) || !lines[1].index.contains(id))
             continue;
+        if (consumers.size() % 500 == 0)
+            ticker.Tick(QStringLiteral("Нагрузки потребителей"));
         TConsumer c{id, 0, {}};
         for (const TSystem &s : systems.value(id)) {
             double G = 0;
@@ -423,7 +432,12 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         QHash<int, double> lengths;
         for (const TPipeRow &row : n.pipes)
             lengths.insert(row.id, row.length);
+        auto writing = [&ticker, rows = 0]() mutable {
+            if (++rows % 500 == 0)
+                ticker.Tick(QStringLiteral("Запись результатов"));
+        };
         for (const auto &entry : rez) {
+            writing();
             // Named, not bound: clang 14 does not let a lambda take a structured binding.
             const auto &id = entry.first;
             const auto &r = entry.second;
@@ -445,6 +459,7 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
                                             "Rashod, Shaiba, Tau1, Tau2) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, ?, ?, ?, ?, ?)"));
         SqlQuery insSys(db, QStringLiteral("INSERT INTO RezPotrSys (IdObject, IdUser, Id, Sys, Koef) VALUES (?, ?, ?, ?, ?)"));
         for (const TConsumer &c : consumers) {
+            writing();
             const int i0 = lines[0].index.value(c.id), i1 = lines[1].index.value(c.id);
             const double hP = hydro[0].head[i0], hO = hydro[1].head[i1];
             const double dH = hP - hO;

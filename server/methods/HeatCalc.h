@@ -48,7 +48,7 @@ struct TCalcProgress
     std::function<void()> check;
 };
 
-// Throttles the progress reports to one per 150 ms and asks for a stop at each tick.
+// Throttles the progress reports to one per 100 ms and asks for a stop at each tick.
 class TCalcTicker
 {
 public:
