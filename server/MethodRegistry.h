@@ -138,6 +138,7 @@ void RegisterRefBookMethods(MethodRegistry &r);
 // notification contacts, switching reasons).
 void SeedDemoRefBooks(SqlDb &db);
 void RegisterCalcMethods(MethodRegistry &r);
+void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.

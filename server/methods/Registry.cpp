@@ -60,6 +60,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterCalcMethods(r);
+    RegisterCommunTaskMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     if (testHooks)
