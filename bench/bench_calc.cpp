@@ -1,8 +1,19 @@
-// The network solve alone on a generated heating line of about 40,000 nodes (a tree from one
-// source with about 1 % of its pipes closing loops, consumers at the leaves, diameters stepping
-// down with the load carried): HeatNetSolver's gradient iterations beside one Eigen
-// SimplicialLDLT factorisation and solve of the same nodal matrix. Goal: the solve within 10x.
+// The heating calculation on the stand-in server's generated network of 100,000 elements
+// (vlserver --generate): (a) DoRaschetTeploSet end to end through the client, beside its I/O
+// floor (the same input rows read by plain SELECTs and the same result rows written in one
+// transaction), goal under 2 s and within 3x the floor, with the longest gap between progress
+// reports as a counter (goal: none above 200 ms); (b) the network solve alone on a generated
+// line of about 40,000 nodes (a tree from one source with about 1 % of its pipes closing loops,
+// consumers at the leaves, diameters stepping down with the load carried): HeatNetSolver's
+// gradient iterations beside one Eigen SimplicialLDLT factorisation and solve of the same nodal
+// matrix, goal within 10x.
+#include "BenchMain.h"
+#include "SchemDemoData.h"
+#include "TestDM.h"
 #include "calc/core/HeatNetSolver.h"
+#include "db/SqlDb.h"
+#include "methods/CalcResultModes.h"
+#include <QElapsedTimer>
 
 #include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
@@ -99,6 +110,107 @@ void BM_OneFactorisationAndSolve(benchmark::State &state)
 }
 BENCHMARK(BM_OneFactorisationAndSolve)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// (a) The generated network of 100,000 elements with its calculation input, a client logged in.
+constexpr int kElements = 100000;
+
+struct TEndToEnd
+{
+    std::unique_ptr<TestServer> Srv;
+    int Boiler = 0;
+    QElapsedTimer Clock;
+    qint64 Last = -1, MaxGap = 0;
+};
+
+TEndToEnd &EndToEnd()
+{
+    static TEndToEnd t = [] {
+        TEndToEnd e;
+        e.Srv = std::make_unique<TestServer>();
+        e.Srv->Run([](ServerEngine &s) {
+            GenerateElements(s.Db(), 1, kElements);
+            GenerateCalcResults(s.Db(), 1);
+        });
+        e.Boiler = e.Srv->Scalar(QStringLiteral("SELECT IdIstok FROM IstokParams WHERE IdObject = 1 AND IdNetwork = 1")).toInt();
+        ConnectTestDM(*e.Srv);
+        DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
+        DM->AppServer(QStringLiteral("SetCallback"), {QStringLiteral("IClient")});
+        return e;
+    }();
+    return t;
+}
+
+void BM_DoRaschetTeploSetEndToEnd(benchmark::State &state)
+{
+    TEndToEnd &e = EndToEnd();
+    // Progress reports and stages as they reach the client; the longest wait between two.
+    DM->SConnection1.SetCallbackHandler([&e](const vlproto::CallbackMsg &m) {
+        const qint64 now = e.Clock.elapsed();
+        if (e.Last >= 0 && (m.operation == 1 || m.operation == 7))
+            e.MaxGap = std::max(e.MaxGap, now - e.Last);
+        e.Last = now;
+        vlproto::CallbackResultMsg r;
+        r.id = m.id;
+        r.args = m.args;
+        return r;
+    });
+    int code = -1;
+    for (auto _ : state) {
+        e.Clock.start();
+        e.Last = -1;
+        int id = e.Boiler, network = 1, mode = 1;
+        QString options = QStringLiteral("Temp=-10, Ras_Tochnost=0.001, Dol_Poter=20, TeploKoefID=0"), reserved;
+        code = DM->AppServer(QStringLiteral("DoRaschetTeploSet"), {VarRef(id), VarRef(network), VarRef(mode), VarRef(options), VarRef(reserved)})
+                   .toInt();
+    }
+    if (code != 0)
+        state.SkipWithError("the calculation failed");
+    state.counters["max_progress_gap_ms"] = double(e.MaxGap);
+}
+BENCHMARK(BM_DoRaschetTeploSetEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peer: the rows the calculation reads, by plain SELECTs, and the rows it writes, deleted
+// and inserted in one transaction, on the server's own connection.
+void BM_IOFloor(benchmark::State &state)
+{
+    TEndToEnd &e = EndToEnd();
+    for (auto _ : state) {
+        e.Srv->Run([](ServerEngine &s) {
+            SqlDb &db = s.Db();
+            double sink = 0;
+            for (const char *sql : {"SELECT s.Id, s.Tip, s.Cod FROM Schem s WHERE s.IdObject = 1 AND s.Tip IN (1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 71, 72)",
+                                    "SELECT IdPipe, StepP, StepO FROM Zadvizhki WHERE IdObject = 1",
+                                    "SELECT s.Id, u.Nusel, u.Kusel, u.Dlina, i.DiamP, i.DiamO, i.SherP, i.SherO, i.DolP, i.DolO, i.IsPipeP, i.IsPipeO, "
+                                    "p.P_TolIzol, p.O_TolIzol FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                    "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject "
+                                    "AND p.Id = s.Id WHERE s.IdObject = 1 AND s.Tip = 2 AND s.IdNetwork = 1",
+                                    "SELECT Id, Nagr, Sopr FROM ZavisimSource WHERE IdObject = 1", "SELECT Id, Nagr, Sopr FROM GVSparSource WHERE IdObject = 1"}) {
+                SqlQuery q(db, QString::fromLatin1(sql));
+                while (q.Next())
+                    sink += q.Value(0).toDouble();
+            }
+            benchmark::DoNotOptimize(sink);
+            // The same rows written back as they are.
+            db.Begin();
+            for (const char *table : {"RezUch", "RezPotr", "RezPotrSys"}) {
+                const QString t = QString::fromLatin1(table);
+                db.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Copy%1 AS SELECT * FROM %1 WHERE 0").arg(t));
+                db.Exec(QStringLiteral("DELETE FROM Copy%1").arg(t));
+                db.Exec(QStringLiteral("INSERT INTO Copy%1 SELECT * FROM %1 WHERE IdObject = 1 AND IdUser = 1").arg(t));
+                SqlQuery ids(db, QStringLiteral("SELECT Id FROM Copy%1").arg(t));
+                SqlQuery del(db, QStringLiteral("DELETE FROM %1 WHERE IdObject = 1 AND IdUser = 1 AND Id = ?").arg(t));
+                while (ids.Next()) {
+                    del.BindAll({ids.Value(0)});
+                    del.Exec();
+                    del.Reset();
+                }
+                db.Exec(QStringLiteral("INSERT INTO %1 SELECT * FROM Copy%1").arg(t));
+            }
+            db.Commit();
+        });
+    }
+}
+BENCHMARK(BM_IOFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
-BENCHMARK_MAIN();
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

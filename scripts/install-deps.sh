@@ -20,7 +20,7 @@ PKGS=(
   libemf-dev emf2svg
   qhull-bin libqhull-dev
   mapserver-bin cgi-mapserver
-  libeigen3-dev python3-numpy
+  libeigen3-dev python3-numpy python3-networkx
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -150,6 +150,7 @@ void RegisterMastersMethods(MethodRegistry &r);
 void SeedDemoElectricBooks(SqlDb &db);
 void SeedDemoWasteBooks(SqlDb &db);
 void SeedDemoMasters(SqlDb &db);
+void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.

@@ -1,4 +1,5 @@
 #include "SchemDemoData.h"
+#include "GeneratedHeatNet.h"
 #include "MethodRegistry.h"
 #include "methods/Cards.h"
 #include "methods/Edges.h"
@@ -359,60 +360,101 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
         konturs << 0;
     // About 400 elements a hectare, as in a dense town quarter.
     const double side = std::sqrt(std::max(count, 1) * 25.0);
-    QRandomGenerator rnd(seed);
+    // Each row is drawn from the generator in id order; the second pass draws the same rows.
+    QRandomGenerator rnd;
     auto uniform = [&rnd](double a, double b) { return a + (b - a) * rnd.generateDouble(); };
+    const auto draw = [&](int i, TRealPoint &at) {
+        int pick = int(rnd.bounded(total));
+        const GenKind *kind = &kMix[0];
+        for (const GenKind &k : kMix) {
+            if (pick < k.weight) {
+                kind = &k;
+                break;
+            }
+            pick -= k.weight;
+        }
+        ElementRowWriter::Row row;
+        row.id = i;
+        row.tip = kind->tip;
+        row.kontur = konturs[int(rnd.bounded(int(konturs.size())))];
+        row.layer = row.kontur;
+        row.network = kind->network;
+        if (kind->cod)
+            row.cod = QString::fromUtf8(kind->cod) + QString::number(i);
+        row.geometry = kind->geometry;
+        at = {centre.X + uniform(-side / 2, side / 2), centre.Y + uniform(-side / 2, side / 2)};
+        switch (kind->geometry) {
+        case ElementRowWriter::Point:
+            row.points << at;
+            break;
+        case ElementRowWriter::Line: {
+            const int n = 2 + int(rnd.bounded(19));
+            TRealPoint p = at;
+            double dir = uniform(0, 2 * M_PI);
+            for (int v = 0; v < n; ++v) {
+                row.points << p;
+                dir += uniform(-0.6, 0.6);
+                const double step = uniform(5, 40);
+                p = {p.X + step * std::cos(dir), p.Y + step * std::sin(dir)};
+            }
+            break;
+        }
+        case ElementRowWriter::Polygon: {
+            const int n = 5 + int(rnd.bounded(26));
+            const double radius = uniform(5, 25);
+            for (int v = 0; v < n; ++v) {
+                const double a = 2 * M_PI * v / n;
+                const double r = radius * uniform(0.7, 1.0);
+                row.points << TRealPoint{at.X + r * std::cos(a), at.Y + r * std::sin(a)};
+            }
+            row.points << row.points.first();
+            break;
+        }
+        }
+        return row;
+    };
+    // First pass: where the heating network's elements stand and which ids its pipes take.
+    std::vector<TGenHeatNode> heatNodes;
+    std::vector<int> heatPipes;
+    rnd.seed(seed);
+    for (int i = 1; i <= count; ++i) {
+        TRealPoint at;
+        const ElementRowWriter::Row row = draw(i, at);
+        if (row.tip == 2)
+            heatPipes.push_back(i);
+        else if (row.tip == 1 || row.tip == 3 || row.tip == 4 || row.tip == 71 || row.tip == 72)
+            heatNodes.push_back({i, row.tip, at});
+    }
+    const std::vector<TGenHeatEdge> edges = PlanHeatNet(heatNodes, int(heatPipes.size()), seed);
+    QHash<int, TRealPoint> nodeAt;
+    for (const TGenHeatNode &n : heatNodes)
+        nodeAt.insert(n.id, n.at);
+    QHash<int, int> edgeOfPipe;
+    for (int k = 0; k < int(edges.size()); ++k)
+        edgeOfPipe.insert(heatPipes[std::size_t(k)], k);
     db.Begin();
     try {
         db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ?"), {idObject});
         db.Exec(QStringLiteral("DELETE FROM SchemDeleted WHERE IdObject = ?"), {idObject});
+        db.Exec(QStringLiteral("DELETE FROM Uchastki WHERE IdObject = ?"), {idObject});
         ElementRowWriter w(db, idObject);
+        SqlQuery edge(db, QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (?, ?, ?, ?, ?)"));
+        rnd.seed(seed);
         for (int i = 1; i <= count; ++i) {
-            int pick = int(rnd.bounded(total));
-            const GenKind *kind = &kMix[0];
-            for (const GenKind &k : kMix) {
-                if (pick < k.weight) {
-                    kind = &k;
-                    break;
-                }
-                pick -= k.weight;
-            }
-            ElementRowWriter::Row row;
-            row.id = i;
-            row.tip = kind->tip;
-            row.kontur = konturs[int(rnd.bounded(int(konturs.size())))];
-            row.layer = row.kontur;
-            row.network = kind->network;
-            if (kind->cod)
-                row.cod = QString::fromUtf8(kind->cod) + QString::number(i);
-            row.geometry = kind->geometry;
-            const TRealPoint at{centre.X + uniform(-side / 2, side / 2), centre.Y + uniform(-side / 2, side / 2)};
-            switch (kind->geometry) {
-            case ElementRowWriter::Point:
-                row.points << at;
-                break;
-            case ElementRowWriter::Line: {
-                const int n = 2 + int(rnd.bounded(19));
-                TRealPoint p = at;
-                double dir = uniform(0, 2 * M_PI);
-                for (int v = 0; v < n; ++v) {
-                    row.points << p;
-                    dir += uniform(-0.6, 0.6);
-                    const double step = uniform(5, 40);
-                    p = {p.X + step * std::cos(dir), p.Y + step * std::sin(dir)};
-                }
-                break;
-            }
-            case ElementRowWriter::Polygon: {
-                const int n = 5 + int(rnd.bounded(26));
-                const double radius = uniform(5, 25);
-                for (int v = 0; v < n; ++v) {
-                    const double a = 2 * M_PI * v / n;
-                    const double r = radius * uniform(0.7, 1.0);
-                    row.points << TRealPoint{at.X + r * std::cos(a), at.Y + r * std::sin(a)};
-                }
-                row.points << row.points.first();
-                break;
-            }
+            TRealPoint at;
+            ElementRowWriter::Row row = draw(i, at);
+            const auto e = edgeOfPipe.constFind(i);
+            if (e != edgeOfPipe.constEnd()) {
+                // A planned pipe runs from its upstream element to the downstream one, turning once.
+                const TGenHeatEdge &ge = edges[std::size_t(*e)];
+                const TRealPoint a = nodeAt.value(ge.from), b = nodeAt.value(ge.to);
+                row.points = {a, TRealPoint{b.X, a.Y}, b};
+                const double length = std::max(1.0, std::round((std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y)) * 10) / 10);
+                w.Add(row);
+                edge.Reset();
+                edge.BindAll({idObject, i, ge.from, ge.to, length});
+                edge.Exec();
+                continue;
             }
             w.Add(row);
         }

@@ -102,6 +102,9 @@ int Generate(ServerEngine &engine, const QString &countText)
     } catch (const StartError &e) {
         Say(e.Text());
         return 1;
+    } catch (const std::runtime_error &e) {
+        Say(QString::fromStdString(e.what()));
+        return 1;
     }
     Say(QStringLiteral("Записано элементов: %1 (база данных %2)").arg(count).arg(file.filePath()));
     return 0;

@@ -248,16 +248,7 @@ void SeedDemoCalcInput(SqlDb &db, int idObject)
         if (!id.isValid())
             continue;
         const bool boiler = QString::fromUtf8(cod).startsWith(QStringLiteral("Котельная"));
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, id});
-        // The break point's outdoor temperature as the schedule gives it.
-        const TTempGraphRow row{-26, 18, boiler ? 150.0 : 130.0, 70, 95, 70, 0, false, 0, 0};
-        TTempRezhimCalc t;
-        t.Calc(row, row.Tnvoz);
-        db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = ?, Tvvoz = ?, Tvod_p = ?, Tvod_o = ?, Tvod_vhod = ?, Tvod_ns = ?, "
-                               "Tvod_vs = 0, Tnvoz_ns = ? WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
-                {row.Tnvoz, row.Tvvoz, row.Tvod_p, row.Tvod_o, row.Tvod_vhod, row.Tvod_ns, t.Tn_izl, idObject, id});
-        db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
-                {idObject, id, boiler ? 60 : 40, boiler ? 25 : 20});
+        SeedIstokSchedule(db, idObject, id.toInt(), boiler ? 150.0 : 130.0, boiler ? 60 : 40, boiler ? 25 : 20);
     }
     // Consumer loads (Mcal/h) and resistances (m); the house also heats its tap water.
     const auto load = [&](const char *cod, double nagr, double sopr) {

@@ -2,7 +2,9 @@
 // 2, 22, 23) read the user's rows of RezPotrSys, RezPotr, RezUch, RezUchHydro and RezUchDrain
 // with the card data they compare with; the demo and generated results.
 #include "CalcResultModes.h"
+#include "HeatCalc.h"
 #include "db/SqlDb.h"
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -200,12 +202,34 @@ void SeedDemoCalcResults(SqlDb &db, int idObject)
 
 void GenerateCalcResults(SqlDb &db, int idObject)
 {
-    const QVariantList o{idObject};
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO RezPotrSys (IdObject, IdUser, Id, Sys, Koef) SELECT s.IdObject, u.Id, s.Id, 1, "
-                           "0.3 + (s.Id % 15) * 0.1 FROM Schem s CROSS JOIN Users u WHERE s.IdObject = ? AND s.Tip IN (1, 72)"),
-            o);
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO RezUch (IdObject, IdUser, Id, RashodP, DlinaP, PoteriP, RashodO, DlinaO, PoteriO) "
-                           "SELECT s.IdObject, u.Id, s.Id, 10, 100, (s.Id % 40) * 0.1, -10, 100, 0.2 FROM Schem s CROSS JOIN Users u "
-                           "WHERE s.IdObject = ? AND s.Tip = 2"),
-            o);
+    // Rows left by the demo belong to elements the generated ones replaced.
+    for (const char *table : {"RezUch", "RezPotr", "RezPotrSys", "RezUchHydro", "RezUchDrain"})
+        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(table)), {idObject});
+    const int root = GenerateHeatCalcInput(db, idObject);
+    const QVariant first = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Users"));
+    if (root == 0 || first.isNull())
+        return;
+    // The first user's calculation at -10, copied to every other user.
+    QStringList lines;
+    const TCalcProgress quiet{[](const QString &, const QString &, bool) {}, [](int, const QString &, const QString &, int) {}, [] {}};
+    const int code = RunHeatCalc(db, idObject, first.toInt(), root, 1, 1, TCalcOptions(QStringLiteral("Temp=-10, Ras_Tochnost=0.001, Dol_Poter=20")),
+                                 quiet, [&lines](const QString &line) { lines << line; });
+    if (code != 0)
+        throw std::runtime_error(QStringLiteral("Расчет сгенерированной сети не проведен (код %1): %2")
+                                     .arg(code)
+                                     .arg(lines.join(QStringLiteral("; ")))
+                                     .toStdString());
+    db.InTransaction([&] {
+        for (const char *table : {"RezUch", "RezPotr", "RezPotrSys"}) {
+            QStringList cols;
+            SqlQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name NOT IN ('IdUser')"));
+            q.BindAll({QString::fromLatin1(table)});
+            while (q.Next())
+                cols << q.Value(0).toString();
+            db.Exec(QStringLiteral("INSERT OR REPLACE INTO %1 (IdUser, %2) SELECT u.Id, r.%3 FROM %1 r CROSS JOIN Users u "
+                                   "WHERE r.IdObject = ? AND r.IdUser = ? AND u.Id <> r.IdUser")
+                        .arg(QString::fromLatin1(table), cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", r."))),
+                    {idObject, first});
+        }
+    });
 }

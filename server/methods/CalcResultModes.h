@@ -13,5 +13,7 @@ QString ResultModeSql(int group, int mode, int idUser);
 // Results for every user on the object's heating, water and drainage networks, chosen so that
 // every class of every result mode shows.
 void SeedDemoCalcResults(SqlDb &db, int idObject);
-// Results of every consumer and pipe of a generated object for every user.
+// The heating calculation of a generated object's network (its input made by
+// GenerateHeatCalcInput) at -10 for the first user, copied to every user; nothing without a
+// joined boiler house. Raises std::runtime_error when the calculation fails.
 void GenerateCalcResults(SqlDb &db, int idObject);

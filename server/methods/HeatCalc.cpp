@@ -52,7 +52,9 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
     {
         SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod FROM Schem WHERE IdObject = ? AND Tip IN (1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 71, 72)"));
         q.BindAll({idObject});
-        while (q.Next()) {
+        for (int row = 1; q.Next(); ++row) {
+            if (row % 1000 == 0)
+                check();
             n.tip.insert(q.Value(0).toInt(), q.Value(1).toInt());
             n.cod.insert(q.Value(0).toInt(), q.Value(2).toString());
         }
@@ -175,7 +177,7 @@ std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, 
 namespace {
 
 // The systems of the consumers, by consumer id.
-QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
+QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject, const std::function<void()> &check = [] {})
 {
     struct TTable
     {
@@ -189,8 +191,11 @@ QHash<int, std::vector<TSystem>> ReadSystems(SqlDb &db, int idObject)
     for (const TTable &t : tables) {
         SqlQuery q(db, QStringLiteral("SELECT Id, COALESCE(Nagr, 0), COALESCE(Sopr, 0) FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(t.table)));
         q.BindAll({idObject});
-        while (q.Next())
+        for (int row = 1; q.Next(); ++row) {
+            if (row % 1000 == 0)
+                check();
             out[q.Value(0).toInt()].push_back(TSystem{t.sys, t.hotWater, q.Value(1).toDouble(), q.Value(2).toDouble()});
+        }
     }
     return out;
 }
@@ -251,7 +256,7 @@ TCalcTicker::TCalcTicker(const TCalcProgress &p) : fP(p)
 void TCalcTicker::Tick(const QString &dop)
 {
     fP.check();
-    if (fClock.elapsed() >= 150) {
+    if (fClock.elapsed() >= 100) {
         fClock.restart();
         fP.progress(QStringLiteral("-1"), dop, true);
     }
@@ -308,9 +313,11 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         return 3;
     }
     const THeatNet n = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
-    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject);
+    const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject, [&] { ticker.Tick(QStringLiteral("Чтение нагрузок")); });
     const double t0 = GroundTemperature(db, idNetwork);
+    ticker.Tick(QStringLiteral("Обход сети"));
     TLine lines[2] = {BuildLine(n, idIstok, 0, heads->first, dolPoter), BuildLine(n, idIstok, 1, heads->second, dolPoter)};
+    ticker.Tick(QStringLiteral("Нагрузки потребителей"));
     // Consumers on both lines draw their systems' flows.
     struct TConsumer
     {
@@ -324,6 +331,8 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         const int t = n.tip.value(id);
         if (id == idIstok || (t != kTipPotr && t != kTipCTP) || !lines[1].index.contains(id))
             continue;
+        if (consumers.size() % 500 == 0)
+            ticker.Tick(QStringLiteral("Нагрузки потребителей"));
         TConsumer c{id, 0, {}};
         for (const TSystem &s : systems.value(id)) {
             double G = 0;
@@ -423,7 +432,12 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         QHash<int, double> lengths;
         for (const TPipeRow &row : n.pipes)
             lengths.insert(row.id, row.length);
+        auto writing = [&ticker, rows = 0]() mutable {
+            if (++rows % 500 == 0)
+                ticker.Tick(QStringLiteral("Запись результатов"));
+        };
         for (const auto &entry : rez) {
+            writing();
             // Named, not bound: clang 14 does not let a lambda take a structured binding.
             const auto &id = entry.first;
             const auto &r = entry.second;
@@ -445,6 +459,7 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
                                             "Rashod, Shaiba, Tau1, Tau2) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, ?, ?, ?, ?, ?)"));
         SqlQuery insSys(db, QStringLiteral("INSERT INTO RezPotrSys (IdObject, IdUser, Id, Sys, Koef) VALUES (?, ?, ?, ?, ?)"));
         for (const TConsumer &c : consumers) {
+            writing();
             const int i0 = lines[0].index.value(c.id), i1 = lines[1].index.value(c.id);
             const double hP = hydro[0].head[i0], hO = hydro[1].head[i1];
             const double dH = hP - hO;
@@ -595,4 +610,110 @@ std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, in
         out.push_back(l);
     }
     return out;
+}
+
+namespace {
+
+// The standard inner diameters of the generated pipes, mm, and the specific loss they are sized to.
+constexpr double kGenDiams[] = {50, 65, 80, 100, 125, 150, 200, 250, 300, 350, 400, 500, 600, 700, 800, 1000, 1200, 1400};
+constexpr double kGenSpecificLoss = 0.005; // m per m at the design flow
+constexpr double kGenDesignDrop = 80;      // degrees: 150/70
+
+double GenDiameter(double load)
+{
+    const double G = load / kGenDesignDrop;
+    for (double d : kGenDiams) {
+        const heatcalc::TPipe p{0, 1, 1.0, d / 1000, kDefaultRough / 1000, 0};
+        if (heatcalc::PipeResistance(p, G, heatcalc::Viscosity(70)) * G * G <= kGenSpecificLoss)
+            return d;
+    }
+    return kGenDiams[std::size(kGenDiams) - 1];
+}
+
+} // namespace
+
+void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, double naporP, double naporO)
+{
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, idIstok});
+    // The break point's outdoor temperature as the schedule gives it.
+    const TTempGraphRow row{-26, 18, tvod_p, 70, 95, 70, 0, false, 0, 0};
+    TTempRezhimCalc t;
+    t.Calc(row, row.Tnvoz);
+    db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = ?, Tvvoz = ?, Tvod_p = ?, Tvod_o = ?, Tvod_vhod = ?, Tvod_ns = ?, "
+                           "Tvod_vs = 0, Tnvoz_ns = ? WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
+            {row.Tnvoz, row.Tvvoz, row.Tvod_p, row.Tvod_o, row.Tvod_vhod, row.Tvod_ns, t.Tn_izl, idObject, idIstok});
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
+            {idObject, idIstok, naporP, naporO});
+}
+
+int GenerateHeatCalcInput(SqlDb &db, int idObject)
+{
+    const QVariant first = db.Scalar(QStringLiteral("SELECT MIN(s.Id) FROM Schem s JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Nusel = s.Id "
+                                                    "WHERE s.IdObject = ? AND s.Tip = 71"),
+                                     {idObject});
+    if (first.isNull() || !first.isValid())
+        return 0;
+    const int root = first.toInt();
+    db.InTransaction([&] {
+        for (const char *table : {"ZavisimSource", "NezavisimSource", "VentNVSource", "VentVVSource", "GVSparSource", "IstokParams", "IstokNapor",
+                                  "Zadvizhki"})
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(table)), {idObject});
+        SeedIstokSchedule(db, idObject, root, 150, 120, 30);
+        // Consumers heat 20 to 100 Mcal/h behind 2 to 4 m, a substation three times that; one in
+        // four also heats its tap water.
+        db.Exec(QStringLiteral("INSERT INTO ZavisimSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'Zav_' || Id, "
+                               "(20 + (Id % 9) * 10) * (CASE Tip WHEN 72 THEN 3 ELSE 1 END), 2 + Id % 3 FROM Schem WHERE IdObject = ? AND Tip IN (1, 72)"),
+                {idObject});
+        db.Exec(QStringLiteral("INSERT INTO GVSparSource (IdObject, Id, Cod, Nagr, Sopr) SELECT IdObject, Id, 'GVSpar_' || Id, 10, 1 FROM Schem "
+                               "WHERE IdObject = ? AND Tip = 1 AND Id % 4 = 0"),
+                {idObject});
+        // Diameters stepping down with the load each pipe carries from the boiler house.
+        const THeatNet n = ReadNet(db, idObject, 1, [] {});
+        QHash<int, double> load;
+        {
+            SqlQuery q(db, QStringLiteral("SELECT Id, SUM(Nagr) FROM (SELECT Id, Nagr FROM ZavisimSource WHERE IdObject = ?1 UNION ALL "
+                                          "SELECT Id, Nagr FROM GVSparSource WHERE IdObject = ?1) GROUP BY Id"));
+            q.BindAll({idObject});
+            while (q.Next())
+                load.insert(q.Value(0).toInt(), q.Value(1).toDouble());
+        }
+        std::vector<int> nodes, pipes;
+        Walk(n, root, -1, nodes, pipes);
+        // The walk's order is breadth first: a node's tree pipe is the one it was reached by.
+        QHash<int, int> treePipe;
+        QSet<int> seen{root};
+        for (int j : pipes) {
+            const TPipeRow &p = n.pipes[j];
+            for (int end : {p.from, p.to})
+                if (!seen.contains(end)) {
+                    seen.insert(end);
+                    treePipe.insert(end, j);
+                }
+        }
+        QHash<int, double> carried; // node -> load of the subtree below it
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            const int node = *it;
+            const double own = carried.value(node) + load.value(node);
+            carried[node] = own;
+            const auto tp = treePipe.constFind(node);
+            if (tp != treePipe.constEnd()) {
+                const TPipeRow &p = n.pipes[*tp];
+                carried[p.from == node ? p.to : p.from] += own;
+            }
+        }
+        SqlQuery set(db, QStringLiteral("INSERT INTO UchInfo (IdObject, Id, Dlina, DiamP, DiamO, SherP, SherO) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                        "ON CONFLICT (IdObject, Id) DO UPDATE SET Dlina = excluded.Dlina, DiamP = excluded.DiamP, "
+                                        "DiamO = excluded.DiamO, SherP = excluded.SherP, SherO = excluded.SherO, IsPipeP = 1, IsPipeO = 1"));
+        for (int j : pipes) {
+            const TPipeRow &p = n.pipes[j];
+            const bool tree = treePipe.value(p.to, -1) == j || treePipe.value(p.from, -1) == j;
+            const double carriedLoad = tree ? std::min(carried.value(p.from), carried.value(p.to))
+                                            : std::min(carried.value(p.from), carried.value(p.to)) / 2;
+            const double d = GenDiameter(carriedLoad);
+            set.BindAll({idObject, p.id, p.length, d, d, kDefaultRough, kDefaultRough});
+            set.Exec();
+            set.Reset();
+        }
+    });
+    return root;
 }

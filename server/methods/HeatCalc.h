@@ -48,7 +48,7 @@ struct TCalcProgress
     std::function<void()> check;
 };
 
-// Throttles the progress reports to one per 150 ms and asks for a stop at each tick.
+// Throttles the progress reports to one per 100 ms and asks for a stop at each tick.
 class TCalcTicker
 {
 public:
@@ -87,3 +87,13 @@ struct TPipeLoss
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);
 // The temperature schedule row of a source and network; none when it lacks one.
 std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork);
+
+// The temperature schedule of a heat source in network 1 (tvod_p/70 mixed to 95 with a lower
+// cut-off at 70, design outdoor -26, indoor 18) and the heads it keeps from 1900 on.
+void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, double naporP, double naporO);
+
+// The calculation input of a generated heating network (vlserver --generate): the schedule and
+// heads of its first joined boiler house, consumer loads and resistances, diameters stepping
+// down with the load each pipe carries; earlier input rows of the object go. The boiler house's
+// id, or 0 when the object has no joined boiler house.
+int GenerateHeatCalcInput(SqlDb &db, int idObject);

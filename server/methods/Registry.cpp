@@ -66,6 +66,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterElectricBookMethods(r);
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
+    RegisterCommunTaskMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     if (testHooks)

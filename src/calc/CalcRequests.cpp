@@ -65,42 +65,22 @@ void RequestFrame(F work)
     EndRequest();
 }
 
-// The colouring after a successful heating calculation.
-void ColourHeating(int base)
+// Applies the colouring a successful calculation of the kind asks for.
+void ColourAfterCalc(int Kind)
 {
-    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+    TObjectsManadger &om = *ObjectsManadger;
+    if (om.ActiveNetwork.Id <= 0 || (Kind == 4 && om.ActiveTKO.Id <= 0))
         return;
-    const bool replacePotr = PotrModes.Contains(pNil) || (base == 1 && !PotrModes.Contains(pKoefGVSdros))
-                             || (base == 0 && (PotrModes.Contains(pKoefHVS) || PotrModes.Contains(pKoefGVSdros)));
-    const TViewsTypesSet potr = base == 0 ? TViewsTypesSet{pKoefOtop} : base == 1 ? TViewsTypesSet{pKoefGVSdros} : TViewsTypesSet{};
-    const TViewsTypesSet uch{uHydroPoteri};
-    ReapplyViewModes(replacePotr ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
-}
-
-void ColourWater(int base)
-{
-    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+    const std::optional<TCalcColouring> c = CalcColouring(Kind, om.ActiveNetwork.Base, PotrModes, UchModes, TKOModes);
+    if (!c)
         return;
-    const TViewsTypesSet potr{pKoefHVS}, uch{uHydroPoteri};
-    const bool replacePotr = PotrModes.Contains(pNil) || (base == 2 && !PotrModes.Contains(pKoefHVS));
-    ReapplyViewModes(replacePotr ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
-}
-
-void ColourDrain()
-{
-    if (ObjectsManadger->ActiveNetwork.Id <= 0)
+    if (Kind == 4) {
+        if (c->TKO)
+            SetViewModes(TKOModes, *c->TKO);
+        UpdateViewModes();
         return;
-    const TViewsTypesSet potr{pUrovenObr}, uch{uHydroPoteri};
-    ReapplyViewModes(PotrModes.Contains(pNil) ? &potr : nullptr, UchModes.Contains(uNil) ? &uch : nullptr);
-}
-
-void ColourWaste()
-{
-    if (ObjectsManadger->ActiveNetwork.Id <= 0 || ObjectsManadger->ActiveTKO.Id <= 0)
-        return;
-    if (TKOModes.Contains(tkoNil))
-        SetViewModes(TKOModes, {tkoBalance});
-    UpdateViewModes();
+    }
+    ReapplyViewModes(c->Potr ? &*c->Potr : nullptr, c->Uch ? &*c->Uch : nullptr);
 }
 
 // The data check (unless skipped), the server's calculation, its result's line, the closing line
@@ -232,7 +212,7 @@ void RunRaschetHVS(int Mode)
                               return true;
                           },
                           [&] { return HVSOptionsText(day, hour, isUse, gidr); }, TeploResultText,
-                          [] { ColourWater(ObjectsManadger->ActiveNetwork.Base); }, true, true});
+                          [] { ColourAfterCalc(2); }, true, true});
 }
 
 void RunRaschetDrain(int Mode)
@@ -247,14 +227,14 @@ void RunRaschetDrain(int Mode)
                               ReadKoef(dlg.Koef, day, hour, isUse);
                               return true;
                           },
-                          [&] { return DrainOptionsText(day, hour, isUse); }, DrainResultText, ColourDrain, false, true});
+                          [&] { return DrainOptionsText(day, hour, isUse); }, DrainResultText, [] { ColourAfterCalc(3); }, false, true});
 }
 
 void RunRaschetOthodu(int Mode)
 {
     RunKindRequest(Mode, {QStringLiteral("DoRaschetOthodu"), nullptr,
                           [] { return QStringLiteral("SubNet=") + QString::number(ObjectsManadger->ActiveTKO.Id); }, DrainResultText,
-                          ColourWaste, false, false});
+                          [] { ColourAfterCalc(4); }, false, false});
 }
 
 void RunRaschetElectro(int Mode, int LineKZ)
@@ -421,7 +401,7 @@ void RunRaschetTeplo(int Mode, int TeploKoefID)
             }, TeploResultText);
             if (success) {
                 CalcTriggers.Process();
-                ColourHeating(om.ActiveNetwork.Base);
+                ColourAfterCalc(0);
             }
         });
     } catch (...) {
@@ -465,4 +445,34 @@ void InstallCalc()
             throw ETextError(QStringLiteral("Для текущего источника не задан температурный график"));
         TempRezhim.Calc(Row, Temp, IsInfo);
     };
+}
+
+std::optional<TCalcColouring> CalcColouring(int Kind, int Base, const TViewsTypesSet &Potr, const TViewsTypesSet &Uch, const TViewsTypesSet &TKO)
+{
+    TCalcColouring c;
+    const TViewsTypesSet losses{uHydroPoteri};
+    if (Kind != 4 && Uch.Contains(uNil))
+        c.Uch = losses;
+    switch (Kind) {
+    case 0:
+    case 1:
+        if (Potr.Contains(pNil) || (Base == 1 && !Potr.Contains(pKoefGVSdros))
+            || (Base == 0 && (Potr.Contains(pKoefHVS) || Potr.Contains(pKoefGVSdros))))
+            c.Potr = Base == 0 ? TViewsTypesSet{pKoefOtop} : Base == 1 ? TViewsTypesSet{pKoefGVSdros} : TViewsTypesSet{};
+        return c;
+    case 2:
+        if (Potr.Contains(pNil) || (Base == 2 && !Potr.Contains(pKoefHVS)))
+            c.Potr = TViewsTypesSet{pKoefHVS};
+        return c;
+    case 3:
+        if (Potr.Contains(pNil))
+            c.Potr = TViewsTypesSet{pUrovenObr};
+        return c;
+    case 4:
+        if (TKO.Contains(tkoNil))
+            c.TKO = TViewsTypesSet{tkoBalance};
+        return c;
+    default:
+        return std::nullopt;
+    }
 }

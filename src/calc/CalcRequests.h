@@ -3,8 +3,10 @@
 // the message panel, the server's calculation with its options text, the result's message, the
 // labels, the refresh registry and the kind's colouring. Everything they report goes to the
 // message panel or a message box.
+#include "viewmodes/ViewModes.h"
 #include <QString>
 #include <QVector>
+#include <optional>
 
 struct TIst
 {
@@ -48,3 +50,12 @@ QString ElectroOptionsText(const QString &UClasses, int LineKZ);
 
 // The calculation requests, the progress window's binding and the schedule record's hooks, installed at start-up.
 void InstallCalc();
+
+// The view-mode sets a successful calculation of a kind (0 or 1 heating, 2 water, 3 drainage,
+// 4 waste, 5 electric) on a network of that Base replaces: each set given is the new one, an
+// absent one stays as it is; none for a kind without a colouring step (electric).
+struct TCalcColouring
+{
+    std::optional<TViewsTypesSet> Potr, Uch, TKO;
+};
+std::optional<TCalcColouring> CalcColouring(int Kind, int Base, const TViewsTypesSet &Potr, const TViewsTypesSet &Uch, const TViewsTypesSet &TKO);

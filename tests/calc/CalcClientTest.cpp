@@ -1,5 +1,6 @@
 // The client's side of the calculations without a server: the refresh registry, the progress
-// window's reports, the heating options text, the heating dialog's values and their restoring.
+// window's reports, the heating options text, the heating dialog's values and their restoring;
+// the colouring after a calculation of every kind.
 #include "UserTalk.h"
 #include "calc/CalcRequests.h"
 #include "calc/ProgressForm.h"
@@ -237,5 +238,48 @@ TEST_F(CalcClient, OtherKindsOptionsTextsAndResultMessages)
     for (const auto &c : codes) {
         EXPECT_EQ(TeploResultText(c.code), c.teplo) << c.code;
         EXPECT_EQ(DrainResultText(c.code), c.other) << c.code;
+    }
+}
+
+// The colouring after a successful calculation, kind by kind: which sets are replaced and by what.
+TEST(CalcColouringTable, EachKindReplacesTheSetsItsRulesName)
+{
+    using S = TViewsTypesSet;
+    using O = std::optional<S>;
+    struct TRow
+    {
+        const char *name;
+        int kind, base;
+        S potr, uch, tko;
+        bool colours; // false: no colouring step
+        O newPotr, newUch, newTko;
+    };
+    const TRow rows[] = {
+        {"heating, nothing shown", 0, 0, {pNil}, {uNil}, {tkoNil}, true, S{pKoefOtop}, S{uHydroPoteri}, {}},
+        {"heating keeps shown modes", 0, 0, {pKoefOtop}, {uDiam}, {tkoNil}, true, {}, {}, {}},
+        {"heating over water coefficients", 0, 0, {pKoefHVS}, {uDiam}, {}, true, S{pKoefOtop}, {}, {}},
+        {"heating over hot-water coefficients", 0, 0, {pKoefGVSdros}, {uNil}, {}, true, S{pKoefOtop}, S{uHydroPoteri}, {}},
+        {"steam network without hot water", 0, 1, {pKoefOtop}, {uDiam}, {}, true, S{pKoefGVSdros}, {}, {}},
+        {"steam network with hot water", 0, 1, {pKoefGVSdros}, {uDiam}, {}, true, {}, {}, {}},
+        {"heating on another base", 0, 2, {pNil}, {uDiam}, {}, true, S{}, {}, {}},
+        {"water, nothing shown", 2, 2, {pNil}, {uNil}, {}, true, S{pKoefHVS}, S{uHydroPoteri}, {}},
+        {"water over heating coefficients", 2, 2, {pKoefOtop}, {uDiam}, {}, true, S{pKoefHVS}, {}, {}},
+        {"water keeps its coefficients", 2, 2, {pKoefHVS}, {uDiam}, {}, true, {}, {}, {}},
+        {"water on another base", 2, 0, {pKoefOtop}, {uNil}, {}, true, {}, S{uHydroPoteri}, {}},
+        {"drainage, nothing shown", 3, 3, {pNil}, {uNil}, {}, true, S{pUrovenObr}, S{uHydroPoteri}, {}},
+        {"drainage keeps shown modes", 3, 3, {pKoefOtop}, {uDiam}, {}, true, {}, {}, {}},
+        {"waste, nothing shown", 4, 4, {pNil}, {uNil}, {tkoNil}, true, {}, {}, S{tkoBalance}},
+        {"waste keeps a shown balance", 4, 4, {pNil}, {uNil}, {tkoBalance}, true, {}, {}, {}},
+        {"electric has no colouring", 5, 5, {pNil}, {uNil}, {tkoNil}, false, {}, {}, {}},
+    };
+    for (const TRow &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::optional<TCalcColouring> c = CalcColouring(r.kind, r.base, r.potr, r.uch, r.tko);
+        ASSERT_EQ(c.has_value(), r.colours);
+        if (!c)
+            continue;
+        EXPECT_EQ(c->Potr, r.newPotr);
+        EXPECT_EQ(c->Uch, r.newUch);
+        EXPECT_EQ(c->TKO, r.newTko);
     }
 }

@@ -77,7 +77,7 @@ TEST(HeatNetSolver, LoopAgreesWithPythonNewton)
     int ticks = 0;
     opt.tick = [&](int) { ++ticks; };
     const heatcalc::TResult r = heatcalc::SolveHydraulics(net, opt);
-    EXPECT_EQ(ticks, r.iterations);
+    EXPECT_EQ(ticks, 2 * r.iterations);
     QJsonArray pipes;
     for (const heatcalc::TPipe &p : net.pipes)
         pipes.append(QJsonObject{{"a", p.from}, {"b", p.to}, {"L", p.length}, {"d", p.diam}, {"k", p.rough}, {"share", p.localShare}});

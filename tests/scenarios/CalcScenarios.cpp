@@ -1,11 +1,14 @@
 // The heating calculation as a user runs it on the demo network: the outdoor temperature typed
 // with Enter, "Расчет" → "Поверочный", the dialog's "Ok"; the progress window's stages, the
 // message panel's lines, the pipes coloured by their losses, and the stored results equal to an
-// independent python3 recomputation from the database.
+// independent python3 recomputation from the database; "Стоп" on the generated network.
 #include "ExternalTool.h"
 #include "NetCalcScenario.h"
 #include "ScenarioKit.h"
+#include "SchemDemoData.h"
 #include "ServerEngine.h"
+#include "db/SqlDb.h"
+#include "methods/CalcResultModes.h"
 #include "calc/ProgressForm.h"
 #include "calc/DrainCalcParamsForm.h"
 #include "calc/HVSCalcParamsForm.h"
@@ -27,7 +30,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -374,4 +379,96 @@ TEST_F(NetCalcScenario, WasteCalculationBringsTheSitesWasteToTheLandfill)
     EXPECT_GE(r["elements"].toInt(), 1) << QJsonDocument(r).toJson().toStdString();
     EXPECT_EQ(r["missing"].toInt(), 0);
     EXPECT_LT(r["prihod"].toDouble(), 1e-9);
+}
+
+// "Стоп" in the progress window of a calculation of the generated network: the run ends with its
+// line, the window closes and the results of the calculation before stay as they were. The
+// database's write lock is held from the window's appearance until the server has the stop, so
+// the run cannot store its rows first however fast it goes.
+TEST_F(Scenario, StopEndsTheCalculationOfTheGeneratedNetworkKeepingTheEarlierResults)
+{
+    Server().Run([](ServerEngine &e) {
+        GenerateElements(e.Db(), 1, 100000);
+        GenerateCalcResults(e.Db(), 1);
+    });
+    const int boiler = Server().Scalar(QStringLiteral("SELECT IdIstok FROM IstokParams WHERE IdObject = 1 AND IdNetwork = 1")).toInt();
+    const int user = Server().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = ?"), {QString::fromLatin1(TestServer::User)}).toInt();
+    const auto digest = [&] {
+        return Server()
+            .Scalar(QStringLiteral("SELECT COUNT(*) || ':' || printf('%.9f', TOTAL(RashodP * (Id % 97))) || ':' || printf('%.9f', TOTAL(TauPK)) "
+                                   "FROM RezUch WHERE IdObject = 1 AND IdUser = ?"),
+                    {user})
+            .toString();
+    };
+    const QString before = digest();
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная %1").arg(boiler));
+    ASSERT_NE(kotel, nullptr);
+    // The boiler house brought near and activated from its menu, clicked beside its centre where
+    // its pipes start.
+    Bring(kotel);
+    Wheel(CentreOfElem(kotel), 4);
+    EndGesture();
+    Bring(kotel);
+    const TRealRect r = kotel->FrameRect();
+    for (double dy : {0.3, -0.3, 0.2, -0.2}) {
+        const QPoint at = ScreenOf((r.Left + r.Right) / 2 + (r.Right - r.Left) * 0.1, (r.Top + r.Bottom) / 2 + (r.Bottom - r.Top) * dy);
+        TMenuDriver menu(QStringLiteral("Активировать"));
+        Click(at, Qt::RightButton);
+        menu.Wait();
+        if (Until([&] { return ObjectsManadger->ActiveIstok.Id == kotel->Id(); }))
+            break;
+    }
+    ASSERT_EQ(ObjectsManadger->ActiveIstok.Id, kotel->Id());
+    SelectTab(QStringLiteral("Расчет"));
+    TMainCForm &f = *form;
+    f.TemperEdit->setFocus();
+    f.TemperEdit->selectAll();
+    QTest::keyClicks(f.TemperEdit, QLocale().toString(-20));
+    QTest::keyClick(f.TemperEdit, Qt::Key_Return);
+    ASSERT_EQ(TempRezhim.Tn, -20);
+
+    // While the window is up: the lock taken, "Стоп" clicked; the lock let go once the server has
+    // the stop.
+    SqlDb lock;
+    lock.Open(Server().DatabasePath());
+    bool locked = false, released = false;
+    QString stopping;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!ProgressForm || !ProgressForm->isVisible() || released)
+            return;
+        if (!locked) {
+            lock.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            locked = true;
+            QTest::mouseClick(ProgressForm->StopCalcBtn, Qt::LeftButton);
+            stopping = ProgressForm->DopLabel->text();
+            EXPECT_FALSE(ProgressForm->StopCalcBtn->isEnabled());
+            return;
+        }
+        int stops = 0;
+        Server().Run([&](ServerEngine &e) { stops = e.CallCount(QStringLiteral("StopCalc")); });
+        if (stops > 0) {
+            lock.Exec(QStringLiteral("ROLLBACK"));
+            released = true;
+        }
+    });
+    poll.start();
+    ModalDriver drive([&](QWidget *w) {
+        auto *d = qobject_cast<TRasParamsForm *>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
+    ASSERT_TRUE(Until([&] { return !ProgressForm && PanelTexts().contains(QStringLiteral("Окончание расчета: ") + kotel->GetCaption()); }))
+        << PanelTexts().join(QLatin1Char('|')).toStdString();
+    poll.stop();
+    if (locked && !released)
+        lock.Exec(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(stopping, QStringLiteral("Остановка расчета..."));
+    EXPECT_TRUE(PanelTexts().contains(QStringLiteral("Расчет прерван пользователем"))) << PanelTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(digest(), before);
 }

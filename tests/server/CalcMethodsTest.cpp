@@ -1,9 +1,11 @@
 // The heating calculation of the stand-in server on the demo network: results equal to an
 // independent python3 (numpy) recomputation from the database, its four stages reported as it
 // goes, the viewer's own rows only, a failed run keeping the old rows; the data check's findings
-// and the sources a network feeds.
+// and the sources a network feeds; the generated network joined and calculated.
 #include "ExternalTool.h"
 #include "ServerTestKit.h"
+#include "SchemDemoData.h"
+#include "methods/CalcResultModes.h"
 #include "platform/ClientDataSet.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -367,4 +369,37 @@ TEST_F(CalcMethod, HeatLossRecalculationAndTheThermalStepGiveThePythonLossOfASec
     ASSERT_GT(q, 0) << py->Out.toStdString();
     EXPECT_NEAR(r["recalculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
     EXPECT_NEAR(r["calculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
+}
+
+// vlserver --generate: the heating pipes join one boiler house with every consumer, about 1 % of
+// them close loops, and the stored results are the calculation's (balanced flows, Darcy losses).
+TEST(GeneratedNetwork, IsConnectedAndItsResultsComeFromTheCalculation)
+{
+    TestServer gen;
+    gen.Run([](ServerEngine &e) {
+        GenerateElements(e.Db(), 1, 8000);
+        GenerateCalcResults(e.Db(), 1);
+    });
+    const int pipes = gen.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt();
+    ASSERT_GT(pipes, 1000);
+    // Every user got the first user's rows.
+    EXPECT_EQ(gen.Scalar(QStringLiteral("SELECT COUNT(DISTINCT IdUser) FROM RezUch WHERE IdObject = 1")).toInt(),
+              gen.Scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt());
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                        {QStringLiteral(VELMOR_FIXTURES "/calc/generated_check.py"), gen.DatabasePath(), QStringLiteral("1"),
+                                         QStringLiteral("2")});
+    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+    const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+    EXPECT_EQ(r["joined"].toInt(), pipes) << py->Out.toStdString();
+    EXPECT_EQ(r["reached"].toInt(), r["consumers"].toInt());
+    EXPECT_GT(r["consumers"].toInt(), 500);
+    EXPECT_EQ(r["loops"].toInt(), pipes / 100);
+    EXPECT_EQ(r["missing"].toInt(), 0);
+    EXPECT_LT(r["balP"].toDouble(), 1e-3);
+    EXPECT_LT(r["balO"].toDouble(), 1e-3);
+    EXPECT_LT(r["source"].toDouble(), 1e-6);
+    EXPECT_LT(r["loss"].toDouble(), 1e-6);
+    EXPECT_GE(r["diams"].toInt(), 5);
 }

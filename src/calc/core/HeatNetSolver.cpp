@@ -63,7 +63,9 @@ TResult SolveHydraulics(const TNetwork &net, const TOptions &opt)
     trip.reserve(size_t(4 * m));
     Eigen::VectorXd rhs(nu);
     const double qFloor = std::max(1e-7, opt.accuracy * 1e-4);
-    bool analysed = false, reached = false;
+    bool analysed = false;
+    int reachedAt = 0;
+    double lastChange = 0;
     for (int it = 1; it <= opt.maxIterations; ++it) {
         if (opt.tick)
             opt.tick(it);
@@ -103,6 +105,8 @@ TResult SolveHydraulics(const TNetwork &net, const TOptions &opt)
             analysed = true;
         }
         ldlt.factorize(L);
+        if (opt.tick)
+            opt.tick(it);
         if (ldlt.info() != Eigen::Success)
             throw ECalcError(QStringLiteral("Система уравнений сети вырождена: часть сети не связана с источником"));
         const Eigen::VectorXd H = ldlt.solve(rhs);
@@ -120,12 +124,16 @@ TResult SolveHydraulics(const TNetwork &net, const TOptions &opt)
         if (!std::isfinite(change))
             throw ECalcError(QStringLiteral("Гидравлический расчет не сходится: проверьте диаметры и длины участков"));
         r.iterations = it;
-        // Once within the accuracy asked for, a few more steps make heads and losses agree.
-        if (change < opt.accuracy)
-            reached = true;
-        if (reached && change < 1e-10 * scale)
+        // Once within the accuracy asked for, a few more steps make heads and losses agree: until
+        // the changes vanish, stop shrinking (still pipes settle only by halving towards their
+        // rounding floor) or twenty steps have passed.
+        if (change < opt.accuracy && reachedAt == 0)
+            reachedAt = it;
+        const bool reached = reachedAt > 0;
+        if (reached && (change < 1e-10 * scale || (it > reachedAt && change >= lastChange) || it >= reachedAt + 20))
             break;
-        if (it == opt.maxIterations && !reached)
+        lastChange = change;
+        if (it == opt.maxIterations && !reachedAt)
             throw ECalcError(QStringLiteral("Гидравлический расчет не сошелся за %1 итераций").arg(opt.maxIterations));
     }
     for (int j = 0; j < m; ++j) {

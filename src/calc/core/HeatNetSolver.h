@@ -45,7 +45,7 @@ struct TOptions
     double accuracy = 0.001;  // stop when no flow changes by more than this, t/h
     double temperature = 70;  // water temperature for the viscosity
     int maxIterations = 500;
-    std::function<void(int iteration)> tick; // called each iteration; may raise to stop the run
+    std::function<void(int iteration)> tick; // called twice each iteration; may raise to stop the run
 };
 
 struct TResult

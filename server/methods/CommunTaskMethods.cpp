@@ -1,0 +1,419 @@
+// The cut-off task of a damaged pipe (CommunTasks): the valves that isolate it on each line, the
+// second ring of valves beyond them, the area the sources no longer reach once they are shut,
+// the pipes to drain and the buildings cut off with their loads and cooling times.
+//
+// The search, per line (heat: supply by the valves' Pod, return by Obr; water: one line): from
+// each end n of the damaged pipe a valve on (that pipe, n) closes there, else the walk goes into
+// n; from a reached node, for each other pipe p a valve on (p, n) closes there, else p joins the
+// zone and a valve at p's far end closes there, else the walk goes on; a source reached ends its
+// path (code -3); a shut valve (opening 0) bounds the zone without being listed.
+#include "HeatCalc.h"
+#include "MethodRegistry.h"
+#include "ProviderNames.h"
+#include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <set>
+
+namespace {
+
+struct TCutValve
+{
+    int id = 0, tk = 0, pipe = 0;
+    bool on[2] = {false, false};   // the line has a valve
+    bool shut[2] = {false, false}; // its opening is 0
+    QString cap[2];
+};
+
+struct TCutPipe
+{
+    int id = 0, a = 0, b = 0;
+    double length = 0, diam[2] = {0, 0};
+};
+
+struct TCutNet
+{
+    std::vector<TCutPipe> pipes;
+    QHash<int, int> pipeIndex;                  // pipe id -> index
+    std::map<int, std::vector<int>> byNode;      // node -> pipe indexes
+    std::map<std::pair<int, int>, int> valveAt; // (pipe id, node) -> valve index
+    std::vector<TCutValve> valves;
+    QHash<int, int> tip;
+    QHash<int, QString> cod;
+    QHash<int, double> geo;
+    QSet<int> sources;
+};
+
+TCutNet ReadCutNet(SqlDb &db, int idObject, int idNetwork, bool water)
+{
+    TCutNet n;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod, Geo FROM Schem WHERE IdObject = ? AND Tip NOT IN (2, 22, 23)"));
+        q.BindAll({idObject});
+        while (q.Next()) {
+            const int id = q.Value(0).toInt();
+            n.tip.insert(id, q.Value(1).toInt());
+            n.cod.insert(id, q.Value(2).toString());
+            if (!q.Value(3).isNull())
+                n.geo.insert(id, q.Value(3).toDouble());
+            if (q.Value(1).toInt() == (water ? 74 : 71))
+                n.sources.insert(id);
+        }
+    }
+    SqlQuery q(db, water ? QStringLiteral("SELECT s.Id, ABS(COALESCE(u.Nusel, 0)), ABS(COALESCE(u.Kusel, 0)), COALESCE(NULLIF(u.Dlina, 0), i.Dlina, 0), "
+                                          "COALESCE(i.Diam, 0), 0 FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                          "LEFT JOIN UchHydroInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id WHERE s.IdObject = ? AND s.Tip = 22 "
+                                          "AND s.IdNetwork = ? ORDER BY s.Id")
+                         : QStringLiteral("SELECT s.Id, ABS(COALESCE(u.Nusel, 0)), ABS(COALESCE(u.Kusel, 0)), COALESCE(NULLIF(u.Dlina, 0), i.Dlina, 0), "
+                                          "COALESCE(i.DiamP, 0), COALESCE(i.DiamO, i.DiamP, 0) FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = "
+                                          "s.IdObject AND u.Id = s.Id LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id WHERE "
+                                          "s.IdObject = ? AND s.Tip = 2 AND s.IdNetwork = ? ORDER BY s.Id"));
+    q.BindAll({idObject, idNetwork});
+    while (q.Next()) {
+        TCutPipe p{q.Value(0).toInt(), q.Value(1).toInt(), q.Value(2).toInt(), q.Value(3).toDouble(), {q.Value(4).toDouble(), q.Value(5).toDouble()}};
+        // A pipe joins the graph only with both ends on known elements.
+        if (!n.tip.contains(p.a) || !n.tip.contains(p.b) || p.a == p.b)
+            continue;
+        const int k = int(n.pipes.size());
+        n.pipes.push_back(p);
+        n.pipeIndex.insert(p.id, k);
+        n.byNode[p.a].push_back(k);
+        n.byNode[p.b].push_back(k);
+    }
+    SqlQuery v(db, QStringLiteral("SELECT Id, IdTK, IdPipe, Pod, StepP, Obr, StepO, COALESCE(CapP, ''), COALESCE(CapO, '') FROM Zadvizhki "
+                                  "WHERE IdObject = ? ORDER BY Id"));
+    v.BindAll({idObject});
+    while (v.Next()) {
+        TCutValve z;
+        z.id = v.Value(0).toInt();
+        z.tk = v.Value(1).toInt();
+        z.pipe = v.Value(2).toInt();
+        if (!n.pipeIndex.contains(z.pipe))
+            continue;
+        z.on[0] = v.Value(3).toInt() != 0;
+        z.shut[0] = v.Value(4).toDouble() <= 0;
+        z.on[1] = !water && v.Value(5).toInt() != 0;
+        z.shut[1] = v.Value(6).toDouble() <= 0;
+        z.cap[0] = v.Value(7).toString();
+        z.cap[1] = v.Value(8).toString();
+        n.valveAt[{z.pipe, z.tk}] = int(n.valves.size());
+        n.valves.push_back(z);
+    }
+    return n;
+}
+
+// The valve of line l on (pipe, node): -1 none.
+int ValveOn(const TCutNet &n, int pipe, int node, int l)
+{
+    const auto it = n.valveAt.find({pipe, node});
+    return it != n.valveAt.end() && n.valves[std::size_t(it->second)].on[l] ? it->second : -1;
+}
+
+struct TZone
+{
+    std::set<int> pipes;  // pipe indexes
+    std::set<int> nodes;
+    std::set<int> closing; // valve indexes
+    bool source = false;
+};
+
+// The walk of line l from the pipe start (whose ends are tried first) or from node startNode
+// (start -1); given: when set, only these valves close, others are passed; blocked pipes are
+// never entered.
+TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set<int> *given, const std::set<int> &blocked)
+{
+    TZone z;
+    std::deque<int> todo;
+    const auto closes = [&](int valve) { return valve >= 0 && (n.valves[std::size_t(valve)].shut[l] || !given || given->count(valve)); };
+    const auto meet = [&](int valve) {
+        if (!n.valves[std::size_t(valve)].shut[l])
+            z.closing.insert(valve);
+    };
+    const auto reach = [&](int node) {
+        if (z.nodes.insert(node).second)
+            todo.push_back(node);
+    };
+    if (start >= 0) {
+        z.pipes.insert(start);
+        const TCutPipe &p = n.pipes[std::size_t(start)];
+        for (int end : {p.a, p.b}) {
+            const int v = ValveOn(n, p.id, end, l);
+            if (closes(v))
+                meet(v);
+            else
+                reach(end);
+        }
+    } else {
+        reach(startNode);
+    }
+    while (!todo.empty()) {
+        const int node = todo.front();
+        todo.pop_front();
+        if (n.sources.contains(node)) {
+            z.source = true;
+            continue;
+        }
+        const auto it = n.byNode.find(node);
+        if (it == n.byNode.end())
+            continue;
+        for (int k : it->second) {
+            if (z.pipes.count(k) || blocked.count(k))
+                continue;
+            const TCutPipe &p = n.pipes[std::size_t(k)];
+            const int here = ValveOn(n, p.id, node, l);
+            if (closes(here)) {
+                meet(here);
+                continue;
+            }
+            z.pipes.insert(k);
+            const int far = p.a == node ? p.b : p.a;
+            const int there = ValveOn(n, p.id, far, l);
+            if (closes(there))
+                meet(there);
+            else
+                reach(far);
+        }
+    }
+    return z;
+}
+
+// Nodes and pipes the sources reach over line l with the valves shut (and the shut ones).
+std::pair<std::set<int>, std::set<int>> Reached(const TCutNet &n, int l, const std::set<int> &shut)
+{
+    std::set<int> nodes(n.sources.begin(), n.sources.end()), pipes;
+    std::deque<int> todo(nodes.begin(), nodes.end());
+    const auto passes = [&](int pipe, int node) {
+        const int v = ValveOn(n, pipe, node, l);
+        return v < 0 || (!n.valves[std::size_t(v)].shut[l] && !shut.count(v));
+    };
+    while (!todo.empty()) {
+        const int node = todo.front();
+        todo.pop_front();
+        const auto it = n.byNode.find(node);
+        if (it == n.byNode.end())
+            continue;
+        for (int k : it->second) {
+            const TCutPipe &p = n.pipes[std::size_t(k)];
+            const int far = p.a == node ? p.b : p.a;
+            // A pipe open at this end holds water up to its far end's valve.
+            if (!passes(p.id, node))
+                continue;
+            pipes.insert(k);
+            if (passes(p.id, far) && nodes.insert(far).second)
+                todo.push_back(far);
+        }
+    }
+    return {nodes, pipes};
+}
+
+QJsonObject ValveJson(const TCutNet &n, int k, int l)
+{
+    const TCutValve &v = n.valves[std::size_t(k)];
+    const QString cap = v.cap[l].isEmpty() ? QStringLiteral("З-%1").arg(v.id) : v.cap[l];
+    return QJsonObject{{QStringLiteral("TKSchem"), false}, {QStringLiteral("Id"), v.id},          {QStringLiteral("IdTK"), v.tk},
+                       {QStringLiteral("TKCap"), n.cod.value(v.tk)}, {QStringLiteral("Caption"), cap}, {QStringLiteral("Cod"), cap}};
+}
+
+// The closing valves of the chamber with the lowest height mark (all of them when none is set).
+QJsonArray DrainValves(const TCutNet &n, const std::set<int> &closing, int l)
+{
+    std::optional<double> lowest;
+    for (int k : closing) {
+        const auto g = n.geo.constFind(n.valves[std::size_t(k)].tk);
+        if (g != n.geo.constEnd() && (!lowest || *g < *lowest))
+            lowest = *g;
+    }
+    QJsonArray out;
+    for (int k : closing) {
+        const auto g = n.geo.constFind(n.valves[std::size_t(k)].tk);
+        if (!lowest || (g != n.geo.constEnd() && *g == *lowest))
+            out.append(ValveJson(n, k, l));
+    }
+    return out;
+}
+
+std::set<int> GivenValves(const TCutNet &n, const QJsonArray &ids, bool &unknown)
+{
+    std::set<int> out;
+    for (const QJsonValue &v : ids) {
+        const int id = v.toObject().value(QStringLiteral("Id")).toInt();
+        int found = -1;
+        for (int k = 0; k < int(n.valves.size()); ++k)
+            if (n.valves[std::size_t(k)].id == id)
+                found = k;
+        if (found < 0)
+            unknown = true;
+        else
+            out.insert(found);
+    }
+    return out;
+}
+
+// CommunTasks(var IdPipe, var IdNetwork, var IdIstok, var Temp, var Data, Mode): result code; on
+// 0 the cut-off data in Data and the area's elements (Tip, Id) behind dspSpisok.
+QVariant CommunTasks(MethodContext &c)
+{
+    c.Need(6);
+    const int idPipe = c.Int(0), idNetwork = c.Int(1), idIstok = c.Int(2), mode = c.Int(5);
+    if (mode != 0 && mode != 1 && mode != 10 && mode != 11)
+        throw MethodError(QStringLiteral("Неизвестный режим отсечения: %1").arg(mode));
+    const bool water = mode >= 10;
+    const double temp = water ? 0 : c.Float(3);
+    const int idObject = c.SessionObject();
+    SqlDb &db = c.Db();
+    const TCutNet n = ReadCutNet(db, idObject, idNetwork, water);
+    const int lines = water ? 1 : 2;
+    const auto damaged = n.pipeIndex.constFind(idPipe);
+    // The damaged pipe must be reachable from the given source over the layer.
+    {
+        bool ok = damaged != n.pipeIndex.constEnd() && n.tip.contains(idIstok);
+        if (ok) {
+            TCutNet open = n;
+            open.sources = {idIstok};
+            for (TCutValve &v : open.valves)
+                v.shut[0] = v.shut[1] = false;
+            ok = Reached(open, 0, {}).second.count(*damaged) > 0;
+        }
+        if (!ok)
+            return -1;
+    }
+    std::optional<TTempGraphRow> schedule;
+    if (!water) {
+        schedule = ReadSchedule(db, idObject, idIstok, idNetwork);
+        if (!schedule)
+            return -5;
+    }
+    std::set<int> given[2];
+    if (mode == 1 || mode == 11) {
+        const QJsonObject data = ClientJson(c.Str(4)).object();
+        bool unknown = false;
+        for (int l = 0; l < lines; ++l)
+            given[l] = GivenValves(n, data.value(l == 0 ? QStringLiteral("ZadsP") : QStringLiteral("ZadsO")).toArray(), unknown);
+        if (unknown)
+            return -4;
+    }
+    TZone zones[2];
+    bool anyValve = false;
+    for (int l = 0; l < lines; ++l) {
+        zones[l] = WalkZone(n, l, *damaged, 0, (mode == 1 || mode == 11) ? &given[l] : nullptr, {});
+        if (zones[l].source)
+            return -3;
+        anyValve = anyValve || !zones[l].closing.empty();
+    }
+    if (!anyValve)
+        return -2;
+    // The area: the zones and what the sources reach no more with the closing valves shut.
+    std::set<int> areaPipes, areaNodes;
+    for (int l = 0; l < lines; ++l) {
+        areaPipes.insert(zones[l].pipes.begin(), zones[l].pipes.end());
+        areaNodes.insert(zones[l].nodes.begin(), zones[l].nodes.end());
+        const auto before = Reached(n, l, {});
+        const auto after = Reached(n, l, zones[l].closing);
+        for (int k : before.second)
+            if (!after.second.count(k))
+                areaPipes.insert(k);
+        for (int v : before.first)
+            if (!after.first.count(v))
+                areaNodes.insert(v);
+    }
+    QJsonObject out{{QStringLiteral("IdIstok"), idIstok}, {QStringLiteral("IstokCap"), n.cod.value(idIstok)}};
+    const TCutPipe &dp = n.pipes[std::size_t(*damaged)];
+    out.insert(QStringLiteral("Pipe"), QJsonObject{{QStringLiteral("DlinaP"), dp.length}, {QStringLiteral("DiamP"), dp.diam[0]}, {QStringLiteral("DiamO"), dp.diam[1]}});
+    const QString side[2] = {QStringLiteral("P"), QStringLiteral("O")};
+    QJsonArray arm;
+    for (int l = 0; l < lines; ++l) {
+        QJsonArray zads;
+        for (int k : zones[l].closing)
+            zads.append(ValveJson(n, k, l));
+        out.insert(QStringLiteral("Zads") + side[l], zads);
+        out.insert(QStringLiteral("Sliv_Zads") + side[l], DrainValves(n, zones[l].closing, l));
+        QJsonArray sliv;
+        for (int k : zones[l].pipes)
+            sliv.append(QJsonObject{{QStringLiteral("Id"), n.pipes[std::size_t(k)].id}, {QStringLiteral("Diam"), n.pipes[std::size_t(k)].diam[l]},
+                                    {QStringLiteral("Dlina"), n.pipes[std::size_t(k)].length}});
+        out.insert(QStringLiteral("Sliv") + side[l], sliv);
+        // Candidates: the closing valves and the ring beyond each of them.
+        std::set<int> ring = zones[l].closing;
+        for (int k : zones[l].closing) {
+            const TCutValve &v = n.valves[std::size_t(k)];
+            const int pipe = n.pipeIndex.value(v.pipe);
+            std::set<int> skip = zones[l].pipes;
+            TZone beyond;
+            if (zones[l].pipes.count(pipe)) {
+                beyond = WalkZone(n, l, -1, v.tk, nullptr, skip);
+            } else {
+                // The valve stands at the reached end of an outer pipe: beyond it lies that pipe.
+                TCutNet once = n;
+                once.valveAt.erase({v.pipe, v.tk});
+                beyond = WalkZone(once, l, pipe, 0, nullptr, skip);
+                beyond.closing.erase(k);
+            }
+            ring.insert(beyond.closing.begin(), beyond.closing.end());
+        }
+        for (int k : ring) {
+            QJsonObject o = ValveJson(n, k, l);
+            o.insert(QStringLiteral("IsPod"), l == 0);
+            arm.append(o);
+        }
+    }
+    out.insert(QStringLiteral("ArmForUse"), arm);
+    // Buildings of the area.
+    QJsonArray potr;
+    QStringList ids;
+    for (int node : areaNodes) {
+        const int tip = n.tip.value(node);
+        if (tip != 1 && tip != 72)
+            continue;
+        ids << QString::number(node);
+        QJsonObject b{{QStringLiteral("Id"), node}, {QStringLiteral("Tip"), tip}, {QStringLiteral("Caption"), n.cod.value(node)}};
+        const QVariant card = db.Scalar(QStringLiteral("SELECT 1 FROM PotrInfo WHERE IdObject = ? AND Id = ?"), {idObject, node});
+        if (!card.isValid() && tip == 1)
+            return -6;
+        if (water) {
+            b.insert(QStringLiteral("Rashod"), db.Scalar(QStringLiteral("SELECT COALESCE(SUM(Rashod), 0) FROM HVS_Source WHERE IdObject = ? AND Id = ?"),
+                                                         {idObject, node})
+                                                   .toDouble());
+        } else {
+            const auto load = [&](const char *tables) {
+                double sum = 0;
+                for (const QString &t : QString::fromLatin1(tables).split(QLatin1Char(',')))
+                    sum += db.Scalar(QStringLiteral("SELECT COALESCE(SUM(Nagr), 0) FROM %1 WHERE IdObject = ? AND Id = ?").arg(t), {idObject, node}).toDouble();
+                return sum;
+            };
+            const double otop = load("ZavisimSource,NezavisimSource"), vent = load("VentNVSource,VentVVSource"), gvs = load("GVSparSource");
+            const double share = std::max(0.0, (schedule->Tvvoz - temp) / (schedule->Tvvoz - schedule->Tnvoz));
+            b.insert(QStringLiteral("OtopR"), otop);
+            b.insert(QStringLiteral("VentR"), vent);
+            b.insert(QStringLiteral("GVSR"), gvs);
+            b.insert(QStringLiteral("OtopT"), otop * share);
+            b.insert(QStringLiteral("VentT"), vent * share);
+            b.insert(QStringLiteral("GVST"), gvs);
+            const double beta = 40; // hours: the heat storage of a building without its own factor
+            b.insert(QStringLiteral("Z"), temp >= 12 ? 0.0 : beta * std::log((schedule->Tvvoz - temp) / (12 - temp)));
+        }
+        potr.append(b);
+    }
+    out.insert(QStringLiteral("Potr"), potr);
+    c.Set(4, QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+    QJsonArray rows;
+    for (int k : areaPipes)
+        rows.append(QJsonArray{water ? 22 : 2, n.pipes[std::size_t(k)].id});
+    for (int node : areaNodes)
+        rows.append(QJsonArray{n.tip.value(node), node});
+    c.Position(kSpisok, QStringLiteral("SELECT json_extract(value, '$[0]') AS Tip, json_extract(value, '$[1]') AS Id FROM json_each(?) ORDER BY key"),
+               {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+    return 0;
+}
+
+} // namespace
+
+void RegisterCommunTaskMethods(MethodRegistry &r)
+{
+    // Reads the object's network and writes nothing: every role that opens the object.
+    r.Add(QStringLiteral("CommunTasks"), MethodAccess::LoggedIn(), CommunTasks);
+}
