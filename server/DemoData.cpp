@@ -140,6 +140,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO TkInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = 1 AND Tip = 3"));
             db.Exec(QStringLiteral("INSERT INTO spr_ElevTypes (Caption) VALUES ('ЭВ-1'), ('ЭВ-2')"));
             SeedDemoRefBooks(db);
+            SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);

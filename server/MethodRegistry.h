@@ -137,6 +137,10 @@ void RegisterRefBookMethods(MethodRegistry &r);
 // The demo rows of the reference books (persons, organisations, purposes, valve types, materials,
 // notification contacts, switching reasons).
 void SeedDemoRefBooks(SqlDb &db);
+// Normative temperatures, regulation devices, water density, elevator types, hourly profiles.
+void RegisterNormBookMethods(MethodRegistry &r);
+// Their demo rows; the hourly profiles of the object idObject.
+void SeedDemoNormBooks(SqlDb &db, int idObject);
 void RegisterCalcMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,

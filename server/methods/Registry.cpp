@@ -59,6 +59,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
     RegisterRefBookMethods(r);
+    RegisterNormBookMethods(r);
     RegisterCalcMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);

@@ -22,3 +22,6 @@ void RegisterHeaterFuelBooks();
 void RegisterTeploKoefBook();
 // Heat-exchange devices ("TTeploPribForm", a window of its own kind).
 void RegisterTeploPribBook();
+// Regulation devices ("TSARZForm"), water density ("TPlotnostForm"), elevator types
+// ("TElevatorsForm"): dialogs that take the listed row and store by one call with the values.
+void RegisterSarzPlotnostElevBooks();

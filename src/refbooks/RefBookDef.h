@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 
@@ -100,6 +101,7 @@ struct TRefField
     bool FirstWhenUnknown = false; // Choice: a stored value outside the items selects the first
     TRefLookup Lookup;        // Lookup: where its rows come from
     bool EmptyIsZero = false; // Number, Digits: an empty text is written as 0
+    bool WholeNumber = false; // Number: only a whole number converts; written as an integer
     TRefKeys Keys = TRefKeys::ByKind;
     QString Initial;              // the text a new entry starts with
     bool ZeroWhenEmptied = false; // the text becomes "0" the moment it is emptied
@@ -169,6 +171,13 @@ struct TRefBookDef
     // After a successful save (the entry's id and its stored row) and after a delete.
     std::function<void(int Id, TClientDataSet &Row)> AfterSave;
     std::function<void(int Id)> AfterDelete;
+    // Books whose dialog takes the listed row's values (no read) and stores by one call of Method:
+    // its arguments for the entry's id (0 for a new one), the mode (Modes.Read updates, Modes.New
+    // adds) and the dialog's values by field name. Empty: the dialog reads and writes through the
+    // dataset.
+    std::function<QVariantList(int Id, int Mode, const QVariantMap &Values)> StoreArgs;
+    // The refusal text of a store call's answer (the dialog keeps the input); empty: stored.
+    std::function<QString(const QVariant &Answer)> StoreRefusal;
 
     const TRefBookModes &ModesOf(int Variant) const
     {

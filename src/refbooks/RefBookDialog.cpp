@@ -228,69 +228,68 @@ void TRefBookDialog::LoadData()
         }
         return;
     }
+    if (fDef.StoreArgs) {
+        // The list passed the row's values: no server read.
+        LoadRow(fRow);
+        return;
+    }
     const TRefBookModes &m = fDef.ModesOf(fVariant);
     TClientDataSet &ds = RefBookDataSet(m.EditSet());
     ds.Close();
     CallRefBook(fDef, Id, m.Read);
     ds.Open();
-    struct TClose
+    QVariantMap row;
     {
-        TClientDataSet &ds;
-        ~TClose() { ds.Close(); }
-    } close{ds};
-    ds.First();
-    if (ds.Eof())
-        return;
-    QVector<std::pair<int, int>> lookups; // field index, id to select
+        struct TClose
+        {
+            TClientDataSet &ds;
+            ~TClose() { ds.Close(); }
+        } close{ds};
+        ds.First();
+        if (ds.Eof())
+            return;
+        for (int i = 0; i < fDef.Fields.size(); ++i)
+            if (fDef.Fields[i].Kind == TRefFieldKind::Custom && fDef.Fields[i].Load)
+                fDef.Fields[i].Load(fControls[i], ds);
+        row = RefBookRowValues(fDef, ds);
+    }
+    LoadRow(row);
+}
+
+void TRefBookDialog::LoadRow(const QVariantMap &Row)
+{
     for (int i = 0; i < fDef.Fields.size(); ++i) {
         const TRefField &f = fDef.Fields[i];
         QWidget *w = fControls[i];
-        if (f.Kind == TRefFieldKind::Lookup) {
-            TField *fld = ds.FindField(f.Field);
-            lookups.push_back({i, fld ? fld->AsInteger() : 0});
+        if (f.Kind == TRefFieldKind::Custom || !Row.contains(f.Field))
             continue;
-        }
-        if (f.Kind == TRefFieldKind::Custom) {
-            if (f.Load)
-                f.Load(w, ds);
-            continue;
-        }
-        TField *fld = ds.FindField(f.Field);
-        if (!fld)
-            continue;
+        const QVariant v = Row.value(f.Field);
         switch (f.Kind) {
-        case TRefFieldKind::Edit: static_cast<QLineEdit *>(w)->setText(fld->AsString()); break;
+        case TRefFieldKind::Edit: static_cast<QLineEdit *>(w)->setText(v.toString()); break;
         case TRefFieldKind::Number:
-            static_cast<QLineEdit *>(w)->setText(fld->IsNull() ? QString() : QLocale().toString(fld->AsFloat(), 'g', 15));
+            static_cast<QLineEdit *>(w)->setText(v.isNull() ? QString() : QLocale().toString(v.toDouble(), 'g', 15));
             break;
-        case TRefFieldKind::Digits:
-            static_cast<QLineEdit *>(w)->setText(fld->IsNull() ? QString() : QString::number(fld->AsInteger()));
-            break;
-        case TRefFieldKind::Memo: static_cast<QPlainTextEdit *>(w)->setPlainText(fld->AsString()); break;
+        case TRefFieldKind::Digits: static_cast<QLineEdit *>(w)->setText(v.isNull() ? QString() : QString::number(v.toInt())); break;
+        case TRefFieldKind::Memo: static_cast<QPlainTextEdit *>(w)->setPlainText(v.toString()); break;
         case TRefFieldKind::ListMemo:
-            static_cast<QPlainTextEdit *>(w)->setPlainText(LinesFromListText(fld->AsString()).join(u'\n'));
+            static_cast<QPlainTextEdit *>(w)->setPlainText(LinesFromListText(v.toString()).join(u'\n'));
             break;
         case TRefFieldKind::Choice: {
             auto *cb = static_cast<QComboBox *>(w);
-            const int v = fld->AsInteger();
-            cb->setCurrentIndex(v >= 0 && v < cb->count() ? v : f.FirstWhenUnknown && cb->count() > 0 ? 0 : -1);
+            const int c = v.toInt();
+            cb->setCurrentIndex(c >= 0 && c < cb->count() ? c : f.FirstWhenUnknown && cb->count() > 0 ? 0 : -1);
             break;
         }
-        case TRefFieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(fld->AsBoolean()); break;
-        case TRefFieldKind::Colour:
-            static_cast<TRefColourSwatch *>(w)->SetColour(fld->IsNull() ? 0xFFFFFF : fld->AsInteger());
-            break;
+        case TRefFieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(v.toBool()); break;
+        case TRefFieldKind::Colour: static_cast<TRefColourSwatch *>(w)->SetColour(v.isNull() ? 0xFFFFFF : v.toInt()); break;
         case TRefFieldKind::Date:
-            if (!fld->IsNull())
-                static_cast<QDateEdit *>(w)->setDate(fld->AsDateTime().date());
+            if (!v.isNull())
+                static_cast<QDateEdit *>(w)->setDate(v.toDateTime().date());
             break;
-        case TRefFieldKind::Lookup:
+        case TRefFieldKind::Lookup: FillLookup(f, static_cast<QComboBox *>(w), v.toInt()); break;
         case TRefFieldKind::Custom: break;
         }
     }
-    ds.Close();
-    for (const auto &[i, id] : lookups)
-        FillLookup(fDef.Fields[i], static_cast<QComboBox *>(fControls[i]), id);
 }
 
 void TRefBookDialog::FillLookup(const TRefField &F, QComboBox *Combo, int WantedId)
@@ -336,6 +335,12 @@ QString TRefBookDialog::CheckFields(QWidget *&Focus) const
         }
         if (!f.RequiredMessage.isEmpty() && text.trimmed().isEmpty())
             return f.RequiredMessage;
+        if (f.Kind == TRefFieldKind::Number && f.WholeNumber && !text.trimmed().isEmpty()) {
+            bool ok = false;
+            QLocale().toInt(text.trimmed(), &ok);
+            if (!ok)
+                return !f.NumberMessage.isEmpty() ? f.NumberMessage : QStringLiteral("Поле \"%1\": введено не целое число.").arg(f.Caption);
+        }
         if (f.Kind == TRefFieldKind::Number || f.Kind == TRefFieldKind::Digits) {
             bool ok = false;
             if (f.Kind == TRefFieldKind::Number)
@@ -369,6 +374,8 @@ bool TRefBookDialog::SaveData()
             focus->setFocus();
         return false;
     }
+    if (fDef.StoreArgs)
+        return StoreValues();
     const TRefBookModes &m = fDef.ModesOf(fVariant);
     TClientDataSet &ds = RefBookDataSet(m.EditSet());
     ds.Close();
@@ -449,6 +456,52 @@ bool TRefBookDialog::SaveData()
     } close{ds};
     if (fDef.AfterSave)
         fDef.AfterSave(Id, ds);
+    return true;
+}
+
+bool TRefBookDialog::StoreValues()
+{
+    QVariantMap values;
+    for (int i = 0; i < fDef.Fields.size(); ++i) {
+        const TRefField &f = fDef.Fields[i];
+        QWidget *w = fControls[i];
+        QVariant v;
+        switch (f.Kind) {
+        case TRefFieldKind::Edit: v = static_cast<QLineEdit *>(w)->text(); break;
+        case TRefFieldKind::Memo: v = static_cast<QPlainTextEdit *>(w)->toPlainText(); break;
+        case TRefFieldKind::ListMemo: v = ListTextFromLines(MemoLines(static_cast<QPlainTextEdit *>(w))); break;
+        case TRefFieldKind::Number:
+        case TRefFieldKind::Digits: {
+            const QString t = static_cast<QLineEdit *>(w)->text().trimmed();
+            if (t.isEmpty())
+                v = f.EmptyIsZero ? QVariant(0) : QVariant();
+            else if (f.Kind == TRefFieldKind::Digits || f.WholeNumber)
+                v = QLocale().toInt(t);
+            else
+                v = QLocale().toDouble(t);
+            break;
+        }
+        case TRefFieldKind::Choice: v = static_cast<QComboBox *>(w)->currentIndex(); break;
+        case TRefFieldKind::Check: v = static_cast<QCheckBox *>(w)->isChecked(); break;
+        case TRefFieldKind::Colour: v = static_cast<TRefColourSwatch *>(w)->Colour(); break;
+        case TRefFieldKind::Date: v = static_cast<QDateEdit *>(w)->date().startOfDay(); break;
+        case TRefFieldKind::Lookup: v = static_cast<QComboBox *>(w)->currentData(); break;
+        case TRefFieldKind::Custom: break;
+        }
+        values.insert(f.Field, v);
+    }
+    const TRefBookModes &m = fDef.ModesOf(fVariant);
+    QVector<TServerArg> args;
+    for (const QVariant &a : fDef.StoreArgs(Id, Id != 0 ? m.Read : m.New, values))
+        args << TServerArg(a);
+    const QVariant answer = DM->AppServer(fDef.Method, args);
+    if (fDef.StoreRefusal) {
+        const QString refusal = fDef.StoreRefusal(answer);
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal);
+            return false;
+        }
+    }
     return true;
 }
 

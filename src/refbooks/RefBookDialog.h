@@ -6,6 +6,7 @@
 // and Cancel removes that entry.
 #include "refbooks/RefBookDef.h"
 #include "shell/dialogs/EditDialog.h"
+#include <QVariantMap>
 #include <QVector>
 
 class QComboBox;
@@ -22,6 +23,8 @@ public:
     void btnOkClick() override;
     void CancelBtnClick();
     void LoadData();
+    // The listed row's values, for a book whose dialog takes them instead of reading the entry.
+    void SetRow(const QVariantMap &Row) { fRow = Row; }
     // Checks and writes the entry; false (with the message shown) when refused.
     bool SaveData();
 
@@ -40,9 +43,13 @@ private:
     // Fills a Lookup field's drop-down from its server call and selects WantedId (else the first).
     void FillLookup(const TRefField &F, QComboBox *Combo, int WantedId);
     QString CheckFields(QWidget *&Focus) const;
+    void LoadRow(const QVariantMap &Row);
+    // Stores the entry by one call with the dialog's values; false when the answer refuses.
+    bool StoreValues();
 
     TRefBookDef fDef;
     int fVariant = 0;
     int fNewId = 0;
     QVector<QWidget *> fControls;
+    QVariantMap fRow;
 };

@@ -57,6 +57,32 @@ QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode)
     return DM->AppServer(Def.Method, args);
 }
 
+QVariantMap RefBookRowValues(const TRefBookDef &Def, TClientDataSet &Row)
+{
+    QVariantMap out;
+    for (const TRefField &f : Def.Fields) {
+        TField *fld = f.Kind == TRefFieldKind::Custom ? nullptr : Row.FindField(f.Field);
+        if (!fld)
+            continue;
+        QVariant v;
+        switch (f.Kind) {
+        case TRefFieldKind::Edit:
+        case TRefFieldKind::Memo:
+        case TRefFieldKind::ListMemo: v = fld->AsString(); break;
+        case TRefFieldKind::Number: v = fld->IsNull() ? QVariant() : QVariant(fld->AsFloat()); break;
+        case TRefFieldKind::Digits:
+        case TRefFieldKind::Colour: v = fld->IsNull() ? QVariant() : QVariant(fld->AsInteger()); break;
+        case TRefFieldKind::Choice:
+        case TRefFieldKind::Lookup: v = fld->AsInteger(); break;
+        case TRefFieldKind::Check: v = fld->AsBoolean(); break;
+        case TRefFieldKind::Date: v = fld->IsNull() ? QVariant() : QVariant(fld->AsDateTime()); break;
+        case TRefFieldKind::Custom: break;
+        }
+        out.insert(f.Field, v);
+    }
+    return out;
+}
+
 TClientDataSet &RefBookDataSet(const QString &Name)
 {
     TClientDataSet *ds = DM->FindDataSet(Name);
@@ -307,6 +333,7 @@ void TRefBookForm::FillGrid()
         }
     } end{this, ds};
     VirtualTree->Clear();
+    fRows.clear();
     ds.Close();
     CallRefBook(fDef, 0, m.List);
     ds.Open();
@@ -314,6 +341,8 @@ void TRefBookForm::FillGrid()
     for (ds.First(); !ds.Eof(); ds.Next()) {
         TTreeNode *n = VirtualTree->AddChild(nullptr, id ? id->AsInteger() : 0);
         SetRefBookRow(VirtualTree, n, fDef.Columns, ds);
+        if (fDef.StoreArgs)
+            fRows.insert(n->Id, RefBookRowValues(fDef, ds));
     }
     if (VirtualTree->SortColumn() >= 0)
         VirtualTree->SortTree(VirtualTree->SortColumn(), VirtualTree->SortDirection());
@@ -335,6 +364,7 @@ QString TRefBookForm::RowCaption(TTreeNode *Node) const
 int TRefBookForm::RunDialog(int Id)
 {
     TRefBookDialog d(fDef, this, Id, fVariant);
+    d.SetRow(fRows.value(Id));
     const int r = d.exec();
     if (r == QDialog::Accepted)
         FillGrid();

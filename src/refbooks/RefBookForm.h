@@ -6,6 +6,7 @@
 #include "refbooks/RefBookDef.h"
 #include <QDialog>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 
 class QPushButton;
@@ -60,12 +61,17 @@ private:
 
     TRefBookDef fDef;
     int fVariant = 0;
+    QHash<int, QVariantMap> fRows; // the listed rows' values, for books whose dialog takes them
     TPick fOnPick;
     bool fShown = false;
 };
 
 // Calls the book's method with the arguments of an id and a mode; the call's answer.
 QVariant CallRefBook(const TRefBookDef &Def, int Id, int Mode);
+// The values of the dialog fields (custom ones aside) in the dataset's current row, by field
+// name, each as its kind reads it (a number or date that is null stays null); fields the row
+// lacks are left out.
+QVariantMap RefBookRowValues(const TRefBookDef &Def, TClientDataSet &Row);
 // The book's dataset of the data module by its name (cdsSpisok, cdsDop, ...).
 TClientDataSet &RefBookDataSet(const QString &Name);
 

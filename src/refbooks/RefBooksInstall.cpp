@@ -1,5 +1,6 @@
 #include "refbooks/RefBooksInstall.h"
 #include "platform/MessageBox.h"
+#include "refbooks/NormsHVSForm.h"
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBooks.h"
 #include "shell/MainHooks.h"
@@ -108,6 +109,8 @@ void RegisterRefBooks()
     RegisterHeaterFuelBooks();
     RegisterTeploKoefBook();
     RegisterTeploPribBook();
+    RegisterSarzPlotnostElevBooks();
+    RegisterNormsHVSBooks();
 }
 
 void InstallRefBooks()

@@ -37,6 +37,22 @@ const Sample kSamples[] = {
     {"KonturViews", -1, {0, 0, 1, 255, 12, "Arial", 1}},   // adds a font row
     {"NetworkTypeParams", 1, {1, 1}},                       // the temperatures of network type 1
     {"TeploPribor", 13, {0, 1, "", 95, 70, 10, 13}},        // a value row of device 1
+    // the norm books' rows the fixture adds: group 1 with period 1, purpose 1 with regime 1
+    {"NormTempers", 3, {0, 1, 1, "", 0, 0, -5, -9, 0, 0, 744, "", 1, 4, 3}},
+    {"NormTempers", 4, {1, 1, 1, "", 0, 0, -5, -9, 0, 0, 744, "", 1, 4, 4}},
+    {"NormTempers", 13, {0, 1, 1, "150", 150, 70, 120, 60, 0, 0, 0, "", 0, 0, 13}},
+    {"NormTempers", 14, {1, 1, 1, "150", 150, 70, 120, 60, 0, 0, 0, "", 0, 0, 14}},
+    {"NormTempers", 23, {0, 0, 0, "Сеть", 0, 0, 0, 0, 0, 0, 0, "", 0, 0, 23}},
+    {"NormTempers", 24, {1, 0, 0, "Сеть", 0, 0, 0, 0, 0, 0, 0, "", 0, 0, 24}},
+    {"NormTempers", 33, {0, 0, 0, "Набор", 0, 0, 0, 0, 0, 0, 0, "", 1, 0, 33}},
+    {"NormTempers", 34, {1, 0, 0, "Набор", 0, 0, 0, 0, 0, 0, 0, "", 1, 0, 34}},
+    {"SARZ", 2, {1, 0, 0, 0, "САРЗ", 100, 1.5, "", 0, 2}},
+    {"SARZ", 3, {0, 0, 0, 0, "САРЗ", 100, 1.5, "", 0, 3}},
+    {"PlotnostVoda", 2, {1, 20, 998.2, 2}},
+    {"ElevTypes", 2, {1, "Элеватор №1", "", 2}},
+    {"ElevTypes", 3, {0, "Элеватор №2", "", 3}},
+    {"NormsHVS", 1, {1, 0, 1, 1}},                          // a profile of purpose 1
+    {"NormsHVS", 11, {1, 0, 1, 11}},
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
     {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
     {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},
@@ -153,7 +169,7 @@ QVariantList Args(const Case &c, const QVariant &scopeValue)
     for (const Sample &s : kSamples)
         if (c.method == QLatin1String(s.method) && c.mode == s.mode)
             args = s.args;
-    while (args.size() < kArgs)
+    while (args.size() < std::max(kArgs, c.modeArg + 1))
         args << 0;
     if (c.modeArg >= 0)
         args[c.modeArg] = c.mode;
@@ -178,6 +194,15 @@ struct MethodAccessFixture : ::testing::Test
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
             // A heat-exchange device the value rows name.
             e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");
+            // Rows of the norm books the samples change.
+            e.Db().Exec("INSERT INTO NormPeriodGroups (Id, Caption) VALUES (1, 'Набор')");
+            e.Db().Exec("INSERT INTO NormPeriods (Id, IdGroup, Month) VALUES (1, 1, 1)");
+            e.Db().Exec("INSERT INTO NormNetPurposes (Id, Caption) VALUES (1, 'Сеть')");
+            e.Db().Exec("INSERT INTO NormRegimes (Id, IdNazn, IdPeriod) VALUES (1, 1, 1)");
+            e.Db().Exec("INSERT INTO SARZ (Id, Caption) VALUES (1, 'САРЗ')");
+            e.Db().Exec("INSERT INTO PlotnostVoda (Id, Temper, Plotnost) VALUES (1, 20, 998.2)");
+            e.Db().Exec("INSERT INTO spr_ElevTypes (Id, Caption) VALUES (1, 'Элеватор')");
+            e.Db().Exec("INSERT OR IGNORE INTO spr_Nazn (Id, Cap) VALUES (1, 'Жилой дом')");
             // The boiler house's temperature schedule.
             e.Db().Exec("INSERT OR REPLACE INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod) "
                         "VALUES (1, 901, 1, -26, 18, 150, 70, 150)");

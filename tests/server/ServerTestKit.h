@@ -76,15 +76,16 @@ inline std::unique_ptr<TestSession> Admin(TestServer &srv) { return std::make_un
 inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::Viewer, TestServer::ViewerPassword); }
 
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
-// access, networks, bookmarks, id sequence, coefficient sets, selection templates and saved element
-// sets. Every other table with an
+// access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element
+// sets and hourly consumption profiles. Every other table with an
 // IdObject column holds rows of the object's elements.
 inline const QStringList &ObjectOwnTables()
 {
     static const QStringList tables{QStringLiteral("Schem"),       QStringLiteral("SchemDeleted"),   QStringLiteral("Konturs"),
                                     QStringLiteral("SchemLayers"), QStringLiteral("ObjectRoles"),    QStringLiteral("ObjectNetworks"),
                                     QStringLiteral("HotPoints"),   QStringLiteral("SchemIdSeq"),     QStringLiteral("TeploKoef"),
-                                    QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets")};
+                                    QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
+                                    QStringLiteral("NormsHVS")};
     return tables;
 }
 
