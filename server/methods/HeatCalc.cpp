@@ -1,4 +1,5 @@
 #include "HeatCalc.h"
+#include "SectionLossRows.h"
 #include "calc/core/HeatNetSolver.h"
 #include "calc/core/TempSchedule.h"
 #include "db/SqlDb.h"
@@ -6,14 +7,13 @@
 #include <QSet>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 
 namespace {
 
 constexpr int kTipPipe = 2, kTipKotel = 71, kTipCTP = 72;
-constexpr double kDefaultInsulation = 50;  // mm
-constexpr double kDefaultLambdaIz = 0.05;  // W/(m K)
 constexpr double kDefaultGround = 5;       // degrees
 
 struct TPipeRow
@@ -24,8 +24,6 @@ struct TPipeRow
     double rough[2] = {0, 0};     // mm
     double share[2] = {-1, -1};   // %, -1 the options' share
     bool line[2] = {true, true};  // the line exists and no valve shuts it
-    double delta[2] = {0, 0};     // insulation thickness, mm
-    double lambdaIz[2] = {0, 0};
 };
 
 // A consumer system's load and resistance, with the system code of the coefficient modes.
@@ -70,14 +68,11 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
     SqlQuery q(db, QStringLiteral(
                        "SELECT s.Id, ABS(COALESCE(u.Nusel, 0)), ABS(COALESCE(u.Kusel, 0)), COALESCE(NULLIF(u.Dlina, 0), i.Dlina, 0), "
                        "COALESCE(i.DiamP, 0), COALESCE(i.DiamO, i.DiamP, 0), COALESCE(i.SherP, ?), COALESCE(i.SherO, i.SherP, ?), "
-                       "COALESCE(i.DolP, -1), COALESCE(i.DolO, -1), COALESCE(i.IsPipeP, 1), COALESCE(i.IsPipeO, 1), "
-                       "COALESCE(p.P_TolIzol, ?), COALESCE(p.O_TolIzol, p.P_TolIzol, ?), COALESCE(ip.Koef, ?), COALESCE(io.Koef, ip.Koef, ?) "
+                       "COALESCE(i.DolP, -1), COALESCE(i.DolO, -1), COALESCE(i.IsPipeP, 1), COALESCE(i.IsPipeO, 1) "
                        "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
                        "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                       "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
-                       "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
                        "WHERE s.IdObject = ? AND s.Tip = 2 AND s.IdNetwork = ? ORDER BY s.Id"));
-    q.BindAll({kDefaultRough, kDefaultRough, kDefaultInsulation, kDefaultInsulation, kDefaultLambdaIz, kDefaultLambdaIz, idObject, idNetwork});
+    q.BindAll({kDefaultRough, kDefaultRough, idObject, idNetwork});
     int rows = 0;
     while (q.Next()) {
         if (++rows % 1000 == 0)
@@ -92,8 +87,6 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
             p.rough[l] = q.Value(6 + l).toDouble();
             p.share[l] = q.Value(8 + l).toDouble();
             p.line[l] = q.Value(10 + l).toInt() != 0;
-            p.delta[l] = q.Value(12 + l).toDouble();
-            p.lambdaIz[l] = q.Value(14 + l).toDouble();
         }
         const auto v = valves.find(p.id);
         if (v != valves.end()) {
@@ -108,6 +101,33 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
             n.byNode[p.to].push_back(idx);
     }
     return n;
+}
+
+// A section with its loss law.
+struct TSectionLaw
+{
+    TLossSection s;
+    TLineLaw law;
+};
+
+// The one loss law of each pipe of a network at the source's temperatures tau and outdoor
+// temperature temp (air sections), ground at t0 unless the network type has its own: by pipe id.
+QHash<int, TSectionLaw> NetworkLossLaws(SqlDb &db, int idObject, int idIstok, int idNetwork, double temp, const double tau[2], double t0)
+{
+    TLossParams p;
+    p.CurrTemp = temp;
+    p.UsredTempGrunt = t0;
+    const double lambdaG = db.Scalar(QStringLiteral("SELECT KoefGrunt FROM IstokInfo WHERE IdObject = ? AND Id = ?"), {idObject, idIstok}).toDouble();
+    QHash<int, TSectionLaw> out;
+    for (const TLossSectionRow &r : ReadLossSections(db, idObject, 0, idNetwork)) {
+        TSectionLaw &l = out[r.id];
+        l.s = r.s;
+        l.s.line[0].tau = tau[0];
+        l.s.line[1].tau = tau[1];
+        SetSurroundings(l.s, r, p, lambdaG);
+        l.law = LineLaw(l.s);
+    }
+    return out;
 }
 
 bool Known(const THeatNet &n, int node) { return node > 0 && n.tip.contains(node); }
@@ -206,10 +226,11 @@ struct TLine
     heatcalc::TNetwork net;
     QHash<int, int> index;      // node id -> solver index
     std::vector<int> pipes;     // solver pipe -> index into THeatNet::pipes
-    std::vector<double> R;      // insulation resistance per solver pipe
+    std::vector<double> R;      // loss resistance per solver pipe over its hydraulic length
+    std::vector<double> t0;     // surroundings per solver pipe
 };
 
-TLine BuildLine(const THeatNet &n, int source, int l, double head, double dolPoter)
+TLine BuildLine(const THeatNet &n, const QHash<int, TSectionLaw> &laws, int source, int l, double head, double dolPoter)
 {
     TLine line;
     std::vector<int> nodes;
@@ -225,7 +246,17 @@ TLine BuildLine(const THeatNet &n, int source, int l, double head, double dolPot
         const double d = p.diam[l] / 1000;
         line.net.pipes.push_back({line.index.value(p.from), line.index.value(p.to), p.length, d, p.rough[l] / 1000,
                                   (p.share[l] >= 0 ? p.share[l] : dolPoter) / 100});
-        line.R.push_back(heatcalc::InsulationResistance(d, p.delta[l] / 1000, p.lambdaIz[l] > 0 ? p.lambdaIz[l] : kDefaultLambdaIz));
+        // The section's own law over its line's length, spread over the solver's length.
+        const auto law = laws.constFind(p.id);
+        double R = std::numeric_limits<double>::infinity(), t0 = 0;
+        if (law != laws.constEnd()) {
+            const double L = law->s.line[l].L;
+            if (law->law.ok && L > 0 && std::isfinite(law->law.R[l]))
+                R = law->law.R[l] * p.length / L;
+            t0 = law->law.t;
+        }
+        line.R.push_back(R);
+        line.t0.push_back(t0);
     }
     return line;
 }
@@ -315,8 +346,10 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
     const THeatNet n = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
     const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject, [&] { ticker.Tick(QStringLiteral("Чтение нагрузок")); });
     const double t0 = GroundTemperature(db, idNetwork);
+    const double tau[2] = {sched.Tau1o, sched.Tau2o};
+    const QHash<int, TSectionLaw> laws = NetworkLossLaws(db, idObject, idIstok, idNetwork, temp, tau, t0);
     ticker.Tick(QStringLiteral("Обход сети"));
-    TLine lines[2] = {BuildLine(n, idIstok, 0, heads->first, dolPoter), BuildLine(n, idIstok, 1, heads->second, dolPoter)};
+    TLine lines[2] = {BuildLine(n, laws, idIstok, 0, heads->first, dolPoter), BuildLine(n, laws, idIstok, 1, heads->second, dolPoter)};
     ticker.Tick(QStringLiteral("Нагрузки потребителей"));
     // Consumers on both lines draw their systems' flows.
     struct TConsumer
@@ -388,7 +421,7 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
             temps[l] = inlet;
             continue;
         }
-        temps[l] = heatcalc::Temperatures(lines[l].net, hydro[l], inlet, lines[l].R, t0, pipeOut[l]);
+        temps[l] = heatcalc::Temperatures(lines[l].net, hydro[l], inlet, lines[l].R, lines[l].t0, t0, pipeOut[l]);
         ticker.Tick(QStringLiteral("Тепловой расчет"));
     }
     p.stage(3, QString(), QString(), 1);
@@ -419,7 +452,8 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
             const double tUp = G >= 0 ? temps[l][sp.from] : temps[l][sp.to];
             r.tN[l] = G >= 0 ? tUp : pipeOut[l][k];
             r.tK[l] = G >= 0 ? pipeOut[l][k] : tUp;
-            r.q[l] = heatcalc::PipeHeatLoss(tUp, t0, sp.length, line.R[k], G);
+            const auto law = laws.constFind(row.id);
+            r.q[l] = law == laws.constEnd() ? 0.0 : LineHeatLoss(law->s, law->law, l, tUp, G);
         }
     }
     db.Begin();
@@ -584,7 +618,8 @@ std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, in
         throw ECalcError(e.Text());
     }
     const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
-    const double t0 = GroundTemperature(db, idNetwork);
+    const double tau[2] = {sched.Tau1o, sched.Tau2o};
+    const QHash<int, TSectionLaw> laws = NetworkLossLaws(db, idObject, idIstok, idNetwork, temp, tau, GroundTemperature(db, idNetwork));
     QHash<int, std::pair<double, double>> flows;
     {
         SqlQuery q(db, QStringLiteral("SELECT Id, RashodP, RashodO FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
@@ -597,15 +632,13 @@ std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, in
     for (int j : pipes) {
         const TPipeRow &p = n.pipes[j];
         TPipeLoss l{p.id, {0, 0}};
-        for (int k = 0; k < 2; ++k) {
-            if (!p.line[k] || !(p.diam[k] > 0))
+        const auto law = laws.constFind(p.id);
+        for (int k = 0; k < 2 && law != laws.constEnd(); ++k) {
+            if (!p.line[k])
                 continue;
-            const double d = p.diam[k] / 1000;
-            const double R = heatcalc::InsulationResistance(d, p.delta[k] / 1000, p.lambdaIz[k] > 0 ? p.lambdaIz[k] : kDefaultLambdaIz);
             const auto f = flows.constFind(p.id);
             const double G = f == flows.constEnd() ? 0.0 : std::fabs(k == 0 ? f->first : f->second);
-            const double tin = k == 0 ? sched.Tau1o : sched.Tau2o;
-            l.q[k] = G > 0 ? heatcalc::PipeHeatLoss(tin, t0, p.length, R, G) : (tin - t0) * p.length / R;
+            l.q[k] = LineHeatLoss(law->s, law->law, k, tau[k], G);
         }
         out.push_back(l);
     }

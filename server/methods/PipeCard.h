@@ -42,6 +42,11 @@ bool ReadLossParams(const QString &Json, TLossParams &P, QString &Error);
 // outside the table. Formula, when given, gets the steps with their numbers.
 int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLossParams &P, QString *Formula);
 
+// The first normative table of the laying type whose laying years and operating hours hold year
+// and hours; false when there is none.
+struct TNormTable;
+bool NormTable(SqlDb &db, int laying, int year, int hours, TNormTable &table);
+
 // CalcUchTeploPoteri(Id, IdIstok, IdNetwork, var Formula, Params, 10) of one section (Id not 0):
 // its losses computed and stored, dspDop positioned on them; the code above is the result.
 QVariant CalcPipeSectionLosses(MethodContext &c);

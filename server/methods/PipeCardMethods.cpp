@@ -6,6 +6,7 @@
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "SectionHeatLoss.h"
+#include "SectionLossRows.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "calc/core/TempSchedule.h"
@@ -232,29 +233,26 @@ void LineTemperatures(SqlDb &db, int idObject, int id, int idIstok, int idNetwor
     tau[1] = p.TemperO > 0 ? p.TemperO : p.IsSetTemp ? fixedO : schedO;
 }
 
-// q rows of the first normative table of the laying type whose ranges hold the year and hours.
-bool NormTable(SqlDb &db, int laying, int year, int hours, std::vector<TNormRow> &rows, bool &summed)
+} // namespace
+
+bool NormTable(SqlDb &db, int laying, int year, int hours, TNormTable &table)
 {
-    SqlQuery t(db, QStringLiteral("SELECT Id, Summed FROM NormPoteriTables WHERE ProklType = ? AND ? BETWEEN YearFrom AND YearTo "
-                                  "AND ? BETWEEN HoursFrom AND HoursTo ORDER BY Id LIMIT 1"));
+    SqlQuery t(db, QStringLiteral("SELECT Id, TipTemper, TipTable, TipPoteri FROM NormUchTeploPoteriList WHERE TipProkl = ? "
+                                  "AND ? BETWEEN GodMin AND GodMax AND ? BETWEEN KolChasovMin AND KolChasovMax ORDER BY Id LIMIT 1"));
     t.BindAll({laying, year, hours});
     if (!t.Next())
         return false;
-    const int table = t.Value(0).toInt();
-    summed = t.Value(1).toInt() != 0;
-    SqlQuery r(db, QStringLiteral("SELECT DiamU, Temp, Q FROM NormPoteriRows WHERE IdTable = ? ORDER BY DiamU, Temp"));
-    r.BindAll({table});
+    const int id = t.Value(0).toInt();
+    table.tipTemper = t.Value(1).toInt();
+    table.tipTable = t.Value(2).toInt();
+    table.tipPoteri = t.Value(3).toInt();
+    table.rows.clear();
+    SqlQuery r(db, QStringLiteral("SELECT Diam, TempP, IFNULL(TempO, TempP), PoteriP, IFNULL(PoteriO, 0) FROM NormUchTeploPoteri WHERE IdTable = ? ORDER BY Id"));
+    r.BindAll({id});
     while (r.Next())
-        rows.push_back({r.Value(0).toDouble(), r.Value(1).toDouble(), r.Value(2).toDouble()});
+        table.rows.push_back({r.Value(0).toDouble(), r.Value(1).toDouble(), r.Value(2).toDouble(), r.Value(3).toDouble(), r.Value(4).toDouble()});
     return true;
 }
-
-double NumberOr(const QVariant &v, double def)
-{
-    return v.isNull() || !v.isValid() ? def : v.toDouble();
-}
-
-} // namespace
 
 QVariant CalcPipeSectionLosses(MethodContext &c)
 {
@@ -342,70 +340,31 @@ bool ReadLossParams(const QString &Json, TLossParams &P, QString &Error)
 
 int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLossParams &P, QString *Formula)
 {
-    SqlQuery q(Db, QStringLiteral(
-                       "SELECT s.IdNetwork, IFNULL(i.ProklType, 0), IFNULL(i.IsPipeP, 1), IFNULL(i.IsPipeO, 1), "
-                       "IFNULL(u.DlinaP, 0), IFNULL(u.DlinaO, 0), dsp.DiamN, dsp.DiamU, dso.DiamN, dso.DiamU, "
-                       "p.P_Armatura, p.O_Armatura, p.P_Stepen, p.O_Stepen, p.P_TolIzol, p.O_TolIzol, ip.Koef, io.Koef, "
-                       "u.Veter, u.Glubina, u.Visota, u.Rasstoyanie, u.Shirina, u.DataVvoda, IFNULL(u.UchType, 0), nt.TempGrunt "
-                       "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                       "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                       "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
-                       "LEFT JOIN Diametrs dsp ON dsp.Id = i.IdDiamP LEFT JOIN Diametrs dso ON dso.Id = i.IdDiamO "
-                       "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
-                       "LEFT JOIN NetworkTypes nt ON nt.Id = s.IdNetwork "
-                       "WHERE s.IdObject = ? AND s.Id = ? AND s.Tip = 2"));
-    q.BindAll({IdObject, Id});
-    if (!q.Next())
+    const std::vector<TLossSectionRow> found = ReadLossSections(Db, IdObject, Id, 0);
+    if (found.empty())
         throw MethodError(QStringLiteral("Трубопровод %1 не найден").arg(Id));
-    const int idNetwork = q.Value(0).toInt();
-    TLossSection s;
-    s.laying = q.Value(1).toInt();
+    const TLossSectionRow &row = found.front();
+    TLossSection s = row.s;
     double tau[2];
     const int source = IdIstok > 0 ? IdIstok : FeedingSource(Db, IdObject, Id);
-    for (int l = 0; l < 2; ++l) {
-        TLossLine &ln = s.line[l];
-        ln.present = q.Value(2 + l).toInt() != 0;
-        ln.L = q.Value(4 + l).toDouble();
-        ln.dn = NumberOr(q.Value(6 + 2 * l), 0) / 1000;
-        ln.diamU = NumberOr(q.Value(7 + 2 * l), 0);
-        ln.beta = NumberOr(q.Value(10 + l), 0);
-        ln.s = std::clamp(q.Value(12 + l).isNull() ? 1.0 : q.Value(12 + l).toDouble(), 0.0, 1.0);
-        ln.delta = NumberOr(q.Value(14 + l), 0) / 1000;
-        ln.lambdaIz = NumberOr(q.Value(16 + l), 0);
-    }
-    const QVariant veter = q.Value(18);
-    s.depth = NumberOr(q.Value(19), 0);
-    s.height = NumberOr(q.Value(20), 0);
-    s.distance = NumberOr(q.Value(21), 0);
-    s.width = NumberOr(q.Value(22), 0);
-    const QDateTime vvod = q.Value(23).toDateTime();
-    const int uchType = q.Value(24).toInt();
-    const QVariant grunt = q.Value(25);
-    q.Reset();
-    LineTemperatures(Db, IdObject, Id, source, idNetwork, P, tau);
+    LineTemperatures(Db, IdObject, Id, source, row.idNetwork, P, tau);
     s.line[0].tau = tau[0];
     s.line[1].tau = tau[1];
-    s.tGround = P.UsredTempGrunt != 0 ? P.UsredTempGrunt : NumberOr(grunt, 0);
     const double lambdaG = Db.Scalar(QStringLiteral("SELECT KoefGrunt FROM IstokInfo WHERE IdObject = ? AND Id = ?"), {IdObject, source}).toDouble();
-    s.lambdaGround = lambdaG > 0 ? lambdaG : kDefaultGroundLambda;
-    if (s.laying == lyAir)
-        s.tAir = P.UsredTempVozduh != 0 ? P.UsredTempVozduh : P.CurrTemp;
-    else if (s.laying == lyBasement)
-        s.tAir = veter.isNull() ? P.TempPodval : veter.toDouble();
-    else if (s.laying == lyRoom)
-        s.tAir = veter.isNull() ? P.TempPomesch : veter.toDouble();
+    SetSurroundings(s, row, P, lambdaG);
+    const QDate vvod = row.vvod;
+    const int uchType = row.uchType;
 
     const TCalcLoss calc = CalculatedLoss(s);
-    const int year = vvod.isValid() ? vvod.date().year() : P.DefYear;
+    const int year = vvod.isValid() ? vvod.year() : P.DefYear;
     const int hours = P.KolChasov > 0 ? P.KolChasov : uchType == 1 ? 8400 : 5000;
-    std::vector<TNormRow> rows;
-    bool summed = false;
-    const bool hasTable = s.laying > 0 && NormTable(Db, s.laying, year, hours, rows, summed);
-    const TNormLoss norm = NormativeLoss(s, rows, summed, hasTable);
+    TNormTable table;
+    const bool hasTable = s.laying > 0 && NormTable(Db, s.laying, year, hours, table);
+    const TNormLoss norm = NormativeLoss(s, hasTable ? &table : nullptr);
 
     Db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) VALUES (?, ?)"), {IdObject, Id});
-    Db.Exec(QStringLiteral("UPDATE UchPoteri SET TeploPoteriP = ?, TeploPoteriO = ?, NormTeploPoteriP = ?, NormTeploPoteriO = ? "
-                           "WHERE IdObject = ? AND Id = ?"),
+    Db.Exec(QStringLiteral("UPDATE UchPoteri SET TeploPoteriP = ?, TeploPoteriO = ?, NormTeploPoteriP = ?, NormTeploPoteriO = ?, "
+                           "NormStamp = julianday('now') WHERE IdObject = ? AND Id = ?"),
             {calc.ok ? calc.mcal[0] : 0.0, calc.ok ? calc.mcal[1] : 0.0, norm.code == 0 ? norm.mcal[0] : 0.0,
              norm.code == 0 ? norm.mcal[1] : 0.0, IdObject, Id});
     if (Formula) {
@@ -494,9 +453,9 @@ void SeedDemoPipeCards(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (1, 'Задвижка', '0.5'), (2, 'Отвод 90°', '0.3'), "
                            "(3, 'Тройник на проход', '1.2')"));
     // Normative tables of channel and channel-less laying, q in kcal/(m h).
-    db.Exec(QStringLiteral("INSERT INTO NormPoteriTables (Id, Caption, ProklType, YearFrom, YearTo) VALUES "
+    db.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteriList (Id, Cap, TipProkl, GodMin, GodMax) VALUES "
                            "(1, 'Канальная прокладка', 1, 0, 9999), (2, 'Бесканальная прокладка', 3, 0, 9999)"));
-    db.Exec(QStringLiteral("INSERT INTO NormPoteriRows (IdTable, DiamU, Temp, Q) VALUES "
+    db.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteri (IdTable, Diam, TempP, PoteriP) VALUES "
                            "(1, 50, 50, 20), (1, 50, 100, 36), (1, 100, 50, 28), (1, 100, 100, 48), "
                            "(1, 150, 50, 33), (1, 150, 100, 56), (1, 200, 50, 38), (1, 200, 100, 64), "
                            "(2, 50, 50, 24), (2, 50, 100, 41), (2, 100, 50, 31), (2, 100, 100, 53), "

@@ -2,6 +2,7 @@
 #include "calc/core/HeatNetSolver.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -148,6 +149,50 @@ TCalcLoss CalculatedLoss(const TLossSection &s)
     return out;
 }
 
+TLineLaw LineLaw(const TLossSection &s)
+{
+    TLineLaw law;
+    const double inf = std::numeric_limits<double>::infinity();
+    law.R[0] = law.R[1] = inf;
+    if (s.laying == lyNone) {
+        law.t = s.tGround;
+        for (int l = 0; l < 2; ++l) {
+            const TLossLine &ln = s.line[l];
+            if (!ln.present)
+                continue;
+            if (ln.dn <= 0)
+                return law;
+            law.R[l] = heatcalc::InsulationResistance(ln.dn, ln.delta > 0 ? ln.delta : 0.05, ln.lambdaIz > 0 ? ln.lambdaIz : 0.05) / (1 + ln.beta);
+        }
+        law.ok = true;
+        return law;
+    }
+    const TCalcLoss calc = CalculatedLoss(s);
+    if (!calc.ok)
+        return law;
+    law.t = SurroundingTemperature(s);
+    for (int l = 0; l < 2; ++l) {
+        const TLossLine &ln = s.line[l];
+        const double q = calc.qW[l] * (1 + ln.beta), d = ln.tau - law.t;
+        // A line that loses nothing or takes heat from its neighbour keeps its warmth.
+        if (ln.present && q != 0 && d != 0 && (q > 0) == (d > 0))
+            law.R[l] = d / q;
+    }
+    law.ok = true;
+    return law;
+}
+
+double LineHeatLoss(const TLossSection &s, const TLineLaw &law, int l, double tin, double G)
+{
+    const TLossLine &ln = s.line[l];
+    const double R = law.R[l];
+    if (!ln.present || !law.ok || !std::isfinite(R) || R <= 0)
+        return 0;
+    if (G != 0)
+        return heatcalc::PipeHeatLoss(tin, law.t, ln.L, R, G);
+    return (tin - law.t) * ln.L / R;
+}
+
 bool NormQ(const std::vector<TNormRow> &rows, double diamU, double temp, double &q)
 {
     std::vector<double> diams;
@@ -184,20 +229,34 @@ bool NormQ(const std::vector<TNormRow> &rows, double diamU, double temp, double 
     return true;
 }
 
-TNormLoss NormativeLoss(const TLossSection &s, const std::vector<TNormRow> &rows, bool summed, bool hasTable)
+TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table)
 {
     TNormLoss out;
-    if (!hasTable || rows.empty()) {
+    if (!table || table->rows.empty() || (table->tipPoteri != 0 && table->tipTable != 0 && table->tipTable != 1)) {
         out.formula << QStringLiteral("Нет таблицы нормативных тепловых потерь для прокладки");
         return out;
     }
     const double t = SurroundingTemperature(s);
+    auto key = [&](int l) { return table->tipTemper == 1 ? s.line[l].tau - t : s.line[l].tau; };
+    // The (diameter, temperature, q) rows of a line.
+    auto rowsOf = [&](int l) {
+        std::vector<TNormRow> rows;
+        for (const TNormTableRow &r : table->rows) {
+            if (table->tipPoteri == 0)
+                rows.push_back({r.diam, (r.tempP + r.tempO) / 2, r.poteriP});
+            else if (table->tipTable == 1 && l == 1)
+                rows.push_back({r.diam, r.tempO, r.poteriO});
+            else
+                rows.push_back({r.diam, r.tempP, r.poteriP});
+        }
+        return rows;
+    };
     double q[2] = {0, 0};
     const bool both = s.line[0].present && s.line[1].present;
-    if (summed && both) {
+    if (table->tipPoteri == 0 && both) {
         double qs = 0;
-        const double tm = (s.line[0].tau + s.line[1].tau) / 2;
-        if (!NormQ(rows, s.line[0].diamU, tm, qs)) {
+        const double tm = (key(0) + key(1)) / 2;
+        if (!NormQ(rowsOf(0), s.line[0].diamU, tm, qs)) {
             out.code = 50;
             return out;
         }
@@ -209,12 +268,12 @@ TNormLoss NormativeLoss(const TLossSection &s, const std::vector<TNormRow> &rows
     } else {
         for (int l = 0; l < 2; ++l)
             if (s.line[l].present) {
-                if (!NormQ(rows, s.line[l].diamU, s.line[l].tau, q[l])) {
+                if (!NormQ(rowsOf(l), s.line[l].diamU, key(l), q[l])) {
                     out.code = 50;
                     return out;
                 }
                 out.formula << QStringLiteral("%1: q(Dу %2, %3 °C) = %4 ккал/(м·ч)")
-                                   .arg(LineName(l), Num(s.line[l].diamU), Num(s.line[l].tau), Num(q[l]));
+                                   .arg(LineName(l), Num(s.line[l].diamU), Num(key(l)), Num(q[l]));
             }
     }
     for (int l = 0; l < 2; ++l)

@@ -50,6 +50,24 @@ struct TCalcLoss
 };
 TCalcLoss CalculatedLoss(const TLossSection &s);
 
+// The one loss law of a section's lines, which the pipe card, the network's losses and the
+// calculation's thermal step all use: each present line's resistance per metre of its length
+// with its fittings, m K/W, at the section's temperatures (two lines in the ground or a channel
+// share their heat: the resistance is the temperature difference over that line's loss), and the
+// surroundings' temperature t. A section without a laying loses through its insulation (none:
+// 50 mm of 0.05 W/(m K)) to the ground. An infinite resistance loses nothing; ok false when a
+// laid section cannot be computed (CalculatedLoss).
+struct TLineLaw
+{
+    bool ok = false;
+    double R[2] = {0, 0};
+    double t = 0;
+};
+TLineLaw LineLaw(const TLossSection &s);
+// Heat lost by line l, W, of water entering at tin with G t/h: the flow's cooling by Shukhov's
+// law over the line's length; G 0 the steady loss of a full pipe. 0 for an absent line.
+double LineHeatLoss(const TLossSection &s, const TLineLaw &law, int l, double tin, double G);
+
 // The surroundings' temperature of a section as the laying puts it (channel and channel-less:
 // the ground).
 double SurroundingTemperature(const TLossSection &s);
@@ -63,13 +81,29 @@ struct TNormRow
 // each bracketing diameter, then linear in diameter; false when the diameter lies outside.
 bool NormQ(const std::vector<TNormRow> &rows, double diamU, double temp, double &q);
 
-// Normative loss, Mcal/h: code 0 done, 10 no table, 50 a diameter outside the table.
+// A normative table as its reference book keeps it: TipTemper 0 rows by the coolant's
+// temperature, 1 by its difference from the surroundings; TipTable 0 one-pipe rows (TempP,
+// PoteriP serve either line), 1 two-pipe rows (TempP, PoteriP the supply's, TempO, PoteriO the
+// return's); TipPoteri 0 summed rows (PoteriP of both lines at their mean temperature, the mean
+// of TempP and TempO).
+struct TNormTableRow
+{
+    double diam = 0, tempP = 0, tempO = 0, poteriP = 0, poteriO = 0;
+};
+struct TNormTable
+{
+    int tipTemper = 0, tipTable = 0, tipPoteri = 1;
+    std::vector<TNormTableRow> rows;
+};
+
+// Normative loss, Mcal/h: code 0 done, 10 no table (or one of an unknown layout), 50 a diameter
+// outside the table.
 struct TNormLoss
 {
     int code = 10;
     double mcal[2] = {0, 0};
     QStringList formula;
 };
-// rows empty: no table. summed: q of both lines at their mean temperature, split by their
-// temperature differences from the surroundings.
-TNormLoss NormativeLoss(const TLossSection &s, const std::vector<TNormRow> &rows, bool summed, bool hasTable);
+// table null: no table. A summed table's q of both lines at their mean temperature is split by
+// their temperature differences from the surroundings; with one line it is that line's.
+TNormLoss NormativeLoss(const TLossSection &s, const TNormTable *table);

@@ -343,32 +343,58 @@ TEST_F(CalcMethod, DataCheckOfTheOtherKindsFindsLengthsDiametersSlopesAndTheSour
     EXPECT_EQ(check("ЭС-1", 6, 5), QStringList{QStringLiteral("302:Для источника питания не задан класс напряжения")});
 }
 
-TEST_F(CalcMethod, HeatLossRecalculationAndTheThermalStepGiveThePythonLossOfASection)
+TEST_F(CalcMethod, TheCardTheRecalculationAndTheThermalStepGiveOneLossOfASection)
 {
     const int boiler = IdOf("Котельная №1");
-    ASSERT_EQ(Calc(*admin, -10), 0);
-    const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 0});
-    ASSERT_FALSE(o.fault) << o.text.toStdString();
-    EXPECT_GE(o.result.toInt(), 9);
-    // The first pipe from the boiler house: its water enters at the source's temperature.
+    // The first pipe from the boiler house, laid above ground with part of it bare: its water
+    // enters at the source's temperature.
     const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Uchastki WHERE IdObject = 1 AND (Nusel = ? OR Kusel = ?)"), {boiler, boiler}).toInt();
     ASSERT_GT(pipe, 0);
-    // The normative recalculation is refused with a text; a viewer may not change the losses.
-    EXPECT_TRUE(admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 1}).fault);
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET ProklType = 2, IdDiamP = (SELECT MIN(Id) FROM Diametrs WHERE DiamN > 100) WHERE IdObject = 1 AND Id = ?"), {pipe});
+    srv.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) VALUES (1, ?)"), {pipe});
+    srv.Exec(QStringLiteral("UPDATE UchPoteri SET P_Armatura = 0.15, P_Stepen = 0.8, P_TolIzol = 40, P_TipIzol = (SELECT MIN(Id) FROM Isolations WHERE Koef > 0) "
+                            "WHERE IdObject = 1 AND Id = ?"),
+            {pipe});
+    const QString params = QStringLiteral("{\"CurrTemp\":-10}");
+    const auto recalc = [&] {
+        const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), params, 0});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        return o.result.toInt();
+    };
+    const auto check = [&](int user) {
+        const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                            {QStringLiteral(VELMOR_FIXTURES "/calc/heatloss_check.py"), srv.DatabasePath(), QStringLiteral("1"),
+                                             QString::number(user), QString::number(pipe), QStringLiteral("-10")});
+        EXPECT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+        return py ? QJsonDocument::fromJson(py->Out.toUtf8()).object() : QJsonObject();
+    };
+    ASSERT_EQ(Calc(*admin, -10), 0);
+    EXPECT_GE(recalc(), 9);
+    // The card at the water's temperature as the calculation found it.
+    const double tin = srv.Scalar(QStringLiteral("SELECT TauPN FROM RezUch WHERE IdObject = 1 AND IdUser = 1 AND Id = ?"), {pipe}).toDouble();
+    const auto card = admin->Call(QStringLiteral("CalcUchTeploPoteri"),
+                                  {pipe, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10,\"TemperP\":%1,\"TemperO\":40}").arg(tin, 0, 'g', 17), 10});
+    ASSERT_FALSE(card.fault) << card.text.toStdString();
+    // The normative recalculation with a section id other than the card's is refused; a viewer
+    // may not change the shared losses.
     auto viewer = Viewer(srv);
     ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
-    EXPECT_TRUE(viewer->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), QStringLiteral("{\"CurrTemp\":-10}"), 0}).fault);
+    EXPECT_TRUE(viewer->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), params, 0}).fault);
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "python3 is not installed";
-    const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
-                                        {QStringLiteral(VELMOR_FIXTURES "/calc/heatloss_check.py"), srv.DatabasePath(), QStringLiteral("1"),
-                                         QStringLiteral("1"), QString::number(pipe), QStringLiteral("1")});
-    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
-    const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
-    const double q = r["python"].toDouble();
-    ASSERT_GT(q, 0) << py->Out.toStdString();
-    EXPECT_NEAR(r["recalculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
-    EXPECT_NEAR(r["calculation"].toDouble() / q, 1, 1e-6) << py->Out.toStdString();
+    QJsonObject r = check(1);
+    const double flowing = r["flowing"].toDouble(), steady = r["steady"].toDouble();
+    ASSERT_GT(flowing, 0);
+    ASSERT_LT(flowing, steady);
+    // The thermal step and the recalculation at the calculated flow; the card without a flow.
+    EXPECT_NEAR(r["calculation"].toDouble() / flowing, 1, 1e-9);
+    EXPECT_NEAR(r["recalculation"].toDouble() / flowing, 1, 1e-9);
+    EXPECT_NEAR(r["card"].toDouble() / steady, 1, 1e-9);
+    // Without the user's flows the recalculation gives the card's steady loss.
+    srv.Exec(QStringLiteral("UPDATE RezUch SET RashodP = 0, RashodO = 0 WHERE IdObject = 1 AND IdUser = 1"));
+    EXPECT_GE(recalc(), 9);
+    r = check(1);
+    EXPECT_NEAR(r["recalculation"].toDouble() / steady, 1, 1e-9);
 }
 
 // vlserver --generate: the heating pipes join one boiler house with every consumer, about 1 % of

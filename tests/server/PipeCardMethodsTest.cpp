@@ -59,10 +59,13 @@ TEST_F(PipeCardMethods, LossesOfChannelChannelLessAndAirSectionsEqualAnIndepende
         {"air", 2, "UPDATE UchPoteri SET P_Stepen = 0.8 WHERE IdObject = 1 AND Id = ?"},
         {"channel-less, supply alone", 3, "UPDATE UchInfo SET IsPipeO = 0 WHERE IdObject = 1 AND Id = ?"},
     };
-    // A table of the air laying, so that every kind has both losses.
-    srv.Exec(QStringLiteral("INSERT INTO NormPoteriTables (Id, Caption, ProklType) VALUES (3, 'Надземная', 2)"));
-    srv.Exec(QStringLiteral("INSERT INTO NormPoteriRows (IdTable, DiamU, Temp, Q) VALUES (3, 50, 50, 30), (3, 50, 100, 50), "
-                            "(3, 150, 50, 45), (3, 150, 100, 75)"));
+    // A two-pipe table of the air laying by the temperature difference, so that every kind has
+    // both losses; the channel's table sums both lines.
+    srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteriList (Id, Cap, TipProkl, TipTemper, TipTable, TipPoteri) VALUES (3, 'Надземная', 2, 1, 1, 1)"));
+    srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteri (IdTable, Diam, TempP, PoteriP, TempO, PoteriO) VALUES (3, 50, 50, 30, 40, 22), "
+                            "(3, 50, 100, 50, 80, 35), (3, 150, 50, 45, 40, 31), (3, 150, 100, 75, 80, 52)"));
+    srv.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
+    srv.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
     // A nominal diameter between the table's rows.
     srv.Exec(QStringLiteral("UPDATE Diametrs SET DiamU = 90 WHERE DiamV = 82"));
     for (int i = 0; i < 4; ++i) {
@@ -243,14 +246,30 @@ TEST(SectionHeatLoss, NormativeQInterpolatedInTemperatureThenDiameterAndASummedR
     }
     s.line[0].tau = 95;
     s.line[1].tau = 70;
-    const TNormLoss summed = NormativeLoss(s, rows, true, true);
+    TNormTable table;
+    table.tipPoteri = 0;
+    for (const TNormRow &r : rows)
+        table.rows.push_back({r.diamU, r.temp, r.temp, r.q, 0});
+    const TNormLoss summed = NormativeLoss(s, &table);
     ASSERT_EQ(summed.code, 0);
     const double qs = 35.7;   // at the mean 82.5 degrees
     EXPECT_NEAR(summed.mcal[0], qs * 90 / 155 * 100 / 1000, 1e-12);
     EXPECT_NEAR(summed.mcal[1], qs * 65 / 155 * 100 / 1000, 1e-12);
-    EXPECT_EQ(NormativeLoss(s, rows, false, false).code, 10);
+    EXPECT_EQ(NormativeLoss(s, nullptr).code, 10);
+    // A two-pipe table by the temperature difference: each line its own columns.
+    table.tipPoteri = 1;
+    table.tipTable = 1;
+    table.tipTemper = 1;
+    table.rows = {{50, 50, 40, 20, 14}, {50, 100, 80, 36, 25}, {100, 50, 40, 28, 19}, {100, 100, 80, 48, 33}};
+    const TNormLoss two = NormativeLoss(s, &table);
+    ASSERT_EQ(two.code, 0);
+    EXPECT_NEAR(two.mcal[0], (20 + 16 * 40 / 50.0 + 28 + 20 * 40 / 50.0) / 2 * 100 / 1000, 1e-12);   // 90 degrees above the ground
+    EXPECT_NEAR(two.mcal[1], (14 + 11 * 25 / 40.0 + 19 + 14 * 25 / 40.0) / 2 * 100 / 1000, 1e-12);  // 65 degrees above
+    table.tipTable = 2;
+    EXPECT_EQ(NormativeLoss(s, &table).code, 10);
+    table.tipTable = 0;
     s.line[1].diamU = 300;
-    EXPECT_EQ(NormativeLoss(s, rows, false, true).code, 50);
+    EXPECT_EQ(NormativeLoss(s, &table).code, 50);
 }
 
 } // namespace

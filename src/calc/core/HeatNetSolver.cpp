@@ -163,6 +163,13 @@ double PipeHeatLoss(double tin, double t0, double L, double R, double G)
 std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, const std::vector<double> &inletTemp,
                                  const std::vector<double> &pipeR, double t0, std::vector<double> &pipeOut)
 {
+    return Temperatures(net, hydro, inletTemp, pipeR, std::vector<double>(net.pipes.size(), t0), t0, pipeOut);
+}
+
+std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, const std::vector<double> &inletTemp,
+                                 const std::vector<double> &pipeR, const std::vector<double> &pipeT0, double t0,
+                                 std::vector<double> &pipeOut)
+{
     const int n = net.nodeCount;
     const int m = int(net.pipes.size());
     // Water goes from the higher head to the lower: nodes in that order see their inflows ready.
@@ -175,7 +182,7 @@ std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, cons
         touching[net.pipes[j].to].push_back(j);
     }
     std::vector<double> T(n, t0);
-    pipeOut.assign(m, t0);
+    pipeOut = pipeT0;
     for (int i : order) {
         double outPipes = 0, inFlow = 0, heat = 0;
         for (int j : touching[i]) {
@@ -199,7 +206,7 @@ std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, cons
             const double q = hydro.flow[j];
             const bool out = (p.from == i && q > 0) || (p.to == i && q < 0);
             if (out)
-                pipeOut[j] = ShukhovOutlet(T[i], t0, p.length, pipeR[j], q);
+                pipeOut[j] = ShukhovOutlet(T[i], pipeT0[j], p.length, pipeR[j], q);
         }
     }
     return T;

@@ -84,5 +84,10 @@ double PipeHeatLoss(double tin, double t0, double L, double R, double G);
 // each pipe's outlet temperature in pipeOut.
 std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, const std::vector<double> &inletTemp,
                                  const std::vector<double> &pipeR, double t0, std::vector<double> &pipeOut);
+// The same with each pipe's own surroundings pipeT0 (sized as the pipes); t0 is the temperature
+// of a node nothing flows into.
+std::vector<double> Temperatures(const TNetwork &net, const TResult &hydro, const std::vector<double> &inletTemp,
+                                 const std::vector<double> &pipeR, const std::vector<double> &pipeT0, double t0,
+                                 std::vector<double> &pipeOut);
 
 } // namespace heatcalc

@@ -1,0 +1,33 @@
+#pragma once
+// The card data of heating pipe sections as every heat-loss computation reads it (the pipe card,
+// the network's losses, the calculation's thermal step and the normative losses of a source):
+// lines, lengths, diameters, insulation, fittings and laying, one query for one section or a
+// whole network.
+#include "PipeCard.h"
+#include "SectionHeatLoss.h"
+#include <QDate>
+#include <QVariant>
+#include <vector>
+
+class SqlDb;
+
+struct TLossSectionRow
+{
+    int id = 0;
+    int idNetwork = 0;
+    int uchType = 0;      // 1 all year, 2 heating season, 0 unset
+    int prin = 0;         // owner
+    TLossSection s;       // temperatures and surroundings not set yet
+    QVariant veter;       // the section's own air temperature (basement, room); null: none
+    QDate vvod;           // commissioning date; null when unset
+    QVariant grunt;       // the network type's ground temperature; null: none
+};
+
+// Section id (not 0) of the object, or every section of network idNetwork (id 0); none for an
+// unknown id.
+std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork);
+
+// Surroundings of a section by the request: ground UsredTempGrunt (0: the network type's),
+// air UsredTempVozduh (0: CurrTemp), basement and room the section's own air (else TempPodval,
+// TempPomesch); lambdaG the ground's conductivity (0 or less: the default).
+void SetSurroundings(TLossSection &s, const TLossSectionRow &r, const TLossParams &p, double lambdaG);
