@@ -99,7 +99,7 @@ struct TRowsAsk
 // The rows of a table type, one per element (or per record of the row table): for point elements
 // ParId, Id, IdKontur, ElTip; for pipe sections Id, IdKontur, Tip, Nusel, Kusel and the captions
 // of both nodes; then every field (and link caption) of the type.
-void PositionRows(MethodContext &c, const TRowsAsk &a)
+void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
 {
     const int object = c.SessionObject();
     TInputTable t;
@@ -186,7 +186,7 @@ void PositionRows(MethodContext &c, const TRowsAsk &a)
 // SourceDat mode 1.
 void PositionInputRows(MethodContext &c)
 {
-    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
 }
 
 // The pipe table of a network kind: heating 200, water 201, drainage 202; none for another.
@@ -201,7 +201,7 @@ void PositionPipeRows(MethodContext &c)
     const int code = PipeTableOfBase(c.Int(4));
     if (code == 0)
         throw MethodError(QStringLiteral("Для сети этого вида таблица трубопроводов не ведется"));
-    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), code, QString(), c.Int(6)});
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), code, QString(), c.Int(6)});
 }
 
 // The entry of a field description among the fields of a type; none when absent.

@@ -30,7 +30,7 @@ TTreeNode *RowOf(TSourceDatForm &w, int id)
     return nullptr;
 }
 
-QStringList Items(const QComboBox &c)
+QStringList ListItems(const QComboBox &c)
 {
     QStringList out;
     for (int i = 0; i < c.count(); ++i)
@@ -131,7 +131,7 @@ TEST_F(PipeTableScenario, AWaterPipesMaterialAndDiameterPickedInItsTableGiveItNe
         while (q.Next())
             offered << q.Value(0).toString();
     });
-    EXPECT_EQ(Items(*diameters), offered);
+    EXPECT_EQ(ListItems(*diameters), offered);
     const QString chosen = offered.last();
     PickLast(diameters);
     const QVariant record = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Diametrs WHERE IdMater = ? AND DiamV = ?"), {steel, chosen.toInt()});
