@@ -516,9 +516,11 @@ void SeedDemoInputTables(SqlDb &db, int idObject)
 
 void SeedDemoPipeTables(SqlDb &db, int idObject)
 {
-    // water pipes of polyethylene, drainage pipes of cast iron: a record for every diameter they
-    // have, each pipe on the record of its diameter
-    const std::pair<const char *, int> kinds[] = {{"UchHydroInfo", 102}, {"UchDrainInfo", 103}};
+    // water pipes of pressure polyethylene, drainage pipes of concrete (materials of their own): a
+    // record for every diameter they have, each pipe on the record of its diameter
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO Materials (Id, Cap, FavNets, Sher) VALUES (9201, 'Полиэтилен ПЭ100', '#2#', 0.01), "
+                           "(9202, 'Бетон', '#3#', 1)"));
+    const std::pair<const char *, int> kinds[] = {{"UchHydroInfo", 9201}, {"UchDrainInfo", 9202}};
     for (const auto &[table, mater] : kinds) {
         const QString t = QString::fromLatin1(table);
         db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) SELECT DISTINCT ?2, Diam, Diam, Diam + 10, 5, 0 "
