@@ -1,3 +1,7 @@
+// The pipe window ("Гидравлика", table 200) over the generated network of 100,000 elements (about
+// 24,000 heating pipes in its contours) filled end to end from the stand-in server, beside the
+// same SourceUchDat reads into a dataset alone; a group save of 1,000 checked rows beside the
+// same 1,000 save round trips without the grid.
 // The input-data window over 100,000 element rows under 100 groups (13 columns of the seven cell
 // kinds): filling its grid from datasets (cells, sums, sort), painting the viewport at 200
 // scroll positions, sorting by a number column and writing the rows as a workbook. The peer in
@@ -8,6 +12,12 @@
 #include "shell/Globals.h"
 #include "shell/access/AccRules.h"
 #include "calc/SourceDat.h"
+#include "calc/SourceUch.h"
+#include "shell/dialogs/RequestForm.h"
+#include <QLabel>
+#include <QToolButton>
+#include "SchemDemoData.h"
+#include "ServerEngine.h"
 #include "exchange/Workbook.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -298,6 +308,162 @@ void BM_EditWithSave(benchmark::State &state)
     AccRules.clear();
 }
 
+// The generated network on a server of its own, the contours that hold its heating pipes.
+struct TPipeNetwork
+{
+    std::unique_ptr<TestServer> srv;
+    QVector<int> konturs;
+    int pipes = 0;
+    static TPipeNetwork &Get()
+    {
+        static TPipeNetwork n;
+        return n;
+    }
+    TPipeNetwork()
+    {
+        srv = std::make_unique<TestServer>();
+        srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 100000); });
+        ConnectTestDM(*srv);
+        CurrUserId = 1; // the data module's demo user
+        CurrObjectId = 1;
+        LoadAccRules();
+        srv->Run([this](ServerEngine &e) {
+            SqlQuery q(e.Db(), QStringLiteral("SELECT IdKontur, COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1 "
+                                              "GROUP BY IdKontur ORDER BY IdKontur"));
+            while (q.Next()) {
+                konturs << q.Value(0).toInt();
+                pipes += q.Value(1).toInt();
+            }
+        });
+    }
+    void Read(int kontur, TClientDataSet &ds) const
+    {
+        DM->AppServerThenOpen(QStringLiteral("SourceUchDat"), {1, kontur, 0, 1, 0, QString(), 0}, {&ds});
+    }
+};
+
+void FillPipeWindow(TSourceUchForm &form)
+{
+    const TPipeNetwork &n = TPipeNetwork::Get();
+    form.FillRows([&n](TIstsList &list) {
+        for (int k : n.konturs)
+            list.append({k, QStringLiteral("Контур %1").arg(k)});
+    }, [&n](const TIstokRec &e, TClientDataSet &ds) { n.Read(e.Id, ds); }, DM->cdsLoadSchem);
+}
+
+void BM_PipeWindowFill(benchmark::State &state)
+{
+    const TPipeNetwork &n = TPipeNetwork::Get();
+    TSourceUchForm form;
+    form.SetTableType(200);
+    form.resize(1200, 700);
+    form.show();
+    for (auto _ : state)
+        FillPipeWindow(form);
+    state.counters["pipes"] = n.pipes;
+    if (form.SBarPanel0->text() != QStringLiteral("Элементов: %1").arg(n.pipes))
+        state.SkipWithError("not every pipe was listed");
+}
+
+void BM_PipeReadAlone(benchmark::State &state)
+{
+    const TPipeNetwork &n = TPipeNetwork::Get();
+    TClientDataSet &ds = DM->cdsLoadSchem;
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (int k : n.konturs) {
+            ds.Close();
+            n.Read(k, ds);
+            rows += ds.RecordCount();
+        }
+        ds.Close();
+    }
+    state.counters["pipes"] = rows;
+}
+
+constexpr int kGroupSave = 1000;
+
+void BM_PipeGroupSave(benchmark::State &state)
+{
+    TPipeNetwork::Get();
+    // the client's rule of the hydraulic columns as the server grants it to the administrator
+    AccRules.erase(std::remove_if(AccRules.begin(), AccRules.end(), [](const TAccRules &r) { return r.RuleName == QLatin1String("dat_uch_hydroparams"); }),
+                   AccRules.end());
+    AccRules.append({QStringLiteral("dat_uch_hydroparams"), 2, false});
+    std::sort(AccRules.begin(), AccRules.end(), [](const TAccRules &a, const TAccRules &b) { return a.RuleName < b.RuleName; });
+    TSourceUchForm form;
+    form.SetTableType(200);
+    FillPipeWindow(form);
+    const int col = FindColumnByField(QStringLiteral("SherP"), form.ColArray);
+    TTreeNode *first = nullptr;
+    int checked = 0;
+    for (TTreeNode *node : form.IshVST->Nodes())
+        if (TIshNode *r = TIshTree::Row(node); r && !r->isKont && checked < kGroupSave) {
+            r->isSel = true;
+            node->Checked = true;
+            first = first ? first : node;
+            ++checked;
+        }
+    form.SetSelectValuesBtn->setChecked(true);
+    if (col < 0 || !first || TIshTree::Row(first)->Values[size_t(col)]->Access != 2) {
+        state.SkipWithError("the column cannot be edited");
+        return;
+    }
+    RequestHook = [](const QString &, bool, bool) { return true; };
+    QStringList said;
+    MessageHook = [&said](const QString &t) { said << t; };
+    double v = 0.5;
+    for (auto _ : state) {
+        v = v == 0.5 ? 0.7 : 0.5;
+        TIshValue &cell = *TIshTree::Row(first)->Values[size_t(col)];
+        cell.FromString(IshFloatToStr(v), form.ColArray[col], IshFloatToStr(v));
+        form.IshVSTEdited(first, col);
+    }
+    RequestHook = nullptr;
+    MessageHook = [](const QString &) {};
+    if (!said.isEmpty())
+        state.SkipWithError(said.first().toStdString().c_str());
+    const int stored =
+        TPipeNetwork::Get().srv->Scalar(QStringLiteral("SELECT COUNT(*) FROM UchInfo WHERE IdObject = 1 AND SherP = ?"), {v}).toInt();
+    state.counters["rows"] = checked;
+    state.counters["stored"] = stored;
+    if (stored != checked)
+        state.SkipWithError("the group was not saved");
+}
+
+void BM_PipeSaveRoundTrips(benchmark::State &state)
+{
+    const TPipeNetwork &n = TPipeNetwork::Get();
+    QVector<std::pair<int, int>> rows; // contour, pipe
+    n.srv->Run([&rows](ServerEngine &e) {
+        SqlQuery q(e.Db(), QStringLiteral("SELECT IdKontur, Id FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1 ORDER BY IdKontur, Id LIMIT ?"));
+        q.BindAll({kGroupSave});
+        while (q.Next())
+            rows.append({q.Value(0).toInt(), q.Value(1).toInt()});
+    });
+    TColCapField c;
+    c.SetDefault(QStringLiteral("PipesOut"));
+    c.Field = QStringLiteral("SherP");
+    const QString field = c.GetFieldForQuery();
+    double v = 0.5;
+    for (auto _ : state) {
+        v = v == 0.5 ? 0.9 : 0.5;
+        for (const auto &[kontur, pipe] : rows) {
+            TClientDataSet &ds = DM->cdsPotrInfo;
+            ds.Close();
+            DM->AppServerThenOpen(QStringLiteral("SourceUchDat"), {1, kontur, pipe, 2, 0, field, 0}, {&ds});
+            ds.First();
+            ds.Edit();
+            ds.FieldByName("SherP").SetAsFloat(v);
+            ds.Post();
+            ds.ApplyUpdates(-1);
+            ds.Close();
+        }
+    }
+    state.counters["rows"] = int(rows.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
@@ -308,6 +474,10 @@ BENCHMARK(BM_ScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportGridToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportVSTToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PipeWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PipeReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PipeGroupSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PipeSaveRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char **argv)
 {

@@ -99,7 +99,7 @@ struct TRowsAsk
 // The rows of a table type, one per element (or per record of the row table): for point elements
 // ParId, Id, IdKontur, ElTip; for pipe sections Id, IdKontur, Tip, Nusel, Kusel and the captions
 // of both nodes; then every field (and link caption) of the type.
-void PositionRows(MethodContext &c, const TRowsAsk &a)
+void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
 {
     const int object = c.SessionObject();
     TInputTable t;
@@ -186,7 +186,7 @@ void PositionRows(MethodContext &c, const TRowsAsk &a)
 // SourceDat mode 1.
 void PositionInputRows(MethodContext &c)
 {
-    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
 }
 
 // The pipe table of a network kind: heating 200, water 201, drainage 202; none for another.
@@ -201,7 +201,7 @@ void PositionPipeRows(MethodContext &c)
     const int code = PipeTableOfBase(c.Int(4));
     if (code == 0)
         throw MethodError(QStringLiteral("Для сети этого вида таблица трубопроводов не ведется"));
-    PositionRows(c, {c.Int(0), c.Int(1), c.Int(2), code, QString(), c.Int(6)});
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), code, QString(), c.Int(6)});
 }
 
 // The entry of a field description among the fields of a type; none when absent.
@@ -516,9 +516,11 @@ void SeedDemoInputTables(SqlDb &db, int idObject)
 
 void SeedDemoPipeTables(SqlDb &db, int idObject)
 {
-    // water pipes of polyethylene, drainage pipes of cast iron: a record for every diameter they
-    // have, each pipe on the record of its diameter
-    const std::pair<const char *, int> kinds[] = {{"UchHydroInfo", 102}, {"UchDrainInfo", 103}};
+    // water pipes of pressure polyethylene, drainage pipes of concrete (materials of their own): a
+    // record for every diameter they have, each pipe on the record of its diameter
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO Materials (Id, Cap, FavNets, Sher) VALUES (9201, 'Полиэтилен ПЭ100', '#2#', 0.01), "
+                           "(9202, 'Бетон', '#3#', 1)"));
+    const std::pair<const char *, int> kinds[] = {{"UchHydroInfo", 9201}, {"UchDrainInfo", 9202}};
     for (const auto &[table, mater] : kinds) {
         const QString t = QString::fromLatin1(table);
         db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol) SELECT DISTINCT ?2, Diam, Diam, Diam + 10, 5, 0 "

@@ -429,6 +429,8 @@ void InstallCalc()
     // the drop-downs only open their lists
     MainHooks.Actions.insert(QStringLiteral("acSource_PipesMenu"), [] {});
     MainHooks.Actions.insert(QStringLiteral("acSource_IstMenu"), [] {});
+    for (const char *menu : {"acRes_PipesMenu", "acRes_PotrMenu", "acRes_DrosMenu"})
+        MainHooks.Actions.insert(QString::fromLatin1(menu), [] {});
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;
     CalcLinks.RunRaschetDrain = RunRaschetDrain;

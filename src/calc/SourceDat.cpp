@@ -402,6 +402,10 @@ QString TSourceDatForm::OwnCellText(int, TClientDataSet &) const { return QStrin
 
 int TSourceDatForm::GroupIdOf(const TIshNode &Row) const
 {
+    if (fSaveNode && TIshTree::Row(fSaveNode) == &Row) {
+        const TIshNode *g = fSaveNode->Parent() ? TIshTree::Row(fSaveNode->Parent()) : nullptr;
+        return g ? g->ParId : 0;
+    }
     for (TTreeNode *n : IshVST->Nodes())
         if (TIshTree::Row(n) == &Row) {
             const TIshNode *g = n->Parent() ? TIshTree::Row(n->Parent()) : nullptr;
@@ -494,6 +498,7 @@ void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
                 TIshNode *r = TIshTree::Row(n);
                 if (!r || r->isKont || !r->isSel || size_t(Column) >= r->Values.size() || r->Values[size_t(Column)]->Access != 2)
                     continue;
+                fSaveNode = n;
                 if (SaveRow(*r, Column, *NewVal)) {
                     r->Values[size_t(Column)]->CopyValue(*NewVal);
                     editedSaved = editedSaved || r == edited;
@@ -504,11 +509,15 @@ void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
             // the edited row, unchecked or refused, shows what is stored
             if (!editedSaved && before)
                 edited->Values[size_t(Column)]->CopyValue(*before);
-        } else if (!SaveRow(*edited, Column, *NewVal) && before) {
-            edited->Values[size_t(Column)]->CopyValue(*before);
+        } else {
+            fSaveNode = Node;
+            if (!SaveRow(*edited, Column, *NewVal) && before)
+                edited->Values[size_t(Column)]->CopyValue(*before);
         }
+        fSaveNode = nullptr;
         Value_Old = edited->Values[size_t(Column)]->Clone();
     } catch (const std::exception &) {
+        fSaveNode = nullptr;
         if (before)
             edited->Values[size_t(Column)]->CopyValue(*before);
         ShowMessage(QStringLiteral("Ошибка записи - возможно введенное значение некорректно!"));

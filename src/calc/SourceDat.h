@@ -97,6 +97,8 @@ protected:
     QString fParIdField = QStringLiteral("ParId"), fIdField = QStringLiteral("Id"), fTipField = QStringLiteral("ElTip");
     // The id of the group row above an element row (its contour or source); 0 when none.
     int GroupIdOf(const TIshNode &Row) const;
+    // The grid row being saved (found without a walk of the grid).
+    TTreeNode *fSaveNode = nullptr;
     // The element kind of the links to the schematic and the card (obNil: by the row's Tip).
     TObjType fElemKind = obNil;
     // Rows stay in the order read until a header is clicked.

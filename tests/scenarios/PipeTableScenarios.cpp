@@ -30,7 +30,7 @@ TTreeNode *RowOf(TSourceDatForm &w, int id)
     return nullptr;
 }
 
-QStringList Items(const QComboBox &c)
+QStringList ListItems(const QComboBox &c)
 {
     QStringList out;
     for (int i = 0; i < c.count(); ++i)
@@ -131,7 +131,7 @@ TEST_F(PipeTableScenario, AWaterPipesMaterialAndDiameterPickedInItsTableGiveItNe
         while (q.Next())
             offered << q.Value(0).toString();
     });
-    EXPECT_EQ(Items(*diameters), offered);
+    EXPECT_EQ(ListItems(*diameters), offered);
     const QString chosen = offered.last();
     PickLast(diameters);
     const QVariant record = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Diametrs WHERE IdMater = ? AND DiamV = ?"), {steel, chosen.toInt()});
@@ -283,4 +283,23 @@ TEST_F(Scenario, TheHydraulicsActionOpensNothingOnDrainageWasteAndElectricNetwor
     EXPECT_EQ(d->IshVST->Text(rows.first(), ColumnOf(*d, "UchType")), QStringLiteral("Бытовая"));
     EXPECT_EQ(TIshTree::Row(rows.first())->Tip, 0);
     EXPECT_EQ(d->ColArray.size(), 10);
+}
+
+TEST_F(Scenario, AResultWindowsActionIsGreyedWithTheModuleItComesWith)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TMenuDriver menu;
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Теплоснабжение"), QStringLiteral("Трубопроводы"), QStringLiteral("Результаты")));
+    menu.Wait();
+    EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Трубопроводы"), QStringLiteral("Рекомендуемые диаметры")}));
+    EXPECT_TRUE(menu.Enabled.isEmpty());
+    for (const char *name : {"acResUchastki", "acRecDiams"}) {
+        QAction *a = MainServices.Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->statusTip(), QStringLiteral("станет доступно с модулем результатов расчета"));
+    }
+    // the heat-loss and analysis windows name their modules
+    EXPECT_EQ(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip(), QStringLiteral("станет доступно с модулем тепловых потерь"));
+    EXPECT_EQ(MainServices.Action(QStringLiteral("acPipesReliability"))->statusTip(), QStringLiteral("станет доступно с модулем анализа"));
 }
