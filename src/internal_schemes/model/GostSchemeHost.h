@@ -16,7 +16,7 @@ class TSchemObjectsArr;
 // Mode of the scheme window: viewing, editing, binding elements.
 enum TGostFormMode : std::uint8_t { gmdView, gmdEdit, gmdSetLink };
 // Operation under way in the window.
-enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem, ooAddPivot, ooDelPivot, ooNewFigure };
+enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem, ooAddPivot, ooDelPivot, ooNewFigure, ooNewShina };
 
 class TGostSchemeHost
 {

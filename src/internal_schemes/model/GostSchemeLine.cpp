@@ -323,8 +323,12 @@ void TGostSchemeLine::BindEnd(int Ind)
         node.Clear();
         return;
     }
-    BeginUpdate();
     const int c = o->GetNearPivot(fPix[size_t(Ind)]);
+    if (c < 0) {
+        node.Clear();
+        return;
+    }
+    BeginUpdate();
     const TRealPoint p = o->GetPivot(c);
     const TRealPoint v = fPix[size_t(Ind)];
     int ind = Ind;
