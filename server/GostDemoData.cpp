@@ -1,7 +1,7 @@
 // Demo rows of the internal schemes: a symbol for every point type of the catalogue (pivots with
 // their codes and the state layers the element classes switch), layers and drawn elements in the
-// chamber's and the boiler house's schemes, a substation scheme of ТП-1 fed through its entry
-// point, and a one-line scheme of its network.
+// chamber's and the boiler house's schemes, and a substation scheme of ТП-1 fed through its entry
+// point.
 #include "SchemDemoData.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
@@ -204,30 +204,6 @@ void SeedGostDemoData(SqlDb &db)
         if (r.tip == 731)
             InsertLineEnds(db, r.id, r.xy);
     }
-    // The one-line scheme of the substation's network: the bar fed by the source (linked to the
-    // substation), a breaker on, a line to the second bar, a transformer on it.
-    const int oneLine = next + 1;
-    const int network = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ?"), {tp}).toInt();
-    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, IdNetwork, Caption) VALUES (1, ?, ?, ?, 'Однолинейная схема сети')"),
-            {oneLine, -oneLine, network});
-    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 5, 'Схема сети')"), {oneLine});
-    const TRowDemo single[] = {
-        {oneLine, 9310, 850, 5, "Ш ТП-1", Doubles({20, 20, 60, 20, 120, 20}), 5},
-        {oneLine, 9311, 805, 5, "Q-1", Doubles({60, 45}), 0},
-        {oneLine, 9312, 831, 5, "Отпайка", LineXY(9310, 1, "", 9311, 0, "1", {60, 20, 60, 40}), 0},
-        {oneLine, 9313, 850, 5, "Ш РП-1", Doubles({20, 80, 60, 80, 120, 80}), 5},
-        {oneLine, 9314, 831, 5, "Кабель 10 кВ", LineXY(9311, 1, "2", 9313, 1, "", {60, 50, 60, 80}), 0},
-        {oneLine, 9315, 801, 5, "Т-2", Doubles({100, 100}), 0},
-        {oneLine, 9316, 831, 5, "К Т-2", LineXY(9313, 1, "", 9315, 0, "1", {60, 80, 60, 100, 95, 100}), 0},
-    };
-    for (const TRowDemo &r : single) {
-        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 831 || r.tip == 850 ? 0 : SymbolOf(db, r.tip), r.angle});
-        if (r.tip == 831)
-            InsertLineEnds(db, r.id, r.xy);
-    }
-    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, LinkId) VALUES (1, 9310, ?)"), {tp});
-    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch, Schema1) VALUES (1, 9311, 1, 0), (1, 9315, 1, 1)"));
     // The transformer's windings triangle and star; QF-1 on, QF-2 off.
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));
