@@ -1,6 +1,7 @@
 // Demo rows of the internal schemes: a symbol for every point type of the catalogue (pivots with
 // their codes and the state layers the element classes switch), layers and drawn elements in the
-// chamber's and the boiler house's schemes and a substation scheme of ТП-1.
+// chamber's and the boiler house's schemes, and a substation scheme of ТП-1 fed through its entry
+// point.
 #include "SchemDemoData.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
@@ -81,6 +82,17 @@ QByteArray Doubles(std::initializer_list<double> mm)
         PutLE(b, &le, 8);
     }
     return b;
+}
+
+QByteArray LineXY(int n, int np, const char *nc, int k, int kp, const char *kc, std::initializer_list<double> mm);
+
+// The kind row of a line: its ends as its field binds them.
+void InsertLineEnds(SqlDb &db, int id, const QByteArray &x)
+{
+    auto idAt = [&x](int off) { return qFromLittleEndian<qint32>(x.constData() + off); };
+    auto codAt = [&x](int off) { return QString::fromLatin1(x.constData() + off + 1, int(std::uint8_t(x[off]))); };
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, ?, ?)"),
+            {id, idAt(0), idAt(14), codAt(8), codAt(22)});
 }
 
 // A line's field: the two bound ends (id, pivot, code), then its vertices in millimetres.
@@ -189,13 +201,8 @@ void SeedGostDemoData(SqlDb &db)
     for (const TRowDemo &r : fed) {
         db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 731 || r.tip == 750 ? 0 : SymbolOf(db, r.tip), r.angle});
-        if (r.tip == 731) {
-            const QByteArray &x = r.xy;
-            auto idAt = [&x](int off) { return qFromLittleEndian<qint32>(x.constData() + off); };
-            auto codAt = [&x](int off) { return QString::fromLatin1(x.constData() + off + 1, int(std::uint8_t(x[off]))); };
-            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES (1, ?, ?, ?, ?, ?)"),
-                    {r.id, idAt(0), idAt(14), codAt(8), codAt(22)});
-        }
+        if (r.tip == 731)
+            InsertLineEnds(db, r.id, r.xy);
     }
     // The transformer's windings triangle and star; QF-1 on, QF-2 off.
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));

@@ -6,6 +6,7 @@
 #include "ExternalTool.h"
 #include "GostServerFixture.h"
 #include "internal_schemes/elements/ElectricOneLineElems.h"
+#include "internal_schemes/elements/ElectroShina.h"
 #include "internal_schemes/elements/ThermalElements.h"
 #include "platform/ClientDataSet.h"
 #include <gtest/gtest.h>
@@ -366,4 +367,76 @@ print(' '.join(map(str, sorted(area))))
     ASSERT_EQ(fedSizes.size(), 3);
     EXPECT_GT(fedSizes[1], fedSizes[0]);
     EXPECT_LT(fedSizes[2], fedSizes[1]);
+}
+
+TEST_F(GostClasses, ABusBarIsDrawnAlongAnAxisAndKeepsItsNodesApart)
+{
+    ASSERT_GT(substation, 0);
+    TRecordingSchemeHost host(stElectric, substation);
+    auto *bar = static_cast<TElectro_Shina *>(host.ElemsArr(eobShina)->Put(CreateGostObject(eobShina, &host), -1));
+    // Drawing: the free end follows the larger displacement; a 45-degree end becomes horizontal.
+    struct
+    {
+        TRealPoint Drag, DragEnd, Finish, FinishEnd;
+    } const draws[] = {
+        {{130, 110}, {130, 100}, {130, 140}, {100, 140}},
+        {{105, 160}, {100, 160}, {140, 140}, {140, 100}},
+        {{60, 100}, {60, 100}, {130, 130}, {130, 100}},
+    };
+    for (const auto &d : draws) {
+        bar->StartNew({100, 100});
+        bar->DragNew(d.Drag);
+        EXPECT_EQ(bar->Points()[1], d.DragEnd);
+        bar->FinishNew(d.Finish);
+        EXPECT_EQ(bar->Points()[1], d.FinishEnd);
+    }
+    // Nodes: strictly between the ends and 10 or more from every vertex along the axis.
+    EXPECT_TRUE(bar->IsHorz());
+    struct
+    {
+        TRealPoint P;
+        bool Added;
+    } const nodes[] = {{{100, 100}, false}, {{95, 100}, false}, {{131, 100}, false}, {{105, 99}, false}, {{110, 103}, true},
+                       {{115, 100}, false}, {{120, 100}, true}, {{125, 100}, false}};
+    for (const auto &n : nodes)
+        EXPECT_EQ(bar->AddNode(n.P), n.Added) << n.P.X;
+    // Nodes go in right after the first end, on the bar's axis.
+    EXPECT_EQ(bar->Points(), (TRealPointsArr{{100, 100}, {120, 100}, {110, 100}, {130, 100}}));
+    EXPECT_EQ(bar->GetNearPivot({112, 90}), 2);
+    // An end dragged along the axis stops 10 short of its neighbour; across the axis nothing moves.
+    EXPECT_FALSE(bar->MoveVertex(3, -5, 0)) << "121 is within 10 of the node at 120";
+    EXPECT_EQ(bar->Points()[3], (TRealPoint{130, 100}));
+    EXPECT_TRUE(bar->MoveVertex(3, 15, 20));
+    EXPECT_EQ(bar->Points()[3], (TRealPoint{145, 100}));
+    EXPECT_TRUE(bar->DeleteNode({120, 100}));
+    EXPECT_FALSE(bar->DeleteNode({100, 100})) << "an end is no node";
+    // The caption goes above the middle of a horizontal bar, above the upper end of a vertical one.
+    const double w = bar->WidthPix();
+    EXPECT_EQ(bar->CaptionPoint(), (TRealPoint{bar->Midle().X, 100 - (w + 10)}));
+    // Stored with a width of 0: read as 5 mm and saved back as 5.
+    bar->SetCaption(QStringLiteral("Ш-2"));
+    bar->SaveToBase();
+    ASSERT_GT(bar->Id(), 0) << talk.Boxes.join(u'|').toStdString();
+    srv.Exec(QStringLiteral("UPDATE ElemsSchemsContent SET Angle = 0 WHERE IdObject = 1 AND Id = ?"), {bar->Id()});
+    TRecordingSchemeHost other(stElectric, substation);
+    auto *back = static_cast<TElectro_Shina *>(other.ElemsArr(eobShina)->Put(CreateGostObject(eobShina, &other), -1));
+    back->SetId(bar->Id());
+    back->Reload();
+    EXPECT_EQ(back->Width(), 5.0);
+    EXPECT_EQ(back->Caption(), QStringLiteral("Ш-2"));
+    EXPECT_EQ(back->Points().size(), 3u);
+    back->SaveToBase();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Angle FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = ?"), {bar->Id()}).toDouble(), 5.0);
+    // The substation's bar shows its nodes, the one-line bar only while edited.
+    TRecordingSchemeHost one(stElectricOneLine, substation);
+    auto *ol = one.ElemsArr(eobolShina)->Put(CreateGostObject(eobolShina, &one), -1);
+    EXPECT_TRUE(bar->ShowNodes());
+    EXPECT_FALSE(static_cast<TElectro_Shina *>(ol)->ShowNodes());
+    // A line end dropped on the bar binds to its nearest node.
+    auto *line = static_cast<TEl_Line *>(host.ElemsArr(eobLine)->Put(CreateGostObject(eobLine, &host), -1));
+    line->SetPoints({{110, 40}, {110, 99}});
+    line->BindEnd(1);
+    EXPECT_EQ(line->Kusel.Id, bar->Id());
+    EXPECT_EQ(line->Kusel.Pivot, 1);
+    EXPECT_EQ(line->Points().back(), bar->GetPivot(1));
 }

@@ -4,6 +4,7 @@
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostObjectsArr.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/model/GostSchemFigure.h"
 #include "PinPPI.h"
 #include "styles/VLSymbols.h"
 #include <QPainter>
@@ -55,6 +56,8 @@ public:
     void SetHitObj(TGostSchemeObject *Value) override { Hit = Value; }
     int HitPivot() const override { return Grabbed; }
     void SetHitPivot(int Value) override { Grabbed = Value; }
+    int ActiveFigureVertex() const override { return ActiveVertex; }
+    void SetActiveFigureVertex(int Value) override { ActiveVertex = Value; }
     TPoint OldPoint() const override { return Old; }
     void SetOldPoint(const TPoint &P) override { Old = P; }
     bool UseAlignToGrid() const override { return AlignToGrid; }
@@ -80,6 +83,7 @@ public:
     TGostSchemeObject *Curr = nullptr;
     TGostSchemeObject *Hit = nullptr;
     int Grabbed = -1;
+    int ActiveVertex = -1;
     TPoint Old;
     bool AlignToGrid = false;
     bool ShowIntersects = false;

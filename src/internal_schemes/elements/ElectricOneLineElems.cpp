@@ -1,4 +1,5 @@
 #include "internal_schemes/elements/ElectricOneLineElems.h"
+#include "internal_schemes/elements/ElectroShina.h"
 #include "internal_schemes/model/GostObjectsArr.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -96,4 +97,6 @@ void RegisterElectricOneLineElems()
     SetGostElemClass(eobolComutator, GostMakerOf<TElectroOL_Comutator>());
     SetGostElemClass(eobMarshrutizator, GostMakerOf<TElectro_Marshrutizator>());
     SetGostElemClass(eobolMarshrutizator, GostMakerOf<TElectroOL_Marshrutizator>());
+    SetGostElemClass(eobShina, GostMakerOf<TElectro_Shina>());
+    SetGostElemClass(eobolShina, GostMakerOf<TElectroOL_Shina>());
 }

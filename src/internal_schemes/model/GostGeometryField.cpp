@@ -1,4 +1,5 @@
 #include "internal_schemes/model/GostGeometryField.h"
+#include <cmath>
 #include "exchange/ExchangeIO.h"
 #include <QtEndian>
 #include <cstring>
@@ -162,4 +163,27 @@ bool ReadBusXY(QByteArrayView V, TRealPointsArr &Pix)
 {
     Pix = GetVertices(V, 0);
     return true;
+}
+
+int HitVertex(const TRealPointsArr &Pix, const TRealPoint &P, double Tol)
+{
+    for (size_t i = 0; i < Pix.size(); ++i)
+        if (std::abs(Pix[i].X - P.X) < Tol && std::abs(Pix[i].Y - P.Y) < Tol)
+            return int(i);
+    return -1;
+}
+
+TRealPoint VertexAt(const TRealPointsArr &Pix, int Ind)
+{
+    return Ind >= 0 && Ind < int(Pix.size()) ? Pix[size_t(Ind)] : TRealPoint{};
+}
+
+bool AnyVertexIn(const TRealPointsArr &Pix, const TRect &R)
+{
+    for (const TRealPoint &v : Pix) {
+        const TPoint p = v.AsPoint();
+        if (p.X >= R.Left && p.X < R.Right && p.Y >= R.Top && p.Y < R.Bottom)
+            return true;
+    }
+    return false;
 }

@@ -54,3 +54,10 @@ bool ReadFigureXY(QByteArrayView V, TFigureAttrs &A, TRealPointsArr &Pix);
 // Bus bars: the vertices only (never fails).
 QByteArray WriteBusXY(const TRealPointsArr &Pix);
 bool ReadBusXY(QByteArrayView V, TRealPointsArr &Pix);
+
+// The first vertex within Tol of P on both axes (strictly), -1 none.
+int HitVertex(const TRealPointsArr &Pix, const TRealPoint &P, double Tol);
+// Vertex Ind, or (0, 0) outside the list.
+TRealPoint VertexAt(const TRealPointsArr &Pix, int Ind);
+// Some vertex, rounded to whole units, lies in R (right and bottom excluded).
+bool AnyVertexIn(const TRealPointsArr &Pix, const TRect &R);

@@ -16,7 +16,7 @@ class TSchemObjectsArr;
 // Mode of the scheme window: viewing, editing, binding elements.
 enum TGostFormMode : std::uint8_t { gmdView, gmdEdit, gmdSetLink };
 // Operation under way in the window.
-enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem };
+enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem, ooAddPivot, ooDelPivot, ooNewFigure, ooNewShina };
 
 class TGostSchemeHost
 {
@@ -47,6 +47,9 @@ public:
     // The grabbed vertex of the edited line, -1 none.
     virtual int HitPivot() const = 0;
     virtual void SetHitPivot(int Value) = 0;
+    // The selected vertex of the current figure, by index; -1 none.
+    virtual int ActiveFigureVertex() const = 0;
+    virtual void SetActiveFigureVertex(int Value) = 0;
     // The last mouse point (screen).
     virtual TPoint OldPoint() const = 0;
     virtual void SetOldPoint(const TPoint &P) = 0;

@@ -323,8 +323,12 @@ void TGostSchemeLine::BindEnd(int Ind)
         node.Clear();
         return;
     }
-    BeginUpdate();
     const int c = o->GetNearPivot(fPix[size_t(Ind)]);
+    if (c < 0) {
+        node.Clear();
+        return;
+    }
+    BeginUpdate();
     const TRealPoint p = o->GetPivot(c);
     const TRealPoint v = fPix[size_t(Ind)];
     int ind = Ind;
@@ -491,25 +495,17 @@ void TGostSchemeLine::Offset(double _dX, double _dY, bool _OffsetDepends, bool _
 
 int TGostSchemeLine::HitPivots(const TRealPoint &_P, bool) const
 {
-    for (int i = 0; i < VertexCount(); ++i)
-        if (std::abs(fPix[size_t(i)].X - _P.X) < 3 && std::abs(fPix[size_t(i)].Y - _P.Y) < 3)
-            return i;
-    return -1;
+    return HitVertex(fPix, _P, 3);
 }
 
 TRealPoint TGostSchemeLine::GetPivot(int _Ind) const
 {
-    return _Ind >= 0 && _Ind < VertexCount() ? fPix[size_t(_Ind)] : TRealPoint{};
+    return VertexAt(fPix, _Ind);
 }
 
 bool TGostSchemeLine::IntersectRect(const TRect &_Rect) const
 {
-    for (const TRealPoint &v : fPix) {
-        const TPoint p = v.AsPoint();
-        if (p.X >= _Rect.Left && p.X < _Rect.Right && p.Y >= _Rect.Top && p.Y < _Rect.Bottom)
-            return true;
-    }
-    return false;
+    return AnyVertexIn(fPix, _Rect);
 }
 
 bool TGostSchemeLine::HitTest(double _X, double _Y, double _Sc) const

@@ -1,6 +1,7 @@
 #include "internal_schemes/model/GostTypes.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/model/GostSchemFigure.h"
 #include "model/InternalSchemeTypes.h"
 #include "model/MetaElements.h"
 #include "shell/settings/VLFonts.h"
@@ -137,6 +138,8 @@ TGostElemClass GenericMaker(TGostObjType Row)
         return [](TGostSchemeHost *p) -> std::unique_ptr<TGostSchemeObject> { return std::make_unique<TGostSchemUsel>(p); };
     case gobFreeSymbol:
         return [](TGostSchemeHost *p) -> std::unique_ptr<TGostSchemeObject> { return std::make_unique<TGostSchemFreeSymbol>(p); };
+    case gobGeomFig:
+        return GostMakerOf<TGostSchemFigure>();
     default:
         break;
     }
