@@ -3,6 +3,7 @@
 #include "methods/InputTables.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
+#include "methods/HeatLossNorms.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -144,6 +145,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
+            SeedDemoHeatLossNorms(db, 1);
             SeedGostDemoData(db);
         }
         db.Commit();

@@ -1,4 +1,5 @@
 #include "MethodRegistry.h"
+#include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
 #include <algorithm>
 #include <stdexcept>
@@ -63,6 +64,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCalcMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
+    RegisterHeatLossNormMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
