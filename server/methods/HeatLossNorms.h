@@ -18,6 +18,11 @@ QVariant CalcNormSourceLosses(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, 0, 10, 0): the source's sections of the layer.
 QVariant NormSourceRows(MethodContext &c);
 
+// SARZ(0, 0, var IdNetwork, var IdIstok, '', 0, 0, '', 0, 50): the annual drain water, m3, of
+// the regulation devices installed at the substations the source feeds in the layer (the
+// source itself when it is one): device discharge x its hours x the count installed.
+QVariant SarzDrainWater(MethodContext &c);
+
 void RegisterHeatLossNormMethods(MethodRegistry &r);
 // The demo's network records with hours, the object's air temperatures and the normative
 // tables of the five laying types.

@@ -16,3 +16,13 @@ CREATE TABLE IF NOT EXISTS ObjectAirTemps (
   TempPomesch REAL NOT NULL DEFAULT 20,
   TempPodval REAL NOT NULL DEFAULT 5
 );
+
+-- Regulation devices (SARZ) installed at a substation, and how many.
+CREATE TABLE IF NOT EXISTS SarzUstanovki (
+  IdObject INTEGER NOT NULL REFERENCES Objects(Id) ON DELETE CASCADE,
+  IdElem INTEGER NOT NULL,
+  IdSARZ INTEGER NOT NULL,
+  Kol INTEGER NOT NULL DEFAULT 1,
+  PRIMARY KEY (IdObject, IdElem, IdSARZ)
+);
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('SarzUstanovki', 'IdElem', '');

@@ -142,6 +142,23 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     EXPECT_EQ(ds.FieldByName("KolChasov").AsInteger(), 8400);
     ds.Close();
     EXPECT_TRUE(admin->Call(QStringLiteral("Istochniki"), {-123456, 1}).fault);
+    // The drain water of the devices at a source's substations.
+    const double expected = srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                                                      "WHERE u.IdObject = 1")).toDouble();
+    ASSERT_GT(expected, 0);
+    const auto sarz = [&](int source) {
+        const auto r = admin->Call(QStringLiteral("SARZ"), {0, 0, 1, source, QString(), 0, 0, QString(), 0, 50});
+        EXPECT_FALSE(r.fault) << r.text.toStdString();
+        return r.result.toDouble();
+    };
+    // The demo's substation is a source of its own, not fed by the boiler house.
+    const int ctp = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+    EXPECT_DOUBLE_EQ(sarz(ctp), expected);
+    EXPECT_EQ(sarz(boiler), 0);
+    srv.Exec(QStringLiteral("UPDATE SarzUstanovki SET Kol = 3"));
+    EXPECT_DOUBLE_EQ(sarz(ctp), expected * 1.5);
+    srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki"));
+    EXPECT_EQ(sarz(ctp), 0);
 }
 
 TEST_F(NormLosses, PipeVolumeRowsOfTheSourceHonourTheListAndTheMode)
