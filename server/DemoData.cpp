@@ -4,6 +4,7 @@
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
+#include "methods/HeatLossNorms.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -154,6 +155,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
             SeedDemoPipeTables(db, 1);
+            SeedDemoHeatLossNorms(db, 1);
             SeedGostDemoData(db);
         }
         db.Commit();

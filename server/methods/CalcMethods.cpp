@@ -3,6 +3,7 @@
 // its progress sent to the client as it goes, and StopCalc (answered by the event loop itself,
 // ServerSession::AnswerAtOnce; registered here for its access rule).
 #include "HeatCalc.h"
+#include "HeatLossNorms.h"
 #include "NetCalcs.h"
 #include "PipeCard.h"
 #include "calc/core/HeatNetSolver.h"
@@ -203,10 +204,16 @@ void RegisterCalcMethods(MethodRegistry &r)
     r.Add(QStringLiteral("DoRaschetElectro"), MethodAccess::LoggedIn(), OtherCalc(5));
     // Writes the pipes' loss columns: the pipe laying data's edit right. One section (the card,
     // argument 0 its id) or the network of a source (argument 0 is 0).
-    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit), [](MethodContext &c) {
-        c.Need(6);
-        return c.Int(0) != 0 ? CalcPipeSectionLosses(c) : CalcUchTeploPoteri(c);
-    });
+    // The normative losses of a source (mode 1) write only the caller's own rows: every role that
+    // opens the object runs them.
+    const MethodAccess prokl = MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit);
+    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodRule::PerMode(5, {{0, prokl}, {10, prokl}, {1, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+              c.Need(6);
+              if (c.Int(5) == 1 && c.Int(0) == 0)
+                  return CalcNormSourceLosses(c);
+              return c.Int(0) != 0 ? CalcPipeSectionLosses(c) : CalcUchTeploPoteri(c);
+          });
     // Answered by the event loop (ServerSession::AnswerAtOnce); a session stops only its own run.
     r.Add(QStringLiteral("StopCalc"), MethodAccess::LoggedIn(), [](MethodContext &) { return QVariant(); });
 }

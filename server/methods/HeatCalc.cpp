@@ -604,6 +604,17 @@ std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, in
     return out;
 }
 
+std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    std::vector<int> nodes, pipes, ids;
+    Walk(n, idIstok, -1, nodes, pipes);
+    ids.reserve(pipes.size());
+    for (int j : pipes)
+        ids.push_back(n.pipes[j].id);
+    return ids;
+}
+
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp)
 {
     std::vector<TPipeLoss> out;

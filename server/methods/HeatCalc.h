@@ -85,6 +85,8 @@ struct TPipeLoss
     double q[2] = {0, 0};
 };
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);
+// The pipes a source feeds in network idNetwork (either line open), in the walk's order.
+std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork);
 // The temperature schedule row of a source and network; none when it lacks one.
 std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork);
 

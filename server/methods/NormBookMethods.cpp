@@ -3,6 +3,7 @@
 // types and the hourly consumption and drainage profiles of an object. Each method is a table of
 // modes, each with its access rule; reads serve any logged-in user, changes need the book's key.
 #include "MethodRegistry.h"
+#include "HeatLossNorms.h"
 #include "Access.h"
 #include "ProviderNames.h"
 #include "db/SqlDb.h"
@@ -256,8 +257,11 @@ std::vector<TNormMode> SarzModes()
         Updated(c.Db());
         return QVariant(c.Int(0));
     };
-    return FourModes(key, kSpisok, QStringLiteral("SELECT Id, Caption, Rashod, KolChasov, Prim FROM SARZ ORDER BY Caption, Id"), store,
-                     [](MethodContext &c, int Id) { c.Db().Exec(QStringLiteral("DELETE FROM SARZ WHERE Id = ?"), {Id}); });
+    std::vector<TNormMode> modes = FourModes(key, kSpisok, QStringLiteral("SELECT Id, Caption, Rashod, KolChasov, Prim FROM SARZ ORDER BY Caption, Id"),
+                                             store, [](MethodContext &c, int Id) { c.Db().Exec(QStringLiteral("DELETE FROM SARZ WHERE Id = ?"), {Id}); });
+    // Mode 50: the annual drain water of the devices a source's substations carry.
+    modes.push_back({50, Reads(), SarzDrainWater});
+    return modes;
 }
 
 // PlotnostVoda(Id, temperature (whole degrees), density, mode); one row per temperature.

@@ -3,6 +3,7 @@
 // section's heat losses (CalcUchTeploPoteri, UchProkladka, IstokNetworkParams mode 15).
 #include "PipeCard.h"
 #include "HeatCalc.h"
+#include "HeatLossNorms.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "SectionHeatLoss.h"
@@ -438,8 +439,10 @@ void RegisterPipeCardMethods(MethodRegistry &r)
                                                             {1, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {4, pipeObject.AndKey(kAvarKey, AccLevel::Edit)}}),
           UchDamMethod);
-    r.Add(QStringLiteral("UchProkladka"), MethodRule::PerMode(3, {{5, MethodAccess::Object(0).AndKey(kProklKey, AccLevel::Edit)}}),
-          UchProkladka);
+    // Mode 10 reads the source's sections with the caller's own normative losses.
+    r.Add(QStringLiteral("UchProkladka"),
+          MethodRule::PerMode(3, {{5, MethodAccess::Object(0).AndKey(kProklKey, AccLevel::Edit)}, {10, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) { return c.Int(3) == 10 ? NormSourceRows(c) : UchProkladka(c); });
 }
 
 void SeedDemoPipeCards(SqlDb &db, int idObject)

@@ -1,5 +1,6 @@
 #include "MethodRegistry.h"
 #include "methods/ConsumerCards.h"
+#include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
 #include <algorithm>
 #include <stdexcept>
@@ -69,6 +70,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCommunTaskMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
+    RegisterHeatLossNormMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

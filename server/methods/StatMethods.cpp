@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kCounts = 100, kPipes = 1;
+constexpr int kCounts = 100, kPipes = 1, kPipeVolumes = 200;
 
 // A consumer system by its request code: the table of its load rows and the rows' condition.
 struct SystemSource
@@ -89,6 +89,31 @@ QVariant Stat(MethodContext &c)
                                   "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
                                   "WHERE %1 AND s.Tip IN (%2) GROUP BY COALESCE(i.DiamP, 0) ORDER BY 1")
                        .arg(scope, EdgeTypeCodes),
+                   params);
+    } else if (mode == kPipeVolumes) {
+        // The heating pipes one by one for their water volume: owner, all-year (a section without a
+        // mode counts as all-year), lines, diameters, lengths; only the listed ones ("5,7") when
+        // a list is given.
+        QJsonArray only;
+        for (const QString &part : c.Str(3).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            only.append(part.trimmed().toInt(&ok));
+            if (!ok)
+                throw MethodError(QStringLiteral("Неверный список трубопроводов"));
+        }
+        if (!only.isEmpty()) {
+            scope += QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
+            params << QString::fromUtf8(QJsonDocument(only).toJson(QJsonDocument::Compact));
+        }
+        c.Position(kDop,
+                   QStringLiteral("SELECT s.Id, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) IN (0, 1) THEN 1 ELSE 0 END AS AllYear, "
+                                  "IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.DiamP, 0) AS DiamP, COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaP, "
+                                  "IFNULL(i.IsPipeO, 1) AS IsPipeO, COALESCE(i.DiamO, i.DiamP, 0) AS DiamO, "
+                                  "COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), i.Dlina, 0) AS DlinaO FROM Schem s "
+                                  "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                  "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                                  "WHERE %1 AND s.Tip = 2 ORDER BY s.Id")
+                       .arg(scope),
                    params);
     } else {
         const SystemSource *sys = nullptr;
@@ -174,7 +199,8 @@ void RegisterStatMethods(MethodRegistry &r)
     // ("Nagr", "Kol"; no row without consumers). S: a source's id, its negative for the source
     // with the sources it feeds, 0 for the whole network. Rows only of a network of the
     // session's object, when the role may open it.
-    std::vector<MethodRule::Mode> modes{{kCounts, MethodAccess::LoggedIn()}, {kPipes, MethodAccess::LoggedIn()}};
+    // Mode 200: the pipes one by one for their volumes (S the source, b the listed pipes).
+    std::vector<MethodRule::Mode> modes{{kCounts, MethodAccess::LoggedIn()}, {kPipes, MethodAccess::LoggedIn()}, {kPipeVolumes, MethodAccess::LoggedIn()}};
     for (int code = 10; code <= 22; ++code)
         modes.push_back({code, MethodAccess::LoggedIn()});
     r.Add(QStringLiteral("Stat"), MethodRule::PerMode(4, modes), Stat);

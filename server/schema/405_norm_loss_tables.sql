@@ -57,3 +57,4 @@ CREATE TABLE IF NOT EXISTS UchNormPoteriUser (
   Stamp REAL NOT NULL,
   PRIMARY KEY (IdObject, IdUser, Id)
 );
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent, Kind) VALUES ('UchNormPoteriUser', 'Id', '', 'result');

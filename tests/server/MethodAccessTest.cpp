@@ -27,7 +27,11 @@ const Sample kSamples[] = {
     {"DoRaschetDrain", -1, {904, 4, "", 1}},
     {"DoRaschetOthodu", -1, {905, 5, "SubNet=0", 1}},
     {"DoRaschetElectro", -1, {906, 6, "", 1}},
-    {"CalcUchTeploPoteri", -1, {0, 901, 1, "", R"({"CurrTemp":-10})", 0}},
+    {"CalcUchTeploPoteri", 0, {0, 901, 1, "", R"({"CurrTemp":-10})", 0}},
+    {"CalcUchTeploPoteri", 10, {0, 901, 1, "", R"({"CurrTemp":-10})", 10}},
+    {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50})", 1}},
+    {"Istochniki", -1, {-901, 1}},
+    {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
     {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
@@ -86,6 +90,7 @@ const Sample kSamples[] = {
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
     {"UchProkladka", 5, {1, 900, 0, 5, 0}},
+    {"UchProkladka", 10, {1, 901, 0, 10, 0}},
     {"UchDam", 1, {1, 900, 0, 0, 0, "", 1}},                // an accident of pipe 900
     {"UchDam", 2, {1, 900, 0, 0, 0, "", 2}},
     {"SKMS", 2, {1, "Задвижка", "0.5", 2}},

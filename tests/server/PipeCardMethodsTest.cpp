@@ -61,11 +61,11 @@ TEST_F(PipeCardMethods, LossesOfChannelChannelLessAndAirSectionsEqualAnIndepende
     };
     // A two-pipe table of the air laying by the temperature difference, so that every kind has
     // both losses; the channel's table sums both lines.
+    srv.Exec(QStringLiteral("DELETE FROM NormUchTeploPoteri WHERE IdTable = 3"));
+    srv.Exec(QStringLiteral("DELETE FROM NormUchTeploPoteriList WHERE Id = 3"));
     srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteriList (Id, Cap, TipProkl, TipTemper, TipTable, TipPoteri) VALUES (3, 'Надземная', 2, 1, 1, 1)"));
     srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteri (IdTable, Diam, TempP, PoteriP, TempO, PoteriO) VALUES (3, 50, 50, 30, 40, 22), "
                             "(3, 50, 100, 50, 80, 35), (3, 150, 50, 45, 40, 31), (3, 150, 100, 75, 80, 52)"));
-    srv.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
-    srv.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
     // A nominal diameter between the table's rows.
     srv.Exec(QStringLiteral("UPDATE Diametrs SET DiamU = 90 WHERE DiamV = 82"));
     for (int i = 0; i < 4; ++i) {
@@ -101,6 +101,9 @@ TEST_F(PipeCardMethods, ResultCodesTellWhatCouldNotBeComputedAndTheFormulaListsT
     auto admin = Admin(srv);
     const int pipe = Pipes().front();
     srv.Exec(QStringLiteral("INSERT INTO Diametrs (Id, IdMater, DiamV, DiamU, DiamN) VALUES (900, 101, 300, 300, 325)"));
+    // Rooms have no table here.
+    srv.Exec(QStringLiteral("DELETE FROM NormUchTeploPoteri WHERE IdTable IN (SELECT Id FROM NormUchTeploPoteriList WHERE TipProkl = 5)"));
+    srv.Exec(QStringLiteral("DELETE FROM NormUchTeploPoteriList WHERE TipProkl = 5"));
     struct Case
     {
         const char *name;

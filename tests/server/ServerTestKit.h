@@ -77,7 +77,7 @@ inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_u
 
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
 // access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element
-// sets and hourly consumption profiles. Every other table with an
+// sets, hourly consumption profiles and the air temperatures of rooms and basements. Every other table with an
 // IdObject column holds rows of the object's elements.
 inline const QStringList &ObjectOwnTables()
 {
@@ -85,7 +85,7 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("SchemLayers"), QStringLiteral("ObjectRoles"),    QStringLiteral("ObjectNetworks"),
                                     QStringLiteral("HotPoints"),   QStringLiteral("SchemIdSeq"),     QStringLiteral("TeploKoef"),
                                     QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
-                                    QStringLiteral("NormsHVS")};
+                                    QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps")};
     return tables;
 }
 

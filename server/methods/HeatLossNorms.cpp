@@ -1,0 +1,240 @@
+#include "HeatLossNorms.h"
+#include "HeatCalc.h"
+#include "MethodRegistry.h"
+#include "PipeCard.h"
+#include "ProviderNames.h"
+#include "SectionHeatLoss.h"
+#include "SectionLossRows.h"
+#include "ServerSession.h"
+#include "db/SqlDb.h"
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr int kTipKotelNorm = 71, kTipCTPNorm = 72;
+
+int NormSource(MethodContext &c, int idIstok)
+{
+    const int idObject = c.SessionObject();
+    if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (?, ?)"),
+                       {idObject, idIstok, kTipKotelNorm, kTipCTPNorm})
+             .isValid())
+        throw MethodError(QStringLiteral("Источник %1 не найден в текущем объекте").arg(idIstok));
+    return idObject;
+}
+
+// The source's sections of the layer, as a JSON array text for json_each.
+QString SectionIds(const std::vector<int> &ids)
+{
+    QJsonArray a;
+    for (int id : ids)
+        a.append(id);
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+// The selected pipes' ids of a "5,7" text; none for an empty text. False for a text that is
+// not such a list.
+bool ParsePipes(const QString &text, QSet<int> &ids)
+{
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        ids.insert(id);
+    }
+    return true;
+}
+
+QVariant GetNormTempersPodPom(MethodContext &c)
+{
+    c.Need(2);
+    const int idObject = c.SessionObject();
+    SqlQuery q(c.Db(), QStringLiteral("SELECT TempPomesch, TempPodval FROM ObjectAirTemps WHERE IdObject = ?"));
+    q.BindAll({idObject});
+    const bool found = q.Next();
+    c.Set(0, found ? q.Value(0).toDouble() : 20.0);
+    c.Set(1, found ? q.Value(1).toDouble() : 5.0);
+    return QVariant();
+}
+
+// Istochniki(-IdIstok, var IdNetwork): the source's network records of the layer.
+QVariant Istochniki(MethodContext &c)
+{
+    c.Need(2);
+    if (c.Int(0) >= 0)
+        throw MethodError(QStringLiteral("Список источников этим методом сервером не поддерживается"));
+    const int idIstok = -c.Int(0), idObject = NormSource(c, idIstok);
+    c.Position(kSpisok,
+               QStringLiteral("SELECT n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov "
+                              "FROM IstokNetworks n LEFT JOIN NormNetPurposes p ON p.Id = n.TipSetei "
+                              "WHERE n.IdObject = ? AND n.IdIstok = ? AND n.IdNetwork = ? ORDER BY n.TipSetei"),
+               {idObject, idIstok, c.Int(1)});
+    return QVariant();
+}
+
+} // namespace
+
+QVariant CalcNormSourceLosses(MethodContext &c)
+{
+    c.Need(6);
+    const int idIstok = c.Int(1), idNetwork = c.Int(2);
+    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
+    SqlDb &db = c.Db();
+    TLossParams p;
+    QString error;
+    if (!ReadLossParams(c.Str(4), p, error))
+        throw MethodError(error);
+    const QJsonObject o = QJsonDocument::fromJson(c.Str(4).toUtf8()).object();
+    const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
+    QSet<int> selected;
+    if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
+        throw MethodError(QStringLiteral("Неверный список трубопроводов"));
+    const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
+                                                    "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
+                                     {idObject, idIstok, idNetwork});
+    if (!hours.isValid() || hours.isNull())
+        return 1;
+    if (!(p.TemperP > p.TemperO))
+        return 2;
+    QHash<int, TLossSectionRow> rows;
+    for (TLossSectionRow &r : ReadLossSections(db, idObject, 0, idNetwork))
+        rows.insert(r.id, std::move(r));
+    QHash<int, std::pair<double, double>> flows;
+    if (withRashod) {
+        SqlQuery q(db, QStringLiteral("SELECT Id, IFNULL(RashodP, 0), IFNULL(RashodO, 0) FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
+        q.BindAll({idObject, user});
+        while (q.Next())
+            flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
+    }
+    struct TOut
+    {
+        int id = 0, code = 0;
+        double q[2] = {0, 0};
+    };
+    std::vector<TOut> out;
+    std::map<std::pair<int, int>, std::optional<TNormTable>> tables;  // (laying, year)
+    for (int id : SourcePipes(db, idObject, idIstok, idNetwork)) {
+        const auto row = rows.constFind(id);
+        if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
+            continue;
+        TLossSection s = row->s;
+        s.line[0].tau = p.TemperP;
+        s.line[1].tau = p.TemperO;
+        SetSurroundings(s, *row, p, 0);
+        const double t = SurroundingTemperature(s);
+        for (const TLossLine &l : s.line)
+            if (l.present && !(l.tau > t))
+                return 2;
+        const int year = row->vvod.isValid() ? row->vvod.year() : p.DefYear;
+        auto &table = tables[{s.laying, year}];
+        if (!table.has_value()) {
+            TNormTable found;
+            table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), found) ? std::optional<TNormTable>(found)
+                                                                                       : std::optional<TNormTable>(TNormTable{});
+        }
+        const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table);
+        TOut r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
+        const auto f = flows.constFind(id);
+        if (norm.code != 0 || (withRashod && f != flows.constEnd() && f->first == 0 && f->second == 0))
+            r.q[0] = r.q[1] = 0;
+        out.push_back(r);
+    }
+    db.InTransaction([&] {
+        SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
+                                        "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, julianday('now'))"));
+        for (const TOut &r : out) {
+            ins.BindAll({idObject, user, r.id, r.q[0], r.q[1], p.TemperP, p.TemperO, r.code});
+            ins.Exec();
+            ins.Reset();
+        }
+    });
+    return 0;
+}
+
+QVariant NormSourceRows(MethodContext &c)
+{
+    c.Need(5);
+    const int idNetwork = c.Int(0), idIstok = c.Int(1);
+    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
+    // The caller's rows where they are at least as new as the shared ones.
+    const auto pick = [](const char *f) {
+        return QStringLiteral("CASE WHEN n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0) THEN n.%1 ELSE IFNULL(p.%1, 0) END AS %1")
+            .arg(QLatin1String(f));
+    };
+    c.Position(kDop,
+               QStringLiteral("SELECT s.Id, s.Cod, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
+                              "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.IsPipeO, 1) AS IsPipeO, "
+                              "IFNULL(i.DiamP, 0) AS DiamP, IFNULL(i.DiamO, 0) AS DiamO, "
+                              "COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), 0) AS DlinaP, COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), 0) AS DlinaO, "
+                              "IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, "
+                              "IFNULL(p.P_Armatura, 0) AS P_Armatura, IFNULL(p.O_Armatura, 0) AS O_Armatura, %1, %2, "
+                              "IFNULL(r.RashodP, 0) AS RashodP, IFNULL(r.RashodO, 0) AS RashodO, "
+                              "IFNULL(nu.Cod, '') AS Cod_NU, IFNULL(ku.Cod, '') AS Cod_KU, IFNULL(nu.Tip, 0) AS Tip_NU, IFNULL(ku.Tip, 0) AS Tip_KU "
+                              "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                              "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                              "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                              "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id "
+                              "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
+                              "LEFT JOIN Schem nu ON nu.IdObject = s.IdObject AND nu.Id = abs(u.Nusel) "
+                              "LEFT JOIN Schem ku ON ku.IdObject = s.IdObject AND ku.Id = abs(u.Kusel) "
+                              "WHERE s.IdObject = ?1 AND s.Id IN (SELECT value FROM json_each(?3)) ORDER BY s.Id")
+                   .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO")),
+               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork))});
+    return QVariant();
+}
+
+QVariant SarzDrainWater(MethodContext &c)
+{
+    c.Need(10);
+    const int idNetwork = c.Int(2), idIstok = c.Int(3);
+    const int idObject = NormSource(c, idIstok);
+    QJsonArray ids{idIstok};
+    for (const auto &[id, caption] : HeatIstokChilds(c.Db(), idObject, idIstok))
+        ids.append(id);
+    return c.Db()
+        .Scalar(QStringLiteral("SELECT IFNULL(SUM(d.Rashod * d.KolChasov * u.Kol), 0.0) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                               "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.IdElem "
+                               "WHERE u.IdObject = ? AND s.Tip = ? AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
+                {idObject, kTipCTPNorm, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
+        .toDouble();
+}
+
+void RegisterHeatLossNormMethods(MethodRegistry &r)
+{
+    // Reads of the object every role that opens it makes.
+    r.Add(QStringLiteral("GetNormTempersPodPom"), MethodAccess::LoggedIn(), GetNormTempersPodPom);
+    r.Add(QStringLiteral("Istochniki"), MethodAccess::LoggedIn(), Istochniki);
+}
+
+void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
+{
+    const QVariantList o{idObject};
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ObjectAirTemps (IdObject, TempPomesch, TempPodval) VALUES (?, 20, 40)"), o);
+    // Every boiler house and substation of the heating layer works all year on the first purpose.
+    db.Exec(QStringLiteral("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) "
+                           "SELECT s.IdObject, s.Id, 1, IFNULL((SELECT MIN(Id) FROM NormNetPurposes), 0), 8400 FROM Schem s "
+                           "WHERE s.IdObject = ? AND s.Tip IN (71, 72) ORDER BY s.Id"),
+            o);
+    // Tables of the above-ground (two-pipe, by the temperature difference), basement and room
+    // (one-pipe) layings beside the channel and channel-less ones; the channel's sums both lines.
+    db.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteriList (Id, Cap, TipProkl, GodMin, GodMax, TipTemper, TipTable, TipPoteri) VALUES "
+                           "(3, 'Надземная прокладка', 2, 0, 9999, 1, 1, 1), (4, 'Прокладка в подвалах', 4, 0, 9999, 0, 0, 1), "
+                           "(5, 'Прокладка в помещениях', 5, 0, 9999, 0, 0, 1)"));
+    db.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteri (IdTable, Diam, TempP, PoteriP, TempO, PoteriO) VALUES "
+                           "(3, 50, 50, 30, 40, 22), (3, 50, 100, 50, 80, 35), (3, 200, 50, 60, 40, 41), (3, 200, 100, 95, 80, 66), "
+                           "(4, 50, 50, 14, NULL, NULL), (4, 50, 100, 25, NULL, NULL), (4, 200, 50, 29, NULL, NULL), (4, 200, 100, 49, NULL, NULL), "
+                           "(5, 50, 50, 12, NULL, NULL), (5, 50, 100, 22, NULL, NULL), (5, 200, 50, 26, NULL, NULL), (5, 200, 100, 44, NULL, NULL)"));
+    // A regulation device at the first substation.
+    db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 72), "
+                           "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = 72)"),
+            o);
+    db.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
+    db.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The normative heat losses of a source's network for the heat-loss calculator: the room and
+// basement air of the object (GetNormTempersPodPom), the source's network records by layer
+// (Istochniki with a negative source id), the per-section normative computation over the
+// source's part of a layer (CalcUchTeploPoteri mode 1, first argument 0) and its rows
+// (UchProkladka mode 10). The computation writes the caller's own rows only (UchNormPoteriUser);
+// UchProkladka answers them where they are newer than the sections' shared losses.
+#include <QVariant>
+
+class MethodContext;
+class MethodRegistry;
+class SqlDb;
+
+// CalcUchTeploPoteri(0, var IdIstok, var IdNetwork, Reserved, Params, 1): code 1 when the
+// source's network record of the layer has no operating hours, 2 when TemperP is not above
+// TemperO or a line is not warmer than its surroundings (nothing written then), else 0.
+QVariant CalcNormSourceLosses(MethodContext &c);
+// UchProkladka(var IdNetwork, var IdIstok, 0, 10, 0): the source's sections of the layer.
+QVariant NormSourceRows(MethodContext &c);
+
+// SARZ(0, 0, var IdNetwork, var IdIstok, '', 0, 0, '', 0, 50): the annual drain water, m3, of
+// the regulation devices installed at the substations the source feeds in the layer (the
+// source itself when it is one): device discharge x its hours x the count installed.
+QVariant SarzDrainWater(MethodContext &c);
+
+void RegisterHeatLossNormMethods(MethodRegistry &r);
+// The demo's network records with hours, the object's air temperatures and the normative
+// tables of the five laying types.
+void SeedDemoHeatLossNorms(SqlDb &db, int idObject);

@@ -1,0 +1,191 @@
+// The normative heat losses of a source's network on the stand-in server: every section of the
+// source's part of the layer computed from the normative tables of its laying (one-pipe,
+// two-pipe and summed layouts, chosen by laying year and hours) and recomputed by python3 from
+// the stored rows; the codes; the caller's own rows against the shared ones; the flows.
+#include "ExternalTool.h"
+#include "ServerTestKit.h"
+#include "platform/ClientDataSet.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NormLosses : ::testing::Test
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    std::unique_ptr<TestSession> admin = Admin(srv);
+    int boiler = 0;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(admin->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+        boiler = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'Котельная №1'")).toInt();
+        ASSERT_GT(boiler, 0);
+    }
+    static QString Request(double tp, double to, const char *more = "")
+    {
+        return QStringLiteral("{\"CurrTemp\":-5,\"IsSetTemp\":true,\"UsredTempVozduh\":3.5,\"UsredTempGrunt\":6,\"TempPomesch\":20,"
+                              "\"TempPodval\":12,\"DefYear\":2005,\"WithRashod\":false,\"TemperP\":%1,\"TemperO\":%2,\"KolChasov\":0,"
+                              "\"Pipes\":\"\"%3}")
+            .arg(tp)
+            .arg(to)
+            .arg(QString::fromUtf8(more));
+    }
+    int Run(TestSession &s, const QString &request)
+    {
+        const auto o = s.Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), request, 1});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        return o.result.toInt();
+    }
+    // Id -> (NormTeploPoteriP, NormTeploPoteriO) of UchProkladka's rows.
+    std::map<int, std::pair<double, double>> Rows(TestSession &s)
+    {
+        TClientDataSet &ds = s.dm.cdsDop;
+        ds.Close();
+        const auto o = s.Call(QStringLiteral("UchProkladka"), {1, boiler, 0, 10, 0});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        std::map<int, std::pair<double, double>> out;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out[ds.FieldByName("Id").AsInteger()] = {ds.FieldByName("NormTeploPoteriP").AsFloat(), ds.FieldByName("NormTeploPoteriO").AsFloat()};
+        ds.Close();
+        return out;
+    }
+};
+
+TEST_F(NormLosses, EverySectionOfTheSourceEqualsThePythonRecomputationOfItsTable)
+{
+    // The pipes over the five laying kinds, a missing return line, years choosing the table.
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET ProklType = 1 + (Id % 5) WHERE IdObject = 1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 2)"));
+    const int first = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1")).toInt();
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET IsPipeO = 0, ProklType = 3 WHERE IdObject = 1 AND Id = ?"), {first});
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET DataVvoda = NULL WHERE IdObject = 1 AND Id % 3 = 0"));
+    srv.Exec(QStringLiteral("UPDATE UchPoteri SET P_Armatura = 0.1 + (Id % 4) * 0.05 WHERE IdObject = 1"));
+    // Channel-less sections laid from 2000 on have a table of their own.
+    srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteriList (Id, Cap, TipProkl, GodMin, GodMax, TipTable, TipPoteri) VALUES (6, 'Новая', 3, 2000, 9999, 0, 1)"));
+    srv.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET GodMax = 1999 WHERE Id = 2"));
+    srv.Exec(QStringLiteral("INSERT INTO NormUchTeploPoteri (IdTable, Diam, TempP, PoteriP) VALUES (6, 50, 50, 11), (6, 50, 100, 19), (6, 200, 50, 22), (6, 200, 100, 37)"));
+    const QString request = Request(95.5, 52.25);
+    ASSERT_EQ(Run(*admin, request), 0);
+    const auto rows = Rows(*admin);
+    ASSERT_GE(rows.size(), 5u);
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    QJsonObject req = QJsonDocument::fromJson(request.toUtf8()).object();
+    req[QStringLiteral("Hours")] = 8400;
+    const QString reqText = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
+    int nonzero = 0;
+    for (const auto &[id, q] : rows) {
+        SCOPED_TRACE(id);
+        const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
+                                            {QStringLiteral(VELMOR_FIXTURES "/pipecard/section_losses.py"), srv.DatabasePath(), QStringLiteral("1"),
+                                             QString::number(id), QStringLiteral("-5"), reqText});
+        ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+        const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+        const double p = r["norm"].toArray()[0].toDouble(), o = r["norm"].toArray()[1].toDouble();
+        EXPECT_NEAR(q.first, p, 1e-9 * std::max(1.0, std::fabs(p))) << py->Out.toStdString();
+        EXPECT_NEAR(q.second, o, 1e-9 * std::max(1.0, std::fabs(o))) << py->Out.toStdString();
+        nonzero += q.first > 0;
+    }
+    EXPECT_GE(nonzero, 4);
+    EXPECT_EQ(rows.at(first).second, 0);
+}
+
+TEST_F(NormLosses, CodesOwnRowsAgainstSharedOnesAndTheFlows)
+{
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1")).toInt();
+    // Not above the return, a return line colder than a room.
+    EXPECT_EQ(Run(*admin, Request(70, 70)), 2);
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET ProklType = 5 WHERE IdObject = 1 AND Id = ?"), {pipe});
+    EXPECT_EQ(Run(*admin, Request(70, 19)), 2);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM UchNormPoteriUser")).toInt(), 0);
+    ASSERT_EQ(Run(*admin, Request(90, 50)), 0);
+    const double mine = Rows(*admin).at(pipe).first;
+    ASSERT_GT(mine, 0);
+    // The viewer runs it too, with rows of its own; the admin's stay.
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    EXPECT_EQ(Run(*viewer, Request(110, 60)), 0);
+    EXPECT_GT(Rows(*viewer).at(pipe).first, mine);
+    EXPECT_EQ(Rows(*admin).at(pipe).first, mine);
+    // The shared losses the card computes later are newer: they are read back instead.
+    const auto card = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {pipe, boiler, 1, QString(), Request(60, 40), 10});
+    ASSERT_FALSE(card.fault) << card.text.toStdString();
+    const double shared = srv.Scalar(QStringLiteral("SELECT NormTeploPoteriP FROM UchPoteri WHERE IdObject = 1 AND Id = ?"), {pipe}).toDouble();
+    EXPECT_EQ(Rows(*admin).at(pipe).first, shared);
+    EXPECT_NE(shared, mine);
+    // With the flows: a section without flow in the caller's last results gets nothing.
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO RezUch (IdObject, IdUser, Id, RashodP, RashodO) VALUES (1, 1, ?, 0, 0)"), {pipe});
+    ASSERT_EQ(Run(*admin, Request(90, 50, ",\"WithRashod\":true")), 0);
+    EXPECT_EQ(Rows(*admin).at(pipe).first, 0);
+    // No operating hours on the source's network record.
+    srv.Exec(QStringLiteral("UPDATE IstokNetworks SET KolChasov = 0"));
+    EXPECT_EQ(Run(*admin, Request(90, 50)), 1);
+    // A bad pipe list is refused.
+    EXPECT_TRUE(admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, boiler, 1, QString(), Request(90, 50, ",\"Pipes\":\"1,x\""), 1}).fault);
+}
+
+TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
+{
+    const auto o = admin->Call(QStringLiteral("GetNormTempersPodPom"), {0.0, 0.0});
+    ASSERT_FALSE(o.fault) << o.text.toStdString();
+    ASSERT_EQ(o.args.size(), 2);
+    EXPECT_EQ(o.args[0].toDouble(), 20);
+    EXPECT_EQ(o.args[1].toDouble(), 40);
+    TClientDataSet &ds = admin->dm.cdsSpisok;
+    ds.Close();
+    ASSERT_FALSE(admin->Call(QStringLiteral("Istochniki"), {-boiler, 1}).fault);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("KolChasov").AsInteger(), 8400);
+    ds.Close();
+    EXPECT_TRUE(admin->Call(QStringLiteral("Istochniki"), {-123456, 1}).fault);
+    // The drain water of the devices at a source's substations.
+    const double expected = srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                                                      "WHERE u.IdObject = 1")).toDouble();
+    ASSERT_GT(expected, 0);
+    const auto sarz = [&](int source) {
+        const auto r = admin->Call(QStringLiteral("SARZ"), {0, 0, 1, source, QString(), 0, 0, QString(), 0, 50});
+        EXPECT_FALSE(r.fault) << r.text.toStdString();
+        return r.result.toDouble();
+    };
+    // The demo's substation is a source of its own, not fed by the boiler house.
+    const int ctp = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+    EXPECT_DOUBLE_EQ(sarz(ctp), expected);
+    EXPECT_EQ(sarz(boiler), 0);
+    srv.Exec(QStringLiteral("UPDATE SarzUstanovki SET Kol = 3"));
+    EXPECT_DOUBLE_EQ(sarz(ctp), expected * 1.5);
+    srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki"));
+    EXPECT_EQ(sarz(ctp), 0);
+}
+
+TEST_F(NormLosses, PipeVolumeRowsOfTheSourceHonourTheListAndTheMode)
+{
+    const auto stat = [&](const QString &pipes) {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("Stat"), {1, boiler, 0, pipes, 200});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        std::map<int, int> allYear;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            allYear[ds.FieldByName("Id").AsInteger()] = ds.FieldByName("AllYear").AsInteger();
+        ds.Close();
+        return allYear;
+    };
+    // Every section whose losses the source computes has its volume row.
+    const auto all = stat(QString());
+    ASSERT_GE(all.size(), 2u);
+    for (const auto &row : Rows(*admin))
+        EXPECT_TRUE(all.count(row.first)) << row.first;
+    const int a = all.begin()->first, b = std::next(all.begin())->first;
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET UchType = NULL WHERE IdObject = 1 AND Id = ?"), {a});
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET UchType = 2 WHERE IdObject = 1 AND Id = ?"), {b});
+    const auto two = stat(QStringLiteral("%1,%2").arg(a).arg(b));
+    EXPECT_EQ(two, (std::map<int, int>{{a, 1}, {b, 0}}));
+    EXPECT_TRUE(admin->Call(QStringLiteral("Stat"), {1, boiler, 0, QStringLiteral("1;2"), 200}).fault);
+}
+
+} // namespace
