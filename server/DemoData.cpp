@@ -3,6 +3,7 @@
 #include "methods/InputTables.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
+#include "methods/PipeBooks.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -143,6 +144,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoCalcInput(db, 1);
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
+            SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
         }
         db.Commit();

@@ -1,5 +1,6 @@
 #include "MethodRegistry.h"
 #include "methods/InputTables.h"
+#include "methods/PipeBooks.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -62,6 +63,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCalcMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
+    RegisterPipeBookMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

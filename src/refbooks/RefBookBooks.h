@@ -22,3 +22,11 @@ void RegisterHeaterFuelBooks();
 void RegisterTeploKoefBook();
 // Heat-exchange devices ("TTeploPribForm", a window of its own kind).
 void RegisterTeploPribBook();
+// Pipe materials and their diameter rows ("TDiamSpravForm", one MDI window).
+void RegisterDiamSpravBook();
+// Laying periods ("TPeriodSetForm", a window of its own kind), planning periods ("TPeriodsForm").
+void RegisterPeriodBooks();
+// Drainage particles ("TDrainChastiForm") and velocity limits ("TVelocityForm").
+void RegisterDrainBooks();
+// Construction and repair price lists ("TPrisesListsForm", with their values window).
+void RegisterPriceBooks();

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QDate>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,12 +35,14 @@ QVariant ColumnValue(const TRefColumn &c, TClientDataSet &ds)
         case TRefColKind::Text: return QString();
         case TRefColKind::Float: return 0.0;
         case TRefColKind::Mark: return false;
+        case TRefColKind::Date: return QDate();
         default: return 0;
         }
     switch (c.Kind) {
     case TRefColKind::Text: return f->AsString();
     case TRefColKind::Float: return f->AsFloat();
     case TRefColKind::Mark: return f->AsBoolean();
+    case TRefColKind::Date: return f->AsDateTime().date();
     case TRefColKind::Integer:
     case TRefColKind::Colour:
     case TRefColKind::Code: return f->AsInteger();
@@ -81,6 +84,7 @@ QString RefBookCellText(const QVector<TRefColumn> &Columns, TTreeNode *Node, int
     case TRefColKind::Float: return QLocale().toString(v.toDouble());
     case TRefColKind::Mark: return v.toBool() ? QStringLiteral("*") : QString();
     case TRefColKind::Colour: return QString();
+    case TRefColKind::Date: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case TRefColKind::Code: {
         const int code = v.toInt();
         return code >= 0 && code < c.Codes.size() ? c.Codes[code] : QString();
@@ -104,6 +108,7 @@ int CompareRefBookCells(const QVector<TRefColumn> &Columns, TTreeNode *A, TTreeN
     case TRefColKind::Colour: return CompareIntValues(a.toInt(), b.toInt());
     case TRefColKind::Float: return CompareFloatValues(a.toDouble(), b.toDouble());
     case TRefColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
+    case TRefColKind::Date: return CompareIntValues(int(a.toDate().toJulianDay()), int(b.toDate().toJulianDay()));
     }
     return 0;
 }
@@ -184,6 +189,15 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
     buttons->addWidget(AddBtn);
     buttons->addWidget(EditBtn);
     buttons->addWidget(GetBtn);
+    for (const TRefBookDef::TButton &e : Def.Buttons) {
+        auto *b = new QPushButton(e.Caption, this);
+        b->setToolTip(e.Hint);
+        b->setObjectName(e.Name);
+        b->setAutoDefault(false);
+        const auto click = e.Click;
+        connect(b, &QPushButton::clicked, this, [this, click] { RunShowingErrors([this, click] { click(this, VirtualTree->FocusedNode()); }); });
+        buttons->addWidget(b);
+    }
     buttons->addStretch();
     buttons->addWidget(DelBtn);
     auto *lay = new QVBoxLayout(this);
@@ -191,6 +205,7 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
         lay->addWidget(MakeCaptionPanel());
     lay->addWidget(VirtualTree, 1);
     lay->addWidget(SearchFrame);
+    SearchFrame->setVisible(Def.Search);
     lay->addLayout(buttons);
     int width = 40;
     for (const TRefColumn &c : Def.Columns)

@@ -108,6 +108,10 @@ void RegisterRefBooks()
     RegisterHeaterFuelBooks();
     RegisterTeploKoefBook();
     RegisterTeploPribBook();
+    RegisterDiamSpravBook();
+    RegisterPeriodBooks();
+    RegisterDrainBooks();
+    RegisterPriceBooks();
 }
 
 void InstallRefBooks()

@@ -6,6 +6,7 @@
 #include "refbooks/PriborValuesForm.h"
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBookForm.h"
+#include "refbooks/RefBookGridFill.h"
 #include "refbooks/RefBooks.h"
 #include "schematic/widgets/SearchVST.h"
 #include "shell/access/AccRules.h"
@@ -47,29 +48,7 @@ QPushButton *Button(QWidget *Parent, const QString &Text, const QString &Hint, c
 // Fills Grid from TeploPribor's list mode; the rows' count.
 int FillFrom(TTreeGrid *Grid, const QVector<TRefColumn> &Columns, int IdPribor, int Mode)
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    ShowWait();
-    Grid->BeginUpdate();
-    struct TEnd
-    {
-        TTreeGrid *g;
-        TClientDataSet &ds;
-        ~TEnd()
-        {
-            g->EndUpdate();
-            HideWait();
-            ds.Close();
-        }
-    } end{Grid, ds};
-    Grid->Clear();
-    CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode);
-    ds.Open();
-    int rows = 0;
-    for (ds.First(); !ds.Eof(); ds.Next(), ++rows)
-        SetRefBookRow(Grid, Grid->AddChild(nullptr, ds.FieldByName(QStringLiteral("Id")).AsInteger()), Columns, ds);
-    if (Grid->SortColumn() >= 0)
-        Grid->SortTree(Grid->SortColumn(), Grid->SortDirection());
-    return rows;
+    return FillRefBookGrid(Grid, Columns, DM->cdsSpisok, [&] { CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode); });
 }
 } // namespace
 
