@@ -396,7 +396,7 @@ void SeedDemoPipeBooks(SqlDb &db)
                            "(104, 'Керамика', 'Кер', '#3#', 1.35, 40, 1.2, 'Безнапорные трубы')"));
     db.Exec(QStringLiteral("UPDATE Diametrs SET DiamE = DiamV, HD = 0.8 WHERE IdMater IN (101, 102, 103)"));
     db.Exec(QStringLiteral("INSERT INTO Diametrs (IdMater, DiamV, DiamU, DiamN, Stenka, DiamIsol, DiamE, HD) VALUES "
-                           "(103, 150, 150, 170, 10, 0, 150, 0.8), (104, 150, 150, 182, 16, 0, 150, 0.8), "
+                           "(104, 150, 150, 182, 16, 0, 150, 0.8), "
                            "(104, 200, 200, 240, 20, 0, 200, 0.8)"));
     db.Exec(QStringLiteral("INSERT INTO DrainChasti (Id, Value) VALUES (1, 250), (2, 400), (3, 300), (4, 20), (5, 350), (6, 500), (7, 60)"));
     db.Exec(QStringLiteral("INSERT INTO PipesVelocity (IdDiam, IdType, VelocityMin, VelocityMax) "
