@@ -5,6 +5,7 @@
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
 #include "methods/HeatLossNorms.h"
+#include "methods/PipeBooks.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
@@ -156,6 +157,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoConsumerCards(db, 1);
             SeedDemoPipeTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
+            SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
         }
         db.Commit();

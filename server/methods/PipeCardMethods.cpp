@@ -1,5 +1,5 @@
 // The heating pipe section's card: its rows (from Passport), the materials and diameters book
-// (UchDiametrs), the local resistances (SKMS), the accidents of a section (UchDam) and the
+// (UchDiametrs, PipeBookMethods.cpp), the local resistances (SKMS), the accidents of a section (UchDam) and the
 // section's heat losses (CalcUchTeploPoteri, UchProkladka, IstokNetworkParams mode 15).
 #include "PipeCard.h"
 #include "HeatCalc.h"
@@ -65,27 +65,6 @@ void NeedPipeRight(MethodContext &c, int idObject, int id, const char *key, cons
 int FeedingSource(SqlDb &db, int idObject, int id)
 {
     return db.Scalar(QStringLiteral("SELECT MIN(IdIstok) FROM IstokGraph WHERE IdObject = ? AND IdElem = ?"), {idObject, id}).toInt();
-}
-
-// UchDiametrs(Id, Id2, '', '', 0 x 7, Mode): 1 the materials, 2 one material's roughness, 11 a
-// material's diameters, into dspSpisok.
-QVariant UchDiametrs(MethodContext &c)
-{
-    c.Need(12);
-    switch (c.Int(11)) {
-    case 1:
-        c.Position(kSpisok, QStringLiteral("SELECT Id, Cap AS Caption, FavNets FROM Materials ORDER BY Id"));
-        break;
-    case 2:
-        c.Position(kSpisok, QStringLiteral("SELECT Id, Sher FROM Materials WHERE Id = ?"), {c.Int(0)});
-        break;
-    case 11:
-        c.Position(kSpisok, QStringLiteral("SELECT Id, DiamV, DiamU, DiamN, Stenka, DiamIsol FROM Diametrs WHERE IdMater = ? "
-                                           "ORDER BY DiamV, Id"),
-                   {c.Int(1)});
-        break;
-    }
-    return QVariant();
 }
 
 // SKMS(var Id, var Cap, var KMS, Mode): 0 the list into dspDop, 1 a new record (its id
@@ -426,9 +405,6 @@ void PositionPipeSchedule(MethodContext &c)
 
 void RegisterPipeCardMethods(MethodRegistry &r)
 {
-    r.Add(QStringLiteral("UchDiametrs"), MethodRule::PerMode(11, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::LoggedIn()},
-                                                                  {11, MethodAccess::LoggedIn()}}),
-          UchDiametrs);
     r.Add(QStringLiteral("SKMS"), MethodRule::PerMode(3, {{0, MethodAccess::LoggedIn()},
                                                           {1, MethodAccess::Key(kSkmsKey, AccLevel::Edit)},
                                                           {2, MethodAccess::Key(kSkmsKey, AccLevel::Edit)},

@@ -2,6 +2,7 @@
 #include "methods/ConsumerCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
+#include "methods/PipeBooks.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -71,6 +72,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     RegisterHeatLossNormMethods(r);
+    RegisterPipeBookMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

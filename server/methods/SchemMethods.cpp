@@ -6,6 +6,7 @@
 #include "ServerSession.h"
 #include "Synhro.h"
 #include "Edges.h"
+#include "PipeBooks.h"
 #include "db/SqlDb.h"
 #include <QDateTime>
 #include <QJsonArray>
@@ -364,9 +365,14 @@ void RegisterSchemMethods(MethodRegistry &r)
         return QVariant();
     });
 
-    // SetPeriod(DateFrom, DateTo, 0, 0, 0, 0): the date at which the session judges element validity.
-    r.Add(QStringLiteral("SetPeriod"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+    // SetPeriod(DateFrom, DateTo, 0, 0, 0, 0): the date at which the session judges element validity;
+    // the modes 10…13 (argument 6) serve the planning periods' book.
+    std::vector<MethodRule::Mode> periodRules = PlanningPeriodRules();
+    periodRules.push_back({0, MethodAccess::LoggedIn()});
+    r.Add(QStringLiteral("SetPeriod"), MethodRule::PerMode(5, periodRules), [](MethodContext &c) {
         c.Need(2);
+        if (c.ArgCount() >= 6 && c.Int(5) != 0)
+            return PlanningPeriods(c);
         const QDateTime d = c.Args()[0].toDateTime();
         if (!d.isValid())
             throw MethodError(QStringLiteral("Неверная дата периода"));

@@ -47,3 +47,10 @@ void MakeDigitsField(QLineEdit *Edit)
 {
     Edit->installEventFilter(new TNumberKeyFilter(Edit, false));
 }
+
+QString FloatFieldText(double Value)
+{
+    QLocale l;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l.toString(Value);
+}

@@ -8,6 +8,7 @@
 #include "refbooks/NormPeriodValuesEdit.h"
 #include "refbooks/NormTempers.h"
 #include "refbooks/RefBookForm.h"
+#include "refbooks/RefBookGridFill.h"
 #include "refbooks/RefBooks.h"
 #include "schemcore/ObjTypeParams.h"
 #include "shell/access/AccRules.h"

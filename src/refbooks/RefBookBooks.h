@@ -33,3 +33,11 @@ void RegisterElectricBooks();
 void RegisterWasteBooks();
 // Masters ("TMastersForm", a window of its own kind).
 void RegisterMastersBook();
+// Pipe materials and their diameter rows ("TDiamSpravForm", one MDI window).
+void RegisterDiamSpravBook();
+// Laying periods ("TPeriodSetForm", a window of its own kind), planning periods ("TPeriodsForm").
+void RegisterPeriodBooks();
+// Drainage particles ("TDrainChastiForm") and velocity limits ("TVelocityForm").
+void RegisterDrainBooks();
+// Construction and repair price lists ("TPrisesListsForm", with their values window).
+void RegisterPriceBooks();

@@ -12,6 +12,7 @@
 
 class QWidget;
 class TClientDataSet;
+class TTreeNode;
 
 // The modes of one variant of a book and the dataset it reads and writes through.
 struct TRefBookModes
@@ -36,7 +37,8 @@ enum class TRefColKind
     Float,   // the locale's number text, CompareFloatValues
     Mark,    // "*" when true, CompareBoolValues
     Colour,  // no text, the cell painted in the stored colour, CompareIntValues on the value
-    Code     // an integer code shown as its text of Codes (none outside), compared as text
+    Code,    // an integer code shown as its text of Codes (none outside), compared as text
+    Date     // a date shown "dd.MM.yyyy", compared by the date
 };
 
 struct TRefColumn
@@ -187,6 +189,15 @@ struct TRefBookDef
     QVector<TRefColumn> Columns;
     QVector<TRefField> Fields;
     int CaptionColumn = 0; // the column that names a row for pickers
+    bool Search = true;    // the search frame below the list
+    // Further buttons after "Редактировать", enabled at every access level: a click gets the
+    // list window and its focused row (none when nothing is focused).
+    struct TButton
+    {
+        QString Caption, Hint, Name;
+        std::function<void(QWidget *List, TTreeNode *Focused)> Click;
+    };
+    QVector<TButton> Buttons;
     // After a successful save (the entry's id and its stored row) and after a delete.
     std::function<void(int Id, TClientDataSet &Row)> AfterSave;
     std::function<void(int Id)> AfterDelete;

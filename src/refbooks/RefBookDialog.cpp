@@ -6,6 +6,7 @@
 #include "refbooks/FieldBinder.h"
 #include "refbooks/ListText.h"
 #include "refbooks/RefBookForm.h"
+#include "refbooks/RefColourSwatch.h"
 #include "shell/server/ClientDataModul.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,38 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The colour swatch of a dialog: a click opens the colour dialog with its colour.
-class TRefColourSwatch : public QFrame
-{
-public:
-    explicit TRefColourSwatch(QWidget *Parent) : QFrame(Parent)
-    {
-        setFrameShape(QFrame::Box);
-        setMinimumSize(60, 22);
-        setAutoFillBackground(true);
-        SetColour(0xFFFFFF);
-    }
-    int Colour() const { return fColour; }
-    void SetColour(int C)
-    {
-        fColour = C;
-        QPalette p = palette();
-        p.setColor(QPalette::Window, ColorToQColor(C));
-        setPalette(p);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        int c = fColour;
-        if (PickColorDialog(c, this))
-            SetColour(c);
-    }
-
-private:
-    int fColour = 0xFFFFFF;
-};
-
 bool IsCtrlEnter(const QKeyEvent *k)
 {
     return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier;

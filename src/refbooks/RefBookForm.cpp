@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QDate>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,12 +35,14 @@ QVariant ColumnValue(const TRefColumn &c, TClientDataSet &ds)
         case TRefColKind::Text: return QString();
         case TRefColKind::Float: return 0.0;
         case TRefColKind::Mark: return false;
+        case TRefColKind::Date: return QDate();
         default: return 0;
         }
     switch (c.Kind) {
     case TRefColKind::Text: return f->AsString();
     case TRefColKind::Float: return f->AsFloat();
     case TRefColKind::Mark: return f->AsBoolean();
+    case TRefColKind::Date: return f->AsDateTime().date();
     case TRefColKind::Integer:
     case TRefColKind::Colour:
     case TRefColKind::Code: return f->AsInteger();
@@ -64,35 +67,6 @@ QPushButton *RefBookButton(QWidget *Parent, const QString &Text, const QString &
     b->setObjectName(QString::fromLatin1(Name));
     b->setAutoDefault(false);
     return b;
-}
-
-int FillRefBookGrid(TTreeGrid *Grid, TClientDataSet &Ds, const std::function<void()> &Call, const std::function<void(TTreeNode *)> &Row)
-{
-    ShowWait();
-    Grid->BeginUpdate();
-    struct TEnd
-    {
-        TTreeGrid *g;
-        TClientDataSet &ds;
-        ~TEnd()
-        {
-            g->EndUpdate();
-            HideWait();
-            ds.Close();
-        }
-    } end{Grid, Ds};
-    Grid->Clear();
-    Call();
-    Ds.Open();
-    int rows = 0;
-    for (Ds.First(); !Ds.Eof(); Ds.Next(), ++rows) {
-        TTreeNode *n = Grid->AddChild(nullptr, Ds.FieldByName(QStringLiteral("Id")).AsInteger());
-        if (Row)
-            Row(n);
-    }
-    if (Grid->SortColumn() >= 0)
-        Grid->SortTree(Grid->SortColumn(), Grid->SortDirection());
-    return rows;
 }
 
 QVariantMap RefBookRowValues(const TRefBookDef &Def, TClientDataSet &Row)
@@ -145,6 +119,7 @@ QString RefBookCellText(const QVector<TRefColumn> &Columns, TTreeNode *Node, int
     case TRefColKind::Float: return QLocale().toString(v.toDouble());
     case TRefColKind::Mark: return v.toBool() ? QStringLiteral("*") : QString();
     case TRefColKind::Colour: return QString();
+    case TRefColKind::Date: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case TRefColKind::Code: {
         const int code = v.toInt();
         return code >= 0 && code < c.Codes.size() ? c.Codes[code] : QString();
@@ -168,6 +143,7 @@ int CompareRefBookCells(const QVector<TRefColumn> &Columns, TTreeNode *A, TTreeN
     case TRefColKind::Colour: return CompareIntValues(a.toInt(), b.toInt());
     case TRefColKind::Float: return CompareFloatValues(a.toDouble(), b.toDouble());
     case TRefColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
+    case TRefColKind::Date: return CompareIntValues(int(a.toDate().toJulianDay()), int(b.toDate().toJulianDay()));
     }
     return 0;
 }
@@ -250,6 +226,15 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
     buttons->addWidget(AddBtn);
     buttons->addWidget(EditBtn);
     buttons->addWidget(GetBtn);
+    for (const TRefBookDef::TButton &e : Def.Buttons) {
+        auto *b = new QPushButton(e.Caption, this);
+        b->setToolTip(e.Hint);
+        b->setObjectName(e.Name);
+        b->setAutoDefault(false);
+        const auto click = e.Click;
+        connect(b, &QPushButton::clicked, this, [this, click] { RunShowingErrors([this, click] { click(this, VirtualTree->FocusedNode()); }); });
+        buttons->addWidget(b);
+    }
     buttons->addStretch();
     buttons->addWidget(DelBtn);
     auto *lay = new QVBoxLayout(this);
@@ -257,6 +242,7 @@ TRefBookForm::TRefBookForm(const TRefBookDef &Def, QWidget *Owner, int Variant, 
         lay->addWidget(MakeCaptionPanel());
     lay->addWidget(VirtualTree, 1);
     lay->addWidget(SearchFrame);
+    SearchFrame->setVisible(Def.Search);
     lay->addLayout(buttons);
     int width = 40;
     for (const TRefColumn &c : Def.Columns)

@@ -84,10 +84,6 @@ TClientDataSet &RefBookDataSet(const QString &Name);
 
 // A button of a book window's button column (not a default button).
 QPushButton *RefBookButton(QWidget *Parent, const QString &Text, const QString &Hint, const char *Name);
-// Refills Grid under the wait window and one grid update: clears it, runs Call (which positions
-// Ds), adds a node per row with its Id and runs Row on it, applies a set sort again, and closes Ds
-// in all cases. The row count.
-int FillRefBookGrid(TTreeGrid *Grid, TClientDataSet &Ds, const std::function<void()> &Call, const std::function<void(TTreeNode *)> &Row);
 
 // The list's grid pieces, shared by the book windows of other kinds: the columns shown (Headers:
 // the header texts, the captions when empty), hints, the focused row's and colour cells' fills,

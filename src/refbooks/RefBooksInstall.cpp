@@ -116,6 +116,10 @@ void RegisterRefBooks()
     RegisterElectricBooks();
     RegisterWasteBooks();
     RegisterMastersBook();
+    RegisterDiamSpravBook();
+    RegisterPeriodBooks();
+    RegisterDrainBooks();
+    RegisterPriceBooks();
 }
 
 void InstallRefBooks()

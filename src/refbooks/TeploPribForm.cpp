@@ -6,6 +6,7 @@
 #include "refbooks/PriborValuesForm.h"
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBookForm.h"
+#include "refbooks/RefBookGridFill.h"
 #include "refbooks/RefBooks.h"
 #include "schematic/widgets/SearchVST.h"
 #include "shell/access/AccRules.h"
@@ -38,9 +39,7 @@ const QVector<TRefColumn> &ValueColumns()
 // Fills Grid from TeploPribor's list mode; the rows' count.
 int FillFrom(TTreeGrid *Grid, const QVector<TRefColumn> &Columns, int IdPribor, int Mode)
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    return FillRefBookGrid(
-        Grid, ds, [&] { CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode); }, [&](TTreeNode *n) { SetRefBookRow(Grid, n, Columns, ds); });
+    return FillRefBookGrid(Grid, Columns, DM->cdsSpisok, [&] { CallTeploPribor(0, IdPribor, QString(), 0, 0, 0, Mode); });
 }
 } // namespace
 

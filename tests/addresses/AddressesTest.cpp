@@ -3,7 +3,7 @@
 // and sorting.
 #include "ModalDriver.h"
 #include "ServerConfig.h"
-#include "TestDM.h"
+#include "TestLogin.h"
 #include "TypeText.h"
 #include "addresses/AddressesFrameUnit.h"
 #include "addresses/AddressesInstall.h"
@@ -58,25 +58,13 @@ struct AddressWindows : ::testing::Test
             return true;
         };
     }
-    void Connect(const char *user, const char *password)
-    {
-        delete DM;
-        DM = new TDM();
-        LogInTestDM(*DM, srv.Port(), QString::fromLatin1(user), QString::fromLatin1(password));
-        CurrObjectId = 1;
-        CurrRoleId = QString::fromLatin1(user) == QLatin1String(TestServer::User) ? 1 : 2;
-        IsBaseObject = false;
-        LoadAccRules();
-    }
+    void Connect(const char *user, const char *password) { LogInTestUser(srv, user, password); }
     void TearDown() override
     {
         MessageHook = nullptr;
         MessageLineHook = nullptr;
         RequestHook = nullptr;
-        delete DM;
-        DM = nullptr;
-        AccRules.clear();
-        IsBaseObject = true;
+        LogOutTestUser();
         ParamSet = TParamSet{};
     }
 };

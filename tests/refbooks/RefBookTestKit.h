@@ -4,7 +4,7 @@
 #include "ModalDriver.h"
 #include "ServerConfig.h"
 #include "ServerEngine.h"
-#include "TestDM.h"
+#include "TestLogin.h"
 #include "TypeText.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -57,24 +57,12 @@ struct RefBookWindows : ::testing::Test
             return answer;
         };
     }
-    void Connect(const char *user, const char *password)
-    {
-        delete DM;
-        DM = new TDM();
-        LogInTestDM(*DM, srv.Port(), QString::fromLatin1(user), QString::fromLatin1(password));
-        CurrObjectId = 1;
-        CurrRoleId = QString::fromLatin1(user) == QLatin1String(TestServer::User) ? 1 : 2;
-        IsBaseObject = false;
-        LoadAccRules();
-    }
+    void Connect(const char *user, const char *password) { LogInTestUser(srv, user, password); }
     void TearDown() override
     {
         MessageHook = nullptr;
         RequestHook = nullptr;
-        delete DM;
-        DM = nullptr;
-        AccRules.clear();
-        IsBaseObject = true;
+        LogOutTestUser();
     }
     // Records every call of the book methods, then runs them.
     void Record(const QStringList &Methods)

@@ -66,7 +66,12 @@ const Sample kSamples[] = {
     {"SchemLayers", 14, {1, 0, "(4)", 14}},
     {"SchemLayers", 21, {4, 0, "", 21}},                    // the raster layer as a template
     {"SchemLayers", 22, {1, 0, "", 22}},                    // a layer from that template
-    {"SetPeriod", -1, {QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 0, 0, 0, 0}},
+    {"SetPeriod", 0, {QDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime()), 0, 0, 0, 0}},
+    {"UchDiametrs", 13, {0, 1}},                            // a diameter row of material 1
+    {"UchDiametrs", 21, {0, 0, "{}"}},
+    {"UchZakladkaColors", 2, {1, 1990, 2000, 255}},         // laying period 1 changed
+    {"PipesVelocity", 1, {1, 1, "{}"}},
+    {"Prices", 12, {1, 1, 1, 1}},                           // price list 1, diameter row 1 of material 1
     {"DoQuery", 4, {-1, 1, 1, 1, 3, 4}},                    // a new chamber in contour 1
     {"Konturs", 1, {1, 0, 0, "Новый контур", 0, 1, 0}},
     {"DB_Objects", 1, {0, 0, 1, 0, "Новый объект", "", false, 1}},
@@ -222,6 +227,11 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO PlotnostVoda (Id, Temper, Plotnost) VALUES (1, 20, 998.2)");
             e.Db().Exec("INSERT INTO spr_ElevTypes (Id, Caption) VALUES (1, 'Элеватор')");
             e.Db().Exec("INSERT OR IGNORE INTO spr_Nazn (Id, Cap) VALUES (1, 'Жилой дом')");
+            // A pipe material with a diameter row, a laying period, a price list.
+            e.Db().Exec("INSERT INTO Materials (Id, Cap) VALUES (1, 'Сталь')");
+            e.Db().Exec("INSERT INTO Diametrs (Id, IdMater, DiamV) VALUES (1, 1, 100)");
+            e.Db().Exec("INSERT INTO UchPeriods (Id, GodMin, GodMax) VALUES (1, 1990, 2000)");
+            e.Db().Exec("INSERT INTO PriceLists (Id, Cap) VALUES (1, 'Цены')");
             // The boiler house's temperature schedule.
             e.Db().Exec("INSERT OR REPLACE INTO IstokParams (IdObject, IdIstok, IdNetwork, Tnvoz, Tvvoz, Tvod_p, Tvod_o, Tvod_vhod) "
                         "VALUES (1, 901, 1, -26, 18, 150, 70, 150)");

@@ -1,5 +1,6 @@
 #include "cards/common/MaterDiamLists.h"
 #include "platform/ClientDataSet.h"
+#include "refbooks/PipeBookCalls.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
@@ -10,12 +11,6 @@
 namespace {
 
 const int kDiamV = Qt::UserRole + 1, kDiamU = Qt::UserRole + 2, kDiamN = Qt::UserRole + 3;
-
-// UchDiametrs with its two texts and seven zeros in the middle.
-void AskDiametrs(int Id, int Id2, int Mode)
-{
-    DM->AppServer(QStringLiteral("UchDiametrs"), {Id, Id2, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, Mode});
-}
 
 } // namespace
 
@@ -88,7 +83,7 @@ void TMaterDiamLists::FillMaterials(int IdP, int IdO, bool TickedP, bool TickedO
     int posP = 0, posO = 0;
     TClientDataSet &ds = DM->cdsSpisok;
     ds.Close();
-    AskDiametrs(0, 0, 1);
+    CallUchDiametrs(0, 0, 1);
     ds.Open();
     {
         TCloseOnExit closer{ds};
@@ -122,7 +117,7 @@ void TMaterDiamLists::FillDiams(QComboBox *Box, int MaterId, int DiamId, int Kin
     Box->addItem(QStringLiteral("0"), -1);
     TClientDataSet &ds = DM->cdsSpisok;
     ds.Close();
-    AskDiametrs(0, MaterId, 11);
+    CallUchDiametrs(0, MaterId, 11);
     ds.Open();
     {
         TCloseOnExit closer{ds};
@@ -163,7 +158,7 @@ void TMaterDiamLists::MaterialChanged(int Line)
     TClientDataSet &ds = DM->cdsSpisok;
     ds.Close();
     try {
-        AskDiametrs(id, 0, 2);
+        CallUchDiametrs(id, 0, 2);
         ds.Open();
         TCloseOnExit closer{ds};
         if (!ds.IsEmpty() && ds.FieldByName("Sher").AsFloat() > 0)
