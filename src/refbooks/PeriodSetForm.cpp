@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QVector<TRefColumn> &PeriodColumns()
+const QVector<TRefColumn> &LayingPeriodColumns()
 {
     static const QVector<TRefColumn> c{{QStringLiteral("Период (начало)"), 120, QStringLiteral("GodMin"), TRefColKind::Integer},
                                        {QStringLiteral("Период (конец)"), 120, QStringLiteral("GodMax"), TRefColKind::Integer},
@@ -39,7 +39,7 @@ TPeriodSetForm::TPeriodSetForm(QWidget *Owner) : QDialog(Owner)
     setWindowTitle(QStringLiteral("Настройки периодов"));
     VirtualTree = new TTreeGrid(this);
     VirtualTree->setObjectName(QStringLiteral("VirtualTree"));
-    SetUpRefBookGrid(VirtualTree, PeriodColumns());
+    SetUpRefBookGrid(VirtualTree, LayingPeriodColumns());
     const auto glyph = [this](QStyle::StandardPixmap Icon, const QString &Hint, const char *Name) {
         auto *b = new QPushButton(style()->standardIcon(Icon), QString(), this);
         b->setToolTip(Hint);
@@ -88,7 +88,7 @@ void TPeriodSetForm::FormShow()
 
 void TPeriodSetForm::FillGrid()
 {
-    FillRefBookGrid(VirtualTree, PeriodColumns(), DM->cdsDop, [] {
+    FillRefBookGrid(VirtualTree, LayingPeriodColumns(), DM->cdsDop, [] {
         int id = 0, from = 0, to = 0;
         CallUchZakladkaColors(id, from, to, 0, 1);
     });
