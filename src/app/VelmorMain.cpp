@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
+#include "analysis/damage/CommunTask.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -62,6 +63,7 @@ void InstallClientUnits()
     InstallLabels();
     InstallThemeMaps();
     InstallCalc();
+    InstallDamage();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();
