@@ -124,12 +124,14 @@ struct TZone
 
 // The walk of line l from the pipe start (whose ends are tried first) or from node startNode
 // (start -1); given: when set, only these valves close, others are passed; blocked pipes are
-// never entered.
-TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set<int> *given, const std::set<int> &blocked)
+// never entered; the valve passed never closes.
+TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set<int> *given, const std::set<int> &blocked, int passed = -1)
 {
     TZone z;
     std::deque<int> todo;
-    const auto closes = [&](int valve) { return valve >= 0 && (n.valves[std::size_t(valve)].shut[l] || !given || given->count(valve)); };
+    const auto closes = [&](int valve) {
+        return valve >= 0 && valve != passed && (n.valves[std::size_t(valve)].shut[l] || !given || given->count(valve));
+    };
     const auto meet = [&](int valve) {
         if (!n.valves[std::size_t(valve)].shut[l])
             z.closing.insert(valve);
@@ -183,12 +185,13 @@ TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set
 }
 
 // Nodes and pipes the sources reach over line l with the valves shut (and the shut ones).
-std::pair<std::set<int>, std::set<int>> Reached(const TCutNet &n, int l, const std::set<int> &shut)
+// Without valves: every valve open, from the given sources only.
+std::pair<std::set<int>, std::set<int>> Reached(const TCutNet &n, int l, const std::set<int> &shut, const std::set<int> *from = nullptr)
 {
-    std::set<int> nodes(n.sources.begin(), n.sources.end()), pipes;
+    std::set<int> nodes = from ? *from : std::set<int>(n.sources.begin(), n.sources.end()), pipes;
     std::deque<int> todo(nodes.begin(), nodes.end());
     const auto passes = [&](int pipe, int node) {
-        const int v = ValveOn(n, pipe, node, l);
+        const int v = from ? -1 : ValveOn(n, pipe, node, l);
         return v < 0 || (!n.valves[std::size_t(v)].shut[l] && !shut.count(v));
     };
     while (!todo.empty()) {
@@ -273,11 +276,8 @@ QVariant CommunTasks(MethodContext &c)
     {
         bool ok = damaged != n.pipeIndex.constEnd() && n.tip.contains(idIstok);
         if (ok) {
-            TCutNet open = n;
-            open.sources = {idIstok};
-            for (TCutValve &v : open.valves)
-                v.shut[0] = v.shut[1] = false;
-            ok = Reached(open, 0, {}).second.count(*damaged) > 0;
+            const std::set<int> from{idIstok};
+            ok = Reached(n, 0, {}, &from).second.count(*damaged) > 0;
         }
         if (!ok)
             return -1;
@@ -348,10 +348,7 @@ QVariant CommunTasks(MethodContext &c)
                 beyond = WalkZone(n, l, -1, v.tk, nullptr, skip);
             } else {
                 // The valve stands at the reached end of an outer pipe: beyond it lies that pipe.
-                TCutNet once = n;
-                once.valveAt.erase({v.pipe, v.tk});
-                beyond = WalkZone(once, l, pipe, 0, nullptr, skip);
-                beyond.closing.erase(k);
+                beyond = WalkZone(n, l, pipe, 0, nullptr, skip, k);
             }
             ring.insert(beyond.closing.begin(), beyond.closing.end());
         }

@@ -439,6 +439,8 @@ void TMainCForm::BuildLayout()
     TemperEdit->setObjectName(QStringLiteral("TemperEdit"));
     TemperEdit->setToolTip(QStringLiteral("Температура наружного воздуха"));
     TemperEdit->setMaximumWidth(70);
+    // The damage procedure reads the typed outdoor temperature.
+    EdgeLinks.OutdoorTemperatureText = [edit = QPointer<QLineEdit>(TemperEdit)] { return edit ? edit->text() : QString(); };
     TeploKoefCB = new QComboBox(this);
     TeploKoefCB->setObjectName(QStringLiteral("TeploKoefCB"));
     TeploKoefCB->setMinimumWidth(160);

@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/ConsumerCardsInstall.h"
+#include "analysis/damage/CommunTask.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -67,6 +68,7 @@ void InstallClientUnits()
     InstallLabels();
     InstallThemeMaps();
     InstallCalc();
+    InstallDamage();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();

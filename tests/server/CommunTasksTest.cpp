@@ -9,6 +9,7 @@
 #include "methods/HeatCalc.h"
 #include "platform/ClientDataSet.h"
 #include <algorithm>
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -166,4 +167,43 @@ TEST_F(CutOff, SearchAgreesWithAnIndependentGraphSearch)
         EXPECT_FALSE(got.isEmpty());
         EXPECT_EQ(got, e["area"].toArray()) << py->Out.toStdString();
     }
+}
+
+// The candidates: the closing valves and those the walk meets beyond each of them, per line;
+// drain valves from the chamber with the lowest height mark.
+TEST_F(CutOff, TheCandidatesAddTheRingBeyondTheClosingValves)
+{
+    srv.Exec(QStringLiteral("UPDATE Schem SET Geo = CASE Id WHEN 9503 THEN 120 WHEN 9504 THEN 118.5 ELSE Geo END WHERE IdObject = 1"));
+    const auto o = admin->Call(QStringLiteral("CommunTasks"), {9522, 1, 9501, -15.0, QString(), 0});
+    ASSERT_FALSE(o.fault) << o.text.toStdString();
+    ASSERT_EQ(o.result.toInt(), 0);
+    const QJsonObject d = QJsonDocument::fromJson(o.args.value(4).toString().toUtf8()).object();
+    QStringList arm;
+    for (const QJsonValue &v : d["ArmForUse"].toArray())
+        arm << QStringLiteral("%1%2").arg(v.toObject()["IsPod"].toBool() ? "P" : "O").arg(v.toObject()["Id"].toInt());
+    EXPECT_EQ(arm, (QStringList{"P9542", "P9543", "P9544", "P9545", "O9542", "O9543", "O9544", "O9545"}));
+    for (const char *side : {"Sliv_ZadsP", "Sliv_ZadsO"}) {
+        const QJsonArray drain = d[QLatin1String(side)].toArray();
+        ASSERT_EQ(drain.size(), 1) << side;
+        EXPECT_EQ(drain[0].toObject()["Id"].toInt(), 9544);
+        EXPECT_EQ(drain[0].toObject()["TKCap"].toString(), QStringLiteral("Э-9504"));
+    }
+    // The buildings cut off: none here; the pipe itself to drain with its length.
+    EXPECT_TRUE(d["Potr"].toArray().isEmpty());
+    EXPECT_EQ(d["Pipe"].toObject()["DlinaP"].toDouble(), 50);
+
+    // The consumer behind B: its loads now (heating by the outdoor temperature, hot water as
+    // designed) and its cooling time with the storage factor of 40 h.
+    srv.Exec(QStringLiteral("INSERT INTO ZavisimSource (IdObject, Id, Nagr) VALUES (1, 9505, 100)"));
+    srv.Exec(QStringLiteral("INSERT INTO GVSparSource (IdObject, Id, Nagr) VALUES (1, 9505, 20)"));
+    const auto b = admin->Call(QStringLiteral("CommunTasks"), {9524, 1, 9501, -15.0, QString(), 0});
+    ASSERT_EQ(b.result.toInt(), 0);
+    const QJsonArray potr = QJsonDocument::fromJson(b.args.value(4).toString().toUtf8()).object()["Potr"].toArray();
+    ASSERT_EQ(potr.size(), 1);
+    const QJsonObject p = potr[0].toObject();
+    EXPECT_EQ(p["Id"].toInt(), 9505);
+    EXPECT_DOUBLE_EQ(p["OtopR"].toDouble(), 100);
+    EXPECT_NEAR(p["OtopT"].toDouble(), 100.0 * 33 / 44, 1e-9);
+    EXPECT_DOUBLE_EQ(p["GVST"].toDouble(), 20);
+    EXPECT_NEAR(p["Z"].toDouble(), 40 * std::log(33.0 / 27), 1e-9);
 }
