@@ -9,6 +9,7 @@
 #include "model/SchemObjectsArr.h"
 #include "schematic/CopyPaste.h"
 #include "schematic/VLCaptionObject.h"
+#include "schemcore/VLSchemState.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include <QJsonArray>
