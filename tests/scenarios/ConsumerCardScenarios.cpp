@@ -193,4 +193,42 @@ TEST_F(Scenario, TickALayerOnTheBuildingCardAndItsNewConsumerIsDrawn)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->IdNetwork(), 5);
     EXPECT_TRUE(building->HasNetwork(5));
+
+    // Again: unticking the water layer answered "Нет" keeps it; the electric layer ticked, then
+    // "Отмена": the server holds the consumer, the schematic shows it only after a reload.
+    int second = 0;
+    {
+        bool seen = false;
+        ModalDriver driver([&](QWidget *w) {
+            auto *card = dynamic_cast<TBuildingForm *>(w);
+            if (!card) {
+                w->close();
+                return;
+            }
+            seen = true;
+            for (int i = 0; i < card->InNetworksLB->count(); ++i) {
+                QListWidgetItem *item = card->InNetworksLB->item(i);
+                if (item->text() == QStringLiteral("Водопроводная сеть")) {
+                    answer = false;
+                    item->setCheckState(Qt::Unchecked);
+                    EXPECT_EQ(item->checkState(), Qt::Checked);
+                }
+                if (item->text() == QStringLiteral("Электрическая сеть")) {
+                    answer = true;
+                    item->setCheckState(Qt::Checked);
+                }
+            }
+            if (!card->NewPotrs().isEmpty())
+                second = card->NewPotrs().first().first;
+            QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+        });
+        DoubleClick(CentreOfElem(building));
+        Until([&] { return !driver.seen.isEmpty(); });
+        EXPECT_TRUE(seen);
+    }
+    Idle(50);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ? AND Tip = 1"), {second}).toInt(), 6);
+    EXPECT_EQ(ObjectsManadger->Objects(obPotr)->Find(second), nullptr);
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).isValid());
 }
