@@ -247,11 +247,13 @@ void PositionConsumerOutlet(MethodContext &c, int idObject, int id, int kontur)
                    .CheckedByMethod());
 }
 
-void RekeySystemRows(SqlDb &db, int idObject, int id)
+void RekeySystemRows(SqlDb &db, int idObject, int from, int id)
 {
-    for (const SystemKind &k : kSystemKinds)
-        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ?").arg(QString::fromLatin1(k.table)),
-                {QString::fromLatin1(k.prefix) + QString::number(id), idObject, id});
+    for (const SystemKind &k : kSystemKinds) {
+        const QString prefix = QString::fromLatin1(k.prefix);
+        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ? AND Cod = ?").arg(QString::fromLatin1(k.table)),
+                {prefix + QString::number(id), idObject, id, prefix + QString::number(from)});
+    }
 }
 
 void PositionBuildingRow(MethodContext &c, int idObject, int addr)
@@ -347,7 +349,10 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
     // the water one has no system row yet (its card makes one).
     const QVariant building = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = ? AND IdAddr = 1"),
                                         {idObject, kBuildingTip});
-    if (building.isNull())
+    // Drawn where the heating consumer of that house stands.
+    const QVariant shapeOf = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = ? AND IdNetwork = 1"),
+                                       {idObject, kConsumerTip});
+    if (building.isNull() || shapeOf.isNull())
         return;
     const struct
     {
@@ -358,7 +363,7 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Cod, Geo, Shape, XMin, XMax, "
                                "YMin, YMax, IdAddr) SELECT IdObject, ?, ?, IdKontur, IdLayer, ?, ?, 120.5, Shape, XMin, XMax, YMin, YMax, 1 "
                                "FROM Schem WHERE IdObject = ? AND Id = ?"),
-                {p.id, kConsumerTip, p.network, QString::fromUtf8(p.cod), idObject, building});
+                {p.id, kConsumerTip, p.network, QString::fromUtf8(p.cod), idObject, shapeOf});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota, DopInfo) VALUES "
                            "(?1, 9100, 'В-101', 5, 15, 'Ввод в подвале'), (?1, 9101, 'К-101', 5, 15, '')"),
             {idObject});
