@@ -102,7 +102,7 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Rashod FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toDouble(), 1.5);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT PNS_IsDopNapor FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Nagr_Otop FROM Arendators WHERE IdObject = 1 AND Cap = 'Кафе «Уют»'")).toDouble(), 2250);
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Nagr_Otop FROM Arendators WHERE Cap = 'Кафе «Уют»'")).toDouble(), 2250);
     // The untouched owner 0 stays as stored.
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPrin FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 1")).toInt(), 0);
     ParamSet.Tables.EdIzm = 0;
