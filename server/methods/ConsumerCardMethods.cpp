@@ -364,13 +364,13 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
                                "YMin, YMax, IdAddr) SELECT IdObject, ?, ?, IdKontur, IdLayer, ?, ?, 120.5, Shape, XMin, XMax, YMin, YMax, 1 "
                                "FROM Schem WHERE IdObject = ? AND Id = ?"),
                 {p.id, kConsumerTip, p.network, QString::fromUtf8(p.cod), idObject, shapeOf});
-    // The colouring data of the house's consumers, as the heating one has them.
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO BuildingInfo (IdObject, Id, IdAddr, IdPrin, Nazn) SELECT IdObject, c.Id, 1, IdPrin, Nazn "
-                           "FROM BuildingInfo, (SELECT 9100 AS Id UNION ALL SELECT 9101) c WHERE IdObject = ? AND BuildingInfo.Id = ?"),
-            {idObject, shapeOf});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota, DopInfo) VALUES "
                            "(?1, 9100, 'В-101', 5, 15, 'Ввод в подвале'), (?1, 9101, 'К-101', 5, 15, '')"),
             {idObject});
+    // The colouring data of the house's consumers, as the heating one has them.
+    db.Exec(QStringLiteral("UPDATE PotrInfo SET IdPrin = (SELECT IdPrin FROM PotrInfo WHERE IdObject = ?1 AND Id = ?2), "
+                           "IdNazn = (SELECT IdNazn FROM PotrInfo WHERE IdObject = ?1 AND Id = ?2) WHERE IdObject = ?1 AND Id IN (9100, 9101)"),
+            {idObject, shapeOf});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO Drain_Source (IdObject, Id, Cod, Rashod, Glubina) VALUES (?, 9101, 'Drain_9101', 1.2, 2.5)"),
             {idObject});
     db.Exec(QStringLiteral("UPDATE BuildingInfo SET God = 1975, Volume = 12000, Area = 3500, DateVkl = '1976-01-15 00:00:00', "
