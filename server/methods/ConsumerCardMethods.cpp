@@ -151,8 +151,8 @@ QVariant Arendators(MethodContext &c)
 {
     c.Need(3);
     SqlDb &db = c.Db();
-    const int idObject = c.SessionObject(), id = c.Int(0), addr = c.Int(1);
-    const QString columns = QStringLiteral("Id, IdObject, IdAddr, Cap, Dogovor, Dogovor_Data, Otvet, Phone, RashodHVS, Nagr_Otop, Nagr_Gvs, "
+    const int id = c.Int(0), addr = c.Int(1);
+    const QString columns = QStringLiteral("Id, IdAddr, Cap, Dogovor, Dogovor_Data, Otvet, Phone, RashodHVS, Nagr_Otop, Nagr_Gvs, "
                                            "Nagr_Vent, DopInfo");
     const ProviderAccess edit = ProviderAccess::Table(QStringLiteral("Arendators"))
                                     .Update({QStringLiteral("Cap"), QStringLiteral("Dogovor"), QStringLiteral("Dogovor_Data"),
@@ -162,24 +162,24 @@ QVariant Arendators(MethodContext &c)
                                     .CheckedByMethod();
     switch (c.Int(2)) {
     case 1:
-        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE IdObject = ? AND IdAddr = ? ORDER BY Id").arg(columns), {idObject, addr});
+        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE IdAddr = ? ORDER BY Id").arg(columns), {addr});
         return QVariant();
     case 2:
-        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE IdObject = ? AND Id = ?").arg(columns), {idObject, id},
+        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE Id = ?").arg(columns), {id},
                    MayChangeBuilding(c.Session()) ? edit : ProviderAccess::ReadOnly());
         return QVariant();
     case 3: {
         NeedBuildingRight(c.Session());
         if (addr <= 0)
             throw MethodError(QStringLiteral("Не указан адрес строения"));
-        db.Exec(QStringLiteral("INSERT INTO Arendators (IdObject, IdAddr) VALUES (?, ?)"), {idObject, addr});
+        db.Exec(QStringLiteral("INSERT INTO Arendators (IdAddr) VALUES (?)"), {addr});
         const int made = int(db.LastInsertId());
-        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE IdObject = ? AND Id = ?").arg(columns), {idObject, made}, edit);
+        c.Position(kDop, QStringLiteral("SELECT %1 FROM Arendators WHERE Id = ?").arg(columns), {made}, edit);
         return made;
     }
     case 4:
         NeedBuildingRight(c.Session());
-        db.Exec(QStringLiteral("DELETE FROM Arendators WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        db.Exec(QStringLiteral("DELETE FROM Arendators WHERE Id = ?"), {id});
         return db.Changes();
     default:
         throw MethodError(QStringLiteral("Неизвестная операция арендаторов: %1").arg(c.Int(2)));
@@ -247,11 +247,13 @@ void PositionConsumerOutlet(MethodContext &c, int idObject, int id, int kontur)
                    .CheckedByMethod());
 }
 
-void RekeySystemRows(SqlDb &db, int idObject, int id)
+void RekeySystemRows(SqlDb &db, int idObject, int from, int id)
 {
-    for (const SystemKind &k : kSystemKinds)
-        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ?").arg(QString::fromLatin1(k.table)),
-                {QString::fromLatin1(k.prefix) + QString::number(id), idObject, id});
+    for (const SystemKind &k : kSystemKinds) {
+        const QString prefix = QString::fromLatin1(k.prefix);
+        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ? AND Cod = ?").arg(QString::fromLatin1(k.table)),
+                {prefix + QString::number(id), idObject, id, prefix + QString::number(from)});
+    }
 }
 
 void PositionBuildingRow(MethodContext &c, int idObject, int addr)
@@ -347,7 +349,10 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
     // the water one has no system row yet (its card makes one).
     const QVariant building = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = ? AND IdAddr = 1"),
                                         {idObject, kBuildingTip});
-    if (building.isNull())
+    // Drawn where the heating consumer of that house stands.
+    const QVariant shapeOf = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = ? AND IdNetwork = 1"),
+                                       {idObject, kConsumerTip});
+    if (building.isNull() || shapeOf.isNull())
         return;
     const struct
     {
@@ -358,20 +363,23 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Cod, Geo, Shape, XMin, XMax, "
                                "YMin, YMax, IdAddr) SELECT IdObject, ?, ?, IdKontur, IdLayer, ?, ?, 120.5, Shape, XMin, XMax, YMin, YMax, 1 "
                                "FROM Schem WHERE IdObject = ? AND Id = ?"),
-                {p.id, kConsumerTip, p.network, QString::fromUtf8(p.cod), idObject, building});
+                {p.id, kConsumerTip, p.network, QString::fromUtf8(p.cod), idObject, shapeOf});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota, DopInfo) VALUES "
                            "(?1, 9100, 'В-101', 5, 15, 'Ввод в подвале'), (?1, 9101, 'К-101', 5, 15, '')"),
             {idObject});
+    // The colouring data of the house's consumers, as the heating one has them.
+    db.Exec(QStringLiteral("UPDATE PotrInfo SET IdPrin = (SELECT IdPrin FROM PotrInfo WHERE IdObject = ?1 AND Id = ?2), "
+                           "IdNazn = (SELECT IdNazn FROM PotrInfo WHERE IdObject = ?1 AND Id = ?2) WHERE IdObject = ?1 AND Id IN (9100, 9101)"),
+            {idObject, shapeOf});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO Drain_Source (IdObject, Id, Cod, Rashod, Glubina) VALUES (?, 9101, 'Drain_9101', 1.2, 2.5)"),
             {idObject});
-    db.Exec(QStringLiteral("UPDATE BuildingInfo SET Nazn = 0, God = 1975, Volume = 12000, Area = 3500, DateVkl = '1976-01-15 00:00:00', "
-                           "Dogovor = 'Д-17', KolChel = 120, IdPrin = 0, Kadastr = '', DopInfo = 'Пятиэтажный дом', KoefAkum = 0.5, "
+    db.Exec(QStringLiteral("UPDATE BuildingInfo SET God = 1975, Volume = 12000, Area = 3500, DateVkl = '1976-01-15 00:00:00', "
+                           "Dogovor = 'Д-17', KolChel = 120, Kadastr = '', DopInfo = 'Пятиэтажный дом', KoefAkum = 0.5, "
                            "Ident = 'MUID-17' WHERE IdObject = ? AND Id = ?"),
             {idObject, building});
-    db.Exec(QStringLiteral("INSERT INTO Arendators (IdObject, IdAddr, Cap, Dogovor, Dogovor_Data, Otvet, Phone, RashodHVS, Nagr_Otop, Nagr_Gvs, "
-                           "Nagr_Vent) VALUES (?1, 1, 'Магазин «Север»', 'А-1', '2020-03-01 00:00:00', 'Козлов К. К.', '8 (4822) 10-20-30', "
-                           "0.4, 1500, 300, 120), (?1, 1, 'Аптека', 'А-2', '2021-06-15 00:00:00', 'Белова Н. Н.', '', 0.1, 250, 50, 0)"),
-            {idObject});
+    db.Exec(QStringLiteral("INSERT INTO Arendators (IdAddr, Cap, Dogovor, Dogovor_Data, Otvet, Phone, RashodHVS, Nagr_Otop, Nagr_Gvs, "
+                           "Nagr_Vent) VALUES (1, 'Магазин «Север»', 'А-1', '2020-03-01 00:00:00', 'Козлов К. К.', '8 (4822) 10-20-30', "
+                           "0.4, 1500, 300, 120), (1, 'Аптека', 'А-2', '2021-06-15 00:00:00', 'Белова Н. Н.', '', 0.1, 250, 50, 0)"));
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO DispOrgAddresses (IdDispOrg, IdAddress) SELECT MIN(Id), 1 FROM DispOrgs HAVING MIN(Id) IS NOT NULL"));
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO DispValues (Ident, Moment, Agregat, p_Otop_pod, p_Otop_obr, p_GVS_pod, p_GVS_obr, t_Otop_pod, "
                            "t_Otop_obr, t_GVS_pod, t_GVS_obr, g_Otop_pod, g_GVS_pod) VALUES "

@@ -8,8 +8,9 @@ class SqlDb;
 // Beside a consumer's card rows in a drainage network: dspUchastki on its outlet (IdObject, Id,
 // GlubinaIn), made when missing for a role that may change it; nothing in other networks.
 void PositionConsumerOutlet(MethodContext &c, int idObject, int id, int kontur);
-// The system rows of element id keyed again by their kind's prefix and that id (after a copy).
-void RekeySystemRows(SqlDb &db, int idObject, int id);
+// The system rows of copy id keyed again by their kind's prefix and that id where they carried
+// the key of the source from.
+void RekeySystemRows(SqlDb &db, int idObject, int from, int id);
 // BuildingInfo 1: dspBuilding on the building row of the address (one per address of the object,
 // made when missing for a role that may change it; an unsaved empty row for another role).
 void PositionBuildingRow(MethodContext &c, int idObject, int addr);

@@ -305,7 +305,7 @@ QVariant CopyElement(MethodContext &c)
             rows.kinds << QStringLiteral("systems");
         CopyElementRows(db, rows);
         if (systems)
-            RekeySystemRows(db, target, copy);
+            RekeySystemRows(db, target, id, copy);
         db.Exec(QStringLiteral("DELETE FROM vl_copy_elems"));
         if (IsEdgeTypeCode(tip)) {
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO Uchastki (IdObject, Id) VALUES (?, ?)"), {target, copy});

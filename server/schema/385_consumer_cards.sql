@@ -36,10 +36,10 @@ ALTER TABLE BuildingInfo ADD COLUMN KoefAkum REAL;
 -- The identifier (MUID) of the building on the integration bus.
 ALTER TABLE BuildingInfo ADD COLUMN Ident TEXT;
 
--- Tenants of a building: per object and address; loads in Mcal/h, cold-water flow in t/h.
+-- Tenants of a building, by address of the register (as its contacts); loads in Mcal/h,
+-- cold-water flow in t/h.
 CREATE TABLE IF NOT EXISTS Arendators (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
-  IdObject INTEGER NOT NULL REFERENCES Objects(Id) ON DELETE CASCADE,
   IdAddr INTEGER NOT NULL,
   Cap TEXT NOT NULL DEFAULT '',
   Dogovor TEXT NOT NULL DEFAULT '',
@@ -52,7 +52,7 @@ CREATE TABLE IF NOT EXISTS Arendators (
   Nagr_Vent REAL NOT NULL DEFAULT 0,
   DopInfo TEXT NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ArendatorsByAddr ON Arendators (IdObject, IdAddr);
+CREATE INDEX IF NOT EXISTS ArendatorsByAddr ON Arendators (IdAddr);
 
 -- Device readings the integration bus answers, by identifier and hour.
 CREATE TABLE IF NOT EXISTS DispValues (

@@ -315,6 +315,23 @@ TEST_F(ConsumerCards, TheBuildingCardsReadingsAndItsRefusedLayer)
     EXPECT_EQ(talk.Questions, (QStringList{"Создать потребитель с текущим адресом в выбранном слое сетей?",
                                            "Ошибка создания потребителя в выбранном слое сетей?"}));
     EXPECT_TRUE(card->NewPotrs().isEmpty());
+
+    // The water layer unticked while its consumer is not loaded here: deleted on the server only.
+    if (TSchemObjectsArr *potrs = Man().Objects(obPotr))
+        if (TSchemObject *loaded = potrs->Find(kWater))
+            potrs->Del(loaded);
+    QListWidgetItem *water = nullptr;
+    for (int i = 0; i < card->InNetworksLB->count(); ++i)
+        if (card->InNetworksLB->item(i)->text() == QStringLiteral("Водопроводная сеть"))
+            water = card->InNetworksLB->item(i);
+    ASSERT_TRUE(water);
+    ASSERT_EQ(water->checkState(), Qt::Checked);
+    talk.Clear();
+    talk.Answers = {true};
+    water->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Stored(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWater}).isValid());
+    EXPECT_EQ(water->checkState(), Qt::Unchecked);
 }
 
 } // namespace

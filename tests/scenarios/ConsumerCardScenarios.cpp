@@ -38,6 +38,7 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    const QVariant owner = Server().Scalar(QStringLiteral("SELECT IdPrin FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 1"));
     TSchemObject *potr = ObjectsManadger->Objects(obPotr)->Find(kWaterConsumer);
     ASSERT_NE(potr, nullptr);
     Bring(potr);
@@ -54,7 +55,6 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     // The building pages of the address.
     QTabWidget *tabs = card->PageControl;
     EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(card->Pages()->BuildTS)));
-    EXPECT_EQ(card->Pages()->PrinCBox->currentText(), QStringLiteral("Не указано"));
     EXPECT_EQ(card->Pages()->KadastrCBox->itemText(0), QStringLiteral("Нет"));
 
     // Flow typed with a point, the incoming head's box ticked: the pump rule turns the edits.
@@ -102,9 +102,9 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Rashod FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toDouble(), 1.5);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT PNS_IsDopNapor FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Nagr_Otop FROM Arendators WHERE IdObject = 1 AND Cap = 'Кафе «Уют»'")).toDouble(), 2250);
-    // The untouched owner 0 stays as stored.
-    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPrin FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 1")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Nagr_Otop FROM Arendators WHERE Cap = 'Кафе «Уют»'")).toDouble(), 2250);
+    // The untouched owner stays as stored.
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPrin FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 1")), owner);
     ParamSet.Tables.EdIzm = 0;
 }
 
@@ -193,4 +193,42 @@ TEST_F(Scenario, TickALayerOnTheBuildingCardAndItsNewConsumerIsDrawn)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->IdNetwork(), 5);
     EXPECT_TRUE(building->HasNetwork(5));
+
+    // Again: unticking the water layer answered "Нет" keeps it; the electric layer ticked, then
+    // "Отмена": the server holds the consumer, the schematic shows it only after a reload.
+    int second = 0;
+    {
+        bool seen = false;
+        ModalDriver driver([&](QWidget *w) {
+            auto *card = dynamic_cast<TBuildingForm *>(w);
+            if (!card) {
+                w->close();
+                return;
+            }
+            seen = true;
+            for (int i = 0; i < card->InNetworksLB->count(); ++i) {
+                QListWidgetItem *item = card->InNetworksLB->item(i);
+                if (item->text() == QStringLiteral("Водопроводная сеть")) {
+                    answer = false;
+                    item->setCheckState(Qt::Unchecked);
+                    EXPECT_EQ(item->checkState(), Qt::Checked);
+                }
+                if (item->text() == QStringLiteral("Электрическая сеть")) {
+                    answer = true;
+                    item->setCheckState(Qt::Checked);
+                }
+            }
+            if (!card->NewPotrs().isEmpty())
+                second = card->NewPotrs().first().first;
+            QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+        });
+        DoubleClick(CentreOfElem(building));
+        Until([&] { return !driver.seen.isEmpty(); });
+        EXPECT_TRUE(seen);
+    }
+    Idle(50);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ? AND Tip = 1"), {second}).toInt(), 6);
+    EXPECT_EQ(ObjectsManadger->Objects(obPotr)->Find(second), nullptr);
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).isValid());
 }
