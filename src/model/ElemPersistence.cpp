@@ -124,7 +124,9 @@ void TSchemObject::LoadFromBase(TClientDataSet &cdsGraph)
 bool TSchemObject::SaveRect(TClientDataSet &DS) const
 {
     const TElemFields &f = TElemFields::Of(DS);
-    const std::pair<TField *, double> cols[] = {{f.XMin, fRect.Left}, {f.XMax, fRect.Right}, {f.YMin, fRect.Top}, {f.YMax, fRect.Bottom}};
+    // The frame of the geometry being stored: a vertex moved without a frame update still counts.
+    const TRealRect rect = CalcFrameRect();
+    const std::pair<TField *, double> cols[] = {{f.XMin, rect.Left}, {f.XMax, rect.Right}, {f.YMin, rect.Top}, {f.YMax, rect.Bottom}};
     int rounded[4];
     for (int i = 0; i < 4; ++i)
         if (!cols[i].first || !TryRoundToInt(cols[i].second, rounded[i]))

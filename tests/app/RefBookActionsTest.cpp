@@ -140,9 +140,8 @@ TEST_F(StartFixture, RefBookActionsEnableByLevelAndOpenTheirWindows)
         {"acEditToplivo", "Spravochnik_Toplivo", "011", "Топливо"},
         {"acEditTeploKoefs", nullptr, "111", "Коэффициенты теплопотребления"},
         {"acTeploPriborSprav", "Spravochnik_TeploPribor", "011", "Теплообменные приборы"},
-        // Books not registered yet: their actions stay disabled at every level.
-        {"acPrices", "Spravochnik_Prices", "000", nullptr},
-        {"acPerspectivaPeriods", "Spravochnik_Perspectiva", "000", nullptr},
+        {"acPrices", "Spravochnik_Prices", "011", "Стоимости строительства и реконструкций теплотрасс"},
+        {"acPerspectivaPeriods", "Spravochnik_Perspectiva", "001", "Периоды перспективы"},
         {"acZOZUFilials", nullptr, "111", nullptr},
     };
     TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};

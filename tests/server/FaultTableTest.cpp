@@ -135,7 +135,7 @@ TEST(FaultTable, WriteFaultsOfARunningServer)
              s.Stop();
              mountPoint = s.Path(QStringLiteral("small"));
              QDir().mkpath(mountPoint);
-             if (mount("tmpfs", mountPoint.toUtf8().constData(), "tmpfs", 0, "size=2m") != 0) {
+             if (mount("tmpfs", mountPoint.toUtf8().constData(), "tmpfs", 0, "size=16m") != 0) {
                  why = QStringLiteral("no tmpfs can be mounted here");
                  mountPoint.clear();
                  return false;
