@@ -47,16 +47,17 @@ void ServerSession::Close()
     // From here the user no longer counts as connected.
     fLoggedIn = false;
     fEngine.ReleaseLogin(this);
+    const bool waiting = !fQueue.empty();
     fQueue.clear();
     fQueued = 0;
     if (!fRunning)
         fStream.reset();
     fSocket->disconnectFromHost();
     // A call under way, or still waiting for a worker, is of no use to anyone now.
-    if (fRunning) {
+    if (fRunning || waiting)
         qCInfo(lcServer).noquote() << "the work of a closed connection cancelled (user" << fUserId << ")";
+    if (fRunning)
         fEngine.Pool().Cancel(fToken);
-    }
     Finish();
 }
 
