@@ -118,6 +118,7 @@ void ServerSession::CheckDeadlines(qint64 now)
 
 void ServerSession::CheckCall(qint64 now)
 {
+    RepeatProgress(now);
     if (!fRunning || !fClock || fAnswered)
         return;
     const qint64 deadline = fClock->deadline.load();
@@ -220,6 +221,22 @@ void ServerSession::SendCallbackNow(int operation, const QVariantList &args)
                 fSocket->flush();
         },
         Qt::QueuedConnection);
+}
+
+void ServerSession::SendProgress(const QVariantList &args, bool more)
+{
+    fProgressSent = more ? fEngine.Now() : -1;
+    SendCallbackNow(1, args);
+}
+
+void ServerSession::RepeatProgress(qint64 now)
+{
+    qint64 sent = fProgressSent.load();
+    if (sent < 0 || now - sent < kProgressBeatMs || fClosing)
+        return;
+    // Lost to the run's own report or to its end: nothing to repeat.
+    if (fProgressSent.compare_exchange_strong(sent, now))
+        SendCallbackNow(1, {QStringLiteral("-1"), QStringLiteral("-1"), true});
 }
 
 bool ServerSession::AnswerAtOnce(const QByteArray &payload)

@@ -72,6 +72,10 @@ public:
     // From a worker: the callback goes to the client at once, not with the call's answer
     // (progress of a long calculation).
     void SendCallbackNow(int operation, const QVariantList &args);
+    // From a worker: a progress report of the running calculation (callback 1). Until the report
+    // that ends it, the event loop repeats "still running" whenever the run is silent for
+    // kProgressBeatMs, so the client hears of it while one step of the run takes longer.
+    void SendProgress(const QVariantList &args, bool more);
     // StopCalc, answered by the event loop at once: the session's running calculation stops.
     bool StopAsked() const { return fStopCalc; }
     void ClearStop() { fStopCalc = false; }
@@ -79,7 +83,7 @@ public:
     // Closes the connection when it is past one of its deadlines.
     void CheckDeadlines(qint64 now);
     // Interrupts the call under way when it is past its deadline, and answers it when it does
-    // not end soon after.
+    // not end soon after; repeats the progress of a silent run.
     void CheckCall(qint64 now);
     // The session's turn in the engine's reading of large frames: reads up to max bytes and
     // takes the whole frames among them; returns the bytes read.
@@ -118,6 +122,8 @@ private:
     static constexpr qint64 kReadChunk = 256 * 1024;
     // A call past its deadline that has not ended this much later is answered all the same.
     static constexpr qint64 kAnswerGraceMs = 300;
+    static constexpr qint64 kProgressBeatMs = 60;
+    void RepeatProgress(qint64 now);
     // A call and at most this many requests in all run in one turn of a worker.
     static constexpr size_t kJobsPerTurn = 4;
 
@@ -193,6 +199,7 @@ private:
     std::atomic<bool> fLoggedIn{false};
     std::atomic<bool> fCallback{false};
     std::atomic<bool> fStopCalc{false};
+    std::atomic<qint64> fProgressSent{-1};   // last progress of a run under way; -1: none
     bool fClosing = false;
     std::atomic<bool> fGone{false};   // as fClosing, for the worker of a job under way
     int fResetFD = 0;

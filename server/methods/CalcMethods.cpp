@@ -88,39 +88,13 @@ QVariant GetIstokChilds(MethodContext &c)
 TCalcProgress LiveProgress(ServerSession &s)
 {
     TCalcProgress p;
-    p.progress = [&s](const QString &msg, const QString &dop, bool more) { s.SendCallbackNow(1, {msg, dop, more}); };
+    p.progress = [&s](const QString &msg, const QString &dop, bool more) { s.SendProgress({msg, dop, more}, more); };
     p.stage = [&s](int id, const QString &caption, const QString &dop, int mode) { s.SendCallbackNow(7, {id, caption, dop, mode}); };
     p.check = [&s] {
         if (s.StopAsked())
             throw EAbort(QStringLiteral("Расчет прерван пользователем"));
     };
     return p;
-}
-
-// A run on the call's worker: its progress and lines go to the client as they are made, a stop
-// asked meanwhile ends it with the line "Расчет прерван пользователем" and the failure code;
-// the progress window is closed at the end whatever happened.
-QVariant RunCalc(MethodContext &c, int stoppedCode,
-                 const std::function<int(const TCalcProgress &, const std::function<void(const QString &)> &)> &run)
-{
-    ServerSession &s = c.Session();
-    s.ClearStop();
-    const TCalcProgress p = LiveProgress(s);
-    const auto addMsg = [&s](const QString &text) { s.SendCallbackNow(3, {text, QString(), QString()}); };
-    int code = stoppedCode;
-    try {
-        code = run(p, addMsg);
-    } catch (const EAbort &e) {
-        addMsg(e.Text());
-        code = stoppedCode;
-    } catch (...) {
-        p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
-        s.ClearStop();
-        throw;
-    }
-    p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
-    s.ClearStop();
-    return QVariant(code);
 }
 
 // DoRaschetTeploSet(var IdIstok, var IdNetwork, var Mode, var Options, var Reserved): result code.
@@ -190,6 +164,29 @@ QVariant CalcUchTeploPoteri(MethodContext &c)
 }
 
 } // namespace
+
+QVariant RunCalc(MethodContext &c, int stoppedCode,
+                 const std::function<int(const TCalcProgress &, const std::function<void(const QString &)> &)> &run)
+{
+    ServerSession &s = c.Session();
+    s.ClearStop();
+    const TCalcProgress p = LiveProgress(s);
+    const auto addMsg = [&s](const QString &text) { s.SendCallbackNow(3, {text, QString(), QString()}); };
+    int code = stoppedCode;
+    try {
+        code = run(p, addMsg);
+    } catch (const EAbort &e) {
+        addMsg(e.Text());
+        code = stoppedCode;
+    } catch (...) {
+        p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
+        s.ClearStop();
+        throw;
+    }
+    p.progress(QStringLiteral("-1"), QStringLiteral("-1"), false);
+    s.ClearStop();
+    return QVariant(code);
+}
 
 void RegisterCalcMethods(MethodRegistry &r)
 {

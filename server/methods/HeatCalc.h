@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 inline constexpr int kTipPotr = 1;
 inline constexpr double kDefaultRough = 0.5;
 
+class MethodContext;
 class SqlDb;
 
 // "Key=value, Key=value" options of a calculation; numbers with a point.
@@ -47,6 +49,12 @@ struct TCalcProgress
     std::function<void(int id, const QString &caption, const QString &dopInfo, int mode)> stage;
     std::function<void()> check;
 };
+
+// A run on the call's worker: its progress and lines go to the client as they are made, a stop
+// asked meanwhile ends it with the line "Расчет прерван пользователем" and stoppedCode; the
+// progress window is closed at the end whatever happened.
+QVariant RunCalc(MethodContext &c, int stoppedCode,
+                 const std::function<int(const TCalcProgress &, const std::function<void(const QString &)> &)> &run);
 
 // Throttles the progress reports to one per 100 ms and asks for a stop at each tick.
 class TCalcTicker

@@ -1,9 +1,11 @@
 // Methods enabled only by the TestHooks setting: they let tests drive providers and callbacks.
+#include "HeatCalc.h"
 #include "MethodRegistry.h"
 #include "ServerEngine.h"
 #include "ServerSession.h"
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -78,6 +80,17 @@ void RegisterTestMethods(MethodRegistry &r)
         TSleepers &s = Sleepers();
         std::lock_guard lock(s.mutex);
         return QVariant(s.sleeping);
+    });
+    // Test_SilentCalc: a calculation whose one step reports nothing until StopCalc (or a minute).
+    r.Add(QStringLiteral("Test_SilentCalc"), MethodAccess::LoggedIn(), [](MethodContext &c) {
+        return RunCalc(c, 3, [](const TCalcProgress &p, const auto &) {
+            p.progress(QStringLiteral("Проверка"), QStringLiteral("Шаг без отчетов"), true);
+            for (int i = 0; i < 12000; ++i) {
+                p.check();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return 0;
+        });
     });
     r.Add(QStringLiteral("Test_ResetFDCount"), MethodAccess::LoggedIn(), [](MethodContext &c) { return QVariant(c.Session().ResetFDCount()); });
     // Test_Echo(var Data): the bytes come back as the by-reference output (a transfer's peer).

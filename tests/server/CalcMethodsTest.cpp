@@ -198,6 +198,41 @@ TEST_F(CalcMethod, StopAskedDuringTheRunEndsItAndKeepsTheRows)
     EXPECT_EQ(Calc(*admin, -10), 0);
 }
 
+// While one step of a run reports nothing, the server still tells the client it is running (the
+// progress window stays alive); the stop asked at the third such report ends the run.
+TEST_F(CalcMethod, ASilentStepOfARunStillReportsProgress)
+{
+    int beats = 0;
+    bool asked = false;
+    TDM &dm = admin->dm;
+    dm.SConnection1.SetCallbackHandler([&](const vlproto::CallbackMsg &m) {
+        const auto text = [&](int i) { return i < m.args.size() ? m.args[i].toString() : QString(); };
+        if (m.operation == 1)
+            progress << text(0) + QLatin1Char('|') + text(1) + QLatin1Char('|') + text(2);
+        if (m.operation == 1 && progress.last() == QLatin1String("-1|-1|true") && ++beats == 3 && !asked) {
+            asked = true;
+            dm.SConnection1.Abandon(dm.SConnection1.SendCall(QStringLiteral("StopCalc"), {}));
+        }
+        if (m.operation == 3)
+            lines << text(0);
+        vlproto::CallbackResultMsg r;
+        r.id = m.id;
+        r.args = m.args;
+        return r;
+    });
+    const auto o = admin->Call(QStringLiteral("Test_SilentCalc"), {});
+    ASSERT_FALSE(o.fault) << o.text.toStdString();
+    EXPECT_EQ(o.result.toInt(), 3);
+    EXPECT_TRUE(asked) << progress.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(progress.first(), QStringLiteral("Проверка|Шаг без отчетов|true"));
+    EXPECT_EQ(progress.last(), QStringLiteral("-1|-1|false"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Расчет прерван пользователем")});
+    // Nothing repeats once the run has ended.
+    const qsizetype after = progress.size();
+    EXPECT_FALSE(admin->Call(QStringLiteral("Test_Echo"), {1}).fault);
+    EXPECT_EQ(progress.size(), after);
+}
+
 namespace {
 
 // One calculation of another network kind on the demo: its method, source, network, options
