@@ -4,16 +4,21 @@
 #include <QFile>
 #include <malloc.h>
 
-// A field of /proc/self/status in kB.
-inline qint64 StatusKb(const char *key)
+// A field of a /proc status file in kB (this process's by default).
+inline qint64 StatusKb(const QString &path, const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith(key))
             return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+inline qint64 StatusKb(const char *key)
+{
+    return StatusKb(QStringLiteral("/proc/self/status"), key);
 }
 
 // Returns freed memory to the system and starts a new resident high-water mark; the resident

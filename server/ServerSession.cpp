@@ -241,7 +241,8 @@ void ServerSession::RepeatProgress(qint64 now)
 
 bool ServerSession::AnswerAtOnce(const QByteArray &payload)
 {
-    if (!fLoggedIn)
+    // StopCalc carries no data: a large call is not decoded here only to be decoded again.
+    if (!fLoggedIn || payload.size() > kStopCallMax)
         return false;
     CallMsg m;
     if (!Decode(payload, m) || m.method.compare(QLatin1String("StopCalc"), Qt::CaseInsensitive) != 0)

@@ -123,6 +123,7 @@ private:
     // A call past its deadline that has not ended this much later is answered all the same.
     static constexpr qint64 kAnswerGraceMs = 300;
     static constexpr qint64 kProgressBeatMs = 60;
+    static constexpr qsizetype kStopCallMax = 4096;
     void RepeatProgress(qint64 now);
     // A call and at most this many requests in all run in one turn of a worker.
     static constexpr size_t kJobsPerTurn = 4;

@@ -104,6 +104,16 @@ public:
             fSocket->write(frame);
     }
 
+    void SendFrame(const QByteArray &payload)
+    {
+        if (!fSocket || fSocket->state() != QAbstractSocket::ConnectedState)
+            return;
+        char length[4];
+        qToBigEndian<quint32>(quint32(payload.size()), length);
+        fSocket->write(length, 4);
+        fSocket->write(payload);
+    }
+
     void Shutdown()
     {
         if (fSocket) {
@@ -324,9 +334,10 @@ void TSocketConnection::SendPayload(const QByteArray &payload)
         fHeldFrames += EncodeFrame(payload);
         return;
     }
-    const QByteArray frame = EncodeFrame(payload);
+    // The length and the payload go into the socket's buffer one after the other: the payload is
+    // shared with it, not copied into a frame first.
     TSocketTransport *t = fTransport;
-    QMetaObject::invokeMethod(fTransport, [t, frame] { t->Send(frame); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(fTransport, [t, payload] { t->SendFrame(payload); }, Qt::QueuedConnection);
 }
 
 void TSocketConnection::ReleaseSends()
