@@ -429,7 +429,7 @@ void ServerSession::RunJob(std::vector<Job> jobs, int worker)
     for (; done < jobs.size(); ++done) {
         if (done > 0 && (fStream || !fDropReason.isEmpty()))
             break;
-        const auto &[kind, payload, task] = jobs[done];
+        auto &[kind, payload, task] = jobs[done];
         // The work of a connection that is gone is of no use: only its cursors are closed.
         if (fGone && kind != JobKind::Cleanup)
             continue;
@@ -441,7 +441,7 @@ void ServerSession::RunJob(std::vector<Job> jobs, int worker)
         }
         try {
             switch (kind) {
-            case JobKind::Call: HandleCall(payload); break;
+            case JobKind::Call: HandleCall(std::exchange(payload, QByteArray())); break;
             case JobKind::GetRecords: HandleGetRecords(payload); break;
             case JobKind::ApplyUpdates: HandleApplyUpdates(payload); break;
             case JobKind::Continue: StreamFrames(); break;
@@ -575,11 +575,13 @@ QString DeadlineText(int limitMs)
     return QStringLiteral("Запрос выполнялся дольше %1 с и прерван сервером").arg(QLocale(QLocale::Russian).toString(limitMs / 1000.0, 'g', 3));
 }
 
-void ServerSession::HandleCall(const QByteArray &payload)
+void ServerSession::HandleCall(QByteArray payload)
 {
     CallMsg m;
     bool overLimits = false;
-    if (!Decode(payload, m, &overLimits)) {
+    const bool decoded = Decode(payload, m, &overLimits);
+    payload = QByteArray();
+    if (!decoded) {
         if (!overLimits) {
             Fail("a malformed call");
             return;

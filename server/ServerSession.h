@@ -164,7 +164,8 @@ private:
     void RunJob(std::vector<Job> jobs, int worker);
     void JobDone(JobResult r);
     void HandleHello(const QByteArray &payload);
-    void HandleCall(const QByteArray &payload);
+    // Takes the payload: it is let go once decoded, before the method runs.
+    void HandleCall(QByteArray payload);
     // Calls the event loop answers itself, never queued behind the running one (StopCalc).
     bool AnswerAtOnce(const QByteArray &payload);
     void HandleGetRecords(const QByteArray &payload);

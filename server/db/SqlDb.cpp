@@ -41,6 +41,23 @@ void SqlDb::Close()
     }
 }
 
+QByteArray SqlDb::ReadBlob(const char *table, const char *column, qint64 rowid, qsizetype spare)
+{
+    sqlite3_blob *blob = nullptr;
+    if (const int rc = sqlite3_blob_open(fDb, "main", table, column, rowid, 0, &blob); rc != SQLITE_OK) {
+        const QString err = ErrorText();
+        sqlite3_blob_close(blob);
+        throw SqlError(err, rc & 0xff);
+    }
+    const qsizetype n = sqlite3_blob_bytes(blob);
+    QByteArray out(n + spare, Qt::Uninitialized);
+    const int rc = sqlite3_blob_read(blob, out.data(), int(n), 0);
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK)
+        throw SqlError(ErrorText(), rc & 0xff);
+    return out;
+}
+
 QString SqlDb::ErrorText() const { return fDb ? QString::fromUtf8(sqlite3_errmsg(fDb)) : QString(); }
 int SqlDb::ErrorCode() const { return fDb ? sqlite3_errcode(fDb) & 0xff : 0; }
 

@@ -134,6 +134,9 @@ public:
     void ExecScript(const QString &sql);
     void Exec(const QString &sql, const QVariantList &params);
     QVariant Scalar(const QString &sql, const QVariantList &params = {});
+    // The blob of column of the row rowid of table, read straight into a buffer of its size plus
+    // spare bytes (uninitialised): no copy of it in the statement first. Null for a null value.
+    QByteArray ReadBlob(const char *table, const char *column, qint64 rowid, qsizetype spare = 0);
     qint64 LastInsertId() const;
     int Changes() const;
     QString ErrorText() const;

@@ -239,15 +239,17 @@ QVariant Images(MethodContext &c)
                    {idObject, id});
         break;
     case imFile: {
-        SqlQuery q(db, QStringLiteral("SELECT FileData, PicExt FROM PassImages WHERE IdObject = ? AND Id = ?"));
+        SqlQuery q(db, QStringLiteral("SELECT rowid, PicExt, typeof(FileData) = 'blob' FROM PassImages WHERE IdObject = ? AND Id = ?"));
         q.BindAll({idObject, id});
         if (!q.Next())
             throw MethodError(QStringLiteral("Документ %1 не найден").arg(id));
-        // The file and its closing 0 in one buffer, filled once.
+        const qint64 rowid = q.Value(0).toLongLong();
         const QString ext = q.Value(1).toString();
-        QByteArray bytes = q.Blob(0, 1);
+        const bool stored = q.Value(2).toBool();
         q.Reset();
-        bytes.append('\0');
+        // The file and its closing 0 in one buffer, read once from the table.
+        QByteArray bytes = stored ? db.ReadBlob("PassImages", "FileData", rowid, 1) : QByteArray(1, '\0');
+        bytes[bytes.size() - 1] = '\0';
         c.Set(2, bytes);
         c.Set(3, ext);
         break;
