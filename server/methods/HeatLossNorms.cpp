@@ -79,6 +79,63 @@ QVariant Istochniki(MethodContext &c)
     return QVariant();
 }
 
+// The owner filter and the consumer list of a CalcPotrObem text: "P3,8I(0,5,6)" (mode 1) or
+// "(0,5,6)" (mode 0); an empty list part means every consumer. False for any other text.
+bool ParsePotrFilter(QString text, int mode, QSet<int> &prins, std::optional<QSet<int>> &potrs)
+{
+    text = text.trimmed();
+    if (mode == 1) {
+        const qsizetype i = text.indexOf(QLatin1Char('I'));
+        if (!text.startsWith(QLatin1Char('P')) || i < 0 || !ParsePipes(text.mid(1, i - 1), prins) || prins.isEmpty())
+            return false;
+        text = text.mid(i + 1);
+    } else if (mode != 0) {
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return false;
+    QSet<int> ids;
+    if (!ParsePipes(text.mid(1, text.size() - 2), ids))
+        return false;
+    potrs = ids;
+    return true;
+}
+
+// CalcPotrObem(IdNetwork, var IdIstok, var Potrs, Mode): the water volumes of the systems of
+// the consumers the source feeds in the layer (ZSO dependent heating, VNV and VVV the two
+// ventilation kinds): a stored volume, else 30 m3 per Gcal/h of heating and 15 per Gcal/h of
+// ventilation.
+QVariant CalcPotrObem(MethodContext &c)
+{
+    c.Need(4);
+    const int idNetwork = c.Int(0), idIstok = c.Int(1);
+    const int idObject = NormSource(c, idIstok);
+    QSet<int> prins;
+    std::optional<QSet<int>> potrs;
+    if (!ParsePotrFilter(c.Str(2), c.Int(3), prins, potrs))
+        throw MethodError(QStringLiteral("Неверный фильтр потребителей"));
+    QJsonArray ids;
+    for (int id : SourceConsumers(c.Db(), idObject, idIstok, idNetwork))
+        if (!potrs || potrs->contains(id))
+            ids.append(id);
+    QJsonArray owners;
+    for (int p : prins)
+        owners.append(p);
+    const auto part = [](const char *table, int perGcal) {
+        return QStringLiteral("(SELECT IFNULL(SUM(COALESCE(t.Obem, %2 * IFNULL(t.Nagr, 0) / 1000.0)), 0.0) FROM %1 t WHERE t.IdObject = ?1 AND t.Id IN "
+                              "(SELECT value FROM json_each(?2)) AND (?4 = 0 OR EXISTS (SELECT 1 FROM PotrInfo i WHERE i.IdObject = t.IdObject "
+                              "AND i.Id = t.Id AND i.IdPrin IN (SELECT value FROM json_each(?3)))))")
+            .arg(QLatin1String(table))
+            .arg(perGcal);
+    };
+    c.Position(kDop, QStringLiteral("SELECT %1 AS ZSO, %2 AS VNV, %3 AS VVV").arg(part("ZavisimSource", 30), part("VentNVSource", 15), part("VentVVSource", 15)),
+               {idObject, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)),
+                QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)), prins.isEmpty() ? 0 : 1});
+    return QVariant();
+}
+
 } // namespace
 
 QVariant CalcNormSourceLosses(MethodContext &c)
@@ -211,6 +268,7 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     // Reads of the object every role that opens it makes.
     r.Add(QStringLiteral("GetNormTempersPodPom"), MethodAccess::LoggedIn(), GetNormTempersPodPom);
     r.Add(QStringLiteral("Istochniki"), MethodAccess::LoggedIn(), Istochniki);
+    r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
 }
 
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
