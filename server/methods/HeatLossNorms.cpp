@@ -258,8 +258,8 @@ QVariant SarzDrainWater(MethodContext &c)
     return c.Db()
         .Scalar(QStringLiteral("SELECT IFNULL(SUM(d.Rashod * d.KolChasov * u.Kol), 0.0) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
                                "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.IdElem "
-                               "WHERE u.IdObject = ? AND s.Tip = ? AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
-                {idObject, kTipCTPNorm, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
+                               "WHERE u.IdObject = ? AND (s.Tip = ? OR s.Id = ?) AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
+                {idObject, kTipCTPNorm, idIstok, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
         .toDouble();
 }
 
@@ -289,10 +289,11 @@ void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
                            "(3, 50, 50, 30, 40, 22), (3, 50, 100, 50, 80, 35), (3, 200, 50, 60, 40, 41), (3, 200, 100, 95, 80, 66), "
                            "(4, 50, 50, 14, NULL, NULL), (4, 50, 100, 25, NULL, NULL), (4, 200, 50, 29, NULL, NULL), (4, 200, 100, 49, NULL, NULL), "
                            "(5, 50, 50, 12, NULL, NULL), (5, 50, 100, 22, NULL, NULL), (5, 200, 50, 26, NULL, NULL), (5, 200, 100, 44, NULL, NULL)"));
-    // A regulation device at the first substation.
-    db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 72), "
-                           "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = 72)"),
-            o);
+    // A regulation device at the first substation, and one at the first boiler house.
+    for (const int tip : {72, 71})
+        db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = ?2), "
+                               "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = ?2)"),
+                {idObject, tip});
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
 }

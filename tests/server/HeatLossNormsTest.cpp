@@ -145,9 +145,10 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     ds.Close();
     EXPECT_TRUE(admin->Call(QStringLiteral("Istochniki"), {-123456, 1}).fault);
     // The drain water of the devices at a source's substations.
-    const double expected = srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
-                                                      "WHERE u.IdObject = 1")).toDouble();
-    ASSERT_GT(expected, 0);
+    const auto at = [&](int elem) {
+        return srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                                         "WHERE u.IdObject = 1 AND u.IdElem = ?"), {elem}).toDouble();
+    };
     const auto sarz = [&](int source) {
         const auto r = admin->Call(QStringLiteral("SARZ"), {0, 0, 1, source, QString(), 0, 0, QString(), 0, 50});
         EXPECT_FALSE(r.fault) << r.text.toStdString();
@@ -155,7 +156,13 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     };
     // The demo's substation is a source of its own, not fed by the boiler house.
     const int ctp = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+    const double expected = at(ctp);
+    ASSERT_GT(expected, 0);
     EXPECT_DOUBLE_EQ(sarz(ctp), expected);
+    // The boiler house's own device counts for it.
+    EXPECT_GT(at(boiler), 0);
+    EXPECT_DOUBLE_EQ(sarz(boiler), at(boiler));
+    srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki WHERE IdElem = ?"), {boiler});
     EXPECT_EQ(sarz(boiler), 0);
     srv.Exec(QStringLiteral("UPDATE SarzUstanovki SET Kol = 3"));
     EXPECT_DOUBLE_EQ(sarz(ctp), expected * 1.5);
