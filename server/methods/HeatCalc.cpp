@@ -615,6 +615,17 @@ std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork
     return ids;
 }
 
+std::vector<int> SourceConsumers(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    std::vector<int> nodes, pipes, ids;
+    Walk(n, idIstok, -1, nodes, pipes);
+    for (int id : nodes)
+        if (id != idIstok && n.tip.value(id) == kTipPotr)
+            ids.push_back(id);
+    return ids;
+}
+
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp)
 {
     std::vector<TPipeLoss> out;

@@ -95,6 +95,8 @@ struct TPipeLoss
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);
 // The pipes a source feeds in network idNetwork (either line open), in the walk's order.
 std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork);
+// The consumers the walk from a source reaches in network idNetwork, in the walk's order.
+std::vector<int> SourceConsumers(SqlDb &db, int idObject, int idIstok, int idNetwork);
 // The temperature schedule row of a source and network; none when it lacks one.
 std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, int idNetwork);
 

@@ -79,6 +79,63 @@ QVariant Istochniki(MethodContext &c)
     return QVariant();
 }
 
+// The owner filter and the consumer list of a CalcPotrObem text: "P3,8I(0,5,6)" (mode 1) or
+// "(0,5,6)" (mode 0); an empty list part means every consumer. False for any other text.
+bool ParsePotrFilter(QString text, int mode, QSet<int> &prins, std::optional<QSet<int>> &potrs)
+{
+    text = text.trimmed();
+    if (mode == 1) {
+        const qsizetype i = text.indexOf(QLatin1Char('I'));
+        if (!text.startsWith(QLatin1Char('P')) || i < 0 || !ParsePipes(text.mid(1, i - 1), prins) || prins.isEmpty())
+            return false;
+        text = text.mid(i + 1);
+    } else if (mode != 0) {
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return false;
+    QSet<int> ids;
+    if (!ParsePipes(text.mid(1, text.size() - 2), ids))
+        return false;
+    potrs = ids;
+    return true;
+}
+
+// CalcPotrObem(IdNetwork, var IdIstok, var Potrs, Mode): the water volumes of the systems of
+// the consumers the source feeds in the layer (ZSO dependent heating, VNV and VVV the two
+// ventilation kinds): a stored volume, else 30 m3 per Gcal/h of heating and 15 per Gcal/h of
+// ventilation.
+QVariant CalcPotrObem(MethodContext &c)
+{
+    c.Need(4);
+    const int idNetwork = c.Int(0), idIstok = c.Int(1);
+    const int idObject = NormSource(c, idIstok);
+    QSet<int> prins;
+    std::optional<QSet<int>> potrs;
+    if (!ParsePotrFilter(c.Str(2), c.Int(3), prins, potrs))
+        throw MethodError(QStringLiteral("Неверный фильтр потребителей"));
+    QJsonArray ids;
+    for (int id : SourceConsumers(c.Db(), idObject, idIstok, idNetwork))
+        if (!potrs || potrs->contains(id))
+            ids.append(id);
+    QJsonArray owners;
+    for (int p : prins)
+        owners.append(p);
+    const auto part = [](const char *table, int perGcal) {
+        return QStringLiteral("(SELECT IFNULL(SUM(COALESCE(t.Obem, %2 * IFNULL(t.Nagr, 0) / 1000.0)), 0.0) FROM %1 t WHERE t.IdObject = ?1 AND t.Id IN "
+                              "(SELECT value FROM json_each(?2)) AND (?4 = 0 OR EXISTS (SELECT 1 FROM PotrInfo i WHERE i.IdObject = t.IdObject "
+                              "AND i.Id = t.Id AND i.IdPrin IN (SELECT value FROM json_each(?3)))))")
+            .arg(QLatin1String(table))
+            .arg(perGcal);
+    };
+    c.Position(kDop, QStringLiteral("SELECT %1 AS ZSO, %2 AS VNV, %3 AS VVV").arg(part("ZavisimSource", 30), part("VentNVSource", 15), part("VentVVSource", 15)),
+               {idObject, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)),
+                QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)), prins.isEmpty() ? 0 : 1});
+    return QVariant();
+}
+
 } // namespace
 
 QVariant CalcNormSourceLosses(MethodContext &c)
@@ -201,8 +258,8 @@ QVariant SarzDrainWater(MethodContext &c)
     return c.Db()
         .Scalar(QStringLiteral("SELECT IFNULL(SUM(d.Rashod * d.KolChasov * u.Kol), 0.0) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
                                "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.IdElem "
-                               "WHERE u.IdObject = ? AND s.Tip = ? AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
-                {idObject, kTipCTPNorm, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
+                               "WHERE u.IdObject = ? AND (s.Tip = ? OR s.Id = ?) AND s.IdNetwork = ? AND u.IdElem IN (SELECT value FROM json_each(?))"),
+                {idObject, kTipCTPNorm, idIstok, idNetwork, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))})
         .toDouble();
 }
 
@@ -211,6 +268,7 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     // Reads of the object every role that opens it makes.
     r.Add(QStringLiteral("GetNormTempersPodPom"), MethodAccess::LoggedIn(), GetNormTempersPodPom);
     r.Add(QStringLiteral("Istochniki"), MethodAccess::LoggedIn(), Istochniki);
+    r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
 }
 
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
@@ -231,10 +289,11 @@ void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
                            "(3, 50, 50, 30, 40, 22), (3, 50, 100, 50, 80, 35), (3, 200, 50, 60, 40, 41), (3, 200, 100, 95, 80, 66), "
                            "(4, 50, 50, 14, NULL, NULL), (4, 50, 100, 25, NULL, NULL), (4, 200, 50, 29, NULL, NULL), (4, 200, 100, 49, NULL, NULL), "
                            "(5, 50, 50, 12, NULL, NULL), (5, 50, 100, 22, NULL, NULL), (5, 200, 50, 26, NULL, NULL), (5, 200, 100, 44, NULL, NULL)"));
-    // A regulation device at the first substation.
-    db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 72), "
-                           "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = 72)"),
-            o);
+    // A regulation device at the first substation, and one at the first boiler house.
+    for (const int tip : {72, 71})
+        db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = ?2), "
+                               "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = ?2)"),
+                {idObject, tip});
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
 }

@@ -35,6 +35,7 @@
 #include "platform/core/StartupTrace.h"
 #include "layers/ReliefBackground.h"
 #include "calc/CalcRequests.h"
+#include "heatlosses/TeploRaschet.h"
 #include "model/TerrainInput.h"
 #include <QApplication>
 #include <QLocale>
@@ -68,6 +69,7 @@ void InstallClientUnits()
     InstallLabels();
     InstallThemeMaps();
     InstallCalc();
+    InstallHeatLosses();
     InstallDamage();
     InstallTerrainInput();
     InstallTerrain();

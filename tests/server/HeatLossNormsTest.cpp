@@ -6,6 +6,8 @@
 #include "ServerTestKit.h"
 #include "platform/ClientDataSet.h"
 #include <QJsonArray>
+#include <QStandardPaths>
+#include <array>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -143,9 +145,10 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     ds.Close();
     EXPECT_TRUE(admin->Call(QStringLiteral("Istochniki"), {-123456, 1}).fault);
     // The drain water of the devices at a source's substations.
-    const double expected = srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
-                                                      "WHERE u.IdObject = 1")).toDouble();
-    ASSERT_GT(expected, 0);
+    const auto at = [&](int elem) {
+        return srv.Scalar(QStringLiteral("SELECT SUM(d.Rashod * d.KolChasov * u.Kol) FROM SarzUstanovki u JOIN SARZ d ON d.Id = u.IdSARZ "
+                                         "WHERE u.IdObject = 1 AND u.IdElem = ?"), {elem}).toDouble();
+    };
     const auto sarz = [&](int source) {
         const auto r = admin->Call(QStringLiteral("SARZ"), {0, 0, 1, source, QString(), 0, 0, QString(), 0, 50});
         EXPECT_FALSE(r.fault) << r.text.toStdString();
@@ -153,7 +156,13 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     };
     // The demo's substation is a source of its own, not fed by the boiler house.
     const int ctp = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+    const double expected = at(ctp);
+    ASSERT_GT(expected, 0);
     EXPECT_DOUBLE_EQ(sarz(ctp), expected);
+    // The boiler house's own device counts for it.
+    EXPECT_GT(at(boiler), 0);
+    EXPECT_DOUBLE_EQ(sarz(boiler), at(boiler));
+    srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki WHERE IdElem = ?"), {boiler});
     EXPECT_EQ(sarz(boiler), 0);
     srv.Exec(QStringLiteral("UPDATE SarzUstanovki SET Kol = 3"));
     EXPECT_DOUBLE_EQ(sarz(ctp), expected * 1.5);
@@ -186,6 +195,68 @@ TEST_F(NormLosses, PipeVolumeRowsOfTheSourceHonourTheListAndTheMode)
     const auto two = stat(QStringLiteral("%1,%2").arg(a).arg(b));
     EXPECT_EQ(two, (std::map<int, int>{{a, 1}, {b, 0}}));
     EXPECT_TRUE(admin->Call(QStringLiteral("Stat"), {1, boiler, 0, QStringLiteral("1;2"), 200}).fault);
+}
+
+TEST_F(NormLosses, SystemVolumesOfTheFedConsumersFollowTheOwnerAndConsumerFilters)
+{
+    // Loads on every consumer, a stored volume on one, ventilation on another.
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO ZavisimSource (IdObject, Id, Nagr) SELECT 1, Id, 100 + Id % 7 * 10 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
+    const int first = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM ZavisimSource WHERE IdObject = 1")).toInt();
+    srv.Exec(QStringLiteral("UPDATE ZavisimSource SET Obem = 7.25 WHERE IdObject = 1 AND Id = ?"), {first});
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO VentNVSource (IdObject, Id, Nagr) SELECT 1, Id, 40 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO VentVVSource (IdObject, Id, Nagr, Obem) SELECT 1, Id, 50, 0.5 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
+    const auto volumes = [&](const QString &text, int mode) {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("CalcPotrObem"), {1, boiler, text, mode});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        ds.Open();
+        const std::array<double, 3> v{ds.FieldByName("ZSO").AsFloat(), ds.FieldByName("VNV").AsFloat(), ds.FieldByName("VVV").AsFloat()};
+        ds.Close();
+        return v;
+    };
+    const auto all = volumes(QString(), 0);
+    // Consumer by consumer: the fed ones add up to the whole; python3 recomputes each from its rows.
+    std::array<double, 3> sum{0, 0, 0};
+    QStringList fed;
+    for (const QString &id : srv.Scalar(QStringLiteral("SELECT group_concat(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toString().split(',')) {
+        const auto one = volumes(QStringLiteral("(0,%1)").arg(id), 0);
+        for (int k = 0; k < 3; ++k)
+            sum[k] += one[k];
+        if (one[0] > 0)
+            fed << QStringLiteral("%1:%2:%3:%4").arg(id).arg(one[0], 0, 'g', 17).arg(one[1], 0, 'g', 17).arg(one[2], 0, 'g', 17);
+    }
+    ASSERT_GE(fed.size(), 2);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(sum[k], all[k], 1e-9);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const auto py = RunExternalToolFull(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QStringLiteral(R"(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+def vol(table, per, i):
+    row = db.execute("SELECT Obem, Nagr FROM %s WHERE IdObject = 1 AND Id = ?" % table, (i,)).fetchone()
+    if row is None: return 0.0
+    return row[0] if row[0] is not None else per * (row[1] or 0) / 1000.0
+bad = 0
+for item in sys.argv[2:]:
+    i, z, n, v = item.split(":")
+    want = (vol("ZavisimSource", 30, int(i)), vol("VentNVSource", 15, int(i)), vol("VentVVSource", 15, int(i)))
+    for a, b in zip(want, (float(z), float(n), float(v))):
+        if abs(a - b) > 1e-9 * max(1, abs(a)): print("consumer", i, want, z, n, v); bad += 1
+sys.exit(1 if bad else 0)
+)"), srv.DatabasePath()} + QStringList(fed));
+    ASSERT_TRUE(py.has_value());
+    EXPECT_EQ(py->ExitCode, 0) << py->Out.toStdString() << py->Err.toStdString();
+    // The owner filter: only the consumers of owner 77.
+    const int owned = fed.first().section(':', 0, 0).toInt();
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, IdPrin) VALUES (1, ?, 77)"), {owned});
+    EXPECT_EQ(volumes(QStringLiteral("P77I"), 1), volumes(QStringLiteral("(0,%1)").arg(owned), 0));
+    EXPECT_EQ(volumes(QStringLiteral("P77I(0)"), 1)[0], 0);
+    EXPECT_EQ(volumes(QStringLiteral("P78,79I"), 1)[0], 0);
+    // Texts that are not filters are refused.
+    for (const char *bad : {"P77", "(0,x)", "PI(0)", "0,5"})
+        EXPECT_TRUE(admin->Call(QStringLiteral("CalcPotrObem"), {1, boiler, QString::fromUtf8(bad), QString::fromUtf8(bad)[0] == 'P' ? 1 : 0}).fault) << bad;
 }
 
 } // namespace

@@ -31,6 +31,7 @@ const Sample kSamples[] = {
     {"CalcUchTeploPoteri", 10, {0, 901, 1, "", R"({"CurrTemp":-10})", 10}},
     {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50})", 1}},
     {"Istochniki", -1, {-901, 1}},
+    {"CalcPotrObem", -1, {1, 901, "", 0}},
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1

@@ -1,0 +1,155 @@
+#pragma once
+// What the heat-loss calculator reads from outside: its server calls and the client state it
+// uses (active source and network, selections, settings, busy window). The program's backend
+// goes through DM->AppServer and the objects manager (TTPSvAppBackend); tests record calls on a
+// fake. Every failing call raises (ETextError or another std::exception).
+#include "heatlosses/PlotnostUnit.h"
+#include "heatlosses/TPPeriodsDB.h"
+#include <QString>
+#include <QVector>
+#include <optional>
+
+struct TTPSvLayerRow
+{
+    int Id = 0, IdBase = 0;
+    QString Caption;
+};
+
+struct TTPSvIstokRow
+{
+    int Id = 0;
+    QString Caption;
+};
+
+// One network record of a source in a layer (Istochniki with a negative source id).
+struct TTPSvNetRow
+{
+    int TipSetei = 0;
+    QString NaznCap;
+    int BaseNazn = 0, KolChasov = 0;
+};
+
+// The schedule row of a source and layer (IstokNetworkParams mode 50).
+struct TTPSvGrafikRow
+{
+    QString TextP, TextO;
+    double Tvod_p = 0, Tvod_o = 0, Tnvoz = 0;
+};
+
+// A period of the active norm document (NormTempers mode 10).
+struct TTPSvPeriodRow
+{
+    int Id = 0, Month = 0;
+    QString Period;
+    int KolChasov = 0;
+    double Temp_Grunt = 0, Temp_Voz = 0, TempHolodVoda = 0;
+    bool IsOtop = false, Zapolnenie = false, Ispitanie = false, SredneGod = false;
+};
+
+struct TTPSvVolumesRow
+{
+    double ZSO = 0, VNV = 0, VVV = 0;
+};
+
+// A pipe section of Stat mode 200.
+struct TTPSvStatRow
+{
+    int Prin = 0, AllYear = 1;
+    bool IsPipeP = true;
+    double DiamP = 0, DlinaP = 0;
+    bool IsPipeO = true;
+    double DiamO = 0, DlinaO = 0;
+};
+
+// A pipe section of UchProkladka mode 10, with the fields the period summary reads too.
+struct TTPSvUchRow
+{
+    int Id = 0;
+    QString Cod;
+    int Prin = 0, UchType = 1, Prokladka = 0;
+    double KoefNormPoteriP = 1, NormTeploPoteriP = 0, KoefNormPoteriO = 1, NormTeploPoteriO = 0;
+    bool IsPipeP = true, IsPipeO = true;
+    double DiamP = 0, DiamO = 0, DlinaP = 0, DlinaO = 0, RashodP = 0, RashodO = 0;
+    QString IspDiam;
+};
+
+// The settings the calculator reads (ParamSet and TempRezhim in the program).
+struct TTPSvSettings
+{
+    double Tn = 0;          // current outdoor temperature
+    int UchVvod = 0;        // default commissioning year of a section
+    bool TPNullRash = false;
+    double DolMasRash = 0;  // share of the flow lost by the supply pipe
+    double UtechKoef = 0;   // normative leakage, share of the volume per hour
+};
+
+class TTPSvBackend
+{
+public:
+    virtual ~TTPSvBackend() = default;
+
+    // --- server calls ---
+    virtual QVector<TPlotnost_DB_Rec> PlotnostVoda() = 0;
+    virtual void LoadPeriodsDB(TPeriodsDB &db) = 0;
+    virtual QVector<TTPSvLayerRow> NetWorkTypes() = 0;
+    virtual void GetNormTempersPodPom(double &tempPomesch, double &tempPodval) = 0;
+    virtual QVector<TTPSvIstokRow> GetIstokChilds(int idIstok) = 0;
+    virtual QVector<TTPSvNetRow> Istochniki(int idIstok, int idLayer) = 0;
+    virtual TTPSvGrafikRow IstokNetworkParams(int idIstok, int idLayer) = 0;
+    virtual QVector<TTPSvPeriodRow> NormTempers() = 0;
+    // The first row; none when the server answered no rows.
+    virtual std::optional<TTPSvVolumesRow> CalcPotrObem(int idLayer, int idIstok, const QString &potrs, int mode) = 0;
+    virtual QVector<TTPSvStatRow> Stat(int idLayer, int idIstok, const QString &pipes) = 0;
+    virtual double SARZ(int idLayer, int idIstok) = 0;
+    virtual int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) = 0;
+    virtual QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) = 0;
+
+    // --- client state ---
+    virtual TTPSvIstokRow ActiveIstok() = 0;  // Id -1 when none
+    virtual int ActiveNetworkId() = 0;        // 0: every network type
+    // Selected boiler houses, then selected central substations, in array order.
+    virtual QVector<TTPSvIstokRow> SelectedIstoks() = 0;
+    virtual QVector<int> SelectedPotrs() = 0;
+    virtual QVector<int> SelectedPipes() = 0;
+    virtual TTPSvSettings Settings() = 0;
+    // The message box of a missing norm document.
+    virtual void ShowMessage(const QString &text) = 0;
+    virtual void PauseSynhro(bool pause) = 0;
+    virtual void ShowWait() = 0;
+    virtual void HideWait() = 0;
+    virtual void SetProgressMax(int max) = 0;
+    virtual void ResetProgress() = 0;
+    virtual void StepProgress() = 0;
+};
+
+// The program's backend: DM->AppServer, the objects manager, ParamSet, TempRezhim, the wait window.
+class TTPSvAppBackend : public TTPSvBackend
+{
+public:
+    QVector<TPlotnost_DB_Rec> PlotnostVoda() override;
+    void LoadPeriodsDB(TPeriodsDB &db) override;
+    QVector<TTPSvLayerRow> NetWorkTypes() override;
+    void GetNormTempersPodPom(double &tempPomesch, double &tempPodval) override;
+    QVector<TTPSvIstokRow> GetIstokChilds(int idIstok) override;
+    QVector<TTPSvNetRow> Istochniki(int idIstok, int idLayer) override;
+    TTPSvGrafikRow IstokNetworkParams(int idIstok, int idLayer) override;
+    QVector<TTPSvPeriodRow> NormTempers() override;
+    std::optional<TTPSvVolumesRow> CalcPotrObem(int idLayer, int idIstok, const QString &potrs, int mode) override;
+    QVector<TTPSvStatRow> Stat(int idLayer, int idIstok, const QString &pipes) override;
+    double SARZ(int idLayer, int idIstok) override;
+    int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
+    QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
+    TTPSvIstokRow ActiveIstok() override;
+    int ActiveNetworkId() override;
+    QVector<TTPSvIstokRow> SelectedIstoks() override;
+    QVector<int> SelectedPotrs() override;
+    QVector<int> SelectedPipes() override;
+    TTPSvSettings Settings() override;
+    void ShowMessage(const QString &text) override;
+    void PauseSynhro(bool pause) override;
+    void ShowWait() override;
+    void HideWait() override;
+    void SetProgressMax(int max) override;
+    void ResetProgress() override;
+    void StepProgress() override;
+};
