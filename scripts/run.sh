@@ -93,6 +93,35 @@ if [ ! -s "$RUN/vlserver.port" ]; then
   exit 1
 fi
 PORT=$(cat "$RUN/vlserver.port")
+# The outage notification exchange on this computer: the folder the dialling system reads
+# (notification files) and the one it answers in (reports), the demo users' settings pointing
+# at them, and the report of the demo's notified damage.
+mkdir -p "$RUN/disp/incoming" "$RUN/disp/outgoing"
+python3 - "$RUN" <<'PY'
+import json, sqlite3, sys, time
+run = sys.argv[1]
+db = sqlite3.connect(f'{run}/vlserver.db', timeout=30)
+for uid, params in db.execute("SELECT Id, Params FROM Users WHERE Login IN ('demo', 'demo2', 'viewer')").fetchall():
+    try:
+        p = json.loads(params) if params else {}
+    except ValueError:
+        p = {}
+    if p.get('Disp_IncomingPath'):
+        continue
+    p.update({'Disp_NeedCall': True, 'Disp_IncomingPath': f'{run}/disp/incoming', 'Disp_OutgoingPath': f'{run}/disp/outgoing'})
+    db.execute('UPDATE Users SET Params = ? WHERE Id = ?', (json.dumps(p, ensure_ascii=False), uid))
+db.commit()
+for (dam,) in db.execute('SELECT Id FROM UchDam WHERE IdObject = 1 AND FromPassport = 0 AND CallStatus = 1').fetchall():
+    name = f'{run}/disp/outgoing/notify_{dam}_report.csv'
+    try:
+        open(name, 'x', encoding='utf-8', newline='').write(
+            'Record number;Full name;Contact type;Contact value;Notification time;Status;Success\r\n'
+            '1;Жилой дом ул. Северная, 1;phone;8 (4822) 10-20-30;2024-12-03 07:05;ANSWER;YES\r\n'
+            '1;Жилой дом ул. Северная, 1;sms;8 900 111 22 33;2024-12-03 07:05;DELIVERED;YES\r\n'
+            '2;Школа ул. Северная, 3;phone;8 (4822) 40-50-60;2024-12-03 07:06;NOANSWER;NO\r\n')
+    except FileExistsError:
+        pass
+PY
 cat > "$RUN/VLclient.ini" <<INI
 [Connection]
 VLServerHost=127.0.0.1

@@ -8,6 +8,7 @@
 #include "methods/PipeBooks.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
+#include "methods/CommunTasks.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -155,6 +156,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
+            SeedDemoDamage(db, 1);
             SeedDemoPipeTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoPipeBooks(db);

@@ -427,8 +427,11 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
     }
     const std::vector<TGenHeatEdge> edges = PlanHeatNet(heatNodes, int(heatPipes.size()), seed);
     QHash<int, TRealPoint> nodeAt;
-    for (const TGenHeatNode &n : heatNodes)
+    QHash<int, int> nodeTip;
+    for (const TGenHeatNode &n : heatNodes) {
         nodeAt.insert(n.id, n.at);
+        nodeTip.insert(n.id, n.tip);
+    }
     QHash<int, int> edgeOfPipe;
     for (int k = 0; k < int(edges.size()); ++k)
         edgeOfPipe.insert(heatPipes[std::size_t(k)], k);
@@ -437,8 +440,12 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
         db.Exec(QStringLiteral("DELETE FROM Schem WHERE IdObject = ?"), {idObject});
         db.Exec(QStringLiteral("DELETE FROM SchemDeleted WHERE IdObject = ?"), {idObject});
         db.Exec(QStringLiteral("DELETE FROM Uchastki WHERE IdObject = ?"), {idObject});
+        db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ?"), {idObject});
         ElementRowWriter w(db, idObject);
         SqlQuery edge(db, QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (?, ?, ?, ?, ?)"));
+        // A valve on both lines of every pipe end in a chamber; one in twenty shut.
+        SqlQuery valve(db, QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) VALUES (?, ?, ?, ?, 1, ?, 1, ?)"));
+        int valves = 0;
         rnd.seed(seed);
         for (int i = 1; i <= count; ++i) {
             TRealPoint at;
@@ -454,6 +461,13 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
                 edge.Reset();
                 edge.BindAll({idObject, i, ge.from, ge.to, length});
                 edge.Exec();
+                for (int end : {ge.from, ge.to})
+                    if (nodeTip.value(end) == 3) {
+                        const double open = ++valves % 20 == 0 ? 0 : 1;
+                        valve.Reset();
+                        valve.BindAll({idObject, valves, end, i, open, open});
+                        valve.Exec();
+                    }
                 continue;
             }
             w.Add(row);

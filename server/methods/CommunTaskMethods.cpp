@@ -7,9 +7,12 @@
 // n; from a reached node, for each other pipe p a valve on (p, n) closes there, else p joins the
 // zone and a valve at p's far end closes there, else the walk goes on; a source reached ends its
 // path (code -3); a shut valve (opening 0) bounds the zone without being listed.
+#include "CommunTasks.h"
+#include "PipeCard.h"
 #include "HeatCalc.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
+#include "SchemDemoData.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -257,12 +260,38 @@ std::set<int> GivenValves(const TCutNet &n, const QJsonArray &ids, bool &unknown
     return out;
 }
 
+// The notification contacts linked to a building's address: "name (person): phones, mails" per
+// contact, joined by "; ".
+QString BuildingContacts(SqlDb &db, int idObject, int id)
+{
+    SqlQuery q(db, QStringLiteral("SELECT d.Caption, d.FIO, REPLACE(d.GPhones, '\"', ''), REPLACE(d.MPhones, '\"', ''), d.Mailes FROM Schem s "
+                                  "JOIN DispOrgAddresses l ON l.IdAddress = %1 JOIN DispOrgs d ON d.Id = l.IdDispOrg "
+                                  "WHERE s.IdObject = ? AND s.Id = ? ORDER BY d.Caption, d.Id")
+                       .arg(ElementAddressSql()));
+    q.BindAll({idObject, id});
+    QStringList out;
+    while (q.Next()) {
+        QString t = q.Value(0).toString();
+        if (!q.Value(1).toString().isEmpty())
+            t += QStringLiteral(" (") + q.Value(1).toString() + QLatin1Char(')');
+        QStringList ways;
+        for (int k = 2; k <= 4; ++k)
+            if (!q.Value(k).toString().isEmpty())
+                ways << q.Value(k).toString();
+        if (!ways.isEmpty())
+            t += QStringLiteral(": ") + ways.join(QStringLiteral(", "));
+        out << t;
+    }
+    return out.join(QStringLiteral("; "));
+}
+
 // CommunTasks(var IdPipe, var IdNetwork, var IdIstok, var Temp, var Data, Mode): result code; on
 // 0 the cut-off data in Data and the area's elements (Tip, Id) behind dspSpisok.
 QVariant CommunTasks(MethodContext &c)
 {
     c.Need(6);
-    const int idPipe = c.Int(0), idNetwork = c.Int(1), idIstok = c.Int(2), mode = c.Int(5);
+    const int idPipe = c.Int(0), idNetwork = c.Int(1), mode = c.Int(5);
+    int idIstok = c.Int(2);
     if (mode != 0 && mode != 1 && mode != 10 && mode != 11)
         throw MethodError(QStringLiteral("Неизвестный режим отсечения: %1").arg(mode));
     const bool water = mode >= 10;
@@ -272,6 +301,17 @@ QVariant CommunTasks(MethodContext &c)
     const TCutNet n = ReadCutNet(db, idObject, idNetwork, water);
     const int lines = water ? 1 : 2;
     const auto damaged = n.pipeIndex.constFind(idPipe);
+    // A water network is fed by its reservoirs: the active source of another kind gives way to
+    // the first reservoir (by id) that reaches the damaged pipe.
+    if (water && !n.sources.contains(idIstok) && damaged != n.pipeIndex.constEnd()) {
+        for (int s : std::set<int>(n.sources.begin(), n.sources.end())) {
+            const std::set<int> from{s};
+            if (Reached(n, 0, {}, &from).second.count(*damaged)) {
+                idIstok = s;
+                break;
+            }
+        }
+    }
     // The damaged pipe must be reachable from the given source over the layer.
     {
         bool ok = damaged != n.pipeIndex.constEnd() && n.tip.contains(idIstok);
@@ -327,8 +367,9 @@ QVariant CommunTasks(MethodContext &c)
     const QString side[2] = {QStringLiteral("P"), QStringLiteral("O")};
     QJsonArray arm;
     for (int l = 0; l < lines; ++l) {
+        // Given valves are the closing ones as given, met or not.
         QJsonArray zads;
-        for (int k : zones[l].closing)
+        for (int k : (mode == 1 || mode == 11) ? given[l] : zones[l].closing)
             zads.append(ValveJson(n, k, l));
         out.insert(QStringLiteral("Zads") + side[l], zads);
         out.insert(QStringLiteral("Sliv_Zads") + side[l], DrainValves(n, zones[l].closing, l));
@@ -368,9 +409,16 @@ QVariant CommunTasks(MethodContext &c)
             continue;
         ids << QString::number(node);
         QJsonObject b{{QStringLiteral("Id"), node}, {QStringLiteral("Tip"), tip}, {QStringLiteral("Caption"), n.cod.value(node)}};
-        const QVariant card = db.Scalar(QStringLiteral("SELECT 1 FROM PotrInfo WHERE IdObject = ? AND Id = ?"), {idObject, node});
-        if (!card.isValid() && tip == 1)
+        // The building's card row: category, residents, heat storage factor.
+        SqlQuery card(db, QStringLiteral("SELECT COALESCE(Category, 3), COALESCE(People, 0), KoefZ FROM %1 WHERE IdObject = ? AND Id = ?")
+                              .arg(tip == 72 ? QStringLiteral("CTPInfo") : QStringLiteral("PotrInfo")));
+        card.BindAll({idObject, node});
+        if (!card.Next())
             return -6;
+        b.insert(QStringLiteral("Category"), card.Value(0).toInt());
+        b.insert(QStringLiteral("People"), card.Value(1).toInt());
+        b.insert(QStringLiteral("Contacts"), BuildingContacts(db, idObject, node));
+        const double beta = card.Value(2).isNull() || card.Value(2).toDouble() <= 0 ? 40.0 : card.Value(2).toDouble();
         if (water) {
             b.insert(QStringLiteral("Rashod"), db.Scalar(QStringLiteral("SELECT COALESCE(SUM(Rashod), 0) FROM HVS_Source WHERE IdObject = ? AND Id = ?"),
                                                          {idObject, node})
@@ -390,7 +438,6 @@ QVariant CommunTasks(MethodContext &c)
             b.insert(QStringLiteral("OtopT"), otop * share);
             b.insert(QStringLiteral("VentT"), vent * share);
             b.insert(QStringLiteral("GVST"), gvs);
-            const double beta = 40; // hours: the heat storage of a building without its own factor
             b.insert(QStringLiteral("Z"), temp >= 12 ? 0.0 : beta * std::log((schedule->Tvvoz - temp) / (12 - temp)));
         }
         potr.append(b);
@@ -413,4 +460,93 @@ void RegisterCommunTaskMethods(MethodRegistry &r)
 {
     // Reads the object's network and writes nothing: every role that opens the object.
     r.Add(QStringLiteral("CommunTasks"), MethodAccess::LoggedIn(), CommunTasks);
+}
+
+void SeedDemoDamage(SqlDb &db, int idObject)
+{
+    const QVariantList o{idObject};
+    const auto idOf = [&](const char *cod) {
+        return db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Cod = ?"), {idObject, QString::fromUtf8(cod)}).toInt();
+    };
+    const auto centre = [&](int id) {
+        SqlQuery q(db, QStringLiteral("SELECT XMin, XMax, YMin, YMax FROM Schem WHERE IdObject = ? AND Id = ?"));
+        q.BindAll({idObject, id});
+        return q.Next() ? TRealPoint{(q.Value(0).toDouble() + q.Value(1).toDouble()) / 2, (q.Value(2).toDouble() + q.Value(3).toDouble()) / 2}
+                        : TRealPoint{0, 0};
+    };
+    const int reservoir = idOf("РЧВ-1"), vk1 = idOf("ВК-1"), vk3 = idOf("ВК-3");
+    const int water = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, vk1}).toInt();
+    if (reservoir > 0 && vk1 > 0 && vk3 > 0) {
+        // The reservoir feeds the water network at ВК-1; a house beyond ВК-3 takes its water.
+        const TRealPoint r = centre(reservoir), a = centre(vk1), b = centre(vk3), h{b.X + 60, b.Y + 60};
+        ElementRowWriter w(db, idObject);
+        const auto row = [&](int id, int tip, ElementRowWriter::Geometry g, const char *cod, QVector<TRealPoint> pts) {
+            ElementRowWriter::Row x;
+            x.id = id;
+            x.tip = tip;
+            x.kontur = water;
+            x.layer = water;
+            x.network = 3;
+            x.cod = QString::fromUtf8(cod);
+            x.geometry = g;
+            x.points = pts;
+            w.Add(x);
+        };
+        row(9500, 22, ElementRowWriter::Line, "", {r, a});
+        row(9502, 1, ElementRowWriter::Polygon, "Жилой дом ул. Северная, 3 (ХВС)",
+            {{h.X - 15, h.Y - 10}, {h.X + 15, h.Y - 10}, {h.X + 15, h.Y + 10}, {h.X - 15, h.Y + 10}});
+        row(9501, 22, ElementRowWriter::Line, "", {b, {h.X - 15, h.Y}});
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) VALUES "
+                               "(?1, 9500, ?2, ?3, 120, 120, 120, 0), (?1, 9501, ?4, 9502, 85, 85, 85, 0)"),
+                {idObject, reservoir, vk1, vk3});
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO UchHydroInfo (IdObject, Id, Dlina, Diam) VALUES (?1, 9500, 120, 200), (?1, 9501, 85, 100)"),
+                o);
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, AbonNumber, Category, People, KoefZ) VALUES (?, 9502, 'В-103', 2, 40, 30)"), o);
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO HVS_Source (IdObject, Id, Cod, Rashod) VALUES (?, 9502, 'HVS_9502', 2.5)"), o);
+        db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = MAX(LastId, 9502) WHERE IdObject = ?"), o);
+    }
+    // Height marks of the chambers and wells that have none: the lower the further east.
+    db.Exec(QStringLiteral("UPDATE Schem SET Geo = 150 - (Id % 7) * 0.5 WHERE IdObject = ? AND Tip IN (3, 15) AND Geo IS NULL"), o);
+    // The buildings' categories, residents and heat storage; the contacts of the northern houses'
+    // addresses are told of outages.
+    db.Exec(QStringLiteral("UPDATE PotrInfo SET Category = CASE (SELECT Cod FROM Schem s WHERE s.IdObject = PotrInfo.IdObject AND s.Id = PotrInfo.Id) "
+                           "WHEN 'Школа ул. Северная, 3' THEN 2 WHEN 'Детский сад ул. Южная, 2' THEN 1 ELSE 3 END, "
+                           "People = CASE (SELECT Cod FROM Schem s WHERE s.IdObject = PotrInfo.IdObject AND s.Id = PotrInfo.Id) "
+                           "WHEN 'Жилой дом ул. Северная, 1' THEN 120 WHEN 'Школа ул. Северная, 3' THEN 0 ELSE People END, "
+                           "KoefZ = CASE (SELECT Cod FROM Schem s WHERE s.IdObject = PotrInfo.IdObject AND s.Id = PotrInfo.Id) "
+                           "WHEN 'Школа ул. Северная, 3' THEN 25 ELSE KoefZ END "
+                           "WHERE IdObject = ? AND Category IS NULL"),
+            o);
+    db.Exec(QStringLiteral("UPDATE CTPInfo SET Category = 2, People = 350, KoefZ = 35 WHERE IdObject = ?"), o);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO DispOrgAddresses (IdDispOrg, IdAddress) SELECT MAX(Id), 2 FROM DispOrgs HAVING MAX(Id) IS NOT NULL"));
+    // A finished damage of the pipe between ТК-2 and ТК-4, notified.
+    const int pipe = db.Scalar(QStringLiteral("SELECT Id FROM Uchastki WHERE IdObject = ? AND Nusel = ? AND Kusel = ?"),
+                               {idObject, idOf("ТК-2"), idOf("ТК-4")})
+                         .toInt();
+    if (pipe <= 0)
+        return;
+    const int house = idOf("Жилой дом ул. Северная, 1"), school = idOf("Школа ул. Северная, 3"), tk4 = idOf("ТК-4");
+    const int valve = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Zadvizhki WHERE IdObject = ? AND IdPipe = ?"), {idObject, pipe}).toInt();
+    const QJsonObject zad{{QStringLiteral("TKSchem"), false}, {QStringLiteral("Id"), valve}, {QStringLiteral("IdTK"), tk4},
+                          {QStringLiteral("TKCap"), QStringLiteral("ТК-4")}, {QStringLiteral("Caption"), QStringLiteral("З-%1").arg(valve)},
+                          {QStringLiteral("Cod"), QStringLiteral("З-%1").arg(valve)}};
+    const auto building = [](int id, const char *cap, int people, int category, double otop, double gvs) {
+        return QJsonObject{{QStringLiteral("Id"), id},       {QStringLiteral("Caption"), QString::fromUtf8(cap)},
+                           {QStringLiteral("Tip"), 1},       {QStringLiteral("People"), people},
+                           {QStringLiteral("Category"), category}, {QStringLiteral("OtopR"), otop},
+                           {QStringLiteral("GVSR"), gvs},    {QStringLiteral("VentR"), 0},
+                           {QStringLiteral("OtopT"), otop * 0.6}, {QStringLiteral("GVST"), gvs},
+                           {QStringLiteral("VentT"), 0},     {QStringLiteral("Contacts"), QString()}};
+    };
+    const QJsonObject potrs{{QStringLiteral("Potr"), QJsonArray{building(house, "Жилой дом ул. Северная, 1", 120, 3, 250000, 60000),
+                                                                building(school, "Школа ул. Северная, 3", 0, 2, 180000, 20000)}}};
+    const QJsonObject zads{{QStringLiteral("ZadsP"), QJsonArray{zad}}, {QStringLiteral("ZadsO"), QJsonArray{zad}}};
+    const auto text = [](const QJsonObject &j) { return QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)); };
+    const int id = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) + 1 FROM UchDam WHERE IdObject = ?"), o).toInt();
+    db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, Potr1, Potr2, "
+                           "Potr3, People, Adres, Opisanie, Prichina, Prim, FromPassport, IsClosed, IdIstok, PoteriR, PoteriT, PipeType, SlivP, "
+                           "SlivO, SlivZads, Zads, Potrs, CallStatus) VALUES (?, ?, ?, '2024-12-03T06:40:00.000', '2024-12-03T14:10:00.000', 7.5, 4, "
+                           "-8, 0, 0, 0, 0, 1, 1, 120, 'ул. Северная, у дома 1', 'Подающий и обратный трубопроводы 2Ду150', "
+                           "'Коррозия, свищ; заварен', '', 0, 1, ?, 3450, 2070, 0, 4.42, 4.42, ?, ?, ?, 1)"),
+            {idObject, id, pipe, idOf("Котельная №1"), text(zads), text(zads), text(potrs)});
 }

@@ -55,3 +55,7 @@ void RegisterPipeCardMethods(MethodRegistry &r);
 // Lines, materials, diameters, laying and insulation of the demo heating pipes; the normative
 // table of two laying types; the local resistances; three accidents (one unfinished).
 void SeedDemoPipeCards(SqlDb &db, int idObject);
+
+// SQL of the address of the element aliased s: its own, else that of the building (of the
+// register) it stands in; 0 when none.
+QString ElementAddressSql();

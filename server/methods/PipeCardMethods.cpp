@@ -4,6 +4,7 @@
 #include "PipeCard.h"
 #include "HeatCalc.h"
 #include "HeatLossNorms.h"
+#include "Edges.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "SectionHeatLoss.h"
@@ -45,18 +46,20 @@ const char *const kAvarKey = "Dat_Uch_Avar";
 const char *const kSkmsKey = "Dat_Uch_SKMS";
 const char *const kProklKey = "Dat_Uch_Prokl";
 
-int PipeKontur(SqlDb &db, int idObject, int id)
+// The contour of a heating pipe (with Water: or of a water pipe, as damages are).
+int PipeKontur(SqlDb &db, int idObject, int id, bool Water = false)
 {
-    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 2"), {idObject, id});
+    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (2, ?)"),
+                                 {idObject, id, Water ? 22 : 2});
     if (!k.isValid())
         throw MethodError(QStringLiteral("Трубопровод %1 не найден").arg(id));
     return k.toInt();
 }
 
 // Full access to key in the pipe's contour, else a refusal.
-void NeedPipeRight(MethodContext &c, int idObject, int id, const char *key, const QString &what)
+void NeedPipeRight(MethodContext &c, int idObject, int id, const char *key, const QString &what, bool Water = false)
 {
-    const int kontur = PipeKontur(c.Db(), idObject, id);
+    const int kontur = PipeKontur(c.Db(), idObject, id, Water);
     if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) < int(AccLevel::Edit))
         throw MethodError(AccessDeniedPrefix + what);
 }
@@ -114,11 +117,36 @@ QVariant PeriodBound(const QVariant &v)
 }
 
 const QString kDamColumns = QStringLiteral("Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, Potr1, Potr2, Potr3, "
-                                           "People, Adres, Opisanie, Prichina, Prim, FromPassport, IsClosed");
+                                           "People, Adres, Opisanie, Prichina, Prim, FromPassport, IsClosed, IdIstok, PoteriR, PoteriT, PipeType, "
+                                           "SlivP, SlivO, SlivZads, Zads, Potrs, CallStatus");
 
-// UchDam(IdObject, IdPipe, var RecId, Date1, Date2, '', Mode): 2 the pipe's records in the
+// The ids of a comma-separated text; what is not a number is left out.
+QVector<int> DamageIdsOfText(const QString &Text)
+{
+    QVector<int> out;
+    for (const QString &t : Text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = t.trimmed().toInt(&ok);
+        if (ok)
+            out << id;
+    }
+    return out;
+}
+} // namespace
+
+QString ElementAddressSql()
+{
+    return QStringLiteral("COALESCE(NULLIF(s.IdAddr, 0), (SELECT b.IdAddr FROM Schem bs JOIN BuildingInfo b ON b.IdObject = bs.IdObject AND "
+                          "b.Id = bs.Id WHERE bs.IdObject = s.IdObject AND bs.Tip = 5 AND bs.XMin <= s.XMin AND bs.XMax >= s.XMax AND "
+                          "bs.YMin <= s.YMin AND bs.YMax >= s.YMax AND b.IdAddr > 0 ORDER BY bs.Id LIMIT 1), 0)");
+}
+
+namespace {
+
+// UchDam(IdObject, IdPipe, var RecId, Date1, Date2, Text, Mode): 2 the pipe's records in the
 // period into dspPotrSystem, 1 a new record (its id into RecId, positioned), 30 and 3 one
-// record, 4 a record deleted. Changes need "Dat_Uch_Avar" at full level in the pipe's contour.
+// record, 4 a record deleted; 21 one row per address of the consumers listed in Text with the
+// notification contacts linked to it; 31 kind, pipe and buildings of the damages listed in Text. Changes need "Dat_Uch_Avar" at full level in the pipe's contour.
 QVariant UchDamMethod(MethodContext &c)
 {
     c.Need(7);
@@ -129,7 +157,7 @@ QVariant UchDamMethod(MethodContext &c)
         return db.Scalar(QStringLiteral("SELECT IdPipe FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec}).toInt();
     };
     auto positionRecord = [&](int rec, int pipe) {
-        const int kontur = PipeKontur(db, idObject, pipe);
+        const int kontur = PipeKontur(db, idObject, pipe, true);
         QStringList columns = kDamColumns.split(QStringLiteral(", "));
         columns.removeAll(QStringLiteral("Id"));
         columns.removeAll(QStringLiteral("IdPipe"));
@@ -143,7 +171,7 @@ QVariant UchDamMethod(MethodContext &c)
     switch (mode) {
     case 2: {
         const int pipe = c.Int(1);
-        PipeKontur(db, idObject, pipe);
+        PipeKontur(db, idObject, pipe, true);
         c.Position(kPotrSystemProvider,
                    QStringLiteral("SELECT %1 FROM UchDam WHERE IdObject = ? AND IdPipe = ? "
                                   "AND (?3 IS NULL OR julianday(Data) >= julianday(?3)) AND (?4 IS NULL OR julianday(Data) <= julianday(?4)) "
@@ -154,7 +182,7 @@ QVariant UchDamMethod(MethodContext &c)
     }
     case 1: {
         const int pipe = c.Int(1);
-        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"));
+        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"), true);
         const int rec = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) + 1 FROM UchDam WHERE IdObject = ?"), {idObject}).toInt();
         db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, FromPassport) VALUES (?, ?, ?, ?, 1)"),
                 {idObject, rec, pipe, QDateTime::currentDateTime()});
@@ -171,11 +199,34 @@ QVariant UchDamMethod(MethodContext &c)
             positionRecord(rec, pipe);
         return QVariant();
     }
+    case 21: {
+        // Phones of every contact linked to the address, quotes dropped, joined by ";".
+        const auto joined = [](const char *f) {
+            return QStringLiteral("(SELECT group_concat(NULLIF(REPLACE(d.%1, '\"', ''), ''), ';') FROM DispOrgs d "
+                                  "JOIN DispOrgAddresses l ON l.IdDispOrg = d.Id WHERE l.IdAddress = s.IdAddr)")
+                .arg(QLatin1String(f));
+        };
+        c.Position(kPotrSystemProvider,
+                   QStringLiteral("SELECT s.Id, COALESCE(s.Cod, '') AS Caption, COALESCE(%1, '') AS GPhones, COALESCE(%2, '') AS MPhones, "
+                                  "COALESCE(%3, '') AS Mailes, s.IdAddr, TRIM(COALESCE(a.TypeCaption || '. ', '') || COALESCE(a.ShortCap, '') || "
+                                  "COALESCE(', д. ' || h.Number, '')) AS PotrAddress FROM json_each(?) j JOIN (SELECT Id, Cod, %4 AS IdAddr FROM Schem s "
+                                  "WHERE s.IdObject = ?) s ON s.Id = j.value LEFT JOIN Houses h ON h.Id = s.IdAddr LEFT JOIN AddrObjs a ON a.Id = h.ParentId "
+                                  "WHERE s.IdAddr > 0 ORDER BY j.key, s.IdAddr")
+                       .arg(joined("GPhones"), joined("MPhones"), joined("Mailes"), ElementAddressSql()),
+                   {IdsJson(DamageIdsOfText(c.Str(5))), idObject});
+        return QVariant();
+    }
+    case 31:
+        c.Position(kPotrSystemProvider,
+                   QStringLiteral("SELECT d.Id, d.Vid, d.IdPipe AS IdUch, d.FromPassport, d.Potrs FROM json_each(?) j JOIN UchDam d "
+                                  "ON d.IdObject = ? AND d.Id = j.value ORDER BY j.key"),
+                   {IdsJson(DamageIdsOfText(c.Str(5))), idObject});
+        return QVariant();
     case 4: {
         const int rec = c.Int(2), pipe = recordPipe(rec);
         if (pipe == 0)
             return 0;
-        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"));
+        NeedPipeRight(c, idObject, pipe, kAvarKey, QStringLiteral("нет права изменять аварии участка"), true);
         db.Exec(QStringLiteral("DELETE FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec});
         return db.Changes();
     }
@@ -411,7 +462,9 @@ void RegisterPipeCardMethods(MethodRegistry &r)
                                                           {3, MethodAccess::Key(kSkmsKey, AccLevel::Delete)}}),
           Skms);
     const MethodAccess pipeObject = MethodAccess::Object(0);
-    r.Add(QStringLiteral("UchDam"), MethodRule::PerMode(6, {{2, pipeObject}, {3, pipeObject}, {30, pipeObject},
+    // Reads for the object's users; a new record, its edit and its deletion need the damage key.
+    r.Add(QStringLiteral("UchDam"), MethodRule::PerMode(6, {{2, pipeObject}, {3, pipeObject}, {21, pipeObject}, {31, pipeObject},
+                                                            {30, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {1, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {4, pipeObject.AndKey(kAvarKey, AccLevel::Edit)}}),
           UchDamMethod);

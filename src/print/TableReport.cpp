@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr double kPageWidth = 297, kPageHeight = 210, kMargin = 10;
-constexpr double kWidth = kPageWidth - 2 * kMargin;
+constexpr double kLongSide = 297, kShortSide = 210, kMargin = 10;
 const QString kSource = QStringLiteral("Таблица");
 
 QJsonObject Frame(bool Sides)
@@ -46,7 +45,7 @@ QJsonObject Text(const QString &Caption, double Left, double Top, double Width, 
             {QStringLiteral("IsWordWrap"), Wrap}};
 }
 
-QJsonObject Band(int Type, double Height, const QJsonArray &Objects, const QString &Source = QString())
+QJsonObject Band(int Type, double kWidth, double Height, const QJsonArray &Objects, const QString &Source = QString())
 {
     return {{QStringLiteral("type"), Type},
             {QStringLiteral("cap"), QString()},
@@ -72,8 +71,10 @@ QString FieldCode(int Column)
 
 } // namespace
 
-void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table)
+void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table, bool Portrait)
 {
+    const double kPageWidth = Portrait ? kShortSide : kLongSide, kPageHeight = Portrait ? kLongSide : kShortSide;
+    const double kWidth = kPageWidth - 2 * kMargin;
     const int n = int(Table.Captions.size());
     // The first column as wide as on the screen, the others sharing the rest of the line.
     QVector<double> widths;
@@ -98,19 +99,19 @@ void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table)
                   {QStringLiteral("RightMargin"), kMargin},
                   {QStringLiteral("TopMargin"), kMargin},
                   {QStringLiteral("BottomMargin"), kMargin},
-                  {QStringLiteral("Orientation"), 1},
+                  {QStringLiteral("Orientation"), Portrait ? 0 : 1},
                   {QStringLiteral("PageWidth"), kPageWidth},
                   {QStringLiteral("PageHeight"), kPageHeight}};
     o.insert(QStringLiteral("reportTitleBand"),
-             Band(0, 22,
+             Band(0, kWidth, 22,
                   {Text(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false),
                    Text(QStringLiteral("Распечатано"), 0, 13, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false)}));
-    o.insert(QStringLiteral("pageTitleBand"), Band(2, 8, header));
+    o.insert(QStringLiteral("pageTitleBand"), Band(2, kWidth, 8, header));
     o.insert(QStringLiteral("pageFooterBand"),
-             Band(3, 8,
+             Band(3, kWidth, 8,
                   {Text(QStringLiteral("Программа"), 0, 1, kWidth - 70, 6, QStringLiteral("Вельмор"), 8, false, 0, false),
                    Text(QStringLiteral("Страница"), kWidth - 70, 1, 70, 6, QStringLiteral("Страница: [$страница]"), 8, false, 2, false)}));
-    o.insert(QStringLiteral("bands"), QJsonArray{Band(4, 6, line, kSource)});
+    o.insert(QStringLiteral("bands"), QJsonArray{Band(4, kWidth, 6, line, kSource)});
     o.insert(QStringLiteral("ds"), QJsonArray{QJsonObject{{QStringLiteral("Name"), kSource},
                                                           {QStringLiteral("Obj"), -1},
                                                           {QStringLiteral("Net"), 0},
@@ -128,7 +129,12 @@ void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table)
 
 void PreviewTableReport(const TMainHooks::TTableReport &Table)
 {
+    PreviewOrientedTableReport(Table, false);
+}
+
+void PreviewOrientedTableReport(const TMainHooks::TTableReport &Table, bool Portrait)
+{
     TReportShablon rs;
-    BuildTableReport(rs, Table);
+    BuildTableReport(rs, Table, Portrait);
     rs.Preview();
 }

@@ -206,4 +206,29 @@ TEST_F(CutOff, TheCandidatesAddTheRingBeyondTheClosingValves)
     EXPECT_NEAR(p["OtopT"].toDouble(), 100.0 * 33 / 44, 1e-9);
     EXPECT_DOUBLE_EQ(p["GVST"].toDouble(), 20);
     EXPECT_NEAR(p["Z"].toDouble(), 40 * std::log(33.0 / 27), 1e-9);
+
+    // The building's category, residents, storage factor and the contacts linked to its address.
+    srv.Exec(QStringLiteral("UPDATE PotrInfo SET Category = 2, People = 35, KoefZ = 25 WHERE IdObject = 1 AND Id = 9505"));
+    srv.Exec(QStringLiteral("UPDATE Schem SET IdAddr = 77 WHERE IdObject = 1 AND Id = 9505"));
+    srv.Exec(QStringLiteral("INSERT INTO DispOrgs (Id, Caption, FIO, GPhones, MPhones, Mailes) VALUES "
+                            "(9590, 'УК', 'Иванов', '\"1-11\";\"1-12\"', '\"8 900\"', 'a@velmor.ru')"));
+    srv.Exec(QStringLiteral("INSERT INTO DispOrgAddresses (IdDispOrg, IdAddress) VALUES (9590, 77)"));
+    const auto c = admin->Call(QStringLiteral("CommunTasks"), {9524, 1, 9501, -15.0, QString(), 0});
+    ASSERT_EQ(c.result.toInt(), 0);
+    const QJsonObject q = QJsonDocument::fromJson(c.args.value(4).toString().toUtf8()).object()["Potr"].toArray()[0].toObject();
+    EXPECT_EQ(q["Category"].toInt(), 2);
+    EXPECT_EQ(q["People"].toInt(), 35);
+    EXPECT_NEAR(q["Z"].toDouble(), 25 * std::log(33.0 / 27), 1e-9);
+    EXPECT_EQ(q["Contacts"].toString(), QStringLiteral("УК (Иванов): 1-11;1-12, 8 900, a@velmor.ru"));
+
+    // The contacts of listed consumers (what is no number left out), one row per address.
+    ASSERT_FALSE(admin->Call(QStringLiteral("UchDam"), {1, 0, 0, 0, 0, QStringLiteral("9505,x,9512"), 21}).fault);
+    TClientDataSet &ds = admin->dm.cdsPotrSystem;
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 9505);
+    EXPECT_EQ(ds.FieldByName("GPhones").AsString(), QStringLiteral("1-11;1-12"));
+    EXPECT_EQ(ds.FieldByName("Mailes").AsString(), QStringLiteral("a@velmor.ru"));
+    EXPECT_EQ(ds.FieldByName("IdAddr").AsInteger(), 77);
+    ds.Close();
 }

@@ -1,4 +1,13 @@
 #include "analysis/damage/CommunTask.h"
+#include "analysis/damage/CommunTaskForm.h"
+#include "analysis/damage/CommunTaskHVSForm.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "platform/ClientDataSet.h"
+#include "shell/MainHooks.h"
+#include "shell/Globals.h"
+#include "shell/SchemFormBase.h"
+#include <QApplication>
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "platform/MessageBox.h"
@@ -6,28 +15,6 @@
 #include "shell/server/ClientDataModul.h"
 
 namespace {
-
-// The cut-off task in a mode (0 heating, 10 water): the server's code; on 0 the area selected.
-int RunCommunTask(int IdPipe, int IdIstok, int IdNetwork, QVariant Temperature, int Mode)
-{
-    ObjectsManadger->CancelObjSelection();
-    ShowWait();
-    int code = 0;
-    try {
-        DM->cdsSpisok.Close();
-        QString data;
-        code = DM->AppServer(QStringLiteral("CommunTasks"),
-                             {VarRef(IdPipe), VarRef(IdNetwork), VarRef(IdIstok), VarRef(Temperature), VarRef(data), Mode})
-                   .toInt();
-    } catch (...) {
-        HideWait();
-        throw;
-    }
-    HideWait();
-    if (code == 0)
-        ObjectsManadger->ShowElemsFromDataSet(DM->cdsSpisok);
-    return code;
-}
 
 bool Report(int Code, bool Water)
 {
@@ -40,6 +27,23 @@ bool Report(int Code, bool Water)
 }
 
 } // namespace
+
+int RunCommunTask(int IdPipe, int IdIstok, int IdNetwork, QVariant Temperature, int Mode, QString &Data)
+{
+    if (ObjectsManadger)
+        ObjectsManadger->CancelObjSelection();
+    int code = 0;
+    {
+        TWaitScope wait;
+        DM->cdsSpisok.Close();
+        code = DM->AppServer(QStringLiteral("CommunTasks"),
+                             {VarRef(IdPipe), VarRef(IdNetwork), VarRef(IdIstok), VarRef(Temperature), VarRef(Data), Mode})
+                   .toInt();
+    }
+    if (code == 0 && ObjectsManadger)
+        ObjectsManadger->ShowElemsFromDataSet(DM->cdsSpisok);
+    return code;
+}
 
 QString CommunTaskMessage(int Code, bool Water)
 {
@@ -54,14 +58,85 @@ QString CommunTaskMessage(int Code, bool Water)
     }
 }
 
+namespace {
+
+// The window's owner: the main window the active schematic window lives in.
+QWidget *TaskOwner()
+{
+    TSchemFormBase *f = ActiveSchemForm();
+    return f ? f->window() : QApplication::activeWindow();
+}
+
+} // namespace
+
 bool DoCommunTask(int IdPipe, int IdIstok, int IdNetwork, double Temperature)
 {
-    return Report(RunCommunTask(IdPipe, IdIstok, IdNetwork, Temperature, 0), false);
+    QString data;
+    if (!Report(RunCommunTask(IdPipe, IdIstok, IdNetwork, Temperature, 0, data), false))
+        return false;
+    auto *w = new TCommunTaskForm(TaskOwner());
+    w->IdPipe = IdPipe;
+    w->IdIstok = IdIstok;
+    w->IdNetwork = IdNetwork;
+    w->DatasJSON = data;
+    w->TempEdit->setText(ShortestText(Temperature));
+    w->show();
+    return true;
 }
 
 bool DoCommunTaskHVS(int IdPipe, int IdIstok, int IdNetwork)
 {
-    return Report(RunCommunTask(IdPipe, IdIstok, IdNetwork, 0, 10), true);
+    QString data;
+    if (!Report(RunCommunTask(IdPipe, IdIstok, IdNetwork, 0, 10, data), true))
+        return false;
+    auto *w = new TCommunTaskHVSForm(TaskOwner());
+    w->IdPipe = IdPipe;
+    w->IdIstok = IdIstok;
+    w->IdNetwork = IdNetwork;
+    w->DatasJSON = data;
+    w->show();
+    return true;
+}
+
+void ShowDamagesOnSchem(const TIdsArr &Ids)
+{
+    ObjectsManadger->CancelObjSelection();
+    ShowWait();
+    const auto finish = [] {
+        for (TObjType t : {obPotr, obCTP})
+            if (TSchemObjectsArr *a = ObjectsManadger->Objects(t))
+                a->FillOpers();
+        HideWait();
+        CallHook(MainServices.UpdateSchemWindows);
+    };
+    try {
+        QStringList ids;
+        for (int id : Ids)
+            ids << QString::number(id);
+        TClientDataSet &ds = DM->cdsPotrSystem;
+        ds.Close();
+        int idObject = CurrObjectId, zero = 0, rec = 0;
+        DM->AppServer(QStringLiteral("UchDam"), {VarRef(idObject), VarRef(zero), VarRef(rec), 0, 0, ids.join(QLatin1Char(',')), 31});
+        ds.Open();
+        TCloseOnExit closer{ds};
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int vid = ds.FieldByName("Vid").AsInteger();
+            TSchemObjectsArr *pipes = ObjectsManadger->Objects(vid == 2 ? obHVSTruba : obTruba);
+            if (vid >= 0 && vid <= 2 && pipes)
+                if (TSchemObject *p = pipes->Find(ds.FieldByName("IdUch").AsInteger()))
+                    p->Marker(nullptr, true, true);
+            if (ds.FieldByName("FromPassport").AsInteger() != 0)
+                continue;
+            for (const TPotrRec &b : PotrsOf(CutOffObject(ds.FieldByName("Potrs").AsString())))
+                if (TSchemObjectsArr *a = ObjectsManadger->Objects(GetObjTypeByTypeInd(b.Tip)))
+                    if (TSchemObject *o = a->Find(b.Id))
+                        o->Select(false);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void InstallDamage()

@@ -1,0 +1,3 @@
+#include "model/SchemZadLinks.h"
+
+TSchemZadLinks SchemZadLinks;
