@@ -550,6 +550,13 @@ bool TElemSchemForm::SchemWindowProc(QEvent *Event)
     case QEvent::Resize:
         ResizeBuffer(SBox->size());
         return false;
+    case QEvent::ShortcutOverride: {
+        // the window's own keys win over the main window's shortcuts
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if ((k->modifiers() & Qt::ControlModifier && (k->key() == Qt::Key_E || k->key() == Qt::Key_L)) || k->key() == Qt::Key_Delete)
+            k->accept();
+        return false;
+    }
     case QEvent::KeyPress:
         KeyDown(static_cast<QKeyEvent *>(Event));
         return true;
@@ -871,6 +878,8 @@ void TElemSchemForm::closeEvent(QCloseEvent *Event)
         ShowMessage(e.Text());
     }
     TVLBaseSchemForm::closeEvent(Event);
+    if (Event->isAccepted())
+        OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>(this));
 }
 
 // --- Openers ----------------------------------------------------------------------------------
