@@ -2,7 +2,7 @@
 #include "model/ObjectsManadger.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
-#include "schematic/Msg.h"
+#include "schemcore/ModelMessages.h"
 #include "shell/MainHooks.h"
 #include "shell/server/ClientDataModul.h"
 #include <QLoggingCategory>
@@ -155,7 +155,7 @@ void TGostSchemLoader::LoadRow(TClientDataSet &ds)
     } catch (const std::exception &e) {
         ++fBadRows;
         qCWarning(lcGostLoad) << "row" << id << "of scheme" << fId << "not loaded:" << e.what();
-        AddMsg(BadRowText() + QString::number(id));
+        AddMessageLine(BadRowText() + QString::number(id));
     }
 }
 
@@ -206,7 +206,7 @@ void TGostSchemLoader::LoadSchem()
             if (!StopOnFailedPacket())
                 throw;
             qCWarning(lcGostLoad) << "packet" << code << "of scheme" << fId << "failed:" << e.Text();
-            AddMsg(QStringLiteral("Схема загружена не полностью: %1").arg(e.Text()));
+            AddMessageLine(QStringLiteral("Схема загружена не полностью: %1").arg(e.Text()));
             break;
         }
     }
