@@ -263,3 +263,25 @@ TEST_F(InternalSchemeScenario, APipeIsDrawnAnElementMovedAndOneDeletedInTheEditM
     ASSERT_NE(r2, nullptr);
     EXPECT_NEAR(r2->Position().Y, movedY, 0.04) << "stored to 0.01 mm";
 }
+
+TEST_F(InternalSchemeScenario, TheViewerOpensTheSchemeWithoutTheEditMode)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->FormMode(), fdView);
+    EXPECT_FALSE(w->Mods_TB->isVisible()) << "no mode buttons";
+    EXPECT_FALSE(w->IsShowGrid());
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(w->Mode(), gmdInfo) << "Ctrl+E does nothing";
+    EXPECT_FALSE(w->ElementsPanel->isVisible());
+    // No grid line is drawn: the empty corner stays white.
+    const QImage img = Picture(w);
+    int grey = 0;
+    for (int x = 0; x < std::min(img.width(), 60); ++x)
+        grey += QColor(img.pixel(x, 2)) == QColor(0xDC, 0xDC, 0xDC);
+    EXPECT_EQ(grey, 0);
+}
