@@ -6,12 +6,20 @@
 #include "app/MainCForm.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/window/ButtonnedComboBox.h"
 #include "internal_schemes/window/ElemSchemForm.h"
+#include "internal_schemes/window/LayersEditForm.h"
+#include "ModalDriver.h"
+#include "TypeText.h"
+#include "platform/TreeGrid.h"
+#include <QAbstractItemView>
+#include <QPushButton>
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "shell/Globals.h"
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTest>
@@ -284,4 +292,80 @@ TEST_F(InternalSchemeScenario, TheViewerOpensTheSchemeWithoutTheEditMode)
     for (int x = 0; x < std::min(img.width(), 60); ++x)
         grey += QColor(img.pixel(x, 2)) == QColor(0xDC, 0xDC, 0xDC);
     EXPECT_EQ(grey, 0);
+}
+
+TEST_F(InternalSchemeScenario, TheLayersAreEditedAndALockedLayerRefusesCreation)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int schem = w->SchemId();
+    ASSERT_EQ(w->LayersCB->count(), 2);
+    // "Редактировать слои": a layer added and renamed, the deletion of a layer with elements refused.
+    bool driven = false;
+    ModalDriver drive([&](QWidget *d) {
+        auto *e = qobject_cast<TGostLayersEditForm *>(d);
+        if (!e)
+            return;
+        driven = true;
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("Слои"));
+        EXPECT_EQ(e->LayersVST->TopCount(), 2);
+        QTest::mouseClick(e->NewLayerBtn, Qt::LeftButton);
+        TTreeNode *n = e->LayersVST->FocusedNode();
+        if (n && e->LayersVST->EditNode(n, 0)) {
+            QLineEdit *ed = nullptr;
+            for (QLineEdit *l : e->LayersVST->findChildren<QLineEdit *>())
+                if (l->isVisible())
+                    ed = l;
+            ASSERT_NE(ed, nullptr);
+            ed->selectAll();
+            TypeText(ed, QStringLiteral("Запорная арматура"));
+            QTest::keyClick(ed, Qt::Key_Return);
+        }
+        e->LayersVST->SetFocusedNode(e->LayersVST->FindById(1));
+        QTest::mouseClick(e->DelLayerSb, Qt::LeftButton);
+        EXPECT_EQ(e->LayersVST->TopCount(), 3) << "the refused deletion leaves the list";
+        e->accept();
+    });
+    w->LayerSB->trigger();
+    Idle(50);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsLayers WHERE IdObject = 1 AND IdSchem = ? AND Caption = 'Запорная арматура'"), {schem}).toInt(), 1);
+    EXPECT_TRUE(questions.contains(QStringLiteral("Удаление слоя \"Трубопроводы\"! Продолжить?"))) << questions.join(u'|').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Невозможно удаление слоя, в котором присутствуют элементы!"))) << messages.join(u'|').toStdString();
+    ASSERT_EQ(w->LayersCB->count(), 3);
+    EXPECT_EQ(w->LayersCB->itemText(2), QStringLiteral("Запорная арматура"));
+    EXPECT_EQ(w->LayersCB->currentIndex(), 0);
+
+    // The lock button of the first layer in the open list: the layer locks, the choice stays.
+    w->LayersCB->setCurrentIndex(1);
+    w->LayersCB->showPopup();
+    Idle(50);
+    QAbstractItemView *list = w->LayersCB->view();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 5, first.center().y()));
+    Idle(20);
+    TGostLayer *pipes = w->Manadger()->LayerManager()->GetRefById(1);
+    ASSERT_NE(pipes, nullptr);
+    EXPECT_TRUE(pipes->Lock());
+    EXPECT_EQ(w->LayersCB->currentIndex(), 1) << "a button press does not choose the item";
+    EXPECT_TRUE(w->LayersCB->IsPressed(0, 0));
+    // a press in the gap between the buttons does nothing
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 17, first.center().y()));
+    EXPECT_TRUE(pipes->Lock());
+    EXPECT_EQ(w->LayersCB->currentIndex(), 1);
+    w->LayersCB->hidePopup();
+    // The locked layer made current refuses a new figure.
+    w->LayersCB->setCurrentIndex(0);
+    emit w->LayersCB->activated(0);
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(w->Mode(), gmdEdit);
+    QTest::mouseClick(w->FigureBtn, Qt::LeftButton);
+    messages.clear();
+    const int figures = w->Manadger()->ElemsArr(gobGeomFig)->Length();
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Слой заблокирован! Создание элемента невозможно.")});
+    EXPECT_EQ(w->Manadger()->ElemsArr(gobGeomFig)->Length(), figures);
 }

@@ -1,4 +1,6 @@
 #include "internal_schemes/window/ElemSchemForm.h"
+#include "internal_schemes/window/ButtonnedComboBox.h"
+#include "internal_schemes/window/LayersEditForm.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemFigure.h"
 #include "internal_schemes/model/GostSchemLoaders.h"
@@ -147,11 +149,16 @@ void TElemSchemForm::BuildLayout()
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
     top->addWidget(Mods_TB);
-    LayersCB = new QComboBox(this);
+    LayersCB = new TButtonedComboBox(this);
     LayersCB->setObjectName(QStringLiteral("LayersCB"));
     LayersCB->setMinimumWidth(150);
+    LayersCB->Buttons = {{LayersImage(0), LayersImage(1)}, {LayersImage(3), LayersImage(2)}};
     connect(LayersCB, &QComboBox::activated, this, &TElemSchemForm::LayersCBChange);
+    connect(LayersCB, &TButtonedComboBox::ButtonPressed, this, &TElemSchemForm::LayersCBButtonPressed);
     bar->addWidget(LayersCB);
+    LayerSB = bar->addAction(QStringLiteral("Слои"));
+    LayerSB->setToolTip(QStringLiteral("Редактировать слои"));
+    connect(LayerSB, &QAction::triggered, this, &TElemSchemForm::LayerSBClick);
     ShowGridBtn = bar->addAction(QStringLiteral("Сетка"));
     ShowGridBtn->setToolTip(QStringLiteral("Отображать сетку"));
     ShowGridBtn->setCheckable(true);
@@ -385,8 +392,12 @@ void TElemSchemForm::FillLayersCombo()
 {
     LayersCB->clear();
     TGostLayerManager *lm = SchemeObjectsManadger->LayerManager();
-    for (int i = 0; i < lm->Length(); ++i)
-        LayersCB->addItem(lm->GetRefByIndex(i)->Caption(), lm->GetRefByIndex(i)->Id());
+    for (int i = 0; i < lm->Length(); ++i) {
+        const TGostLayer *l = lm->GetRefByIndex(i);
+        LayersCB->AddItem(l->Caption(), l->Id());
+        LayersCB->SetPressed(i, 0, l->Lock());
+        LayersCB->SetPressed(i, 1, l->Visible());
+    }
     const int cur = lm->GetIndexByRef(lm->Current());
     LayersCB->setCurrentIndex(cur >= 0 ? cur : 0);
 }
@@ -396,6 +407,40 @@ void TElemSchemForm::LayersCBChange(int Index)
     TGostLayerManager *lm = SchemeObjectsManadger->LayerManager();
     if (TGostLayer *l = lm->GetRefByIndex(Index))
         lm->SetCurrent(l);
+}
+
+void TElemSchemForm::LayersCBButtonPressed(int ItemIndex, int ButtonIndex)
+{
+    TGostLayer *l = SchemeObjectsManadger->LayerManager()->GetRefByIndex(ItemIndex);
+    if (!l)
+        return;
+    if (ButtonIndex == 0) {
+        l->SetLock(!l->Lock());
+    } else if (ButtonIndex == 1) {
+        l->SetVisible(!l->Visible());
+        Repaint();
+    }
+    LayersCB->SetPressed(ItemIndex, 0, l->Lock());
+    LayersCB->SetPressed(ItemIndex, 1, l->Visible());
+}
+
+void TElemSchemForm::LayerSBClick()
+{
+    TGostLayerManager *lm = SchemeObjectsManadger->LayerManager();
+    const int selected = LayersCB->currentIndex();
+    bool uploaded = false;
+    {
+        TGostLayersEditForm editor(this, lm);
+        editor.exec();
+        uploaded = editor.UploadLayers();
+    }
+    FillLayersCombo();
+    UpdateEditEnabled();
+    if (!uploaded && selected >= 0 && selected < LayersCB->count()) {
+        LayersCB->setCurrentIndex(selected);
+        LayersCBChange(selected);
+    }
+    Repaint();
 }
 
 // --- View -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class TButtonedComboBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -80,7 +81,8 @@ public:
     // Controls, by the names the window's design gives them.
     QWidget *SBox = nullptr;
     QComboBox *ScaleCB = nullptr;
-    QComboBox *LayersCB = nullptr;
+    TButtonedComboBox *LayersCB = nullptr;
+    QAction *LayerSB = nullptr;
     QLabel *CoordLabel = nullptr;
     QToolBar *Mods_TB = nullptr;
     QAction *Mode_EditBtn = nullptr;
@@ -126,6 +128,13 @@ private:
     void DrawGrid(QPainter &Cnv, const TSchemViewParams &V) const;
     void FillLayersCombo();
     void LayersCBChange(int Index);
+    void LayersCBButtonPressed(int ItemIndex, int ButtonIndex);
+
+public:
+    // The layers editor, modal; the layers box filled again after it.
+    void LayerSBClick();
+
+private:
     void UpdateEditEnabled();
     void CreationButtonClick(QToolButton *Btn, TGostOperation Oper);
     void SendElemMessage(unsigned Msg, unsigned WParam, bool AsCurrent);
