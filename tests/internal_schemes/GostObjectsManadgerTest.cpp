@@ -2,6 +2,7 @@
 // order, the packet line, empty schemes, bad rows, a failing packet, the loading window), the
 // arrays compact afterwards; the mouse and key state machine as tables; creation refused on
 // hidden and locked layers; deletion of the selection; change lists; crossings by the index.
+#include "ExternalTool.h"
 #include "GostServerFixture.h"
 #include "internal_schemes/model/GostSchemLoaders.h"
 #include "model/ObjectsManadger.h"
@@ -462,4 +463,49 @@ TEST_F(GostManadger, CrossingsThroughTheIndexEqualThoseOfEveryPair)
     for (const auto &l : pairs)
         total += l.size();
     EXPECT_GT(total, 90u);
+}
+
+TEST_F(GostManadger, TheSubstationsCutOffZonesAreSelected)
+{
+    const int substation = Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема ТП-1'")).toInt();
+    ASSERT_GT(substation, 0);
+    SymbolsManadger.Load();
+    TElectroObjectsManadger m(substation, 1, 1, &win, 0);
+    m.Open();
+    m.ShowSwitchAreas();
+    QStringList got;
+    for (int i = 0; i < m.SelectionGroup()->Length(); ++i)
+        got << QString::number(m.SelectionGroup()->GetElement(i)->Id());
+    std::sort(got.begin(), got.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    EXPECT_TRUE(got.contains(QStringLiteral("9305"))) << "the meter behind the open breaker QF-2: " << got.join(u' ').toStdString();
+    EXPECT_FALSE(got.contains(QStringLiteral("9300"))) << "the entry point feeds itself";
+    // python3 walks the same graph: everything no entry point reaches through closed devices.
+    const QString rows = srv.Scalar(QStringLiteral(
+        "SELECT group_concat(e.Id || ' ' || e.Tip || ' ' || IFNULL(s.IsSwitch, 1) || ' ' || IFNULL(l.Nusel, 0) || ' ' || IFNULL(l.Kusel, 0) || ' ' || IFNULL(s.LinkId, 0), char(10)) "
+        "FROM ElemsSchemsContent e LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
+        "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id WHERE e.IdObject = 1 AND e.IdSchem = ?"), {substation}).toString();
+    const auto out = RunExternalTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+rows = [list(map(int, s.split())) for s in sys.stdin.read().split('\n') if s.strip()]
+tips = {r[0]: r[1] for r in rows}
+shut = {r[0] for r in rows if r[1] in (705, 805, 709, 809) and not r[2]}
+near = {i: set() for i in tips}
+for i, t, sw, n, k, lk in rows:
+    if t in (505, 731, 831):
+        for e in (n, k):
+            if e in tips and e != i:
+                near[i].add(e); near[e].add(i)
+todo = [i for i in tips if tips[i] == 710 or (tips[i] == 850 and [r for r in rows if r[0] == i][0][5] > 0)]
+reached = set(todo)
+while todo:
+    x = todo.pop()
+    if x in shut:
+        continue
+    for y in near[x] - reached:
+        reached.add(y); todo.append(y)
+print(' '.join(str(i) for i in sorted(set(tips) - reached)))
+)")},
+                                     rows);
+    if (out)
+        EXPECT_EQ(got.join(u' '), out->trimmed());
 }
