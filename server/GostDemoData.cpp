@@ -149,6 +149,7 @@ void SeedGostDemoData(SqlDb &db)
         {tk, 4, 502, 2, "Ввод", Doubles({15, 20}), 0},
         {tk, 5, 1001, 2, "Узел", Doubles({60, 45}), 0},
         {tk, 6, 504, 2, "РД-1", Doubles({75, 60}), 90},
+        {tk, 9600, 505, 1, "Перемычка", LineXY(0, -1, "", 0, -1, "", {50, 5, 50, 75}), 0},
         {boiler, 7, 621, 3, "Котел №1", Doubles({30, 30}), 0},
         {boiler, 8, 620, 3, "Теплообменник", Doubles({80, 30}), 0},
         {boiler, 9, 505, 3, "Подача", LineXY(7, 1, "out", 8, 0, "in", {35, 30, 75, 30}), 0},
@@ -161,7 +162,7 @@ void SeedGostDemoData(SqlDb &db)
     }
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsInfo (IdObject, Id, Diam, State) VALUES (1, 1, 219, 0), (1, 2, 219, 0), (1, 3, 200, 0)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id, Nusel, Kusel, NuselCod, KuselCod) VALUES "
-                           "(1, 1, 4, 5, 'out', 'in'), (1, 2, 0, 0, '', ''), (1, 9, 7, 8, 'out', 'in')"));
+                           "(1, 1, 4, 5, 'out', 'in'), (1, 2, 0, 0, '', ''), (1, 9, 7, 8, 'out', 'in'), (1, 9600, 0, 0, '', '')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 3, 1)"));
     // The return pipe, the valve half open, the regulator before itself.
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod) VALUES (1, 2, 0)"));

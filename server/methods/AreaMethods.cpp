@@ -201,13 +201,13 @@ void RegisterAreaMethods(MethodRegistry &r)
                                  {8, object}, {9, object}}),
           BuildingInfo);
     r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{4, object}}), IstokTempers);
-    // Mode 202, the areas of a scheme's devices (201, 203), and with a packet code the rows of a one-line scheme.
-    std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}, {201, MethodAccess::Object(1)}, {203, MethodAccess::Object(1)}};
+    // Mode 202, the scheme's cut-off zones (200), the areas of a scheme's devices (201, 203), and with a packet code the rows of a one-line scheme.
+    std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}, {200, MethodAccess::Object(1)}, {201, MethodAccess::Object(1)}, {203, MethodAccess::Object(1)}};
     for (int p : kGostPacketCodes)
         oneLine.push_back({p, MethodAccess::Object(1)});
     r.Add(QStringLiteral("ElectricOneLineSchem"), MethodRule::PerMode(5, oneLine),
           [](MethodContext &c) {
               const int op = c.Int(5);
-              return op == 202 ? ElectricOneLineSchem(c) : op == 201 || op == 203 ? GostSchemArea(c) : ReadGostSchemRows(c);
+              return op == 202 ? ElectricOneLineSchem(c) : op == 200 || op == 201 || op == 203 ? GostSchemArea(c) : ReadGostSchemRows(c);
           });
 }

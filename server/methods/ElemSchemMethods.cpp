@@ -315,28 +315,39 @@ QVariant GostSchemArea(MethodContext &c)
     const int id = c.Int(0);
     const int op = c.Int(5);
     const SchemGraph g = ReadSchemGraph(db, idObject, idSchem);
-    if (!g.tip.contains(id))
-        throw MethodError(QStringLiteral("Элемент %1 не найден на внутренней схеме").arg(id));
-    const int tip = g.tip.value(id);
-    QSet<int> area;
-    if (op == 203) {
-        if (tip != 710)
-            throw MethodError(QStringLiteral("Зона питания строится от точки входа/выхода"));
-        area = FedFrom(g, {id}, 0);
-    } else {
-        if (!IsSwitchTip(tip))
-            throw MethodError(QStringLiteral("Зона отключения строится от коммутационного аппарата"));
-        // Feeding points: the entry/exit points, and on a one-line scheme the bus bars linked to
-        // the substations the network's source feeds.
-        QVector<int> feeds;
+    // Feeding points: the entry/exit points, and on a one-line scheme the bus bars linked to the
+    // substations the network's source feeds.
+    auto feeds = [&] {
+        QVector<int> r;
         SqlQuery q(db, QStringLiteral("SELECT e.Id FROM ElemsSchemsContent e LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
                                       "WHERE e.IdObject = ? AND e.IdSchem = ? AND (e.Tip = 710 OR (e.Tip = 850 AND IFNULL(s.LinkId, 0) > 0))"));
         q.BindAll({idObject, idSchem});
         while (q.Next())
-            feeds.push_back(q.Value(0).toInt());
-        const QSet<int> before = FedFrom(g, feeds, 0);
-        area = before - FedFrom(g, feeds, id);
-        area.remove(id);
+            r.push_back(q.Value(0).toInt());
+        return r;
+    };
+    QSet<int> area;
+    if (op == 200) {
+        // the scheme's cut-off zones: every element no feeding point reaches through closed devices
+        const QSet<int> fed = FedFrom(g, feeds(), 0);
+        for (auto it = g.tip.cbegin(); it != g.tip.cend(); ++it)
+            if (!fed.contains(it.key()))
+                area.insert(it.key());
+    } else {
+        if (!g.tip.contains(id))
+            throw MethodError(QStringLiteral("Элемент %1 не найден на внутренней схеме").arg(id));
+        const int tip = g.tip.value(id);
+        if (op == 203) {
+            if (tip != 710)
+                throw MethodError(QStringLiteral("Зона питания строится от точки входа/выхода"));
+            area = FedFrom(g, {id}, 0);
+        } else {
+            if (!IsSwitchTip(tip))
+                throw MethodError(QStringLiteral("Зона отключения строится от коммутационного аппарата"));
+            const QVector<int> from = feeds();
+            area = FedFrom(g, from, 0) - FedFrom(g, from, id);
+            area.remove(id);
+        }
     }
     QList<int> ids(area.begin(), area.end());
     std::sort(ids.begin(), ids.end());

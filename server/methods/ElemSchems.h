@@ -15,7 +15,8 @@ inline constexpr std::initializer_list<int> kGostPacketCodes = {51, 52, 53, 54, 
 // packet. An element of another scheme or object is never given.
 QVariant ReadGostSchemRows(MethodContext &c);
 
-// ElectricOneLineSchem(var Id, IdObject, IdParent, IdSchem, var TypeInd, Op, ''), Op 201 or 203:
-// the elements ("Id", "Tip") of the scheme that a switching device switches off when opened (201)
-// or that an entry/exit point feeds (203), by one walk over the scheme's own graph.
+// ElectricOneLineSchem(var Id, IdObject, IdParent, IdSchem, var TypeInd, Op, ''), Op 200, 201 or
+// 203: the elements ("Id", "Tip") of the scheme that no feeding point reaches through closed
+// devices (200, its cut-off zones), that a switching device switches off when opened (201) or that
+// an entry/exit point feeds (203), by one walk over the scheme's own graph.
 QVariant GostSchemArea(MethodContext &c);

@@ -11,6 +11,7 @@
 #include "internal_schemes/model/GostTypes.h"
 #include "internal_schemes/elements/ElectricOneLineElems.h"
 #include "internal_schemes/elements/ThermalElements.h"
+#include "internal_schemes/window/ElemSchemForm.h"
 #include "layers/LayerServices.h"
 #include "schematic/SchemServices.h"
 #include "schematic/VLBaseSchem.h"
@@ -57,6 +58,7 @@ void InstallClientUnits()
     InstallGostTypes();
     RegisterThermalElements();
     RegisterElectricOneLineElems();
+    InstallElemSchemWindows();
     InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });

@@ -3,6 +3,8 @@
 // user sees and what the server then holds.
 #include "ScenarioKit.h"
 #include "app/MainCForm.h"
+#include "internal_schemes/window/ElemSchemForm.h"
+#include "shell/Globals.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "model/elements/Building.h"
@@ -171,7 +173,7 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
     EXPECT_FALSE(building->IsVisible(nullptr));
 }
 
-TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSchemeDoesNotOpen)
+TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndOpensItsScheme)
 {
     StartOn(QStringLiteral("Тепловая сеть (отопление)"));
     TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
@@ -199,9 +201,11 @@ TEST_F(NetworkElemScenario, TheBoilerHousesMenuShowsItsNetworkAndTellsWhyItsSche
         menu.Wait();
         ASSERT_TRUE(menu.Seen);
     }
-    Idle(100);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Окно внутренней схемы не открыто: "))) << messages.last().toStdString();
+    // The boiler house's scheme opens in its window.
+    EXPECT_TRUE(Until([&] { return TElemSchemForm::FindOpen(kotel->Id(), CurrObjectId) != nullptr; }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    if (TElemSchemForm *w = TElemSchemForm::FindOpen(kotel->Id(), CurrObjectId))
+        EXPECT_EQ(w->Kind(), stIstok);
 }
 
 TEST_F(NetworkElemScenario, TheSourcesRadiiAreDrawnAroundTheSelectedBoilerHouse)

@@ -13,10 +13,14 @@ namespace BaseElements {
 class TSchemObjectsArr;
 }
 
-// Mode of the scheme window: viewing, editing, binding elements.
-enum TGostFormMode : std::uint8_t { gmdView, gmdEdit, gmdSetLink };
+// Mode of the scheme window: viewing (a click opens the card), editing, binding elements,
+// deleting by click, area selection, the view being dragged.
+enum TGostFormMode : std::uint8_t { gmdView, gmdEdit, gmdSetLink, gmdDelete, gmdSelect, gmdMoveScreen, gmdInfo = gmdView };
 // Operation under way in the window.
-enum TGostOperation : std::uint8_t { ooNone, ooMove, ooRotate, ooNewLine, ooNewElem, ooAddPivot, ooDelPivot, ooNewFigure, ooNewShina };
+enum TGostOperation : std::uint8_t {
+    ooNone, ooMove, ooRotate, ooNewLine, ooNewElem, ooAddPivot, ooDelPivot, ooNewFigure, ooNewShina, ooNewText, ooNewELTP,
+    ooNil = ooNone
+};
 
 class TGostSchemeHost
 {

@@ -326,6 +326,8 @@ bool TGostSchemeObject::DeleteObj(bool NeedConfirm)
         if (result && host) {
             if (host->HitObj() == this)
                 host->SetHitObj(nullptr);
+            if (host->CurrObj() == this)
+                host->SetCurrObj(nullptr); // the deleted object is neither saved nor kept
             if (TGostSelectionGroup *g = host->SelectionGroup())
                 g->RemoveRef(this);
             if (BaseElements::TSchemObjectsArr *arr = host->ElemsArr(fObjType); arr && arr->GetElement(fArrayId) == this)

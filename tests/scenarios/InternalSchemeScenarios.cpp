@@ -1,0 +1,371 @@
+// Internal schemes as a user reaches them: the chamber's scheme opened from the chamber's menu,
+// looked at, zoomed and moved; edited (a pipe drawn from a pivot to a pivot, an element moved,
+// one deleted) and opened again; the viewer's window without the edit mode.
+#include "ScenarioKit.h"
+#include "ExternalTool.h"
+#include "app/MainCForm.h"
+#include "internal_schemes/model/GostElement.h"
+#include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/window/ButtonnedComboBox.h"
+#include "internal_schemes/window/ElemSchemForm.h"
+#include "internal_schemes/window/LayersEditForm.h"
+#include "ModalDriver.h"
+#include "TypeText.h"
+#include "platform/TreeGrid.h"
+#include <QAbstractItemView>
+#include <QPushButton>
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "shell/Globals.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+struct InternalSchemeScenario : TScenario
+{
+    // The chamber that owns "Схема ТК-1".
+    TSchemObject *Chamber() const
+    {
+        const int id = const_cast<InternalSchemeScenario *>(this)->Server().Scalar(QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема ТК-1'")).toInt();
+        TSchemObjectsArr *a = ObjectsManadger->Objects(obTKam);
+        for (int i = 0; a && i < a->Count(); ++i)
+            if ((*a)[i]->Id() == id)
+                return (*a)[i];
+        return nullptr;
+    }
+    // Opens the chamber's scheme from its menu; the window, none when none opened.
+    TElemSchemForm *OpenFromMenu(TSchemObject *tk)
+    {
+        BackToSchematic();
+        Bring(tk);
+        {
+            TMenuDriver menu(QStringLiteral("Открыть схему"));
+            Click(ScreenOf(tk), Qt::RightButton);
+            menu.Wait();
+            if (!menu.Seen)
+                return nullptr;
+        }
+        Until([&] { return TElemSchemForm::FindOpen(tk->Id(), CurrObjectId) != nullptr; });
+        TElemSchemForm *w = TElemSchemForm::FindOpen(tk->Id(), CurrObjectId);
+        if (w)
+            Until([w] { return w->isVisible(); });
+        return w;
+    }
+    // The schematic's tab chosen again.
+    void BackToSchematic()
+    {
+        for (int i = 0; !Schem() && i < form->FormsTabSet->count(); ++i) {
+            form->FormsTabSet->setCurrentIndex(i);
+            Idle(20);
+        }
+    }
+    static QPoint At(TElemSchemForm *w, const TRealPoint &P)
+    {
+        const TRealPoint s = w->View().LocalToScreen(P);
+        return {RoundToInt(s.X), RoundToInt(s.Y)};
+    }
+    static QImage Picture(TElemSchemForm *w)
+    {
+        w->RenderAllNow();
+        return w->bufBMP.copy();
+    }
+    static bool NonWhiteNear(const QImage &img, QPoint p, int r)
+    {
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (img.rect().contains(q) && QColor(img.pixel(q)) != QColor(Qt::white) && QColor(img.pixel(q)) != QColor(0xDC, 0xDC, 0xDC))
+                    return true;
+            }
+        return false;
+    }
+    static void SendWheel(QWidget *w, QPoint at, int steps, Qt::KeyboardModifiers m = {})
+    {
+        QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, m, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        Idle(10);
+    }
+};
+
+} // namespace
+
+TEST_F(InternalSchemeScenario, TheDemoUserOpensTheChamberSchemeFromItsMenu)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const QString title = w->windowTitle();
+    EXPECT_FALSE(title.isEmpty());
+    // The window has its tab in the main window.
+    bool tab = false;
+    for (int i = 0; i < form->FormsTabSet->count(); ++i)
+        tab = tab || form->FormsTabSet->tabText(i) == title;
+    EXPECT_TRUE(tab) << title.toStdString();
+    // Both pipes and the valve are loaded and drawn.
+    TGostObjectsManadger *m = w->Manadger();
+    BaseElements::TSchemObjectsArr *pipes = m->ElemsArr(kobLine);
+    ASSERT_NE(pipes, nullptr);
+    ASSERT_GE(pipes->Length(), 2);
+    auto *supply = dynamic_cast<TGostSchemeLine *>(pipes->Find(1));
+    auto *back = dynamic_cast<TGostSchemeLine *>(pipes->Find(2));
+    ASSERT_TRUE(supply && back);
+    QImage img = Picture(w);
+    EXPECT_TRUE(NonWhiteNear(img, At(w, supply->PositionOnEdge(0, 0.15)), 2)) << "the supply pipe is drawn";
+    EXPECT_TRUE(NonWhiteNear(img, At(w, back->PositionOnEdge(0, 0.5)), 2)) << "the return pipe is drawn";
+    TGostSchemeObject *valve = m->ElemsArr(kobZad)->Find(3);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_TRUE(NonWhiteNear(img, At(w, valve->Midle()), 12)) << "the valve is drawn";
+    // The crossing pipe of the demo has its bridges over both pipes.
+    if (auto *cross = dynamic_cast<TGostSchemeLine *>(pipes->Find(9600)))
+        EXPECT_EQ(cross->Intersects().Count(), 2);
+    else
+        ADD_FAILURE() << "the crossing pipe is not loaded";
+
+    // The zoom box, the wheel and Shift + drag.
+    w->ScaleCB->setCurrentText(QStringLiteral("200"));
+    emit w->ScaleCB->textActivated(QStringLiteral("200"));
+    EXPECT_EQ(w->View().iScale, 200);
+    w->ScaleCB->setCurrentText(QStringLiteral("abc"));
+    emit w->ScaleCB->textActivated(QStringLiteral("abc"));
+    EXPECT_EQ(w->View().iScale, 200) << "a text that is no zoom changes nothing";
+    QTest::mouseMove(w->SBox, QPoint(100, 100));
+    SendWheel(w->SBox, QPoint(100, 100), -1);
+    EXPECT_EQ(w->View().iScale, 195);
+    EXPECT_EQ(w->ScaleCB->currentText(), QStringLiteral("195"));
+    const int dx = w->View().DeltaX;
+    SendWheel(w->SBox, QPoint(100, 100), -1, Qt::ShiftModifier);
+    EXPECT_EQ(w->View().DeltaX, dx + 25);
+    const int dx2 = w->View().DeltaX, dy2 = w->View().DeltaY;
+    QTest::mousePress(w->SBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 130), QPointF(w->SBox->mapToGlobal(QPoint(140, 130))), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(w->SBox, &move);
+    EXPECT_EQ(w->Mode(), gmdMoveScreen);
+    QTest::mouseRelease(w->SBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(140, 130));
+    EXPECT_EQ(w->View().DeltaX, dx2 - 40);
+    EXPECT_EQ(w->View().DeltaY, dy2 - 30);
+    EXPECT_EQ(w->Mode(), gmdInfo);
+    // The status bar's coordinates follow the mouse.
+    QTest::mouseMove(w->SBox, QPoint(60, 70));
+    EXPECT_TRUE(w->CoordLabel->text().startsWith(QStringLiteral("Координаты X: "))) << w->CoordLabel->text().toStdString();
+
+    // A second opening brings the same window forward.
+    EXPECT_EQ(OpenFromMenu(tk), w);
+    int windows = 0;
+    for (QWidget *x : QApplication::allWidgets())
+        windows += qobject_cast<TElemSchemForm *>(x) != nullptr;
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(InternalSchemeScenario, APipeIsDrawnAnElementMovedAndOneDeletedInTheEditMode)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    TGostObjectsManadger *m = w->Manadger();
+    // Ctrl+E: the edit mode and its panel.
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(w->Mode(), gmdEdit);
+    EXPECT_TRUE(w->ElementsPanel->isVisible());
+    // A new pipe from the inlet's free pivot to the node's free pivot.
+    auto *inlet = dynamic_cast<TGostElement *>(m->ElemsArr(kobPoint)->Find(4));
+    auto *node = dynamic_cast<TGostElement *>(m->ElemsArr(gobNode) ? m->ElemsArr(gobNode)->Find(5) : nullptr);
+    ASSERT_NE(inlet, nullptr);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GE(inlet->PivotsCount(), 1);
+    ASSERT_GE(node->PivotsCount(), 2);
+    const QPoint from = At(w, inlet->GetPivot(0)), to = At(w, node->GetPivot(1));
+    const int before = m->ElemsArr(kobLine)->Length();
+    QTest::mouseClick(w->ELineBtn, Qt::LeftButton);
+    EXPECT_EQ(w->Oper(), ooNewLine);
+    QTest::mouseMove(w->SBox, from);
+    QTest::mousePress(w->SBox, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(w->SBox->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->SBox, &move);
+    QTest::mouseRelease(w->SBox, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(m->ElemsArr(kobLine)->Length(), before + 1);
+    auto *pipe = dynamic_cast<TGostSchemeLine *>(m->ElemsArr(kobLine)->GetElement(before));
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_GT(pipe->Id(), 0) << "the finished pipe is stored";
+    EXPECT_EQ(pipe->Nusel.Id, 4);
+    EXPECT_EQ(pipe->Kusel.Id, 5);
+    const int newPipe = pipe->Id();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Nusel || ' ' || Kusel FROM ElemsSchemsLines WHERE IdObject = 1 AND Id = ?"), {newPipe}).toString(),
+              QStringLiteral("4 5"));
+    // Every segment of the stored pipe runs at a right angle.
+    const QByteArray xy = Server().Scalar(QStringLiteral("SELECT XY FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = ?"), {newPipe}).toByteArray();
+    TBindNode n, k;
+    TRealPointsArr pts;
+    ASSERT_TRUE(ReadLineXY(xy, n, k, pts));
+    ASSERT_GE(pts.size(), 2u);
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+        EXPECT_TRUE(std::abs(pts[i].X - pts[i + 1].X) < 1e-6 || std::abs(pts[i].Y - pts[i + 1].Y) < 1e-6) << "segment " << i;
+
+    // The regulator moved by dragging it: the new position is stored.
+    QTest::mouseClick(w->ELineBtn, Qt::LeftButton);
+    EXPECT_EQ(w->Oper(), ooMove);
+    auto *regul = dynamic_cast<TGostElement *>(m->ElemsArr(kobRegul)->Find(6));
+    ASSERT_NE(regul, nullptr);
+    const TRealPoint was = regul->Position();
+    const QPoint r0 = At(w, was), r1 = r0 + QPoint(0, 40);
+    QTest::mouseMove(w->SBox, r0);
+    QTest::mousePress(w->SBox, Qt::LeftButton, {}, r0);
+    EXPECT_EQ(m->CurrObj(), regul);
+    for (int s = 1; s <= 4; ++s) {
+        const QPoint p = r0 + QPoint(0, 10 * s);
+        QMouseEvent mv(QEvent::MouseMove, QPointF(p), QPointF(w->SBox->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->SBox, &mv);
+    }
+    QTest::mouseRelease(w->SBox, Qt::LeftButton, {}, r1);
+    const double movedY = regul->Position().Y;
+    EXPECT_NEAR(movedY - was.Y, 40 / w->View().dScale, 1e-6);
+    // Leaving the edit mode saves it.
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(w->Mode(), gmdInfo);
+    // python3 reads the stored field: the position in millimetres.
+    const QByteArray rxy = Server().Scalar(QStringLiteral("SELECT XY FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 6")).toByteArray();
+    const auto mm = RunExternalTool(QStringLiteral("python3"),
+                                    {QStringLiteral("-c"), QStringLiteral("import struct,sys; b=bytes.fromhex(sys.stdin.read()); print('%.2f %.2f' % struct.unpack('<dd', b[:16]))")},
+                                    QString::fromLatin1(rxy.toHex()));
+    if (mm)
+        EXPECT_EQ(mm->trimmed(), QStringLiteral("75.00 %1").arg(60 + 40 * 25.4 / ScreenPixelsPerInch(), 0, 'f', 2));
+
+    // The node deleted from its menu after the question.
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    answer = true;
+    {
+        TMenuDriver menu(QStringLiteral("Удалить"));
+        const QPoint p = At(w, node->Position());
+        QTest::mouseMove(w->SBox, p);
+        QTest::mouseClick(w->SBox, Qt::RightButton, {}, p);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+        EXPECT_TRUE(menu.Items.contains(QStringLiteral("Повернуть влево")));
+        EXPECT_FALSE(menu.Items.contains(QStringLiteral("Зона отключения"))) << "a chamber has no cut-off zone";
+    }
+    Idle(50);
+    EXPECT_EQ(m->ElemsArr(gobNode)->Find(5), nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 5")).toInt(), 0);
+
+    // Closed and opened again: the scheme shows what was stored.
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()) ? w->parentWidget() : w;
+    frame->close();
+    Idle(50);
+    ASSERT_EQ(TElemSchemForm::FindOpen(tk->Id(), CurrObjectId), nullptr);
+    TElemSchemForm *again = OpenFromMenu(tk);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->Manadger()->ElemsArr(kobLine)->Find(newPipe), nullptr);
+    EXPECT_EQ(again->Manadger()->ElemsArr(gobNode)->Find(5), nullptr);
+    auto *r2 = dynamic_cast<TGostElement *>(again->Manadger()->ElemsArr(kobRegul)->Find(6));
+    ASSERT_NE(r2, nullptr);
+    EXPECT_NEAR(r2->Position().Y, movedY, 0.04) << "stored to 0.01 mm";
+}
+
+TEST_F(InternalSchemeScenario, TheViewerOpensTheSchemeWithoutTheEditMode)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->FormMode(), fdView);
+    EXPECT_FALSE(w->Mods_TB->isVisible()) << "no mode buttons";
+    EXPECT_FALSE(w->IsShowGrid());
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(w->Mode(), gmdInfo) << "Ctrl+E does nothing";
+    EXPECT_FALSE(w->ElementsPanel->isVisible());
+    // No grid line is drawn: the empty corner stays white.
+    const QImage img = Picture(w);
+    int grey = 0;
+    for (int x = 0; x < std::min(img.width(), 60); ++x)
+        grey += QColor(img.pixel(x, 2)) == QColor(0xDC, 0xDC, 0xDC);
+    EXPECT_EQ(grey, 0);
+}
+
+TEST_F(InternalSchemeScenario, TheLayersAreEditedAndALockedLayerRefusesCreation)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int schem = w->SchemId();
+    ASSERT_EQ(w->LayersCB->count(), 2);
+    // "Редактировать слои": a layer added and renamed, the deletion of a layer with elements refused.
+    bool driven = false;
+    ModalDriver drive([&](QWidget *d) {
+        auto *e = qobject_cast<TGostLayersEditForm *>(d);
+        if (!e)
+            return;
+        driven = true;
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("Слои"));
+        EXPECT_EQ(e->LayersVST->TopCount(), 2);
+        QTest::mouseClick(e->NewLayerBtn, Qt::LeftButton);
+        TTreeNode *n = e->LayersVST->FocusedNode();
+        if (n && e->LayersVST->EditNode(n, 0)) {
+            QLineEdit *ed = nullptr;
+            for (QLineEdit *l : e->LayersVST->findChildren<QLineEdit *>())
+                if (l->isVisible())
+                    ed = l;
+            ASSERT_NE(ed, nullptr);
+            ed->selectAll();
+            TypeText(ed, QStringLiteral("Запорная арматура"));
+            QTest::keyClick(ed, Qt::Key_Return);
+        }
+        e->LayersVST->SetFocusedNode(e->LayersVST->FindById(1));
+        QTest::mouseClick(e->DelLayerSb, Qt::LeftButton);
+        EXPECT_EQ(e->LayersVST->TopCount(), 3) << "the refused deletion leaves the list";
+        e->accept();
+    });
+    w->LayerSB->trigger();
+    Idle(50);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsLayers WHERE IdObject = 1 AND IdSchem = ? AND Caption = 'Запорная арматура'"), {schem}).toInt(), 1);
+    EXPECT_TRUE(questions.contains(QStringLiteral("Удаление слоя \"Трубопроводы\"! Продолжить?"))) << questions.join(u'|').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Невозможно удаление слоя, в котором присутствуют элементы!"))) << messages.join(u'|').toStdString();
+    ASSERT_EQ(w->LayersCB->count(), 3);
+    EXPECT_EQ(w->LayersCB->itemText(2), QStringLiteral("Запорная арматура"));
+    EXPECT_EQ(w->LayersCB->currentIndex(), 0);
+
+    // The lock button of the first layer in the open list: the layer locks, the choice stays.
+    w->LayersCB->setCurrentIndex(1);
+    w->LayersCB->showPopup();
+    Idle(50);
+    QAbstractItemView *list = w->LayersCB->view();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 5, first.center().y()));
+    Idle(20);
+    TGostLayer *pipes = w->Manadger()->LayerManager()->GetRefById(1);
+    ASSERT_NE(pipes, nullptr);
+    EXPECT_TRUE(pipes->Lock());
+    EXPECT_EQ(w->LayersCB->currentIndex(), 1) << "a button press does not choose the item";
+    EXPECT_TRUE(w->LayersCB->IsPressed(0, 0));
+    // a press in the gap between the buttons does nothing
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 17, first.center().y()));
+    EXPECT_TRUE(pipes->Lock());
+    EXPECT_EQ(w->LayersCB->currentIndex(), 1);
+    w->LayersCB->hidePopup();
+    // The locked layer made current refuses a new figure.
+    w->LayersCB->setCurrentIndex(0);
+    emit w->LayersCB->activated(0);
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(w->Mode(), gmdEdit);
+    QTest::mouseClick(w->FigureBtn, Qt::LeftButton);
+    messages.clear();
+    const int figures = w->Manadger()->ElemsArr(gobGeomFig)->Length();
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Слой заблокирован! Создание элемента невозможно.")});
+    EXPECT_EQ(w->Manadger()->ElemsArr(gobGeomFig)->Length(), figures);
+}
