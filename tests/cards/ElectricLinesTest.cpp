@@ -5,6 +5,7 @@
 // empty choices and date, its printout's rows.
 #include "CardKit.h"
 #include "ExternalTool.h"
+#include "ReportPdfText.h"
 #include "WorkbookReadBack.h"
 #include "cards/electric/journals/ElJournalGrid.h"
 #include "cards/electric/journals/TestKinds.h"
@@ -246,6 +247,20 @@ TEST_F(ElLines, NewLineEmptyChoicesAndPrintRows)
     EXPECT_EQ(card.PrintRows(8).size(), 1);
     EXPECT_EQ(card.PrintRows(8)[0][0], QStringLiteral("02.03.2024 08:15"));
     EXPECT_EQ(card.PrintTexts().value(QStringLiteral("NameMemo")), QStringLiteral("ВЛ-0,4 кВ Ф-1"));
+    // A row without a stored id is left out of the printout.
+    card.DamagesGrid->Grid->AddChild(nullptr, 0);
+    EXPECT_EQ(card.PrintRows(8).size(), 1);
+    // The printout: the title, the nine bands with their rows, as pdftotext reads it.
+    QTemporaryDir dir;
+    std::unique_ptr<TReportShablon> report = card.Report();
+    const auto text = ReportPdfText(*report, dir.filePath(QStringLiteral("line.pdf")));
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString flat = QString(*text).simplified();
+    for (const char *s : {"Паспортные данные электролинии", "ВЛ-0,4 кВ Ф-1", "ИН-0401", "Опоры", "Пролеты", "Муфты", "Трубы",
+                          "ТО и ремонт", "Дефекты", "Отключения", "Повреждения", "Испытания", "Оп-1", "Оп-2", "Замена опоры",
+                          "Наклон опоры", "02.03.2024 08:15", "Обходчик", "Иванов И.И.", "Страница"})
+        EXPECT_TRUE(flat.contains(QString::fromUtf8(s))) << s;
 }
 
 } // namespace

@@ -495,6 +495,11 @@ QList<QStringList> TEditLineSprForm::PrintRows(int Band) const
 
 void TEditLineSprForm::PrintBtnClick()
 {
+    Report()->Preview();
+}
+
+std::unique_ptr<TReportShablon> TEditLineSprForm::Report() const
+{
     static const char *const fields[] = {"Opora", "Nachalo,Konec,Dlina,Marka", "Mufta", "Truba", "Tip,Data,Vid,Ispolnil,Opisanie",
                                          "Defekt,DateObn,DateUstr,Ispolnil,Opisanie", "DateOff,DateOn,DatePod,APV,AVR",
                                          "DateObn,DateUstr,Obn,Ustr", "Tip,Data,Provel,Sostavil,Zakl"};
@@ -502,6 +507,5 @@ void TEditLineSprForm::PrintBtnClick()
     for (int b = 1; b <= 9; ++b)
         feeds.insert(QStringLiteral("frxUserDataSet%1").arg(b),
                      ReportTableFeed(QString::fromLatin1(fields[b - 1]).split(QLatin1Char(',')), PrintRows(b)));
-    std::unique_ptr<TReportShablon> report = CardReport(QStringLiteral("TEditLineSprForm"), windowTitle(), PrintTexts(), feeds);
-    report->Preview();
+    return CardReport(QStringLiteral("TEditLineSprForm"), windowTitle(), PrintTexts(), feeds);
 }

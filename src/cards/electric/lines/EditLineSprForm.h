@@ -5,6 +5,7 @@
 // journals, whose records are stored at once through their dialogs.
 #include <QDialog>
 #include <QVariantMap>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -13,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TElJournalGrid;
+class TReportShablon;
 class TElRowsGrid;
 class TTreeGrid;
 
@@ -42,6 +44,9 @@ public:
     void PrinBtnClick();
     void ProletInfoBtnClick();
     void PrintBtnClick();
+    // The card's printout: the template "TEditLineSprForm" with the controls' texts and the nine
+    // lists; raises when no template is found.
+    std::unique_ptr<TReportShablon> Report() const;
     // The texts and feeds of the printout (the controls' texts, the lists' rows).
     QMap<QString, QString> PrintTexts() const;
     QList<QStringList> PrintRows(int Band) const;
