@@ -84,7 +84,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Uch_DrainParams",
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
-            "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo"};
+            "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
+            // the electric journals of substations
+            "Dat_ELECTRO_TP"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -151,6 +153,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
             SeedDemoElectricBooks(db);
+            SeedDemoElectricLines(db, 1);
             SeedDemoWasteBooks(db);
             SeedDemoMasters(db);
             SeedDemoInputTables(db, 1);

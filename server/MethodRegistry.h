@@ -150,6 +150,9 @@ void RegisterMastersMethods(MethodRegistry &r);
 void SeedDemoElectricBooks(SqlDb &db);
 void SeedDemoWasteBooks(SqlDb &db);
 void SeedDemoMasters(SqlDb &db);
+// The electric journals and lines (methods/ElectricJournalMethods.cpp) and their demo rows.
+void RegisterElectricJournalMethods(MethodRegistry &r);
+void SeedDemoElectricLines(SqlDb &db, int object);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,

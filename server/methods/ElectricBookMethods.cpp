@@ -4,6 +4,7 @@
 // books of Kabeli (cables 0..3, duct pipes 10..13, couplings 20..23, each in its own table) and
 // the repair and maintenance kinds of substations (1, 2, 3, 5) and lines (31, 32, 33, 35) with
 // the type filter of their list modes (-1 both types).
+#include "ElectricJournals.h"
 #include "RefBookTable.h"
 #include "ProviderNames.h"
 #include "db/SqlDb.h"
@@ -57,6 +58,11 @@ const std::vector<TBookMethod> &ElectricBooks()
          {{1, O::Custom, 0}, {2, O::New, 0}, {3, O::Read, 0}, {5, O::Delete, 0}}, RemontsList},
         {"EL_Passp_Remonts", "EL_Remonts", "Spravochnik_ELine_Remonts", "dspDop", 0, 2, "Cap,Tip", "Cap, Id", "Kind", nullptr,
          {{31, O::Custom, 1}, {32, O::New, 1}, {33, O::Read, 1}, {35, O::Delete, 1}}, RemontsList},
+        // The repair records of lines (10..13) and of substations (20..23); the body checks the owner.
+        {"EL_Passp_Remonts", "EL_LineRemontRecs", "Spravochnik_ELLines", "dspSpisok", 0, 2, "aDate", "Id", nullptr, nullptr,
+         {{10, O::Custom}, {11, O::Custom, 0, kEdits}, {12, O::Custom}, {13, O::Custom, 0, kDeletes}}, RemontRecordMode},
+        {"EL_Passp_Remonts", "EL_TPRemontRecs", "Dat_ELECTRO_TP", "dspSpisok", 0, 2, "aDate", "Id", nullptr, nullptr,
+         {{20, O::Custom}, {21, O::Custom, 0, kEdits}, {22, O::Custom}, {23, O::Custom, 0, kDeletes}}, RemontRecordMode},
     };
     return books;
 }

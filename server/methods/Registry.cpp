@@ -66,6 +66,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterNormBookMethods(r);
     RegisterCalcMethods(r);
     RegisterElectricBookMethods(r);
+    RegisterElectricJournalMethods(r);
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
     RegisterCommunTaskMethods(r);

@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/ConsumerCardsInstall.h"
+#include "cards/electric/lines/ElectricLinesInstall.h"
 #include "analysis/damage/CommunTask.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
@@ -79,6 +80,7 @@ void InstallClientUnits()
     InstallHeatCards();
     InstallPipeCard();
     InstallConsumerCards();
+    InstallElectricLines();
 }
 
 int VelmorMain(int argc, char **argv)

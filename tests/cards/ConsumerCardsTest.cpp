@@ -4,6 +4,7 @@
 #include "CardKit.h"
 #include "ModalDriver.h"
 #include "ExternalTool.h"
+#include "ReportPdfText.h"
 #include "print/PageOutput.h"
 #include "print/report/VLReportShablon.h"
 #include <QCheckBox>
@@ -189,15 +190,7 @@ TEST_F(ConsumerCards, AContactPickedTwiceIsLinkedOnceAndTenantsFollowTheLoadUnit
 // The text pdftotext reads from a report's PDF; none without the tool.
 std::optional<QString> PdfText(TReportShablon &Rs, const QString &Pdf)
 {
-    const TExportFileDialog saved = ExportFileDialog;
-    ExportFileDialog = [&](const QString &, const QString &) { return Pdf; };
-    Rs.FillDataSources();
-    Rs.BuildPages();
-    Rs.ExportToPDF();
-    ExportFileDialog = saved;
-    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")}))
-        return text->Out;
-    return std::nullopt;
+    return ReportPdfText(Rs, Pdf);
 }
 
 TEST_F(ConsumerCards, TheWaterConsumersPrintFollowsTheHeadBoxAndTheTenantsPrintTheirList)

@@ -59,6 +59,25 @@ const Sample kSamples[] = {
     {"NormsHVS", 1, {1, 0, 1, 1}},                          // a profile of purpose 1
     {"NormsHVS", 11, {1, 0, 1, 11}},
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
+    // the electric journals of the boiler house and of line 1, the spans of section 9890
+    {"EL_Passp_Damages", 1, {0, 901, 0, 1, 1}},
+    {"EL_Passp_Damages", 3, {0, 901, 0, 1, 3}},
+    {"EL_Passp_Defects", 1, {0, 901, 0, 1, 1}},
+    {"EL_Passp_Defects", 3, {0, 901, 0, 1, 3}},
+    {"EL_Passp_Switches", 1, {0, 901, 0, 1, 1}},
+    {"EL_Passp_Switches", 3, {0, 901, 0, 1, 3}},
+    {"EL_Passp_Servise", 1, {0, 901, 0, 1, 1}},
+    {"EL_Passp_Servise", 3, {0, 901, 0, 1, 3}},
+    {"EL_Passp_Tests", 1, {0, 901, 0, 1, 0, 1}},
+    {"EL_Passp_Tests", 3, {0, 901, 0, 1, 0, 3}},
+    {"EL_Passp_Remonts", 11, {0, 1, 11}},
+    {"EL_Passp_Remonts", 13, {0, 1, 13}},
+    {"EL_Passp_Remonts", 21, {0, 901, 21}},
+    {"EL_Passp_Remonts", 23, {0, 901, 23}},
+    {"ElectroLines", 11, {9890, 0, "", 11}},
+    {"ElectroLines", 20, {0, 0, R"({"UClass":0,"Tip":-1})", 20}},
+    {"ElectroLines", 12, {9890, 0, "", 12}},
+    {"ElectroLines", 13, {9890, 0, "", 13}},
     {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
     {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},
     {"SchemLayers", 5, {3, 0, "", 5}},                      // deletes an empty element layer
@@ -247,6 +266,9 @@ struct MethodAccessFixture : ::testing::Test
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");
+            // An electric line 1 and an overhead section 9890 of object 1.
+            e.Db().Exec("INSERT OR IGNORE INTO ELines (IdObject, Id, Caption) VALUES (1, 1, 'ВЛ-1')");
+            e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9890, 310)");
         });
         cases = RegisteredCases(srv);
         TMarvostFixture::Sample().Write(marvost.path());

@@ -1,0 +1,334 @@
+#include "cards/electric/journals/ElJournalGrid.h"
+#include "cards/electric/journals/EL_EditDamage.h"
+#include "cards/electric/journals/EL_EditDefect.h"
+#include "cards/electric/journals/EL_EditRemont.h"
+#include "cards/electric/journals/EL_EditSwitch.h"
+#include "cards/electric/journals/EL_EditTest.h"
+#include "cards/electric/journals/TestKinds.h"
+#include "model/elements/NetEdge.h"
+#include "platform/ClientDataSet.h"
+#include "platform/GridCompare.h"
+#include "platform/TreeGrid.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+bool ElDateIsEmpty(const QVariant &Value)
+{
+    const QDateTime d = Value.toDateTime();
+    return Value.isNull() || !d.isValid() || d.date() <= QDate(1899, 12, 30);
+}
+
+TElRowsGrid::TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns, const QColor &Selection)
+    : fGrid(Grid), fColumns(Columns)
+{
+    QVector<TGridColumn> cols;
+    for (const TElGridColumn &c : fColumns) {
+        TGridColumn g;
+        g.Caption = QString::fromUtf8(c.Caption);
+        g.Width = c.Width;
+        cols << g;
+    }
+    Grid->SetColumns(cols);
+    Grid->setRootIsDecorated(false);
+    Grid->HeaderSorting = false;
+    Grid->header()->setSectionsClickable(true);
+    Grid->SetSelectionColor(Selection);
+    Grid->OnGetText = [this](TTreeNode *n, int c) { return Text(n, c); };
+    Grid->OnGetHint = Grid->OnGetText;
+    Grid->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int c) { return Compare(a, b, c); };
+    Grid->OnGetCellStyle = [Grid, Selection](TTreeNode *n, int, TTreeCellStyle &s) {
+        s.TextColor = Qt::black;
+        s.Background = n == Grid->FocusedNode() ? Selection : QColor(Qt::white);
+    };
+    // One sort direction for the grid: every click flips it, whichever column it sorts.
+    QObject::connect(Grid->header(), &QHeaderView::sectionClicked, Grid, [Grid](int c) {
+        const bool descending = !Grid->property("ElSortDescending").toBool();
+        Grid->setProperty("ElSortDescending", descending);
+        Grid->SortTree(c, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+}
+
+void TElRowsGrid::Remove(TTreeNode *Node)
+{
+    fRows.remove(Node);
+    fGrid->DeleteNode(Node);
+}
+
+void TElRowsGrid::Fill(TClientDataSet &Set, const std::function<void(QVariantMap &)> &Extra)
+{
+    fGrid->BeginUpdate();
+    fGrid->Clear();
+    fRows.clear();
+    for (Set.First(); !Set.Eof(); Set.Next()) {
+        QVariantMap row;
+        for (int i = 0; i < Set.FieldCount(); ++i)
+            row.insert(Set.Fields(i).FieldName(), Set.Fields(i).Value());
+        if (Extra)
+            Extra(row);
+        TTreeNode *n = fGrid->AddChild(nullptr, row.value(QStringLiteral("Id")).toInt());
+        fRows.insert(n, row);
+    }
+    fGrid->EndUpdate();
+}
+
+QVariantMap TElRowsGrid::Row(TTreeNode *Node) const
+{
+    return fRows.value(Node);
+}
+
+QString TElRowsGrid::Text(TTreeNode *Node, int Column) const
+{
+    if (!Node || Column < 0 || Column >= fColumns.size())
+        return QString();
+    const TElGridColumn &c = fColumns[Column];
+    const QVariantMap row = fRows.value(Node);
+    const QVariant v = row.value(QLatin1String(c.Field));
+    switch (c.Kind) {
+    case TElColKind::Text: return v.toString();
+    case TElColKind::Number: {
+        if (v.isNull())
+            return QString();
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && v.typeId() != QMetaType::QString ? QLocale().toString(d, 'g', 15) : v.toString();
+    }
+    case TElColKind::Integer: return v.isNull() ? QString() : QString::number(v.toInt());
+    case TElColKind::Date: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    case TElColKind::DateTime: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    case TElColKind::Mark: return v.toBool() ? QStringLiteral("+") : QString();
+    case TElColKind::Custom: return c.Text ? c.Text(row) : v.toString();
+    }
+    return QString();
+}
+
+int TElRowsGrid::Compare(TTreeNode *A, TTreeNode *B, int Column) const
+{
+    if (Column < 0 || Column >= fColumns.size())
+        return 0;
+    const TElGridColumn &c = fColumns[Column];
+    const QVariant a = fRows.value(A).value(QLatin1String(c.Field)), b = fRows.value(B).value(QLatin1String(c.Field));
+    const auto dateKey = [](const QVariant &v) { return ElDateIsEmpty(v) ? -INFINITY : double(v.toDateTime().toMSecsSinceEpoch()); };
+    switch (c.Kind) {
+    case TElColKind::Text: return CompareStrValues(Text(A, Column), Text(B, Column));
+    case TElColKind::Number: {
+        // Numbers in numeric order (a text length too when it reads as one), else as text.
+        bool okA = false, okB = false;
+        const QString ta = Text(A, Column), tb = Text(B, Column);
+        const double da = QLocale().toDouble(ta, &okA), db = QLocale().toDouble(tb, &okB);
+        return okA && okB ? CompareFloatValues(da, db) : CompareStrValues(ta, tb);
+    }
+    case TElColKind::Integer:
+    case TElColKind::Custom: return CompareIntValues(a.toInt(), b.toInt());
+    case TElColKind::Date:
+    case TElColKind::DateTime: return CompareFloatValues(dateKey(a), dateKey(b));
+    case TElColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
+    }
+    return 0;
+}
+
+namespace {
+
+// One journal of the card: columns, the add hint, the list and delete calls.
+struct TElJournalDef
+{
+    QVector<TElGridColumn> Columns;
+    const char *AddHint;
+    // The list call's method and arguments for the owner.
+    std::function<std::pair<QString, QVector<TServerArg>>(const TElOwner &)> List;
+    std::function<std::pair<QString, QVector<TServerArg>>(const TElOwner &, const QVariantMap &Row)> Delete;
+};
+
+int ObjectOf(const TElOwner &o)
+{
+    return o.IdObject > 0 ? o.IdObject : CurrentObjectId();
+}
+
+// The five-argument journals: Method (Id, IdParent, IdSchem, IdObject, Mode).
+TElJournalDef Plain(const char *Method, QVector<TElGridColumn> Columns)
+{
+    const QString m = QLatin1String(Method);
+    return {std::move(Columns), "Добавить новую запись",
+            [m](const TElOwner &o) { return std::pair{m, QVector<TServerArg>{0, o.IdParent, o.IdSchem, ObjectOf(o), 0}}; },
+            [m](const TElOwner &o, const QVariantMap &r) {
+                return std::pair{m, QVector<TServerArg>{r.value(QStringLiteral("Id")).toInt(), o.IdParent, o.IdSchem, ObjectOf(o), 3}};
+            }};
+}
+
+// The journals of an owner; substations and lines differ in their repair modes.
+const TElJournalDef &JournalDef(TElJournal J, bool Line)
+{
+    using K = TElColKind;
+    static const auto remonts = [](bool line) {
+        const int base = line ? 10 : 20;
+        return TElJournalDef{
+            {{"Тип", "Tip", K::Custom, 70,
+              [](const QVariantMap &r) {
+                  const int t = r.value(QStringLiteral("Tip")).toInt();
+                  return t == 0 ? QStringLiteral("Ремонт") : t == 1 ? QStringLiteral("ТО") : QString();
+              }},
+             {"Дата", "aDate", K::Date, 90},
+             {"Вид", "Vid", K::Custom, 160, [](const QVariantMap &r) { return r.value(QStringLiteral("VidCap")).toString(); }},
+             {"Исполнил", "Executor", K::Text, 120},
+             {"Описание", "Info", K::Text, 200}},
+            "Добавить новую запись по ремонту",
+            [base](const TElOwner &o) { return std::pair{QStringLiteral("EL_Passp_Remonts"), QVector<TServerArg>{0, o.IdParent, base}}; },
+            [base](const TElOwner &o, const QVariantMap &r) {
+                return std::pair{QStringLiteral("EL_Passp_Remonts"), QVector<TServerArg>{r.value(QStringLiteral("Id")).toInt(), o.IdParent, base + 3}};
+            }};
+    };
+    static const TElJournalDef lineRemonts = remonts(true), tpRemonts = remonts(false);
+    static const TElJournalDef defects = Plain("EL_Passp_Defects", {{"Дефект", "Defect", K::Text, 150},
+                                                                    {"Дата обнаружения", "DateOpen", K::Date, 100},
+                                                                    {"Дата устранения", "DateClose", K::Date, 100},
+                                                                    {"Исполнил", "Executor", K::Text, 120},
+                                                                    {"Описание", "Info", K::Text, 200}});
+    static const TElJournalDef switches = Plain("EL_Passp_Switches", {{"Дата/время отключения", "DateOff", K::DateTime, 120},
+                                                                      {"Дата/время включения", "DateOn", K::DateTime, 120},
+                                                                      {"Дата/время подачи напряжения", "DateU", K::DateTime, 120},
+                                                                      {"Признак АПВ", "APV", K::Mark, 70},
+                                                                      {"Признак АВР", "AVR", K::Mark, 70}});
+    static const TElJournalDef damages = Plain("EL_Passp_Damages", {{"Дата/время обнаружения", "Date", K::DateTime, 120},
+                                                                    {"Дата/время устранения", "DateEnd", K::DateTime, 120},
+                                                                    {"Кто обнаружил/виновник", "Founder", K::Text, 150},
+                                                                    {"Кто устранил", "Executor", K::Text, 150}});
+    static const TElJournalDef tests = [] {
+        TElJournalDef d = Plain("EL_Passp_Tests", {{"Тип", "TipCap", K::Text, 220},
+                                                   {"Дата", "aDate", K::Date, 90},
+                                                   {"Провел", "Executor", K::Text, 120},
+                                                   {"Составил", "Prepare", K::Text, 120},
+                                                   {"Заключение", "Info", K::Text, 200}});
+        d.Columns[0].Kind = K::Text;
+        d.List = [](const TElOwner &o) {
+            return std::pair{QStringLiteral("EL_Passp_Tests"), QVector<TServerArg>{0, o.IdParent, o.IdSchem, ObjectOf(o), 0, 0}};
+        };
+        d.Delete = [](const TElOwner &o, const QVariantMap &r) {
+            return std::pair{QStringLiteral("EL_Passp_Tests"),
+                             QVector<TServerArg>{r.value(QStringLiteral("Id")).toInt(), o.IdParent, o.IdSchem, ObjectOf(o),
+                                                 r.value(QStringLiteral("Tip")).toInt(), 3}};
+        };
+        return d;
+    }();
+    switch (J) {
+    case TElJournal::Remonts: return Line ? lineRemonts : tpRemonts;
+    case TElJournal::Defects: return defects;
+    case TElJournal::Switches: return switches;
+    case TElJournal::Damages: return damages;
+    case TElJournal::Tests: return tests;
+    }
+    return defects;
+}
+
+} // namespace
+
+TElJournalGrid::TElJournalGrid(QWidget *Parent, TElJournal Journal, const TElOwner &Owner)
+    : QWidget(Parent), fJournal(Journal), fOwner(Owner)
+{
+    const TElJournalDef &def = JournalDef(Journal, Owner.IdSchem == -1);
+    Grid = new TTreeGrid(this);
+    Grid->setObjectName(QStringLiteral("JournalVST"));
+    fRows = new TElRowsGrid(Grid, def.Columns, QColor(198, 211, 239));
+    AddBtn = new QPushButton(QStringLiteral("Добавить"), this);
+    AddBtn->setObjectName(QStringLiteral("AddBtn"));
+    AddBtn->setToolTip(QString::fromUtf8(def.AddHint));
+    EditBtn = new QPushButton(QStringLiteral("Редактировать"), this);
+    EditBtn->setObjectName(QStringLiteral("EditBtn"));
+    EditBtn->setToolTip(QStringLiteral("Редактировать текущую запись"));
+    DelBtn = new QPushButton(QStringLiteral("Удалить"), this);
+    DelBtn->setObjectName(QStringLiteral("DelBtn"));
+    DelBtn->setToolTip(QStringLiteral("Удалить текущую запись"));
+    for (QPushButton *b : {AddBtn, EditBtn, DelBtn})
+        b->setAutoDefault(false);
+    connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(Grid, 1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(AddBtn);
+    row->addWidget(EditBtn);
+    row->addWidget(DelBtn);
+    row->addStretch();
+    v->addLayout(row);
+}
+
+TElJournalGrid::~TElJournalGrid()
+{
+    delete fRows;
+}
+
+void TElJournalGrid::Load()
+{
+    if (fOwner.IdParent <= 0)
+        return;
+    const TElJournalDef &def = JournalDef(fJournal, fOwner.IdSchem == -1);
+    const auto [method, args] = def.List(fOwner);
+    TWaitScope wait;
+    TClientDataSet &set = DM->cdsSpisok;
+    set.Close();
+    TCloseOnExit closer{set};
+    DM->AppServer(method, args);
+    set.Open();
+    if (fJournal == TElJournal::Tests)
+        fRows->Fill(set, [](QVariantMap &r) { r.insert(QStringLiteral("TipCap"), TestKindCaption(r.value(QStringLiteral("Tip")).toInt())); });
+    else
+        fRows->Fill(set);
+}
+
+TElRecordDialog *TElJournalGrid::MakeDialog(QWidget *Parent, TElJournal Journal, const TElOwner &Owner, int Id)
+{
+    TElRecordDialog *d = nullptr;
+    switch (Journal) {
+    case TElJournal::Remonts:
+        d = Owner.IdSchem == -1 ? new TEl_EditRemontELineForm(Parent) : new TEl_EditRemontForm(Parent);
+        break;
+    case TElJournal::Defects: d = new TEl_EditDefectForm(Parent); break;
+    case TElJournal::Switches: d = new TEl_EditSwitchForm(Parent); break;
+    case TElJournal::Damages: d = new TEl_EditDamageForm(Parent); break;
+    case TElJournal::Tests: {
+        auto *t = new TEl_EditTestForm(Parent);
+        t->SetObjType(Owner.ObjType);
+        d = t;
+        break;
+    }
+    }
+    d->IdParent = Owner.IdParent;
+    d->IdSchem = Owner.IdSchem;
+    d->IdObject = Owner.IdObject;
+    d->Id = Id;
+    return d;
+}
+
+void TElJournalGrid::RunDialog(int Id)
+{
+    std::unique_ptr<TElRecordDialog> d(MakeDialog(this, fJournal, fOwner, Id));
+    if (d->exec() == 1)
+        Load();
+}
+
+void TElJournalGrid::AddBtnClick()
+{
+    RunDialog(0);
+}
+
+void TElJournalGrid::EditBtnClick()
+{
+    if (TTreeNode *n = Grid->FocusedNode())
+        RunDialog(n->Id);
+}
+
+void TElJournalGrid::DelBtnClick()
+{
+    TTreeNode *n = Grid->FocusedNode();
+    if (!n || !ShowRequest(QStringLiteral("Удалить выбранную запись?"), true, true))
+        return;
+    const auto [method, args] = JournalDef(fJournal, fOwner.IdSchem == -1).Delete(fOwner, fRows->Row(n));
+    DM->AppServer(method, args);
+    fRows->Remove(n);
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Wires the main window's "Электролинии" (acElectroAirLines) to the lines window.
+void InstallElectricLines();
