@@ -82,6 +82,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_TK_Datas", "Dat_Perem_Gidr", "Dat_Schetchik_Tehn", "Dat_HydroKolodec_Main", "Dat_RegDH_Params",
             "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor",
             "Dat_Uch_DrainParams",
+            // the electric input-data tables
+            "Dat_ELECTRO_TP", "Dat_ELECTRO_Opora", "Dat_ELECTRO_Mufta", "Dat_ELECTRO_KabTruba", "Dat_ELECTRO_ComApp", "Dat_ELECTRO_VRU",
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
@@ -164,6 +166,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
+            SeedDemoElectricTables(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -74,16 +74,14 @@ public:
         std::lock_guard lock(fCallCountsMutex);
         return fCalcCalls;
     }
-    void LogCalcCall(const QString &Method, const QVariantList &Args)
+    void LogCalcCall(const QString &Method, const QVariantList &Args) { LogCall(fCalcCalls, Method, Args); }
+    // The same log of the input-data tables' reads and saves (SourceDat, SourceUchDat, CTPDat).
+    QStringList InputCalls() const
     {
-        QStringList parts{Method};
-        for (const QVariant &a : Args)
-            parts << a.toString().left(1000);
         std::lock_guard lock(fCallCountsMutex);
-        fCalcCalls << parts.join(QLatin1Char('|'));
-        if (fCalcCalls.size() > 100)
-            fCalcCalls.removeFirst();
+        return fInputCalls;
     }
+    void LogInputCall(const QString &Method, const QVariantList &Args) { LogCall(fInputCalls, Method, Args); }
     LoginGate &Logins() { return *fLogins; }
     // Milliseconds on the server's monotonic clock (session deadlines).
     qint64 Now() const { return fClock.elapsed(); }
@@ -150,6 +148,17 @@ private:
     MethodRegistry fMethods;
     QHash<QString, int> fCallCounts;
     QStringList fCalcCalls;
+    QStringList fInputCalls;
+    void LogCall(QStringList &Log, const QString &Method, const QVariantList &Args)
+    {
+        QStringList parts{Method};
+        for (const QVariant &a : Args)
+            parts << a.toString().left(1000);
+        std::lock_guard lock(fCallCountsMutex);
+        Log << parts.join(QLatin1Char('|'));
+        if (Log.size() > 100)
+            Log.removeFirst();
+    }
     mutable std::mutex fCallCountsMutex;
     std::unique_ptr<LoginGate> fLogins;
     QTcpServer fServer;

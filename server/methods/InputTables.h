@@ -10,3 +10,7 @@ void SeedDemoInputTables(SqlDb &db, int idObject);
 // The materials and diameter records of the demo water and drainage pipes (after the pipe cards'
 // book of materials is seeded).
 void SeedDemoPipeTables(SqlDb &db, int idObject);
+// The demo values of the electric point elements' input tables: a second substation, a switching
+// device and a switchgear (ids 9210-9212), the substations' loads (after the internal schemes are
+// seeded: a substation with a scheme says so).
+void SeedDemoElectricTables(SqlDb &db, int idObject);

@@ -514,6 +514,56 @@ void SeedDemoInputTables(SqlDb &db, int idObject)
             {idObject});
 }
 
+void SeedDemoElectricTables(SqlDb &db, int idObject)
+{
+    // drawn where an element of the electric network already stands
+    const struct
+    {
+        int id, tip;
+        const char *cod, *shapeOf;
+    } added[] = {{9210, 301, "ТП-2", "ТП-1"}, {9211, 306, "QS-1", "Оп-1"}, {9212, 307, "ВРУ-1", "М-1"}};
+    for (const auto &e : added)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, Cod, Shape, XMin, XMax, YMin, YMax) "
+                               "SELECT IdObject, ?, ?, IdKontur, IdLayer, IdNetwork, ?, Shape, XMin, XMax, YMin, YMax FROM Schem "
+                               "WHERE IdObject = ? AND Cod = ? AND IdNetwork = 6"),
+                {e.id, e.tip, QString::fromUtf8(e.cod), idObject, QString::fromUtf8(e.shapeOf)});
+    const QVariant org = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM spr_Organizations"));
+    const auto each = [&](const char *table, int tip) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = %2")
+                    .arg(QString::fromLatin1(table))
+                    .arg(tip),
+                {idObject});
+    };
+    each("EL_TPInfo", 301);
+    db.Exec(QStringLiteral("UPDATE EL_TPInfo SET Prin = ?2, Tip = 'КТП 10/0,4', Rayon = 'Северный', InventNubmer = 'ИН-' || Id, GodM = 1998, "
+                           "GodE = 1999, LoadPercent = CASE Id WHEN 9210 THEN 45 ELSE 62.5 END, DateLastRemont = '2021-05-20T00:00:00.000', "
+                           "Ip = CASE Id WHEN 9210 THEN 180.5 ELSE 410 END, Iq = CASE Id WHEN 9210 THEN 72.3 ELSE 160 END, "
+                           "HasSchem = EXISTS (SELECT 1 FROM ElemSchems s WHERE s.IdObject = EL_TPInfo.IdObject AND s.IdElem = EL_TPInfo.Id) "
+                           "WHERE IdObject = ?1"),
+            {idObject, org});
+    each("EL_OporaInfo", 303);
+    db.Exec(QStringLiteral("UPDATE EL_OporaInfo SET Tip = CASE WHEN Id % 2 = 0 THEN 2 ELSE 0 END, Prin = ?2, TraversQ = 2, TraversType = 'ТМ-1', "
+                           "IsolQ = 6, IsolType = 'ШФ-20', HasDefense = 1, HasVuvod = 0, IsPodveska = 0, DateSetup = '2015-08-01T00:00:00.000', "
+                           "Stoiki = 1 WHERE IdObject = ?1"),
+            {idObject, org});
+    each("EL_MuftaInfo", 304);
+    db.Exec(QStringLiteral("UPDATE EL_MuftaInfo SET Tip = (SELECT MIN(Id) FROM Kabeli), Glubina = 0.9, GiluSost = 1, "
+                           "DateSetup = '2016-04-12T00:00:00.000', Temper = 12, WhoSetup = 'Бригада №2' WHERE IdObject = ?"),
+            {idObject});
+    each("EL_TrubaInfo", 305);
+    db.Exec(QStringLiteral("INSERT INTO EL_Trubu (Caption, Material, Diam) SELECT 'ПНД 110', 'полиэтилен', 110 WHERE NOT EXISTS (SELECT 1 FROM EL_Trubu)"));
+    db.Exec(QStringLiteral("UPDATE EL_TrubaInfo SET Marka = (SELECT MIN(Id) FROM EL_Trubu), Dlina = 300 WHERE IdObject = ?"), {idObject});
+    each("EL_ComAppInfo", 306);
+    db.Exec(QStringLiteral("INSERT INTO ELG_ComAppTypes_Spr (Caption) SELECT 'Разъединитель' WHERE NOT EXISTS (SELECT 1 FROM ELG_ComAppTypes_Spr)"));
+    db.Exec(QStringLiteral("INSERT INTO ELG_ComPrivods_Spr (Caption) SELECT 'Ручной' WHERE NOT EXISTS (SELECT 1 FROM ELG_ComPrivods_Spr)"));
+    db.Exec(QStringLiteral("UPDATE EL_ComAppInfo SET Marka = 'РЛНД-10', State = COALESCE(State, 1), Tip = (SELECT MIN(Id) FROM ELG_ComAppTypes_Spr), "
+                           "Prin = ?2, Unom = 10, Inom = COALESCE(Inom, 400), Ur = 10, Zavod = 'Электроаппарат', YearVupusk = 2012, "
+                           "TipPrivod = (SELECT MIN(Id) FROM ELG_ComPrivods_Spr), DateSetup = '2013-03-01T00:00:00.000' WHERE IdObject = ?1"),
+            {idObject, org});
+    each("EL_VRUInfo", 307);
+    db.Exec(QStringLiteral("UPDATE EL_VRUInfo SET Prin = ?2, KolSec = 2 WHERE IdObject = ?1"), {idObject, org});
+}
+
 void SeedDemoPipeTables(SqlDb &db, int idObject)
 {
     // water pipes of pressure polyethylene, drainage pipes of concrete (materials of their own): a

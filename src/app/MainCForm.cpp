@@ -24,6 +24,7 @@
 #include "shell/dialogs/TipsForm.h"
 #include "shell/dialogs/WaitForm.h"
 #include "app/ribbon/MainActions.h"
+#include "app/ribbon/TableActions.h"
 #include "app/ribbon/RibbonState.h"
 #include "app/settings/ParamsForm.h"
 #include "shell/server/Client.h"
@@ -522,6 +523,7 @@ void TMainCForm::CreateActions()
     });
     WireAction(QStringLiteral("acMsgForm"), [this] { acMsgFormExecute(); });
     WireCalcActions();
+    WireTableActions();
     WireAction(QStringLiteral("acBookmarks"), [this] { acBookmarksExecute(); });
     WireAction(QStringLiteral("acHelpShow"), [this] { acHelpShowExecute(); });
     WireAction(QStringLiteral("acInfoObjMode"), [this] { acInfoObjModeExecute(); });
@@ -564,6 +566,17 @@ void TMainCForm::BuildRibbon()
         TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QString::fromUtf8(tab)));
         return p ? p->Group(QString::fromUtf8(key)) : nullptr;
     };
+    // drop-downs nested in drop-downs carry their list as the action's menu
+    for (const TRibbonSubMenuDef &m : RibbonSubMenus()) {
+        QAction *a = Action(QString::fromLatin1(m.Action));
+        if (!a)
+            continue;
+        auto *menu = new QMenu(this);
+        for (const QString &n : QString::fromLatin1(m.Items).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (QAction *x = Action(n))
+                menu->addAction(x);
+        a->setMenu(menu);
+    }
     for (const TRibbonItemDef &it : MainRibbonItems()) {
         TRibbonGroup *g = group(it.Tab, it.Group);
         QAction *a = Action(QString::fromLatin1(it.Action));

@@ -174,6 +174,12 @@ public:
     // Calculation commands (MainCFormCalc.cpp): the requests by the active network's kind, the
     // schedule window, the design-temperature toggle.
     void WireCalcActions();
+    // The table commands: each opens its window through its class's maker (`WindowMakers`);
+    // one without a maker keeps the module's hint and stays greyed.
+    void WireTableActions();
+    // Opens (or brings forward) the window of a table command for the active network's base;
+    // nothing for a base the command does not serve or a class without a maker.
+    void OpenTableWindow(const QString &Action);
     void acDoRaschetExecute(int Mode);
     void acTempRezhimExecute();
     void acSetCalcTemperExecute();

@@ -415,22 +415,19 @@ void RunRaschetTeplo(int Mode, int TeploKoefID)
 
 void InstallCalc()
 {
-    // The input-data windows of point elements, one per table type.
-    const std::pair<const char *, int> sourceDat[] = {
-        {"acSource_TK", 103},        {"acSource_Usel", 104},     {"acSource_Zad", 110},      {"acSource_Regul", 111},
-        {"acSource_Shaib", 112},     {"acSource_Peremuchka", 113}, {"acSource_Schetchik", 114}, {"acSource_Wells", 115},
-        {"acSource_RegulDH", 117},   {"acSource_PNS", 173},      {"acSource_DrainWells", 1101}, {"acSource_DrSeeWells", 1103}};
-    for (const auto &[action, code] : sourceDat)
-        MainHooks.Actions.insert(QString::fromLatin1(action), [code = code] { TSourceDatForm::Open(code); });
-    // The pipe windows: the table of the active network's kind.
-    MainHooks.Actions.insert(QStringLiteral("acSource_Uch"), [] { TSourceUchForm::OpenForNetwork(); });
-    MainHooks.Actions.insert(QStringLiteral("acSource_DrainUch"), [] { TSourceDrainUchForm::Open(); });
-    MainHooks.Actions.insert(QStringLiteral("acSource_CTP"), [] { TSourceCTPForm::Open(); });
-    // the drop-downs only open their lists
-    MainHooks.Actions.insert(QStringLiteral("acSource_PipesMenu"), [] {});
-    MainHooks.Actions.insert(QStringLiteral("acSource_IstMenu"), [] {});
-    for (const char *menu : {"acRes_PipesMenu", "acRes_PotrMenu", "acRes_DrosMenu"})
-        MainHooks.Actions.insert(QString::fromLatin1(menu), [] {});
+    // The input-data windows: the main window's table commands create them by class name, set
+    // the table type of a new one and fill it.
+    const auto fill = [](QWidget *Form, int TableType, int) {
+        if (auto *f = qobject_cast<TSourceDatForm *>(Form)) {
+            f->SetTableType(TableType);
+            f->FillGrid();
+        }
+    };
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceDatForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceDatForm(Owner); }, fill});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceUchForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceUchForm(Owner); }, fill});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceDrainUchForm"),
+                                  {[](QWidget *Owner) -> QWidget * { return new TSourceDrainUchForm(Owner); }, fill});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceCTPForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceCTPForm(Owner); }, fill});
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;
     CalcLinks.RunRaschetDrain = RunRaschetDrain;

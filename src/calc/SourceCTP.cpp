@@ -22,16 +22,6 @@ TSourceCTPForm::TSourceCTPForm(QWidget *Owner) : TSourceDatForm(Owner)
     SelAllObjects->setToolTip(QStringLiteral("Выделить отмеченные записи на схеме"));
 }
 
-void TSourceCTPForm::Open()
-{
-    if (!MainServices.OpenMDIForm)
-        return;
-    QWidget *w = MainServices.OpenMDIForm(QStringLiteral("SourceCTPForm_700"), [](QWidget *Owner) -> QWidget * { return new TSourceCTPForm(Owner); });
-    if (auto *f = qobject_cast<TSourceCTPForm *>(w)) {
-        f->SetTableType(700);
-        f->FillGrid();
-    }
-}
 
 void TSourceCTPForm::FillGrid()
 {

@@ -8,8 +8,6 @@ class TSourceCTPForm : public TSourceDatForm
     Q_OBJECT
 public:
     explicit TSourceCTPForm(QWidget *Owner = nullptr);
-    // "Характеристики": the window "SourceCTPForm_700".
-    static void Open();
 
     void FillGrid() override;
     // The period's date as taken at the last fill ("yyyy-MM-dd"), sent with every read and save.

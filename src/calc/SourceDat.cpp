@@ -499,11 +499,10 @@ void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
                 if (!r || r->isKont || !r->isSel || size_t(Column) >= r->Values.size() || r->Values[size_t(Column)]->Access != 2)
                     continue;
                 fSaveNode = n;
+                // a refused row keeps its own value (only the edited row took the new one)
                 if (SaveRow(*r, Column, *NewVal)) {
                     r->Values[size_t(Column)]->CopyValue(*NewVal);
                     editedSaved = editedSaved || r == edited;
-                } else if (before) {
-                    r->Values[size_t(Column)]->CopyValue(*before);
                 }
             }
             // the edited row, unchecked or refused, shows what is stored
@@ -603,14 +602,3 @@ QString TSourceDatForm::PrintTitle() const { return QStringLiteral("Исходн
 
 void TSourceDatForm::ExcelBtnClick() { ExportGridToExcel(*IshVST, ColArray, false); }
 
-void TSourceDatForm::Open(int TableType)
-{
-    if (!MainServices.OpenMDIForm)
-        return;
-    QWidget *w = MainServices.OpenMDIForm(QStringLiteral("SourceDatForm_%1").arg(TableType),
-                                          [](QWidget *Owner) -> QWidget * { return new TSourceDatForm(Owner); });
-    if (auto *f = qobject_cast<TSourceDatForm *>(w)) {
-        f->SetTableType(TableType);
-        f->FillGrid();
-    }
-}

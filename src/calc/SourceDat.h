@@ -26,9 +26,6 @@ public:
     TSourceDatForm(const TSourceDatForm &) = delete;
     TSourceDatForm &operator=(const TSourceDatForm &) = delete;
 
-    // Opens (or brings forward) the window of a table type under "SourceDatForm_<code>"; a new
-    // window gets its type and is filled.
-    static void Open(int TableType);
 
     // The table type: the column set, the caption, the header and the search columns.
     void SetTableType(int Value);

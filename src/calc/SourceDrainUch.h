@@ -8,6 +8,4 @@ class TSourceDrainUchForm : public TSourceUchForm
     Q_OBJECT
 public:
     explicit TSourceDrainUchForm(QWidget *Owner = nullptr);
-    // "Трубопроводы" of the drainage tab: table 202 under "SourceDrainUchForm_202".
-    static void Open();
 };

@@ -35,28 +35,7 @@ TSourceUchForm::TSourceUchForm(QWidget *Owner) : TSourceDatForm(Owner)
     SBarPanel1->setText(QStringLiteral("Тип участка"));
 }
 
-void TSourceUchForm::OpenForNetwork()
-{
-    if (!ObjectsManadger)
-        return;
-    const int base = ObjectsManadger->ActiveNetwork.Base;
-    if (base == 0 || base == 1)
-        Open(200);
-    else if (base == 2)
-        Open(201);
-}
 
-void TSourceUchForm::Open(int TableType)
-{
-    if (!MainServices.OpenMDIForm)
-        return;
-    QWidget *w = MainServices.OpenMDIForm(QStringLiteral("SourceUchForm_%1").arg(TableType),
-                                          [](QWidget *Owner) -> QWidget * { return new TSourceUchForm(Owner); });
-    if (auto *f = qobject_cast<TSourceUchForm *>(w)) {
-        f->SetTableType(TableType);
-        f->FillGrid();
-    }
-}
 
 void TSourceUchForm::FillGrid()
 {

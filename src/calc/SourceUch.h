@@ -11,10 +11,6 @@ class TSourceUchForm : public TSourceDatForm
 public:
     explicit TSourceUchForm(QWidget *Owner = nullptr);
 
-    // "Гидравлика": table 200 on a heating network, 201 on a water network, nothing otherwise.
-    static void OpenForNetwork();
-    // Opens (or brings forward) the window of a pipe table under "SourceUchForm_<code>".
-    static void Open(int TableType);
 
     void FillGrid() override;
     void AddDataSetRows(TClientDataSet &ds, TTreeNode *Group) override;

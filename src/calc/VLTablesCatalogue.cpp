@@ -400,6 +400,107 @@ void InspectionWells(TColsArr &cols)
     b.List("Люк", "Luk", "Dat_DrSeeWell_Tehn", {"тяжелый", "легкий"});
 }
 
+// Electric point elements: the name from the element's record, then the table's own columns
+// under one key.
+void Substations(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_TP";
+    TColsBuilder b(cols, QStringLiteral("ElG_TP_Table"));
+    b.Name("Наименование");
+    b.Link("Принадлежность", "Prin", key, "PrinCap", TLinkList::Organizations);
+    b.Add("Тип", "Tip", TFType::tpString, key).ColWidth = 160;
+    b.Add("Район", "Rayon", TFType::tpString, key).ColWidth = 160;
+    b.Add("Инвент. номер", "InventNubmer", TFType::tpString, key).ColWidth = 160;
+    b.Add("Год монтажа", "GodM", TFType::tpInt, key);
+    b.Add("Год начала эксплуатации", "GodE", TFType::tpInt, key);
+    b.Add("Процент загрузки", "LoadPercent", TFType::tpFloat, key);
+    b.Add("Дата капремонта", "DateLastRemont", TFType::tpDate, key);
+    b.Add("Дата след. капремонта", "DateNextRemont", TFType::tpDate, key);
+    b.Add("Дата ликвидации", "DateDestroy", TFType::tpDate, key);
+    b.Add("Присутствует схема", "HasSchem", TFType::tpBool, "read");
+    b.Add("Нагрузка (активная), А", "Ip", TFType::tpFloat, "read").inParent = true;
+    b.Add("Нагрузка (реактивная), А", "Iq", TFType::tpFloat, "read").inParent = true;
+}
+
+void Supports(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_Opora";
+    TColsBuilder b(cols, QStringLiteral("ElG_Opora_Table"));
+    b.Name("Наименование");
+    b.List("Тип", "Tip", key, {"промежуточная", "концевая", "анкерная", "угловая"});
+    b.Link("Материал", "Material", key, "MatCap", TLinkList::MaterialsOpora);
+    b.Link("Принадлежность", "Prin", key, "PrinCap", TLinkList::Organizations);
+    b.Add("Траверсы количество", "TraversQ", TFType::tpInt, key);
+    b.Add("Траверсы тип", "TraversType", TFType::tpString, key).ColWidth = 160;
+    b.Add("Изоляторы количество", "IsolQ", TFType::tpInt, key);
+    b.Add("Изоляторы тип", "IsolType", TFType::tpString, key).ColWidth = 160;
+    b.Add("Грозозащита", "HasDefense", TFType::tpBool, key);
+    b.Add("Заземляющий спуск", "HasVuvod", TFType::tpBool, key);
+    b.Add("Совместная подвеска", "IsPodveska", TFType::tpBool, key);
+    b.Add("Дата установки", "DateSetup", TFType::tpDate, key);
+    b.Add("Количество стоек", "Stoiki", TFType::tpInt, key);
+    b.Add("Долгота", "Lon", TFType::tpFloat, key);
+    b.Add("Широта", "Lat", TFType::tpFloat, key);
+}
+
+void Couplings(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_Mufta";
+    TColsBuilder b(cols, QStringLiteral("ElG_Mufta_Table"));
+    b.Name("Наименование");
+    b.Link("Марка", "Tip", key, "MarkaCap", TLinkList::Kabeli);
+    b.Add("Глубина залегания, м", "Glubina", TFType::tpFloat, key);
+    b.List("Состояние жил концевых муфт", "GiluSost", key, {"отсоединены", "подсоединены", "закорочены"});
+    b.Add("Дата монтажа", "DateSetup", TFType::tpDate, key);
+    b.Add("Темпер воздуха (монтаж)", "Temper", TFType::tpFloat, key);
+    b.Add("Монтаж произвел", "WhoSetup", TFType::tpString, key).ColWidth = 160;
+    b.Add("Место установки", "Place", TFType::tpString, key).ColWidth = 160;
+    b.Add("Причина установки", "ReasonSetup", TFType::tpString, key).ColWidth = 160;
+}
+
+void CableDucts(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_KabTruba";
+    TColsBuilder b(cols, QStringLiteral("ElG_Truba_Table"));
+    b.Name("Наименование");
+    b.Link("Марка", "Marka", key, "MarkaCap", TLinkList::Trubu);
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, key).inParent = true;
+}
+
+void SwitchingDevices(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_ComApp";
+    TColsBuilder b(cols, QStringLiteral("ELG_ComApparat_Table"));
+    b.Name("Наименование");
+    b.Add("Марка", "Marka", TFType::tpString, key).ColWidth = 160;
+    b.Add("Включен", "IsSwitch", TFType::tpBool, key);
+    b.Link("Тип", "Tip", key, "TipCap", TLinkList::ComAppTypes);
+    b.Link("Принадлежность", "Prin", key, "PrinCap", TLinkList::Organizations);
+    b.Add("Uн, кВ", "Unom", TFType::tpFloat, key);
+    b.Add("Iн, A", "Inom", TFType::tpFloat, key);
+    b.Add("Uрабочее, кВ", "Ur", TFType::tpFloat, key);
+    b.Add("Iдинам., A", "Idin", TFType::tpFloat, key);
+    b.Add("Iкз, A", "Ikz", TFType::tpFloat, key);
+    b.Add("Завод изготовитель", "Zavod", TFType::tpString, key).ColWidth = 160;
+    b.Add("Заводской номер", "ZavNumber", TFType::tpString, key).ColWidth = 160;
+    b.Add("Год выпуска", "YearVupusk", TFType::tpInt, key);
+    b.Link("Тип привода", "TipPrivod", key, "PrivodCap", TLinkList::ComPrivods);
+    b.Add("Дата установки", "DateSetup", TFType::tpDate, key);
+    b.Add("Дата демонтажа", "DateDemontag", TFType::tpDate, key);
+    b.Add("Дата посл. ремонта", "DateRemont", TFType::tpDate, key);
+    b.Add("Дата посл. испытания", "DateTest", TFType::tpDate, key);
+    b.Add("Исполнитель", "Executor", TFType::tpString, key).ColWidth = 160;
+}
+
+void Switchgear(TColsArr &cols)
+{
+    const char *key = "Dat_ELECTRO_VRU";
+    TColsBuilder b(cols, QStringLiteral("ELG_VRU_Table"));
+    b.Name("Наименование");
+    b.Link("Принадлежность", "Prin", key, "PrinCap", TLinkList::Organizations);
+    b.Add("Количество секций", "KolSec", TFType::tpInt, key);
+}
+
 void Sources(TColsArr &cols)
 {
     TColsBuilder b(cols, QStringLiteral("IstokTempGraph"));
@@ -561,6 +662,12 @@ void SetVLTableType(int TableType, TColsArr &Cols)
     case 117: DiffRegulators(Cols); break;
     case 173: PumpingStations(Cols); break;
     case 700: Sources(Cols); break;
+    case 301: Substations(Cols); break;
+    case 303: Supports(Cols); break;
+    case 304: Couplings(Cols); break;
+    case 305: CableDucts(Cols); break;
+    case 306: SwitchingDevices(Cols); break;
+    case 307: Switchgear(Cols); break;
     case 100: HeatingLaying(Cols); break;
     case 200: HeatingHydraulics(Cols); break;
     case 201: OneLinePipes(Cols, false); break;

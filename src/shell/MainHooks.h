@@ -103,6 +103,17 @@ struct TMainHooks
     // stays disabled.
     QHash<QString, Proc> Actions;
 
+    // Makers of the table windows the main window's table commands open, by class name
+    // (`TSourceDatForm` ...): Create builds the window owned by Owner; Fill, for a window just
+    // created, sets its table type and owner element type and fills it (empty: nothing to fill).
+    // A command whose class has no maker stays greyed with the hint of the module bringing it.
+    struct TWindowMaker
+    {
+        std::function<QWidget *(QWidget *Owner)> Create;
+        std::function<void(QWidget *Form, int TableType, int ParentType)> Fill;
+    };
+    QHash<QString, TWindowMaker> WindowMakers;
+
     // The marker symbol dialog ("Выберите символ") over Owner, preset to a symbol id (0 none):
     // the chosen symbol's id, 0 when cancelled. Filled by the symbol dialogs.
     std::function<int(QWidget *Owner, int SymbolId)> SelectMarkerSymbol;

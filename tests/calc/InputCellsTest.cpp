@@ -5,6 +5,8 @@
 #include "UserTalk.h"
 #include "calc/VLTables.h"
 #include "calc/VLTablesCatalogue.h"
+#include "calc/SourceDat.h"
+#include "calc/VLTablesGrid.h"
 #include "cards/common/MeterResistance.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
@@ -12,7 +14,11 @@
 #include "shell/ArmSwitchEvent.h"
 #include "shell/access/AccRules.h"
 #include "shell/settings/VLSettings.h"
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocale>
+#include <QMenu>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -530,4 +536,180 @@ TEST_F(InputCells, PipeColumnSetsWithTheirDiameterKinds)
     ParamSet.Tables.IspDiam = 5;
     SetVLTableType(200, cols);
     EXPECT_EQ(cols[5].FieldCap, QString());
+}
+
+// The electric point tables as the catalogue gives them: header, kind and key of every column
+// ("r" read, "K" the table's key), the lists with positions from 0, the link lists, and a user
+// who may only read the switching devices' key sees all their columns and may change none.
+TEST_F(InputCells, ElectricPointColumnSets)
+{
+    GiveRules({QStringLiteral("Dat_ELECTRO_TP"), QStringLiteral("Dat_ELECTRO_Opora"), QStringLiteral("Dat_ELECTRO_Mufta"),
+               QStringLiteral("Dat_ELECTRO_KabTruba"), QStringLiteral("Dat_ELECTRO_VRU")});
+    AccRules.append({QStringLiteral("dat_electro_comapp"), 1, false});
+    std::sort(AccRules.begin(), AccRules.end(), [](const TAccRules &a, const TAccRules &b) { return a.RuleName < b.RuleName; });
+    struct Set
+    {
+        int code;
+        const char *table, *key;
+        const char *columns; // "header:kind:key" separated by '|'
+    };
+    const Set sets[] = {
+        {301, "ElG_TP_Table", "Dat_ELECTRO_TP",
+         "Наименование:S:r|Принадлежность:L:K|Тип:S:K|Район:S:K|Инвент. номер:S:K|Год монтажа:I:K|Год начала эксплуатации:I:K|"
+         "Процент загрузки:F:K|Дата капремонта:D:K|Дата след. капремонта:D:K|Дата ликвидации:D:K|Присутствует схема:B:r|"
+         "Нагрузка (активная), А:F:r|Нагрузка (реактивная), А:F:r"},
+        {303, "ElG_Opora_Table", "Dat_ELECTRO_Opora",
+         "Наименование:S:r|Тип:A:K|Материал:L:K|Принадлежность:L:K|Траверсы количество:I:K|Траверсы тип:S:K|Изоляторы количество:I:K|"
+         "Изоляторы тип:S:K|Грозозащита:B:K|Заземляющий спуск:B:K|Совместная подвеска:B:K|Дата установки:D:K|Количество стоек:I:K|"
+         "Долгота:F:K|Широта:F:K"},
+        {304, "ElG_Mufta_Table", "Dat_ELECTRO_Mufta",
+         "Наименование:S:r|Марка:L:K|Глубина залегания, м:F:K|Состояние жил концевых муфт:A:K|Дата монтажа:D:K|Темпер воздуха (монтаж):F:K|"
+         "Монтаж произвел:S:K|Место установки:S:K|Причина установки:S:K"},
+        {305, "ElG_Truba_Table", "Dat_ELECTRO_KabTruba", "Наименование:S:r|Марка:L:K|Длина, м:F:K"},
+        {306, "ELG_ComApparat_Table", "Dat_ELECTRO_ComApp",
+         "Наименование:S:r|Марка:S:K|Включен:B:K|Тип:L:K|Принадлежность:L:K|Uн, кВ:F:K|Iн, A:F:K|Uрабочее, кВ:F:K|Iдинам., A:F:K|"
+         "Iкз, A:F:K|Завод изготовитель:S:K|Заводской номер:S:K|Год выпуска:I:K|Тип привода:L:K|Дата установки:D:K|Дата демонтажа:D:K|"
+         "Дата посл. ремонта:D:K|Дата посл. испытания:D:K|Исполнитель:S:K"},
+        {307, "ELG_VRU_Table", "Dat_ELECTRO_VRU", "Наименование:S:r|Принадлежность:L:K|Количество секций:I:K"},
+    };
+    const auto kind = [](TFType t) {
+        switch (t) {
+        case TFType::tpInt: return QStringLiteral("I");
+        case TFType::tpFloat: return QStringLiteral("F");
+        case TFType::tpBool: return QStringLiteral("B");
+        case TFType::tpDate: return QStringLiteral("D");
+        case TFType::tpString: return QStringLiteral("S");
+        case TFType::tpArrStr: return QStringLiteral("A");
+        case TFType::tpLink: return QStringLiteral("L");
+        }
+        return QString();
+    };
+    TColsArr cols;
+    for (const Set &s : sets) {
+        SCOPED_TRACE(s.code);
+        SetVLTableType(s.code, cols);
+        ASSERT_EQ(cols.size(), FindVLTable(s.code)->Columns);
+        QStringList got;
+        for (const TColCapField &c : cols) {
+            const QString key = c.Access == QLatin1String("read") ? QStringLiteral("r") : c.Access == QLatin1String(s.key) ? QStringLiteral("K") : c.Access;
+            got << c.ColCap + u':' + kind(c.fType) + u':' + key;
+            EXPECT_EQ(c.Table, QString::fromLatin1(s.table)) << c.ColCap.toStdString();
+            EXPECT_TRUE(c.isVisible) << c.ColCap.toStdString();
+        }
+        EXPECT_EQ(got.join(u'|'), QString::fromUtf8(s.columns));
+        EXPECT_EQ(cols.first().Field, QStringLiteral("Cod"));
+        EXPECT_TRUE(cols.first().inParent);
+        EXPECT_EQ(cols.first().ColWidth, 160);
+    }
+    // lists store positions from 0
+    SetVLTableType(303, cols);
+    EXPECT_EQ(cols[1].strValues, (QStringList{QStringLiteral("промежуточная"), QStringLiteral("концевая"), QStringLiteral("анкерная"), QStringLiteral("угловая")}));
+    SetVLTableType(304, cols);
+    EXPECT_EQ(cols[3].strValues.indexOf(QStringLiteral("закорочены")), 2);
+    EXPECT_EQ(cols[1].GetLinkQuery(TIshNode(), cols), LinkListSql(TLinkList::Kabeli));
+    SetVLTableType(305, cols);
+    EXPECT_EQ(cols[1].GetLinkQuery(TIshNode(), cols), LinkListSql(TLinkList::Trubu));
+    EXPECT_TRUE(cols[2].inParent);
+    SetVLTableType(301, cols);
+    EXPECT_TRUE(cols[12].inParent && cols[13].inParent);
+    // read rights on the switching devices' key: every column shown, none editable
+    SetVLTableType(306, cols);
+    EXPECT_EQ(cols[13].GetLinkQuery(TIshNode(), cols), LinkListSql(TLinkList::ComPrivods));
+    TIshNode row;
+    row.Values.resize(size_t(cols.size()));
+    for (int i = 0; i < cols.size(); ++i)
+        row.CreateValue(i, cols[i], nullptr);
+    row.UpdateAccess(cols);
+    for (int i = 0; i < cols.size(); ++i) {
+        EXPECT_TRUE(cols[i].isVisible) << i;
+        EXPECT_LT(row.Values[size_t(i)]->Access, 2) << i;
+    }
+}
+
+// "равные" over a link column checks the rows of the same id (a caption alone is not the same
+// link); the column menu lists only the columns whose key the user has a rule for.
+TEST_F(InputCells, EqualLinksCheckTheirRowsAndTheColumnMenuLeavesOutKeysTheUserLacks)
+{
+    GiveRules({QStringLiteral("Dat_A")});
+    TColsArr cols(3);
+    const struct
+    {
+        const char *cap, *field, *key;
+        TFType type;
+    } defs[] = {{"Принадлежность", "Prin", "Dat_A", TFType::tpLink}, {"Длина", "Dlina", "Dat_B", TFType::tpFloat}, {"Тип", "Tip", "Dat_A", TFType::tpString}};
+    for (int i = 0; i < 3; ++i) {
+        cols[i].SetDefault(QStringLiteral("T"));
+        cols[i].ColCap = QString::fromUtf8(defs[i].cap);
+        cols[i].Field = QString::fromLatin1(defs[i].field);
+        cols[i].Access = QString::fromLatin1(defs[i].key);
+        cols[i].fType = defs[i].type;
+    }
+    TIshTree tree;
+    SetGridColumns(tree, cols);
+    const std::pair<int, const char *> links[] = {{5, "Горэнерго"}, {7, "Горэнерго"}, {5, "Горэнерго"}, {0, ""}};
+    QVector<TTreeNode *> nodes;
+    for (const auto &[id, cap] : links) {
+        auto r = std::make_unique<TIshNode>();
+        r->Values.resize(3);
+        for (int i = 0; i < 3; ++i)
+            r->Values[size_t(i)] = TIshValue::Create(cols[i].fType, r.get());
+        auto &link = static_cast<TIshValue_Link &>(*r->Values[0]);
+        link.Value = id;
+        link.CapValue = QString::fromUtf8(cap);
+        r->UpdateAccess(cols);
+        TTreeNode *n = tree.AddRow(nullptr, std::move(r));
+        n->Checkable = true;
+        nodes << n;
+    }
+    tree.setCurrentIndex(tree.IndexOf(nodes[0], 0));
+    EXPECT_EQ(CheckEqualRows(tree, cols), 2);
+    const bool expected[] = {true, false, true, false};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(nodes[i]->Checked, expected[i]) << i;
+        EXPECT_EQ(TIshTree::Row(nodes[i])->isSel, expected[i]) << i;
+    }
+    // no focused element row: nothing changes
+    tree.setCurrentIndex(QModelIndex());
+    EXPECT_EQ(CheckEqualRows(tree, cols), 0);
+    EXPECT_TRUE(nodes[0]->Checked);
+
+    QMenu *menu = ShowColumnsMenu(tree, cols, QPoint(0, 0));
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Принадлежность"), QStringLiteral("Тип")}));
+    // a column switched off in the menu is hidden in the grid
+    menu->actions()[1]->trigger();
+    EXPECT_FALSE(cols[2].isVisible);
+    EXPECT_TRUE(tree.isColumnHidden(2));
+    menu->close();
+}
+
+// The input window's monitor and stay-on-top settings: a monitor of its own makes it a window of
+// its own centred there; a monitor that does not exist leaves it a child; stay-on-top as set.
+TEST_F(InputCells, TheWindowTakesItsMonitorAndStaysOnTopAsSet)
+{
+    const TWindMonitors saved = ParamSet.WindMonitors;
+    const QRect screen = QGuiApplication::screens().first()->geometry();
+    struct Case
+    {
+        int monitor;
+        bool onTop, window;
+    };
+    const Case cases[] = {{0, false, false}, {0, true, false}, {1, false, true}, {1, true, true}, {int(QGuiApplication::screens().size()) + 1, false, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.monitor);
+        ParamSet.WindMonitors.Ish = k.monitor;
+        ParamSet.WindMonitors.stIsh = k.onTop;
+        QWidget owner;
+        auto *w = new TSourceDatForm(&owner);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), k.onTop);
+        EXPECT_EQ(w->isWindow(), k.window);
+        if (k.window) {
+            EXPECT_EQ(w->x(), screen.left() + (screen.width() - w->width()) / 2);
+            EXPECT_EQ(w->y(), screen.top() + (screen.height() - w->height()) / 2);
+        }
+        delete w;
+    }
+    ParamSet.WindMonitors = saved;
 }

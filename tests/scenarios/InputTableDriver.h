@@ -5,6 +5,7 @@
 #include "calc/SourceDat.h"
 #include "calc/VLTablesGrid.h"
 #include "TypeText.h"
+#include "ServerEngine.h"
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -56,4 +57,19 @@ inline bool TypeIntoCell(TSourceDatForm &w, TTreeNode *row, int column, const QS
     QTest::keyClick(e, Qt::Key_Return);
     TScenario::Idle(10);
     return true;
+}
+
+// The arguments of the newest logged call of an input-table method in a mode (its fifth argument
+// for SourceDat, else the fourth), as the stand-in logged them: method first; empty when none.
+inline QStringList LastInputCall(TScenario &s, const char *method, int mode)
+{
+    QStringList calls;
+    s.Server().Run([&](ServerEngine &e) { calls = e.InputCalls(); });
+    const int modeAt = QLatin1String(method) == QLatin1String("SourceDat") ? 5 : 4;
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+        const QStringList call = it->split(QLatin1Char('|'));
+        if (call.size() > modeAt && call[0] == QLatin1String(method) && call[modeAt] == QString::number(mode))
+            return call;
+    }
+    return {};
 }

@@ -32,10 +32,19 @@ namespace {
 
 using Scenario = TScenario;
 
-TSourceDatForm *OpenTable(TScenario &s, const QString &tab, const QString &action, const QString &caption)
+// The table of an action on a tab, the action picked from the drop-down of that caption when one
+// is given.
+TSourceDatForm *OpenTable(TScenario &s, const QString &tab, const QString &action, const QString &caption, const QString &dropDown = {})
 {
-    if (!s.ClickRibbon(tab, action))
-        return nullptr;
+    if (dropDown.isEmpty()) {
+        if (!s.ClickRibbon(tab, action))
+            return nullptr;
+    } else {
+        TMenuDriver menu(action);
+        if (!s.ClickRibbon(tab, dropDown))
+            return nullptr;
+        menu.Wait();
+    }
     TScenario::Idle(20);
     return qobject_cast<TSourceDatForm *>(s.WindowCaptioned(QStringLiteral("Исходные данные - ") + caption));
 }
@@ -81,7 +90,7 @@ QStringList ChangedCells(const QMap<QString, QString> &a, const QMap<QString, QS
 TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     // with a source active the window starts with the part of the network it feeds
     EXPECT_TRUE(w->AreaIstok->isChecked());
@@ -95,7 +104,11 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
     // the totals row is the last one, its caption "ИТОГО:"
     EXPECT_EQ(w->IshVST->Text(w->IshVST->TopNode(w->IshVST->TopCount() - 1), 0), QStringLiteral("ИТОГО:"));
     // a second click only brings the window forward
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры")));
+    {
+        TMenuDriver again(QStringLiteral("Камеры"));
+        ASSERT_TRUE(ClickRibbon(QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры")));
+        again.Wait();
+    }
     Idle(20);
     EXPECT_EQ(form->findChildren<TSourceDatForm *>().size(), 1);
 
@@ -208,6 +221,23 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
             found = found || it->Value == QVariant(3.75);
         EXPECT_TRUE(found) << "the edited length is a number of the sheet";
     }
+    // a name without an extension: the legacy workbook "data.xls", read back by xlrd
+    if (HasSystemPythonModule("xlrd")) {
+        QTemporaryDir dir;
+        AskExcelFileName = [&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("data")); };
+        QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
+        AskExcelFileName = nullptr;
+        ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("data.xls"))));
+        QString error;
+        const auto sheet = ReadBackWorkbook(dir.filePath(QStringLiteral("data.xls")), &error);
+        ASSERT_TRUE(sheet) << error.toStdString();
+        EXPECT_EQ(sheet->value({0, 0}).Value, QVariant(QStringLiteral("Наименование")));
+        EXPECT_EQ(sheet->value({1, 0}).Fill, QStringLiteral("D3E2DD"));
+        bool found = false;
+        for (auto it = sheet->cbegin(); it != sheet->cend(); ++it)
+            found = found || it->Value == QVariant(3.75);
+        EXPECT_TRUE(found) << "the edited length is a number of the sheet";
+    }
     w->close();
 }
 
@@ -215,7 +245,7 @@ TEST_F(Scenario, TheViewerSeesTheChambersReadOnlyAndItsSaveIsRefused)
 {
     ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
         << messages.join(QLatin1Char('|')).toStdString();
-    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const QVector<TTreeNode *> rows = ElementRows(*w);
     ASSERT_FALSE(rows.isEmpty());
@@ -234,7 +264,7 @@ TEST_F(Scenario, TheViewerSeesTheChambersReadOnlyAndItsSaveIsRefused)
 TEST_F(Scenario, TheChambersWindowSaysWhatWentWrongAndKeepsItsTotalsLast)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     QVector<TTreeNode *> rows = ElementRows(*w);
     ASSERT_GE(rows.size(), 2);
@@ -307,7 +337,7 @@ TEST_F(Scenario, TheChambersWindowSaysWhatWentWrongAndKeepsItsTotalsLast)
 TEST_F(Scenario, PrintTheValvesTableToAPdf)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Задвижки"), QStringLiteral("Запорная арматура"));
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Задвижки"), QStringLiteral("Запорная арматура"), QStringLiteral("Камеры"));
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const QVector<TTreeNode *> rows = ElementRows(*w);
     ASSERT_FALSE(rows.isEmpty());
@@ -337,5 +367,66 @@ TEST_F(Scenario, PrintTheValvesTableToAPdf)
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text->Out.contains(QStringLiteral("Запорная арматура"))) << text->Out.toStdString();
     EXPECT_TRUE(text->Out.contains(chamber)) << text->Out.toStdString();
+    w->close();
+}
+
+// A group save over four checked chambers: one the server refuses (a rule of its own store) says
+// "Проблемы сохранения значения!" once and keeps its own value; one made read-only is skipped
+// without a call; the other two take the value.
+TEST_F(Scenario, TheGroupSaveSaysWhichRowsWereRefusedAndSkipsReadOnlyRows)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSourceDatForm *w = OpenTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Камеры"), QStringLiteral("Камеры"), QStringLiteral("Камеры"));
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(w->AreaIstok, Qt::LeftButton, {}, QPoint(6, w->AreaIstok->height() / 2));
+    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
+    Idle(10);
+    QVector<TTreeNode *> rows = ElementRows(*w);
+    ASSERT_GE(rows.size(), 4);
+    QVector<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << TIshTree::Row(rows[i])->ElemId;
+    const auto stored = [&](int i) { return Server().Scalar(QStringLiteral("SELECT Shirina FROM TkInfo WHERE IdObject = 1 AND Id = ?"), {ids[i]}); };
+    // the third row refused by the server's store (a rule there), with a value of its own
+    Server().Exec(QStringLiteral("UPDATE TkInfo SET Shirina = 2.75 WHERE IdObject = 1 AND Id = ?"), {ids[2]});
+    Server().Exec(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE UPDATE OF Shirina ON TkInfo WHEN NEW.Id = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(ids[2]));
+    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
+    Idle(10);
+    rows = ElementRows(*w);
+    ASSERT_GE(rows.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(TIshTree::Row(rows[i])->ElemId, ids[i]);
+        w->IshVST->setCurrentIndex(w->IshVST->IndexOf(rows[i], 0));
+        QTest::keyClick(w->IshVST, Qt::Key_Space);
+    }
+    EXPECT_EQ(w->SBarPanel2->text(), QStringLiteral("Выделено: 4"));
+    const int col = ColumnOf(*w, "Shirina");
+    // the fourth row read-only for this user (as in a view-only contour)
+    TIshTree::Row(rows[3])->Values[size_t(col)]->Access = 1;
+    const QString shown2 = w->IshVST->Text(rows[2], col);
+    const QVariant stored3 = stored(3);
+    QTest::mouseClick(w->SetSelectValuesBtn, Qt::LeftButton);
+    answer = true;
+    messages.clear();
+    ASSERT_TRUE(TypeIntoCell(*w, rows[0], col, QStringLiteral("1,5")));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Проблемы сохранения значения!")});
+    EXPECT_EQ(stored(0).toDouble(), 1.5);
+    EXPECT_EQ(stored(1).toDouble(), 1.5);
+    EXPECT_EQ(stored(2).toDouble(), 2.75);
+    EXPECT_EQ(stored(3), stored3);
+    // the refused row shows its own stored value, the saved ones the new one
+    EXPECT_EQ(w->IshVST->Text(rows[2], col), shown2);
+    EXPECT_EQ(w->IshVST->Text(rows[1], col), w->IshVST->Text(rows[0], col));
+    // the read-only row was never sent; the refused one was
+    QStringList calls;
+    Server().Run([&](ServerEngine &e) { calls = e.InputCalls(); });
+    const auto saved = [&](int i) {
+        const QString start = QStringLiteral("SourceDat|1|%1|").arg(ids[i]);
+        return std::count_if(calls.begin(), calls.end(), [&](const QString &c) { return c.startsWith(start) && c.section(QLatin1Char('|'), 5, 5) == QLatin1String("2"); });
+    };
+    EXPECT_EQ(saved(3), 0);
+    EXPECT_EQ(saved(2), 1);
+    Server().Exec(QStringLiteral("DROP TRIGGER RefuseOne"));
     w->close();
 }

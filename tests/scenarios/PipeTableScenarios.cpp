@@ -107,6 +107,11 @@ TEST_F(PipeTableScenario, AWaterPipesMaterialAndDiameterPickedInItsTableGiveItNe
                               .toString();
     EXPECT_EQ(w->IshVST->Text(row, 0), nusel);
     EXPECT_EQ(w->SBarPanel0->text(), QStringLiteral("Элементов: %1").arg(ElementRows(*w).size()));
+    // the read as the server took it: network, source, area kind, mode, base, no field, the diameter kind last
+    const QString source = QString::number(ObjectsManadger->ActiveIstok.Id);
+    EXPECT_EQ(LastInputCall(*this, "SourceUchDat", 1),
+              (QStringList{QStringLiteral("SourceUchDat"), QString::number(ObjectsManadger->ActiveNetwork.Id), source, QStringLiteral("1"),
+                           QStringLiteral("1"), QStringLiteral("2"), QString(), QString::number(ParamSet.Tables.IspDiam)}));
 
     // another material: stored with diameter 0, the diameter cell shows what is stored
     const int steel = Server().Scalar(QStringLiteral("SELECT Id FROM Materials WHERE Cap = 'Сталь'")).toInt();
@@ -117,6 +122,12 @@ TEST_F(PipeTableScenario, AWaterPipesMaterialAndDiameterPickedInItsTableGiveItNe
     EXPECT_EQ(Hydro("IdMater", pipe).toInt(), steel) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Hydro("IdDiam", pipe).toInt(), 0);
     EXPECT_EQ(Hydro("Diam", pipe).toDouble(), 0.0);
+    // the save: the object, the group's id, the pipe's id, mode 2, the field
+    const QStringList save = LastInputCall(*this, "SourceUchDat", 2);
+    ASSERT_EQ(save.size(), 8);
+    EXPECT_EQ(save.mid(0, 6), (QStringList{QStringLiteral("SourceUchDat"), QStringLiteral("1"), source, QString::number(pipe), QStringLiteral("2"),
+                                           QStringLiteral("0")}));
+    EXPECT_TRUE(save[6].contains(QLatin1String("\"IdDiamTab\""))) << save[6].toStdString();
     row = RowOf(*w, pipe);
     EXPECT_EQ(w->IshVST->Text(row, ColumnOf(*w, "IdDiam")), QString());
     EXPECT_EQ(w->IshVST->Text(row, ColumnOf(*w, "IdDiamTab")), QStringLiteral("Сталь"));

@@ -52,9 +52,20 @@ TEST_F(Scenario, TheSupplyHeadTypedInTheSourcesWindowIsStoredAtItsPeriodAndUsedB
                                    .arg(QLatin1String(column)),
                                {source, ObjectsManadger->ActiveNetwork.Id, date});
     };
+    // the read and the save as the server took them: network, area or group, kind or source, mode,
+    // field, period
+    const QString net = QString::number(ObjectsManadger->ActiveNetwork.Id), src = QString::number(source);
+    const QString area = QString::number(w->AreaIndex() == 1 ? source : ObjectsManadger->ActiveKontur.Id);
+    EXPECT_EQ(LastInputCall(*this, "CTPDat", 1),
+              (QStringList{QStringLiteral("CTPDat"), net, area, QString::number(w->AreaIndex()), QStringLiteral("1"), QString(), first}));
     ASSERT_TRUE(TypeIntoCell(*w, row, ColumnOf(*w, "NaporP"), QLocale().toString(97.5)));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(head("NaporP", first).toDouble(), 97.5);
+    QStringList save = LastInputCall(*this, "CTPDat", 2);
+    ASSERT_EQ(save.size(), 7);
+    EXPECT_EQ(save.mid(0, 5), (QStringList{QStringLiteral("CTPDat"), net, area, src, QStringLiteral("2")}));
+    EXPECT_TRUE(save[5].contains(QLatin1String("\"NaporP\""))) << save[5].toStdString();
+    EXPECT_EQ(save[6], first);
 
     // the next calculation starts the supply line at that head
     ModalDriver drive([&](QWidget *d) {
@@ -82,11 +93,15 @@ TEST_F(Scenario, TheSupplyHeadTypedInTheSourcesWindowIsStoredAtItsPeriodAndUsedB
     ASSERT_TRUE(TypeIntoCell(*w, SourceRow(*w, source), ColumnOf(*w, "NaporO"), QLocale().toString(31.5)));
     EXPECT_EQ(head("NaporO", first).toDouble(), 31.5);
     EXPECT_FALSE(head("NaporO", second).isValid());
+    EXPECT_EQ(LastInputCall(*this, "CTPDat", 2).value(6), first);
+    EXPECT_EQ(LastInputCall(*this, "CTPDat", 1).value(6), first);
     QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
     Idle(10);
     EXPECT_EQ(w->Period(), second);
+    EXPECT_EQ(LastInputCall(*this, "CTPDat", 1).value(6), second);
     ASSERT_TRUE(TypeIntoCell(*w, SourceRow(*w, source), ColumnOf(*w, "NaporO"), QLocale().toString(33.5)));
     EXPECT_EQ(head("NaporO", second).toDouble(), 33.5);
+    EXPECT_EQ(LastInputCall(*this, "CTPDat", 2).value(6), second);
     EXPECT_EQ(head("NaporO", first).toDouble(), 31.5);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

@@ -38,7 +38,8 @@ TEST_F(SourceDatServer, EveryPointTableShowsTheDemoNetworksValues)
         const char *field;   // a column holding a value on the demo network
     };
     const Expect tables[] = {{103, "Dlina"}, {110, "DiamP"}, {114, "Diam"}, {111, "FixNaporP"}, {112, "DiamSh"}, {113, "Diam"}, {117, "Perepad"},
-                             {173, "Napor"}, {115, "MinNapor"}, {1101, "GlubinaIn"}, {1103, "KamDiam"}, {104, "Cod"}};
+                             {173, "Napor"}, {115, "MinNapor"}, {1101, "GlubinaIn"}, {1103, "KamDiam"}, {104, "Cod"},
+                             {301, "Ip"}, {303, "TraversQ"}, {304, "Glubina"}, {305, "Dlina"}, {306, "Inom"}, {307, "KolSec"}};
     for (const Expect &t : tables) {
         SCOPED_TRACE(t.code);
         const QString tips = srv.Scalar(QStringLiteral("SELECT Tips FROM InputTables WHERE TableType = ?"), {t.code}).toString();
@@ -168,4 +169,63 @@ TEST_F(SourceDatServer, EveryLinkListRunsAsAClientQuery)
             EXPECT_EQ(column.Value(0).toInt(), 1) << (table + QLatin1Char('.') + field).toStdString();
         }
     });
+}
+
+// The cable, wire and duct lists of the input tables are the brand books the electric
+// calculation reads: a brand stored there is offered under its id and caption.
+TEST_F(SourceDatServer, TheElectricBrandListsReadTheBrandBooks)
+{
+    srv.Exec(QStringLiteral("INSERT INTO Kabeli (Cap) VALUES ('АВВГ 4x95')"));
+    srv.Exec(QStringLiteral("INSERT INTO Provoda (Cap) VALUES ('АС-70')"));
+    srv.Exec(QStringLiteral("INSERT INTO EL_Trubu (Caption) VALUES ('ПНД 110')"));
+    auto admin = Admin(srv);
+    const std::pair<TLinkList, const char *> lists[] = {
+        {TLinkList::Kabeli, "SELECT Id, Cap FROM Kabeli ORDER BY Id"},
+        {TLinkList::Provoda, "SELECT Id, Cap FROM Provoda ORDER BY Id"},
+        {TLinkList::Trubu, "SELECT Id, Caption FROM EL_Trubu ORDER BY Id"}};
+    for (const auto &[list, book] : lists) {
+        SCOPED_TRACE(book);
+        QStringList expected;
+        srv.Run([&, book = book](ServerEngine &e) {
+            SqlQuery q(e.Db(), QString::fromLatin1(book));
+            while (q.Next())
+                expected << q.Value(0).toString() + QLatin1Char('=') + q.Value(1).toString();
+        });
+        ASSERT_FALSE(expected.isEmpty());
+        const auto o = admin->Call(QStringLiteral("ClientQuery"), {LinkListSql(list, QString())});
+        ASSERT_FALSE(o.fault) << o.text.toStdString();
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Open();
+        QStringList got;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            got << ds.FieldByName("Id").AsString() + QLatin1Char('=') + ds.FieldByName("Caption").AsString();
+        ds.Close();
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// The electric point tables: a switching device's "Включен" is the state the electric calculation
+// reads, a list stores its position from 0, the loads of a substation are never written, and a
+// viewer's save changes nothing.
+TEST_F(SourceDatServer, TheElectricTablesStoreWhatTheCalculationReadsAndRefuseTheLoads)
+{
+    const int app = FirstOf(306), opora = FirstOf(303), tp = FirstOf(301);
+    ASSERT_GT(app, 0);
+    ASSERT_GT(opora, 0);
+    ASSERT_GT(tp, 0);
+    auto admin = Admin(srv);
+    auto viewer = Viewer(srv);
+    EXPECT_EQ(Save(*admin, app, app, 306, Field("ELG_ComApparat_Table", "IsSwitch"), "IsSwitch", false), 0);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT State FROM EL_ComAppInfo WHERE IdObject = 1 AND Id = ?"), {app}).toInt(), 0);
+    EXPECT_EQ(Save(*admin, opora, opora, 303, Field("ElG_Opora_Table", "Tip"), "Tip", 3), 0);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Tip FROM EL_OporaInfo WHERE IdObject = 1 AND Id = ?"), {opora}).toInt(), 3);
+    const QByteArray before = DbChecksum(srv);
+    for (const char *load : {"Ip", "Iq", "HasSchem"})
+        EXPECT_TRUE(admin->Call(QStringLiteral("SourceDat"), {1, tp, tp, 301, 2, Field("ElG_TP_Table", load), 0}).fault) << load;
+    EXPECT_TRUE(viewer->Call(QStringLiteral("SourceDat"), {1, app, app, 306, 2, Field("ELG_ComApparat_Table", "Inom"), 0}).fault);
+    EXPECT_EQ(DbChecksum(srv), before);
+    // two substations with loads
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_TPInfo WHERE IdObject = 1 AND Ip > 0 AND Iq > 0")).toInt(), 2);
 }

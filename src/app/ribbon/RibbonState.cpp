@@ -45,7 +45,17 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
         {P::Visible, T::Action, [](const S &s) { return s.C && Heat(s.B); },
          "acSource_Kadastr,acSource_PotrGVSdros,acSource_Nagrs,acSource_Regul,acSource_TeploPoteri"},
         {P::Visible, T::Action, [](const S &s) { return s.C; }, "acSource_Uch,acSource_CTP"},
-        {P::Visible, T::Action, [](const S &s) { return s.C && Heat(s.B); }, "acSource_PipesMenu,acSource_IstMenu"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && Heat(s.B); },
+         "acSource_PipesMenu,acSource_IstMenu,acSource_KamMenu,acSource_TKSchemMenu,acSource_IstSchemMenu,acSource_TKSchemMenuGVS,"
+         "acSource_IstSchemMenuGVS,acSource_Ist_Zads,"
+         "acSource_Ist_Pipes"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 0; }, "acSource_TKS_Nasos,acCTPDisp,acPotrDisp"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 2; }, "acSource_KamUzMenu"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 3; }, "acSource_BuildMenu"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B >= 0 && s.B <= 2; }, "acSource_PotrMenu"},
+        {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 5; },
+         "acSource_AirLines,acSource_KabLines,acSource_ElectroTP,acSource_ElectroOpora,acSource_ElectroMufta,acSource_ElectroTruba,"
+         "acSource_ElectroComApp,acSource_ElectroVRU"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.N; }, "acSource_PotrVvod,acSource_PotrMain"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.B == 0; },
          "acSource_PotrZSO,acSource_PotrNZSO,acSource_PotrGVSpar,acSource_PotrGVS2stup,acSource_PotrGVSposlZSO,"
