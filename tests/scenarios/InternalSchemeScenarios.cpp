@@ -14,6 +14,7 @@
 #include "platform/TreeGrid.h"
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QToolBar>
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "shell/Globals.h"
