@@ -4,6 +4,9 @@
 #include "../model/SchemServerKit.h"
 #include "../server/ServerTestKit.h"
 #include "../model/PolyTestKit.h"
+#include "ExternalTool.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportShablon.h"
 #include "model/elements/ElemSupport.h"
 #include "model/elements/PointElems.h"
 #include "cards/common/CardRegistry.h"
@@ -17,6 +20,21 @@
 #include <QPushButton>
 #include <QMutex>
 #include <QtTest/QTest>
+#include <optional>
+
+// The text pdftotext reads from a report exported to Pdf; none without the tool.
+inline std::optional<QString> PdfText(TReportShablon &Rs, const QString &Pdf)
+{
+    const TExportFileDialog saved = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return Pdf; };
+    Rs.FillDataSources();
+    Rs.BuildPages();
+    Rs.ExportToPDF();
+    ExportFileDialog = saved;
+    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")}))
+        return text->Out;
+    return std::nullopt;
+}
 
 class CardFixture : public SchemServerFixture
 {
