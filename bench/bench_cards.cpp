@@ -1,14 +1,30 @@
-// A document of an element up and down through server Images (mode 4, then mode 1, then
-// deleted) against the same bytes up and down through the test method Test_Echo, over loopback.
-// Argument: the file's size in MB (40 by default).
-// The server runs in a child process (this binary with --serve), so that each side's memory is
-// its own. Counters: MB/s of the file each way; client_peak_x and server_peak_x, the growth of
-// each process's resident high-water mark over its resident size at the start, in file sizes.
+// Cards on the network of vlserver --generate 100000 (its consumers with addresses, plots and
+// tenants):
+// - a document of an element up and down through server Images (mode 4, then mode 1, then
+//   deleted) against the same bytes up and down through the test method Test_Echo, over
+//   loopback, with the server in a child process (this binary with --serve) so that each side's
+//   memory is its own. Argument: the file's size in MB (40 by default). Counters: MB/s of the
+//   file each way; client_peak_x and server_peak_x, the growth of each process's resident
+//   high-water mark over its resident size at the start, in file sizes;
+// - the water consumer's card opened and shown, and saved with a new flow, each against its
+//   floor: the same server calls with their datasets opened and read, no window.
 #include "BenchMemory.h"
 #include "BenchServer.h"
+#include "SchemDemoData.h"
 #include "TestDM.h"
-#include "shell/server/ClientDataModul.h"
+#include "cards/water/PotrHydroForm.h"
 #include "db/SqlDb.h"
+#include "methods/CalcResultModes.h"
+#include "methods/ConsumerCards.h"
+#include "model/ObjectsManadger.h"
+#include "platform/ClientDataSet.h"
+#include "shell/Globals.h"
+#include "shell/access/AccRules.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <cstdio>
 #include <cstring>
@@ -16,15 +32,27 @@
 
 namespace {
 
-constexpr int kElem = 901;
+constexpr int kElements = 100000;
+constexpr int kElem = kElements + 901;
 
-// The child: the stand-in with the benchmark's element; its port on stdout; ends when stdin closes.
+TestServer *Server()
+{
+    return BenchServer([](ServerEngine &e) {
+        GenerateElements(e.Db(), 1, kElements);
+        GenerateCalcResults(e.Db(), 1);
+        GenerateConsumerAddresses(e.Db(), 1);
+        e.Db().Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, %1, 71, 1, 1, 1)").arg(kElem));
+    });
+}
+
+// The child of the document benchmarks: the stand-in with their element; its port on stdout;
+// ends when stdin closes.
 int Serve(int argc, char **argv)
 {
     TApplication app(argc, argv);
     TestServer server;
     server.Run([](ServerEngine &e) {
-        e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 901, 71, 1, 1, 1)");
+        e.Db().Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, %1, 71, 1, 1, 1)").arg(kElem));
     });
     std::printf("%u\n", unsigned(server.Port()));
     std::fflush(stdout);
@@ -38,7 +66,7 @@ int Serve(int argc, char **argv)
     return rc;
 }
 
-// The server process of the benchmarks, started on first use.
+// The server process of the document benchmarks, started on first use.
 class TServerProcess
 {
 public:
@@ -77,7 +105,7 @@ private:
     quint16 fPort = 0;
 };
 
-TServerProcess &Server()
+TServerProcess &DocServer()
 {
     static TServerProcess server;
     return server;
@@ -95,15 +123,15 @@ void Report(benchmark::State &St, qint64 Size, qint64 StartKb, qint64 ServerStar
 {
     St.SetBytesProcessed(St.iterations() * Size * 2);
     St.counters["client_peak_x"] = double(StatusKb("VmHWM:") - StartKb) * 1024 / double(Size);
-    St.counters["server_peak_x"] = double(Server().PeakKb() - ServerStartKb) * 1024 / double(Size);
+    St.counters["server_peak_x"] = double(DocServer().PeakKb() - ServerStartKb) * 1024 / double(Size);
 }
 
 void BM_DocumentUpAndDown(benchmark::State &St)
 {
     TDM dm;
-    LogInTestDM(dm, Server().Port());
+    LogInTestDM(dm, DocServer().Port());
     const QByteArray file = FileBytes(St.range(0));
-    const qint64 start = ResetPeak(), serverStart = Server().ResetPeak();
+    const qint64 start = ResetPeak(), serverStart = DocServer().ResetPeak();
     for (auto _ : St) {
         QByteArray sent = file;
         sent.append('\0');
@@ -126,9 +154,9 @@ void BM_DocumentUpAndDown(benchmark::State &St)
 void BM_EchoUpAndDown(benchmark::State &St)
 {
     TDM dm;
-    LogInTestDM(dm, Server().Port());
+    LogInTestDM(dm, DocServer().Port());
     const QByteArray file = FileBytes(St.range(0));
-    const qint64 start = ResetPeak(), serverStart = Server().ResetPeak();
+    const qint64 start = ResetPeak(), serverStart = DocServer().ResetPeak();
     for (auto _ : St) {
         QByteArray sent = file;
         sent.append('\0');
@@ -141,8 +169,149 @@ void BM_EchoUpAndDown(benchmark::State &St)
     Report(St, file.size(), start, serverStart);
 }
 
+// The water consumer of the generated network the cards open: the first one at a house with
+// tenants; the global data module logged in, the access rules read.
+struct TCardTarget
+{
+    int Id = 0, Kontur = 0, Addr = 0;
+};
+
+const TCardTarget &CardTarget()
+{
+    static const TCardTarget target = [] {
+        TestServer *srv = Server();
+        if (!DM)
+            ConnectTestDM(*srv);
+        if (!ObjectsManadger)
+            CreateObjectsManadger();
+        CurrUserId = 1;
+        CurrObjectId = 1;
+        ObjectsManadger->ActiveObject.Id = 1;
+        LoadAccRules();
+        TCardTarget t;
+        t.Id = srv->Scalar(QStringLiteral("SELECT MIN(s.Id) FROM Schem s JOIN Arendators a ON a.IdAddr = s.IdAddr "
+                                          "WHERE s.IdObject = 1 AND s.Tip = 1")).toInt();
+        t.Kontur = srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        t.Addr = srv->Scalar(QStringLiteral("SELECT IdAddr FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        return t;
+    }();
+    return target;
+}
+
+constexpr int kWaterNetwork = 3;
+
+// Asks the server, opens the dataset and reads every field of every row.
+void ReadRows(TClientDataSet &Ds, const QString &Method, const QVector<TServerArg> &Args)
+{
+    Ds.Close();
+    DM->AppServer(Method, Args);
+    Ds.Open();
+    for (Ds.First(); !Ds.Eof(); Ds.Next())
+        for (int i = 0; i < Ds.FieldCount(); ++i)
+            benchmark::DoNotOptimize(Ds.Fields(i).AsVariant());
+    Ds.Close();
+}
+
+// The card's rows as its load and save have them: the element and card rows, the system row.
+void OpenCardRows(const TCardTarget &t)
+{
+    TDM &d = *DM;
+    d.cdsSchema.Close();
+    d.cdsPotrInfo.Close();
+    DM->AppServer(QStringLiteral("Passport"), {t.Id, 1, kWaterNetwork, 1});
+    d.cdsSchema.Open();
+    d.cdsPotrInfo.Open();
+    int ispDiam = 0;
+    d.cdsPotrSystem.Close();
+    DM->AppServer(QStringLiteral("PotrSystems"), {t.Id, 1, t.Kontur, VarRef(ispDiam), -1, 9, 0});
+    d.cdsPotrSystem.Open();
+}
+
+void BM_WaterCardShown(benchmark::State &St)
+{
+    const TCardTarget &t = CardTarget();
+    for (auto _ : St) {
+        auto *card = new TPotrHydroForm(nullptr);
+        card->Init(t.Id, 1, kWaterNetwork, t.Kontur, obPotr);
+        card->show();
+        QCoreApplication::processEvents();
+        St.PauseTiming();
+        delete card;
+        QCoreApplication::processEvents();
+        St.ResumeTiming();
+    }
+}
+
+void BM_WaterCardShownFloor(benchmark::State &St)
+{
+    const TCardTarget &t = CardTarget();
+    TDM &d = *DM;
+    for (auto _ : St) {
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
+        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+        OpenCardRows(t);
+        d.cdsDop.Open();
+        d.cdsDop.Close();
+        for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsPotrSystem}) {
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
+            ds->Close();
+        }
+        ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
+        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Kadastr"), {0, 1, QString(), QString(), 1});
+        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
+    }
+}
+
+// The flow typed anew each time, so that every save writes it.
+double NextFlow(int &N)
+{
+    return 1 + (++N % 50) * 0.25;
+}
+
+void BM_WaterCardSaved(benchmark::State &St)
+{
+    const TCardTarget &t = CardTarget();
+    auto *card = new TPotrHydroForm(nullptr);
+    card->Init(t.Id, 1, kWaterNetwork, t.Kontur, obPotr);
+    int n = 0;
+    for (auto _ : St) {
+        card->DBEdit1->setText(QLocale().toString(NextFlow(n)));
+        if (!card->SaveData())
+            St.SkipWithError("the card did not save");
+    }
+    delete card;
+}
+
+void BM_WaterCardSavedFloor(benchmark::State &St)
+{
+    const TCardTarget &t = CardTarget();
+    TDM &d = *DM;
+    int n = 0;
+    for (auto _ : St) {
+        OpenCardRows(t);
+        d.cdsPotrSystem.Edit();
+        d.cdsPotrSystem.FieldByName(QStringLiteral("Rashod")).SetValue(NextFlow(n));
+        d.cdsPotrSystem.Post();
+        if (d.cdsPotrSystem.ApplyUpdates(-1) != 0)
+            St.SkipWithError("the row was refused");
+        for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsPotrSystem})
+            ds->Close();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WaterCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

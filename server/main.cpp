@@ -10,6 +10,7 @@
 #include "ServerLog.h"
 #include "SchemDemoData.h"
 #include "methods/CalcResultModes.h"
+#include "methods/ConsumerCards.h"
 #include "platform/core/EpollDispatcher.h"
 #include <QCommandLineParser>
 #include <QSaveFile>
@@ -96,6 +97,7 @@ int Generate(ServerEngine &engine, const QString &countText)
         engine.OpenDatabase();
         GenerateElements(engine.Db(), 1, count);
         GenerateCalcResults(engine.Db(), 1);
+        GenerateConsumerAddresses(engine.Db(), 1);
     } catch (const SqlError &e) {
         Say(QStringLiteral("Элементы не записаны: %1").arg(DbErrorText(e)));
         return 1;

@@ -386,3 +386,71 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject)
                            "('MUID-17', '2024-01-10 08:00', 1, 62.5, 38, 55, 41, 92.3, 68.1, 60, 44.5, 12.75, 3.2), "
                            "('MUID-17', '2024-01-10 09:00', 1, 63, 38.5, 55.5, 41, 93, 68.5, 60.5, 45, 12.9, 3.1)"));
 }
+
+void GenerateConsumerAddresses(SqlDb &db, int idObject)
+{
+    // Ids of the object's elements of a type, in id order.
+    const auto ids = [&db, idObject](int tip) {
+        QVector<int> out;
+        SqlQuery q(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = ? ORDER BY Id"));
+        q.BindAll({idObject, tip});
+        while (q.Next())
+            out << q.Value(0).toInt();
+        return out;
+    };
+    const QVector<int> consumers = ids(kConsumerTip), buildings = ids(kBuildingTip), plots = ids(60);
+    const int town = db.Scalar(QStringLiteral("SELECT IFNULL(MIN(Id), 0) FROM AddrObjs WHERE Level = 4")).toInt();
+    db.Begin();
+    try {
+        // Forty streets of the town, a house per consumer along them.
+        QVector<int> streets;
+        SqlQuery street(db, QStringLiteral("INSERT INTO AddrObjs (ParentId, Level, Caption, ShortCap, TypeCaption) VALUES (?, 7, ?, ?, 'ул')"));
+        for (int s = 1; s <= 40; ++s) {
+            const QString name = QStringLiteral("Генераторная %1-я").arg(s);
+            street.Reset();
+            street.BindAll({town, name, name});
+            street.Exec();
+            streets << int(db.LastInsertId());
+        }
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO KadastrInfo (IdObject, Id, KadNum, Area) SELECT IdObject, Id, "
+                               "'69:40:' || printf('%07d', Id), 400 + Id % 900 FROM Schem WHERE IdObject = ? AND Tip = 60"),
+                {idObject});
+        SqlQuery house(db, QStringLiteral("INSERT INTO Houses (ParentId, Number, PostalCode) VALUES (?, ?, '170100')"));
+        SqlQuery address(db, QStringLiteral("UPDATE Schem SET IdAddr = ? WHERE IdObject = ? AND Id = ?"));
+        SqlQuery row(db, QStringLiteral("INSERT OR REPLACE INTO BuildingInfo (IdObject, Id, IdAddr, God, Volume, Area, KolChel, Dogovor, "
+                                        "Kadastr, DopInfo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"));
+        SqlQuery tenant(db, QStringLiteral("INSERT INTO Arendators (IdAddr, Cap, Dogovor, Otvet, RashodHVS, Nagr_Otop, Nagr_Gvs, Nagr_Vent) "
+                                           "VALUES (?, ?, ?, '', ?, ?, ?, 0)"));
+        for (int k = 0; k < consumers.size(); ++k) {
+            house.Reset();
+            house.BindAll({streets[k % streets.size()], QString::number(k / streets.size() + 1)});
+            house.Exec();
+            const int addr = int(db.LastInsertId());
+            address.Reset();
+            address.BindAll({addr, idObject, consumers[k]});
+            address.Exec();
+            // The building beside it, on a plot of the object.
+            if (k < buildings.size()) {
+                address.Reset();
+                address.BindAll({addr, idObject, buildings[k]});
+                address.Exec();
+                const QVariant plot = plots.isEmpty() ? QVariant() : QVariant(QString::number(plots[k % plots.size()]));
+                row.Reset();
+                row.BindAll({idObject, buildings[k], addr, 1950 + k % 70, 2000.0 + k % 50 * 100, 600.0 + k % 40 * 25, 10 + k % 90,
+                             QStringLiteral("Д-%1").arg(k + 1), plot});
+                row.Exec();
+            }
+            // Every third house lets to one or two tenants.
+            for (int t = 0; k % 3 == 0 && t < 1 + k % 2; ++t) {
+                tenant.Reset();
+                tenant.BindAll({addr, QStringLiteral("Арендатор %1-%2").arg(k + 1).arg(t + 1), QStringLiteral("А-%1-%2").arg(k + 1).arg(t + 1),
+                                0.1 * (1 + t), 50.0 + k % 200, 10.0 * (1 + t)});
+                tenant.Exec();
+            }
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}

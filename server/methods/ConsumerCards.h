@@ -27,3 +27,7 @@ void RegisterConsumerCardMethods(MethodRegistry &r);
 // The demo's water and drainage consumers at the first house, its building row, tenants, contact
 // and readings.
 void SeedDemoConsumerCards(SqlDb &db, int idObject);
+// The generated network's consumers (vlserver --generate): a house of the register for each on
+// forty streets, the building beside it with its row and a plot of the object, the plots'
+// numbers, and tenants at every third house.
+void GenerateConsumerAddresses(SqlDb &db, int idObject);

@@ -2,6 +2,7 @@
 #include "platform/ClientDataSet.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
+#include "shell/settings/TextHelpers.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <algorithm>
@@ -41,7 +42,9 @@ void FillCheckList(QListWidget *List, const QString &Method, int Arg2, const QSt
         TField &id = ds.FieldByName(QStringLiteral("Id"));
         TField &cap = ds.FieldByName(CapField);
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto *it = new QListWidgetItem(cap.AsString(), List);
+            // A number (a voltage class) in the locale's form.
+            const QString text = cap.DataType() == vlproto::FieldType::Float && !cap.IsNull() ? FloatToLocaleStr(cap.AsFloat()) : cap.AsString();
+            auto *it = new QListWidgetItem(text, List);
             it->setData(Qt::UserRole, id.AsInteger());
             it->setCheckState(Qt::Checked);
         }

@@ -1123,7 +1123,8 @@ bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage)
         errors = ds.ApplyUpdates(-1);
     }
     if (errors > 0) {
-        ShowMessage(FailMessage);
+        if (!FailMessage.isEmpty())
+            ShowMessage(FailMessage);
         return false;
     }
     return true;

@@ -267,6 +267,6 @@ struct TCloseOnExit
     ~TCloseOnExit() { ds.Close(); }
 };
 
-// Applies the change log with no error limit; a refusal shows FailMessage once, in place of the
-// general report. False when any row was refused (it stays in the log).
+// Applies the change log with no error limit; a refusal shows FailMessage once (nothing when it
+// is empty), in place of the general report. False when any row was refused (it stays in the log).
 bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage);

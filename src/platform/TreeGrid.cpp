@@ -356,6 +356,17 @@ public:
         return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, w);
     }
 
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        const auto *grid = static_cast<const TTreeGrid *>(parent());
+        if (grid->OnGetRowHeight)
+            if (TTreeNode *n = grid->NodeOf(index))
+                if (const int h = grid->OnGetRowHeight(n); h > 0)
+                    s.setHeight(h);
+        return s;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {

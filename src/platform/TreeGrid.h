@@ -151,6 +151,9 @@ public:
     std::function<void(TTreeNode *, int Column, TTreeCellStyle &)> OnGetCellStyle;
     // The hint of a cell; none without a handler.
     std::function<QString(TTreeNode *, int Column)> OnGetHint;
+    // A row's own height in pixels (0: the style's); rows of their own heights also need
+    // setUniformRowHeights(false).
+    std::function<int(TTreeNode *)> OnGetRowHeight;
     // May the cell be edited (asked only for editable columns).
     std::function<bool(TTreeNode *, int Column)> OnEditing;
     // The edited text; without a handler it is stored as the cell's typed value.

@@ -130,7 +130,8 @@ void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, cons
 {
     if (!RefBookRegistered(Name) || !Combo)
         return;
-    const int remembered = Combo->currentData().toInt();
+    // No choice (a stored id the list lacked) stays no choice: an untouched list writes nothing.
+    const QVariant remembered = Combo->currentIndex() >= 0 ? Combo->currentData() : QVariant();
     ShowRefBook(Name, Owner, Variant);
     const TRefBookEntry *e = EntryOf(Name);
     if (!e || (!e->Def && !e->Rows))
@@ -142,7 +143,7 @@ void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, cons
             Combo->addItem(FirstItem, 0);
         for (const TRefBookRow &r : rows)
             Combo->addItem(r.Caption, r.Id);
-        Combo->setCurrentIndex(qMax(0, Combo->findData(remembered)));
+        Combo->setCurrentIndex(remembered.isValid() ? Combo->findData(remembered) : -1);
     });
 }
 

@@ -46,7 +46,7 @@ QVector<TRefBookRow> RefBookRows(const QString &Name, int Variant = 0);
 
 // A card's "Редактирование списка": remembers the combo box's selected id, shows the book, then
 // refills the combo box from the list mode (a first item FirstItem of id 0 when given) and
-// selects the remembered id again (the first item when it is gone).
+// selects the remembered id again; nothing is selected when it is gone or none was selected.
 void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, const QString &FirstItem = QString(),
                      int Variant = 0);
 // The list with "Выбрать": a double click, Enter on a row or the button picks it. The current id

@@ -2,6 +2,11 @@
 // element, binding, the save (re-read rows, null dates, nothing written for an untouched card, a
 // refused apply or an untypable text keeping the input), the keys and the needs-checking mark.
 #include "CardKit.h"
+#include "cards/common/ElemCardForm.h"
+#include <QFormLayout>
+#include <QLocale>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -170,6 +175,112 @@ TEST_F(Cards, ARefusedApplyIsNoSaveAndKeepsTheInputAndTheElement)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(alive.isNull());
     EXPECT_EQ(talk.Boxes.last(), QStringLiteral("Ошибка сохранения"));
+}
+
+// A card of the base with one field of the card row, speaking a message set.
+class TMessageSetCard : public TElemCardForm
+{
+public:
+    explicit TMessageSetCard(TCardMessageSet Set) : TElemCardForm(nullptr)
+    {
+        Options.Messages = Set;
+        DlinaEdit = new QLineEdit(MainPage);
+        MainLayout->addRow(QStringLiteral("Длина, м"), DlinaEdit);
+        Bind(DlinaEdit, TCardData::Info, QStringLiteral("Dlina"), TCardFieldKind::Float, QStringLiteral("Длина, м"));
+    }
+    QLineEdit *DlinaEdit;
+};
+
+TEST_F(Cards, MessageSetsTellMissingRowsAndRefusedAppliesTheirWay)
+{
+    using S = TCardMessageSet;
+    const QString saveFailed = QStringLiteral("Ошибка сохранения");
+    const struct
+    {
+        S set;
+        const char *name;
+        const char *noSchema, *noInfo;
+        const char *infoRefused, *schemaRefused;   // "%1": the name typed; empty: no message of its own
+        bool goesOn;
+    } sets[] = {
+        {S::A, "A", "Не удалось найти данные по объекту \"Камера\" [Схема]", "Не удалось найти данные по объекту \"Камера\" [Инфо]",
+         "Ошибка записи данных объекта\n%1\n(инфо)", "Ошибка записи данных объекта\n%1\n(схема)", false},
+        {S::B, "B", "Не удалось найти данные по \"Камера\" (Схема)", "Не удалось найти данные по \"Камера\" (Инфо)", "", "", false},
+        {S::C, "C", "Не удалось найти данные (Схема)", "Не удалось найти данные (Инфо)", "Ошибка записи данных (Инфо)",
+         "Ошибка записи данных (Схема)", false},
+        {S::D, "D", "Данные по схеме Паспорт: Камера не найдены!", "Данные по потребителю (инфо) Паспорт: Камера не найдены!",
+         "Проблемы с записью данных по потребителю (Доп. Инфо)", "Проблемы с записью данных по потребителю (Схема)", true},
+    };
+    TSchemObject *tk2 = Elem(obTKam, QStringLiteral("ТК-2"));
+    ASSERT_NE(tk2, nullptr);
+    const int id = tk2->Id();
+    // The server made to prepare no card row for ТК-2 while asked to.
+    auto noInfo = std::make_shared<std::atomic<bool>>(false);
+    srv.Run([noInfo, id](ServerEngine &e) {
+        ServerMethod body = e.Methods().Find(QStringLiteral("Passport"))->method;
+        e.Methods().Replace(QStringLiteral("Passport"), [body, noInfo, id](MethodContext &c) {
+            const QVariant r = body(c);
+            if (*noInfo && c.Int(0) == id)
+                c.Position(QStringLiteral("dspPotrInfo"), QStringLiteral("SELECT 1 AS IdObject, 1 AS Id WHERE 0"));
+            return r;
+        });
+    });
+    auto openingText = [&](S Set, int Id) {
+        auto *card = new TMessageSetCard(Set);
+        QString text;
+        try {
+            card->Init(Id, 1, 1, tk2->IdKontur(), obTKam);
+        } catch (const EAbort &e) {
+            text = e.Text();
+        }
+        delete card;
+        return text;
+    };
+    int n = 0;
+    for (const auto &c : sets) {
+        SCOPED_TRACE(c.name);
+        // Missing rows at opening: the text, and no card left.
+        EXPECT_EQ(openingText(c.set, 987654), QString::fromUtf8(c.noSchema));
+        *noInfo = true;
+        EXPECT_EQ(openingText(c.set, id), QString::fromUtf8(c.noInfo));
+        *noInfo = false;
+        EXPECT_EQ(Man().PassportsCount(), 0);
+        // Refused applies: the card row alone, then both rows.
+        for (const bool both : {false, true}) {
+            SCOPED_TRACE(both ? "both refused" : "card row refused");
+            srv.Exec(QStringLiteral("CREATE TRIGGER RefuseInfo BEFORE UPDATE ON TkInfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            if (both)
+                srv.Exec(QStringLiteral("CREATE TRIGGER RefuseSchema BEFORE UPDATE ON Schem BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            auto *card = new TMessageSetCard(c.set);
+            QPointer<QWidget> alive = card;
+            card->Init(tk2);
+            const QString name = QStringLiteral("ТК-2 отказ %1").arg(++n);
+            const QString length = QLocale().toString(40 + n);
+            card->NameEdit->setText(name);
+            card->DlinaEdit->setText(length);
+            QStringList expected;
+            const QString info = QString::fromUtf8(c.infoRefused).arg(name), schema = QString::fromUtf8(c.schemaRefused).arg(name);
+            if (both && !schema.isEmpty())
+                expected << schema;
+            if ((!both || c.goesOn) && !info.isEmpty())
+                expected << info;
+            expected << saveFailed;
+            talk.Clear();
+            card->OkBtnClick();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(talk.Boxes, expected);
+            ASSERT_FALSE(alive.isNull());
+            EXPECT_EQ(card->NameEdit->text(), name);
+            EXPECT_EQ(card->DlinaEdit->text(), length);
+            EXPECT_EQ(tk2->Caption(), QStringLiteral("ТК-2")) << "the element is not refreshed";
+            EXPECT_NE(Scalar(QStringLiteral("SELECT Dlina FROM TkInfo WHERE IdObject = 1 AND Id = ?"), {id}).toDouble(), 40 + n);
+            srv.Exec(QStringLiteral("DROP TRIGGER RefuseInfo"));
+            if (both)
+                srv.Exec(QStringLiteral("DROP TRIGGER IF EXISTS RefuseSchema"));
+            delete card;
+        }
+    }
+    srv.Exec(QStringLiteral("UPDATE Schem SET Cod = 'ТК-2' WHERE IdObject = 1 AND Id = ?"), {id});
 }
 
 TEST_F(Cards, KeysSaveAndCloseOnlyAsTheyShould)

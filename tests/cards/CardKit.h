@@ -4,11 +4,15 @@
 #include "../model/SchemServerKit.h"
 #include "../server/ServerTestKit.h"
 #include "../model/PolyTestKit.h"
+#include "ExternalTool.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportShablon.h"
 #include "model/elements/ElemSupport.h"
 #include "model/elements/PointElems.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/common/CommonElemCard.h"
 #include "platform/ClientDataSet.h"
+#include "ReportPdfText.h"
 #include "shell/access/AccRules.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,6 +21,13 @@
 #include <QPushButton>
 #include <QMutex>
 #include <QtTest/QTest>
+#include <optional>
+
+// The text pdftotext reads from a report exported to Pdf; none without the tool.
+inline std::optional<QString> PdfText(TReportShablon &Rs, const QString &Pdf)
+{
+    return ReportPdfText(Rs, Pdf);
+}
 
 class CardFixture : public SchemServerFixture
 {

@@ -15,8 +15,16 @@
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/map/BuildingForm.h"
 #include "cards/water/PotrHydroForm.h"
+#include "refbooks/RefBooksInstall.h"
+#include "SchemDemoData.h"
+#include "methods/ConsumerCards.h"
+#include <QToolButton>
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextCursor>
 #include <QDateTimeEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -66,10 +74,17 @@ struct ConsumerCards : CardFixture
 TEST_F(ConsumerCards, TheSystemRowIsMadeOnFirstOpeningOnly)
 {
     Log();
-    Open<TPotrHydroForm>(kWater, 3);
+    delete Open<TPotrHydroForm>(kWater, 3);
     EXPECT_EQ(Log().filter(QStringLiteral("PotrSystems")), (QStringList{"PotrSystems 0", "PotrSystems 1", "PotrSystems 0"}));
     EXPECT_EQ(Stored(QStringLiteral("SELECT Cod FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWater}).toString(), QStringLiteral("HVS_9100"));
-    Open<TPotrDrainForm>(kDrain, 4);
+    delete Open<TPotrDrainForm>(kDrain, 4);
+    EXPECT_EQ(Log().filter(QStringLiteral("PotrSystems")), QStringList{"PotrSystems 0"});
+    // The drainage row gone: Passport makes it again for the outlet, so mode 0 finds it.
+    srv.Exec(QStringLiteral("DELETE FROM Drain_Source WHERE IdObject = 1 AND Id = ?"), {kDrain});
+    delete Open<TPotrDrainForm>(kDrain, 4);
+    EXPECT_EQ(Log().filter(QStringLiteral("PotrSystems")), QStringList{"PotrSystems 0"});
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Drain_Source WHERE IdObject = 1 AND Id = ?"), {kDrain}).toInt(), 1);
+    Open<TPotrHydroForm>(kWater, 3);
     EXPECT_EQ(Log().filter(QStringLiteral("PotrSystems")), QStringList{"PotrSystems 0"});
 }
 
@@ -119,7 +134,9 @@ TEST_F(ConsumerCards, UntouchedListsWriteNothingAndAChosenNoneStoresZero)
         int shownIndex;      // -1: nothing chosen
         bool chooseNone;     // the user chooses "Не указано"
         int after;
-    } cases[] = {{0, 0, false, 0}, {999, -1, false, 999}, {999, -1, true, 0}};
+        bool book = false;   // the owners' book opened and closed first
+    } cases[] = {{0, 0, false, 0}, {999, -1, false, 999}, {999, -1, false, 999, true}, {999, -1, true, 0}};
+    RegisterRefBooks();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
         srv.Exec(QStringLiteral("UPDATE BuildingInfo SET IdPrin = ? WHERE IdObject = 1 AND IdAddr = 1"), {c.stored});
@@ -128,6 +145,12 @@ TEST_F(ConsumerCards, UntouchedListsWriteNothingAndAChosenNoneStoresZero)
         EXPECT_EQ(list->currentIndex(), c.shownIndex);
         if (c.shownIndex == 0)
             EXPECT_EQ(list->currentText(), QStringLiteral("Не указано"));
+        if (c.book) {
+            ModalDriver driver([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+            QTest::mouseClick(card->Pages()->PrinBtn, Qt::LeftButton);
+            EXPECT_FALSE(driver.timedOut);
+            EXPECT_EQ(list->currentIndex(), c.shownIndex);
+        }
         if (c.chooseNone)
             list->setCurrentIndex(0);
         talk.Clear();
@@ -187,10 +210,166 @@ TEST_F(ConsumerCards, AContactPickedTwiceIsLinkedOnceAndTenantsFollowTheLoadUnit
     EXPECT_EQ(talk.Boxes, QStringList{"Нет данных в таблице!"});
 }
 
-// The text pdftotext reads from a report's PDF; none without the tool.
-std::optional<QString> PdfText(TReportShablon &Rs, const QString &Pdf)
+// A control's state: disabled, enabled but read-only, editable.
+enum : int { Off, ReadOnly, On };
+int ControlState(QWidget *W)
 {
-    return ReportPdfText(Rs, Pdf);
+    if (!W->isEnabled())
+        return Off;
+    if (auto *e = qobject_cast<QLineEdit *>(W))
+        return e->isReadOnly() ? ReadOnly : On;
+    if (auto *m = qobject_cast<QPlainTextEdit *>(W))
+        return m->isReadOnly() ? ReadOnly : On;
+    return On;
+}
+
+// The colour the control shows inside its frame (bottom right, away from the text).
+QColor ShownBackground(QWidget *W)
+{
+    const QImage image = W->grab().toImage();
+    return image.pixelColor(image.width() - 6, image.height() - 6);
+}
+
+TEST_F(ConsumerCards, EveryKeyGroupOfTheWaterDrainageAndBuildingCardsAtEachLevel)
+{
+    using Get = std::function<QWidget *(QWidget *)>;
+    auto hydro = [](auto F) { return Get([F](QWidget *c) -> QWidget * { return F(static_cast<TPotrHydroForm *>(c)); }); };
+    auto drain = [](auto F) { return Get([F](QWidget *c) -> QWidget * { return F(static_cast<TPotrDrainForm *>(c)); }); };
+    auto build = [](auto F) { return Get([F](QWidget *c) -> QWidget * { return F(static_cast<TBuildingForm *>(c)); }); };
+    enum Card { Hydro, Drain, Build };
+    const struct
+    {
+        Card card;
+        const char *key, *control;
+        Get get;
+        int levels[3];
+        bool probe;   // grey below level 2, the window colour at 2
+    } table[] = {
+        {Hydro, "Dat_PotrHydro_Caption", "NameEdit", hydro([](auto *c) { return c->NameEdit; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_Caption", "AbonEdit", hydro([](auto *c) { return c->AbonEdit; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_Caption", "AddressBtn", hydro([](auto *c) { return c->AddressBtn; }), {Off, Off, On}, false},
+        {Hydro, "Dat_PotrHydro_Main", "DBEdit1", hydro([](auto *c) { return c->DBEdit1; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_Main", "VvodDopInfoDBMemo", hydro([](auto *c) { return c->VvodDopInfoDBMemo; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_Main", "IsGColonkaCB", hydro([](auto *c) { return c->IsGColonkaCB; }), {Off, Off, On}, false},
+        {Hydro, "Dat_PotrHydro_Nasos", "DBEdit6", hydro([](auto *c) { return c->DBEdit6; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_Nasos", "DBEdit8", hydro([](auto *c) { return c->DBEdit8; }), {Off, ReadOnly, On}, true},
+        // The pump rule holds at level 2: without the head box the head edit stays off.
+        {Hydro, "Dat_PotrHydro_Nasos", "DBEdit13", hydro([](auto *c) { return c->DBEdit13; }), {Off, ReadOnly, Off}, false},
+        {Hydro, "Dat_PotrHydro_Nasos", "SchemCBox", hydro([](auto *c) { return c->SchemCBox; }), {Off, Off, On}, false},
+        {Hydro, "Dat_PotrHydro_Nasos", "DBCheckBox2", hydro([](auto *c) { return c->DBCheckBox2; }), {Off, Off, On}, false},
+        {Hydro, "Dat_PotrHydro_DopInfo", "YearEdit", hydro([](auto *c) { return c->Pages()->YearEdit; }), {Off, ReadOnly, On}, true},
+        {Hydro, "Dat_PotrHydro_DopInfo", "PrinCBox", hydro([](auto *c) { return c->Pages()->PrinCBox; }), {Off, Off, On}, false},
+        {Hydro, "Dat_PotrHydro_DopInfo", "AddSB", hydro([](auto *c) { return c->Pages()->AddSB; }), {Off, Off, On}, false},
+        {Drain, "Dat_PotrDrain_Caption", "NameEdit", drain([](auto *c) { return c->NameEdit; }), {Off, ReadOnly, On}, true},
+        {Drain, "Dat_PotrDrain_Main", "GlubinaEdit", drain([](auto *c) { return c->GlubinaEdit; }), {Off, ReadOnly, On}, true},
+        {Drain, "Dat_PotrDrain_Main", "GlubinaAbsEdit", drain([](auto *c) { return c->GlubinaAbsEdit; }), {Off, ReadOnly, On}, true},
+        {Drain, "Dat_PotrDrain_Main", "DBEdit1", drain([](auto *c) { return c->DBEdit1; }), {Off, ReadOnly, On}, true},
+        {Drain, "Dat_PotrDrain_DopInfo", "KadastrEdit", drain([](auto *c) { return c->Pages()->KadastrEdit; }), {Off, ReadOnly, On}, true},
+        {Drain, "Dat_PotrDrain_DopInfo", "ContactsBtn", drain([](auto *c) { return c->Pages()->ContactsBtn; }), {Off, Off, On}, false},
+        {Build, "Dat_Potr_Caption", "AddressBtn", build([](auto *c) { return c->AddressBtn; }), {Off, Off, On}, false},
+        {Build, "Dat_Potr_Caption", "DelAddressSB", build([](auto *c) { return c->DelAddressSB; }), {Off, Off, On}, false},
+        {Build, "Dat_Potr_Caption", "AddressEdit", build([](auto *c) { return c->AddressEdit; }), {Off, Off, ReadOnly}, false},
+        {Build, "Dat_Potr_DopInfo", "KoefAkumEdit", build([](auto *c) { return c->Pages->KoefAkumEdit; }), {Off, ReadOnly, On}, true},
+        {Build, "Dat_Potr_DopInfo", "AddSB", build([](auto *c) { return c->Pages->AddSB; }), {Off, Off, On}, false},
+        {Build, "Dat_Potr_DopInfo", "PriborsTS", build([](auto *c) { return c->PriborsTS; }), {Off, Off, On}, false},
+    };
+    const int building = Stored(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 5 AND IdAddr = 1")).toInt();
+    const QColor grey(235, 235, 235);
+    for (const auto &row : table)
+        for (int level = 0; level <= 2; ++level) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 at %3").arg(QLatin1String(row.key), QLatin1String(row.control)).arg(level).toStdString());
+            srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = ? WHERE IdRole = 1 AND ObjName = ?"), {level, QString::fromLatin1(row.key)});
+            LoadAccRules();
+            QWidget *card = nullptr;
+            if (row.card == Hydro)
+                card = Open<TPotrHydroForm>(kWater, 3);
+            else if (row.card == Drain)
+                card = Open<TPotrDrainForm>(kDrain, 4);
+            else {
+                auto *b = new TBuildingForm(nullptr);
+                fOpen << b;
+                b->Init(building, 1, 0, Stored(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {building}).toInt(), obBuild);
+                card = b;
+            }
+            card->show();
+            QWidget *w = row.get(card);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(ControlState(w), row.levels[level]);
+            if (row.probe) {
+                // The control's page brought forward.
+                QTabWidget *tabs = static_cast<TElemCardForm *>(card)->PageControl;
+                for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+                    if (tabs->indexOf(p) >= 0)
+                        tabs->setCurrentWidget(p);
+                if (level < 2)
+                    EXPECT_EQ(ShownBackground(w), grey);
+                else
+                    EXPECT_NE(ShownBackground(w), grey);
+            }
+            delete card;
+            srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1 AND ObjName = ?"), {QString::fromLatin1(row.key)});
+        }
+    LoadAccRules();
+
+    // The needs-checking key at level 1: the stored mark shown, not to be changed.
+    srv.Exec(QStringLiteral("INSERT INTO PassUtoch (IdObject, Id, CheckInfo) VALUES (1, ?, 'Сверить абонента')"), {kWater});
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 1 WHERE IdRole = 1 AND ObjName = 'Dat_Passp_Utoch'"));
+    LoadAccRules();
+    auto *card = Open<TPotrHydroForm>(kWater, 3);
+    EXPECT_TRUE(card->NeedCheckCB->isChecked());
+    EXPECT_FALSE(card->NeedCheckCB->isEnabled());
+    EXPECT_TRUE(card->CheckInfoDBMemo->isReadOnly()) << "the note stays readable, not editable";
+    EXPECT_EQ(card->CheckInfoDBMemo->toPlainText(), QStringLiteral("Сверить абонента"));
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = 2 WHERE IdRole = 1 AND ObjName = 'Dat_Passp_Utoch'"));
+    LoadAccRules();
+}
+
+TEST_F(ConsumerCards, CtrlEnterFromTheMemoSavesPlainEnterDoesNotAndEscClosesWithoutAQuestion)
+{
+    const QString memo = QStringLiteral("SELECT DopInfo FROM PotrInfo WHERE IdObject = 1 AND Id = ?");
+    const struct
+    {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool saved, closed;
+    } cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, false, false},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, true, true},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, false, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *card = Open<TPotrHydroForm>(kWater, 3);
+        card->show();
+        const QString before = Stored(memo, {kWater}).toString();
+        const QString typed = QStringLiteral("Заметка %1").arg(++n);
+        card->VvodDopInfoDBMemo->setFocus();
+        card->VvodDopInfoDBMemo->setPlainText(typed);
+        card->VvodDopInfoDBMemo->moveCursor(QTextCursor::End);
+        QPointer<QWidget> alive = card;
+        talk.Clear();
+        QTest::keyClick(card->VvodDopInfoDBMemo, Qt::Key(c.key), c.mods);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(alive.isNull(), c.closed);
+        EXPECT_EQ(Stored(memo, {kWater}).toString(), c.saved ? typed : before);
+        EXPECT_TRUE(talk.Questions.isEmpty()) << talk.Questions.join(QLatin1Char('|')).toStdString();
+        if (!c.closed)
+            EXPECT_EQ(card->VvodDopInfoDBMemo->toPlainText(), typed + QLatin1Char('\n')) << "Enter stays in the memo";
+        delete alive.data();
+    }
+}
+
+TEST_F(ConsumerCards, AnEmptiedDateMaskStoresNull)
+{
+    srv.Exec(QStringLiteral("UPDATE Schem SET DateB = '2019-04-01T00:00:00.000' WHERE IdObject = 1 AND Id = ?"), {kDrain});
+    auto *card = Open<TPotrDrainForm>(kDrain, 4);
+    EXPECT_EQ(card->DateBEdit->text(), QStringLiteral("01.04.2019"));
+    card->DateBEdit->clear();
+    ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Stored(QStringLiteral("SELECT DateB FROM Schem WHERE IdObject = 1 AND Id = ?"), {kDrain}).isNull());
+    EXPECT_EQ(CardDateToDays(card->DateBEdit->displayText()), 0);
 }
 
 TEST_F(ConsumerCards, TheWaterConsumersPrintFollowsTheHeadBoxAndTheTenantsPrintTheirList)
@@ -218,6 +397,65 @@ TEST_F(ConsumerCards, TheWaterConsumersPrintFollowsTheHeadBoxAndTheTenantsPrintT
     EXPECT_TRUE(text->contains(QStringLiteral("Список арендаторов")));
     EXPECT_TRUE(text->contains(QStringLiteral("Магазин «Север»"))) << text->toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("Аптека"))) << text->toStdString();
+}
+
+TEST_F(ConsumerCards, TheBuildingCardPrintsItsAddressAndBuildingDataButNotItsTenants)
+{
+    const int building = Stored(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 5 AND IdAddr = 1")).toInt();
+    auto *card = new TBuildingForm(nullptr);
+    fOpen << card;
+    card->Init(building, 1, 0, Stored(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {building}).toInt(), obBuild);
+    // What the user typed, not what is stored, is printed.
+    card->Pages->DogNumberEdit->setText(QStringLiteral("Д-42"));
+    QTemporaryDir dir;
+    auto text = PdfText(*card->Report(), dir.filePath(QStringLiteral("b.pdf")));
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString flat = text->simplified();
+    for (const QString &shown : {QStringLiteral("Паспортные данные строения"), QStringLiteral("Общие сведения"), QStringLiteral("Северная"),
+                                 QStringLiteral("1975"), QStringLiteral("Д-42"), QStringLiteral("Пятиэтажный дом"), QStringLiteral("Год постройки"),
+                                 QStringLiteral("Кадастровый участок"), card->Pages->PrinCBox->currentText()})
+        EXPECT_TRUE(flat.contains(shown)) << shown.toStdString() << " in " << flat.toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("Д-17"))) << "the stored contract is not printed";
+    EXPECT_FALSE(flat.contains(QStringLiteral("Аптека"))) << "the tenants have their own print";
+}
+
+TEST_F(ConsumerCards, GeneratedConsumersStandAtHousesWithPlotsAndTenantsAndTheirCardsShowThem)
+{
+    srv.Run([](ServerEngine &e) {
+        GenerateElements(e.Db(), 1, 3000);
+        GenerateConsumerAddresses(e.Db(), 1);
+    });
+    // Every consumer at a house of its own on a street of the register.
+    EXPECT_GT(Stored(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt(), 100);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND NOT EXISTS (SELECT 1 FROM Houses h "
+                                    "JOIN AddrObjs a ON a.Id = h.ParentId AND a.Level = 7 WHERE h.Id = s.IdAddr)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT IdAddr) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt(), 0);
+    // Each house's building row names a plot of the object, which has its number.
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND NOT EXISTS (SELECT 1 FROM BuildingInfo b "
+                                    "JOIN Schem p ON p.IdObject = b.IdObject AND p.Id = CAST(b.Kadastr AS INTEGER) AND p.Tip = 60 "
+                                    "JOIN KadastrInfo k ON k.IdObject = p.IdObject AND k.Id = p.Id WHERE b.IdObject = 1 AND b.IdAddr = s.IdAddr)"))
+                  .toInt(),
+              0);
+    // Tenants at every third house.
+    const int houses = Stored(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(DISTINCT a.IdAddr) FROM Arendators a JOIN Schem s ON s.IdAddr = a.IdAddr AND s.IdObject = 1 "
+                                    "AND s.Tip = 1"))
+                  .toInt(),
+              (houses + 2) / 3);
+
+    // The card of such a consumer shows them.
+    const int id = Stored(QStringLiteral("SELECT MIN(s.Id) FROM Schem s JOIN Arendators a ON a.IdAddr = s.IdAddr WHERE s.IdObject = 1 AND s.Tip = 1"))
+                       .toInt();
+    const int addr = Stored(QStringLiteral("SELECT IdAddr FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt();
+    auto *card = Open<TPotrHydroForm>(id, 3);
+    EXPECT_TRUE(card->AddressEdit->text().contains(QStringLiteral("Генераторная"))) << card->AddressEdit->text().toStdString();
+    EXPECT_EQ(card->Pages()->ArendVST->TopCount(), Stored(QStringLiteral("SELECT COUNT(*) FROM Arendators WHERE IdAddr = ?"), {addr}).toInt());
+    EXPECT_TRUE(card->Pages()->KadastrCBox->currentText().startsWith(QStringLiteral("69:40:"))) << card->Pages()->KadastrCBox->currentText().toStdString();
+    EXPECT_EQ(card->Pages()->YearEdit->text(),
+              Stored(QStringLiteral("SELECT God FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = ?"), {addr}).toString());
 }
 
 TEST(DepthCoupling, MarkAndDepthFollowEachOtherWithoutLoops)

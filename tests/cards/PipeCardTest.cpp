@@ -9,6 +9,13 @@
 #include "cards/pipe/PipeDat.h"
 #include "cards/pipe/SKMSCalc.h"
 #include "cards/pipe/UchDam.h"
+#include "ModalDriver.h"
+#include "refbooks/RefBooksInstall.h"
+#include <QToolButton>
+#include "print/PageOutput.h"
+#include "print/TableReport.h"
+#include "print/report/VLReportShablon.h"
+#include <QTemporaryDir>
 #include "platform/TreeGrid.h"
 #include "shell/MainHooks.h"
 #include <QCheckBox>
@@ -174,9 +181,11 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
 {
     srv.Exec(QStringLiteral("DELETE FROM SKMS"));
     srv.Exec(QStringLiteral("INSERT INTO SKMS (Id, Cap, KMS) VALUES (5, 'Отвод', '0.5')"));
+    LogCalls({{"SKMS", 3}});
     TUserTalk talk;
     TSKMSCalcForm calc(nullptr);
     calc.show();
+    EXPECT_EQ(Log(), QStringList{"SKMS 0"});
     ASSERT_EQ(calc.Rows.size(), 1);
     QLineEdit *koef = calc.Rows[0].KoefEdit;
     // Without full access a double click opens nothing.
@@ -191,6 +200,7 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
     QTest::keyClicks(koef, QStringLiteral("9"));
     QTest::keyClick(koef, Qt::Key_Escape);
     EXPECT_EQ(koef->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(Log(), QStringList());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("0.5"));
     // A letter never enters; a number is stored as typed.
     QTest::mouseDClick(koef, Qt::LeftButton);
@@ -199,6 +209,17 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
     EXPECT_EQ(koef->text(), QStringLiteral("07"));
     QTest::keyClick(koef, Qt::Key_Return);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("07"));
+    EXPECT_EQ(Log(), QStringList{"SKMS 2"});
+    // A caption changed in place: one change; the same text again: none.
+    QLineEdit *cap = calc.Rows[0].CaptionEdit;
+    QTest::mouseDClick(cap, Qt::LeftButton);
+    cap->selectAll();
+    cap->insert(QStringLiteral("Отвод 90"));
+    QTest::keyClick(cap, Qt::Key_Return);
+    QTest::mouseDClick(cap, Qt::LeftButton);
+    QTest::keyClick(cap, Qt::Key_Return);
+    EXPECT_EQ(Log(), QStringList{"SKMS 2"});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Cap FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("Отвод 90"));
     // "1-2" passes the key filter and is refused with the old text kept.
     QTest::mouseDClick(koef, Qt::LeftButton);
     koef->selectAll();
@@ -207,7 +228,12 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
     EXPECT_EQ(talk.Boxes.value(talk.Boxes.size() - 1), QStringLiteral("Некорректное значение коэффициента!"));
     EXPECT_EQ(koef->text(), QStringLiteral("07"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KMS FROM SKMS WHERE Id = 5")).toString(), QStringLiteral("07"));
-    // Added and deleted after the user's yes.
+    EXPECT_EQ(Log(), QStringList());
+    // Added and deleted after the user's yes; a "Нет" calls nothing.
+    talk.Answers = {false, false};
+    calc.AddRecBtnClick();
+    calc.DeleteBtnClick(5);
+    EXPECT_EQ(Log(), QStringList());
     talk.Answers = {true, true};
     calc.AddRecBtnClick();
     ASSERT_EQ(calc.Rows.size(), 2);
@@ -215,6 +241,7 @@ TEST_F(SKMSCalc, InPlaceEditsStoreChangesRefuseNonNumbersAndEscCallsNothing)
     calc.DeleteBtnClick(calc.Rows[1].Id);
     EXPECT_EQ(calc.Rows.size(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SKMS")).toInt(), 1);
+    EXPECT_EQ(Log(), (QStringList{"SKMS 1", "SKMS 3"}));
 }
 
 } // namespace
@@ -370,6 +397,64 @@ TEST_F(PipeCardSave, InsulationZeroShowsTheDefaultAndAnUnknownIdNoneBothKeptByAn
     ParamSet = TParamSet();
 }
 
+TEST_F(PipeCardSave, TheOwnerResponsibleAndInsulationBooksRefillTheirListsKeepingTheChoice)
+{
+    TUserTalk talk;
+    RegisterRefBooks();
+    auto rowButton = [](QComboBox *List) { return List->parentWidget()->findChild<QToolButton *>(); };
+    const struct
+    {
+        const char *what;
+        QComboBox *TPipeDatForm::*list;
+        const char *insert, *added;
+        const char *table, *column;
+    } cases[] = {
+        {"owner", &TPipeDatForm::PrinCBox, "INSERT INTO Prin (ShortCap, Cap) VALUES ('', 'ААА Новая')", "ААА Новая", "UchInfo", "IdPrin"},
+        {"responsible", &TPipeDatForm::OtvetCBox, "INSERT INTO Otvet (FIO) VALUES ('ААА Новый')", "ААА Новый", "UchInfo", "IdOtvet"},
+        {"insulation", &TPipeDatForm::P_IsolTypeCBox, "INSERT INTO Isolations (Cap, Koef) VALUES ('ААА Новая', 0.05)", "ААА Новая",
+         "UchPoteri", "P_TipIzol"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TPipeDatForm *f = Open();
+        QComboBox *list = f->*c.list;
+        QToolButton *button = list == f->P_IsolTypeCBox ? f->EditIsolPBtn : rowButton(list);
+        ASSERT_NE(button, nullptr);
+        // A row chosen, the book opened and a row added there: the list has it, the choice stays.
+        list->setCurrentIndex(list->count() - 1);
+        const int chosen = list->currentData().toInt();
+        QString title;
+        {
+            ModalDriver driver([&](QWidget *w) {
+                title = w->windowTitle();
+                srv.Exec(QString::fromUtf8(c.insert));
+                static_cast<QDialog *>(w)->reject();
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_FALSE(driver.timedOut);
+        }
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_GE(list->findText(QString::fromUtf8(c.added)), 1);
+        EXPECT_EQ(list->currentData().toInt(), chosen);
+        ASSERT_TRUE(f->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Column(c.table, c.column).toInt(), chosen);
+        // A stored id the list lacks: no choice before and after the book, nothing written.
+        srv.Exec(QStringLiteral("UPDATE %1 SET %2 = 999 WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(c.table), QLatin1String(c.column)), {pipe});
+        f = Open();
+        list = f->*c.list;
+        button = list == f->P_IsolTypeCBox ? f->EditIsolPBtn : rowButton(list);
+        EXPECT_EQ(list->currentIndex(), -1);
+        {
+            ModalDriver driver([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        EXPECT_EQ(list->currentIndex(), -1);
+        ASSERT_TRUE(f->SaveData());
+        EXPECT_EQ(Column(c.table, c.column).toInt(), 999);
+        srv.Exec(QStringLiteral("DELETE FROM Prin WHERE Cap LIKE 'ААА%'"));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -472,6 +557,67 @@ TEST_F(UchDamList, ACancelledAddDeletesItsRecordAndEditPicksItsDialog)
     EXPECT_EQ(talk.Questions.value(0), QStringLiteral("Удаление текущей записи по аварии. Продолжить?"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam")).toInt(), before - 1);
     EXPECT_EQ(dam.UchDamVST->TopCount(), 2);
+}
+
+TEST_F(UchDamList, RowsAreAsTallAsTheirWrappedTextsAndThePrintoutReadsBack)
+{
+    // One record's description runs over three lines.
+    const QString three = QStringLiteral("Течь на стыке\nв камере ТК-2\nпод проезжей частью");
+    srv.Exec(QStringLiteral("UPDATE UchDam SET Opisanie = ? WHERE IdObject = 1 AND Id = (SELECT MIN(Id) FROM UchDam WHERE IdPipe = ?)"),
+             {three, Pipe()});
+    TUchDamForm dam(nullptr);
+    dam.IdPipe = Pipe();
+    dam.IdObject = 1;
+    dam.PipeCap = QStringLiteral("Т-17");
+    dam.show();
+    TTreeGrid *g = dam.UchDamVST;
+    ASSERT_EQ(g->TopCount(), 3);
+    const QFontMetrics fm(g->font());
+    for (TTreeNode *n : g->Nodes()) {
+        SCOPED_TRACE(g->Text(n, 10).toStdString());
+        const int lines = g->Text(n, 10) == three ? 3 : 1;
+        // The row's height is what its texts need plus 10, as the view lays it out.
+        EXPECT_EQ(g->visualRect(g->IndexOf(n)).height(), dam.RowHeight(n));
+        EXPECT_GE(dam.RowHeight(n), lines * fm.height() + 10);
+    }
+    // A narrower column wraps a long address onto more lines: the row grows.
+    TTreeNode *first = nullptr;
+    for (TTreeNode *n : g->Nodes())
+        if (g->Text(n, 10) != three && g->Text(n, 9).contains(QLatin1Char(' ')))
+            first = n;
+    ASSERT_NE(first, nullptr);
+    const int before = dam.RowHeight(first);
+    g->setColumnWidth(9, fm.horizontalAdvance(QStringLiteral("ул.")) + 12);
+    EXPECT_GT(dam.RowHeight(first), before);
+    QTRY_COMPARE_WITH_TIMEOUT(g->visualRect(g->IndexOf(first)).height(), dam.RowHeight(first), 5000);
+
+    // The printout: its title and columns, a row per record read back by pdftotext.
+    TMainHooks::TTableReport printed;
+    const auto savedHook = MainHooks.PrintTable;
+    MainHooks.PrintTable = [&](const TMainHooks::TTableReport &T) { printed = T; };
+    dam.PrintBtnClick();
+    MainHooks.PrintTable = savedHook;
+    EXPECT_EQ(printed.Title, QStringLiteral("Аварии на участке трубопровода: Т-17"));
+    EXPECT_EQ(printed.Captions.size(), 13);
+    EXPECT_EQ(printed.Captions.value(5), QStringLiteral("Адрес"));
+    ASSERT_EQ(printed.Rows.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(printed.Rows[r].value(0), g->Text(g->TopNode(r), 0));
+        EXPECT_EQ(printed.Rows[r].value(5), g->Text(g->TopNode(r), 9));
+        EXPECT_EQ(printed.Rows[r].value(12), g->Text(g->TopNode(r), 14));
+    }
+    TReportShablon rs;
+    BuildTableReport(rs, printed);
+    QTemporaryDir dir;
+    auto text = PdfText(rs, dir.filePath(QStringLiteral("dam.pdf")));
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString flat = text->simplified();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Аварии на участке трубопровода: Т-17"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("ул. Южная, 2"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("плановый ремонт"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("02.08.2023"))) << flat.toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("под проезжей частью"))) << "the description is not printed";
 }
 
 TEST_F(UchDamList, AnEmptyListPrintsNothingAndSaysSo)

@@ -522,6 +522,23 @@ TEST_F(RefBookWindows, PickersAndUnknownNames)
     EXPECT_EQ(combo.itemText(0), QStringLiteral("Не указано"));
     EXPECT_NE(combo.findText(QStringLiteral("ААА Первая")), -1);
     EXPECT_EQ(combo.currentData().toInt(), kept);
+    // No choice stays none; a chosen row deleted in the book leaves none, never the first item.
+    combo.setCurrentIndex(-1);
+    {
+        ModalDriver drive([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        EditRefBookList(QStringLiteral("TPrinForm"), nullptr, &combo, QStringLiteral("Не указано"));
+    }
+    EXPECT_EQ(combo.currentIndex(), -1);
+    combo.setCurrentIndex(combo.findText(QStringLiteral("ААА Первая")));
+    {
+        ModalDriver drive([this](QWidget *w) {
+            srv.Exec("DELETE FROM Prin WHERE Cap = 'ААА Первая'");
+            static_cast<QDialog *>(w)->reject();
+        });
+        EditRefBookList(QStringLiteral("TPrinForm"), nullptr, &combo, QStringLiteral("Не указано"));
+    }
+    EXPECT_EQ(combo.findText(QStringLiteral("ААА Первая")), -1);
+    EXPECT_EQ(combo.currentIndex(), -1);
 
     const int wanted = srv.Scalar("SELECT MIN(Id) FROM KamMaterials").toInt();
     int id = wanted;

@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -292,10 +293,19 @@ TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
     Activate(net, obEL_IST, QStringLiteral("ЭС-1"));
     // The stored default cable no longer exists: the dialog shows "Не задано" and sends 0.
     ParamSet.ElectroRaschet.DefKabel = 99999;
-    const auto answer = [&](const QString &Provod) {
-        return [Provod](QWidget *w) {
+    const auto answer = [&](const QString &Provod, bool LookAtClasses = false) {
+        return [Provod, LookAtClasses](QWidget *w) {
             auto *d = qobject_cast<TRasElectroParamsForm *>(w);
             ASSERT_NE(d, nullptr);
+            if (LookAtClasses) {
+                // The voltage classes in the locale's form; the filter left off again.
+                QTest::mouseClick(d->UClassFiltrCBox, Qt::LeftButton);
+                QStringList classes;
+                for (int i = 0; i < d->UClassCLB->count(); ++i)
+                    classes << d->UClassCLB->item(i)->text();
+                EXPECT_TRUE(classes.contains(QLocale().toString(0.4))) << classes.join(QLatin1Char('|')).toStdString();
+                QTest::mouseClick(d->UClassFiltrCBox, Qt::LeftButton);
+            }
             EXPECT_EQ(d->KabelCB->currentText(), QStringLiteral("Не задано"));
             EXPECT_EQ(d->KabelCB->itemText(0), QStringLiteral("Не задано"));
             EXPECT_EQ(d->ProvodCB->itemText(0), QStringLiteral("Не задано"));
@@ -304,7 +314,7 @@ TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
         };
     };
     {
-        ModalDriver drive(answer(QStringLiteral("АС-70")));
+        ModalDriver drive(answer(QStringLiteral("АС-70"), true));
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
         const QStringList calls = WaitForEnd(source->GetCaption());
         EXPECT_EQ(PanelTexts(), Lines(net)) << PanelTexts().join(QLatin1Char('|')).toStdString();

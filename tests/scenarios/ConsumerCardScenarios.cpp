@@ -11,6 +11,7 @@
 #include "model/SchemObjectsArr.h"
 #include "model/elements/Building.h"
 #include "platform/TreeGrid.h"
+#include "shell/dialogs/WaitForm.h"
 #include "shell/settings/VLSettings.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,10 +31,28 @@ TPotrHydroForm *HydroCard(const TScenario &S)
     return dynamic_cast<TPotrHydroForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель ХВС")));
 }
 
+// Started as the demo user on the electric network in "Инфо": the building of the first house,
+// brought into view; none when the start or the network fails or it is not drawn.
+TBuilding *OpenHouseBuilding(TScenario &S)
+{
+    if (!S.StartAsDemo() || !S.ChooseNetwork(QStringLiteral("Электрическая сеть")) ||
+        !S.ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")))
+        return nullptr;
+    TBuilding *building = nullptr;
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obBuild);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if (auto *b = dynamic_cast<TBuilding *>((*a)[i]); b && b->IdAddress() == 1)
+            building = b;
+    if (building)
+        S.Bring(building);
+    return building;
+}
+
 } // namespace
 
 TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
 {
+    Server().Exec(QStringLiteral("UPDATE Schem SET DateB = '2019-04-01T00:00:00.000' WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer});
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
@@ -91,6 +110,13 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     }
     EXPECT_EQ(card->Pages()->ArendVST->TopCount(), 3);
 
+    // The start date emptied: null on the server, 0 in the element.
+    EXPECT_GT(potr->DateB(), 0);
+    tabs->setCurrentWidget(card->MainPage);
+    card->DateBEdit->setFocus();
+    card->DateBEdit->selectAll();
+    QTest::keyClick(card->DateBEdit, Qt::Key_Delete);
+
     // A second double click brings the same card forward.
     DoubleClick(CentreOfElem(potr));
     Idle(20);
@@ -103,6 +129,8 @@ TEST_F(Scenario, FillAWaterConsumersCardAddATenantAndSaveWithCtrlEnter)
     EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Rashod FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toDouble(), 1.5);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT PNS_IsDopNapor FROM HVS_Source WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).toInt(), 1);
     EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Nagr_Otop FROM Arendators WHERE Cap = 'Кафе «Уют»'")).toDouble(), 2250);
+    EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT DateB FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).isNull());
+    EXPECT_EQ(potr->DateB(), 0);
     // The untouched owner stays as stored.
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPrin FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 1")), owner);
     ParamSet.Tables.EdIzm = 0;
@@ -137,16 +165,8 @@ TEST_F(Scenario, TheViewerSeesTheWaterConsumersCardGreyAndReadOnly)
 
 TEST_F(Scenario, TickALayerOnTheBuildingCardAndItsNewConsumerIsDrawn)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Электрическая сеть")));
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TBuilding *building = nullptr;
-    TSchemObjectsArr *a = ObjectsManadger->Objects(obBuild);
-    for (int i = 0; a && i < a->Count(); ++i)
-        if (auto *b = dynamic_cast<TBuilding *>((*a)[i]); b && b->IdAddress() == 1)
-            building = b;
-    ASSERT_TRUE(building);
-    Bring(building);
+    TBuilding *building = OpenHouseBuilding(*this);
+    ASSERT_TRUE(building) << messages.join(QLatin1Char('|')).toStdString();
     int made = 0;
     {
         // The modal card: the waste layer ticked, "Да", "Готово".
@@ -231,4 +251,41 @@ TEST_F(Scenario, TickALayerOnTheBuildingCardAndItsNewConsumerIsDrawn)
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ? AND Tip = 1"), {second}).toInt(), 6);
     EXPECT_EQ(ObjectsManadger->Objects(obPotr)->Find(second), nullptr);
     EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWaterConsumer}).isValid());
+}
+
+TEST_F(Scenario, WithTheBusSwitchedOffTheBuildingCardsReadingsSayTheServiceCannotBeReached)
+{
+    Tune = [](ServerConfig &c) { c.integrationBus = false; };
+    TBuilding *building = OpenHouseBuilding(*this);
+    ASSERT_TRUE(building) << messages.join(QLatin1Char('|')).toStdString();
+    bool seen = false;
+    QStringList told;
+    bool waitShown = true;
+    QStringList after;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            auto *card = dynamic_cast<TBuildingForm *>(w);
+            if (!card) {
+                w->close();
+                return;
+            }
+            seen = true;
+            QTabWidget *tabs = card->PageControl;
+            ASSERT_TRUE(tabs->isTabVisible(tabs->indexOf(card->PriborsTS)));
+            tabs->setCurrentWidget(card->PriborsTS);
+            const int before = messages.size();
+            QTest::mouseClick(card->RefreshDispSB, Qt::LeftButton);
+            told = messages.mid(before);
+            waitShown = WaitForm && WaitForm->isVisible();
+            for (QLineEdit *e : card->DispEdits)
+                after << e->text();
+            QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+        });
+        DoubleClick(CentreOfElem(building));
+        Until([&] { return !driver.seen.isEmpty(); });
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(told, QStringList{QStringLiteral("Не удается подключиться к Веб Сервису")});
+    EXPECT_FALSE(waitShown) << "the wait window is closed before the message";
+    EXPECT_EQ(after, QStringList(after.size(), QString())) << "the readings keep their earlier (empty) values";
 }

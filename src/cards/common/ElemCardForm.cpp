@@ -35,6 +35,8 @@ namespace {
 
 const QColor kAccessGrey(235, 235, 235);
 const char *const kDeniedProperty = "cardAccessDenied";
+// An edit that shows and never takes typing (the address): level 2 leaves it read-only.
+const char *const kShownOnlyProperty = "cardShownOnly";
 const QString kDateMask = QStringLiteral("99.99.9999;_");
 
 // A date edit's text holds no digit.
@@ -242,6 +244,7 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     addrLayout->setContentsMargins(0, 0, 0, 0);
     AddressEdit = new QLineEdit(addrRow);
     AddressEdit->setReadOnly(true);
+    AddressEdit->setProperty(kShownOnlyProperty, true);
     AddressEdit->setText(QStringLiteral("Не указан"));
     AddressBtn = CardToolButton(addrRow, QStringLiteral("..."), QStringLiteral("Открыть форму выбора адреса"));
     DelAddressSB = CardToolButton(addrRow, QStringLiteral("X"), QStringLiteral("Присвоить текущему строению пустой адрес"));
@@ -388,6 +391,20 @@ QString TElemCardForm::NotFound(TCardData Data) const
         return own;
     if (!Options.NotFoundText.isEmpty())
         return Options.NotFoundText;
+    const bool schema = !info && !edge;
+    switch (Options.Messages) {
+    case TCardMessageSet::A:
+        break;
+    case TCardMessageSet::B:
+        return QStringLiteral("Не удалось найти данные по \"%1\" %2").arg(KindCaption(), schema ? QStringLiteral("(Схема)") : QStringLiteral("(Инфо)"));
+    case TCardMessageSet::C:
+        return schema ? QStringLiteral("Не удалось найти данные (Схема)") : QStringLiteral("Не удалось найти данные (Инфо)");
+    case TCardMessageSet::D:
+        return (schema ? QStringLiteral("Данные по схеме ") : QStringLiteral("Данные по потребителю (инфо) ")) + windowTitle() +
+               QStringLiteral(" не найдены!");
+    case TCardMessageSet::Own:
+        break;
+    }
     return QStringLiteral("Не удалось найти данные по объекту \"%1\" %2")
         .arg(KindCaption(), edge ? QStringLiteral("[Основные]") : info ? QStringLiteral("[Инфо]") : QStringLiteral("[Схема]"));
 }
@@ -397,7 +414,23 @@ QString TElemCardForm::ApplyTextOf(TCardData Data) const
     const QString own = Data == TCardData::Info ? Options.ApplyInfoText : Data == TCardData::Schema ? Options.ApplySchemaText : QString();
     if (!own.isEmpty())
         return own;
-    return Options.ApplyText.isEmpty() ? QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption()) : Options.ApplyText;
+    if (!Options.ApplyText.isEmpty())
+        return Options.ApplyText;
+    const bool info = Data != TCardData::Schema;
+    switch (Options.Messages) {
+    case TCardMessageSet::A:
+        return QStringLiteral("Ошибка записи данных объекта\n%1\n%2").arg(NameEdit->text(), info ? QStringLiteral("(инфо)") : QStringLiteral("(схема)"));
+    case TCardMessageSet::B:
+        return QString();
+    case TCardMessageSet::C:
+        return info ? QStringLiteral("Ошибка записи данных (Инфо)") : QStringLiteral("Ошибка записи данных (Схема)");
+    case TCardMessageSet::D:
+        return info ? QStringLiteral("Проблемы с записью данных по потребителю (Доп. Инфо)")
+                    : QStringLiteral("Проблемы с записью данных по потребителю (Схема)");
+    case TCardMessageSet::Own:
+        break;
+    }
+    return QStringLiteral("Проблемы при сохранении объекта \"%1\"").arg(KindCaption());
 }
 
 bool TElemCardForm::OpenRows(bool Abort)
@@ -566,7 +599,7 @@ bool TElemCardForm::SaveData()
         ds.Post();
         if (!ApplyUpdatesOrShow(ds, ApplyTextOf(data))) {
             stored = false;
-            if (!Options.GoOnAfterRefusal)
+            if (!Options.GoOnAfterRefusal && Options.Messages != TCardMessageSet::D)
                 break;
         }
     }
@@ -655,7 +688,7 @@ void TElemCardForm::SetAccess(const QList<QWidget *> &Controls, int Level)
                 w->setPalette(QApplication::palette(w));
             }
             if (auto *e = qobject_cast<QLineEdit *>(w))
-                e->setReadOnly(false);
+                e->setReadOnly(e->property(kShownOnlyProperty).toBool());
             if (auto *m = qobject_cast<QPlainTextEdit *>(w))
                 m->setReadOnly(false);
             continue;

@@ -49,9 +49,17 @@ struct TCardWrite
     QVariant Value;
 };
 
+// The message sets of a missing row and a refused apply: Own (the defaults and the card's own
+// texts below); A (the kind's caption, "[Схема]"/"[Инфо]", the name in the refusal), B (the
+// kind's caption, "(Схема)"/"(Инфо)", a refusal told by nothing of its own), C (plain texts),
+// all three ending the save at the first refusal; D (the card's caption, the consumer's texts,
+// every refusal told and the save going on to fail).
+enum class TCardMessageSet { Own, A, B, C, D };
+
 // What a card does otherwise than the common pattern.
 struct TCardOptions
 {
+    TCardMessageSet Messages = TCardMessageSet::Own;   // texts a card's own texts below override
     bool CheckName = true;              // run CheckElemName before a save
     QString NotFoundText;               // a missing row; empty: "Не удалось найти данные по объекту "..."
     QString NotFoundSchemaText;         // a missing element row; empty: NotFoundText's rule with " [Схема]"

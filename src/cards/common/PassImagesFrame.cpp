@@ -10,7 +10,6 @@
 #include "shell/server/ClientDataModul.h"
 #include <QFile>
 #include <QHBoxLayout>
-#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,33 +24,6 @@ QToolButton *ImagesButton(QWidget *Parent, const QString &Text, const QString &H
     return b;
 }
 
-// The grid's own painting with the rows' heights: 18 pixels for a category, 90 for a document.
-class TImagesRowDelegate : public QStyledItemDelegate
-{
-public:
-    explicit TImagesRowDelegate(TTreeGrid *Grid) : QStyledItemDelegate(Grid), fGrid(Grid), fBase(Grid->itemDelegate()) {}
-    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
-    {
-        fBase->paint(Painter, Option, Index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
-    {
-        QSize s = fBase->sizeHint(Option, Index);
-        if (const TTreeNode *n = fGrid->NodeOf(Index))
-            if (const auto *r = n->DataAs<TPassImageNode>())
-                s.setHeight(r->IsCat ? 18 : 90);
-        return s;
-    }
-    bool helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option, const QModelIndex &Index) override
-    {
-        return fBase->helpEvent(Event, View, Option, Index);
-    }
-
-private:
-    TTreeGrid *fGrid;
-    QAbstractItemDelegate *fBase;
-};
-
 } // namespace
 
 TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
@@ -65,7 +37,10 @@ TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
     ImagesVST->setIconSize(QSize(70, 70));
     // Categories in a line of text, documents as tall as their previews.
     ImagesVST->setUniformRowHeights(false);
-    ImagesVST->setItemDelegate(new TImagesRowDelegate(ImagesVST));
+    ImagesVST->OnGetRowHeight = [](TTreeNode *n) {
+        const auto *r = n->DataAs<TPassImageNode>();
+        return r ? (r->IsCat ? 18 : 90) : 0;
+    };
     layout->addWidget(ImagesVST, 1);
     auto *buttons = new QHBoxLayout;
     NewCatBtn = ImagesButton(this, QStringLiteral("Категория"), QStringLiteral("Создать новую категорию"));

@@ -49,12 +49,11 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
 
     // Message set D: every dataset's refusal told, the save going on and failing.
+    Options.Messages = TCardMessageSet::D;
     Options.CheckName = false;
     Options.HasAddress = true;
     Options.SystemRow = true;
-    Options.GoOnAfterRefusal = true;
     Options.FocusName = false;
-    Options.NotFoundSchemaText = QStringLiteral("Данные по схеме ") + Kind.Caption + QStringLiteral(" не найдены!");
     Options.NotFoundInfoText = Kind.NotFoundInfo + Kind.Caption + QStringLiteral(" не найдены!");
     Options.NotFoundSystemText = QStringLiteral("Данные по потребителю ") + Kind.Caption + QStringLiteral(" не найдены!");
     Options.ApplyOrder = {TCardData::Info, TCardData::System, TCardData::Edge, TCardData::Schema};
@@ -64,10 +63,9 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
 QString TPotrCardForm::ApplyTextOf(TCardData Data) const
 {
     switch (Data) {
-    case TCardData::Info: return QStringLiteral("Проблемы с записью данных по потребителю (Доп. Инфо)");
     case TCardData::System: return QStringLiteral("Проблемы с записью данных по потребителю (Гидравлика)");
     case TCardData::Edge: return QStringLiteral("Проблемы с записью данных по потребителю (Глубины)");
-    default: return QStringLiteral("Проблемы с записью данных по потребителю (Схема)");
+    default: return TElemCardForm::ApplyTextOf(Data);
     }
 }
 

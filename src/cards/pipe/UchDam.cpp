@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,6 +73,11 @@ TUchDamForm::TUchDamForm(QWidget *Owner) : QDialog(Owner)
             st.Background = r && !r->IsClosed ? QColor(255, 193, 193) : QColor(Qt::white);
     };
     UchDamVST->OnDblClick = [this](const TTreeHitInfo &) { EditBtnClick(); };
+    // Every row multi-line: texts wrap, the heights follow the column widths.
+    UchDamVST->setWordWrap(true);
+    UchDamVST->setUniformRowHeights(false);
+    UchDamVST->OnGetRowHeight = [this](TTreeNode *n) { return RowHeight(n); };
+    connect(UchDamVST->header(), &QHeaderView::sectionResized, UchDamVST, [this] { UchDamVST->doItemsLayout(); });
     top->addWidget(UchDamVST, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -163,6 +169,20 @@ QString TUchDamForm::CellText(const TItemNode &R, int Column)
     case 14: return QString::number(R.People);
     }
     return QString();
+}
+
+int TUchDamForm::RowHeight(TTreeNode *Node) const
+{
+    const QFontMetrics fm(UchDamVST->font());
+    // The text's room in a cell: the style's margins on both sides.
+    const int margin = 2 * (UchDamVST->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, UchDamVST) + 1);
+    int tallest = fm.height();
+    for (int c = 0; c < UchDamVST->ColumnCount(); ++c) {
+        const int width = std::max(1, UchDamVST->columnWidth(c) - margin);
+        const QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20), int(Qt::AlignLeft | Qt::TextWordWrap), UchDamVST->Text(Node, c));
+        tallest = std::max(tallest, r.height());
+    }
+    return tallest + 10;
 }
 
 void TUchDamForm::showEvent(QShowEvent *Event)
@@ -299,17 +319,27 @@ void TUchDamForm::PrintBtnClick()
         ShowMessage(QStringLiteral("Отсутствуют данные для печати!"));
         return;
     }
-    if (MainHooks.PrintTable) {
-        TMainHooks::TTableReport t;
-        t.Title = QStringLiteral("Аварии на участке трубопровода: ") + PipeCap;
-        for (int c = 0; c < UchDamVST->ColumnCount(); ++c)
-            t.Captions << UchDamVST->Column(c).Caption;
-        for (TTreeNode *n : UchDamVST->Nodes()) {
-            QStringList row;
-            for (int c = 0; c < UchDamVST->ColumnCount(); ++c)
-                row << UchDamVST->Text(n, c);
-            t.Rows << row;
-        }
-        MainHooks.PrintTable(t);
+    if (MainHooks.PrintTable)
+        MainHooks.PrintTable(PrintedTable());
+}
+
+TMainHooks::TTableReport TUchDamForm::PrintedTable() const
+{
+    // The printout's columns (grid column, caption): the description and cause stay on screen.
+    static const std::pair<int, const char *> columns[] = {
+        {0, "Дата и время обнаружения"}, {1, "Дата и время ликвидации"}, {2, "Прод-ть работ, ч"}, {3, "Длина, м"},
+        {4, "Темп. воз духа"}, {9, "Адрес"}, {5, "Способ выполнения работ"}, {6, "Вид отключения"},
+        {7, "Характер нарушения"}, {11, "Потр. 1 кат."}, {12, "Потр. 2 кат."}, {13, "Потр. 3 кат."}, {14, "Отключено жителей"}};
+    TMainHooks::TTableReport t;
+    t.Title = QStringLiteral("Аварии на участке трубопровода: ") + PipeCap;
+    t.FirstWidth = 120;
+    for (const auto &[column, caption] : columns)
+        t.Captions << QString::fromUtf8(caption);
+    for (TTreeNode *n : UchDamVST->Nodes()) {
+        QStringList row;
+        for (const auto &[column, caption] : columns)
+            row << UchDamVST->Text(n, column);
+        t.Rows << row;
     }
+    return t;
 }

@@ -2,6 +2,7 @@
 // "Аварии на участке": the accidents and repairs of one pipe section, filtered by a period;
 // records are deleted here and added or edited through the damage dialogs' seam
 // (MainHooks.EditDamage), exported to a workbook.
+#include "shell/MainHooks.h"
 #include <QDialog>
 #include <QVector>
 
@@ -48,6 +49,11 @@ public:
     static QString CodeText(int Column, int Code);
     // A cell's text of a record.
     static QString CellText(const TItemNode &R, int Column);
+    // The printout: the title with PipeCap, the printed columns' captions and the rows' texts in
+    // the grid's order.
+    TMainHooks::TTableReport PrintedTable() const;
+    // A row's height: the tallest of its cells' texts wrapped in their columns, plus 10 pixels.
+    int RowHeight(TTreeNode *Node) const;
 
     TTreeGrid *UchDamVST;
     QPushButton *EditBtn, *AddBtn, *DelBtn, *RefreshBtn, *ExcelBtn, *PrintBtn;

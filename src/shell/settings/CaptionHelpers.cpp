@@ -52,7 +52,7 @@ public:
         if (v->isNull())
             out.clear();
         else if (v->typeId() == QMetaType::Double || v->typeId() == QMetaType::Float)
-            out = FloatToPointStr(v->toDouble()).replace(u'.', GetDecimalSeparator());
+            out = FloatToLocaleStr(v->toDouble());
         else
             out = v->toString();
         return true;

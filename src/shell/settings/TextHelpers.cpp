@@ -80,6 +80,11 @@ QString FloatToPointStr(double Value)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
+QString FloatToLocaleStr(double Value)
+{
+    return FloatToPointStr(Value).replace(u'.', GetDecimalSeparator());
+}
+
 double StrToFloatAnySep(QStringView S, double Default)
 {
     const QStringView t = S.trimmed();

@@ -18,6 +18,9 @@ QString FixDecimalSeparator(const QString &S, bool RemoveMinus);
 // separator, for numbers inside texts sent to the server: 1.5, -0.25, 1E20, 1.5E-7.
 QString FloatToPointStr(double Value);
 
+// FloatToPointStr with the locale's separator, for numbers shown to the user: "0,4" in Russian.
+QString FloatToLocaleStr(double Value);
+
 // S trimmed, read strictly as an optional sign, digits with at most one "." or "," among them and
 // an optional exponent ("1,5e3"); Default for anything else ("1 000", "12 руб", "1.2.3") and
 // for a number out of range.

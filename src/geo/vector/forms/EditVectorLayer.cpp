@@ -48,7 +48,7 @@ QIcon EyePicture(bool Visible)
 
 QString NumberText(double V)
 {
-    return FloatToPointStr(V).replace(QLatin1Char('.'), GetDecimalSeparator());
+    return FloatToLocaleStr(V);
 }
 
 QLineEdit *NumberEdit(QWidget *Owner, const char *Name, const QString &Text)
