@@ -2,6 +2,7 @@
 // 2, 22, 23) read the user's rows of RezPotrSys, RezPotr, RezUch, RezUchHydro and RezUchDrain
 // with the card data they compare with; the demo and generated results.
 #include "CalcResultModes.h"
+#include "HeatLossNorms.h"
 #include "HeatCalc.h"
 #include "db/SqlDb.h"
 #include <stdexcept>
@@ -232,4 +233,6 @@ void GenerateCalcResults(SqlDb &db, int idObject)
                     {idObject, first});
         }
     });
+    // The card data of the normative losses, once the results are stored.
+    SeedGeneratedHeatLossCards(db, idObject);
 }

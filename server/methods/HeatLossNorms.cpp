@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -136,6 +137,20 @@ QVariant CalcPotrObem(MethodContext &c)
     return QVariant();
 }
 
+// GetFullPotrRashod(var IdObject, 0, var IdPotr): the consumer's full flow, t/h, of the caller's
+// last calculation (0 without one), as the first field of cdsSpisok.
+QVariant GetFullPotrRashod(MethodContext &c)
+{
+    c.Need(3);
+    const int idObject = c.SessionObject(), idPotr = c.Int(2);
+    if (c.Int(0) != idObject || !c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 1"), {idObject, idPotr}).isValid())
+        throw MethodError(QStringLiteral("Потребитель %1 не найден в текущем объекте").arg(idPotr));
+    c.Position(kSpisok,
+               QStringLiteral("SELECT IFNULL((SELECT ABS(IFNULL(G, 0)) FROM RezPotr WHERE IdObject = ?1 AND IdUser = ?2 AND Id = ?3), 0.0) AS Rashod"),
+               {idObject, c.Session().UserId(), idPotr});
+    return QVariant();
+}
+
 } // namespace
 
 QVariant CalcNormSourceLosses(MethodContext &c)
@@ -233,7 +248,15 @@ QVariant NormSourceRows(MethodContext &c)
                               "IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, "
                               "IFNULL(p.P_Armatura, 0) AS P_Armatura, IFNULL(p.O_Armatura, 0) AS O_Armatura, %1, %2, "
                               "IFNULL(r.RashodP, 0) AS RashodP, IFNULL(r.RashodO, 0) AS RashodO, "
-                              "IFNULL(nu.Cod, '') AS Cod_NU, IFNULL(ku.Cod, '') AS Cod_KU, IFNULL(nu.Tip, 0) AS Tip_NU, IFNULL(ku.Tip, 0) AS Tip_KU "
+                              "IFNULL(nu.Cod, '') AS Cod_NU, IFNULL(ku.Cod, '') AS Cod_KU, IFNULL(nu.Tip, 0) AS Tip_NU, IFNULL(ku.Tip, 0) AS Tip_KU, "
+                              "IFNULL(pnu.AbonNumber, '') AS AbonNumber_NU, IFNULL(pku.AbonNumber, '') AS AbonNumber_KU, "
+                              "?4 AS IspDiam, COALESCE(CASE ?4 WHEN 1 THEN dp.DiamU WHEN 2 THEN dp.DiamN ELSE dp.DiamV END, i.DiamP, 0) AS UDiamP, "
+                              "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
+                              "(SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
+                              "WHERE z.IdObject = s.IdObject AND z.Id = ku.Id AND ku.Tip = 1 UNION ALL SELECT COALESCE(n.Obem, 15 * IFNULL(n.Nagr, 0) / 1000.0) "
+                              "FROM VentNVSource n WHERE n.IdObject = s.IdObject AND n.Id = ku.Id AND ku.Tip = 1 UNION ALL "
+                              "SELECT COALESCE(w.Obem, 15 * IFNULL(w.Nagr, 0) / 1000.0) FROM VentVVSource w WHERE w.IdObject = s.IdObject AND w.Id = ku.Id "
+                              "AND ku.Tip = 1)) AS SysVolume "
                               "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
                               "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
                               "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
@@ -241,9 +264,12 @@ QVariant NormSourceRows(MethodContext &c)
                               "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
                               "LEFT JOIN Schem nu ON nu.IdObject = s.IdObject AND nu.Id = abs(u.Nusel) "
                               "LEFT JOIN Schem ku ON ku.IdObject = s.IdObject AND ku.Id = abs(u.Kusel) "
+                              "LEFT JOIN PotrInfo pnu ON pnu.IdObject = s.IdObject AND pnu.Id = nu.Id "
+                              "LEFT JOIN PotrInfo pku ON pku.IdObject = s.IdObject AND pku.Id = ku.Id "
+                              "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
                               "WHERE s.IdObject = ?1 AND s.Id IN (SELECT value FROM json_each(?3)) ORDER BY s.Id")
                    .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO")),
-               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork))});
+               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), std::clamp(c.Int(2), 0, 2)});
     return QVariant();
 }
 
@@ -269,6 +295,7 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     r.Add(QStringLiteral("GetNormTempersPodPom"), MethodAccess::LoggedIn(), GetNormTempersPodPom);
     r.Add(QStringLiteral("Istochniki"), MethodAccess::LoggedIn(), Istochniki);
     r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
+    r.Add(QStringLiteral("GetFullPotrRashod"), MethodAccess::LoggedIn(), GetFullPotrRashod);
 }
 
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
@@ -294,6 +321,40 @@ void SeedDemoHeatLossNorms(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT INTO SarzUstanovki (IdObject, IdElem, IdSARZ, Kol) SELECT ?1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = ?2), "
                                "(SELECT MIN(Id) FROM SARZ), 2 WHERE EXISTS (SELECT 1 FROM SARZ) AND EXISTS (SELECT 1 FROM Schem WHERE IdObject = ?1 AND Tip = ?2)"),
                 {idObject, tip});
+    // The demo's heating pipes keep their laying kinds (1 to 6, and one without); every third is
+    // in use all year; fittings shares and correction coefficients by laying.
+    db.Exec(QStringLiteral("WITH p AS (SELECT Id, ROW_NUMBER() OVER (ORDER BY Id) - 1 AS n FROM Schem WHERE IdObject = ?1 AND Tip = 2 AND IdNetwork = 1) "
+                           "UPDATE Uchastki SET UchType = CASE WHEN (SELECT n FROM p WHERE p.Id = Uchastki.Id) % 3 = 0 THEN 1 ELSE 2 END "
+                           "WHERE IdObject = ?1 AND Id IN (SELECT Id FROM p)"),
+            o);
+    db.Exec(QStringLiteral("UPDATE UchPoteri SET P_Armatura = 0.1 + IFNULL((SELECT ProklType FROM UchInfo i WHERE i.IdObject = UchPoteri.IdObject AND i.Id = UchPoteri.Id), 0) * 0.03, "
+                           "KoefNormPoteriP = CASE (SELECT ProklType FROM UchInfo i WHERE i.IdObject = UchPoteri.IdObject AND i.Id = UchPoteri.Id) "
+                           "WHEN 2 THEN 1.15 WHEN 3 THEN 0.9 ELSE 1 END, "
+                           "KoefNormPoteriO = CASE (SELECT ProklType FROM UchInfo i WHERE i.IdObject = UchPoteri.IdObject AND i.Id = UchPoteri.Id) "
+                           "WHEN 2 THEN 1.1 ELSE 1 END WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 2 AND IdNetwork = 1)"),
+            o);
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteriList SET TipPoteri = 0 WHERE Id = 1"));
     db.Exec(QStringLiteral("UPDATE NormUchTeploPoteri SET TempO = TempP - 30, PoteriP = PoteriP * 1.8 WHERE IdTable = 1"));
+}
+
+void SeedGeneratedHeatLossCards(SqlDb &db, int idObject)
+{
+    const QVariantList o{idObject};
+    const QString pipes = QStringLiteral("(SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 2 AND IdNetwork = 1)");
+    db.InTransaction([&] {
+        db.Exec(QStringLiteral("UPDATE UchInfo SET ProklType = 1 + Id % 5 WHERE IdObject = ?1 AND Id IN %1").arg(pipes), o);
+        db.Exec(QStringLiteral("UPDATE Uchastki SET UchType = CASE WHEN Id % 3 = 0 THEN 1 ELSE 2 END, "
+                               "DataVvoda = printf('%04d-06-01T00:00:00.000', 1960 + Id % 60) WHERE IdObject = ?1 AND Id IN %1")
+                    .arg(pipes),
+                o);
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchPoteri (IdObject, Id) SELECT ?1, Id FROM %1").arg(pipes), o);
+        db.Exec(QStringLiteral("UPDATE UchPoteri SET P_Armatura = 0.1 + (Id % 4) * 0.05, O_Armatura = 0.1 + (Id % 4) * 0.05, "
+                               "KoefNormPoteriP = 1 + (Id % 3) * 0.05, KoefNormPoteriO = 1 + (Id % 2) * 0.05 WHERE IdObject = ?1 AND Id IN %1")
+                    .arg(pipes),
+                o);
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) "
+                               "SELECT s.IdObject, s.Id, 1, IFNULL((SELECT MIN(Id) FROM NormNetPurposes), 0), 8400 FROM Schem s "
+                               "WHERE s.IdObject = ?1 AND s.Tip IN (71, 72)"),
+                o);
+    });
 }

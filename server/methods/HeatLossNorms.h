@@ -15,7 +15,9 @@ class SqlDb;
 // source's network record of the layer has no operating hours, 2 when TemperP is not above
 // TemperO or a line is not warmer than its surroundings (nothing written then), else 0.
 QVariant CalcNormSourceLosses(MethodContext &c);
-// UchProkladka(var IdNetwork, var IdIstok, 0, 10, 0): the source's sections of the layer.
+// UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
+// with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the
+// system volume of the consumer at the section's end (SysVolume).
 QVariant NormSourceRows(MethodContext &c);
 
 // SARZ(0, 0, var IdNetwork, var IdIstok, '', 0, 0, '', 0, 50): the annual drain water, m3, of
@@ -27,3 +29,7 @@ void RegisterHeatLossNormMethods(MethodRegistry &r);
 // The demo's network records with hours, the object's air temperatures and the normative
 // tables of the five laying types.
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject);
+// The generated network's heating pipes get the card data of the normative losses (laying 1 to
+// 5, mode, commissioning year, fittings shares, coefficients) and its sources network records
+// with hours.
+void SeedGeneratedHeatLossCards(SqlDb &db, int idObject);

@@ -39,7 +39,7 @@ TTeploRaschetForm *OpenWindow(TScenario &s, TSchemObject *&kotel)
     return TeploRaschetForm;
 }
 
-void TypeInto(QLineEdit *e, const QString &text)
+void TypeTemperature(QLineEdit *e, const QString &text)
 {
     e->setFocus();
     e->selectAll();
@@ -63,14 +63,14 @@ TEST_F(Scenario, TheDemoBoilerHousesNormativeHeatLossesAreCalculatedShownAndExpo
 
     // A filling temperature that is not a number: a Russian message, nothing run, the time line.
     messages.clear();
-    TypeInto(w->TempZapSrEdit, QStringLiteral("abc"));
+    TypeTemperature(w->TempZapSrEdit, QStringLiteral("abc"));
     QTest::mouseClick(w->RaschetBtn, Qt::LeftButton);
     ASSERT_TRUE(Until([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.first(), QStringLiteral("\"abc\" не является числом"));
     EXPECT_TRUE(MemoLines(*w).last().startsWith(QStringLiteral("Время выполнения расчета: "))) << w->InfoMemo->toPlainText().toStdString();
     EXPECT_EQ(w->PoteriVST->TopCount(), 0);
 
-    TypeInto(w->TempZapSrEdit, QStringLiteral("50"));
+    TypeTemperature(w->TempZapSrEdit, QStringLiteral("50"));
     QTest::mouseClick(w->RaschetBtn, Qt::LeftButton);
     ASSERT_TRUE(Until([&] { return w->PageControl->currentIndex() == 1; }));
     const QStringList lines = MemoLines(*w);

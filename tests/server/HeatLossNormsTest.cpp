@@ -259,4 +259,78 @@ sys.exit(1 if bad else 0)
         EXPECT_TRUE(admin->Call(QStringLiteral("CalcPotrObem"), {1, boiler, QString::fromUtf8(bad), QString::fromUtf8(bad)[0] == 'P' ? 1 : 0}).fault) << bad;
 }
 
+TEST_F(NormLosses, SectionRowsCarryTheDiameterKindTheEndConsumersVolumeAndTheEndNodes)
+{
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO ZavisimSource (IdObject, Id, Nagr) SELECT 1, Id, 120 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
+    srv.Exec(QStringLiteral("INSERT OR REPLACE INTO VentNVSource (IdObject, Id, Nagr, Obem) SELECT 1, Id, 40, 0.75 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
+    srv.Exec(QStringLiteral("UPDATE PotrInfo SET AbonNumber = 'А-' || Id WHERE IdObject = 1"));
+    struct TRow
+    {
+        int id;
+        double d, vol;
+        QString abon;
+        int tipKU;
+    };
+    const auto rows = [&](int ispDiam) {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("UchProkladka"), {1, boiler, ispDiam, 10, 0});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        std::vector<TRow> out;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            EXPECT_EQ(ds.FieldByName("IspDiam").AsInteger(), ispDiam);
+            out.push_back({ds.FieldByName("Id").AsInteger(), ds.FieldByName("UDiamP").AsFloat(), ds.FieldByName("SysVolume").AsFloat(),
+                           ds.FieldByName("AbonNumber_KU").AsString(), ds.FieldByName("Tip_KU").AsInteger()});
+        }
+        ds.Close();
+        return out;
+    };
+    // The diameter of each kind is the catalogue row's.
+    for (const auto &[kind, column] : {std::pair{0, "DiamV"}, {1, "DiamU"}, {2, "DiamN"}}) {
+        SCOPED_TRACE(kind);
+        for (const TRow &r : rows(kind))
+            EXPECT_EQ(r.d, srv.Scalar(QStringLiteral("SELECT d.%1 FROM UchInfo i JOIN Diametrs d ON d.Id = i.IdDiamP WHERE i.IdObject = 1 AND i.Id = ?")
+                                          .arg(QLatin1String(column)),
+                                      {r.id})
+                               .toDouble());
+    }
+    // A section ending at a consumer: its heating at 30 m3 per Gcal/h and the stored ventilation volume.
+    int atConsumer = 0;
+    for (const TRow &r : rows(0)) {
+        if (r.tipKU == 1) {
+            ++atConsumer;
+            EXPECT_DOUBLE_EQ(r.vol, 30 * 120 / 1000.0 + 0.75) << r.id;
+            EXPECT_TRUE(r.abon.startsWith(QStringLiteral("А-"))) << r.id;
+        } else {
+            EXPECT_EQ(r.vol, 0) << r.id;
+        }
+    }
+    EXPECT_GT(atConsumer, 0);
+}
+
+TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)
+{
+    const int potr = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
+    const auto flow = [&](TestSession &s, int object, int id) -> std::optional<double> {
+        TClientDataSet &ds = s.dm.cdsSpisok;
+        ds.Close();
+        if (s.Call(QStringLiteral("GetFullPotrRashod"), {object, 0, id}).fault)
+            return std::nullopt;
+        ds.Open();
+        const double v = ds.Fields(0).AsFloat();
+        ds.Close();
+        return v;
+    };
+    srv.Exec(QStringLiteral("DELETE FROM RezPotr WHERE IdObject = 1 AND Id = ?"), {potr});
+    EXPECT_EQ(flow(*admin, 1, potr), 0.0);
+    srv.Exec(QStringLiteral("INSERT INTO RezPotr (IdObject, IdUser, Id, G) VALUES (1, 1, ?, 12.5)"), {potr});
+    EXPECT_EQ(flow(*admin, 1, potr), 12.5);
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    EXPECT_EQ(flow(*viewer, 1, potr), 0.0);  // the viewer has no results of its own
+    EXPECT_FALSE(flow(*admin, 1, boiler).has_value());  // not a consumer
+    EXPECT_FALSE(flow(*admin, 2, potr).has_value());    // another object
+}
+
 } // namespace

@@ -32,6 +32,7 @@ const Sample kSamples[] = {
     {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50})", 1}},
     {"Istochniki", -1, {-901, 1}},
     {"CalcPotrObem", -1, {1, 901, "", 0}},
+    {"GetFullPotrRashod", -1, {1, 0, 9100}},
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1

@@ -1,0 +1,144 @@
+// The normative heat-loss calculator on the stand-in server's generated network of 100,000
+// elements (vlserver --generate, with the card data of its sections): (a) `Calc` over every
+// generated source (`ifSelect`, all selected) through the client, beside its floor in the same
+// binary: the same section rows read by one plain SQLite query per source and pass, and the
+// calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
+// and under 5 s.
+#include "BenchMain.h"
+#include "SchemDemoData.h"
+#include "TestDM.h"
+#include "db/SqlDb.h"
+#include "heatlosses/TPSvRaschet.h"
+#include "methods/CalcResultModes.h"
+#include "methods/HeatCalc.h"
+#include "shell/TempRezhim.h"
+#include "shell/settings/VLSettings.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr int kElements = 100000;
+
+// The program's backend with every generated source selected and no window around it.
+class TBenchBackend : public TTPSvAppBackend
+{
+public:
+    QVector<TTPSvIstokRow> Sources;
+    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
+    int ActiveNetworkId() override { return 1; }
+    void ShowMessage(const QString &) override {}
+    void PauseSynhro(bool) override {}
+    void ShowWait() override {}
+    void HideWait() override {}
+    void SetProgressMax(int) override {}
+    void ResetProgress() override {}
+    void StepProgress() override {}
+};
+
+struct TSetup
+{
+    std::unique_ptr<TestServer> Srv;
+    TBenchBackend Backend;
+    std::vector<std::pair<int, QString>> SourcePipes;  // source, its pipes as a JSON array
+};
+
+TSetup &Setup()
+{
+    static TSetup t = [] {
+        TSetup s;
+        s.Srv = std::make_unique<TestServer>();
+        s.Srv->Run([](ServerEngine &e) {
+            GenerateElements(e.Db(), 1, kElements);
+            GenerateCalcResults(e.Db(), 1);
+        });
+        ConnectTestDM(*s.Srv);
+        DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
+        const QString ids = s.Srv->Scalar(QStringLiteral("SELECT group_concat(Id || ':' || Cod, '|') FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72)")).toString();
+        for (const QString &item : ids.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            s.Backend.Sources.push_back({item.section(QLatin1Char(':'), 0, 0).toInt(), item.section(QLatin1Char(':'), 1)});
+        s.Srv->Run([&s](ServerEngine &e) {
+            for (const TTPSvIstokRow &src : s.Backend.Sources) {
+                QJsonArray a;
+                for (int id : ::SourcePipes(e.Db(), 1, src.Id, 1))
+                    a.append(id);
+                s.SourcePipes.push_back({src.Id, QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))});
+            }
+        });
+        ParamSet.Raschet.UtechKoef = 0.0025;
+        ParamSet.TeploPoteri.DolMasRash = 0.75;
+        ParamSet.RasPoteri.UchVvod = 1990;
+        TempRezhim.Tn = -10;
+        return s;
+    }();
+    return t;
+}
+
+void BM_CalcEveryGeneratedSource(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    TTPSvCalculator calc(s.Backend);
+    calc.istoksFilter = ifSelect;
+    double total = 0;
+    for (auto _ : state) {
+        calc.Calc();
+        total = 0;
+        for (const TTPIstItemRec &ist : calc.istoks)
+            for (const TTPNetworkParams &n : ist.Networks)
+                for (const TTPNetwordPeriodRec &p : n.Periods)
+                    total += p.Quch;
+    }
+    if (total <= 0)
+        state.SkipWithError("no insulation losses");
+    state.counters["sources"] = double(calc.istoks.size());
+    state.counters["Quch_Gcal"] = total / 1000;
+}
+BENCHMARK(BM_CalcEveryGeneratedSource)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: per source and pass, the section rows by one plain query, summed by laying and
+// spread over twelve periods and the annual row.
+void BM_Floor(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    for (auto _ : state) {
+        s.Srv->Run([&s](ServerEngine &e) {
+            double sink = 0;
+            SqlQuery q(e.Db(), QStringLiteral("SELECT IFNULL(u.UchType, 1), IFNULL(i.ProklType, 0), IFNULL(i.IdPrin, 0), "
+                                              "IFNULL(p.NormTeploPoteriP, 0) * IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.NormTeploPoteriO, 0) * IFNULL(p.KoefNormPoteriO, 1) "
+                                              "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                                              "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                                              "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                                              "WHERE s.IdObject = 1 AND s.Id IN (SELECT value FROM json_each(?))"));
+            for (const auto &[source, pipes] : s.SourcePipes)
+                for (int pass = 1; pass <= 2; ++pass) {
+                    double sums[8] = {};
+                    q.BindAll({pipes});
+                    while (q.Next()) {
+                        if (q.Value(0).toInt() != pass)
+                            continue;
+                        const double pp = q.Value(3).toDouble(), oo = q.Value(4).toDouble();
+                        switch (q.Value(1).toInt()) {
+                        case 1: sums[0] += pp + oo; break;
+                        case 3: sums[1] += pp + oo; break;
+                        case 2: sums[2] += pp; sums[3] += oo; break;
+                        case 5: sums[4] += pp; sums[5] += oo; break;
+                        case 4: sums[6] += pp; sums[7] += oo; break;
+                        default: break;
+                        }
+                    }
+                    q.Reset();
+                    for (int i = 0; i < 13; ++i)
+                        for (int k = 0; k < 8; ++k)
+                            sink += (70.0 + i) / (60.0 + k) * sums[k] * 720;
+                }
+            benchmark::DoNotOptimize(sink);
+        });
+    }
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+VELMOR_OFFSCREEN_BENCHMARK_MAIN();
