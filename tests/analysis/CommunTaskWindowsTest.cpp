@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -238,6 +239,26 @@ print(len(rows[0]), len(rows) > 1, rows[1][3] if len(rows) > 1 else '', rows[1][
     EXPECT_EQ(Local(stored[10]), QStringLiteral("%1 %2 %3 %4").arg(w->PoteriREdit->text().trimmed(), w->TimeWorkEdit->text(), w->SlivValuePEdit->text(),
                                                                    w->SlivValueOEdit->text()));
     EXPECT_TRUE(stored[11].startsWith(QStringLiteral("10 True phone Отключение: "))) << stored[11].toStdString();
+
+    // The dialling system's report: every subscriber reached gives 2, one not reached 3, a short
+    // line or no report leaves the state.
+    ParamSet.Disp.OutgoingPath = dir.path();
+    const auto report = [&](const QByteArray &lines) {
+        QFile f(GetCallOtchetFileName(w->Id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Record number;Full name;Type;Value;Time;Status;Success\r\n" + lines);
+    };
+    const auto status = [&] { return srv.Scalar(QStringLiteral("SELECT CallStatus FROM UchDam WHERE IdObject = 1 AND Id = ?"), {w->Id}).toInt(); };
+    report("1;A;phone;1;t;ANSWER;YES\r\n2;B;sms;2;t;DELIVERED;YES\r\n");
+    UpdateDamageCallStatus(w->Id);
+    EXPECT_EQ(status(), 2);
+    report("1;A;phone;1;t;ANSWER;YES\r\n2;B;phone;2;t;BUSY;NO\r\n");
+    UpdateDamageCallStatus(w->Id);
+    EXPECT_EQ(status(), 3);
+    report("1;A;phone;1;t;ANSWER;YES\r\n2;B;phone\r\n");
+    UpdateDamageCallStatus(w->Id);
+    EXPECT_EQ(status(), 3);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
 
     // A folder that is not there: said, CallStatus as it was, no file.
     srv.Exec(QStringLiteral("UPDATE UchDam SET CallStatus = 3 WHERE IdObject = 1 AND Id = ?"), {w->Id});
