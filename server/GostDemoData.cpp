@@ -1,7 +1,9 @@
 // Demo rows of the internal schemes: a symbol for every point type of the catalogue (pivots with
 // their codes and the state layers the element classes switch), layers and drawn elements in the
-// chamber's and the boiler house's schemes, and a substation scheme of ТП-1 fed through its entry
-// point.
+// chamber's and the boiler house's schemes (supply, return and a crossing drain pipe, valves
+// open, half open and closed, an orifice, both regulators, captions, a free text, a filled
+// figure), a substation scheme of ТП-1 fed through its entry point, and a one-line scheme of its
+// network.
 #include "SchemDemoData.h"
 #include "db/SqlDb.h"
 #include <QJsonArray>
@@ -9,6 +11,7 @@
 #include <QJsonObject>
 #include <QtEndian>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -111,6 +114,22 @@ QByteArray LineXY(int n, int np, const char *nc, int k, int kp, const char *kc, 
     return b + Doubles(mm);
 }
 
+// A figure's field: border and fill colour, width (mm), fill and closed flags, five reserved
+// int32, then its vertices in millimetres.
+QByteArray FigureXY(qint32 border, qint32 fill, double width, bool useFill, bool closed, std::initializer_list<double> mm)
+{
+    QByteArray b;
+    for (const qint32 c : {border, fill}) {
+        const qint32 le = qToLittleEndian(c);
+        PutLE(b, &le, 4);
+    }
+    b += Doubles({width});
+    b.append(char(useFill ? 1 : 0));
+    b.append(char(closed ? 1 : 0));
+    b.append(QByteArray(20, '\0'));
+    return b + Doubles(mm);
+}
+
 int SymbolOf(SqlDb &db, int tip)
 {
     return db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Symbols WHERE ObjType = ?"), {tip}).toInt();
@@ -168,6 +187,44 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod) VALUES (1, 2, 0)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Step) VALUES (1, 3, 0.5)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsBefore) VALUES (1, 6, 1)"));
+    // The rest of the chamber: a closed valve and an orifice on the return pipe, an open valve on
+    // the supply pipe's riser, the differential regulator linked to РД-1, a drain pipe crossing
+    // both, captions following their elements, a free text in a style of its own and a filled pit.
+    const char *ownStyle = R"({"sName":"Arial","sHeight":16,"sMaxHeight":0,"sColor":8388608,"sBold":true,"sIsItalic":false,)"
+                           R"("sIsUnderline":false,"sIsStrikeOut":false})";
+    const TRowDemo more[] = {
+        {tk, 9320, 503, 2, "Задвижка З-2", Doubles({30, 60}), 0},
+        {tk, 9321, 503, 2, "Задвижка З-3", Doubles({60, 30}), 90},
+        {tk, 9322, 506, 2, "Шайба Ш-1", Doubles({65, 60}), 0},
+        {tk, 9323, 511, 2, "РПД-1", Doubles({75, 80}), 0},
+        {tk, 9324, 505, 1, "Дренаж", LineXY(0, -1, "", 0, -1, "", {50, 10, 50, 75}), 0},
+        {tk, 9325, 1002, 1, "Приямок", FigureXY(0, 0xC0C0C0, 0.3, true, true, {80, 85, 95, 85, 95, 95, 80, 95}), 0},
+        {tk, 9330, 1000, 2, "З-1", Doubles({36, 12}), 0},
+        {tk, 9331, 1000, 2, "Ввод", Doubles({8, 12}), 0},
+        {tk, 9332, 1000, 1, "Т1", Doubles({24, 14}), 0},
+        {tk, 9333, 1000, 2, "З-2", Doubles({24, 64}), 0},
+        {tk, 9334, 1000, 1, "Т2", Doubles({80, 54}), 0},
+        {tk, 9335, 1000, 2, "Дренаж", Doubles({52, 70}), 90},
+        {tk, 9336, 1000, 1, "Тепловая камера ТК-1", Doubles({20, 100}), 0},
+    };
+    const std::map<int, int> owners{{9330, 3}, {9331, 4}, {9332, 1}, {9333, 9320}, {9334, 2}, {9335, 9324}};
+    for (const TRowDemo &r : more) {
+        const bool symbol = r.tip != 505 && r.tip != 1000 && r.tip != 1002;
+        const auto owner = owners.find(r.id);
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy,
+                 symbol ? SymbolOf(db, r.tip) : owner != owners.end() ? owner->second : 0, r.angle});
+        if (r.tip == 505)
+            InsertLineEnds(db, r.id, r.xy);
+        if (r.tip == 1000)
+            db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ByParent, Style) VALUES (1, ?, ?, ?)"),
+                    {r.id, r.id != 9336, r.id == 9336 ? QString::fromUtf8(ownStyle) : QString()});
+    }
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsInfo (IdObject, Id, Diam, State) VALUES (1, 9320, 200, 1), (1, 9321, 200, 0), (1, 9324, 57, 0)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 9320, 2), (1, 9321, 1), (1, 9322, 2)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Step) VALUES (1, 9320, 0), (1, 9321, 1)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, LinkId, LinkCod) VALUES (1, 9323, 6, 'in')"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod, pTip) VALUES (1, 9324, 1, 3)"));
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
     if (!tp.isValid())
@@ -205,6 +262,35 @@ void SeedGostDemoData(SqlDb &db)
         if (r.tip == 731)
             InsertLineEnds(db, r.id, r.xy);
     }
+    // The bar's caption above it.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid) VALUES (1, ?, 9308, 1000, 'Ш-1', 4, ?, 9301)"),
+            {next, Doubles({66, 72})});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ByParent) VALUES (1, 9308, 1)"));
+    // The one-line scheme of the substation's network (a scheme of no element: variants carry it
+    // with the network): the bar fed by the source (linked to the substation), a breaker on, a
+    // line to the second bar, a transformer on it.
+    const int oneLine = next + 1;
+    const int network = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = ?"), {tp}).toInt();
+    db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, IdNetwork, Caption) VALUES (1, ?, ?, ?, 'Однолинейная схема сети')"),
+            {oneLine, -oneLine, network});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (1, ?, 5, 'Схема сети')"), {oneLine});
+    const TRowDemo single[] = {
+        {oneLine, 9310, 850, 5, "Ш ТП-1", Doubles({20, 20, 60, 20, 120, 20}), 5},
+        {oneLine, 9311, 805, 5, "Q-1", Doubles({60, 45}), 0},
+        {oneLine, 9312, 831, 5, "Отпайка", LineXY(9310, 1, "", 9311, 0, "1", {60, 20, 60, 40}), 0},
+        {oneLine, 9313, 850, 5, "Ш РП-1", Doubles({20, 80, 60, 80, 120, 80}), 5},
+        {oneLine, 9314, 831, 5, "Кабель 10 кВ", LineXY(9311, 1, "2", 9313, 1, "", {60, 50, 60, 80}), 0},
+        {oneLine, 9315, 801, 5, "Т-2", Doubles({100, 100}), 0},
+        {oneLine, 9316, 831, 5, "К Т-2", LineXY(9313, 1, "", 9315, 0, "1", {60, 80, 60, 100, 95, 100}), 0},
+    };
+    for (const TRowDemo &r : single) {
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, r.tip == 831 || r.tip == 850 ? 0 : SymbolOf(db, r.tip), r.angle});
+        if (r.tip == 831)
+            InsertLineEnds(db, r.id, r.xy);
+    }
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, LinkId) VALUES (1, 9310, ?)"), {tp});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch, Schema1) VALUES (1, 9311, 1, 0), (1, 9315, 1, 1)"));
     // The transformer's windings triangle and star; QF-1 on, QF-2 off.
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));

@@ -1,4 +1,5 @@
 #include "ElemRowsCopy.h"
+#include "ElemSchems.h"
 #include "MethodRegistry.h"
 #include "db/SqlDb.h"
 #include <algorithm>
@@ -146,5 +147,7 @@ void CopyElementRows(SqlDb &db, const ElemRowsCopy &c)
                     .arg(tab, cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), kept),
                 {c.to, c.from});
     }
+    if (c.newIds)
+        RemapGostSchemRefs(db, c.to);
     db.Exec(QStringLiteral("DELETE FROM vl_copy_keys"));
 }

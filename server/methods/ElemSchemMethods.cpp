@@ -9,6 +9,7 @@
 #include "db/SqlDb.h"
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
 #include <array>
 #include <deque>
 
@@ -460,6 +461,51 @@ QVariant ElemsSchems(MethodContext &c)
 
 } // namespace
 
+void RemapGostSchemRefs(SqlDb &db, qint64 Target)
+{
+    // The new key of an old one of a table, 0 when that row was not copied.
+    auto mapped = [](const char *tab, const char *col) {
+        return QStringLiteral("CASE WHEN %2 > 0 THEN IFNULL((SELECT NewKey FROM vl_copy_keys WHERE Tab = '%1' AND OldKey = %2), 0) "
+                              "ELSE %2 END")
+            .arg(QLatin1String(tab), QLatin1String(col));
+    };
+    const QString copied = QStringLiteral(" WHERE IdObject = ? AND Id IN (SELECT NewKey FROM vl_copy_keys WHERE Tab = 'ElemsSchemsContent')");
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsLines SET Nusel = %1, Kusel = %2").arg(mapped("ElemsSchemsContent", "Nusel"), mapped("ElemsSchemsContent", "Kusel")) + copied,
+            {Target});
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsOnLine SET IdPipe = %1").arg(mapped("ElemsSchemsContent", "IdPipe")) + copied, {Target});
+    // The link of a differential regulator names an element of its scheme.
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET LinkId = %1").arg(mapped("ElemsSchemsContent", "LinkId")) + copied +
+                QStringLiteral(" AND Id IN (SELECT Id FROM ElemsSchemsContent WHERE IdObject = ? AND Tip = 511)"),
+            {Target, Target});
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsContent SET IdLayer = %1, Vid = CASE WHEN Tip = 1000 THEN %2 ELSE Vid END")
+                    .arg(mapped("ElemsSchemsLayers", "IdLayer"), mapped("ElemsSchemsContent", "Vid")) + copied,
+            {Target});
+    // The ends inside a line's geometry: int32 ids at bytes 0 and 14.
+    QHash<qint64, qint64> keys;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT OldKey, NewKey FROM vl_copy_keys WHERE Tab = 'ElemsSchemsContent'"));
+        while (q.Next())
+            keys.insert(q.Value(0).toLongLong(), q.Value(1).toLongLong());
+    }
+    QList<std::pair<qint64, QByteArray>> lines;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT Id, XY FROM ElemsSchemsContent") + copied + QStringLiteral(" AND Tip IN (505, 731, 831)"));
+        q.BindAll({Target});
+        while (q.Next())
+            lines.append({q.Value(0).toLongLong(), q.Value(1).toByteArray()});
+    }
+    for (auto &[id, xy] : lines) {
+        if (xy.size() < 28)
+            continue;
+        for (const int off : {0, 14}) {
+            const qint32 old = qFromLittleEndian<qint32>(xy.constData() + off);
+            const qint32 now = old > 0 ? qint32(keys.value(old, 0)) : old;
+            qToLittleEndian<qint32>(now, xy.data() + off);
+        }
+        db.Exec(QStringLiteral("UPDATE ElemsSchemsContent SET XY = ? WHERE IdObject = ? AND Id = ?"), {xy, Target, id});
+    }
+}
+
 QVariant ReadGostSchemRows(MethodContext &c)
 {
     c.Need(6);
@@ -473,7 +519,9 @@ QVariant ReadGostSchemRows(MethodContext &c)
         "IFNULL(o.IdPipe, 0) AS IdPipe, IFNULL(s.Pod, 1) AS Pod, IFNULL(s.pTip, 0) AS pTip, IFNULL(s.Step, 1) AS Step, "
         "IFNULL(s.IsBefore, 0) AS IsBefore, IFNULL(s.LinkId, 0) AS LinkId, IFNULL(s.LinkCod, '') AS LinkCod, "
         "IFNULL(s.Schema1, 0) AS Schema1, IFNULL(s.Schema2, 0) AS Schema2, IFNULL(s.Schema3, 0) AS Schema3, "
-        "IFNULL(s.IsSwitch, 1) AS IsSwitch, IFNULL(s.ByParent, 1) AS ByParent, IFNULL(s.Style, '') AS Style FROM ElemsSchemsContent e "
+        "IFNULL(s.IsSwitch, 1) AS IsSwitch, IFNULL(s.ByParent, 1) AS ByParent, IFNULL(s.Style, '') AS Style, "
+        "CASE WHEN e.Tip = 1000 THEN IFNULL((SELECT w.Tip FROM ElemsSchemsContent w WHERE w.IdObject = e.IdObject AND w.Id = e.Vid), 0) "
+        "ELSE 0 END AS OwnerTip FROM ElemsSchemsContent e "
         "LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
         "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
         "LEFT JOIN ElemsSchemsOnLine o ON o.IdObject = e.IdObject AND o.Id = e.Id WHERE e.IdObject = ? AND e.IdSchem = ?");
@@ -484,7 +532,10 @@ QVariant ReadGostSchemRows(MethodContext &c)
     QString which;
     switch (packet) {
     case 51:
-        which = QStringLiteral(" AND l.Id IS NULL AND o.Id IS NULL");
+        which = QStringLiteral(" AND l.Id IS NULL AND o.Id IS NULL AND e.Tip <> 1000");
+        break;
+    case 60:
+        which = QStringLiteral(" AND e.Tip = 1000");
         break;
     case 52:
         which = QStringLiteral(" AND l.Id IS NOT NULL");

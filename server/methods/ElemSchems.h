@@ -5,9 +5,11 @@
 #include <initializer_list>
 
 class MethodContext;
+class SqlDb;
 
 // Packet codes of the reading methods: the common elements, connecting lines, elements on a pipe,
-// and the codes of classes still to come (no rows yet).
+// texts (60, last: their owners are loaded before them; "OwnerTip" the owner's type code), and
+// the codes of classes still to come (no rows yet).
 inline constexpr std::initializer_list<int> kGostPacketCodes = {51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 80};
 
 // Reading(var Id, var IdObject, var IdNetwork, IdSchem, 0, var Packet[, Text]): the rows of the
@@ -20,3 +22,9 @@ QVariant ReadGostSchemRows(MethodContext &c);
 // devices (200, its cut-off zones), that a switching device switches off when opened (201) or that
 // an entry/exit point feeds (203), by one walk over the scheme's own graph.
 QVariant GostSchemArea(MethodContext &c);
+
+// After a copy that gave the scheme rows new keys (vl_copy_keys holds old and new per table):
+// the references inside the copied rows of object Target follow, the line ends ("Nusel",
+// "Kusel" and the ids inside "XY"), the pipe of an element on a pipe, a regulator's link, a
+// text's owner ("Vid") and the layer. A reference to a row not copied becomes 0.
+void RemapGostSchemRefs(SqlDb &db, qint64 Target);

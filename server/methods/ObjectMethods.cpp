@@ -286,6 +286,12 @@ void CopyObjectContents(SqlDb &db, int idSource, qint64 idNew, int copyMode, int
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO ObjectNetworks (IdObject, IdNetwork) "
                                "SELECT ?, IdNetwork FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"),
                 {idNew, idSource, network});
+    // A network's own schemes (one-line schemes, of no element) go with the network.
+    if (copyMode != 0)
+        for (const int network : networks)
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO vl_copy_elems (Id) SELECT IdElem FROM ElemSchems "
+                                   "WHERE IdObject = ? AND IdNetwork = ? AND IdElem <= 0"),
+                    {idSource, network});
 
     // The elements: every column as it is, the object, contour and layer mapped, the change
     // stamp new. Column names come from the schema.

@@ -1,4 +1,5 @@
 #include "model/SchemObjectsArr.h"
+#include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
 #include "exchange/ExportAutoCad.h"
 #include "model/ObjectsManadger.h"
@@ -668,21 +669,14 @@ void TSchemObjectsArr::HitEntries(TSchemObject *_Obj, TObjType _Type, THitLine &
     const double reach = pp->GetScaleTol(1) / 2;
     const TRealPoint origin{_Obj->Xo(), _Obj->Yo()};
     std::vector<THitSegment> &segs = _Line.Segments;
-    for (int f = 0; f < pp->FiguresCount(); ++f) {
-        const TRealPointsArr &v = pp->Figure(f).vertexes;
-        if (v.size() == 1)
-            segs.push_back({_Obj, reach, origin, v[0], v[0]});
-        for (size_t i = 1; i < v.size(); ++i)
-            segs.push_back({_Obj, reach, origin, v[i - 1], v[i]});
-        if (v.size() > 2 && pp->GetIsPolygon())
-            segs.push_back({_Obj, reach, origin, v.back(), v.front()});
-    }
+    for (int f = 0; f < pp->FiguresCount(); ++f)
+        ForEachSegment(pp->Figure(f).vertexes, pp->GetIsPolygon(),
+                       [&](const TRealPoint &A, const TRealPoint &B) { segs.push_back({_Obj, reach, origin, A, B}); });
     _Line.Frame = MakeMBR(frame);
     // A box of the segment widened by the reach (a query tells a point outside it from the box
     // alone); a segment whose box misses the rectangle cannot be hit (the hit test asks for both).
     for (THitSegment &s : segs) {
-        const TRealRect r{origin.X + std::min(s.A.X, s.B.X) - reach, origin.X + std::max(s.A.X, s.B.X) + reach,
-                          origin.Y + std::min(s.A.Y, s.B.Y) - reach, origin.Y + std::max(s.A.Y, s.B.Y) + reach};
+        const TRealRect r = SegmentBox(origin, s.A, s.B, reach);
         if (std::max(frame.Left, r.Left) <= std::min(frame.Right, r.Right) && std::max(frame.Top, r.Top) <= std::min(frame.Bottom, r.Bottom))
             _Entries.push_back(MakeRObject(r, SegmentTag(&s, _Type, s.Origin, s.A, s.B, s.Reach)));
     }

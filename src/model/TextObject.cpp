@@ -131,14 +131,7 @@ void TTextObject::SetFontIsStrikeOut(bool Value) { ChangeFont(TextStyle().IsStri
 
 QFont TTextObject::MakeFont(int PixelHeight) const
 {
-    const TSOTextStyle &s = TextStyle();
-    QFont f(s.Name.isEmpty() ? QStringLiteral("Arial") : s.Name);
-    f.setPixelSize(std::max(1, PixelHeight));
-    f.setBold(s.IsBold);
-    f.setItalic(s.IsItalic);
-    f.setUnderline(s.IsUnderline);
-    f.setStrikeOut(s.IsStrikeOut);
-    return f;
+    return TextStyleFont(TextStyle(), PixelHeight);
 }
 
 // ---------------------------------------------------------------------------------------------

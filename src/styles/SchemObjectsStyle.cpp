@@ -3,6 +3,8 @@
 #include "styles/LineStylesClasses.h"
 #include "styles/StyleFiles.h"
 #include "styles/VLSymbols.h"
+#include <QFont>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -127,6 +129,17 @@ bool TSOPolygonStyle::Assign(const TSOBaseStyle &_FromStyle)
 TSOTextStyle::TSOTextStyle(int _Color, int _Height, bool _IsPersonal)
     : IsPersonal(_IsPersonal), Name(QStringLiteral("Arial")), Height(_Height), MaxHeight(INT_MAX), Color(_Color)
 {
+}
+
+QFont TextStyleFont(const TSOTextStyle &S, int PixelHeight)
+{
+    QFont f(S.Name.isEmpty() ? QStringLiteral("Arial") : S.Name);
+    f.setPixelSize(std::max(1, PixelHeight));
+    f.setBold(S.IsBold);
+    f.setItalic(S.IsItalic);
+    f.setUnderline(S.IsUnderline);
+    f.setStrikeOut(S.IsStrikeOut);
+    return f;
 }
 
 TOwnedPtr<TSOTextStyle> NewCaptionStyle()

@@ -11,6 +11,7 @@
 class TSymbol;
 class TLineStyle;
 class TFillStyle;
+class QFont;
 
 class TSOBaseStyle
 {
@@ -134,3 +135,6 @@ public:
     bool IsUnderline = false;
     bool IsStrikeOut = false;
 };
+
+// The style's font (an empty name reads as "Arial") sized PixelHeight pixels, at least 1.
+QFont TextStyleFont(const TSOTextStyle &S, int PixelHeight);

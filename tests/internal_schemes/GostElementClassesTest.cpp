@@ -332,6 +332,8 @@ print(' '.join(map(str, sorted(area))))
         host.Selection.Clear();
         return t.join(u' ');
     };
+    const int oneLine = srv.Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Однолинейная схема сети'")).toInt();
+    ASSERT_GT(oneLine, 0);
     struct
     {
         const char *Name;
@@ -345,6 +347,7 @@ print(' '.join(map(str, sorted(area))))
          "UPDATE ElemsSchemsState SET IsSwitch = 1 WHERE IdObject = 1 AND Id = 9303", 11},
         {"QF-1 switched off: the transformer is not fed", stElectric, substation, 203, 9300,
          "UPDATE ElemsSchemsState SET IsSwitch = 0 WHERE IdObject = 1 AND Id = 11", 9},
+        {"the demo one-line breaker switches what lies beyond it", stElectricOneLine, oneLine, 201, 9311, "", 4},
         {"a breaker with a parallel path switches nothing", stElectricOneLine, hand, 201, 9353, "", 0},
         {"the parallel breaker off: the first one switches the bar and the transformer", stElectricOneLine, hand, 201, 9353,
          "INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 9355, 0)", 5},

@@ -99,8 +99,16 @@ TEST(GostObjectsArr, PointQueriesAgreeWithABruteForceScan)
     // Some objects move after the first queries.
     for (double sc : {1.0, 0.25, 3.0}) {
         host.View.dScale = sc;
-        for (int q = 0; q < 400; ++q) {
-            const TRealPoint p{rng.bounded(1000.0), rng.bounded(1000.0)};
+        for (int q = 0; q < 600; ++q) {
+            TRealPoint p{rng.bounded(1000.0), rng.bounded(1000.0)};
+            if (q % 2) {
+                // Near a line's course, where its segments (not its frame) decide.
+                const auto *l = static_cast<TGostSchemeLine *>(lines.GetElement(int(rng.bounded(300))));
+                const int seg = 1 + int(rng.bounded(l->VertexCount() - 1));
+                const TRealPoint a = l->Points()[size_t(seg - 1)], b = l->Points()[size_t(seg)];
+                const double t = rng.bounded(1.0);
+                p = {a.X + (b.X - a.X) * t + rng.bounded(16.0) - 8, a.Y + (b.Y - a.Y) * t + rng.bounded(16.0) - 8};
+            }
             for (BaseElements::TSchemObjectsArr *a : {&elems, &lines}) {
                 TObjectArray got, want;
                 a->GetByPoint(got, p, 2);
@@ -117,8 +125,13 @@ TEST(GostObjectsArr, PointQueriesAgreeWithABruteForceScan)
                 ASSERT_EQ(a->GetFirstByPoint(p, 0), first) << p.X << " " << p.Y << " at " << sc;
             }
         }
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 50; ++i) {
             static_cast<TGostElement *>(elems.GetElement(int(rng.bounded(300))))->Offset(rng.bounded(40.0) - 20, 7, true, true);
+            auto *l = static_cast<TGostSchemeLine *>(lines.GetElement(int(rng.bounded(300))));
+            TRealPointsArr v = l->Points();
+            v.push_back({v.back().X, v.back().Y + rng.bounded(100.0)});
+            l->SetPoints(v);
+        }
     }
 }
 

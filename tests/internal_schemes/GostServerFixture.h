@@ -2,6 +2,9 @@
 // The scheme model's fixture against the stand-in: the demo network seeded, the client connected
 // to object 1, what reaches the user captured, 96 pixels per inch.
 #include "GostTestHost.h"
+#include "platform/ClientDataSet.h"
+#include "internal_schemes/elements/ElectricOneLineElems.h"
+#include "internal_schemes/elements/ThermalElements.h"
 #include "PinPPI.h"
 #include "MethodRegistry.h"
 #include "TestDM.h"
@@ -43,3 +46,16 @@ private:
     int fObject = 0;
 };
 
+
+// The equipment classes registered for a scope, the generic makers back after it.
+struct TGostClassesInstalled
+{
+    TGostClassesInstalled()
+    {
+        RegisterThermalElements();
+        RegisterElectricOneLineElems();
+    }
+    ~TGostClassesInstalled() { ResetGostElemClasses(); }
+    TGostClassesInstalled(const TGostClassesInstalled &) = delete;
+    TGostClassesInstalled &operator=(const TGostClassesInstalled &) = delete;
+};

@@ -5,6 +5,7 @@
 #include "internal_schemes/model/GostObjectsArr.h"
 #include "internal_schemes/model/GostSchemeLine.h"
 #include "internal_schemes/model/GostSchemFigure.h"
+#include "internal_schemes/model/GostSchemeText.h"
 #include "PinPPI.h"
 #include "styles/VLSymbols.h"
 #include <QPainter>
@@ -69,6 +70,8 @@ public:
     void InvalidateRect(const TRect &R) override { Invalidated.push_back(R); }
     void Repaint() override { ++Repaints; }
     void RecalcIntersects() override {}
+    bool CreateElemsWithCap() const override { return WithCaptions; }
+    void RefillProperties() override { ++Refills; }
 
     // A new object of the row in its array (appended).
     template <class T = TGostSchemeObject>
@@ -92,6 +95,8 @@ public:
     double Step = 10;
     std::vector<TRect> Invalidated;
     int Repaints = 0;
+    bool WithCaptions = false;
+    int Refills = 0;
 
 private:
     TSchemTypes fKind;

@@ -65,7 +65,7 @@ TEST_F(Meta, TheDocumentIsWellFormedWindows1251WithTheEntriesOfTheTable)
     for (const auto &e : m->Elements)
         (e->IsGost() ? gost : elements)++;
     EXPECT_EQ(elements, 47);
-    EXPECT_EQ(gost, 9);
+    EXPECT_EQ(gost, 16);
     // Type, caption and network kinds of every entry of the table.
     struct Row { const char *type; const char *cap; std::vector<int> nets; };
     const Row rows[] = {
@@ -107,7 +107,11 @@ TEST_F(Meta, TheDocumentIsWellFormedWindows1251WithTheEntriesOfTheTable)
             EXPECT_EQ(e->BaseNet, -1);
         }
     EXPECT_EQ(gostNames, (QStringList{"Трубопровод", "Запорная арматура", "Спускники и воздушники", "ПНС", "Шайба",
-                                      "Регулятор давления", "Регулятор перепада давления", "Обратный клапан", "Котел"}));
+                                      "Регулятор давления", "Регулятор перепада давления", "Обратный клапан", "Котел",
+                                      "Точка входа/выхода", "Трансформаторы напряжения",
+                                      "Трансформаторы напряжения (однолинейная схема)", "Коммутационные аппараты",
+                                      "Коммутационные аппараты (однолинейная схема)", "Маршрутизатор",
+                                      "Маршрутизатор (однолинейная схема)"}));
 }
 
 TEST_F(Meta, TheRowsQuotedVerbatimAreRead)
@@ -427,7 +431,7 @@ TEST_F(Meta, EveryGeneratedTextParsesAsTsql)
         GTEST_SKIP() << "python3-sqlglot is absent: the T-SQL cross-check is skipped";
     }
     EXPECT_TRUE(r->Out.trimmed().endsWith("bad 0")) << r->Out.toStdString() << r->Err.toStdString();
-    EXPECT_EQ(texts.size(), 56 * 4 * 2);
+    EXPECT_EQ(texts.size(), 63 * 4 * 2);
 }
 
 TEST_F(Meta, FormulaToSqlTable)

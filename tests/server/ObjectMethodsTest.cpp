@@ -543,6 +543,12 @@ QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t
         while (pk.Next())
             left << pk.Value(0).toString();
         left << t.column;
+        // The ids a scheme's rows hold of each other follow their new keys.
+        static const QMap<QString, QStringList> refs{{QStringLiteral("ElemsSchemsLines"), {QStringLiteral("Nusel"), QStringLiteral("Kusel")}},
+                                                     {QStringLiteral("ElemsSchemsOnLine"), {QStringLiteral("IdPipe")}},
+                                                     {QStringLiteral("ElemsSchemsState"), {QStringLiteral("LinkId")}},
+                                                     {QStringLiteral("ElemsSchemsContent"), {QStringLiteral("IdLayer"), QStringLiteral("Vid"), QStringLiteral("XY")}}};
+        left << refs.value(t.name);
     }
     QStringList cols;
     for (const QString &c : db.TableFields(t.name))

@@ -97,6 +97,8 @@ void TElectro_Shina::FinishNew(const TRealPoint &_P)
     fPix.resize(2);
     fPix[1] = Snapped(p);
     UpdateRect();
+    if (fParent && fParent->CreateElemsWithCap())
+        fParent->NewCaption(this, {double(MidleX()), CaptionPoint().Y});
 }
 
 TRealPoint TElectro_Shina::CaptionPoint() const

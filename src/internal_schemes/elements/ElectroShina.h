@@ -31,7 +31,8 @@ public:
     void StartNew(const TRealPoint &_P);
     // The free end follows P along the axis of the larger displacement.
     void DragNew(const TRealPoint &P);
-    // The end made axis-parallel (vertical only when |dy| > |dx|) and snapped.
+    // The end made axis-parallel (vertical only when |dy| > |dx|) and snapped; a caption above
+    // the bar when the scheme gives new elements captions.
     void FinishNew(const TRealPoint &_P);
     // Where the bar's caption goes: above its middle (a horizontal bar) or its upper end.
     TRealPoint CaptionPoint() const;
@@ -45,6 +46,11 @@ public:
     bool MoveVertex(int Ind, double dX, double dY);
 
     bool IsPivotHolder() const override { return true; }
+    bool OwnCaption(QString &Cap) const override
+    {
+        Cap = fCaption;
+        return true;
+    }
     void SetInEdit(bool Value) override;
     TRealRect GetFrameRect() const override;
     TRealPoint GetPivot(int _Ind) const override;

@@ -144,17 +144,12 @@ TRealRect TGostElement::GetScaledRect(double _Sc, double _HP, double _VP) const
 
 bool TGostElement::SaveXY(TClientDataSet &cdsGraph) const
 {
-    TField *f = cdsGraph.FindField(u"XY");
-    if (!f)
-        return false;
-    f->SetAsBytes(WritePointXY(fPosition));
-    return true;
+    return SavePointField(cdsGraph, fPosition);
 }
 
 bool TGostElement::LoadXY(TClientDataSet &cdsGraph)
 {
-    TField *f = cdsGraph.FindField(u"XY");
-    return f && ReadPointXY(f->AsBytes(), fPosition);
+    return LoadPointField(cdsGraph, fPosition);
 }
 
 TElemProperties TGostElement::GetProperties()

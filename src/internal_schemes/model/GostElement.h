@@ -68,6 +68,11 @@ public:
     virtual void PaintDefFigure(const TSchemViewParams &ViewParams) const;
     virtual void ShowDispArea() {}
     bool IsPivotHolder() const override { return true; }
+    bool OwnCaption(QString &Cap) const override
+    {
+        Cap = fCaption;
+        return true;
+    }
     int PivotsCount() const;
 
     // The labels' view of the element.

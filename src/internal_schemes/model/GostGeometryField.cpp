@@ -1,4 +1,5 @@
 #include "internal_schemes/model/GostGeometryField.h"
+#include "platform/ClientDataSet.h"
 #include <cmath>
 #include "exchange/ExchangeIO.h"
 #include <QtEndian>
@@ -186,4 +187,19 @@ bool AnyVertexIn(const TRealPointsArr &Pix, const TRect &R)
             return true;
     }
     return false;
+}
+
+bool SavePointField(TClientDataSet &cdsGraph, const TRealPoint &P)
+{
+    TField *f = cdsGraph.FindField(u"XY");
+    if (!f)
+        return false;
+    f->SetAsBytes(WritePointXY(P));
+    return true;
+}
+
+bool LoadPointField(TClientDataSet &cdsGraph, TRealPoint &P)
+{
+    TField *f = cdsGraph.FindField(u"XY");
+    return f && ReadPointXY(f->AsBytes(), P);
 }

@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class TClientDataSet;
+
 // A line end bound to an element's pivot: the element id (0 free), the pivot (-1 none) and its
 // code (at most five characters).
 struct TBindNode
@@ -42,6 +44,11 @@ inline constexpr int XYFigureFixedSize = 38;
 QByteArray WritePointXY(const TRealPoint &P);
 // False when the value is shorter than a point; bytes after it are not read.
 bool ReadPointXY(QByteArrayView V, TRealPoint &P);
+
+// The point layout in the "XY" field of the current row; false without the field or (reading)
+// with a value too short.
+bool SavePointField(TClientDataSet &cdsGraph, const TRealPoint &P);
+bool LoadPointField(TClientDataSet &cdsGraph, TRealPoint &P);
 
 // Connecting lines: the two end bindings, then the vertices.
 QByteArray WriteLineXY(const TBindNode &Nusel, const TBindNode &Kusel, const TRealPointsArr &Pix);

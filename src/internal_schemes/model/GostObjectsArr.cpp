@@ -1,4 +1,5 @@
 #include "internal_schemes/model/GostObjectsArr.h"
+#include "geo/SegmentBoxes.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
 #include "styles/LineStylesClasses.h"
@@ -211,7 +212,7 @@ TGostSchemeObject *TSchemObjectsArr::GetElement(int Index) const
 
 void TSchemObjectsArr::RebuildFrames() const
 {
-    TRObjectsArr entries;
+    TRObjectsArr entries, hits;
     entries.reserve(ObjsArr.size());
     fWidestStyle = 0;
     fWidestTol = 0;
@@ -219,19 +220,26 @@ void TSchemObjectsArr::RebuildFrames() const
         if (!o || o->IsDeleted())
             continue;
         entries.push_back(MakeRObject(o->Rect(), o.get()));
-        if (const auto *l = dynamic_cast<const TGostSchemeLine *>(o.get())) {
-            if (l->LineStyle())
-                fWidestStyle = std::max(fWidestStyle, l->LineStyle()->Width);
-            fWidestTol = std::max(fWidestTol, l->Tol());
+        const auto *l = dynamic_cast<const TGostSchemeLine *>(o.get());
+        if (!l || l->VertexCount() == 0) {
+            hits.push_back(entries.back());
+            continue;
         }
+        // A line is hit along its segments: one entry per segment, as the main arrays keep it.
+        if (l->LineStyle())
+            fWidestStyle = std::max(fWidestStyle, l->LineStyle()->Width);
+        fWidestTol = std::max(fWidestTol, l->Tol());
+        ForEachSegment(l->Points(), false,
+                       [&](const TRealPoint &A, const TRealPoint &B) { hits.push_back(MakeRObject(SegmentBox({}, A, B, 0), o.get())); });
     }
     fFrames.Build(entries);
+    fHits.Build(hits);
     fFramesValid = true;
 }
 
 namespace {
 
-// Candidates of a query box, in array order.
+// Candidates of a query box, in array order, each once (a line has an entry per segment).
 TObjectArray InArrayOrder(const TRtree &Tree, const TRealRect &Box)
 {
     TElementsArr found;
@@ -241,6 +249,7 @@ TObjectArray InArrayOrder(const TRtree &Tree, const TRealRect &Box)
     for (void *p : found)
         r.push_back(static_cast<TGostSchemeObject *>(p));
     std::sort(r.begin(), r.end(), [](const TGostSchemeObject *a, const TGostSchemeObject *b) { return a->ArrayId() < b->ArrayId(); });
+    r.erase(std::unique(r.begin(), r.end()), r.end());
     return r;
 }
 
@@ -270,7 +279,7 @@ TGostSchemeObject *TSchemObjectsArr::GetFirstByPoint(const TRealPoint &_P, doubl
     // the integer boxes.
     const double px = std::max(3.0, std::max(fWidestStyle, fWidestTol * sc) / 2 + 1) + 2;
     const double d = px / sc + 1;
-    for (TGostSchemeObject *o : InArrayOrder(fFrames, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}))
+    for (TGostSchemeObject *o : InArrayOrder(fHits, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}))
         if (o->Layer() ? o->Layer()->Visible() : true)
             if (o->HitTest(_P.X, _P.Y, sc))
                 return o;

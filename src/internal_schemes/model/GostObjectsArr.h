@@ -47,7 +47,8 @@ public:
     TGostSchemeObject *GetElement(int Index) const;
     // Appends every object on a visible layer whose frame widened by _Delta contains _P.
     void GetByPoint(TObjectArray &_Elems, const TRealPoint &_P, double _Delta) const;
-    // The first object on a visible layer hit at _P at the view's scale; none when none is.
+    // The first object on a visible layer hit at _P at the view's scale; none when none is. Lines
+    // are looked up by their segments, so a long line is a candidate only near its course.
     TGostSchemeObject *GetFirstByPoint(const TRealPoint &_P, double _Delta) const;
     // ",12,15" for ids 12 and 15; empty for an empty array.
     QString GetIds() const;
@@ -74,6 +75,7 @@ private:
     mutable TIdSlotIndex fIds;
     mutable bool fIdsValid = true;
     mutable TRtree fFrames;
+    mutable TRtree fHits; // frames, a line's segments in place of its frame
     mutable bool fFramesValid = false;
     mutable double fWidestStyle = 0; // widest line style of the array's lines (pixels)
     mutable double fWidestTol = 0;   // widest plain pen (scheme units)

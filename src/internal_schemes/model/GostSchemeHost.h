@@ -72,4 +72,12 @@ public:
     virtual void Repaint() = 0;
     // The line crossings are to be worked out again.
     virtual void RecalcIntersects() = 0;
+
+    // The property inspector shows the current object's rows again (the rows changed).
+    virtual void RefillProperties() {}
+    // New elements get a caption text.
+    virtual bool CreateElemsWithCap() const { return false; }
+    // A new caption of _Owner (a free text without one) at _P: appended to the texts' array,
+    // given the owner kind's caption style and saved; none when the scheme has no texts.
+    virtual TGostSchemeObject *NewCaption(TGostSchemeObject *_Owner, const TRealPoint &_P);
 };

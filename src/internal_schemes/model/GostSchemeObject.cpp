@@ -129,7 +129,11 @@ TGostSchemeObject::TGostSchemeObject(TGostSchemeHost *_Parent, TGostObjType _Obj
         fLayer = fParent->LayerManager()->Current();
 }
 
-TGostSchemeObject::~TGostSchemeObject() = default;
+TGostSchemeObject::~TGostSchemeObject()
+{
+    for (TGostSchemeObject *c : std::vector<TGostSchemeObject *>(fCaptions))
+        c->CaptionOwnerGone(this);
+}
 
 void TGostSchemeObject::SetIsSelected(bool Value)
 {
@@ -399,6 +403,7 @@ void TGostSchemeObject::BeginUpdate()
     TRect r = WideScreenRect();
     for (TGostSchemeObject *c : fCaptions)
         r = Union(r, c->WideScreenRect());
+    r = Union(r, ExtraUpdateRect());
     r = {r.Left - 20, r.Top - 20, r.Right + 20, r.Bottom + 20};
     fParent->ViewParams().InvRect = r;
 }
@@ -413,6 +418,7 @@ void TGostSchemeObject::EndUpdate()
     v.InvRect = Union(v.InvRect, WideScreenRect());
     for (TGostSchemeObject *c : fCaptions)
         v.InvRect = Union(v.InvRect, c->WideScreenRect());
+    v.InvRect = Union(v.InvRect, ExtraUpdateRect());
     fParent->InvalidateRect(v.InvRect);
     v.InvRect = {};
 }

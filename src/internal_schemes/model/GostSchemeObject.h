@@ -131,6 +131,9 @@ public:
     virtual QString PivotCod(int _Ind) const { return QString(); }
     // Line ends bind to its pivots (elements and bus bars).
     virtual bool IsPivotHolder() const { return false; }
+    // The caption a text owned by this object shows in place of its own (Cap); false for kinds
+    // whose captions keep their own text.
+    virtual bool OwnCaption(QString &Cap) const { return false; }
     // The frame lies wholly inside R (sides may touch) on a visible layer.
     virtual bool InSelectionRect(const TRect &R) const;
     virtual bool IntersectRect(const TRect &_Rect) const { return false; }
@@ -172,6 +175,10 @@ protected:
     TRect WideScreenRect() const;
     // Shows an abort's text in a message box.
     static void ShowAbort(const QString &Text);
+    // A screen rectangle the repaint bracket takes in besides the frames; empty for none.
+    virtual TRect ExtraUpdateRect() const { return {}; }
+    // The owner of this caption is being destroyed: it is no longer referred to.
+    virtual void CaptionOwnerGone(TGostSchemeObject *Owner) {}
 
     TGostSchemeHost *fParent;
     int fId = -1;

@@ -2,6 +2,7 @@
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
 #include "internal_schemes/model/GostSchemFigure.h"
+#include "internal_schemes/model/GostSchemeText.h"
 #include "model/InternalSchemeTypes.h"
 #include "model/MetaElements.h"
 #include "shell/settings/VLFonts.h"
@@ -140,6 +141,8 @@ TGostElemClass GenericMaker(TGostObjType Row)
         return [](TGostSchemeHost *p) -> std::unique_ptr<TGostSchemeObject> { return std::make_unique<TGostSchemFreeSymbol>(p); };
     case gobGeomFig:
         return GostMakerOf<TGostSchemFigure>();
+    case gobText:
+        return GostMakerOf<TGostSchemeText>();
     default:
         break;
     }
