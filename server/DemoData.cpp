@@ -91,6 +91,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             if (!name.startsWith(QLatin1String("Spravochnik_")))
                 db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
         }
+        SeedHeatConsumerKeys(db);
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
         db.Exec(QStringLiteral("INSERT INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES "
                                "(1, 'Тепловая сеть (отопление)', 0, 1), (2, 'Тепловая сеть (ГВС)', 1, 1), "
@@ -155,6 +156,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
+            SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoPipeBooks(db);
