@@ -275,12 +275,14 @@ void SeedDemoHeatConsumers(SqlDb &db, int idObject)
     // the kindergarten adds parallel hot water to the heating the calculation input gives the
     // three consumers.
     db.Exec(QStringLiteral("DELETE FROM PipesIn WHERE IdObject = ? AND ParentId IN (?, ?, ?)"), {idObject, house, school, garden});
-    db.Exec(QStringLiteral("UPDATE ZavisimSource SET Sposob = 0, ElevType = ?, NumElev = 3, Soplo = 8, DiamKam = 25, Nagr_ES = 340, Nagr_Koef = 1.03, "
+    db.Exec(QStringLiteral("UPDATE ZavisimSource SET Sposob = 0, ElevType = ?, NumElev = 3, Nagr_ES = 340, Nagr_Koef = 1.03, "
                            "Temper = 20, Tau1 = 95, Tau2 = 70 WHERE IdObject = ? AND Id = ?"),
             {elev > 0 ? QVariant(elev) : QVariant(), idObject, house});
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentNVSource (IdObject, Id, Cod, Nagr, Temper, Sopr) VALUES (?1, ?2, 'Vnv_' || ?2, 45, 16, 1.5)"),
+    // (Their loads are left to the user and their resistances are those of the consumers' heating:
+    // the calculation input stays as the demo's results have it.)
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentNVSource (IdObject, Id, Cod, Temper, Sopr) VALUES (?1, ?2, 'Vnv_' || ?2, 16, 3)"),
             {idObject, house});
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO GVSparSource (IdObject, Id, Cod, Nagr, Temper, Sopr) VALUES (?1, ?2, 'GVSpar_' || ?2, 60, 55, 1)"),
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO GVSparSource (IdObject, Id, Cod, Temper, Sopr) VALUES (?1, ?2, 'GVSpar_' || ?2, 55, 2)"),
             {idObject, garden});
     const struct
     {

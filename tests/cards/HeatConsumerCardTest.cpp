@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QTabWidget>
 #include <QToolButton>
@@ -72,6 +73,7 @@ QString Num(double V)
 
 TEST_F(HeatConsumerCard, TheLoadsSummaryShowsTheStoredLoadsInEitherUnitAndZerosWhenItsReadFails)
 {
+    Exec(QStringLiteral("UPDATE VentNVSource SET Nagr = 45 WHERE IdObject = 1 AND Id = ?"), {house});
     const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
                                         {QStringLiteral(VELMOR_FIXTURES "/consumer/consumer_loads.py"), srv.DatabasePath(), QStringLiteral("1"),
                                          QString::number(house)});
@@ -564,4 +566,43 @@ TEST_F(HeatConsumerCard, AStoredReturnOfZeroShowsTheScheduleAndHiddenElevatorFie
     // The untouched return temperature stays stored as it was.
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("SELECT Tau2 FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {house}).toDouble(), 0);
     TempRezhim.Tau2o_r = 0;
+}
+
+TEST_F(HeatConsumerCard, TwoConsumersAtOneAddressShareTheBuildingRowAndARefusedApplyIsTold)
+{
+    // The kindergarten stands at the school's address too.
+    Exec(QStringLiteral("UPDATE Schem SET IdAddr = 2 WHERE IdObject = 1 AND Id = ?"), {garden});
+    TPotrForm *school1 = Open(school);
+    TBuildingPages *pages = school1->Pages();
+    ASSERT_TRUE(pages->Shown());
+    ASSERT_TRUE(pages->KoefAkumEdit);
+    pages->KoefAkumEdit->setText(Num(0.75));
+    pages->YearEdit->setText(QStringLiteral("1968"));
+    ASSERT_TRUE(school1->SaveData());
+    TPotrForm *garden1 = Open(garden);
+    EXPECT_EQ(garden1->Pages()->KoefAkumEdit->text(), Num(0.75));
+    EXPECT_EQ(garden1->Pages()->YearEdit->text(), QStringLiteral("1968"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 2")).toInt(), 1);
+    // The last save wins; a refused one is told and fails the save, the input kept.
+    garden1->Pages()->YearEdit->setText(QStringLiteral("1970"));
+    Exec(QStringLiteral("CREATE TRIGGER KeepBuilding BEFORE UPDATE ON BuildingInfo BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    {
+        TUserTalk talk;
+        EXPECT_FALSE(garden1->SaveData());
+        EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Проблемы с записью данных по потребителю (Общая)!")});
+    }
+    EXPECT_EQ(garden1->Pages()->YearEdit->text(), QStringLiteral("1970"));
+    Exec(QStringLiteral("DROP TRIGGER KeepBuilding"));
+    ASSERT_TRUE(garden1->SaveData());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT God FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = 2")).toInt(), 1970);
+    // Contacts: linked and unlinked at once.
+    const int contact = Stored(QStringLiteral("SELECT MIN(Id) FROM DispOrgs")).toInt();
+    ASSERT_GT(contact, 0);
+    garden1->Pages()->AddContactToList(contact, QStringLiteral("Диспетчер"));
+    EXPECT_TRUE(Stored(QStringLiteral("SELECT 1 FROM DispOrgAddresses WHERE IdDispOrg = ? AND IdAddress = 2"), {contact}).isValid());
+    garden1->Pages()->ContactsLB->setCurrentRow(garden1->Pages()->ContactsLB->count() - 1);
+    TUserTalk talk;
+    garden1->Pages()->DelContactBtnClick();
+    EXPECT_EQ(talk.Questions, QStringList{QStringLiteral("Удалить контакт из списка?")});
+    EXPECT_FALSE(Stored(QStringLiteral("SELECT 1 FROM DispOrgAddresses WHERE IdDispOrg = ? AND IdAddress = 2"), {contact}).isValid());
 }
