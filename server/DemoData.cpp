@@ -96,6 +96,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             if (!name.startsWith(QLatin1String("Spravochnik_")))
                 db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
         }
+        SeedHeatConsumerKeys(db);
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
         db.Exec(QStringLiteral("INSERT INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES "
                                "(1, 'Тепловая сеть (отопление)', 0, 1), (2, 'Тепловая сеть (ГВС)', 1, 1), "
@@ -162,6 +163,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
             SeedDemoDamage(db, 1);
+            SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoPipeBooks(db);

@@ -379,6 +379,13 @@ int RunClientUpdate(MethodContext &c, const QString &text)
     }
     // Written in batches: another user's save waits for one batch at most.
     std::vector<std::unique_ptr<SqlQuery>> writes(size_t(updates.size()));
+    // A view (VvodInfo) is written by its triggers, which the direct count leaves out: each row
+    // found above is one row written.
+    std::vector<bool> views(size_t(updates.size()));
+    for (qsizetype i = 0; i < updates.size(); ++i)
+        views[size_t(i)] = db.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"),
+                                     {updates[i].table.name})
+                               .isValid();
     TBatchedWrite batch(db);
     int changed = 0;
     try {
@@ -393,7 +400,7 @@ int RunClientUpdate(MethodContext &c, const QString &text)
             write->BindAll(values);
             write->Exec();
             write->Reset();
-            changed += db.Changes();
+            changed += views[size_t(r.update)] ? 1 : db.Changes();
         }
         batch.Finish();
     } catch (const SqlError &e) {

@@ -97,6 +97,8 @@ void NeedBuildingRight(ServerSession &s)
 QVariant PotrSystems(MethodContext &c)
 {
     c.Need(7);
+    if (IsHeatSystemKind(c.Int(5)))
+        return HeatPotrSystems(c);
     SqlDb &db = c.Db();
     const int idObject = c.SessionObject(), id = c.Int(0);
     const SystemKind &k = KindOf(c.Int(5));
@@ -254,6 +256,7 @@ void RekeySystemRows(SqlDb &db, int idObject, int from, int id)
         db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ? AND Cod = ?").arg(QString::fromLatin1(k.table)),
                 {prefix + QString::number(id), idObject, id, prefix + QString::number(from)});
     }
+    RekeyHeatSystemRows(db, idObject, from, id);
 }
 
 void PositionBuildingRow(MethodContext &c, int idObject, int addr)
@@ -336,9 +339,10 @@ void RegisterConsumerCardMethods(MethodRegistry &r)
     const MethodAccess object = MethodAccess::Object(1);
     const MethodAccess logged = MethodAccess::LoggedIn();
     // Mode 1 needs one of the kind's keys in the consumer's contour, checked by the method.
-    r.Add(QStringLiteral("PotrSystems"), MethodRule::PerMode(6, {{0, object}, {1, object}}), PotrSystems);
+    r.Add(QStringLiteral("PotrSystems"), MethodRule::PerMode(6, {{0, object}, {1, object}, {2, object}}), PotrSystems);
     // Writes need a building key at level 2, checked by the method.
     r.Add(QStringLiteral("Arendators"), MethodRule::PerMode(2, {{1, logged}, {2, logged}, {3, logged}, {4, logged}}), Arendators);
+    RegisterPotrSystemMethods(r);
     r.Add(QStringLiteral("Kadastr"), MethodRule::PerMode(4, {{1, object}}), Kadastr);
     r.Add(QStringLiteral("GetDispValues"), MethodRule::PerMode(0, {{1, logged}}), GetDispValues);
 }

@@ -4,6 +4,7 @@
 class MethodContext;
 class MethodRegistry;
 class SqlDb;
+class QVariant;
 
 // Beside a consumer's card rows in a drainage network: dspUchastki on its outlet (IdObject, Id,
 // GlubinaIn), made when missing for a role that may change it; nothing in other networks.
@@ -31,3 +32,19 @@ void SeedDemoConsumerCards(SqlDb &db, int idObject);
 // forty streets, the building beside it with its row and a plot of the object, the plots'
 // numbers, and tenants at every third house.
 void GenerateConsumerAddresses(SqlDb &db, int idObject);
+
+// The heat consumer's systems (PotrSystemMethods.cpp): whether PotrSystems kind is a heat system
+// (0 to 8, 13); its modes 0 (dspPotrSystem, dspUchastki on the inlet section, dspUchInfo with its
+// diameters by IspDiam), 1 (made, "Dat_Potr_Systems" in the consumer's contour) and 2 (deleted:
+// -1 the row refused, -2 the section refused, else 1).
+bool IsHeatSystemKind(int kind);
+QVariant HeatPotrSystems(MethodContext &c);
+// CTPDat(0, 0, Id, 3, '', 0): dspDop on the sums of the consumer's design loads (Otop, GVS, Vent).
+void PositionConsumerLoads(MethodContext &c);
+// The heat system rows of copy id keyed again by their kind's prefix and that id.
+void RekeyHeatSystemRows(SqlDb &db, int idObject, int from, int id);
+void RegisterPotrSystemMethods(MethodRegistry &r);
+// The demo's heat consumers: card rows, systems with their inlet sections, the lists' books.
+void SeedDemoHeatConsumers(SqlDb &db, int idObject);
+// The keys of the heat consumer's systems: 2 for the administrators, 1 for the viewer.
+void SeedHeatConsumerKeys(SqlDb &db);

@@ -3,6 +3,7 @@
 // of one cell. What a save may change is the server's own table InputFields
 // (schema/350_input_tables.sql); the client's field description only names an entry of it.
 #include "Access.h"
+#include "ConsumerCards.h"
 #include "Edges.h"
 #include "PipeCard.h"
 #include "InputTables.h"
@@ -431,10 +432,12 @@ void RegisterSourceDatMethods(MethodRegistry &r)
           });
     // CTPDat(Network, Area | Group, AreaKind | Source, Mode, '' | Field, Period)
     r.Add(QStringLiteral("CTPDat"),
-          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::LoggedIn()}}),
+          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::LoggedIn()}, {3, MethodAccess::LoggedIn()}}),
           [](MethodContext &c) {
               c.Need(6);
-              if (c.Int(3) == 1)
+              if (c.Int(3) == 3)
+                  PositionConsumerLoads(c);
+              else if (c.Int(3) == 1)
                   PositionCtpRows(c);
               else
                   PositionCtpSave(c);

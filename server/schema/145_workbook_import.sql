@@ -242,7 +242,8 @@ ALTER TABLE PeremTable ADD COLUMN SKMS REAL;
 ALTER TABLE PeremTable ADD COLUMN Rashod REAL;
 ALTER TABLE Schem ADD COLUMN Geo REAL;
 CREATE INDEX IF NOT EXISTS PipesInByParent ON PipesIn (IdObject, ParentId);
-CREATE INDEX IF NOT EXISTS VvodInfoByAbon ON VvodInfo (IdObject, AbonNumber);
+-- VvodInfo is a view of PotrInfo (430_vvod_info_view.sql): the subscriber numbers are indexed there.
+CREATE INDEX IF NOT EXISTS PotrInfoByAbon ON PotrInfo (IdObject, AbonNumber);
 
 -- Dictionaries of the imported references; the streets are those of the address register.
 CREATE TABLE IF NOT EXISTS spr_ElevTypes (Id INTEGER PRIMARY KEY AUTOINCREMENT);
@@ -303,7 +304,6 @@ UPDATE ClientTables SET AccKey = 'fn_Edit', Writable = 'Dlina,Diam,Sher,SKMS,Ras
 UPDATE ClientTables SET AccKey = 'fn_Edit', Writable = 'Geo' WHERE Name = 'Schem';
 
 INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
-  ('VvodInfo', 'Id', ''),
   ('PipesIn', 'ParentId', ''),
   ('GVSparSource', 'Id', ''),
   ('GVS2StupSource', 'Id', ''),

@@ -94,8 +94,10 @@ TEST_F(Scenario, AWorkbookUpdatesTheConsumersOfTheDemoNetwork)
     EXPECT_EQ(lines, (QStringList{"[успешно] 1001", "[успешно] 1001", "[не удачно] 1002", "[не найден] 9999", "[не найден] 9999"}));
     EXPECT_EQ(stateAfter, QStringLiteral("Данные обновлены!"));
     const QString stored = QStringLiteral("SELECT group_concat(t, ',') FROM (SELECT v.AbonNumber || ':' || ifnull(v.Etazh, '-') || ':' || ifnull(s.Geo, '-') AS t "
-                                          "FROM VvodInfo v JOIN Schem s ON s.IdObject = v.IdObject AND s.Id = v.Id WHERE v.IdObject = 1 ORDER BY v.AbonNumber)");
-    EXPECT_EQ(Server().Scalar(stored).toString(), QStringLiteral("1001:5:152.4,1002:-:150.0,1003:-:150.0"));
+                                          "FROM VvodInfo v JOIN Schem s ON s.IdObject = v.IdObject AND s.Id = v.Id WHERE v.IdObject = 1 AND s.IdNetwork = 1 ORDER BY v.AbonNumber)");
+    // The import's rows are the cards' rows: the heating consumers' other two keep the storeys
+    // their cards hold.
+    EXPECT_EQ(Server().Scalar(stored).toString(), QStringLiteral("1001:5:152.4,1002:3:150.0,1003:2:150.0"));
 }
 
 TEST_F(Scenario, SystemParametersComeFromAWorkbookBySubscriberNumber)

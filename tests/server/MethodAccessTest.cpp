@@ -154,6 +154,9 @@ const Sample kSamples[] = {
     {"BuildingInfo", 5, {902, 0, 0, 5}},                    // the consumers of new building 902
     {"PotrSystems", 0, {9100, 1, 0, 0, -1, 9, 0}},            // the demo's water consumer
     {"PotrSystems", 1, {9100, 1, 0, 0, -1, 9, 1}},
+    {"PotrSystems", 2, {9100, 1, 0, 0, -1, 7, 2}},            // a ventilation system of it (none: nothing deleted)
+    {"CTPDat", 3, {0, 0, 9100, 3, "", 0}},
+    {"GetPotrSystems", -1, {9100, 1}},
     {"Arendators", 3, {0, 1, 3}},                             // a tenant of the first house
     {"GetDispValues", 1, {1, "MUID-17", 0, "10-01-2024 09"}}, // the demo building's readings
     // the colouring modes' rows of each group, over the whole object

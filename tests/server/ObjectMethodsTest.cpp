@@ -732,8 +732,12 @@ TEST(ElementCopy, TheCopyHoldsEveryRowOfItsSourceButTheKeys)
                     const QString kind = db.Scalar(QStringLiteral("SELECT Kind FROM ElemTables WHERE Name = ?"), {t.name}).toString();
                     if (kind == QLatin1String("valves"))
                         continue; // they follow the copy's end nodes
-                    const QStringList rows = RowsOf(db, tables, t, 1, source, false);
+                    QStringList rows = RowsOf(db, tables, t, 1, source, false);
                     const bool copied = kind.isEmpty() || (systems && kind == QLatin1String("systems"));
+                    // A system row's code names its element: the copy's.
+                    if (systems && kind == QLatin1String("systems"))
+                        for (QString &r : rows)
+                            r.replace(QStringLiteral("_%1'").arg(source), QStringLiteral("_%1'").arg(copy));
                     EXPECT_EQ(RowsOf(db, tables, t, 1, copy, false), copied ? rows : QStringList()) << t.name.toStdString();
                     compared += copied && !rows.isEmpty();
                 }

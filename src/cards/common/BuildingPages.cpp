@@ -33,7 +33,7 @@ const TBuildingPagesKind kKinds[] = {
     {QStringLiteral("TPotrDrainForm"), QStringLiteral("Dat_PotrDrain_DopInfo"), false, false, QStringLiteral("Количество человек")},
     {QStringLiteral("TPotrTKOForm"), QStringLiteral("Dat_PotrTKO_DopInfo"), false, false, QStringLiteral("Количесвто человек")},
     {QStringLiteral("TPotrElectroForm"), QStringLiteral("Dat_ELECTRO_Potr"), false, false, QStringLiteral("Количество человек")},
-    {QStringLiteral("TPotrForm"), QStringLiteral("Dat_Potr_DopInfo"), false, false, QStringLiteral("Количество человек")},
+    {QStringLiteral("TPotrForm"), QStringLiteral("Dat_Potr_DopInfo"), false, true, QStringLiteral("Количество человек")},
     {QStringLiteral("TBuildingForm"), QStringLiteral("Dat_Potr_DopInfo"), false, true, QStringLiteral("Количество человек")},
 };
 

@@ -1,6 +1,7 @@
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/drainage/PotrDrainForm.h"
+#include "cards/consumer/PotrForm.h"
 #include "cards/map/BuildingForm.h"
 #include "cards/water/PotrHydroForm.h"
 
@@ -9,4 +10,5 @@ void InstallConsumerCards()
     RegisterCardWindow(QStringLiteral("TPotrHydroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrHydroForm(Owner); });
     RegisterCardWindow(QStringLiteral("TPotrDrainForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrDrainForm(Owner); });
     InstallBuildingCard();
+    InstallHeatConsumerCards();
 }

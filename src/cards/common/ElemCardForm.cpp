@@ -817,23 +817,41 @@ bool TElemCardForm::eventFilter(QObject *Watched, QEvent *Event)
         NameEditDblClick();
         return true;
     }
-    if (Event->type() != QEvent::KeyPress)
+    // Plain Enter presses no default button of the card (a memo takes it).
+    return RunCardKey(CardKeyOf(Watched, Event), [this] { OkBtnClick(); }, [this] { CancelBtnClick(); },
+                      Watched != CheckInfoDBMemo && !qobject_cast<QPlainTextEdit *>(Watched));
+}
+
+bool RunCardKey(TCardKey Key, const std::function<void()> &Save, const std::function<void()> &Cancel, bool SwallowEnter)
+{
+    switch (Key) {
+    case TCardKey::Save:
+        Save();
+        return true;
+    case TCardKey::Cancel:
+        Cancel();
+        return true;
+    case TCardKey::Enter:
+        return SwallowEnter;
+    default:
         return false;
+    }
+}
+
+TCardKey CardKeyOf(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() != QEvent::KeyPress)
+        return TCardKey::None;
     auto *key = static_cast<QKeyEvent *>(Event);
     // An in-place editor of a grid takes its own Enter and Esc.
     for (QObject *o = Watched->parent(); o; o = o->parent())
         if (auto *view = qobject_cast<QAbstractItemView *>(o); view && Watched != view->viewport())
-            return false;
+            return TCardKey::None;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::ControlModifier) {
-        OkBtnClick();
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        CancelBtnClick();
-        return true;
-    }
-    // Plain Enter presses no default button of the card.
-    return enter && Watched != CheckInfoDBMemo && !qobject_cast<QPlainTextEdit *>(Watched);
+    if (enter && mods == Qt::ControlModifier)
+        return TCardKey::Save;
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+        return TCardKey::Cancel;
+    return enter ? TCardKey::Enter : TCardKey::None;
 }

@@ -206,6 +206,15 @@ private:
     QString AddressHint;
 };
 
+// What a key press means to a card: Ctrl+Enter saves and closes, Esc without modifiers closes, a
+// plain Enter (Enter) presses no default button; none for other events and for the keys of a
+// grid's in-place editor.
+enum class TCardKey { None, Save, Cancel, Enter };
+TCardKey CardKeyOf(QObject *Watched, QEvent *Event);
+// Runs a card's key: Save and Cancel call their actions; true when the event is taken (a plain
+// Enter only when SwallowEnter).
+bool RunCardKey(TCardKey Key, const std::function<void()> &Save, const std::function<void()> &Cancel, bool SwallowEnter);
+
 // A card's date edit: the "dd.MM.yyyy" mask, empty when no digit is typed.
 void CardDateEdit(QLineEdit *Edit);
 // The days since 30.12.1899 of a "dd.MM.yyyy" text; 0 for an empty mask or an unreadable text.

@@ -35,12 +35,17 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     MainLayout->addRow(QStringLiteral("Геодезия, м"), GeoDBEdit);
     MainLayout->addRow(QStringLiteral("Этажность"), EtagiDBEdit);
     MainLayout->addRow(QStringLiteral("Высота, м"), VisotaDBEdit);
-    MainLayout->addRow(Kind.FlowLabel, DBEdit1);
+    // A kind without a system row of its own (the heat consumer) has no flow row.
+    if (Kind.SystemKind >= 0)
+        MainLayout->addRow(Kind.FlowLabel, DBEdit1);
+    else
+        DBEdit1->hide();
     Bind(AbonEdit, TCardData::Info, QStringLiteral("AbonNumber"), TCardFieldKind::Text, QStringLiteral("Абонентский №"));
     Bind(GeoDBEdit, TCardData::Schema, QStringLiteral("Geo"), TCardFieldKind::Float, QStringLiteral("Геодезия, м"));
     Bind(EtagiDBEdit, TCardData::Info, QStringLiteral("Etazh"), TCardFieldKind::Integer, QStringLiteral("Этажность"));
     Bind(VisotaDBEdit, TCardData::Info, QStringLiteral("Visota"), TCardFieldKind::Float, QStringLiteral("Высота, м"));
-    Bind(DBEdit1, TCardData::System, QStringLiteral("Rashod"), TCardFieldKind::Float, Kind.FlowLabel);
+    if (Kind.SystemKind >= 0)
+        Bind(DBEdit1, TCardData::System, QStringLiteral("Rashod"), TCardFieldKind::Float, Kind.FlowLabel);
     Bind(VvodDopInfoDBMemo, TCardData::Info, QStringLiteral("DopInfo"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
 
     fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(Kind.Card));
@@ -52,7 +57,7 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     Options.Messages = TCardMessageSet::D;
     Options.CheckName = false;
     Options.HasAddress = true;
-    Options.SystemRow = true;
+    Options.SystemRow = Kind.SystemKind >= 0;
     Options.FocusName = false;
     Options.NotFoundInfoText = Kind.NotFoundInfo + Kind.Caption + QStringLiteral(" не найдены!");
     Options.NotFoundSystemText = QStringLiteral("Данные по потребителю ") + Kind.Caption + QStringLiteral(" не найдены!");

@@ -13,7 +13,7 @@ struct TPotrCardKind
 {
     QString Card;          // window name ("TPotrHydroForm")
     QString Caption;       // window caption
-    int SystemKind = 0;    // PotrSystems kind (9 cold water, 10 drainage, 11 waste, 12 electric)
+    int SystemKind = 0;    // PotrSystems kind (9 cold water, 10 drainage, 11 waste, 12 electric); -1: no system row
     QString CaptionKey, MainKey;
     QString FlowLabel;     // the flow row's label
     QString NotFoundInfo;  // a missing card row, without the caption and " не найдены!"

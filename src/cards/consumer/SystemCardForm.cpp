@@ -1,0 +1,418 @@
+#include "cards/consumer/SystemCardForm.h"
+#include "cards/common/MaterDiamLists.h"
+#include "cards/consumer/InletPipeGroup.h"
+#include "model/ObjectsManadger.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "refbooks/RefBooks.h"
+#include "shell/access/AccRules.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kSystemNotFound = QStringLiteral("Данные по системе не найдены!");
+
+// The factor from stored (Mcal/h) to shown loads.
+double SystemLoadFactor()
+{
+    const double k = EdIzmKoefs(ParamSet.Tables.EdIzm);
+    return k > 0 ? k : 1.0;
+}
+
+} // namespace
+
+const QVector<TSystemKindInfo> &SystemKinds()
+{
+    static const QVector<TSystemKindInfo> kinds = {
+        {0, QStringLiteral("Zav"), QStringLiteral("TZavisimForm"), QStringLiteral("Паспорт: Зависимая система отопления"), QStringLiteral("ЗСО")},
+        {1, QStringLiteral("NSO"), QStringLiteral("TNezavisimForm"), QStringLiteral("Паспорт: Независимая система отопления"),
+         QStringLiteral("Независимой СО")},
+        {2, QStringLiteral("GVSpar"), QStringLiteral("TPotrGVSparForm"), QStringLiteral("Паспорт: ГВС - параллельная"), QStringLiteral("ГВС-парал.")},
+        {3, QStringLiteral("GVS2sm"), QStringLiteral("TPotrGVS2smForm"), QStringLiteral("Паспорт: ГВС 2-ступенчатая смешанная"),
+         QStringLiteral("ГВС 2-ступ.см.")},
+        {4, QStringLiteral("GVSsp"), QStringLiteral("TPotrGVSspForm"), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + ЗСО"),
+         QStringLiteral("ГВС 2-ступ. посл. + ЗСО")},
+        {5, QStringLiteral("GVS1p"), QStringLiteral("TGVSpredZSOForm"), QStringLiteral("Паспорт: ГВС 1-ступ. посл. + ЗСО"),
+         QStringLiteral("ГВС 1-ступ. посл. + ЗСО")},
+        {6, QStringLiteral("GVSel"), QStringLiteral("TGVSelevForm"), QStringLiteral("Паспорт: ГВС - открытая"), QStringLiteral("ГВС-дроссель откр.")},
+        {7, QStringLiteral("Vnv"), QStringLiteral("TVnvForm"), QStringLiteral("Паспорт: Вентиляция НВ"), QStringLiteral("Вент. НВ")},
+        {8, QStringLiteral("Vvv"), QStringLiteral("TVvvForm"), QStringLiteral("Паспорт: Вентиляция ВВ"), QStringLiteral("Вент. ВВ")},
+        {13, QStringLiteral("GVSspNSO"), QStringLiteral("TGVSspNSOForm"), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + НСО"),
+         QStringLiteral("ГВС 2-ступ. посл. + НСО")},
+    };
+    return kinds;
+}
+
+const TSystemKindInfo *SystemKindOf(int Kind)
+{
+    for (const TSystemKindInfo &k : SystemKinds())
+        if (k.Kind == Kind)
+            return &k;
+    return nullptr;
+}
+
+const TSystemKindInfo *SystemKindOfType(const QString &Type)
+{
+    for (const TSystemKindInfo &k : SystemKinds())
+        if (k.Type.compare(Type.trimmed(), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+TSystemCardForm::TSystemCardForm(QWidget *Owner, int Kind, const QString &KeyPrefix) : TVLPassportForm(Owner), fKind(Kind), fKeyPrefix(KeyPrefix)
+{
+    // A modal dialog its opener frees; the element's own card stays the one listed.
+    if (ObjectsManadger)
+        ObjectsManadger->DelPassport(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    if (const TSystemKindInfo *k = SystemKindOf(Kind)) {
+        setObjectName(k->Card);
+        setWindowTitle(k->Caption);
+    }
+    auto *top = new QVBoxLayout(this);
+    auto *upper = new QHBoxLayout;
+    OwnPanel = new QWidget(this);
+    OwnLayout = new QGridLayout(OwnPanel);
+    OwnLayout->setContentsMargins(0, 0, 0, 0);
+    upper->addWidget(OwnPanel, 1);
+    Inlet = new TInletPipeGroup(this);
+    Inlet->NetBase = NetBase;
+    upper->addWidget(Inlet, 1, Qt::AlignTop);
+    top->addLayout(upper, 1);
+    auto *buttons = new QHBoxLayout;
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    ApplyBtn = new QPushButton(QStringLiteral("Сохранить"), this);
+    OkBtn = new QPushButton(QStringLiteral("Готово"), this);
+    for (QPushButton *b : {CancelBtn, ApplyBtn, OkBtn}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+    buttons->addWidget(ApplyBtn);
+    buttons->addWidget(OkBtn);
+    top->addLayout(buttons);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+
+    Bind(Inlet->TipMaterCB, true, QStringLiteral("IdDiamTab"), TCardFieldKind::List, QStringLiteral("Материал"));
+    Bind(Inlet->DiamPCBox, true, QStringLiteral("IdDiamP"), TCardFieldKind::List, QStringLiteral("Диаметр подающего"));
+    Bind(Inlet->DiamOCBox, true, QStringLiteral("IdDiamO"), TCardFieldKind::List, QStringLiteral("Диаметр обратного"));
+    const struct
+    {
+        QLineEdit *e;
+        const char *field, *label;
+    } inletEdits[] = {{Inlet->DlinaPEdit, "DlinaP", "Длина, м (под.)"},       {Inlet->DlinaOEdit, "DlinaO", "Длина, м (обр.)"},
+                      {Inlet->SherPEdit, "SherP", "Шерох., мм (под.)"},       {Inlet->SherOEdit, "SherO", "Шерох., мм (обр.)"},
+                      {Inlet->SkmsPEdit, "SoprP", "СКМС (под.)"},             {Inlet->SkmsOEdit, "SoprO", "СКМС (обр.)"},
+                      {Inlet->DolPEdit, "DolP", "Доля потерь (под.)"},        {Inlet->DolOEdit, "DolO", "Доля потерь (обр.)"}};
+    for (const auto &e : inletEdits)
+        Bind(e.e, true, QString::fromLatin1(e.field), TCardFieldKind::Float, QString::fromUtf8(e.label));
+    Bind(Inlet->IsPodCB, true, QStringLiteral("IsPipeP"), TCardFieldKind::Check, QStringLiteral("Подающий"));
+    Bind(Inlet->IsObrCB, true, QStringLiteral("IsPipeO"), TCardFieldKind::Check, QStringLiteral("Обратный"));
+    qApp->installEventFilter(this);
+}
+
+TSystemCardForm::~TSystemCardForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TSystemCardForm::Assign(int Id, int IdKontur_, int IdObject_, TObjType ObjType_, int IdNetwork_)
+{
+    fId = Id;
+    IdKontur = IdKontur_;
+    IdObject = IdObject_;
+    ObjType = ObjType_;
+    IdNetwork = IdNetwork_;
+}
+
+void TSystemCardForm::Bind(QWidget *Control, bool InletRow, const QString &Field, TCardFieldKind Kind, const QString &Label, bool Load)
+{
+    TSystemField s;
+    s.F = {Control, InletRow ? TCardData::Edge : TCardData::System, Field, Kind, Label, QVariant()};
+    s.Inlet = InletRow;
+    s.Load = Load;
+    fFields.append(s);
+}
+
+QLabel *TSystemCardForm::LoadLabel(const QString &Base)
+{
+    auto *label = new QLabel(Base, OwnPanel);
+    fLoadLabels.append({label, Base});
+    return label;
+}
+
+void TSystemCardForm::MarkLoaded(QWidget *Control)
+{
+    for (TSystemField &s : fFields)
+        if (s.F.Control == Control)
+            s.F.Loaded = CardFieldState(Control);
+}
+
+int TSystemCardForm::Execute()
+{
+    ApplyAccessRules();
+    bool loaded = false;
+    RunShowingErrors([&] { loaded = LoadSystem(); });
+    if (!loaded)
+        return QDialog::Rejected;
+    if (NagrDBEdit && NagrDBEdit->isEnabled() && !NagrDBEdit->isReadOnly())
+        NagrDBEdit->setFocus();
+    return exec();
+}
+
+bool TSystemCardForm::OpenSystemRows()
+{
+    CloseSystemRows();
+    int ispDiam = ParamSet.Tables.IspDiam;
+    DM->AppServer(QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, VarRef(ispDiam), -1, fKind, 0});
+    DM->cdsPotrSystem.Open();
+    DM->cdsUchastki.Open();
+    if (!DM->cdsPotrSystem.IsEmpty() && !DM->cdsUchastki.IsEmpty())
+        return true;
+    CloseSystemRows();
+    ShowMessage(kSystemNotFound);
+    return false;
+}
+
+void TSystemCardForm::CloseSystemRows()
+{
+    DM->cdsPotrSystem.Close();
+    DM->cdsUchastki.Close();
+}
+
+void TSystemCardForm::LoadField(TSystemField &S)
+{
+    TClientDataSet &ds = S.Inlet ? DM->cdsUchastki : DM->cdsPotrSystem;
+    const TField *f = ds.FindField(S.F.Field);
+    if (S.F.Kind == TCardFieldKind::List && qobject_cast<QComboBox *>(S.F.Control) && S.F.Field != QLatin1String("IdDiamTab")
+        && S.F.Field != QLatin1String("IdDiamP") && S.F.Field != QLatin1String("IdDiamO")) {
+        // The lists are filled by their own steps; only the choice is taken here.
+        CardFieldLoad(S.F, f);
+        return;
+    }
+    if (S.F.Kind == TCardFieldKind::List) {
+        S.F.Loaded = CardFieldState(S.F.Control);
+        return;
+    }
+    CardFieldLoad(S.F, f);
+    if (S.Load && f && !f->IsNull()) {
+        if (auto *e = qobject_cast<QLineEdit *>(S.F.Control))
+            e->setText(QLocale().toString(f->AsFloat() * SystemLoadFactor(), 'g', 15));
+        S.F.Loaded = CardFieldState(S.F.Control);
+    }
+}
+
+bool TSystemCardForm::LoadSystem()
+{
+    if (!OpenSystemRows())
+        return false;
+    TCloseOnExit closeSystem{DM->cdsPotrSystem}, closeInlet{DM->cdsUchastki};
+    const auto stored = [](TClientDataSet &ds, const char *field) {
+        const TField *f = ds.FindField(QLatin1String(field));
+        return f && !f->IsNull() ? f->AsInteger() : 0;
+    };
+    // The lists first, then every bound field.
+    if (TeploPribCB)
+        FillTeploPribors(stored(DM->cdsPotrSystem, "TeploPribor"));
+    const int mater = DM->cdsUchastki.FindField(u"IdDiamTab") && !DM->cdsUchastki.FieldByName("IdDiamTab").IsNull()
+                          ? DM->cdsUchastki.FieldByName("IdDiamTab").AsInteger()
+                          : -1;
+    Inlet->FillMaterials(mater);
+    Inlet->FillDiams(Inlet->MaterialId(), stored(DM->cdsUchastki, "IdDiamP"), stored(DM->cdsUchastki, "IdDiamO"));
+    FillLists();
+    for (TSystemField &s : fFields)
+        LoadField(s);
+    LoadOwn();
+    const QString unit = EdIzmCaps(ParamSet.Tables.EdIzm);
+    for (const auto &[label, base] : fLoadLabels)
+        label->setText(base + unit);
+    if (ParamSet.Tables.AutoCalcNagr && NagrDBEdit && NagrESDBEdit && KoefNagrEdit && !fNagrFollows) {
+        // After the texts are set: loading itself recalculates nothing.
+        fNagrFollows = true;
+        connect(NagrESDBEdit, &QLineEdit::textEdited, this, [this] { NagrUpdate(); });
+        connect(KoefNagrEdit, &QLineEdit::textEdited, this, [this] { NagrUpdate(); });
+    }
+    Tag = 1;
+    return true;
+}
+
+bool TSystemCardForm::SaveSystem()
+{
+    if (!CheckOwn())
+        return false;
+    // Every changed control's value first: a text its field cannot take stops the save here.
+    QVector<int> changed;
+    QVector<QVariant> values;
+    for (int i = 0; i < fFields.size(); ++i) {
+        TSystemField &s = fFields[i];
+        if (CardFieldState(s.F.Control) == s.F.Loaded)
+            continue;
+        QVariant v;
+        if (!CardFieldValue(s.F, v))
+            return false;
+        if (s.Load && v.isValid())
+            v = v.toDouble() / SystemLoadFactor();
+        changed << i;
+        values << v;
+    }
+    if (changed.isEmpty())
+        return true;
+    if (!OpenSystemRows())
+        return false;
+    TCloseOnExit closeSystem{DM->cdsPotrSystem}, closeInlet{DM->cdsUchastki};
+    for (bool inletRow : {false, true}) {
+        TClientDataSet &ds = inletRow ? DM->cdsUchastki : DM->cdsPotrSystem;
+        bool edited = false;
+        for (int k = 0; k < changed.size(); ++k) {
+            const TSystemField &s = fFields[changed[k]];
+            if (s.Inlet != inletRow || !ds.FindField(s.F.Field))
+                continue;
+            if (!edited)
+                ds.Edit();
+            edited = true;
+            ds.FieldByName(s.F.Field).SetValue(values[k]);
+        }
+        if (!edited)
+            continue;
+        ds.Post();
+        if (!ApplyUpdatesOrShow(ds, inletRow ? InletApplyText : SystemApplyText))
+            return false;
+    }
+    for (TSystemField &s : fFields)
+        s.F.Loaded = CardFieldState(s.F.Control);
+    return true;
+}
+
+int TSystemCardForm::AccessLevel(const QString &Group) const
+{
+    return GetAccType(QStringLiteral("Dat_Potr_") + fKeyPrefix + QLatin1Char('_') + Group, IdKontur);
+}
+
+void TSystemCardForm::SetGroupAccess(const QString &Group, const QList<QWidget *> &Controls)
+{
+    int level = AccessLevel(Group);
+    if (Group.startsWith(QLatin1String("Uch_")) && level < 2)
+        level = 1;
+    if (Group == QLatin1String("Regul")) {
+        // Level 0 hides the regulator; level 1 leaves it readable, not grey.
+        for (QWidget *w : Controls) {
+            w->setVisible(level > 0);
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->setReadOnly(level < 2);
+            else
+                w->setEnabled(level >= 2);
+        }
+        return;
+    }
+    TElemCardForm::SetAccess(Controls, level);
+}
+
+void TSystemCardForm::ApplyAccessRules()
+{
+    SetGroupAccess(QStringLiteral("Uch_Hydro"), {Inlet->TipMaterCB, Inlet->DiamPCBox, Inlet->DiamOCBox, Inlet->DlinaPEdit, Inlet->DlinaOEdit,
+                                                 Inlet->SherPEdit, Inlet->SherOEdit, Inlet->SkmsPEdit, Inlet->SkmsOEdit, Inlet->DolPEdit,
+                                                 Inlet->DolOEdit});
+    SetGroupAccess(QStringLiteral("Uch_Zad"), {Inlet->IsPodCB, Inlet->IsObrCB});
+    ApplyAccessOwn();
+}
+
+void TSystemCardForm::FillTeploPribors(int Id)
+{
+    if (!TeploPribCB)
+        return;
+    TClientDataSet &s = DM->cdsSpisok;
+    s.Close();
+    DM->AppServer(QStringLiteral("TeploPribor"), {0, 0, QString(), 0, 0, 0, 1});
+    s.Open();
+    TCloseOnExit closing{s};
+    FillIdList(TeploPribCB, s, QStringLiteral("Cap"), QStringLiteral("Отсутствует"), Id);
+}
+
+void TSystemCardForm::FillElevTypes(QComboBox *List, int Id)
+{
+    TClientDataSet &d = DM->cdsDop;
+    d.Close();
+    DM->AppServer(QStringLiteral("ElevTypes"), {0, QString(), QString(), 1});
+    d.Open();
+    TCloseOnExit closing{d};
+    FillIdList(List, d, QStringLiteral("Caption"), QStringLiteral("Отсутствует"), Id);
+}
+
+void TSystemCardForm::FillVodopodogrevs(QComboBox *First, QComboBox *Second, int Id1, int Id2)
+{
+    TClientDataSet &d = DM->cdsDop;
+    d.Close();
+    DM->AppServer(QStringLiteral("Vodopodogrev"), {0, 1});
+    d.Open();
+    TCloseOnExit closing{d};
+    FillIdList(First, d, QStringLiteral("Caption"), QStringLiteral("Не задано"), Id1);
+    Second->clear();
+    for (int i = 0; i < First->count(); ++i)
+        Second->addItem(First->itemText(i), First->itemData(i));
+    Second->setCurrentIndex(Second->findData(Id2));
+}
+
+void TSystemCardForm::NagrUpdate()
+{
+    if (!NagrDBEdit || !NagrESDBEdit || !KoefNagrEdit)
+        return;
+    bool okN = false, okK = false;
+    const double n = QLocale().toDouble(NagrESDBEdit->text().trimmed(), &okN);
+    const double k = QLocale().toDouble(KoefNagrEdit->text().trimmed(), &okK);
+    NagrDBEdit->setText(okN && okK && std::isfinite(n * k) ? QLocale().toString(n * k, 'g', 15) : QStringLiteral("0"));
+}
+
+void TSystemCardForm::OkBtnClick()
+{
+    bool saved = false;
+    RunShowingErrors([&] { saved = SaveSystem(); });
+    if (saved)
+        done(QDialog::Accepted);
+    else
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+}
+
+void TSystemCardForm::ApplyBtnClick()
+{
+    bool saved = false;
+    RunShowingErrors([&] { saved = SaveSystem(); });
+    if (!saved)
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+}
+
+void TSystemCardForm::CancelBtnClick()
+{
+    done(QDialog::Rejected);
+}
+
+void TSystemCardForm::TeploPribBtnClick()
+{
+    if (TeploPribCB)
+        EditRefBookList(QStringLiteral("TTeploPribForm"), this, TeploPribCB, QStringLiteral("Отсутствует"));
+}
+
+bool TSystemCardForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (!Watched->isWidgetType() || static_cast<QWidget *>(Watched)->window() != this)
+        return false;
+    // Plain Enter presses no default button.
+    return RunCardKey(CardKeyOf(Watched, Event), [this] { OkBtnClick(); }, [this] { CancelBtnClick(); }, true);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The common machinery of the cards of a consumer's (or substation's) internal systems: a modal
+// card over one system row (cdsPotrSystem) and its inlet section (cdsUchastki), both reached by
+// PotrSystems mode 0, with the inlet group, the reference lists, the loads in the user's unit,
+// the design load that follows the contract load and coefficient, the access groups and the
+// buttons "Готово", "Сохранить", "Отмена" (Ctrl+Enter, Esc). A kind's card adds its own fields,
+// checks and keys.
+#include "cards/common/ElemCardForm.h"
+#include <QVector>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TInletPipeGroup;
+
+// What an opener reads back from a system card after "Готово" (the card object, not a dataset).
+class TSystemCardValues
+{
+public:
+    virtual ~TSystemCardValues() = default;
+    // The connection type as saved: 0 elevator, another value direct; -1 for a kind without one.
+    virtual int ConnectionType() const { return -1; }
+    // The open hot-water card's draw-off type index (-1 elsewhere) and circulation.
+    virtual int DrawOffIndex() const { return -1; }
+    virtual bool Circulation() const { return false; }
+};
+
+// A system kind: the PotrSystems kind code, the type text GetPotrSystems gives, the card's window
+// name and caption, and its name in the delete messages of the scheme.
+struct TSystemKindInfo
+{
+    int Kind = 0;
+    QString Type;
+    QString Card;
+    QString Caption;
+    QString DelName;
+};
+const QVector<TSystemKindInfo> &SystemKinds();
+// The kind of a code or of a type text; none for an unknown one.
+const TSystemKindInfo *SystemKindOf(int Kind);
+const TSystemKindInfo *SystemKindOfType(const QString &Type);
+
+class TSystemCardForm : public TVLPassportForm, public TSystemCardValues
+{
+public:
+    // A card of kind Kind whose access keys read "Dat_Potr_" + KeyPrefix + "_" + group.
+    TSystemCardForm(QWidget *Owner, int Kind, const QString &KeyPrefix);
+    ~TSystemCardForm() override;
+
+    // The element the system belongs to (the opener's ids).
+    void Assign(int Id, int IdKontur, int IdObject, TObjType ObjType, int IdNetwork);
+    int Kind() const { return fKind; }
+    // Access, load and modal show: the modal result. A system whose row or inlet section the
+    // server does not hold is told ("Данные по системе не найдены!") and the card is not shown
+    // (rejected).
+    int Execute();
+    // Reads the rows into the controls; false (told) when one is missing.
+    bool LoadSystem();
+    // Checks, then writes what the user changed; false (told) when a check refused the input, a
+    // text is no value of its field, a row is missing or the server refused it.
+    bool SaveSystem();
+    void ApplyAccessRules();
+
+    void FillTeploPribors(int Id);
+    void FillElevTypes(QComboBox *List, int Id);
+    void FillVodopodogrevs(QComboBox *First, QComboBox *Second, int Id1, int Id2);
+    // The design load as contract load times coefficient ("0" when either is no number).
+    void NagrUpdate();
+    void OkBtnClick();
+    void ApplyBtnClick();
+    void CancelBtnClick();
+    void TeploPribBtnClick();
+
+    QWidget *OwnPanel;           // the card's own fields
+    QGridLayout *OwnLayout;
+    TInletPipeGroup *Inlet;
+    QLineEdit *NagrDBEdit = nullptr, *NagrESDBEdit = nullptr, *KoefNagrEdit = nullptr;
+    QComboBox *TeploPribCB = nullptr;
+    QToolButton *TeploPribBtn = nullptr;
+    QPushButton *OkBtn, *ApplyBtn, *CancelBtn;
+
+protected:
+    // Binds a control to a field of the system row (Inlet false) or of the inlet section; a load
+    // is shown in the user's unit.
+    void Bind(QWidget *Control, bool Inlet, const QString &Field, TCardFieldKind Kind, const QString &Label, bool Load = false);
+    // A label of a load: Base followed by the user's unit once loaded.
+    QLabel *LoadLabel(const QString &Base);
+    // A control's present state becomes its loaded one.
+    void MarkLoaded(QWidget *Control);
+    // The groups of access: level 0 disables and greys, 1 makes edits read-only and grey and the
+    // rest disabled; the inlet groups ("Uch_Hydro", "Uch_Zad") take any level below 2 as 1.
+    int AccessLevel(const QString &Group) const;
+    void SetGroupAccess(const QString &Group, const QList<QWidget *> &Controls);
+    // The card's steps: its checks before anything is asked of the server (false: refused, told,
+    // the focus there), after the bound fields were loaded (datasets open), its access.
+    virtual bool CheckOwn() { return true; }
+    // Fills the card's own reference lists from the rows' stored ids (datasets open).
+    virtual void FillLists() {}
+    virtual void LoadOwn() {}
+    virtual void ApplyAccessOwn() {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+    QString SystemApplyText;     // a refused system row
+    QString InletApplyText;      // a refused inlet section
+
+private:
+    struct TSystemField
+    {
+        TCardField F;
+        bool Inlet = false;
+        bool Load = false;
+    };
+    // Positions the rows (mode 0) and opens both; false when one is missing.
+    bool OpenSystemRows();
+    void CloseSystemRows();
+    void LoadField(TSystemField &S);
+
+    int fKind;
+    QString fKeyPrefix;
+    bool fNagrFollows = false;
+    QVector<TSystemField> fFields;
+    QVector<QPair<QLabel *, QString>> fLoadLabels;
+};

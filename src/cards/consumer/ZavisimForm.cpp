@@ -1,0 +1,265 @@
+#include "cards/consumer/ZavisimForm.h"
+#include "cards/common/CardRegistry.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "refbooks/RefBooks.h"
+#include "shell/TempRezhim.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+namespace {
+
+// The highest supply temperature of a dwelling's heating taken without a question, °C.
+constexpr int kZavisimMaxSupply = 105;
+
+QLineEdit *ZavisimNumber(QWidget *Parent, bool Digits = false)
+{
+    auto *e = new QLineEdit(Parent);
+    if (Digits)
+        TVLPassportForm::DigitsField(e);
+    else
+        TVLPassportForm::FloatField(e);
+    return e;
+}
+
+} // namespace
+
+TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLiteral("ZSO"))
+{
+    SystemApplyText = QStringLiteral("Проблемы с записью данных по потребителю ЗСО");
+    InletApplyText = QStringLiteral("Проблемы с записью данных ЗСО (подв. участок)");
+    OkBtn->setToolTip(QStringLiteral("Записать изменеия и закрыть окно"));
+    CancelBtn->setToolTip(QStringLiteral("Закрыть окно без сохранения изменений данных"));
+    ApplyBtn->setToolTip(QStringLiteral("Записать изменения и закрыть форму"));
+
+    // Loads, indoor temperature, internal resistance.
+    auto *loads = new QWidget(OwnPanel);
+    auto *lf = new QGridLayout(loads);
+    lf->setContentsMargins(0, 0, 0, 0);
+    NagrDBEdit = ZavisimNumber(loads);
+    NagrESDBEdit = ZavisimNumber(loads);
+    KoefNagrEdit = ZavisimNumber(loads);
+    KoefNagrEdit->setAlignment(Qt::AlignRight);
+    for (QLineEdit *e : {NagrDBEdit, NagrESDBEdit, KoefNagrEdit})
+        e->setText(QStringLiteral("0"));
+    TemperDBEdit = ZavisimNumber(loads);
+    SoprDBEdit = ZavisimNumber(loads);
+    lf->addWidget(LoadLabel(QStringLiteral("Нагрузка, ")), 0, 0);
+    lf->addWidget(NagrDBEdit, 0, 1);
+    lf->addWidget(LoadLabel(QStringLiteral("Нагр. дог, ")), 1, 0);
+    lf->addWidget(NagrESDBEdit, 1, 1);
+    lf->addWidget(new QLabel(QStringLiteral("Коэффициент нагрузок"), loads), 2, 0);
+    lf->addWidget(KoefNagrEdit, 2, 1);
+    lf->addWidget(new QLabel(QStringLiteral("Требуемая температура внутреннего воздуха, °С"), loads), 3, 0);
+    lf->addWidget(TemperDBEdit, 3, 1);
+    lf->addWidget(new QLabel(QStringLiteral("Внутреннее сопротивление, м"), loads), 4, 0);
+    lf->addWidget(SoprDBEdit, 4, 1);
+    OwnLayout->addWidget(loads, 0, 0);
+
+    // Connection type, orifices, elevator.
+    auto *conn = new QGroupBox(QStringLiteral("Тип присоединения"), OwnPanel);
+    auto *cf = new QGridLayout(conn);
+    CBox1 = new QComboBox(conn);
+    CBox1->addItem(QStringLiteral("элеваторное"), 0);
+    CBox1->addItem(QStringLiteral("прямое"), 1);
+    cf->addWidget(CBox1, 0, 0, 1, 3);
+    KolShaibDBEdit = ZavisimNumber(conn, true);
+    DiamDBEdit = ZavisimNumber(conn);
+    cf->addWidget(new QLabel(QStringLiteral("Кол-во шайб"), conn), 1, 0);
+    cf->addWidget(KolShaibDBEdit, 1, 1);
+    cf->addWidget(new QLabel(QStringLiteral("Диам. шайб, мм"), conn), 2, 0);
+    cf->addWidget(DiamDBEdit, 2, 1);
+    auto *elevTip = new QLabel(QStringLiteral("Тип элеватора"), conn);
+    ElevatorsCB = new QComboBox(conn);
+    ElevatorsCB->setToolTip(QStringLiteral("Список теплообменных приборов"));
+    ElevsBtn = new QToolButton(conn);
+    ElevsBtn->setText(QStringLiteral("..."));
+    ElevsBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
+    auto *perepad = new QLabel(QStringLiteral("Номер элеватора"), conn);
+    NumElevEdit = ZavisimNumber(conn, true);
+    auto *soplo = new QLabel(QStringLiteral("Диам. сопла, мм"), conn);
+    SoploEdit = ZavisimNumber(conn);
+    auto *kam = new QLabel(QStringLiteral("Диам. камеры, мм"), conn);
+    KamEdit = ZavisimNumber(conn);
+    cf->addWidget(elevTip, 3, 0);
+    cf->addWidget(ElevatorsCB, 3, 1);
+    cf->addWidget(ElevsBtn, 3, 2);
+    cf->addWidget(perepad, 4, 0);
+    cf->addWidget(NumElevEdit, 4, 1);
+    cf->addWidget(soplo, 5, 0);
+    cf->addWidget(SoploEdit, 5, 1);
+    cf->addWidget(kam, 6, 0);
+    cf->addWidget(KamEdit, 6, 1);
+    ElevControls = {elevTip, ElevatorsCB, ElevsBtn, perepad, NumElevEdit, soplo, SoploEdit, kam, KamEdit};
+    for (QWidget *w : ElevControls)
+        w->hide();
+    OwnLayout->addWidget(conn, 1, 0);
+
+    // Regulator, heat-exchange devices, system temperatures and volume.
+    auto *right = new QWidget(OwnPanel);
+    auto *rf = new QGridLayout(right);
+    rf->setContentsMargins(0, 0, 0, 0);
+    UseRegCBox = new QCheckBox(QStringLiteral("Регулятор"), right);
+    DBEdit2 = new QLineEdit(right);
+    DBEdit2->setToolTip(QStringLiteral("Описание регулятора"));
+    rf->addWidget(UseRegCBox, 0, 0);
+    rf->addWidget(DBEdit2, 0, 1, 1, 2);
+    auto *pribors = new QGroupBox(QStringLiteral("Теплообменные приборы"), right);
+    auto *pf = new QGridLayout(pribors);
+    TeploPribCB = new QComboBox(pribors);
+    TeploPribCB->setToolTip(QStringLiteral("Список теплообменных приборов"));
+    TeploPribBtn = new QToolButton(pribors);
+    TeploPribBtn->setText(QStringLiteral("..."));
+    TeploPribBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
+    pf->addWidget(TeploPribCB, 0, 0, 1, 2);
+    pf->addWidget(TeploPribBtn, 0, 2);
+    pf->addWidget(new QLabel(QStringLiteral("Температурный перепад в системе, °С"), pribors), 1, 0, 1, 3);
+    TempPerPEd = ZavisimNumber(pribors);
+    TempPerOEd = ZavisimNumber(pribors);
+    pf->addWidget(new QLabel(QStringLiteral("Под."), pribors), 2, 0);
+    pf->addWidget(TempPerPEd, 2, 1);
+    pf->addWidget(new QLabel(QStringLiteral("Обр."), pribors), 3, 0);
+    pf->addWidget(TempPerOEd, 3, 1);
+    DBEdit1 = ZavisimNumber(pribors);
+    DBEdit1->setToolTip(QStringLiteral("Объем системы по исполнительной документации"));
+    pf->addWidget(new QLabel(QStringLiteral("Объем системы, м³"), pribors), 4, 0);
+    pf->addWidget(DBEdit1, 4, 1);
+    rf->addWidget(pribors, 1, 0, 1, 3);
+    OwnLayout->addWidget(right, 0, 1, 2, 1);
+
+    // The back-pressure orifice.
+    auto *podpor = new QWidget(OwnPanel);
+    auto *ph = new QHBoxLayout(podpor);
+    ph->setContentsMargins(0, 0, 0, 0);
+    PodporCheck = new QCheckBox(QStringLiteral("Подпорная шайба"), podpor);
+    PodporCheck->setToolTip(QStringLiteral("Если не отмечено, то информация по подпорной шайбе не учитывается"));
+    PodporDiamLab = new QLabel(QStringLiteral("Диаметр, мм"), podpor);
+    PodporDiam = ZavisimNumber(podpor);
+    ph->addWidget(PodporCheck);
+    ph->addWidget(PodporDiamLab);
+    ph->addWidget(PodporDiam);
+    OwnLayout->addWidget(podpor, 2, 0);
+
+    using K = TCardFieldKind;
+    Bind(NagrDBEdit, false, QStringLiteral("Nagr"), K::Float, QStringLiteral("Нагрузка"), true);
+    Bind(NagrESDBEdit, false, QStringLiteral("Nagr_ES"), K::Float, QStringLiteral("Нагр. дог"), true);
+    Bind(KoefNagrEdit, false, QStringLiteral("Nagr_Koef"), K::Float, QStringLiteral("Коэффициент нагрузок"));
+    Bind(TemperDBEdit, false, QStringLiteral("Temper"), K::Float, QStringLiteral("Требуемая температура внутреннего воздуха, °С"));
+    Bind(SoprDBEdit, false, QStringLiteral("Sopr"), K::Float, QStringLiteral("Внутреннее сопротивление, м"));
+    Bind(CBox1, false, QStringLiteral("Sposob"), K::List, QStringLiteral("Тип присоединения"));
+    Bind(KolShaibDBEdit, false, QStringLiteral("Kol"), K::Integer, QStringLiteral("Кол-во шайб"));
+    Bind(DiamDBEdit, false, QStringLiteral("Diam"), K::Float, QStringLiteral("Диам. шайб, мм"));
+    Bind(ElevatorsCB, false, QStringLiteral("ElevType"), K::List, QStringLiteral("Тип элеватора"));
+    Bind(NumElevEdit, false, QStringLiteral("NumElev"), K::Integer, QStringLiteral("Номер элеватора"));
+    Bind(SoploEdit, false, QStringLiteral("Soplo"), K::Float, QStringLiteral("Диам. сопла, мм"));
+    Bind(KamEdit, false, QStringLiteral("DiamKam"), K::Float, QStringLiteral("Диам. камеры, мм"));
+    Bind(UseRegCBox, false, QStringLiteral("UseRegul"), K::Check, QStringLiteral("Регулятор"));
+    Bind(DBEdit2, false, QStringLiteral("RegulInfo"), K::Text, QStringLiteral("Описание регулятора"));
+    Bind(TeploPribCB, false, QStringLiteral("TeploPribor"), K::List, QStringLiteral("Теплообменные приборы"));
+    Bind(TempPerPEd, false, QStringLiteral("Tau1"), K::Float, QStringLiteral("Температурный перепад в системе (под.)"));
+    Bind(TempPerOEd, false, QStringLiteral("Tau2"), K::Float, QStringLiteral("Температурный перепад в системе (обр.)"));
+    Bind(DBEdit1, false, QStringLiteral("ObemIspDoc"), K::Float, QStringLiteral("Объем системы, м3"));
+    Bind(PodporCheck, true, QStringLiteral("Podpor"), K::Check, QStringLiteral("Подпорная шайба"));
+    Bind(PodporDiam, true, QStringLiteral("DiamPodpor"), K::Float, QStringLiteral("Диаметр подпорной шайбы, мм"));
+
+    connect(CBox1, &QComboBox::activated, this, [this] { CBox1Change(); });
+    connect(PodporCheck, &QCheckBox::clicked, this, [this] { PodporCheckClick(); });
+    connect(ElevsBtn, &QToolButton::clicked, this, [this] { ElevsBtnClick(); });
+    connect(TeploPribBtn, &QToolButton::clicked, this, [this] { TeploPribBtnClick(); });
+}
+
+void TZavisimForm::FillLists()
+{
+    const TField *elev = DM->cdsPotrSystem.FindField(u"ElevType");
+    FillElevTypes(ElevatorsCB, elev && !elev->IsNull() ? elev->AsInteger() : 0);
+}
+
+void TZavisimForm::LoadOwn()
+{
+    // A stored return temperature of 0 shows the design return temperature of the schedule.
+    const TField *tau2 = DM->cdsPotrSystem.FindField(u"Tau2");
+    if (!tau2 || tau2->IsNull() || tau2->AsFloat() == 0) {
+        TempPerOEd->setText(QLocale().toString(TempRezhim.Tau2o_r, 'g', 15));
+        MarkLoaded(TempPerOEd);
+    }
+    for (QWidget *w : ElevControls)
+        w->setVisible(CBox1->currentIndex() == 0);
+    PodporCheckClick();
+}
+
+void TZavisimForm::CBox1Change()
+{
+    const bool elevator = CBox1->currentIndex() == 0;
+    for (QWidget *w : ElevControls)
+        w->setVisible(elevator);
+    if (elevator)
+        NumElevEdit->setFocus();
+}
+
+void TZavisimForm::PodporCheckClick()
+{
+    const bool on = PodporCheck->isChecked();
+    PodporDiamLab->setEnabled(on);
+    if (!TElemCardForm::AccessDenied(PodporDiam))
+        PodporDiam->setEnabled(on);
+}
+
+void TZavisimForm::ElevsBtnClick()
+{
+    EditRefBookList(QStringLiteral("TElevatorsForm"), this, ElevatorsCB, QStringLiteral("Отсутствует"));
+}
+
+int TZavisimForm::ConnectionType() const
+{
+    return CBox1->currentIndex() < 0 ? -1 : CBox1->currentData().toInt();
+}
+
+bool TZavisimForm::CheckOwn()
+{
+    const auto refuse = [](QLineEdit *Edit, const QString &Text) {
+        ShowMessage(Text);
+        Edit->setFocus();
+        return false;
+    };
+    const QString podpor = PodporDiam->text().trimmed();
+    if (PodporCheck->isChecked() && (podpor.isEmpty() || podpor == QLatin1String("0")))
+        return refuse(PodporDiam, QStringLiteral("Не задан диаметр подпорной шайбы!"));
+    const QString supply = TempPerPEd->text().trimmed();
+    if (supply.isEmpty() || supply == QLatin1String("0"))
+        return true;
+    bool ok = false;
+    const int t = supply.toInt(&ok);
+    if (!ok)
+        return refuse(TempPerPEd, QStringLiteral("Значение \"%1\" поля \"%2\" не является целым числом.")
+                                      .arg(supply, QStringLiteral("Температурный перепад в системе (под.)")));
+    if (t < 0)
+        return refuse(TempPerPEd, QStringLiteral("Некорректное значение температуры на входе в систему (под.)!"));
+    if (t > kZavisimMaxSupply
+        && !ShowRequest(QStringLiteral("Внимание! Превышено допустимое значение температуры на входе в систему отопления жилого здания. Продолжить?"))) {
+        TempPerPEd->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TZavisimForm::ApplyAccessOwn()
+{
+    SetGroupAccess(QStringLiteral("Teplo"), {NagrDBEdit, NagrESDBEdit, KoefNagrEdit, TemperDBEdit, TempPerPEd, TempPerOEd, TeploPribCB, TeploPribBtn, DBEdit1});
+    SetGroupAccess(QStringLiteral("Drossel"), {CBox1, KolShaibDBEdit, DiamDBEdit, ElevatorsCB, NumElevEdit, SoploEdit, KamEdit, PodporCheck, PodporDiam});
+    SetGroupAccess(QStringLiteral("Sopr"), {SoprDBEdit});
+    SetGroupAccess(QStringLiteral("Regul"), {UseRegCBox, DBEdit2});
+}
+
+void InstallZavisimCard()
+{
+    RegisterCardWindow(QStringLiteral("TZavisimForm"), [](QWidget *Owner) -> TVLPassport * { return new TZavisimForm(Owner); });
+}

@@ -1,0 +1,38 @@
+#pragma once
+// "Паспорт: Зависимая система отопления": the dependent heating system of a consumer or
+// substation, fed from the network through an elevator or directly through throttle orifices,
+// with its back-pressure orifice and regulator.
+#include "cards/consumer/SystemCardForm.h"
+
+class QCheckBox;
+class QLabel;
+
+class TZavisimForm : public TSystemCardForm
+{
+public:
+    explicit TZavisimForm(QWidget *Owner);
+
+    // The elevator fields are shown for an elevator connection only (their values are kept).
+    void CBox1Change();
+    // The back-pressure diameter follows its check box (never where the group is denied).
+    void PodporCheckClick();
+    void ElevsBtnClick();
+    int ConnectionType() const override;
+
+    QLineEdit *TemperDBEdit, *SoprDBEdit, *KolShaibDBEdit, *DiamDBEdit, *NumElevEdit, *SoploEdit, *KamEdit;
+    QLineEdit *TempPerPEd, *TempPerOEd, *DBEdit1, *DBEdit2, *PodporDiam;
+    QComboBox *CBox1, *ElevatorsCB;
+    QToolButton *ElevsBtn;
+    QCheckBox *UseRegCBox, *PodporCheck;
+    QLabel *PodporDiamLab;
+    QList<QWidget *> ElevControls;   // the nine elevator controls
+
+protected:
+    bool CheckOwn() override;
+    void FillLists() override;
+    void LoadOwn() override;
+    void ApplyAccessOwn() override;
+};
+
+// Registers the dependent heating card under "TZavisimForm".
+void InstallZavisimCard();
