@@ -407,12 +407,15 @@ TEST_F(Scenario, TheGroupSaveSaysWhichRowsWereRefusedAndSkipsReadOnlyRows)
     const QString shown2 = w->IshVST->Text(rows[2], col);
     const QVariant stored3 = stored(3);
     QTest::mouseClick(w->SetSelectValuesBtn, Qt::LeftButton);
+    ASSERT_TRUE(w->SetSelectValuesBtn->isChecked());
     answer = true;
     messages.clear();
-    ASSERT_TRUE(TypeIntoCell(*w, rows[0], col, QStringLiteral("1,5")));
+    questions.clear();
+    ASSERT_TRUE(TypeIntoCell(*w, rows[0], col, QStringLiteral("1,35")));
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Проблемы сохранения значения!")});
-    EXPECT_EQ(stored(0).toDouble(), 1.5);
-    EXPECT_EQ(stored(1).toDouble(), 1.5);
+    EXPECT_EQ(stored(0).toDouble(), 1.35);
+    EXPECT_EQ(stored(1).toDouble(), 1.35);
     EXPECT_EQ(stored(2).toDouble(), 2.75);
     EXPECT_EQ(stored(3), stored3);
     // the refused row shows its own stored value, the saved ones the new one
