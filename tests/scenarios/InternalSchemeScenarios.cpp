@@ -12,6 +12,7 @@
 #include "ModalDriver.h"
 #include "TypeText.h"
 #include "platform/TreeGrid.h"
+#include "schematic/widgets/PropertiesFrame.h"
 #include <QAbstractItemView>
 #include <QPushButton>
 #include "model/ObjectsManadger.h"
@@ -222,6 +223,7 @@ TEST_F(InternalSchemeScenario, APipeIsDrawnAnElementMovedAndOneDeletedInTheEditM
     QTest::mouseMove(w->SBox, r0);
     QTest::mousePress(w->SBox, Qt::LeftButton, {}, r0);
     EXPECT_EQ(m->CurrObj(), regul);
+    EXPECT_GT(w->PropsFrame->PropertiesVST->TopCount(), 0) << "the inspector shows the element being edited";
     for (int s = 1; s <= 4; ++s) {
         const QPoint p = r0 + QPoint(0, 10 * s);
         QMouseEvent mv(QEvent::MouseMove, QPointF(p), QPointF(w->SBox->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

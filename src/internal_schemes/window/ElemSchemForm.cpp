@@ -13,6 +13,7 @@
 #include "schematic/OneLineSchems.h"
 #include "schematic/ShowerObject.h"
 #include "schematic/VLSelectionDrawer.h"
+#include "schematic/widgets/PropertiesFrame.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
@@ -114,6 +115,7 @@ TElemSchemForm::~TElemSchemForm()
 {
     OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>(this));
     OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>());
+    PropsFrame->ClearProperties(); // its entries point into the objects
     SchemeObjectsManadger.reset();
 }
 
@@ -221,6 +223,9 @@ void TElemSchemForm::BuildLayout()
     connect(FigureBtn, &QToolButton::clicked, this, [this] { CreationButtonClick(FigureBtn, ooNewFigure); });
     connect(ShinaBtn, &QToolButton::clicked, this,
             [this] { CreationButtonClick(ShinaBtn, fKind == stElectric ? ooNewShina : ooNewELTP); });
+    panel->addWidget(PanelHeader(ElementsPanel, QStringLiteral("Свойства")));
+    PropsFrame = new TPropsFrame(ElementsPanel);
+    panel->addWidget(PropsFrame, 1);
     panel->addWidget(PanelHeader(ElementsPanel, QStringLiteral("Выравнивание")));
     UseAlignToGridBtn = CreationButton(ElementsPanel, QStringLiteral("Привязка к сетке"), QStringLiteral("Режим привязки к сетке"));
     CreateWithCapBtn = CreationButton(ElementsPanel, QStringLiteral("С надписью"), QStringLiteral("Создание элементов с надписью"));
@@ -229,7 +234,6 @@ void TElemSchemForm::BuildLayout()
     panel->addWidget(CreateWithCapBtn);
     connect(UseAlignToGridBtn, &QToolButton::toggled, this, [this](bool on) { SchemeObjectsManadger->SetUseAlignToGrid(on); });
     connect(CreateWithCapBtn, &QToolButton::toggled, this, [this](bool on) { SchemeObjectsManadger->SetCreateElemsWithCap(on); });
-    panel->addStretch();
     ElementsPanel->setVisible(false);
     middle->addWidget(ElementsPanel);
     root->addLayout(middle, 1);
@@ -377,6 +381,22 @@ int TElemSchemForm::NewShinaType() const
 void TElemSchemForm::UpdateCursor(Qt::CursorShape Shape)
 {
     SBox->setCursor(Shape);
+}
+
+void TElemSchemForm::FillPropsFrame()
+{
+    if (!PropsFrame)
+        return;
+    if (TGostSchemeObject *o = SchemeObjectsManadger ? SchemeObjectsManadger->CurrObj() : nullptr)
+        PropsFrame->FillProperties(o->GetProperties(), o);
+    else
+        PropsFrame->ClearProperties();
+}
+
+void TElemSchemForm::UpdatePropsFrame()
+{
+    if (PropsFrame)
+        PropsFrame->UpdateValues();
 }
 
 void TElemSchemForm::SetSchemPainting(bool On)
