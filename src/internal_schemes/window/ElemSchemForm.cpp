@@ -887,9 +887,8 @@ void TElemSchemForm::PushPopup(TGostSchemeObject *Obj, TGostObjType Row)
     Item_Result->setVisible(info);
     for (QAction *a : {Item_RotateLeft, Item_RotateRight, Item_MirrorH, Item_MirrorV, Item_Delete})
         a->setVisible(edit);
-    // only the kinds that work out a cut-off zone offer it
-    Item_DispArea->setVisible((Row == eobPoint || Row == eobolComutator || (Row == eobComutator && fKind == stElectricOneLine))
-                              && SchemeObjectsManadger->HasSwitchAreas());
+    // only the classes that work out a zone offer it (the substation's switching device has none)
+    Item_DispArea->setVisible(Row == eobPoint || Row == eobolComutator);
     fPopupObj = Obj;
     ElemsPopupMenu->exec(QCursor::pos());
     fPopupObj = nullptr;
