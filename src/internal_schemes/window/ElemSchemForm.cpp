@@ -227,6 +227,29 @@ void TElemSchemForm::BuildLayout()
     PropsFrame = new TPropsFrame(ElementsPanel);
     panel->addWidget(PropsFrame, 1);
     panel->addWidget(PanelHeader(ElementsPanel, QStringLiteral("Выравнивание")));
+    auto *alignRow = new QHBoxLayout;
+    const struct
+    {
+        const char *text, *hint;
+        TVLGroupAlign mode;
+    } aligns[] = {{"Л", "Выровнять выделенные элементы по левой границе", vlgaLeft},
+                  {"Ц", "Горизонтально выровнять выделенные элементы по центру", vlgaVert},
+                  {"П", "Выровнять выделенные элементы по правой границе", vlgaRight},
+                  {"В", "Выровнять выделенные элементы по верхней границе", vlgaTop},
+                  {"С", "Вертикально выровнять выделенные элементы по центру", vlgaHorz},
+                  {"Н", "Выровнять выделенные элементы по нижней границе", vlgaBottom}};
+    for (const auto &a : aligns) {
+        auto *b = new QToolButton(ElementsPanel);
+        b->setText(QString::fromUtf8(a.text));
+        b->setToolTip(QString::fromUtf8(a.hint));
+        const TVLGroupAlign mode = a.mode;
+        connect(b, &QToolButton::clicked, this, [this, mode] {
+            SchemeObjectsManadger->SelectionGroup()->AlignElems(mode);
+            Repaint();
+        });
+        alignRow->addWidget(b);
+    }
+    panel->addLayout(alignRow);
     UseAlignToGridBtn = CreationButton(ElementsPanel, QStringLiteral("Привязка к сетке"), QStringLiteral("Режим привязки к сетке"));
     CreateWithCapBtn = CreationButton(ElementsPanel, QStringLiteral("С надписью"), QStringLiteral("Создание элементов с надписью"));
     CreateWithCapBtn->setChecked(true);
