@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -193,4 +194,26 @@ TEST_F(ElemSchemWindow, ClosingTheWindowSavesTheElementBeingEdited)
     TRealPoint p;
     ASSERT_TRUE(ReadPointXY(xy, p));
     EXPECT_NEAR(p.Y * 25.4 / 96, 70, 0.01);
+}
+
+TEST_F(ElemSchemWindow, TheAlignmentButtonsAlignTheSelection)
+{
+    TElemSchemForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    TGostObjectsManadger *m = w->Manadger();
+    TGostSchemeObject *regul = m->ElemsArr(kobRegul)->Find(6);
+    TGostSchemeObject *node = m->ElemsArr(gobNode)->Find(5);
+    ASSERT_TRUE(regul && node);
+    w->SetMode(gmdEdit);
+    m->SelectionGroup()->AddRef(regul);
+    m->SelectionGroup()->AddRef(node);
+    QToolButton *left = nullptr;
+    for (QToolButton *b : w->ElementsPanel->findChildren<QToolButton *>())
+        if (b->toolTip() == QStringLiteral("Выровнять выделенные элементы по левой границе"))
+            left = b;
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(regul->FrameRect().Left, node->FrameRect().Left);
+    left->click();
+    EXPECT_NEAR(regul->FrameRect().Left, node->FrameRect().Left, 1e-6);
+    EXPECT_EQ(m->SelectionGroup()->Mode(), gmNil) << "the aligned elements are saved";
 }

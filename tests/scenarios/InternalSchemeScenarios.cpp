@@ -12,6 +12,9 @@
 #include "ModalDriver.h"
 #include "TypeText.h"
 #include "platform/TreeGrid.h"
+#include "schematic/Msg.h"
+#include "schematic/widgets/PropertiesFrame.h"
+#include <QContextMenuEvent>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QToolBar>
@@ -223,6 +226,7 @@ TEST_F(InternalSchemeScenario, APipeIsDrawnAnElementMovedAndOneDeletedInTheEditM
     QTest::mouseMove(w->SBox, r0);
     QTest::mousePress(w->SBox, Qt::LeftButton, {}, r0);
     EXPECT_EQ(m->CurrObj(), regul);
+    EXPECT_GT(w->PropsFrame->PropertiesVST->TopCount(), 0) << "the inspector shows the element being edited";
     for (int s = 1; s <= 4; ++s) {
         const QPoint p = r0 + QPoint(0, 10 * s);
         QMouseEvent mv(QEvent::MouseMove, QPointF(p), QPointF(w->SBox->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -369,4 +373,34 @@ TEST_F(InternalSchemeScenario, TheLayersAreEditedAndALockedLayerRefusesCreation)
     QTest::mouseClick(w->SBox, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Слой заблокирован! Создание элемента невозможно.")});
     EXPECT_EQ(w->Manadger()->ElemsArr(gobGeomFig)->Length(), figures);
+}
+
+TEST_F(InternalSchemeScenario, TheMessagePanelShowsAnElementOnItsInternalScheme)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(MsgForm.data(), nullptr);
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    AddMsg(QStringLiteral("Проверка регулятора"), lmtError, false, new TMsgElemSchemObj(tk->Id(), tk->GetTypeInd(), 6, 504));
+    Idle(50);
+    TTreeGrid *tree = MsgForm->MsgTree;
+    ASSERT_EQ(tree->TopCount(), 1);
+    const QRect cell = tree->CellRect(tree->TopNode(0), 1);
+    tree->SetFocusedNode(tree->TopNode(0));
+    {
+        TMenuDriver menu(QStringLiteral("Показать на внутренней схеме"));
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, cell.center());
+        QContextMenuEvent e(QContextMenuEvent::Mouse, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(tree->viewport(), &e);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    Idle(100);
+    TElemSchemForm *w = TElemSchemForm::FindOpen(tk->Id(), CurrObjectId);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    TGostSchemeObject *regul = w->Manadger()->ElemsArr(kobRegul)->Find(6);
+    ASSERT_NE(regul, nullptr);
+    // the regulator is in the middle of the drawing box
+    const QPoint at = At(w, regul->Midle());
+    EXPECT_LE((at - QPoint(w->SBox->width() / 2, w->SBox->height() / 2)).manhattanLength(), 2);
 }

@@ -13,6 +13,7 @@
 #include "schematic/OneLineSchems.h"
 #include "schematic/ShowerObject.h"
 #include "schematic/VLSelectionDrawer.h"
+#include "schematic/widgets/PropertiesFrame.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "shell/access/AccRules.h"
@@ -114,6 +115,7 @@ TElemSchemForm::~TElemSchemForm()
 {
     OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>(this));
     OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>());
+    PropsFrame->ClearProperties(); // its entries point into the objects
     SchemeObjectsManadger.reset();
 }
 
@@ -221,7 +223,33 @@ void TElemSchemForm::BuildLayout()
     connect(FigureBtn, &QToolButton::clicked, this, [this] { CreationButtonClick(FigureBtn, ooNewFigure); });
     connect(ShinaBtn, &QToolButton::clicked, this,
             [this] { CreationButtonClick(ShinaBtn, fKind == stElectric ? ooNewShina : ooNewELTP); });
+    panel->addWidget(PanelHeader(ElementsPanel, QStringLiteral("Свойства")));
+    PropsFrame = new TPropsFrame(ElementsPanel);
+    panel->addWidget(PropsFrame, 1);
     panel->addWidget(PanelHeader(ElementsPanel, QStringLiteral("Выравнивание")));
+    auto *alignRow = new QHBoxLayout;
+    const struct
+    {
+        const char *text, *hint;
+        TVLGroupAlign mode;
+    } aligns[] = {{"Л", "Выровнять выделенные элементы по левой границе", vlgaLeft},
+                  {"Ц", "Горизонтально выровнять выделенные элементы по центру", vlgaVert},
+                  {"П", "Выровнять выделенные элементы по правой границе", vlgaRight},
+                  {"В", "Выровнять выделенные элементы по верхней границе", vlgaTop},
+                  {"С", "Вертикально выровнять выделенные элементы по центру", vlgaHorz},
+                  {"Н", "Выровнять выделенные элементы по нижней границе", vlgaBottom}};
+    for (const auto &a : aligns) {
+        auto *b = new QToolButton(ElementsPanel);
+        b->setText(QString::fromUtf8(a.text));
+        b->setToolTip(QString::fromUtf8(a.hint));
+        const TVLGroupAlign mode = a.mode;
+        connect(b, &QToolButton::clicked, this, [this, mode] {
+            SchemeObjectsManadger->SelectionGroup()->AlignElems(mode);
+            Repaint();
+        });
+        alignRow->addWidget(b);
+    }
+    panel->addLayout(alignRow);
     UseAlignToGridBtn = CreationButton(ElementsPanel, QStringLiteral("Привязка к сетке"), QStringLiteral("Режим привязки к сетке"));
     CreateWithCapBtn = CreationButton(ElementsPanel, QStringLiteral("С надписью"), QStringLiteral("Создание элементов с надписью"));
     CreateWithCapBtn->setChecked(true);
@@ -229,7 +257,6 @@ void TElemSchemForm::BuildLayout()
     panel->addWidget(CreateWithCapBtn);
     connect(UseAlignToGridBtn, &QToolButton::toggled, this, [this](bool on) { SchemeObjectsManadger->SetUseAlignToGrid(on); });
     connect(CreateWithCapBtn, &QToolButton::toggled, this, [this](bool on) { SchemeObjectsManadger->SetCreateElemsWithCap(on); });
-    panel->addStretch();
     ElementsPanel->setVisible(false);
     middle->addWidget(ElementsPanel);
     root->addLayout(middle, 1);
@@ -377,6 +404,22 @@ int TElemSchemForm::NewShinaType() const
 void TElemSchemForm::UpdateCursor(Qt::CursorShape Shape)
 {
     SBox->setCursor(Shape);
+}
+
+void TElemSchemForm::FillPropsFrame()
+{
+    if (!PropsFrame)
+        return;
+    if (TGostSchemeObject *o = SchemeObjectsManadger ? SchemeObjectsManadger->CurrObj() : nullptr)
+        PropsFrame->FillProperties(o->GetProperties(), o);
+    else
+        PropsFrame->ClearProperties();
+}
+
+void TElemSchemForm::UpdatePropsFrame()
+{
+    if (PropsFrame)
+        PropsFrame->UpdateValues();
 }
 
 void TElemSchemForm::SetSchemPainting(bool On)
@@ -867,9 +910,8 @@ void TElemSchemForm::PushPopup(TGostSchemeObject *Obj, TGostObjType Row)
     Item_Result->setVisible(info);
     for (QAction *a : {Item_RotateLeft, Item_RotateRight, Item_MirrorH, Item_MirrorV, Item_Delete})
         a->setVisible(edit);
-    // only the kinds that work out a cut-off zone offer it
-    Item_DispArea->setVisible((Row == eobPoint || Row == eobolComutator || (Row == eobComutator && fKind == stElectricOneLine))
-                              && SchemeObjectsManadger->HasSwitchAreas());
+    // only the classes that work out a zone offer it (the substation's switching device has none)
+    Item_DispArea->setVisible(Row == eobPoint || Row == eobolComutator);
     fPopupObj = Obj;
     ElemsPopupMenu->exec(QCursor::pos());
     fPopupObj = nullptr;

@@ -17,6 +17,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TPropsFrame;
 
 // Read-only view or full editing.
 enum TFormMode : std::uint8_t { fdView, fdFull };
@@ -67,8 +68,8 @@ public:
     void RepaintSchem() override { Repaint(); }
     void UpdateCursor(Qt::CursorShape Shape) override;
     void PushPopup(TGostSchemeObject *Obj, TGostObjType Row) override;
-    void FillPropsFrame() override {}
-    void UpdatePropsFrame() override {}
+    void FillPropsFrame() override;
+    void UpdatePropsFrame() override;
     void SetSchemPainting(bool On) override;
 
     // TVLBaseSchemForm
@@ -99,6 +100,7 @@ public:
     QToolButton *ELineBtn = nullptr;
     QToolButton *FigureBtn = nullptr;
     QToolButton *ShinaBtn = nullptr;
+    TPropsFrame *PropsFrame = nullptr;
     QToolButton *UseAlignToGridBtn = nullptr;
     QToolButton *CreateWithCapBtn = nullptr;
     QMenu *ElemsPopupMenu = nullptr;
