@@ -68,11 +68,12 @@ int JournalObject(MethodContext &c, int arg)
 // Empty when the session may change the records of the owner; else the refusal.
 QString OwnerEditRefusal(MethodContext &c, int object, int idParent, int idSchem)
 {
+    // The right first: a role that may not change tells nothing of what exists.
     if (idSchem == kLineOwner) {
-        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM ELines WHERE IdObject = ? AND Id = ?"), {object, idParent}).isValid())
-            return QStringLiteral("Электролиния не найдена");
         if (rights::KeyLevel(c.Session(), kLinesKey) < 2)
             return AccessDeniedPrefix + QStringLiteral("нет права на изменение электролиний");
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM ELines WHERE IdObject = ? AND Id = ?"), {object, idParent}).isValid())
+            return QStringLiteral("Электролиния не найдена");
         return QString();
     }
     int kontur = 0;
@@ -260,6 +261,8 @@ int SectionKontur(MethodContext &c, int object, int section)
 
 QString SpanEditRefusal(MethodContext &c, int object, int section)
 {
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit")) < 2)
+        return AccessDeniedPrefix + QStringLiteral("нет права на изменение пролетов");
     return rights::KonturEditRefusal(c.Session(), QStringLiteral("fn_Edit"), object, SectionKontur(c, object, section));
 }
 

@@ -310,3 +310,10 @@ INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES
   ('EL_Damages', 'IdParent', ''), ('EL_Defects', 'IdParent', ''), ('EL_Switches', 'IdParent', ''),
   ('EL_Servise', 'IdParent', ''), ('EL_Tests', 'IdParent', ''), ('EL_TPRemontRecs', 'IdParent', ''),
   ('EL_Prolets', 'IdAirLine', '');
+-- A whole variant takes the object's lines with their records; copies of single elements leave
+-- them (kind 'lines').
+INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent, Kind) VALUES
+  ('ELines', 'Id', '', 'lines'),
+  ('EL_LineDamages', 'IdParent', 'ELines', 'lines'), ('EL_LineDefects', 'IdParent', 'ELines', 'lines'),
+  ('EL_LineSwitches', 'IdParent', 'ELines', 'lines'), ('EL_LineServise', 'IdParent', 'ELines', 'lines'),
+  ('EL_LineTests', 'IdParent', 'ELines', 'lines'), ('EL_LineRemontRecs', 'IdParent', 'ELines', 'lines');
