@@ -16,7 +16,7 @@
 
 namespace {
 
-const TActionDef *ActionDefOf(const QString &name)
+const TActionDef *TableActionDefOf(const QString &name)
 {
     for (const TActionDef &d : MainActionDefs())
         if (name == QLatin1String(d.Name))
@@ -26,7 +26,7 @@ const TActionDef *ActionDefOf(const QString &name)
 
 QString CaptionOf(const char *name)
 {
-    const TActionDef *d = ActionDefOf(QString::fromLatin1(name));
+    const TActionDef *d = TableActionDefOf(QString::fromLatin1(name));
     return d ? QString::fromUtf8(d->Caption).remove(u'&') : QString();
 }
 
@@ -37,7 +37,7 @@ QStringList ItemsOf(const char *list)
 
 // Every place of an action on the ribbon: "tab / group", then the captions of the drop-downs
 // (and the nested drop-down) that hold it.
-QStringList PlacesOf(const QString &name)
+QStringList TableActionPlaces(const QString &name)
 {
     QStringList out;
     for (const TRibbonItemDef &i : MainRibbonItems()) {
@@ -67,7 +67,7 @@ struct TCase
     int type2 = 0;
 };
 
-QStringList At(std::initializer_list<const char *> l)
+QStringList PlaceList(std::initializer_list<const char *> l)
 {
     QStringList out;
     for (const char *p : l)
@@ -86,68 +86,68 @@ TEST(TableActions, InputTablesCaptionsPlacesWindowsClassesAndTypes)
     const char *istT = "Теплоснабжение / Исходные / Источники / Схемы", *istG = "ГВС / Исходные / Источники / Схемы";
     const char *T = "Теплоснабжение / Исходные", *G = "ГВС / Исходные", *H = "ХВС / Исходные", *D = "Водоотведение / Исходные данные",
                *E = "Электроснабжение / Исходные";
-    const QStringList four = At({potr, "ГВС / Исходные / Потребители", "ХВС / Исходные / Потребители", "Водоотведение / Исходные данные / Строения"});
+    const QStringList four = PlaceList({potr, "ГВС / Исходные / Потребители", "ХВС / Исходные / Потребители", "Водоотведение / Исходные данные / Строения"});
     const TCase cases[] = {
         {"acSource_PotrVvod", "Ввода", four, "SourcePotrNewForm_13", "TSourcePotrNewForm", 13, obNil},
         {"acSource_PotrMain", "Строения", four, "SourcePotrNewForm_1000", "TSourcePotrNewForm", 1000, obNil},
-        {"acSource_PotrZSO", "Зависимая система отопления", At({potr}), "SourcePotrNewForm_1", "TSourcePotrNewForm", 1, obNil},
-        {"acSource_PotrNZSO", "Независимая система отопления", At({potr}), "SourcePotrNewForm_0", "TSourcePotrNewForm", 0, obNil},
-        {"acSource_PotrGVSpar", "ГВС параллельная", At({potr}), "SourcePotrNewForm_2", "TSourcePotrNewForm", 2, obNil},
-        {"acSource_PotrGVS2stup", "ГВС 2-ступ. смешанная", At({potr}), "SourcePotrNewForm_3", "TSourcePotrNewForm", 3, obNil},
-        {"acSource_PotrGVSdros", "ГВС открытая", At({potr, "ГВС / Исходные / Потребители"}), "SourcePotrNewForm_4", "TSourcePotrNewForm", 4, obNil},
-        {"acSource_PotrGVSposlZSO", "ГВС 2-ступ. послед. + ЗСО", At({potr}), "SourcePotrNewForm_5", "TSourcePotrNewForm", 5, obNil},
-        {"acSource_PotrGVSposlNSO", "ГВС 2-ступ. послед. + НСО", At({potr}), "SourcePotrNewForm_10", "TSourcePotrNewForm", 10, obNil},
-        {"acSource_PotrGVSPred", "ГВС 1-ступ. пред. + ЗСО", At({potr}), "SourcePotrNewForm_9", "TSourcePotrNewForm", 9, obNil},
-        {"acSource_PotrVnv", "Вентиляция НВ", At({potr}), "SourcePotrNewForm_7", "TSourcePotrNewForm", 7, obNil},
-        {"acSource_PotrVvv", "Вентиляция ВВ", At({potr}), "SourcePotrNewForm_8", "TSourcePotrNewForm", 8, obNil},
-        {"acSource_HolPotr", "Холодное водоснабжение", At({"ХВС / Исходные / Потребители"}), "SourcePotrNewForm_12", "TSourcePotrNewForm", 12, obNil},
-        {"acSource_PotrDrain", "Водоотведение", At({"Водоотведение / Исходные данные / Строения"}), "SourcePotrNewForm_300", "TSourcePotrNewForm", 300, obNil},
-        {"acSource_Uch", "Гидравлика", At({"Теплоснабжение / Исходные / Трубопроводы", "ГВС / Исходные / Трубопроводы", H}), "SourceUchForm_200",
+        {"acSource_PotrZSO", "Зависимая система отопления", PlaceList({potr}), "SourcePotrNewForm_1", "TSourcePotrNewForm", 1, obNil},
+        {"acSource_PotrNZSO", "Независимая система отопления", PlaceList({potr}), "SourcePotrNewForm_0", "TSourcePotrNewForm", 0, obNil},
+        {"acSource_PotrGVSpar", "ГВС параллельная", PlaceList({potr}), "SourcePotrNewForm_2", "TSourcePotrNewForm", 2, obNil},
+        {"acSource_PotrGVS2stup", "ГВС 2-ступ. смешанная", PlaceList({potr}), "SourcePotrNewForm_3", "TSourcePotrNewForm", 3, obNil},
+        {"acSource_PotrGVSdros", "ГВС открытая", PlaceList({potr, "ГВС / Исходные / Потребители"}), "SourcePotrNewForm_4", "TSourcePotrNewForm", 4, obNil},
+        {"acSource_PotrGVSposlZSO", "ГВС 2-ступ. послед. + ЗСО", PlaceList({potr}), "SourcePotrNewForm_5", "TSourcePotrNewForm", 5, obNil},
+        {"acSource_PotrGVSposlNSO", "ГВС 2-ступ. послед. + НСО", PlaceList({potr}), "SourcePotrNewForm_10", "TSourcePotrNewForm", 10, obNil},
+        {"acSource_PotrGVSPred", "ГВС 1-ступ. пред. + ЗСО", PlaceList({potr}), "SourcePotrNewForm_9", "TSourcePotrNewForm", 9, obNil},
+        {"acSource_PotrVnv", "Вентиляция НВ", PlaceList({potr}), "SourcePotrNewForm_7", "TSourcePotrNewForm", 7, obNil},
+        {"acSource_PotrVvv", "Вентиляция ВВ", PlaceList({potr}), "SourcePotrNewForm_8", "TSourcePotrNewForm", 8, obNil},
+        {"acSource_HolPotr", "Холодное водоснабжение", PlaceList({"ХВС / Исходные / Потребители"}), "SourcePotrNewForm_12", "TSourcePotrNewForm", 12, obNil},
+        {"acSource_PotrDrain", "Водоотведение", PlaceList({"Водоотведение / Исходные данные / Строения"}), "SourcePotrNewForm_300", "TSourcePotrNewForm", 300, obNil},
+        {"acSource_Uch", "Гидравлика", PlaceList({"Теплоснабжение / Исходные / Трубопроводы", "ГВС / Исходные / Трубопроводы", H}), "SourceUchForm_200",
          "TSourceUchForm", 200, obNil, "SourceUchForm_201", 201},
-        {"acSource_TeploPoteri", "Тепловые потери", At({"Теплоснабжение / Исходные / Трубопроводы", "ГВС / Исходные / Трубопроводы"}),
+        {"acSource_TeploPoteri", "Тепловые потери", PlaceList({"Теплоснабжение / Исходные / Трубопроводы", "ГВС / Исходные / Трубопроводы"}),
          "SourceProklForm_100", "TSourceProklForm", 100, obNil},
-        {"acSource_DrainUch", "Трубопроводы", At({D}), "SourceDrainUchForm_202", "TSourceDrainUchForm", 202, obNil},
-        {"acSource_AirLines", "Воздушные линии", At({E}), "SourceEdgeForm_310", "TSourceEdgeForm", 310, obNil},
-        {"acSource_KabLines", "Кабельные линии", At({E}), "SourceEdgeForm_311", "TSourceEdgeForm", 311, obNil},
-        {"acSource_CTP", "Характеристики", At({"Теплоснабжение / Исходные / Источники", "ГВС / Исходные / Источники"}), "SourceCTPForm_700",
+        {"acSource_DrainUch", "Трубопроводы", PlaceList({D}), "SourceDrainUchForm_202", "TSourceDrainUchForm", 202, obNil},
+        {"acSource_AirLines", "Воздушные линии", PlaceList({E}), "SourceEdgeForm_310", "TSourceEdgeForm", 310, obNil},
+        {"acSource_KabLines", "Кабельные линии", PlaceList({E}), "SourceEdgeForm_311", "TSourceEdgeForm", 311, obNil},
+        {"acSource_CTP", "Характеристики", PlaceList({"Теплоснабжение / Исходные / Источники", "ГВС / Исходные / Источники"}), "SourceCTPForm_700",
          "TSourceCTPForm", 700, obNil},
-        {"acSource_TK", "Камеры", At({kam, kamG, kamH}), "SourceDatForm_103", "TSourceDatForm", 103, obNil},
-        {"acSource_Usel", "Узлы", At({T, G, H, D}), "SourceDatForm_104", "TSourceDatForm", 104, obNil},
-        {"acSource_Zad", "Задвижки", At({kam, kamG, kamH}), "SourceDatForm_110", "TSourceDatForm", 110, obNil},
-        {"acSource_Regul", "Регуляторы", At({T, H}), "SourceDatForm_111", "TSourceDatForm", 111, obNil},
-        {"acSource_Shaib", "Магистральные шайбы", At({T, G, H}), "SourceDatForm_112", "TSourceDatForm", 112, obNil},
-        {"acSource_Peremuchka", "Перемычки", At({T}), "SourceDatForm_113", "TSourceDatForm", 113, obNil},
-        {"acSource_Schetchik", "Приборы учета", At({T, G}), "SourceDatForm_114", "TSourceDatForm", 114, obNil},
-        {"acSource_Wells", "Пожарные гидранты", At({H}), "SourceDatForm_115", "TSourceDatForm", 115, obNil},
-        {"acSource_RegulDH", "Регуляторы перепада давления", At({T, G}), "SourceDatForm_117", "TSourceDatForm", 117, obNil},
-        {"acSource_PNS", "ПНС", At({T, H}), "SourceDatForm_173", "TSourceDatForm", 173, obNil},
-        {"acSource_ElectroTP", "Трансформаторные подстанции", At({E}), "SourceDatForm_301", "TSourceDatForm", 301, obNil},
-        {"acSource_ElectroOpora", "Опоры", At({E}), "SourceDatForm_303", "TSourceDatForm", 303, obNil},
-        {"acSource_ElectroMufta", "Кабельные муфты", At({E}), "SourceDatForm_304", "TSourceDatForm", 304, obNil},
-        {"acSource_ElectroTruba", "Кабельные трубы", At({E}), "SourceDatForm_305", "TSourceDatForm", 305, obNil},
-        {"acSource_ElectroComApp", "Коммутационные аппараты", At({E}), "SourceDatForm_306", "TSourceDatForm", 306, obNil},
-        {"acSource_ElectroVRU", "ВРУ", At({E}), "SourceDatForm_307", "TSourceDatForm", 307, obNil},
-        {"acSource_DrainWells", "Перепадные колодцы", At({D}), "SourceDatForm_1101", "TSourceDatForm", 1101, obNil},
-        {"acSource_DrSeeWells", "Смотровые колодцы", At({D}), "SourceDatForm_1103", "TSourceDatForm", 1103, obNil},
-        {"acSource_TKS_Zads", "Запорная арматура", At({schT, schG}), "SourceGOSTElemsForm_503", "TSourceGOSTElemsForm", 503, obTKam},
-        {"acSource_TKS_Reguls", "Регуляторы", At({schT, schG}), "SourceGOSTElemsForm_504", "TSourceGOSTElemsForm", 504, obTKam},
-        {"acSource_TKS_Shaibs", "Шайбы", At({schT, schG}), "SourceGOSTElemsForm_506", "TSourceGOSTElemsForm", 506, obTKam},
-        {"acSource_TKS_Nasos", "Насосы", At({schT, istT}), "SourceGOSTElemsForm_507", "TSourceGOSTElemsForm", 507, obTKam},
-        {"acSource_TKS_Pipes", "Трубопроводы", At({schT, schG}), "SourceGOSTEdgesForm_505", "TSourceGOSTEdgesForm", 505, obTKam},
-        {"acSource_Ist_Zads", "Запорная арматура", At({istT, istG}), "ISourceGOSTElemsForm_503", "TSourceGOSTElemsForm", 503, obKotel},
-        {"acSource_Ist_Pipes", "Трубопроводы", At({istT, istG}), "ISourceGOSTEdgesForm_505", "TSourceGOSTEdgesForm", 505, obKotel},
+        {"acSource_TK", "Камеры", PlaceList({kam, kamG, kamH}), "SourceDatForm_103", "TSourceDatForm", 103, obNil},
+        {"acSource_Usel", "Узлы", PlaceList({T, G, H, D}), "SourceDatForm_104", "TSourceDatForm", 104, obNil},
+        {"acSource_Zad", "Задвижки", PlaceList({kam, kamG, kamH}), "SourceDatForm_110", "TSourceDatForm", 110, obNil},
+        {"acSource_Regul", "Регуляторы", PlaceList({T, H}), "SourceDatForm_111", "TSourceDatForm", 111, obNil},
+        {"acSource_Shaib", "Магистральные шайбы", PlaceList({T, G, H}), "SourceDatForm_112", "TSourceDatForm", 112, obNil},
+        {"acSource_Peremuchka", "Перемычки", PlaceList({T}), "SourceDatForm_113", "TSourceDatForm", 113, obNil},
+        {"acSource_Schetchik", "Приборы учета", PlaceList({T, G}), "SourceDatForm_114", "TSourceDatForm", 114, obNil},
+        {"acSource_Wells", "Пожарные гидранты", PlaceList({H}), "SourceDatForm_115", "TSourceDatForm", 115, obNil},
+        {"acSource_RegulDH", "Регуляторы перепада давления", PlaceList({T, G}), "SourceDatForm_117", "TSourceDatForm", 117, obNil},
+        {"acSource_PNS", "ПНС", PlaceList({T, H}), "SourceDatForm_173", "TSourceDatForm", 173, obNil},
+        {"acSource_ElectroTP", "Трансформаторные подстанции", PlaceList({E}), "SourceDatForm_301", "TSourceDatForm", 301, obNil},
+        {"acSource_ElectroOpora", "Опоры", PlaceList({E}), "SourceDatForm_303", "TSourceDatForm", 303, obNil},
+        {"acSource_ElectroMufta", "Кабельные муфты", PlaceList({E}), "SourceDatForm_304", "TSourceDatForm", 304, obNil},
+        {"acSource_ElectroTruba", "Кабельные трубы", PlaceList({E}), "SourceDatForm_305", "TSourceDatForm", 305, obNil},
+        {"acSource_ElectroComApp", "Коммутационные аппараты", PlaceList({E}), "SourceDatForm_306", "TSourceDatForm", 306, obNil},
+        {"acSource_ElectroVRU", "ВРУ", PlaceList({E}), "SourceDatForm_307", "TSourceDatForm", 307, obNil},
+        {"acSource_DrainWells", "Перепадные колодцы", PlaceList({D}), "SourceDatForm_1101", "TSourceDatForm", 1101, obNil},
+        {"acSource_DrSeeWells", "Смотровые колодцы", PlaceList({D}), "SourceDatForm_1103", "TSourceDatForm", 1103, obNil},
+        {"acSource_TKS_Zads", "Запорная арматура", PlaceList({schT, schG}), "SourceGOSTElemsForm_503", "TSourceGOSTElemsForm", 503, obTKam},
+        {"acSource_TKS_Reguls", "Регуляторы", PlaceList({schT, schG}), "SourceGOSTElemsForm_504", "TSourceGOSTElemsForm", 504, obTKam},
+        {"acSource_TKS_Shaibs", "Шайбы", PlaceList({schT, schG}), "SourceGOSTElemsForm_506", "TSourceGOSTElemsForm", 506, obTKam},
+        {"acSource_TKS_Nasos", "Насосы", PlaceList({schT, istT}), "SourceGOSTElemsForm_507", "TSourceGOSTElemsForm", 507, obTKam},
+        {"acSource_TKS_Pipes", "Трубопроводы", PlaceList({schT, schG}), "SourceGOSTEdgesForm_505", "TSourceGOSTEdgesForm", 505, obTKam},
+        {"acSource_Ist_Zads", "Запорная арматура", PlaceList({istT, istG}), "ISourceGOSTElemsForm_503", "TSourceGOSTElemsForm", 503, obKotel},
+        {"acSource_Ist_Pipes", "Трубопроводы", PlaceList({istT, istG}), "ISourceGOSTEdgesForm_505", "TSourceGOSTEdgesForm", 505, obKotel},
         // without a table type
-        {"acSource_Nagrs", "Сводная по нагрузкам", At({potr}), "NagrsSourceForm", "TNagrsSourceForm", 0, obNil},
-        {"acPotrDisp", "Показания приборов - Потребители", At({potr}), "SourcePotrDispForm", "TSourcePotrDispForm", 0, obNil},
-        {"acCTPDisp", "Показания приборов - ЦТП", At({"Теплоснабжение / Исходные / Источники"}), "SourceCTPDispForm", "TSourceCTPDispForm", 0, obNil},
-        {"acSource_Kadastr", "Кадастровые участки", At({T, G}), "KadastrSourceForm", "TKadastrSourceForm", 0, obNil},
-        {"acSource_Dates", "Периоды элементов", At({T, H, G}), "SourcePeriodsForm", "TSourcePeriodsForm", 0, obNil},
+        {"acSource_Nagrs", "Сводная по нагрузкам", PlaceList({potr}), "NagrsSourceForm", "TNagrsSourceForm", 0, obNil},
+        {"acPotrDisp", "Показания приборов - Потребители", PlaceList({potr}), "SourcePotrDispForm", "TSourcePotrDispForm", 0, obNil},
+        {"acCTPDisp", "Показания приборов - ЦТП", PlaceList({"Теплоснабжение / Исходные / Источники"}), "SourceCTPDispForm", "TSourceCTPDispForm", 0, obNil},
+        {"acSource_Kadastr", "Кадастровые участки", PlaceList({T, G}), "KadastrSourceForm", "TKadastrSourceForm", 0, obNil},
+        {"acSource_Dates", "Периоды элементов", PlaceList({T, H, G}), "SourcePeriodsForm", "TSourcePeriodsForm", 0, obNil},
     };
     for (const TCase &k : cases) {
         SCOPED_TRACE(k.action);
         const QString name = QString::fromLatin1(k.action);
         EXPECT_EQ(CaptionOf(k.action), QString::fromUtf8(k.caption));
-        EXPECT_EQ(PlacesOf(name), k.places);
+        EXPECT_EQ(TableActionPlaces(name), k.places);
         for (int base : {0, 1, 2}) {
             SCOPED_TRACE(base);
             const TTableActionDef *d = TableActionFor(name, base);
@@ -210,7 +210,7 @@ TEST(TableActions, ResultAndAnalysisWindowsByNetworkBaseWithTheirPlaces)
     for (const TWin &k : cases) {
         SCOPED_TRACE(k.action);
         EXPECT_EQ(CaptionOf(k.action), QString::fromUtf8(k.caption));
-        const QStringList places = PlacesOf(QString::fromLatin1(k.action));
+        const QStringList places = TableActionPlaces(QString::fromLatin1(k.action));
         EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const QString &p) { return p.startsWith(QString::fromUtf8(k.place)); }))
             << places.join(u'|').toStdString();
         const TTableActionDef *d = TableActionFor(QString::fromLatin1(k.action), k.base);
