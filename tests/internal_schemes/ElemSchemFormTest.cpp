@@ -161,6 +161,10 @@ TEST_F(ElemSchemWindow, LeavingTheEditModeDropsAOneVertexFigureAndSavesALongerOn
     TElemSchemForm *w = Open();
     ASSERT_NE(w, nullptr);
     TGostObjectsManadger *m = w->Manadger();
+    // the demo scheme has figures of its own
+    auto storedFigures = [this] { return Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND Tip = 1002")).toInt(); };
+    const int figures = m->ElemsArr(gobGeomFig)->Length(), stored = storedFigures();
+    ASSERT_EQ(figures, stored);
     for (int vertices : {1, 2}) {
         SCOPED_TRACE(vertices);
         w->SetMode(gmdEdit);
@@ -172,9 +176,8 @@ TEST_F(ElemSchemWindow, LeavingTheEditModeDropsAOneVertexFigureAndSavesALongerOn
             fig->AddNewVertex(w->View().ScreenToLocal(360.0, 300.0));
         w->SetMode(gmdInfo);
         EXPECT_EQ(m->CurrObj(), nullptr);
-        const int stored = Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND Tip = 1002")).toInt();
-        EXPECT_EQ(stored, vertices == 1 ? 0 : 1);
-        EXPECT_EQ(m->ElemsArr(gobGeomFig)->Length(), vertices == 1 ? 0 : 1);
+        EXPECT_EQ(storedFigures(), stored + (vertices == 1 ? 0 : 1));
+        EXPECT_EQ(m->ElemsArr(gobGeomFig)->Length(), figures + (vertices == 1 ? 0 : 1));
     }
 }
 

@@ -31,7 +31,7 @@ public:
     void RepaintSchem() override { ++Repaints; }
     void UpdateCursor(Qt::CursorShape Shape) override { Cursor = Shape; }
     void PushPopup(TGostSchemeObject *Obj, TGostObjType Row) override { Popups.push_back(Obj); }
-    void FillPropsFrame() override {}
+    void FillPropsFrame() override { ++Fills; }
     void UpdatePropsFrame() override {}
     void SetSchemPainting(bool On) override { Painting.push_back(On); }
 
@@ -43,6 +43,7 @@ public:
     std::vector<bool> Painting;
     Qt::CursorShape Cursor = Qt::ArrowCursor;
     int Repaints = 0;
+    int Fills = 0;
 };
 
 // A loader that records the packets it asks for and may ask for others.
@@ -382,8 +383,9 @@ TEST_F(GostManadger, CreationIsRefusedOnAHiddenOrLockedLayerAndWithoutALayer)
     EXPECT_EQ(talk.Boxes, (QStringList{"Слой скрыт! Создание элемента невозможно.", "Слой заблокирован! Создание элемента невозможно."}));
     EXPECT_EQ(m->ElemsArr(kobRegul)->Length(), before);
     // a valve where no pipe lies: nothing, and still success
+    const int valves = m->ElemsArr(kobZad)->Length();
     EXPECT_TRUE(m->CreateNewElem({Px(150), Px(150)}, 503, 0, 0));
-    EXPECT_EQ(m->ElemsArr(kobZad)->Length(), 1);
+    EXPECT_EQ(m->ElemsArr(kobZad)->Length(), valves);
     // a scheme without layers refuses with its message
     srv.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 9604, 0, 'Без слоев')"));
     TTKObjectsManadger bare(9604, 1, 1, &win, 0);
@@ -391,6 +393,51 @@ TEST_F(GostManadger, CreationIsRefusedOnAHiddenOrLockedLayerAndWithoutALayer)
     talk.Clear();
     EXPECT_FALSE(bare.CreateNewElem({Px(10), Px(10)}, 504, 0, 0));
     EXPECT_EQ(talk.Boxes, QStringList{"На схеме нет слоя! Создание элемента невозможно."});
+}
+
+TEST_F(GostManadger, ANewElementGetsItsCaptionAndTheTextOperationPlacesAFreeText)
+{
+    auto m = LoadTk();
+    BaseElements::TSchemObjectsArr *texts = m->ElemsArr(gobText);
+    ASSERT_NE(texts, nullptr);
+    const int loaded = texts->Length();
+    auto stored = [this] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND IdSchem = ? AND Tip = 1000"), {TkSchem()}).toInt();
+    };
+    const int before = stored();
+    ASSERT_EQ(loaded, before) << "the demo's texts come in their packet";
+    // with captions on, a new regulator gets its caption, stored with the regulator as owner
+    win.M = gmdEdit;
+    m->SetCreateElemsWithCap(true);
+    ASSERT_TRUE(m->CreateNewElem({Px(150), Px(150)}, 504, 0, 0));
+    TGostSchemeObject *regul = m->CurrObj();
+    ASSERT_NE(regul, nullptr);
+    EXPECT_EQ(regul->ObjType(), kobRegul) << "the element stays the current object";
+    ASSERT_EQ(texts->Length(), loaded + 1);
+    auto *cap = dynamic_cast<TGostSchemeText *>(texts->GetElement(loaded));
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ(cap->Owner(), regul);
+    EXPECT_GT(cap->Id(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Vid FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = ?"), {cap->Id()}).toInt(), regul->Id());
+    // its style made personal: the window's inspector is filled again
+    const int fills = win.Fills;
+    cap->SetSelfStyle(true);
+    EXPECT_EQ(win.Fills, fills + 1);
+    // with captions off, none
+    m->EndEdit();
+    m->SetCreateElemsWithCap(false);
+    ASSERT_TRUE(m->CreateNewElem({Px(170), Px(150)}, 504, 0, 0));
+    EXPECT_EQ(texts->Length(), loaded + 1);
+    // the text operation: a click on empty space places a free text, current and stored
+    m->EndEdit();
+    win.O = ooNewText;
+    Send(*m, At(WM_LBUTTONDOWN, 190, 190, MK_LBUTTON));
+    auto *free = dynamic_cast<TGostSchemeText *>(m->CurrObj());
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(free->Owner(), nullptr);
+    EXPECT_EQ(texts->Length(), loaded + 2);
+    EXPECT_EQ(stored(), before + 2);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
 }
 
 TEST_F(GostManadger, ApplyElemsChangesReadsNewAndFoundDeletesAndRefusesMalformedLists)

@@ -131,6 +131,27 @@ void TGostObjectsManadger::RecalcIntersects()
         CalcIntersects();
 }
 
+void TGostObjectsManadger::RefillProperties()
+{
+    if (fSchemForm)
+        fSchemForm->FillPropsFrame();
+}
+
+TGostSchemeObject *TGostObjectsManadger::NewCaption(TGostSchemeObject *_Owner, const TRealPoint &_P)
+{
+    TGostSchemeObject *t = TGostSchemeHost::NewCaption(_Owner, _P);
+    if (!t)
+        return nullptr;
+    if (t->Id() <= 0) {
+        // the server took nothing: no text is left behind
+        ElemsArr(gobText)->Del(t->ArrayId());
+        return nullptr;
+    }
+    t->UpdateRect();
+    t->ClearPlace();
+    return t;
+}
+
 TGostLabelElem *TGostObjectsManadger::FindElem(int ObjType, int Id) const
 {
     const TGostObjType row = GetGostObjType(ObjType);
@@ -563,7 +584,8 @@ bool TGostObjectsManadger::CreateNewElem(const TRealPoint &_P, int _Ind, int _Id
         break;
     }
     case gobText:
-        // texts come with their class; none is made here
+        if (TGostSchemeObject *t = NewCaption(_Owner, _P))
+            SetCurrObj(t);
         break;
     default: {
         if (TGostSchemeObject *o = GetHitObj(_P, {}, true); o && !IsFigure(o) && o->ObjType() != gobText)
@@ -589,7 +611,7 @@ bool TGostObjectsManadger::CreateNewElem(const TRealPoint &_P, int _Ind, int _Id
         fCurrObj->UpdateRect();
         if (fCreateElemsWithCap && ElemsArr(gobText)) {
             const TRealRect r = fCurrObj->FrameRect();
-            CreateNewElem({r.Right + 10, r.Top - 10}, kTextType, fCurrObj->Id(), 0, fCurrObj);
+            NewCaption(fCurrObj, {r.Right + 10, r.Top - 10});
         }
     }
     return true;

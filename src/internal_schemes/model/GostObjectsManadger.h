@@ -85,6 +85,9 @@ public:
     void InvalidateRect(const TRect &R) override;
     void Repaint() override;
     void RecalcIntersects() override;
+    void RefillProperties() override;
+    // The host's caption, painted at once.
+    TGostSchemeObject *NewCaption(TGostSchemeObject *_Owner, const TRealPoint &_P) override;
 
     // TElemSchemLabelsHost
     int SchemId() const override { return fId; }
@@ -96,7 +99,7 @@ public:
     const std::vector<std::unique_ptr<BaseElements::TSchemObjectsArr>> &Arrays() const { return fElemsArr; }
     void SetUseAlignToGrid(bool Value) { fUseAlignToGrid = Value; }
     void SetIsShowIntersects(bool Value);
-    bool CreateElemsWithCap() const { return fCreateElemsWithCap; }
+    bool CreateElemsWithCap() const override { return fCreateElemsWithCap; }
     void SetCreateElemsWithCap(bool Value) { fCreateElemsWithCap = Value; }
 
     // Every array emptied.
