@@ -6,6 +6,7 @@
 #include "app/MainCForm.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "internal_schemes/model/GostSchemeText.h"
 #include "internal_schemes/window/ButtonnedComboBox.h"
 #include "internal_schemes/window/ElemSchemForm.h"
 #include "internal_schemes/window/LayersEditForm.h"
@@ -403,4 +404,29 @@ TEST_F(InternalSchemeScenario, TheMessagePanelShowsAnElementOnItsInternalScheme)
     // the regulator is in the middle of the drawing box
     const QPoint at = At(w, regul->Midle());
     EXPECT_LE((at - QPoint(w->SBox->width() / 2, w->SBox->height() / 2)).manhattanLength(), 2);
+}
+
+TEST_F(InternalSchemeScenario, ATextIsPlacedWithTheTextButtonAndStored)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *tk = Chamber();
+    ASSERT_NE(tk, nullptr);
+    TElemSchemForm *w = OpenFromMenu(tk);
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int schem = w->SchemId();
+    auto texts = [&] {
+        return Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND IdSchem = ? AND Tip = 1000 AND Caption = 'новый'"), {schem}).toInt();
+    };
+    const int before = texts();
+    QTest::keyClick(w->SBox, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(w->Mode(), gmdEdit);
+    QTest::mouseClick(w->TextBtn, Qt::LeftButton);
+    EXPECT_EQ(w->Oper(), ooNewText);
+    QTest::mouseMove(w->SBox, QPoint(20, 20));
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts(), before + 1) << "the new text is stored";
+    auto *text = dynamic_cast<TGostSchemeText *>(w->Manadger()->CurrObj());
+    ASSERT_NE(text, nullptr) << "the new text is being edited";
+    EXPECT_GT(w->PropsFrame->PropertiesVST->TopCount(), 0) << "the inspector shows the new text";
 }
