@@ -61,6 +61,14 @@ struct InternalSchemeScenario : TScenario
             Until([w] { return w->isVisible(); });
         return w;
     }
+    // The demo user's chamber scheme opened from the chamber's menu; none when a step fails.
+    TElemSchemForm *OpenAsDemo()
+    {
+        if (!StartAsDemo())
+            return nullptr;
+        TSchemObject *tk = Chamber();
+        return tk ? OpenFromMenu(tk) : nullptr;
+    }
     // The schematic's tab chosen again.
     void BackToSchematic()
     {
@@ -302,10 +310,7 @@ TEST_F(InternalSchemeScenario, TheViewerOpensTheSchemeWithoutTheEditMode)
 
 TEST_F(InternalSchemeScenario, TheLayersAreEditedAndALockedLayerRefusesCreation)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *tk = Chamber();
-    ASSERT_NE(tk, nullptr);
-    TElemSchemForm *w = OpenFromMenu(tk);
+    TElemSchemForm *w = OpenAsDemo();
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int schem = w->SchemId();
     ASSERT_EQ(w->LayersCB->count(), 2);
@@ -408,10 +413,7 @@ TEST_F(InternalSchemeScenario, TheMessagePanelShowsAnElementOnItsInternalScheme)
 
 TEST_F(InternalSchemeScenario, ATextIsPlacedWithTheTextButtonAndStored)
 {
-    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *tk = Chamber();
-    ASSERT_NE(tk, nullptr);
-    TElemSchemForm *w = OpenFromMenu(tk);
+    TElemSchemForm *w = OpenAsDemo();
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int schem = w->SchemId();
     auto texts = [&] {
