@@ -30,6 +30,9 @@
 
 namespace {
 
+// The first id of the demo water task's pipes, which carry no calculation results.
+constexpr int kTaskPipes = 9500;
+
 struct ViewModeScenario : TScenario
 {
     TSchemObject *ByCaption(TObjType Type, const QString &Caption) const
@@ -458,8 +461,10 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     auto pipesOf = [](TObjType Type) {
         QVector<TSchemObject *> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        // The pipes of the demo's results; the water task's pipes (9500 on) have none.
         for (int i = 0; a && i < a->Count(); ++i)
-            out << (*a)[i];
+            if ((*a)[i]->Id() < kTaskPipes)
+                out << (*a)[i];
         std::sort(out.begin(), out.end(), [](TSchemObject *x, TSchemObject *y) { return x->Id() < y->Id(); });
         return out;
     };
@@ -500,7 +505,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
         QVector<QPair<int, int>> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
         for (int i = 0; a && i < a->Count(); ++i)
-            if (auto *e = dynamic_cast<TNetEdge *>((*a)[i]))
+            if (auto *e = dynamic_cast<TNetEdge *>((*a)[i]); e && e->Id() < kTaskPipes)
                 out << qMakePair(e->Id(), e->ThreadOrientation);
         std::sort(out.begin(), out.end());
         return out;
