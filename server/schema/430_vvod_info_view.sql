@@ -8,9 +8,11 @@ INSERT INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota)
     Etazh = COALESCE(PotrInfo.Etazh, excluded.Etazh), Visota = COALESCE(PotrInfo.Visota, excluded.Visota);
 DROP TABLE VvodInfo;
 CREATE VIEW IF NOT EXISTS VvodInfo AS SELECT IdObject, Id, AbonNumber, Etazh, Visota FROM PotrInfo;
+-- An insert fills the values it names on the card row and clears none it leaves out.
 CREATE TRIGGER IF NOT EXISTS VvodInfoInsert INSTEAD OF INSERT ON VvodInfo BEGIN
   INSERT INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota) VALUES (NEW.IdObject, NEW.Id, NEW.AbonNumber, NEW.Etazh, NEW.Visota)
-  ON CONFLICT (IdObject, Id) DO UPDATE SET AbonNumber = excluded.AbonNumber, Etazh = excluded.Etazh, Visota = excluded.Visota;
+  ON CONFLICT (IdObject, Id) DO UPDATE SET AbonNumber = COALESCE(excluded.AbonNumber, PotrInfo.AbonNumber),
+    Etazh = COALESCE(excluded.Etazh, PotrInfo.Etazh), Visota = COALESCE(excluded.Visota, PotrInfo.Visota);
 END;
 CREATE TRIGGER IF NOT EXISTS VvodInfoUpdate INSTEAD OF UPDATE ON VvodInfo BEGIN
   UPDATE PotrInfo SET AbonNumber = NEW.AbonNumber, Etazh = NEW.Etazh, Visota = NEW.Visota WHERE IdObject = OLD.IdObject AND Id = OLD.Id;

@@ -44,7 +44,7 @@ TCommonElemCard *CardCaptioned(const TScenario &S, const QString &Caption)
     return dynamic_cast<TCommonElemCard *>(S.WindowCaptioned(Caption));
 }
 
-void ShowCardPage(TCommonElemCard *Card, const QString &Caption)
+void ShowCardPage(TElemCardForm *Card, const QString &Caption)
 {
     QTabWidget *tabs = Card->PageControl;
     for (int i = 0; i < tabs->count(); ++i)
@@ -162,7 +162,8 @@ TEST_F(Scenario, FillAConsumersUserParametersAndPrintItsCard)
     TSchemObject *potr = ObjectsManadger->Objects(obPotr)->Find(potrId);
     ASSERT_NE(potr, nullptr);
     Click(ScreenOf(potr));
-    TCommonElemCard *card = CardCaptioned(*this, QStringLiteral("Паспорт: Потребитель"));
+    // The heat consumer's own card, on the common card's frame.
+    auto *card = dynamic_cast<TElemCardForm *>(WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     ShowCardPage(card, QStringLiteral("Пользовательские"));
     TTreeGrid *grid = card->ElemDopParamsFrame1->ParamsVST;
@@ -214,7 +215,7 @@ TEST_F(Scenario, FillAConsumersUserParametersAndPrintItsCard)
             f->close();
         });
         QTest::mouseClick(card->PrintBtn, Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
+        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm")) << messages.join(QLatin1Char('|')).toStdString();
     }
     ExportFileDialog = savedDialog;
     ASSERT_TRUE(QFile::exists(pdf));
@@ -237,7 +238,7 @@ TEST_F(Scenario, FillAConsumersUserParametersAndPrintItsCard)
     EXPECT_EQ(stored("Категория"), 2);
     // Reopened: the values shown.
     Click(ScreenOf(potr));
-    card = CardCaptioned(*this, QStringLiteral("Паспорт: Потребитель"));
+    card = dynamic_cast<TElemCardForm *>(WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
     ASSERT_NE(card, nullptr);
     grid = card->ElemDopParamsFrame1->ParamsVST;
     EXPECT_EQ(grid->Text(CardGridRow(grid, QStringLiteral("Дата обследования")), 1), QStringLiteral("17.05.2024"));

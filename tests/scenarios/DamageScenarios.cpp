@@ -85,7 +85,7 @@ TEST_F(Scenario, ADamageOnAHeatingPipeSelectsItsCutOffAreaOrSaysWhyNot)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(pipe->IsSelected());
     for (const char *house : {"Жилой дом ул. Северная, 1", "Школа ул. Северная, 3"}) {
-        TSchemObject *o = ByCaption(obPotr, QString::fromUtf8(house));
+        TSchemObject *o = ByCode(obPotr, QString::fromUtf8(house));
         ASSERT_NE(o, nullptr) << house;
         EXPECT_TRUE(o->IsSelected()) << house;
     }

@@ -26,6 +26,16 @@ struct TStoredElement
     QStringList cards;
 };
 
+// The card rows a copy of the element with id From should hold as id To: a consumer's heat system
+// rows carry their element's id in their code ('GVSpar_19'), which the copy takes as its own.
+QStringList CardsOfCopy(const TStoredElement &Source, int From, int To)
+{
+    QStringList out = Source.cards;
+    for (QString &c : out)
+        c.replace(QStringLiteral("_%1'").arg(From), QStringLiteral("_%1'").arg(To));
+    return out;
+}
+
 TStoredElement StoredElement(TestServer &srv, int id)
 {
     TStoredElement out;
@@ -255,7 +265,7 @@ TEST_F(Scenario, APasteCopiesTheRowAndCardsOfEveryKind)
         const QSet<QString> changed = ChangedColumns(source, pasted);
         EXPECT_TRUE((changed - allowed).isEmpty()) << QStringList((changed - allowed).values()).join(QLatin1Char(',')).toStdString();
         if (!IsEdge(o))
-            EXPECT_EQ(pasted.cards, source.cards);
+            EXPECT_EQ(pasted.cards, CardsOfCopy(source, id, copy));
     }
 }
 
@@ -434,7 +444,7 @@ TEST_F(Scenario, CopyAndPasteAChamberAndAConsumerWithKeysInTheEditor)
                 continue;
             const TStoredElement source = StoredElement(Server(), e.Old), copy = StoredElement(Server(), e.New);
             EXPECT_FALSE(source.cards.isEmpty());
-            EXPECT_EQ(copy.cards, source.cards) << e.Old;
+            EXPECT_EQ(copy.cards, CardsOfCopy(source, e.Old, e.New)) << e.Old;
             EXPECT_EQ(copy.row.value(QStringLiteral("IdNetwork")), source.row.value(QStringLiteral("IdNetwork")));
             EXPECT_EQ(copy.row.value(QStringLiteral("Shape")) == source.row.value(QStringLiteral("Shape")), inPlace);
             ++checked;

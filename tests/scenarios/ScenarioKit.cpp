@@ -399,6 +399,13 @@ TSchemObject *TScenario::ByCaption(TObjType Type, const QString &Caption) const
     return nullptr;
 }
 
+TSchemObject *TScenario::ByCode(TObjType Type, const QString &Cod)
+{
+    const int id = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {Cod}).toInt();
+    TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+    return a ? a->Find(id) : nullptr;
+}
+
 QPoint TScenario::CentreOfElem(const TSchemObject *o) const
 {
     const TRealPoint c = o->CenterMass(-1);

@@ -81,6 +81,9 @@ struct TScenario : StartFixture
     TSchemObject *FirstOf(TObjType type) const;
     // The loaded element of a type with this caption; none when absent.
     TSchemObject *ByCaption(TObjType Type, const QString &Caption) const;
+    // The loaded element of a type of the server row with that code (its caption may show its
+    // address or subscriber number); none when absent.
+    TSchemObject *ByCode(TObjType Type, const QString &Cod);
     // Where an element's centre is on the drawing box.
     QPoint CentreOfElem(const TSchemObject *o) const;
     // The user pans with the middle button until the element is in the middle of the window.

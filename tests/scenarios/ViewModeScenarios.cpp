@@ -30,6 +30,9 @@
 
 namespace {
 
+// The first id of the demo water task's pipes, which carry no calculation results.
+constexpr int kTaskPipes = 9500;
+
 struct ViewModeScenario : TScenario
 {
     TSchemObject *ByCaption(TObjType Type, const QString &Caption) const
@@ -40,13 +43,6 @@ struct ViewModeScenario : TScenario
                 return (*a)[i];
         ADD_FAILURE() << Caption.toStdString();
         return nullptr;
-    }
-    // The loaded element of the server row with that code (its caption may be its address).
-    TSchemObject *ByCode(TObjType Type, const QString &Cod)
-    {
-        const int id = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {Cod}).toInt();
-        TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
-        return a ? a->Find(id) : nullptr;
     }
     TLegendForm *LegendCaptioned(const QString &Caption) const
     {
@@ -153,8 +149,8 @@ TEST_F(ViewModeScenario, SeeTheOwnersOfPipesAndConsumersInOneLegendAndSaveTheMod
     for (int i = 0; i < pipes->Count(); ++i)
         pipeColours.insert((*pipes)[i]->ColBgnd());
     EXPECT_EQ(pipeColours, (QSet<int>{teplo, energo}));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), teplo);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), teplo);
     // One legend: the pipe owners as lines (sorted), then the consumers' owner not yet listed.
     TLegendForm *legend = LegendCaptioned(QStringLiteral("Балансовая принадлежность"));
     ASSERT_NE(legend, nullptr);
@@ -196,7 +192,7 @@ TEST_F(ViewModeScenario, TheSavedModesComeBackAtTheNextStart)
     EXPECT_TRUE(Act("acViewZad")->isChecked());
     EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), KeyColor(cgZad, "ZadClose"));
     const int abonent = Server().Scalar(QStringLiteral("SELECT Color FROM Prin WHERE ShortCap = 'Абонент'")).toInt();
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
@@ -206,8 +202,8 @@ TEST_F(ViewModeScenario, DispatchedConsumersWithTheBusUpAndDown)
     TUserTalk talk;
     SelectTab(QStringLiteral("Вид"));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители")));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(73, 184, 221));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), RGBColor(133, 133, 133));
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(73, 184, 221));
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), RGBColor(133, 133, 133));
     EXPECT_EQ(PotrModes, TViewsTypesSet{pDisp});
     EXPECT_TRUE(talk.Lines.isEmpty()) << talk.Lines.join(QLatin1Char('|')).toStdString();
     // The bus goes down, then the server fails otherwise: every consumer grey, one line each.
@@ -228,7 +224,7 @@ TEST_F(ViewModeScenario, DispatchedConsumersWithTheBusUpAndDown)
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители"))); // off
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители")));
         EXPECT_EQ(talk.Lines, QStringList{r.line});
-        EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(133, 133, 133));
+        EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(133, 133, 133));
         EXPECT_EQ(PotrModes, TViewsTypesSet{pDisp});
         EXPECT_TRUE(talk.Boxes.isEmpty());
     }
@@ -287,8 +283,8 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
     EXPECT_TRUE(Act("acViewKoefZSO")->isChecked());
     EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefZSO});
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
-    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"));
     TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
     TSchemObject *substation = FirstOf(obCTP);
     ASSERT_TRUE(house && school && kindergarten && substation);
@@ -351,8 +347,8 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
 TEST_F(ViewModeScenario, ConsumersByConnectedSystemsInletDropReturnHeadAndReliability)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
-    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"));
     TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
     TSchemObject *substation = FirstOf(obCTP);
     ASSERT_TRUE(house && school && kindergarten && substation);
@@ -430,7 +426,7 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
 
     // A calculation writes new results; the modes are applied again in one go.
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
     Server().Exec(QStringLiteral("UPDATE RezUch SET PoteriP = 3, RashodP = -10 WHERE IdUser = 1 AND Id = ?"), {pipes[0]->Id()});
     Server().Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 1000 WHERE Id = ?"), {pipes[10]->Id()});
     Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = 1 WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {house->Id()});
@@ -465,8 +461,10 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     auto pipesOf = [](TObjType Type) {
         QVector<TSchemObject *> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
+        // The pipes of the demo's results; the water task's pipes (9500 on) have none.
         for (int i = 0; a && i < a->Count(); ++i)
-            out << (*a)[i];
+            if ((*a)[i]->Id() < kTaskPipes)
+                out << (*a)[i];
         std::sort(out.begin(), out.end(), [](TSchemObject *x, TSchemObject *y) { return x->Id() < y->Id(); });
         return out;
     };
@@ -507,7 +505,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
         QVector<QPair<int, int>> out;
         TSchemObjectsArr *a = ObjectsManadger->Objects(Type);
         for (int i = 0; a && i < a->Count(); ++i)
-            if (auto *e = dynamic_cast<TNetEdge *>((*a)[i]))
+            if (auto *e = dynamic_cast<TNetEdge *>((*a)[i]); e && e->Id() < kTaskPipes)
                 out << qMakePair(e->Id(), e->ThreadOrientation);
         std::sort(out.begin(), out.end());
         return out;
