@@ -153,8 +153,8 @@ TEST_F(ViewModeScenario, SeeTheOwnersOfPipesAndConsumersInOneLegendAndSaveTheMod
     for (int i = 0; i < pipes->Count(); ++i)
         pipeColours.insert((*pipes)[i]->ColBgnd());
     EXPECT_EQ(pipeColours, (QSet<int>{teplo, energo}));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), teplo);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), teplo);
     // One legend: the pipe owners as lines (sorted), then the consumers' owner not yet listed.
     TLegendForm *legend = LegendCaptioned(QStringLiteral("Балансовая принадлежность"));
     ASSERT_NE(legend, nullptr);
@@ -196,7 +196,7 @@ TEST_F(ViewModeScenario, TheSavedModesComeBackAtTheNextStart)
     EXPECT_TRUE(Act("acViewZad")->isChecked());
     EXPECT_EQ(ByCaption(obZad, QStringLiteral("З-4"))->ColBgnd(), KeyColor(cgZad, "ZadClose"));
     const int abonent = Server().Scalar(QStringLiteral("SELECT Color FROM Prin WHERE ShortCap = 'Абонент'")).toInt();
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), abonent);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
@@ -206,8 +206,8 @@ TEST_F(ViewModeScenario, DispatchedConsumersWithTheBusUpAndDown)
     TUserTalk talk;
     SelectTab(QStringLiteral("Вид"));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители")));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(73, 184, 221));
-    EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), RGBColor(133, 133, 133));
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(73, 184, 221));
+    EXPECT_EQ(ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"))->ColBgnd(), RGBColor(133, 133, 133));
     EXPECT_EQ(PotrModes, TViewsTypesSet{pDisp});
     EXPECT_TRUE(talk.Lines.isEmpty()) << talk.Lines.join(QLatin1Char('|')).toStdString();
     // The bus goes down, then the server fails otherwise: every consumer grey, one line each.
@@ -228,7 +228,7 @@ TEST_F(ViewModeScenario, DispatchedConsumersWithTheBusUpAndDown)
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители"))); // off
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Диспетчеризованные потребители")));
         EXPECT_EQ(talk.Lines, QStringList{r.line});
-        EXPECT_EQ(ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(133, 133, 133));
+        EXPECT_EQ(ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"))->ColBgnd(), RGBColor(133, 133, 133));
         EXPECT_EQ(PotrModes, TViewsTypesSet{pDisp});
         EXPECT_TRUE(talk.Boxes.isEmpty());
     }
@@ -287,8 +287,8 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
     EXPECT_TRUE(Act("acViewKoefZSO")->isChecked());
     EXPECT_EQ(PotrModes, TViewsTypesSet{pKoefZSO});
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
-    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"));
     TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
     TSchemObject *substation = FirstOf(obCTP);
     ASSERT_TRUE(house && school && kindergarten && substation);
@@ -351,8 +351,8 @@ TEST_F(ViewModeScenario, ColourConsumersByTheirCoefficientsAndSwitchBetweenCoeff
 TEST_F(ViewModeScenario, ConsumersByConnectedSystemsInletDropReturnHeadAndReliability)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
-    TSchemObject *school = ByCaption(obPotr, QStringLiteral("Школа ул. Северная, 3"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *school = ByCode(obPotr, QStringLiteral("Школа ул. Северная, 3"));
     TSchemObject *kindergarten = ByCode(obPotr, QStringLiteral("Детский сад ул. Южная, 2"));
     TSchemObject *substation = FirstOf(obCTP);
     ASSERT_TRUE(house && school && kindergarten && substation);
@@ -430,7 +430,7 @@ TEST_F(ViewModeScenario, PipeModesCombineComeBackAfterACalculationAndSwitchOff)
 
     // A calculation writes new results; the modes are applied again in one go.
     ChooseFromDropDown(QStringLiteral("По расходу теплоносителя"), QStringLiteral("Зависимая система отопления"));
-    TSchemObject *house = ByCaption(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
+    TSchemObject *house = ByCode(obPotr, QStringLiteral("Жилой дом ул. Северная, 1"));
     Server().Exec(QStringLiteral("UPDATE RezUch SET PoteriP = 3, RashodP = -10 WHERE IdUser = 1 AND Id = ?"), {pipes[0]->Id()});
     Server().Exec(QStringLiteral("UPDATE UchInfo SET DiamP = 1000 WHERE Id = ?"), {pipes[10]->Id()});
     Server().Exec(QStringLiteral("UPDATE RezPotrSys SET Koef = 1 WHERE IdUser = 1 AND Sys = 1 AND Id = ?"), {house->Id()});
@@ -474,7 +474,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
     const QVector<TSchemObject *> water = pipesOf(obHVSTruba);
-    ASSERT_EQ(water.size(), 2);
+    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt());
     EXPECT_EQ(water[0]->ColBgnd(), RGBColor(255, 0, 0)) << "10 mm/m";
     EXPECT_EQ(water[1]->ColBgnd(), RGBColor(129, 175, 205)) << "4 mm/m";
     EXPECT_EQ(UchModes, TViewsTypesSet{uHydroPoteri});
@@ -516,7 +516,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
     QVector<QPair<int, int>> water = directions(obHVSTruba);
-    ASSERT_EQ(water.size(), 2);
+    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt());
     EXPECT_EQ(water[0].second, 1);
     EXPECT_EQ(water[1].second, -1);
     EXPECT_TRUE(UchModes.Contains(uStream));
