@@ -382,8 +382,9 @@ TEST_F(GostManadger, CreationIsRefusedOnAHiddenOrLockedLayerAndWithoutALayer)
     EXPECT_EQ(talk.Boxes, (QStringList{"Слой скрыт! Создание элемента невозможно.", "Слой заблокирован! Создание элемента невозможно."}));
     EXPECT_EQ(m->ElemsArr(kobRegul)->Length(), before);
     // a valve where no pipe lies: nothing, and still success
+    const int valves = m->ElemsArr(kobZad)->Length();
     EXPECT_TRUE(m->CreateNewElem({Px(150), Px(150)}, 503, 0, 0));
-    EXPECT_EQ(m->ElemsArr(kobZad)->Length(), 1);
+    EXPECT_EQ(m->ElemsArr(kobZad)->Length(), valves);
     // a scheme without layers refuses with its message
     srv.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (1, 9604, 0, 'Без слоев')"));
     TTKObjectsManadger bare(9604, 1, 1, &win, 0);
