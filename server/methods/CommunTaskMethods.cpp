@@ -502,6 +502,13 @@ void SeedDemoDamage(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO UchHydroInfo (IdObject, Id, Dlina, Diam) VALUES (?1, 9500, 120, 200), (?1, 9501, 85, 100)"),
                 o);
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO PotrInfo (IdObject, Id, AbonNumber, Category, People, KoefZ) VALUES (?, 9502, 'В-103', 2, 40, 30)"), o);
+        // The colouring data the other water pipes and the houses have: their owner, year, purpose.
+        db.Exec(QStringLiteral("UPDATE UchHydroInfo SET (IdPrin, God) = (SELECT h.IdPrin, h.God FROM UchHydroInfo h WHERE h.IdObject = ?1 "
+                               "AND h.Id NOT IN (9500, 9501) AND h.IdPrin IS NOT NULL ORDER BY h.Id LIMIT 1) WHERE IdObject = ?1 AND Id IN (9500, 9501)"),
+                o);
+        db.Exec(QStringLiteral("UPDATE PotrInfo SET (IdPrin, IdNazn) = (SELECT p.IdPrin, p.IdNazn FROM PotrInfo p JOIN Schem s ON s.IdObject = "
+                               "p.IdObject AND s.Id = p.Id WHERE p.IdObject = ?1 AND s.Cod = 'Жилой дом ул. Северная, 1') WHERE IdObject = ?1 AND Id = 9502"),
+                o);
         db.Exec(QStringLiteral("INSERT OR REPLACE INTO HVS_Source (IdObject, Id, Cod, Rashod) VALUES (?, 9502, 'HVS_9502', 2.5)"), o);
         db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = MAX(LastId, 9502) WHERE IdObject = ?"), o);
     }

@@ -10,7 +10,8 @@ namespace {
 struct DeclaredElemTable
 {
     QString name, column, parent, kind;
-    int depth = 0; // of the parent chain
+    QString derived; // rows (alias src) another table's trigger makes: a copy leaves them to it
+    int depth = 0;   // of the parent chain
 };
 
 QString Ident(const QString &name)
@@ -22,10 +23,10 @@ QString Ident(const QString &name)
 QList<DeclaredElemTable> DeclaredElemTables(SqlDb &db)
 {
     QList<DeclaredElemTable> tables;
-    SqlQuery q(db, QStringLiteral("SELECT e.Name, e.ElemColumn, e.Parent, e.Kind FROM ElemTables e "
+    SqlQuery q(db, QStringLiteral("SELECT e.Name, e.ElemColumn, e.Parent, e.Kind, e.Derived FROM ElemTables e "
                                   "JOIN sqlite_master m ON m.type = 'table' AND m.name = e.Name COLLATE NOCASE ORDER BY e.Name"));
     while (q.Next())
-        tables.append({q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toString()});
+        tables.append({q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toString(), q.Value(4).toString()});
     for (DeclaredElemTable &t : tables) {
         QString p = t.parent;
         while (!p.isEmpty()) {
@@ -114,7 +115,9 @@ void CopyElementRows(SqlDb &db, const ElemRowsCopy &c)
         if (!c.kinds.isEmpty() && !c.kinds.contains(t.kind, Qt::CaseInsensitive))
             continue;
         const TableShape shape = TableShapeOf(db, t);
-        const QString kept = c.all ? QString() : QStringLiteral(" AND ") + KeptRows(tables, t, c.from, QStringLiteral("src"));
+        QString kept = c.all ? QString() : QStringLiteral(" AND ") + KeptRows(tables, t, c.from, QStringLiteral("src"));
+        if (!t.derived.isEmpty())
+            kept += QStringLiteral(" AND NOT (%1)").arg(t.derived);
         const QString tab = Ident(t.name);
         // With new ids the table's own key is numbered on in the target (old to new kept for the
         // tables below it).

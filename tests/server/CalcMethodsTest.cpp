@@ -370,8 +370,12 @@ TEST_F(CalcMethod, DataCheckOfTheOtherKindsFindsLengthsDiametersSlopesAndTheSour
     EXPECT_EQ(check("ЭС-1", 6, 5), QStringList());
     srv.Exec(QStringLiteral("UPDATE UchHydroInfo SET Diam = 0 WHERE IdObject = 1"));
     srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1 AND IdNetwork = 3"));
-    EXPECT_EQ(check("РЧВ-1", 3, 2), (QStringList{QStringLiteral("74:Для источника не задан напор"), QStringLiteral("22:Не задан диаметр участка"),
-                                                 QStringLiteral("22:Не задан диаметр участка")}));
+    // The source's head, then each water pipe the reservoir feeds (every one of the demo).
+    QStringList water{QStringLiteral("74:Для источника не задан напор")};
+    for (int k = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt(); k > 0; --k)
+        water << QStringLiteral("22:Не задан диаметр участка");
+    EXPECT_GE(water.size(), 3);
+    EXPECT_EQ(check("РЧВ-1", 3, 2), water);
     srv.Exec(QStringLiteral("UPDATE UchDrainInfo SET Uklon = NULL WHERE IdObject = 1 AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 23)"));
     EXPECT_EQ(check("ОС-1", 4, 3), QStringList{QStringLiteral("23:Не задан уклон участка")});
     srv.Exec(QStringLiteral("DELETE FROM EL_ISTInfo WHERE IdObject = 1"));

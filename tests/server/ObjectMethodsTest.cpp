@@ -547,7 +547,8 @@ QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t
         static const QMap<QString, QStringList> refs{{QStringLiteral("ElemsSchemsLines"), {QStringLiteral("Nusel"), QStringLiteral("Kusel")}},
                                                      {QStringLiteral("ElemsSchemsOnLine"), {QStringLiteral("IdPipe")}},
                                                      {QStringLiteral("ElemsSchemsState"), {QStringLiteral("LinkId")}},
-                                                     {QStringLiteral("ElemsSchemsContent"), {QStringLiteral("IdLayer"), QStringLiteral("Vid"), QStringLiteral("XY")}}};
+                                                     {QStringLiteral("ElemsSchemsContent"), {QStringLiteral("IdLayer"), QStringLiteral("Vid"), QStringLiteral("XY")}},
+                                                     {QStringLiteral("Avarii"), {QStringLiteral("IdDam")}}};
         left << refs.value(t.name);
     }
     QStringList cols;
@@ -660,6 +661,11 @@ TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
             while (q.Next())
                 copied << q.Value(0).toInt();
             ASSERT_FALSE(copied.isEmpty());
+            // A network's own schemes (of no element) go with the network: their rows as well.
+            SqlQuery own(db, QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = ? AND IdElem <= 0 ORDER BY IdElem"));
+            own.BindAll({id});
+            while (own.Next())
+                copied << own.Value(0).toInt();
             const QList<ElemTable> tables = ElementTables(db);
             for (const ElemTable &t : tables) {
                 int rows = 0;
@@ -742,6 +748,10 @@ TEST(ElementCopy, TheCopyHoldsEveryRowOfItsSourceButTheKeys)
                     compared += copied && !rows.isEmpty();
                 }
                 EXPECT_GT(compared, 10);
+                // A damage's accident row names the damage of its own pipe: the copy's, the copy's.
+                const QString ofDamage = QStringLiteral("SELECT COUNT(*) FROM Avarii a WHERE a.IdObject = 1 AND a.IdUch = ? AND EXISTS "
+                                                        "(SELECT 1 FROM UchDam d WHERE d.IdObject = 1 AND d.Id = a.IdDam AND d.IdPipe = a.IdUch)");
+                EXPECT_EQ(db.Scalar(ofDamage, {copy}).toInt(), db.Scalar(ofDamage, {source}).toInt());
             });
         }
 }
