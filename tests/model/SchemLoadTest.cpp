@@ -273,7 +273,11 @@ TEST_F(SchemLoadOneWorker, ASecondLoadAfterClearingLeavesNoMoreHeapInUseThanTheF
     const qint64 third = std::min(afterLoad(), afterLoad());
     // A load of 20,000 elements takes tens of MB: what a load leaves behind would show here, well
     // above the noise of buffers that happen to be held at the moment of counting.
+    // A cache filled once, late (the page cache of a database connection serving its first
+    // load, up to 2 MB), may fall between any two counts; what every load keeps grows in both
+    // intervals.
     constexpr qint64 kNoise = 2 * 1024 * 1024;
-    EXPECT_LT(second - first, kNoise) << "kB kept by the second and third loads: " << (second - first) / 1024;
-    EXPECT_LT(third - first, kNoise) << "kB kept by the fourth and fifth loads: " << (third - first) / 1024;
+    EXPECT_LT(std::min(second - first, third - second), kNoise / 2)
+        << "kB kept by the second and third loads: " << (second - first) / 1024 << ", by the fourth and fifth: " << (third - second) / 1024;
+    EXPECT_LT(third - first, 2 * kNoise) << "kB kept by the second to fifth loads: " << (third - first) / 1024;
 }
