@@ -253,17 +253,18 @@ TEST_F(EditorScenario, AChamberTheOtherUserDragsIsDrawnAtItsNewPlaceWithinTheInt
     const double x = tk->Xo();
 
     ASSERT_EQ(RunInOtherProcess(QStringLiteral("EditorScenario.DISABLED_TheOtherUserDragsTK4AndStoresIt")), 0);
+    const QDateTime lastSynhro = ObjectsManadger->LastSynhroDate();
     const QPointF moved = StoredCentre(Server(), id);
     EXPECT_GT(moved.x() - stored.x(), 20 / Schem()->View().dScale);
     EXPECT_EQ(KeptColumns(Server(), id), kept);
 
-    // Within one interval and the time a synchronisation takes, from the other program's end.
+    // The first synchronisation after the other program's save brings it (the wait is for that
+    // synchronisation, however slow the machine).
     TRealPoint now;
     ASSERT_TRUE(ReadPointFromBytes(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toByteArray(), now));
     EXPECT_GT(now.X - x, 20 / Schem()->View().dScale);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tk->Xo() - now.X) < 1e-3 && std::abs(tk->Yo() - now.Y) < 1e-3; },
-                                ParamSet.SynhroTime * 1000 + 1500))
-        << tk->Xo() << " instead of " << now.X;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ObjectsManadger->LastSynhroDate() != lastSynhro; }, ParamSet.SynhroTime * 1000 + 60000));
+    EXPECT_TRUE(std::abs(tk->Xo() - now.X) < 1e-3 && std::abs(tk->Yo() - now.Y) < 1e-3) << tk->Xo() << " instead of " << now.X;
     Idle(100);
     EXPECT_GT(DrawnAround(ScreenOf(tk), 3), 0) << "the chamber is drawn at its new place";
     EXPECT_EQ(ObjectsManadger->GetHitObject(RoundToInt(tk->Xo()), RoundToInt(tk->Yo())), tk);

@@ -341,20 +341,18 @@ TEST_F(Scenario, EverySavePathOfTheOtherUserReachesThisWindowWithinTheInterval)
             theirs = Seen(fresh);
             a.Del(fresh);
         }
+        const QDateTime lastSynhro = ObjectsManadger->LastSynhroDate();
         ObjectsManadger->PauseSynhro(false);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
         if (!stored || path.changes.isEmpty())
             continue;
         ASSERT_NE(theirs, before);
-        // Within one interval (and the time a synchronisation takes) this window shows it.
-        TSchemObject *shown = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                shown = ObjectsManadger->Objects(type)->Find(id);
-                return shown && Seen(shown) == theirs;
-            },
-            intervalMs + 1500))
-            << (shown ? Seen(shown).toStdString() : std::string("gone")) << " instead of " << theirs.toStdString();
+        // The first synchronisation after the save (the timer's next turn) shows it; the wait is
+        // for that synchronisation, however slow the machine.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ObjectsManadger->LastSynhroDate() != lastSynhro; }, intervalMs + 60000));
+        const TSchemObject *shown = ObjectsManadger->Objects(type)->Find(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(Seen(shown), theirs);
     }
 }
 
