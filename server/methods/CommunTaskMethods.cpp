@@ -478,7 +478,11 @@ void SeedDemoDamage(SqlDb &db, int idObject)
     const int water = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, vk1}).toInt();
     if (reservoir > 0 && vk1 > 0 && vk3 > 0) {
         // The reservoir feeds the water network at ВК-1; a house beyond ВК-3 takes its water.
-        const TRealPoint r = centre(reservoir), a = centre(vk1), b = centre(vk3), h{b.X + 60, b.Y + 60};
+        // The pipe leaves the reservoir's outline at its right side, not its middle: a click on
+        // the reservoir stays the reservoir's.
+        const TRealPoint a = centre(vk1), b = centre(vk3), h{b.X + 60, b.Y + 60};
+        const TRealPoint r{db.Scalar(QStringLiteral("SELECT XMax FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, reservoir}).toDouble(),
+                           centre(reservoir).Y};
         ElementRowWriter w(db, idObject);
         const auto row = [&](int id, int tip, ElementRowWriter::Geometry g, const char *cod, QVector<TRealPoint> pts) {
             ElementRowWriter::Row x;

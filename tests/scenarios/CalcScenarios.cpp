@@ -207,7 +207,9 @@ TEST_F(NetCalcScenario, WaterSupplyCalculationWithTheHourlyCoefficientAndHydrant
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "python3 is not installed";
     const QJsonObject r = Recompute("water", call[2].toInt(), call[3]);
-    EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+    // every water pipe of the demo is fed from the reservoir
+    EXPECT_EQ(r["elements"].toInt(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt())
+        << QJsonDocument(r).toJson().toStdString();
     EXPECT_EQ(r["missing"].toInt(), 0);
     EXPECT_LT(r["flow"].toDouble(), 1e-3);
     EXPECT_LT(r["head"].toDouble(), 1e-3);
@@ -356,8 +358,10 @@ TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
             EXPECT_NEAR(r["ikz_stored"].toDouble() / r["ikz"].toDouble(), 1, 1e-6) << QJsonDocument(r).toJson().toStdString();
         }
     }
-    // Without a wire brand the server fails and the user reads why.
+    // Without a wire brand (the lines' own taken away, no default) the server fails and the user
+    // reads why.
     {
+        Server().Exec(QStringLiteral("UPDATE EL_AirLineInfo SET IdMarka = NULL WHERE IdObject = 1"));
         ModalDriver drive(answer(QStringLiteral("Не задано")));
         ASSERT_TRUE(ClickRibbon(QStringLiteral("Расчет"), QStringLiteral("Поверочный")));
         WaitForEnd(source->GetCaption());

@@ -472,7 +472,7 @@ TEST_F(ViewModeScenario, WaterLossesAndDrainageVelocitiesOnTheirNetworks)
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Удельные гидравлические потери")));
     const QVector<TSchemObject *> water = pipesOf(obHVSTruba);
-    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt());
+    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22 AND Id < ?"), {kTaskPipes}).toInt());
     EXPECT_EQ(water[0]->ColBgnd(), RGBColor(255, 0, 0)) << "10 mm/m";
     EXPECT_EQ(water[1]->ColBgnd(), RGBColor(129, 175, 205)) << "4 mm/m";
     EXPECT_EQ(UchModes, TViewsTypesSet{uHydroPoteri});
@@ -514,7 +514,7 @@ TEST_F(ViewModeScenario, WaterAndDrainageFlowDirectionAndClosedSectionsFromTheir
     ASSERT_EQ(ObjectsManadger->ActiveNetwork.Base, 2);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Направление потока")));
     QVector<QPair<int, int>> water = directions(obHVSTruba);
-    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22")).toInt());
+    ASSERT_EQ(water.size(), Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 22 AND Id < ?"), {kTaskPipes}).toInt());
     EXPECT_EQ(water[0].second, 1);
     EXPECT_EQ(water[1].second, -1);
     EXPECT_TRUE(UchModes.Contains(uStream));

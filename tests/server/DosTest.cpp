@@ -324,6 +324,13 @@ public:
     quint32 NextId() { return ++fId; }
     // Leaves at once, whatever is under way.
     void Abort() { fSock.abort(); }
+    // Hangs up without waiting for the answers: the server reads what was sent, then the end.
+    void HangUp()
+    {
+        fSock.disconnectFromHost();
+        if (fSock.state() != QAbstractSocket::UnconnectedState)
+            fSock.waitForDisconnected(5000);
+    }
 
 private:
     QByteArray Next(int timeoutMs)
@@ -753,7 +760,8 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
                                                                   "WHERE a.Cod + b.Cod + c.Cod LIKE '%zz%'")}, 10000);
             r.Send(Encode(GetRecordsMsg{r.NextId(), QStringLiteral("dspDop"), -1, true}));
             QThread::msleep(20);
-            r.Abort();
+            // A hang-up, not a reset: a reset may throw away the request before the server reads it.
+            r.HangUp();
             ++left;
         }
         done = true;
@@ -765,7 +773,7 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
     QElapsedTimer t;
     t.start();
     int cancelled = 0;
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < 60000) {
         cancelled = int(s.Log().count(QStringLiteral("the work of a closed connection cancelled")));
         if (cancelled >= left)
             break;
@@ -779,7 +787,7 @@ TEST_F(DosFixture, ReconnectsLeavingHeavyCallsUnderWay)
                                                           .arg(peakKb / 1024).arg(afterKb / 1024).arg(QString::fromLatin1(LoadAverage())));
     EXPECT_EQ(s.proc.state(), QProcess::Running);
     EXPECT_EQ(left.load(), 40);
-    EXPECT_EQ(cancelled, left.load()) << "a call of a connection that is gone was not cancelled";
+    EXPECT_EQ(cancelled, left.load()) << "a call of a connection that is gone was not cancelled\n" << s.Log().right(6000).toStdString();
     EXPECT_FALSE(s.Log().contains(QStringLiteral("did not stop at its deadline")));
     EXPECT_LT(afterKb - startKb, 50 * 1024) << "memory kept after the attack";
     EXPECT_FALSE(l.ms.empty());

@@ -1,6 +1,7 @@
 #pragma once
 // The vlserver program run as its own process over a settings file in a temporary folder.
 #include "ServerTestKit.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -119,6 +120,8 @@ struct ServerProcess
     }
     QString Log()
     {
+        // The pipe is read by the process's notifier: let it run so the latest lines count.
+        QCoreApplication::processEvents();
         err += QString::fromUtf8(proc.readAllStandardError());
         return err;
     }
