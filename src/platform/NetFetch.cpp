@@ -24,7 +24,7 @@ struct TJob
     TNetRequest Req;
     TNetDone Done;
     QPointer<QNetworkReply> Reply;
-    QTimer *Timer = nullptr;
+    QPointer<QTimer> Timer;
     bool TimedOut = false;
     bool Canceled = false;
 };
@@ -112,6 +112,12 @@ private:
             return;
         std::unique_ptr<TJob> job = std::move(it->second);
         fRunning.erase(it);
+        // The deadline dies with the job: the reply (and the timer, its child) is only deleted
+        // later, and a nested event loop of the callback must not fire it on a freed job.
+        if (job->Timer) {
+            job->Timer->stop();
+            QObject::disconnect(job->Timer, nullptr, nullptr, nullptr);
+        }
         QNetworkReply *reply = job->Reply;
         TNetReply r;
         if (reply) {
