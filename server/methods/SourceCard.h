@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class MethodContext;
+class MethodRegistry;
 class SqlDb;
 
 // IstokNetworkParams(IdIstok, IdNetwork, 0, Mode) for the network list of a source card:
@@ -14,3 +15,8 @@ class SqlDb;
 bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result);
 // The demo boiler house's card row and the network it feeds.
 void SeedDemoSourceCard(SqlDb &db, int idObject);
+// IstOborud(IdObject, IdIstok, Id, Mode): the source's equipment, mode = kind base (0 boilers,
+// 10 rooms, 20 tanks, 30 fuel storage tanks, 40 fuel-oil pipelines) + operation: 0 the list into
+// dspSpisok, 1 the row Id, 2 a new row (its Id set by the server), both changeable with
+// "Kot_Dat_Kotlu" at Edit level in the source's contour, 3 deletes the row Id (the same right).
+void RegisterSourceCardMethods(MethodRegistry &r);

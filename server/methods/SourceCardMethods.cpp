@@ -1,14 +1,31 @@
-// The network list of the heat source card and its demo data.
+// The network list and the equipment of the heat source card, and its demo data.
 #include "SourceCard.h"
 #include "Access.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
+#include <iterator>
 
 namespace {
 
 enum : int { snList = 0, snCreate = 1, snDelete = 3 };
+
+// The equipment kinds: table and columns besides the keys, by mode base / 10.
+struct OborKind
+{
+    const char *table;
+    const char *columns;
+};
+const OborKind kOborKinds[] = {
+    {"IstOborKotel", "ZavNum,Marka,StanNum,Tip,RegNum,IdToplivo,ForsTip,ProduvType,DataIzg,DataNVO,DataGI,RDo12_O,RDo12_N,RPosle12_O,"
+                     "RPosle12_N,Q5,Proizv,DataRem,RemInfo"},
+    {"IstOborRoom", "Name,WithPerson,Temp,Vol"},
+    {"IstOborBak", "Name,q,F,Tg"},
+    {"IstOborTankStor", "Name,Tip,IdToplivo,F,V,K"},
+    {"IstOborMazProv", "Name,Prokladka,L,D,q"},
+};
+enum : int { obList = 0, obRead = 1, obNew = 2, obDelete = 3 };
 
 // The contour of a source (heat source or substation) of the object; refused when there is none.
 int SourceKontur(MethodContext &c, int idObject, int idIstok)
@@ -37,7 +54,62 @@ int ChangeSourceNetwork(MethodContext &c, int idObject, bool create)
     return db.Changes();
 }
 
+// The equipment row of a kind, changeable with the equipment key in the source's contour.
+void PositionOborRow(MethodContext &c, const OborKind &k, int idObject, int idIstok, int id, int kontur)
+{
+    const QString table = QString::fromLatin1(k.table), columns = QString::fromLatin1(k.columns);
+    c.Position(kSpisok,
+               QStringLiteral("SELECT IdObject, Id, IdIstok, %1 FROM %2 WHERE IdObject = ? AND IdIstok = ? AND Id = ?").arg(columns, table),
+               {idObject, idIstok, id},
+               ProviderAccess::Table(table)
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update(columns.split(QLatin1Char(',')))
+                   .NeedKey("Kot_Dat_Kotlu", kontur));
+}
+
+QVariant IstOborud(MethodContext &c)
+{
+    c.Need(4);
+    const int idObject = c.Int(0), idIstok = c.Int(1), id = c.Int(2), mode = c.Int(3);
+    const int kind = mode / 10, op = mode % 10;
+    if (mode < 0 || kind >= int(std::size(kOborKinds)) || op > obDelete)
+        throw MethodError(QStringLiteral("Неизвестный режим оборудования источника: %1").arg(mode));
+    const OborKind &k = kOborKinds[kind];
+    const QString table = QString::fromLatin1(k.table);
+    SqlDb &db = c.Db();
+    if (op == obList) {
+        c.Position(kSpisok,
+                   QStringLiteral("SELECT Id, %1 FROM %2 WHERE IdObject = ? AND IdIstok = ? ORDER BY Id").arg(QString::fromLatin1(k.columns), table),
+                   {idObject, idIstok});
+        return QVariant();
+    }
+    const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 71"), {idObject, idIstok});
+    if (!kontur.isValid())
+        throw MethodError(QStringLiteral("Источник %1 не найден").arg(idIstok));
+    if (op != obRead && rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Kotlu"), kontur.toInt()) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять оборудование источника"));
+    switch (op) {
+    case obRead:
+        PositionOborRow(c, k, idObject, idIstok, id, kontur.toInt());
+        return QVariant();
+    case obNew: {
+        const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM %1 WHERE IdObject = ?").arg(table), {idObject}).toInt();
+        db.Exec(QStringLiteral("INSERT INTO %1 (IdObject, Id, IdIstok) VALUES (?, ?, ?)").arg(table), {idObject, next, idIstok});
+        PositionOborRow(c, k, idObject, idIstok, next, kontur.toInt());
+        return next;
+    }
+    default:
+        db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ? AND IdIstok = ? AND Id = ?").arg(table), {idObject, idIstok, id});
+        return db.Changes();
+    }
+}
+
 } // namespace
+
+void RegisterSourceCardMethods(MethodRegistry &r)
+{
+    r.Add(QStringLiteral("IstOborud"), MethodAccess::Object(0), IstOborud);
+}
 
 bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
 {
@@ -70,6 +142,19 @@ void SeedDemoSourceCard(SqlDb &db, int idObject)
                            "Phone = '8 (800) 100-20-30', DopInfo = 'Три водогрейных котла' "
                            "WHERE IdObject = ? AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = 71 AND Cod = 'Котельная №1')"),
             {idObject, idObject});
+    // One piece of every equipment kind.
+    const QString source = QStringLiteral("(SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 71 AND Cod = 'Котельная №1')");
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborKotel (IdObject, Id, IdIstok, ZavNum, Marka, StanNum, Tip, RegNum, IdToplivo, ForsTip, "
+                           "ProduvType, DataIzg, RDo12_O, Q5, Proizv, DataRem) VALUES (?1, 1, %1, '7731', 'КВ-ГМ-10', '1', 1, 'Р-104', "
+                           "(SELECT MIN(Id) FROM Toplivo), 1, 0, '1998', 0.8, 1.5, 8.6, '2019')").arg(source), {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborRoom (IdObject, Id, IdIstok, Name, WithPerson, Temp, Vol) "
+                           "VALUES (?1, 1, %1, 'Котельный зал', 1, 16, 2400)").arg(source), {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborBak (IdObject, Id, IdIstok, Name, q, F, Tg) "
+                           "VALUES (?1, 1, %1, 'Бак-аккумулятор', 56, 120, 60)").arg(source), {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborTankStor (IdObject, Id, IdIstok, Name, Tip, IdToplivo, F, V, K) "
+                           "VALUES (?1, 1, %1, 'Резервуар мазута', 1, (SELECT MIN(Id) FROM Toplivo), 210, 400, 1.2)").arg(source), {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborMazProv (IdObject, Id, IdIstok, Name, Prokladka, L, D, q) "
+                           "VALUES (?1, 1, %1, 'Мазутопровод к котлам', 1, 85, 89, 0.045)").arg(source), {idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) "
                            "SELECT IdObject, Id, 1 FROM Schem WHERE IdObject = ? AND Tip = 71 AND Cod = 'Котельная №1'"),
             {idObject});

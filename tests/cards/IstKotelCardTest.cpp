@@ -5,6 +5,8 @@
 #include "CardKit.h"
 #include "../common/UserTalk.h"
 #include "cards/heat/IstKotel.h"
+#include "cards/heat/IstOborud.h"
+#include "platform/TreeGrid.h"
 #include "shell/CalcLinks.h"
 #include "shell/TempRezhim.h"
 #include <QComboBox>
@@ -20,7 +22,7 @@ protected:
         CardFixture::SetUp();
         fLinks = CalcLinks;
         fRezhim = TempRezhim;
-        LogCalls({{"IstokNetworkParams", 3}, {"ElemsSchems", 5}});
+        LogCalls({{"IstokNetworkParams", 3}, {"ElemsSchems", 5}, {"IstOborud", 3}});
     }
     void TearDown() override
     {
@@ -165,6 +167,124 @@ TEST_F(IstKotelCard, ARefusedSaveKeepsTheCardOpenAndTheFlagIsSentOnlyWhenChanged
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IdPrin FROM IstInfo WHERE IdObject = 1 AND Id = ?"), {source}).toInt(), prin);
     ASSERT_TRUE(card->SaveData());
     EXPECT_FALSE(Log().contains(QStringLiteral("ElemsSchems 20")));
+}
+
+TEST_F(IstKotelCard, EveryEquipmentKindIsListedReadMadeAndDeletedThroughItsModes)
+{
+    TIstKotelDatForm *card = Open();
+    TUserTalk talk;
+    const int source = ElemId("Котельная №1");
+    const QString tables[] = {QStringLiteral("IstOborKotel"), QStringLiteral("IstOborRoom"), QStringLiteral("IstOborBak"),
+                              QStringLiteral("IstOborTankStor"), QStringLiteral("IstOborMazProv")};
+    for (int kind = 0; kind < IstOborKinds().size(); ++kind) {
+        const TIstOborKind &k = IstOborKinds()[kind];
+        SCOPED_TRACE(k.Caption.toStdString());
+        auto mode = [&](int Op) { return QStringList{QStringLiteral("IstOborud %1").arg(k.Base + Op)}; };
+        card->FillOborud(kind);
+        EXPECT_EQ(Log(), mode(0));
+        ASSERT_EQ(card->OborGrids[kind]->TopCount(), 1) << "the demo's piece";
+        // A new one: made by the server at "Готово".
+        TIstOborudForm made(card, k);
+        made.IdIstok = source;
+        made.IdObject = 1;
+        made.FormShow();
+        EXPECT_TRUE(Log().isEmpty());
+        static_cast<QLineEdit *>(made.Controls.value(k.Fields[0].Field))->setText(QStringLiteral("7"));
+        made.OkBtnClick();
+        EXPECT_EQ(made.result(), QDialog::Accepted);
+        EXPECT_EQ(Log(), mode(2));
+        ASSERT_GT(made.Id, 0);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = 1 AND Id = ? AND IdIstok = ?").arg(k.Fields[0].Field, tables[kind]),
+                         {made.Id, source}).toString(),
+                  QStringLiteral("7"));
+        // Read and written again by its id.
+        TIstOborudForm edited(card, k);
+        edited.Id = made.Id;
+        edited.IdIstok = source;
+        edited.IdObject = 1;
+        edited.FormShow();
+        EXPECT_EQ(static_cast<QLineEdit *>(edited.Controls.value(k.Fields[0].Field))->text(), QStringLiteral("7"));
+        edited.OkBtnClick();
+        EXPECT_EQ(Log(), mode(1) + mode(1));
+        // Deleted after the question; "Нет" touches nothing.
+        card->FillOborud(kind);
+        Log();
+        TTreeGrid *grid = card->OborGrids[kind];
+        grid->SetFocusedNode(grid->FindById(made.Id));
+        talk.Answers = {false};
+        card->DelOborClick(kind);
+        EXPECT_TRUE(Log().isEmpty());
+        talk.Answers = {true};
+        card->DelOborClick(kind);
+        EXPECT_EQ(Log(), mode(3) + mode(0));
+        EXPECT_EQ(grid->TopCount(), 1);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IdObject = 1 AND Id = ?").arg(tables[kind]), {made.Id}).toInt(), 0);
+    }
+    EXPECT_EQ(talk.Questions.size(), 10);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(IstKotelCard, ABoilerWithoutATypeStoresMinusOneAndShowsAnEmptyCell)
+{
+    TIstKotelDatForm *card = Open();
+    TUserTalk talk;
+    TIstOborudForm made(card, IstOborKinds()[0]);
+    made.IdIstok = ElemId("Котельная №1");
+    made.IdObject = 1;
+    made.FormShow();
+    made.OkBtnClick();
+    ASSERT_EQ(made.result(), QDialog::Accepted);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Tip || ' ' || ForsTip || ' ' || ProduvType || ' ' || IdToplivo FROM IstOborKotel WHERE IdObject = 1 AND Id = ?"),
+                     {made.Id}).toString(),
+              QStringLiteral("-1 -1 0 0"));
+    card->FillOborud(0);
+    TTreeGrid *grid = card->OborGrids[0];
+    TTreeNode *row = grid->FindById(made.Id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(grid->Text(row, 2), QString());
+    EXPECT_EQ(grid->Text(grid->FindById(1), 2), QStringLiteral("водогрейный"));
+}
+
+TEST_F(IstKotelCard, AnUnknownFuelShowsNoChoiceAndAnUntouchedSaveKeepsIt)
+{
+    TIstKotelDatForm *card = Open();
+    TUserTalk talk;
+    srv.Exec(QStringLiteral("UPDATE IstOborTankStor SET IdToplivo = 999 WHERE IdObject = 1 AND Id = 1"));
+    TIstOborudForm tank(card, IstOborKinds()[3]);
+    tank.Id = 1;
+    tank.IdIstok = ElemId("Котельная №1");
+    tank.IdObject = 1;
+    tank.FormShow();
+    auto *fuel = static_cast<QComboBox *>(tank.Controls.value(QStringLiteral("IdToplivo")));
+    EXPECT_EQ(fuel->currentIndex(), -1);
+    EXPECT_EQ(fuel->itemText(0), QStringLiteral("Не задано"));
+    tank.OkBtnClick();
+    EXPECT_EQ(tank.result(), QDialog::Accepted);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IdToplivo FROM IstOborTankStor WHERE IdObject = 1 AND Id = 1")).toInt(), 999);
+}
+
+TEST_F(IstKotelCard, ANumberEditWithoutANumberIsNamedAndNothingIsWritten)
+{
+    TIstKotelDatForm *card = Open();
+    TUserTalk talk;
+    TIstOborudForm room(card, IstOborKinds()[1]);
+    room.Id = 1;
+    room.IdIstok = ElemId("Котельная №1");
+    room.IdObject = 1;
+    room.FormShow();
+    Log();
+    auto *temp = static_cast<QLineEdit *>(room.Controls.value(QStringLiteral("Temp")));
+    auto *name = static_cast<QLineEdit *>(room.Controls.value(QStringLiteral("Name")));
+    EXPECT_EQ(temp->text(), QStringLiteral("16"));
+    name->setText(QStringLiteral("Новое имя"));
+    temp->setText(QStringLiteral("1,2,3"));
+    room.OkBtnClick();
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Некорректное значение поля \"Требуемая температура в помещении, °С\"!")});
+    EXPECT_NE(room.result(), QDialog::Accepted);
+    EXPECT_TRUE(Log().isEmpty());
+    EXPECT_EQ(temp->text(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || ' ' || Temp FROM IstOborRoom WHERE IdObject = 1 AND Id = 1")).toString(),
+              QStringLiteral("Котельный зал 16.0"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The heat source's card as a user meets it from "Инфо": its stored data shown, a fed network
 // type added after the question (and kept as it was after "Нет"), a value changed and only that
-// value stored; the viewer's read-only card.
+// value stored; a boiler added on the equipment page; the viewer's read-only card.
 #include "ScenarioKit.h"
 #include "cards/heat/IstKotel.h"
+#include "platform/TreeGrid.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -112,10 +115,66 @@ TEST_F(Scenario, TheViewerSeesTheBoilerHouseCardReadOnly)
     EXPECT_FALSE(card->NetworksGB->isEnabled());
     EXPECT_FALSE(card->PrinCBox->isEnabled());
     EXPECT_TRUE(card->SchemInRaschetCB->isHidden());
+    for (QWidget *panel : card->OborPanels)
+        EXPECT_TRUE(panel->isHidden());
     // The shown network list is the stored one; "Готово" writes nothing and closes.
     EXPECT_EQ(card->NetworksCheckLB->item(0)->checkState(), Qt::Checked);
     const QString before = Server().Scalar(QStringLiteral("SELECT group_concat(COALESCE(MaxNagr, '') || TrubaMat) FROM IstInfo")).toString();
     QTest::mouseClick(card->OkBtn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ObjectsManadger->PassportsCount(), 0, 10000);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT group_concat(COALESCE(MaxNagr, '') || TrubaMat) FROM IstInfo")).toString(), before);
+}
+
+TEST_F(Scenario, AddABoilerOnTheBoilerHousesEquipmentPage)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TIstKotelDatForm *card = OpenSourceCard(*this);
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    // "Оборудование", then "Котлы".
+    QTabBar *pages = card->PageControl->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(card->PageControl->indexOf(card->OborudTS)).center());
+    QTabBar *kinds = card->OborudPC->tabBar();
+    QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+    ASSERT_EQ(card->OborudPC->tabText(1), QStringLiteral("Котлы"));
+    TTreeGrid *boilers = card->OborGrids[0];
+    ASSERT_TRUE(boilers->isVisible());
+    ASSERT_EQ(boilers->TopCount(), 1);
+    EXPECT_EQ(boilers->Text(boilers->TopNode(0), 1), QStringLiteral("КВ-ГМ-10"));
+    QPushButton *add = nullptr;
+    for (QPushButton *b : card->OborPanels[0]->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Новый"))
+            add = b;
+    ASSERT_NE(add, nullptr);
+    QString title;
+    ModalDriver driver([&title](QWidget *w) {
+        title = w->windowTitle();
+        auto *marka = w->findChild<QLineEdit *>(QStringLiteral("MarkaEdit"));
+        auto *tip = w->findChild<QComboBox *>(QStringLiteral("TipCBox"));
+        auto *q = w->findChild<QLineEdit *>(QStringLiteral("Q_paspEdit"));
+        if (!marka || !tip || !q)
+            return;
+        marka->setFocus();
+        QTest::keyClicks(marka, QStringLiteral("KVGM-20"));
+        tip->setFocus();
+        QTest::keyClick(tip, Qt::Key_Down);
+        q->setFocus();
+        q->selectAll();
+        QTest::keyClicks(q, QLocale().toString(17.5));
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Готово"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Котел"));
+    EXPECT_FALSE(driver.timedOut);
+    ASSERT_EQ(boilers->TopCount(), 2);
+    EXPECT_EQ(boilers->Text(boilers->TopNode(1), 1), QStringLiteral("KVGM-20"));
+    EXPECT_EQ(boilers->Text(boilers->TopNode(1), 2), QStringLiteral("не задано"));
+    const int source = card->Id();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Marka || ' ' || Tip || ' ' || Proizv FROM IstOborKotel WHERE IdObject = 1 AND IdIstok = ? "
+                                             "ORDER BY Id DESC LIMIT 1"),
+                              {source}).toString(),
+              QStringLiteral("KVGM-20 0 17.5"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    card->close();
 }

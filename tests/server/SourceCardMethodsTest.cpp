@@ -109,4 +109,39 @@ TEST_F(SourceCardMethods, TheInternalSchemeFlagIsReadByAllAndStoredByAnEditor)
     EXPECT_EQ(flag(*admin), 0);
 }
 
+TEST_F(SourceCardMethods, TheViewerReadsTheEquipmentAndChangesNothing)
+{
+    auto admin = Admin(srv);
+    auto viewer = Viewer(srv);
+    for (int base : {0, 10, 20, 30, 40}) {
+        SCOPED_TRACE(base);
+        viewer->dm.cdsSpisok.Close();
+        ASSERT_FALSE(viewer->Call(QStringLiteral("IstOborud"), {1, source, 0, base}).fault);
+        viewer->dm.cdsSpisok.Open();
+        EXPECT_EQ(viewer->dm.cdsSpisok.RecordCount(), 1);
+        viewer->dm.cdsSpisok.Close();
+        for (int op : {2, 3}) {
+            const auto o = viewer->Call(QStringLiteral("IstOborud"), {1, source, 1, base + op});
+            EXPECT_TRUE(o.fault);
+            EXPECT_TRUE(o.text.startsWith(QStringLiteral("Отказано в доступе"))) << o.text.toStdString();
+        }
+        // The row read by the viewer refuses its changes.
+        ASSERT_FALSE(viewer->Call(QStringLiteral("IstOborud"), {1, source, 1, base + 1}).fault);
+        TClientDataSet &row = viewer->dm.cdsSpisok;
+        row.Open();
+        ASSERT_EQ(row.RecordCount(), 1);
+        row.Edit();
+        row.FieldByName(base == 0 ? "ZavNum" : "Name").SetAsString(QStringLiteral("x"));
+        row.Post();
+        EXPECT_GT(row.ApplyUpdates(-1), 0);
+        row.Close();
+    }
+    // Unknown modes, another element's equipment made: refused.
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstOborud"), {1, source, 0, 50}).fault);
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstOborud"), {1, source, 0, 4}).fault);
+    const int tk = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt();
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstOborud"), {1, tk, 0, 2}).fault);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstOborKotel")).toInt(), 1);
+}
+
 } // namespace

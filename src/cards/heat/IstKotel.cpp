@@ -1,4 +1,6 @@
 #include "cards/heat/IstKotel.h"
+#include "cards/heat/IstOborud.h"
+#include "platform/TreeGrid.h"
 #include "model/SchemObjects.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -163,7 +165,45 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     SchemInRaschetCB->setObjectName(QStringLiteral("SchemInRaschetCB"));
     SchemInRaschetCB->setToolTip(QStringLiteral("Учитывать схему камеры в расчетах"));
     oborud->addWidget(SchemInRaschetCB);
-    auto *oborudPC = new QTabWidget(OborudTS);
+    auto *oborudPC = OborudPC = new QTabWidget(OborudTS);
+    OborGrids.resize(IstOborKinds().size());
+    OborPanels.resize(IstOborKinds().size());
+    for (int kind : {1, 0, 2, 3, 4}) {
+        const TIstOborKind &k = IstOborKinds()[kind];
+        auto *page = new QWidget(oborudPC);
+        auto *v = new QVBoxLayout(page);
+        auto *grid = OborGrids[kind] = new TTreeGrid(page);
+        grid->setObjectName(k.Grid);
+        grid->SetSelectionColor(QColor(159, 255, 215));
+        QVector<TGridColumn> columns;
+        for (const TOborColumn &c : k.Columns)
+            columns.append({c.Caption, 110, TGridColumnType::Text,
+                            (c.Kind == TOborColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, false});
+        grid->SetColumns(columns);
+        v->addWidget(grid, 1);
+        auto *panel = OborPanels[kind] = new QWidget(page);
+        auto *h = new QHBoxLayout(panel);
+        h->setContentsMargins(0, 0, 0, 0);
+        const char *const buttons[][2] = {{"Новый", "Добавить новую запись"}, {"Редактировать", "Редактировать текущую запись"},
+                                          {"Удалить", "Удалить текущую запись"}};
+        for (int b = 0; b < 3; ++b) {
+            auto *btn = new QPushButton(QString::fromUtf8(buttons[b][0]), panel);
+            btn->setToolTip(QString::fromUtf8(buttons[b][1]));
+            btn->setAutoDefault(false);
+            h->addWidget(btn);
+            connect(btn, &QPushButton::clicked, this, [this, kind, b] {
+                if (b == 0)
+                    NewOborClick(kind);
+                else if (b == 1)
+                    EditOborClick(kind);
+                else
+                    DelOborClick(kind);
+            });
+        }
+        h->addStretch();
+        v->addWidget(panel);
+        oborudPC->addTab(page, k.Page);
+    }
     auto *other = new QWidget(oborudPC);
     auto *otherLayout = new QVBoxLayout(other);
     auto *gas = new QGroupBox(QStringLiteral(" Газовое "), other);
@@ -243,6 +283,79 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     memo(DBMemo1, "DBMemo1", "DopInfo", "Дополнительная информация");
     PageControl->insertTab(2, DopInfoTS, QStringLiteral("Доп. информация"));
     PageControl->setCurrentWidget(MainPage);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == OborudTS)
+            OborudTSShow();
+    });
+}
+
+void TIstKotelDatForm::OborudTSShow()
+{
+    try {
+        for (int kind = 0; kind < OborGrids.size(); ++kind)
+            FillOborud(kind);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+}
+
+void TIstKotelDatForm::FillOborud(int Kind)
+{
+    const TIstOborKind &k = IstOborKinds()[Kind];
+    TTreeGrid *grid = OborGrids[Kind];
+    TClientDataSet &ds = DM->cdsSpisok;
+    grid->BeginUpdate();
+    struct TEnd
+    {
+        TTreeGrid *g;
+        ~TEnd() { g->EndUpdate(); }
+    } end{grid};
+    grid->Clear();
+    ds.Close();
+    DM->AppServer(QStringLiteral("IstOborud"), {IdObject, fId, 0, k.Base});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TTreeNode *node = grid->AddChild(nullptr, ds.FieldByName("Id").AsInteger());
+        for (int c = 0; c < k.Columns.size(); ++c) {
+            const TField &f = ds.FieldByName(k.Columns[c].Field);
+            grid->SetValue(node, c, OborCellText(k.Columns[c], f.IsNull() ? QVariant() : f.Value()));
+        }
+    }
+}
+
+void TIstKotelDatForm::NewOborClick(int Kind)
+{
+    OpenOborDialog(Kind, 0);
+}
+
+void TIstKotelDatForm::EditOborClick(int Kind)
+{
+    if (TTreeNode *row = OborGrids[Kind]->FocusedNode())
+        OpenOborDialog(Kind, row->Id);
+}
+
+void TIstKotelDatForm::OpenOborDialog(int Kind, int Id)
+{
+    TIstOborudForm dialog(this, IstOborKinds()[Kind]);
+    dialog.Id = Id;
+    dialog.IdIstok = fId;
+    dialog.IdObject = IdObject;
+    if (dialog.exec() == QDialog::Accepted)
+        OborudTSShow();
+}
+
+void TIstKotelDatForm::DelOborClick(int Kind)
+{
+    TTreeNode *row = OborGrids[Kind]->FocusedNode();
+    if (!row || !ShowRequest(QStringLiteral("Удаление текущей записи. Продолжить?")))
+        return;
+    try {
+        DM->AppServer(QStringLiteral("IstOborud"), {IdObject, fId, row->Id, IstOborKinds()[Kind].Base + 3});
+        FillOborud(Kind);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
 }
 
 QString TIstKotelDatForm::ApplyTextOf(TCardData Data) const
@@ -436,4 +549,6 @@ void TIstKotelDatForm::ApplyAccessOwn()
     SchemInRaschetCB->setVisible(kotlu >= 2);
     ElemSchemBtn->setEnabled(kotlu > 0);
     SetAccess({DBEdit39, DBEdit40, DBEdit41, DBEdit42, DBEdit43, DBEdit44}, kotlu);
+    for (QWidget *panel : OborPanels)
+        panel->setVisible(kotlu >= 2);
 }

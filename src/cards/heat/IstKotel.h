@@ -9,6 +9,7 @@
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
+class TTreeGrid;
 
 class TIstKotelDatForm : public TElemCardForm
 {
@@ -33,6 +34,14 @@ public:
     // The owner and chief lists with "Не указано" first; Wanted not found (0 too): no choice.
     void FillPrinList(int Wanted);
     void FillOtvetList(int Wanted);
+    // The equipment of a kind (index into IstOborKinds()): the grid refilled from the server;
+    // "Новый" and "Редактировать" (a focused row) open the kind's dialog and refill after OK;
+    // "Удалить" (a focused row) asks first. The page "Оборудование" refills all five when shown.
+    void FillOborud(int Kind);
+    void OborudTSShow();
+    void NewOborClick(int Kind);
+    void EditOborClick(int Kind);
+    void DelOborClick(int Kind);
 
     QLineEdit *DBEdit1, *DBEdit29, *DBEdit30, *DBEdit2, *DBEdit15, *DBEdit16, *DBEdit17, *DBEdit18, *DBEdit13, *DBEdit11;
     QLineEdit *DBEdit28, *DBEdit19, *DBEdit24, *DBEdit25, *DBEdit26, *DBEdit27;
@@ -42,6 +51,9 @@ public:
     QVector<int> NetsBases;
     QWidget *OborudTS;
     QCheckBox *SchemInRaschetCB;
+    QTabWidget *OborudPC;
+    QVector<TTreeGrid *> OborGrids;      // by kind
+    QVector<QWidget *> OborPanels;       // the buttons under each grid
     QToolButton *ElemSchemBtn;
     QLineEdit *DBEdit39, *DBEdit40, *DBEdit41, *DBEdit42, *DBEdit43, *DBEdit44;
     QWidget *DopInfoTS;
@@ -63,6 +75,8 @@ private:
     int RowNetwork(const QListWidgetItem *Item) const;
     int RowBase(const QListWidgetItem *Item) const;
     QListWidgetItem *CheckedRow() const;
+    // The kind's dialog for the row Id (0: a new one); the grids refilled after its OK.
+    void OpenOborDialog(int Kind, int Id);
     bool fFilling = false;
     QVariant LoadedPrin, LoadedOtvet;
 };
