@@ -1,5 +1,6 @@
 #include "DemoData.h"
 #include "MethodRegistry.h"
+#include "methods/SourceCard.h"
 #include "methods/InputTables.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
@@ -82,6 +83,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_TK_Datas", "Dat_Perem_Gidr", "Dat_Schetchik_Tehn", "Dat_HydroKolodec_Main", "Dat_RegDH_Params",
             "Dat_RegDH_DopInfo", "Dat_PNS_Tehn", "Dat_DrKolodec_Tehn", "Dat_DrSeeWell_Tehn", "Dat_CTP_Napor",
             "Dat_Uch_DrainParams",
+            // the heat source card
+            "Kot_Dat_Tehn", "Kot_Dat_DopInfo", "Kot_Dat_Nas", "Kot_Dat_Kotlu", "Kot_Dat_Ras",
             // the electric input-data tables
             "Dat_ELECTRO_TP", "Dat_ELECTRO_Opora", "Dat_ELECTRO_Mufta", "Dat_ELECTRO_KabTruba", "Dat_ELECTRO_ComApp", "Dat_ELECTRO_VRU",
             // the consumer and building cards
@@ -155,6 +158,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoRefBooks(db);
             SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
+            SeedDemoSourceCard(db, 1);
             SeedDemoElectricBooks(db);
             SeedDemoElectricLines(db, 1);
             SeedDemoWasteBooks(db);

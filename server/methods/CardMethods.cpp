@@ -96,10 +96,10 @@ int KonturOf(SqlDb &db, int idObject, int id, int tip = 0)
 
 // The kind's card row of a non-edge element: made when missing for a role that may edit it;
 // another role reads the stored row or an empty one and stores nothing.
-void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontur)
+void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontur, const QString &provider)
 {
     SqlDb &db = c.Db();
-    const QString table = CardTableOf(tip), provider = CardProviderOf(tip);
+    const QString table = CardTableOf(tip);
     const QStringList fields = db.TableFields(table);
     QStringList columns, empty;
     for (const QString &f : fields) {
@@ -142,7 +142,10 @@ QVariant Passport(MethodContext &c)
         return QVariant();
     }
     PositionCardCommonRows(c, idObject, id, kontur, tip);
-    PositionKindCard(c, idObject, id, tip, kontur);
+    PositionKindCard(c, idObject, id, tip, kontur, CardProviderOf(tip));
+    // The heat source's card reads its row as dspPotrSystem.
+    if (tip == 71)
+        PositionKindCard(c, idObject, id, tip, kontur, QStringLiteral("dspPotrSystem"));
     if (tip == 1)
         PositionConsumerOutlet(c, idObject, id, kontur);
     return QVariant();

@@ -17,7 +17,7 @@ namespace {
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
-             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
              esDeleteElem = 103, esOnLine = 110 };
 
 
@@ -365,6 +365,23 @@ QVariant GostSchemArea(MethodContext &c)
 namespace {
 
 // ElemsSchems(var Id, var IdObject, var IdNetwork, Param4, Param5, Operation)
+// Whether the element is a heat source or a substation of the object.
+bool IsSourceTip(SqlDb &db, int idObject, int id)
+{
+    return db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"), {idObject, id}).isValid();
+}
+
+// A source's flag whether its internal scheme takes part in the calculation: "Kot_Dat_Kotlu" or
+// "fn_Edit" at Edit level in its contour.
+int StoreSourceInCalc(MethodContext &c, int idObject, int id, int kontur, bool on)
+{
+    if (rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Kotlu"), kontur) < int(AccLevel::Edit)
+        && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять расчетные параметры источника"));
+    c.Db().Exec(QStringLiteral("UPDATE Schem SET InCalc = ? WHERE IdObject = ? AND Id = ?"), {on ? 1 : 0, idObject, id});
+    return 1;
+}
+
 QVariant ElemsSchems(MethodContext &c)
 {
     c.Need(6);
@@ -428,10 +445,15 @@ QVariant ElemsSchems(MethodContext &c)
         const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
         if (!kontur.isValid())
             return 0;
+        if (IsSourceTip(db, idObject, id))
+            return StoreSourceInCalc(c, idObject, id, kontur.toInt(), c.Int(4) != 0);
         NeedDeleteRight(c, kontur.toInt());
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
     }
+    case esInCalc:
+        // Whether the element's internal scheme takes part in the calculation.
+        return db.Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, c.Int(3)}).toInt();
     case esPipeLeft:
         // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
         return QVariant();
@@ -562,6 +584,7 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esSchemOf, read},
                                   {esToDelete, read},
                                   {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
+                                  {esInCalc, read},
                                   {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)},
                                   // Layers and elements: the key of the scheme's owner kind, checked by the body.
                                   {esLayers, read},

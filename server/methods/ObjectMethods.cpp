@@ -1,4 +1,5 @@
 // Network objects and their variants, and the small per-object dictionaries.
+#include "SourceCard.h"
 #include "Edges.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
@@ -476,8 +477,12 @@ void RegisterObjectMethods(MethodRegistry &r)
                                           QStringLiteral("Tvod_vhod"), QStringLiteral("Tvod_ns"), QStringLiteral("Tvod_vs"),
                                           QStringLiteral("UseTfact"), QStringLiteral("Tfact"), QStringLiteral("Tnfact"), QStringLiteral("Temps")})
                                  .NeedKey("TempRezhim");
-                c.Position(QString::fromLatin1(provider), QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"),
-                           {idObject, c.Int(0), c.Int(1)}, std::move(access));
+                const QString row = QStringLiteral("SELECT * FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?");
+                // A read-only row is positioned without a table to change.
+                if (updatable)
+                    c.Position(QString::fromLatin1(provider), row, {idObject, c.Int(0), c.Int(1)}, std::move(access));
+                else
+                    c.Position(QString::fromLatin1(provider), row, {idObject, c.Int(0), c.Int(1)});
                 return QVariant();
             };
         };
@@ -486,6 +491,9 @@ void RegisterObjectMethods(MethodRegistry &r)
         static const QHash<int, TMode> modes{{7, schedule("dspDop", false)}, {9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
         // 15: the schedule of the source feeding pipe section argument 0, read only.
         const int mode = c.Int(3);
+        QVariant source;
+        if (SourceNetworkMode(c, mode, source))
+            return source;
         if (mode == 15) {
             PositionPipeSchedule(c);
             return QVariant();

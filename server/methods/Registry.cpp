@@ -3,6 +3,7 @@
 #include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
+#include "methods/SourceCard.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -61,6 +62,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterThemeMapMethods(r);
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
+    RegisterSourceCardMethods(r);
     RegisterConsumerCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);

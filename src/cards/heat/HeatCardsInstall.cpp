@@ -1,5 +1,6 @@
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/heat/IstKotel.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/UselDat.h"
@@ -23,4 +24,6 @@ void InstallHeatCards()
     RegisterCardWindow(QStringLiteral("TUselDatForm"), MakeCard<TUselDatForm>);
     RegisterCardWindow(QStringLiteral("TShaibaDatForm"), MakeCard<TShaibaDatForm>);
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
+    RegisterCardWindow(QStringLiteral("TIstKotelDatForm"), MakeCard<TIstKotelDatForm>);
+    ObjTypes()[obKotel].PassportClass = MakeCard<TIstKotelDatForm>;
 }

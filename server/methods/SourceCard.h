@@ -1,0 +1,22 @@
+#pragma once
+// The heat source card on the server: the network types a source feeds (IstokNetworkParams modes
+// 0, 1 and 3) and the demo source's card data.
+#include <QVariant>
+
+class MethodContext;
+class MethodRegistry;
+class SqlDb;
+
+// IstokNetworkParams(IdIstok, IdNetwork, 0, Mode) for the network list of a source card:
+// 0 one row per network type of the session's object into dspDop (Id, Caption, IdBase,
+// IsPresent: 1 when the source has its record of that type); 1 makes that record, 3 deletes it
+// (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's contour; 1 when changed).
+// False when the mode is none of these.
+bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result);
+// The demo boiler house's card row and the network it feeds.
+void SeedDemoSourceCard(SqlDb &db, int idObject);
+// IstOborud(IdObject, IdIstok, Id, Mode): the source's equipment, mode = kind base (0 boilers,
+// 10 rooms, 20 tanks, 30 fuel storage tanks, 40 fuel-oil pipelines) + operation: 0 the list into
+// dspSpisok, 1 the row Id, 2 a new row (its Id set by the server), both changeable with
+// "Kot_Dat_Kotlu" at Edit level in the source's contour, 3 deletes the row Id (the same right).
+void RegisterSourceCardMethods(MethodRegistry &r);

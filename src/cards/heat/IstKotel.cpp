@@ -1,0 +1,554 @@
+#include "cards/heat/IstKotel.h"
+#include "cards/heat/IstOborud.h"
+#include "platform/TreeGrid.h"
+#include "model/SchemObjects.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
+#include "refbooks/RefBooks.h"
+#include "shell/CalcLinks.h"
+#include "shell/TempRezhim.h"
+#include "shell/access/AccRules.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/server/ClientDataModul.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNetworkRole = Qt::UserRole;
+constexpr int kBaseRole = Qt::UserRole + 1;
+
+// A list's chosen id; -1 when nothing is chosen.
+QVariant ChosenId(const QComboBox *Box)
+{
+    return Box->currentIndex() >= 0 ? Box->currentData() : QVariant(-1);
+}
+
+// Fills a list from a reference book (Method(0, Mode) into Rows) with "Не указано" first; a
+// Wanted id the book lacks (0 too) chooses nothing.
+void FillRefList(QComboBox *Box, const QString &Method, int Mode, TClientDataSet &Rows, const QString &CapField, int Wanted)
+{
+    Rows.Close();
+    DM->AppServer(Method, {0, Mode});
+    Rows.Open();
+    TCloseOnExit closer{Rows};
+    FillIdList(Box, Rows, CapField, QStringLiteral("Не указано"), Wanted > 0 ? Wanted : -1);
+}
+
+} // namespace
+
+TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
+{
+    setObjectName(QStringLiteral("TIstKotelDatForm"));
+    ObjType = obKotel;
+    setWindowTitle(QStringLiteral("Паспорт: Источник теплоснабжения"));
+    resize(720, 760);
+    Options.Messages = TCardMessageSet::B;
+    Options.HasAddress = true;
+    Options.SystemRow = true;
+    Options.FocusName = false;
+    // Both refusals are told; the save fails and the card keeps its input.
+    Options.GoOnAfterRefusal = true;
+    Options.ApplyOrder = {TCardData::Schema, TCardData::System};
+    Options.NotFoundSystemText = QStringLiteral("Не удалось найти данные по \"%1\" (Инфо)").arg(KindCaption());
+    IstBtn->hide();
+    // The printout with its network band is not part of this card yet.
+    PrintBtn->hide();
+    ElemSchemBtn = new QToolButton(this);
+    ElemSchemBtn->setText(QStringLiteral("Схема"));
+    ElemSchemBtn->setToolTip(QStringLiteral("Открыть внутреннюю схему элемента"));
+    ElemSchemBtn->setObjectName(QStringLiteral("ElemSchemBtn"));
+    if (auto *tools = qobject_cast<QBoxLayout *>(static_cast<QBoxLayout *>(layout())->itemAt(0)->layout()))
+        tools->insertWidget(tools->indexOf(IstBtn), ElemSchemBtn);
+    connect(ElemSchemBtn, &QToolButton::clicked, this, [this] { ElemSchemBtnClick(); });
+    PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Параметры"));
+    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
+
+    auto edit = [](QWidget *Parent, const char *Name, bool Digits) {
+        auto *e = new QLineEdit(Parent);
+        e->setObjectName(QString::fromLatin1(Name));
+        if (Digits)
+            DigitsField(e);
+        else
+            FloatField(e);
+        return e;
+    };
+    // Page "Параметры".
+    DBEdit1 = edit(MainPage, "DBEdit1", false);
+    MainLayout->addRow(QStringLiteral("Геодезия, м"), DBEdit1);
+    Bind(DBEdit1, TCardData::Schema, QStringLiteral("Geo"), TCardFieldKind::Float, QStringLiteral("Геодезия, м"));
+    struct Row
+    {
+        QLineEdit **Edit;
+        const char *Name, *Field, *Label;
+        bool Digits;
+    };
+    auto addRows = [&](QWidget *Parent, QFormLayout *Form, std::initializer_list<Row> Rows) {
+        for (const Row &r : Rows) {
+            *r.Edit = edit(Parent, r.Name, r.Digits);
+            const QString label = QString::fromUtf8(r.Label);
+            Form->addRow(label, *r.Edit);
+            Bind(*r.Edit, TCardData::System, QString::fromLatin1(r.Field), r.Digits ? TCardFieldKind::Integer : TCardFieldKind::Float, label);
+        }
+    };
+    auto *flow = new QGroupBox(QStringLiteral(" Расчетный расход в сети, т/ч "), MainPage);
+    auto *flowForm = new QFormLayout(flow);
+    addRows(flow, flowForm, {{&DBEdit29, "DBEdit29", "RashodLeto", "летний", false}, {&DBEdit30, "DBEdit30", "RashodZima", "зимний", false}});
+    MainLayout->addRow(flow);
+    addRows(MainPage, MainLayout,
+            {{&DBEdit2, "DBEdit2", "SoprSP", "Сопр. котел. оборудования, м/(т/ч)²", false},
+             {&DBEdit15, "DBEdit15", "TechUsl", "Выдано технических условий, ГКал/ч", false},
+             {&DBEdit16, "DBEdit16", "Poteri", "Потери в тепловых сетях, ГКал/ч", false},
+             {&DBEdit17, "DBEdit17", "Nuzhda", "Собственные нужды, ГКал/ч", false},
+             {&DBEdit18, "DBEdit18", "Reserv", "Резерв тепловой мощности, ГКал/ч", false},
+             {&DBEdit13, "DBEdit13", "MaxNagr", "Тепловая мощность установленного оборудования, ГКал/ч", false},
+             {&DBEdit11, "DBEdit11", "NagrPotr", "Тепловая мощность присоединенных потребителей, ГКал/ч", false},
+             {&DBEdit28, "DBEdit28", "KolDom", "Количество подключенных жилых домов, шт.", true},
+             {&DBEdit19, "DBEdit19", "PplGVS", "Число жителей, пользующихся ГВС", true}});
+    auto *lengths = new QGroupBox(QStringLiteral("Протяженность тепловых сетей в двухтрубном исчислении, м "), MainPage);
+    auto *lengthsForm = new QFormLayout(lengths);
+    addRows(lengths, lengthsForm,
+            {{&DBEdit24, "DBEdit24", "TrubVsego", "Всего", false},
+             {&DBEdit25, "DBEdit25", "TrubMagistr", "Магистр.", false},
+             {&DBEdit26, "DBEdit26", "TrubKvart", "Внутрикв. отоп.", false},
+             {&DBEdit27, "DBEdit27", "TrubGVS", "ГВС", false}});
+    MainLayout->addRow(lengths);
+    NetworksGB = new QGroupBox(QStringLiteral("Источник для сетей"), MainPage);
+    NetworksGB->setObjectName(QStringLiteral("NetworksGB"));
+    auto *nets = new QHBoxLayout(NetworksGB);
+    NetworksCheckLB = new QListWidget(NetworksGB);
+    NetworksCheckLB->setObjectName(QStringLiteral("NetworksCheckLB"));
+    nets->addWidget(NetworksCheckLB, 1);
+    auto *netButtons = new QVBoxLayout;
+    auto netButton = [&](const char *Caption, const char *Name, const char *Hint) {
+        auto *b = new QPushButton(QString::fromUtf8(Caption), NetworksGB);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setToolTip(QString::fromUtf8(Hint));
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+        netButtons->addWidget(b);
+        return b;
+    };
+    EditNetworkBtn = netButton("Редактировать", "EditNetworkBtn", "Открыть форму редактирования напорно-расходных характеристик выбранной сети");
+    NasosGroupBtn = netButton("Насосн. группа", "NasosGroupBtn", "Открыть форму насосной группы для выбранного типа сетей");
+    TempGrafBtn = netButton("Темп. график", "TempGrafBtn", "Открыть форму редактирования температурного графика выбранной сети");
+    SchemTSParamsBtn = netButton("Схема ТС", "SchemTSParamsBtn", "Открыть форму параметров необходимых для работы со схемой теплоснабжения");
+    // The dialogs of heads and flows, the pump group and the scheme parameters are not part of
+    // this card yet.
+    for (QPushButton *b : {EditNetworkBtn, NasosGroupBtn, SchemTSParamsBtn})
+        b->hide();
+    netButtons->addStretch();
+    nets->addLayout(netButtons);
+    MainLayout->addRow(NetworksGB);
+    connect(NetworksCheckLB, &QListWidget::currentRowChanged, this, [this] { UpdateNetworkButtons(); });
+    connect(NetworksCheckLB, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) { NetworksCheckLBClickCheck(Item); });
+    connect(TempGrafBtn, &QPushButton::clicked, this, [this] { TempGrafBtnClick(); });
+
+    // Page "Оборудование" with its page "Прочее".
+    OborudTS = new QWidget(PageControl);
+    OborudTS->setObjectName(QStringLiteral("OborudTS"));
+    auto *oborud = new QVBoxLayout(OborudTS);
+    SchemInRaschetCB = new QCheckBox(QStringLiteral("Учитывать внутреннюю схему в расчете"), OborudTS);
+    SchemInRaschetCB->setObjectName(QStringLiteral("SchemInRaschetCB"));
+    SchemInRaschetCB->setToolTip(QStringLiteral("Учитывать схему камеры в расчетах"));
+    oborud->addWidget(SchemInRaschetCB);
+    auto *oborudPC = OborudPC = new QTabWidget(OborudTS);
+    OborGrids.resize(IstOborKinds().size());
+    OborPanels.resize(IstOborKinds().size());
+    for (int kind : {1, 0, 2, 3, 4}) {
+        const TIstOborKind &k = IstOborKinds()[kind];
+        auto *page = new QWidget(oborudPC);
+        auto *v = new QVBoxLayout(page);
+        auto *grid = OborGrids[kind] = new TTreeGrid(page);
+        grid->setObjectName(k.Grid);
+        grid->SetSelectionColor(QColor(159, 255, 215));
+        QVector<TGridColumn> columns;
+        for (const TOborColumn &c : k.Columns)
+            columns.append({c.Caption, 110, TGridColumnType::Text,
+                            (c.Kind == TOborColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, false});
+        grid->SetColumns(columns);
+        v->addWidget(grid, 1);
+        auto *panel = OborPanels[kind] = new QWidget(page);
+        auto *h = new QHBoxLayout(panel);
+        h->setContentsMargins(0, 0, 0, 0);
+        const char *const buttons[][2] = {{"Новый", "Добавить новую запись"}, {"Редактировать", "Редактировать текущую запись"},
+                                          {"Удалить", "Удалить текущую запись"}};
+        for (int b = 0; b < 3; ++b) {
+            auto *btn = new QPushButton(QString::fromUtf8(buttons[b][0]), panel);
+            btn->setToolTip(QString::fromUtf8(buttons[b][1]));
+            btn->setAutoDefault(false);
+            h->addWidget(btn);
+            connect(btn, &QPushButton::clicked, this, [this, kind, b] {
+                if (b == 0)
+                    NewOborClick(kind);
+                else if (b == 1)
+                    EditOborClick(kind);
+                else
+                    DelOborClick(kind);
+            });
+        }
+        h->addStretch();
+        v->addWidget(panel);
+        oborudPC->addTab(page, k.Page);
+    }
+    auto *other = new QWidget(oborudPC);
+    auto *otherLayout = new QVBoxLayout(other);
+    auto *gas = new QGroupBox(QStringLiteral(" Газовое "), other);
+    auto *gasForm = new QFormLayout(gas);
+    addRows(gas, gasForm,
+            {{&DBEdit39, "DBEdit39", "GasDavl", "Расчетное давление в ГРУ", false},
+             {&DBEdit40, "DBEdit40", "GasDiam", "Диаметр ввода газопровода, мм", false},
+             {&DBEdit41, "DBEdit41", "GasPribor", "Тип коммерческого прибора учета газа", false},
+             {&DBEdit42, "DBEdit42", "GasPredKlap", "Предохранительный клапан", false},
+             {&DBEdit43, "DBEdit43", "GasRegKlap", "Регулирующий клапан", false},
+             {&DBEdit44, "DBEdit44", "GasSbrosKlap", "Сбросной клапан", false}});
+    otherLayout->addWidget(gas);
+    otherLayout->addStretch();
+    oborudPC->addTab(other, QStringLiteral("Прочее"));
+    oborud->addWidget(oborudPC, 1);
+    PageControl->insertTab(1, OborudTS, QStringLiteral("Оборудование"));
+
+    // Page "Доп. информация".
+    DopInfoTS = new QWidget(PageControl);
+    DopInfoTS->setObjectName(QStringLiteral("DopInfoTS"));
+    auto *dop = new QFormLayout(DopInfoTS);
+    auto *pod = new QGroupBox(QStringLiteral(" Подпитка сетевой воды "), DopInfoTS);
+    auto *podForm = new QFormLayout(pod);
+    DBEdit33 = new QLineEdit(pod);
+    DBEdit33->setObjectName(QStringLiteral("DBEdit33"));
+    podForm->addRow(QStringLiteral("Тип"), DBEdit33);
+    Bind(DBEdit33, TCardData::System, QStringLiteral("PodTip"), TCardFieldKind::Text, QStringLiteral("Тип"));
+    addRows(pod, podForm, {{&DBEdit34, "DBEdit34", "PodProizv", "Производительность", false}});
+    DeaerCBox = new QComboBox(pod);
+    DeaerCBox->setObjectName(QStringLiteral("DeaerCBox"));
+    const char *const deaer[] = {"? ? ?", "вакуумный", "атмосферный", "дозирования реагентов", "не предусмотрен"};
+    for (int i = 0; i < 5; ++i)
+        DeaerCBox->addItem(QString::fromUtf8(deaer[i]), i);
+    podForm->addRow(QStringLiteral("Тип деаэрационной установки"), DeaerCBox);
+    Bind(DeaerCBox, TCardData::System, QStringLiteral("Deaer"), TCardFieldKind::List, QStringLiteral("Тип деаэрационной установки"));
+    auto *norm = new QGroupBox(QStringLiteral(" Нормативная подпитка, т/ч "), pod);
+    auto *normForm = new QFormLayout(norm);
+    addRows(norm, normForm, {{&DBEdit31, "DBEdit31", "PodpitLeto", "летняя", false}, {&DBEdit32, "DBEdit32", "PodpitZima", "зимняя", false}});
+    podForm->addRow(norm);
+    dop->addRow(pod);
+    addRows(DopInfoTS, dop, {{&DBEdit20, "DBEdit20", "Truba", "Высота трубы, м", false}});
+    DBEdit21 = new QLineEdit(DopInfoTS);
+    DBEdit21->setObjectName(QStringLiteral("DBEdit21"));
+    dop->addRow(QStringLiteral("Материал трубы"), DBEdit21);
+    Bind(DBEdit21, TCardData::System, QStringLiteral("TrubaMat"), TCardFieldKind::Text, QStringLiteral("Материал трубы"));
+    addRows(DopInfoTS, dop, {{&DBEdit23, "DBEdit23", "Square", "Площадь заним. территории, м²", false}});
+    DBEdit10 = new QLineEdit(DopInfoTS);
+    DBEdit10->setObjectName(QStringLiteral("DBEdit10"));
+    dop->addRow(QStringLiteral("Телефон"), DBEdit10);
+    Bind(DBEdit10, TCardData::System, QStringLiteral("Phone"), TCardFieldKind::Text, QStringLiteral("Телефон"));
+    auto listRow = [&](const QString &Caption, QComboBox *&Box, QToolButton *&Btn, const char *Name) {
+        auto *w = new QWidget(DopInfoTS);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        Box = new QComboBox(w);
+        Box->setObjectName(QString::fromLatin1(Name));
+        Btn = new QToolButton(w);
+        Btn->setText(QStringLiteral("..."));
+        Btn->setToolTip(QStringLiteral("Редактирование списка"));
+        h->addWidget(Box, 1);
+        h->addWidget(Btn);
+        dop->addRow(Caption, w);
+    };
+    listRow(QStringLiteral("Начальник"), OtvetCBox, OtvetBtn, "OtvetCBox");
+    listRow(QStringLiteral("Принадлежность"), PrinCBox, PrinBtn, "PrinCBox");
+    connect(OtvetBtn, &QToolButton::clicked, this, [this] { OtvetBtnClick(); });
+    connect(PrinBtn, &QToolButton::clicked, this, [this] { PrinBtnClick(); });
+    auto memo = [&](QPlainTextEdit *&Memo, const char *Name, const char *Field, const char *Label) {
+        Memo = new QPlainTextEdit(DopInfoTS);
+        Memo->setObjectName(QString::fromLatin1(Name));
+        Memo->setMaximumHeight(60);
+        dop->addRow(QString::fromUtf8(Label), Memo);
+        Bind(Memo, TCardData::System, QString::fromLatin1(Field), TCardFieldKind::Text, QString::fromUtf8(Label));
+    };
+    memo(DBMemo3, "DBMemo3", "SysCirk", "Система циркуляции");
+    memo(DBMemo2, "DBMemo2", "SysPod", "Система подогрева");
+    memo(DBMemo1, "DBMemo1", "DopInfo", "Дополнительная информация");
+    PageControl->insertTab(2, DopInfoTS, QStringLiteral("Доп. информация"));
+    PageControl->setCurrentWidget(MainPage);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == OborudTS)
+            OborudTSShow();
+    });
+}
+
+void TIstKotelDatForm::OborudTSShow()
+{
+    try {
+        for (int kind = 0; kind < OborGrids.size(); ++kind)
+            FillOborud(kind);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+}
+
+void TIstKotelDatForm::FillOborud(int Kind)
+{
+    const TIstOborKind &k = IstOborKinds()[Kind];
+    TTreeGrid *grid = OborGrids[Kind];
+    TClientDataSet &ds = DM->cdsSpisok;
+    grid->BeginUpdate();
+    struct TEnd
+    {
+        TTreeGrid *g;
+        ~TEnd() { g->EndUpdate(); }
+    } end{grid};
+    grid->Clear();
+    ds.Close();
+    DM->AppServer(QStringLiteral("IstOborud"), {IdObject, fId, 0, k.Base});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TTreeNode *node = grid->AddChild(nullptr, ds.FieldByName("Id").AsInteger());
+        for (int c = 0; c < k.Columns.size(); ++c) {
+            const TField &f = ds.FieldByName(k.Columns[c].Field);
+            grid->SetValue(node, c, OborCellText(k.Columns[c], f.IsNull() ? QVariant() : f.Value()));
+        }
+    }
+}
+
+void TIstKotelDatForm::NewOborClick(int Kind)
+{
+    OpenOborDialog(Kind, 0);
+}
+
+void TIstKotelDatForm::EditOborClick(int Kind)
+{
+    if (TTreeNode *row = OborGrids[Kind]->FocusedNode())
+        OpenOborDialog(Kind, row->Id);
+}
+
+void TIstKotelDatForm::OpenOborDialog(int Kind, int Id)
+{
+    TIstOborudForm dialog(this, IstOborKinds()[Kind]);
+    dialog.Id = Id;
+    dialog.IdIstok = fId;
+    dialog.IdObject = IdObject;
+    if (dialog.exec() == QDialog::Accepted)
+        OborudTSShow();
+}
+
+void TIstKotelDatForm::DelOborClick(int Kind)
+{
+    TTreeNode *row = OborGrids[Kind]->FocusedNode();
+    if (!row || !ShowRequest(QStringLiteral("Удаление текущей записи. Продолжить?")))
+        return;
+    try {
+        DM->AppServer(QStringLiteral("IstOborud"), {IdObject, fId, row->Id, IstOborKinds()[Kind].Base + 3});
+        FillOborud(Kind);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+}
+
+QString TIstKotelDatForm::ApplyTextOf(TCardData Data) const
+{
+    return QStringLiteral("Проблемы с записью данных в таблицу \"%1\"")
+        .arg(Data == TCardData::Schema ? QStringLiteral("Схема") : QStringLiteral("Котельная - Инфо"));
+}
+
+void TIstKotelDatForm::LoadOwn()
+{
+    TClientDataSet &row = DM->cdsPotrSystem;
+    const int prin = row.FieldByName("IdPrin").AsInteger(), otvet = row.FieldByName("IdOtvet").AsInteger();
+    FillNetworks();
+    FillPrinList(prin);
+    FillOtvetList(otvet);
+    LoadedPrin = ChosenId(PrinCBox);
+    LoadedOtvet = ChosenId(OtvetCBox);
+    OldSchemInRaschet = DM->AppServer(QStringLiteral("ElemsSchems"), {fId, IdObject, IdNetwork, fId, 0, 21}).toInt() != 0;
+    SchemInRaschetCB->setChecked(OldSchemInRaschet);
+}
+
+void TIstKotelDatForm::OwnWrites(QVector<TCardWrite> &Writes)
+{
+    // A list is written only when it shows a choice the user changed.
+    const QVariant prin = ChosenId(PrinCBox), otvet = ChosenId(OtvetCBox);
+    if (PrinCBox->currentIndex() >= 0 && prin != LoadedPrin)
+        Writes.append({TCardData::System, QStringLiteral("IdPrin"), prin});
+    if (OtvetCBox->currentIndex() >= 0 && otvet != LoadedOtvet)
+        Writes.append({TCardData::System, QStringLiteral("IdOtvet"), otvet});
+}
+
+void TIstKotelDatForm::SaveOwn()
+{
+    LoadedPrin = ChosenId(PrinCBox);
+    LoadedOtvet = ChosenId(OtvetCBox);
+    if (SchemInRaschetCB->isChecked() == OldSchemInRaschet)
+        return;
+    DM->AppServer(QStringLiteral("ElemsSchems"), {fId, IdObject, IdNetwork, fId, SchemInRaschetCB->isChecked() ? 1 : 0, 20});
+    OldSchemInRaschet = SchemInRaschetCB->isChecked();
+}
+
+void TIstKotelDatForm::FillNetworks()
+{
+    fFilling = true;
+    NetsBases.clear();
+    NetworksCheckLB->clear();
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        auto *item = new QListWidgetItem(ds.FieldByName("Caption").AsString(), NetworksCheckLB);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setData(kNetworkRole, ds.FieldByName("Id").AsInteger());
+        item->setData(kBaseRole, ds.FieldByName("IdBase").AsInteger());
+        item->setCheckState(ds.FieldByName("IsPresent").AsInteger() == 1 ? Qt::Checked : Qt::Unchecked);
+        NetsBases << ds.FieldByName("IdBase").AsInteger();
+    }
+    fFilling = false;
+    UpdateNetworkButtons();
+}
+
+int TIstKotelDatForm::RowNetwork(const QListWidgetItem *Item) const
+{
+    return Item ? Item->data(kNetworkRole).toInt() : -1;
+}
+
+int TIstKotelDatForm::RowBase(const QListWidgetItem *Item) const
+{
+    const int row = Item ? NetworksCheckLB->row(Item) : -1;
+    return row >= 0 && row < NetsBases.size() ? NetsBases[row] : -1;
+}
+
+QListWidgetItem *TIstKotelDatForm::CheckedRow() const
+{
+    QListWidgetItem *item = NetworksCheckLB->currentItem();
+    return item && item->isSelected() && item->checkState() == Qt::Checked ? item : nullptr;
+}
+
+void TIstKotelDatForm::UpdateNetworkButtons()
+{
+    QListWidgetItem *row = CheckedRow();
+    for (QPushButton *b : {EditNetworkBtn, NasosGroupBtn, SchemTSParamsBtn})
+        b->setEnabled(row != nullptr);
+    // The schedule window and the hot-water dialog come with the calculation units.
+    const int base = RowBase(row);
+    const bool dialog = base >= 2 || (base == 0 && CalcLinks.OpenTempGraph) || (base == 1 && CalcLinks.OpenGVSTemp);
+    TempGrafBtn->setEnabled(row && dialog);
+    TempGrafBtn->setToolTip(row && !dialog ? QStringLiteral("Открыть форму редактирования температурного графика выбранной сети "
+                                                            "(станет доступно с модулем расчетов)")
+                                           : QStringLiteral("Открыть форму редактирования температурного графика выбранной сети"));
+}
+
+void TIstKotelDatForm::NetworksCheckLBClickCheck(QListWidgetItem *Item)
+{
+    if (fFilling || !Item)
+        return;
+    const bool checked = Item->checkState() == Qt::Checked;
+    NetworksCheckLB->setCurrentItem(Item);
+    const QString question = checked ? QStringLiteral("Создать запись по данному источнику для выбранного типа сетей?")
+                                     : QStringLiteral("Удалить запись по данному источнику для выбранного типа сетей?");
+    bool restore = !ShowRequest(question);
+    if (!restore) {
+        try {
+            DM->cdsDop.Close();
+            DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, RowNetwork(Item), 0, checked ? 1 : 3});
+        } catch (const ETextError &e) {
+            ShowMessage(e.Text());
+            restore = true;
+        }
+    }
+    if (restore) {
+        fFilling = true;
+        Item->setCheckState(checked ? Qt::Unchecked : Qt::Checked);
+        fFilling = false;
+    }
+    UpdateNetworkButtons();
+}
+
+void TIstKotelDatForm::TempGrafBtnClick()
+{
+    QListWidgetItem *row = CheckedRow();
+    if (!row)
+        return;
+    const int network = RowNetwork(row), base = RowBase(row);
+    TClientDataSet &ds = DM->cdsSpisok;
+    try {
+        ds.Close();
+        DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, network, 0, 9});
+        ds.Open();
+        TCloseOnExit closer{ds};
+        ds.Edit();
+        if (base == 0 && CalcLinks.OpenTempGraph) {
+            CalcLinks.OpenTempGraph(fId, IdKontur, network);
+            // The program's regime follows its own source's schedule only.
+            if (TempRezhim.IdIstok == fId)
+                TempRezhim.Update(TempRezhim.Tn);
+        } else if (base == 1 && CalcLinks.OpenGVSTemp) {
+            CalcLinks.OpenGVSTemp(fId, IdKontur, network);
+        }
+        ds.Cancel();
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+}
+
+void TIstKotelDatForm::ElemSchemBtnClick()
+{
+    if (Element)
+        Element->OpenSchem();
+}
+
+void TIstKotelDatForm::FillPrinList(int Wanted)
+{
+    FillRefList(PrinCBox, QStringLiteral("Organiz"), 1, DM->cdsDop, QStringLiteral("Cap"), Wanted);
+}
+
+void TIstKotelDatForm::FillOtvetList(int Wanted)
+{
+    FillRefList(OtvetCBox, QStringLiteral("Otvet"), 0, DM->cdsSpisok, QStringLiteral("FIO"), Wanted);
+}
+
+void TIstKotelDatForm::PrinBtnClick()
+{
+    const int keep = ChosenId(PrinCBox).toInt();
+    ShowRefBook(QStringLiteral("TPrinForm"), this);
+    FillPrinList(keep);
+}
+
+void TIstKotelDatForm::OtvetBtnClick()
+{
+    const int keep = ChosenId(OtvetCBox).toInt();
+    ShowRefBook(QStringLiteral("TOtvetForm"), this);
+    FillOtvetList(keep);
+}
+
+void TIstKotelDatForm::ApplyAccessOwn()
+{
+    const int tehn = GetAccType(QStringLiteral("Kot_Dat_Tehn"), IdKontur);
+    const int dop = GetAccType(QStringLiteral("Kot_Dat_DopInfo"), IdKontur);
+    const int kotlu = GetAccType(QStringLiteral("Kot_Dat_Kotlu"), IdKontur);
+    SetAccess({NameEdit, DBEdit1, DBEdit29, DBEdit30, DBEdit2, DBEdit15, DBEdit16, DBEdit17, DBEdit18, DBEdit13, DBEdit11, DBEdit28, DBEdit19,
+               DBEdit24, DBEdit25, DBEdit26, DBEdit27, DateBEdit, DateEEdit, AddressBtn, DelAddressSB},
+              tehn);
+    NetworksGB->setEnabled(tehn >= 2);
+    SetAccess({DBEdit33, DBEdit34, DeaerCBox, DBEdit31, DBEdit32, DBEdit20, DBEdit21, DBEdit23, DBEdit10, OtvetCBox, PrinCBox, DBMemo1, DBMemo2, DBMemo3},
+              dop);
+    OtvetBtn->setEnabled(dop >= 2);
+    PrinBtn->setEnabled(dop >= 2);
+    SchemInRaschetCB->setVisible(kotlu >= 2);
+    ElemSchemBtn->setEnabled(kotlu > 0);
+    SetAccess({DBEdit39, DBEdit40, DBEdit41, DBEdit42, DBEdit43, DBEdit44}, kotlu);
+    for (QWidget *panel : OborPanels)
+        panel->setVisible(kotlu >= 2);
+}
