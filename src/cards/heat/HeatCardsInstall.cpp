@@ -1,5 +1,8 @@
 #include "cards/heat/HeatCardsInstall.h"
+#include "cards/heat/BackKlapanDat.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/heat/PeremDat.h"
+#include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/UselDat.h"
@@ -23,4 +26,10 @@ void InstallHeatCards()
     RegisterCardWindow(QStringLiteral("TUselDatForm"), MakeCard<TUselDatForm>);
     RegisterCardWindow(QStringLiteral("TShaibaDatForm"), MakeCard<TShaibaDatForm>);
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
+    RegisterCardWindow(QStringLiteral("TPeremDatForm"), MakeCard<TPeremDatForm>);
+    ObjTypes()[obPeremuchka].PassportClass = MakeCard<TPeremDatForm>;
+    RegisterCardWindow(QStringLiteral("TRegulDHDatForm"), MakeCard<TRegulDHDatForm>);
+    ObjTypes()[obRegulDH].PassportClass = MakeCard<TRegulDHDatForm>;
+    RegisterCardWindow(QStringLiteral("TBackKlapanForm"), MakeCard<TBackKlapanForm>);
+    ObjTypes()[obBackKlapan].PassportClass = MakeCard<TBackKlapanForm>;
 }
