@@ -5,6 +5,7 @@
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
+#include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/PipeBooks.h"
 #include "ServerConfig.h"
@@ -91,7 +92,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
             // the electric journals of substations
-            "Dat_ELECTRO_TP"};
+            "Dat_ELECTRO_TP",
+            // the jumper, differential-pressure regulator, check valve and metering node cards
+            "Dat_Perem_Cap", "Dat_Perem_DopInfo", "Dat_RegDH_Cap", "Dat_BackKlapan_Main", "Dat_Schetchik_Cap", "Dat_Schetchik_DopInfo"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -173,6 +176,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);
+            SeedDemoEquipCards(db, 1);
         }
         db.Commit();
     } catch (...) {

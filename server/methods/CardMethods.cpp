@@ -23,7 +23,8 @@ namespace {
 
 // The card table of each element type (server type code) and the provider it comes in
 // (dspPotrInfo unless named); a type not listed keeps its card row in ElemCommonInfo. A type's
-// own card adds its line here.
+// own card adds its line here. The jumper's card row is its input table's row (one store for the
+// card and the calculation).
 struct KindCardTable
 {
     int tip;
@@ -32,7 +33,7 @@ struct KindCardTable
 };
 const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo"},       {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
-    {12, "ShaibaInfo"}, {13, "PeremInfo"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
+    {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
 };
 

@@ -1,5 +1,6 @@
 #include "MethodRegistry.h"
 #include "methods/ConsumerCards.h"
+#include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
@@ -76,6 +77,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPipeCardMethods(r);
     RegisterHeatLossNormMethods(r);
     RegisterPipeBookMethods(r);
+    RegisterMeteringMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -2,11 +2,15 @@
 // rows, the order and texts of applies, what runs after a refusal), the valve's sides, catalogue,
 // access and colour, the regulator's heads, the orifice's hidden fields, the node, the printouts.
 #include "CardKit.h"
+#include "ModalDriver.h"
 #include "ExternalTool.h"
 #include "methods/ProviderNames.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/common/ValveSideFrame.h"
+#include "cards/heat/BackKlapanDat.h"
 #include "cards/heat/HeatCardsInstall.h"
+#include "cards/heat/PeremDat.h"
+#include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/UselDat.h"
@@ -19,7 +23,10 @@
 #include "platform/TreeGrid.h"
 #include "print/PageOutput.h"
 #include "print/report/VLReportShablon.h"
+#include "refbooks/RefBookBooks.h"
+#include "refbooks/RefBooks.h"
 #include "shell/AddressLinks.h"
+#include "shell/MainHooks.h"
 #include "viewmodes/EquipmentStates.h"
 #include "viewmodes/ViewModes.h"
 #include <QComboBox>
@@ -59,6 +66,9 @@ protected:
         case obZad: card = new TZadDatForm(nullptr); break;
         case obRegul: card = new TRegulDatForm(nullptr); break;
         case obShaiba: card = new TShaibaDatForm(nullptr); break;
+        case obPeremuchka: card = new TPeremDatForm(nullptr); break;
+        case obRegulDH: card = new TRegulDHDatForm(nullptr); break;
+        case obBackKlapan: card = new TBackKlapanForm(nullptr); break;
         default: card = new TUselDatForm(nullptr); break;
         }
         fOwn << card;
@@ -137,6 +147,14 @@ TEST_F(PipeEquip, TheMembersTestApplyAndTellAsTheirTableSays)
          "Проблемы при сохранении объекта \"Шайба\"", true, true, true},
         {obUsel, "У-1", "UzInfo", "Не удалось найти данные по \"Узел\" (Схема)", "Не удалось найти данные по \"Узел\"", false,
          "Ошибка записи данных (Инфо)", "Ошибка записи данных (Схема)", false, false, true},
+        {obPeremuchka, "П-1", "PeremTable", "Не удалось найти данные по \"Перемычка\"", "Не удалось найти данные по \"Перемычка\"", false,
+         "Ошибка записи данных (Инфо)", "Ошибка записи данных (Схема)", false, false, true},
+        {obRegulDH, "РП-1", "RegulDHInfo", "Не удалось найти данные по объекту \"Регулятор перепада давления\" [Схема]",
+         "Не удалось найти данные по объекту \"Регулятор перепада давления\" [Инфо]", true,
+         "Ошибка записи данных объекта\nРП-1 н\n(инфо)", "Ошибка записи данных объекта\nРП-1 н\n(схема)", false, false, true},
+        {obBackKlapan, "ОК-1", "BackKlapanInfo", "Не удалось найти данные по объекту \"Обратный клапан\" [Схема]",
+         "Не удалось найти данные по объекту \"Обратный клапан\" [Инфо]", true, "Проблемы с записью данных!",
+         "Проблемы с записью данных (Схема)", true, false, true},
     };
     // Which row the stand-in leaves out of Passport's answer: 0 none, 1 the element's, 2 the card's.
     int leaveOut = 0;
@@ -183,6 +201,12 @@ TEST_F(PipeEquip, TheMembersTestApplyAndTellAsTheirTableSays)
                 r->DopInfoPMemo->setPlainText(note);
             else if (auto *s = dynamic_cast<TShaibaDatForm *>(card))
                 s->DBMemo2->setPlainText(note);
+            else if (auto *p = dynamic_cast<TPeremDatForm *>(card))
+                p->DBMemo1->setPlainText(note);
+            else if (auto *dh = dynamic_cast<TRegulDHDatForm *>(card))
+                dh->DBMemo2->setPlainText(note);
+            else if (auto *k = dynamic_cast<TBackKlapanForm *>(card))
+                k->DBMemo3->setPlainText(note);
             else
                 dynamic_cast<TUselDatForm *>(card)->DBMemo1->setPlainText(note);
             if (card->ElemDopParamsFrame1)
@@ -583,6 +607,164 @@ TEST_F(PipeEquip, TheNodeHasNoPrintButtonAndTakesTheFocusInItsName)
     }
 }
 
+// The access level of a key for the demo administrator.
+void SetKeyLevel(TestServer &srv, const char *Key, int Level)
+{
+    srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = ? WHERE IdRole = 1 AND ObjName = ?"), {Level, QString::fromLatin1(Key)});
+    LoadAccRules();
+}
+
+TEST_F(PipeEquip, TheJumpersStateIsColouredByTheUserAndTheFlowAlwaysWritten)
+{
+    auto *card = OpenAs<TPeremDatForm>(obPeremuchka, "П-1");
+    ASSERT_NE(card, nullptr);
+    const int id = ElemId("П-1");
+    const QColor plain = QComboBox().palette().color(QPalette::Text);
+    struct Step
+    {
+        int key;           // 0: as loaded
+        const char *text;
+        QColor colour;
+    } steps[] = {{0, "Закр", plain}, {Qt::Key_Up, "Откр", QColor(0, 0x80, 0)}, {Qt::Key_Down, "Закр", QColor(255, 0, 0)},
+                 {Qt::Key_Up, "Откр", QColor(0, 0x80, 0)}};
+    for (const Step &st : steps) {
+        if (st.key)
+            QTest::keyClick(card->SostCBox, Qt::Key(st.key));
+        EXPECT_EQ(card->SostCBox->currentText(), QString::fromUtf8(st.text));
+        EXPECT_EQ(card->SostCBox->palette().color(QPalette::Text), st.colour) << st.text;
+    }
+    // Regulating as loaded: the flow edit on; unticked it is off, and its text is still written.
+    EXPECT_TRUE(card->IsRegulCB->isChecked());
+    EXPECT_TRUE(card->DBEdit3->isEnabled());
+    card->DBEdit3->setText(QLocale().toString(7.5));
+    card->IsRegulCB->click();
+    EXPECT_FALSE(card->DBEdit3->isEnabled());
+    EXPECT_FALSE(card->Label3->isEnabled());
+    ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Info("PeremTable", "Rashod", id).toDouble(), 7.5);
+    EXPECT_EQ(Info("PeremTable", "IsRegul", id).toInt(), 0);
+    EXPECT_EQ(Info("PeremTable", "InWork", id).toInt(), 0);
+    // A refused element row leaves the state unwritten.
+    QTest::keyClick(card->SostCBox, Qt::Key_Down);
+    card->NameEdit->setText(QStringLiteral("П-1 н"));
+    Refuse(QStringLiteral("Schem"), id);
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    Allow(QStringLiteral("Schem"));
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Ошибка записи данных (Схема)")});
+    EXPECT_EQ(Info("PeremTable", "InWork", id).toInt(), 0);
+    EXPECT_EQ(card->SostCBox->currentText(), QStringLiteral("Закр"));
+    Close(card);
+    // Level 1 on the hydraulic key: numbers read-only, state and flag locked.
+    SetKeyLevel(srv, "Dat_Perem_Gidr", 1);
+    card = OpenAs<TPeremDatForm>(obPeremuchka, "П-1");
+    EXPECT_FALSE(card->SostCBox->isEnabled());
+    EXPECT_FALSE(card->IsRegulCB->isEnabled());
+    EXPECT_TRUE(card->DBEdit2->isReadOnly());
+    EXPECT_TRUE(card->NameEdit->isEnabled());
+    EXPECT_FALSE(card->NameEdit->isReadOnly());
+}
+
+TEST_F(PipeEquip, TheDifferentialRegulatorShowsItsPipeAndRepaintsUnbound)
+{
+    const int id = ElemId("РП-1");
+    auto *card = OpenAs<TRegulDHDatForm>(obRegulDH, "РП-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->PlaceCB->currentText(), QStringLiteral("обратный"));
+    EXPECT_EQ(card->Report().get() != nullptr, true);
+    EXPECT_EQ(card->DBEdit5->text(), QStringLiteral("РД-50"));
+    Close(card);
+    // Unbound (the element is not loaded): the label is asked for and the windows repainted.
+    int repaints = 0;
+    const auto saved = MainServices.UpdateSchemWindows;
+    MainServices.UpdateSchemWindows = [&repaints] { ++repaints; };
+    srv.Exec(QStringLiteral("CREATE TEMP TABLE copy AS SELECT * FROM Schem WHERE IdObject = 1 AND Id = ?"), {id});
+    srv.Exec(QStringLiteral("UPDATE copy SET Id = 12550, Cod = 'РП-9'"));
+    srv.Exec(QStringLiteral("INSERT INTO Schem SELECT * FROM copy"));
+    srv.Exec(QStringLiteral("INSERT INTO RegulDHInfo (IdObject, Id, Place) VALUES (1, 12550, 0)"));
+    const int copy = 12550;
+    auto *unbound = new TRegulDHDatForm(nullptr);
+    TSchemObject *e = Elem(obRegulDH, QStringLiteral("РП-1"));
+    unbound->Init(copy, 1, e->IdNetwork(), e->IdKontur(), obRegulDH);
+    EXPECT_EQ(unbound->PlaceCB->currentText(), QStringLiteral("подающий"));
+    unbound->PerepadEdit->setText(QStringLiteral("22"));
+    Labels.clear();
+    const bool ok = unbound->SaveData();
+    MainServices.UpdateSchemWindows = saved;
+    EXPECT_TRUE(ok) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(Labels.contains(copy));
+    EXPECT_EQ(Info("RegulDHInfo", "Perepad", copy).toDouble(), 22.0);
+    delete unbound;
+    // Level 1 on the parameters: the head difference read-only, the pipe locked.
+    SetKeyLevel(srv, "Dat_RegDH_Params", 1);
+    card = OpenAs<TRegulDHDatForm>(obRegulDH, "РП-1");
+    EXPECT_TRUE(card->PerepadEdit->isReadOnly());
+    EXPECT_FALSE(card->PlaceCB->isEnabled());
+    EXPECT_FALSE(card->DiamEdit->isReadOnly());
+}
+
+TEST_F(PipeEquip, TheCheckValvesMaterialIsKeptById)
+{
+    RegisterArmPrinMatBooks();
+    const int id = ElemId("ОК-1");
+    const int first = Scalar(QStringLiteral("SELECT MIN(Id) FROM KamMaterials")).toInt();
+    const QString firstCap = Scalar(QStringLiteral("SELECT Cap FROM KamMaterials WHERE Id = ?"), {first}).toString();
+    struct Case
+    {
+        QVariant stored;
+        const char *shown;   // none: the stored material's caption
+    } cases[] = {{first, nullptr}, {0, "Не указано"}, {9999, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toInt());
+        srv.Exec(QStringLiteral("UPDATE BackKlapanInfo SET Material = ? WHERE IdObject = 1 AND Id = ?"), {c.stored, id});
+        auto *card = OpenAs<TBackKlapanForm>(obBackKlapan, "ОК-1");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->Tag, 1);
+        EXPECT_EQ(card->MatCBox->currentText(), c.shown ? QString::fromUtf8(c.shown) : firstCap);
+        EXPECT_EQ(card->MatCBox->itemText(0), QStringLiteral("Не указано"));
+        const QByteArray before = DbChecksum(srv);
+        ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(DbChecksum(srv), before);
+        EXPECT_EQ(Info("BackKlapanInfo", "Material", id), c.stored);
+        Close(card);
+    }
+    // After the book, with a material inserted before the chosen one, the same material stays.
+    srv.Exec(QStringLiteral("UPDATE BackKlapanInfo SET Material = ? WHERE IdObject = 1 AND Id = ?"), {first, id});
+    auto *card = OpenAs<TBackKlapanForm>(obBackKlapan, "ОК-1");
+    srv.Exec(QStringLiteral("INSERT INTO KamMaterials (Cap, DopInfo) VALUES ('Асбестоцемент', '')"));
+    {
+        ModalDriver book([](QWidget *w) { w->close(); });
+        card->MaterBtnClick();
+        EXPECT_FALSE(book.timedOut);
+        EXPECT_FALSE(book.seen.isEmpty());
+    }
+    EXPECT_EQ(card->MatCBox->findText(QStringLiteral("Асбестоцемент")) >= 0, true);
+    EXPECT_EQ(card->MatCBox->currentData().toInt(), first);
+    EXPECT_EQ(card->MatCBox->currentText(), firstCap);
+    card->MarkaEdit->setText(QStringLiteral("КОП-150"));
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(Info("BackKlapanInfo", "Material", id).toInt(), first);
+    // A refused card row is told, the save goes on and fails: the input stays.
+    card->MarkaEdit->setText(QStringLiteral("КОП-200"));
+    Refuse(QStringLiteral("BackKlapanInfo"), id);
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    Allow(QStringLiteral("BackKlapanInfo"));
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Проблемы с записью данных!")});
+    EXPECT_EQ(card->MarkaEdit->text(), QStringLiteral("КОП-200"));
+    Close(card);
+    // Levels 0 and 1 alike: every data control disabled.
+    for (int level : {1, 0}) {
+        SetKeyLevel(srv, "Dat_BackKlapan_Main", level);
+        card = OpenAs<TBackKlapanForm>(obBackKlapan, "ОК-1");
+        for (QWidget *w : std::initializer_list<QWidget *>{card->NameEdit, card->DiamEdit, card->MarkaEdit, card->MatCBox, card->TypeCBox,
+                                                           card->MaterBtn, card->DBMemo3})
+            EXPECT_FALSE(w->isEnabled()) << level << " " << w->objectName().toStdString();
+        Close(card);
+    }
+}
+
 TEST_F(PipeEquip, EachPrintoutReachesAPdf)
 {
     QTemporaryDir dir;
@@ -593,7 +775,10 @@ TEST_F(PipeEquip, EachPrintoutReachesAPdf)
         const char *cod, *title, *value;
     } prints[] = {{obZad, "З-1", "Паспортные данные запорная арматура", "фланцевое"},
                   {obRegul, "РД-1", "Паспортные данные регулятора", "Напор в подающей"},
-                  {obShaiba, "Ш-1", "Паспортные данные маг. шайбы", "подающая"}};
+                  {obShaiba, "Ш-1", "Паспортные данные маг. шайбы", "подающая"},
+                  {obPeremuchka, "П-1", "Паспортные данные перемычки", "Закр"},
+                  {obRegulDH, "РП-1", "Паспортные данные регулятора перепада давления", "обратный"},
+                  {obBackKlapan, "ОК-1", "Паспортные данные", "КОП-100"}};
     for (const auto &p : prints) {
         SCOPED_TRACE(p.cod);
         TPipeEquipCard *card = Open(p.kind, p.cod);

@@ -1,9 +1,13 @@
 // The equipment cards of heating pipes as a user meets them from "Инфо": a valve's return side
 // taken out and its supply closed, then coloured by the valve mode; a regulator's heads refused
-// and stored; an orifice plate and a node saved; the viewer's read-only cards.
+// and stored; an orifice plate and a node saved; a jumper opened, a differential-pressure
+// regulator and a check valve saved; the viewer's read-only cards.
 #include "ScenarioKit.h"
 #include "TypeText.h"
 #include "cards/common/ValveSideFrame.h"
+#include "cards/heat/BackKlapanDat.h"
+#include "cards/heat/PeremDat.h"
+#include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/UselDat.h"
@@ -43,6 +47,14 @@ void RetypeEquipEdit(QLineEdit *Edit, const QString &Text)
     Edit->setFocus();
     Edit->selectAll();
     QTest::keyClicks(Edit, Text);
+}
+
+QVariant StoredOf(TScenario &S, const char *Table, const char *Field, const char *Cod)
+{
+    return S.Server().Scalar(QStringLiteral("SELECT t.%1 FROM %2 t JOIN Schem s ON s.IdObject = t.IdObject AND s.Id = t.Id "
+                                            "WHERE t.IdObject = 1 AND s.Cod = ?")
+                                 .arg(QString::fromLatin1(Field), QString::fromLatin1(Table)),
+                             {QString::fromUtf8(Cod)});
 }
 
 int EquipElemId(TScenario &S, const char *Cod)
@@ -198,7 +210,10 @@ TEST_F(Scenario, TheViewerSeesTheEquipmentCardsReadOnly)
     } cards[] = {{obZad, "З-1", "Паспорт: Задвижка"},
                  {obRegul, "РД-1", "Паспорт: Регулятор давления"},
                  {obShaiba, "Ш-1", "Паспорт: Магистральная шайба"},
-                 {obUsel, "У-1", "Паспорт: Узел"}};
+                 {obUsel, "У-1", "Паспорт: Узел"},
+                 {obPeremuchka, "П-1", "Паспорт: Перемычка"},
+                 {obRegulDH, "РП-1", "Паспорт: Регулятор перепада давления"},
+                 {obBackKlapan, "ОК-1", "Паспорт: Обратный клапан"}};
     for (const auto &c : cards) {
         SCOPED_TRACE(c.cod);
         TSchemObject *e = EquipCaptioned(c.kind, c.cod);
@@ -207,14 +222,21 @@ TEST_F(Scenario, TheViewerSeesTheEquipmentCardsReadOnly)
         Click(ScreenOf(e));
         auto *card = dynamic_cast<TPipeEquipCard *>(WindowCaptioned(QString::fromUtf8(c.caption)));
         ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(card->NameEdit->isReadOnly());
-        EXPECT_TRUE(card->GeoEdit->isReadOnly());
+        // Read-only, or disabled where the card's key locks its data (the check valve).
+        for (QLineEdit *edit : {card->NameEdit, card->GeoEdit})
+            EXPECT_TRUE(edit->isReadOnly() || !edit->isEnabled()) << edit->objectName().toStdString();
         if (auto *z = dynamic_cast<TZadDatForm *>(card)) {
             EXPECT_FALSE(z->Pod->ArmBtn->isEnabled());
             EXPECT_FALSE(z->Pod->StateCBox->isEnabled());
         }
         if (auto *r = dynamic_cast<TRegulDatForm *>(card))
             EXPECT_TRUE(r->DBEdit3->isReadOnly());
+        if (auto *p = dynamic_cast<TPeremDatForm *>(card))
+            EXPECT_FALSE(p->SostCBox->isEnabled());
+        if (auto *dh = dynamic_cast<TRegulDHDatForm *>(card))
+            EXPECT_FALSE(dh->PlaceCB->isEnabled());
+        if (auto *k = dynamic_cast<TBackKlapanForm *>(card))
+            EXPECT_FALSE(k->MaterBtn->isEnabled());
         QTest::mouseClick(card->OkBtn, Qt::LeftButton);
         Idle(50);
         EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
@@ -258,4 +280,62 @@ TEST_F(Scenario, TheCardsButtonsShowTheElementItsSourceAndItsContour)
     Idle(50);
     EXPECT_EQ(ObjectsManadger->ActiveKontur.Id, z3->IdKontur());
     card->close();
+}
+
+TEST_F(Scenario, OpenAJumperSaveADifferentialRegulatorAndACheckValve)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TSchemObject *perem = EquipCaptioned(obPeremuchka, "П-1");
+    ASSERT_NE(perem, nullptr);
+    Click(ScreenOf(perem));
+    auto *jumper = dynamic_cast<TPeremDatForm *>(WindowCaptioned(QStringLiteral("Паспорт: Перемычка")));
+    ASSERT_NE(jumper, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(jumper->SostCBox->currentText(), QStringLiteral("Закр"));
+    EXPECT_TRUE(jumper->DBEdit3->isEnabled()) << "a regulating jumper's flow";
+    jumper->SostCBox->setFocus();
+    QTest::keyClick(jumper->SostCBox, Qt::Key_Up);
+    EXPECT_EQ(jumper->SostCBox->currentText(), QStringLiteral("Откр"));
+    EXPECT_EQ(jumper->SostCBox->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+    QTest::mouseClick(jumper->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
+    EXPECT_EQ(StoredOf(*this, "PeremTable", "InWork", "П-1").toInt(), 0);
+    EXPECT_EQ(StoredOf(*this, "PeremTable", "IsRegul", "П-1").toInt(), 1);
+    EXPECT_EQ(StoredOf(*this, "PeremTable", "Rashod", "П-1").toDouble(), 12.5);
+
+    TSchemObject *dh = EquipCaptioned(obRegulDH, "РП-1");
+    ASSERT_NE(dh, nullptr);
+    Click(ScreenOf(dh));
+    auto *regul = dynamic_cast<TRegulDHDatForm *>(WindowCaptioned(QStringLiteral("Паспорт: Регулятор перепада давления")));
+    ASSERT_NE(regul, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(regul->PlaceCB->currentText(), QStringLiteral("обратный"));
+    RetypeEquipEdit(regul->PerepadEdit, QStringLiteral("18"));
+    QTest::mouseClick(regul->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(StoredOf(*this, "RegulDHInfo", "Perepad", "РП-1").toDouble(), 18.0);
+    EXPECT_EQ(StoredOf(*this, "RegulDHInfo", "Place", "РП-1").toInt(), 1);
+
+    TSchemObject *ok = EquipCaptioned(obBackKlapan, "ОК-1");
+    ASSERT_NE(ok, nullptr);
+    Click(ScreenOf(ok));
+    auto *valve = dynamic_cast<TBackKlapanForm *>(WindowCaptioned(QStringLiteral("Паспорт: Обратный клапан")));
+    ASSERT_NE(valve, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int material = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM KamMaterials")).toInt();
+    EXPECT_EQ(valve->MatCBox->currentText(), Server().Scalar(QStringLiteral("SELECT Cap FROM KamMaterials WHERE Id = ?"), {material}).toString());
+    EXPECT_EQ(valve->PageControl->tabText(0), QStringLiteral("Общие данные"));
+    valve->MarkaEdit->setFocus();
+    valve->MarkaEdit->selectAll();
+    TypeText(valve->MarkaEdit, QStringLiteral("КОП-125"));
+    valve->VidCBox->setFocus();
+    QTest::keyClick(valve->VidCBox, Qt::Key_Down);
+    QTest::mouseClick(valve->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(StoredOf(*this, "BackKlapanInfo", "Marka", "ОК-1").toString(), QStringLiteral("КОП-125"));
+    EXPECT_EQ(StoredOf(*this, "BackKlapanInfo", "Vid", "ОК-1").toInt(), 1);
+    EXPECT_EQ(StoredOf(*this, "BackKlapanInfo", "Material", "ОК-1").toInt(), material);
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
 }

@@ -115,6 +115,11 @@ const Sample kSamples[] = {
     {"TableQuery", 1, {"spr_Nazn", R"({"Table":"spr_Nazn","Field":"Cap","Value":"Жилое"})", 1}},
     {"DopParams", 1, {5, 0, 0, 1}},                         // a new parameter of buildings
     {"Passport", -1, {900, 1, 1, 2}},                       // the card rows of pipe 900
+    {"SchetchikPribors", 2, {0, 12500, 1, 2}},              // a new instrument of metering node 12500
+    {"SchetchikPribors", 3, {12500, 0, 1, 3}},
+    {"SchetchikPribors", 4, {12501, 0, 1, 4}},
+    {"SchetchikPribors", 12, {12500, 9100, 1, 12}},         // the consumer 9100 metered by the node
+    {"SchetchikPribors", 14, {12500, 9100, 1, 14}},
     {"UchProkladka", 5, {1, 900, 0, 5, 0}},
     {"UchProkladka", 10, {1, 901, 0, 10, 0}},
     {"UchDam", 1, {1, 900, 0, 0, 0, "", 1}},                // an accident of pipe 900
@@ -239,6 +244,9 @@ struct MethodAccessFixture : ::testing::Test
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
             // A water consumer and the readings of a building on the bus.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
+            // A metering node of contour 1 with two instruments.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 12500, 14, 1, 1, 1)");
+            e.Db().Exec("INSERT INTO SchetchikPribors (IdObject, Id, IdSchet, Tip) VALUES (1, 12500, 12500, 0), (1, 12501, 12500, 1)");
             e.Db().Exec("INSERT INTO DispValues (Ident, Moment, Agregat, p_Otop_pod) VALUES ('MUID-17', '2024-01-10 09:00', 1, 63)");
             // A heat-exchange device the value rows name.
             e.Db().Exec("INSERT INTO TeploPribor (Id, Cap) VALUES (1, 'Радиатор')");

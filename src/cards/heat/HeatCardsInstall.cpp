@@ -1,6 +1,9 @@
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/heat/BackKlapanDat.h"
 #include "cards/heat/IstKotel.h"
+#include "cards/heat/PeremDat.h"
+#include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/UselDat.h"
@@ -26,4 +29,10 @@ void InstallHeatCards()
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
     RegisterCardWindow(QStringLiteral("TIstKotelDatForm"), MakeCard<TIstKotelDatForm>);
     ObjTypes()[obKotel].PassportClass = MakeCard<TIstKotelDatForm>;
+    RegisterCardWindow(QStringLiteral("TPeremDatForm"), MakeCard<TPeremDatForm>);
+    ObjTypes()[obPeremuchka].PassportClass = MakeCard<TPeremDatForm>;
+    RegisterCardWindow(QStringLiteral("TRegulDHDatForm"), MakeCard<TRegulDHDatForm>);
+    ObjTypes()[obRegulDH].PassportClass = MakeCard<TRegulDHDatForm>;
+    RegisterCardWindow(QStringLiteral("TBackKlapanForm"), MakeCard<TBackKlapanForm>);
+    ObjTypes()[obBackKlapan].PassportClass = MakeCard<TBackKlapanForm>;
 }

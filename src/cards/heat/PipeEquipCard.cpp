@@ -18,7 +18,7 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         const QString notFoundInfo = QStringLiteral("Не удалось найти данные по объекту \"%1\" [Инфо]");
         const QString failInfo = QStringLiteral("Ошибка записи данных объекта\n%1\n(инфо)");
         const QString failRow = QStringLiteral("Ошибка записи данных объекта\n%1\n(схема)");
-        QVector<TPipeEquipMember> m(4);
+        QVector<TPipeEquipMember> m(7);
         m[0].Kind = obZad;
         m[0].FormName = QStringLiteral("TZadDatForm");
         m[0].Caption = QStringLiteral("Паспорт: Задвижка");
@@ -46,6 +46,25 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[3].InfoInUchInfo = true;
         m[3].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_TK_DopInfo"),
                            QStringLiteral("Dat_TK_Params"), QStringLiteral("Dat_UsersParams")};
+        m[4].Kind = obPeremuchka;
+        m[4].FormName = QStringLiteral("TPeremDatForm");
+        m[4].Caption = QStringLiteral("Паспорт: Перемычка");
+        m[4].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_Perem_Cap"), QStringLiteral("Dat_Perem_Gidr"),
+                           QStringLiteral("Dat_Perem_DopInfo"), QStringLiteral("Dat_UsersParams")};
+        m[4].PrintTitle = QStringLiteral("Паспортные данные перемычки");
+        m[5].Kind = obRegulDH;
+        m[5].FormName = QStringLiteral("TRegulDHDatForm");
+        m[5].Caption = QStringLiteral("Паспорт: Регулятор перепада давления");
+        m[5].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_RegDH_Cap"), QStringLiteral("Dat_RegDH_Params"),
+                           QStringLiteral("Dat_RegDH_DopInfo"), QStringLiteral("Dat_UsersParams")};
+        m[5].PrintTitle = QStringLiteral("Паспортные данные регулятора перепада давления");
+        m[6].Kind = obBackKlapan;
+        m[6].FormName = QStringLiteral("TBackKlapanForm");
+        m[6].Caption = QStringLiteral("Паспорт: Обратный клапан");
+        m[6].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_BackKlapan_Main"), QStringLiteral("Dat_UsersParams")};
+        m[6].PrintTitle = QStringLiteral("Паспортные данные");
+        for (int i = 4; i < 7; ++i)
+            m[i].HasAddress = true;
         for (TPipeEquipMember &x : m) {
             x.MainPage = QStringLiteral("Параметры");
             x.NotFoundSchema = notFoundRow;
@@ -67,6 +86,18 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[3].InfoAppliedFirst = false;
         m[3].FailInfo = QStringLiteral("Ошибка записи данных (Инфо)");
         m[3].FailSchema = QStringLiteral("Ошибка записи данных (Схема)");
+        // The jumper tests its card row first with the short text and applies its element row
+        // first, the state with the card row after it.
+        m[4].InfoTestedFirst = true;
+        m[4].NotFoundSchema = m[4].NotFoundInfo = QStringLiteral("Не удалось найти данные по \"%1\"");
+        m[4].InfoAppliedFirst = false;
+        m[4].FailInfo = QStringLiteral("Ошибка записи данных (Инфо)");
+        m[4].FailSchema = QStringLiteral("Ошибка записи данных (Схема)");
+        // The check valve tells each refusal and goes on; the save then fails and the card stays.
+        m[6].MainPage = QStringLiteral("Общие данные");
+        m[6].FailInfo = QStringLiteral("Проблемы с записью данных!");
+        m[6].FailSchema = QStringLiteral("Проблемы с записью данных (Схема)");
+        m[6].GoOnAfterRefusal = true;
         return m;
     }();
     return members;

@@ -33,7 +33,8 @@ struct TPipeEquipMember
     TParamsSave Params = TParamsSave::AfterRows;
 };
 
-// The members: valve, pressure regulator, orifice plate, node.
+// The members: valve, pressure regulator, orifice plate, node, jumper, differential-pressure
+// regulator, check valve.
 const QVector<TPipeEquipMember> &PipeEquipMembers();
 // The member of a kind; none for another kind.
 const TPipeEquipMember *PipeEquipMember(TObjType Kind);
