@@ -17,7 +17,7 @@ namespace {
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
-             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
              esDeleteElem = 103, esOnLine = 110 };
 
 
@@ -424,10 +424,19 @@ QVariant ElemsSchems(MethodContext &c)
         }
         return 1;
     }
+    case esInCalc:
+        return db.Scalar(QStringLiteral("SELECT IFNULL(InCalc, 0) > 0 FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
     case esClearMarks: {
         const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
         if (!kontur.isValid())
             return 0;
+        // 1: the internal scheme counts in calculations; 0: the marks go as with the scheme.
+        if (c.Int(4) == 1) {
+            if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), kontur.toInt()) < int(AccLevel::Edit))
+                throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять учет внутренней схемы в расчете"));
+            db.Exec(QStringLiteral("UPDATE Schem SET InCalc = 1 WHERE IdObject = ? AND Id = ?"), {idObject, id});
+            return 1;
+        }
         NeedDeleteRight(c, kontur.toInt());
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
@@ -562,6 +571,7 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esSchemOf, read},
                                   {esToDelete, read},
                                   {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
+                                  {esInCalc, read},
                                   {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)},
                                   // Layers and elements: the key of the scheme's owner kind, checked by the body.
                                   {esLayers, read},

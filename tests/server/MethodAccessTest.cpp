@@ -138,6 +138,8 @@ const Sample kSamples[] = {
     {"CopyElement", -1, {900, 1, 1, 1, 1, "BaseOld=0, BaseNew=0, Nusel=0, Kusel=0", 2}},
     {"UpdateGraph", -1, {"901", 1, 0, 0.0}},                // the network of source 901
     {"ElemsSchems", 1, {0, 1, 1, 0, 0, 1}},                 // a new one-line scheme of network 1
+    {"ElemsSchems", 21, {907, 1, 1, 907, 0, 21}},           // whether chamber 907's scheme counts in calculations
+    {"TKarm", 0, {907, 1, 1, 0}},                           // the valves of chamber 907
     {"ElemsSchems", 11, {0, 1, 0, 7, 0, 11}},               // the boiler house's scheme 7 (the fixture's)
     {"ElemsSchems", 12, {1, 1, 0, 7, 0, 12}},
     {"ElemsSchems", 13, {0, 1, 0, 7, 0, 13}},

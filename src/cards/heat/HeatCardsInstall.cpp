@@ -2,6 +2,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
+#include "cards/heat/TkDat.h"
 #include "cards/heat/UselDat.h"
 #include "cards/heat/ZadDat.h"
 #include "schemcore/ObjTypeParams.h"
@@ -23,4 +24,6 @@ void InstallHeatCards()
     RegisterCardWindow(QStringLiteral("TUselDatForm"), MakeCard<TUselDatForm>);
     RegisterCardWindow(QStringLiteral("TShaibaDatForm"), MakeCard<TShaibaDatForm>);
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
+    RegisterCardWindow(QStringLiteral("TTkDatForm"), MakeCard<TTkDatForm>);
+    ObjTypes()[obTKam].PassportClass = MakeCard<TTkDatForm>;
 }

@@ -18,7 +18,7 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         const QString notFoundInfo = QStringLiteral("Не удалось найти данные по объекту \"%1\" [Инфо]");
         const QString failInfo = QStringLiteral("Ошибка записи данных объекта\n%1\n(инфо)");
         const QString failRow = QStringLiteral("Ошибка записи данных объекта\n%1\n(схема)");
-        QVector<TPipeEquipMember> m(4);
+        QVector<TPipeEquipMember> m(5);
         m[0].Kind = obZad;
         m[0].FormName = QStringLiteral("TZadDatForm");
         m[0].Caption = QStringLiteral("Паспорт: Задвижка");
@@ -46,6 +46,15 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[3].InfoInUchInfo = true;
         m[3].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_TK_DopInfo"),
                            QStringLiteral("Dat_TK_Params"), QStringLiteral("Dat_UsersParams")};
+        m[4].Kind = obTKam;
+        m[4].FormName = QStringLiteral("TTkDatForm");
+        m[4].Caption = QStringLiteral("Паспорт: Камера");
+        m[4].InfoInUchInfo = true;
+        m[4].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_TK_DopInfo"),
+                           QStringLiteral("Dat_TK_Datas"), QStringLiteral("Dat_TK_Params"), QStringLiteral("Dat_TK_Armat"),
+                           QStringLiteral("Dat_TK_Schem"), QStringLiteral("Dat_UsersParams")};
+        m[4].PrintTitle = QStringLiteral("Паспортные данные камеры");
+        m[4].HasAddress = true;
         for (TPipeEquipMember &x : m) {
             x.MainPage = QStringLiteral("Параметры");
             x.NotFoundSchema = notFoundRow;
@@ -67,6 +76,12 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[3].InfoAppliedFirst = false;
         m[3].FailInfo = QStringLiteral("Ошибка записи данных (Инфо)");
         m[3].FailSchema = QStringLiteral("Ошибка записи данных (Схема)");
+        // The chamber applies its element row first and stops at the first refusal.
+        m[4].NotFoundSchema = QStringLiteral("Не удалось найти данные по \"%1\" (Схема)");
+        m[4].NotFoundInfo = QStringLiteral("Не удалось найти данные по \"%1\" (Основные)");
+        m[4].InfoAppliedFirst = false;
+        m[4].FailInfo = QStringLiteral("Внимание! Не удалось произвести запись данных ТК!");
+        m[4].FailSchema = QStringLiteral("Внимание! Не удалось изменить наименование ТК!");
         return m;
     }();
     return members;
@@ -132,7 +147,7 @@ std::unique_ptr<TReportShablon> TPipeEquipCard::Report()
     QMap<QString, QString> texts = PrintTexts();
     texts.insert(QStringLiteral("Title"), Member.PrintTitle);
     texts.insert(QStringLiteral("NameMemo"), NameEdit->text());
-    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds;
+    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds = PrintFeeds();
     if (ElemDopParamsFrame1)
         feeds.insert(QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1));
     return CardReport(Member.FormName, Member.PrintTitle, texts, feeds);

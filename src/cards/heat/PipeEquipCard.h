@@ -8,6 +8,7 @@
 #include <memory>
 
 class TReportShablon;
+struct TReportRowFeed;
 
 // When a member saves its user parameters.
 enum class TParamsSave { None, BeforePost, AfterRows };
@@ -33,7 +34,7 @@ struct TPipeEquipMember
     TParamsSave Params = TParamsSave::AfterRows;
 };
 
-// The members: valve, pressure regulator, orifice plate, node.
+// The members: valve, pressure regulator, orifice plate, node, chamber.
 const QVector<TPipeEquipMember> &PipeEquipMembers();
 // The member of a kind; none for another kind.
 const TPipeEquipMember *PipeEquipMember(TObjType Kind);
@@ -55,6 +56,8 @@ public:
 protected:
     // The texts of the printout's named objects besides the title and the name.
     virtual QMap<QString, QString> PrintTexts() const { return {}; }
+    // The printout's list sources besides the user parameters ("Параметры").
+    virtual QMap<QString, std::shared_ptr<TReportRowFeed>> PrintFeeds() const { return {}; }
     // The member's own check before the save (the failure texts are set first).
     virtual bool CheckCard() { return true; }
     bool CheckOwn() final;
