@@ -5,7 +5,12 @@
 #include "CardKit.h"
 #include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/HeatCardsInstall.h"
+#include "cards/heat/TKZadDat.h"
 #include "cards/heat/TkDat.h"
+#include "cards/common/ValveSideFrame.h"
+#include "shell/ArmSwitchEvent.h"
+#include "shell/Globals.h"
+#include <QSlider>
 #include "model/SchemObjects.h"
 #include "platform/TreeGrid.h"
 #include <QComboBox>
@@ -57,6 +62,7 @@ private:
 
 TEST(ChamberValveRows, TextsAndColoursOfRecordsAndPipeEnds)
 {
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     TArmatNode half;
     half.Id = 5;
@@ -97,6 +103,7 @@ TEST(ChamberValveRows, TextsAndColoursOfRecordsAndPipeEnds)
     }
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(TTkDatForm::ArmatText(shut, 5), QStringLiteral("33.3"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(ChamberCard, TheValvesListMergesRecordsWithPipeEndsSortsAndEnablesByRowKind)
@@ -273,6 +280,145 @@ TEST_F(ChamberCard, ThePrintoutShowsTheFieldsAndTheValveRecords)
     EXPECT_TRUE(text->contains(QStringLiteral("7,5")));
     EXPECT_TRUE(text->contains(QStringLiteral("50")));
     EXPECT_TRUE(text->contains(card->ArmatVST->Text(card->ArmatVST->TopNode(0), 0).section(QLatin1Char('|'), 0, 0).trimmed()));
+}
+
+} // namespace
+
+namespace {
+
+class ChamberValveCard : public ChamberCard
+{
+protected:
+    void TearDown() override
+    {
+        ArmSwitchEvent = nullptr;
+        IsARMJournal = false;
+        ChamberCard::TearDown();
+    }
+    // The card of record Id (a new one on Pipe when Id is 0), loaded.
+    std::unique_ptr<TTKZadDatForm> Valve(int Id, int Pipe = 0)
+    {
+        auto card = std::make_unique<TTKZadDatForm>(nullptr);
+        card->Id = Id;
+        card->IdPipe = Pipe;
+        card->IdTK = Tk1;
+        card->IdObject = 1;
+        card->LoadData();
+        return card;
+    }
+    QVariant Stored(int Id, const char *Field)
+    {
+        return Scalar(QStringLiteral("SELECT %1 FROM Zadvizhki WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(Field)), {Id});
+    }
+    int Record() { return Scalar(QStringLiteral("SELECT MIN(Id) FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ?"), {Tk1}).toInt(); }
+};
+
+TEST_F(ChamberValveCard, TypedOpeningsAndInstalledSidesGiveTheStoredDegree)
+{
+    const int id = Record();
+    const struct
+    {
+        const char *typed;
+        bool installed;
+        double stored;
+    } cases[] = {{"150", true, 1.0}, {"50", true, 0.5}, {"", true, 0.0}, {"7", true, 0.07}, {"80", false, 0.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        srv.Exec(QStringLiteral("UPDATE Zadvizhki SET Pod = 1, StepP = 0.333 WHERE IdObject = 1 AND Id = ?"), {id});
+        auto card = Valve(id);
+        EXPECT_EQ(card->Pod.StepEdit->text(), QStringLiteral("33"));
+        card->Pod.StepEdit->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(card->Pod.StepTB->value(), TTKZadDatForm::PositionOf(QString::fromUtf8(c.typed)));
+        card->Pod.Frame->SetupCheck->setChecked(c.installed);
+        talk.Clear();
+        ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_NEAR(Stored(id, "StepP").toDouble(), c.stored, 1e-12);
+        EXPECT_DOUBLE_EQ(Stored(id, "StepO").toDouble(), 1.0) << "the return side untouched";
+    }
+    // An untouched 0.333 stays 0.333.
+    srv.Exec(QStringLiteral("UPDATE Zadvizhki SET Pod = 1, StepP = 0.333 WHERE IdObject = 1 AND Id = ?"), {id});
+    auto card = Valve(id);
+    card->Pod.NameEdit->setText(QStringLiteral("З-7"));
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_DOUBLE_EQ(Stored(id, "StepP").toDouble(), 0.333);
+    EXPECT_EQ(Stored(id, "CapP").toString(), QStringLiteral("З-7"));
+}
+
+TEST_F(ChamberValveCard, TheJournalAsksOneEventPerChangedSideAndRefusesWithoutIt)
+{
+    const int id = Record();
+    QList<TArmSwitchEvent> asked;
+    QList<bool> answers;
+    auto recording = [&](const TArmSwitchEvent &E) {
+        asked << E;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    };
+    // Off: both changed, no dialog.
+    auto card = Valve(id);
+    card->Pod.StepEdit->setText(QStringLiteral("40"));
+    card->Obr.StepEdit->setText(QStringLiteral("60"));
+    ArmSwitchEvent = recording;
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_TRUE(asked.isEmpty());
+    // On: one event per changed side, with its positions.
+    IsARMJournal = true;
+    card = Valve(id);
+    card->Obr.StepEdit->setText(QStringLiteral("20"));
+    ASSERT_TRUE(card->SaveData());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].IsPod, 0);
+    EXPECT_EQ(asked[0].OldSost, 60);
+    EXPECT_EQ(asked[0].NewSost, 20);
+    EXPECT_EQ(asked[0].IdArm, id);
+    EXPECT_FALSE(asked[0].InSchem);
+    // Refused by the user: nothing stored.
+    asked.clear();
+    card->Pod.StepEdit->setText(QStringLiteral("10"));
+    answers = {false};
+    EXPECT_FALSE(card->SaveData());
+    EXPECT_DOUBLE_EQ(Stored(id, "StepP").toDouble(), 0.4);
+    // Confirmed and then refused by the server: told, and asked again on the next save.
+    srv.Exec(QStringLiteral("CREATE TRIGGER refuse_valve BEFORE UPDATE ON Zadvizhki BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    asked.clear();
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_EQ(talk.Boxes.size(), 1);
+    EXPECT_TRUE(talk.Boxes[0].endsWith(QStringLiteral("Событие переключения записано, данные задвижки не сохранены")));
+    EXPECT_TRUE(talk.Boxes[0].startsWith(QStringLiteral("Ошибка записи данных объекта\n")));
+    srv.Exec(QStringLiteral("DROP TRIGGER refuse_valve"));
+    asked.clear();
+    ASSERT_TRUE(card->SaveData());
+    EXPECT_EQ(asked.size(), 1) << "the old position was not advanced by the failed save";
+    EXPECT_DOUBLE_EQ(Stored(id, "StepP").toDouble(), 0.1);
+    // Without the journal's dialog a changed opening is refused, never stored without its event.
+    ArmSwitchEvent = nullptr;
+    card->Pod.StepEdit->setText(QStringLiteral("90"));
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    EXPECT_EQ(talk.Boxes.size(), 1);
+    EXPECT_DOUBLE_EQ(Stored(id, "StepP").toDouble(), 0.1);
+}
+
+TEST_F(ChamberValveCard, ACancelledNewCardLeavesNoRecord)
+{
+    const int pipe = Scalar(QStringLiteral("SELECT IdPipe FROM Zadvizhki WHERE IdObject = 1 AND Id = ?"), {Record()}).toInt();
+    srv.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ? AND IdPipe = ?"), {Tk1, pipe});
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1")).toInt();
+    {
+        auto card = Valve(0, pipe);
+        EXPECT_GT(card->Id, 0);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1")).toInt(), before + 1);
+        card->CancelBtnClick();
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1")).toInt(), before);
+    // Saved, then left: kept.
+    auto card = Valve(0, pipe);
+    ASSERT_TRUE(card->SaveData());
+    card->CancelBtnClick();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1")).toInt(), before + 1);
+    // A pipe that does not end at the chamber makes nothing.
+    EXPECT_THROW(Valve(0, 987654), std::exception);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // record deleted, the internal-scheme switch with the valve icon beside the chamber, the fields
 // saved; the viewer's read-only card.
 #include "ScenarioKit.h"
+#include "TypeText.h"
 #include "cards/common/SchemInCalcSwitch.h"
+#include "cards/common/ValveSideFrame.h"
+#include "cards/heat/TKZadDat.h"
 #include "cards/heat/TkDat.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -11,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -90,6 +94,40 @@ TEST_F(Scenario, DeleteAChambersValveAndSwitchItsSchemeOutOfTheCalculationAndBac
     EXPECT_TRUE(card->NewBtn->isEnabled());
     EXPECT_FALSE(card->EditBtn->isEnabled());
     EXPECT_FALSE(card->DelBtn->isEnabled());
+    // "Добавить" on the grey row: the valve card for a new record; its supply half open.
+    {
+        ModalDriver driver([](QWidget *w) {
+            auto *valve = dynamic_cast<TTKZadDatForm *>(w);
+            if (!valve) {
+                w->close();
+                return;
+            }
+            valve->Pod.NameEdit->setFocus();
+            TypeText(valve->Pod.NameEdit, QStringLiteral("З-новая"));
+            valve->Pod.StepEdit->setFocus();
+            valve->Pod.StepEdit->selectAll();
+            QTest::keyClicks(valve->Pod.StepEdit, QStringLiteral("50"));
+            QTest::mouseClick(valve->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(card->NewBtn, Qt::LeftButton);
+        EXPECT_FALSE(driver.timedOut);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    QVariantList added;
+    for (const char *f : {"StepP", "CapP", "StepO"})
+        added << Server().Scalar(QStringLiteral("SELECT %1 FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ? AND IdPipe = ?").arg(QLatin1String(f)),
+                                 {id, first.IdUch});
+    EXPECT_DOUBLE_EQ(added[0].toDouble(), 0.5);
+    EXPECT_EQ(added[1].toString(), QStringLiteral("З-новая"));
+    EXPECT_DOUBLE_EQ(added[2].toDouble(), 1.0) << "the return side untouched";
+    TTreeNode *halfOpen = nullptr;
+    for (TTreeNode *n : card->ArmatVST->Nodes())
+        if (n->DataAs<TArmatNode>()->IdUch == first.IdUch)
+            halfOpen = n;
+    ASSERT_NE(halfOpen, nullptr);
+    EXPECT_GT(halfOpen->DataAs<TArmatNode>()->Id, 0);
+    EXPECT_EQ(card->ArmatVST->Text(halfOpen, 2), QStringLiteral("50"));
+    EXPECT_EQ(TTkDatForm::ArmatColor(*halfOpen->DataAs<TArmatNode>(), 2), 255) << "painted red";
     // The switch off and a new length: both stored, the valve icon gone from beside the chamber.
     QTest::mouseClick(card->SchemInRaschet->Box, Qt::LeftButton, {}, QPoint(4, card->SchemInRaschet->Box->height() / 2));
     ShowPage(card->PageControl, QStringLiteral("Параметры"));

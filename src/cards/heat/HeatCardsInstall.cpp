@@ -2,6 +2,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
+#include "cards/heat/TKZadDat.h"
 #include "cards/heat/TkDat.h"
 #include "cards/heat/UselDat.h"
 #include "cards/heat/ZadDat.h"
@@ -26,4 +27,5 @@ void InstallHeatCards()
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
     RegisterCardWindow(QStringLiteral("TTkDatForm"), MakeCard<TTkDatForm>);
     ObjTypes()[obTKam].PassportClass = MakeCard<TTkDatForm>;
+    InstallChamberValveCard();
 }
