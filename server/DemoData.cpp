@@ -77,7 +77,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_TK_Schem_Delete", "Dat_VelmorIstok", "Dat_PNS_Schem", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
             "Dat_Uch_Avar", "Dat_Uch_HydroParams", "Dat_Uch_DopInfo", "Uch_Dat_Reg", "Dat_Uch_Zad", "Dat_Uch_SKMS",
             "Dat_Zad_Cap", "Dat_Zad_DopInfo", "Dat_Zad_Techn", "Dat_Reg_Cap", "Dat_Reg_Napor", "Dat_Reg_DopInfo",
-            "Dat_Shaiba_Cap", "Dat_Shaiba_DopInfo", "Dat_Shaiba_Techn", "Dat_TK_Cap", "Dat_TK_DopInfo", "Dat_TK_Params",
+            "Dat_Shaiba_Cap", "Dat_Shaiba_DopInfo", "Dat_Shaiba_Techn", "Dat_TK_Cap", "Dat_TK_DopInfo", "Dat_TK_Params", "Dat_TK_Armat",
             "Dat_Elems_GroupMove", "Dat_Elems_GroupScale", "Dat_Elems_GroupToKontur", "Dat_Elems_GroupToNetwork",
             "Dat_Elems_GroupStyle", "Dat_Elems_GroupDelete", "Dat_Elems_GroupBuffer", "Dat_Uch_Prokl",
             // the input-data tables of point elements

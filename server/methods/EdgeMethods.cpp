@@ -357,6 +357,77 @@ void MoveValves(SqlDb &db, int idObject, int node, int pipe)
                 {target.toInt(), idObject, pipe, node});
 }
 
+// TKarm mode 0: dspSpisok the valve records of chamber idTK (with the node captions of their
+// pipes and the catalogue captions of their types), dspDop the pipes ending at the chamber
+// without a valve record there.
+void PositionChamberValves(MethodContext &c, int idObject, int idTK)
+{
+    const QString nodes = PipeNodeFields("_NU", "nu") + QStringLiteral(", ") + PipeNodeFields("_KU", "ku") + QStringLiteral(", u.Nusel, u.Kusel");
+    const QString joins = PipeNodeJoin("Nusel", "nu") + PipeNodeJoin("Kusel", "ku");
+    c.Position(QStringLiteral("dspSpisok"),
+               QStringLiteral("SELECT z.Id, z.IdPipe AS IdUch, %1, IFNULL(z.CapP, '') AS CapP, IFNULL(z.CapO, '') AS CapO, "
+                              "IFNULL(z.Pod, 0) AS Pod, IFNULL(z.Obr, 0) AS Obr, IFNULL(z.DiamP, 0) AS DiamP, IFNULL(z.DiamO, 0) AS DiamO, "
+                              "IFNULL(ap.Cap, '') AS CapMarkaP, IFNULL(ao.Cap, '') AS CapMarkaO, IFNULL(z.StepP, 0) AS StepP, "
+                              "IFNULL(z.StepO, 0) AS StepO, IFNULL(z.IsWorkP, 0) AS IsWorkP, IFNULL(z.IsWorkO, 0) AS IsWorkO "
+                              "FROM Zadvizhki z JOIN Uchastki u ON u.IdObject = z.IdObject AND u.Id = z.IdPipe%2 "
+                              "LEFT JOIN Armatura ap ON ap.Id = z.MarkaP LEFT JOIN Armatura ao ON ao.Id = z.MarkaO "
+                              "WHERE z.IdObject = ? AND z.IdTK = ? ORDER BY z.Id")
+                   .arg(nodes, joins),
+               {idObject, std::abs(idTK)});
+    c.Position(QStringLiteral("dspDop"),
+               QStringLiteral("SELECT u.Id AS IdUch, %1 FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id "
+                              "AND s.Tip IN (2, 22)%2 WHERE u.IdObject = ?1 AND (abs(IFNULL(u.Nusel, 0)) = ?2 OR abs(IFNULL(u.Kusel, 0)) = ?2) "
+                              "AND NOT EXISTS (SELECT 1 FROM Zadvizhki z WHERE z.IdObject = u.IdObject AND z.IdPipe = u.Id AND z.IdTK = ?2) "
+                              "ORDER BY u.Id")
+                   .arg(nodes, joins),
+               {idObject, std::abs(idTK)});
+}
+
+// TKarm mode 2: dspDop the valve record id of chamber idTK (its sides changed with
+// "Dat_TK_Armat" in the chamber's contour, IdKontur the chamber's), dspSpisok its pipe with the
+// node captions; no rows for a record the chamber lacks.
+void PositionValveRecord(MethodContext &c, int idObject, int idTK, int id)
+{
+    const int kontur = StoredKontur(c.Db(), idObject, idTK);
+    QStringList sides;
+    for (const char *x : {"P", "O"})
+        for (const char *f : {"Cap", "IsWork", "Diam", "Data", "DataRem", "Prisoed", "Marka", "Info", "Step"})
+            sides << QString::fromLatin1(f) + QString::fromLatin1(x);
+    sides << QStringLiteral("Pod") << QStringLiteral("Obr");
+    c.Position(QStringLiteral("dspDop"),
+               QStringLiteral("SELECT IdObject, Id, IdTK, IdPipe, %1, ? AS IdKontur FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?")
+                   .arg(sides.join(QStringLiteral(", "))),
+               {kontur, idObject, id, idTK},
+               ProviderAccess::Table(QStringLiteral("Zadvizhki"))
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update(sides)
+                   .NeedKey("Dat_TK_Armat", kontur));
+    c.Position(QStringLiteral("dspSpisok"),
+               QStringLiteral("SELECT u.Id, %1, %2, u.Nusel, u.Kusel FROM Uchastki u%3%4 WHERE u.IdObject = ? "
+                              "AND u.Id = (SELECT IdPipe FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?)")
+                   .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
+               {idObject, idObject, id, idTK});
+}
+
+// TKarm mode 1: a new valve record on the end of pipe `pipe` at chamber idTK (the pipe must end
+// there); its id.
+int NewValveRecord(MethodContext &c, int idObject, int idTK, int pipe)
+{
+    SqlDb &db = c.Db();
+    if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Armat"), StoredKontur(db, idObject, idTK)) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять запорную арматуру камеры"));
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id AND s.Tip IN (2, 22) "
+                                  "WHERE u.IdObject = ? AND u.Id = ? AND ? IN (abs(IFNULL(u.Nusel, 0)), abs(IFNULL(u.Kusel, 0)))"),
+                   {idObject, pipe, idTK})
+             .isValid())
+        throw MethodError(QStringLiteral("Трубопровод %1 не примыкает к камере %2").arg(pipe).arg(idTK));
+    return db.InTransaction([&] {
+        const int id = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) + 1 FROM Zadvizhki WHERE IdObject = ?"), {idObject}).toInt();
+        db.Exec(QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe) VALUES (?, ?, ?, ?)"), {idObject, id, idTK, pipe});
+        return id;
+    });
+}
+
 // TKarm(var IdTK, var Id, var IdObject, Mode).
 QVariant TKarm(MethodContext &c)
 {
@@ -365,6 +436,15 @@ QVariant TKarm(MethodContext &c)
     const int idTK = c.Int(0), id = c.Int(1), idObject = c.Int(2);
     const QString spisok = QStringLiteral("dspSpisok");
     switch (c.Int(3)) {
+    case 0: // the chamber's valve records and the ends of its pipes without one
+        PositionChamberValves(c, idObject, idTK);
+        break;
+    case 1: // a new valve record on the end of pipe Id, positioned as mode 2
+        PositionValveRecord(c, idObject, std::abs(idTK), NewValveRecord(c, idObject, std::abs(idTK), id));
+        break;
+    case 2: // the valve record Id
+        PositionValveRecord(c, idObject, std::abs(idTK), id);
+        break;
     case 5: // deletes valve Id standing in chamber IdTK
         NeedEditKontur(c, idObject, StoredKontur(db, idObject, idTK));
         db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?"), {idObject, id, idTK});
@@ -529,7 +609,7 @@ void RegisterEdgeMethods(MethodRegistry &r)
     // object, which the call leaves as it is.
     r.Add(QStringLiteral("CopyElement"), MethodAccess::OtherObject(1).AndKey("fn_Edit", AccLevel::Edit), CopyElement);
     r.Add(QStringLiteral("TKarm"),
-          MethodRule::PerMode(3, {{5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
+          MethodRule::PerMode(3, {{0, MethodAccess::Object(2)}, {1, edit(2)}, {2, MethodAccess::Object(2)}, {5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
     // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved;
     // with a packet code the rows of a chamber's internal scheme.

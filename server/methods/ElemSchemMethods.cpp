@@ -441,12 +441,21 @@ QVariant ElemsSchems(MethodContext &c)
         }
         return 1;
     }
+    case esInCalc:
+        return db.Scalar(QStringLiteral("SELECT IFNULL(InCalc, 0) > 0 FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
     case esClearMarks: {
         const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
         if (!kontur.isValid())
             return 0;
         if (IsSourceTip(db, idObject, id))
             return StoreSourceInCalc(c, idObject, id, kontur.toInt(), c.Int(4) != 0);
+        // 1: the internal scheme counts in calculations; 0: the marks go as with the scheme.
+        if (c.Int(4) == 1) {
+            if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), kontur.toInt()) < int(AccLevel::Edit))
+                throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять учет внутренней схемы в расчете"));
+            db.Exec(QStringLiteral("UPDATE Schem SET InCalc = 1 WHERE IdObject = ? AND Id = ?"), {idObject, id});
+            return 1;
+        }
         NeedDeleteRight(c, kontur.toInt());
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;

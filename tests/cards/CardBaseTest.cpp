@@ -184,6 +184,7 @@ public:
     explicit TMessageSetCard(TCardMessageSet Set) : TElemCardForm(nullptr)
     {
         Options.Messages = Set;
+        Options.InfoInUchInfo = true;   // a chamber's row
         DlinaEdit = new QLineEdit(MainPage);
         MainLayout->addRow(QStringLiteral("Длина, м"), DlinaEdit);
         Bind(DlinaEdit, TCardData::Info, QStringLiteral("Dlina"), TCardFieldKind::Float, QStringLiteral("Длина, м"));
@@ -221,7 +222,7 @@ TEST_F(Cards, MessageSetsTellMissingRowsAndRefusedAppliesTheirWay)
         e.Methods().Replace(QStringLiteral("Passport"), [body, noInfo, id](MethodContext &c) {
             const QVariant r = body(c);
             if (*noInfo && c.Int(0) == id)
-                c.Position(QStringLiteral("dspPotrInfo"), QStringLiteral("SELECT 1 AS IdObject, 1 AS Id WHERE 0"));
+                c.Position(QStringLiteral("dspUchInfo"), QStringLiteral("SELECT 1 AS IdObject, 1 AS Id WHERE 0"));
             return r;
         });
     });

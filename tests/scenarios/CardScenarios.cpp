@@ -39,9 +39,9 @@ TSchemObject *ElemCaptioned(TObjType Type, const QString &Caption)
 }
 
 // The open common card with that caption.
-TCommonElemCard *CardCaptioned(const TScenario &S, const QString &Caption)
+TElemCardForm *CardCaptioned(const TScenario &S, const QString &Caption)
 {
-    return dynamic_cast<TCommonElemCard *>(S.WindowCaptioned(Caption));
+    return dynamic_cast<TElemCardForm *>(S.WindowCaptioned(Caption));
 }
 
 void ShowCardPage(TElemCardForm *Card, const QString &Caption)
@@ -79,7 +79,7 @@ TEST_F(Scenario, MarkAChamberForCheckingAndAddADocumentInItsCard)
     ASSERT_NE(tk3, nullptr);
     const int id = tk3->Id();
     Click(ScreenOf(tk3));
-    TCommonElemCard *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
+    TElemCardForm *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(card->NameEdit->text(), QStringLiteral("ТК-3"));
     // The demo's mark and note.
@@ -253,7 +253,7 @@ TEST_F(Scenario, TheViewerReadsACardWithoutChangingIt)
     TSchemObject *tk3 = ElemCaptioned(obTKam, QStringLiteral("ТК-3"));
     ASSERT_NE(tk3, nullptr);
     Click(ScreenOf(tk3));
-    TCommonElemCard *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
+    TElemCardForm *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(card->NameEdit->isReadOnly());
     EXPECT_FALSE(card->NeedCheckCB->isEnabled());
@@ -281,7 +281,7 @@ TEST_F(Scenario, AChamberDrawnWithPassportPressedOpensItsCard)
     Idle(50);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt(), before + 1)
         << messages.join(QLatin1Char('|')).toStdString();
-    TCommonElemCard *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
+    TElemCardForm *card = CardCaptioned(*this, QStringLiteral("Паспорт: Камера"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(card->Id(), Server().Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt());
     card->close();

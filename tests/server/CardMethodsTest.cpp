@@ -13,11 +13,13 @@ struct CardMethods : ::testing::Test
     // Passport of an element; the three datasets opened.
     TestSession::Outcome OpenPassport(TestSession &s, int Id, int Tip)
     {
-        for (TClientDataSet *ds : {&s.dm.cdsSchema, &s.dm.cdsPotrInfo, &s.dm.cdsDop})
+        // Chambers and nodes have their card row in dspUchInfo.
+        TClientDataSet *card = Tip == 3 || Tip == 4 ? &s.dm.cdsUchInfo : &s.dm.cdsPotrInfo;
+        for (TClientDataSet *ds : {&s.dm.cdsSchema, &s.dm.cdsPotrInfo, &s.dm.cdsUchInfo, &s.dm.cdsDop})
             ds->Close();
         const TestSession::Outcome o = s.Call(QStringLiteral("Passport"), {Id, 1, 1, Tip});
         if (!o.fault)
-            for (TClientDataSet *ds : {&s.dm.cdsSchema, &s.dm.cdsPotrInfo, &s.dm.cdsDop})
+            for (TClientDataSet *ds : {&s.dm.cdsSchema, card, &s.dm.cdsDop})
                 ds->Open();
         return o;
     }
@@ -46,7 +48,11 @@ TEST_F(CardMethods, PassportGivesTheElementRowItsKindsCardRowAndItsSourceAndCont
         TDM &dm = admin->dm;
         ASSERT_EQ(dm.cdsSchema.RecordCount(), 1);
         EXPECT_EQ(dm.cdsSchema.FieldByName("Cod").AsString(), QString::fromUtf8(c.cod));
-        ASSERT_EQ(dm.cdsPotrInfo.RecordCount(), 1);
+        // A chamber's row comes in dspUchInfo.
+        TClientDataSet &card = c.tip == 3 ? dm.cdsUchInfo : dm.cdsPotrInfo;
+        card.Close();
+        card.Open();
+        ASSERT_EQ(card.RecordCount(), 1);
         // The missing card row was made.
         EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(c.table)), {id}).toInt(), 1);
         ASSERT_EQ(dm.cdsDop.RecordCount(), 1);
@@ -76,7 +82,9 @@ TEST_F(CardMethods, PassportGivesTheElementRowItsKindsCardRowAndItsSourceAndCont
     const QByteArray before = DbChecksum(srv);
     ASSERT_FALSE(OpenPassport(*admin, 987654, 3).fault);
     EXPECT_EQ(admin->dm.cdsSchema.RecordCount(), 0);
-    EXPECT_EQ(admin->dm.cdsPotrInfo.RecordCount(), 0);
+    admin->dm.cdsUchInfo.Close();
+    admin->dm.cdsUchInfo.Open();
+    EXPECT_EQ(admin->dm.cdsUchInfo.RecordCount(), 0);
     EXPECT_EQ(DbChecksum(srv), before);
 }
 
@@ -87,9 +95,11 @@ TEST_F(CardMethods, TheViewerReadsTheCardRowsAndChangesNothing)
     srv.Exec(QStringLiteral("DELETE FROM TkInfo WHERE IdObject = 1 AND Id = ?"), {tk2});
     const QByteArray before = DbChecksum(srv);
     ASSERT_FALSE(OpenPassport(*viewer, tk2, 3).fault);
+    viewer->dm.cdsUchInfo.Close();
+    viewer->dm.cdsUchInfo.Open();
     // An empty card row, stored nowhere.
-    ASSERT_EQ(viewer->dm.cdsPotrInfo.RecordCount(), 1);
-    EXPECT_EQ(viewer->dm.cdsPotrInfo.FieldByName("Id").AsInteger(), tk2);
+    ASSERT_EQ(viewer->dm.cdsUchInfo.RecordCount(), 1);
+    EXPECT_EQ(viewer->dm.cdsUchInfo.FieldByName("Id").AsInteger(), tk2);
     EXPECT_EQ(DbChecksum(srv), before);
     // Its edits are refused row by row.
     viewer->dm.cdsSchema.Edit();
@@ -214,3 +224,61 @@ TEST_F(CardMethods, TheMarkIsReadMadeNotedAndRemovedByThoseWhoMay)
 }
 
 } // namespace
+
+TEST_F(CardMethods, AChambersValvesComeWithThePipeEndsThatHaveNone)
+{
+    auto admin = Admin(srv);
+    const int tk1 = IdOf("ТК-1");
+    const int gone = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ?"), {tk1}).toInt();
+    const int gonePipe = srv.Scalar(QStringLiteral("SELECT IdPipe FROM Zadvizhki WHERE IdObject = 1 AND Id = ?"), {gone}).toInt();
+    ASSERT_GT(gone, 0);
+    srv.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 0.5, CapP = 'Задвижка 1' WHERE IdObject = 1 AND IdTK = ? AND Id <> ?"), {tk1, gone});
+    // The viewer may not delete it; the editor may.
+    auto viewer = Viewer(srv);
+    EXPECT_TRUE(viewer->Call(QStringLiteral("TKarm"), {tk1, gone, 1, 5}).fault);
+    ASSERT_FALSE(admin->Call(QStringLiteral("TKarm"), {tk1, gone, 1, 5}).fault);
+    ASSERT_FALSE(admin->Call(QStringLiteral("TKarm"), {tk1, 1, 1, 0}).fault);
+    TClientDataSet &records = admin->dm.cdsSpisok, &ends = admin->dm.cdsDop;
+    records.Open();
+    ends.Open();
+    QSet<int> pipes;
+    const int stored = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ?"), {tk1}).toInt();
+    EXPECT_EQ(records.RecordCount(), stored);
+    for (records.First(); !records.Eof(); records.Next()) {
+        EXPECT_EQ(records.FieldByName("StepP").AsFloat(), 0.5);
+        EXPECT_EQ(records.FieldByName("CapP").AsString(), QStringLiteral("Задвижка 1"));
+        EXPECT_FALSE(records.FieldByName("Cod_NU").AsString().isEmpty() && records.FieldByName("Cod_KU").AsString().isEmpty());
+        pipes << records.FieldByName("IdUch").AsInteger();
+    }
+    ASSERT_EQ(ends.RecordCount(), 1) << "the pipe end whose valve went";
+    EXPECT_EQ(ends.FieldByName("IdUch").AsInteger(), gonePipe);
+    pipes << gonePipe;
+    // Every heating pipe ending at the chamber, and no other.
+    const QStringList all = srv.Scalar(QStringLiteral("SELECT group_concat(u.Id) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject "
+                                                      "AND s.Id = u.Id AND s.Tip = 2 WHERE u.IdObject = 1 AND (abs(u.Nusel) = ? OR abs(u.Kusel) = ?)"),
+                                       {tk1, tk1})
+                                .toString()
+                                .split(QLatin1Char(','));
+    EXPECT_EQ(pipes.size(), all.size());
+    for (const QString &p : all)
+        EXPECT_TRUE(pipes.contains(p.toInt())) << p.toStdString();
+}
+
+TEST_F(CardMethods, TheInternalSchemeSwitchIsReadAndStoredWithItsRight)
+{
+    auto admin = Admin(srv);
+    auto viewer = Viewer(srv);
+    const int tk1 = IdOf("ТК-1");
+    auto switched = [&](TestSession &s) { return s.Call(QStringLiteral("ElemsSchems"), {tk1, 1, 1, tk1, 0, 21}).result.toInt(); };
+    auto inCalc = [&] { return srv.Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = 1 AND Id = ?"), {tk1}).toInt(); };
+    EXPECT_EQ(switched(*viewer), 1) << "the demo's switch is on";
+    // Off: the marks go as with the scheme; on again: only the switch.
+    ASSERT_FALSE(admin->Call(QStringLiteral("ElemsSchems"), {tk1, 1, 1, tk1, 0, 20}).fault);
+    EXPECT_EQ(inCalc(), 0);
+    EXPECT_EQ(switched(*admin), 0);
+    EXPECT_TRUE(viewer->Call(QStringLiteral("ElemsSchems"), {tk1, 1, 1, tk1, 1, 20}).fault);
+    EXPECT_EQ(inCalc(), 0);
+    ASSERT_FALSE(admin->Call(QStringLiteral("ElemsSchems"), {tk1, 1, 1, tk1, 1, 20}).fault);
+    EXPECT_EQ(inCalc(), 1);
+    EXPECT_EQ(switched(*viewer), 1);
+}

@@ -11,6 +11,12 @@ TCommonElemCard::TCommonElemCard(QWidget *Owner) : TElemCardForm(Owner)
     resize(560, 460);
 }
 
+void TCommonElemCard::FormShow()
+{
+    Options.InfoInUchInfo = ObjType == obTKam || ObjType == obUsel;
+    TElemCardForm::FormShow();
+}
+
 std::unique_ptr<TReportShablon> TCommonElemCard::Report()
 {
     const QString period = DateBEdit->displayText() + QStringLiteral(" - ") + DateEEdit->displayText();

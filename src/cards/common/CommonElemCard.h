@@ -14,4 +14,8 @@ public:
     void PrintBtnClick() override;
     // The printout's template filled from what the card shows.
     std::unique_ptr<TReportShablon> Report();
+
+protected:
+    // The card row of chambers and nodes comes in cdsUchInfo.
+    void FormShow() override;
 };

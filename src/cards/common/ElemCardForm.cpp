@@ -191,6 +191,20 @@ void CardFieldLoad(TCardField &F, const TField *Field)
     F.Loaded = CardFieldState(F.Control);
 }
 
+bool ChangedCardFields(const QVector<TCardField> &Fields, QVector<int> &Changed, QVector<QVariant> &Values)
+{
+    for (int i = 0; i < Fields.size(); ++i) {
+        if (CardFieldState(Fields[i].Control) == Fields[i].Loaded)
+            continue;
+        QVariant v;
+        if (!CardFieldValue(Fields[i], v))
+            return false;
+        Changed << i;
+        Values << v;
+    }
+    return true;
+}
+
 void FillIdList(QComboBox *List, TClientDataSet &Rows, const QString &CapField, const QString &FirstItem, int Wanted)
 {
     List->clear();
@@ -531,15 +545,8 @@ bool TElemCardForm::SaveData()
     // Every changed control's value first: a text its field cannot take stops the save here.
     QVector<int> changed;
     QVector<QVariant> values;
-    for (int i = 0; i < Fields.size(); ++i) {
-        if (ControlState(Fields[i]) == Fields[i].Loaded)
-            continue;
-        QVariant v;
-        if (!CardFieldValue(Fields[i], v))
-            return false;
-        changed << i;
-        values << v;
-    }
+    if (!ChangedCardFields(Fields, changed, values))
+        return false;
     const bool addressChanged = Options.HasAddress && FIdAddress != LoadedIdAddress;
     QVector<TCardWrite> own;
     OwnWrites(own);

@@ -96,6 +96,9 @@ bool CardFieldValue(const TCardField &F, QVariant &Value);
 // Shows a field's stored value in its control (none: an empty text, no tick, the item of id 0)
 // and takes that state as the loaded one.
 void CardFieldLoad(TCardField &F, const TField *Field);
+// The fields whose control differs from what the load left there, with the values to store;
+// false at the first text its field cannot take (told as CardFieldValue tells it).
+bool ChangedCardFields(const QVector<TCardField> &Fields, QVector<int> &Changed, QVector<QVariant> &Values);
 // Fills a list with the rows of a dataset (ids from "Id", texts from CapField) after a first
 // item of id 0 when FirstItem is given, and chooses the item of id Wanted: none when no item
 // has it.

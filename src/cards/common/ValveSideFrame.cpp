@@ -95,6 +95,8 @@ void TValveSideFrame::SetStateControl(QWidget *Control)
         return r;
     }();
     Control->setParent(this);
+    // The row's field cell is freed first: a form layout places nothing over an occupied cell.
+    fLayout->removeWidget(fState);
     fLayout->setWidget(row, QFormLayout::FieldRole, Control);
     StateCBox->hide();
     fState = Control;

@@ -6,6 +6,8 @@
 #include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
 #include "cards/heat/ShaibaDat.h"
+#include "cards/heat/TKZadDat.h"
+#include "cards/heat/TkDat.h"
 #include "cards/heat/UselDat.h"
 #include "cards/heat/ZadDat.h"
 #include "schemcore/ObjTypeParams.h"
@@ -35,4 +37,7 @@ void InstallHeatCards()
     ObjTypes()[obRegulDH].PassportClass = MakeCard<TRegulDHDatForm>;
     RegisterCardWindow(QStringLiteral("TBackKlapanForm"), MakeCard<TBackKlapanForm>);
     ObjTypes()[obBackKlapan].PassportClass = MakeCard<TBackKlapanForm>;
+    RegisterCardWindow(QStringLiteral("TTkDatForm"), MakeCard<TTkDatForm>);
+    ObjTypes()[obTKam].PassportClass = MakeCard<TTkDatForm>;
+    InstallChamberValveCard();
 }

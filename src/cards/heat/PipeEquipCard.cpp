@@ -18,7 +18,7 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         const QString notFoundInfo = QStringLiteral("Не удалось найти данные по объекту \"%1\" [Инфо]");
         const QString failInfo = QStringLiteral("Ошибка записи данных объекта\n%1\n(инфо)");
         const QString failRow = QStringLiteral("Ошибка записи данных объекта\n%1\n(схема)");
-        QVector<TPipeEquipMember> m(7);
+        QVector<TPipeEquipMember> m(8);
         m[0].Kind = obZad;
         m[0].FormName = QStringLiteral("TZadDatForm");
         m[0].Caption = QStringLiteral("Паспорт: Задвижка");
@@ -65,6 +65,15 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[6].PrintTitle = QStringLiteral("Паспортные данные");
         for (int i = 4; i < 7; ++i)
             m[i].HasAddress = true;
+        m[7].Kind = obTKam;
+        m[7].FormName = QStringLiteral("TTkDatForm");
+        m[7].Caption = QStringLiteral("Паспорт: Камера");
+        m[7].InfoInUchInfo = true;
+        m[7].AccessKeys = {QStringLiteral("Dat_Passp_Utoch"), QStringLiteral("Dat_TK_Cap"), QStringLiteral("Dat_TK_DopInfo"),
+                           QStringLiteral("Dat_TK_Datas"), QStringLiteral("Dat_TK_Params"), QStringLiteral("Dat_TK_Armat"),
+                           QStringLiteral("Dat_TK_Schem"), QStringLiteral("Dat_UsersParams")};
+        m[7].PrintTitle = QStringLiteral("Паспортные данные камеры");
+        m[7].HasAddress = true;
         for (TPipeEquipMember &x : m) {
             x.MainPage = QStringLiteral("Параметры");
             x.NotFoundSchema = notFoundRow;
@@ -98,6 +107,12 @@ const QVector<TPipeEquipMember> &PipeEquipMembers()
         m[6].FailInfo = QStringLiteral("Проблемы с записью данных!");
         m[6].FailSchema = QStringLiteral("Проблемы с записью данных (Схема)");
         m[6].GoOnAfterRefusal = true;
+        // The chamber applies its element row first and stops at the first refusal.
+        m[7].NotFoundSchema = QStringLiteral("Не удалось найти данные по \"%1\" (Схема)");
+        m[7].NotFoundInfo = QStringLiteral("Не удалось найти данные по \"%1\" (Основные)");
+        m[7].InfoAppliedFirst = false;
+        m[7].FailInfo = QStringLiteral("Внимание! Не удалось произвести запись данных ТК!");
+        m[7].FailSchema = QStringLiteral("Внимание! Не удалось изменить наименование ТК!");
         return m;
     }();
     return members;
@@ -163,7 +178,7 @@ std::unique_ptr<TReportShablon> TPipeEquipCard::Report()
     QMap<QString, QString> texts = PrintTexts();
     texts.insert(QStringLiteral("Title"), Member.PrintTitle);
     texts.insert(QStringLiteral("NameMemo"), NameEdit->text());
-    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds;
+    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds = PrintFeeds();
     if (ElemDopParamsFrame1)
         feeds.insert(QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1));
     return CardReport(Member.FormName, Member.PrintTitle, texts, feeds);

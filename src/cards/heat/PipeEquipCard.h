@@ -8,6 +8,7 @@
 #include <memory>
 
 class TReportShablon;
+struct TReportRowFeed;
 
 // When a member saves its user parameters.
 enum class TParamsSave { None, BeforePost, AfterRows };
@@ -34,7 +35,7 @@ struct TPipeEquipMember
 };
 
 // The members: valve, pressure regulator, orifice plate, node, jumper, differential-pressure
-// regulator, check valve.
+// regulator, check valve, chamber.
 const QVector<TPipeEquipMember> &PipeEquipMembers();
 // The member of a kind; none for another kind.
 const TPipeEquipMember *PipeEquipMember(TObjType Kind);
@@ -56,6 +57,8 @@ public:
 protected:
     // The texts of the printout's named objects besides the title and the name.
     virtual QMap<QString, QString> PrintTexts() const { return {}; }
+    // The printout's list sources besides the user parameters ("Параметры").
+    virtual QMap<QString, std::shared_ptr<TReportRowFeed>> PrintFeeds() const { return {}; }
     // The member's own check before the save (the failure texts are set first).
     virtual bool CheckCard() { return true; }
     bool CheckOwn() final;

@@ -1,0 +1,451 @@
+#include "cards/heat/TkDat.h"
+#include "cards/common/CardPrint.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "cards/common/SchemInCalcSwitch.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "model/elements/ElemSupport.h"
+#include "model/elements/PipeZad.h"
+#include "platform/ClientDataSet.h"
+#include "platform/TreeGrid.h"
+#include "refbooks/RefBooks.h"
+#include "shell/MainHooks.h"
+#include "shell/access/AccRules.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : int { kArmGrey = 8421504, kArmRed = 255, kArmBlack = 0 };
+const int kNodeDataSize = 56;   // the valves list's row record, as the list keeps it
+
+QWidget *ListWithButton(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint)
+{
+    auto *w = new QWidget(Parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    Box = new QComboBox(w);
+    Btn = new QToolButton(w);
+    Btn->setText(QStringLiteral("..."));
+    Btn->setToolTip(Hint);
+    h->addWidget(Box, 1);
+    h->addWidget(Btn);
+    return w;
+}
+
+QString StateText(double Step)
+{
+    if (Step == 1)
+        return QStringLiteral("откр");
+    if (Step == 0)
+        return QStringLiteral("закр");
+    return QLocale().toString(Step * 100, 'g', 15);
+}
+
+} // namespace
+
+TTkDatForm::TTkDatForm(QWidget *Owner) : TPipeEquipCard(Owner, obTKam)
+{
+    Q_UNUSED(kNodeDataSize);
+    resize(600, 520);
+    Options.FocusName = true;
+    auto edit = [&](QLineEdit *&E, const char *Name, const QString &Caption, const char *Field, TCardFieldKind Kind) {
+        E = new QLineEdit(MainPage);
+        E->setObjectName(QString::fromLatin1(Name));
+        if (Kind == TCardFieldKind::Float)
+            FloatField(E);
+        else if (Kind == TCardFieldKind::Integer)
+            DigitsField(E);
+        else if (Kind == TCardFieldKind::Date)
+            CardDateEdit(E);
+        MainLayout->addRow(Caption, E);
+        Bind(E, TCardData::Info, QString::fromLatin1(Field), Kind, Caption);
+    };
+    TypeCBox = new QComboBox(MainPage);
+    TypeCBox->setObjectName(QStringLiteral("TypeCBox"));
+    MainLayout->addRow(QStringLiteral("Тип"), TypeCBox);
+    Bind(TypeCBox, TCardData::Info, QStringLiteral("IdType"), TCardFieldKind::List, QStringLiteral("Тип"));
+    edit(DBEdit2, "DBEdit2", QStringLiteral("Длина, м"), "Dlina", TCardFieldKind::Float);
+    edit(DBEdit3, "DBEdit3", QStringLiteral("Ширина, м"), "Shirina", TCardFieldKind::Float);
+    edit(DBEdit4, "DBEdit4", QStringLiteral("Высота, м"), "Visota", TCardFieldKind::Float);
+    edit(DBEdit6, "DBEdit6", QStringLiteral("Толщина стенок, м"), "TolSten", TCardFieldKind::Float);
+    MainLayout->addRow(QStringLiteral("Материал"),
+                       ListWithButton(MainPage, MatCBox, MaterialsBtn, QStringLiteral("Редактирование списка материалов")));
+    Bind(MatCBox, TCardData::Info, QStringLiteral("Material"), TCardFieldKind::List, QStringLiteral("Материал"));
+    DrenCBox = new QComboBox(MainPage);
+    const char *const dren[] = {"не известно", "отсутствует", "работает", "не работает"};
+    for (int i = 0; i < 4; ++i)
+        DrenCBox->addItem(QString::fromUtf8(dren[i]), i);
+    MainLayout->addRow(QStringLiteral("Дренаж"), DrenCBox);
+    Bind(DrenCBox, TCardData::Info, QStringLiteral("Drenazh"), TCardFieldKind::List, QStringLiteral("Дренаж"));
+    edit(DBEdit8, "DBEdit8", QStringLiteral("Загазованность"), "Zagaz", TCardFieldKind::Float);
+    edit(DBEdit7, "DBEdit7", QStringLiteral("Залитие водами"), "Zalitie", TCardFieldKind::Float);
+    edit(DBEdit9, "DBEdit9", QStringLiteral("Количество люков"), "KolLukov", TCardFieldKind::Integer);
+    edit(DBEdit13, "DBEdit13", QStringLiteral("Высота над уровнем земли, м"), "NadZem", TCardFieldKind::Float);
+    MainLayout->addRow(QStringLiteral("Ответственный"), ListWithButton(MainPage, OtvetCBox, OtvetsBtn, QStringLiteral("Редактирование списка")));
+    Bind(OtvetCBox, TCardData::Info, QStringLiteral("Otvet"), TCardFieldKind::List, QStringLiteral("Ответственный"));
+    MainLayout->addRow(QStringLiteral("Принадлежность"), ListWithButton(MainPage, PrinCBox, PrinsBtn, QStringLiteral("Редактирование списка")));
+    Bind(PrinCBox, TCardData::Info, QStringLiteral("Prin"), TCardFieldKind::List, QStringLiteral("Принадлежность"));
+    edit(DBEdit12, "DBEdit12", QStringLiteral("Год постройки"), "God", TCardFieldKind::Integer);
+    edit(DBEdit10, "DBEdit10", QStringLiteral("Дата посл. ремонта"), "DataRem", TCardFieldKind::Date);
+    DBMemo1 = new QPlainTextEdit(MainPage);
+    MainLayout->addRow(QStringLiteral("Дополнительная информация"), DBMemo1);
+    Bind(DBMemo1, TCardData::Info, QStringLiteral("DopInfo"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
+    connect(PrinsBtn, &QToolButton::clicked, this, [this] { PrinsBtnClick(); });
+    connect(OtvetsBtn, &QToolButton::clicked, this, [this] { OtvetsBtnClick(); });
+    connect(MaterialsBtn, &QToolButton::clicked, this, [this] { MaterialsBtnClick(); });
+
+    // The valves page, after the parameters.
+    ArmTS = new QWidget(PageControl);
+    ArmTS->setObjectName(QStringLiteral("ArmTS"));
+    auto *page = new QVBoxLayout(ArmTS);
+    ArmatPanel = new QWidget(ArmTS);
+    page->addWidget(ArmatPanel);
+    auto *v = new QVBoxLayout(ArmatPanel);
+    v->setContentsMargins(0, 0, 0, 0);
+    ArmatVST = new TTreeGrid(ArmatPanel);
+    ArmatVST->setObjectName(QStringLiteral("ArmatVST"));
+    ArmatVST->SetColumns({{QStringLiteral("Направление"), 150, TGridColumnType::Text},
+                          {QStringLiteral("Диаметр под., мм"), 70, TGridColumnType::Integer},
+                          {QStringLiteral("Сост. под."), 60, TGridColumnType::Float},
+                          {QStringLiteral("Раб-ая, под."), 60, TGridColumnType::Boolean},
+                          {QStringLiteral("Диаметр обр., мм"), 70, TGridColumnType::Integer},
+                          {QStringLiteral("Сост. обр."), 60, TGridColumnType::Float},
+                          {QStringLiteral("Раб-ая, обр."), 60, TGridColumnType::Boolean}});
+    ArmatVST->FirstSortOrder = Qt::DescendingOrder;
+    ArmatVST->header()->setMinimumHeight(35);
+    ArmatVST->OnGetText = [](TTreeNode *N, int Column) { return ArmatText(*N->DataAs<TArmatNode>(), Column); };
+    ArmatVST->OnGetCellStyle = [this](TTreeNode *N, int Column, TTreeCellStyle &Style) {
+        const int c = ArmatColor(*N->DataAs<TArmatNode>(), Column);
+        Style.TextColor = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        Style.Underline = N == ArmatVST->FocusedNode();
+    };
+    ArmatVST->OnFocusChanged = [this](TTreeNode *N) { ArmatVSTFocusChanged(N); };
+    v->addWidget(ArmatVST, 1);
+    auto *buttons = new QHBoxLayout;
+    NewBtn = new QPushButton(QStringLiteral("Добавить"), ArmatPanel);
+    NewBtn->setToolTip(QStringLiteral("Добавить новую запись по арматуре"));
+    EditBtn = new QPushButton(QStringLiteral("Редактировать"), ArmatPanel);
+    EditBtn->setToolTip(QStringLiteral("Редактировать текущую запись по арматуре"));
+    DelBtn = new QPushButton(QStringLiteral("Удалить"), ArmatPanel);
+    DelBtn->setToolTip(QStringLiteral("Удалить текущую запись по арматуре"));
+    for (QPushButton *b : {NewBtn, EditBtn, DelBtn})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    SchemInRaschet = new TSchemInCalcSwitch(ArmatPanel);
+    v->addWidget(SchemInRaschet->Box);
+    connect(NewBtn, &QPushButton::clicked, this, [this] { NewBtnClick(); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
+    PageControl->insertTab(PageControl->indexOf(MainPage) + 1, ArmTS, QStringLiteral("Запорная арматура"));
+
+    ElemSchemBtn = new QToolButton(this);
+    ElemSchemBtn->setObjectName(QStringLiteral("ElemSchemBtn"));
+    ElemSchemBtn->setText(QStringLiteral("Схема"));
+    ElemSchemBtn->setToolTip(QStringLiteral("Открыть внутреннюю схему элемента"));
+    if (auto *strip = qobject_cast<QBoxLayout *>(ShowBtn->parentWidget() ? ShowBtn->parentWidget()->layout() : nullptr))
+        strip->insertWidget(strip->indexOf(ShowBtn) + 1, ElemSchemBtn);
+    connect(ElemSchemBtn, &QToolButton::clicked, this, [this] { ElemSchemBtnClick(); });
+}
+
+TTkDatForm::~TTkDatForm()
+{
+    delete SchemInRaschet;
+}
+
+void TTkDatForm::FillBook(QComboBox *List, const QString &Method, int Mode, const char *CapField, const QString &FirstItem, int Wanted)
+{
+    TClientDataSet &ds = Method == QLatin1String("Otvet") ? DM->cdsSpisok : DM->cdsDop;
+    ds.Close();
+    DM->AppServer(Method, {0, Mode});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    FillIdList(List, ds, QString::fromLatin1(CapField), FirstItem, Wanted);
+}
+
+void TTkDatForm::FillLists(int IdType, int Material, int Otvet, int Prin)
+{
+    const QString none = QStringLiteral("Не указано");
+    FillBook(TypeCBox, QStringLiteral("TKTypes"), 0, "Caption", QString(), IdType);
+    FillBook(MatCBox, QStringLiteral("Mater"), 1, "Cap", none, Material);
+    FillBook(OtvetCBox, QStringLiteral("Otvet"), 0, "FIO", none, Otvet);
+    FillBook(PrinCBox, QStringLiteral("Organiz"), 1, "Cap", none, Prin);
+}
+
+void TTkDatForm::RefillAfterBook(QComboBox *List, const QString &Book)
+{
+    const int keep = List->currentIndex() >= 0 ? List->currentData().toInt() : -1;
+    ShowRefBook(Book, this);
+    if (List == PrinCBox)
+        FillBook(List, QStringLiteral("Organiz"), 1, "Cap", QStringLiteral("Не указано"), keep);
+    else if (List == OtvetCBox)
+        FillBook(List, QStringLiteral("Otvet"), 0, "FIO", QStringLiteral("Не указано"), keep);
+    else
+        FillBook(List, QStringLiteral("Mater"), 1, "Cap", QStringLiteral("Не указано"), keep);
+}
+
+void TTkDatForm::PrinsBtnClick()
+{
+    RefillAfterBook(PrinCBox, QStringLiteral("TPrinForm"));
+}
+
+void TTkDatForm::OtvetsBtnClick()
+{
+    RefillAfterBook(OtvetCBox, QStringLiteral("TOtvetForm"));
+}
+
+void TTkDatForm::MaterialsBtnClick()
+{
+    RefillAfterBook(MatCBox, QStringLiteral("TMatForm"));
+}
+
+void TTkDatForm::FormShow()
+{
+    // The lists first, so that the load chooses the stored ids in them.
+    FillLists(-1, -1, -1, -1);
+    TPipeEquipCard::FormShow();
+}
+
+void TTkDatForm::LoadOwn()
+{
+    LoadArmat();
+    SchemInRaschet->Load(fId, IdObject, IdNetwork);
+}
+
+QString TTkDatForm::ArmatText(const TArmatNode &Row, int Column)
+{
+    switch (Column) {
+    case 0: return Row.Napr;
+    case 1: return Row.Pod ? QString::number(Row.DiamP) : QString();
+    case 2: return Row.Pod ? StateText(Row.StepP) : QString();
+    case 3: return Row.Pod && Row.IsWorkP ? QStringLiteral("+") : QString();
+    case 4: return Row.Obr ? QString::number(Row.DiamO) : QString();
+    case 5: return Row.Obr ? StateText(Row.StepO) : QString();
+    case 6: return Row.Obr && Row.IsWorkO ? QStringLiteral("+") : QString();
+    default: return QString();
+    }
+}
+
+int TTkDatForm::ArmatColor(const TArmatNode &Row, int Column)
+{
+    if (Column == 2 && Row.StepP < 1)
+        return kArmRed;
+    if (Column == 5 && Row.StepO < 1)
+        return kArmRed;
+    return Row.Id <= 0 ? kArmGrey : kArmBlack;
+}
+
+void TTkDatForm::LoadArmat()
+{
+    TWaitScope wait;
+    const int focused = ArmatVST->FocusedNode() ? ArmatVST->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
+    ArmatVST->BeginUpdate();
+    ArmatVST->Clear();
+    TClientDataSet &spisok = DM->cdsSpisok, &dop = DM->cdsDop;
+    spisok.Close();
+    dop.Close();
+    TCloseOnExit closeSpisok{spisok}, closeDop{dop};
+    int id = fId, object = IdObject, network = IdNetwork;
+    fArmat.clear();
+    try {
+        DM->AppServer(QStringLiteral("TKarm"), {VarRef(id), VarRef(network), VarRef(object), 0});
+        auto napr = [](TClientDataSet &Ds) {
+            QString n, k;
+            GetNuselCaption(Ds, n);
+            GetKuselCaption(Ds, k);
+            return n + QStringLiteral(" | ") + k;
+        };
+        spisok.Open();
+        dop.Open();
+        fArmat.reserve(spisok.RecordCount() + dop.RecordCount());
+        for (spisok.First(); !spisok.Eof(); spisok.Next()) {
+            TArmatNode r;
+            auto num = [&](const char *F) { return spisok.FieldByName(F).AsInteger(); };
+            r.Id = num("Id");
+            r.IdUch = num("IdUch");
+            r.CapP = spisok.FieldByName("CapP").AsString();
+            r.CapO = spisok.FieldByName("CapO").AsString();
+            r.Napr = napr(spisok);
+            r.DiamP = num("DiamP");
+            r.DiamO = num("DiamO");
+            r.MarkaP = spisok.FieldByName("CapMarkaP").AsString();
+            r.MarkaO = spisok.FieldByName("CapMarkaO").AsString();
+            r.Pod = num("Pod") != 0;
+            r.Obr = num("Obr") != 0;
+            r.IsWorkP = num("IsWorkP") != 0;
+            r.IsWorkO = num("IsWorkO") != 0;
+            r.StepP = spisok.FieldByName("StepP").AsFloat();
+            r.StepO = spisok.FieldByName("StepO").AsFloat();
+            fArmat.append(r);
+        }
+        for (dop.First(); !dop.Eof(); dop.Next()) {
+            TArmatNode r;
+            r.IdUch = dop.FieldByName("IdUch").AsInteger();
+            r.Napr = napr(dop);
+            fArmat.append(r);
+        }
+    } catch (...) {
+        ArmatVST->EndUpdate();
+        throw;
+    }
+    TTreeNode *refocus = nullptr;
+    for (TArmatNode &r : fArmat) {
+        TTreeNode *n = ArmatVST->AddChild(nullptr, r.Id, &r);
+        const QVariant values[] = {r.Napr, r.DiamP, r.StepP, r.IsWorkP, r.DiamO, r.StepO, r.IsWorkO};
+        for (int c = 0; c < 7; ++c)
+            ArmatVST->SetValue(n, c, values[c]);
+        if (r.IdUch == focused && !refocus)
+            refocus = n;
+    }
+    ArmatVST->EndUpdate();
+    if (ArmatVST->SortColumn() >= 0)
+        ArmatVST->SortTree(ArmatVST->SortColumn(), ArmatVST->SortDirection());
+    if (refocus)
+        ArmatVST->SetFocusedNode(refocus);
+    UpdateArmatButtons();
+}
+
+const TArmatNode *TTkDatForm::FocusedArmat() const
+{
+    TTreeNode *n = ArmatVST->FocusedNode();
+    return n ? n->DataAs<TArmatNode>() : nullptr;
+}
+
+void TTkDatForm::UpdateArmatButtons()
+{
+    const TArmatNode *r = FocusedArmat();
+    const bool may = fArmatLevel >= 2;
+    NewBtn->setEnabled(may && r && r->Id == 0);
+    EditBtn->setEnabled(may && r && r->Id > 0);
+    DelBtn->setEnabled(may && r && r->Id > 0);
+}
+
+void TTkDatForm::ArmatVSTFocusChanged(TTreeNode *Node)
+{
+    UpdateArmatButtons();
+    ArmatVST->InvalidateNode();
+    if (!Node || !ObjectsManadger)
+        return;
+    ObjectsManadger->CancelObjSelection();
+    const TObjType pipeType = NetBase < 2 ? obTruba : obHVSTruba;
+    if (TSchemObjectsArr *pipes = ObjectsManadger->Objects(pipeType))
+        if (TSchemObject *pipe = pipes->Find(Node->DataAs<TArmatNode>()->IdUch))
+            pipe->SetIsSelected(true);
+    if (MainServices.UpdateSchemWindows)
+        MainServices.UpdateSchemWindows();
+}
+
+void TTkDatForm::NewBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (r && r->Id == 0) {
+        TPipeZad::GetPassport(0, r->IdUch, fId, NetBase);
+        LoadArmat();
+    }
+    NeedUpdateZads = true;
+}
+
+void TTkDatForm::EditBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (r && r->Id > 0) {
+        TPipeZad::GetPassport(r->Id, r->IdUch, fId, NetBase);
+        LoadArmat();
+    }
+    NeedUpdateZads = true;
+}
+
+void TTkDatForm::DelBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (!r || r->Id <= 0 || !ShowRequest(QStringLiteral("Продолжить удаление запорной арматуры?")))
+        return;
+    int tk = fId, id = r->Id, object = IdObject;
+    DM->AppServer(QStringLiteral("TKarm"), {VarRef(tk), VarRef(id), VarRef(object), 5});
+    LoadArmat();
+    NeedUpdateZads = true;
+}
+
+bool TTkDatForm::SaveLinked()
+{
+    return SchemInRaschet->Save(fId, IdObject, IdNetwork);
+}
+
+void TTkDatForm::RefreshOwn()
+{
+    // The valve icon beside the chamber follows the stored switch.
+    Element->UpdatePic(ElemIcon(QStringLiteral("ICON_ZAD_png")), SchemInRaschet->Old);
+    if (NeedUpdateZads && ObjectsManadger)
+        ObjectsManadger->UpdateZadsByTK(fId);
+}
+
+void TTkDatForm::ElemSchemBtnClick()
+{
+    if (Element)
+        Element->OpenSchem();
+}
+
+void TTkDatForm::ApplyAccessOwn()
+{
+    const auto level = [this](const char *Key) { return GetAccType(QString::fromLatin1(Key), IdKontur); };
+    fArmatLevel = level("Dat_TK_Armat");
+    UpdateArmatButtons();
+    const int schem = level("Dat_TK_Schem");
+    ArmatPanel->setVisible(schem > 0);
+    SchemInRaschet->Box->setVisible(schem > 1);
+    ElemSchemBtn->setEnabled(schem > 0);
+    SetAccess({NameEdit, TypeCBox, AddressEdit, AddressBtn, DelAddressSB}, level("Dat_TK_Cap"));
+    SetAccess({DBMemo1, DateBEdit, DateEEdit}, level("Dat_TK_DopInfo"));
+    SetAccess({OtvetCBox, PrinCBox, OtvetsBtn, PrinsBtn, DBEdit12, DBEdit10}, level("Dat_TK_Datas"));
+    SetAccess({DBEdit2, DBEdit3, DBEdit4, DBEdit6, DBEdit8, DBEdit7, DBEdit9, DBEdit13, GeoEdit, MatCBox, DrenCBox, MaterialsBtn},
+              level("Dat_TK_Params"));
+}
+
+QMap<QString, QString> TTkDatForm::PrintTexts() const
+{
+    const std::pair<const char *, QWidget *> texts[] = {
+        {"Address", AddressEdit}, {"GeoMemo", GeoEdit},    {"Dlina", DBEdit2},      {"Shirina", DBEdit3},   {"Visota", DBEdit4},
+        {"TolStenok", DBEdit6},   {"Material", MatCBox},   {"Drenazh", DrenCBox},   {"Gaz", DBEdit8},       {"Water", DBEdit7},
+        {"KolLuk", DBEdit9},      {"GeoVisota", DBEdit13}, {"Prin", PrinCBox},      {"Otvet", OtvetCBox},   {"Year", DBEdit12},
+        {"DateRem", DBEdit10},    {"DopInfoMemo", DBMemo1}};
+    QMap<QString, QString> out;
+    for (const auto &[name, control] : texts) {
+        QString t;
+        if (auto *e = qobject_cast<QLineEdit *>(control))
+            t = e->displayText();
+        else if (auto *c = qobject_cast<QComboBox *>(control))
+            t = c->currentText();
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(control))
+            t = m->toPlainText();
+        out.insert(QString::fromLatin1(name), t);
+    }
+    return out;
+}
+
+QMap<QString, std::shared_ptr<TReportRowFeed>> TTkDatForm::PrintFeeds() const
+{
+    QList<QStringList> rows;
+    for (TTreeNode *n : ArmatVST->Nodes()) {
+        const TArmatNode &r = *n->DataAs<TArmatNode>();
+        if (r.Id > 0)
+            rows << QStringList{ArmatText(r, 0), ArmatText(r, 1), ArmatText(r, 2), ArmatText(r, 4), ArmatText(r, 5)};
+    }
+    return {{QStringLiteral("Арматура"),
+             ReportTableFeed({QStringLiteral("Cap"), QStringLiteral("DiamP"), QStringLiteral("SostP"), QStringLiteral("DiamO"), QStringLiteral("SostO")},
+                             rows)}};
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The data card of a heat chamber: its construction, owner and responsible person, the shut-off
+// valves on the ends of the pipes that meet in it (each edited in the chamber valve card), the
+// switch that makes its internal scheme count in calculations, documents and user parameters.
+#include "cards/heat/PipeEquipCard.h"
+#include <QVector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class TSchemInCalcSwitch;
+class TTreeGrid;
+class TTreeNode;
+
+// A row of the valves list: a valve record of the chamber, or a pipe end without one (Id 0).
+struct TArmatNode
+{
+    int Id = 0;
+    int IdUch = 0;
+    QString CapP, CapO, Napr;
+    int DiamP = 0, DiamO = 0;
+    QString MarkaP, MarkaO;
+    bool Pod = false, Obr = false;
+    bool IsWorkP = false, IsWorkO = false;
+    double StepP = 1, StepO = 1;
+};
+
+class TTkDatForm : public TPipeEquipCard
+{
+public:
+    explicit TTkDatForm(QWidget *Owner);
+    ~TTkDatForm() override;
+
+    // The reference books of the lists; each list is refilled keeping its choice by id.
+    void PrinsBtnClick();
+    void OtvetsBtnClick();
+    void MaterialsBtnClick();
+    // The valves: a new one on a pipe end without a record, the record's card, its deletion after
+    // the user's yes; each reloads the list and marks the pipes' valves for reloading.
+    void NewBtnClick();
+    void EditBtnClick();
+    void DelBtnClick();
+    // The focused row's pipe is selected on the schematic; the buttons follow the row's kind.
+    void ArmatVSTFocusChanged(TTreeNode *Node);
+    // Reads the chamber's valve records and the pipe ends without one.
+    void LoadArmat();
+    void ElemSchemBtnClick();
+
+    // The shown text of a cell of a valves row: the direction, the diameters, "откр"/"закр"/the
+    // degree in per cent, "+" for a working valve; empty for a side without a valve.
+    static QString ArmatText(const TArmatNode &Row, int Column);
+    // The text colour of a cell: red for a degree of opening below 1, grey for a pipe end
+    // without a record, black otherwise.
+    static int ArmatColor(const TArmatNode &Row, int Column);
+
+    QComboBox *TypeCBox, *MatCBox, *DrenCBox, *OtvetCBox, *PrinCBox;
+    QToolButton *MaterialsBtn, *OtvetsBtn, *PrinsBtn, *ElemSchemBtn;
+    QLineEdit *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit6, *DBEdit8, *DBEdit7, *DBEdit9, *DBEdit13, *DBEdit12, *DBEdit10;
+    QPlainTextEdit *DBMemo1;
+    QWidget *ArmTS;
+    QWidget *ArmatPanel;             // the valves page's content
+    TTreeGrid *ArmatVST;
+    QPushButton *NewBtn, *EditBtn, *DelBtn;
+    TSchemInCalcSwitch *SchemInRaschet;
+    bool NeedUpdateZads = false;    // a valve was added, edited or deleted while the card was open
+
+protected:
+    void FormShow() override;
+    void LoadOwn() override;
+    bool SaveLinked() override;
+    void RefreshOwn() override;
+    void ApplyAccessOwn() override;
+    QMap<QString, QString> PrintTexts() const override;
+    // "Арматура": the rows with a valve record, fields "Cap", "DiamP", "SostP", "DiamO", "SostO".
+    QMap<QString, std::shared_ptr<TReportRowFeed>> PrintFeeds() const override;
+
+private:
+    // Fills a list from a book (server Method with Args into Rows), FirstItem (id 0) first when
+    // given; the item of id Wanted is chosen, none when the list lacks it.
+    void FillBook(QComboBox *List, const QString &Method, int Mode, const char *CapField, const QString &FirstItem, int Wanted);
+    void FillLists(int IdType, int Material, int Otvet, int Prin);
+    void RefillAfterBook(QComboBox *List, const QString &Book);
+    const TArmatNode *FocusedArmat() const;
+    void UpdateArmatButtons();
+
+    QVector<TArmatNode> fArmat;
+    int fArmatLevel = 2;
+};
