@@ -32,7 +32,7 @@ struct KindCardTable
     const char *provider = nullptr;
 };
 const KindCardTable kKindCardTables[] = {
-    {1, "PotrInfo"},    {3, "TkInfo", "dspUchInfo"},{4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
+    {1, "PotrInfo"},    {3, "TkInfo", "dspUchInfo"}, {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
 };

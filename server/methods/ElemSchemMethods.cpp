@@ -442,6 +442,7 @@ QVariant ElemsSchems(MethodContext &c)
         return 1;
     }
     case esInCalc:
+        // Whether the element's internal scheme takes part in the calculation.
         return db.Scalar(QStringLiteral("SELECT IFNULL(InCalc, 0) > 0 FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id}).toInt();
     case esClearMarks: {
         const QVariant kontur = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, id});
@@ -460,9 +461,6 @@ QVariant ElemsSchems(MethodContext &c)
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
     }
-    case esInCalc:
-        // Whether the element's internal scheme takes part in the calculation.
-        return db.Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, c.Int(3)}).toInt();
     case esPipeLeft:
         // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
         return QVariant();
