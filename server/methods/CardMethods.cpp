@@ -2,6 +2,7 @@
 // mark (Utochnenie), documents (Images) and user parameters (DopParams 4, 5).
 #include "Cards.h"
 #include "ConsumerCards.h"
+#include "DrainCards.h"
 #include "Edges.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -34,6 +35,7 @@ const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo"},       {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremInfo"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
+    {102, "DrClearInfo", "dspUchInfo"},
 };
 
 const KindCardTable *KindCardOf(int tip)
@@ -145,6 +147,7 @@ QVariant Passport(MethodContext &c)
     PositionKindCard(c, idObject, id, tip, kontur);
     if (tip == 1)
         PositionConsumerOutlet(c, idObject, id, kontur);
+    PositionDrainDepths(c, idObject, id, tip, kontur);
     return QVariant();
 }
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>

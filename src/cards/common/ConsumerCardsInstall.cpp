@@ -1,5 +1,6 @@
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/drainage/DrainDepthCard.h"
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/consumer/PotrForm.h"
 #include "cards/map/BuildingForm.h"
@@ -11,4 +12,5 @@ void InstallConsumerCards()
     RegisterCardWindow(QStringLiteral("TPotrDrainForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrDrainForm(Owner); });
     InstallBuildingCard();
     InstallHeatConsumerCards();
+    InstallDrainDepthCards();
 }

@@ -5,6 +5,11 @@
 #include <QObject>
 
 class QLineEdit;
+class QWidget;
+
+// A row of a depth edit, the label "абс." and the absolute-mark edit (right-aligned, "0", hint
+// "Абсолютная глубина выпуска"), both with the number key filter.
+QWidget *NewDepthRow(QWidget *Parent, QLineEdit *&Depth, QLineEdit *&Mark);
 
 // How a card couples its three edits.
 struct TDepthCouplingVariant
