@@ -4,7 +4,7 @@
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
-#include "methods/DrainCards.h"
+#include "methods/WaterCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/PipeBooks.h"
 #include "ServerConfig.h"
@@ -88,8 +88,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
-            // the drainage treatment facility's card
-            "Dat_DrainClear_Cap", "Dat_DrainClear_DopInfo", "Dat_DrainClear_Params",
+            // the drainage treatment facility's and the reservoir's cards
+            "Dat_DrainClear_Cap", "Dat_DrainClear_DopInfo", "Dat_DrainClear_Params", "Dat_ReservClear_Main",
             // the electric journals of substations
             "Dat_ELECTRO_TP"};
         for (const char *key : fullAccess) {
@@ -165,7 +165,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
-            SeedDemoDrainCards(db, 1);
+            SeedDemoWaterCards(db, 1);
             SeedDemoDamage(db, 1);
             SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);

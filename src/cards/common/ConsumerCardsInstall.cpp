@@ -4,6 +4,7 @@
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/consumer/PotrForm.h"
 #include "cards/map/BuildingForm.h"
+#include "cards/water/HydroRezervWhaterForm.h"
 #include "cards/water/PotrHydroForm.h"
 
 void InstallConsumerCards()
@@ -13,4 +14,5 @@ void InstallConsumerCards()
     InstallBuildingCard();
     InstallHeatConsumerCards();
     InstallDrainDepthCards();
+    InstallReservoirCard();
 }

@@ -1,5 +1,6 @@
-// The drainage points' cards: their depth rows beside the rows every card has.
-#include "DrainCards.h"
+// The water and drainage cards' rows beside the rows every card has.
+#include "Cards.h"
+#include "WaterCards.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "SchemDemoData.h"
@@ -32,30 +33,25 @@ const char *DepthKeyOf(SqlDb &db, int idObject, int id, int tip)
 
 } // namespace
 
-void PositionDrainDepths(MethodContext &c, int idObject, int id, int tip, int kontur)
+void PositionWaterCardRows(MethodContext &c, int idObject, int id, int tip, int kontur)
 {
-    SqlDb &db = c.Db();
-    const char *key = DepthKeyOf(db, idObject, id, tip);
-    if (!key)
-        return;
-    const QString row = QStringLiteral("SELECT IdObject, Id, GlubinaIn, GlubinaOut FROM DrainGlubins WHERE IdObject = ? AND Id = ?");
-    if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) < int(AccLevel::Edit)) {
-        c.Position(kUchastki,
-                   row + QStringLiteral(" UNION ALL SELECT ?, ?, NULL, NULL WHERE NOT EXISTS "
-                                        "(SELECT 1 FROM DrainGlubins WHERE IdObject = ? AND Id = ?)"),
-                   {idObject, id, idObject, id, idObject, id});
+    if (tip == 74) {
+        PositionCardRow(c, QStringLiteral("ReservHydro"), QStringLiteral("dspPotrSystem"), idObject, id, kontur, "Dat_ReservClear_Main");
         return;
     }
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO DrainGlubins (IdObject, Id) VALUES (?, ?)"), {idObject, id});
-    c.Position(kUchastki, row, {idObject, id},
-               ProviderAccess::Table(QStringLiteral("DrainGlubins"))
-                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update({QStringLiteral("GlubinaIn"), QStringLiteral("GlubinaOut")})
-                   .NeedKey(key, kontur));
+    if (const char *key = DepthKeyOf(c.Db(), idObject, id, tip))
+        PositionCardRow(c, QStringLiteral("DrainGlubins"), kUchastki, idObject, id, kontur, key);
 }
 
-void SeedDemoDrainCards(SqlDb &db, int idObject)
+void SeedDemoWaterCards(SqlDb &db, int idObject)
 {
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ReservNapor (IdObject, Id, InWork, UseNaporP, NaporP, UseFixRashod, FixRashod) "
+                           "SELECT IdObject, Id, 1, 1, 32.5, 0, 120 FROM Schem WHERE IdObject = ? AND Tip = 74"),
+            {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ReservHydro (IdObject, Id, VisotaVoda, ProizvSkvazh, OutDiam, OutVisota, NasosMarka, "
+                           "NasosKol, NasosSposob, NasosMotor, DopInfo) SELECT IdObject, Id, 4.5, 90, 0.3, 1.2, 'Д320-50', 2, 0, 75, "
+                           "'Два насоса, один резервный' FROM Schem WHERE IdObject = ? AND Tip = 74"),
+            {idObject});
     SqlQuery q(db, QStringLiteral("SELECT XMin, YMin, IdKontur, IdLayer FROM Schem WHERE IdObject = ? AND Tip = 103 AND Cod = 'СК-1'"));
     q.BindAll({idObject});
     if (q.Next()) {
