@@ -36,7 +36,7 @@ const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo"},       {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremInfo"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
-    {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
+    {101, "DrainKolodec"}, {103, "DrainSeeWell"}, {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
 };
 
 const KindCardTable *KindCardOf(int tip)

@@ -70,6 +70,7 @@ void SeedDemoWaterCards(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO UzInfo (IdObject, Id, DopInfo) VALUES (?, 12400, 'Узел на выпуске')"), {idObject});
     }
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 100 WHERE IdObject = ? AND Tip = 102"), {idObject});
+    db.Exec(QStringLiteral("UPDATE Schem SET Geo = 120 WHERE IdObject = ? AND Tip IN (101, 103)"), {idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO DrClearInfo (IdObject, Id, DopInfo) SELECT IdObject, Id, 'Механическая очистка' FROM Schem "
                            "WHERE IdObject = ? AND Tip = 102"),
             {idObject});

@@ -184,16 +184,7 @@ TEST_F(DrainCards, TheSaveStopsAtTheFirstRefusedRowAndLeavesTheRowsAfterIt)
 
 TEST_F(DrainCards, EveryKeyOfBothCardsAtEachLevel)
 {
-    enum : int { Off, ReadOnly, On };
-    auto state = [](QWidget *w) {
-        if (!w->isEnabled())
-            return int(Off);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            return e->isReadOnly() ? int(ReadOnly) : int(On);
-        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-            return m->isReadOnly() ? int(ReadOnly) : int(On);
-        return int(On);
-    };
+    constexpr TAccState Off = TAccState::Off, ReadOnly = TAccState::ReadOnly, On = TAccState::On;
     using Get = std::function<QWidget *(TDrainDepthCard *)>;
     const Get name = [](TDrainDepthCard *c) { return c->NameEdit; };
     const Get memo = [](TDrainDepthCard *c) { return c->DBMemo1; };
@@ -206,7 +197,7 @@ TEST_F(DrainCards, EveryKeyOfBothCardsAtEachLevel)
         int card;
         const char *key;
         Get get;
-        int levels[3];
+        TAccState levels[3];
     } table[] = {
         {0, "Dat_DrainClear_Cap", name, {Off, ReadOnly, On}},   {0, "Dat_DrainClear_DopInfo", memo, {Off, ReadOnly, On}},
         {0, "Dat_DrainClear_Params", geo, {Off, ReadOnly, On}}, {0, "Dat_DrainClear_Params", depth, {Off, ReadOnly, On}},
@@ -224,7 +215,7 @@ TEST_F(DrainCards, EveryKeyOfBothCardsAtEachLevel)
             TDrainDepthCard *card = Open(kForms[row.card]);
             card->show();
             QWidget *w = row.get(card);
-            EXPECT_EQ(state(w), row.levels[level]);
+            EXPECT_TRUE(AccStateOf(w) == row.levels[level]);
             if (row.levels[2] == On && row.levels[0] == Off)
                 EXPECT_EQ(w->palette().color(QPalette::Base) == grey, level < 2);
             delete card;

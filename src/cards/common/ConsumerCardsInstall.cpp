@@ -1,5 +1,6 @@
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/drainage/DrKolodecForm.h"
 #include "cards/drainage/DrainDepthCard.h"
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/consumer/PotrForm.h"
@@ -15,4 +16,5 @@ void InstallConsumerCards()
     InstallHeatConsumerCards();
     InstallDrainDepthCards();
     InstallReservoirCard();
+    InstallDrainWellCards();
 }

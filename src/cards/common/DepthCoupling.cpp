@@ -67,7 +67,7 @@ void TDepthCoupling::MarkRule()
 {
     TNest nest(fNesting, MaxNesting);
     ++MarkRuns;
-    if (fVariant.EmptyBecomesZero && fMark->text().isEmpty()) {
+    if ((fVariant.EmptyBecomesZero || fVariant.EmptyMarkBecomesZero) && fMark->text().isEmpty()) {
         const QSignalBlocker hold(fMark);
         fMark->setText(QStringLiteral("0"));
     }

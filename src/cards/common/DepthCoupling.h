@@ -16,6 +16,7 @@ struct TDepthCouplingVariant
 {
     bool EmptyBecomesZero = true;   // an emptied edit shows "0"; else it stays empty
     bool MarkDrivesDepth = true;    // a typed mark rewrites the depth; else the mark is shown only
+    bool EmptyMarkBecomesZero = false;   // an emptied mark shows "0" even where an emptied depth stays
 };
 
 class TDepthCoupling : public QObject
