@@ -6,6 +6,7 @@
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
 #include "methods/EquipCards.h"
+#include "methods/WaterCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/PipeBooks.h"
 #include "ServerConfig.h"
@@ -91,6 +92,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
+            // the drainage treatment facility's, the wells' and the reservoir's cards
+            "Dat_DrainClear_Cap", "Dat_DrainClear_DopInfo", "Dat_DrainClear_Params", "Dat_ReservClear_Main",
+            "Dat_DrKolodec_Cap", "Dat_DrKolodec_DopInfo", "Dat_DrSeeWell_Cap", "Dat_DrSeeWell_DopInfo",
             // the electric journals of substations
             "Dat_ELECTRO_TP",
             // the jumper, differential-pressure regulator, check valve and metering node cards
@@ -169,6 +173,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoInputTables(db, 1);
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
+            SeedDemoWaterCards(db, 1);
             SeedDemoDamage(db, 1);
             SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);

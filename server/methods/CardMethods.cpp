@@ -2,6 +2,7 @@
 // mark (Utochnenie), documents (Images) and user parameters (DopParams 4, 5).
 #include "Cards.h"
 #include "ConsumerCards.h"
+#include "WaterCards.h"
 #include "Edges.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -30,11 +31,13 @@ struct KindCardTable
     int tip;
     const char *table;
     const char *provider = nullptr;
+    const char *key = "fn_Edit";   // the key that changes it
 };
 const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo", "dspUchInfo"}, {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
+    {101, "DrainKolodec"}, {103, "DrainSeeWell"}, {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
 };
 
 const KindCardTable *KindCardOf(int tip)
@@ -95,22 +98,21 @@ int KonturOf(SqlDb &db, int idObject, int id, int tip = 0)
     return k.isValid() ? k.toInt() : -1;
 }
 
-// The kind's card row of a non-edge element: made when missing for a role that may edit it;
-// another role reads the stored row or an empty one and stores nothing.
-void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontur, const QString &provider)
+} // namespace
+
+void PositionCardRow(MethodContext &c, const QString &table, const QString &provider, int idObject, int id, int kontur, const char *key)
 {
     SqlDb &db = c.Db();
-    const QString table = CardTableOf(tip);
     const QStringList fields = db.TableFields(table);
     QStringList columns, empty;
     for (const QString &f : fields) {
-        const bool key = f.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) == 0 || f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0;
-        if (!key)
+        const bool isKey = f.compare(QLatin1String("IdObject"), Qt::CaseInsensitive) == 0 || f.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0;
+        if (!isKey)
             columns << f;
-        empty << (key ? QStringLiteral("?") : QStringLiteral("NULL"));
+        empty << (isKey ? QStringLiteral("?") : QStringLiteral("NULL"));
     }
     const QString row = QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = ? AND Id = ?").arg(fields.join(QLatin1String(", ")), table);
-    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit)) {
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) < int(AccLevel::Edit)) {
         // The key columns come first in every card table.
         c.Position(provider,
                    row + QStringLiteral(" UNION ALL SELECT %1 WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE IdObject = ? AND Id = ?)")
@@ -123,7 +125,16 @@ void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontu
                ProviderAccess::Table(table)
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update(columns)
-                   .NeedKey("fn_Edit", kontur));
+                   .NeedKey(key, kontur));
+}
+
+namespace {
+
+// The kind's card row of a non-edge element, under the provider given.
+void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontur, const QString &provider)
+{
+    const KindCardTable *k = KindCardOf(tip);
+    PositionCardRow(c, CardTableOf(tip), provider, idObject, id, kontur, k ? k->key : "fn_Edit");
 }
 
 // Passport(Id, IdObject, IdNetwork, TypeInd): the card rows of an element. An element the object
@@ -149,6 +160,7 @@ QVariant Passport(MethodContext &c)
         PositionKindCard(c, idObject, id, tip, kontur, QStringLiteral("dspPotrSystem"));
     if (tip == 1)
         PositionConsumerOutlet(c, idObject, id, kontur);
+    PositionWaterCardRows(c, idObject, id, tip, kontur);
     return QVariant();
 }
 

@@ -2,7 +2,13 @@
 // What the element data cards share on the server: the element row and the source and contour
 // row of a card (providers dspSchema and dspDop), for every element type.
 class MethodContext;
+class QString;
 class SqlDb;
+
+// Positions a provider on the element's row of a card table (key columns IdObject, Id first):
+// made when missing and changed only with the key at full level in the contour; another user
+// reads the stored row or one of nulls and stores nothing.
+void PositionCardRow(MethodContext &c, const QString &table, const QString &provider, int idObject, int id, int kontur, const char *key);
 
 // Positions dspSchema on the element's row (Cod, IdAddr, Geo, DateB, DateE and the columns of
 // the element's kind, Tip, changed with the edit right in its contour) and dspDop on one row:

@@ -112,3 +112,16 @@ private:
     QMutex fLogLock;
     QStringList fLog;
 };
+
+// A control's state under an access level: disabled, enabled but read-only, editable.
+enum class TAccState { Off, ReadOnly, On };
+inline TAccState AccStateOf(const QWidget *W)
+{
+    if (!W->isEnabled())
+        return TAccState::Off;
+    if (auto *e = qobject_cast<const QLineEdit *>(W))
+        return e->isReadOnly() ? TAccState::ReadOnly : TAccState::On;
+    if (auto *m = qobject_cast<const QPlainTextEdit *>(W))
+        return m->isReadOnly() ? TAccState::ReadOnly : TAccState::On;
+    return TAccState::On;
+}

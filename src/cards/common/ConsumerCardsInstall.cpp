@@ -1,8 +1,11 @@
 #include "cards/common/ConsumerCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/drainage/DrKolodecForm.h"
+#include "cards/drainage/DrainDepthCard.h"
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/consumer/PotrForm.h"
 #include "cards/map/BuildingForm.h"
+#include "cards/water/HydroRezervWhaterForm.h"
 #include "cards/water/PotrHydroForm.h"
 
 void InstallConsumerCards()
@@ -11,4 +14,7 @@ void InstallConsumerCards()
     RegisterCardWindow(QStringLiteral("TPotrDrainForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrDrainForm(Owner); });
     InstallBuildingCard();
     InstallHeatConsumerCards();
+    InstallDrainDepthCards();
+    InstallReservoirCard();
+    InstallDrainWellCards();
 }

@@ -1,4 +1,7 @@
 #include "cards/common/DepthCoupling.h"
+#include "cards/common/VLPassportForm.h"
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -64,7 +67,7 @@ void TDepthCoupling::MarkRule()
 {
     TNest nest(fNesting, MaxNesting);
     ++MarkRuns;
-    if (fVariant.EmptyBecomesZero && fMark->text().isEmpty()) {
+    if ((fVariant.EmptyBecomesZero || fVariant.EmptyMarkBecomesZero) && fMark->text().isEmpty()) {
         const QSignalBlocker hold(fMark);
         fMark->setText(QStringLiteral("0"));
     }
@@ -76,4 +79,23 @@ void TDepthCoupling::MarkRule()
     }
     // The mark written back from the depth, as a typed depth would.
     DepthRule(fDepth);
+}
+
+QWidget *NewDepthRow(QWidget *Parent, QLineEdit *&Depth, QLineEdit *&Mark)
+{
+    Depth = new QLineEdit(Parent);
+    Depth->setObjectName(QStringLiteral("GlubinaEdit"));
+    TVLPassportForm::FloatField(Depth);
+    Mark = new QLineEdit(QStringLiteral("0"), Parent);
+    Mark->setObjectName(QStringLiteral("GlubinaAbsEdit"));
+    Mark->setToolTip(QStringLiteral("Абсолютная глубина выпуска"));
+    Mark->setAlignment(Qt::AlignRight);
+    TVLPassportForm::FloatField(Mark);
+    auto *row = new QWidget(Parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(Depth);
+    h->addWidget(new QLabel(QStringLiteral("абс."), row));
+    h->addWidget(Mark);
+    return row;
 }

@@ -5,12 +5,18 @@
 #include <QObject>
 
 class QLineEdit;
+class QWidget;
+
+// A row of a depth edit, the label "абс." and the absolute-mark edit (right-aligned, "0", hint
+// "Абсолютная глубина выпуска"), both with the number key filter.
+QWidget *NewDepthRow(QWidget *Parent, QLineEdit *&Depth, QLineEdit *&Mark);
 
 // How a card couples its three edits.
 struct TDepthCouplingVariant
 {
     bool EmptyBecomesZero = true;   // an emptied edit shows "0"; else it stays empty
     bool MarkDrivesDepth = true;    // a typed mark rewrites the depth; else the mark is shown only
+    bool EmptyMarkBecomesZero = false;   // an emptied mark shows "0" even where an emptied depth stays
 };
 
 class TDepthCoupling : public QObject

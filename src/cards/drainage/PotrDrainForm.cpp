@@ -5,8 +5,6 @@
 #include "print/report/VLReportShablon.h"
 #include "shell/access/AccRules.h"
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -20,18 +18,7 @@ const TPotrCardKind kDrain{QStringLiteral("TPotrDrainForm"),       QStringLitera
 
 TPotrDrainForm::TPotrDrainForm(QWidget *Owner) : TPotrCardForm(Owner, kDrain)
 {
-    GlubinaEdit = new QLineEdit(VvodTS);
-    FloatField(GlubinaEdit);
-    GlubinaAbsEdit = new QLineEdit(QStringLiteral("0"), VvodTS);
-    GlubinaAbsEdit->setToolTip(QStringLiteral("Абсолютная глубина выпуска"));
-    GlubinaAbsEdit->setAlignment(Qt::AlignRight);
-    FloatField(GlubinaAbsEdit);
-    auto *row = new QWidget(VvodTS);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(GlubinaEdit);
-    h->addWidget(new QLabel(QStringLiteral("абс."), row));
-    h->addWidget(GlubinaAbsEdit);
+    QWidget *row = NewDepthRow(VvodTS, GlubinaEdit, GlubinaAbsEdit);
     MainLayout->addRow(QStringLiteral("Глубина выпуска, м"), row);
     MainLayout->addRow(QStringLiteral("Дополнительная информация"), VvodDopInfoDBMemo);
     Bind(GlubinaEdit, TCardData::Edge, QStringLiteral("GlubinaIn"), TCardFieldKind::Float, QStringLiteral("Глубина выпуска, м"));
