@@ -8,6 +8,7 @@
 #include "TestLogin.h"
 #include "UserTalk.h"
 #include "analysis/damage/CommunTask.h"
+#include "analysis/damage/DamageBuildings.h"
 #include "analysis/damage/UchDamEditForm.h"
 #include "analysis/damage/UchDamGlobEditForm.h"
 #include "analysis/damage/UchDamGlobHVSEditForm.h"
@@ -268,4 +269,32 @@ TEST_F(DamageEditors, SimpleEditorsNewRecordCancelledLeavesNothingAndKeysSaveOrC
     if (!before.isEmpty())
         EXPECT_EQ(StoredRow(1).toStdString(), QString(before).replace(QStringLiteral(", 2.0, -12.0"), QStringLiteral(", 3.5, -12.0")).toStdString());
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(DamageBuildingsCompare, TotalRowIsEqualToEveryRowAndLoadsCompareSwappedInTheCard)
+{
+    TPotrRec a, b, total;
+    a.Id = 1;
+    a.Caption = QStringLiteral("А");
+    a.OtopR = 10;
+    a.People = 5;
+    b.Id = 2;
+    b.Caption = QStringLiteral("Б");
+    b.OtopR = 20;
+    b.People = 3;
+    b.Rashod = 1;
+    total.Id = -1;
+    struct Case
+    {
+        const TPotrRec *X, *Y;
+        int Column;
+        bool Water, Swapped;
+        int Sign;
+    } cases[] = {{&a, &total, 4, false, true, 0}, {&total, &b, 0, false, true, 0}, {&a, &b, 0, false, true, -1},
+                 {&a, &b, 1, false, true, 1},     {&a, &b, 4, false, false, -1},   {&a, &b, 4, false, true, 1},
+                 {&a, &b, 4, true, true, 1},      {&a, &b, 4, true, false, -1}};
+    for (const Case &c : cases) {
+        const int r = CompareBuildings(*c.X, *c.Y, c.Column, c.Water, c.Swapped);
+        EXPECT_EQ((r > 0) - (r < 0), c.Sign) << c.Column << " " << c.Water << " " << c.Swapped;
+    }
 }

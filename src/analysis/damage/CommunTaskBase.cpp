@@ -185,59 +185,28 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     DamagPageControl->addTab(info, QStringLiteral("Сбор информации"));
 
     // "Строения"
-    auto *bld = new QWidget(DamagPageControl);
-    auto *bl = new QVBoxLayout(bld);
-    bl->addWidget(new QLabel(QStringLiteral("Строения"), bld));
-    PotrsVST = new TTreeGrid(bld);
-    SetBuildingsColumns(PotrsVST, fWater);
-    PotrsVST->setDragEnabled(false);
-    PotrsVST->FirstSortOrder = Qt::DescendingOrder;
-    PotrsVST->OnGetText = [this](TTreeNode *n, int col) {
-        const TPotrRec *p = PotrOf(n);
-        return p ? BuildingCellText(*p, col, fWater, fFactor) : QString();
-    };
-    PotrsVST->OnGetHint = PotrsVST->OnGetText;
-    PotrsVST->OnGetCellStyle = [](TTreeNode *, int, TTreeCellStyle &st) { st.TextColor = Qt::black; };
-    PotrsVST->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int col) {
-        const TPotrRec *x = PotrOf(a), *y = PotrOf(b);
-        return x && y ? CompareBuildings(*x, *y, col, fWater, false) : 0;
-    };
-    bl->addWidget(PotrsVST, 1);
-    auto *pb = new QHBoxLayout;
-    ShowPotr = SmallButton(bld, QStringLiteral("показать"), QStringLiteral("Показать выбранное строение на схеме"));
-    SelAllObjects = SmallButton(bld, QStringLiteral("выделить"), QStringLiteral("Выделить выбранные объекты на схеме"));
-    CheckAllSB = SmallButton(bld, QStringLiteral("отметить все"), QStringLiteral("Отметить все записи в таблице"));
-    UnCheckAllSB = SmallButton(bld, QStringLiteral("снять все"), QStringLiteral("Снять отметку со всех записей в таблице"));
-    ToExcelBtn = SmallButton(bld, QStringLiteral("экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
-    PrintBtn = SmallButton(bld, QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
-    for (QPushButton *b : {ShowPotr, SelAllObjects, CheckAllSB, UnCheckAllSB, ToExcelBtn, PrintBtn})
-        pb->addWidget(b);
-    pb->addStretch();
-    bl->addLayout(pb);
-    auto *numbers = new QHBoxLayout;
-    auto *potrsGB = new QGroupBox(QStringLiteral("Отключено потребителей"), bld);
-    auto *pf = new QFormLayout(potrsGB);
-    Pot1Edit = NumberEdit(potrsGB, true);
-    Pot2Edit = NumberEdit(potrsGB, true);
-    Pot3Edit = NumberEdit(potrsGB, true);
-    PeopleEdit = NumberEdit(potrsGB, true);
-    pf->addRow(QStringLiteral("1-й категории"), Pot1Edit);
-    pf->addRow(QStringLiteral("2-й категории"), Pot2Edit);
-    pf->addRow(QStringLiteral("3-й категории"), Pot3Edit);
-    pf->addRow(QStringLiteral("жителей"), PeopleEdit);
-    numbers->addWidget(potrsGB);
-    auto *est = new QFormLayout;
-    RPoteriLab = new QLabel(fWater ? QStringLiteral("Оценка потерь, т/ч") : QStringLiteral("Оценка потерь (расч.), ГКал"), bld);
-    TPoteriLab = new QLabel(QStringLiteral("Оценка потерь (тек.), ГКал"), bld);
-    PoteriREdit = NumberEdit(bld, true);
-    PoteriTEdit = NumberEdit(bld, true);
-    est->addRow(RPoteriLab, PoteriREdit);
-    est->addRow(TPoteriLab, PoteriTEdit);
+    const TBuildingsPage bp = BuildBuildingsPage(DamagPageControl, fWater, [this](TTreeNode *n) { return PotrOf(n); }, &fFactor, false);
+    auto *bld = bp.Page;
+    auto *bl = bp.Layout;
+    auto *est = bp.Estimates;
+    PotrsVST = bp.PotrsVST;
+    ShowPotr = bp.ShowPotr;
+    SelAllObjects = bp.SelAllObjects;
+    CheckAllSB = bp.CheckAllSB;
+    UnCheckAllSB = bp.UnCheckAllSB;
+    ToExcelBtn = bp.ToExcelBtn;
+    PrintBtn = bp.PrintBtn;
+    Pot1Edit = bp.Pot1Edit;
+    Pot2Edit = bp.Pot2Edit;
+    Pot3Edit = bp.Pot3Edit;
+    PeopleEdit = bp.PeopleEdit;
+    PoteriREdit = bp.PoteriREdit;
+    PoteriTEdit = bp.PoteriTEdit;
+    RPoteriLab = bp.RPoteriLab;
+    TPoteriLab = bp.TPoteriLab;
     PotrMinZEdit = NumberEdit(bld, true);
     auto *minZLab = new QLabel(QStringLiteral("Минимальное время до достижения критической темп-ры, час"), bld);
     est->addRow(minZLab, PotrMinZEdit);
-    numbers->addLayout(est, 1);
-    bl->addLayout(numbers);
     FirstCatPotsPanel = WarningPanel(bld, {QStringLiteral("Присутствуют строения первой категории!"), QStringLiteral("Необходимо наличие резервного снабжения!")});
     FirstCatPotsPanel->setVisible(false);
     bl->addWidget(FirstCatPotsPanel);
@@ -763,28 +732,17 @@ void TCommunTaskBase::InfoZadBtnClick(bool Drain)
 
 void TCommunTaskBase::ShowPotrClick()
 {
-    const TPotrRec *p = PotrOf(PotrsVST->FocusedNode());
-    if (p && p->Id > 0)
-        if (TSchemFormBase *f = ActiveSchemForm())
-            f->ShowObject(p->Id, p->Tip == 72 ? obCTP : obPotr);
+    ShowFocusedBuilding(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TCommunTaskBase::SelAllObjectsClick()
 {
-    if (!ObjectsManadger)
-        return;
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (const TPotrRec *p = PotrOf(n); p && n->Checked && p->Id > 0)
-            if (TSchemObjectsArr *a = ObjectsManadger->Objects(p->Tip == 72 ? obCTP : obPotr))
-                a->SelectById(p->Id);
-    CallHook(MainServices.UpdateSchemWindows);
+    SelectCheckedBuildings(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TCommunTaskBase::CheckAll(bool Checked)
 {
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (n->Checkable)
-            PotrsVST->SetChecked(n, Checked);
+    CheckAllBuildings(PotrsVST, Checked);
 }
 
 void TCommunTaskBase::SelectSlivPipesBtnClick()

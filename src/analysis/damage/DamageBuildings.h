@@ -3,6 +3,7 @@
 // comparison and the total row "ИТОГО".
 #include "analysis/damage/CommunTaskData.h"
 #include <QStringList>
+#include <functional>
 
 class TTreeGrid;
 
@@ -18,3 +19,39 @@ int CompareBuildings(const TPotrRec &A, const TPotrRec &B, int Column, bool Wate
 TPotrRec BuildingsTotal(const QVector<TPotrRec> &Potrs, int Cats[3]);
 // The cell texts of the grid's top-level rows, in order.
 QList<QStringList> TopRowsText(const TTreeGrid *Grid);
+
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class TTreeNode;
+
+// The group "Отключено потребителей" of the four counts (1st to 3rd category, residents);
+// ReadOnly boxes for the computed counts, else digits typed by the user.
+QGroupBox *PotrsCountBox(QWidget *Parent, bool ReadOnly, QLineEdit *Edits[4]);
+
+// The page "Строения" both damage windows show: the grid with its texts and sorting, the row of
+// buttons, the counts and the loss estimates (water: one estimate "Оценка потерь, т/ч").
+struct TBuildingsPage
+{
+    QWidget *Page;
+    QVBoxLayout *Layout;
+    QFormLayout *Estimates;
+    TTreeGrid *PotrsVST;
+    QPushButton *ShowPotr, *SelAllObjects, *CheckAllSB, *UnCheckAllSB, *ToExcelBtn, *PrintBtn;
+    QLineEdit *Pot1Edit, *Pot2Edit, *Pot3Edit, *PeopleEdit, *PoteriREdit, *PoteriTEdit;
+    QLabel *RPoteriLab, *TPoteriLab;
+};
+// Builds the page; Of gives a node's building (null: none), Factor points at the window's unit
+// factor, Swapped as CompareBuildings.
+TBuildingsPage BuildBuildingsPage(QWidget *Parent, bool Water, std::function<const TPotrRec *(TTreeNode *)> Of, const double *Factor,
+                                  bool Swapped);
+
+// The grid's buttons: the focused building shown on the active schematic window, the ticked
+// ones selected there, every box ticked or cleared.
+void ShowFocusedBuilding(const TTreeGrid *Grid, const std::function<const TPotrRec *(TTreeNode *)> &Of);
+void SelectCheckedBuildings(const TTreeGrid *Grid, const std::function<const TPotrRec *(TTreeNode *)> &Of);
+void CheckAllBuildings(TTreeGrid *Grid, bool Checked);

@@ -1,5 +1,6 @@
 #include "analysis/damage/UchDamEditBase.h"
 #include "analysis/damage/CommunTaskData.h"
+#include "analysis/damage/DamageBuildings.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberFields.h"
@@ -82,16 +83,12 @@ TUchDamEditBase::TUchDamEditBase(QWidget *Owner, bool Water) : QDialog(Owner), f
 
     auto *right = new QVBoxLayout;
     cols->addLayout(right, 1);
-    auto *potrs = new QGroupBox(QStringLiteral("Отключено потребителей"), this);
-    auto *pf = new QFormLayout(potrs);
-    Potr1Edit = EditorNumberBox(potrs, true);
-    Potr2Edit = EditorNumberBox(potrs, true);
-    Potr3Edit = EditorNumberBox(potrs, true);
-    PeopleEdit = EditorNumberBox(potrs, true);
-    pf->addRow(QStringLiteral("1-й категории"), Potr1Edit);
-    pf->addRow(QStringLiteral("2-й категории"), Potr2Edit);
-    pf->addRow(QStringLiteral("3-й категории"), Potr3Edit);
-    pf->addRow(QStringLiteral("жителей"), PeopleEdit);
+    QLineEdit *counts[4];
+    QGroupBox *potrs = PotrsCountBox(this, false, counts);
+    Potr1Edit = counts[0];
+    Potr2Edit = counts[1];
+    Potr3Edit = counts[2];
+    PeopleEdit = counts[3];
     right->addWidget(potrs);
     SlivPEdit = EditorNumberBox(this, false);
     SlivOEdit = EditorNumberBox(this, false);
@@ -274,10 +271,15 @@ bool TUchDamEditBase::WriteRecord()
         set("Vid", fWater ? 2 : VidCB->currentIndex());
     if (!fWater && PipeTypeGroup->checkedId() != fShownCodes[3])
         set("PipeType", PipeTypeGroup->checkedId());
-    ds.Post();
-    if (ds.ApplyUpdates(-1) > 0) {
+    return PostDamageRecord(ds);
+}
+
+bool PostDamageRecord(TClientDataSet &Ds)
+{
+    Ds.Post();
+    if (Ds.ApplyUpdates(-1) > 0) {
         ShowMessage(QStringLiteral("Проблемы при записи данных по аварии!"));
-        ds.Edit();
+        Ds.Edit();
         return false;
     }
     return true;

@@ -16,6 +16,11 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TClientDataSet;
+
+// Posts the damage row and applies it; on an error count says "Проблемы при записи данных по
+// аварии!" and puts the row back into edit state (false).
+bool PostDamageRecord(TClientDataSet &Ds);
 
 class TUchDamEditBase : public QDialog
 {

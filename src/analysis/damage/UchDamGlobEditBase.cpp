@@ -1,6 +1,7 @@
 #include "analysis/damage/UchDamGlobEditBase.h"
 #include "analysis/damage/DamageBuildings.h"
 #include "analysis/damage/DamageCall.h"
+#include "analysis/damage/UchDamEditBase.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/ClientDataSet.h"
@@ -107,60 +108,23 @@ TUchDamGlobEditBase::TUchDamGlobEditBase(QWidget *Owner, bool Water)
     DamagPageControl->addTab(info, QStringLiteral("Информация"));
 
     // "Строения"
-    auto *bld = new QWidget(DamagPageControl);
-    auto *bl = new QVBoxLayout(bld);
-    bl->addWidget(new QLabel(QStringLiteral("Строения"), bld));
-    PotrsVST = new TTreeGrid(bld);
-    SetBuildingsColumns(PotrsVST, Water);
-    PotrsVST->setDragEnabled(false);
-    PotrsVST->FirstSortOrder = Qt::DescendingOrder;
-    PotrsVST->OnGetText = [this](TTreeNode *n, int col) {
-        const TPotrRec *p = PotrOf(n);
-        return p ? BuildingCellText(*p, col, fWater, fFactor) : QString();
-    };
-    PotrsVST->OnGetHint = PotrsVST->OnGetText;
-    PotrsVST->OnGetCellStyle = [](TTreeNode *, int, TTreeCellStyle &st) { st.TextColor = Qt::black; };
-    PotrsVST->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int col) {
-        const TPotrRec *x = PotrOf(a), *y = PotrOf(b);
-        return x && y ? CompareBuildings(*x, *y, col, fWater, true) : 0;
-    };
-    bl->addWidget(PotrsVST, 1);
-    auto *pb = new QHBoxLayout;
-    ShowPotr = CardButton(bld, QStringLiteral("показать"), QStringLiteral("Показать выбранное строение на схеме"));
-    CheckAllSB = CardButton(bld, QStringLiteral("отметить все"), QStringLiteral("Отметить все записи в таблице"));
-    UnCheckAllSB = CardButton(bld, QStringLiteral("снять все"), QStringLiteral("Снять отметку со всех записей в таблице"));
-    SelAllObjects = CardButton(bld, QStringLiteral("выделить"), QStringLiteral("Выделить выбранные объекты на схеме"));
-    ToExcelBtn = CardButton(bld, QStringLiteral("экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
-    PrintBtn = CardButton(bld, QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
-    for (QPushButton *b : {ShowPotr, CheckAllSB, UnCheckAllSB, SelAllObjects, ToExcelBtn, PrintBtn})
-        pb->addWidget(b);
-    pb->addStretch();
-    bl->addLayout(pb);
-    auto *numbers = new QHBoxLayout;
-    auto *potrsGB = new QGroupBox(QStringLiteral("Отключено потребителей"), bld);
-    auto *pf = new QFormLayout(potrsGB);
-    Pot1Edit = CardNumberBox(potrsGB, true, true);
-    Pot2Edit = CardNumberBox(potrsGB, true, true);
-    Pot3Edit = CardNumberBox(potrsGB, true, true);
-    PeopleEdit = CardNumberBox(potrsGB, true, true);
-    pf->addRow(QStringLiteral("1-й категории"), Pot1Edit);
-    pf->addRow(QStringLiteral("2-й категории"), Pot2Edit);
-    pf->addRow(QStringLiteral("3-й категории"), Pot3Edit);
-    pf->addRow(QStringLiteral("жителей"), PeopleEdit);
-    numbers->addWidget(potrsGB);
-    auto *est = new QFormLayout;
-    RPoteriLab = new QLabel(Water ? QStringLiteral("Оценка потерь, т/ч") : QStringLiteral("Оценка потерь (расч.)"), bld);
-    TPoteriLab = new QLabel(QStringLiteral("Оценка потерь (тек.)"), bld);
-    PoteriREdit = CardNumberBox(bld, true);
-    PoteriTEdit = CardNumberBox(bld, true);
-    est->addRow(RPoteriLab, PoteriREdit);
-    est->addRow(TPoteriLab, PoteriTEdit);
-    numbers->addLayout(est, 1);
-    bl->addLayout(numbers);
-    if (Water)
-        for (QWidget *w : {static_cast<QWidget *>(TPoteriLab), static_cast<QWidget *>(PoteriTEdit)})
-            w->setVisible(false);
-    DamagPageControl->addTab(bld, QStringLiteral("Строения"));
+    const TBuildingsPage bp = BuildBuildingsPage(DamagPageControl, Water, [this](TTreeNode *n) { return PotrOf(n); }, &fFactor, true);
+    PotrsVST = bp.PotrsVST;
+    ShowPotr = bp.ShowPotr;
+    CheckAllSB = bp.CheckAllSB;
+    UnCheckAllSB = bp.UnCheckAllSB;
+    SelAllObjects = bp.SelAllObjects;
+    ToExcelBtn = bp.ToExcelBtn;
+    PrintBtn = bp.PrintBtn;
+    Pot1Edit = bp.Pot1Edit;
+    Pot2Edit = bp.Pot2Edit;
+    Pot3Edit = bp.Pot3Edit;
+    PeopleEdit = bp.PeopleEdit;
+    PoteriREdit = bp.PoteriREdit;
+    PoteriTEdit = bp.PoteriTEdit;
+    RPoteriLab = bp.RPoteriLab;
+    TPoteriLab = bp.TPoteriLab;
+    DamagPageControl->addTab(bp.Page, QStringLiteral("Строения"));
 
     // "Слив"
     auto *sliv = new QWidget(DamagPageControl);
@@ -423,12 +387,8 @@ bool TUchDamGlobEditBase::SaveRecord()
             set("Prichina", ReasonMemo->toPlainText());
         if (PrimMemo->toPlainText() != s.Prim)
             set("Prim", PrimMemo->toPlainText());
-        ds.Post();
-        if (ds.ApplyUpdates(-1) > 0) {
-            ShowMessage(QStringLiteral("Проблемы при записи данных по аварии!"));
-            ds.Edit();
+        if (!PostDamageRecord(ds))
             return false;
-        }
         ds.Close();
     } catch (const std::exception &) {
         ShowMessage(QStringLiteral("Ошибка сохранения данных!"));
@@ -469,28 +429,17 @@ void TUchDamGlobEditBase::ShowBtnClick(bool Drain)
 
 void TUchDamGlobEditBase::ShowPotrClick()
 {
-    const TPotrRec *p = PotrOf(PotrsVST->FocusedNode());
-    if (p && p->Id > 0)
-        if (TSchemFormBase *f = ActiveSchemForm())
-            f->ShowObject(p->Id, p->Tip == 72 ? obCTP : obPotr);
+    ShowFocusedBuilding(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TUchDamGlobEditBase::SelAllObjectsClick()
 {
-    if (!ObjectsManadger)
-        return;
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (const TPotrRec *p = PotrOf(n); p && n->Checked && p->Id > 0)
-            if (TSchemObjectsArr *a = ObjectsManadger->Objects(p->Tip == 72 ? obCTP : obPotr))
-                a->SelectById(p->Id);
-    CallHook(MainServices.UpdateSchemWindows);
+    SelectCheckedBuildings(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TUchDamGlobEditBase::CheckAll(bool Checked)
 {
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (n->Checkable)
-            PotrsVST->SetChecked(n, Checked);
+    CheckAllBuildings(PotrsVST, Checked);
 }
 
 void TUchDamGlobEditBase::ToExcelBtnClick()
