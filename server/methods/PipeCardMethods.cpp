@@ -156,12 +156,16 @@ QVariant UchDamMethod(MethodContext &c)
     auto recordPipe = [&](int rec) {
         return db.Scalar(QStringLiteral("SELECT IdPipe FROM UchDam WHERE IdObject = ? AND Id = ?"), {idObject, rec}).toInt();
     };
-    auto positionRecord = [&](int rec, int pipe) {
+    // Mode 3 adds the feeding source's caption (IstCap).
+    auto positionRecord = [&](int rec, int pipe, bool withSource = false) {
         const int kontur = PipeKontur(db, idObject, pipe, true);
         QStringList columns = kDamColumns.split(QStringLiteral(", "));
         columns.removeAll(QStringLiteral("Id"));
         columns.removeAll(QStringLiteral("IdPipe"));
-        c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1 FROM UchDam WHERE IdObject = ? AND Id = ?").arg(kDamColumns),
+        const QString source = withSource ? QStringLiteral(", COALESCE((SELECT s.Cod FROM Schem s WHERE s.IdObject = UchDam.IdObject "
+                                                           "AND s.Id = UchDam.IdIstok), '') AS IstCap")
+                                          : QString();
+        c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1%2 FROM UchDam WHERE IdObject = ? AND Id = ?").arg(kDamColumns, source),
                    {idObject, rec},
                    ProviderAccess::Table(QStringLiteral("UchDam"))
                        .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
@@ -196,7 +200,7 @@ QVariant UchDamMethod(MethodContext &c)
         if (pipe == 0)
             c.Position(kPotrSystemProvider, QStringLiteral("SELECT IdObject, %1 FROM UchDam WHERE 0").arg(kDamColumns));
         else
-            positionRecord(rec, pipe);
+            positionRecord(rec, pipe, mode == 3);
         return QVariant();
     }
     case 21: {

@@ -208,7 +208,7 @@ TEST_F(Scenario, EditAHeatingPipesCardComputeItsLossesAndSaveIt)
     }
     AskExcelFileName = savedAsk;
     EXPECT_EQ(rows, 3);
-    EXPECT_FALSE(addEnabled);
+    EXPECT_TRUE(addEnabled); // the record editors are installed
     ASSERT_TRUE(QFile::exists(xlsx));
     const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"),
                                         {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"

@@ -1,6 +1,10 @@
 #include "analysis/damage/CommunTask.h"
 #include "analysis/damage/CommunTaskForm.h"
 #include "analysis/damage/CommunTaskHVSForm.h"
+#include "analysis/damage/UchDamEditForm.h"
+#include "analysis/damage/UchDamGlobEditForm.h"
+#include "analysis/damage/UchDamGlobHVSEditForm.h"
+#include "analysis/damage/UchDamHVSEditForm.h"
 #include "model/SchemObjects.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/ClientDataSet.h"
@@ -139,8 +143,51 @@ void ShowDamagesOnSchem(const TIdsArr &Ids)
     finish();
 }
 
+namespace {
+
+// The editor of a record the caller positioned in cdsPotrSystem: the full card or the simple
+// editor, cold water for base 2; a new simple record (caption "Новая запись") is marked as typed
+// in by hand. True when the record was stored.
+bool EditDamage(QWidget *Owner, bool Full, int Base, int Id, int IdPipe, const QString &Caption)
+{
+    const bool water = Base == 2;
+    if (Full) {
+        std::unique_ptr<TUchDamGlobEditBase> f;
+        if (water)
+            f = std::make_unique<TUchDamGlobHVSEditForm>(Owner);
+        else
+            f = std::make_unique<TUchDamGlobEditForm>(Owner);
+        f->Id = Id;
+        f->IdPipe = IdPipe;
+        f->setWindowTitle(Caption);
+        return f->exec() == QDialog::Accepted;
+    }
+    TClientDataSet &ds = DM->cdsPotrSystem;
+    if (!ds.Active())
+        ds.Open();
+    if (ds.IsEmpty())
+        return false;
+    ds.Edit();
+    std::unique_ptr<TUchDamEditBase> f;
+    if (water)
+        f = std::make_unique<TUchDamHVSEditForm>(Owner);
+    else
+        f = std::make_unique<TUchDamEditForm>(Owner);
+    if (Caption == QStringLiteral("Новая запись")) {
+        ds.FieldByName("FromPassport").SetValue(1);
+        f->Tag = 10;
+    }
+    f->setWindowTitle(Caption);
+    const bool stored = f->exec() == QDialog::Accepted;
+    ds.Close();
+    return stored;
+}
+
+} // namespace
+
 void InstallDamage()
 {
+    MainHooks.EditDamage = EditDamage;
     EdgeLinks.DoCommunTask = DoCommunTask;
     EdgeLinks.DoCommunTaskHVS = DoCommunTaskHVS;
 }

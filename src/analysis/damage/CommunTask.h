@@ -26,5 +26,5 @@ bool DoCommunTaskHVS(int IdPipe, int IdIstok, int IdNetwork);
 // Marks the pipes of the damages and selects the buildings their cut-off tasks listed.
 void ShowDamagesOnSchem(const TIdsArr &Ids);
 
-// Fills EdgeLinks.DoCommunTask and EdgeLinks.DoCommunTaskHVS.
+// Fills EdgeLinks.DoCommunTask, EdgeLinks.DoCommunTaskHVS and MainHooks.EditDamage.
 void InstallDamage();

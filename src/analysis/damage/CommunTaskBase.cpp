@@ -1,6 +1,7 @@
 #include "analysis/damage/CommunTaskBase.h"
 #include "analysis/damage/CommunTask.h"
 #include "analysis/damage/DamageCall.h"
+#include "analysis/damage/DamageBuildings.h"
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemZadLinks.h"
@@ -184,105 +185,28 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     DamagPageControl->addTab(info, QStringLiteral("Сбор информации"));
 
     // "Строения"
-    auto *bld = new QWidget(DamagPageControl);
-    auto *bl = new QVBoxLayout(bld);
-    bl->addWidget(new QLabel(QStringLiteral("Строения"), bld));
-    PotrsVST = new TTreeGrid(bld);
-    const TGridColumnType F = TGridColumnType::Float, I = TGridColumnType::Integer;
-    if (fWater)
-        PotrsVST->SetColumns({{QStringLiteral("Наименование"), 250},
-                              {QStringLiteral("Кол-во жителей"), 60, I},
-                              {QStringLiteral("Категория"), 60, I},
-                              {QStringLiteral("Контакты"), 100},
-                              {QStringLiteral("Расход, т/ч"), 80, F}});
-    else
-        PotrsVST->SetColumns({{QStringLiteral("Наименование"), 185},
-                              {QStringLiteral("Кол-во жителей"), 60, I},
-                              {QStringLiteral("Категория"), 60, I},
-                              {QStringLiteral("Контакты"), 100},
-                              {QStringLiteral("Отоп. расч."), 60, F},
-                              {QStringLiteral("Отоп. тек."), 60, F},
-                              {QStringLiteral("ГВС расч."), 60, F},
-                              {QStringLiteral("ГВС тек."), 60, F},
-                              {QStringLiteral("Вент. расч."), 60, F},
-                              {QStringLiteral("Вент. тек."), 60, F}});
-    PotrsVST->setDragEnabled(false);
-    PotrsVST->FirstSortOrder = Qt::DescendingOrder;
-    PotrsVST->OnGetText = [this](TTreeNode *n, int col) {
-        const TPotrRec *p = PotrOf(n);
-        if (!p)
-            return QString();
-        const double f = fFactor;
-        switch (col) {
-        case 0: return p->Caption;
-        case 1: return QString::number(p->People);
-        case 2: return p->Id == -1 ? QString() : QString::number(p->Category);
-        case 3: return p->Contacts;
-        case 4: return ShortestText(fWater ? p->Rashod : p->OtopR * f);
-        case 5: return ShortestText(p->OtopT * f);
-        case 6: return ShortestText(p->GVSR * f);
-        case 7: return ShortestText(p->GVST * f);
-        case 8: return ShortestText(p->VentR * f);
-        case 9: return ShortestText(p->VentT * f);
-        }
-        return QString();
-    };
-    PotrsVST->OnGetHint = PotrsVST->OnGetText;
-    PotrsVST->OnGetCellStyle = [](TTreeNode *, int, TTreeCellStyle &st) { st.TextColor = Qt::black; };
-    PotrsVST->OnCompareNodes = [this](TTreeNode *a, TTreeNode *b, int col) {
-        const TPotrRec *x = PotrOf(a), *y = PotrOf(b);
-        if (!x || !y || x->Id == -1 || y->Id == -1)
-            return 0;
-        switch (col) {
-        case 0: return CompareStrValues(x->Caption, y->Caption);
-        case 1: return CompareIntValues(x->People, y->People);
-        case 2: return CompareIntValues(x->Category, y->Category);
-        case 3: return CompareStrValues(x->Contacts, y->Contacts);
-        case 4: return fWater ? CompareFloatValues(x->Rashod, y->Rashod) : CompareFloatValues(x->OtopR, y->OtopR);
-        case 5: return CompareFloatValues(x->OtopT, y->OtopT);
-        case 6: return CompareFloatValues(x->GVSR, y->GVSR);
-        case 7: return CompareFloatValues(x->GVST, y->GVST);
-        case 8: return CompareFloatValues(x->VentR, y->VentR);
-        case 9: return CompareFloatValues(x->VentT, y->VentT);
-        }
-        return 0;
-    };
-    bl->addWidget(PotrsVST, 1);
-    auto *pb = new QHBoxLayout;
-    ShowPotr = SmallButton(bld, QStringLiteral("показать"), QStringLiteral("Показать выбранное строение на схеме"));
-    SelAllObjects = SmallButton(bld, QStringLiteral("выделить"), QStringLiteral("Выделить выбранные объекты на схеме"));
-    CheckAllSB = SmallButton(bld, QStringLiteral("отметить все"), QStringLiteral("Отметить все записи в таблице"));
-    UnCheckAllSB = SmallButton(bld, QStringLiteral("снять все"), QStringLiteral("Снять отметку со всех записей в таблице"));
-    ToExcelBtn = SmallButton(bld, QStringLiteral("экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
-    PrintBtn = SmallButton(bld, QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
-    for (QPushButton *b : {ShowPotr, SelAllObjects, CheckAllSB, UnCheckAllSB, ToExcelBtn, PrintBtn})
-        pb->addWidget(b);
-    pb->addStretch();
-    bl->addLayout(pb);
-    auto *numbers = new QHBoxLayout;
-    auto *potrsGB = new QGroupBox(QStringLiteral("Отключено потребителей"), bld);
-    auto *pf = new QFormLayout(potrsGB);
-    Pot1Edit = NumberEdit(potrsGB, true);
-    Pot2Edit = NumberEdit(potrsGB, true);
-    Pot3Edit = NumberEdit(potrsGB, true);
-    PeopleEdit = NumberEdit(potrsGB, true);
-    pf->addRow(QStringLiteral("1-й категории"), Pot1Edit);
-    pf->addRow(QStringLiteral("2-й категории"), Pot2Edit);
-    pf->addRow(QStringLiteral("3-й категории"), Pot3Edit);
-    pf->addRow(QStringLiteral("жителей"), PeopleEdit);
-    numbers->addWidget(potrsGB);
-    auto *est = new QFormLayout;
-    RPoteriLab = new QLabel(fWater ? QStringLiteral("Оценка потерь, т/ч") : QStringLiteral("Оценка потерь (расч.), ГКал"), bld);
-    TPoteriLab = new QLabel(QStringLiteral("Оценка потерь (тек.), ГКал"), bld);
-    PoteriREdit = NumberEdit(bld, true);
-    PoteriTEdit = NumberEdit(bld, true);
-    est->addRow(RPoteriLab, PoteriREdit);
-    est->addRow(TPoteriLab, PoteriTEdit);
+    const TBuildingsPage bp = BuildBuildingsPage(DamagPageControl, fWater, [this](TTreeNode *n) { return PotrOf(n); }, &fFactor, false);
+    auto *bld = bp.Page;
+    auto *bl = bp.Layout;
+    auto *est = bp.Estimates;
+    PotrsVST = bp.PotrsVST;
+    ShowPotr = bp.ShowPotr;
+    SelAllObjects = bp.SelAllObjects;
+    CheckAllSB = bp.CheckAllSB;
+    UnCheckAllSB = bp.UnCheckAllSB;
+    ToExcelBtn = bp.ToExcelBtn;
+    PrintBtn = bp.PrintBtn;
+    Pot1Edit = bp.Pot1Edit;
+    Pot2Edit = bp.Pot2Edit;
+    Pot3Edit = bp.Pot3Edit;
+    PeopleEdit = bp.PeopleEdit;
+    PoteriREdit = bp.PoteriREdit;
+    PoteriTEdit = bp.PoteriTEdit;
+    RPoteriLab = bp.RPoteriLab;
+    TPoteriLab = bp.TPoteriLab;
     PotrMinZEdit = NumberEdit(bld, true);
     auto *minZLab = new QLabel(QStringLiteral("Минимальное время до достижения критической темп-ры, час"), bld);
     est->addRow(minZLab, PotrMinZEdit);
-    numbers->addLayout(est, 1);
-    bl->addLayout(numbers);
     FirstCatPotsPanel = WarningPanel(bld, {QStringLiteral("Присутствуют строения первой категории!"), QStringLiteral("Необходимо наличие резервного снабжения!")});
     FirstCatPotsPanel->setVisible(false);
     bl->addWidget(FirstCatPotsPanel);
@@ -536,37 +460,15 @@ void TCommunTaskBase::LoadBuildings(const QJsonObject &D)
     TWaitScope wait;
     PotrsVST->BeginUpdate();
     PotrsVST->Clear();
-    if (!fWater) {
-        // The load columns name the display unit.
-        QVector<TGridColumn> cols;
-        for (int c = 0; c < PotrsVST->ColumnCount(); ++c) {
-            TGridColumn col = PotrsVST->Column(c);
-            if (c >= 4)
-                col.Caption = col.Caption.section(QStringLiteral(", "), 0, 0) + QStringLiteral(", ") + fUnit;
-            cols << col;
-        }
-        PotrsVST->SetColumns(cols);
-    }
+    if (!fWater)
+        SetBuildingsColumns(PotrsVST, false, fUnit);
     fPotrs = PotrsOf(D);
     MinZ = SummR = SummT = 0;
     bool firstCat = false;
-    TPotrRec total;
-    total.Id = -1;
-    total.Caption = QStringLiteral("ИТОГО");
-    int cats[3] = {0, 0, 0};
-    for (const TPotrRec &p : fPotrs) {
+    for (const TPotrRec &p : fPotrs)
         firstCat = firstCat || p.Category == 1;
-        total.People += p.People;
-        total.OtopR += p.OtopR;
-        total.OtopT += p.OtopT;
-        total.GVSR += p.GVSR;
-        total.GVST += p.GVST;
-        total.VentR += p.VentR;
-        total.VentT += p.VentT;
-        total.Rashod += p.Rashod;
-        if (p.Category >= 1 && p.Category <= 3)
-            ++cats[p.Category - 1];
-    }
+    int cats[3];
+    const TPotrRec total = BuildingsTotal(fPotrs, cats);
     MinZ = fWater ? 0 : MinCoolingTime(fPotrs);
     fPotrs << total;
     for (qsizetype i = 0; i < fPotrs.size(); ++i) {
@@ -830,28 +732,17 @@ void TCommunTaskBase::InfoZadBtnClick(bool Drain)
 
 void TCommunTaskBase::ShowPotrClick()
 {
-    const TPotrRec *p = PotrOf(PotrsVST->FocusedNode());
-    if (p && p->Id > 0)
-        if (TSchemFormBase *f = ActiveSchemForm())
-            f->ShowObject(p->Id, p->Tip == 72 ? obCTP : obPotr);
+    ShowFocusedBuilding(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TCommunTaskBase::SelAllObjectsClick()
 {
-    if (!ObjectsManadger)
-        return;
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (const TPotrRec *p = PotrOf(n); p && n->Checked && p->Id > 0)
-            if (TSchemObjectsArr *a = ObjectsManadger->Objects(p->Tip == 72 ? obCTP : obPotr))
-                a->SelectById(p->Id);
-    CallHook(MainServices.UpdateSchemWindows);
+    SelectCheckedBuildings(PotrsVST, [this](TTreeNode *n) { return PotrOf(n); });
 }
 
 void TCommunTaskBase::CheckAll(bool Checked)
 {
-    for (TTreeNode *n : PotrsVST->Nodes())
-        if (n->Checkable)
-            PotrsVST->SetChecked(n, Checked);
+    CheckAllBuildings(PotrsVST, Checked);
 }
 
 void TCommunTaskBase::SelectSlivPipesBtnClick()
@@ -888,14 +779,7 @@ QStringList TCommunTaskBase::PrintCaptions() const
 
 QList<QStringList> TCommunTaskBase::PrintRows() const
 {
-    QList<QStringList> rows;
-    for (int i = 0; i < PotrsVST->TopCount(); ++i) {
-        QStringList row;
-        for (int c = 0; c < PotrsVST->ColumnCount(); ++c)
-            row << PotrsVST->Text(PotrsVST->TopNode(i), c);
-        rows << row;
-    }
-    return rows;
+    return TopRowsText(PotrsVST);
 }
 
 TMainHooks::TTableReport TCommunTaskBase::PrintTable() const
