@@ -142,6 +142,9 @@ int CreateHeatSystem(SqlDb &db, const HeatSystemKind &k, int idObject, int id)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id, Cod) VALUES (?, ?, ?)").arg(QString::fromLatin1(k.table)),
                 {idObject, id, QString::fromLatin1(k.prefix) + QString::number(id)});
         const int made = db.Changes();
+        // A row another feed made without its code takes the kind's.
+        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ? AND Cod IS NULL").arg(QString::fromLatin1(k.table)),
+                {QString::fromLatin1(k.prefix) + QString::number(id), idObject, id});
         db.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod) SELECT ?1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = ?1), 0) + 1, "
                                "?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM PipesIn WHERE IdObject = ?1 AND ParentId = ?2 AND Cod = ?3)"),
                 {idObject, id, QString::fromLatin1(k.type)});

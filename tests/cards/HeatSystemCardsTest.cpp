@@ -318,6 +318,10 @@ TEST_F(HeatSystemCards, TheAirFlowCardsEditsFollowEachOtherOnceAndTurnBadTextToZ
         EXPECT_EQ(b.edit->text(), QString::fromLatin1(b.shown));
     }
     EXPECT_EQ(c->NagrEdit->text(), QStringLiteral("0"));
+    // The 0 put into a cleared edit is replaced by the next key.
+    SysTypeIn(c->TempVihEdit, QString());
+    QTest::keyClicks(c->TempVihEdit, QStringLiteral("-5"));
+    EXPECT_EQ(c->TempVihEdit->text(), QStringLiteral("-5"));
     c->ProizvEdit->setText(QStringLiteral("abc"));
     EXPECT_EQ(c->NagrEdit->text(), QStringLiteral("0"));
     // Equal temperatures: no divisor, 0.

@@ -169,8 +169,11 @@ void TVentForm::Put(QLineEdit *Edit, const QString &Text)
 
 void TVentForm::ZeroIfEmpty(QLineEdit *Edit)
 {
-    if (Edit->text().trimmed().isEmpty())
-        Put(Edit, QStringLiteral("0"));
+    if (!Edit->text().trimmed().isEmpty())
+        return;
+    Put(Edit, QStringLiteral("0"));
+    // The user's next key replaces the 0 rather than follows it.
+    Edit->selectAll();
 }
 
 void TVentForm::LoadFromAir()
