@@ -1,6 +1,7 @@
 // The consumer's system cards as a user meets them from the consumer card's inlet page: the
 // kindergarten's ventilation ВВ filled by its air flow, the school's heating switched to an
 // independent one and its card filled, saved and shown again; the viewer's cards read-only.
+#include "CardDrive.h"
 #include "ScenarioKit.h"
 #include "TypeText.h"
 #include "cards/consumer/InletPipeGroup.h"
@@ -39,41 +40,6 @@ TPotrForm *OpenConsumerCardOf(TScenario &S, const QString &Part)
     return nullptr;
 }
 
-// Clicks Button and drives the system card of type T that comes up; false when none did.
-template <class T>
-bool DriveSystemCard(QAbstractButton *Button, const std::function<void(T *)> &Drive)
-{
-    bool seen = false;
-    ModalDriver driver([&](QWidget *w) {
-        auto *t = dynamic_cast<T *>(w);
-        if (!t) {
-            w->close();
-            return;
-        }
-        seen = true;
-        Drive(t);
-    });
-    QTest::mouseClick(Button, Qt::LeftButton);
-    return seen;
-}
-
-// Chooses a list's item with the mouse: dropped down, the item clicked.
-bool PickWithMouse(QComboBox *Box, const QString &Text)
-{
-    const int target = Box->findText(Text);
-    if (target < 0)
-        return false;
-    QTest::mouseClick(Box, Qt::LeftButton);
-    QAbstractItemView *view = Box->view();
-    if (!TScenario::Until([view] { return view->isVisible(); }))
-        return false;
-    TScenario::Idle(QApplication::doubleClickInterval() + 100);
-    const QRect r = view->visualRect(Box->model()->index(target, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-    TScenario::Until([view] { return !view->isVisible(); });
-    return Box->currentIndex() == target;
-}
-
 // A user's typing over an edit's whole text.
 void TypeOver(QLineEdit *Edit, const QString &Text)
 {
@@ -96,7 +62,7 @@ TEST_F(Scenario, TheKindergartensVentilationLoadFollowsItsTypedAirFlowAndIsStore
     EXPECT_TRUE(scheme->VentVVCB->isChecked());
     ASSERT_TRUE(scheme->Shown(8));
     QString shownLoad;
-    EXPECT_TRUE(DriveSystemCard<TVvvForm>(scheme->Panel(8).Pictures.first(), [&](TVvvForm *v) {
+    EXPECT_TRUE(DriveModal<TVvvForm>(scheme->Panel(8).Pictures.first(), [&](TVvvForm *v) {
         EXPECT_EQ(v->windowTitle(), QStringLiteral("Паспорт: Вентиляция ВВ"));
         EXPECT_TRUE(v->CalcNagrCBox->isChecked());
         TypeOver(v->ProizvEdit, QStringLiteral("1000"));
@@ -132,19 +98,19 @@ TEST_F(Scenario, TheSchoolsIndependentHeatingIsChosenFilledSavedAndShownAgain)
     const int school = card->Id();
     TSystemsScheme *scheme = card->Scheme;
     answer = true;
-    ASSERT_TRUE(PickWithMouse(scheme->OtopCBox, QStringLiteral("независимая")));
+    ASSERT_TRUE(ChooseWithMouse(scheme->OtopCBox, QStringLiteral("независимая")));
     ASSERT_TRUE(scheme->Shown(1)) << scheme->ServerCalls().join(' ').toStdString();
     EXPECT_TRUE(scheme->ServerCalls().contains(QStringLiteral("1:1"))) << scheme->ServerCalls().join(' ').toStdString() << messages.join('|').toStdString()
                                                                       << questions.join('|').toStdString();
     const auto stored = [&](const QString &Sql) { return Server().Scalar(Sql, {school}); };
     EXPECT_EQ(stored(QStringLiteral("SELECT Cod FROM NezavisimSource WHERE IdObject = 1 AND Id = ?")).toString(), QStringLiteral("NSO_%1").arg(school));
-    EXPECT_TRUE(DriveSystemCard<TNezavisimForm>(scheme->Panel(1).Pictures.first(), [&](TNezavisimForm *n) {
+    EXPECT_TRUE(DriveModal<TNezavisimForm>(scheme->Panel(1).Pictures.first(), [&](TNezavisimForm *n) {
         EXPECT_EQ(n->BakCB->currentText(), QStringLiteral("Не определено"));
         TypeOver(n->NagrDBEdit, QStringLiteral("0,35"));
         TypeOver(n->NagrESDBEdit, QStringLiteral("0,3"));
         TypeOver(n->TempPEdit, QStringLiteral("95"));
         TypeOver(n->TempOEdit, QStringLiteral("70"));
-        EXPECT_TRUE(PickWithMouse(n->BakCB, QStringLiteral("ЦТП")));
+        EXPECT_TRUE(ChooseWithMouse(n->BakCB, QStringLiteral("ЦТП")));
         QTest::mouseClick(n->ApplyBtn, Qt::LeftButton);
         EXPECT_TRUE(n->isVisible());
         TypeOver(n->TemperDBEdit, QStringLiteral("20"));
@@ -156,7 +122,7 @@ TEST_F(Scenario, TheSchoolsIndependentHeatingIsChosenFilledSavedAndShownAgain)
               QStringLiteral("350.0/300.0/95.0/70.0/1/20.0"));
     EXPECT_EQ(card->OtopNagrEdit->text(), QLocale().toString(0.35));
     // Reopened from its picture: the values shown again; "Отмена" writes nothing.
-    EXPECT_TRUE(DriveSystemCard<TNezavisimForm>(scheme->Panel(1).Pictures.first(), [&](TNezavisimForm *n) {
+    EXPECT_TRUE(DriveModal<TNezavisimForm>(scheme->Panel(1).Pictures.first(), [&](TNezavisimForm *n) {
         EXPECT_EQ(n->NagrDBEdit->text(), QLocale().toString(0.35));
         EXPECT_EQ(n->TempPEdit->text(), QStringLiteral("95"));
         EXPECT_EQ(n->BakCB->currentText(), QStringLiteral("ЦТП"));
@@ -175,7 +141,7 @@ TEST_F(Scenario, TheViewerSeesTheVentilationCardReadOnlyAndStoresNothing)
     TPotrForm *card = OpenConsumerCardOf(*this, QStringLiteral("Детский сад"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const QString before = Server().Scalar(QStringLiteral("SELECT group_concat(IFNULL(Nagr, '-') || IFNULL(Proizv, '-') || Temp_Vh) FROM VentVVSource")).toString();
-    EXPECT_TRUE(DriveSystemCard<TVvvForm>(card->Scheme->Panel(8).Pictures.first(), [](TVvvForm *v) {
+    EXPECT_TRUE(DriveModal<TVvvForm>(card->Scheme->Panel(8).Pictures.first(), [](TVvvForm *v) {
         EXPECT_TRUE(v->TempVhEdit->isReadOnly());
         EXPECT_FALSE(v->ProizvEdit->isEnabled());
         EXPECT_TRUE(v->NagrEdit->isReadOnly());
