@@ -292,7 +292,7 @@ void SeedDemoHeatConsumers(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO GVSparSource (IdObject, Id, Cod, Temper, Sopr) VALUES (?1, ?2, 'GVSpar_' || ?2, 55, 2)"),
             {idObject, garden});
     // The kindergarten's ventilation ВВ: the air temperatures before and after its heater.
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentVVSource (IdObject, Id, Cod, Temp_Vh, Temp_Vih, Sopr) VALUES (?1, ?2, 'Vvv_' || ?2, -25, 18, 3)"),
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentVVSource (IdObject, Id, Cod, Temp_Vh, Temp_Vih, Sopr) VALUES (?1, ?2, 'Vvv_' || ?2, -25, 18, NULL)"),
             {idObject, garden});
     const struct
     {
