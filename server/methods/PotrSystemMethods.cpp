@@ -50,22 +50,26 @@ const HeatSystemKind *HeatKindOf(int kind)
 }
 
 // The access groups of the system cards and the columns each governs (those a kind's table
-// lacks are left out).
+// lacks are left out); a row may hold for one kind only or for every kind but one.
 struct HeatColumnGroup
 {
     const char *group;
     const char *columns;
     bool inlet;
+    int onlyKind = -1;
+    int exceptKind = -1;
 };
 const HeatColumnGroup kHeatColumnGroups[] = {
     {"Teplo",
-     "Nagr,Nagr_ES,Nagr_Koef,Temper,Tau1,Tau2,TeploPribor,ObemIspDoc,RNagr,SNagr,TempObr,NagrGVS,TempGVS,NagrGVS_R,TempGVS_R,NagrO_R,TempO_R,"
-     "NagrO,TempO,Proizv,Temp_Vh,Temp_Vih,UseCirkLine,KoefPSush,TempVoz,TipRashod,DolRashodCirk,DeltaTemp,Tsmesh,SmesType",
+     "Nagr,Nagr_ES,Nagr_Koef,Temper,Tau1,Tau2,TeploPribor,RNagr,SNagr,TempObr,NagrGVS,TempGVS,NagrGVS_R,TempGVS_R,NagrO_R,TempO_R,"
+     "NagrO,TempO,Proizv,Temp_Vh,Temp_Vih,UseCirkLine,KoefPSush,TempVoz,TipRashod,DolRashodCirk,DeltaTemp,Tsmesh,SmesType,Bak",
      false},
+    {"Teplo", "ObemIspDoc,DopInfo", false, -1, 7},
     {"Drossel", "Sposob,Kol,Diam,ElevType,NumElev,Soplo,DiamKam,KolShaib,DiamShaib,KolShaib_2,DiamShaib_2,KolGVS,DiamGVS,KolBypass,DiamShBypass", false},
     {"Sopr", "Sopr,Sopr1,Sopr2,SoprGVS", false},
     {"Regul", "UseRegul,RegulInfo", false},
-    {"DopInfo", "Visota", false},
+    {"DopInfo", "Visota,Data,Pred", false},
+    {"DopInfo", "ObemIspDoc,DopInfo", false, 7},
     {"Uch_Hydro", "IdDiamTab,IdDiamP,IdDiamO,DlinaP,DlinaO,SherP,SherO,SoprP,SoprO,DolP,DolO", true},
     {"Uch_Zad", "IsPipeP,IsPipeO", true},
     {"Drossel", "Podpor,DiamPodpor", true},
@@ -86,7 +90,7 @@ QStringList HeatWritable(ServerSession &s, SqlDb &db, const HeatSystemKind &k, i
     const QStringList fields = db.TableFields(Inlet ? QStringLiteral("PipesIn") : QString::fromLatin1(k.table));
     QStringList out;
     for (const HeatColumnGroup &g : kHeatColumnGroups) {
-        if (g.inlet != Inlet)
+        if (g.inlet != Inlet || (g.onlyKind >= 0 && g.onlyKind != k.kind) || g.exceptKind == k.kind)
             continue;
         const QString key = QStringLiteral("Dat_Potr_%1_%2").arg(QString::fromLatin1(k.keys), QString::fromLatin1(g.group));
         if (rights::KeyLevel(s, key, kontur) < int(AccLevel::Edit))
@@ -138,6 +142,9 @@ int CreateHeatSystem(SqlDb &db, const HeatSystemKind &k, int idObject, int id)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id, Cod) VALUES (?, ?, ?)").arg(QString::fromLatin1(k.table)),
                 {idObject, id, QString::fromLatin1(k.prefix) + QString::number(id)});
         const int made = db.Changes();
+        // A row another feed made without its code takes the kind's.
+        db.Exec(QStringLiteral("UPDATE %1 SET Cod = ? WHERE IdObject = ? AND Id = ? AND Cod IS NULL").arg(QString::fromLatin1(k.table)),
+                {QString::fromLatin1(k.prefix) + QString::number(id), idObject, id});
         db.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod) SELECT ?1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = ?1), 0) + 1, "
                                "?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM PipesIn WHERE IdObject = ?1 AND ParentId = ?2 AND Cod = ?3)"),
                 {idObject, id, QString::fromLatin1(k.type)});
@@ -284,12 +291,15 @@ void SeedDemoHeatConsumers(SqlDb &db, int idObject)
             {idObject, house});
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO GVSparSource (IdObject, Id, Cod, Temper, Sopr) VALUES (?1, ?2, 'GVSpar_' || ?2, 55, 2)"),
             {idObject, garden});
+    // The kindergarten's ventilation ВВ: the air temperatures before and after its heater.
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentVVSource (IdObject, Id, Cod, Temp_Vh, Temp_Vih, Sopr) VALUES (?1, ?2, 'Vvv_' || ?2, -25, 18, NULL)"),
+            {idObject, garden});
     const struct
     {
         int parent;
         const char *cod;
         double length;
-    } inlets[] = {{house, "Zav", 12}, {house, "Vnv", 8}, {house, "GVSpar", 12}, {garden, "Zav", 15}, {garden, "GVSpar", 15}, {school, "Zav", 10}};
+    } inlets[] = {{house, "Zav", 12}, {house, "Vnv", 8}, {house, "GVSpar", 12}, {garden, "Zav", 15}, {garden, "GVSpar", 15}, {garden, "Vvv", 6}, {school, "Zav", 10}};
     for (const auto &in : inlets)
         db.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod, IdDiamTab, IdDiamP, IdDiamO, DlinaP, DlinaO, SherP, SherO) "
                                "SELECT ?1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = ?1), 0) + 1, ?2, ?3, ?4, ?5, ?5, ?6, ?6, 0.5, 0.5"),

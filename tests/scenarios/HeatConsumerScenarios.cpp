@@ -1,6 +1,7 @@
 // The heat consumer's card as a user meets it: the school's card from "Инфо", its heating chosen
 // on the inlet page, the dependent heating card filled from its picture, a purpose and a tenant,
 // all stored and shown again on reopening; the viewer's card read-only.
+#include "CardDrive.h"
 #include "ScenarioKit.h"
 #include "TypeText.h"
 #include "cards/common/ArendEditForm.h"
@@ -30,42 +31,6 @@ using Scenario = TScenario;
 TPotrForm *HeatCard(const TScenario &S)
 {
     return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
-}
-
-// Chooses a list's item with the mouse: the list dropped down, the item clicked.
-bool ChooseWithMouse(QComboBox *Box, const QString &Text)
-{
-    const int target = Box->findText(Text);
-    if (target < 0)
-        return false;
-    QTest::mouseClick(Box, Qt::LeftButton);
-    QAbstractItemView *view = Box->view();
-    if (!TScenario::Until([view] { return view->isVisible(); }))
-        return false;
-    // The list takes no release as quick as the press that opened it (a user's second click).
-    TScenario::Idle(QApplication::doubleClickInterval() + 100);
-    const QRect r = view->visualRect(Box->model()->index(target, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-    TScenario::Until([view] { return !view->isVisible(); });
-    return Box->currentIndex() == target;
-}
-
-// Clicks Button and drives the modal window of type T that comes up; false when none did.
-template <class T>
-bool DriveModal(QAbstractButton *Button, const std::function<void(T *)> &Drive)
-{
-    bool seen = false;
-    ModalDriver driver([&](QWidget *w) {
-        auto *t = dynamic_cast<T *>(w);
-        if (!t) {
-            w->close();
-            return;
-        }
-        seen = true;
-        Drive(t);
-    });
-    QTest::mouseClick(Button, Qt::LeftButton);
-    return seen;
 }
 
 // The school's consumer element of the heating network, brought into view.

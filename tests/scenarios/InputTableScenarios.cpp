@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolBar>

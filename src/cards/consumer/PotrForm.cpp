@@ -4,6 +4,8 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/consumer/SystemsScheme.h"
+#include "cards/consumer/NezavisimForm.h"
+#include "cards/consumer/VentForm.h"
 #include "cards/consumer/ZavisimForm.h"
 #include "platform/ClientDataSet.h"
 #include "print/report/VLReportShablon.h"
@@ -157,4 +159,6 @@ void InstallHeatConsumerCards()
 {
     RegisterCardWindow(QStringLiteral("TPotrForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrForm(Owner); });
     InstallZavisimCard();
+    InstallNezavisimCard();
+    InstallVentCards();
 }

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,13 +25,6 @@
 namespace {
 
 const QString kSystemNotFound = QStringLiteral("Данные по системе не найдены!");
-
-// The factor from stored (Mcal/h) to shown loads.
-double SystemLoadFactor()
-{
-    const double k = EdIzmKoefs(ParamSet.Tables.EdIzm);
-    return k > 0 ? k : 1.0;
-}
 
 } // namespace
 
@@ -166,6 +160,102 @@ void TSystemCardForm::MarkLoaded(QWidget *Control)
             s.F.Loaded = CardFieldState(Control);
 }
 
+double TSystemCardForm::LoadFactor()
+{
+    const double k = EdIzmKoefs(ParamSet.Tables.EdIzm);
+    return k > 0 ? k : 1.0;
+}
+
+QLineEdit *TSystemCardForm::NumberEdit(QWidget *Parent, bool Digits)
+{
+    auto *e = new QLineEdit(Parent);
+    if (Digits)
+        DigitsField(e);
+    else
+        FloatField(e);
+    return e;
+}
+
+int TSystemCardForm::AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel)
+{
+    NagrDBEdit = NumberEdit(Parent);
+    NagrESDBEdit = NumberEdit(Parent);
+    KoefNagrEdit = NumberEdit(Parent);
+    for (QLineEdit *e : {NagrDBEdit, NagrESDBEdit, KoefNagrEdit})
+        e->setText(QStringLiteral("0"));
+    const QString contract = ContractLabel.trimmed();
+    Grid->addWidget(LoadLabel(QStringLiteral("Нагрузка, ")), Row, 0);
+    Grid->addWidget(NagrDBEdit, Row, 1);
+    Grid->addWidget(LoadLabel(ContractLabel), Row + 1, 0);
+    Grid->addWidget(NagrESDBEdit, Row + 1, 1);
+    Grid->addWidget(new QLabel(QStringLiteral("Коэффициент нагрузок"), Parent), Row + 2, 0);
+    Grid->addWidget(KoefNagrEdit, Row + 2, 1);
+    using K = TCardFieldKind;
+    Bind(NagrDBEdit, false, QStringLiteral("Nagr"), K::Float, QStringLiteral("Нагрузка"), true);
+    Bind(NagrESDBEdit, false, QStringLiteral("Nagr_ES"), K::Float, contract.left(contract.size() - 1), true);
+    Bind(KoefNagrEdit, false, QStringLiteral("Nagr_Koef"), K::Float, QStringLiteral("Коэффициент нагрузок"));
+    return Row + 3;
+}
+
+void TSystemCardForm::MakeTeploPribors(QWidget *Parent)
+{
+    TeploPribCB = new QComboBox(Parent);
+    TeploPribCB->setToolTip(QStringLiteral("Список теплообменных приборов"));
+    TeploPribBtn = new QToolButton(Parent);
+    TeploPribBtn->setText(QStringLiteral("..."));
+    TeploPribBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
+    Bind(TeploPribCB, false, QStringLiteral("TeploPribor"), TCardFieldKind::List, QStringLiteral("Теплообменные приборы"));
+    connect(TeploPribBtn, &QToolButton::clicked, this, [this] { TeploPribBtnClick(); });
+}
+
+void TSystemCardForm::MakeRegulator(QWidget *Parent)
+{
+    UseRegCBox = new QCheckBox(QStringLiteral("Регулятор"), Parent);
+    DBEdit2 = new QLineEdit(Parent);
+    DBEdit2->setToolTip(QStringLiteral("Описание регулятора"));
+    Bind(UseRegCBox, false, QStringLiteral("UseRegul"), TCardFieldKind::Check, QStringLiteral("Регулятор"));
+    Bind(DBEdit2, false, QStringLiteral("RegulInfo"), TCardFieldKind::Text, QStringLiteral("Описание регулятора"));
+}
+
+QWidget *TSystemCardForm::MakeDevicesColumn()
+{
+    auto *right = new QWidget(OwnPanel);
+    auto *rf = new QGridLayout(right);
+    rf->setContentsMargins(0, 0, 0, 0);
+    MakeRegulator(right);
+    rf->addWidget(UseRegCBox, 0, 0);
+    rf->addWidget(DBEdit2, 0, 1, 1, 2);
+    auto *pribors = new QGroupBox(QStringLiteral("Теплообменные приборы"), right);
+    auto *pf = new QGridLayout(pribors);
+    MakeTeploPribors(pribors);
+    pf->addWidget(TeploPribCB, 0, 0, 1, 2);
+    pf->addWidget(TeploPribBtn, 0, 2);
+    pf->addWidget(new QLabel(QStringLiteral("Температурный перепад в системе, °С"), pribors), 1, 0, 1, 3);
+    TempPerPEd = NumberEdit(pribors);
+    TempPerOEd = NumberEdit(pribors);
+    pf->addWidget(new QLabel(QStringLiteral("Под."), pribors), 2, 0);
+    pf->addWidget(TempPerPEd, 2, 1);
+    pf->addWidget(new QLabel(QStringLiteral("Обр."), pribors), 3, 0);
+    pf->addWidget(TempPerOEd, 3, 1);
+    DBEdit1 = NumberEdit(pribors);
+    DBEdit1->setToolTip(QStringLiteral("Объем системы по исполнительной документации"));
+    pf->addWidget(new QLabel(QStringLiteral("Объем системы, м³"), pribors), 4, 0);
+    pf->addWidget(DBEdit1, 4, 1);
+    rf->addWidget(pribors, 1, 0, 1, 3);
+    using K = TCardFieldKind;
+    Bind(TempPerPEd, false, QStringLiteral("Tau1"), K::Float, QStringLiteral("Температурный перепад в системе (под.)"));
+    Bind(TempPerOEd, false, QStringLiteral("Tau2"), K::Float, QStringLiteral("Температурный перепад в системе (обр.)"));
+    Bind(DBEdit1, false, QStringLiteral("ObemIspDoc"), K::Float, QStringLiteral("Объем системы, м3"));
+    return right;
+}
+
+void TSystemCardForm::SetButtonHints(const QString &Ok)
+{
+    OkBtn->setToolTip(Ok);
+    CancelBtn->setToolTip(QStringLiteral("Закрыть окно без сохранения изменений данных"));
+    ApplyBtn->setToolTip(QStringLiteral("Записать изменения и закрыть форму"));
+}
+
 int TSystemCardForm::Execute()
 {
     ApplyAccessRules();
@@ -215,7 +305,7 @@ void TSystemCardForm::LoadField(TSystemField &S)
     CardFieldLoad(S.F, f);
     if (S.Load && f && !f->IsNull()) {
         if (auto *e = qobject_cast<QLineEdit *>(S.F.Control))
-            e->setText(QLocale().toString(f->AsFloat() * SystemLoadFactor(), 'g', 15));
+            e->setText(QLocale().toString(f->AsFloat() * LoadFactor(), 'g', 15));
         S.F.Loaded = CardFieldState(S.F.Control);
     }
 }
@@ -225,6 +315,7 @@ bool TSystemCardForm::LoadSystem()
     if (!OpenSystemRows())
         return false;
     TCloseOnExit closeSystem{DM->cdsPotrSystem}, closeInlet{DM->cdsUchastki};
+    BeforeLoad();
     const auto stored = [](TClientDataSet &ds, const char *field) {
         const TField *f = ds.FindField(QLatin1String(field));
         return f && !f->IsNull() ? f->AsInteger() : 0;
@@ -269,7 +360,7 @@ bool TSystemCardForm::SaveSystem()
         if (!CardFieldValue(s.F, v))
             return false;
         if (s.Load && v.isValid())
-            v = v.toDouble() / SystemLoadFactor();
+            v = v.toDouble() / LoadFactor();
         changed << i;
         values << v;
     }

@@ -8,6 +8,7 @@
 #include "cards/common/ElemCardForm.h"
 #include <QVector>
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -80,9 +81,28 @@ public:
     QLineEdit *NagrDBEdit = nullptr, *NagrESDBEdit = nullptr, *KoefNagrEdit = nullptr;
     QComboBox *TeploPribCB = nullptr;
     QToolButton *TeploPribBtn = nullptr;
+    QCheckBox *UseRegCBox = nullptr;
+    QLineEdit *DBEdit2 = nullptr;   // the regulator's description
+    QLineEdit *TempPerPEd = nullptr, *TempPerOEd = nullptr, *DBEdit1 = nullptr;
     QPushButton *OkBtn, *ApplyBtn, *CancelBtn;
 
 protected:
+    // The factor from stored (Mcal/h) to shown loads.
+    static double LoadFactor();
+    // The buttons' hints: "Готово" Ok (none when empty), "Отмена" and "Сохранить" the cards' own.
+    void SetButtonHints(const QString &Ok);
+    // A number edit with the cards' key filter (digits only when Digits).
+    static QLineEdit *NumberEdit(QWidget *Parent, bool Digits = false);
+    // The design load, contract load and coefficient edits with their labels on the rows from
+    // Row of Grid, bound to "Nagr", "Nagr_ES", "Nagr_Koef", initial "0"; the next free row.
+    int AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel);
+    // The device list "Теплообменные приборы" with its book button, bound to "TeploPribor".
+    void MakeTeploPribors(QWidget *Parent);
+    // "Регулятор" and its description, bound to "UseRegul" and "RegulInfo".
+    void MakeRegulator(QWidget *Parent);
+    // The regulator row above the panel "Теплообменные приборы" with the device list, the
+    // system's temperatures ("Tau1", "Tau2") and its volume ("ObemIspDoc").
+    QWidget *MakeDevicesColumn();
     // Binds a control to a field of the system row (Inlet false) or of the inlet section; a load
     // is shown in the user's unit.
     void Bind(QWidget *Control, bool Inlet, const QString &Field, TCardFieldKind Kind, const QString &Label, bool Load = false);
@@ -99,6 +119,8 @@ protected:
     virtual bool CheckOwn() { return true; }
     // Fills the card's own reference lists from the rows' stored ids (datasets open).
     virtual void FillLists() {}
+    // Before the controls are filled (datasets open).
+    virtual void BeforeLoad() {}
     virtual void LoadOwn() {}
     virtual void ApplyAccessOwn() {}
     bool eventFilter(QObject *Watched, QEvent *Event) override;

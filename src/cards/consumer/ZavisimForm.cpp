@@ -21,44 +21,22 @@ namespace {
 // The highest supply temperature of a dwelling's heating taken without a question, °C.
 constexpr int kZavisimMaxSupply = 105;
 
-QLineEdit *ZavisimNumber(QWidget *Parent, bool Digits = false)
-{
-    auto *e = new QLineEdit(Parent);
-    if (Digits)
-        TVLPassportForm::DigitsField(e);
-    else
-        TVLPassportForm::FloatField(e);
-    return e;
-}
-
 } // namespace
 
 TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLiteral("ZSO"))
 {
     SystemApplyText = QStringLiteral("Проблемы с записью данных по потребителю ЗСО");
     InletApplyText = QStringLiteral("Проблемы с записью данных ЗСО (подв. участок)");
-    OkBtn->setToolTip(QStringLiteral("Записать изменеия и закрыть окно"));
-    CancelBtn->setToolTip(QStringLiteral("Закрыть окно без сохранения изменений данных"));
-    ApplyBtn->setToolTip(QStringLiteral("Записать изменения и закрыть форму"));
+    SetButtonHints(QStringLiteral("Записать изменеия и закрыть окно"));
 
     // Loads, indoor temperature, internal resistance.
     auto *loads = new QWidget(OwnPanel);
     auto *lf = new QGridLayout(loads);
     lf->setContentsMargins(0, 0, 0, 0);
-    NagrDBEdit = ZavisimNumber(loads);
-    NagrESDBEdit = ZavisimNumber(loads);
-    KoefNagrEdit = ZavisimNumber(loads);
+    AddLoadEdits(loads, lf, 0, QStringLiteral("Нагр. дог, "));
     KoefNagrEdit->setAlignment(Qt::AlignRight);
-    for (QLineEdit *e : {NagrDBEdit, NagrESDBEdit, KoefNagrEdit})
-        e->setText(QStringLiteral("0"));
-    TemperDBEdit = ZavisimNumber(loads);
-    SoprDBEdit = ZavisimNumber(loads);
-    lf->addWidget(LoadLabel(QStringLiteral("Нагрузка, ")), 0, 0);
-    lf->addWidget(NagrDBEdit, 0, 1);
-    lf->addWidget(LoadLabel(QStringLiteral("Нагр. дог, ")), 1, 0);
-    lf->addWidget(NagrESDBEdit, 1, 1);
-    lf->addWidget(new QLabel(QStringLiteral("Коэффициент нагрузок"), loads), 2, 0);
-    lf->addWidget(KoefNagrEdit, 2, 1);
+    TemperDBEdit = NumberEdit(loads);
+    SoprDBEdit = NumberEdit(loads);
     lf->addWidget(new QLabel(QStringLiteral("Требуемая температура внутреннего воздуха, °С"), loads), 3, 0);
     lf->addWidget(TemperDBEdit, 3, 1);
     lf->addWidget(new QLabel(QStringLiteral("Внутреннее сопротивление, м"), loads), 4, 0);
@@ -72,8 +50,8 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     CBox1->addItem(QStringLiteral("элеваторное"), 0);
     CBox1->addItem(QStringLiteral("прямое"), 1);
     cf->addWidget(CBox1, 0, 0, 1, 3);
-    KolShaibDBEdit = ZavisimNumber(conn, true);
-    DiamDBEdit = ZavisimNumber(conn);
+    KolShaibDBEdit = NumberEdit(conn, true);
+    DiamDBEdit = NumberEdit(conn);
     cf->addWidget(new QLabel(QStringLiteral("Кол-во шайб"), conn), 1, 0);
     cf->addWidget(KolShaibDBEdit, 1, 1);
     cf->addWidget(new QLabel(QStringLiteral("Диам. шайб, мм"), conn), 2, 0);
@@ -85,11 +63,11 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     ElevsBtn->setText(QStringLiteral("..."));
     ElevsBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
     auto *perepad = new QLabel(QStringLiteral("Номер элеватора"), conn);
-    NumElevEdit = ZavisimNumber(conn, true);
+    NumElevEdit = NumberEdit(conn, true);
     auto *soplo = new QLabel(QStringLiteral("Диам. сопла, мм"), conn);
-    SoploEdit = ZavisimNumber(conn);
+    SoploEdit = NumberEdit(conn);
     auto *kam = new QLabel(QStringLiteral("Диам. камеры, мм"), conn);
-    KamEdit = ZavisimNumber(conn);
+    KamEdit = NumberEdit(conn);
     cf->addWidget(elevTip, 3, 0);
     cf->addWidget(ElevatorsCB, 3, 1);
     cf->addWidget(ElevsBtn, 3, 2);
@@ -105,35 +83,7 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     OwnLayout->addWidget(conn, 1, 0);
 
     // Regulator, heat-exchange devices, system temperatures and volume.
-    auto *right = new QWidget(OwnPanel);
-    auto *rf = new QGridLayout(right);
-    rf->setContentsMargins(0, 0, 0, 0);
-    UseRegCBox = new QCheckBox(QStringLiteral("Регулятор"), right);
-    DBEdit2 = new QLineEdit(right);
-    DBEdit2->setToolTip(QStringLiteral("Описание регулятора"));
-    rf->addWidget(UseRegCBox, 0, 0);
-    rf->addWidget(DBEdit2, 0, 1, 1, 2);
-    auto *pribors = new QGroupBox(QStringLiteral("Теплообменные приборы"), right);
-    auto *pf = new QGridLayout(pribors);
-    TeploPribCB = new QComboBox(pribors);
-    TeploPribCB->setToolTip(QStringLiteral("Список теплообменных приборов"));
-    TeploPribBtn = new QToolButton(pribors);
-    TeploPribBtn->setText(QStringLiteral("..."));
-    TeploPribBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
-    pf->addWidget(TeploPribCB, 0, 0, 1, 2);
-    pf->addWidget(TeploPribBtn, 0, 2);
-    pf->addWidget(new QLabel(QStringLiteral("Температурный перепад в системе, °С"), pribors), 1, 0, 1, 3);
-    TempPerPEd = ZavisimNumber(pribors);
-    TempPerOEd = ZavisimNumber(pribors);
-    pf->addWidget(new QLabel(QStringLiteral("Под."), pribors), 2, 0);
-    pf->addWidget(TempPerPEd, 2, 1);
-    pf->addWidget(new QLabel(QStringLiteral("Обр."), pribors), 3, 0);
-    pf->addWidget(TempPerOEd, 3, 1);
-    DBEdit1 = ZavisimNumber(pribors);
-    DBEdit1->setToolTip(QStringLiteral("Объем системы по исполнительной документации"));
-    pf->addWidget(new QLabel(QStringLiteral("Объем системы, м³"), pribors), 4, 0);
-    pf->addWidget(DBEdit1, 4, 1);
-    rf->addWidget(pribors, 1, 0, 1, 3);
+    QWidget *right = MakeDevicesColumn();
     OwnLayout->addWidget(right, 0, 1, 2, 1);
 
     // The back-pressure orifice.
@@ -143,16 +93,13 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     PodporCheck = new QCheckBox(QStringLiteral("Подпорная шайба"), podpor);
     PodporCheck->setToolTip(QStringLiteral("Если не отмечено, то информация по подпорной шайбе не учитывается"));
     PodporDiamLab = new QLabel(QStringLiteral("Диаметр, мм"), podpor);
-    PodporDiam = ZavisimNumber(podpor);
+    PodporDiam = NumberEdit(podpor);
     ph->addWidget(PodporCheck);
     ph->addWidget(PodporDiamLab);
     ph->addWidget(PodporDiam);
     OwnLayout->addWidget(podpor, 2, 0);
 
     using K = TCardFieldKind;
-    Bind(NagrDBEdit, false, QStringLiteral("Nagr"), K::Float, QStringLiteral("Нагрузка"), true);
-    Bind(NagrESDBEdit, false, QStringLiteral("Nagr_ES"), K::Float, QStringLiteral("Нагр. дог"), true);
-    Bind(KoefNagrEdit, false, QStringLiteral("Nagr_Koef"), K::Float, QStringLiteral("Коэффициент нагрузок"));
     Bind(TemperDBEdit, false, QStringLiteral("Temper"), K::Float, QStringLiteral("Требуемая температура внутреннего воздуха, °С"));
     Bind(SoprDBEdit, false, QStringLiteral("Sopr"), K::Float, QStringLiteral("Внутреннее сопротивление, м"));
     Bind(CBox1, false, QStringLiteral("Sposob"), K::List, QStringLiteral("Тип присоединения"));
@@ -162,19 +109,12 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     Bind(NumElevEdit, false, QStringLiteral("NumElev"), K::Integer, QStringLiteral("Номер элеватора"));
     Bind(SoploEdit, false, QStringLiteral("Soplo"), K::Float, QStringLiteral("Диам. сопла, мм"));
     Bind(KamEdit, false, QStringLiteral("DiamKam"), K::Float, QStringLiteral("Диам. камеры, мм"));
-    Bind(UseRegCBox, false, QStringLiteral("UseRegul"), K::Check, QStringLiteral("Регулятор"));
-    Bind(DBEdit2, false, QStringLiteral("RegulInfo"), K::Text, QStringLiteral("Описание регулятора"));
-    Bind(TeploPribCB, false, QStringLiteral("TeploPribor"), K::List, QStringLiteral("Теплообменные приборы"));
-    Bind(TempPerPEd, false, QStringLiteral("Tau1"), K::Float, QStringLiteral("Температурный перепад в системе (под.)"));
-    Bind(TempPerOEd, false, QStringLiteral("Tau2"), K::Float, QStringLiteral("Температурный перепад в системе (обр.)"));
-    Bind(DBEdit1, false, QStringLiteral("ObemIspDoc"), K::Float, QStringLiteral("Объем системы, м3"));
     Bind(PodporCheck, true, QStringLiteral("Podpor"), K::Check, QStringLiteral("Подпорная шайба"));
     Bind(PodporDiam, true, QStringLiteral("DiamPodpor"), K::Float, QStringLiteral("Диаметр подпорной шайбы, мм"));
 
     connect(CBox1, &QComboBox::activated, this, [this] { CBox1Change(); });
     connect(PodporCheck, &QCheckBox::clicked, this, [this] { PodporCheckClick(); });
     connect(ElevsBtn, &QToolButton::clicked, this, [this] { ElevsBtnClick(); });
-    connect(TeploPribBtn, &QToolButton::clicked, this, [this] { TeploPribBtnClick(); });
 }
 
 void TZavisimForm::FillLists()

@@ -20,10 +20,10 @@ public:
     int ConnectionType() const override;
 
     QLineEdit *TemperDBEdit, *SoprDBEdit, *KolShaibDBEdit, *DiamDBEdit, *NumElevEdit, *SoploEdit, *KamEdit;
-    QLineEdit *TempPerPEd, *TempPerOEd, *DBEdit1, *DBEdit2, *PodporDiam;
+    QLineEdit *PodporDiam;
     QComboBox *CBox1, *ElevatorsCB;
     QToolButton *ElevsBtn;
-    QCheckBox *UseRegCBox, *PodporCheck;
+    QCheckBox *PodporCheck;
     QLabel *PodporDiamLab;
     QList<QWidget *> ElevControls;   // the nine elevator controls
 
