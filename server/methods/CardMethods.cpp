@@ -29,11 +29,16 @@ struct KindCardTable
     int tip;
     const char *table;
     const char *provider = nullptr;
+    const char *key = "fn_Edit"; // the key that lets a role change the card row
 };
 const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo"},       {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremInfo"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
+    // The small electric cards: power source, pole, coupling, duct, input distribution device.
+    {302, "EL_ISTInfo", nullptr, "Dat_ELECTRO_Istok"}, {303, "EL_OporaInfo", nullptr, "Dat_ELECTRO_Opora"},
+    {304, "EL_MuftaInfo", nullptr, "Dat_ELECTRO_Mufta"}, {305, "EL_TrubaInfo", nullptr, "Dat_ELECTRO_KabTruba"},
+    {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
 };
 
 const KindCardTable *KindCardOf(int tip)
@@ -100,6 +105,8 @@ void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontu
 {
     SqlDb &db = c.Db();
     const QString table = CardTableOf(tip), provider = CardProviderOf(tip);
+    const KindCardTable *kind = KindCardOf(tip);
+    const char *key = kind ? kind->key : "fn_Edit";
     const QStringList fields = db.TableFields(table);
     QStringList columns, empty;
     for (const QString &f : fields) {
@@ -109,7 +116,7 @@ void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontu
         empty << (key ? QStringLiteral("?") : QStringLiteral("NULL"));
     }
     const QString row = QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = ? AND Id = ?").arg(fields.join(QLatin1String(", ")), table);
-    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit)) {
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) < int(AccLevel::Edit)) {
         // The key columns come first in every card table.
         c.Position(provider,
                    row + QStringLiteral(" UNION ALL SELECT %1 WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE IdObject = ? AND Id = ?)")
@@ -122,7 +129,7 @@ void PositionKindCard(MethodContext &c, int idObject, int id, int tip, int kontu
                ProviderAccess::Table(table)
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update(columns)
-                   .NeedKey("fn_Edit", kontur));
+                   .NeedKey(key, kontur));
 }
 
 // Passport(Id, IdObject, IdNetwork, TypeInd): the card rows of an element. An element the object
