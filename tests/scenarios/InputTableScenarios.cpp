@@ -17,6 +17,7 @@
 #include "model/ObjectsManadger.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/server/ClientDataModul.h"
+#include <QLabel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
