@@ -240,19 +240,6 @@ void SeedSchemDemoData(SqlDb &db)
     };
     for (const DemoElement &e : others)
         add(e, nullptr);
-    // An electric subscriber beyond the coupling, under an id of its own.
-    {
-        ElementRowWriter::Row row;
-        row.id = 12600;
-        row.tip = 1;
-        row.kontur = row.layer = 1;
-        row.network = 6;
-        row.cod = QStringLiteral("Абонент ул. Заводская, 7");
-        row.geometry = G::Point;
-        const GeoPoint g = At(11.8, 4.6);
-        row.points << sc->ToXY(g.lon, g.lat);
-        w.Add(row);
-    }
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
     // The waste building stands at a house of the register and takes its waste to КП-1.
     db.Exec(QStringLiteral("INSERT INTO AddrObjs (Level, Caption, ShortCap, TypeCaption) VALUES (7, 'улица Заводская', 'ул. Заводская', 'ул')"));

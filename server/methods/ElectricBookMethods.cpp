@@ -119,10 +119,6 @@ void SeedDemoElectricBooks(SqlDb &db)
                            "('Выключатель нагрузки', ''), ('Вакуумный выключатель', '')"));
     db.Exec(QStringLiteral("INSERT INTO ELG_ComPrivods_Spr (Caption, DopInfo) VALUES ('Ручной', ''), ('Электромагнитный', ''), "
                            "('Пружинный', 'Моторный завод пружины')"));
-    // The demo subscriber's metering point: the first meter at the first place.
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrElectroInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE Id = 12600 AND IdNetwork = 6"));
-    db.Exec(QStringLiteral("UPDATE PotrElectroInfo SET IdPribor = (SELECT MIN(Id) FROM EL_Pribors), IdPlace = (SELECT MIN(Id) FROM EL_PriborPlaces) "
-                           "WHERE Id = 12600"));
     db.Exec(QStringLiteral("INSERT INTO EL_TransfTypes (Caption, DopInfo) VALUES ('НАМИ-10', 'Антирезонансный'), ('ЗНОЛ-10', '')"));
     db.Exec(QStringLiteral("UPDATE Provoda SET S = 70, D = 11.4, Gilu = 1, I = 265, DopInfo = 'Сталеалюминиевый' WHERE Cap = 'АС-70'"));
     db.Exec(QStringLiteral("INSERT INTO Provoda (Cap, S, D, Gilu, R0, X0, I, DopInfo) VALUES "

@@ -166,10 +166,13 @@ TEST_F(ElectricMeterBooks, DeleteOfARowInUseKeepsIt)
     };
     const TCase cases[] = {{"TsElectricPriborsForm", "EL_Pribors", "IdPribor", 0},
                            {"TElectricPriborPlacesForm", "EL_PriborPlaces", "IdPlace", 10}};
+    // A consumer's metering point names the first meter and the first place.
+    srv.Exec("INSERT OR REPLACE INTO PotrElectroInfo (IdObject, Id, IdPribor, IdPlace) SELECT 1, MIN(Id), (SELECT MIN(Id) FROM EL_Pribors), "
+                 "(SELECT MIN(Id) FROM EL_PriborPlaces) FROM Schem WHERE IdObject = 1 AND Tip = 1");
     Record({"EL_PriborUchet"});
     for (const TCase &k : cases) {
         SCOPED_TRACE(k.book);
-        const int used = Count(QStringLiteral("SELECT %1 FROM PotrElectroInfo WHERE Id = 12600").arg(QLatin1String(k.column)));
+        const int used = Count(QStringLiteral("SELECT MAX(%1) FROM PotrElectroInfo").arg(QLatin1String(k.column)));
         ASSERT_GT(used, 0);
         auto f = Open(QString::fromLatin1(k.book));
         const int rows = f->VirtualTree->TopCount();
