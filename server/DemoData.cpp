@@ -73,6 +73,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Spravochnik_TP_Remonts", "Spravochnik_ELine_Remonts", "Spravochnik_ElectroPotr", "Spravochnik_Provoda",
             "Spravochnik_Kabeli", "Spravochnik_Trubu", "Spravochnik_Muftu", "Spravochnik_ELLines",
             "Spravochnik_ELPribor_Place", "Spravochnik_ELPribor_Method", "Spravochnik_ELPribor", "Spravochnik_Masters",
+            "Spravochnik_ComAppTypes", "Spravochnik_ComPrivods", "Spravochnik_Transformators",
             "Dat_Obj_Edit", "Dat_Obj_New", "Dat_Obj_Del", "Dat_Obj_Versions", "Dat_Obj_Acc", "Dat_Kont_Edit",
             "Dat_Kont_New", "Dat_Kont_New_Acc", "Dat_Kont_Del", "Dat_UsersParams", "TempRezhim", "Dat_TK_Schem",
             "Dat_TK_Schem_Delete", "Dat_VelmorIstok", "Dat_PNS_Schem", "Dat_Addresses", "Dat_Passp_Utoch", "Dat_Images", "Dat_Uch_UselName",
@@ -89,6 +90,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Kot_Dat_Tehn", "Kot_Dat_DopInfo", "Kot_Dat_Nas", "Kot_Dat_Kotlu", "Kot_Dat_Ras",
             // the electric input-data tables
             "Dat_ELECTRO_TP", "Dat_ELECTRO_Opora", "Dat_ELECTRO_Mufta", "Dat_ELECTRO_KabTruba", "Dat_ELECTRO_ComApp", "Dat_ELECTRO_VRU",
+            "Dat_ELECTRO_Istok",
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
@@ -182,6 +184,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);
             SeedDemoEquipCards(db, 1);
+            SeedDemoElectricCards(db, 1);
         }
         db.Commit();
     } catch (...) {

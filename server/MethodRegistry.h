@@ -148,6 +148,8 @@ void RegisterElectricBookMethods(MethodRegistry &r);
 void RegisterWasteBookMethods(MethodRegistry &r);
 void RegisterMastersMethods(MethodRegistry &r);
 void SeedDemoElectricBooks(SqlDb &db);
+// The card rows of the demo power source, poles, coupling, duct and input distribution device.
+void SeedDemoElectricCards(SqlDb &db, int idObject);
 void SeedDemoWasteBooks(SqlDb &db);
 void SeedDemoMasters(SqlDb &db);
 // The electric journals and lines (methods/ElectricJournalMethods.cpp) and their demo rows.

@@ -38,6 +38,10 @@ const KindCardTable kKindCardTables[] = {
     {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
     {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
     {101, "DrainKolodec"}, {103, "DrainSeeWell"}, {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
+    // The small electric cards: power source, pole, coupling, duct, input distribution device.
+    {302, "EL_ISTInfo", nullptr, "Dat_ELECTRO_Istok"}, {303, "EL_OporaInfo", nullptr, "Dat_ELECTRO_Opora"},
+    {304, "EL_MuftaInfo", nullptr, "Dat_ELECTRO_Mufta"}, {305, "EL_TrubaInfo", nullptr, "Dat_ELECTRO_KabTruba"},
+    {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
 };
 
 const KindCardTable *KindCardOf(int tip)

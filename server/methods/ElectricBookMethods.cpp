@@ -1,6 +1,8 @@
 // The electric dictionaries as book methods: voltage classes (EL_UClasses over UClasses),
-// consumer types, the calculation methods of metering points (EL_PriborUchet 20..23; a method a
-// consumer card names is not deleted, the answer 1 says so), wire brands (Provoda), the three
+// consumer types, the books of EL_PriborUchet (meters 0..3, installation places of metering points
+// 10..13, calculation methods 20..23, switching device types 30..33, their drives 40..43,
+// transformer types 50..53; a meter, place or method a consumer names is not deleted, the answer 1
+// says so), wire brands (Provoda), the three
 // books of Kabeli (cables 0..3, duct pipes 10..13, couplings 20..23, each in its own table) and
 // the repair and maintenance kinds of substations (1, 2, 3, 5) and lines (31, 32, 33, 35) with
 // the type filter of their list modes (-1 both types).
@@ -21,16 +23,32 @@ QVariant RemontsList(MethodContext &c, const TBookMethod &, int Mode)
     return QVariant();
 }
 
-// A method that an electric consumer card names stays: the answer 1.
-QVariant PriborMethodDelete(MethodContext &c, const TBookMethod &, int)
+// An entry that an electric consumer names (by the column of PotrElectroInfo) stays: the answer 1;
+// else it is deleted: 0.
+QVariant DeleteUnlessUsed(MethodContext &c, const TBookMethod &b, const char *UsedBy)
 {
     const int id = c.Int(0);
     return c.Db().InTransaction([&] {
-        if (c.Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM PotrElectroInfo WHERE IdPriborMethod = ?"), {id}).toInt() > 0)
+        if (c.Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM PotrElectroInfo WHERE %1 = ?").arg(QLatin1String(UsedBy)), {id}).toInt() > 0)
             return 1;
-        c.Db().Exec(QStringLiteral("DELETE FROM EL_PriborMethods WHERE Id = ?"), {id});
+        c.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QLatin1String(b.Table)), {id});
         return 0;
     });
+}
+
+QVariant PriborMethodDelete(MethodContext &c, const TBookMethod &b, int)
+{
+    return DeleteUnlessUsed(c, b, "IdPriborMethod");
+}
+
+QVariant PriborDelete(MethodContext &c, const TBookMethod &b, int)
+{
+    return DeleteUnlessUsed(c, b, "IdPribor");
+}
+
+QVariant PriborPlaceDelete(MethodContext &c, const TBookMethod &b, int)
+{
+    return DeleteUnlessUsed(c, b, "IdPlace");
 }
 
 const std::vector<TBookMethod> &ElectricBooks()
@@ -45,6 +63,17 @@ const std::vector<TBookMethod> &ElectricBooks()
          nullptr, nullptr,
          {{20, O::List}, {21, O::New}, {22, O::Read}, {23, O::Custom, 0, kDeletes}},
          PriborMethodDelete},
+        {"EL_PriborUchet", "EL_Pribors", "Spravochnik_ELPribor", "dspDop", 0, 1,
+         "Caption,Producer,ASCUE,Koef,TipSwitch,ClassToch,DopInfo", "Caption, Id", nullptr, nullptr,
+         {{0, O::List}, {1, O::New}, {2, O::Read}, {3, O::Custom, 0, kDeletes}}, PriborDelete},
+        {"EL_PriborUchet", "EL_PriborPlaces", "Spravochnik_ELPribor_Place", "dspDop", 0, 1, "Caption,DopInfo", "Caption, Id",
+         nullptr, nullptr, {{10, O::List}, {11, O::New}, {12, O::Read}, {13, O::Custom, 0, kDeletes}}, PriborPlaceDelete},
+        {"EL_PriborUchet", "ELG_ComAppTypes_Spr", "Spravochnik_ComAppTypes", "dspDop", 0, 1, "Caption,DopInfo", "Caption, Id",
+         nullptr, "EL_ComAppInfo.Tip", {{30, O::List}, {31, O::New}, {32, O::Read}, {33, O::Delete}}, nullptr},
+        {"EL_PriborUchet", "ELG_ComPrivods_Spr", "Spravochnik_ComPrivods", "dspDop", 0, 1, "Caption,DopInfo", "Caption, Id",
+         nullptr, "EL_ComAppInfo.TipPrivod", {{40, O::List}, {41, O::New}, {42, O::Read}, {43, O::Delete}}, nullptr},
+        {"EL_PriborUchet", "EL_TransfTypes", "Spravochnik_Transformators", "dspDop", 0, 1, "Caption,DopInfo", "Caption, Id",
+         nullptr, nullptr, {{50, O::List}, {51, O::New}, {52, O::Read}, {53, O::Delete}}, nullptr},
         {"Provoda", "Provoda", "Spravochnik_Provoda", "dspDop", 0, 1, "Caption,S,D,Gilu,Ro,I,DopInfo", "Cap, Id", nullptr,
          "EL_AirLineInfo.IdMarka", {{0, O::List}, {1, O::New}, {2, O::Read}, {3, O::Delete}}, nullptr, -1, "Caption=Cap,Ro=R0"},
         {"Kabeli", "Kabeli", "Spravochnik_Kabeli", "dspDop", 0, 1,
@@ -82,6 +111,15 @@ void SeedDemoElectricBooks(SqlDb &db)
                            "('Уличное освещение', 0, '')"));
     db.Exec(QStringLiteral("INSERT INTO EL_PriborMethods (Caption, DopInfo) VALUES ('По показаниям прибора', ''), "
                            "('По нормативу потребления', 'Без прибора учета'), ('Расчетный способ', 'По мощности и часам работы')"));
+    db.Exec(QStringLiteral("INSERT INTO EL_Pribors (Caption, Producer, ASCUE, Koef, TipSwitch, ClassToch, DopInfo) VALUES "
+                           "('Меркурий 230', 'Инкотекс', 1, 1, 0, '1,0', 'Трехфазный'), "
+                           "('СЭТ-4ТМ.03М', 'Нижегородский завод им. Фрунзе', 1, 40, 1, '0,5S', 'Через трансформаторы тока')"));
+    db.Exec(QStringLiteral("INSERT INTO EL_PriborPlaces (Caption, DopInfo) VALUES ('ВРУ здания', ''), ('Опора ВЛ', 'Выносной щит учета')"));
+    db.Exec(QStringLiteral("INSERT INTO ELG_ComAppTypes_Spr (Caption, DopInfo) VALUES ('Разъединитель', 'Без дугогашения'), "
+                           "('Выключатель нагрузки', ''), ('Вакуумный выключатель', '')"));
+    db.Exec(QStringLiteral("INSERT INTO ELG_ComPrivods_Spr (Caption, DopInfo) VALUES ('Ручной', ''), ('Электромагнитный', ''), "
+                           "('Пружинный', 'Моторный завод пружины')"));
+    db.Exec(QStringLiteral("INSERT INTO EL_TransfTypes (Caption, DopInfo) VALUES ('НАМИ-10', 'Антирезонансный'), ('ЗНОЛ-10', '')"));
     db.Exec(QStringLiteral("UPDATE Provoda SET S = 70, D = 11.4, Gilu = 1, I = 265, DopInfo = 'Сталеалюминиевый' WHERE Cap = 'АС-70'"));
     db.Exec(QStringLiteral("INSERT INTO Provoda (Cap, S, D, Gilu, R0, X0, I, DopInfo) VALUES "
                            "('АС-50', 50, 9.6, 1, 0.603, 0.41, 210, 'Сталеалюминиевый'), "

@@ -3,6 +3,7 @@
 #include "app/MainCForm.h"
 #include "addresses/AddressesInstall.h"
 #include "cards/common/ConsumerCardsInstall.h"
+#include "cards/electric/ElectricCardsInstall.h"
 #include "cards/electric/lines/ElectricLinesInstall.h"
 #include "analysis/damage/CommunTask.h"
 #include "cards/common/CardRegistry.h"
@@ -81,6 +82,7 @@ void InstallClientUnits()
     InstallPipeCard();
     InstallConsumerCards();
     InstallElectricLines();
+    InstallElectricCards();
 }
 
 int VelmorMain(int argc, char **argv)

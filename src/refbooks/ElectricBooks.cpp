@@ -1,5 +1,5 @@
-// The electric dictionaries: voltage classes, consumer types, calculation methods of metering
-// points, wire, cable, duct-pipe and coupling brands (one preset of the family), and the twin
+// The electric dictionaries: voltage classes, consumer types, meters, installation places and
+// calculation methods of metering points, switching device, drive and transformer types, wire, cable, duct-pipe and coupling brands (one preset of the family), and the twin
 // books of repair and maintenance kinds of substations and lines.
 #include "refbooks/RefBookBooks.h"
 #include "refbooks/RefBooks.h"
@@ -79,6 +79,72 @@ void RegisterPriborMethods()
     d.DeleteRefusedMessage = QStringLiteral("Данная запись используется!");
     d.Columns = {ElCol("Наименование", 311, "Caption"), ElCol("Примечание", 300, "DopInfo")};
     d.Fields = {{QStringLiteral("Наименование"), QStringLiteral("Caption")}, ElMemo()};
+    RegisterRefBook(d);
+}
+
+// Meters and installation places: "Удаление", no double click, nothing without a focused row, a
+// row still in use stays ("Данная запись используется!"), else the list is read again.
+TRefBookDef MeteringBook(const char *Name, const char *List, const char *Dialog, const char *Key, int Base)
+{
+    TRefBookDef d = ElectricBook(Name, List, Dialog, "EL_PriborUchet", Key, Base);
+    d.DeleteButton = QStringLiteral("Удаление");
+    d.EditHint = QStringLiteral("Редактировать текущую запись");
+    d.DeleteHint = QStringLiteral("Удалить текущую запись");
+    d.DeleteRefusedMessage = QStringLiteral("Данная запись используется!");
+    return d;
+}
+
+const char *const kBlankName = "Не задано наименование!";
+
+TRefField NameField(const char *Caption = "Наименование")
+{
+    TRefField f{QString::fromUtf8(Caption), QStringLiteral("Caption")};
+    f.RequiredMessage = QString::fromUtf8(kBlankName);
+    return f;
+}
+
+void RegisterPribors()
+{
+    TRefBookDef d = MeteringBook("TsElectricPriborsForm", "Приборы учета ЭЭ", "Прибор учета", "Spravochnik_ELPribor", 0);
+    TRefColumn koef = ElCol("Коэффициент трансформации", 110, "Koef", TRefColKind::Float);
+    TRefColumn tip = ElCol("Тип включения", 140, "TipSwitch", TRefColKind::Code);
+    tip.Codes = {QStringLiteral("Прямое"), QStringLiteral("Через трансформаторы")};
+    d.Columns = {ElCol("Марка", 150, "Caption"),   ElCol("Производитель", 150, "Producer"),
+                 ElCol("АСКУЭ", 50, "ASCUE", TRefColKind::Mark), koef, tip,
+                 ElCol("Класс точности", 90, "ClassToch"), ElCol("Примечание", 200, "DopInfo")};
+    TRefField k = ElNumber("Коэф. трансформации", "Koef");
+    k.Initial = QStringLiteral("0");
+    k.ZeroWhenEmptied = true;
+    k.NumberMessage = QStringLiteral("Некорректное значение коэффициента!");
+    TRefField ascue{QStringLiteral("АСКУЭ"), QStringLiteral("ASCUE"), TRefFieldKind::Check};
+    TRefField sw{QStringLiteral("Тип включения"), QStringLiteral("TipSwitch"), TRefFieldKind::Choice,
+                 {QStringLiteral("прямое"), QStringLiteral("трансформаторы")}};
+    sw.NoneWritesMinusOne = true;
+    d.Fields = {NameField("Марка"), {QStringLiteral("Производитель"), QStringLiteral("Producer")}, k, ascue, sw,
+                {QStringLiteral("Класс точности"), QStringLiteral("ClassToch")}, ElMemo()};
+    RegisterRefBook(d);
+}
+
+void RegisterPriborPlaces()
+{
+    TRefBookDef d = MeteringBook("TElectricPriborPlacesForm", "Места установки узлов учета", "Место установки",
+                                 "Spravochnik_ELPribor_Place", 10);
+    d.Columns = {ElCol("Наименование", 311, "Caption"), ElCol("Примечание", 300, "DopInfo")};
+    d.Fields = {NameField(), ElMemo()};
+    RegisterRefBook(d);
+}
+
+// Switching device, drive and transformer types: a double click edits, a row without a name is
+// not edited, a blank name is not stored.
+void RegisterNamedType(const char *Name, const char *List, const char *Dialog, const char *Key, int Base, bool RemovesRow)
+{
+    TRefBookDef d = ElectricBook(Name, List, Dialog, "EL_PriborUchet", Key, Base);
+    d.DblClickEdits = true;
+    d.EditNeedsCaption = true;
+    d.EditRefusedMessage = QStringLiteral("Не выбрана редактируемая запись!");
+    d.DeleteRemovesNode = RemovesRow;
+    d.Columns = {ElCol("Наименование", 311, "Caption"), ElCol("Примечание", 300, "DopInfo")};
+    d.Fields = {NameField(), ElMemo()};
     RegisterRefBook(d);
 }
 
@@ -184,6 +250,13 @@ void RegisterElectricBooks()
     RegisterUClasses();
     RegisterPotrTypes();
     RegisterPriborMethods();
+    RegisterPribors();
+    RegisterPriborPlaces();
+    RegisterNamedType("TElectricCommAppForm", "Типы коммутационных аппаратов", "Тип коммутационного аппарата",
+                      "Spravochnik_ComAppTypes", 30, true);
+    RegisterNamedType("TElectricCommAppPrivodsForm", "Типы приводов коммутационных аппаратов", "Тип привода коммутационного аппарата",
+                      "Spravochnik_ComPrivods", 40, true);
+    RegisterNamedType("TElectricTransfTypesForm", "Типы трансформаторов", "Тип трансформатора", "Spravochnik_Transformators", 50, false);
     RegisterProvoda();
     RegisterKabeli();
     RegisterTrubu();

@@ -168,6 +168,7 @@ struct TRefBookDef
     TRefEditFlow Flow = TRefEditFlow::Dialog;
     // "Редактировать" without a focused row shows this; empty: nothing happens.
     QString EditRefusedMessage;
+    bool EditNeedsCaption = false;  // a focused row with an empty name is refused the same way
     bool DblClickEdits = false;     // a double click on a row edits it
     bool DeleteRemovesNode = false; // a delete removes the row from the grid without a refill
     QString AddButton = QStringLiteral("Добавить");

@@ -464,7 +464,7 @@ void TRefBookForm::EditBtnClick()
     if (!EditBtn->isEnabled())
         return;
     TTreeNode *n = VirtualTree->FocusedNode();
-    if (!n) {
+    if (!n || (fDef.EditNeedsCaption && RowCaption(n).isEmpty())) {
         if (!fDef.EditRefusedMessage.isEmpty())
             ShowMessage(fDef.EditRefusedMessage);
         return;

@@ -40,6 +40,8 @@ const TRefBookAction kActions[] = {
     {"acElectroUClasses", "TElectricUClassesForm"},
     {"acElectroPotrTypes", "TElectricPotrTypesForm"},
     {"acELectroPriborMethods", "TElectricPriborMethodsForm"},
+    {"acElectroPriborsUchet", "TsElectricPriborsForm"},
+    {"acELectroPriborPlaces", "TElectricPriborPlacesForm"},
     {"acElectroProvoda", "TElectricProvodaForm"},
     {"acElectroKabeli", "TElectricKabeliForm"},
     {"acElectroTrubu", "TElectricTrubuForm"},

@@ -2,7 +2,9 @@
 // in "Тип", "Отображение" -> the picture beside "Тип" -> "Пластик" -> "Редактировать" -> a colour
 // -> Ctrl+Enter recolours the plastic routes at once and keeps "Тип"; "Добавить" -> "Отмена"
 // leaves no waste type behind. "Электроснабжение" -> "Справочники" -> "Марки кабелей" ->
-// "Добавить" stores a cable brand that the list then shows.
+// "Добавить" stores a cable brand that the list then shows. "Приборы учета ЭЭ" -> "Добавить", a
+// brand and a coefficient typed, "Готово": the meter is listed and stored; the demo subscriber's
+// meter cannot be deleted. "УУ - место установки": the subscriber's place stays, a free one goes.
 #include "ScenarioKit.h"
 #include "TypeText.h"
 #include "model/ObjectsManadger.h"
@@ -47,6 +49,15 @@ TTreeNode *RowWith(TTreeGrid *g, int Column, const QString &Text)
         if (g->Text(g->TopNode(i), Column) == Text)
             return g->TopNode(i);
     return nullptr;
+}
+
+// A click on the row's first cell, then on "Удаление"; true when the row is still listed after.
+bool DeleteByMouse(TRefBookForm *f, TTreeNode *Row)
+{
+    const int id = Row->Id;
+    QTest::mouseClick(f->VirtualTree->viewport(), Qt::LeftButton, {}, f->VirtualTree->CellRect(Row, 0).center());
+    QTest::mouseClick(f->DelBtn, Qt::LeftButton);
+    return f->VirtualTree->FindById(id) != nullptr;
 }
 
 } // namespace
@@ -160,4 +171,90 @@ TEST_F(Scenario, ACableBrandIsAddedAndListed)
     EXPECT_TRUE(listed.contains(QStringLiteral("АСБл 3х120/10"))) << listed.join(u'|').toStdString();
     // The calculation reads the phase resistance the dialog stored.
     EXPECT_EQ(SqliteValue(Server().DatabasePath(), QStringLiteral("SELECT R0 FROM Kabeli WHERE Cap = 'АСБл 3х120'")), QStringLiteral("0.258"));
+}
+
+TEST_F(Scenario, AMeterIsAddedAndTheSubscribersMeterStays)
+{
+    // A consumer's metering point names the first meter and the first place.
+    Server().Exec("INSERT OR REPLACE INTO PotrElectroInfo (IdObject, Id, IdPribor, IdPlace) SELECT 1, MIN(Id), (SELECT MIN(Id) FROM EL_Pribors), "
+                     "(SELECT MIN(Id) FROM EL_PriborPlaces) FROM Schem WHERE IdObject = 1 AND Tip = 1");
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    const QString db = Server().DatabasePath();
+    const QString used = SqliteValue(db, QStringLiteral("SELECT p.Caption FROM EL_Pribors p JOIN PotrElectroInfo i ON i.IdPribor = p.Id"));
+    ASSERT_FALSE(used.isEmpty());
+    const QString meters = SqliteValue(db, QStringLiteral("SELECT COUNT(*) FROM EL_Pribors"));
+    QString added, shownCoefficient;
+    bool stays = false;
+    ModalDriver list([&](QWidget *w) {
+        list.guard.stop();
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Приборы учета ЭЭ"));
+        ModalDriver dialog([&](QWidget *d) {
+            auto *e = static_cast<TRefBookDialog *>(d);
+            EXPECT_EQ(e->windowTitle(), QStringLiteral("Прибор учета"));
+            TypeText(static_cast<QLineEdit *>(e->Control(QStringLiteral("Caption"))), QStringLiteral("СЕ-301"));
+            auto *koef = static_cast<QLineEdit *>(e->Control(QStringLiteral("Koef")));
+            koef->setFocus();
+            koef->selectAll();
+            QTest::keyClicks(koef, QStringLiteral("1,5"));
+            QTest::mouseClick(e->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        EXPECT_FALSE(dialog.timedOut);
+        if (TTreeNode *n = RowWith(f->VirtualTree, 0, QStringLiteral("СЕ-301"))) {
+            added = f->VirtualTree->Text(n, 0);
+            shownCoefficient = f->VirtualTree->Text(n, 3);
+        }
+        // The subscriber's meter: the question, then the refusal; it stays listed.
+        TTreeNode *row = RowWith(f->VirtualTree, 0, used);
+        ASSERT_NE(row, nullptr);
+        stays = DeleteByMouse(f, row);
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Электроснабжение"), QStringLiteral("Приборы учета ЭЭ"), QStringLiteral("Справочники")));
+    EXPECT_FALSE(list.timedOut);
+    EXPECT_EQ(added, QStringLiteral("СЕ-301"));
+    EXPECT_EQ(shownCoefficient, QLocale().toString(1.5));
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("SELECT Koef FROM EL_Pribors WHERE Caption = 'СЕ-301'")), QStringLiteral("1.5"));
+    EXPECT_TRUE(stays);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удаление текущей записи. Продолжить?")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Данная запись используется!")});
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("SELECT COUNT(*) FROM EL_Pribors")), QString::number(meters.toInt() + 1));
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("SELECT COUNT(*) FROM EL_Pribors WHERE Caption = '%1'").arg(used)), QStringLiteral("1"));
+}
+
+TEST_F(Scenario, APlaceInUseStaysAndAFreeOneGoes)
+{
+    // A consumer's metering point names the first meter and the first place.
+    Server().Exec("INSERT OR REPLACE INTO PotrElectroInfo (IdObject, Id, IdPribor, IdPlace) SELECT 1, MIN(Id), (SELECT MIN(Id) FROM EL_Pribors), "
+                     "(SELECT MIN(Id) FROM EL_PriborPlaces) FROM Schem WHERE IdObject = 1 AND Tip = 1");
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    const QString db = Server().DatabasePath();
+    const QString used = SqliteValue(db, QStringLiteral("SELECT p.Caption FROM EL_PriborPlaces p JOIN PotrElectroInfo i ON i.IdPlace = p.Id"));
+    const QString free = SqliteValue(db, QStringLiteral("SELECT Caption FROM EL_PriborPlaces WHERE Id NOT IN "
+                                                        "(SELECT IdPlace FROM PotrElectroInfo WHERE IdPlace IS NOT NULL) LIMIT 1"));
+    ASSERT_FALSE(used.isEmpty());
+    ASSERT_FALSE(free.isEmpty());
+    bool usedStays = false, freeStays = true;
+    ModalDriver list([&](QWidget *w) {
+        list.guard.stop();
+        auto *f = qobject_cast<TRefBookForm *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Места установки узлов учета"));
+        TTreeNode *row = RowWith(f->VirtualTree, 0, used);
+        ASSERT_NE(row, nullptr);
+        usedStays = DeleteByMouse(f, row);
+        row = RowWith(f->VirtualTree, 0, free);
+        ASSERT_NE(row, nullptr);
+        freeStays = DeleteByMouse(f, row);
+        f->reject();
+    });
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Электроснабжение"), QStringLiteral("УУ - место установки"), QStringLiteral("Справочники")));
+    EXPECT_FALSE(list.timedOut);
+    EXPECT_TRUE(usedStays);
+    EXPECT_FALSE(freeStays);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Данная запись используется!")});
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("SELECT COUNT(*) FROM EL_PriborPlaces WHERE Caption = '%1'").arg(used)), QStringLiteral("1"));
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("SELECT COUNT(*) FROM EL_PriborPlaces WHERE Caption = '%1'").arg(free)), QStringLiteral("0"));
 }

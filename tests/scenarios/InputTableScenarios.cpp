@@ -17,14 +17,13 @@
 #include "model/ObjectsManadger.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/server/ClientDataModul.h"
+#include <QLabel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
-#include <QLabel>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolBar>

@@ -1,0 +1,9 @@
+-- The card rows of the power source, pole, coupling, duct and input distribution device.
+ALTER TABLE EL_ISTInfo ADD COLUMN UA REAL;
+ALTER TABLE EL_ISTInfo ADD COLUMN UR REAL;
+ALTER TABLE EL_ISTInfo ADD COLUMN DopInfo TEXT;
+ALTER TABLE EL_OporaInfo ADD COLUMN HasSpusk INTEGER;
+ALTER TABLE EL_OporaInfo ADD COLUMN DopInfo TEXT;
+ALTER TABLE EL_MuftaInfo ADD COLUMN DopInfo TEXT;
+ALTER TABLE EL_TrubaInfo ADD COLUMN DopInfo TEXT;
+ALTER TABLE EL_VRUInfo ADD COLUMN DopInfo TEXT;

@@ -1,0 +1,30 @@
+#include "cards/electric/ElectricCardsInstall.h"
+#include "cards/common/CardRegistry.h"
+#include "cards/electric/EL_ElemDat.h"
+#include "schemcore/ObjTypeParams.h"
+
+namespace {
+
+template <TObjType Kind>
+TVLPassport *MakeCard(QWidget *Owner)
+{
+    return new TEL_ElemDatForm(Owner, Kind);
+}
+
+template <TObjType Kind>
+void Install()
+{
+    RegisterCardWindow(QString::fromLatin1(ElCardMember(Kind)->FormName), MakeCard<Kind>);
+    ObjTypes()[Kind].PassportClass = MakeCard<Kind>;
+}
+
+} // namespace
+
+void InstallElectricCards()
+{
+    Install<obEL_IST>();
+    Install<obEL_Opora>();
+    Install<obEL_Mufta>();
+    Install<obEL_Truba>();
+    Install<obEL_VRU>();
+}
