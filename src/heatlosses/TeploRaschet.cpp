@@ -450,7 +450,7 @@ void TTeploRaschetForm::IstoksTVChange()
     fv(VSummNoOtopEdit, net.Volume.Vnootop);
 }
 
-TItemNode *TTeploRaschetForm::NewItem(int Id, quint8 aType, const QString &Cap)
+TTeploRaschetForm::TItemNode *TTeploRaschetForm::NewItem(int Id, quint8 aType, const QString &Cap)
 {
     auto item = std::make_unique<TItemNode>();
     item->Id = Id;

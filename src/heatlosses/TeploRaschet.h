@@ -23,19 +23,19 @@ class TTreeGrid;
 class TTreeNode;
 class TWorkbook;
 
-// A node of the result grid: 0 source or overall total, 1 network layer, 2 value row.
-struct TItemNode
-{
-    int Id = 0;
-    quint8 aType = 0;
-    QString Cap;
-    QVector<double> Values;  // one per calculator period, the annual column last
-};
-
 class TTeploRaschetForm : public QDialog
 {
     Q_OBJECT
 public:
+    // A node of the result grid: 0 source or overall total, 1 network layer, 2 value row.
+    struct TItemNode
+    {
+        int Id = 0;
+        quint8 aType = 0;
+        QString Cap;
+        QVector<double> Values;  // one per calculator period, the annual column last
+    };
+
     // The calculator's backend stays the caller's; none: the program's.
     explicit TTeploRaschetForm(QWidget *parent, TTPSvBackend *backend = nullptr);
     ~TTeploRaschetForm() override;

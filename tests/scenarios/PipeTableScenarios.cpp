@@ -10,11 +10,13 @@
 #include "calc/VLTablesGrid.h"
 #include "db/SqlDb.h"
 #include "model/Konturs.h"
+#include "model/SchemObjectsArr.h"
 #include "shell/MainHooks.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
