@@ -22,7 +22,7 @@ namespace {
 
 using Scenario = TScenario;
 
-TSchemObject *Chamber(const char *Caption)
+TSchemObject *ChamberByCaption(const char *Caption)
 {
     TSchemObjectsArr *arr = ObjectsManadger->Objects(obTKam);
     for (int i = 0; arr && i < arr->Count(); ++i)
@@ -37,7 +37,7 @@ TTkDatForm *OpenChamberCard(TScenario &S, TSchemObject *Tk)
     return dynamic_cast<TTkDatForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Камера")));
 }
 
-void ShowPage(QTabWidget *Pages, const QString &Caption)
+void ShowTkPage(QTabWidget *Pages, const QString &Caption)
 {
     QTabBar *bar = Pages->tabBar();
     for (int i = 0; i < Pages->count(); ++i)
@@ -46,7 +46,7 @@ void ShowPage(QTabWidget *Pages, const QString &Caption)
 }
 
 // Clicks the row of the valves list at Index.
-void ClickRow(TTreeGrid *Grid, int Index)
+void ClickArmatRow(TTreeGrid *Grid, int Index)
 {
     const QRect r = Grid->CellRect(Grid->TopNode(Index), 0);
     QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
@@ -58,7 +58,7 @@ TEST_F(Scenario, DeleteAChambersValveAndSwitchItsSchemeOutOfTheCalculationAndBac
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TSchemObject *tk = Chamber("ТК-1");
+    TSchemObject *tk = ChamberByCaption("ТК-1");
     ASSERT_NE(tk, nullptr);
     const int id = tk->Id();
     const int records = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM Zadvizhki WHERE IdObject = 1 AND IdTK = ?"), {id}).toInt();
@@ -67,12 +67,12 @@ TEST_F(Scenario, DeleteAChambersValveAndSwitchItsSchemeOutOfTheCalculationAndBac
     const int picsBefore = tk->PicsCount();
     TTkDatForm *card = OpenChamberCard(*this, tk);
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
-    ShowPage(card->PageControl, QStringLiteral("Запорная арматура"));
+    ShowTkPage(card->PageControl, QStringLiteral("Запорная арматура"));
     ASSERT_TRUE(card->ArmatVST->isVisible());
     ASSERT_EQ(card->ArmatVST->TopCount(), records);
     EXPECT_TRUE(card->SchemInRaschet->Box->isChecked()) << "the demo's switch is on";
     // Focusing a valve row selects its pipe on the schematic; a record may be edited or deleted.
-    ClickRow(card->ArmatVST, 0);
+    ClickArmatRow(card->ArmatVST, 0);
     const TArmatNode first = *card->ArmatVST->FocusedNode()->DataAs<TArmatNode>();
     TSchemObject *pipe = ObjectsManadger->Objects(obTruba)->Find(first.IdUch);
     ASSERT_NE(pipe, nullptr);
@@ -130,7 +130,7 @@ TEST_F(Scenario, DeleteAChambersValveAndSwitchItsSchemeOutOfTheCalculationAndBac
     EXPECT_EQ(TTkDatForm::ArmatColor(*halfOpen->DataAs<TArmatNode>(), 2), 255) << "painted red";
     // The switch off and a new length: both stored, the valve icon gone from beside the chamber.
     QTest::mouseClick(card->SchemInRaschet->Box, Qt::LeftButton, {}, QPoint(4, card->SchemInRaschet->Box->height() / 2));
-    ShowPage(card->PageControl, QStringLiteral("Параметры"));
+    ShowTkPage(card->PageControl, QStringLiteral("Параметры"));
     card->DBEdit2->setFocus();
     card->DBEdit2->selectAll();
     QTest::keyClicks(card->DBEdit2, QStringLiteral("3,5"));
@@ -159,7 +159,7 @@ TEST_F(Scenario, DeleteAChambersValveAndSwitchItsSchemeOutOfTheCalculationAndBac
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->DBEdit2->text(), QStringLiteral("3,5"));
     EXPECT_FALSE(card->SchemInRaschet->Box->isChecked());
-    ShowPage(card->PageControl, QStringLiteral("Запорная арматура"));
+    ShowTkPage(card->PageControl, QStringLiteral("Запорная арматура"));
     QTest::mouseClick(card->SchemInRaschet->Box, Qt::LeftButton, {}, QPoint(4, card->SchemInRaschet->Box->height() / 2));
     QTest::keyClick(card->SchemInRaschet->Box, Qt::Key_Return, Qt::ControlModifier);
     Idle(50);
@@ -173,7 +173,7 @@ TEST_F(Scenario, TheViewerSeesTheChamberCardReadOnly)
 {
     ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
         << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *tk = Chamber("ТК-1");
+    TSchemObject *tk = ChamberByCaption("ТК-1");
     ASSERT_NE(tk, nullptr);
     const QByteArray before = Server().Scalar(QStringLiteral("SELECT group_concat(InCalc || ',' || Cod) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toByteArray();
     TTkDatForm *card = OpenChamberCard(*this, tk);
@@ -181,9 +181,9 @@ TEST_F(Scenario, TheViewerSeesTheChamberCardReadOnly)
     EXPECT_TRUE(card->NameEdit->isReadOnly() || !card->NameEdit->isEnabled());
     EXPECT_FALSE(card->TypeCBox->isEnabled());
     EXPECT_TRUE(card->SchemInRaschet->Box->isHidden()) << "the switch needs full scheme rights";
-    ShowPage(card->PageControl, QStringLiteral("Запорная арматура"));
+    ShowTkPage(card->PageControl, QStringLiteral("Запорная арматура"));
     if (card->ArmatVST->TopCount() > 0)
-        ClickRow(card->ArmatVST, 0);
+        ClickArmatRow(card->ArmatVST, 0);
     EXPECT_FALSE(card->NewBtn->isEnabled());
     EXPECT_FALSE(card->DelBtn->isEnabled());
     QTest::mouseClick(card->OkBtn, Qt::LeftButton);

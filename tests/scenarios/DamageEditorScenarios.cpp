@@ -25,7 +25,7 @@ namespace {
 using Scenario = TScenario;
 
 // Chooses the combo's item with that text by keys.
-bool ChooseByKeys(QComboBox *Box, const QString &Text)
+bool ChooseHarakterByKeys(QComboBox *Box, const QString &Text)
 {
     Box->setFocus();
     const int target = Box->findText(Text);
@@ -138,7 +138,7 @@ TEST_F(Scenario, TheDamageCardOfAPipeWritesOnlyWhatTheUserChanged)
                 TModalOf<TUchDamGlobEditForm> editor([&](TUchDamGlobEditForm *f) {
                     source = f->IstokCapEdit->text();
                     buildings = f->PotrsVST->TopCount();
-                    ChooseByKeys(f->HarakterCB, QStringLiteral("плановый ремонт"));
+                    ChooseHarakterByKeys(f->HarakterCB, QStringLiteral("плановый ремонт"));
                     harakter = f->HarakterCB->currentText();
                     QTest::mouseClick(f->OkBtn, Qt::LeftButton);
                 });
