@@ -167,6 +167,17 @@ TEST_F(IstKotelCard, ARefusedSaveKeepsTheCardOpenAndTheFlagIsSentOnlyWhenChanged
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IdPrin FROM IstInfo WHERE IdObject = 1 AND Id = ?"), {source}).toInt(), prin);
     ASSERT_TRUE(card->SaveData());
     EXPECT_FALSE(Log().contains(QStringLiteral("ElemsSchems 20")));
+    // A refused flag is told and fails the save; the box keeps the user's choice.
+    srv.Exec(QStringLiteral("CREATE TRIGGER refuse_incalc BEFORE UPDATE OF InCalc ON Schem BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    card->SchemInRaschetCB->setChecked(false);
+    talk.Clear();
+    EXPECT_FALSE(card->SaveData());
+    EXPECT_FALSE(talk.Boxes.isEmpty());
+    EXPECT_FALSE(card->SchemInRaschetCB->isChecked());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = 1 AND Id = ?"), {source}).toInt(), 1);
+    srv.Exec(QStringLiteral("DROP TRIGGER refuse_incalc"));
+    EXPECT_TRUE(card->SaveData());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT InCalc FROM Schem WHERE IdObject = 1 AND Id = ?"), {source}).toInt(), 0);
 }
 
 TEST_F(IstKotelCard, EveryEquipmentKindIsListedReadMadeAndDeletedThroughItsModes)

@@ -1,4 +1,5 @@
 #include "cards/heat/IstKotel.h"
+#include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/IstOborud.h"
 #include "platform/TreeGrid.h"
 #include "model/SchemObjects.h"
@@ -161,9 +162,8 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     OborudTS = new QWidget(PageControl);
     OborudTS->setObjectName(QStringLiteral("OborudTS"));
     auto *oborud = new QVBoxLayout(OborudTS);
-    SchemInRaschetCB = new QCheckBox(QStringLiteral("Учитывать внутреннюю схему в расчете"), OborudTS);
-    SchemInRaschetCB->setObjectName(QStringLiteral("SchemInRaschetCB"));
-    SchemInRaschetCB->setToolTip(QStringLiteral("Учитывать схему камеры в расчетах"));
+    SchemInRaschet = new TSchemInCalcSwitch(OborudTS);
+    SchemInRaschetCB = SchemInRaschet->Box;
     oborud->addWidget(SchemInRaschetCB);
     auto *oborudPC = OborudPC = new QTabWidget(OborudTS);
     OborGrids.resize(IstOborKinds().size());
@@ -373,8 +373,7 @@ void TIstKotelDatForm::LoadOwn()
     FillOtvetList(otvet);
     LoadedPrin = ChosenId(PrinCBox);
     LoadedOtvet = ChosenId(OtvetCBox);
-    OldSchemInRaschet = DM->AppServer(QStringLiteral("ElemsSchems"), {fId, IdObject, IdNetwork, fId, 0, 21}).toInt() != 0;
-    SchemInRaschetCB->setChecked(OldSchemInRaschet);
+    SchemInRaschet->Load(fId, IdObject, IdNetwork);
 }
 
 void TIstKotelDatForm::OwnWrites(QVector<TCardWrite> &Writes)
@@ -391,10 +390,12 @@ void TIstKotelDatForm::SaveOwn()
 {
     LoadedPrin = ChosenId(PrinCBox);
     LoadedOtvet = ChosenId(OtvetCBox);
-    if (SchemInRaschetCB->isChecked() == OldSchemInRaschet)
-        return;
-    DM->AppServer(QStringLiteral("ElemsSchems"), {fId, IdObject, IdNetwork, fId, SchemInRaschetCB->isChecked() ? 1 : 0, 20});
-    OldSchemInRaschet = SchemInRaschetCB->isChecked();
+}
+
+bool TIstKotelDatForm::SaveLinked()
+{
+    // A refused switch is told and fails the save; the card stays open.
+    return SchemInRaschet->Save(fId, IdObject, IdNetwork);
 }
 
 void TIstKotelDatForm::FillNetworks()

@@ -9,6 +9,7 @@
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
+class TSchemInCalcSwitch;
 class TTreeGrid;
 
 class TIstKotelDatForm : public TElemCardForm
@@ -50,7 +51,8 @@ public:
     QPushButton *EditNetworkBtn, *NasosGroupBtn, *TempGrafBtn, *SchemTSParamsBtn;
     QVector<int> NetsBases;
     QWidget *OborudTS;
-    QCheckBox *SchemInRaschetCB;
+    TSchemInCalcSwitch *SchemInRaschet;
+    QCheckBox *SchemInRaschetCB;   // the switch's box
     QTabWidget *OborudPC;
     QVector<TTreeGrid *> OborGrids;      // by kind
     QVector<QWidget *> OborPanels;       // the buttons under each grid
@@ -61,12 +63,12 @@ public:
     QComboBox *DeaerCBox, *OtvetCBox, *PrinCBox;
     QToolButton *OtvetBtn, *PrinBtn;
     QPlainTextEdit *DBMemo1, *DBMemo2, *DBMemo3;
-    bool OldSchemInRaschet = false;
 
 protected:
     void LoadOwn() override;
     void OwnWrites(QVector<TCardWrite> &Writes) override;
     void SaveOwn() override;
+    bool SaveLinked() override;
     void ApplyAccessOwn() override;
     QString ApplyTextOf(TCardData Data) const override;
 
