@@ -248,8 +248,7 @@ QVariant NormSourceRows(MethodContext &c)
                               "IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, "
                               "IFNULL(p.P_Armatura, 0) AS P_Armatura, IFNULL(p.O_Armatura, 0) AS O_Armatura, %1, %2, "
                               "IFNULL(r.RashodP, 0) AS RashodP, IFNULL(r.RashodO, 0) AS RashodO, "
-                              "IFNULL(nu.Cod, '') AS Cod_NU, IFNULL(ku.Cod, '') AS Cod_KU, IFNULL(nu.Tip, 0) AS Tip_NU, IFNULL(ku.Tip, 0) AS Tip_KU, "
-                              "IFNULL(pnu.AbonNumber, '') AS AbonNumber_NU, IFNULL(pku.AbonNumber, '') AS AbonNumber_KU, "
+                              "%3, %4, "
                               "?4 AS IspDiam, COALESCE(CASE ?4 WHEN 1 THEN dp.DiamU WHEN 2 THEN dp.DiamN ELSE dp.DiamV END, i.DiamP, 0) AS UDiamP, "
                               "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
                               "(SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
@@ -262,13 +261,11 @@ QVariant NormSourceRows(MethodContext &c)
                               "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
                               "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id "
                               "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
-                              "LEFT JOIN Schem nu ON nu.IdObject = s.IdObject AND nu.Id = abs(u.Nusel) "
-                              "LEFT JOIN Schem ku ON ku.IdObject = s.IdObject AND ku.Id = abs(u.Kusel) "
-                              "LEFT JOIN PotrInfo pnu ON pnu.IdObject = s.IdObject AND pnu.Id = nu.Id "
-                              "LEFT JOIN PotrInfo pku ON pku.IdObject = s.IdObject AND pku.Id = ku.Id "
+                              "%5 %6 "
                               "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
                               "WHERE s.IdObject = ?1 AND s.Id IN (SELECT value FROM json_each(?3)) ORDER BY s.Id")
-                   .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO")),
+                   .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
+                        PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
                {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), std::clamp(c.Int(2), 0, 2)});
     return QVariant();
 }

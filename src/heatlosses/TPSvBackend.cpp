@@ -166,8 +166,31 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
         r.RashodP = F(ds, "RashodP");
         r.RashodO = F(ds, "RashodO");
         r.IspDiam = S(ds, "IspDiam");
+        r.UDiamP = F(ds, "UDiamP");
+        r.UDiamO = F(ds, "UDiamO");
+        r.SysVolume = F(ds, "SysVolume");
+        for (auto [end, suffix] : {std::pair{&r.NU, "_NU"}, std::pair{&r.KU, "_KU"}}) {
+            const auto field = [suffix](const char *name) { return QByteArray(name) + suffix; };
+            end->Tip = I(ds, field("Tip_"));
+            end->Cod = S(ds, field("Cod_"));
+            end->ShortCap = S(ds, field("ShortCap_"));
+            end->Number = S(ds, field("Number_"));
+            end->Block = S(ds, field("Block_"));
+            end->Structure = S(ds, field("Structure_"));
+            end->AbonNumber = S(ds, field("AbonNumber_"));
+        }
         return r;
     });
+}
+
+double TTPSvAppBackend::GetFullPotrRashod(int idPotr)
+{
+    QVariant object = ObjectsManadger ? ObjectsManadger->ActiveObject.Id : 0, potr = idPotr;
+    const QVector<double> flow =
+        ReadRows<double>(DM->cdsSpisok, QStringLiteral("GetFullPotrRashod"), {VarRef(object), 0, VarRef(potr)}, [](TClientDataSet &ds) {
+            return ds.FieldCount() > 0 ? ds.Fields(0).AsFloat() : 0.0;
+        });
+    return flow.isEmpty() ? 0.0 : flow.first();
 }
 
 TTPSvIstokRow TTPSvAppBackend::ActiveIstok()
@@ -201,9 +224,19 @@ QVector<int> TTPSvAppBackend::SelectedPipes()
     return ObjectsManadger ? ObjectsManadger->SelectedIds(obTruba) : QVector<int>();
 }
 
+bool TTPSvAppBackend::IsPipeSelected(int id)
+{
+    return ObjectsManadger && ObjectsManadger->IsElemSelected(id, ObjTypes()[obTruba].TypeInd);
+}
+
 TTPSvSettings TTPSvAppBackend::Settings()
 {
-    return {TempRezhim.Tn, ParamSet.RasPoteri.UchVvod, ParamSet.RasPoteri.TPNullRash, ParamSet.TeploPoteri.DolMasRash, ParamSet.Raschet.UtechKoef};
+    return {TempRezhim.Tn,
+            ParamSet.RasPoteri.UchVvod,
+            ParamSet.RasPoteri.TPNullRash,
+            ParamSet.TeploPoteri.DolMasRash,
+            ParamSet.Raschet.UtechKoef,
+            ParamSet.TeploPoteri.NeedSys};
 }
 
 void TTPSvAppBackend::ShowMessage(const QString &text)

@@ -61,6 +61,13 @@ struct TTPSvStatRow
     double DiamO = 0, DlinaO = 0;
 };
 
+// One end node of a section as UchProkladka mode 10 gives it (suffix _NU or _KU).
+struct TTPSvUchEnd
+{
+    int Tip = 0;
+    QString Cod, ShortCap, Number, Block, Structure, AbonNumber;
+};
+
 // A pipe section of UchProkladka mode 10, with the fields the period summary reads too.
 struct TTPSvUchRow
 {
@@ -71,6 +78,9 @@ struct TTPSvUchRow
     bool IsPipeP = true, IsPipeO = true;
     double DiamP = 0, DiamO = 0, DlinaP = 0, DlinaO = 0, RashodP = 0, RashodO = 0;
     QString IspDiam;
+    double UDiamP = 0, UDiamO = 0;  // the diameters of the chosen kind, mm
+    double SysVolume = 0;           // the system volume the server attributes to the section, m3
+    TTPSvUchEnd NU, KU;
 };
 
 // The settings the calculator reads (ParamSet and TempRezhim in the program).
@@ -81,6 +91,7 @@ struct TTPSvSettings
     bool TPNullRash = false;
     double DolMasRash = 0;  // share of the flow lost by the supply pipe
     double UtechKoef = 0;   // normative leakage, share of the volume per hour
+    bool NeedSys = false;   // the period summary asks for the systems' volumes too
 };
 
 class TTPSvBackend
@@ -103,6 +114,8 @@ public:
     virtual double SARZ(int idLayer, int idIstok) = 0;
     virtual int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) = 0;
     virtual QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) = 0;
+    // The consumer's full flow of the user's last calculation, t/h.
+    virtual double GetFullPotrRashod(int idPotr) = 0;
 
     // --- client state ---
     virtual TTPSvIstokRow ActiveIstok() = 0;  // Id -1 when none
@@ -111,6 +124,7 @@ public:
     virtual QVector<TTPSvIstokRow> SelectedIstoks() = 0;
     virtual QVector<int> SelectedPotrs() = 0;
     virtual QVector<int> SelectedPipes() = 0;
+    virtual bool IsPipeSelected(int id) = 0;
     virtual TTPSvSettings Settings() = 0;
     // The message box of a missing norm document.
     virtual void ShowMessage(const QString &text) = 0;
@@ -139,11 +153,13 @@ public:
     double SARZ(int idLayer, int idIstok) override;
     int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
+    double GetFullPotrRashod(int idPotr) override;
     TTPSvIstokRow ActiveIstok() override;
     int ActiveNetworkId() override;
     QVector<TTPSvIstokRow> SelectedIstoks() override;
     QVector<int> SelectedPotrs() override;
     QVector<int> SelectedPipes() override;
+    bool IsPipeSelected(int id) override;
     TTPSvSettings Settings() override;
     void ShowMessage(const QString &text) override;
     void PauseSynhro(bool pause) override;

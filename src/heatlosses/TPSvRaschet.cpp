@@ -496,6 +496,11 @@ bool TTPSvCalculator::CalcDrains(TTPIstItemRec &ist, TTPNetworkParams &net)
 
 QString TTPSvCalculator::LossRequest(const TTPNetworkParams &net, bool heating) const
 {
+    return QString::fromUtf8(QJsonDocument(LossParams(net, heating)).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject TTPSvCalculator::LossParams(const TTPNetworkParams &net, bool heating) const
+{
     const TTPPeriodRec &year = periods.last();
     const TTPNetwordPeriodRec &ny = net.Periods.last();
     QJsonObject o;
@@ -516,7 +521,7 @@ QString TTPSvCalculator::LossRequest(const TTPNetworkParams &net, bool heating) 
     o[QStringLiteral("NeedSys")] = false;
     o[QStringLiteral("NeedVirtual")] = false;
     o[QStringLiteral("Pipes")] = selPipes;
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return o;
 }
 
 bool TTPSvCalculator::CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net)

@@ -5,6 +5,7 @@
 #include "heatlosses/PlotnostUnit.h"
 #include "heatlosses/TPPeriodsDB.h"
 #include "heatlosses/TPSvBackend.h"
+#include <QJsonObject>
 #include <QStringList>
 #include <QVector>
 
@@ -104,10 +105,12 @@ public:
     void CalcUchQZap(double _Vol, double &Q, double &Qm) const;
     void CalcUchQIsp(double _Vol, double &Q, double &Qm) const;
 
+    TTPSvBackend &Backend() const { return fBackend; }
     // The layer record of a source's layer entry.
     const TTPNetworkRec &NetData(const TTPNetworkParams &n) const { return networks[n.NetIndex]; }
     // The parameter object of one CalcUchTeploPoteri request (annual or heating season).
     QString LossRequest(const TTPNetworkParams &net, bool heating) const;
+    QJsonObject LossParams(const TTPNetworkParams &net, bool heating) const;
 
 private:
     TTPSvBackend &fBackend;

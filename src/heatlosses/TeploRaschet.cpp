@@ -1,4 +1,5 @@
 #include "TeploRaschet.h"
+#include "heatlosses/SvPeriodsPoteri.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
@@ -251,6 +252,10 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget *parent, TTPSvBackend *backend) : Q
     ExcelBtn->setObjectName(QStringLiteral("ExcelBtn"));
     ExcelBtn->setToolTip(QStringLiteral("Записать данные в файл формата MS Excel"));
     buttons->addWidget(ExcelBtn);
+    UchTableBtn = new QPushButton(QStringLiteral("Трубопроводы"), results);
+    UchTableBtn->setObjectName(QStringLiteral("UchTableBtn"));
+    UchTableBtn->setToolTip(QStringLiteral("Сводная таблица по тепловым потерям на участках"));
+    buttons->addWidget(UchTableBtn);
     buttons->addStretch(1);
     rv->addLayout(buttons);
     PageControl->addTab(results, QStringLiteral("Результаты"));
@@ -272,6 +277,7 @@ TTeploRaschetForm::TTeploRaschetForm(QWidget *parent, TTPSvBackend *backend) : Q
     connect(DelPrinBtn, &QPushButton::clicked, this, [this] { DelPrinBtnClick(); });
     connect(RaschetBtn, &QPushButton::clicked, this, [this] { RaschetBtnClick(); });
     connect(ExcelBtn, &QPushButton::clicked, this, [this] { ExcelBtnClick(); });
+    connect(UchTableBtn, &QPushButton::clicked, this, [this] { UchTableBtnClick(); });
     IstoksTVChange();
     CenterOnMonitor(this, ParamSet.WindMonitors.Poteri);
 }
@@ -596,6 +602,14 @@ void TTeploRaschetForm::ExcelBtnClick()
         SaveWorkbookShowingErrors(book, name);
     }
     showNormal();
+}
+
+void TTeploRaschetForm::UchTableBtnClick()
+{
+    auto *f = new TSvPeriodsPoteriForm(this);
+    f->TPCalculator = TPCalculator.get();
+    f->Prepare();
+    f->show();
 }
 
 void InstallHeatLosses()

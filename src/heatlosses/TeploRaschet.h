@@ -56,7 +56,7 @@ public:
     QLineEdit *TPEdit, *TOEdit, *SrOtopTPEdit, *SrOtopTOEdit, *TGruntaEdit, *TVozduhaEdit, *TOtopGruntEdit, *TOtopVozdEdit;
     QPlainTextEdit *InfoMemo;
     TTreeGrid *PoteriVST;
-    QPushButton *ExcelBtn;
+    QPushButton *ExcelBtn, *UchTableBtn;
 
     TTPSvCalculator &Calculator() { return *TPCalculator; }
     QString Izmerenie;
@@ -68,6 +68,8 @@ public:
     void RaschetBtnClick();
     void IstoksTVChange();
     void ExcelBtnClick();
+    // The summary by periods of the sections, on this window's calculator.
+    void UchTableBtnClick();
     // The result grid as a workbook: captions, one row per node in tree order, group fills.
     void FillWorkbook(TWorkbook &Book) const;
     // The text of a result cell.

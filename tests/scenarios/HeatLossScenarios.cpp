@@ -3,6 +3,7 @@
 // the export read back by python3-xlrd, a bad temperature, and the viewer's run.
 #include "ScenarioKit.h"
 #include "WorkbookReadBack.h"
+#include "heatlosses/SvPeriodsPoteri.h"
 #include "heatlosses/TeploRaschet.h"
 #include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
@@ -133,6 +134,40 @@ TEST_F(Scenario, TheDemoBoilerHousesNormativeHeatLossesAreCalculatedShownAndExpo
         EXPECT_EQ(sheet->value({3, 1}).Value.typeId(), QMetaType::Double);  // hours of the first period
         EXPECT_EQ(sheet->value({3, 0}).Value, QVariant(QStringLiteral("Режим работы, ч")));
     }
+
+    // "Трубопроводы": the demo pipes with their losses by period; "Показать" centres one.
+    QTest::mouseClick(w->UchTableBtn, Qt::LeftButton);
+    TSvPeriodsPoteriForm *sv = nullptr;
+    ASSERT_TRUE(Until([&] { return (sv = w->findChild<TSvPeriodsPoteriForm *>()) && sv->isVisible(); }));
+    EXPECT_EQ(sv->windowTitle(), QStringLiteral("Сводная таблица по тепловым потерям на участках"));
+    TTreeGrid &t = *sv->PoteriVST;
+    ASSERT_EQ(t.TopCount(), 2);
+    EXPECT_EQ(t.Text(t.TopNode(1), 0), QStringLiteral("ИТОГО (суммарные):"));
+    ASSERT_GE(t.TopNode(0)->ChildCount(), 1);
+    TTreeNode *svLayer = t.TopNode(0)->Child(0);
+    ASSERT_GE(svLayer->ChildCount(), 2) << "the demo pipes";
+    // The pipe farthest from the middle of the view.
+    TSchemObject *far = nullptr;
+    TTreeNode *farRow = nullptr;
+    int farDistance = -1;
+    for (int i = 0; i < svLayer->ChildCount(); ++i) {
+        TSchemObject *pipe = ObjectsManadger->Objects(obTruba)->Find(svLayer->Child(i)->Id);
+        ASSERT_NE(pipe, nullptr) << svLayer->Child(i)->Id;
+        EXPECT_FALSE(t.Text(svLayer->Child(i), 3).isEmpty());
+        const int d = (ScreenOf(pipe->Xo(), pipe->Yo()) - Box()->rect().center()).manhattanLength();
+        if (d > farDistance) {
+            farDistance = d;
+            far = pipe;
+            farRow = svLayer->Child(i);
+        }
+    }
+    EXPECT_GT(farDistance, 10);
+    t.SetFocusedNode(farRow);
+    QTest::mouseClick(sv->ShowBtn, Qt::LeftButton);
+    EXPECT_TRUE(Until([&] { return (ScreenOf(far->Xo(), far->Yo()) - Box()->rect().center()).manhattanLength() <= 2; }));
+    // The source row's annual value is the total of the summary.
+    EXPECT_FALSE(t.Text(t.TopNode(0), t.ColumnCount() - 1).isEmpty());
+    EXPECT_EQ(t.Text(t.TopNode(1), t.ColumnCount() - 1), t.Text(t.TopNode(0), t.ColumnCount() - 1));
     w->close();
 }
 

@@ -787,6 +787,12 @@ double EdIzmKoefs(int EdIzm)
     return EdIzm == 0 ? 1.0 : EdIzm == 1 ? 0.001 : 0.0;
 }
 
+QString ProkladkaNames(int Prokladka)
+{
+    static const char *const kNames[] = {"Канальная", "Воздушная", "Бесканальная", "В подвале", "В помещении"};
+    return Prokladka >= 1 && Prokladka <= 5 ? QString::fromUtf8(kNames[Prokladka - 1]) : QString();
+}
+
 QString MakeAddressCaption(const QString &StreetCap, const QString &ShortCap, const QString &House,
                            const QString &Block, const QString &Structure, const QString &Vvod,
                            const QString &Default)

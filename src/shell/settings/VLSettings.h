@@ -187,6 +187,8 @@ struct TTables
 // factor from stored to shown values; an empty name and 0 for any other setting.
 QString EdIzmCaps(int EdIzm);
 double EdIzmKoefs(int EdIzm);
+// The laying types 1..5 of a pipe section ("Канальная" ...); empty outside.
+QString ProkladkaNames(int Prokladka);
 
 struct TExportOpt
 {
