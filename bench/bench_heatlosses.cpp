@@ -3,17 +3,22 @@
 // generated source (`ifSelect`, all selected) through the client, beside its floor in the same
 // binary: the same section rows read by one plain SQLite query per source and pass, and the
 // calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
-// and under 5 s.
+// and under 5 s. (b) The summary by periods' refresh on that calculation beside a plain QTreeView
+// over a QStandardItemModel filled with the same rows and texts, each drawn once. Goal: within 2x.
 #include "BenchMain.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
 #include "db/SqlDb.h"
+#include "heatlosses/SvPeriodsPoteri.h"
 #include "heatlosses/TPSvRaschet.h"
+#include "platform/TreeGrid.h"
 #include "methods/CalcResultModes.h"
 #include "methods/HeatCalc.h"
 #include "shell/TempRezhim.h"
 #include "shell/settings/VLSettings.h"
 #include <QJsonArray>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -138,6 +143,79 @@ void BM_Floor(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The calculation the summary reads, run once.
+TTPSvCalculator &SummaryCalculator()
+{
+    static TTPSvCalculator *calc = [] {
+        auto *c = new TTPSvCalculator(Setup().Backend);
+        c->istoksFilter = ifSelect;
+        c->Calc();
+        return c;
+    }();
+    return *calc;
+}
+
+void BM_SummaryRefresh(benchmark::State &state)
+{
+    TSvPeriodsPoteriForm form(nullptr);
+    form.TPCalculator = &SummaryCalculator();
+    form.resize(1200, 800);
+    form.Prepare();
+    for (auto _ : state) {
+        form.RefreshTable();
+        benchmark::DoNotOptimize(form.PoteriVST->grab());
+    }
+    state.counters["rows"] = double(form.PoteriVST->Nodes().size());
+}
+BENCHMARK(BM_SummaryRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: the same rows and texts in a QStandardItemModel under a plain QTreeView.
+void BM_SummaryPeer(benchmark::State &state)
+{
+    TSvPeriodsPoteriForm form(nullptr);
+    form.TPCalculator = &SummaryCalculator();
+    form.Prepare();
+    const TTreeGrid &g = *form.PoteriVST;
+    struct TRowTexts
+    {
+        int Parent;
+        QStringList Texts;
+    };
+    std::vector<TRowTexts> rows;
+    QHash<TTreeNode *, int> index;
+    for (TTreeNode *n : g.Nodes()) {
+        QStringList texts;
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            texts << g.Text(n, c);
+        index.insert(n, int(rows.size()));
+        rows.push_back({n->Parent() ? index.value(n->Parent()) : -1, texts});
+    }
+    QStringList captions;
+    for (int c = 0; c < g.ColumnCount(); ++c)
+        captions << g.Column(c).Caption;
+    QTreeView view;
+    view.resize(1200, 800);
+    for (auto _ : state) {
+        auto *model = new QStandardItemModel(&view);
+        model->setHorizontalHeaderLabels(captions);
+        std::vector<QStandardItem *> firsts(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QList<QStandardItem *> items;
+            for (const QString &t : rows[i].Texts)
+                items << new QStandardItem(t);
+            firsts[i] = items.first();
+            (rows[i].Parent < 0 ? model->invisibleRootItem() : firsts[size_t(rows[i].Parent)])->appendRow(items);
+        }
+        QAbstractItemModel *old = view.model();
+        view.setModel(model);
+        if (old && old != model)
+            delete old;
+        benchmark::DoNotOptimize(view.grab());
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_SummaryPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
