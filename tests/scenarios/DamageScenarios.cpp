@@ -193,6 +193,41 @@ print(f[0][0], len(f) > 1, f[1][6], f[1][7].startswith('Отключение о�
     ParamSet.Disp = TDispParams();
 }
 
+TEST_F(Scenario, TheViewersDamageIsRefusedByTheServerAndTheWindowKeepsItsEntries)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    const auto idOf = [&](const char *cod) {
+        return Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
+    };
+    const int pipeId = Server()
+                           .Scalar(QStringLiteral("SELECT Id FROM Uchastki WHERE IdObject = 1 AND Nusel = ? AND Kusel = ?"), {idOf("ТК-2"), idOf("ТК-4")})
+                           .toInt();
+    TSchemObject *pipe = PipeById(pipeId);
+    ASSERT_NE(pipe, nullptr);
+    const QVariant before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam WHERE IdObject = 1 AND IdPipe = ?"), {pipeId});
+    {
+        TMenuDriver menu(QStringLiteral("Авария"));
+        Click(SegmentMiddle(*this, pipe), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    TCommunTaskForm *w = nullptr;
+    ASSERT_TRUE(Until([&] { return (w = ShownTaskWindow<TCommunTaskForm>()) != nullptr; })) << messages.join(QLatin1Char('|')).toStdString();
+    TypeText(w->ReasonMemo, QStringLiteral("Коррозия трубы"));
+    messages.clear();
+    QPointer<TCommunTaskForm> alive(w);
+    QTest::mouseClick(w->OkBtn, Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Отказано в доступе"))) << messages.first().toStdString();
+    Idle(50);
+    ASSERT_FALSE(alive.isNull()) << "the refused window stays open";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ReasonMemo->toPlainText(), QStringLiteral("Коррозия трубы"));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM UchDam WHERE IdObject = 1 AND IdPipe = ?"), {pipeId}), before);
+    w->close();
+}
+
 TEST_F(Scenario, AWaterDamageFindsItsReservoirAndIsStored)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
