@@ -98,7 +98,7 @@ void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table,
                   {QStringLiteral("LeftMargin"), kMargin},
                   {QStringLiteral("RightMargin"), kMargin},
                   {QStringLiteral("TopMargin"), kMargin},
-                  {QStringLiteral("BottomMargin"), kMargin},
+                  {QStringLiteral("BottomMargin"), Table.BottomMargin},
                   {QStringLiteral("Orientation"), Portrait ? 0 : 1},
                   {QStringLiteral("PageWidth"), kPageWidth},
                   {QStringLiteral("PageHeight"), kPageHeight}};

@@ -144,6 +144,7 @@ struct TMainHooks
         QStringList Captions;
         QList<QStringList> Rows;
         int FirstWidth = 200;
+        double BottomMargin = 10;  // mm
     };
     std::function<void(const TTableReport &Table)> PrintTable;
 };

@@ -172,6 +172,12 @@ TEST_F(CutOffWindows, HeatWindowArithmeticSaveNotificationAndCancel)
     EXPECT_FALSE(w->UseZadsLBox->count() == 0);
     EXPECT_TRUE(w->UseZadsLBox->item(0)->text().startsWith(QStringLiteral("[П] ")));
     EXPECT_TRUE(w->DoCallBtn->isVisibleTo(w));
+    {
+        TReportShablon rs;
+        BuildTableReport(rs, w->PrintTable(), false);
+        EXPECT_NEAR(rs.BottomMarginMM(), 20, 0.1);
+        EXPECT_NEAR(rs.RightMarginMM(), 10, 0.1);
+    }
     const QStringList printed = PrintedList(w->PrintTable(), false, dir.filePath(QStringLiteral("heat.pdf")));
     if (!printed.isEmpty()) {
         EXPECT_GT(printed[0].section(QStringLiteral(" x "), 0, 0).toDouble(), printed[0].section(QStringLiteral(" x "), 1).section(QLatin1Char(' '), 0, 0).toDouble())
@@ -361,6 +367,7 @@ TEST_F(CutOffWindows, WaterWindowStoresItsRecordAndTheViewersSaveLeavesNone)
         EXPECT_EQ(w->TempEdit->text(), QStringLiteral("0"));
         ASSERT_GE(w->PotrsVST->TopCount(), 2);
         EXPECT_EQ(w->PotrsVST->Column(4).Caption, QStringLiteral("Расход, т/ч"));
+        EXPECT_EQ(w->PrintTable().BottomMargin, 10);
         const QStringList printed = PrintedList(w->PrintTable(), true, dir.filePath(QStringLiteral("water.pdf")));
         if (!printed.isEmpty()) {
             EXPECT_LT(printed[0].section(QStringLiteral(" x "), 0, 0).toDouble(), printed[0].section(QStringLiteral(" x "), 1).section(QLatin1Char(' '), 0, 0).toDouble())

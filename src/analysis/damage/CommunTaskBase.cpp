@@ -789,6 +789,7 @@ TMainHooks::TTableReport TCommunTaskBase::PrintTable() const
     t.Captions = PrintCaptions();
     t.Rows = PrintRows();
     t.FirstWidth = fWater ? 250 : 185;
+    t.BottomMargin = fWater ? 10 : 20;
     return t;
 }
 

@@ -461,6 +461,7 @@ void TUchDamGlobEditBase::PrintBtnClick()
     t.Captions[1] = fWater ? QStringLiteral("Кол-во жителей") : QStringLiteral("Количество жителей");
     t.Rows = TopRowsText(PotrsVST);
     t.FirstWidth = fWater ? 250 : 185;
+    t.BottomMargin = fWater ? 10 : 20;
     // Heating: A4 landscape; cold water: portrait.
     PreviewOrientedTableReport(t, fWater);
 }
