@@ -10,6 +10,7 @@
 #include "print/report/VLReportShablon.h"
 #include <QComboBox>
 #include <QListWidget>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -387,3 +388,17 @@ TEST_F(MeteringCard, ThePrintoutReachesAPdf)
 }
 
 } // namespace
+
+// The same tests under the C locale (a point for the decimal separator).
+TEST(MeteringCardLocale, SameTestsUnderTheCLocale)
+{
+    if (!qEnvironmentVariableIsEmpty("VELMOR_TEST_LOCALE"))
+        GTEST_SKIP() << "already the run under another locale";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_TEST_LOCALE"), QStringLiteral("C"));
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MeteringCard.*:MeterResistance.*")});
+    ASSERT_TRUE(run.waitForFinished(300000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString();
+}
