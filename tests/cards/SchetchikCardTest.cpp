@@ -3,6 +3,7 @@
 // levels, a refused apply, the instrument dialog's new row, make lists, partial input and a
 // refused apply, and the printout.
 #include "CardKit.h"
+#include "LocaleRerun.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/heat/EditSchetchikPribor.h"
 #include "cards/heat/SchetchikDat.h"
@@ -10,7 +11,6 @@
 #include "print/report/VLReportShablon.h"
 #include <QComboBox>
 #include <QListWidget>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -392,13 +392,5 @@ TEST_F(MeteringCard, ThePrintoutReachesAPdf)
 // The same tests under the C locale (a point for the decimal separator).
 TEST(MeteringCardLocale, SameTestsUnderTheCLocale)
 {
-    if (!qEnvironmentVariableIsEmpty("VELMOR_TEST_LOCALE"))
-        GTEST_SKIP() << "already the run under another locale";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMOR_TEST_LOCALE"), QStringLiteral("C"));
-    run.setProcessEnvironment(env);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MeteringCard.*:MeterResistance.*")});
-    ASSERT_TRUE(run.waitForFinished(300000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString();
+    RerunTestsUnderLocale(QStringLiteral("MeteringCard.*:MeterResistance.*"), QStringLiteral("C"), 300);
 }
