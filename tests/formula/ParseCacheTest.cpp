@@ -3,6 +3,7 @@
 // The whole suite runs again under the C locale, whose decimal separator is a point.
 #include "FormulaTestSupport.h"
 
+#include "LocaleRerun.h"
 #include "formula/ParseCache.h"
 
 #include <QCoreApplication>
@@ -231,13 +232,5 @@ TEST(ParseCache, CapacityFollowsTheHitRatio)
 // locale's decimal separator.
 TEST(ParseCache, SameTestsUnderTheCLocale)
 {
-    if (!qEnvironmentVariableIsEmpty("VELMOR_TEST_LOCALE"))
-        GTEST_SKIP() << "already the run under another locale";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMOR_TEST_LOCALE"), QStringLiteral("C"));
-    run.setProcessEnvironment(env);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ParseCache.*")});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString();
+    RerunTestsUnderLocale(QStringLiteral("ParseCache.*"), QStringLiteral("C"), 60);
 }

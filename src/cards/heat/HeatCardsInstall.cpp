@@ -5,6 +5,7 @@
 #include "cards/heat/PeremDat.h"
 #include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
+#include "cards/heat/SchetchikDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/TKZadDat.h"
 #include "cards/heat/TkDat.h"
@@ -37,6 +38,8 @@ void InstallHeatCards()
     ObjTypes()[obRegulDH].PassportClass = MakeCard<TRegulDHDatForm>;
     RegisterCardWindow(QStringLiteral("TBackKlapanForm"), MakeCard<TBackKlapanForm>);
     ObjTypes()[obBackKlapan].PassportClass = MakeCard<TBackKlapanForm>;
+    RegisterCardWindow(QStringLiteral("TSchetDatForm"), MakeCard<TSchetDatForm>);
+    ObjTypes()[obSchetchik].PassportClass = MakeCard<TSchetDatForm>;
     RegisterCardWindow(QStringLiteral("TTkDatForm"), MakeCard<TTkDatForm>);
     ObjTypes()[obTKam].PassportClass = MakeCard<TTkDatForm>;
     InstallChamberValveCard();
