@@ -81,8 +81,11 @@ void SeedDemoElectricSubscriber(SqlDb &db, int idObject)
     ElementRowWriter w(db, idObject);
     w.Add(r);
     db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = 2 WHERE IdObject = ? AND Id = ?"), {idObject, kDemoSubscriber});
-    db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota, DopInfo) VALUES (?, ?, '5001', 2, 7.5, "
-                           "'Ввод кабелем от ТП-1')"),
+    // The owner and purpose of the colouring modes as the other shops have them.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrInfo (IdObject, Id, AbonNumber, Etazh, Visota, DopInfo, IdPrin, IdNazn) VALUES (?1, ?2, "
+                           "'5001', 2, 7.5, 'Ввод кабелем от ТП-1', (SELECT i.IdPrin FROM PotrInfo i JOIN Schem s ON s.IdObject = i.IdObject "
+                           "AND s.Id = i.Id WHERE i.IdObject = ?1 AND s.Cod NOT LIKE 'Жилой%' AND i.IdPrin IS NOT NULL ORDER BY i.Id LIMIT 1), "
+                           "(SELECT Id FROM spr_Nazn WHERE Cap = 'Жилой дом' ORDER BY Id DESC LIMIT 1))"),
             {idObject, kDemoSubscriber});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO Electro_Source (IdObject, Id, Cod, InWork, IsA, IsB, IsC, IsZ, P, Q, S, cosF, IP, IQ, I, "
                            "Rekvizitu, Phones, DogPeredach, DogPostavka, PrinEdge, Tip, Category) VALUES (?1, ?2, 'Electro_' || ?2, 1, 1, 0, 1, 0, "
