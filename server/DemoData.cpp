@@ -90,7 +90,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Kot_Dat_Tehn", "Kot_Dat_DopInfo", "Kot_Dat_Nas", "Kot_Dat_Kotlu", "Kot_Dat_Ras",
             // the electric input-data tables
             "Dat_ELECTRO_TP", "Dat_ELECTRO_Opora", "Dat_ELECTRO_Mufta", "Dat_ELECTRO_KabTruba", "Dat_ELECTRO_ComApp", "Dat_ELECTRO_VRU",
-            "Dat_ELECTRO_Istok",
+            "Dat_ELECTRO_Istok", "Dat_ELECTRO_Potr",
             // the consumer and building cards
             "Dat_PotrHydro_Caption", "Dat_PotrHydro_Main", "Dat_PotrHydro_Nasos", "Dat_PotrHydro_DopInfo", "Dat_PotrDrain_Caption",
             "Dat_PotrDrain_Main", "Dat_PotrDrain_DopInfo", "Dat_Potr_Caption", "Dat_Potr_DopInfo",
@@ -185,6 +185,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoElectricTables(db, 1);
             SeedDemoEquipCards(db, 1);
             SeedDemoElectricCards(db, 1);
+            SeedDemoElectricSubscriber(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -162,8 +162,10 @@ QVariant Passport(MethodContext &c)
     // The heat source's card reads its row as dspPotrSystem.
     if (tip == 71)
         PositionKindCard(c, idObject, id, tip, kontur, QStringLiteral("dspPotrSystem"));
-    if (tip == 1)
+    if (tip == 1) {
         PositionConsumerOutlet(c, idObject, id, kontur);
+        PositionElectricSubscriberRows(c, idObject, id, kontur);
+    }
     PositionWaterCardRows(c, idObject, id, tip, kontur);
     return QVariant();
 }

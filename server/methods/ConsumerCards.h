@@ -9,6 +9,14 @@ class QVariant;
 // Beside a consumer's card rows in a drainage network: dspUchastki on its outlet (IdObject, Id,
 // GlubinaIn), made when missing for a role that may change it; nothing in other networks.
 void PositionConsumerOutlet(MethodContext &c, int idObject, int id, int kontur);
+// Beside a consumer's card rows in an electric network: dspUchastki on its metering point
+// (Pribor, IdPlace, IdMethod, Prin, Number, ...; made when missing and changed with
+// "Dat_ELECTRO_Potr" at level 2 in the contour, else the stored row or one of nulls) and dspUchInfo
+// on its supply line's caption (LineCap, read only); nothing in other networks.
+void PositionElectricSubscriberRows(MethodContext &c, int idObject, int id, int kontur);
+// The demo's electric subscriber 12900 beside ТП-1 at the second house: its card, system and
+// metering rows naming the first meter, place, method, type and organisation.
+void SeedDemoElectricSubscriber(SqlDb &db, int idObject);
 // The system rows of copy id keyed again by their kind's prefix and that id where they carried
 // the key of the source from.
 void RekeySystemRows(SqlDb &db, int idObject, int from, int id);

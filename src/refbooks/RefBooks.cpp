@@ -136,15 +136,18 @@ void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, cons
     const TRefBookEntry *e = EntryOf(Name);
     if (!e || (!e->Def && !e->Rows))
         return;
-    RunShowingErrors([&] {
-        const QVector<TRefBookRow> rows = RefBookRows(Name, Variant);
-        Combo->clear();
-        if (!FirstItem.isEmpty())
-            Combo->addItem(FirstItem, 0);
-        for (const TRefBookRow &r : rows)
-            Combo->addItem(r.Caption, r.Id);
-        Combo->setCurrentIndex(remembered.isValid() ? Combo->findData(remembered) : -1);
-    });
+    RunShowingErrors([&] { FillRefBookList(Name, Combo, FirstItem, remembered, Variant); });
+}
+
+void FillRefBookList(const QString &Name, QComboBox *Combo, const QString &FirstItem, const QVariant &Wanted, int Variant)
+{
+    const QVector<TRefBookRow> rows = RefBookRows(Name, Variant);
+    Combo->clear();
+    if (!FirstItem.isEmpty())
+        Combo->addItem(FirstItem, 0);
+    for (const TRefBookRow &r : rows)
+        Combo->addItem(r.Caption, r.Id);
+    Combo->setCurrentIndex(Wanted.isValid() ? Combo->findData(Wanted) : -1);
 }
 
 bool PickRefBookRow(const QString &Name, QWidget *Owner, int &Id, QString &Caption, int Variant)

@@ -49,6 +49,9 @@ QVector<TRefBookRow> RefBookRows(const QString &Name, int Variant = 0);
 // selects the remembered id again; nothing is selected when it is gone or none was selected.
 void EditRefBookList(const QString &Name, QWidget *Owner, QComboBox *Combo, const QString &FirstItem = QString(),
                      int Variant = 0);
+// Fills a card's combo box with the book's list (after a first item FirstItem of id 0 when given)
+// and selects the item of id Wanted: none when no item has it. Raises what the server raises.
+void FillRefBookList(const QString &Name, QComboBox *Combo, const QString &FirstItem, const QVariant &Wanted, int Variant = 0);
 // The list with "Выбрать": a double click, Enter on a row or the button picks it. The current id
 // is focused on entry. True with the chosen id and caption; false when closed without a pick.
 bool PickRefBookRow(const QString &Name, QWidget *Owner, int &Id, QString &Caption, int Variant = 0);

@@ -181,10 +181,10 @@ TEST_F(AreaElemsServer, TheBuildingsConsumersAndNetworksRoundTrip)
     auto *north3 = ByCod<TBuilding>(obBuild, "ул. Северная, 3");
     auto *south2 = ByCod<TBuilding>(obBuild, "ул. Южная, 2");
     ASSERT_TRUE(north1 && north3 && south2);
-    // The loader gives the building the networks of its address's consumers (the school's at
-    // Северная, 3).
+    // The loader gives the building the networks of its address's consumers (the school's and the
+    // electric subscriber's at Северная, 3).
     EXPECT_EQ(south2->Networks(), QVector<int>{1});
-    EXPECT_EQ(north3->Networks(), QVector<int>{1});
+    EXPECT_EQ(north3->Networks(), (QVector<int>{1, 6}));
     EXPECT_EQ(south2->IdAddress(), 3);
     EXPECT_EQ(south2->Caption(), QStringLiteral("Южная, 2"));
     // Hidden while its network is active, shown again on switching.
@@ -195,7 +195,7 @@ TEST_F(AreaElemsServer, TheBuildingsConsumersAndNetworksRoundTrip)
     Man().ActiveNetwork.Id = 1;
     // Another address: its caption and networks; cleared to 0: no caption, no networks.
     south2->SetIdAddress(2);
-    EXPECT_EQ(south2->Networks(), QVector<int>{1});
+    EXPECT_EQ(south2->Networks(), (QVector<int>{1, 6}));
     EXPECT_EQ(south2->Caption(), QStringLiteral("Северная, 3"));
     south2->SetIdAddress(3);
     EXPECT_EQ(south2->Networks(), QVector<int>{1});

@@ -175,9 +175,7 @@ TEST_F(Scenario, ACableBrandIsAddedAndListed)
 
 TEST_F(Scenario, AMeterIsAddedAndTheSubscribersMeterStays)
 {
-    // A consumer's metering point names the first meter and the first place.
-    Server().Exec("INSERT OR REPLACE INTO PotrElectroInfo (IdObject, Id, IdPribor, IdPlace) SELECT 1, MIN(Id), (SELECT MIN(Id) FROM EL_Pribors), "
-                     "(SELECT MIN(Id) FROM EL_PriborPlaces) FROM Schem WHERE IdObject = 1 AND Tip = 1");
+    // The demo subscriber's metering point names the first meter and the first place.
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     const QString db = Server().DatabasePath();
     const QString used = SqliteValue(db, QStringLiteral("SELECT p.Caption FROM EL_Pribors p JOIN PotrElectroInfo i ON i.IdPribor = p.Id"));
@@ -226,9 +224,7 @@ TEST_F(Scenario, AMeterIsAddedAndTheSubscribersMeterStays)
 
 TEST_F(Scenario, APlaceInUseStaysAndAFreeOneGoes)
 {
-    // A consumer's metering point names the first meter and the first place.
-    Server().Exec("INSERT OR REPLACE INTO PotrElectroInfo (IdObject, Id, IdPribor, IdPlace) SELECT 1, MIN(Id), (SELECT MIN(Id) FROM EL_Pribors), "
-                     "(SELECT MIN(Id) FROM EL_PriborPlaces) FROM Schem WHERE IdObject = 1 AND Tip = 1");
+    // The demo subscriber's metering point names the first meter and the first place.
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     const QString db = Server().DatabasePath();
     const QString used = SqliteValue(db, QStringLiteral("SELECT p.Caption FROM EL_PriborPlaces p JOIN PotrElectroInfo i ON i.IdPlace = p.Id"));

@@ -393,8 +393,11 @@ void TElemCardForm::CloseRows()
     DM->cdsPotrSystem.Close();
 }
 
-QString TElemCardForm::NotFound(TCardData Data) const
+QString TElemCardForm::NotFound(TCardData Data, bool Saving) const
 {
+    const QString mine = NotFoundOwn(Data, Saving);
+    if (!mine.isEmpty())
+        return mine;
     const bool info = Data == TCardData::Info;
     const bool edge = Data == TCardData::Edge || Data == TCardData::EdgeInfo;
     const QString own = Data == TCardData::System ? Options.NotFoundSystemText
@@ -464,13 +467,19 @@ bool TElemCardForm::OpenRows(bool Abort)
         if (!isInfo) {
             if (absent(DataSetOf(TCardData::Schema)))
                 missing = TCardData::Schema;
-        } else if (Options.EdgeRows && (absent(DM->cdsUchastki) || absent(DM->cdsUchInfo))) {
-            missing = TCardData::Edge;
+        } else if (Options.EdgeRows && !Options.EdgeTestedAfterInfo && (absent(DM->cdsUchastki) || absent(DM->cdsUchInfo))) {
+            missing = DM->cdsUchastki.IsEmpty() ? TCardData::Edge : TCardData::EdgeInfo;
         } else if (absent(DataSetOf(TCardData::Info))) {
             missing = TCardData::Info;
         }
         if (missing)
             break;
+    }
+    if (!missing && Options.EdgeRows && Options.EdgeTestedAfterInfo) {
+        if (absent(DM->cdsUchastki))
+            missing = TCardData::Edge;
+        else if (absent(DM->cdsUchInfo))
+            missing = TCardData::EdgeInfo;
     }
     if (!missing && Options.OutletRow && absent(DM->cdsUchastki))
         missing = TCardData::Edge;
@@ -484,8 +493,8 @@ bool TElemCardForm::OpenRows(bool Abort)
         return true;
     CloseRows();
     if (Abort)
-        throw EAbort(NotFound(*missing));
-    ShowMessage(NotFound(*missing));
+        throw EAbort(NotFound(*missing, false));
+    ShowMessage(NotFound(*missing, true));
     return false;
 }
 

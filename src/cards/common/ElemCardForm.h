@@ -79,6 +79,7 @@ struct TCardOptions
     bool FramesByAccessStep = false;    // the frames are set up by the access step
     bool HasAddress = false;            // the address row is shown
     bool EdgeRows = false;              // the edge's rows cdsUchastki and cdsUchInfo are loaded and saved
+    bool EdgeTestedAfterInfo = false;   // cdsUchastki and cdsUchInfo are tested for after the card row
     bool OutletRow = false;             // cdsUchastki alone (a consumer's outlet) is loaded and saved
     QString NotFoundEdgeText;           // a missing cdsUchastki row; empty: NotFoundText's rule
     bool SystemRow = false;             // cdsPotrSystem, prepared by OpenSystemRow, is loaded and saved
@@ -187,6 +188,9 @@ protected:
     virtual void OpenSystemRow() {}
     // The message of a refused apply of one dataset.
     virtual QString ApplyTextOf(TCardData Data) const;
+    // A card's own text of a missing row (cdsUchastki is Edge, cdsUchInfo EdgeInfo) at opening or
+    // at saving; empty: the options' and the message set's text.
+    virtual QString NotFoundOwn(TCardData Data, bool Saving) const { return QString(); }
     // A bound control's present state becomes its loaded one (a load step that set it itself).
     void MarkLoaded(QWidget *Control);
     // The documents and user-parameters frames get the element and their access levels.
@@ -202,7 +206,7 @@ private:
     bool OpenRows(bool Abort);
     void CloseRows();
     void RefreshElement();
-    QString NotFound(TCardData Data) const;
+    QString NotFound(TCardData Data, bool Saving) const;
 
     int FIdAddress = 0;
     int LoadedIdAddress = 0;

@@ -212,11 +212,7 @@ QToolButton *TEL_ElemDatForm::ListButton(const QString &Field) const
 
 void TEL_ElemDatForm::FillBookList(const TElField &F, QComboBox *Combo, int Wanted)
 {
-    Combo->clear();
-    Combo->addItem(QStringLiteral("Не указано"), 0);
-    for (const TRefBookRow &r : RefBookRows(QString::fromLatin1(F.Book)))
-        Combo->addItem(r.Caption, r.Id);
-    Combo->setCurrentIndex(Combo->findData(Wanted));
+    FillRefBookList(QString::fromLatin1(F.Book), Combo, QStringLiteral("Не указано"), Wanted);
 }
 
 void TEL_ElemDatForm::LoadOwn()

@@ -1,6 +1,7 @@
 #include "cards/electric/ElectricCardsInstall.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/electric/EL_ElemDat.h"
+#include "cards/electric/EL_PotrDat.h"
 #include "schemcore/ObjTypeParams.h"
 
 namespace {
@@ -27,4 +28,5 @@ void InstallElectricCards()
     Install<obEL_Mufta>();
     Install<obEL_Truba>();
     Install<obEL_VRU>();
+    RegisterCardWindow(QStringLiteral("TPotrElectroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrElectroForm(Owner); });
 }

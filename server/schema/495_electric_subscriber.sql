@@ -1,0 +1,31 @@
+-- The electric subscriber's card: the metering point beside the meter and place its row names,
+-- and the inlet, phases, powers, currents and contracts of its system row.
+ALTER TABLE PotrElectroInfo ADD COLUMN Number TEXT;
+ALTER TABLE PotrElectroInfo ADD COLUMN IsASCUE INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE PotrElectroInfo ADD COLUMN DateProduce DATETIME;
+ALTER TABLE PotrElectroInfo ADD COLUMN DateSetup DATETIME;
+ALTER TABLE PotrElectroInfo ADD COLUMN DateLastPoverka DATETIME;
+ALTER TABLE PotrElectroInfo ADD COLUMN DateNextPoverka DATETIME;
+ALTER TABLE PotrElectroInfo ADD COLUMN Executor TEXT;
+ALTER TABLE PotrElectroInfo ADD COLUMN DopInfo TEXT;
+ALTER TABLE PotrElectroInfo ADD COLUMN Prin INTEGER;
+
+ALTER TABLE Electro_Source ADD COLUMN InWork INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE Electro_Source ADD COLUMN IsA INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE Electro_Source ADD COLUMN IsB INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE Electro_Source ADD COLUMN IsC INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE Electro_Source ADD COLUMN IsZ INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE Electro_Source ADD COLUMN P REAL;
+ALTER TABLE Electro_Source ADD COLUMN Q REAL;
+ALTER TABLE Electro_Source ADD COLUMN S REAL;
+ALTER TABLE Electro_Source ADD COLUMN cosF REAL;
+ALTER TABLE Electro_Source ADD COLUMN IP REAL;
+ALTER TABLE Electro_Source ADD COLUMN IQ REAL;
+ALTER TABLE Electro_Source ADD COLUMN I REAL;
+ALTER TABLE Electro_Source ADD COLUMN Rekvizitu TEXT;
+ALTER TABLE Electro_Source ADD COLUMN Phones TEXT;
+ALTER TABLE Electro_Source ADD COLUMN DogPeredach TEXT;
+ALTER TABLE Electro_Source ADD COLUMN DogPostavka TEXT;
+ALTER TABLE Electro_Source ADD COLUMN PrinEdge TEXT;
+ALTER TABLE Electro_Source ADD COLUMN Tip INTEGER;
+ALTER TABLE Electro_Source ADD COLUMN Category INTEGER NOT NULL DEFAULT 2;
