@@ -9,6 +9,7 @@
 #include "methods/WaterCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/PipeBooks.h"
+#include "methods/PumpChart.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
@@ -100,7 +101,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the electric journals of substations
             "Dat_ELECTRO_TP",
             // the jumper, differential-pressure regulator, check valve and metering node cards
-            "Dat_Perem_Cap", "Dat_Perem_DopInfo", "Dat_RegDH_Cap", "Dat_BackKlapan_Main", "Dat_Schetchik_Cap", "Dat_Schetchik_DopInfo"};
+            "Dat_Perem_Cap", "Dat_Perem_DopInfo", "Dat_RegDH_Cap", "Dat_BackKlapan_Main", "Dat_Schetchik_Cap", "Dat_Schetchik_DopInfo",
+            // the pumping station card
+            "Dat_PNS_Cap", "Dat_PNS_DopInfo"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -176,6 +179,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeCards(db, 1);
             SeedDemoConsumerCards(db, 1);
             SeedDemoWaterCards(db, 1);
+            SeedDemoPumpStations(db, 1);
             SeedDemoDamage(db, 1);
             SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);

@@ -36,7 +36,7 @@ struct KindCardTable
 const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo", "dspUchInfo"}, {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
-    {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSInfo"},
+    {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo"},    {73, "PNSTable"},
     {101, "DrainKolodec"}, {103, "DrainSeeWell"}, {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
     // The small electric cards: power source, pole, coupling, duct, input distribution device.
     {302, "EL_ISTInfo", nullptr, "Dat_ELECTRO_Istok"}, {303, "EL_OporaInfo", nullptr, "Dat_ELECTRO_Opora"},
@@ -159,8 +159,8 @@ QVariant Passport(MethodContext &c)
     }
     PositionCardCommonRows(c, idObject, id, kontur, tip);
     PositionKindCard(c, idObject, id, tip, kontur, CardProviderOf(tip));
-    // The heat source's card reads its row as dspPotrSystem.
-    if (tip == 71)
+    // The heat source's and the pumping station's cards read their row as dspPotrSystem.
+    if (tip == 71 || tip == 73)
         PositionKindCard(c, idObject, id, tip, kontur, QStringLiteral("dspPotrSystem"));
     if (tip == 1) {
         PositionConsumerOutlet(c, idObject, id, kontur);

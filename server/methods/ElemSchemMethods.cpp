@@ -452,7 +452,10 @@ QVariant ElemsSchems(MethodContext &c)
             return StoreSourceInCalc(c, idObject, id, kontur.toInt(), c.Int(4) != 0);
         // 1: the internal scheme counts in calculations; 0: the marks go as with the scheme.
         if (c.Int(4) == 1) {
-            if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Schem"), kontur.toInt()) < int(AccLevel::Edit))
+            // A pumping station's switch is its own key's; a chamber's the schemes' key.
+            const bool station = db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 73"), {idObject, id}).isValid();
+            const QString key = station ? QStringLiteral("Dat_PNS_Schem") : QStringLiteral("Dat_TK_Schem");
+            if (rights::KeyLevel(c.Session(), key, kontur.toInt()) < int(AccLevel::Edit))
                 throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять учет внутренней схемы в расчете"));
             db.Exec(QStringLiteral("UPDATE Schem SET InCalc = 1 WHERE IdObject = ? AND Id = ?"), {idObject, id});
             return 1;

@@ -4,6 +4,7 @@
 #include "methods/HeatLossNorms.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
+#include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
 #include <algorithm>
 #include <stdexcept>
@@ -78,6 +79,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterHeatLossNormMethods(r);
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
+    RegisterPumpChartMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

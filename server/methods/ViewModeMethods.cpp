@@ -121,9 +121,9 @@ const TModeQuery kModeQueries[] = {
     {11, 1, "SELECT s.Id FROM Schem s JOIN RegulInfo r ON r.IdObject = s.IdObject AND r.Id = s.Id WHERE s.Tip = 11 AND "
             "((r.FixNaporP IS NOT NULL AND r.FixNaporP <> 0 AND r.FixNaporP <> '') OR "
             "(r.FixNaporO IS NOT NULL AND r.FixNaporO <> 0 AND r.FixNaporO <> '')) AND %1 ORDER BY s.Id"},
-    {73, 1, "SELECT s.Id FROM Schem s JOIN PNSInfo p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.KolNas > 0 "
+    {73, 1, "SELECT s.Id FROM Schem s JOIN PNSTable p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.Kol > 0 "
             "AND %1 ORDER BY s.Id"},
-    {73, 2, "SELECT s.Id FROM Schem s JOIN PNSInfo p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.Hnas > 0 "
+    {73, 2, "SELECT s.Id FROM Schem s JOIN PNSTable p ON p.IdObject = s.IdObject AND p.Id = s.Id WHERE s.Tip = 73 AND p.Napor > 0 "
             "AND %1 ORDER BY s.Id"},
     // chambers with an internal scheme
     {3, 1, "SELECT s.Id FROM Schem s WHERE s.Tip = 3 AND EXISTS (SELECT 1 FROM ElemSchems e WHERE e.IdObject = s.IdObject "
@@ -305,7 +305,7 @@ void SeedDemoViewModes(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, Hust, FixNaporP, FixNaporO) SELECT IdObject, Id, 25, 45, 25 "
                            "FROM Schem WHERE IdObject = ? AND Tip = 11"),
             o);
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO PNSInfo (IdObject, Id, KolNas, Hnas) SELECT IdObject, Id, 1, 30 FROM Schem "
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO PNSTable (IdObject, Id, Kol, Napor) SELECT IdObject, Id, 1, 30 FROM Schem "
                            "WHERE IdObject = ? AND Tip = 73"),
             o);
     // The drop well's flows disagree; the waste storage site takes more than it holds.

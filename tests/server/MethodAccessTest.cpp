@@ -146,6 +146,8 @@ const Sample kSamples[] = {
     {"ElemsSchems", 21, {907, 1, 1, 907, 0, 21}},           // whether chamber 907's scheme counts in calculations
     {"TKarm", 0, {907, 1, 1, 0}},                           // the valves of chamber 907
     {"TKarm", 1, {907, 900, 1, 1}},                         // a valve record on pipe 900's end at chamber 907
+    {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
+    {"NasosChart", 1, {908, 1, "", 1}},
     {"ElemsSchems", 11, {0, 1, 0, 7, 0, 11}},               // the boiler house's scheme 7 (the fixture's)
     {"ElemsSchems", 12, {1, 1, 0, 7, 0, 12}},
     {"ElemsSchems", 13, {0, 1, 0, 7, 0, 13}},
@@ -245,6 +247,8 @@ struct MethodAccessFixture : ::testing::Test
             // A pipe, a boiler house, a building and a chamber of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
+            // A pumping station.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
             // Pipe 900 ends at chamber 907.
             e.Db().Exec("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 900, 901, 907)");
             // A water consumer and the readings of a building on the bus.

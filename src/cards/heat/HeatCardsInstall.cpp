@@ -2,6 +2,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/BackKlapanDat.h"
 #include "cards/heat/IstKotel.h"
+#include "cards/heat/PNSDat.h"
 #include "cards/heat/PeremDat.h"
 #include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
@@ -42,5 +43,7 @@ void InstallHeatCards()
     ObjTypes()[obSchetchik].PassportClass = MakeCard<TSchetDatForm>;
     RegisterCardWindow(QStringLiteral("TTkDatForm"), MakeCard<TTkDatForm>);
     ObjTypes()[obTKam].PassportClass = MakeCard<TTkDatForm>;
+    RegisterCardWindow(QStringLiteral("TPNSDatForm"), MakeCard<TPNSDatForm>);
+    ObjTypes()[obPNS].PassportClass = MakeCard<TPNSDatForm>;
     InstallChamberValveCard();
 }
