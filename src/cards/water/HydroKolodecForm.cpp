@@ -49,14 +49,15 @@ QWidget *WellListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const 
     return w;
 }
 
-// A book's rows after "Не указано" (id 0).
-void FillWellBookList(QComboBox *Box, const QString &Book)
+// The rows of a book's server list (Method (0, 1)) after "Не указано" (id 0), nothing chosen.
+void FillWellBookList(QComboBox *Box, const QString &Method)
 {
-    Box->clear();
-    Box->addItem(QStringLiteral("Не указано"), 0);
-    for (const TRefBookRow &r : RefBookRows(Book))
-        Box->addItem(r.Caption, r.Id);
-    Box->setCurrentIndex(-1);
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(Method, {0, 1});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    FillIdList(Box, ds, QStringLiteral("Cap"), QStringLiteral("Не указано"), -1);
 }
 
 } // namespace
@@ -179,8 +180,8 @@ THydroKolodecForm::THydroKolodecForm(QWidget *Owner) : TElemCardForm(Owner)
 
 void THydroKolodecForm::FormShow()
 {
-    FillWellBookList(PrinCBox, QStringLiteral("TPrinForm"));
-    FillWellBookList(MatCBox, QStringLiteral("TMatForm"));
+    FillWellBookList(PrinCBox, QStringLiteral("Organiz"));
+    FillWellBookList(MatCBox, QStringLiteral("Mater"));
     TElemCardForm::FormShow();
 }
 
