@@ -383,9 +383,34 @@ void PositionChamberValves(MethodContext &c, int idObject, int idTK)
                {idObject, std::abs(idTK)});
 }
 
+// Whether node idTK of the object is a water well (its valves follow the valve keys, not the
+// chamber's).
+bool IsWaterWell(SqlDb &db, int idObject, int idTK)
+{
+    return db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 15"), {idObject, std::abs(idTK)}).isValid();
+}
+
+// The columns of a water well's valve record the session may change in the well's contour: the
+// name by "Dat_Zad_Cap", the technical ones by "Dat_Zad_Techn", dates and note by
+// "Dat_Zad_DopInfo", each at level 2.
+QStringList WellValveColumns(MethodContext &c, int kontur)
+{
+    const auto may = [&](const char *key) { return rights::KeyLevel(c.Session(), QString::fromLatin1(key), kontur) >= int(AccLevel::Edit); };
+    QStringList cols;
+    if (may("Dat_Zad_Cap"))
+        cols << QStringLiteral("CapP");
+    if (may("Dat_Zad_Techn"))
+        cols << QStringLiteral("Pod") << QStringLiteral("IsWorkP") << QStringLiteral("StepP") << QStringLiteral("MarkaP")
+             << QStringLiteral("DiamP") << QStringLiteral("PrisoedP");
+    if (may("Dat_Zad_DopInfo"))
+        cols << QStringLiteral("DataP") << QStringLiteral("DataRemP") << QStringLiteral("InfoP");
+    return cols;
+}
+
 // TKarm mode 2: dspDop the valve record id of chamber idTK (its sides changed with
-// "Dat_TK_Armat" in the chamber's contour, IdKontur the chamber's), dspSpisok its pipe with the
-// node captions; no rows for a record the chamber lacks.
+// "Dat_TK_Armat" in the chamber's contour; a water well's supply side by the valve keys,
+// WellValveColumns; IdKontur the node's), dspSpisok its pipe with the node captions; no rows for
+// a record the node lacks.
 void PositionValveRecord(MethodContext &c, int idObject, int idTK, int id)
 {
     const int kontur = StoredKontur(c.Db(), idObject, idTK);
@@ -394,14 +419,17 @@ void PositionValveRecord(MethodContext &c, int idObject, int idTK, int id)
         for (const char *f : {"Cap", "IsWork", "Diam", "Data", "DataRem", "Prisoed", "Marka", "Info", "Step"})
             sides << QString::fromLatin1(f) + QString::fromLatin1(x);
     sides << QStringLiteral("Pod") << QStringLiteral("Obr");
+    ProviderAccess access = ProviderAccess::Table(QStringLiteral("Zadvizhki")).KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")});
+    if (IsWaterWell(c.Db(), idObject, idTK)) {
+        const QStringList cols = WellValveColumns(c, kontur);
+        access = cols.isEmpty() ? ProviderAccess::ReadOnly() : access.Update(cols).CheckedByMethod();
+    } else {
+        access = access.Update(sides).NeedKey("Dat_TK_Armat", kontur);
+    }
     c.Position(QStringLiteral("dspDop"),
                QStringLiteral("SELECT IdObject, Id, IdTK, IdPipe, %1, ? AS IdKontur FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?")
                    .arg(sides.join(QStringLiteral(", "))),
-               {kontur, idObject, id, idTK},
-               ProviderAccess::Table(QStringLiteral("Zadvizhki"))
-                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
-                   .Update(sides)
-                   .NeedKey("Dat_TK_Armat", kontur));
+               {kontur, idObject, id, idTK}, access);
     c.Position(QStringLiteral("dspSpisok"),
                QStringLiteral("SELECT u.Id, %1, %2, u.Nusel, u.Kusel FROM Uchastki u%3%4 WHERE u.IdObject = ? "
                               "AND u.Id = (SELECT IdPipe FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?)")
@@ -409,13 +437,23 @@ void PositionValveRecord(MethodContext &c, int idObject, int idTK, int id)
                {idObject, idObject, id, idTK});
 }
 
+// The key a change of node idTK's valve set needs at level 2 in the node's contour: a water
+// well's valves "Dat_Zad_Techn", a chamber's "Dat_TK_Armat".
+void NeedValveSetKey(MethodContext &c, int idObject, int idTK)
+{
+    const bool well = IsWaterWell(c.Db(), idObject, idTK);
+    const QString key = well ? QStringLiteral("Dat_Zad_Techn") : QStringLiteral("Dat_TK_Armat");
+    if (rights::KeyLevel(c.Session(), key, StoredKontur(c.Db(), idObject, idTK)) < int(AccLevel::Edit))
+        throw MethodError(AccessDeniedPrefix + (well ? QStringLiteral("нет права изменять запорную арматуру колодца")
+                                                     : QStringLiteral("нет права изменять запорную арматуру камеры")));
+}
+
 // TKarm mode 1: a new valve record on the end of pipe `pipe` at chamber idTK (the pipe must end
 // there); its id.
 int NewValveRecord(MethodContext &c, int idObject, int idTK, int pipe)
 {
     SqlDb &db = c.Db();
-    if (rights::KeyLevel(c.Session(), QStringLiteral("Dat_TK_Armat"), StoredKontur(db, idObject, idTK)) < int(AccLevel::Edit))
-        throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять запорную арматуру камеры"));
+    NeedValveSetKey(c, idObject, idTK);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id AND s.Tip IN (2, 22) "
                                   "WHERE u.IdObject = ? AND u.Id = ? AND ? IN (abs(IFNULL(u.Nusel, 0)), abs(IFNULL(u.Kusel, 0)))"),
                    {idObject, pipe, idTK})
@@ -447,6 +485,8 @@ QVariant TKarm(MethodContext &c)
         break;
     case 5: // deletes valve Id standing in chamber IdTK
         NeedEditKontur(c, idObject, StoredKontur(db, idObject, idTK));
+        if (IsWaterWell(db, idObject, idTK))
+            NeedValveSetKey(c, idObject, idTK);
         db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ? AND Id = ? AND IdTK = ?"), {idObject, id, idTK});
         return db.Changes();
     case 6: // the pipes ending at a chamber with the valves of their ends

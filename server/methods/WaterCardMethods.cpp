@@ -77,4 +77,53 @@ void SeedDemoWaterCards(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO DrainGlubins (IdObject, Id, GlubinaIn) SELECT IdObject, Id, 2.5 FROM Schem "
                            "WHERE IdObject = ? AND Tip = 102"),
             {idObject});
+    SeedDemoWaterEquipment(db, idObject);
+}
+
+void SeedDemoWaterEquipment(SqlDb &db, int idObject)
+{
+    SqlQuery q(db, QStringLiteral("SELECT XMin, YMin, IdKontur, IdLayer FROM Schem WHERE IdObject = ? AND Tip = 15 AND Cod = 'ВК-2'"));
+    q.BindAll({idObject});
+    if (!q.Next())
+        return;
+    const double x = q.Value(0).toDouble(), y = q.Value(1).toDouble();
+    const int kontur = q.Value(2).toInt(), layer = q.Value(3).toInt();
+    q.Reset();
+    ElementRowWriter w(db, idObject);
+    auto add = [&](int id, int tip, ElementRowWriter::Geometry g, const char *cod, QVector<TRealPoint> pts) {
+        ElementRowWriter::Row r;
+        r.id = id;
+        r.tip = tip;
+        r.kontur = kontur;
+        r.layer = layer;
+        r.network = 3;
+        r.cod = QString::fromUtf8(cod);
+        r.geometry = g;
+        r.points = pts;
+        w.Add(r);
+    };
+    // Two regulators and a valve west of ВК-2; a pipe from ВК-2 to a fourth well east of it,
+    // the one pipe end at ВК-2 without a valve.
+    add(13100, 11, ElementRowWriter::Point, "РД-1", {TRealPoint{x - 150, y}});
+    add(13101, 11, ElementRowWriter::Point, "РД-2", {TRealPoint{x - 100, y}});
+    add(13102, 10, ElementRowWriter::Point, "З-В1", {TRealPoint{x - 50, y}});
+    add(13104, 15, ElementRowWriter::Point, "ВК-4", {TRealPoint{x + 150, y + 40}});
+    add(13103, 22, ElementRowWriter::Line, "", {TRealPoint{x, y}, TRealPoint{x + 150, y + 40}});
+    const QVariantList o{idObject};
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
+                           "SELECT ?1, 13103, Id, 13104, 155, 155, 155, 0 FROM Schem WHERE IdObject = ?1 AND Tip = 15 AND Cod = 'ВК-2'"),
+            o);
+    db.Exec(QStringLiteral("UPDATE Schem SET Geo = 148.5 WHERE IdObject = ? AND Id IN (13100, 13101, 13102, 13104)"), o);
+    db.Exec(QStringLiteral("UPDATE Schem SET Vid = 2 WHERE IdObject = ? AND Tip = 15 AND Cod = 'ВК-2'"), o);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, FixNaporP, IsBeforeP, DiamP, MarkaP, DopInfoP) VALUES "
+                           "(?1, 13100, 25, 1, 100, 'РД-100', 'Регулятор на вводе'), (?1, 13101, NULL, 0, 80, '', '')"),
+            o);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO ZadInfo (IdObject, Id, InfoZad, Pod, StepP, DiamP, MarkaP, PrisoedP) VALUES "
+                           "(?, 13102, 0, 1, 1, 150, 1, 1)"),
+            o);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO WellsSource (IdObject, Id, MinNapor, Rashod, Mode) VALUES (?, 13104, 10, 36, 0)"), o);
+    db.Exec(QStringLiteral("UPDATE WellsSource SET VerhKrishki = 150.2, VerhTrubi = 148.1, Prin = 1, DopInfo = 'Колодец с гидрантом' "
+                           "WHERE IdObject = ? AND Id IN (SELECT Id FROM Schem WHERE IdObject = WellsSource.IdObject AND Cod = 'ВК-2')"),
+            o);
+    db.Exec(QStringLiteral("UPDATE SchemIdSeq SET LastId = MAX(LastId, 13104) WHERE IdObject = ?"), o);
 }

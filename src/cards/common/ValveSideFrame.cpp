@@ -3,6 +3,7 @@
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -132,12 +133,11 @@ void TValveSideFrame::SetMarkaParam(int Id)
     SoprLab->setText(ds.FieldByName("Sopr").AsString());
 }
 
-void TValveSideFrame::LoadMarks(TValveSideFrame &Supply, TValveSideFrame &Return, int MarkaP, int MarkaO)
+void TValveSideFrame::LoadMarks(TValveSideFrame &Side, int Marka)
 {
-    Supply.MarkaCBox->clear();
-    Return.MarkaCBox->clear();
-    Supply.MarkaCBox->addItem(QStringLiteral("Не задано"), 0);
-    int selP = 0, selO = 0;
+    Side.MarkaCBox->clear();
+    Side.MarkaCBox->addItem(QStringLiteral("Не задано"), 0);
+    int sel = 0;
     {
         TClientDataSet &ds = DM->cdsPotrSystem;
         ds.Close();
@@ -146,17 +146,21 @@ void TValveSideFrame::LoadMarks(TValveSideFrame &Supply, TValveSideFrame &Return
         TCloseOnExit closer{ds};
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int id = ds.FieldByName("Id").AsInteger();
-            Supply.MarkaCBox->addItem(ds.FieldByName("Cap").AsString(), id);
-            if (id == MarkaP)
-                selP = Supply.MarkaCBox->count() - 1;
-            if (id == MarkaO)
-                selO = Supply.MarkaCBox->count() - 1;
+            Side.MarkaCBox->addItem(ds.FieldByName("Cap").AsString(), id);
+            if (id == Marka)
+                sel = Side.MarkaCBox->count() - 1;
         }
     }
+    Side.MarkaCBox->setCurrentIndex(sel);
+    Side.SetMarkaParam(Side.MarkaId());
+}
+
+void TValveSideFrame::LoadMarks(TValveSideFrame &Supply, TValveSideFrame &Return, int MarkaP, int MarkaO)
+{
+    LoadMarks(Supply, MarkaP);
+    Return.MarkaCBox->clear();
     for (int i = 0; i < Supply.MarkaCBox->count(); ++i)
         Return.MarkaCBox->addItem(Supply.MarkaCBox->itemText(i), Supply.MarkaCBox->itemData(i));
-    Supply.MarkaCBox->setCurrentIndex(selP);
-    Return.MarkaCBox->setCurrentIndex(selO);
-    Supply.SetMarkaParam(Supply.MarkaId());
+    Return.MarkaCBox->setCurrentIndex(std::max(0, Return.MarkaCBox->findData(MarkaO)));
     Return.SetMarkaParam(Return.MarkaId());
 }

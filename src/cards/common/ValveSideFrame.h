@@ -32,6 +32,8 @@ public:
     // Both sides' type lists from the catalogue ("Не задано" with id 0 first), the stored ids
     // selected ("Не задано" for an id the catalogue lacks) and their value labels filled.
     static void LoadMarks(TValveSideFrame &Supply, TValveSideFrame &Return, int MarkaP, int MarkaO);
+    // One side's type list likewise (the water valve cards have one side).
+    static void LoadMarks(TValveSideFrame &Side, int Marka);
     // The text of a connection code in the value label: 0 "???", 1 "фланц.", 2 "муфтовое",
     // 3 "приварное"; "-" for another code.
     static QString PrisoedText(int Code);

@@ -126,12 +126,16 @@ const TPipeEquipMember *PipeEquipMember(TObjType Kind)
     return nullptr;
 }
 
-TPipeEquipCard::TPipeEquipCard(QWidget *Owner, TObjType Kind) : TElemCardForm(Owner), Member(*PipeEquipMember(Kind))
+TPipeEquipCard::TPipeEquipCard(QWidget *Owner, TObjType Kind) : TPipeEquipCard(Owner, *PipeEquipMember(Kind))
+{
+}
+
+TPipeEquipCard::TPipeEquipCard(QWidget *Owner, const TPipeEquipMember &Of) : TElemCardForm(Owner), Member(Of)
 {
     setObjectName(Member.FormName);
-    ObjType = Kind;
+    ObjType = Member.Kind;
     setWindowTitle(Member.Caption);
-    const QString cap = ObjTypes()[Kind].Cap;
+    const QString cap = ObjTypes()[Member.Kind].Cap;
     Options.HasAddress = Member.HasAddress;
     Options.InfoInUchInfo = Member.InfoInUchInfo;
     Options.InfoTestedFirst = Member.InfoTestedFirst;

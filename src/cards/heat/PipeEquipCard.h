@@ -45,6 +45,9 @@ class TPipeEquipCard : public TElemCardForm
 public:
     // A card of the member of Kind (which must be one of PipeEquipMembers()).
     TPipeEquipCard(QWidget *Owner, TObjType Kind);
+    // A card of a member kept outside PipeEquipMembers() (the water network's equipment); Of
+    // outlives the card.
+    TPipeEquipCard(QWidget *Owner, const TPipeEquipMember &Of);
 
     // The printout in the preview (members with a print title).
     void PrintBtnClick() override;

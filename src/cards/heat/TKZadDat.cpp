@@ -247,6 +247,11 @@ bool TTKZadDatForm::AskSwitchEvents(bool &Recorded)
     return true;
 }
 
+QString TTKZadDatForm::RefusalText() const
+{
+    return QStringLiteral("Ошибка записи данных объекта\n%1/%2\n(инфо)").arg(Pod.NameEdit->text(), Obr.NameEdit->text());
+}
+
 bool TTKZadDatForm::SaveData()
 {
     // Every changed text converted before anything is asked or written.
@@ -291,7 +296,7 @@ bool TTKZadDatForm::SaveData()
     if (edited) {
         rec.Post();
         if (rec.ApplyUpdates(-1) > 0) {
-            QString text = QStringLiteral("Ошибка записи данных объекта\n%1/%2\n(инфо)").arg(Pod.NameEdit->text(), Obr.NameEdit->text());
+            QString text = RefusalText();
             if (recorded)
                 text += QStringLiteral("\nСобытие переключения записано, данные задвижки не сохранены");
             ShowMessage(text);
@@ -367,11 +372,16 @@ void InstallChamberValveCard()
             return;
         }
         TTKZadDatForm card(SchemObjectLinks.MainWindow ? SchemObjectLinks.MainWindow() : nullptr);
-        card.Id = Id;
-        card.IdPipe = IdPipe;
-        card.IdTK = IdTK;
-        card.IdObject = IdObject;
-        card.LoadData();
-        card.exec();
+        RunValveCard(card, Id, IdPipe, IdTK, IdObject);
     };
+}
+
+void RunValveCard(TTKZadDatForm &Card, int Id, int IdPipe, int IdTK, int IdObject)
+{
+    Card.Id = Id;
+    Card.IdPipe = IdPipe;
+    Card.IdTK = IdTK;
+    Card.IdObject = IdObject;
+    Card.LoadData();
+    Card.exec();
 }

@@ -55,6 +55,8 @@ public:
 
 protected:
     void reject() override;
+    // The text of a refused write.
+    virtual QString RefusalText() const;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -66,6 +68,10 @@ private:
     QVector<TCardField> fFields;
     bool fCreated = false;   // the record was made by this card and not saved yet
 };
+
+// Shows Card modally for a valve record (Id 0: a new one on the end of IdPipe); EAbort of a
+// missing record reaches the caller.
+void RunValveCard(TTKZadDatForm &Card, int Id, int IdPipe, int IdTK, int IdObject);
 
 // Fills EdgeLinks.ShowZadPassport: the chamber valve card on heating networks.
 void InstallChamberValveCard();

@@ -250,55 +250,62 @@ int TTkDatForm::ArmatColor(const TArmatNode &Row, int Column)
     return Row.Id <= 0 ? kArmGrey : kArmBlack;
 }
 
+QVector<TArmatNode> TTkDatForm::ReadArmat(int IdTK, int IdNetwork, int IdObject)
+{
+    TClientDataSet &spisok = DM->cdsSpisok, &dop = DM->cdsDop;
+    spisok.Close();
+    dop.Close();
+    TCloseOnExit closeSpisok{spisok}, closeDop{dop};
+    int id = IdTK, object = IdObject, network = IdNetwork;
+    QVector<TArmatNode> rows;
+    DM->AppServer(QStringLiteral("TKarm"), {VarRef(id), VarRef(network), VarRef(object), 0});
+    auto napr = [](TClientDataSet &Ds) {
+        QString n, k;
+        GetNuselCaption(Ds, n);
+        GetKuselCaption(Ds, k);
+        return n + QStringLiteral(" | ") + k;
+    };
+    spisok.Open();
+    dop.Open();
+    rows.reserve(spisok.RecordCount() + dop.RecordCount());
+    for (spisok.First(); !spisok.Eof(); spisok.Next()) {
+        TArmatNode r;
+        auto num = [&](const char *F) { return spisok.FieldByName(F).AsInteger(); };
+        r.Id = num("Id");
+        r.IdUch = num("IdUch");
+        r.CapP = spisok.FieldByName("CapP").AsString();
+        r.CapO = spisok.FieldByName("CapO").AsString();
+        r.Napr = napr(spisok);
+        r.DiamP = num("DiamP");
+        r.DiamO = num("DiamO");
+        r.MarkaP = spisok.FieldByName("CapMarkaP").AsString();
+        r.MarkaO = spisok.FieldByName("CapMarkaO").AsString();
+        r.Pod = num("Pod") != 0;
+        r.Obr = num("Obr") != 0;
+        r.IsWorkP = num("IsWorkP") != 0;
+        r.IsWorkO = num("IsWorkO") != 0;
+        r.StepP = spisok.FieldByName("StepP").AsFloat();
+        r.StepO = spisok.FieldByName("StepO").AsFloat();
+        rows.append(r);
+    }
+    for (dop.First(); !dop.Eof(); dop.Next()) {
+        TArmatNode r;
+        r.IdUch = dop.FieldByName("IdUch").AsInteger();
+        r.Napr = napr(dop);
+        rows.append(r);
+    }
+    return rows;
+}
+
 void TTkDatForm::LoadArmat()
 {
     TWaitScope wait;
     const int focused = ArmatVST->FocusedNode() ? ArmatVST->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
     ArmatVST->BeginUpdate();
     ArmatVST->Clear();
-    TClientDataSet &spisok = DM->cdsSpisok, &dop = DM->cdsDop;
-    spisok.Close();
-    dop.Close();
-    TCloseOnExit closeSpisok{spisok}, closeDop{dop};
-    int id = fId, object = IdObject, network = IdNetwork;
     fArmat.clear();
     try {
-        DM->AppServer(QStringLiteral("TKarm"), {VarRef(id), VarRef(network), VarRef(object), 0});
-        auto napr = [](TClientDataSet &Ds) {
-            QString n, k;
-            GetNuselCaption(Ds, n);
-            GetKuselCaption(Ds, k);
-            return n + QStringLiteral(" | ") + k;
-        };
-        spisok.Open();
-        dop.Open();
-        fArmat.reserve(spisok.RecordCount() + dop.RecordCount());
-        for (spisok.First(); !spisok.Eof(); spisok.Next()) {
-            TArmatNode r;
-            auto num = [&](const char *F) { return spisok.FieldByName(F).AsInteger(); };
-            r.Id = num("Id");
-            r.IdUch = num("IdUch");
-            r.CapP = spisok.FieldByName("CapP").AsString();
-            r.CapO = spisok.FieldByName("CapO").AsString();
-            r.Napr = napr(spisok);
-            r.DiamP = num("DiamP");
-            r.DiamO = num("DiamO");
-            r.MarkaP = spisok.FieldByName("CapMarkaP").AsString();
-            r.MarkaO = spisok.FieldByName("CapMarkaO").AsString();
-            r.Pod = num("Pod") != 0;
-            r.Obr = num("Obr") != 0;
-            r.IsWorkP = num("IsWorkP") != 0;
-            r.IsWorkO = num("IsWorkO") != 0;
-            r.StepP = spisok.FieldByName("StepP").AsFloat();
-            r.StepO = spisok.FieldByName("StepO").AsFloat();
-            fArmat.append(r);
-        }
-        for (dop.First(); !dop.Eof(); dop.Next()) {
-            TArmatNode r;
-            r.IdUch = dop.FieldByName("IdUch").AsInteger();
-            r.Napr = napr(dop);
-            fArmat.append(r);
-        }
+        fArmat = ReadArmat(fId, IdNetwork, IdObject);
     } catch (...) {
         ArmatVST->EndUpdate();
         throw;

@@ -46,6 +46,9 @@ public:
     void ArmatVSTFocusChanged(TTreeNode *Node);
     // Reads the chamber's valve records and the pipe ends without one.
     void LoadArmat();
+    // The valve records of node IdTK (a chamber or a water well) and its pipe ends without one
+    // (Id 0, after the records), through TKarm 0.
+    static QVector<TArmatNode> ReadArmat(int IdTK, int IdNetwork, int IdObject);
     void ElemSchemBtnClick();
 
     // The shown text of a cell of a valves row: the direction, the diameters, "откр"/"закр"/the

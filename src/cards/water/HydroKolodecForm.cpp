@@ -1,0 +1,359 @@
+#include "cards/water/HydroKolodecForm.h"
+#include "cards/common/CardRegistry.h"
+#include "cards/water/RegulHydroDat.h"
+#include "cards/water/TKHydroZadDat.h"
+#include "cards/water/ZadHydroDat.h"
+#include "model/FixedObject.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjects.h"
+#include "model/SchemObjectsArr.h"
+#include "model/elements/PipeZad.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/TreeGrid.h"
+#include "refbooks/RefBooks.h"
+#include "shell/MainHooks.h"
+#include "shell/access/AccRules.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/dialogs/WaitForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "schemcore/ObjTypeParams.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kWellMainKey = QStringLiteral("Dat_HydroKolodec_Main");
+
+// A list with its book button in one row.
+QWidget *WellListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint)
+{
+    auto *w = new QWidget(Parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    Box = new QComboBox(w);
+    Btn = new QToolButton(w);
+    Btn->setText(QStringLiteral("..."));
+    Btn->setToolTip(Hint);
+    h->addWidget(Box, 1);
+    h->addWidget(Btn);
+    return w;
+}
+
+// The rows of a book's server list (Method (0, 1)) after "Не указано" (id 0), nothing chosen.
+void FillWellBookList(QComboBox *Box, const QString &Method)
+{
+    TClientDataSet &ds = DM->cdsDop;
+    ds.Close();
+    DM->AppServer(Method, {0, 1});
+    ds.Open();
+    TCloseOnExit closer{ds};
+    FillIdList(Box, ds, QStringLiteral("Cap"), QStringLiteral("Не указано"), -1);
+}
+
+} // namespace
+
+THydroKolodecForm::THydroKolodecForm(QWidget *Owner) : TElemCardForm(Owner)
+{
+    setObjectName(QStringLiteral("THydroKolodecForm"));
+    ObjType = obPozhGidr;
+    setWindowTitle(QStringLiteral("Паспорт: Водопроводный колодец"));
+    resize(540, 640);
+    PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Общие данные"));
+    Options.Messages = TCardMessageSet::A;
+    Options.InfoAppliedFirst = true;
+    Options.ApplyInfoText = QStringLiteral("Проблемы с записью данных!");
+    Options.ApplySchemaText = QStringLiteral("Проблемы с записью данных (Схема)");
+    // Each refusal is told; the save goes on and then fails.
+    Options.GoOnAfterRefusal = true;
+    Options.HasAddress = true;
+    Options.AccessKey = kWellMainKey;
+
+    auto number = [this](const char *Name) {
+        auto *e = new QLineEdit(MainPage);
+        e->setObjectName(QString::fromLatin1(Name));
+        FloatField(e);
+        return e;
+    };
+    TypeCBox = new QComboBox(MainPage);
+    TypeCBox->setObjectName(QStringLiteral("TypeCBox"));
+    const QStringList kinds{QStringLiteral("не указан"), QStringLiteral("Колодец"), QStringLiteral("С пож. гидрантом"),
+                            QStringLiteral("Водопроводная колонка")};
+    for (int i = 0; i < kinds.size(); ++i)
+        TypeCBox->addItem(kinds[i], i);
+    TypeCBox->setCurrentIndex(1);
+    MainLayout->addRow(QStringLiteral("Тип"), TypeCBox);
+    RashodPanel = new QWidget(MainPage);
+    RashodPanel->setObjectName(QStringLiteral("RashodPanel"));
+    auto *rp = new QFormLayout(RashodPanel);
+    rp->setContentsMargins(0, 0, 0, 0);
+    DBEdit4 = number("DBEdit4");
+    DBEdit6 = number("DBEdit6");
+    rp->addRow(QStringLiteral("Минимальный напор, м"), DBEdit4);
+    rp->addRow(QStringLiteral("Расчетный расход, т/ч"), DBEdit6);
+    MainLayout->addRow(RashodPanel);
+    MainLayout->addRow(QStringLiteral("Принадлежность"), WellListRow(MainPage, PrinCBox, PrinBtn, QStringLiteral("Редактирование списка")));
+    MainLayout->addRow(QStringLiteral("Материал"),
+                       WellListRow(MainPage, MatCBox, MaterBtn, QStringLiteral("Редактирование списка материалов")));
+    PrinCBox->setObjectName(QStringLiteral("PrinCBox"));
+    MatCBox->setObjectName(QStringLiteral("MatCBox"));
+    auto *marks = new QGroupBox(QStringLiteral("Высотные отметки, м"), MainPage);
+    auto *mf = new QFormLayout(marks);
+    DBEdit2 = number("DBEdit2");
+    DBEdit3 = number("DBEdit3");
+    mf->addRow(QStringLiteral("верх крышки"), DBEdit2);
+    mf->addRow(QStringLiteral("верх трубы"), DBEdit3);
+    MainLayout->addRow(marks);
+    SostCBox = new QComboBox(MainPage);
+    SostCBox->setObjectName(QStringLiteral("SostCBox"));
+    SostCBox->addItem(QStringLiteral("включен"), 0);
+    SostCBox->addItem(QStringLiteral("отключен"), 1);
+    MainLayout->addRow(QStringLiteral("Состояние"), SostCBox);
+    DBEdit11 = number("DBEdit11");
+    MainLayout->addRow(QStringLiteral("Геодезия, м"), DBEdit11);
+    DBEdit16 = new QLineEdit(MainPage);
+    DBEdit16->setObjectName(QStringLiteral("DBEdit16"));
+    CardDateEdit(DBEdit16);
+    MainLayout->addRow(QStringLiteral("Дата ввода"), DBEdit16);
+    DBMemo3 = new QPlainTextEdit(MainPage);
+    MainLayout->addRow(QStringLiteral("Дополнительная информация"), DBMemo3);
+
+    Bind(TypeCBox, TCardData::Schema, QStringLiteral("Vid"), TCardFieldKind::List, QStringLiteral("Тип"));
+    Bind(DBEdit11, TCardData::Schema, QStringLiteral("Geo"), TCardFieldKind::Float, QStringLiteral("Геодезия, м"));
+    Bind(DBEdit4, TCardData::Info, QStringLiteral("MinNapor"), TCardFieldKind::Float, QStringLiteral("Минимальный напор, м"));
+    Bind(DBEdit6, TCardData::Info, QStringLiteral("Rashod"), TCardFieldKind::Float, QStringLiteral("Расчетный расход, т/ч"));
+    Bind(PrinCBox, TCardData::Info, QStringLiteral("Prin"), TCardFieldKind::List, QStringLiteral("Принадлежность"));
+    Bind(MatCBox, TCardData::Info, QStringLiteral("Material"), TCardFieldKind::List, QStringLiteral("Материал"));
+    Bind(DBEdit2, TCardData::Info, QStringLiteral("VerhKrishki"), TCardFieldKind::Float, QStringLiteral("верх крышки"));
+    Bind(DBEdit3, TCardData::Info, QStringLiteral("VerhTrubi"), TCardFieldKind::Float, QStringLiteral("верх трубы"));
+    Bind(SostCBox, TCardData::Info, QStringLiteral("Mode"), TCardFieldKind::List, QStringLiteral("Состояние"));
+    Bind(DBEdit16, TCardData::Info, QStringLiteral("DataVvoda"), TCardFieldKind::Date, QStringLiteral("Дата ввода"));
+    Bind(DBMemo3, TCardData::Info, QStringLiteral("DopInfo"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
+    connect(TypeCBox, &QComboBox::activated, this, [this] { TypeCBoxClick(); });
+    connect(PrinBtn, &QToolButton::clicked, this, [this] { PrinBtnClick(); });
+    connect(MaterBtn, &QToolButton::clicked, this, [this] { MaterBtnClick(); });
+
+    ZaporTS = new QWidget(PageControl);
+    ZaporTS->setObjectName(QStringLiteral("ZaporTS"));
+    auto *v = new QVBoxLayout(ZaporTS);
+    ArmatVST = new TTreeGrid(ZaporTS);
+    ArmatVST->setObjectName(QStringLiteral("ArmatVST"));
+    ArmatVST->SetColumns({{QStringLiteral("Направление"), 200, TGridColumnType::Text},
+                          {QStringLiteral("Диаметр, мм"), 80, TGridColumnType::Integer, Qt::AlignRight | Qt::AlignVCenter},
+                          {QStringLiteral("Состояние"), 80, TGridColumnType::Float, Qt::AlignRight | Qt::AlignVCenter}});
+    ArmatVST->FirstSortOrder = Qt::DescendingOrder;
+    ArmatVST->OnGetText = [](TTreeNode *N, int Column) { return TTkDatForm::ArmatText(*N->DataAs<TArmatNode>(), Column); };
+    ArmatVST->OnGetCellStyle = [this](TTreeNode *N, int Column, TTreeCellStyle &Style) {
+        const int c = TTkDatForm::ArmatColor(*N->DataAs<TArmatNode>(), Column);
+        Style.TextColor = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        Style.Underline = N == ArmatVST->FocusedNode();
+    };
+    ArmatVST->OnFocusChanged = [this](TTreeNode *N) { ArmatVSTFocusChanged(N); };
+    v->addWidget(ArmatVST, 1);
+    auto *buttons = new QHBoxLayout;
+    NewZBtn = new QPushButton(QStringLiteral("Добавить"), ZaporTS);
+    NewZBtn->setToolTip(QStringLiteral("Добавить новую запись по арматуре"));
+    EditZBtn = new QPushButton(QStringLiteral("Редактировать"), ZaporTS);
+    EditZBtn->setToolTip(QStringLiteral("Редактировать текущую запись по арматуре"));
+    DelZBtn = new QPushButton(QStringLiteral("Удалить"), ZaporTS);
+    DelZBtn->setToolTip(QStringLiteral("Удалить текущую запись по арматуре"));
+    for (QPushButton *b : {NewZBtn, EditZBtn, DelZBtn}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    connect(NewZBtn, &QPushButton::clicked, this, [this] { NewZBtnClick(); });
+    connect(EditZBtn, &QPushButton::clicked, this, [this] { EditZBtnClick(); });
+    connect(DelZBtn, &QPushButton::clicked, this, [this] { DelZBtnClick(); });
+    PageControl->insertTab(PageControl->indexOf(MainPage) + 1, ZaporTS, QStringLiteral("Запорная арматура"));
+}
+
+void THydroKolodecForm::FormShow()
+{
+    FillWellBookList(PrinCBox, QStringLiteral("Organiz"));
+    FillWellBookList(MatCBox, QStringLiteral("Mater"));
+    TElemCardForm::FormShow();
+}
+
+bool THydroKolodecForm::RashodShown(int TypeIndex)
+{
+    return TypeIndex == 2 || TypeIndex == 3;
+}
+
+void THydroKolodecForm::TypeCBoxClick()
+{
+    RashodPanel->setVisible(RashodShown(TypeCBox->currentIndex()));
+}
+
+void THydroKolodecForm::LoadOwn()
+{
+    NeedUpdateZads = false;
+    TypeCBoxClick();
+    LoadArmat();
+}
+
+bool THydroKolodecForm::CheckOwn()
+{
+    if (TypeCBox->currentIndex() > 0)
+        return true;
+    ShowMessage(QStringLiteral("Не указан тип!!"));
+    PageControl->setCurrentWidget(MainPage);
+    TypeCBox->setFocus();
+    return false;
+}
+
+void THydroKolodecForm::RefreshOwn()
+{
+    if (auto *well = dynamic_cast<TFixedObject *>(Element))
+        well->SetSubType(TypeCBox->currentIndex());
+    if (NeedUpdateZads && ObjectsManadger)
+        ObjectsManadger->UpdateZadsByTK(fId);
+}
+
+void THydroKolodecForm::PrinBtnClick()
+{
+    EditRefBookList(QStringLiteral("TPrinForm"), this, PrinCBox, QStringLiteral("Не указано"));
+}
+
+void THydroKolodecForm::MaterBtnClick()
+{
+    EditRefBookList(QStringLiteral("TMatForm"), this, MatCBox, QStringLiteral("Не указано"));
+}
+
+QVariant THydroKolodecForm::ArmatSortValue(const TArmatNode &Row, int Column)
+{
+    switch (Column) {
+    case 0: return Row.Napr;
+    case 1: return Row.DiamP;
+    default: return -Row.StepP;
+    }
+}
+
+void THydroKolodecForm::LoadArmat()
+{
+    TWaitScope wait;
+    const int focused = ArmatVST->FocusedNode() ? ArmatVST->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
+    ArmatVST->BeginUpdate();
+    ArmatVST->Clear();
+    fArmat.clear();
+    try {
+        fArmat = TTkDatForm::ReadArmat(fId, ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : IdNetwork, IdObject);
+    } catch (...) {
+        ArmatVST->EndUpdate();
+        throw;
+    }
+    TTreeNode *refocus = nullptr;
+    for (TArmatNode &r : fArmat) {
+        TTreeNode *n = ArmatVST->AddChild(nullptr, r.Id, &r);
+        for (int c = 0; c < 3; ++c)
+            ArmatVST->SetValue(n, c, ArmatSortValue(r, c));
+        if (r.IdUch == focused && !refocus)
+            refocus = n;
+    }
+    ArmatVST->EndUpdate();
+    if (ArmatVST->SortColumn() >= 0)
+        ArmatVST->SortTree(ArmatVST->SortColumn(), ArmatVST->SortDirection());
+    if (refocus)
+        ArmatVST->SetFocusedNode(refocus);
+    UpdateArmatButtons();
+}
+
+const TArmatNode *THydroKolodecForm::FocusedArmat() const
+{
+    TTreeNode *n = ArmatVST->FocusedNode();
+    return n ? n->DataAs<TArmatNode>() : nullptr;
+}
+
+void THydroKolodecForm::UpdateArmatButtons()
+{
+    const TArmatNode *r = FocusedArmat();
+    const bool may = fArmatLevel >= 2;
+    NewZBtn->setEnabled(may && r && r->Id == 0);
+    EditZBtn->setEnabled(may && r && r->Id > 0);
+    DelZBtn->setEnabled(may && r && r->Id > 0);
+}
+
+void THydroKolodecForm::ArmatVSTFocusChanged(TTreeNode *Node)
+{
+    UpdateArmatButtons();
+    ArmatVST->InvalidateNode();
+    if (!Node || !ObjectsManadger)
+        return;
+    ObjectsManadger->CancelObjSelection();
+    if (TSchemObjectsArr *pipes = ObjectsManadger->Objects(obHVSTruba))
+        if (TSchemObject *pipe = pipes->Find(Node->DataAs<TArmatNode>()->IdUch))
+            pipe->SetIsSelected(true);
+    if (MainServices.UpdateSchemWindows)
+        MainServices.UpdateSchemWindows();
+}
+
+void THydroKolodecForm::NewZBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (r && r->Id == 0) {
+        TPipeZad::GetPassport(0, r->IdUch, fId, 2);
+        LoadArmat();
+    }
+    NeedUpdateZads = true;
+}
+
+void THydroKolodecForm::EditZBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (r && r->Id > 0) {
+        TPipeZad::GetPassport(r->Id, r->IdUch, fId, 2);
+        LoadArmat();
+    }
+    NeedUpdateZads = true;
+}
+
+void THydroKolodecForm::DelZBtnClick()
+{
+    const TArmatNode *r = FocusedArmat();
+    if (!r || r->Id <= 0 || !ShowRequest(QStringLiteral("Продолжить удаление запорной арматуры?")))
+        return;
+    int tk = fId, id = r->Id, object = IdObject;
+    DM->AppServer(QStringLiteral("TKarm"), {VarRef(tk), VarRef(id), VarRef(object), 5});
+    LoadArmat();
+    NeedUpdateZads = true;
+}
+
+void THydroKolodecForm::ApplyAccessOwn()
+{
+    const int main = GetAccType(kWellMainKey, IdKontur);
+    SetAccess({NameEdit, DBEdit16, DBEdit11, DBEdit2, DBEdit3, DBEdit4, DBEdit6, DBMemo3, TypeCBox, PrinCBox, MatCBox, SostCBox, PrinBtn,
+               MaterBtn},
+              main);
+    if (main == 0)
+        SetAccess({AddressEdit, AddressBtn, DelAddressSB}, 0);
+    const int armat = GetAccType(QStringLiteral("Dat_HydroKolodec_Armat"), IdKontur);
+    const int page = PageControl->indexOf(ZaporTS);
+    PageControl->setTabVisible(page, armat > 0);
+    fArmatLevel = armat;
+    UpdateArmatButtons();
+}
+
+template <class Card>
+static TVLPassport *MakeWaterCard(QWidget *Owner)
+{
+    return new Card(Owner);
+}
+
+void InstallWaterEquipCards()
+{
+    RegisterCardWindow(QStringLiteral("TRegulHydroDatForm"), MakeWaterCard<TRegulHydroDatForm>);
+    RegisterCardWindow(QStringLiteral("TZadHydroDatForm"), MakeWaterCard<TZadHydroDatForm>);
+    RegisterCardWindow(QStringLiteral("THydroKolodecForm"), MakeWaterCard<THydroKolodecForm>);
+    ObjTypes()[obPozhGidr].PassportClass = MakeWaterCard<THydroKolodecForm>;
+    InstallWaterChamberValveCard();
+}
