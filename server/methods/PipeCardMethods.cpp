@@ -143,6 +143,36 @@ QString ElementAddressSql()
 
 namespace {
 
+// UchDam(var IdNetwork, var IdIstok, State, var Date1, var Date2, "", 10): the damages of the
+// pipes the source feeds in the network of the session's object with the pipes' node captions;
+// State 1 open ones, 2 closed ones, else all; a bound of 0 (or none) leaves that side open.
+void PositionSourceDamages(MethodContext &c)
+{
+    SqlDb &db = c.Db();
+    const int idObject = c.SessionObject(), state = c.Int(2);
+    std::vector<int> pipes;
+    if (idObject > 0 && c.Int(1) > 0)
+        pipes = SourcePipes(db, idObject, c.Int(1), c.Int(0));
+    const QString closed = state == 1 ? QStringLiteral(" AND IFNULL(d.IsClosed, 0) = 0")
+                         : state == 2 ? QStringLiteral(" AND IFNULL(d.IsClosed, 0) <> 0")
+                                      : QString();
+    c.Position(kPotrSystemProvider,
+               QStringLiteral("SELECT d.Id, d.IdPipe AS IdUch, IFNULL(s.IdKontur, 0) AS IdKontur, d.Data, d.DateEnd, d.Dlina, "
+                              "IFNULL(CAST(i.DiamP AS TEXT), '') AS DiamP, IFNULL(CAST(i.DiamO AS TEXT), '') AS DiamO, "
+                              "IFNULL(CAST(strftime('%Y', u.DataVvoda) AS INTEGER), 0) AS God, IFNULL(i.ProklType, 0) AS Prokladka, "
+                              "d.HoursR, d.PoteriR, d.PoteriT, d.Temp, d.Harakter, d.Vid, d.Sposob, d.Potr1, d.Potr2, d.Potr3, d.People, "
+                              "d.PipeType, d.SlivP, d.SlivO, d.Adres, d.Opisanie, d.Prichina, d.Prim, d.FromPassport, d.IsClosed, d.CallStatus, "
+                              "%1, %2 FROM json_each(?1) j JOIN UchDam d ON d.IdObject = ?2 AND d.IdPipe = j.value "
+                              "LEFT JOIN Schem s ON s.IdObject = d.IdObject AND s.Id = d.IdPipe "
+                              "LEFT JOIN UchInfo i ON i.IdObject = d.IdObject AND i.Id = d.IdPipe "
+                              "LEFT JOIN Uchastki u ON u.IdObject = d.IdObject AND u.Id = d.IdPipe%3%4 "
+                              "WHERE (?3 IS NULL OR julianday(d.Data) >= julianday(?3)) AND (?4 IS NULL OR julianday(d.Data) <= julianday(?4))%5 "
+                              "ORDER BY d.Data, d.Id")
+                   .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"),
+                        closed),
+               {IdsJson(QVector<int>(pipes.begin(), pipes.end())), idObject, PeriodBound(c.Args().value(3)), PeriodBound(c.Args().value(4))});
+}
+
 // UchDam(IdObject, IdPipe, var RecId, Date1, Date2, Text, Mode): 2 the pipe's records in the
 // period into dspPotrSystem, 1 a new record (its id into RecId, positioned), 30 and 3 one
 // record, 4 a record deleted; 21 one row per address of the consumers listed in Text with the
@@ -225,6 +255,9 @@ QVariant UchDamMethod(MethodContext &c)
                    QStringLiteral("SELECT d.Id, d.Vid, d.IdPipe AS IdUch, d.FromPassport, d.Potrs FROM json_each(?) j JOIN UchDam d "
                                   "ON d.IdObject = ? AND d.Id = j.value ORDER BY j.key"),
                    {IdsJson(DamageIdsOfText(c.Str(5))), idObject});
+        return QVariant();
+    case 10:
+        PositionSourceDamages(c);
         return QVariant();
     case 4: {
         const int rec = c.Int(2), pipe = recordPipe(rec);
@@ -468,6 +501,7 @@ void RegisterPipeCardMethods(MethodRegistry &r)
     const MethodAccess pipeObject = MethodAccess::Object(0);
     // Reads for the object's users; a new record, its edit and its deletion need the damage key.
     r.Add(QStringLiteral("UchDam"), MethodRule::PerMode(6, {{2, pipeObject}, {3, pipeObject}, {21, pipeObject}, {31, pipeObject},
+                                                            {10, MethodAccess::LoggedIn()},
                                                             {30, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {1, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {4, pipeObject.AndKey(kAvarKey, AccLevel::Edit)}}),
@@ -525,4 +559,20 @@ void SeedDemoPipeCards(SqlDb &db, int idObject)
                            "(?1, 3, ?2, '2025-02-10T06:15:00.000', NULL, 0, 1, -5, 1, 0, 0, 1, 0, 0, 0, "
                            "'ул. Южная, 2', 'Течь в камере', 'Не установлена', 1, 0)"),
             {idObject, pipe});
+    // On the next heating pipe a cut-off record of both lines still open with a notification made;
+    // a water pipe's damages, one open and one closed.
+    db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, Potr1, Potr2, "
+                           "Potr3, People, Adres, Opisanie, Prichina, FromPassport, IsClosed, PoteriR, PoteriT, PipeType, SlivP, SlivO, CallStatus) "
+                           "VALUES (?1, 13200, ?2, '2025-12-01T07:20:00.000', NULL, 0, 3, -8, 0, 0, 0, 0, 2, 4, 260, 'ул. Северная, 5', "
+                           "'Порыв на обоих трубопроводах', 'Гидроудар', 0, 0, 1850, 1420, 2, 12.5, 10, 1)"),
+            {idObject, db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = 2 AND Id > ?"), {idObject, pipe})});
+    const QVariant water = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = ? AND Tip = 22"), o);
+    if (!water.isNull())
+        db.Exec(QStringLiteral("INSERT INTO UchDam (IdObject, Id, IdPipe, Data, DateEnd, HoursR, Dlina, Temp, Harakter, Vid, Sposob, Potr1, "
+                               "Potr2, Potr3, People, Adres, Opisanie, Prichina, FromPassport, IsClosed, PoteriR, SlivP) VALUES "
+                               "(?1, 13201, ?2, '2025-11-18T11:00:00.000', NULL, 0, 2, -3, 0, 2, 1, 0, 0, 6, 90, 'ул. Южная, 7', "
+                               "'Течь водопровода', 'Износ', 1, 0, 4.5, 3), "
+                               "(?1, 13202, ?2, '2025-06-05T09:00:00.000', '2025-06-05T15:30:00.000', 6.5, 4, 19, 1, 2, 0, 0, 0, 2, 30, "
+                               "'ул. Южная, 9', 'Замена задвижки', 'Отказ арматуры', 1, 1, 1.5, 2)"),
+                {idObject, water});
 }

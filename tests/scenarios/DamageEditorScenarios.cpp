@@ -37,37 +37,6 @@ bool ChooseHarakterByKeys(QComboBox *Box, const QString &Text)
     return Box->currentIndex() == target;
 }
 
-// Drives the first modal window of class T that comes up while it lives (windows of other
-// classes, such as the list it opens from, are left alone); one still open after 30 s is closed.
-template <class T>
-struct TModalOf
-{
-    explicit TModalOf(std::function<void(T *)> Drive)
-    {
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [this, Drive = std::move(Drive)] {
-            auto *w = dynamic_cast<T *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            Drive(w);
-        });
-        poll.start();
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [this] {
-            poll.stop();
-            if (auto *w = dynamic_cast<T *>(QApplication::activeModalWidget())) {
-                timedOut = true;
-                w->close();
-            }
-        });
-        guard.start(30000);
-    }
-    bool seen = false, timedOut = false;
-    QTimer poll, guard;
-};
-
 // The button of a window with that caption; none when missing.
 QPushButton *ButtonCaptioned(QWidget *W, const QString &Text)
 {

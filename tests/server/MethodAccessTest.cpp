@@ -124,6 +124,7 @@ const Sample kSamples[] = {
     {"UchProkladka", 10, {1, 901, 0, 10, 0}},
     {"UchDam", 1, {1, 900, 0, 0, 0, "", 1}},                // an accident of pipe 900
     {"UchDam", 2, {1, 900, 0, 0, 0, "", 2}},
+    {"UchDam", 10, {1, 901, 0, 0, 0, "", 10}},              // the damages source 901 feeds
     {"SKMS", 2, {1, "Задвижка", "0.5", 2}},
     {"Utochnenie", 10, {901, 1, 0, 0, 10}},                 // the needs-checking mark of source 901
     {"Utochnenie", 11, {901, 1, 0, 0, 11}},

@@ -1,6 +1,8 @@
 #include "analysis/damage/CommunTask.h"
 #include "analysis/damage/CommunTaskForm.h"
 #include "analysis/damage/CommunTaskHVSForm.h"
+#include "analysis/damage/SvUchDamageForm.h"
+#include "analysis/damage/SvUchDamageHVSForm.h"
 #include "analysis/damage/UchDamEditForm.h"
 #include "analysis/damage/UchDamGlobEditForm.h"
 #include "analysis/damage/UchDamGlobHVSEditForm.h"
@@ -190,4 +192,7 @@ void InstallDamage()
     MainHooks.EditDamage = EditDamage;
     EdgeLinks.DoCommunTask = DoCommunTask;
     EdgeLinks.DoCommunTaskHVS = DoCommunTaskHVS;
+    MainHooks.WindowMakers.insert(QStringLiteral("TSvUchDamageForm"), {[](QWidget *Owner) -> QWidget * { return new TSvUchDamageForm(Owner); }, {}});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSvUchDamageHVSForm"),
+                                  {[](QWidget *Owner) -> QWidget * { return new TSvUchDamageHVSForm(Owner); }, {}});
 }

@@ -2,6 +2,7 @@
 #include "analysis/damage/CommunTask.h"
 #include "analysis/damage/DamageCall.h"
 #include "analysis/damage/DamageBuildings.h"
+#include "analysis/damage/DamagePages.h"
 #include "model/EdgeObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemZadLinks.h"
@@ -44,22 +45,6 @@
 namespace {
 
 const QString kNotYetSchemZad = QStringLiteral("станет доступно с модулем внутренних схем");
-
-QPushButton *SmallButton(QWidget *Parent, const QString &Text, const QString &Hint)
-{
-    auto *b = new QPushButton(Text, Parent);
-    b->setToolTip(Hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *NumberEdit(QWidget *Parent, bool ReadOnly)
-{
-    auto *e = new QLineEdit(Parent);
-    e->setReadOnly(ReadOnly);
-    MakeFloatField(e);
-    return e;
-}
 
 // A warning picture and its text.
 QWidget *WarningPanel(QWidget *Parent, const QStringList &Lines, QLabel **Picture = nullptr)
@@ -109,11 +94,11 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
     form->addRow(QStringLiteral("Дата оформления авар. ордера"), DateBeginPic);
     form->addRow(QStringLiteral("Дата ликвидации"), DateEndPic);
-    TimeWorkEdit = NumberEdit(info, true);
+    TimeWorkEdit = DamageNumberBox(info, true);
     form->addRow(QStringLiteral("Продолжительность работы на повреждении, ч"), TimeWorkEdit);
-    LengthEdit = NumberEdit(info, false);
+    LengthEdit = DamageNumberBox(info, false);
     form->addRow(QStringLiteral("Длина замененного участка, м"), LengthEdit);
-    TempEdit = NumberEdit(info, false);
+    TempEdit = DamageNumberBox(info, false);
     TempEdit->setText(QStringLiteral("0"));
     form->addRow(QStringLiteral("Температура наружного воздуха, °С"), TempEdit);
     HarakterCB = new QComboBox(info);
@@ -142,10 +127,10 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     usedBox->addWidget(UseZadsLBox);
     al->addLayout(usedBox, 1);
     auto *moves = new QVBoxLayout;
-    ShowBtn = SmallButton(arm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
-    ToUseZadBtn = SmallButton(arm, QStringLiteral("<"), QStringLiteral("Добавить выбранную задвижку в список используемых"));
-    FromUseZadBtn = SmallButton(arm, QStringLiteral(">"), QStringLiteral("Удалить выбранную задвижку из списка используемых"));
-    InfoZadBtn = SmallButton(arm, QStringLiteral("паспорт"), QStringLiteral("Открыть паспорт выбранной запорной арматуры"));
+    ShowBtn = DamageButton(arm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
+    ToUseZadBtn = DamageButton(arm, QStringLiteral("<"), QStringLiteral("Добавить выбранную задвижку в список используемых"));
+    FromUseZadBtn = DamageButton(arm, QStringLiteral(">"), QStringLiteral("Удалить выбранную задвижку из списка используемых"));
+    InfoZadBtn = DamageButton(arm, QStringLiteral("паспорт"), QStringLiteral("Открыть паспорт выбранной запорной арматуры"));
     for (QPushButton *b : {ShowBtn, ToUseZadBtn, FromUseZadBtn, InfoZadBtn})
         moves->addWidget(b);
     moves->addStretch();
@@ -174,7 +159,7 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     UseSetsArmCB = new QCheckBox(QStringLiteral("Автоматический подбор арматуры"), info);
     UseSetsArmCB->setChecked(true);
     UseSetsArmCB->setToolTip(QStringLiteral("Сбор данных будет произведен с использованием указанной арматуры"));
-    RefreshBtn = SmallButton(info, QStringLiteral("Сбор данных"),
+    RefreshBtn = DamageButton(info, QStringLiteral("Сбор данных"),
                              QStringLiteral("Произвести сбор данных на основании указаной арматуры и температуры наружного воздуха"));
     IsClosedCB = new QCheckBox(QStringLiteral("Завершена"), info);
     collect->addWidget(UseSetsArmCB);
@@ -204,7 +189,7 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     PoteriTEdit = bp.PoteriTEdit;
     RPoteriLab = bp.RPoteriLab;
     TPoteriLab = bp.TPoteriLab;
-    PotrMinZEdit = NumberEdit(bld, true);
+    PotrMinZEdit = DamageNumberBox(bld, true);
     auto *minZLab = new QLabel(QStringLiteral("Минимальное время до достижения критической темп-ры, час"), bld);
     est->addRow(minZLab, PotrMinZEdit);
     FirstCatPotsPanel = WarningPanel(bld, {QStringLiteral("Присутствуют строения первой категории!"), QStringLiteral("Необходимо наличие резервного снабжения!")});
@@ -217,37 +202,21 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
             w->setVisible(false);
     DamagPageControl->addTab(bld, QStringLiteral("Строения"));
 
-    // "Слив"
-    auto *sliv = new QWidget(DamagPageControl);
-    auto *sl = new QVBoxLayout(sliv);
-    SelectSlivPipesBtn = SmallButton(sliv, QStringLiteral("выделить"), QStringLiteral("Выделить на схеме трубопроводы, с которых производится слив"));
-    sl->addWidget(SelectSlivPipesBtn, 0, Qt::AlignLeft);
-    auto *sarm = new QGroupBox(QStringLiteral("Арматура"), sliv);
-    auto *sal = new QHBoxLayout(sarm);
-    UseSlivZadsLBox = new QListWidget(sarm);
-    sal->addWidget(UseSlivZadsLBox, 1);
-    auto *sbtn = new QVBoxLayout;
-    ShowSlivArmBtn = SmallButton(sarm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
-    ZadInfoSlivBtn = SmallButton(sarm, QStringLiteral("паспорт"), QStringLiteral("Открыть паспорт выбранной запорной арматуры"));
-    SlivZadsCopyBtn = SmallButton(sarm, QStringLiteral("копировать"),
+    const TSlivPage sp = BuildDamageTail(DamagPageControl, this, top, fWater);
+    auto *sliv = sp.Page;
+    QVBoxLayout *sl = sp.Layout;
+    SlivOBox = sp.SlivOLab;
+    SelectSlivPipesBtn = DamageButton(sliv, QStringLiteral("выделить"), QStringLiteral("Выделить на схеме трубопроводы, с которых производится слив"));
+    sl->insertWidget(0, SelectSlivPipesBtn, 0, Qt::AlignLeft);
+    ZadInfoSlivBtn = DamageButton(sliv, QStringLiteral("паспорт"), QStringLiteral("Открыть паспорт выбранной запорной арматуры"));
+    SlivZadsCopyBtn = DamageButton(sliv, QStringLiteral("копировать"),
                                   QStringLiteral("Копировать список запорной арматуры в буфер обмена информацией"));
-    for (QPushButton *b : {ShowSlivArmBtn, ZadInfoSlivBtn, SlivZadsCopyBtn})
-        sbtn->addWidget(b);
-    sbtn->addStretch();
-    sal->addLayout(sbtn);
-    sl->addWidget(sarm, 1);
-    auto *vol = new QGroupBox(QStringLiteral("Объем сливаемой воды, м3"), sliv);
-    auto *vf = new QFormLayout(vol);
-    SlivValuePEdit = NumberEdit(vol, true);
-    SlivValueOEdit = NumberEdit(vol, true);
-    vf->addRow(fWater ? QString() : QStringLiteral("подающий"), SlivValuePEdit);
-    auto *oLab = new QLabel(QStringLiteral("обратный"), vol);
-    vf->addRow(oLab, SlivValueOEdit);
-    sl->addWidget(vol);
+    sp.ArmButtons->insertWidget(1, ZadInfoSlivBtn);
+    sp.ArmButtons->insertWidget(2, SlivZadsCopyBtn);
     auto *rep = new QGroupBox(QStringLiteral("Расчетное время восстановления, час "), sliv);
     auto *rf = new QGridLayout(rep);
-    RRepairTimePEdit = NumberEdit(rep, true);
-    RRepairTimeOEdit = NumberEdit(rep, true);
+    RRepairTimePEdit = DamageNumberBox(rep, true);
+    RRepairTimeOEdit = DamageNumberBox(rep, true);
     PodZImage = WarningPicture(rep);
     ObrZImage = WarningPicture(rep);
     rf->addWidget(new QLabel(QStringLiteral("подающий"), rep), 0, 0);
@@ -256,54 +225,14 @@ TCommunTaskBase::TCommunTaskBase(QWidget *Owner, bool Water)
     rf->addWidget(new QLabel(QStringLiteral("обратный"), rep), 1, 0);
     rf->addWidget(RRepairTimeOEdit, 1, 1);
     rf->addWidget(ObrZImage, 1, 2);
-    sl->addWidget(rep);
+    const int beforeKind = sl->indexOf(PipeTypeRG);
+    sl->insertWidget(beforeKind, rep);
     PipeTimeWarningPanel = WarningPanel(sliv, {QStringLiteral("Расчетное время восстановления превышает минимальное время до остывания строений")});
     PipeTimeWarningPanel->setVisible(false);
-    sl->addWidget(PipeTimeWarningPanel);
-    PipeTypeRG = new QGroupBox(QStringLiteral("Место повреждения"), sliv);
-    PipeTypeGroup = new QButtonGroup(PipeTypeRG);
-    auto *rl = new QHBoxLayout(PipeTypeRG);
-    int k = 0;
-    for (const QString &t : {QStringLiteral("подающий"), QStringLiteral("обратный"), QStringLiteral("оба")}) {
-        auto *r = new QRadioButton(t, PipeTypeRG);
-        PipeTypeGroup->addButton(r, k++);
-        rl->addWidget(r);
-    }
-    PipeTypeGroup->button(0)->setChecked(true);
-    sl->addWidget(PipeTypeRG);
+    sl->insertWidget(beforeKind + 1, PipeTimeWarningPanel);
     RepairBox = rep;
-    SlivOBox = oLab;
-    if (fWater)
-        for (QWidget *w : {static_cast<QWidget *>(oLab), static_cast<QWidget *>(SlivValueOEdit), static_cast<QWidget *>(rep),
-                           static_cast<QWidget *>(PipeTypeRG)})
-            w->setVisible(false);
-    DamagPageControl->addTab(sliv, QStringLiteral("Слив"));
+    rep->setVisible(!fWater);
 
-    // "Дополнительная информация"
-    auto *more = new QWidget(DamagPageControl);
-    auto *ml = new QVBoxLayout(more);
-    const auto memo = [&](const QString &Label) {
-        ml->addWidget(new QLabel(Label, more));
-        auto *m = new QPlainTextEdit(more);
-        ml->addWidget(m);
-        return m;
-    };
-    AddressMemo = memo(QStringLiteral("Подробный адрес места раскопок, адрес абонента"));
-    ReasonMemo = memo(QStringLiteral("Причина и характер аварии, способ устранения"));
-    OpisanieMemo = memo(QStringLiteral("Подробное описание ремонтируемых трубопроводов"));
-    PrimMemo = memo(QStringLiteral("Примечание"));
-    DamagPageControl->addTab(more, QStringLiteral("Дополнительная информация"));
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    DoCallBtn = SmallButton(this, QStringLiteral("Оповещение"), QStringLiteral("Создать оповещение по текущей аварии"));
-    OkBtn = SmallButton(this, QStringLiteral("Готово"), QStringLiteral("Сохранить данные по аварии на трубопроводе и закрыть форму"));
-    CancelBtn = SmallButton(this, QStringLiteral("Отмена"), QStringLiteral("Отменить изменения и закрыть форму"));
-    bottom->addWidget(DoCallBtn);
-    bottom->addWidget(OkBtn);
-    bottom->addWidget(CancelBtn);
-    top->addLayout(bottom);
-    DoCallBtn->setVisible(!fWater && ParamSet.Disp.NeedCall);
     if (fWater)
         TimeWorkEdit->setReadOnly(true);
 

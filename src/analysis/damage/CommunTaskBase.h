@@ -5,6 +5,7 @@
 // the collection again, the damage record's save and the bottom buttons. A stay-on-top window
 // that frees itself on close and then takes the marker off the damaged pipe.
 #include "analysis/damage/CommunTaskData.h"
+#include "analysis/damage/DamagePages.h"
 #include "shell/MainHooks.h"
 #include <QWidget>
 
@@ -22,7 +23,7 @@ class QTabWidget;
 class TTreeGrid;
 class TTreeNode;
 
-class TCommunTaskBase : public QWidget
+class TCommunTaskBase : public QWidget, public TDamageTail
 {
 public:
     TCommunTaskBase(const TCommunTaskBase &) = delete;
@@ -69,7 +70,6 @@ public:
     TMainHooks::TTableReport PrintTable() const;
 
     QTabWidget *DamagPageControl;
-    QPushButton *OkBtn, *CancelBtn, *DoCallBtn;
     QDateTimeEdit *DateBeginPic, *DateEndPic;
     QLineEdit *TimeWorkEdit, *LengthEdit, *TempEdit, *IstokCapEdit;
     QComboBox *HarakterCB, *VidCB, *SposobCB;
@@ -82,14 +82,10 @@ public:
     QLineEdit *Pot1Edit, *Pot2Edit, *Pot3Edit, *PeopleEdit, *PoteriREdit, *PoteriTEdit, *PotrMinZEdit;
     QLabel *RPoteriLab, *TPoteriLab;
     QWidget *FirstCatPotsPanel, *PotrMinZBox;
-    QPushButton *SelectSlivPipesBtn, *ShowSlivArmBtn, *ZadInfoSlivBtn, *SlivZadsCopyBtn;
-    QListWidget *UseSlivZadsLBox;
-    QLineEdit *SlivValuePEdit, *SlivValueOEdit, *RRepairTimePEdit, *RRepairTimeOEdit;
+    QPushButton *SelectSlivPipesBtn, *ZadInfoSlivBtn, *SlivZadsCopyBtn;
+    QLineEdit *RRepairTimePEdit, *RRepairTimeOEdit;
     QLabel *PodZImage, *ObrZImage;
     QWidget *PipeTimeWarningPanel, *RepairBox, *SlivOBox;
-    QGroupBox *PipeTypeRG;
-    QButtonGroup *PipeTypeGroup;
-    QPlainTextEdit *AddressMemo, *ReasonMemo, *OpisanieMemo, *PrimMemo;
 
 protected:
     // Water: the twin of the water supply network.

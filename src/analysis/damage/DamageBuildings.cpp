@@ -1,4 +1,5 @@
 #include "analysis/damage/DamageBuildings.h"
+#include "analysis/damage/DamagePages.h"
 #include "platform/GridCompare.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -107,26 +108,6 @@ QList<QStringList> TopRowsText(const TTreeGrid *Grid)
     return rows;
 }
 
-namespace {
-
-QPushButton *PageButton(QWidget *Parent, const QString &Text, const QString &Hint)
-{
-    auto *b = new QPushButton(Text, Parent);
-    b->setToolTip(Hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *ReadOnlyNumber(QWidget *Parent)
-{
-    auto *e = new QLineEdit(Parent);
-    e->setReadOnly(true);
-    MakeFloatField(e);
-    return e;
-}
-
-} // namespace
-
 QGroupBox *PotrsCountBox(QWidget *Parent, bool ReadOnly, QLineEdit *Edits[4])
 {
     auto *box = new QGroupBox(QStringLiteral("Отключено потребителей"), Parent);
@@ -164,12 +145,12 @@ TBuildingsPage BuildBuildingsPage(QWidget *Parent, bool Water, std::function<con
     };
     p.Layout->addWidget(g, 1);
     auto *buttons = new QHBoxLayout;
-    p.ShowPotr = PageButton(p.Page, QStringLiteral("показать"), QStringLiteral("Показать выбранное строение на схеме"));
-    p.SelAllObjects = PageButton(p.Page, QStringLiteral("выделить"), QStringLiteral("Выделить выбранные объекты на схеме"));
-    p.CheckAllSB = PageButton(p.Page, QStringLiteral("отметить все"), QStringLiteral("Отметить все записи в таблице"));
-    p.UnCheckAllSB = PageButton(p.Page, QStringLiteral("снять все"), QStringLiteral("Снять отметку со всех записей в таблице"));
-    p.ToExcelBtn = PageButton(p.Page, QStringLiteral("экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
-    p.PrintBtn = PageButton(p.Page, QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
+    p.ShowPotr = DamageButton(p.Page, QStringLiteral("показать"), QStringLiteral("Показать выбранное строение на схеме"));
+    p.SelAllObjects = DamageButton(p.Page, QStringLiteral("выделить"), QStringLiteral("Выделить выбранные объекты на схеме"));
+    p.CheckAllSB = DamageButton(p.Page, QStringLiteral("отметить все"), QStringLiteral("Отметить все записи в таблице"));
+    p.UnCheckAllSB = DamageButton(p.Page, QStringLiteral("снять все"), QStringLiteral("Снять отметку со всех записей в таблице"));
+    p.ToExcelBtn = DamageButton(p.Page, QStringLiteral("экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
+    p.PrintBtn = DamageButton(p.Page, QStringLiteral("Печать"), QStringLiteral("Распечатать данные"));
     for (QPushButton *b : {p.ShowPotr, p.SelAllObjects, p.CheckAllSB, p.UnCheckAllSB, p.ToExcelBtn, p.PrintBtn})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -184,8 +165,8 @@ TBuildingsPage BuildBuildingsPage(QWidget *Parent, bool Water, std::function<con
     p.Estimates = new QFormLayout;
     p.RPoteriLab = new QLabel(Water ? QStringLiteral("Оценка потерь, т/ч") : QStringLiteral("Оценка потерь (расч.), ГКал"), p.Page);
     p.TPoteriLab = new QLabel(QStringLiteral("Оценка потерь (тек.), ГКал"), p.Page);
-    p.PoteriREdit = ReadOnlyNumber(p.Page);
-    p.PoteriTEdit = ReadOnlyNumber(p.Page);
+    p.PoteriREdit = DamageNumberBox(p.Page, true);
+    p.PoteriTEdit = DamageNumberBox(p.Page, true);
     p.Estimates->addRow(p.RPoteriLab, p.PoteriREdit);
     p.Estimates->addRow(p.TPoteriLab, p.PoteriTEdit);
     numbers->addLayout(p.Estimates, 1);

@@ -1,6 +1,7 @@
 #include "analysis/damage/UchDamGlobEditBase.h"
 #include "analysis/damage/DamageBuildings.h"
 #include "analysis/damage/DamageCall.h"
+#include "analysis/damage/DamagePages.h"
 #include "analysis/damage/UchDamEditBase.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -32,26 +33,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton *CardButton(QWidget *Parent, const QString &Text, const QString &Hint)
-{
-    auto *b = new QPushButton(Text, Parent);
-    b->setToolTip(Hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *CardNumberBox(QWidget *Parent, bool ReadOnly, bool Digits = false)
-{
-    auto *e = new QLineEdit(Parent);
-    e->setReadOnly(ReadOnly);
-    Digits ? MakeDigitsField(e) : MakeFloatField(e);
-    return e;
-}
-
-} // namespace
-
 TUchDamGlobEditBase::TUchDamGlobEditBase(QWidget *Owner, bool Water)
     : QDialog(Owner, Water ? Qt::Dialog | Qt::WindowStaysOnTopHint : Qt::Dialog), fWater(Water)
 {
@@ -73,11 +54,11 @@ TUchDamGlobEditBase::TUchDamGlobEditBase(QWidget *Owner, bool Water)
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
     form->addRow(QStringLiteral("Дата оформления авар. ордера"), DateBeginPic);
     form->addRow(QStringLiteral("Дата ликвидации"), DateEndPic);
-    TimeWorkEdit = CardNumberBox(info, true);
+    TimeWorkEdit = DamageNumberBox(info, true);
     form->addRow(QStringLiteral("Продолжительность работы на повреждении, ч"), TimeWorkEdit);
-    LengthEdit = CardNumberBox(info, false);
+    LengthEdit = DamageNumberBox(info, false);
     form->addRow(QStringLiteral("Длина замененного участка, м"), LengthEdit);
-    TempEdit = CardNumberBox(info, true);
+    TempEdit = DamageNumberBox(info, true);
     form->addRow(QStringLiteral("Температура наружного воздуха, °С"), TempEdit);
     SposobCB = new QComboBox(info);
     SposobCB->addItems({QStringLiteral("хоз. способ"), QStringLiteral("подряд")});
@@ -100,7 +81,7 @@ TUchDamGlobEditBase::TUchDamGlobEditBase(QWidget *Owner, bool Water)
     auto *al = new QHBoxLayout(arm);
     UseZadsLBox = new QListWidget(arm);
     al->addWidget(UseZadsLBox, 1);
-    ShowBtn = CardButton(arm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
+    ShowBtn = DamageButton(arm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
     al->addWidget(ShowBtn, 0, Qt::AlignTop);
     il->addWidget(arm, 1);
     IsClosedCB = new QCheckBox(QStringLiteral("Завершена"), info);
@@ -126,64 +107,7 @@ TUchDamGlobEditBase::TUchDamGlobEditBase(QWidget *Owner, bool Water)
     TPoteriLab = bp.TPoteriLab;
     DamagPageControl->addTab(bp.Page, QStringLiteral("Строения"));
 
-    // "Слив"
-    auto *sliv = new QWidget(DamagPageControl);
-    auto *sl = new QVBoxLayout(sliv);
-    auto *sarm = new QGroupBox(QStringLiteral("Арматура"), sliv);
-    auto *sal = new QHBoxLayout(sarm);
-    UseSlivZadsLBox = new QListWidget(sarm);
-    sal->addWidget(UseSlivZadsLBox, 1);
-    ShowSlivArmBtn = CardButton(sarm, QStringLiteral("показать"), QStringLiteral("Показать выбранную тепловую камеру"));
-    sal->addWidget(ShowSlivArmBtn, 0, Qt::AlignTop);
-    sl->addWidget(sarm, 1);
-    auto *vol = new QGroupBox(QStringLiteral("Объем сливаемой воды, м3"), sliv);
-    auto *vf = new QFormLayout(vol);
-    SlivValuePEdit = CardNumberBox(vol, true);
-    SlivValueOEdit = CardNumberBox(vol, true);
-    vf->addRow(Water ? QString() : QStringLiteral("подающий"), SlivValuePEdit);
-    if (!Water)
-        vf->addRow(QStringLiteral("обратный"), SlivValueOEdit);
-    else
-        SlivValueOEdit->setVisible(false);
-    sl->addWidget(vol);
-    PipeTypeRG = new QGroupBox(QStringLiteral("Место повреждения"), sliv);
-    PipeTypeGroup = new QButtonGroup(PipeTypeRG);
-    auto *rl = new QHBoxLayout(PipeTypeRG);
-    int k = 0;
-    for (const QString &t : {QStringLiteral("подающий"), QStringLiteral("обратный"), QStringLiteral("оба")}) {
-        auto *r = new QRadioButton(t, PipeTypeRG);
-        PipeTypeGroup->addButton(r, k++);
-        rl->addWidget(r);
-    }
-    PipeTypeGroup->button(0)->setChecked(true);
-    sl->addWidget(PipeTypeRG);
-    PipeTypeRG->setVisible(!Water);
-    DamagPageControl->addTab(sliv, QStringLiteral("Слив"));
-
-    // "Дополнительная информация"
-    auto *more = new QWidget(DamagPageControl);
-    auto *ml = new QVBoxLayout(more);
-    const auto memo = [&](const QString &Label) {
-        ml->addWidget(new QLabel(Label, more));
-        auto *m = new QPlainTextEdit(more);
-        ml->addWidget(m);
-        return m;
-    };
-    AddressMemo = memo(QStringLiteral("Подробный адрес места раскопок, адрес абонента"));
-    ReasonMemo = memo(QStringLiteral("Причина и характер аварии, способ устранения"));
-    OpisanieMemo = memo(QStringLiteral("Подробное описание ремонтируемых трубопроводов"));
-    PrimMemo = memo(QStringLiteral("Примечание"));
-    DamagPageControl->addTab(more, QStringLiteral("Дополнительная информация"));
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    DoCallBtn = CardButton(this, QStringLiteral("Оповещение"), QStringLiteral("Создать оповещение по текущей аварии"));
-    OkBtn = CardButton(this, QStringLiteral("Готово"), QStringLiteral("Сохранить данные по аварии на трубопроводе и закрыть форму"));
-    CancelBtn = CardButton(this, QStringLiteral("Отмена"), QStringLiteral("Отменить изменения и закрыть форму"));
-    for (QPushButton *b : {DoCallBtn, OkBtn, CancelBtn})
-        bottom->addWidget(b);
-    top->addLayout(bottom);
-    DoCallBtn->setVisible(!Water && ParamSet.Disp.NeedCall);
+    BuildDamageTail(DamagPageControl, this, top, Water);
 
     connect(DateBeginPic, &QDateTimeEdit::dateTimeChanged, this, [this] { CalcWorkTime(); });
     connect(DateEndPic, &QDateTimeEdit::dateTimeChanged, this, [this] { CalcWorkTime(); });

@@ -5,6 +5,7 @@
 // show; "Готово" reads it again (mode 30) and writes only the fields the card edits, and of them
 // only those that changed.
 #include "analysis/damage/CommunTaskData.h"
+#include "analysis/damage/DamagePages.h"
 #include <QDateTime>
 #include <QDialog>
 
@@ -22,7 +23,7 @@ class QTabWidget;
 class TTreeGrid;
 class TTreeNode;
 
-class TUchDamGlobEditBase : public QDialog
+class TUchDamGlobEditBase : public QDialog, public TDamageTail
 {
 public:
     TUchDamGlobEditBase(const TUchDamGlobEditBase &) = delete;
@@ -56,18 +57,13 @@ public:
     QDateTimeEdit *DateBeginPic, *DateEndPic;
     QLineEdit *TimeWorkEdit, *LengthEdit, *TempEdit, *IstokCapEdit;
     QComboBox *SposobCB, *HarakterCB, *VidCB;
-    QListWidget *UseZadsLBox, *UseSlivZadsLBox;
-    QPushButton *ShowBtn, *ShowSlivArmBtn;
+    QListWidget *UseZadsLBox;
+    QPushButton *ShowBtn;
     QCheckBox *IsClosedCB;
     TTreeGrid *PotrsVST;
     QLabel *RPoteriLab, *TPoteriLab;
     QLineEdit *PoteriREdit, *PoteriTEdit, *Pot1Edit, *Pot2Edit, *Pot3Edit, *PeopleEdit;
     QPushButton *ShowPotr, *CheckAllSB, *UnCheckAllSB, *SelAllObjects, *ToExcelBtn, *PrintBtn;
-    QLineEdit *SlivValuePEdit, *SlivValueOEdit;
-    QGroupBox *PipeTypeRG;
-    QButtonGroup *PipeTypeGroup;
-    QPlainTextEdit *AddressMemo, *ReasonMemo, *OpisanieMemo, *PrimMemo;
-    QPushButton *OkBtn, *CancelBtn, *DoCallBtn;
 
 protected:
     TUchDamGlobEditBase(QWidget *Owner, bool Water);

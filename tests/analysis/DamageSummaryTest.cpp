@@ -1,0 +1,214 @@
+// The damage summaries: cell texts and code tables, the drained volume by line, the swapped
+// sort of dates and numbers, and the heating window over the demo network: the state and
+// period filters against python3's reading of the database, the printed columns (the detection
+// date under "Дата обнаружения") and the empty grid's print message.
+#include "ExternalTool.h"
+#include "TestLogin.h"
+#include "UserTalk.h"
+#include "analysis/damage/CommunTask.h"
+#include "analysis/damage/SvUchDamageForm.h"
+#include "model/ObjectsManadger.h"
+#include "platform/TreeGrid.h"
+#include "shell/settings/VLSettings.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(DamageSummary, CellTextsFollowTheColumnsAndCodeTables)
+{
+    TSvDamRow r;
+    r.CapN = QStringLiteral("ТК-2");
+    r.CapK = QStringLiteral("ТК-4");
+    r.DateB = QDateTime(QDate(2025, 12, 1), QTime(7, 20));
+    r.Dlina = 3;
+    r.Diam = QStringLiteral("100/80");
+    r.God = 1985;
+    r.Prokladka = 3;
+    r.Temp = -8;
+    r.Harakter = 3;
+    r.Vid = 2;
+    r.Sposob = 1;
+    r.Potr2 = 2;
+    r.RHours = 1.255;
+    r.PoteriR = 1.85;
+    r.PoteriT = 1.4249;
+    r.Sliv = 22.5;
+    r.CallStatus = 3;
+    r.IsClosed = false;
+    const struct { int column; bool water; const char *text; } rows[] = {
+        {0, false, "ТК-2"}, {2, false, "01.12.2025 07:20"}, {3, false, ""}, {4, false, "3.00"}, {5, false, "100/80"},
+        {6, false, "1985"}, {7, false, "Бесканальная"}, {8, false, "-8.00"}, {9, false, "капитальный ремонт"},
+        {12, false, "ХВС"}, {14, false, "2"}, {17, false, "подряд"}, {18, false, "1.25"}, {20, false, "1.850"},
+        {21, false, "1.425"}, {22, false, "22.50"}, {23, false, "есть неоповещенные"}, {24, false, ""},
+        {7, true, "-8.00"}, {8, true, "капитальный ремонт"}, {11, true, "ХВС"}, {17, true, "1.25"}, {19, true, "1.850"},
+        {20, true, "22.50"}, {21, true, ""}};
+    for (const auto &c : rows) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SvDamCellText(r, c.column, c.water, 3), QString::fromUtf8(c.text)) << c.column << " " << c.water;
+    }
+    // Codes outside their tables give empty cells; a source row shows its caption alone.
+    for (const int t : {0, 1, 2, 3, 4})
+        EXPECT_EQ(SvDamCodeName(t, 7), QString());
+    EXPECT_EQ(SvDamCodeName(4, 0), QString());
+    EXPECT_EQ(SvDamCodeName(3, 0), QStringLiteral("нет оповещения"));
+    TSvDamRow src;
+    src.isKont = true;
+    src.CapN = QStringLiteral("Котельная №1");
+    EXPECT_EQ(SvDamCellText(src, 0, false, 2), QStringLiteral("Котельная №1"));
+    EXPECT_EQ(SvDamCellText(src, 9, false, 2), QString());
+    const QStringList heat = SvDamColumnCaptions(false, QStringLiteral("ГКал/ч")), water = SvDamColumnCaptions(true, QString());
+    EXPECT_EQ(heat.size(), 24);
+    EXPECT_EQ(heat[20], QStringLiteral("Оценка потерь (расч.), ГКал/ч"));
+    EXPECT_EQ(water.size(), 21);
+    EXPECT_EQ(water[19], QStringLiteral("Оценка потерь, т/ч"));
+    EXPECT_EQ(water[20], QStringLiteral("Объём слитой воды, м3"));
+}
+
+TEST(DamageSummary, DrainedVolumeAndSortingRules)
+{
+    const struct { int type; double sliv; } sliv[] = {{0, 12.5}, {1, 10}, {2, 22.5}, {3, 0}, {-1, 0}};
+    for (const auto &s : sliv)
+        EXPECT_EQ(SvDamSliv(s.type, 12.5, 10), s.sliv) << s.type;
+    TSvDamRow a, b;
+    a.DateB = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    b.DateB = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+    a.Dlina = 1;
+    b.Dlina = 2;
+    a.Harakter = 0;
+    b.Harakter = 1;
+    a.CapN = QStringLiteral("b");
+    b.CapN = QStringLiteral("a");
+    // Dates and numbers swapped (later / larger first ascending), codes and texts plain.
+    EXPECT_GT(SvDamCompare(a, b, 2, false), 0);
+    EXPECT_GT(SvDamCompare(a, b, 4, false), 0);
+    EXPECT_LT(SvDamCompare(a, b, 9, false), 0);
+    EXPECT_LT(SvDamCompare(a, b, 8, true), 0);
+    EXPECT_GT(SvDamCompare(a, b, 0, false), 0);
+}
+
+namespace {
+
+class DamageSummaryWindow : public ::testing::Test
+{
+protected:
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    TUserTalk talk;
+    TObjectModelScope objectModel;
+
+    void SetUp() override
+    {
+        LogInTestUser(srv, TestServer::User, TestServer::Password);
+        InstallDamage();
+        ObjectsManadger->ActiveNetwork.Id = srv.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = 1 AND Id = "
+                                                                      "(SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2)")).toInt();
+        ObjectsManadger->ActiveIstok.Id = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'Котельная №1'")).toInt();
+        ObjectsManadger->ActiveIstok.Caption = QStringLiteral("Котельная");
+    }
+    void TearDown() override { LogOutTestUser(); }
+    // The heating damage ids python3 finds on the pipes of the demo network's first heating pipe's
+    // network, by a state and a lower bound on the date ('' none).
+    QList<int> Expected(int State, const QString &From)
+    {
+        const auto r = RunExternalToolFull(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nstate = int(sys.argv[2]); lo = sys.argv[3]\n"
+                            "ids = []\n"
+                            "for i, closed, data in c.execute('SELECT d.Id, IFNULL(d.IsClosed, 0), d.Data FROM UchDam d JOIN Schem s ON "
+                            "s.IdObject = d.IdObject AND s.Id = d.IdPipe WHERE d.IdObject = 1 AND s.Tip = 2 ORDER BY d.Data, d.Id'):\n"
+                            "    if state == 1 and closed: continue\n"
+                            "    if state == 2 and not closed: continue\n"
+                            "    if lo and data[:10] < lo: continue\n"
+                            "    ids.append(str(i))\n"
+                            "print(','.join(ids))\n"),
+             srv.DatabasePath(), QString::number(State), From});
+        QList<int> out;
+        if (r && r->ExitCode == 0)
+            for (const QString &t : r->Out.trimmed().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                out << t.toInt();
+        return out;
+    }
+    static QList<int> Shown(const TSvUchDamageBase &f)
+    {
+        QList<int> ids;
+        for (TTreeNode *n : f.UchDamVST->Nodes())
+            if (n->Parent())
+                ids << n->Id;
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(DamageSummaryWindow, StateAndPeriodFiltersReadWhatTheServerKeeps)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    TSvUchDamageForm f(nullptr);
+    QTest::mouseClick(f.PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Отсутствуют данные для печати!")});
+    for (const int state : {0, 1, 2}) {
+        f.IsClosedRG->button(state)->setChecked(true);
+        f.RefreshGrid();
+        const QList<int> want = Expected(state, QString());
+        EXPECT_EQ(Shown(f), want) << state;
+        EXPECT_EQ(f.UchDamVST->TopCount(), want.isEmpty() ? 0 : 1);
+    }
+    f.IsClosedRG->button(0)->setChecked(true);
+    f.FDateTP->setDate(QDate(2024, 6, 1));
+    f.FirstDateCB->setChecked(true);
+    EXPECT_TRUE(f.FDateTP->isEnabled());
+    EXPECT_EQ(f.PeriodDate[0], double(QDate(1899, 12, 30).daysTo(QDate(2024, 6, 1))));
+    f.RefreshGrid();
+    EXPECT_EQ(Shown(f), Expected(0, QStringLiteral("2024-06-01")));
+    f.FirstDateCB->setChecked(false);
+    EXPECT_EQ(f.PeriodDate[0], 0);
+
+    // The printed "Дата обнаружения" is the detection date of the grid's column 2.
+    f.RefreshGrid();
+    const QStringList caps = TSvUchDamageBase::PrintedCaptions(false);
+    const int dateCol = int(caps.indexOf(QStringLiteral("Дата обнаружения")));
+    ASSERT_GE(dateCol, 0);
+    const QList<QStringList> printed = f.PrintedRows();
+    ASSERT_EQ(printed.size(), f.UchDamVST->Nodes().size());
+    TTreeNode *n = f.UchDamVST->FindById(13200);
+    ASSERT_NE(n, nullptr);
+    const int at = int(f.UchDamVST->Nodes().indexOf(n));
+    EXPECT_EQ(printed[at][dateCol], QStringLiteral("01.12.2025 07:20"));
+    EXPECT_EQ(printed[0][0], QStringLiteral("Котельная"));
+}
+
+TEST_F(DamageSummaryWindow, RowsAreColouredByStateAndFocusAndTallAsTheirText)
+{
+    TSvUchDamageForm f(nullptr);
+    f.resize(1200, 600);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.RefreshGrid();
+    TTreeNode *open = f.UchDamVST->FindById(13200), *source = f.UchDamVST->TopNode(0), *closed = nullptr;
+    for (TTreeNode *n : f.UchDamVST->Nodes())
+        if (const TSvDamRow *r = f.RowOf(n); r && !r->isKont && r->IsClosed)
+            closed = n;
+    ASSERT_TRUE(open && source && closed);
+    f.UchDamVST->SetFocusedNode(source);
+    const auto colourAt = [&](TTreeNode *n) {
+        QApplication::processEvents();
+        const QRect cell = f.UchDamVST->CellRect(n, 4);
+        const QImage img = f.UchDamVST->viewport()->grab().toImage();
+        return QColor(img.pixel(cell.left() + 3, cell.center().y())).rgb();
+    };
+    EXPECT_EQ(colourAt(open), QColor(255, 193, 193).rgb());
+    EXPECT_EQ(colourAt(closed), QColor(Qt::white).rgb());
+    f.UchDamVST->SetFocusedNode(open);
+    EXPECT_EQ(colourAt(open), QColor(159, 255, 215).rgb());
+    // "Порыв на обоих трубопроводах" wraps in its column: the row is taller than the source row.
+    EXPECT_GT(f.UchDamVST->CellRect(open, 0).height(), f.UchDamVST->CellRect(source, 0).height());
+    EXPECT_GE(f.UchDamVST->CellRect(source, 0).height(), QFontMetrics(f.UchDamVST->font()).height() + 10);
+}
