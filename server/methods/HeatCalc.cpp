@@ -272,7 +272,7 @@ double GroundTemperature(SqlDb &db, int idNetwork)
 std::optional<std::pair<double, double>> ReadIstokHeads(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
     SqlQuery q(db, QStringLiteral("SELECT NaporP, NaporO FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
-                                  "AND DateB <= date('now') AND NaporP IS NOT NULL AND NaporO IS NOT NULL ORDER BY DateB DESC LIMIT 1"));
+                                  "AND DateB <= date('now') AND (DateE IS NULL OR DateE >= date('now')) AND NaporP IS NOT NULL AND NaporO IS NOT NULL ORDER BY DateB DESC LIMIT 1"));
     q.BindAll({idObject, idIstok, idNetwork});
     if (!q.Next())
         return std::nullopt;

@@ -486,9 +486,8 @@ void RegisterObjectMethods(MethodRegistry &r)
                 return QVariant();
             };
         };
-        // 7: whether the source feeds the network (the heads window asks); 9: the schedule window's
-        // row; 50: the schedule of the calculations.
-        static const QHash<int, TMode> modes{{7, schedule("dspDop", false)}, {9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
+        // 9: the schedule window's row; 50: the schedule of the calculations.
+        static const QHash<int, TMode> modes{{9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
         // 15: the schedule of the source feeding pipe section argument 0, read only.
         const int mode = c.Int(3);
         QVariant source;

@@ -7,10 +7,16 @@ class MethodContext;
 class MethodRegistry;
 class SqlDb;
 
-// IstokNetworkParams(IdIstok, IdNetwork, 0, Mode) for the network list of a source card:
+// IstokNetworkParams(IdIstok, IdNetwork, IdPeriod, Mode) for the network list of a source card:
 // 0 one row per network type of the session's object into dspDop (Id, Caption, IdBase,
 // IsPresent: 1 when the source has its record of that type); 1 makes that record, 3 deletes it
-// (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's contour; 1 when changed).
+// with its heads and flows (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's
+// contour; 1 when changed). The heads and flows by period (IstokNapor), into dspDop: 10 the
+// periods (IdPeriod, DateB, DateE; the current one, IdPeriod 0, first); 7 the record IdPeriod
+// (the current one made when the source feeds the network; none when it does not); 11 makes a
+// dated period from the current one's values and positions its dates (returns its IdPeriod);
+// 12 positions a dated period's dates; 13 deletes a dated period. Changes need "Kot_Dat_Ras" or
+// "fn_Edit" at Edit level in the source's contour; without them records are read only.
 // False when the mode is none of these.
 bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result);
 // The demo boiler house's card row and the network it feeds.

@@ -9,7 +9,11 @@
 
 namespace {
 
-enum : int { snList = 0, snCreate = 1, snDelete = 3 };
+enum : int { snList = 0, snCreate = 1, snDelete = 3, snPeriod = 7, snPeriods = 10, snNewPeriod = 11, snPeriodDates = 12, snDelPeriod = 13 };
+
+// The fields of a head-and-flow period the source's user may change.
+const char *const kHeadPeriodFields = "NaporP,NaporO,InWork,TipSetei,UseNaporP,UseNaporO,UseFixRashod,FixRashod,MaxRashod,UseFixPodpitka,"
+                                      "FixPodpitka,MaxPodpitka,SetupQ,RaspQ,Nugdu,KPDist,KPDnas,KolChasov,PriceToplivo,PriceEnergy";
 
 // The equipment kinds: table and columns besides the keys, by mode base / 10.
 struct OborKind
@@ -37,6 +41,95 @@ int SourceKontur(MethodContext &c, int idObject, int idIstok)
     return k.toInt();
 }
 
+// Whether the session may change the head-and-flow periods of a source of that contour.
+bool MayEditSourceHeads(MethodContext &c, int kontur)
+{
+    return rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Ras"), kontur) >= int(AccLevel::Edit)
+           || rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) >= int(AccLevel::Edit);
+}
+
+// The head-and-flow periods of a source and network (arguments IdIstok, IdNetwork, IdPeriod):
+// 10 lists them into dspDop (the current one first, then by begin date); 7 positions one
+// record, the current one made first when the source feeds the network (none when it does not);
+// 11 makes a dated period and positions it for its dates; 12 positions a dated period's dates;
+// 13 deletes a dated period. Changes need "Kot_Dat_Ras" or "fn_Edit" in the source's contour;
+// without them the records are read only.
+QVariant SourceHeadPeriodMode(MethodContext &c, int idObject, int mode)
+{
+    const int idIstok = c.Int(0), network = c.Int(1), period = c.Int(2);
+    SqlDb &db = c.Db();
+    const int kontur = SourceKontur(c, idObject, idIstok);
+    const bool editor = MayEditSourceHeads(c, kontur);
+    const QVariantList keys{idObject, idIstok, network};
+    const QString where = QStringLiteral("IdObject = ? AND IdIstok = ? AND IdNetwork = ?");
+    // The record (its values, or its dates only), changeable by an editor.
+    const auto position = [&](int id, bool datesOnly) {
+        const QString fields = QString::fromLatin1(kHeadPeriodFields);
+        const QString sql = QStringLiteral("SELECT IdObject, IdIstok, IdNetwork, IdPeriod, DateB, DateE%1 FROM IstokNapor WHERE %2 AND IdPeriod = ?")
+                                .arg(datesOnly ? QString() : QStringLiteral(", ") + fields, where);
+        if (!editor) {
+            c.Position(kDop, sql, keys + QVariantList{id});
+            return;
+        }
+        c.Position(kDop, sql, keys + QVariantList{id},
+                   ProviderAccess::Table(QStringLiteral("IstokNapor"))
+                       .KeyFields({QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("IdPeriod")})
+                       .Update(datesOnly ? QStringList{QStringLiteral("DateB"), QStringLiteral("DateE")} : fields.split(QLatin1Char(',')))
+                       .CheckedByMethod());
+    };
+    const auto mustEdit = [&] {
+        if (!editor)
+            throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять напоры и расходы источника"));
+    };
+    const auto dated = [&] {
+        if (period < 1 || !db.Scalar(QStringLiteral("SELECT 1 FROM IstokNapor WHERE %1 AND IdPeriod = ?").arg(where), keys + QVariantList{period}).isValid())
+            throw MethodError(QStringLiteral("Период %1 не найден").arg(period));
+    };
+    // A period whose dates its maker never set is no period.
+    const QString orphans = QStringLiteral("DELETE FROM IstokNapor WHERE %1 AND IdPeriod > 0 AND DateB IS NULL").arg(where);
+    switch (mode) {
+    case snPeriods:
+        c.Position(kDop,
+                   QStringLiteral("SELECT IdPeriod, DateB, DateE FROM IstokNapor WHERE %1 AND (IdPeriod = 0 OR DateB IS NOT NULL) "
+                                  "ORDER BY IdPeriod <> 0, DateB, IdPeriod").arg(where),
+                   keys);
+        return QVariant();
+    case snPeriod:
+        if (period == 0
+            && db.Scalar(QStringLiteral("SELECT 1 FROM IstokParams WHERE %1").arg(where), keys).isValid())
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, IdPeriod, DateB) VALUES (?, ?, ?, 0, '1900-01-01')"), keys);
+        position(period, false);
+        return QVariant();
+    case snNewPeriod: {
+        mustEdit();
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM IstokParams WHERE %1").arg(where), keys).isValid())
+            throw MethodError(QStringLiteral("Источник не питает этот тип сетей"));
+        db.Exec(orphans, keys);
+        const int next = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(IdPeriod), 0) + 1 FROM IstokNapor WHERE %1").arg(where), keys).toInt();
+        db.Exec(QStringLiteral("INSERT INTO IstokNapor (IdObject, IdIstok, IdNetwork, IdPeriod, DateB) VALUES (?, ?, ?, ?, NULL)"), keys + QVariantList{next});
+        // The new period starts from the values of the current one.
+        const QString fields = QString::fromLatin1(kHeadPeriodFields);
+        db.Exec(QStringLiteral("UPDATE IstokNapor SET (%1) = (SELECT %1 FROM IstokNapor c WHERE c.IdObject = ?1 AND c.IdIstok = ?2 "
+                               "AND c.IdNetwork = ?3 AND c.IdPeriod = 0) WHERE IdObject = ?1 AND IdIstok = ?2 AND IdNetwork = ?3 AND IdPeriod = ?4 "
+                               "AND EXISTS (SELECT 1 FROM IstokNapor c WHERE c.IdObject = ?1 AND c.IdIstok = ?2 AND c.IdNetwork = ?3 AND c.IdPeriod = 0)")
+                    .arg(fields),
+                keys + QVariantList{next});
+        position(next, true);
+        return next;
+    }
+    case snPeriodDates:
+        mustEdit();
+        dated();
+        position(period, true);
+        return QVariant();
+    default:
+        mustEdit();
+        dated();
+        db.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE %1 AND IdPeriod = ?").arg(where), keys + QVariantList{period});
+        return db.Changes();
+    }
+}
+
 int ChangeSourceNetwork(MethodContext &c, int idObject, bool create)
 {
     const int idIstok = c.Int(0), network = c.Int(1);
@@ -47,11 +140,15 @@ int ChangeSourceNetwork(MethodContext &c, int idObject, bool create)
     SqlDb &db = c.Db();
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, network}).isValid())
         throw MethodError(QStringLiteral("Сеть %1 не найдена в объекте").arg(network));
-    if (create)
+    if (create) {
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, ?)"), {idObject, idIstok, network});
-    else
-        db.Exec(QStringLiteral("DELETE FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"), {idObject, idIstok, network});
-    return db.Changes();
+        return db.Changes();
+    }
+    db.Exec(QStringLiteral("DELETE FROM IstokParams WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"), {idObject, idIstok, network});
+    const int changed = db.Changes();
+    // The source's heads and flows of that network go with it.
+    db.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ?"), {idObject, idIstok, network});
+    return changed;
 }
 
 // The equipment row of a kind, changeable with the equipment key in the source's contour.
@@ -127,6 +224,13 @@ bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
     case snDelete:
         Result = ChangeSourceNetwork(c, idObject, mode == snCreate);
         return true;
+    case snPeriod:
+    case snPeriods:
+    case snNewPeriod:
+    case snPeriodDates:
+    case snDelPeriod:
+        Result = SourceHeadPeriodMode(c, idObject, mode);
+        return true;
     default:
         return false;
     }
@@ -157,5 +261,16 @@ void SeedDemoSourceCard(SqlDb &db, int idObject)
                            "VALUES (?1, 1, %1, 'Мазутопровод к котлам', 1, 85, 89, 0.045)").arg(source), {idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) "
                            "SELECT IdObject, Id, 1 FROM Schem WHERE IdObject = ? AND Tip = 71 AND Cod = 'Котельная №1'"),
+            {idObject});
+    // Its heads and flows: the current setting and last season's period.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, IdPeriod, DateB, NaporP, NaporO) "
+                           "VALUES (?1, %1, 1, 0, '1900-01-01', 60, 30)").arg(source), {idObject});
+    db.Exec(QStringLiteral("UPDATE IstokNapor SET TipSetei = (SELECT MIN(Id) FROM NormNetPurposes), MaxRashod = 420, MaxPodpitka = 12, "
+                           "SetupQ = 30, RaspQ = 27.5, Nugdu = 0.6, KPDist = 0.91, KPDnas = 0.78, KolChasov = 5160, PriceToplivo = 1850, "
+                           "PriceEnergy = 6.4 WHERE IdObject = ?1 AND IdIstok = %1 AND IdNetwork = 1 AND IdPeriod = 0").arg(source), {idObject});
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, IdPeriod, DateB, DateE, NaporP, NaporO, UseFixRashod, "
+                           "FixRashod, MaxRashod, MaxPodpitka, SetupQ, RaspQ, Nugdu, KPDist, KPDnas, KolChasov, PriceToplivo, PriceEnergy) "
+                           "VALUES (?1, %1, 1, 1, '2024-10-01', '2025-04-30', 58, 28, 1, 390, 420, 10, 30, 27.5, 0.6, 0.89, 0.75, 5040, 1720, 5.9)")
+                .arg(source),
             {idObject});
 }

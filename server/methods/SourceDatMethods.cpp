@@ -351,14 +351,14 @@ void PositionCtpRows(MethodContext &c)
     const int network = c.Int(0), area = c.Int(1), areaKind = c.Int(2);
     const QString period = CtpPeriod(c, 5);
     const int object = c.SessionObject();
-    QVariantList params{network, network, network, period, network, period, network, object};
+    QVariantList params{network, network, network, period, period, network, period, period, network, object};
     QString sql = QStringLiteral(
                       "SELECT s.Id AS ElemId, s.IdKontur AS IdKontur, s.Tip AS Tip, s.Cod AS Cod, "
                       "(SELECT Caption FROM NetworkTypes WHERE Id = ?) AS CapNetwork, ? AS IdNetwork, "
                       "(SELECT h.NaporP FROM IstokNapor h WHERE h.IdObject = s.IdObject AND h.IdIstok = s.Id AND h.IdNetwork = ? "
-                      "AND h.DateB <= ? ORDER BY h.DateB DESC LIMIT 1) AS NaporP, "
+                      "AND h.DateB <= ? AND (h.DateE IS NULL OR h.DateE >= ?) ORDER BY h.DateB DESC LIMIT 1) AS NaporP, "
                       "(SELECT h.NaporO FROM IstokNapor h WHERE h.IdObject = s.IdObject AND h.IdIstok = s.Id AND h.IdNetwork = ? "
-                      "AND h.DateB <= ? ORDER BY h.DateB DESC LIMIT 1) AS NaporO, p.")
+                      "AND h.DateB <= ? AND (h.DateE IS NULL OR h.DateE >= ?) ORDER BY h.DateB DESC LIMIT 1) AS NaporO, p.")
                   + CtpScheduleFields().join(QStringLiteral(", p."))
                   + QStringLiteral(" FROM Schem s LEFT JOIN IstokParams p ON p.IdObject = s.IdObject AND p.IdIstok = s.Id AND p.IdNetwork = ? "
                                    "WHERE s.IdObject = ? AND s.Tip IN (71, 72) AND ")
@@ -396,8 +396,9 @@ void PositionCtpSave(MethodContext &c)
         throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права на изменение этого значения"));
     const QStringList keys{QStringLiteral("IdObject"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
     if (heads) {
-        c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) "
-                                   "SELECT ?1, ?2, ?3, ?4, (SELECT NaporP FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 AND IdNetwork = ?3 "
+        c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNapor (IdObject, IdIstok, IdNetwork, IdPeriod, DateB, NaporP, NaporO) "
+                                   "SELECT ?1, ?2, ?3, (SELECT COALESCE(MAX(IdPeriod), -1) + 1 FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 "
+                                   "AND IdNetwork = ?3), ?4, (SELECT NaporP FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 AND IdNetwork = ?3 "
                                    "AND DateB < ?4 ORDER BY DateB DESC LIMIT 1), (SELECT NaporO FROM IstokNapor WHERE IdObject = ?1 AND IdIstok = ?2 "
                                    "AND IdNetwork = ?3 AND DateB < ?4 ORDER BY DateB DESC LIMIT 1)"),
                     {object, source, network, period});

@@ -3,6 +3,10 @@
 // value stored; a boiler added on the equipment page; the viewer's read-only card.
 #include "ScenarioKit.h"
 #include "cards/heat/IstKotel.h"
+#include "cards/heat/NaporRashod.h"
+#include "shell/dialogs/SetPeriodForm.h"
+#include <QDateEdit>
+#include <QToolButton>
 #include "platform/TreeGrid.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -177,4 +181,100 @@ TEST_F(Scenario, AddABoilerOnTheBoilerHousesEquipmentPage)
               QStringLiteral("KVGM-20 0 17.5"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     card->close();
+}
+
+namespace {
+
+// Presses a dialog's button of that text.
+void PressSourceDialogButton(QWidget *Dialog, const QString &Text)
+{
+    for (QAbstractButton *b : Dialog->findChildren<QAbstractButton *>())
+        if (b->text() == Text && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+}
+
+// Types a number into an edit as the user does.
+void TypeSourceNumber(QLineEdit *Edit, double Value)
+{
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, QLocale().toString(Value));
+}
+
+} // namespace
+
+TEST_F(Scenario, TheBoilerHousesHeadsGetANewPeriodAfterARefusedPairAndTheSourceMenuOpensThem)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TIstKotelDatForm *card = OpenSourceCard(*this);
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int source = card->Id();
+    QListWidget *nets = card->NetworksCheckLB;
+    QTest::mouseClick(nets->viewport(), Qt::LeftButton, {}, nets->visualItemRect(nets->item(0)).center() + QPoint(20, 0));
+    ASSERT_TRUE(card->EditNetworkBtn->isVisible());
+    ASSERT_TRUE(card->EditNetworkBtn->isEnabled());
+    QStringList periods, shownAfterRefusal;
+    bool periodDialog = false;
+    ModalDriver heads([&](QWidget *w) {
+        auto *form = dynamic_cast<TNapornRashodForm *>(w);
+        if (!form)
+            return;
+        for (int i = 0; i < form->PeriodCB->count(); ++i)
+            periods << form->PeriodCB->itemText(i);
+        // A new period from 01.11.2027 to 31.03.2028.
+        ModalDriver dates([&](QWidget *p) {
+            auto *d = dynamic_cast<TSetPeriodForm *>(p);
+            if (!d)
+                return;
+            periodDialog = true;
+            d->DateBDTP->setFocus();
+            d->DateBDTP->setDate(QDate(2027, 11, 1));
+            d->DateEDTP->setDate(QDate(2028, 3, 31));
+            QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(form->AddPeriodBtn, Qt::LeftButton);
+        // Equal heads are refused and the dialog stays on the period.
+        form->NaporPCB->setChecked(true);
+        form->NaporOCB->setChecked(true);
+        TypeSourceNumber(form->NaporPEdit, 40);
+        TypeSourceNumber(form->NaporOEdit, 40);
+        PressSourceDialogButton(form, QStringLiteral("Готово"));
+        shownAfterRefusal << QString::number(form->isVisible()) << form->PeriodCB->currentText();
+        TypeSourceNumber(form->NaporPEdit, 60);
+        TypeSourceNumber(form->NaporOEdit, 30);
+        PressSourceDialogButton(form, QStringLiteral("Готово"));
+    });
+    QTest::mouseClick(card->EditNetworkBtn, Qt::LeftButton);
+    EXPECT_FALSE(heads.timedOut);
+    EXPECT_TRUE(periodDialog);
+    EXPECT_EQ(periods, (QStringList{QStringLiteral("Настоящее время"), QStringLiteral("01.10.2024 - 30.04.2025")}));
+    EXPECT_EQ(shownAfterRefusal, (QStringList{QStringLiteral("1"), QStringLiteral("01.11.2027 - 31.03.2028")}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Напор в подающей магистрали должен быть выше чем в обратной!")});
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT DateB || ' ' || DateE || ' ' || NaporP || ' ' || NaporO FROM IstokNapor WHERE IdObject = 1 "
+                                             "AND IdIstok = ? AND IdNetwork = 1 AND IdPeriod = 2"),
+                              {source}).toString(),
+              QStringLiteral("2027-11-01 2028-03-31 60.0 30.0"));
+    card->close();
+
+    // The source's menu on the schematic opens the same dialog.
+    messages.clear();
+    QByteArray seen;
+    ModalDriver again([&](QWidget *w) {
+        seen = w->metaObject()->className();
+        if (auto *form = dynamic_cast<TNapornRashodForm *>(w)) {
+            seen = "TNapornRashodForm " + QByteArray::number(form->PeriodCB->count());
+            PressSourceDialogButton(form, QStringLiteral("Закрыть"));
+        }
+    });
+    {
+        TMenuDriver menu(QStringLiteral("Напоры/расходы"));
+        Click(CentreOfElem(SourceCaptioned("Котельная №1")), Qt::RightButton);
+        menu.Wait();
+        EXPECT_TRUE(menu.Items.contains(QStringLiteral("Напоры/расходы")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+    EXPECT_EQ(seen, QByteArray("TNapornRashodForm 3"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

@@ -2,6 +2,8 @@
 // feeds made and deleted by the roles that may, and the flag of its internal scheme.
 #include "ServerTestKit.h"
 #include "platform/ClientDataSet.h"
+#include "methods/HeatCalc.h"
+#include "ServerEngine.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,3 +147,95 @@ TEST_F(SourceCardMethods, TheViewerReadsTheEquipmentAndChangesNothing)
 }
 
 } // namespace
+
+TEST_F(SourceCardMethods, HeadPeriodsAreListedMadeDatedAndDeletedByAnEditorOnly)
+{
+    auto admin = Admin(srv);
+    auto viewer = Viewer(srv);
+    // The periods as "IdPeriod:DateB:DateE", the current one first.
+    auto periods = [&](TestSession &s, int Network) {
+        s.dm.cdsDop.Close();
+        const auto o = s.Call(QStringLiteral("IstokNetworkParams"), {source, Network, 0, 10});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        QStringList rows;
+        s.dm.cdsDop.Open();
+        for (s.dm.cdsDop.First(); !s.dm.cdsDop.Eof(); s.dm.cdsDop.Next())
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(s.dm.cdsDop.FieldByName("IdPeriod").AsInteger())
+                        .arg(s.dm.cdsDop.FieldByName("DateB").AsString(), s.dm.cdsDop.FieldByName("DateE").AsString());
+        s.dm.cdsDop.Close();
+        return rows;
+    };
+    EXPECT_EQ(periods(*viewer, 1), (QStringList{QStringLiteral("0:1900-01-01:"), QStringLiteral("1:2024-10-01:2025-04-30")}));
+    // A network the source does not feed has no record, and no period can be made for it.
+    viewer->dm.cdsDop.Close();
+    ASSERT_FALSE(viewer->Call(QStringLiteral("IstokNetworkParams"), {source, 2, 0, 7}).fault);
+    viewer->dm.cdsDop.Open();
+    EXPECT_EQ(viewer->dm.cdsDop.RecordCount(), 0);
+    viewer->dm.cdsDop.Close();
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 2, 0, 11}).fault);
+    // The viewer reads a record and cannot change it, nor make, date or delete a period.
+    ASSERT_FALSE(viewer->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 1, 7}).fault);
+    viewer->dm.cdsDop.Open();
+    EXPECT_DOUBLE_EQ(viewer->dm.cdsDop.FieldByName("FixRashod").AsFloat(), 390);
+    viewer->dm.cdsDop.Edit();
+    viewer->dm.cdsDop.FieldByName("NaporP").SetAsFloat(70);
+    viewer->dm.cdsDop.Post();
+    EXPECT_GT(viewer->dm.cdsDop.ApplyUpdates(-1), 0);
+    viewer->dm.cdsDop.Close();
+    for (int mode : {11, 12, 13})
+        EXPECT_TRUE(viewer->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 1, mode}).fault) << mode;
+    // The editor makes a period from the current values and dates it.
+    admin->dm.cdsDop.Close();
+    const auto made = admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 11});
+    ASSERT_FALSE(made.fault) << made.text.toStdString();
+    EXPECT_EQ(made.result.toInt(), 2);
+    // Until dated it is no period of the list.
+    EXPECT_EQ(periods(*viewer, 1).size(), 2);
+    admin->dm.cdsDop.Close();
+    ASSERT_FALSE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 11}).fault);
+    admin->dm.cdsDop.Open();
+    ASSERT_EQ(admin->dm.cdsDop.FieldByName("IdPeriod").AsInteger(), 2) << "an undated period is made again";
+    admin->dm.cdsDop.Edit();
+    admin->dm.cdsDop.FieldByName("DateB").SetAsString(QStringLiteral("2027-01-01"));
+    admin->dm.cdsDop.FieldByName("DateE").SetAsString(QStringLiteral("2027-03-31"));
+    admin->dm.cdsDop.Post();
+    EXPECT_EQ(admin->dm.cdsDop.ApplyUpdates(-1), 0);
+    admin->dm.cdsDop.Close();
+    EXPECT_EQ(periods(*admin, 1).last(), QStringLiteral("2:2027-01-01:2027-03-31"));
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT KPDist || ' ' || KolChasov FROM IstokNapor WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1 "
+                                        "AND IdPeriod = 2"),
+                         {source}).toString(),
+              srv.Scalar(QStringLiteral("SELECT KPDist || ' ' || KolChasov FROM IstokNapor WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1 "
+                                        "AND IdPeriod = 0"),
+                         {source}).toString());
+    // The current setting cannot be dated or deleted; a dated one can.
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 12}).fault);
+    EXPECT_TRUE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 13}).fault);
+    EXPECT_EQ(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 2, 13}).result.toInt(), 1);
+    EXPECT_EQ(periods(*admin, 1).size(), 2);
+    // Deleting the fed network deletes its heads and flows.
+    ASSERT_FALSE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 3}).fault);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokNapor WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {source}).toInt(), 0);
+}
+
+TEST_F(SourceCardMethods, TheCalculationTakesTheHeadsOfThePeriodHoldingToday)
+{
+    // A dated period around today wins over the current setting; one that ended does not.
+    srv.Exec(QStringLiteral("UPDATE IstokNapor SET NaporP = 61, NaporO = 31 WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1 AND IdPeriod = 0"), {source});
+    srv.Exec(QStringLiteral("UPDATE IstokNapor SET DateB = date('now', '-10 days'), DateE = date('now', '-1 day') WHERE IdObject = 1 AND IdIstok = ? "
+                            "AND IdNetwork = 1 AND IdPeriod = 1"),
+             {source});
+    auto heads = [&] {
+        double supply = 0;
+        srv.Run([&](ServerEngine &e) {
+            if (const auto h = ReadIstokHeads(e.Db(), 1, source, 1))
+                supply = h->first;
+        });
+        return supply;
+    };
+    EXPECT_DOUBLE_EQ(heads(), 61);
+    srv.Exec(QStringLiteral("UPDATE IstokNapor SET DateE = date('now', '+1 day') WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1 AND IdPeriod = 1"),
+             {source});
+    EXPECT_DOUBLE_EQ(heads(), 58);
+}

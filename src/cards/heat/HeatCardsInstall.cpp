@@ -3,6 +3,7 @@
 #include "cards/heat/BackKlapanDat.h"
 #include "cards/heat/IstKotel.h"
 #include "cards/heat/PNSDat.h"
+#include "cards/heat/NaporRashod.h"
 #include "cards/heat/PeremDat.h"
 #include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
@@ -13,6 +14,7 @@
 #include "cards/heat/UselDat.h"
 #include "cards/heat/ZadDat.h"
 #include "schemcore/ObjTypeParams.h"
+#include "schematic/SchemElemMenus.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ void InstallHeatCards()
     ObjTypes()[obShaiba].PassportClass = MakeCard<TShaibaDatForm>;
     RegisterCardWindow(QStringLiteral("TIstKotelDatForm"), MakeCard<TIstKotelDatForm>);
     ObjTypes()[obKotel].PassportClass = MakeCard<TIstKotelDatForm>;
+    RegisterCardWindow(QStringLiteral("TNapornRashodForm"), MakeCard<TNapornRashodForm>);
+    SchemMenuLinks.ShowNapornRashod = [](int IdIstok, int IdNetwork, int AccEdit) { ShowNapornRashod(nullptr, IdIstok, IdNetwork, AccEdit); };
     RegisterCardWindow(QStringLiteral("TPeremDatForm"), MakeCard<TPeremDatForm>);
     ObjTypes()[obPeremuchka].PassportClass = MakeCard<TPeremDatForm>;
     RegisterCardWindow(QStringLiteral("TRegulDHDatForm"), MakeCard<TRegulDHDatForm>);

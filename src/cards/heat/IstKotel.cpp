@@ -1,6 +1,7 @@
 #include "cards/heat/IstKotel.h"
 #include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/IstOborud.h"
+#include "cards/heat/NaporRashod.h"
 #include "platform/TreeGrid.h"
 #include "model/SchemObjects.h"
 #include "platform/ClientDataSet.h"
@@ -147,16 +148,17 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     NasosGroupBtn = netButton("Насосн. группа", "NasosGroupBtn", "Открыть форму насосной группы для выбранного типа сетей");
     TempGrafBtn = netButton("Темп. график", "TempGrafBtn", "Открыть форму редактирования температурного графика выбранной сети");
     SchemTSParamsBtn = netButton("Схема ТС", "SchemTSParamsBtn", "Открыть форму параметров необходимых для работы со схемой теплоснабжения");
-    // The dialogs of heads and flows, the pump group and the scheme parameters are not part of
-    // this card yet.
-    for (QPushButton *b : {EditNetworkBtn, NasosGroupBtn, SchemTSParamsBtn})
+    // The dialogs of the pump group and the scheme parameters are not part of this card yet.
+    for (QPushButton *b : {NasosGroupBtn, SchemTSParamsBtn})
         b->hide();
     netButtons->addStretch();
     nets->addLayout(netButtons);
     MainLayout->addRow(NetworksGB);
     connect(NetworksCheckLB, &QListWidget::currentRowChanged, this, [this] { UpdateNetworkButtons(); });
+    connect(NetworksCheckLB, &QListWidget::itemSelectionChanged, this, [this] { UpdateNetworkButtons(); });
     connect(NetworksCheckLB, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) { NetworksCheckLBClickCheck(Item); });
     connect(TempGrafBtn, &QPushButton::clicked, this, [this] { TempGrafBtnClick(); });
+    connect(EditNetworkBtn, &QPushButton::clicked, this, [this] { EditNetworkBtnClick(); });
 
     // Page "Оборудование" with its page "Прочее".
     OborudTS = new QWidget(PageControl);
@@ -475,6 +477,12 @@ void TIstKotelDatForm::NetworksCheckLBClickCheck(QListWidgetItem *Item)
         fFilling = false;
     }
     UpdateNetworkButtons();
+}
+
+void TIstKotelDatForm::EditNetworkBtnClick()
+{
+    if (QListWidgetItem *row = CheckedRow())
+        ShowNapornRashod(this, fId, RowNetwork(row), GetAccType(QStringLiteral("Kot_Dat_Ras"), IdKontur));
 }
 
 void TIstKotelDatForm::TempGrafBtnClick()

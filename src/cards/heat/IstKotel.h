@@ -25,6 +25,8 @@ public:
     // The user toggled the mark of a row: asks, then makes (mode 1) or deletes (mode 3) the
     // source's record of that type; "Нет" puts the mark back and calls nothing.
     void NetworksCheckLBClickCheck(QListWidgetItem *Item);
+    // The selected fed network's heads and flows by period.
+    void EditNetworkBtnClick();
     // The selected fed network's temperatures: the schedule window on base 0, the hot-water
     // dialog on base 1 (each through CalcLinks), nothing otherwise.
     void TempGrafBtnClick();
