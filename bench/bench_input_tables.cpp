@@ -1,3 +1,5 @@
+// The life periods' window ("Периоды элементов") over every element of the same network filled
+// end to end (two datasets per contour), beside the same SourceDat reads into the two datasets.
 // The pipe window ("Гидравлика", table 200) over the generated network of 100,000 elements (about
 // 24,000 heating pipes in its contours) filled end to end from the stand-in server, beside the
 // same SourceUchDat reads into a dataset alone; a group save of 1,000 checked rows beside the
@@ -12,6 +14,7 @@
 #include "shell/Globals.h"
 #include "shell/access/AccRules.h"
 #include "calc/SourceDat.h"
+#include "calc/SourcePeriods.h"
 #include "calc/SourceUch.h"
 #include "shell/dialogs/RequestForm.h"
 #include <QLabel>
@@ -382,6 +385,59 @@ void BM_PipeReadAlone(benchmark::State &state)
     state.counters["pipes"] = rows;
 }
 
+// Every contour of the generated network that holds elements.
+const QVector<int> &ElementKonturs()
+{
+    static const QVector<int> konturs = [] {
+        QVector<int> out;
+        TPipeNetwork::Get().srv->Run([&out](ServerEngine &e) {
+            SqlQuery q(e.Db(), QStringLiteral("SELECT DISTINCT IdKontur FROM Schem WHERE IdObject = 1 ORDER BY IdKontur"));
+            while (q.Next())
+                out << q.Value(0).toInt();
+        });
+        return out;
+    }();
+    return konturs;
+}
+
+void ReadPeriods(int kontur, TClientDataSet &ds)
+{
+    DM->AppServerThenOpen(QStringLiteral("SourceDat"), {0, kontur, 0, 10000, 1, QStringLiteral("2026-01-01"), 0}, {&ds, &DM->cdsSpisok});
+}
+
+void BM_PeriodsWindowFill(benchmark::State &state)
+{
+    TPipeNetwork::Get();
+    TSourcePeriodsForm form;
+    form.resize(1200, 700);
+    form.show();
+    for (auto _ : state)
+        form.FillRows([](TIstsList &list) {
+            for (int k : ElementKonturs())
+                list.append({k, QStringLiteral("Контур %1").arg(k)});
+        }, [](const TIstokRec &e, TClientDataSet &ds) { ReadPeriods(e.Id, ds); }, DM->cdsLoadSchem);
+    state.counters["rows"] = form.SBarPanel0->text().section(QLatin1Char(' '), 1).toInt();
+}
+
+void BM_PeriodsReadAlone(benchmark::State &state)
+{
+    TPipeNetwork::Get();
+    TClientDataSet &ds = DM->cdsLoadSchem;
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (int k : ElementKonturs()) {
+            ds.Close();
+            DM->cdsSpisok.Close();
+            ReadPeriods(k, ds);
+            rows += ds.RecordCount() + DM->cdsSpisok.RecordCount();
+        }
+        ds.Close();
+        DM->cdsSpisok.Close();
+    }
+    state.counters["rows"] = rows;
+}
+
 constexpr int kGroupSave = 1000;
 
 void BM_PipeGroupSave(benchmark::State &state)
@@ -476,6 +532,8 @@ BENCHMARK(BM_ExportGridToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_ExportVSTToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PipeWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PipeReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeriodsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeriodsReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PipeGroupSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PipeSaveRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -103,7 +103,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the jumper, differential-pressure regulator, check valve and metering node cards
             "Dat_Perem_Cap", "Dat_Perem_DopInfo", "Dat_RegDH_Cap", "Dat_BackKlapan_Main", "Dat_Schetchik_Cap", "Dat_Schetchik_DopInfo",
             // the pumping station card
-            "Dat_PNS_Cap", "Dat_PNS_DopInfo"};
+            "Dat_PNS_Cap", "Dat_PNS_DopInfo",
+            // the elements' life periods, the line sections' tables
+            "Dat_Pasports", "Dat_ELECTRO_AirLine", "Dat_ELECTRO_KabLine"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -183,6 +185,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoDamage(db, 1);
             SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);
+            SeedDemoConsumerAndLineTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);

@@ -52,6 +52,13 @@ void PositionConsumerLoads(MethodContext &c);
 // The heat system rows of copy id keyed again by their kind's prefix and that id.
 void RekeyHeatSystemRows(SqlDb &db, int idObject, int from, int id);
 void RegisterPotrSystemMethods(MethodRegistry &r);
+// The demo's three heat consumers (the house, the school, the kindergarten); all 0 when one is
+// missing.
+struct TDemoHeatConsumers
+{
+    int house = 0, school = 0, garden = 0;
+};
+TDemoHeatConsumers DemoHeatConsumers(SqlDb &db, int idObject);
 // The demo's heat consumers: card rows, systems with their inlet sections, the lists' books.
 void SeedDemoHeatConsumers(SqlDb &db, int idObject);
 // The keys of the heat consumer's systems: 2 for the administrators, 1 for the viewer.

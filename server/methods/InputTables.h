@@ -14,3 +14,8 @@ void SeedDemoPipeTables(SqlDb &db, int idObject);
 // device and a switchgear (ids 9210-9212), the substations' loads (after the internal schemes are
 // seeded: a substation with a scheme says so).
 void SeedDemoElectricTables(SqlDb &db, int idObject);
+// The demo values of the consumers' input tables: every kind of heat system on one of the three
+// heat consumers, a supporting orifice, the water consumer's cold water, the buildings' purpose
+// and owner, life periods on a few elements, the line sections' electric line (after the consumer
+// cards, heat systems and electric lines are seeded).
+void SeedDemoConsumerAndLineTables(SqlDb &db, int idObject);

@@ -240,7 +240,8 @@ void RegisterPotrSystemMethods(MethodRegistry &r)
 void SeedHeatConsumerKeys(SqlDb &db)
 {
     // The systems keys at 2 for the administrators, 1 for the viewer.
-    QStringList keys{QStringLiteral("Dat_Potr_Systems"), QStringLiteral("Dat_Potr_VvodInfo")};
+    QStringList keys{QStringLiteral("Dat_Potr_Systems"), QStringLiteral("Dat_Potr_VvodInfo"), QStringLiteral("Dat_Potr_NZSO_NDrossel"),
+                     QStringLiteral("Dat_Potr_GVSdros_Rashod")};
     for (const char *picture : {"ZSO", "NZSO", "GVSpar", "GVSdros", "GVSposlZSO", "GVSposlNSO", "GVS2stup", "GVSpredZSO", "Vvv", "Vnv"})
         keys << QStringLiteral("Dat_Potr_") + QString::fromLatin1(picture);
     for (const HeatSystemKind &k : kHeatSystemKinds)
@@ -252,14 +253,20 @@ void SeedHeatConsumerKeys(SqlDb &db)
                 {key});
 }
 
-void SeedDemoHeatConsumers(SqlDb &db, int idObject)
+TDemoHeatConsumers DemoHeatConsumers(SqlDb &db, int idObject)
 {
     const auto consumer = [&](const char *cod) {
         return db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 1 AND Cod = ?"), {idObject, QString::fromUtf8(cod)}).toInt();
     };
-    const int house = consumer("Жилой дом ул. Северная, 1"), school = consumer("Школа ул. Северная, 3"),
-              garden = consumer("Детский сад ул. Южная, 2");
-    if (house <= 0 || school <= 0 || garden <= 0)
+    TDemoHeatConsumers d{consumer("Жилой дом ул. Северная, 1"), consumer("Школа ул. Северная, 3"), consumer("Детский сад ул. Южная, 2")};
+    return d.house > 0 && d.school > 0 && d.garden > 0 ? d : TDemoHeatConsumers{};
+}
+
+void SeedDemoHeatConsumers(SqlDb &db, int idObject)
+{
+    const TDemoHeatConsumers demo = DemoHeatConsumers(db, idObject);
+    const int house = demo.house, school = demo.school, garden = demo.garden;
+    if (house <= 0)
         return;
     // The card rows of the three; the school stands at its house of the register.
     db.Exec(QStringLiteral("UPDATE Schem SET IdAddr = 2 WHERE IdObject = ? AND Id = ? AND IFNULL(IdAddr, 0) <= 0"), {idObject, school});

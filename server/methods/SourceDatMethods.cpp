@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 struct TInputField
 {
     QString cat, field, stored, acc, capField, capTable, capColumn, column;
+    // The system's type text of a field kept in the consumer's inlet record (PipesIn by ParentId
+    // and Cod); empty for a record keyed by Id.
+    QString whereCod;
     bool parent = false;
     bool asText = false;
     // The column as the query reads it (a text kept in a number column as text).
@@ -37,15 +41,17 @@ struct TInputTable
     int code = 0;
     QString tips, rowTable, rowParent;
     bool pipes = false;
+    // Rows of consumers (or buildings): PotrId, IdSys and the address fields.
+    bool consumers = false;
 };
 
 bool ReadInputTable(SqlDb &db, int code, TInputTable &t)
 {
-    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent, IsPipe FROM InputTables WHERE TableType = ?"));
+    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent, IsPipe, Consumers FROM InputTables WHERE TableType = ?"));
     q.BindAll({code});
     if (!q.Next())
         return false;
-    t = {code, q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt() != 0};
+    t = {code, q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt() != 0, q.Value(4).toInt() != 0};
     return true;
 }
 
@@ -59,8 +65,8 @@ QString DiamLetter(int ispDiam)
 QVector<TInputField> ReadInputFields(SqlDb &db, int code)
 {
     QVector<TInputField> out;
-    SqlQuery q(db, QStringLiteral("SELECT CatTable, Field, StoredTable, AccKey, IsParent, CapField, CapTable, CapColumn, AsText, StoredColumn "
-                                  "FROM InputFields WHERE TableType = ? ORDER BY rowid"));
+    SqlQuery q(db, QStringLiteral("SELECT CatTable, Field, StoredTable, AccKey, IsParent, CapField, CapTable, CapColumn, AsText, StoredColumn, "
+                                  "WhereCod FROM InputFields WHERE TableType = ? ORDER BY rowid"));
     q.BindAll({code});
     while (q.Next()) {
         TInputField f;
@@ -74,6 +80,7 @@ QVector<TInputField> ReadInputFields(SqlDb &db, int code)
         f.capColumn = q.Value(7).toString();
         f.asText = q.Value(8).toInt() != 0;
         f.column = q.Value(9).toString().isEmpty() ? f.field : q.Value(9).toString();
+        f.whereCod = q.Value(10).toString();
         out << f;
     }
     return out;
@@ -87,6 +94,8 @@ QString TipList(const QString &tips)
         out << QString::number(t.trimmed().toInt());
     return out.isEmpty() ? QStringLiteral("-1") : out.join(QLatin1Char(','));
 }
+
+const TInputField *FindInputField(const QVector<TInputField> &fields, const QString &cat, const QString &field);
 
 // What a read asks for: the network, the area (a contour, or a source's reach), the table type,
 // the period of the elements' lives ("" any) and the diameter kind of the pipe tables.
@@ -112,7 +121,9 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
         return;
     }
     const QString rowId = t.rowTable.isEmpty() ? QStringLiteral("s.Id") : QStringLiteral("r.Id");
+    const QVector<TInputField> fields = ReadInputFields(c.Db(), a.code);
     QStringList columns;
+    QVariantList joinParams; // the values of the joins, before those of the conditions
     QMap<QString, QString> aliases; // stored table and parent flag -> alias
     QStringList joins;
     if (t.pipes) {
@@ -121,14 +132,37 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
         joins << QStringLiteral("LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id") + PipeNodeJoin("Nusel", "nu")
                      + PipeNodeJoin("Kusel", "ku");
         aliases.insert(QStringLiteral("uchastki"), QStringLiteral("u"));
+    } else if (t.consumers) {
+        // the consumer (or building) with the parts of its address
+        columns << QStringLiteral("s.Id AS PotrId") << rowId + QStringLiteral(" AS IdSys") << QStringLiteral("s.IdKontur AS IdKontur")
+                << QStringLiteral("s.Tip AS ElTip, s.Cod AS Cod, COALESCE(ad.Caption, '') AS StreetCap, COALESCE(ad.ShortCap, '') AS ShortCap, "
+                                  "COALESCE(ho.Number, '') AS Number, COALESCE(ho.Block, '') AS Block, COALESCE(ho.Structure, '') AS Structure");
+        joins << QStringLiteral("LEFT JOIN Houses ho ON ho.Id = s.IdAddr LEFT JOIN AddrObjs ad ON ad.Id = ho.ParentId");
+        if (!FindInputField(fields, QString(), QStringLiteral("AbonNumber"))) {
+            columns << QStringLiteral("pa.AbonNumber AS AbonNumber");
+            joins << QStringLiteral("LEFT JOIN PotrInfo pa ON pa.IdObject = s.IdObject AND pa.Id = s.Id");
+        }
     } else {
         columns << QStringLiteral("s.Id AS ParId") << rowId + QStringLiteral(" AS Id") << QStringLiteral("s.IdKontur AS IdKontur")
                 << QStringLiteral("s.Tip AS ElTip");
     }
-    const QString letter = DiamLetter(a.ispDiam);
-    for (const TInputField &f : ReadInputFields(c.Db(), a.code)) {
+    const QStringList letters = a.ispDiam == -1 ? QStringList{QStringLiteral("V"), QStringLiteral("U"), QStringLiteral("N")}
+                                                : DiamLetter(a.ispDiam).isEmpty() ? QStringList() : QStringList{DiamLetter(a.ispDiam)};
+    for (const TInputField &f : fields) {
         QString alias;
-        if (f.stored.compare(QLatin1String("Schem"), Qt::CaseInsensitive) == 0 && (f.parent || t.rowTable.isEmpty()))
+        if (!f.whereCod.isEmpty()) {
+            // the consumer's inlet record of the system
+            const QString key = f.stored.toLower() + QStringLiteral("#") + f.whereCod;
+            alias = aliases.value(key);
+            if (alias.isEmpty()) {
+                alias = QStringLiteral("j%1").arg(aliases.size());
+                aliases.insert(key, alias);
+                joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.IdObject = s.IdObject AND %2.Id = (SELECT MIN(w.Id) FROM %1 w WHERE w.IdObject = s.IdObject "
+                                        "AND w.ParentId = s.Id AND w.Cod = ?)")
+                             .arg(f.stored, alias);
+                joinParams << f.whereCod;
+            }
+        } else if (f.stored.compare(QLatin1String("Schem"), Qt::CaseInsensitive) == 0 && (f.parent || t.rowTable.isEmpty()))
             alias = QStringLiteral("s");
         else if (!t.rowTable.isEmpty() && !f.parent && f.stored.compare(t.rowTable, Qt::CaseInsensitive) == 0)
             alias = QStringLiteral("r");
@@ -146,12 +180,18 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
         if (f.capField.isEmpty())
             continue;
         if (!f.capField.contains(QLatin1Char('#')))
-            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3) AS %4").arg(f.capColumn, f.capTable, f.Read(alias), f.capField);
-        else if (!letter.isEmpty())
+            // a book of the object (its rows keyed by the object too) answers for this object only
+            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3%5) AS %4")
+                           .arg(f.capColumn, f.capTable, f.Read(alias), f.capField,
+                                c.Db().Scalar(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'IdObject'"), {f.capTable}).isValid()
+                                    ? QStringLiteral(" AND IdObject = s.IdObject")
+                                    : QString());
+        else
             // a diameter shown in the kind the user chose
-            columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3) AS %4")
-                           .arg(QString(f.capColumn).replace(QLatin1Char('#'), letter), f.capTable, f.Read(alias),
-                                QString(f.capField).replace(QLatin1Char('#'), letter));
+            for (const QString &letter : letters)
+                columns << QStringLiteral("(SELECT %1 FROM %2 WHERE Id = %3) AS %4")
+                               .arg(QString(f.capColumn).replace(QLatin1Char('#'), letter), f.capTable, f.Read(alias),
+                                    QString(f.capField).replace(QLatin1Char('#'), letter));
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Schem s ");
     if (!t.rowTable.isEmpty())
@@ -181,13 +221,56 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
     }
     // pipe sections in the order they are stored, point elements by name
     sql += t.pipes ? QStringLiteral(" ORDER BY s.Id") : QStringLiteral(" ORDER BY s.Cod, s.Id, ") + rowId;
-    c.Position(QStringLiteral("dspLoadSchem"), sql, params);
+    c.Position(QStringLiteral("dspLoadSchem"), sql, joinParams + params);
+}
+
+// The life periods' table type: every element of the area.
+constexpr int kLifePeriods = 10000;
+
+// The area condition on the elements s: the part of the network a source's walk reaches, or a
+// contour the role may open.
+QString ElementArea(MethodContext &c, int network, int area, int areaKind, QVariantList &params)
+{
+    if (areaKind == 1) {
+        QJsonArray ids;
+        for (int id : NetFromNode(c.Db(), c.SessionObject(), network, area, 0))
+            ids.append(id);
+        params << QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+        return QStringLiteral(" AND s.Id IN (SELECT value FROM json_each(?))");
+    }
+    params << (rights::KonturOpen(c.Session(), area) ? area : -1);
+    return QStringLiteral(" AND s.IdKontur = ?");
+}
+
+// SourceDat mode 1 of the life periods: the point and area elements into dspLoadSchem, the edges
+// (elements with a section row) into dspSpisok, both with the parts of their names and their dates.
+void PositionLifePeriodRows(MethodContext &c)
+{
+    QVariantList params{c.SessionObject()};
+    QString where = QStringLiteral(" WHERE s.IdObject = ? AND ") + c.ObjectOpenSql(QStringLiteral("s.IdObject"));
+    where += ElementArea(c, c.Int(0), c.Int(1), c.Int(2), params);
+    const QString select =
+        QStringLiteral("SELECT s.Id AS Id, s.IdKontur AS IdKontur, s.Tip AS Tip, s.Cod AS Cod, COALESCE(ad.Caption, '') AS StreetCap, "
+                       "COALESCE(ad.ShortCap, '') AS ShortCap, COALESCE(ho.Number, '') AS Number, COALESCE(ho.Block, '') AS Block, "
+                       "COALESCE(ho.Structure, '') AS Structure, pa.AbonNumber AS AbonNumber, s.DateB AS DateB, s.DateE AS DateE, ")
+        + PipeNodeFields("_NU", "nu") + QStringLiteral(", ") + PipeNodeFields("_KU", "ku")
+        + QStringLiteral(" FROM Schem s LEFT JOIN Houses ho ON ho.Id = s.IdAddr LEFT JOIN AddrObjs ad ON ad.Id = ho.ParentId "
+                         "LEFT JOIN PotrInfo pa ON pa.IdObject = s.IdObject AND pa.Id = s.Id "
+                         "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id")
+        + PipeNodeJoin("Nusel", "nu") + PipeNodeJoin("Kusel", "ku") + where;
+    c.Position(QStringLiteral("dspLoadSchem"), select + QStringLiteral(" AND u.Id IS NULL ORDER BY s.Cod, s.Id"), params);
+    c.Position(QStringLiteral("dspSpisok"), select + QStringLiteral(" AND u.Id IS NOT NULL ORDER BY s.Cod, s.Id"), params);
 }
 
 // SourceDat mode 1.
 void PositionInputRows(MethodContext &c)
 {
-    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), 0});
+    if (c.Int(3) == kLifePeriods) {
+        PositionLifePeriodRows(c);
+        return;
+    }
+    // the diameter caption fields of every kind (the read does not name the user's)
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), -1});
 }
 
 // The pipe table of a network kind: heating 200, water 201, drainage 202; none for another.
@@ -242,10 +325,19 @@ void PositionFieldSave(MethodContext &c, const TInputTable &t, const QVector<TIn
         }
     }
     // the row: an element of the table type's kinds in this object, and its record
-    const QVariant kontur = c.Db().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (%1)").arg(TipList(t.tips)),
+    const QVariant kontur = c.Db().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ?%1")
+                                              .arg(t.tips == QLatin1String("*") ? QString() : QStringLiteral(" AND Tip IN (%1)").arg(TipList(t.tips))),
                                           {object, parId});
     if (!kontur.isValid())
         throw MethodError(QStringLiteral("Элемент таблицы исходных данных не найден"));
+    // the record's key as the client names it: the one form of the inlet record, else a column
+    const QString where = d.value(QStringLiteral("WhereId")).toString();
+    if (!f->whereCod.isEmpty()) {
+        if (where != QStringLiteral("Cod='%1' AND ParentId").arg(f->whereCod) || !d.value(QStringLiteral("IsParentId")).toBool())
+            throw MethodError(QStringLiteral("Ключ записи поля \"%1\" не распознан").arg(f->field));
+    } else if (!where.isEmpty() && !QRegularExpression(QStringLiteral("^\\w+$")).match(where).hasMatch()) {
+        throw MethodError(QStringLiteral("Ключ записи поля \"%1\" не распознан").arg(f->field));
+    }
     int key = parId;
     if (!t.rowTable.isEmpty()) {
         if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE IdObject = ? AND Id = ? AND %2 = ?").arg(t.rowTable, t.rowParent),
@@ -256,7 +348,18 @@ void PositionFieldSave(MethodContext &c, const TInputTable &t, const QVector<TIn
     }
     if (rights::KeyLevel(c.Session(), f->acc, kontur.toInt()) < 2)
         throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права на изменение этого значения"));
-    if (f->stored.compare(QLatin1String("Schem"), Qt::CaseInsensitive) != 0)
+    if (!f->whereCod.isEmpty()) {
+        // the consumer's inlet record of the system, made when missing
+        const QString find = QStringLiteral("SELECT MIN(Id) FROM %1 WHERE IdObject = ? AND ParentId = ? AND Cod = ?").arg(f->stored);
+        QVariant id = c.Db().Scalar(find, {object, parId, f->whereCod});
+        if (id.isNull()) {
+            c.Db().Exec(QStringLiteral("INSERT INTO %1 (IdObject, Id, ParentId, Cod) SELECT ?1, IFNULL((SELECT MAX(Id) FROM %1 WHERE IdObject = ?1), 0) + 1, ?2, ?3")
+                            .arg(f->stored),
+                        {object, parId, f->whereCod});
+            id = c.Db().Scalar(find, {object, parId, f->whereCod});
+        }
+        key = id.toInt();
+    } else if (f->stored.compare(QLatin1String("Schem"), Qt::CaseInsensitive) != 0)
         c.Db().Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) VALUES (?, ?)").arg(f->stored), {object, key});
     c.Position(QStringLiteral("dspPotrInfo"),
                QStringLiteral("SELECT IdObject, Id, %1 FROM %2 WHERE IdObject = ? AND Id = ?").arg(selected.join(QStringLiteral(", ")), f->stored),
@@ -270,8 +373,18 @@ void PositionInputSave(MethodContext &c)
         throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
     const int code = c.Int(3);
     TInputTable t;
-    if (!ReadInputTable(c.Db(), code, t) || t.pipes)
+    if (!ReadInputTable(c.Db(), code, t))
         throw MethodError(QStringLiteral("Таблица исходных данных %1 не сохраняется").arg(code));
+    if (code == kLifePeriods || t.pipes) {
+        // the group row (a contour or a source) and the element (a section of the pipe and line
+        // tables, any element for the life periods)
+        const int object = c.SessionObject(), group = c.Int(1), elem = c.Int(2);
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM Konturs WHERE IdObject = ?1 AND Id = ?2 UNION ALL SELECT 1 FROM Schem WHERE IdObject = ?1 AND Id = ?2"),
+                           {object, group}).isValid())
+            throw MethodError(QStringLiteral("Группа строки не относится к объекту"));
+        PositionFieldSave(c, t, ReadInputFields(c.Db(), code), ClientJson(c.Str(5)).object(), elem, elem);
+        return;
+    }
     PositionFieldSave(c, t, ReadInputFields(c.Db(), code), ClientJson(c.Str(5)).object(), c.Int(1), c.Int(2));
 }
 
@@ -588,4 +701,67 @@ void SeedDemoPipeTables(SqlDb &db, int idObject)
     }
     db.Exec(QStringLiteral("UPDATE UchHydroInfo SET Sopr = COALESCE(Sopr, 0) WHERE IdObject = ?"), {idObject});
     db.Exec(QStringLiteral("UPDATE UchDrainInfo SET Sher = COALESCE(Sher, 1), UchType = COALESCE(UchType, 1) WHERE IdObject = ?"), {idObject});
+}
+
+void SeedDemoConsumerAndLineTables(SqlDb &db, int idObject)
+{
+    const TDemoHeatConsumers demo = DemoHeatConsumers(db, idObject);
+    const int house = demo.house, school = demo.school, garden = demo.garden;
+    if (house <= 0)
+        return;
+    // every kind of system on some consumer (the calculation reads the heating, ventilation and
+    // parallel hot water only, so its input stays as it was)
+    const struct
+    {
+        const char *table, *prefix, *type;
+        int id;
+        const char *values;
+    } systems[] = {
+        {"GVS2StupSource", "GVS2sm_", "GVS2sm", school, "RNagr = 104, Nagr_ES = 100, Nagr_Koef = 1.04, SNagr = 60, NagrS_ES = 60, NagrS_Koef = 1, Temper = 60"},
+        {"GVSelevSource", "GVSel_", "GVSel", school, "NagrGVS = 45, Nagr_ES = 50, Nagr_Koef = 0.9, SmesType = 1, TempGVS = 60, TipRashod = 0, DolRashodCirk = 0.4"},
+        {"GVSPoslZSOSource", "GVSsp_", "GVSsp", garden, "NagrGVS_R = 70, NagrGVS_ES = 70, NagrGVS_Koef = 1, NagrO_R = 210, NagrO_ES = 200, NagrO_Koef = 1.05, Sposob = 1"},
+        {"GVSPredZSOSource", "GVS1p_", "GVS1p", house, "NagrGVS = 90, NagrGVS_ES = 90, NagrGVS_Koef = 1, KolGVS = 1, DiamGVS = 6.5, NagrO = 0, TempGVS = 60"},
+        {"GVSPoslNSOSource", "GVSspNSO_", "GVSspNSO", school, "NagrGVS_R = 55, NagrGVS_ES = 50, NagrGVS_Koef = 1.1, NagrO_R = 0, TempGVS_R = 60"},
+    };
+    for (const auto &sys : systems) {
+        const QString table = QString::fromLatin1(sys.table);
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id, Cod) VALUES (?, ?, ?)").arg(table),
+                {idObject, sys.id, QString::fromLatin1(sys.prefix) + QString::number(sys.id)});
+        db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE IdObject = ? AND Id = ?").arg(table, QString::fromLatin1(sys.values)), {idObject, sys.id});
+        db.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod) SELECT ?1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = ?1), 0) + 1, "
+                               "?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM PipesIn WHERE IdObject = ?1 AND ParentId = ?2 AND Cod = ?3)"),
+                {idObject, sys.id, QString::fromLatin1(sys.type)});
+    }
+    // the school's independent heating: its temperatures (the load is the calculation's)
+    db.Exec(QStringLiteral("UPDATE NezavisimSource SET Temper = COALESCE(Temper, 18), Tau1 = COALESCE(Tau1, 95), Tau2 = COALESCE(Tau2, 70) "
+                           "WHERE IdObject = ?"),
+            {idObject});
+    // the house's dependent heating: its device list and a supporting orifice on its inlet
+    db.Exec(QStringLiteral("INSERT INTO TeploPriborList (Cap) SELECT c FROM (SELECT 'Радиатор МС-140' AS c UNION ALL SELECT 'Конвектор') "
+                           "WHERE NOT EXISTS (SELECT 1 FROM TeploPriborList)"));
+    db.Exec(QStringLiteral("UPDATE ZavisimSource SET TeploPribor = (SELECT MIN(Id) FROM TeploPriborList), ObemIspDoc = 12.5 WHERE IdObject = ? AND Id = ?"),
+            {idObject, house});
+    db.Exec(QStringLiteral("UPDATE PipesIn SET Podpor = 1, DiamPodpor = 18 WHERE IdObject = ? AND ParentId = ? AND Cod = 'Zav'"), {idObject, house});
+    // the cold water of the house's water consumer, with its booster pump (the card's own water
+    // consumer is left without one)
+    const QString water = QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 1 AND IdNetwork = 3 AND Cod LIKE '%(ХВС)'");
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO HVS_Source (IdObject, Id, Cod) SELECT ?1, Id, 'HVS_' || Id FROM (%1)").arg(water), {idObject});
+    db.Exec(QStringLiteral("UPDATE HVS_Source SET Rashod = COALESCE(Rashod, 0.8), PNS_Napor = COALESCE(PNS_Napor, 20), PNS_Sopr = COALESCE(PNS_Sopr, 0.5), "
+                           "PNS_Kol = COALESCE(PNS_Kol, 1), PNS_Schem = 0 WHERE IdObject = ?1 AND Id IN (%1)").arg(water),
+            {idObject});
+    // life periods on a few elements: the three consumers and the first pipe
+    db.Exec(QStringLiteral("UPDATE Schem SET DateB = '2005-09-01T00:00:00.000' WHERE IdObject = ? AND Id IN (?, ?, ?)"), {idObject, house, school, garden});
+    db.Exec(QStringLiteral("UPDATE Schem SET DateB = '1998-06-15T00:00:00.000', DateE = '2048-12-31T00:00:00.000' WHERE IdObject = ?1 "
+                           "AND Id = (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 2)"),
+            {idObject});
+    // the line sections: their electric line, date and check
+    for (const char *table : {"EL_AirLineInfo", "EL_KabLineInfo"})
+        db.Exec(QStringLiteral("UPDATE %1 SET IdLine = CASE WHEN IdLine > 0 THEN IdLine ELSE IFNULL((SELECT MIN(Id) FROM ELines l "
+                               "WHERE l.IdObject = %1.IdObject), 0) END, DateVvod = '2016-07-01T00:00:00.000', IsCheck = 1 WHERE IdObject = ?")
+                    .arg(QLatin1String(table)),
+                {idObject});
+    // the buildings: a purpose and an owner
+    db.Exec(QStringLiteral("UPDATE BuildingInfo SET Nazn = COALESCE(Nazn, (SELECT MIN(Id) FROM spr_Nazn)), "
+                           "IdPrin = COALESCE(IdPrin, (SELECT MIN(Id) FROM spr_Organizations)), God = COALESCE(God, 1980) WHERE IdObject = ?"),
+            {idObject});
 }

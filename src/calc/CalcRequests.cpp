@@ -4,6 +4,10 @@
 #include "calc/HVSCalcParamsForm.h"
 #include "calc/RasElectroParamsForm.h"
 #include "calc/SourceCTP.h"
+#include "calc/SourceEdge.h"
+#include "calc/SourcePeriods.h"
+#include "calc/SourceProkl.h"
+#include "calc/SourcePotrNew.h"
 #include "calc/SourceDat.h"
 #include "calc/SourceDrainUch.h"
 #include "calc/ProgressForm.h"
@@ -427,6 +431,16 @@ void InstallCalc()
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceUchForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceUchForm(Owner); }, fill});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceDrainUchForm"),
                                   {[](QWidget *Owner) -> QWidget * { return new TSourceDrainUchForm(Owner); }, fill});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourcePotrNewForm"),
+                                  {[](QWidget *Owner) -> QWidget * { return new TSourcePotrNewForm(Owner); }, fill});
+    // the life periods' window keeps its own table type
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourcePeriodsForm"), {[](QWidget *Owner) -> QWidget * { return new TSourcePeriodsForm(Owner); },
+                                                                         [](QWidget *Form, int, int) {
+                                                                             if (auto *f = qobject_cast<TSourcePeriodsForm *>(Form))
+                                                                                 f->FillGrid();
+                                                                         }});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceProklForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceProklForm(Owner); }, fill});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceEdgeForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceEdgeForm(Owner); }, fill});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceCTPForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceCTPForm(Owner); }, fill});
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;

@@ -235,7 +235,12 @@ void TSourceDatForm::WireGrid()
             IshVST->InvalidateNode(n);
         }
     };
-    IshVST->OnDblClick = [this](const TTreeHitInfo &hit) { ShowRowOnSchem(TIshTree::Row(hit.Node), fElemKind); };
+    IshVST->OnDblClick = [this](const TTreeHitInfo &hit) {
+        if (!fDblClickEdits)
+            ShowRowOnSchem(TIshTree::Row(hit.Node), fElemKind);
+        else if (hit.Node)
+            IshVST->EditNode(hit.Node, hit.Column);
+    };
     // the grid sorts on a header click; the totals row is put back last
     connect(IshVST->header(), &QHeaderView::sectionClicked, this, [this](int) { KeepTotalLast(); });
     connect(IshVST->header(), &QWidget::customContextMenuRequested, this,
@@ -357,15 +362,16 @@ void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, cons
                 TCloseOnExit closing{ds};
                 Load(entry, ds);
                 ds.First();
-                SetWaitProgressMax(ds.RecordCount());
+                const int loaded = LoadedRows(ds);
+                SetWaitProgressMax(loaded);
                 ResetWaitProgress();
                 TTreeNode *group = nullptr;
-                if (ds.RecordCount() > 0 || empty) {
+                if (loaded > 0 || empty) {
                     group = AddGroupRow(*IshVST, entry, ColArray);
                     if (!sub)
                         expand << group;
                 }
-                if (ds.RecordCount() > 0)
+                if (loaded > 0)
                     AddDataSetRows(ds, group);
             }
             if (!empty)
@@ -399,6 +405,8 @@ TSourceDatForm::TRecordFields TSourceDatForm::RecordFields(TClientDataSet &ds) c
 }
 
 QString TSourceDatForm::OwnCellText(int, TClientDataSet &) const { return QString(); }
+
+int TSourceDatForm::LoadedRows(TClientDataSet &ds) const { return ds.RecordCount(); }
 
 int TSourceDatForm::GroupIdOf(const TIshNode &Row) const
 {
@@ -435,8 +443,8 @@ TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields 
     }
     row->UpdateAccess(ColArray);
     TTreeNode *n = IshVST->AddRow(Group, std::move(row));
-    n->Checkable = true;
-    n->Checked = selected;
+    n->Checkable = fRowCheckBoxes;
+    n->Checked = selected && fRowCheckBoxes;
     Sel_Row += selected ? 1 : 0;
     ++fElements;
     return n;
@@ -455,6 +463,12 @@ void TSourceDatForm::OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &d
 {
     DM->AppServerThenOpen(QStringLiteral("SourceDat"),
                           {CurrObjectId, Row.ParId, Row.ElemId, fTableType, 2, ColArray[Column].GetFieldForQuery(), 0}, {&ds});
+}
+
+void TSourceDatForm::OpenGroupSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds)
+{
+    DM->AppServerThenOpen(QStringLiteral("SourceDat"),
+                          {CurrObjectId, GroupIdOf(Row), Row.ParId, fTableType, 2, ColArray[Column].GetFieldForQuery(), 0}, {&ds});
 }
 
 bool TSourceDatForm::SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal)
@@ -600,5 +614,5 @@ void TSourceDatForm::PrintBtnClick()
 
 QString TSourceDatForm::PrintTitle() const { return QStringLiteral("Исходные данные - ") + GetTableCaption(fTableType); }
 
-void TSourceDatForm::ExcelBtnClick() { ExportGridToExcel(*IshVST, ColArray, false); }
+void TSourceDatForm::ExcelBtnClick() { ExportGridToExcel(*IshVST, ColArray, fExportWithId && ParamSet.ExpOpt.IsId); }
 

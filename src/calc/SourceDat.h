@@ -87,6 +87,9 @@ protected:
     virtual bool SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal);
     // Opens the stored record of a row's cell into ds (in browse state, one record expected).
     virtual void OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds);
+    // The same through SourceDat with the row's group id and the row's element (the tables whose
+    // rows are sections or any element).
+    void OpenGroupSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds);
     // The printout's title.
     virtual QString PrintTitle() const;
 
@@ -100,6 +103,14 @@ protected:
     TObjType fElemKind = obNil;
     // Rows stay in the order read until a header is clicked.
     bool fKeepReadOrder = false;
+    // Element rows carry a check box (else a checked row shows only by its colour).
+    bool fRowCheckBoxes = true;
+    // A double click starts editing the cell (else it shows the row's element on the schematic).
+    bool fDblClickEdits = false;
+    // The rows an area entry's read gave (a group row is made for an entry that has some).
+    virtual int LoadedRows(TClientDataSet &ds) const;
+    // The export adds the rows' ids ("Идентификатор") when the user's export option asks for it.
+    bool fExportWithId = false;
     int fElements = 0;
 
 private:

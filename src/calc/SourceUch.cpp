@@ -65,11 +65,15 @@ void TSourceUchForm::FillGrid()
     } else {
         Kontur_Name = (sub ? QStringLiteral(" Питаемые от: ") : QStringLiteral(" Источник: ")) + om.ActiveIstok.Caption;
     }
-    setWindowTitle(QStringLiteral("Исходные данные - Трубопроводы ") + Kontur_Name);
-    FillArea([&](const TIstokRec &entry, TClientDataSet &ds) {
-        DM->AppServerThenOpen(QStringLiteral("SourceUchDat"),
-                              {om.ActiveNetwork.Id, entry.Id, AreaIndex(), 1, om.ActiveNetwork.Base, QString(), ParamSet.Tables.IspDiam}, {&ds});
-    });
+    setWindowTitle(fCaptionHead + Kontur_Name);
+    FillArea([&](const TIstokRec &entry, TClientDataSet &ds) { ReadArea(entry, ds); });
+}
+
+void TSourceUchForm::ReadArea(const TIstokRec &Entry, TClientDataSet &ds)
+{
+    const TObjectsManadger &om = *ObjectsManadger;
+    DM->AppServerThenOpen(QStringLiteral("SourceUchDat"),
+                          {om.ActiveNetwork.Id, Entry.Id, AreaIndex(), 1, om.ActiveNetwork.Base, QString(), ParamSet.Tables.IspDiam}, {&ds});
 }
 
 void TSourceUchForm::AddDataSetRows(TClientDataSet &ds, TTreeNode *Group)
@@ -85,7 +89,9 @@ void TSourceUchForm::AddDataSetRows(TClientDataSet &ds, TTreeNode *Group)
             AddRecordRow(ds, f, Group);
 }
 
-QString TSourceUchForm::OwnCellText(int Column, TClientDataSet &ds) const
+QString TSourceUchForm::OwnCellText(int Column, TClientDataSet &ds) const { return SectionNodeCellText(Column, ds); }
+
+QString SectionNodeCellText(int Column, TClientDataSet &ds)
 {
     QString caption;
     if (Column == 0)

@@ -5,6 +5,10 @@
 #include "calc/SourceDat.h"
 #include <QVector>
 
+// The start (column 0) or end (column 1) node caption of the section at the dataset's record;
+// empty for another column.
+QString SectionNodeCellText(int Column, TClientDataSet &ds);
+
 class TSourceUchForm : public TSourceDatForm
 {
     Q_OBJECT
@@ -20,9 +24,14 @@ public:
     QString Kontur_Name;
 
 protected:
+    // Reads the rows of one area entry into ds.
+    virtual void ReadArea(const TIstokRec &Entry, TClientDataSet &ds);
     QString OwnCellText(int Column, TClientDataSet &ds) const override;
     void OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds) override;
     QString PrintTitle() const override;
+
+    // The caption before the area part.
+    QString fCaptionHead = QStringLiteral("Исходные данные - Трубопроводы ");
 
 private:
     // The section ids of the route (empty outside route mode).

@@ -645,6 +645,354 @@ void OneLinePipes(TColsArr &cols, bool Drainage)
     }
 }
 
+// Consumer tables: a column of a system table, its key suffix ("read" keeps the default key) and
+// what sets it apart.
+enum TConsumerColFlag : unsigned {
+    ccLoad = 1,      // the heat-load unit
+    ccParent = 2,    // in parent
+    ccTriple = 4,    // an operand of a load triple: Triple names "L,L_ES,L_Koef"
+    ccPipesIn = 8,   // the consumer's inlet record of the dependent heating (parent field)
+    ccList = 16,     // Extra: the list's texts separated by '|'
+    ccPribor = 32,   // the heat-exchange device link
+};
+
+struct TConsumerCol
+{
+    const char *Cap, *Field;
+    TFType Type;
+    const char *Suffix;
+    unsigned Flags = 0;
+    const char *Extra = "";
+};
+
+// The three columns every consumer-system table starts with.
+void ConsumerHead(TColsBuilder &b)
+{
+    b.Name("Наименование", "");
+    b.Add("Абонентский номер", "AbonNumber", TFType::tpString, "read");
+    b.Add("Подключена", "IsOpen", TFType::tpBool, "read").Table = QStringLiteral("PipesIn");
+}
+
+void ConsumerSystem(TColsArr &cols, const char *Table, const char *Prefix, std::initializer_list<TConsumerCol> Own)
+{
+    TColsBuilder b(cols, QString::fromLatin1(Table));
+    ConsumerHead(b);
+    const int unit = ParamSet.Tables.EdIzm;
+    for (const TConsumerCol &o : Own) {
+        const QString suffix = QString::fromLatin1(o.Suffix);
+        const QByteArray key = suffix == QLatin1String("read") ? QByteArray("read") : (QString::fromLatin1(Prefix) + suffix).toLatin1();
+        QByteArray cap(o.Cap);
+        if (o.Flags & ccLoad)
+            cap += EdIzmCaps(unit).toUtf8();
+        TColCapField &c = b.Add(cap.constData(), o.Field, o.Type, key.constData());
+        if (o.Flags & ccLoad)
+            c.Koef = EdIzmKoefs(unit);
+        c.inParent = (o.Flags & ccParent) != 0;
+        if (o.Flags & ccList)
+            c.strValues = QString::fromUtf8(o.Extra).split(QLatin1Char('|'));
+        if (o.Flags & ccPribor) {
+            c.FieldCap = QStringLiteral("TeploPriborCap");
+            c.GetLinkQuery = LinkQuery(TLinkList::TeploPribor);
+        }
+        if (o.Flags & ccPipesIn) {
+            c.Table = QStringLiteral("PipesIn");
+            c.IsParentId = true;
+            c.WhereId = QStringLiteral("Cod='Zav' AND ParentId");
+        }
+        if ((o.Flags & ccTriple) && ParamSet.Tables.AutoCalcNagr) {
+            const QStringList t = QString::fromLatin1(o.Extra).split(QLatin1Char(','));
+            const QString &other = c.Field == t[1] ? t[2] : t[1];
+            c.AddBinds({t[0], other});
+            c.AfterUpdateTrigger = LoadProduct(t[0], t[1], t[2]);
+        }
+    }
+}
+
+// A load triple: the calculated load, the contract load and the factor.
+#define CONSUMER_TRIPLE(L, LES, LK, CapL, CapES, CapK, Suffix)                                                                            \
+    {CapL, L, TFType::tpFloat, Suffix, ccLoad | ccParent}, {CapES, LES, TFType::tpFloat, Suffix, ccLoad | ccParent | ccTriple, L "," LES "," LK}, \
+        {CapK, LK, TFType::tpFloat, Suffix, ccTriple, L "," LES "," LK}
+
+const char *const kSposob = "элев.|прямое";
+
+void ConsumerSystems(int code, TColsArr &cols)
+{
+    using T = TFType;
+    switch (code) {
+    case 0:
+        ConsumerSystem(cols, "NezavisimSource", "Dat_Potr_NZSO_",
+                       {CONSUMER_TRIPLE("Nagr", "Nagr_ES", "Nagr_Koef", "Расчетная тепловая нагрузка, ", "Договорная тепловая нагрузка, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Требуемая темпер., °С", "Temper", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "NDrossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "NDrossel"},
+                        {"Расчетная темпер., под., °С", "Tau1", T::tpFloat, "Teplo"},
+                        {"Расчетная темпер., обр., °С", "Tau2", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 1:
+        ConsumerSystem(cols, "ZavisimSource", "Dat_Potr_ZSO_",
+                       {CONSUMER_TRIPLE("Nagr", "Nagr_ES", "Nagr_Koef", "Расчетная тепловая нагрузка, ", "Договорная тепловая нагрузка, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Требуемая темпер., °С", "Temper", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Тип присоединения", "Sposob", T::tpArrStr, "Drossel", ccList, kSposob},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Номер элеватора", "NumElev", T::tpInt, "Drossel"},
+                        {"Диаметр камеры смеш. элев., мм", "DiamKam", T::tpFloat, "Drossel"},
+                        {"Диаметр сопла, мм", "Soplo", T::tpFloat, "Drossel"},
+                        {"Расчетная темпер., под., °С", "Tau1", T::tpFloat, "Teplo"},
+                        {"Расчетная темпер., обр., °С", "Tau2", T::tpFloat, "Teplo"},
+                        {"Объем системы, м3", "ObemIspDoc", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие подпорной шайбы", "Podpor", T::tpBool, "Drossel", ccPipesIn},
+                        {"Диаметр подпорной шайбы, мм", "DiamPodpor", T::tpFloat, "Drossel", ccPipesIn},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 2:
+        ConsumerSystem(cols, "GVSparSource", "Dat_Potr_GVSpar_",
+                       {CONSUMER_TRIPLE("Nagr", "Nagr_ES", "Nagr_Koef", "Тепловая нагрузка, ", "Договорная тепловая нагрузка, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Темпер. горячей воды, °С", "Temper", T::tpFloat, "Teplo"},
+                        {"Внутр. сопротивление, м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Темпер. на выходе из подог-ля, °С", "TempObr", T::tpFloat, "Teplo"},
+                        {"Степень недогрева, °С", "StepNedogrev", T::tpFloat, "Teplo"},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 3:
+        ConsumerSystem(cols, "GVS2stupSource", "Dat_Potr_GVS2stup_",
+                       {CONSUMER_TRIPLE("RNagr", "Nagr_ES", "Nagr_Koef", "Тепловая нагрузка, ", "Договорная тепловая нагрузка, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        CONSUMER_TRIPLE("SNagr", "NagrS_ES", "NagrS_Koef", "Совмещ. тепл. нагрузка, ", "Договорная совмещенная нагрузка, ",
+                                        "Коэффициент совмещенной нагрузки", "Teplo"),
+                        {"Темпер. горячей воды, °С", "Temper", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Темпер. на выходе из подог-ля, °С", "TempObr", T::tpFloat, "Teplo"},
+                        {"Степень недогрева, °С", "StepNedogrev", T::tpFloat, "Teplo"},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 4:
+        ConsumerSystem(cols, "GVSelevSource", "Dat_Potr_GVSdros_",
+                       {CONSUMER_TRIPLE("NagrGVS", "Nagr_ES", "Nagr_Koef", "Тепловая нагрузка, ", "Договорная тепловая нагрузка, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Тип водоразбора", "SmesType", T::tpArrStr, "Teplo", ccList, "Под + Обр|Под|Обр|Элеватор"},
+                        {"Температура гор. воды, °С", "TempGVS", T::tpFloat, "Teplo"},
+                        {"Наличие циркуляции", "UseCirkLine", T::tpBool, "Teplo"},
+                        {"Коэф. п/сушит., Доля", "KoefPSush", T::tpFloat, "Teplo"},
+                        {"Темпер. в помещении, °С", "TempVoz", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Тип цирк. расхода", "TipRashod", T::tpArrStr, "Rashod", ccList, "доля от расхода ГВС|величина падения темп-ры"},
+                        {"Доля от расхода ГВС", "DolRashodCirk", T::tpFloat, "Rashod"},
+                        {"Величина падения температуры, °С", "DeltaTemp", T::tpFloat, "Rashod"},
+                        {"Количество цирк. шайб, шт.", "KolShaib", T::tpInt, "Drossel"},
+                        {"Диаметр цирк. шайб, мм.", "DiamShaib", T::tpFloat, "Drossel"},
+                        {"Количество подп. шайб, шт.", "KolShaib_2", T::tpInt, "Drossel"},
+                        {"Диаметр подп. шайб, мм.", "DiamShaib_2", T::tpFloat, "Drossel"}});
+        break;
+    case 5:
+        ConsumerSystem(cols, "GVSposlZSOSource", "Dat_Potr_GVSposlZSO_",
+                       {CONSUMER_TRIPLE("NagrGVS_R", "NagrGVS_ES", "NagrGVS_Koef", "Нагрузка ГВС, ", "Договорная нагрузка ГВС, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Темп. горячей воды, °С", "TempGVS_R", T::tpFloat, "Teplo"},
+                        {"Потери напора в 1-й ступ., м", "Sopr1", T::tpFloat, "Sopr"},
+                        {"Потери напора во 2-й ступ., м", "Sopr2", T::tpFloat, "Sopr"},
+                        {"Степень недогрева, °С", "StepNedogrev", T::tpFloat, "Teplo"},
+                        {"Темпер. на выходе из подог-ля, °С", "TempObr", T::tpFloat, "Teplo"},
+                        CONSUMER_TRIPLE("NagrO_R", "NagrO_ES", "NagrO_Koef", "Нагрузка отоп., ", "Договорная нагрузка отоп., ",
+                                        "Коэффициент нагрузки отоп.", "Teplo"),
+                        {"Темпер. в помещении, °С", "TempO_R", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Тип присоед.", "Sposob", T::tpArrStr, "Drossel", ccList, kSposob},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Номер элеватора", "NumElev", T::tpInt, "Drossel"},
+                        {"Диаметр камеры смеш. элев., мм", "DiamKam", T::tpFloat, "Drossel"},
+                        {"Диаметр сопла, мм", "Soplo", T::tpFloat, "Drossel"},
+                        {"Сопротивление (летний режим), м", "LSopr", T::tpFloat, "Drossel"},
+                        {"Темп. выходе из подогр., °С", "LTempObr", T::tpFloat, "Drossel"},
+                        {"Кол-во шайб (летний режим), шт.", "LKol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб (летний режим), мм", "LDiam", T::tpFloat, "Drossel"},
+                        {"Объем системы, м3", "ObemIspDoc", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 7:
+        ConsumerSystem(cols, "VentNVSource", "Dat_Potr_Vnv_",
+                       {CONSUMER_TRIPLE("Nagr", "Nagr_ES", "Nagr_Koef", "Тепловая нагрузка, ", "Договорная нагрузка, ", "Коэффициент нагрузки",
+                                        "Teplo"),
+                        {"Температура, °С", "Temper", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Объем системы, м3", "ObemIspDoc", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 8:
+        ConsumerSystem(cols, "VentVVSource", "Dat_Potr_Vvv_",
+                       {CONSUMER_TRIPLE("Nagr", "Nagr_ES", "Nagr_Koef", "Тепловая нагрузка, ", "Договорная нагрузка, ", "Коэффициент нагрузки",
+                                        "Teplo"),
+                        {"Производительность, м3/ч", "Proizv", T::tpFloat, "Teplo"},
+                        {"Темпер. на входе, °С", "Temp_Vh", T::tpFloat, "Teplo"},
+                        {"Темпер. на выходе, °С", "Temp_Vih", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Объем системы, м3", "ObemIspDoc", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 9:
+        ConsumerSystem(cols, "GVSpredZSOSource", "Dat_Potr_GVSpredZSO_",
+                       {CONSUMER_TRIPLE("NagrGVS", "NagrGVS_ES", "NagrGVS_Koef", "Расчетная тепловая нагрузка ГВС, ", "Договорная нагрузка ГВС, ",
+                                        "Коэффициент нагрузки ГВС", "Teplo"),
+                        {"Расчетная темп. горячей воды, °С", "TempGVS", T::tpFloat, "Teplo"},
+                        {"Степень недогрева, °С", "StepNedogrev", T::tpFloat, "Teplo"},
+                        {"Расчетные потери напора, м", "SoprGVS", T::tpFloat, "Sopr"},
+                        {"Количество шайб ГВС", "KolGVS", T::tpInt, "read"},
+                        {"Диаметр шайб, мм", "DiamGVS", T::tpFloat, "read"},
+                        {"Количество шайб Байпасс", "KolBypass", T::tpInt, "read"},
+                        {"Диаметр шайб Байпасс, мм", "DiamShBypass", T::tpFloat, "read"},
+                        CONSUMER_TRIPLE("NagrO", "NagrO_ES", "NagrO_Koef", "Нагрузка отоп., ", "Договорная нагрузка отоп., ",
+                                        "Коэффициент нагрузки отоп.", "Teplo"),
+                        {"Требуемая температура, °С", "TempO", T::tpFloat, "Teplo"},
+                        {"Внутр. сопрот., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Тип присоединения", "Sposob", T::tpArrStr, "Drossel", ccList, kSposob},
+                        {"Количество шайб", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Номер элеватора", "NumElev", T::tpInt, "Drossel"},
+                        {"Диаметр кам. элев., мм", "DiamKam", T::tpFloat, "Drossel"},
+                        {"Диаметр сопла, мм", "Soplo", T::tpFloat, "Drossel"},
+                        {"Объем системы, м3", "ObemIspDoc", T::tpFloat, "Teplo"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    case 10:
+        ConsumerSystem(cols, "GVSposlNSOSource", "Dat_Potr_GVSposlNSO_",
+                       {CONSUMER_TRIPLE("NagrGVS_R", "NagrGVS_ES", "NagrGVS_Koef", "Нагрузка ГВС, ", "Договорная нагрузка ГВС, ",
+                                        "Коэффициент нагрузки", "Teplo"),
+                        {"Темп. горячей воды, °С", "TempGVS_R", T::tpFloat, "Teplo"},
+                        {"Степень недогрева СО, °С", "StepNedogrev", T::tpFloat, "Teplo"},
+                        {"Потери напора в 1-й ступ., м", "Sopr1", T::tpFloat, "Sopr"},
+                        {"Потери напора во 2-й ступ., м", "Sopr2", T::tpFloat, "Sopr"},
+                        {"Степень недогрева ГВС, °С", "StepNedogrevGVS", T::tpFloat, "Teplo"},
+                        {"Темпер. на выходе из подог-ля, °С", "TempObr", T::tpFloat, "Teplo"},
+                        CONSUMER_TRIPLE("NagrO_R", "NagrO_ES", "NagrO_Koef", "Нагрузка отоп., ", "Договорная нагрузка отоп., ",
+                                        "Коэффициент нагрузки отоп.", "Teplo"),
+                        {"Темпер. в помещении, °С", "TempO_R", T::tpFloat, "Teplo"},
+                        {"Внутр. сопр., м", "Sopr", T::tpFloat, "Sopr"},
+                        {"Расчетная темпер., под., °С", "Tau1", T::tpFloat, "Teplo"},
+                        {"Расчетная темпер., обр., °С", "Tau2", T::tpFloat, "Teplo"},
+                        {"Количество шайб, шт.", "Kol", T::tpInt, "Drossel"},
+                        {"Диаметр шайб, мм", "Diam", T::tpFloat, "Drossel"},
+                        {"Теплообменные приборы", "TeploPribor", T::tpLink, "Teplo", ccPribor},
+                        {"Наличие регулятора", "UseRegul", T::tpBool, "Regul"}});
+        break;
+    default: break;
+    }
+}
+#undef CONSUMER_TRIPLE
+
+// The consumer's name, then its subscriber number: the first two columns of tables 12, 13, 300.
+void ConsumerNameAndAbon(TColsBuilder &b)
+{
+    b.Name("Наименование", "");
+    b.Add("Абонентский номер", "AbonNumber", TFType::tpString, "read");
+}
+
+void ColdWaterConsumers(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("HVS_Source"));
+    ConsumerNameAndAbon(b);
+    b.Add("Расход, т/ч", "Rashod", TFType::tpFloat, "Dat_PotrHydro_Main").inParent = true;
+    b.Add("Напор на холостом ходу,м", "PNS_Napor", TFType::tpFloat, "Dat_PotrHydro_Nasos");
+    b.Add("Сопротивление рабочего колеса, м*ч2/т2", "PNS_Sopr", TFType::tpFloat, "Dat_PotrHydro_Nasos");
+    b.Add("Количество насосов", "PNS_Kol", TFType::tpFloat, "Dat_PotrHydro_Nasos");
+    b.List("Схема включения", "PNS_Schem", "Dat_PotrHydro_Nasos", {"ПАР", "ПОСЛ"});
+    b.Add("Изменение приходящего напора", "PNS_IsDopNapor", TFType::tpBool, "Dat_PotrHydro_Nasos");
+    b.Add("Изменение приходящего напора, м", "PNS_DopNapor", TFType::tpFloat, "Dat_PotrHydro_Nasos");
+}
+
+void ConsumerInlets(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("VvodInfo"));
+    ConsumerNameAndAbon(b);
+    b.Geo("Dat_Potr_VvodInfo");
+    b.Add("Этажность", "Etazh", TFType::tpInt, "Dat_Potr_VvodInfo");
+    b.Add("Высота, м", "Visota", TFType::tpFloat, "Dat_Potr_VvodInfo");
+}
+
+void DrainageOutlets(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Drain_Source"));
+    ConsumerNameAndAbon(b);
+    b.Geo("Dat_Potr_VvodInfo");
+    const auto parent = [](TColCapField &c, const char *table) {
+        c.Table = QString::fromLatin1(table);
+        c.IsParentId = true;
+    };
+    parent(b.Add("Этажность", "Etazh", TFType::tpInt, "Dat_Potr_VvodInfo"), "VvodInfo");
+    parent(b.Add("Высота, м", "Visota", TFType::tpFloat, "Dat_Potr_VvodInfo"), "VvodInfo");
+    b.Add("Расход, л/с", "Rashod", TFType::tpFloat, "Dat_Potr_VvodInfo").inParent = true;
+    parent(b.Add("Глубина выпуска, м", "GlubinaIn", TFType::tpFloat, "Dat_Potr_VvodInfo"), "DrainGlubins");
+}
+
+void Buildings(TColsArr &cols)
+{
+    const char *key = "Dat_Potr_DopInfo";
+    TColsBuilder b(cols, QStringLiteral("BuildingInfo"));
+    b.Name("Наименование", "");
+    b.Link("Назначение", "Nazn", key, "NaznCap", TLinkList::Nazn);
+    b.Add("Год постройки", "God", TFType::tpString, key);
+    b.Add("Объем, м3", "Obem", TFType::tpFloat, key);
+    b.Add("Площадь, м2", "Area", TFType::tpFloat, key);
+    b.Add("Дата включения", "DateVkl", TFType::tpDate, key);
+    b.Add("Номер договора", "Dogovor", TFType::tpString, key);
+    b.Add("Количество человек", "KolChel", TFType::tpInt, key);
+    b.Link("Принадлежность", "Prin", key, "PrinCap", TLinkList::Organizations);
+    b.Add("Кадастровый участок", "Kadastr", TFType::tpString, key);
+    b.Add("Коэффициент тепловой аккумуляции", "KoefAkum", TFType::tpFloat, key);
+}
+
+// Life periods: the element's name and kind (made by the window), its dates in its record.
+void LifePeriods(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Schem"));
+    b.Name("Наименование", "");
+    b.Name("Тип", "");
+    b.Add("Начало периода", "DateB", TFType::tpDate, "Dat_Pasports");
+    b.Add("Конец периода", "DateE", TFType::tpDate, "Dat_Pasports");
+}
+
+// Overhead (310) and cable (311) line sections: their ends, line, brand, length, date and checks.
+void LineSections(TColsArr &cols, bool Overhead)
+{
+    const char *key = Overhead ? "Dat_ELECTRO_AirLine" : "Dat_ELECTRO_KabLine";
+    TColsBuilder b(cols, Overhead ? QStringLiteral("ElG_AirLine_Table") : QStringLiteral("ElG_KabLine_Table"));
+    NodeColumns(b);
+    b.Link("Электролиния", "IdLine", key, "LineCap", TLinkList::ELines).ColWidth = 200;
+    if (Overhead)
+        b.Link("Марка провода", "IdMarka", key, "MarkaCap", TLinkList::Provoda);
+    else
+        b.Link("Марка кабеля", "IdMarka", key, "MarkaCap", TLinkList::Kabeli);
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, key).inParent = true;
+    b.Add("Дата ввода", "DateVvod", TFType::tpDate, key);
+    if (Overhead) {
+        b.Add("Фаза А", "IsA", TFType::tpBool, key);
+        b.Add("Фаза B", "IsB", TFType::tpBool, key);
+        b.Add("Фаза C", "IsC", TFType::tpBool, key);
+        b.Add("Ноль", "IsZ", TFType::tpBool, key);
+    }
+    b.Add("Проверен", "IsCheck", TFType::tpBool, key);
+}
+
 } // namespace
 
 void SetVLTableType(int TableType, TColsArr &Cols)
@@ -674,6 +1022,14 @@ void SetVLTableType(int TableType, TColsArr &Cols)
     case 202: OneLinePipes(Cols, true); break;
     case 1101: DropWells(Cols); break;
     case 1103: InspectionWells(Cols); break;
+    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: ConsumerSystems(TableType, Cols); break;
+    case 12: ColdWaterConsumers(Cols); break;
+    case 13: ConsumerInlets(Cols); break;
+    case 300: DrainageOutlets(Cols); break;
+    case 1000: Buildings(Cols); break;
+    case 10000: LifePeriods(Cols); break;
+    case 310: LineSections(Cols, true); break;
+    case 311: LineSections(Cols, false); break;
     default: break;
     }
     for (TColCapField &c : Cols)
