@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
