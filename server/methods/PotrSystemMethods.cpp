@@ -50,7 +50,8 @@ const HeatSystemKind *HeatKindOf(int kind)
 }
 
 // The access groups of the system cards and the columns each governs (those a kind's table
-// lacks are left out); a row may hold for one kind only or for every kind but one.
+// lacks are left out; no group: the systems' own key); a row may hold for one kind only or for
+// every kind but one.
 struct HeatColumnGroup
 {
     const char *group;
@@ -64,8 +65,12 @@ const HeatColumnGroup kHeatColumnGroups[] = {
      "Nagr,Nagr_ES,Nagr_Koef,Temper,Tau1,Tau2,TeploPribor,RNagr,SNagr,TempObr,NagrGVS,TempGVS,NagrGVS_R,TempGVS_R,NagrO_R,TempO_R,"
      "NagrO,TempO,Proizv,Temp_Vh,Temp_Vih,UseCirkLine,KoefPSush,TempVoz,TipRashod,DolRashodCirk,DeltaTemp,Tsmesh,SmesType,Bak",
      false},
+    {"Teplo", "NagrS_ES,NagrS_Koef,NagrO_ES,NagrO_Koef,NagrGVS_ES,NagrGVS_Koef,StepNedogrev,StepNedogrevGVS,LTempObr", false},
+    // The water heaters stand outside the cards' groups: they follow the systems' own key.
+    {"", "IdVodPod,IdVodPod1,IdVodPod2", false},
     {"Teplo", "ObemIspDoc,DopInfo", false, -1, 7},
     {"Drossel", "Sposob,Kol,Diam,ElevType,NumElev,Soplo,DiamKam,KolShaib,DiamShaib,KolShaib_2,DiamShaib_2,KolGVS,DiamGVS,KolBypass,DiamShBypass", false},
+    {"Drossel", "LSopr,LKol,LDiam", false},
     {"Sopr", "Sopr,Sopr1,Sopr2,SoprGVS", false},
     {"Regul", "UseRegul,RegulInfo", false},
     {"DopInfo", "Visota,Data,Pred", false},
@@ -92,7 +97,8 @@ QStringList HeatWritable(ServerSession &s, SqlDb &db, const HeatSystemKind &k, i
     for (const HeatColumnGroup &g : kHeatColumnGroups) {
         if (g.inlet != Inlet || (g.onlyKind >= 0 && g.onlyKind != k.kind) || g.exceptKind == k.kind)
             continue;
-        const QString key = QStringLiteral("Dat_Potr_%1_%2").arg(QString::fromLatin1(k.keys), QString::fromLatin1(g.group));
+        const QString key = *g.group ? QStringLiteral("Dat_Potr_%1_%2").arg(QString::fromLatin1(k.keys), QString::fromLatin1(g.group))
+                                     : QStringLiteral("Dat_Potr_Systems");
         if (rights::KeyLevel(s, key, kontur) < int(AccLevel::Edit))
             continue;
         for (const QString &col : QString::fromLatin1(g.columns).split(QLatin1Char(',')))
@@ -301,12 +307,17 @@ void SeedDemoHeatConsumers(SqlDb &db, int idObject)
     // The kindergarten's ventilation ВВ: the air temperatures before and after its heater.
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO VentVVSource (IdObject, Id, Cod, Temp_Vh, Temp_Vih, Sopr) VALUES (?1, ?2, 'Vvv_' || ?2, -25, 18, NULL)"),
             {idObject, garden});
+    // The school's two-stage mixed hot water: its temperatures and first water heater.
+    const int heater = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Vodopodogrev")).toInt();
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO GVS2StupSource (IdObject, Id, Cod, Temper, TempObr, IdVodPod1) VALUES (?1, ?2, 'GVS2sm_' || ?2, 60, 30, ?3)"),
+            {idObject, school, heater > 0 ? heater : 0});
     const struct
     {
         int parent;
         const char *cod;
         double length;
-    } inlets[] = {{house, "Zav", 12}, {house, "Vnv", 8}, {house, "GVSpar", 12}, {garden, "Zav", 15}, {garden, "GVSpar", 15}, {garden, "Vvv", 6}, {school, "Zav", 10}};
+    } inlets[] = {{house, "Zav", 12},  {house, "Vnv", 8}, {house, "GVSpar", 12}, {garden, "Zav", 15}, {garden, "GVSpar", 15}, {garden, "Vvv", 6},
+                  {school, "Zav", 10}, {school, "GVS2sm", 10}};
     for (const auto &in : inlets)
         db.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod, IdDiamTab, IdDiamP, IdDiamO, DlinaP, DlinaO, SherP, SherO) "
                                "SELECT ?1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = ?1), 0) + 1, ?2, ?3, ?4, ?5, ?5, ?6, ?6, 0.5, 0.5"),

@@ -1,6 +1,7 @@
-// The columns of the independent heating and ventilation systems that a session may change:
-// each by its card's access group, the volume and notes of ventilation НВ under its state key
-// and those of ventilation ВВ under its heat key; refused changes leave the rows as they were.
+// The columns of the independent heating, ventilation and two-stage hot-water systems that a
+// session may change: each by its card's access group, the volume and notes of ventilation НВ
+// under its state key and those of ventilation ВВ under its heat key; refused changes leave the
+// rows as they were.
 #include "ServerTestKit.h"
 #include "platform/ClientDataSet.h"
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ struct HeatSystemColumns : ::testing::Test
         garden = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QStringLiteral("Детский сад ул. Южная, 2")}).toInt();
         kontur = srv.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {garden}).toInt();
         auto admin = Admin(srv);
-        for (int kind : {1, 7})
+        for (int kind : {1, 7, 2, 3, 4, 13})
             EXPECT_FALSE(admin->Call(QStringLiteral("PotrSystems"), {garden, 1, kontur, 0, -1, kind, 1}).fault);
     }
     // Changes one column of the kind's system row in a new session: the apply's error count.
@@ -60,6 +61,18 @@ TEST_F(HeatSystemColumns, EachColumnFollowsItsCardsGroupPerKind)
         {"Dat_Potr_Vnv_DopInfo", 7, "VentNVSource", "ObemIspDoc", 3.5},
         {"Dat_Potr_Vnv_DopInfo", 7, "VentNVSource", "DopInfo", QStringLiteral("приточная")},
         {"Dat_Potr_Vnv_DopInfo", 7, "VentNVSource", "Pred", QStringLiteral("Петров")},
+        {"Dat_Potr_GVS2stup_Teplo", 3, "GVS2StupSource", "NagrS_ES", 12.5},
+        {"Dat_Potr_Systems", 3, "GVS2StupSource", "IdVodPod2", 1},
+        {"Dat_Potr_Systems", 2, "GVSparSource", "IdVodPod", 2},
+        {"Dat_Potr_GVSpar_Teplo", 2, "GVSparSource", "StepNedogrev", 6.5},
+        {"Dat_Potr_GVS2stup_Teplo", 3, "GVS2StupSource", "StepNedogrev", 4.5},
+        {"Dat_Potr_GVSposlZSO_Teplo", 4, "GVSPoslZSOSource", "NagrGVS_Koef", 1.2},
+        {"Dat_Potr_GVSposlZSO_Teplo", 4, "GVSPoslZSOSource", "LTempObr", 40.0},
+        {"Dat_Potr_GVSposlZSO_Drossel", 4, "GVSPoslZSOSource", "LKol", 2},
+        {"Dat_Potr_GVSposlZSO_Sopr", 4, "GVSPoslZSOSource", "Sopr2", 3.5},
+        {"Dat_Potr_GVSposlNSO_Teplo", 13, "GVSPoslNSOSource", "StepNedogrevGVS", 5.0},
+        {"Dat_Potr_GVSposlNSO_Teplo", 13, "GVSPoslNSOSource", "Bak", 1},
+        {"Dat_Potr_GVSposlNSO_Drossel", 13, "GVSPoslNSOSource", "LDiam", 8.5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);

@@ -58,6 +58,7 @@ TEST_F(PotrSystems, EveryKindIsMadeWithItsInletSectionListedAndDeleted)
                  {13, "GVSPoslNSOSource", "GVSspNSO_", "GVSspNSO"}};
     srv.Exec(QStringLiteral("DELETE FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
     srv.Exec(QStringLiteral("DELETE FROM NezavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
+    srv.Exec(QStringLiteral("DELETE FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"), {school});
     srv.Exec(QStringLiteral("DELETE FROM PipesIn WHERE IdObject = 1 AND ParentId = ?"), {school});
     EXPECT_TRUE(Types(*admin, school).isEmpty());
     for (const auto &k : kinds) {

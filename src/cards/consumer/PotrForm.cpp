@@ -4,7 +4,10 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/consumer/SystemsScheme.h"
+#include "cards/consumer/GVSposlForm.h"
 #include "cards/consumer/NezavisimForm.h"
+#include "cards/consumer/PotrGVS2smForm.h"
+#include "cards/consumer/PotrGVSparForm.h"
 #include "cards/consumer/VentForm.h"
 #include "cards/consumer/ZavisimForm.h"
 #include "platform/ClientDataSet.h"
@@ -161,4 +164,7 @@ void InstallHeatConsumerCards()
     InstallZavisimCard();
     InstallNezavisimCard();
     InstallVentCards();
+    InstallPotrGVS2smCard();
+    InstallPotrGVSparCard();
+    InstallGVSposlCards();
 }

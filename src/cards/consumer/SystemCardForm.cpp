@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "refbooks/RefBooks.h"
 #include "shell/access/AccRules.h"
+#include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,6 +27,9 @@
 namespace {
 
 const QString kSystemNotFound = QStringLiteral("Данные по системе не найдены!");
+
+// The highest supply temperature of a dwelling's heating taken without a question, °C.
+constexpr int kMaxDwellingSupply = 105;
 
 } // namespace
 
@@ -176,25 +181,76 @@ QLineEdit *TSystemCardForm::NumberEdit(QWidget *Parent, bool Digits)
     return e;
 }
 
-int TSystemCardForm::AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel)
+int TSystemCardForm::AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel, const QString &DesignField)
 {
-    NagrDBEdit = NumberEdit(Parent);
-    NagrESDBEdit = NumberEdit(Parent);
-    KoefNagrEdit = NumberEdit(Parent);
-    for (QLineEdit *e : {NagrDBEdit, NagrESDBEdit, KoefNagrEdit})
-        e->setText(QStringLiteral("0"));
-    const QString contract = ContractLabel.trimmed();
-    Grid->addWidget(LoadLabel(QStringLiteral("Нагрузка, ")), Row, 0);
-    Grid->addWidget(NagrDBEdit, Row, 1);
-    Grid->addWidget(LoadLabel(ContractLabel), Row + 1, 0);
-    Grid->addWidget(NagrESDBEdit, Row + 1, 1);
-    Grid->addWidget(new QLabel(QStringLiteral("Коэффициент нагрузок"), Parent), Row + 2, 0);
-    Grid->addWidget(KoefNagrEdit, Row + 2, 1);
-    using K = TCardFieldKind;
-    Bind(NagrDBEdit, false, QStringLiteral("Nagr"), K::Float, QStringLiteral("Нагрузка"), true);
-    Bind(NagrESDBEdit, false, QStringLiteral("Nagr_ES"), K::Float, contract.left(contract.size() - 1), true);
-    Bind(KoefNagrEdit, false, QStringLiteral("Nagr_Koef"), K::Float, QStringLiteral("Коэффициент нагрузок"));
+    const TLoadTrio t = AddLoadTrio(Parent, Grid, Row, {QStringLiteral("Нагрузка, "), ContractLabel, QStringLiteral("Коэффициент нагрузок")},
+                                    {DesignField, QStringLiteral("Nagr_ES"), QStringLiteral("Nagr_Koef")});
+    NagrDBEdit = t.Design;
+    NagrESDBEdit = t.Contract;
+    KoefNagrEdit = t.Koef;
     return Row + 3;
+}
+
+TSystemCardForm::TLoadTrio TSystemCardForm::AddLoadTrio(QWidget *Parent, QGridLayout *Grid, int Row, const QStringList &Labels, const QStringList &Fields)
+{
+    TLoadTrio t{NumberEdit(Parent), NumberEdit(Parent), NumberEdit(Parent)};
+    QLineEdit *edits[] = {t.Design, t.Contract, t.Koef};
+    for (int i = 0; i < 3; ++i) {
+        edits[i]->setText(QStringLiteral("0"));
+        const bool load = i < 2;
+        Grid->addWidget(load ? LoadLabel(Labels[i]) : new QLabel(Labels[i], Parent), Row + i, 0);
+        Grid->addWidget(edits[i], Row + i, 1);
+        QString label = Labels[i].trimmed();
+        if (label.endsWith(QLatin1Char(',')))
+            label.chop(1);
+        Bind(edits[i], false, Fields[i], TCardFieldKind::Float, label, load);
+    }
+    fTrios.append(t);
+    return t;
+}
+
+void TSystemCardForm::MakeVodopodogrevs(QWidget *Parent, bool Pair)
+{
+    VodPod1CBox = new QComboBox(Parent);
+    VodPodBtn = new QToolButton(Parent);
+    VodPodBtn->setText(QStringLiteral("..."));
+    VodPodBtn->setToolTip(QStringLiteral("Просмотреть таблицы теплообменных приборов"));
+    if (Pair) {
+        VodPod2CBox = new QComboBox(Parent);
+        Bind(VodPod1CBox, false, QStringLiteral("IdVodPod1"), TCardFieldKind::List, QStringLiteral("Водоподогреватель 1"));
+        Bind(VodPod2CBox, false, QStringLiteral("IdVodPod2"), TCardFieldKind::List, QStringLiteral("Водоподогреватель 2"));
+    } else {
+        Bind(VodPod1CBox, false, QStringLiteral("IdVodPod"), TCardFieldKind::List, QStringLiteral("Водоподогреватель"));
+    }
+    connect(VodPodBtn, &QToolButton::clicked, this, [this] { VodPodBtnClick(); });
+}
+
+bool TSystemCardForm::CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam, QLineEdit *Supply)
+{
+    const auto refuse = [](QLineEdit *Edit, const QString &Text) {
+        ShowMessage(Text);
+        Edit->setFocus();
+        return false;
+    };
+    const QString podpor = PodporDiam->text().trimmed();
+    if (Podpor->isChecked() && (podpor.isEmpty() || podpor == QLatin1String("0")))
+        return refuse(PodporDiam, QStringLiteral("Не задан диаметр подпорной шайбы!"));
+    const QString supply = Supply->text().trimmed();
+    if (supply.isEmpty() || supply == QLatin1String("0"))
+        return true;
+    bool ok = false;
+    const int t = supply.toInt(&ok);
+    if (!ok)
+        return refuse(Supply, QStringLiteral("Значение \"%1\" поля \"%2\" не является целым числом.")
+                                  .arg(supply, QStringLiteral("Температурный перепад в системе (под.)")));
+    if (t < 0)
+        return refuse(Supply, QStringLiteral("Некорректное значение температуры на входе в систему (под.)!"));
+    if (t > kMaxDwellingSupply
+        && !ShowRequest(QStringLiteral("Внимание! Превышено допустимое значение температуры на входе в систему отопления жилого здания. Продолжить?"))) {
+        Supply->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TSystemCardForm::MakeTeploPribors(QWidget *Parent)
@@ -275,6 +331,8 @@ bool TSystemCardForm::OpenSystemRows()
     DM->AppServer(QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, VarRef(ispDiam), -1, fKind, 0});
     DM->cdsPotrSystem.Open();
     DM->cdsUchastki.Open();
+    if (SerialSave)
+        DM->cdsUchInfo.Open();
     if (!DM->cdsPotrSystem.IsEmpty() && !DM->cdsUchastki.IsEmpty())
         return true;
     CloseSystemRows();
@@ -286,6 +344,8 @@ void TSystemCardForm::CloseSystemRows()
 {
     DM->cdsPotrSystem.Close();
     DM->cdsUchastki.Close();
+    if (SerialSave)
+        DM->cdsUchInfo.Close();
 }
 
 void TSystemCardForm::LoadField(TSystemField &S)
@@ -315,6 +375,10 @@ bool TSystemCardForm::LoadSystem()
     if (!OpenSystemRows())
         return false;
     TCloseOnExit closeSystem{DM->cdsPotrSystem}, closeInlet{DM->cdsUchastki};
+    const auto closeInfo = qScopeGuard([this] {
+        if (SerialSave)
+            DM->cdsUchInfo.Close();
+    });
     BeforeLoad();
     const auto stored = [](TClientDataSet &ds, const char *field) {
         const TField *f = ds.FindField(QLatin1String(field));
@@ -328,18 +392,28 @@ bool TSystemCardForm::LoadSystem()
                           : -1;
     Inlet->FillMaterials(mater);
     Inlet->FillDiams(Inlet->MaterialId(), stored(DM->cdsUchastki, "IdDiamP"), stored(DM->cdsUchastki, "IdDiamO"));
+    if (VodPod1CBox)
+        FillVodopodogrevs(VodPod1CBox, VodPod2CBox, stored(DM->cdsPotrSystem, VodPod2CBox ? "IdVodPod1" : "IdVodPod"),
+                          stored(DM->cdsPotrSystem, "IdVodPod2"));
     FillLists();
     for (TSystemField &s : fFields)
         LoadField(s);
+    // A stored water heater of 0 shows no choice ("Не задано" is the user's own choice).
+    for (QComboBox *v : {VodPod1CBox, VodPod2CBox})
+        if (v && v->currentIndex() >= 0 && v->currentData().toInt() == 0) {
+            v->setCurrentIndex(-1);
+            MarkLoaded(v);
+        }
     LoadOwn();
     const QString unit = EdIzmCaps(ParamSet.Tables.EdIzm);
     for (const auto &[label, base] : fLoadLabels)
         label->setText(base + unit);
-    if (ParamSet.Tables.AutoCalcNagr && NagrDBEdit && NagrESDBEdit && KoefNagrEdit && !fNagrFollows) {
+    if (ParamSet.Tables.AutoCalcNagr && !fNagrFollows) {
         // After the texts are set: loading itself recalculates nothing.
         fNagrFollows = true;
-        connect(NagrESDBEdit, &QLineEdit::textEdited, this, [this] { NagrUpdate(); });
-        connect(KoefNagrEdit, &QLineEdit::textEdited, this, [this] { NagrUpdate(); });
+        for (const TLoadTrio &t : std::as_const(fTrios))
+            for (QLineEdit *e : {t.Contract, t.Koef})
+                connect(e, &QLineEdit::textEdited, this, [t] { TrioUpdate(t); });
     }
     Tag = 1;
     return true;
@@ -369,6 +443,12 @@ bool TSystemCardForm::SaveSystem()
     if (!OpenSystemRows())
         return false;
     TCloseOnExit closeSystem{DM->cdsPotrSystem}, closeInlet{DM->cdsUchastki};
+    const auto closeInfo = qScopeGuard([this] {
+        if (SerialSave)
+            DM->cdsUchInfo.Close();
+    });
+    // Written and posted row by row; the serial cards post both before applying either.
+    QVector<bool> posted;
     for (bool inletRow : {false, true}) {
         TClientDataSet &ds = inletRow ? DM->cdsUchastki : DM->cdsPotrSystem;
         bool edited = false;
@@ -381,12 +461,15 @@ bool TSystemCardForm::SaveSystem()
             edited = true;
             ds.FieldByName(s.F.Field).SetValue(values[k]);
         }
-        if (!edited)
-            continue;
-        ds.Post();
-        if (!ApplyUpdatesOrShow(ds, inletRow ? InletApplyText : SystemApplyText))
+        if (edited)
+            ds.Post();
+        posted << edited;
+        if (edited && !SerialSave && !ApplyUpdatesOrShow(ds, inletRow ? InletApplyText : SystemApplyText))
             return false;
     }
+    for (int i = 0; SerialSave && i < 2; ++i)
+        if (posted[i] && !ApplyUpdatesOrShow(i ? DM->cdsUchastki : DM->cdsPotrSystem, i ? InletApplyText : SystemApplyText))
+            return false;
     for (TSystemField &s : fFields)
         s.F.Loaded = CardFieldState(s.F.Control);
     return true;
@@ -455,20 +538,37 @@ void TSystemCardForm::FillVodopodogrevs(QComboBox *First, QComboBox *Second, int
     d.Open();
     TCloseOnExit closing{d};
     FillIdList(First, d, QStringLiteral("Caption"), QStringLiteral("Не задано"), Id1);
+    if (!Second)
+        return;
     Second->clear();
     for (int i = 0; i < First->count(); ++i)
         Second->addItem(First->itemText(i), First->itemData(i));
     Second->setCurrentIndex(Second->findData(Id2));
 }
 
-void TSystemCardForm::NagrUpdate()
+void TSystemCardForm::TrioUpdate(const TLoadTrio &Trio)
 {
-    if (!NagrDBEdit || !NagrESDBEdit || !KoefNagrEdit)
+    if (!Trio.Design || !Trio.Contract || !Trio.Koef)
         return;
     bool okN = false, okK = false;
-    const double n = QLocale().toDouble(NagrESDBEdit->text().trimmed(), &okN);
-    const double k = QLocale().toDouble(KoefNagrEdit->text().trimmed(), &okK);
-    NagrDBEdit->setText(okN && okK && std::isfinite(n * k) ? QLocale().toString(n * k, 'g', 15) : QStringLiteral("0"));
+    const double n = QLocale().toDouble(Trio.Contract->text().trimmed(), &okN);
+    const double k = QLocale().toDouble(Trio.Koef->text().trimmed(), &okK);
+    Trio.Design->setText(okN && okK && std::isfinite(n * k) ? QLocale().toString(n * k, 'g', 15) : QStringLiteral("0"));
+}
+
+void TSystemCardForm::NagrUpdate()
+{
+    TrioUpdate({NagrDBEdit, NagrESDBEdit, KoefNagrEdit});
+}
+
+void TSystemCardForm::VodPodBtnClick()
+{
+    if (!VodPod1CBox)
+        return;
+    const auto chosen = [](const QComboBox *List) { return !List || List->currentIndex() < 0 ? -1 : List->currentData().toInt(); };
+    const int id1 = chosen(VodPod1CBox), id2 = chosen(VodPod2CBox);
+    ShowRefBook(QStringLiteral("Tspr_VodopodogrevForm"), this);
+    RunShowingErrors([&] { FillVodopodogrevs(VodPod1CBox, VodPod2CBox, id1, id2); });
 }
 
 void TSystemCardForm::OkBtnClick()

@@ -67,9 +67,19 @@ public:
 
     void FillTeploPribors(int Id);
     void FillElevTypes(QComboBox *List, int Id);
+    // "Не задано" of id 0 and the book's rows in First, copied into Second (when there is one).
     void FillVodopodogrevs(QComboBox *First, QComboBox *Second, int Id1, int Id2);
+    // A design load edit with the contract load and coefficient it follows.
+    struct TLoadTrio
+    {
+        QLineEdit *Design = nullptr, *Contract = nullptr, *Koef = nullptr;
+    };
+    // The trio's design load as contract load times coefficient ("0" when either is no number).
+    static void TrioUpdate(const TLoadTrio &Trio);
     // The design load as contract load times coefficient ("0" when either is no number).
     void NagrUpdate();
+    // The water-heater book, then both lists refilled keeping their choices.
+    void VodPodBtnClick();
     void OkBtnClick();
     void ApplyBtnClick();
     void CancelBtnClick();
@@ -84,6 +94,8 @@ public:
     QCheckBox *UseRegCBox = nullptr;
     QLineEdit *DBEdit2 = nullptr;   // the regulator's description
     QLineEdit *TempPerPEd = nullptr, *TempPerOEd = nullptr, *DBEdit1 = nullptr;
+    QComboBox *VodPod1CBox = nullptr, *VodPod2CBox = nullptr;   // the water heaters (0: none; one list: the first)
+    QToolButton *VodPodBtn = nullptr;
     QPushButton *OkBtn, *ApplyBtn, *CancelBtn;
 
 protected:
@@ -95,7 +107,17 @@ protected:
     static QLineEdit *NumberEdit(QWidget *Parent, bool Digits = false);
     // The design load, contract load and coefficient edits with their labels on the rows from
     // Row of Grid, bound to "Nagr", "Nagr_ES", "Nagr_Koef", initial "0"; the next free row.
-    int AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel);
+    int AddLoadEdits(QWidget *Parent, QGridLayout *Grid, int Row, const QString &ContractLabel, const QString &DesignField = QStringLiteral("Nagr"));
+    // A trio on three rows from Row of Grid: labels (a load's followed by the user's unit) and
+    // fields, initial "0"; it follows its contract load where the user's settings say so.
+    TLoadTrio AddLoadTrio(QWidget *Parent, QGridLayout *Grid, int Row, const QStringList &Labels, const QStringList &Fields);
+    // The two water-heater lists ("IdVodPod1", "IdVodPod2"; one list "IdVodPod" unless Pair)
+    // and the book button; a stored 0 shows no choice.
+    void MakeVodopodogrevs(QWidget *Parent, bool Pair = true);
+    // The supply temperature check of a dwelling's heating (empty or "0" unchecked, below 0
+    // refused, above 105 asked) and, when the back-pressure orifice is ticked, its diameter;
+    // false when refused (told, the focus there).
+    static bool CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam, QLineEdit *Supply);
     // The device list "Теплообменные приборы" with its book button, bound to "TeploPribor".
     void MakeTeploPribors(QWidget *Parent);
     // "Регулятор" and its description, bound to "UseRegul" and "RegulInfo".
@@ -127,6 +149,9 @@ protected:
 
     QString SystemApplyText;     // a refused system row
     QString InletApplyText;      // a refused inlet section
+    // The serial hot-water cards: the inlet's information row opened beside the two, both rows
+    // posted before either is applied (a refused first apply stops the save).
+    bool SerialSave = false;
 
 private:
     struct TSystemField
@@ -143,6 +168,7 @@ private:
     int fKind;
     QString fKeyPrefix;
     bool fNagrFollows = false;
+    QVector<TLoadTrio> fTrios;
     QVector<TSystemField> fFields;
     QVector<QPair<QLabel *, QString>> fLoadLabels;
 };

@@ -1,10 +1,8 @@
 #include "cards/consumer/ZavisimForm.h"
 #include "cards/common/CardRegistry.h"
 #include "platform/ClientDataSet.h"
-#include "platform/MessageBox.h"
 #include "refbooks/RefBooks.h"
 #include "shell/TempRezhim.h"
-#include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,13 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
-
-namespace {
-
-// The highest supply temperature of a dwelling's heating taken without a question, °C.
-constexpr int kZavisimMaxSupply = 105;
-
-} // namespace
 
 TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLiteral("ZSO"))
 {
@@ -165,30 +156,7 @@ int TZavisimForm::ConnectionType() const
 
 bool TZavisimForm::CheckOwn()
 {
-    const auto refuse = [](QLineEdit *Edit, const QString &Text) {
-        ShowMessage(Text);
-        Edit->setFocus();
-        return false;
-    };
-    const QString podpor = PodporDiam->text().trimmed();
-    if (PodporCheck->isChecked() && (podpor.isEmpty() || podpor == QLatin1String("0")))
-        return refuse(PodporDiam, QStringLiteral("Не задан диаметр подпорной шайбы!"));
-    const QString supply = TempPerPEd->text().trimmed();
-    if (supply.isEmpty() || supply == QLatin1String("0"))
-        return true;
-    bool ok = false;
-    const int t = supply.toInt(&ok);
-    if (!ok)
-        return refuse(TempPerPEd, QStringLiteral("Значение \"%1\" поля \"%2\" не является целым числом.")
-                                      .arg(supply, QStringLiteral("Температурный перепад в системе (под.)")));
-    if (t < 0)
-        return refuse(TempPerPEd, QStringLiteral("Некорректное значение температуры на входе в систему (под.)!"));
-    if (t > kZavisimMaxSupply
-        && !ShowRequest(QStringLiteral("Внимание! Превышено допустимое значение температуры на входе в систему отопления жилого здания. Продолжить?"))) {
-        TempPerPEd->setFocus();
-        return false;
-    }
-    return true;
+    return CheckSupplyAndPodpor(PodporCheck, PodporDiam, TempPerPEd);
 }
 
 void TZavisimForm::ApplyAccessOwn()

@@ -1,0 +1,87 @@
+#pragma once
+// The two two-stage serial hot-water system cards, one card told apart by its options: the hot
+// water heated in two stages in series together with the building's heating, dependent
+// ("Паспорт: ГВС 2-ступ. последовательная + ЗСО": the connection type with its elevator, the
+// back-pressure orifice, the supply temperature checks and the schedule's return temperature) or
+// independent ("Паспорт: ГВС 2-ступ. последовательная + НСО": the second circuit's temperatures,
+// the expansion tank and the heating's own degree of under-heating). Both keep two load trios,
+// the stages' head losses, the devices, the water heaters and the summer regime, and post both
+// rows before applying either.
+#include "cards/consumer/SystemCardForm.h"
+
+class QGroupBox;
+class QLabel;
+
+// What differs between the two serial cards.
+struct TGVSposlOptions
+{
+    int Kind = 4;
+    QString KeyPrefix;                 // "GVSposlZSO" or "GVSposlNSO"
+    QString SystemApplyText, InletApplyText;
+    QString OutletLabel;               // the heater outlet temperature's label
+    QString StepGVSField;              // the hot-water heaters' degree of under-heating
+    bool Dependent = true;             // the connection group (ЗСО), else the second circuit (НСО)
+};
+
+class TGVSposlForm : public TSystemCardForm
+{
+public:
+    TGVSposlForm(QWidget *Owner, const TGVSposlOptions &Options);
+
+    // The design loads as contract load times coefficient ("0" when either is no number).
+    void NagrOUpdate();
+    void NagrGVSUpdate();
+    // The elevator controls shown for "элеваторное" only (their values are kept and saved).
+    void CBox1Change();
+    // The back-pressure diameter follows its check box (never where access closed it).
+    void PodporCheckClick();
+    void ElevsBtnClick();
+    int ConnectionType() const override;
+    bool Dependent() const { return fOptions.Dependent; }
+
+    QLineEdit *NagrOEdit, *NagrESOEdit, *KoefNagrOEdit, *TemperOtopEdit, *SoprOtopEdit;
+    QLineEdit *NagrGVSEdit, *NagrESGVSEdit, *KoefNagrGVSEdit, *TemperGVSEdit, *SoprGVS1Edit, *SoprGVS2Edit, *DBEdit7, *Edit1;
+    QLineEdit *KolShaibEdit, *DiamEdit;             // the throttle orifices
+    QLineEdit *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6;   // the summer regime
+    QGroupBox *SummerGroup;                           // "Летний режим"
+    // The dependent card's own (none on the other).
+    QComboBox *CBox1 = nullptr, *ElevatorsCB = nullptr;
+    QLineEdit *NumElevEdit = nullptr, *DiamKamEdit = nullptr, *SoploEdit = nullptr, *PodporDiam = nullptr;
+    QToolButton *ElevsBtn = nullptr;
+    QCheckBox *PodporCheck = nullptr;
+    QLabel *PodporDiamLab = nullptr;
+    QList<QWidget *> ElevControls;   // the nine elevator controls
+    // The independent card's own (none on the other).
+    QLineEdit *Edit2 = nullptr, *TempPEdit = nullptr, *TempOEdit = nullptr;
+    QGroupBox *TempGroup = nullptr;   // "Температурный режим 2-го контура"
+    QComboBox *BakCB = nullptr;
+
+protected:
+    bool CheckOwn() override;
+    void FillLists() override;
+    void LoadOwn() override;
+    void ApplyAccessOwn() override;
+
+private:
+    QWidget *MakeConnection();
+    QWidget *MakeSecondCircuit();
+    QWidget *MakeRightColumn();
+
+    TGVSposlOptions fOptions;
+};
+
+class TPotrGVSspForm : public TGVSposlForm
+{
+public:
+    explicit TPotrGVSspForm(QWidget *Owner);
+};
+
+class TGVSspNSOForm : public TGVSposlForm
+{
+public:
+    explicit TGVSspNSOForm(QWidget *Owner);
+    QLineEdit *KolShaibDBEdit, *DiamDBEdit;
+};
+
+// Registers "TPotrGVSspForm" and "TGVSspNSOForm".
+void InstallGVSposlCards();

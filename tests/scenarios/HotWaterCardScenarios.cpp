@@ -1,0 +1,209 @@
+// The hot-water system cards as a user meets them from the consumer card's inlet page: the
+// kindergarten's parallel system and the school's two-stage mixed one filled from their
+// pictures, the school's hot water switched to the serial schemes and their cards filled, saved
+// and shown again, the connection type read back into the scheme's picture; the viewer's card
+// read-only.
+#include "CardDrive.h"
+#include "ScenarioKit.h"
+#include "TypeText.h"
+#include "cards/consumer/GVSposlForm.h"
+#include "cards/consumer/InletPipeGroup.h"
+#include "cards/consumer/PotrForm.h"
+#include "cards/consumer/PotrGVS2smForm.h"
+#include "cards/consumer/PotrGVSparForm.h"
+#include "cards/consumer/SystemsScheme.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
+#include "shell/settings/VLSettings.h"
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using Scenario = TScenario;
+
+// The consumer card of the element whose caption holds Part, opened by a double click.
+TPotrForm *HwConsumerCardOf(TScenario &S, const QString &Part)
+{
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obPotr);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if ((*a)[i]->Caption().contains(Part)) {
+            S.Bring((*a)[i]);
+            S.DoubleClick(S.CentreOfElem((*a)[i]));
+            TScenario::Idle(50);
+            return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
+        }
+    return nullptr;
+}
+
+// A user's typing over an edit's whole text.
+void HwTypeOver(QLineEdit *Edit, const QString &Text)
+{
+    QTest::mouseClick(Edit, Qt::LeftButton);
+    Edit->selectAll();
+    TypeText(Edit, Text);
+}
+
+} // namespace
+
+TEST_F(Scenario, TheSchoolsTwoStageMixedHotWaterIsFilledFromItsPicture)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 1;
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int school = card->Id();
+    TSystemsScheme *scheme = card->Scheme;
+    EXPECT_EQ(scheme->GVSCBox->currentText(), QStringLiteral("2-х ступ. смешаная"));
+    ASSERT_TRUE(scheme->Shown(3));
+    const QString second = Server().Scalar(QStringLiteral("SELECT Caption FROM Vodopodogrev ORDER BY Id DESC LIMIT 1")).toString();
+    EXPECT_TRUE(DriveModal<TPotrGVS2smForm>(scheme->Panel(3).Pictures.first(), [&](TPotrGVS2smForm *m) {
+        EXPECT_EQ(m->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступенчатая смешанная"));
+        EXPECT_EQ(m->TemperDBEdit->text(), QStringLiteral("60"));
+        EXPECT_EQ(m->VodPod2CBox->currentIndex(), -1);
+        HwTypeOver(m->NagrDBEdit, QStringLiteral("0,2"));
+        HwTypeOver(m->SNagrDBEdit, QStringLiteral("0,45"));
+        HwTypeOver(m->SNagrESDBEdit, QStringLiteral("0,4"));
+        EXPECT_TRUE(ChooseWithMouse(m->VodPod2CBox, second));
+        QTest::mouseClick(m->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT RNagr || '/' || SNagr || '/' || NagrS_ES || '/' || (SELECT Caption FROM Vodopodogrev v WHERE v.Id = IdVodPod2) "
+                                             "FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"),
+                              {school})
+                  .toString(),
+              QStringLiteral("200.0/450.0/400.0/%1").arg(second));
+    EXPECT_EQ(card->GVSNagrEdit->text(), QLocale().toString(0.2));
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 0;
+}
+
+TEST_F(Scenario, TheSchoolsSerialHotWaterWithIndependentHeatingIsChosenFilledSavedAndShownAgain)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 1;
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int school = card->Id();
+    TSystemsScheme *scheme = card->Scheme;
+    answer = true;
+    ASSERT_TRUE(ChooseWithMouse(scheme->GVSCBox, TSystemsSchemeOptions().NsoText));
+    ASSERT_TRUE(scheme->Shown(13)) << scheme->ServerCalls().join(' ').toStdString() << questions.join('|').toStdString();
+    EXPECT_FALSE(scheme->Shown(3));
+    EXPECT_TRUE(DriveModal<TGVSspNSOForm>(scheme->Panel(13).Pictures.first(), [&](TGVSspNSOForm *n) {
+        EXPECT_EQ(n->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + НСО"));
+        HwTypeOver(n->NagrGVSEdit, QStringLiteral("0,25"));
+        HwTypeOver(n->NagrOEdit, QStringLiteral("0,35"));
+        HwTypeOver(n->TempPEdit, QStringLiteral("95"));
+        HwTypeOver(n->TempOEdit, QStringLiteral("70"));
+        QTest::mouseClick(n->ApplyBtn, Qt::LeftButton);
+        EXPECT_TRUE(n->isVisible());
+        HwTypeOver(n->SoprGVS1Edit, QStringLiteral("4,5"));
+        QTest::mouseClick(n->OkBtn, Qt::LeftButton);
+    }));
+    const auto stored = [&] {
+        return Server()
+            .Scalar(QStringLiteral("SELECT NagrGVS_R || '/' || NagrO_R || '/' || Tau1 || '/' || Tau2 || '/' || Sopr2 || '/' || IFNULL(Sopr1, '-') "
+                                   "FROM GVSPoslNSOSource WHERE IdObject = 1 AND Id = ?"),
+                    {school})
+            .toString();
+    };
+    EXPECT_EQ(stored(), QStringLiteral("250.0/350.0/95.0/70.0/4.5/-"));
+    // Reopened from its picture: the values shown again; Esc writes nothing.
+    EXPECT_TRUE(DriveModal<TGVSspNSOForm>(scheme->Panel(13).Pictures.first(), [&](TGVSspNSOForm *n) {
+        EXPECT_EQ(n->NagrGVSEdit->text(), QLocale().toString(0.25));
+        EXPECT_EQ(n->TempOEdit->text(), QStringLiteral("70"));
+        EXPECT_EQ(n->SoprGVS1Edit->text(), QLocale().toString(4.5));
+        HwTypeOver(n->NagrGVSEdit, QStringLiteral("9"));
+        QTest::keyClick(n->NagrGVSEdit, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(stored(), QStringLiteral("250.0/350.0/95.0/70.0/4.5/-"));
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 0;
+}
+
+TEST_F(Scenario, TheSerialHotWaterWithDependentHeatingTellsItsConnectionToTheScheme)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int school = card->Id();
+    TSystemsScheme *scheme = card->Scheme;
+    answer = true;
+    ASSERT_TRUE(ChooseWithMouse(scheme->GVSCBox, QStringLiteral("2-х ступ. послед. + ЗСО")));
+    ASSERT_TRUE(scheme->Shown(4)) << scheme->ServerCalls().join(' ').toStdString() << questions.join('|').toStdString();
+    QToolButton *picture = scheme->Panel(4).Pictures.first();
+    EXPECT_TRUE(DriveModal<TPotrGVSspForm>(picture, [&](TPotrGVSspForm *z) {
+        EXPECT_EQ(z->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + ЗСО"));
+        EXPECT_TRUE(ChooseWithMouse(z->CBox1, QStringLiteral("прямое")));
+        EXPECT_FALSE(z->NumElevEdit->isVisible());
+        HwTypeOver(z->NagrOEdit, QStringLiteral("300"));
+        HwTypeOver(z->TempPerPEd, QStringLiteral("95"));
+        QTest::mouseClick(z->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(picture->property("Picture").toString(), QStringLiteral("PotrShaiba"));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Sposob || '/' || NagrO_R || '/' || Tau1 FROM GVSPoslZSOSource WHERE IdObject = 1 AND Id = ?"), {school}).toString(),
+              QStringLiteral("1/300.0/95"));
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Scenario, TheViewerSeesTheMixedHotWaterCardReadOnlyAndStoresNothing)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const QString read = QStringLiteral("SELECT group_concat(IFNULL(RNagr, '-') || Temper || IdVodPod1 || IdVodPod2) FROM GVS2StupSource");
+    const QString before = Server().Scalar(read).toString();
+    EXPECT_TRUE(DriveModal<TPotrGVS2smForm>(card->Scheme->Panel(3).Pictures.first(), [](TPotrGVS2smForm *m) {
+        EXPECT_TRUE(m->NagrDBEdit->isReadOnly());
+        EXPECT_TRUE(m->SNagrESDBEdit->isReadOnly());
+        EXPECT_FALSE(m->Inlet->TipMaterCB->isEnabled());
+        QTest::mouseClick(m->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Server().Scalar(read).toString(), before);
+    QTest::mouseClick(card->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Scenario, TheKindergartensParallelHotWaterIsFilledFromItsPicture)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 1;
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Детский сад"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int garden = card->Id();
+    TSystemsScheme *scheme = card->Scheme;
+    ASSERT_TRUE(scheme->Shown(2));
+    const QString heater = Server().Scalar(QStringLiteral("SELECT Caption FROM Vodopodogrev ORDER BY Id LIMIT 1")).toString();
+    EXPECT_TRUE(DriveModal<TPotrGVSparForm>(scheme->Panel(2).Pictures.first(), [&](TPotrGVSparForm *p) {
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Паспорт: ГВС - параллельная"));
+        EXPECT_EQ(p->TemperDBEdit->text(), QStringLiteral("55"));
+        HwTypeOver(p->NagrDBEdit, QStringLiteral("0,15"));
+        HwTypeOver(p->DBEdit3, QStringLiteral("5"));
+        EXPECT_TRUE(ChooseWithMouse(p->VodPodCBox, heater));
+        QTest::mouseClick(p->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Nagr || '/' || StepNedogrev || '/' || (SELECT Caption FROM Vodopodogrev v WHERE v.Id = IdVodPod) "
+                                             "FROM GVSparSource WHERE IdObject = 1 AND Id = ?"),
+                              {garden})
+                  .toString(),
+              QStringLiteral("150.0/5.0/%1").arg(heater));
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 0;
+}
