@@ -273,12 +273,12 @@ TEST_F(HeatConsumerCard, TheListsIgnoreKeysAndAnotherNetworkBaseOffersOpenHotWat
 {
     TPotrForm *card = Open(school);
     TSystemsScheme *s = card->Scheme;
-    const int otop = s->OtopSystem();
+    const int otop = s->OtopSystem(), gvs = s->GVSSystem();
     s->OtopCBox->setFocus();
     QTest::keyClick(s->OtopCBox, Qt::Key_Down);
     QTest::keyClick(s->GVSCBox, Qt::Key_Down);
     EXPECT_EQ(s->OtopSystem(), otop);
-    EXPECT_EQ(s->GVSSystem(), 0);
+    EXPECT_EQ(s->GVSSystem(), gvs);
     QStringList items;
     for (int i = 0; i < s->GVSCBox->count(); ++i)
         items << s->GVSCBox->itemText(i);
@@ -324,6 +324,7 @@ TEST_F(HeatConsumerCard, TheOpenHotWaterPictureFollowsDrawOffCirculationAndHeati
     // On the card: "Обр" with circulation and no heating is 43, dependent heating makes it 5.
     Exec(QStringLiteral("DELETE FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
     Exec(QStringLiteral("DELETE FROM NezavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
+    Exec(QStringLiteral("DELETE FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"), {school});
     Exec(QStringLiteral("INSERT INTO GVSelevSource (IdObject, Id, Cod, SmesType, UseCirkLine, TempGVS) VALUES (1, ?1, 'GVSel_' || ?1, 2, 1, 60)"), {school});
     TPotrForm *card = Open(school);
     TSystemsScheme *s = card->Scheme;

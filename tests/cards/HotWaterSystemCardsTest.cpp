@@ -3,7 +3,7 @@
 // the load trios that follow their own contract loads, the water-heater lists, the twins'
 // differences, their posting and a refused first apply, the dependent card's checks and elevator
 // fields, the missing-row rule and the access levels.
-#include "CardKit.h"
+#include "SystemCardKit.h"
 #include "ModalDriver.h"
 #include "TypeText.h"
 #include "UserTalk.h"
@@ -26,126 +26,25 @@
 
 namespace {
 
-const QColor kHwGrey(235, 235, 235);
-
-struct HotWaterCards : CardFixture
+struct HotWaterCards : SystemCardFixture
 {
     void SetUp() override
     {
-        CardFixture::SetUp();
-        InstallHeatConsumerCards();
+        SystemCardFixture::SetUp();
         InstallRefBooks();
         house = ElemId("Жилой дом ул. Северная, 1");
         school = ElemId("Школа ул. Северная, 3");
         heater = Scalar(QStringLiteral("SELECT MIN(Id) FROM Vodopodogrev")).toInt();
         heater2 = Scalar(QStringLiteral("SELECT MAX(Id) FROM Vodopodogrev")).toInt();
     }
-    void TearDown() override
-    {
-        ParamSet.Tables = TTables();
-        CardFixture::TearDown();
-    }
-    void Exec(const QString &Sql, const QVariantList &Params = {}) { srv.Exec(Sql, Params); }
-    QString Stored(const QString &Sql, int Id) { return Scalar(Sql, {Id}).toString(); }
-    QVariant Read(const QString &Sql, const QVariantList &Params) { return Scalar(Sql, Params); }
-    // A system row of the table with its inlet section, as the consumer card makes them.
-    void MakeSystem(const char *Table, const char *Type, int Id)
-    {
-        Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id, Cod) VALUES (1, ?1, ?2 || '_' || ?1)").arg(QString::fromLatin1(Table)),
-             {Id, QString::fromLatin1(Type)});
-        Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod) SELECT 1, IFNULL((SELECT MAX(Id) FROM PipesIn WHERE IdObject = 1), 0) + 1, ?1, ?2 "
-                            "WHERE NOT EXISTS (SELECT 1 FROM PipesIn WHERE IdObject = 1 AND ParentId = ?1 AND Cod = ?2)"),
-             {Id, QString::fromLatin1(Type)});
-    }
-    template <class T>
-    std::unique_ptr<T> Open(int Id)
-    {
-        auto card = std::make_unique<T>(nullptr);
-        card->Assign(Id, 1, 1, obPotr, 1);
-        card->ApplyAccessRules();
-        EXPECT_TRUE(card->LoadSystem());
-        return card;
-    }
-    void SetLevel(const char *Prefix, int Level)
-    {
-        Exec(QStringLiteral("UPDATE AccRules SET AccessType = ? WHERE IdRole = 1 AND ObjName LIKE ?"), {Level, QStringLiteral("Dat_Potr_%1_%").arg(QString::fromLatin1(Prefix))});
-        LoadAccRules();
-    }
+    // A stored value of the row of Id as text.
+    QString Text(const QString &Sql, int Id) { return Scalar(Sql, {Id}).toString(); }
     int house = 0, school = 0, heater = 0, heater2 = 0;
 };
 
-QString HwText(double V)
-{
-    return QLocale().toString(V, 'g', 15);
-}
-
-// Types Text into an edit as a user does: focus, everything selected, the keys.
-void HwTypeIn(QLineEdit *Edit, const QString &Text)
-{
-    Edit->setFocus();
-    Edit->selectAll();
-    if (Text.isEmpty())
-        QTest::keyClick(Edit, Qt::Key_Backspace);
-    else
-        TypeText(Edit, Text);
-}
-
-// The control's fill as painted: the palette's base and a pixel inside it.
-bool HwPaintedGrey(QWidget *W)
-{
-    if (W->palette().color(QPalette::Base) != kHwGrey)
-        return false;
-    const QImage img = W->grab().toImage();
-    return img.pixelColor(img.width() - 4, img.height() / 2) == kHwGrey;
-}
-
-// An edit's row of the every-control tables: the field, the edit, the stored value, the value
-// typed (in the user's unit for a load), whether it is a load and on the inlet row.
-template <class T>
-struct HwEditRow
-{
-    const char *field;
-    std::function<QLineEdit *(T &)> edit;
-    double stored, typed;
-    bool load;
-    bool inlet = false;
-};
-
-// Stores the rows' values, opens the card, checks the shown texts, types, saves and checks the
-// stored values with sqlite3's reading, under both load units.
-template <class T>
-void HwCheckEveryEdit(HotWaterCards &F, const char *Table, const char *Type, int Id, const QVector<HwEditRow<T>> &Rows)
-{
-    const auto where = [&](bool Inlet) {
-        return Inlet ? QStringLiteral("PipesIn WHERE IdObject = 1 AND ParentId = ? AND Cod = '%1'").arg(QString::fromLatin1(Type))
-                     : QStringLiteral("%1 WHERE IdObject = 1 AND Id = ?").arg(QString::fromLatin1(Table));
-    };
-    for (const auto &[unit, k] : {std::pair{0, 1.0}, std::pair{1, 0.001}}) {
-        SCOPED_TRACE(unit);
-        ParamSet.Tables.EdIzm = quint8(unit);
-        for (const auto &r : Rows) {
-            const QString w = where(r.inlet);
-            const QString table = w.section(QLatin1Char(' '), 0, 0), cond = w.mid(table.size());
-            F.Exec(QStringLiteral("UPDATE %1 SET %2 = ?%3").arg(table, QString::fromLatin1(r.field), cond), {r.stored, Id});
-        }
-        auto card = F.template Open<T>(Id);
-        for (const auto &r : Rows) {
-            SCOPED_TRACE(r.field);
-            EXPECT_EQ(r.edit(*card)->text(), HwText(r.load ? r.stored * k : r.stored));
-            HwTypeIn(r.edit(*card), HwText(r.typed));
-        }
-        ASSERT_TRUE(card->SaveSystem());
-        for (const auto &r : Rows) {
-            SCOPED_TRACE(r.field);
-            EXPECT_NEAR(F.Read(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(r.field), where(r.inlet)), {Id}).toDouble(),
-                        r.load ? r.typed / k : r.typed, 1e-9 * std::max(1.0, r.typed / k));
-        }
-    }
-}
-
 // The rows both serial cards share.
 template <class T>
-QVector<HwEditRow<T>> HwSerialRows()
+QVector<SysEditRow<T>> HwSerialRows()
 {
     return {
         {"NagrO_R", [](T &c) { return c.NagrOEdit; }, 1500, 2.5, true},
@@ -177,7 +76,7 @@ QVector<HwEditRow<T>> HwSerialRows()
 TEST_F(HotWaterCards, TheMixedCardShowsAndStoresEveryFieldInEitherUnit)
 {
     using T = TPotrGVS2smForm;
-    const QVector<HwEditRow<T>> rows = {
+    const QVector<SysEditRow<T>> rows = {
         {"RNagr", [](T &c) { return c.NagrDBEdit; }, 1500, 2.5, true},
         {"Nagr_ES", [](T &c) { return c.NagrESDBEdit; }, 1200, 3.25, true},
         {"Nagr_Koef", [](T &c) { return c.KoefNagrEdit; }, 1.25, 1.5, false},
@@ -192,46 +91,46 @@ TEST_F(HotWaterCards, TheMixedCardShowsAndStoresEveryFieldInEitherUnit)
         {"Diam", [](T &c) { return c.DiamDBEdit; }, 12.5, 9.5, false},
         {"SherO", [](T &c) { return c.Inlet->SherOEdit; }, 0.5, 0.25, false, true},
     };
-    HwCheckEveryEdit<T>(*this, "GVS2StupSource", "GVS2sm", school, rows);
+    SysCheckEveryEdit<T>(*this, "GVS2StupSource", "GVS2sm", school, rows);
     auto c = Open<T>(school);
     EXPECT_EQ(c->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступенчатая смешанная"));
     EXPECT_EQ(c->ApplyBtn->toolTip(), QStringLiteral("Записать изменения и закрыть форму"));
     // The regulator.
     c->UseRegCBox->setChecked(true);
-    HwTypeIn(c->DBEdit2, QStringLiteral("РТ-3"));
+    SysTypeIn(c->DBEdit2, QStringLiteral("РТ-3"));
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(QStringLiteral("SELECT UseRegul || '/' || RegulInfo FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"), school), QStringLiteral("1/РТ-3"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT UseRegul || '/' || RegulInfo FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"), school), QStringLiteral("1/РТ-3"));
 }
 
 TEST_F(HotWaterCards, TheMixedCardsTwoLoadPairsFollowTheirOwnContractLoads)
 {
     ParamSet.Tables.AutoCalcNagr = true;
     auto c = Open<TPotrGVS2smForm>(school);
-    HwTypeIn(c->NagrESDBEdit, QStringLiteral("1,5"));
-    HwTypeIn(c->KoefNagrEdit, QStringLiteral("1,2"));
-    EXPECT_EQ(c->NagrDBEdit->text(), HwText(1.8));
+    SysTypeIn(c->NagrESDBEdit, QStringLiteral("1,5"));
+    SysTypeIn(c->KoefNagrEdit, QStringLiteral("1,2"));
+    EXPECT_EQ(c->NagrDBEdit->text(), SysText(1.8));
     EXPECT_EQ(c->SNagrDBEdit->text(), QString());
-    HwTypeIn(c->SNagrESDBEdit, QStringLiteral("2"));
-    HwTypeIn(c->KoefNagrSEdit, QStringLiteral("1,5"));
-    EXPECT_EQ(c->SNagrDBEdit->text(), HwText(3));
-    EXPECT_EQ(c->NagrDBEdit->text(), HwText(1.8));
+    SysTypeIn(c->SNagrESDBEdit, QStringLiteral("2"));
+    SysTypeIn(c->KoefNagrSEdit, QStringLiteral("1,5"));
+    EXPECT_EQ(c->SNagrDBEdit->text(), SysText(3));
+    EXPECT_EQ(c->NagrDBEdit->text(), SysText(1.8));
     // A text that is no number gives "0" in its own pair only (the key filter lets no letter
     // in: an empty text is what the user can leave).
-    HwTypeIn(c->KoefNagrSEdit, QString());
+    SysTypeIn(c->KoefNagrSEdit, QString());
     EXPECT_EQ(c->SNagrDBEdit->text(), QStringLiteral("0"));
-    EXPECT_EQ(c->NagrDBEdit->text(), HwText(1.8));
+    EXPECT_EQ(c->NagrDBEdit->text(), SysText(1.8));
     c->KoefNagrEdit->setText(QStringLiteral("abc"));
     c->NagrUpdate();
     EXPECT_EQ(c->NagrDBEdit->text(), QStringLiteral("0"));
     c->KoefNagrSEdit->setText(QStringLiteral("2"));
     c->SNagrUpdate();
-    EXPECT_EQ(c->SNagrDBEdit->text(), HwText(4));
+    EXPECT_EQ(c->SNagrDBEdit->text(), SysText(4));
     // Without the setting nothing follows.
     ParamSet.Tables.AutoCalcNagr = false;
     auto off = Open<TPotrGVS2smForm>(school);
     const QString design = off->NagrDBEdit->text(), combined = off->SNagrDBEdit->text();
-    HwTypeIn(off->SNagrESDBEdit, QStringLiteral("5"));
-    HwTypeIn(off->NagrESDBEdit, QStringLiteral("5"));
+    SysTypeIn(off->SNagrESDBEdit, QStringLiteral("5"));
+    SysTypeIn(off->NagrESDBEdit, QStringLiteral("5"));
     EXPECT_EQ(off->SNagrDBEdit->text(), combined);
     EXPECT_EQ(off->NagrDBEdit->text(), design);
 }
@@ -249,14 +148,14 @@ TEST_F(HotWaterCards, WaterHeaterListsShowNoChoiceForZeroKeepUnknownIdsAndRefill
     EXPECT_EQ(c->VodPod1CBox->count(), 1 + Scalar(QStringLiteral("SELECT COUNT(*) FROM Vodopodogrev")).toInt());
     EXPECT_EQ(c->VodPod1CBox->currentIndex(), -1);
     EXPECT_EQ(c->VodPod2CBox->currentIndex(), -1);
-    HwTypeIn(c->TemperDBEdit, QStringLiteral("58"));
+    SysTypeIn(c->TemperDBEdit, QStringLiteral("58"));
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(read, school), QStringLiteral("0/999"));
+    EXPECT_EQ(Text(read, school), QStringLiteral("0/999"));
     // "Не задано" saves 0; a heater its id.
     c->VodPod2CBox->setCurrentIndex(0);
     c->VodPod1CBox->setCurrentIndex(c->VodPod1CBox->findData(heater2));
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(read, school), QStringLiteral("%1/0").arg(heater2));
+    EXPECT_EQ(Text(read, school), QStringLiteral("%1/0").arg(heater2));
     // The book's button: the choices kept over the refill, a heater added to the book offered.
     c->VodPod2CBox->setCurrentIndex(c->VodPod2CBox->findData(heater));
     ModalDriver driver([&](QWidget *w) {
@@ -270,7 +169,7 @@ TEST_F(HotWaterCards, WaterHeaterListsShowNoChoiceForZeroKeepUnknownIdsAndRefill
     EXPECT_EQ(c->VodPod1CBox->currentData().toInt(), heater2);
     EXPECT_EQ(c->VodPod2CBox->currentData().toInt(), heater);
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(read, school), QStringLiteral("%1/%2").arg(heater2).arg(heater));
+    EXPECT_EQ(Text(read, school), QStringLiteral("%1/%2").arg(heater2).arg(heater));
 }
 
 TEST_F(HotWaterCards, TheSerialCardsShowAndStoreEveryFieldInEitherUnit)
@@ -279,7 +178,7 @@ TEST_F(HotWaterCards, TheSerialCardsShowAndStoreEveryFieldInEitherUnit)
     MakeSystem("GVSPoslNSOSource", "GVSspNSO", house);
     {
         using T = TPotrGVSspForm;
-        QVector<HwEditRow<T>> rows = HwSerialRows<T>();
+        QVector<SysEditRow<T>> rows = HwSerialRows<T>();
         rows += {{"StepNedogrev", [](T &c) { return c.DBEdit7; }, 5, 6, false},
                  {"NumElev", [](T &c) { return c.NumElevEdit; }, 3, 4, false},
                  {"DiamKam", [](T &c) { return c.DiamKamEdit; }, 25, 28, false},
@@ -289,16 +188,16 @@ TEST_F(HotWaterCards, TheSerialCardsShowAndStoreEveryFieldInEitherUnit)
                  {"DiamPodpor", [](T &c) { return c.PodporDiam; }, 10, 11, false, true}};
         Exec(QStringLiteral("UPDATE GVSPoslZSOSource SET Sposob = 0 WHERE IdObject = 1 AND Id = ?"), {house});
         Exec(QStringLiteral("UPDATE PipesIn SET Podpor = 1 WHERE IdObject = 1 AND ParentId = ? AND Cod = 'GVSsp'"), {house});
-        HwCheckEveryEdit<T>(*this, "GVSPoslZSOSource", "GVSsp", house, rows);
+        SysCheckEveryEdit<T>(*this, "GVSPoslZSOSource", "GVSsp", house, rows);
     }
     {
         using T = TGVSspNSOForm;
-        QVector<HwEditRow<T>> rows = HwSerialRows<T>();
+        QVector<SysEditRow<T>> rows = HwSerialRows<T>();
         rows += {{"StepNedogrevGVS", [](T &c) { return c.DBEdit7; }, 5, 6, false},
                  {"StepNedogrev", [](T &c) { return c.Edit2; }, 3, 4, false},
                  {"Tau1", [](T &c) { return c.TempPEdit; }, 95, 90, false},
                  {"Tau2", [](T &c) { return c.TempOEdit; }, 70, 65, false}};
-        HwCheckEveryEdit<T>(*this, "GVSPoslNSOSource", "GVSspNSO", house, rows);
+        SysCheckEveryEdit<T>(*this, "GVSPoslNSOSource", "GVSspNSO", house, rows);
     }
     // Each stage's edit stands beside the label of its own stage.
     auto z = Open<TPotrGVSspForm>(house);
@@ -355,9 +254,9 @@ TEST_F(HotWaterCards, TheSerialTwinsDifferAsTheirTableSays)
     Exec(QStringLiteral("UPDATE GVSPoslNSOSource SET Bak = 9 WHERE IdObject = 1 AND Id = ?"), {house});
     n = Open<TGVSspNSOForm>(house);
     EXPECT_EQ(n->BakCB->currentIndex(), -1);
-    HwTypeIn(n->TemperGVSEdit, QStringLiteral("57"));
+    SysTypeIn(n->TemperGVSEdit, QStringLiteral("57"));
     ASSERT_TRUE(n->SaveSystem());
-    EXPECT_EQ(Stored(QStringLiteral("SELECT Bak || '/' || TempGVS_R FROM GVSPoslNSOSource WHERE IdObject = 1 AND Id = ?"), house), QStringLiteral("9/57.0"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT Bak || '/' || TempGVS_R FROM GVSPoslNSOSource WHERE IdObject = 1 AND Id = ?"), house), QStringLiteral("9/57.0"));
 }
 
 TEST_F(HotWaterCards, TheSerialCardsPostBothRowsThenApplyAndARefusedFirstApplyStops)
@@ -385,8 +284,8 @@ TEST_F(HotWaterCards, TheSerialCardsPostBothRowsThenApplyAndARefusedFirstApplySt
         // Three datasets positioned once per load and once per save, both rows applied.
         Log();
         auto c = cd.open(*this);
-        HwTypeIn(c->TemperGVSEdit, QStringLiteral("61"));
-        HwTypeIn(c->Inlet->DlinaPEdit, QStringLiteral("8"));
+        SysTypeIn(c->TemperGVSEdit, QStringLiteral("61"));
+        SysTypeIn(c->Inlet->DlinaPEdit, QStringLiteral("8"));
         {
             TUserTalk talk;
             ASSERT_TRUE(c->SaveSystem());
@@ -394,13 +293,13 @@ TEST_F(HotWaterCards, TheSerialCardsPostBothRowsThenApplyAndARefusedFirstApplySt
         }
         const int kind = c->Kind();
         EXPECT_EQ(Log(), (QStringList{QStringLiteral("PotrSystems 0"), QStringLiteral("PotrSystems 0")}));
-        EXPECT_EQ(Stored(read, house), QStringLiteral("61.0/8.0"));
+        EXPECT_EQ(Text(read, house), QStringLiteral("61.0/8.0"));
         EXPECT_FALSE(DM->cdsUchInfo.Active());
         EXPECT_TRUE(kind == 4 || kind == 13);
         // A refused system row: told by its text, the inlet row left as it was, the save failed.
         Exec(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
-        HwTypeIn(c->TemperGVSEdit, QStringLiteral("62"));
-        HwTypeIn(c->Inlet->DlinaPEdit, QStringLiteral("9"));
+        SysTypeIn(c->TemperGVSEdit, QStringLiteral("62"));
+        SysTypeIn(c->Inlet->DlinaPEdit, QStringLiteral("9"));
         {
             TUserTalk talk;
             EXPECT_FALSE(c->SaveSystem());
@@ -409,7 +308,7 @@ TEST_F(HotWaterCards, TheSerialCardsPostBothRowsThenApplyAndARefusedFirstApplySt
             for (const QString &b : talk.Boxes)
                 EXPECT_FALSE(b.contains(QStringLiteral("refused"))) << b.toStdString();
         }
-        EXPECT_EQ(Stored(read, house), QStringLiteral("61.0/8.0"));
+        EXPECT_EQ(Text(read, house), QStringLiteral("61.0/8.0"));
         Exec(QStringLiteral("DROP TRIGGER Refuse"));
         // A refused inlet row: its own text after the system row was written.
         Exec(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON PipesIn BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -419,7 +318,7 @@ TEST_F(HotWaterCards, TheSerialCardsPostBothRowsThenApplyAndARefusedFirstApplySt
             ASSERT_FALSE(talk.Boxes.isEmpty());
             EXPECT_TRUE(talk.Boxes.first().startsWith(QString::fromUtf8(cd.inletText))) << talk.Boxes.join('|').toStdString();
         }
-        EXPECT_EQ(Stored(read, house), QStringLiteral("62.0/8.0"));
+        EXPECT_EQ(Text(read, house), QStringLiteral("62.0/8.0"));
         Exec(QStringLiteral("DROP TRIGGER Refuse"));
     }
 }
@@ -439,7 +338,7 @@ TEST_F(HotWaterCards, TheSerialCardsTakeTheMissingRowRuleAndNeverInsert)
         TUserTalk talk;
         EXPECT_EQ(c->Execute(), int(QDialog::Rejected));
         EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Данные по системе не найдены!")});
-        HwTypeIn(c->TemperGVSEdit, QStringLiteral("60"));
+        SysTypeIn(c->TemperGVSEdit, QStringLiteral("60"));
         EXPECT_FALSE(c->SaveSystem());
     }
     EXPECT_EQ(count(), before);
@@ -484,7 +383,7 @@ TEST_F(HotWaterCards, TheDependentSerialCardChecksItsOrificeAndSupplyTemperature
         EXPECT_EQ(told, cs.told ? QStringList{QString::fromUtf8(cs.told)} : QStringList());
         if (!cs.saved)
             EXPECT_EQ(c->focusWidget(), cs.podpor ? static_cast<QWidget *>(c->PodporDiam) : c->TempPerPEd);
-        const QString supply = Stored(QStringLiteral("SELECT IFNULL(Tau1, '-') FROM GVSPoslZSOSource WHERE IdObject = 1 AND Id = ?"), house);
+        const QString supply = Text(QStringLiteral("SELECT IFNULL(Tau1, '-') FROM GVSPoslZSOSource WHERE IdObject = 1 AND Id = ?"), house);
         EXPECT_EQ(supply, cs.saved && *cs.supply ? QString::fromLatin1(cs.supply) : QStringLiteral("-"));
     }
 }
@@ -503,7 +402,7 @@ TEST_F(HotWaterCards, TheDependentSerialCardKeepsHiddenElevatorFieldsAndUnshowab
     for (QWidget *w : c->ElevControls)
         EXPECT_FALSE(w->isVisible());
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(read, house), QStringLiteral("1/3/6.5/25.0"));
+    EXPECT_EQ(Text(read, house), QStringLiteral("1/3/6.5/25.0"));
     EXPECT_EQ(c->ConnectionType(), 1);
     // Stored direct: opened with the elevator hidden; an unknown type: none chosen, shown, kept.
     c = Open<TPotrGVSspForm>(house);
@@ -514,9 +413,9 @@ TEST_F(HotWaterCards, TheDependentSerialCardKeepsHiddenElevatorFieldsAndUnshowab
     c->show();
     EXPECT_EQ(c->CBox1->currentIndex(), -1);
     EXPECT_TRUE(c->NumElevEdit->isVisible());
-    HwTypeIn(c->SoploEdit, QStringLiteral("7"));
+    SysTypeIn(c->SoploEdit, QStringLiteral("7"));
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(read, house), QStringLiteral("5/3/7.0/25.0"));
+    EXPECT_EQ(Text(read, house), QStringLiteral("5/3/7.0/25.0"));
     EXPECT_EQ(c->ConnectionType(), -1);
 }
 
@@ -540,7 +439,7 @@ TEST_F(HotWaterCards, AccessOfTheThreeCardsByLevelWithTheListsOutsideEveryGroup)
             SCOPED_TRACE(e->text().toStdString());
             EXPECT_EQ(e->isEnabled(), level >= 1);
             EXPECT_EQ(e->isReadOnly(), level == 1);
-            EXPECT_EQ(HwPaintedGrey(e), level < 2);
+            EXPECT_EQ(SysPaintedGrey(e), level < 2);
         }
         for (QWidget *w : QList<QWidget *>{z->CBox1, z->ElevatorsCB, z->PodporCheck, z->TeploPribCB, n->BakCB, n->TeploPribBtn, m->Inlet->TipMaterCB,
                                            n->Inlet->IsPodCB})
@@ -579,7 +478,7 @@ TEST_F(HotWaterCards, TheParallelCardShowsAndStoresEveryFieldInEitherUnit)
 {
     MakeSystem("GVSparSource", "GVSpar", house);
     using T = TPotrGVSparForm;
-    const QVector<HwEditRow<T>> rows = {
+    const QVector<SysEditRow<T>> rows = {
         {"Nagr", [](T &c) { return c.NagrDBEdit; }, 1500, 2.5, true},
         {"Nagr_ES", [](T &c) { return c.NagrESDBEdit; }, 1200, 3.25, true},
         {"Nagr_Koef", [](T &c) { return c.KoefNagrEdit; }, 1.25, 1.5, false},
@@ -591,7 +490,7 @@ TEST_F(HotWaterCards, TheParallelCardShowsAndStoresEveryFieldInEitherUnit)
         {"Diam", [](T &c) { return c.DiamDBEdit; }, 12.5, 9.5, false},
         {"DlinaO", [](T &c) { return c.Inlet->DlinaOEdit; }, 12, 14.5, false, true},
     };
-    HwCheckEveryEdit<T>(*this, "GVSparSource", "GVSpar", house, rows);
+    SysCheckEveryEdit<T>(*this, "GVSparSource", "GVSpar", house, rows);
     auto c = Open<T>(house);
     EXPECT_EQ(c->windowTitle(), QStringLiteral("Паспорт: ГВС - параллельная"));
     // A stored heater of 0: no choice, kept; a chosen one stored; the regulator.
@@ -599,17 +498,17 @@ TEST_F(HotWaterCards, TheParallelCardShowsAndStoresEveryFieldInEitherUnit)
     EXPECT_EQ(c->VodPodCBox->itemText(0), QStringLiteral("Не задано"));
     c->VodPodCBox->setCurrentIndex(c->VodPodCBox->findData(heater));
     c->UseRegCBox->setChecked(true);
-    HwTypeIn(c->DBEdit2, QStringLiteral("РТ-5"));
+    SysTypeIn(c->DBEdit2, QStringLiteral("РТ-5"));
     ASSERT_TRUE(c->SaveSystem());
-    EXPECT_EQ(Stored(QStringLiteral("SELECT IdVodPod || '/' || UseRegul || '/' || RegulInfo FROM GVSparSource WHERE IdObject = 1 AND Id = ?"), house),
+    EXPECT_EQ(Text(QStringLiteral("SELECT IdVodPod || '/' || UseRegul || '/' || RegulInfo FROM GVSparSource WHERE IdObject = 1 AND Id = ?"), house),
               QStringLiteral("%1/1/РТ-5").arg(heater));
     // Its trio follows the contract load: 0.8 × 1.25 = 1; a cleared coefficient gives "0".
     ParamSet.Tables.AutoCalcNagr = true;
     c = Open<T>(house);
-    HwTypeIn(c->NagrESDBEdit, QStringLiteral("0,8"));
-    HwTypeIn(c->KoefNagrEdit, QStringLiteral("1,25"));
+    SysTypeIn(c->NagrESDBEdit, QStringLiteral("0,8"));
+    SysTypeIn(c->KoefNagrEdit, QStringLiteral("1,25"));
     EXPECT_EQ(c->NagrDBEdit->text(), QStringLiteral("1"));
-    HwTypeIn(c->KoefNagrEdit, QString());
+    SysTypeIn(c->KoefNagrEdit, QString());
     EXPECT_EQ(c->NagrDBEdit->text(), QStringLiteral("0"));
 }
 
@@ -623,7 +522,7 @@ TEST_F(HotWaterCards, TheParallelCardsHeatGroupAtLevelOneLeavesTheWaterHeaterToC
     for (QLineEdit *e : {c->NagrDBEdit, c->NagrESDBEdit, c->KoefNagrEdit, c->TemperDBEdit, c->OutletEdit, c->DBEdit3}) {
         EXPECT_TRUE(e->isEnabled());
         EXPECT_TRUE(e->isReadOnly());
-        EXPECT_TRUE(HwPaintedGrey(e));
+        EXPECT_TRUE(SysPaintedGrey(e));
     }
     EXPECT_FALSE(c->SoprDBEdit->isReadOnly());
     EXPECT_TRUE(c->VodPodCBox->isEnabled());
@@ -632,5 +531,5 @@ TEST_F(HotWaterCards, TheParallelCardsHeatGroupAtLevelOneLeavesTheWaterHeaterToC
     TUserTalk talk;
     ASSERT_TRUE(c->SaveSystem());
     EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join('|').toStdString();
-    EXPECT_EQ(Stored(QStringLiteral("SELECT IdVodPod FROM GVSparSource WHERE IdObject = 1 AND Id = ?"), house), QString::number(heater2));
+    EXPECT_EQ(Text(QStringLiteral("SELECT IdVodPod FROM GVSparSource WHERE IdObject = 1 AND Id = ?"), house), QString::number(heater2));
 }

@@ -1,11 +1,16 @@
 #pragma once
-// A user's hand on a card: a list's item chosen with the mouse, and a modal window opened by a
-// button click and driven while it is up.
+// A user's hand on a card: a list's item chosen with the mouse, a modal window opened by a button
+// click and driven while it is up, an edit typed over, a consumer's card opened from the schematic.
 #include "ScenarioKit.h"
+#include "TypeText.h"
+#include "cards/consumer/PotrForm.h"
+#include "model/ObjectsManadger.h"
+#include "model/SchemObjectsArr.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <functional>
 
 // Chooses a list's item with the mouse: the list dropped down, the item clicked.
@@ -42,4 +47,27 @@ bool DriveModal(QAbstractButton *Button, const std::function<void(T *)> &Drive)
     });
     QTest::mouseClick(Button, Qt::LeftButton);
     return seen;
+}
+
+// A user's typing over an edit's whole text.
+inline void TypeOverWithMouse(QLineEdit *Edit, const QString &Text)
+{
+    QTest::mouseClick(Edit, Qt::LeftButton);
+    Edit->selectAll();
+    TypeText(Edit, Text);
+}
+
+// The consumer card of the element whose caption holds Part, opened by a double click; none
+// when no consumer's caption holds it or no card came up.
+inline TPotrForm *ConsumerCardOf(TScenario &S, const QString &Part)
+{
+    TSchemObjectsArr *a = ObjectsManadger->Objects(obPotr);
+    for (int i = 0; a && i < a->Count(); ++i)
+        if ((*a)[i]->Caption().contains(Part)) {
+            S.Bring((*a)[i]);
+            S.DoubleClick(S.CentreOfElem((*a)[i]));
+            TScenario::Idle(50);
+            return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
+        }
+    return nullptr;
 }

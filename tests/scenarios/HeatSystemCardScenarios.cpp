@@ -26,28 +26,6 @@ namespace {
 
 using Scenario = TScenario;
 
-// The consumer card of the element whose caption holds Part, opened by a double click.
-TPotrForm *OpenConsumerCardOf(TScenario &S, const QString &Part)
-{
-    TSchemObjectsArr *a = ObjectsManadger->Objects(obPotr);
-    for (int i = 0; a && i < a->Count(); ++i)
-        if ((*a)[i]->Caption().contains(Part)) {
-            S.Bring((*a)[i]);
-            S.DoubleClick(S.CentreOfElem((*a)[i]));
-            TScenario::Idle(50);
-            return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
-        }
-    return nullptr;
-}
-
-// A user's typing over an edit's whole text.
-void TypeOver(QLineEdit *Edit, const QString &Text)
-{
-    QTest::mouseClick(Edit, Qt::LeftButton);
-    Edit->selectAll();
-    TypeText(Edit, Text);
-}
-
 } // namespace
 
 TEST_F(Scenario, TheKindergartensVentilationLoadFollowsItsTypedAirFlowAndIsStored)
@@ -55,7 +33,7 @@ TEST_F(Scenario, TheKindergartensVentilationLoadFollowsItsTypedAirFlowAndIsStore
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = OpenConsumerCardOf(*this, QStringLiteral("Детский сад"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Детский сад"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int garden = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -65,9 +43,9 @@ TEST_F(Scenario, TheKindergartensVentilationLoadFollowsItsTypedAirFlowAndIsStore
     EXPECT_TRUE(DriveModal<TVvvForm>(scheme->Panel(8).Pictures.first(), [&](TVvvForm *v) {
         EXPECT_EQ(v->windowTitle(), QStringLiteral("Паспорт: Вентиляция ВВ"));
         EXPECT_TRUE(v->CalcNagrCBox->isChecked());
-        TypeOver(v->ProizvEdit, QStringLiteral("1000"));
-        TypeOver(v->TempVhEdit, QStringLiteral("-25"));
-        TypeOver(v->TempVihEdit, QStringLiteral("20"));
+        TypeOverWithMouse(v->ProizvEdit, QStringLiteral("1000"));
+        TypeOverWithMouse(v->TempVhEdit, QStringLiteral("-25"));
+        TypeOverWithMouse(v->TempVihEdit, QStringLiteral("20"));
         shownLoad = v->NagrEdit->text();
         QTest::mouseClick(v->OkBtn, Qt::LeftButton);
     }));
@@ -93,7 +71,7 @@ TEST_F(Scenario, TheSchoolsIndependentHeatingIsChosenFilledSavedAndShownAgain)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = OpenConsumerCardOf(*this, QStringLiteral("Школа"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int school = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -106,14 +84,14 @@ TEST_F(Scenario, TheSchoolsIndependentHeatingIsChosenFilledSavedAndShownAgain)
     EXPECT_EQ(stored(QStringLiteral("SELECT Cod FROM NezavisimSource WHERE IdObject = 1 AND Id = ?")).toString(), QStringLiteral("NSO_%1").arg(school));
     EXPECT_TRUE(DriveModal<TNezavisimForm>(scheme->Panel(1).Pictures.first(), [&](TNezavisimForm *n) {
         EXPECT_EQ(n->BakCB->currentText(), QStringLiteral("Не определено"));
-        TypeOver(n->NagrDBEdit, QStringLiteral("0,35"));
-        TypeOver(n->NagrESDBEdit, QStringLiteral("0,3"));
-        TypeOver(n->TempPEdit, QStringLiteral("95"));
-        TypeOver(n->TempOEdit, QStringLiteral("70"));
+        TypeOverWithMouse(n->NagrDBEdit, QStringLiteral("0,35"));
+        TypeOverWithMouse(n->NagrESDBEdit, QStringLiteral("0,3"));
+        TypeOverWithMouse(n->TempPEdit, QStringLiteral("95"));
+        TypeOverWithMouse(n->TempOEdit, QStringLiteral("70"));
         EXPECT_TRUE(ChooseWithMouse(n->BakCB, QStringLiteral("ЦТП")));
         QTest::mouseClick(n->ApplyBtn, Qt::LeftButton);
         EXPECT_TRUE(n->isVisible());
-        TypeOver(n->TemperDBEdit, QStringLiteral("20"));
+        TypeOverWithMouse(n->TemperDBEdit, QStringLiteral("20"));
         QTest::mouseClick(n->OkBtn, Qt::LeftButton);
     }));
     EXPECT_EQ(stored(QStringLiteral("SELECT Nagr || '/' || Nagr_ES || '/' || Tau1 || '/' || Tau2 || '/' || Bak || '/' || Temper FROM NezavisimSource "
@@ -138,7 +116,7 @@ TEST_F(Scenario, TheViewerSeesTheVentilationCardReadOnlyAndStoresNothing)
 {
     ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
         << messages.join(QLatin1Char('|')).toStdString();
-    TPotrForm *card = OpenConsumerCardOf(*this, QStringLiteral("Детский сад"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Детский сад"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const QString before = Server().Scalar(QStringLiteral("SELECT group_concat(IFNULL(Nagr, '-') || IFNULL(Proizv, '-') || Temp_Vh) FROM VentVVSource")).toString();
     EXPECT_TRUE(DriveModal<TVvvForm>(card->Scheme->Panel(8).Pictures.first(), [](TVvvForm *v) {

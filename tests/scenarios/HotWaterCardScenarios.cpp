@@ -25,28 +25,6 @@ namespace {
 
 using Scenario = TScenario;
 
-// The consumer card of the element whose caption holds Part, opened by a double click.
-TPotrForm *HwConsumerCardOf(TScenario &S, const QString &Part)
-{
-    TSchemObjectsArr *a = ObjectsManadger->Objects(obPotr);
-    for (int i = 0; a && i < a->Count(); ++i)
-        if ((*a)[i]->Caption().contains(Part)) {
-            S.Bring((*a)[i]);
-            S.DoubleClick(S.CentreOfElem((*a)[i]));
-            TScenario::Idle(50);
-            return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
-        }
-    return nullptr;
-}
-
-// A user's typing over an edit's whole text.
-void HwTypeOver(QLineEdit *Edit, const QString &Text)
-{
-    QTest::mouseClick(Edit, Qt::LeftButton);
-    Edit->selectAll();
-    TypeText(Edit, Text);
-}
-
 } // namespace
 
 TEST_F(Scenario, TheSchoolsTwoStageMixedHotWaterIsFilledFromItsPicture)
@@ -54,7 +32,7 @@ TEST_F(Scenario, TheSchoolsTwoStageMixedHotWaterIsFilledFromItsPicture)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int school = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -65,9 +43,9 @@ TEST_F(Scenario, TheSchoolsTwoStageMixedHotWaterIsFilledFromItsPicture)
         EXPECT_EQ(m->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступенчатая смешанная"));
         EXPECT_EQ(m->TemperDBEdit->text(), QStringLiteral("60"));
         EXPECT_EQ(m->VodPod2CBox->currentIndex(), -1);
-        HwTypeOver(m->NagrDBEdit, QStringLiteral("0,2"));
-        HwTypeOver(m->SNagrDBEdit, QStringLiteral("0,45"));
-        HwTypeOver(m->SNagrESDBEdit, QStringLiteral("0,4"));
+        TypeOverWithMouse(m->NagrDBEdit, QStringLiteral("0,2"));
+        TypeOverWithMouse(m->SNagrDBEdit, QStringLiteral("0,45"));
+        TypeOverWithMouse(m->SNagrESDBEdit, QStringLiteral("0,4"));
         EXPECT_TRUE(ChooseWithMouse(m->VodPod2CBox, second));
         QTest::mouseClick(m->OkBtn, Qt::LeftButton);
     }));
@@ -88,7 +66,7 @@ TEST_F(Scenario, TheSchoolsSerialHotWaterWithIndependentHeatingIsChosenFilledSav
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int school = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -98,13 +76,13 @@ TEST_F(Scenario, TheSchoolsSerialHotWaterWithIndependentHeatingIsChosenFilledSav
     EXPECT_FALSE(scheme->Shown(3));
     EXPECT_TRUE(DriveModal<TGVSspNSOForm>(scheme->Panel(13).Pictures.first(), [&](TGVSspNSOForm *n) {
         EXPECT_EQ(n->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + НСО"));
-        HwTypeOver(n->NagrGVSEdit, QStringLiteral("0,25"));
-        HwTypeOver(n->NagrOEdit, QStringLiteral("0,35"));
-        HwTypeOver(n->TempPEdit, QStringLiteral("95"));
-        HwTypeOver(n->TempOEdit, QStringLiteral("70"));
+        TypeOverWithMouse(n->NagrGVSEdit, QStringLiteral("0,25"));
+        TypeOverWithMouse(n->NagrOEdit, QStringLiteral("0,35"));
+        TypeOverWithMouse(n->TempPEdit, QStringLiteral("95"));
+        TypeOverWithMouse(n->TempOEdit, QStringLiteral("70"));
         QTest::mouseClick(n->ApplyBtn, Qt::LeftButton);
         EXPECT_TRUE(n->isVisible());
-        HwTypeOver(n->SoprGVS1Edit, QStringLiteral("4,5"));
+        TypeOverWithMouse(n->SoprGVS1Edit, QStringLiteral("4,5"));
         QTest::mouseClick(n->OkBtn, Qt::LeftButton);
     }));
     const auto stored = [&] {
@@ -120,7 +98,7 @@ TEST_F(Scenario, TheSchoolsSerialHotWaterWithIndependentHeatingIsChosenFilledSav
         EXPECT_EQ(n->NagrGVSEdit->text(), QLocale().toString(0.25));
         EXPECT_EQ(n->TempOEdit->text(), QStringLiteral("70"));
         EXPECT_EQ(n->SoprGVS1Edit->text(), QLocale().toString(4.5));
-        HwTypeOver(n->NagrGVSEdit, QStringLiteral("9"));
+        TypeOverWithMouse(n->NagrGVSEdit, QStringLiteral("9"));
         QTest::keyClick(n->NagrGVSEdit, Qt::Key_Escape);
     }));
     EXPECT_EQ(stored(), QStringLiteral("250.0/350.0/95.0/70.0/4.5/-"));
@@ -134,7 +112,7 @@ TEST_F(Scenario, TheSerialHotWaterWithDependentHeatingTellsItsConnectionToTheSch
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int school = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -146,8 +124,8 @@ TEST_F(Scenario, TheSerialHotWaterWithDependentHeatingTellsItsConnectionToTheSch
         EXPECT_EQ(z->windowTitle(), QStringLiteral("Паспорт: ГВС 2-ступ. последовательная + ЗСО"));
         EXPECT_TRUE(ChooseWithMouse(z->CBox1, QStringLiteral("прямое")));
         EXPECT_FALSE(z->NumElevEdit->isVisible());
-        HwTypeOver(z->NagrOEdit, QStringLiteral("300"));
-        HwTypeOver(z->TempPerPEd, QStringLiteral("95"));
+        TypeOverWithMouse(z->NagrOEdit, QStringLiteral("300"));
+        TypeOverWithMouse(z->TempPerPEd, QStringLiteral("95"));
         QTest::mouseClick(z->OkBtn, Qt::LeftButton);
     }));
     EXPECT_EQ(picture->property("Picture").toString(), QStringLiteral("PotrShaiba"));
@@ -162,7 +140,7 @@ TEST_F(Scenario, TheViewerSeesTheMixedHotWaterCardReadOnlyAndStoresNothing)
 {
     ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
         << messages.join(QLatin1Char('|')).toStdString();
-    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Школа"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const QString read = QStringLiteral("SELECT group_concat(IFNULL(RNagr, '-') || Temper || IdVodPod1 || IdVodPod2) FROM GVS2StupSource");
     const QString before = Server().Scalar(read).toString();
@@ -183,7 +161,7 @@ TEST_F(Scenario, TheKindergartensParallelHotWaterIsFilledFromItsPicture)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TPotrForm *card = HwConsumerCardOf(*this, QStringLiteral("Детский сад"));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Детский сад"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int garden = card->Id();
     TSystemsScheme *scheme = card->Scheme;
@@ -192,8 +170,8 @@ TEST_F(Scenario, TheKindergartensParallelHotWaterIsFilledFromItsPicture)
     EXPECT_TRUE(DriveModal<TPotrGVSparForm>(scheme->Panel(2).Pictures.first(), [&](TPotrGVSparForm *p) {
         EXPECT_EQ(p->windowTitle(), QStringLiteral("Паспорт: ГВС - параллельная"));
         EXPECT_EQ(p->TemperDBEdit->text(), QStringLiteral("55"));
-        HwTypeOver(p->NagrDBEdit, QStringLiteral("0,15"));
-        HwTypeOver(p->DBEdit3, QStringLiteral("5"));
+        TypeOverWithMouse(p->NagrDBEdit, QStringLiteral("0,15"));
+        TypeOverWithMouse(p->DBEdit3, QStringLiteral("5"));
         EXPECT_TRUE(ChooseWithMouse(p->VodPodCBox, heater));
         QTest::mouseClick(p->OkBtn, Qt::LeftButton);
     }));

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -144,10 +143,7 @@ QWidget *TGVSposlForm::MakeSecondCircuit()
     tg->addWidget(new QLabel(QStringLiteral("Расч. температуры , °С"), TempGroup), 0, 0, 1, 2);
     GVSposlRows(tg, 1, {{"под.", TempPEdit}, {"обр.", TempOEdit}});
     bf->addWidget(TempGroup, 0, 0, 1, 2);
-    BakCB = new QComboBox(box);
-    BakCB->addItem(QStringLiteral("Не определено"), 0);
-    BakCB->addItem(QStringLiteral("ЦТП"), 1);
-    BakCB->addItem(QStringLiteral("Потребитель"), 2);
+    MakeTankList(box);
     bf->addWidget(new QLabel(QStringLiteral("Место установки расширительного бака"), box), 1, 0, 1, 2);
     bf->addWidget(BakCB, 2, 0, 1, 2);
     KolShaibEdit = NumberEdit(box, true);
@@ -155,7 +151,6 @@ QWidget *TGVSposlForm::MakeSecondCircuit()
     GVSposlRows(bf, 3, {{"Кол-во шайб", KolShaibEdit}, {"Диаметр шайб, мм", DiamEdit}});
     Bind(TempPEdit, false, QStringLiteral("Tau1"), K::Float, QStringLiteral("Расч. температура 2-го контура (под.)"));
     Bind(TempOEdit, false, QStringLiteral("Tau2"), K::Float, QStringLiteral("Расч. температура 2-го контура (обр.)"));
-    Bind(BakCB, false, QStringLiteral("Bak"), K::List, QStringLiteral("Место установки расширительного бака"));
     Bind(KolShaibEdit, false, QStringLiteral("Kol"), K::Integer, QStringLiteral("Кол-во шайб"));
     Bind(DiamEdit, false, QStringLiteral("Diam"), K::Float, QStringLiteral("Диаметр шайб, мм"));
     return box;
@@ -171,23 +166,9 @@ QWidget *TGVSposlForm::MakeRightColumn()
     rf->addWidget(UseRegCBox, 0, 0);
     rf->addWidget(DBEdit2, 0, 1, 1, 2);
     int row = 1;
-    if (fOptions.Dependent) {
-        // The back-pressure orifice of the inlet.
-        auto *podpor = new QWidget(right);
-        auto *ph = new QHBoxLayout(podpor);
-        ph->setContentsMargins(0, 0, 0, 0);
-        PodporCheck = new QCheckBox(QStringLiteral("Подпорная шайба"), podpor);
-        PodporCheck->setToolTip(QStringLiteral("Если не отмечено, то информация по подпорной шайбе не учитывается"));
-        PodporDiamLab = new QLabel(QStringLiteral("диаметр, мм"), podpor);
-        PodporDiam = NumberEdit(podpor);
-        ph->addWidget(PodporCheck);
-        ph->addWidget(PodporDiamLab);
-        ph->addWidget(PodporDiam);
-        rf->addWidget(podpor, row++, 0, 1, 3);
-        Bind(PodporCheck, true, QStringLiteral("Podpor"), K::Check, QStringLiteral("Подпорная шайба"));
-        Bind(PodporDiam, true, QStringLiteral("DiamPodpor"), K::Float, QStringLiteral("Диаметр подпорной шайбы, мм"));
-        connect(PodporCheck, &QCheckBox::clicked, this, [this] { PodporCheckClick(); });
-    }
+    // The dependent card's back-pressure orifice of the inlet.
+    if (fOptions.Dependent)
+        rf->addWidget(MakePodpor(right, QStringLiteral("диаметр, мм")), row++, 0, 1, 3);
     auto *pribors = new QGroupBox(QStringLiteral("Теплообменные приборы"), right);
     auto *pf = new QGridLayout(pribors);
     MakeTeploPribors(pribors);
@@ -269,16 +250,6 @@ void TGVSposlForm::CBox1Change()
     const bool elevator = CBox1->currentText() == CBox1->itemText(0);
     for (QWidget *w : ElevControls)
         w->setVisible(elevator);
-}
-
-void TGVSposlForm::PodporCheckClick()
-{
-    if (!PodporCheck)
-        return;
-    const bool on = PodporCheck->isChecked();
-    PodporDiamLab->setEnabled(on);
-    if (!TElemCardForm::AccessDenied(PodporDiam))
-        PodporDiam->setEnabled(on);
 }
 
 void TGVSposlForm::ElevsBtnClick()

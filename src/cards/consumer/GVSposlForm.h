@@ -10,7 +10,6 @@
 #include "cards/consumer/SystemCardForm.h"
 
 class QGroupBox;
-class QLabel;
 
 // What differs between the two serial cards.
 struct TGVSposlOptions
@@ -33,8 +32,6 @@ public:
     void NagrGVSUpdate();
     // The elevator controls shown for "элеваторное" only (their values are kept and saved).
     void CBox1Change();
-    // The back-pressure diameter follows its check box (never where access closed it).
-    void PodporCheckClick();
     void ElevsBtnClick();
     int ConnectionType() const override;
     bool Dependent() const { return fOptions.Dependent; }
@@ -46,15 +43,12 @@ public:
     QGroupBox *SummerGroup;                           // "Летний режим"
     // The dependent card's own (none on the other).
     QComboBox *CBox1 = nullptr, *ElevatorsCB = nullptr;
-    QLineEdit *NumElevEdit = nullptr, *DiamKamEdit = nullptr, *SoploEdit = nullptr, *PodporDiam = nullptr;
+    QLineEdit *NumElevEdit = nullptr, *DiamKamEdit = nullptr, *SoploEdit = nullptr;
     QToolButton *ElevsBtn = nullptr;
-    QCheckBox *PodporCheck = nullptr;
-    QLabel *PodporDiamLab = nullptr;
     QList<QWidget *> ElevControls;   // the nine elevator controls
     // The independent card's own (none on the other).
     QLineEdit *Edit2 = nullptr, *TempPEdit = nullptr, *TempOEdit = nullptr;
     QGroupBox *TempGroup = nullptr;   // "Температурный режим 2-го контура"
-    QComboBox *BakCB = nullptr;
 
 protected:
     bool CheckOwn() override;

@@ -56,10 +56,7 @@ TNezavisimForm::TNezavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 1, QStri
     MakeRegulator(right);
     rf->addWidget(UseRegCBox, 0, 0);
     rf->addWidget(DBEdit2, 0, 1, 1, 2);
-    BakCB = new QComboBox(right);
-    BakCB->addItem(QStringLiteral("Не определено"), 0);
-    BakCB->addItem(QStringLiteral("ЦТП"), 1);
-    BakCB->addItem(QStringLiteral("Потребитель"), 2);
+    MakeTankList(right);
     rf->addWidget(new QLabel(QStringLiteral("Место установки расширительного бака"), right), 1, 0, 1, 3);
     rf->addWidget(BakCB, 2, 0, 1, 3);
     MakeTeploPribors(right);
@@ -75,7 +72,6 @@ TNezavisimForm::TNezavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 1, QStri
     Bind(DiamDBEdit, false, QStringLiteral("Diam"), K::Float, QStringLiteral("Диаметр шайб, мм"));
     Bind(TempPEdit, false, QStringLiteral("Tau1"), K::Float, QStringLiteral("Расч. температура 2-го контура (под.)"));
     Bind(TempOEdit, false, QStringLiteral("Tau2"), K::Float, QStringLiteral("Расч. температура 2-го контура (обр.)"));
-    Bind(BakCB, false, QStringLiteral("Bak"), K::List, QStringLiteral("Место установки расширительного бака"));
 }
 
 void TNezavisimForm::ApplyAccessOwn()

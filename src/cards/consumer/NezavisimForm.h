@@ -13,7 +13,6 @@ public:
 
     QLineEdit *TemperDBEdit, *SoprDBEdit, *KolShaibDBEdit, *DiamDBEdit, *TempPEdit, *TempOEdit;
     QGroupBox *TempGroup;   // "Температурный режим 2-го контура"
-    QComboBox *BakCB;
 
 protected:
     void ApplyAccessOwn() override;

@@ -225,6 +225,43 @@ void TSystemCardForm::MakeVodopodogrevs(QWidget *Parent, bool Pair)
     connect(VodPodBtn, &QToolButton::clicked, this, [this] { VodPodBtnClick(); });
 }
 
+QWidget *TSystemCardForm::MakePodpor(QWidget *Parent, const QString &DiamLabel)
+{
+    auto *podpor = new QWidget(Parent);
+    auto *ph = new QHBoxLayout(podpor);
+    ph->setContentsMargins(0, 0, 0, 0);
+    PodporCheck = new QCheckBox(QStringLiteral("Подпорная шайба"), podpor);
+    PodporCheck->setToolTip(QStringLiteral("Если не отмечено, то информация по подпорной шайбе не учитывается"));
+    PodporDiamLab = new QLabel(DiamLabel, podpor);
+    PodporDiam = NumberEdit(podpor);
+    ph->addWidget(PodporCheck);
+    ph->addWidget(PodporDiamLab);
+    ph->addWidget(PodporDiam);
+    Bind(PodporCheck, true, QStringLiteral("Podpor"), TCardFieldKind::Check, QStringLiteral("Подпорная шайба"));
+    Bind(PodporDiam, true, QStringLiteral("DiamPodpor"), TCardFieldKind::Float, QStringLiteral("Диаметр подпорной шайбы, мм"));
+    connect(PodporCheck, &QCheckBox::clicked, this, [this] { PodporCheckClick(); });
+    return podpor;
+}
+
+void TSystemCardForm::PodporCheckClick()
+{
+    if (!PodporCheck)
+        return;
+    const bool on = PodporCheck->isChecked();
+    PodporDiamLab->setEnabled(on);
+    if (!TElemCardForm::AccessDenied(PodporDiam))
+        PodporDiam->setEnabled(on);
+}
+
+void TSystemCardForm::MakeTankList(QWidget *Parent)
+{
+    BakCB = new QComboBox(Parent);
+    BakCB->addItem(QStringLiteral("Не определено"), 0);
+    BakCB->addItem(QStringLiteral("ЦТП"), 1);
+    BakCB->addItem(QStringLiteral("Потребитель"), 2);
+    Bind(BakCB, false, QStringLiteral("Bak"), TCardFieldKind::List, QStringLiteral("Место установки расширительного бака"));
+}
+
 bool TSystemCardForm::CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam, QLineEdit *Supply)
 {
     const auto refuse = [](QLineEdit *Edit, const QString &Text) {

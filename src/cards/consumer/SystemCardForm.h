@@ -80,6 +80,8 @@ public:
     void NagrUpdate();
     // The water-heater book, then both lists refilled keeping their choices.
     void VodPodBtnClick();
+    // The back-pressure diameter follows its check box (never where access closed it).
+    void PodporCheckClick();
     void OkBtnClick();
     void ApplyBtnClick();
     void CancelBtnClick();
@@ -96,6 +98,10 @@ public:
     QLineEdit *TempPerPEd = nullptr, *TempPerOEd = nullptr, *DBEdit1 = nullptr;
     QComboBox *VodPod1CBox = nullptr, *VodPod2CBox = nullptr;   // the water heaters (0: none; one list: the first)
     QToolButton *VodPodBtn = nullptr;
+    QCheckBox *PodporCheck = nullptr;   // the inlet's back-pressure orifice ("Podpor", "DiamPodpor")
+    QLineEdit *PodporDiam = nullptr;
+    QLabel *PodporDiamLab = nullptr;
+    QComboBox *BakCB = nullptr;         // the expansion tank's place ("Bak")
     QPushButton *OkBtn, *ApplyBtn, *CancelBtn;
 
 protected:
@@ -114,6 +120,10 @@ protected:
     // The two water-heater lists ("IdVodPod1", "IdVodPod2"; one list "IdVodPod" unless Pair)
     // and the book button; a stored 0 shows no choice.
     void MakeVodopodogrevs(QWidget *Parent, bool Pair = true);
+    // "Подпорная шайба" with its diameter (labelled DiamLabel) on a row of their own.
+    QWidget *MakePodpor(QWidget *Parent, const QString &DiamLabel);
+    // The expansion tank's list: "Не определено", "ЦТП", "Потребитель".
+    void MakeTankList(QWidget *Parent);
     // The supply temperature check of a dwelling's heating (empty or "0" unchecked, below 0
     // refused, above 105 asked) and, when the back-pressure orifice is ticked, its diameter;
     // false when refused (told, the focus there).

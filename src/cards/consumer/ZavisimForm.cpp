@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -78,17 +77,7 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     OwnLayout->addWidget(right, 0, 1, 2, 1);
 
     // The back-pressure orifice.
-    auto *podpor = new QWidget(OwnPanel);
-    auto *ph = new QHBoxLayout(podpor);
-    ph->setContentsMargins(0, 0, 0, 0);
-    PodporCheck = new QCheckBox(QStringLiteral("Подпорная шайба"), podpor);
-    PodporCheck->setToolTip(QStringLiteral("Если не отмечено, то информация по подпорной шайбе не учитывается"));
-    PodporDiamLab = new QLabel(QStringLiteral("Диаметр, мм"), podpor);
-    PodporDiam = NumberEdit(podpor);
-    ph->addWidget(PodporCheck);
-    ph->addWidget(PodporDiamLab);
-    ph->addWidget(PodporDiam);
-    OwnLayout->addWidget(podpor, 2, 0);
+    OwnLayout->addWidget(MakePodpor(OwnPanel, QStringLiteral("Диаметр, мм")), 2, 0);
 
     using K = TCardFieldKind;
     Bind(TemperDBEdit, false, QStringLiteral("Temper"), K::Float, QStringLiteral("Требуемая температура внутреннего воздуха, °С"));
@@ -100,11 +89,8 @@ TZavisimForm::TZavisimForm(QWidget *Owner) : TSystemCardForm(Owner, 0, QStringLi
     Bind(NumElevEdit, false, QStringLiteral("NumElev"), K::Integer, QStringLiteral("Номер элеватора"));
     Bind(SoploEdit, false, QStringLiteral("Soplo"), K::Float, QStringLiteral("Диам. сопла, мм"));
     Bind(KamEdit, false, QStringLiteral("DiamKam"), K::Float, QStringLiteral("Диам. камеры, мм"));
-    Bind(PodporCheck, true, QStringLiteral("Podpor"), K::Check, QStringLiteral("Подпорная шайба"));
-    Bind(PodporDiam, true, QStringLiteral("DiamPodpor"), K::Float, QStringLiteral("Диаметр подпорной шайбы, мм"));
 
     connect(CBox1, &QComboBox::activated, this, [this] { CBox1Change(); });
-    connect(PodporCheck, &QCheckBox::clicked, this, [this] { PodporCheckClick(); });
     connect(ElevsBtn, &QToolButton::clicked, this, [this] { ElevsBtnClick(); });
 }
 
@@ -134,14 +120,6 @@ void TZavisimForm::CBox1Change()
         w->setVisible(elevator);
     if (elevator)
         NumElevEdit->setFocus();
-}
-
-void TZavisimForm::PodporCheckClick()
-{
-    const bool on = PodporCheck->isChecked();
-    PodporDiamLab->setEnabled(on);
-    if (!TElemCardForm::AccessDenied(PodporDiam))
-        PodporDiam->setEnabled(on);
 }
 
 void TZavisimForm::ElevsBtnClick()

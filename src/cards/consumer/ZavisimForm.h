@@ -14,17 +14,12 @@ public:
 
     // The elevator fields are shown for an elevator connection only (their values are kept).
     void CBox1Change();
-    // The back-pressure diameter follows its check box (never where the group is denied).
-    void PodporCheckClick();
     void ElevsBtnClick();
     int ConnectionType() const override;
 
     QLineEdit *TemperDBEdit, *SoprDBEdit, *KolShaibDBEdit, *DiamDBEdit, *NumElevEdit, *SoploEdit, *KamEdit;
-    QLineEdit *PodporDiam;
     QComboBox *CBox1, *ElevatorsCB;
     QToolButton *ElevsBtn;
-    QCheckBox *PodporCheck;
-    QLabel *PodporDiamLab;
     QList<QWidget *> ElevControls;   // the nine elevator controls
 
 protected:
