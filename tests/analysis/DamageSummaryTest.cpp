@@ -4,11 +4,13 @@
 // date under "Дата обнаружения") and the empty grid's print message.
 #include "ExternalTool.h"
 #include "TestLogin.h"
+#include "WorkbookReadBack.h"
 #include "UserTalk.h"
 #include "analysis/damage/CommunTask.h"
 #include "analysis/damage/SvUchDamageForm.h"
 #include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
+#include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/settings/VLSettings.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -211,4 +213,29 @@ TEST_F(DamageSummaryWindow, RowsAreColouredByStateAndFocusAndTallAsTheirText)
     // "Порыв на обоих трубопроводах" wraps in its column: the row is taller than the source row.
     EXPECT_GT(f.UchDamVST->CellRect(open, 0).height(), f.UchDamVST->CellRect(source, 0).height());
     EXPECT_GE(f.UchDamVST->CellRect(source, 0).height(), QFontMetrics(f.UchDamVST->font()).height() + 10);
+}
+
+TEST_F(DamageSummaryWindow, ExportWritesTheGridWithShadedSourceRows)
+{
+    if (!HasSystemPythonModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damages.xlsx"));
+    const auto ask = AskExcelFileName;
+    AskExcelFileName = [&](QWidget *, const QString &) { return path; };
+    TSvUchDamageForm f(nullptr);
+    f.RefreshGrid();
+    QTest::mouseClick(f.ExcelBtn, Qt::LeftButton);
+    AskExcelFileName = ask;
+    QString error;
+    const auto sheet = ReadBackWorkbook(path, &error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    EXPECT_EQ(sheet->value({0, 9}).Value.toString(), QStringLiteral("Характер нарушения"));
+    EXPECT_EQ(sheet->value({1, 0}).Value.toString(), QStringLiteral("Котельная"));
+    EXPECT_EQ(sheet->value({1, 0}).Fill, QStringLiteral("D3E2DD"));
+    const QVector<TTreeNode *> nodes = f.UchDamVST->Nodes();
+    const int at = int(nodes.indexOf(f.UchDamVST->FindById(13200)));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(sheet->value({at + 1, 9}).Value.toString(), QStringLiteral("авария"));
+    EXPECT_DOUBLE_EQ(sheet->value({at + 1, 22}).Value.toDouble(), 22.5);
 }

@@ -178,7 +178,8 @@ void TSvUchDamageBase::DateCBClick(int Bound)
     QCheckBox *cb = Bound == 0 ? FirstDateCB : LastDateCB;
     QDateEdit *d = Bound == 0 ? FDateTP : LDateTP;
     d->setEnabled(cb->isChecked());
-    PeriodDate[Bound] = cb->isChecked() ? double(kSvDamDayZero.daysTo(d->date())) : 0;
+    // The upper bound takes in its whole day.
+    PeriodDate[Bound] = cb->isChecked() ? double(kSvDamDayZero.daysTo(d->date())) + (Bound == 1 ? 0.99999 : 0) : 0;
 }
 
 void TSvUchDamageBase::ApplyColumns()
