@@ -146,6 +146,9 @@ struct TMainHooks
         int FirstWidth = 200;
     };
     std::function<void(const TTableReport &Table)> PrintTable;
+    // The own-needs norms of a heat source ("НУР источника"), modal; the source card shows its
+    // button "НУР" only while this is filled.
+    std::function<void(int IdIstok, int IdObject)> ShowIstokNURs;
 };
 
 extern TMainHooks MainHooks;
