@@ -147,6 +147,9 @@ struct TMainHooks
         double BottomMargin = 10;  // mm
     };
     std::function<void(const TTableReport &Table)> PrintTable;
+    // The own-needs norms of a heat source ("НУР источника"), modal; the source card shows its
+    // button "НУР" only while this is filled.
+    std::function<void(int IdIstok, int IdObject)> ShowIstokNURs;
 };
 
 extern TMainHooks MainHooks;

@@ -8,6 +8,7 @@
 #include "cards/heat/IstOborud.h"
 #include "platform/TreeGrid.h"
 #include "shell/CalcLinks.h"
+#include "shell/MainHooks.h"
 #include "shell/TempRezhim.h"
 #include <QComboBox>
 #include <QListWidget>
@@ -299,3 +300,21 @@ TEST_F(IstKotelCard, ANumberEditWithoutANumberIsNamedAndNothingIsWritten)
 }
 
 } // namespace
+
+TEST_F(IstKotelCard, TheOwnNeedsButtonIsThereOnlyWithItsWindowAndOpensItForTheSource)
+{
+    const auto kept = MainHooks.ShowIstokNURs;
+    MainHooks.ShowIstokNURs = nullptr;
+    TIstKotelDatForm *card = Open();
+    card->show();
+    EXPECT_FALSE(card->NURBtn->isVisible());
+    delete card;
+    QStringList opened;
+    MainHooks.ShowIstokNURs = [&opened](int IdIstok, int IdObject) { opened << QStringLiteral("%1 %2").arg(IdIstok).arg(IdObject); };
+    card = Open();
+    card->show();
+    ASSERT_TRUE(card->NURBtn->isVisible());
+    QTest::mouseClick(card->NURBtn, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("%1 1").arg(ElemId("Котельная №1"))});
+    MainHooks.ShowIstokNURs = kept;
+}

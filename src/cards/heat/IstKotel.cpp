@@ -9,6 +9,7 @@
 #include "platform/core/TextError.h"
 #include "refbooks/RefBooks.h"
 #include "shell/CalcLinks.h"
+#include "shell/MainHooks.h"
 #include "shell/TempRezhim.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/RequestForm.h"
@@ -76,6 +77,12 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     if (auto *tools = qobject_cast<QBoxLayout *>(static_cast<QBoxLayout *>(layout())->itemAt(0)->layout()))
         tools->insertWidget(tools->indexOf(IstBtn), ElemSchemBtn);
     connect(ElemSchemBtn, &QToolButton::clicked, this, [this] { ElemSchemBtnClick(); });
+    NURBtn = new QToolButton(this);
+    NURBtn->setText(QStringLiteral("НУР"));
+    NURBtn->setObjectName(QStringLiteral("NURBtn"));
+    if (auto *tools = qobject_cast<QBoxLayout *>(static_cast<QBoxLayout *>(layout())->itemAt(0)->layout()))
+        tools->insertWidget(tools->indexOf(IstBtn), NURBtn);
+    connect(NURBtn, &QToolButton::clicked, this, [this] { NURBtnClick(); });
     PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Параметры"));
     PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
 
@@ -512,6 +519,12 @@ void TIstKotelDatForm::TempGrafBtnClick()
     }
 }
 
+void TIstKotelDatForm::NURBtnClick()
+{
+    if (MainHooks.ShowIstokNURs)
+        MainHooks.ShowIstokNURs(fId, IdObject);
+}
+
 void TIstKotelDatForm::ElemSchemBtnClick()
 {
     if (Element)
@@ -544,6 +557,8 @@ void TIstKotelDatForm::OtvetBtnClick()
 
 void TIstKotelDatForm::ApplyAccessOwn()
 {
+    // The own-needs norms are there only with their module.
+    NURBtn->setVisible(bool(MainHooks.ShowIstokNURs));
     const int tehn = GetAccType(QStringLiteral("Kot_Dat_Tehn"), IdKontur);
     const int dop = GetAccType(QStringLiteral("Kot_Dat_DopInfo"), IdKontur);
     const int kotlu = GetAccType(QStringLiteral("Kot_Dat_Kotlu"), IdKontur);

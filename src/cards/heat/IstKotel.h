@@ -32,6 +32,8 @@ public:
     void TempGrafBtnClick();
     // The element's internal scheme (when the element is loaded).
     void ElemSchemBtnClick();
+    // The source's own-needs norms (MainHooks.ShowIstokNURs; the button is hidden while empty).
+    void NURBtnClick();
     void PrinBtnClick();
     void OtvetBtnClick();
     // The owner and chief lists with "Не указано" first; Wanted not found (0 too): no choice.
@@ -58,7 +60,7 @@ public:
     QTabWidget *OborudPC;
     QVector<TTreeGrid *> OborGrids;      // by kind
     QVector<QWidget *> OborPanels;       // the buttons under each grid
-    QToolButton *ElemSchemBtn;
+    QToolButton *ElemSchemBtn, *NURBtn;
     QLineEdit *DBEdit39, *DBEdit40, *DBEdit41, *DBEdit42, *DBEdit43, *DBEdit44;
     QWidget *DopInfoTS;
     QLineEdit *DBEdit33, *DBEdit34, *DBEdit31, *DBEdit32, *DBEdit20, *DBEdit21, *DBEdit23, *DBEdit10;
