@@ -104,8 +104,8 @@ void SeedDemoWaterEquipment(SqlDb &db, int idObject)
     };
     // Two regulators and a valve west of ВК-2; a pipe from ВК-2 to a fourth well east of it,
     // the one pipe end at ВК-2 without a valve.
-    add(13100, 11, ElementRowWriter::Point, "РД-1", {TRealPoint{x - 150, y}});
-    add(13101, 11, ElementRowWriter::Point, "РД-2", {TRealPoint{x - 100, y}});
+    add(13100, 11, ElementRowWriter::Point, "РВ-1", {TRealPoint{x - 150, y}});
+    add(13101, 11, ElementRowWriter::Point, "РВ-2", {TRealPoint{x - 100, y}});
     add(13102, 10, ElementRowWriter::Point, "З-В1", {TRealPoint{x - 50, y}});
     add(13104, 15, ElementRowWriter::Point, "ВК-4", {TRealPoint{x + 150, y + 40}});
     add(13103, 22, ElementRowWriter::Line, "", {TRealPoint{x, y}, TRealPoint{x + 150, y + 40}});
