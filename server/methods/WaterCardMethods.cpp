@@ -113,6 +113,7 @@ void SeedDemoWaterEquipment(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
                            "SELECT ?1, 13103, Id, 13104, 155, 155, 155, 0 FROM Schem WHERE IdObject = ?1 AND Tip = 15 AND Cod = 'ВК-2'"),
             o);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO UchHydroInfo (IdObject, Id, Dlina, Diam) VALUES (?, 13103, 155, 100)"), o);
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 148.5 WHERE IdObject = ? AND Id IN (13100, 13101, 13102, 13104)"), o);
     db.Exec(QStringLiteral("UPDATE Schem SET Vid = 2 WHERE IdObject = ? AND Tip = 15 AND Cod = 'ВК-2'"), o);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, FixNaporP, IsBeforeP, DiamP, MarkaP, DopInfoP) VALUES "
