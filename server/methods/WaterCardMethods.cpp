@@ -104,8 +104,8 @@ void SeedDemoWaterEquipment(SqlDb &db, int idObject)
     };
     // Two regulators and a valve west of ВК-2; a pipe from ВК-2 to a fourth well east of it,
     // the one pipe end at ВК-2 without a valve.
-    add(13100, 11, ElementRowWriter::Point, "РД-1", {TRealPoint{x - 150, y}});
-    add(13101, 11, ElementRowWriter::Point, "РД-2", {TRealPoint{x - 100, y}});
+    add(13100, 11, ElementRowWriter::Point, "РВ-1", {TRealPoint{x - 150, y}});
+    add(13101, 11, ElementRowWriter::Point, "РВ-2", {TRealPoint{x - 100, y}});
     add(13102, 10, ElementRowWriter::Point, "З-В1", {TRealPoint{x - 50, y}});
     add(13104, 15, ElementRowWriter::Point, "ВК-4", {TRealPoint{x + 150, y + 40}});
     add(13103, 22, ElementRowWriter::Line, "", {TRealPoint{x, y}, TRealPoint{x + 150, y + 40}});
@@ -113,6 +113,7 @@ void SeedDemoWaterEquipment(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina, DlinaP, DlinaO, UchType) "
                            "SELECT ?1, 13103, Id, 13104, 155, 155, 155, 0 FROM Schem WHERE IdObject = ?1 AND Tip = 15 AND Cod = 'ВК-2'"),
             o);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO UchHydroInfo (IdObject, Id, Dlina, Diam) VALUES (?, 13103, 155, 100)"), o);
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 148.5 WHERE IdObject = ? AND Id IN (13100, 13101, 13102, 13104)"), o);
     db.Exec(QStringLiteral("UPDATE Schem SET Vid = 2 WHERE IdObject = ? AND Tip = 15 AND Cod = 'ВК-2'"), o);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, FixNaporP, IsBeforeP, DiamP, MarkaP, DopInfoP) VALUES "

@@ -12,7 +12,7 @@ class SqlDb;
 // The demo treatment facility's ground level, depth and note, a drainage node (id 12400) south of
 // the first inspection well without a depth, the reservoir's heads and hydraulic data.
 void SeedDemoWaterCards(SqlDb &db, int idObject);
-// The water network's demo equipment: regulators РД-1 (a set head) and РД-2 (none), valve З-В1
+// The water network's demo equipment: regulators РВ-1 (a set head) and РВ-2 (none), valve З-В1
 // (closed), well ВК-4 (id 13104) with pipe 13103 from ВК-2 (ВК-2's one pipe end without a valve),
 // ВК-2's card data.
 void SeedDemoWaterEquipment(SqlDb &db, int idObject);

@@ -19,7 +19,9 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QSlider>
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -118,7 +120,7 @@ TEST_F(WaterEquip, TheValveStoresItsDiameterAndStateByInformationInstallationAnd
 TEST_F(WaterEquip, TheRegulatorsFillFollowsTheModeAndTheHeadText)
 {
     FillColorsTable();
-    TSchemObject *reg = Elem(obRegul, QStringLiteral("РД-1"));
+    TSchemObject *reg = Elem(obRegul, QStringLiteral("РВ-1"));
     ASSERT_NE(reg, nullptr);
     const struct
     {
@@ -131,7 +133,7 @@ TEST_F(WaterEquip, TheRegulatorsFillFollowsTheModeAndTheHeadText)
         RegModes = c.mode ? TViewsTypesSet{rInf} : TViewsTypesSet{rNil};
         reg->SetColBorder(RGBColor(1, 2, 3));
         reg->SetColBgnd(RGBColor(1, 2, 3));
-        auto *card = Open<TRegulHydroDatForm>(obRegul, "РД-1");
+        auto *card = Open<TRegulHydroDatForm>(obRegul, "РВ-1");
         card->DBEdit3->setText(QString::fromUtf8(c.head));
         ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(reg->ColBorder(), c.fill ? KeyColor(cgReg, "RegBorder") : RGBColor(1, 2, 3));
@@ -360,9 +362,9 @@ TEST_F(WaterEquip, EveryKeyOfTheWaterCardsAtEachLevel)
         Get get;
         TAccState levels[3];
     } table[] = {
-        {"Dat_Reg_Cap", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РД-1")->NameEdit; }, {Off, ReadOnly, On}},
-        {"Dat_Reg_Napor", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РД-1")->DBEdit3; }, {Off, ReadOnly, On}},
-        {"Dat_Reg_DopInfo", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РД-1")->DiamEdit; }, {Off, ReadOnly, On}},
+        {"Dat_Reg_Cap", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РВ-1")->NameEdit; }, {Off, ReadOnly, On}},
+        {"Dat_Reg_Napor", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РВ-1")->DBEdit3; }, {Off, ReadOnly, On}},
+        {"Dat_Reg_DopInfo", [](WaterEquip &t) -> QWidget * { return t.Open<TRegulHydroDatForm>(obRegul, "РВ-1")->DiamEdit; }, {Off, ReadOnly, On}},
         {"Dat_Zad_Cap", [](WaterEquip &t) -> QWidget * { return t.Open<TZadHydroDatForm>(obZad, "З-В1")->NameEdit; }, {Off, ReadOnly, On}},
         {"Dat_Zad_Techn", [](WaterEquip &t) -> QWidget * { return t.Open<TZadHydroDatForm>(obZad, "З-В1")->Side->StateCBox; }, {Off, Off, On}},
         {"Dat_Zad_Techn", [](WaterEquip &t) -> QWidget * { return t.Open<TZadHydroDatForm>(obZad, "З-В1")->Side->DiamEdit; }, {Off, ReadOnly, On}},
@@ -393,6 +395,49 @@ TEST_F(WaterEquip, EveryKeyOfTheWaterCardsAtEachLevel)
             }
             SetLevel(row.key, 2);
         }
+}
+
+TEST_F(WaterEquip, TheRegulatorAndValvePrintoutsShowWhatTheCardsShow)
+{
+    QTemporaryDir dir;
+    const TExportFileDialog saved = ExportFileDialog;
+    auto print = [&](TPipeEquipCard *Card, const QString &Name) -> std::optional<QString> {
+        const QString pdf = dir.filePath(Name + QStringLiteral(".pdf"));
+        ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+        std::unique_ptr<TReportShablon> rs = Card->Report();
+        EXPECT_TRUE(rs->FillDataSources());
+        rs->BuildPages();
+        rs->ExportToPDF();
+        EXPECT_TRUE(QFile::exists(pdf));
+        if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}))
+            return text->Out;
+        return std::nullopt;
+    };
+    auto *reg = Open<TRegulHydroDatForm>(obRegul, "РВ-1");
+    const auto regText = print(reg, QStringLiteral("reg"));
+    auto *well = Open<THydroKolodecForm>(obPozhGidr, "ВК-2");
+    well->DBEdit3->setText(QStringLiteral("147,5"));
+    const QString wellPdf = dir.filePath(QStringLiteral("well.pdf"));
+    ExportFileDialog = [&](const QString &, const QString &) { return wellPdf; };
+    {
+        std::unique_ptr<TReportShablon> rs = well->Report();
+        ASSERT_TRUE(rs->FillDataSources());
+        rs->BuildPages();
+        rs->ExportToPDF();
+    }
+    const auto wellText = RunExternalToolFull(QStringLiteral("pdftotext"), {wellPdf, QStringLiteral("-")});
+    auto *zad = Open<TZadHydroDatForm>(obZad, "З-В1");
+    const auto zadText = print(zad, QStringLiteral("zad"));
+    ExportFileDialog = saved;
+    if (!regText || !zadText)
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (const char *t : {"Паспортные данные регулятора", "РВ-1", "Напор абсолютный, м", "РД-100", "Регулятор на вводе"})
+        EXPECT_TRUE(regText->contains(QString::fromUtf8(t))) << t << regText->toStdString();
+    for (const char *t : {"Паспортные данные запорная арматура", "З-В1", "закр", "Задвижка 30с41нж", "фланц.", "150"})
+        EXPECT_TRUE(zadText->contains(QString::fromUtf8(t))) << t << zadText->toStdString();
+    ASSERT_TRUE(wellText.has_value());
+    for (const char *t : {"Паспортные данные", "ВК-2", "С пож. гидрантом", "147,5", "МУП \"Теплосеть\"", "включен", "Колодец с гидрантом"})
+        EXPECT_TRUE(wellText->Out.contains(QString::fromUtf8(t))) << t << wellText->Out.toStdString();
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(Scenario, SaveAWaterRegulatorsSetHeadAndAValvesStateFromTheirCards)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    TSchemObject *reg = ByCaption(obRegul, QStringLiteral("РД-2"));
+    TSchemObject *reg = ByCaption(obRegul, QStringLiteral("РВ-2"));
     ASSERT_NE(reg, nullptr);
     Bring(reg);
     DoubleClick(CentreOfElem(reg));

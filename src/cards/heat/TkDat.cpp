@@ -297,33 +297,60 @@ QVector<TArmatNode> TTkDatForm::ReadArmat(int IdTK, int IdNetwork, int IdObject)
     return rows;
 }
 
-void TTkDatForm::LoadArmat()
+void TTkDatForm::ShowArmat(TTreeGrid *Grid, QVector<TArmatNode> &Rows, int IdTK, int IdNetwork, int IdObject, int Columns,
+                           const std::function<QVariant(const TArmatNode &, int)> &Value)
 {
     TWaitScope wait;
-    const int focused = ArmatVST->FocusedNode() ? ArmatVST->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
-    ArmatVST->BeginUpdate();
-    ArmatVST->Clear();
-    fArmat.clear();
+    const int focused = Grid->FocusedNode() ? Grid->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
+    Grid->BeginUpdate();
+    Grid->Clear();
+    Rows.clear();
     try {
-        fArmat = ReadArmat(fId, IdNetwork, IdObject);
+        Rows = ReadArmat(IdTK, IdNetwork, IdObject);
     } catch (...) {
-        ArmatVST->EndUpdate();
+        Grid->EndUpdate();
         throw;
     }
     TTreeNode *refocus = nullptr;
-    for (TArmatNode &r : fArmat) {
-        TTreeNode *n = ArmatVST->AddChild(nullptr, r.Id, &r);
-        const QVariant values[] = {r.Napr, r.DiamP, r.StepP, r.IsWorkP, r.DiamO, r.StepO, r.IsWorkO};
-        for (int c = 0; c < 7; ++c)
-            ArmatVST->SetValue(n, c, values[c]);
+    for (TArmatNode &r : Rows) {
+        TTreeNode *n = Grid->AddChild(nullptr, r.Id, &r);
+        for (int c = 0; c < Columns; ++c)
+            Grid->SetValue(n, c, Value(r, c));
         if (r.IdUch == focused && !refocus)
             refocus = n;
     }
-    ArmatVST->EndUpdate();
-    if (ArmatVST->SortColumn() >= 0)
-        ArmatVST->SortTree(ArmatVST->SortColumn(), ArmatVST->SortDirection());
+    Grid->EndUpdate();
+    if (Grid->SortColumn() >= 0)
+        Grid->SortTree(Grid->SortColumn(), Grid->SortDirection());
     if (refocus)
-        ArmatVST->SetFocusedNode(refocus);
+        Grid->SetFocusedNode(refocus);
+}
+
+void TTkDatForm::EnableArmatButtons(const TArmatNode *Row, bool May, QPushButton *New, QPushButton *Edit, QPushButton *Del)
+{
+    New->setEnabled(May && Row && Row->Id == 0);
+    Edit->setEnabled(May && Row && Row->Id > 0);
+    Del->setEnabled(May && Row && Row->Id > 0);
+}
+
+void TTkDatForm::SelectArmatPipe(const TTreeNode *Node, TObjType PipeType)
+{
+    if (!Node || !ObjectsManadger)
+        return;
+    ObjectsManadger->CancelObjSelection();
+    if (TSchemObjectsArr *pipes = ObjectsManadger->Objects(PipeType))
+        if (TSchemObject *pipe = pipes->Find(Node->DataAs<TArmatNode>()->IdUch))
+            pipe->SetIsSelected(true);
+    if (MainServices.UpdateSchemWindows)
+        MainServices.UpdateSchemWindows();
+}
+
+void TTkDatForm::LoadArmat()
+{
+    ShowArmat(ArmatVST, fArmat, fId, IdNetwork, IdObject, 7, [](const TArmatNode &r, int c) {
+        const QVariant values[] = {r.Napr, r.DiamP, r.StepP, r.IsWorkP, r.DiamO, r.StepO, r.IsWorkO};
+        return values[c];
+    });
     UpdateArmatButtons();
 }
 
@@ -335,26 +362,14 @@ const TArmatNode *TTkDatForm::FocusedArmat() const
 
 void TTkDatForm::UpdateArmatButtons()
 {
-    const TArmatNode *r = FocusedArmat();
-    const bool may = fArmatLevel >= 2;
-    NewBtn->setEnabled(may && r && r->Id == 0);
-    EditBtn->setEnabled(may && r && r->Id > 0);
-    DelBtn->setEnabled(may && r && r->Id > 0);
+    EnableArmatButtons(FocusedArmat(), fArmatLevel >= 2, NewBtn, EditBtn, DelBtn);
 }
 
 void TTkDatForm::ArmatVSTFocusChanged(TTreeNode *Node)
 {
     UpdateArmatButtons();
     ArmatVST->InvalidateNode();
-    if (!Node || !ObjectsManadger)
-        return;
-    ObjectsManadger->CancelObjSelection();
-    const TObjType pipeType = NetBase < 2 ? obTruba : obHVSTruba;
-    if (TSchemObjectsArr *pipes = ObjectsManadger->Objects(pipeType))
-        if (TSchemObject *pipe = pipes->Find(Node->DataAs<TArmatNode>()->IdUch))
-            pipe->SetIsSelected(true);
-    if (MainServices.UpdateSchemWindows)
-        MainServices.UpdateSchemWindows();
+    SelectArmatPipe(Node, NetBase < 2 ? obTruba : obHVSTruba);
 }
 
 void TTkDatForm::NewBtnClick()

@@ -4,6 +4,7 @@
 // switch that makes its internal scheme count in calculations, documents and user parameters.
 #include "cards/heat/PipeEquipCard.h"
 #include <QVector>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -49,6 +50,16 @@ public:
     // The valve records of node IdTK (a chamber or a water well) and its pipe ends without one
     // (Id 0, after the records), through TKarm 0.
     static QVector<TArmatNode> ReadArmat(int IdTK, int IdNetwork, int IdObject);
+    // Reads the valves of node IdTK into Rows and Grid (Columns cells of Value each; the sort and
+    // the focused pipe kept); the grid is left usable when the read fails.
+    static void ShowArmat(TTreeGrid *Grid, QVector<TArmatNode> &Rows, int IdTK, int IdNetwork, int IdObject, int Columns,
+                          const std::function<QVariant(const TArmatNode &, int)> &Value);
+    // "Добавить" only on a pipe end without a record, "Редактировать" and "Удалить" only on a
+    // record, none of them unless May.
+    static void EnableArmatButtons(const TArmatNode *Row, bool May, QPushButton *New, QPushButton *Edit, QPushButton *Del);
+    // Selects only the loaded pipe of PipeType that a row stands on and repaints; nothing
+    // without a row.
+    static void SelectArmatPipe(const TTreeNode *Node, TObjType PipeType);
     void ElemSchemBtnClick();
 
     // The shown text of a cell of a valves row: the direction, the diameters, "откр"/"закр"/the

@@ -1,5 +1,7 @@
 #include "cards/water/HydroKolodecForm.h"
+#include "cards/common/CardPrint.h"
 #include "cards/common/CardRegistry.h"
+#include "print/report/VLReportShablon.h"
 #include "cards/water/RegulHydroDat.h"
 #include "cards/water/TKHydroZadDat.h"
 #include "cards/water/ZadHydroDat.h"
@@ -241,30 +243,7 @@ QVariant THydroKolodecForm::ArmatSortValue(const TArmatNode &Row, int Column)
 
 void THydroKolodecForm::LoadArmat()
 {
-    TWaitScope wait;
-    const int focused = ArmatVST->FocusedNode() ? ArmatVST->FocusedNode()->DataAs<TArmatNode>()->IdUch : 0;
-    ArmatVST->BeginUpdate();
-    ArmatVST->Clear();
-    fArmat.clear();
-    try {
-        fArmat = TTkDatForm::ReadArmat(fId, ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : IdNetwork, IdObject);
-    } catch (...) {
-        ArmatVST->EndUpdate();
-        throw;
-    }
-    TTreeNode *refocus = nullptr;
-    for (TArmatNode &r : fArmat) {
-        TTreeNode *n = ArmatVST->AddChild(nullptr, r.Id, &r);
-        for (int c = 0; c < 3; ++c)
-            ArmatVST->SetValue(n, c, ArmatSortValue(r, c));
-        if (r.IdUch == focused && !refocus)
-            refocus = n;
-    }
-    ArmatVST->EndUpdate();
-    if (ArmatVST->SortColumn() >= 0)
-        ArmatVST->SortTree(ArmatVST->SortColumn(), ArmatVST->SortDirection());
-    if (refocus)
-        ArmatVST->SetFocusedNode(refocus);
+    TTkDatForm::ShowArmat(ArmatVST, fArmat, fId, ObjectsManadger ? ObjectsManadger->ActiveNetwork.Id : IdNetwork, IdObject, 3, ArmatSortValue);
     UpdateArmatButtons();
 }
 
@@ -276,25 +255,14 @@ const TArmatNode *THydroKolodecForm::FocusedArmat() const
 
 void THydroKolodecForm::UpdateArmatButtons()
 {
-    const TArmatNode *r = FocusedArmat();
-    const bool may = fArmatLevel >= 2;
-    NewZBtn->setEnabled(may && r && r->Id == 0);
-    EditZBtn->setEnabled(may && r && r->Id > 0);
-    DelZBtn->setEnabled(may && r && r->Id > 0);
+    TTkDatForm::EnableArmatButtons(FocusedArmat(), fArmatLevel >= 2, NewZBtn, EditZBtn, DelZBtn);
 }
 
 void THydroKolodecForm::ArmatVSTFocusChanged(TTreeNode *Node)
 {
     UpdateArmatButtons();
     ArmatVST->InvalidateNode();
-    if (!Node || !ObjectsManadger)
-        return;
-    ObjectsManadger->CancelObjSelection();
-    if (TSchemObjectsArr *pipes = ObjectsManadger->Objects(obHVSTruba))
-        if (TSchemObject *pipe = pipes->Find(Node->DataAs<TArmatNode>()->IdUch))
-            pipe->SetIsSelected(true);
-    if (MainServices.UpdateSchemWindows)
-        MainServices.UpdateSchemWindows();
+    TTkDatForm::SelectArmatPipe(Node, obHVSTruba);
 }
 
 void THydroKolodecForm::NewZBtnClick()
@@ -341,6 +309,33 @@ void THydroKolodecForm::ApplyAccessOwn()
     PageControl->setTabVisible(page, armat > 0);
     fArmatLevel = armat;
     UpdateArmatButtons();
+}
+
+std::unique_ptr<TReportShablon> THydroKolodecForm::Report()
+{
+    const QMap<QString, QString> texts{{QStringLiteral("TypeCapMemo"), QStringLiteral("Паспортные данные")},
+                                       {QStringLiteral("NameMemo"), NameEdit->text()},
+                                       {QStringLiteral("Address"), AddressEdit->text()},
+                                       {QStringLiteral("GeoMemo"), DBEdit11->text()},
+                                       {QStringLiteral("WellType"), TypeCBox->currentText()},
+                                       {QStringLiteral("MinNapor"), DBEdit4->text()},
+                                       {QStringLiteral("Rashod"), DBEdit6->text()},
+                                       {QStringLiteral("Prin"), PrinCBox->currentText()},
+                                       {QStringLiteral("Material"), MatCBox->currentText()},
+                                       {QStringLiteral("Sostoyanie"), SostCBox->currentText()},
+                                       {QStringLiteral("VerhKrushki"), DBEdit2->text()},
+                                       {QStringLiteral("VerhTrubu"), DBEdit3->text()},
+                                       {QStringLiteral("DateSetup"), DBEdit16->displayText()},
+                                       {QStringLiteral("DopInfo"), DBMemo3->toPlainText()}};
+    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds;
+    if (ElemDopParamsFrame1)
+        feeds.insert(QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1));
+    return CardReport(objectName(), QStringLiteral("Паспортные данные"), texts, feeds);
+}
+
+void THydroKolodecForm::PrintBtnClick()
+{
+    Report()->Preview();
 }
 
 template <class Card>

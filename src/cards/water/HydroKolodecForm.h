@@ -6,6 +6,9 @@
 #include "cards/common/ElemCardForm.h"
 #include "cards/heat/TkDat.h"
 #include <QVector>
+#include <memory>
+
+class TReportShablon;
 
 class QComboBox;
 class QPushButton;
@@ -33,6 +36,9 @@ public:
     // The sort key of a cell: the direction, the diameter, the opening negated (the state column
     // sorts against the other two).
     static QVariant ArmatSortValue(const TArmatNode &Row, int Column);
+    void PrintBtnClick() override;
+    // The printout's template filled from what the card shows (the date as typed).
+    std::unique_ptr<TReportShablon> Report();
 
     QComboBox *TypeCBox, *PrinCBox, *MatCBox, *SostCBox;
     QToolButton *PrinBtn, *MaterBtn;
