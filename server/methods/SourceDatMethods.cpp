@@ -709,19 +709,16 @@ void SeedDemoConsumerAndLineTables(SqlDb &db, int idObject)
     const int house = demo.house, school = demo.school, garden = demo.garden;
     if (house <= 0)
         return;
-    // every kind of system on some consumer (the calculation reads the heating, ventilation and
-    // parallel hot water only, so its input stays as it was)
+    // the serial hot water of the kindergarten (the calculation reads the heating, ventilation and
+    // parallel hot water only, so its input stays as it was); a consumer has one hot-water system,
+    // so the other kinds of the demo consumers are theirs
     const struct
     {
         const char *table, *prefix, *type;
         int id;
         const char *values;
     } systems[] = {
-        {"GVS2StupSource", "GVS2sm_", "GVS2sm", school, "RNagr = 104, Nagr_ES = 100, Nagr_Koef = 1.04, SNagr = 60, NagrS_ES = 60, NagrS_Koef = 1, Temper = 60"},
-        {"GVSelevSource", "GVSel_", "GVSel", school, "NagrGVS = 45, Nagr_ES = 50, Nagr_Koef = 0.9, SmesType = 1, TempGVS = 60, TipRashod = 0, DolRashodCirk = 0.4"},
         {"GVSPoslZSOSource", "GVSsp_", "GVSsp", garden, "NagrGVS_R = 70, NagrGVS_ES = 70, NagrGVS_Koef = 1, NagrO_R = 210, NagrO_ES = 200, NagrO_Koef = 1.05, Sposob = 1"},
-        {"GVSPredZSOSource", "GVS1p_", "GVS1p", house, "NagrGVS = 90, NagrGVS_ES = 90, NagrGVS_Koef = 1, KolGVS = 1, DiamGVS = 6.5, NagrO = 0, TempGVS = 60"},
-        {"GVSPoslNSOSource", "GVSspNSO_", "GVSspNSO", school, "NagrGVS_R = 55, NagrGVS_ES = 50, NagrGVS_Koef = 1.1, NagrO_R = 0, TempGVS_R = 60"},
     };
     for (const auto &sys : systems) {
         const QString table = QString::fromLatin1(sys.table);

@@ -114,6 +114,10 @@ void SeedDemoWaterEquipment(SqlDb &db, int idObject)
                            "SELECT ?1, 13103, Id, 13104, 155, 155, 155, 0 FROM Schem WHERE IdObject = ?1 AND Tip = 15 AND Cod = 'ВК-2'"),
             o);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO UchHydroInfo (IdObject, Id, Dlina, Diam) VALUES (?, 13103, 155, 100)"), o);
+    // The owner of the other water pipes.
+    db.Exec(QStringLiteral("UPDATE UchHydroInfo SET IdPrin = (SELECT i.IdPrin FROM UchHydroInfo i WHERE i.IdObject = ?1 AND i.Id <> 13103 "
+                           "AND i.IdPrin IS NOT NULL ORDER BY i.Id LIMIT 1) WHERE IdObject = ?1 AND Id = 13103"),
+            o);
     db.Exec(QStringLiteral("UPDATE Schem SET Geo = 148.5 WHERE IdObject = ? AND Id IN (13100, 13101, 13102, 13104)"), o);
     db.Exec(QStringLiteral("UPDATE Schem SET Vid = 2 WHERE IdObject = ? AND Tip = 15 AND Cod = 'ВК-2'"), o);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO RegulInfo (IdObject, Id, FixNaporP, IsBeforeP, DiamP, MarkaP, DopInfoP) VALUES "

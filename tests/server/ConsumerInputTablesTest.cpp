@@ -35,12 +35,31 @@ struct ConsumerInputServer : ::testing::Test
 TEST_F(ConsumerInputServer, EveryConsumerTableShowsTheDemoConsumers)
 {
     auto admin = Admin(srv);
+    // The kinds no demo consumer has, each on a consumer with its inlet.
+    const int house = Consumer("Жилой дом ул. Северная, 1"), school = Consumer("Школа ул. Северная, 3");
+    const struct
+    {
+        const char *table, *prefix, *type;
+        int id;
+        const char *values;
+    } systems[] = {
+        {"GVSelevSource", "GVSel_", "GVSel", school, "NagrGVS = 45, Nagr_ES = 50, Nagr_Koef = 0.9, SmesType = 1, TempGVS = 60"},
+        {"GVSPredZSOSource", "GVS1p_", "GVS1p", house, "NagrGVS = 90, NagrGVS_ES = 90, NagrGVS_Koef = 1, KolGVS = 1, DiamGVS = 6.5, TempGVS = 60"},
+        {"GVSPoslNSOSource", "GVSspNSO_", "GVSspNSO", school, "NagrGVS_R = 55, NagrGVS_ES = 50, NagrGVS_Koef = 1.1, TempGVS_R = 60"},
+    };
+    for (const auto &s : systems) {
+        const QString table = QString::fromLatin1(s.table);
+        srv.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id, Cod) VALUES (1, ?, ?)").arg(table), {s.id, QString::fromLatin1(s.prefix) + QString::number(s.id)});
+        srv.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE IdObject = 1 AND Id = ?").arg(table, QString::fromLatin1(s.values)), {s.id});
+        srv.Exec(QStringLiteral("INSERT INTO PipesIn (IdObject, Id, ParentId, Cod) SELECT 1, (SELECT MAX(Id) FROM PipesIn WHERE IdObject = 1) + 1, ?1, ?2"),
+                 {s.id, QString::fromLatin1(s.type)});
+    }
     struct Expect
     {
         int code;
         const char *field; // a column holding a value on the demo network
     };
-    const Expect tables[] = {{0, "Temper"},       {1, "Nagr_ES"},   {2, "Temper"},  {3, "SNagr"}, {4, "NagrGVS"},  {5, "NagrO_ES"},
+    const Expect tables[] = {{0, "Temper"},       {1, "Nagr_ES"},   {2, "Temper"},  {3, "Temper"}, {4, "NagrGVS"},  {5, "NagrO_ES"},
                              {7, "Temper"},     {8, "Temp_Vh"},   {9, "KolGVS"},  {10, "NagrGVS_R"}, {12, "PNS_Napor"}, {13, "Etazh"},
                              {300, "GlubinaIn"}, {1000, "Nazn"}};
     int named = 0;

@@ -56,9 +56,8 @@ TEST_F(PotrSystems, EveryKindIsMadeWithItsInletSectionListedAndDeleted)
                  {3, "GVS2StupSource", "GVS2sm_", "GVS2sm"},  {4, "GVSPoslZSOSource", "GVSsp_", "GVSsp"}, {5, "GVSPredZSOSource", "GVS1p_", "GVS1p"},
                  {6, "GVSelevSource", "GVSel_", "GVSel"},     {7, "VentNVSource", "Vnv_", "Vnv"},        {8, "VentVVSource", "Vvv_", "Vvv"},
                  {13, "GVSPoslNSOSource", "GVSspNSO_", "GVSspNSO"}};
-    srv.Exec(QStringLiteral("DELETE FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
-    srv.Exec(QStringLiteral("DELETE FROM NezavisimSource WHERE IdObject = 1 AND Id = ?"), {school});
-    srv.Exec(QStringLiteral("DELETE FROM GVS2StupSource WHERE IdObject = 1 AND Id = ?"), {school});
+    for (const auto &k : kinds)
+        srv.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = 1 AND Id = ?").arg(QString::fromLatin1(k.table)), {school});
     srv.Exec(QStringLiteral("DELETE FROM PipesIn WHERE IdObject = 1 AND ParentId = ?"), {school});
     EXPECT_TRUE(Types(*admin, school).isEmpty());
     for (const auto &k : kinds) {

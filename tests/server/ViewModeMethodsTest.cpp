@@ -64,14 +64,14 @@ TEST_F(ViewModeMethod, EveryGroupAndModeAnswersFromTheDemoData)
         {72, 1, 1, "Tip = 72"},
         {310, 1, 6, "Tip IN (310, 311)"},
         {10, 1, 1, "Tip = 10"},
-        {11, 1, 1, "Tip = 11"},
+        {11, 1, 1, "Tip = 11 AND Cod <> 'РВ-2'"},  // РВ-2 has no set head
         {73, 1, 3, "Tip = 73"},
         {101, 1, 4, "Tip = 101"},
         {200, 1, 0, "Tip = 202"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.group << "/" << r.mode);
-        EXPECT_EQ(Mode(r.group, r.mode, r.network, 3, QString()), IdsOf(QString::fromLatin1(r.expected)));
+        EXPECT_EQ(Mode(r.group, r.mode, r.network, 3, QString()), IdsOf(QString::fromUtf8(r.expected)));
     }
     // The chambers with an internal scheme of the boiler house's network: ТК-1.
     EXPECT_EQ(Mode(3, 1, 1, 1, QString()), IdsOf(QStringLiteral("Cod = 'ТК-1'")));
@@ -86,7 +86,7 @@ TEST_F(ViewModeMethod, SourcesKeepWhatTheirNetworkReaches)
     // The boiler house feeds the heating pipes; the valves go with its network.
     const QString pipes = Mode(2, 3, 1, 0, QString::number(boiler));
     EXPECT_FALSE(pipes.isEmpty());
-    EXPECT_EQ(Mode(10, 1, 1, 1, QString::number(boiler)), IdsOf(QStringLiteral("Tip = 10")));
+    EXPECT_EQ(Mode(10, 1, 1, 1, QString::number(boiler)), IdsOf(QStringLiteral("Tip = 10 AND IdNetwork = 1")));
     // A source that feeds nothing of the water network: the network.
     EXPECT_EQ(Mode(22, 3, 3, 0, QString::number(boiler)), IdsOf(QStringLiteral("Tip = 22")));
     // No source at all on the heating network: nothing reached, so the network.
