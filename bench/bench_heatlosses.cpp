@@ -59,8 +59,6 @@ TSetup &Setup()
             GenerateElements(e.Db(), 1, kElements);
             GenerateCalcResults(e.Db(), 1);
         });
-        ConnectTestDM(*s.Srv);
-        DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
         const QString ids = s.Srv->Scalar(QStringLiteral("SELECT group_concat(Id || ':' || Cod, '|') FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72)")).toString();
         for (const QString &item : ids.split(QLatin1Char('|'), Qt::SkipEmptyParts))
             s.Backend.Sources.push_back({item.section(QLatin1Char(':'), 0, 0).toInt(), item.section(QLatin1Char(':'), 1)});
@@ -72,6 +70,9 @@ TSetup &Setup()
                 s.SourcePipes.push_back({src.Id, QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))});
             }
         });
+        // Connected after the long server-side setup: a client silent that long is closed.
+        ConnectTestDM(*s.Srv);
+        DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
         ParamSet.Raschet.UtechKoef = 0.0025;
         ParamSet.TeploPoteri.DolMasRash = 0.75;
         ParamSet.RasPoteri.UchVvod = 1990;
