@@ -54,7 +54,7 @@ TSetup &Setup()
 {
     static TSetup t = [] {
         TSetup s;
-        s.Srv = std::make_unique<TestServer>();
+        s.Srv = std::make_unique<TestServer>([](ServerConfig &c) { c.seedDemoNetwork = true; });
         s.Srv->Run([](ServerEngine &e) {
             GenerateElements(e.Db(), 1, kElements);
             GenerateCalcResults(e.Db(), 1);

@@ -4,11 +4,13 @@
 #include "calc/core/TempSchedule.h"
 #include "db/SqlDb.h"
 #include <QElapsedTimer>
+#include <sqlite3.h>
 #include <QSet>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -44,7 +46,7 @@ struct THeatNet
     QHash<int, QString> cod;
 };
 
-THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
+THeatNet ReadNetRows(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
 {
     THeatNet n;
     {
@@ -103,6 +105,29 @@ THeatNet ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<voi
     return n;
 }
 
+// The last network read on this thread's connection, kept while nothing in the database has
+// changed since: no commit by another connection (data_version) and no row changed by this one.
+struct TNetCache
+{
+    sqlite3 *handle = nullptr;
+    int idObject = 0, idNetwork = 0;
+    qint64 dataVersion = -1, changes = -1;
+    std::shared_ptr<const THeatNet> net;
+};
+
+std::shared_ptr<const THeatNet> ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
+{
+    thread_local TNetCache cache;
+    const qint64 version = db.Scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    const qint64 changes = sqlite3_total_changes64(db.Handle());
+    if (cache.net && cache.handle == db.Handle() && cache.idObject == idObject && cache.idNetwork == idNetwork &&
+        cache.dataVersion == version && cache.changes == changes)
+        return cache.net;
+    auto net = std::make_shared<const THeatNet>(ReadNetRows(db, idObject, idNetwork, check));
+    cache = {db.Handle(), idObject, idNetwork, version, changes, net};
+    return net;
+}
+
 // A section with its loss law.
 struct TSectionLaw
 {
@@ -133,9 +158,11 @@ QHash<int, TSectionLaw> NetworkLossLaws(SqlDb &db, int idObject, int idIstok, in
 bool Known(const THeatNet &n, int node) { return node > 0 && n.tip.contains(node); }
 
 // The nodes and pipes reached from the source along line l (0 supply, 1 return, -1 either);
-// consumers and other sources end the walk.
+// consumers and other sources end the walk. A substation's network starts at its outlets: the
+// pipes ending at it feed it from the network upstream, which is not its own.
 void Walk(const THeatNet &n, int source, int l, std::vector<int> &nodes, std::vector<int> &pipes)
 {
+    const bool substation = n.tip.value(source) == kTipCTP;
     QSet<int> seen{source};
     std::vector<char> used(n.pipes.size(), 0);
     std::deque<int> todo{source};
@@ -155,6 +182,8 @@ void Walk(const THeatNet &n, int source, int l, std::vector<int> &nodes, std::ve
         for (int j : it->second) {
             const TPipeRow &p = n.pipes[j];
             if (used[j] || (l >= 0 && !p.line[l]) || (l < 0 && !p.line[0] && !p.line[1]))
+                continue;
+            if (substation && node == source && p.to == source && p.from != source)
                 continue;
             if (!Known(n, p.from) || !Known(n, p.to))
                 continue;
@@ -343,7 +372,8 @@ int RunHeatCalc(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork,
         addMsg(QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах"));
         return 3;
     }
-    const THeatNet n = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
+    const auto netRows = ReadNet(db, idObject, idNetwork, [&] { ticker.Tick(QStringLiteral("Чтение участков")); });
+    const THeatNet &n = *netRows;
     const QHash<int, std::vector<TSystem>> systems = ReadSystems(db, idObject, [&] { ticker.Tick(QStringLiteral("Чтение нагрузок")); });
     const double t0 = GroundTemperature(db, idNetwork);
     const double tau[2] = {sched.Tau1o, sched.Tau2o};
@@ -550,7 +580,8 @@ std::vector<TCalcFinding> FindHeatDataErrors(SqlDb &db, int idObject, int idIsto
         out.push_back({tip, idIstok, QStringLiteral("Для источника не задан температурный график")});
     if (!ReadIstokHeads(db, idObject, idIstok, idNetwork))
         out.push_back({tip, idIstok, QStringLiteral("Для источника не заданы напоры в подающем и обратном трубопроводах")});
-    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+    const THeatNet &n = *netRows;
     std::vector<int> nodes, pipes;
     Walk(n, idIstok, -1, nodes, pipes);
     for (int j : pipes) {
@@ -593,7 +624,8 @@ std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, in
     const QVariant net = db.Scalar(QStringLiteral("SELECT IdNetwork FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, idIstok});
     if (!net.isValid())
         return out;
-    const THeatNet n = ReadNet(db, idObject, net.toInt(), [] {});
+    const auto netRows = ReadNet(db, idObject, net.toInt(), [] {});
+    const THeatNet &n = *netRows;
     std::vector<int> nodes, pipes;
     Walk(n, idIstok, -1, nodes, pipes);
     for (int node : nodes) {
@@ -606,7 +638,8 @@ std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, in
 
 std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
-    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+    const THeatNet &n = *netRows;
     std::vector<int> nodes, pipes, ids;
     Walk(n, idIstok, -1, nodes, pipes);
     ids.reserve(pipes.size());
@@ -617,7 +650,8 @@ std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork
 
 std::vector<int> SourceConsumers(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
-    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+    const THeatNet &n = *netRows;
     std::vector<int> nodes, pipes, ids;
     Walk(n, idIstok, -1, nodes, pipes);
     for (int id : nodes)
@@ -639,7 +673,8 @@ std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, in
     } catch (const ETempScheduleError &e) {
         throw ECalcError(e.Text());
     }
-    const THeatNet n = ReadNet(db, idObject, idNetwork, [] {});
+    const auto netRows = ReadNet(db, idObject, idNetwork, [] {});
+    const THeatNet &n = *netRows;
     const double tau[2] = {sched.Tau1o, sched.Tau2o};
     const QHash<int, TSectionLaw> laws = NetworkLossLaws(db, idObject, idIstok, idNetwork, temp, tau, GroundTemperature(db, idNetwork));
     QHash<int, std::pair<double, double>> flows;
@@ -723,7 +758,8 @@ int GenerateHeatCalcInput(SqlDb &db, int idObject)
                                "WHERE IdObject = ? AND Tip = 1 AND Id % 4 = 0"),
                 {idObject});
         // Diameters stepping down with the load each pipe carries from the boiler house.
-        const THeatNet n = ReadNet(db, idObject, 1, [] {});
+        const auto netRows = ReadNet(db, idObject, 1, [] {});
+        const THeatNet &n = *netRows;
         QHash<int, double> load;
         {
             SqlQuery q(db, QStringLiteral("SELECT Id, SUM(Nagr) FROM (SELECT Id, Nagr FROM ZavisimSource WHERE IdObject = ?1 UNION ALL "

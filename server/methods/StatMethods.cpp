@@ -42,18 +42,32 @@ QString SourcePart(SqlDb &db, int object, int network, int s)
     QSet<int> stop;
     SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
     q.BindAll({object, network});
-    bool known = false;
+    bool known = false, substation = false;
     while (q.Next()) {
         const int id = q.Value(0).toInt();
-        if (id == source)
+        if (id == source) {
             known = true;
-        else if (s > 0)
+            substation = q.Value(1).toInt() == 72;
+        } else if (s > 0) {
             stop.insert(id);
+        }
+    }
+    // A substation's network starts at its outlets: the walk does not go up its inlets.
+    QSet<int> inlets;
+    if (known && substation && s > 0) {
+        SqlQuery in(db, QStringLiteral("SELECT u.Id, ABS(u.Nusel) FROM Uchastki u JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id "
+                                       "WHERE u.IdObject = ? AND e.IdNetwork = ? AND ABS(u.Kusel) = ? AND ABS(IFNULL(u.Nusel, 0)) <> ?"));
+        in.BindAll({object, network, source, source});
+        while (in.Next()) {
+            inlets.insert(in.Value(0).toInt());
+            stop.insert(in.Value(1).toInt());
+        }
     }
     QJsonArray ids;
     if (known)
         for (int id : NetFromNode(db, object, network, source, 0, stop))
-            ids.append(id);
+            if (!inlets.contains(id))
+                ids.append(id);
     return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
 }
 

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -195,6 +197,47 @@ TEST_F(NormLosses, PipeVolumeRowsOfTheSourceHonourTheListAndTheMode)
     const auto two = stat(QStringLiteral("%1,%2").arg(a).arg(b));
     EXPECT_EQ(two, (std::map<int, int>{{a, 1}, {b, 0}}));
     EXPECT_TRUE(admin->Call(QStringLiteral("Stat"), {1, boiler, 0, QStringLiteral("1;2"), 200}).fault);
+}
+
+// A substation's network starts at its outlets: the pipe feeding it belongs to the source
+// upstream only, and a change to the network shows in the next request.
+TEST_F(NormLosses, SubstationNetworkStartsAtItsOutletsAndFollowsChanges)
+{
+    const auto pipesOf = [&](int source) {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        const auto o = admin->Call(QStringLiteral("Stat"), {1, source, 0, QString(), 200});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        std::set<int> ids;
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids.insert(ds.FieldByName("Id").AsInteger());
+        ds.Close();
+        return ids;
+    };
+    const int ctp = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+    const std::set<int> before = pipesOf(boiler);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(pipesOf(ctp).empty());
+    // A chamber of the boiler house's network feeds the substation, which feeds a consumer.
+    QStringList known;
+    for (int id : before)
+        known << QString::number(id);
+    const int chamber = srv.Scalar(QStringLiteral("SELECT MIN(u.Kusel) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Kusel "
+                                                  "WHERE u.IdObject = 1 AND s.Tip = 3 AND u.Id IN (%1)")
+                                       .arg(known.join(QLatin1Char(','))))
+                                .toInt();
+    ASSERT_GT(chamber, 0);
+    const int inlet = 2900001, outlet = 2900002, house = 2900003;
+    srv.Exec(QStringLiteral("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, ?1, 2, 1, 1, 1), (1, ?2, 2, 1, 1, 1), "
+                            "(1, ?3, 1, 1, 1, 1)"),
+             {inlet, outlet, house});
+    srv.Exec(QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (1, ?1, ?3, ?4, 50), (1, ?2, ?4, ?5, 30)"),
+             {inlet, outlet, chamber, ctp, house});
+    std::set<int> withInlet = before;
+    withInlet.insert(inlet);
+    EXPECT_EQ(pipesOf(boiler), withInlet);
+    EXPECT_EQ(pipesOf(ctp), (std::set<int>{outlet}));
 }
 
 TEST_F(NormLosses, SystemVolumesOfTheFedConsumersFollowTheOwnerAndConsumerFilters)
