@@ -13,6 +13,7 @@
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
+#include "db/StampedCache.h"
 #include "model/blob/GeomSQL.h"
 #include <QHash>
 #include <QtEndian>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <tuple>
 
 const QString EdgeTypeCodes = QStringLiteral("2,22,23,210,310,311");
 
@@ -540,7 +542,9 @@ QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int 
     QVector<int> ids;
     if (start <= 0)
         return ids;
-    const EdgeGraph g(db, idObject, idNetwork, wasteType);
+    const auto graph = TStampedCache<std::tuple<int, int, int>, EdgeGraph>::Get(db, {idObject, idNetwork, wasteType},
+                                                                                [&] { return EdgeGraph(db, idObject, idNetwork, wasteType); });
+    const EdgeGraph &g = *graph;
     QSet<int> seenNodes{start}, seenEdges;
     std::deque<int> todo{start};
     ids << start;

@@ -3,8 +3,8 @@
 #include "calc/core/HeatNetSolver.h"
 #include "calc/core/TempSchedule.h"
 #include "db/SqlDb.h"
+#include "db/StampedCache.h"
 #include <QElapsedTimer>
-#include <sqlite3.h>
 #include <QSet>
 #include <cmath>
 #include <deque>
@@ -105,27 +105,10 @@ THeatNet ReadNetRows(SqlDb &db, int idObject, int idNetwork, const std::function
     return n;
 }
 
-// The last network read on this thread's connection, kept while nothing in the database has
-// changed since: no commit by another connection (data_version) and no row changed by this one.
-struct TNetCache
-{
-    sqlite3 *handle = nullptr;
-    int idObject = 0, idNetwork = 0;
-    qint64 dataVersion = -1, changes = -1;
-    std::shared_ptr<const THeatNet> net;
-};
-
+// The network read again only when the database has changed since the last request.
 std::shared_ptr<const THeatNet> ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
 {
-    thread_local TNetCache cache;
-    const qint64 version = db.Scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    const qint64 changes = sqlite3_total_changes64(db.Handle());
-    if (cache.net && cache.handle == db.Handle() && cache.idObject == idObject && cache.idNetwork == idNetwork &&
-        cache.dataVersion == version && cache.changes == changes)
-        return cache.net;
-    auto net = std::make_shared<const THeatNet>(ReadNetRows(db, idObject, idNetwork, check));
-    cache = {db.Handle(), idObject, idNetwork, version, changes, net};
-    return net;
+    return TStampedCache<std::pair<int, int>, THeatNet>::Get(db, {idObject, idNetwork}, [&] { return ReadNetRows(db, idObject, idNetwork, check); });
 }
 
 // A section with its loss law.

@@ -175,8 +175,9 @@ QVariant CalcNormSourceLosses(MethodContext &c)
         return 1;
     if (!(p.TemperP > p.TemperO))
         return 2;
+    const std::vector<int> sourcePipes = SourcePipes(db, idObject, idIstok, idNetwork);
     QHash<int, TLossSectionRow> rows;
-    for (TLossSectionRow &r : ReadLossSections(db, idObject, 0, idNetwork))
+    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, sourcePipes))
         rows.insert(r.id, std::move(r));
     QHash<int, std::pair<double, double>> flows;
     if (withRashod) {
@@ -192,7 +193,7 @@ QVariant CalcNormSourceLosses(MethodContext &c)
     };
     std::vector<TOut> out;
     std::map<std::pair<int, int>, std::optional<TNormTable>> tables;  // (laying, year)
-    for (int id : SourcePipes(db, idObject, idIstok, idNetwork)) {
+    for (int id : sourcePipes) {
         const auto row = rows.constFind(id);
         if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
             continue;

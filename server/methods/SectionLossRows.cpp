@@ -1,5 +1,7 @@
 #include "SectionLossRows.h"
 #include "db/SqlDb.h"
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,9 @@ double NumberOrZero(const QVariant &v)
 
 } // namespace
 
-std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork)
+namespace {
+
+std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, const QVariantList &params)
 {
     // Outer diameter of the chosen diameter record, else the section's own diameter; a line's
     // length, else the section's.
@@ -28,8 +32,8 @@ std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, i
                        "LEFT JOIN Diametrs dsp ON dsp.Id = i.IdDiamP LEFT JOIN Diametrs dso ON dso.Id = i.IdDiamO "
                        "LEFT JOIN Isolations ip ON ip.Id = p.P_TipIzol LEFT JOIN Isolations io ON io.Id = p.O_TipIzol "
                        "LEFT JOIN NetworkTypes nt ON nt.Id = s.IdNetwork "
-                       "WHERE s.IdObject = ?1 AND s.Tip = 2 AND (?2 = 0 OR s.Id = ?2) AND (?2 <> 0 OR s.IdNetwork = ?3) ORDER BY s.Id"));
-    q.BindAll({idObject, id, idNetwork});
+                       "WHERE s.IdObject = ?1 AND s.Tip = 2 AND %1 ORDER BY s.Id").arg(where));
+    q.BindAll(params);
     std::vector<TLossSectionRow> out;
     while (q.Next()) {
         TLossSectionRow r;
@@ -64,6 +68,22 @@ std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, i
         out.push_back(std::move(r));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork)
+{
+    return LossSectionRows(db, QStringLiteral("(?2 = 0 OR s.Id = ?2) AND (?2 <> 0 OR s.IdNetwork = ?3)"), {idObject, id, idNetwork});
+}
+
+std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids)
+{
+    QJsonArray list;
+    for (int id : ids)
+        list.append(id);
+    return LossSectionRows(db, QStringLiteral("s.Id IN (SELECT value FROM json_each(?2))"),
+                           {idObject, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
 }
 
 void SetSurroundings(TLossSection &s, const TLossSectionRow &r, const TLossParams &p, double lambdaG)

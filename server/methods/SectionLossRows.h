@@ -26,6 +26,8 @@ struct TLossSectionRow
 // Section id (not 0) of the object, or every section of network idNetwork (id 0); none for an
 // unknown id.
 std::vector<TLossSectionRow> ReadLossSections(SqlDb &db, int idObject, int id, int idNetwork);
+// The rows of the listed sections.
+std::vector<TLossSectionRow> ReadLossSectionsOf(SqlDb &db, int idObject, const std::vector<int> &ids);
 
 // Surroundings of a section by the request: ground UsredTempGrunt (0: the network type's),
 // air UsredTempVozduh (0: CurrTemp), basement and room the section's own air (else TempPodval,

@@ -1,0 +1,34 @@
+#pragma once
+// A value computed from a connection's database, kept per thread while nothing in the database
+// has changed since: no commit by another connection (PRAGMA data_version) and no row changed
+// by this one (sqlite3_total_changes64). For reads of a whole network that several requests in
+// a row repeat.
+#include "db/SqlDb.h"
+#include <memory>
+#include <sqlite3.h>
+
+template <class Key, class Value> class TStampedCache
+{
+public:
+    // The kept value of key when the database is unchanged since it was made, else make()'s.
+    template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const Key &key, Make &&make)
+    {
+        thread_local TSlot slot;
+        const qint64 version = db.Scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+        const qint64 changes = sqlite3_total_changes64(db.Handle());
+        if (slot.value && slot.handle == db.Handle() && slot.key == key && slot.version == version && slot.changes == changes)
+            return slot.value;
+        auto value = std::make_shared<const Value>(make());
+        slot = {db.Handle(), key, version, changes, value};
+        return value;
+    }
+
+private:
+    struct TSlot
+    {
+        sqlite3 *handle = nullptr;
+        Key key{};
+        qint64 version = -1, changes = -1;
+        std::shared_ptr<const Value> value;
+    };
+};
