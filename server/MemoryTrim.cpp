@@ -10,7 +10,7 @@
 namespace {
 
 constexpr long kTrimGrowthKb = 16 * 1024;
-constexpr qint64 kTrimPauseMs = 100;
+constexpr qint64 kTrimPauseMs = 1000;
 
 std::atomic<long> gTrimmedKb{0};      // resident size after the last trim
 std::atomic<qint64> gTrimmedAt{0};    // when (steady clock, ms)

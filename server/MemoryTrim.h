@@ -7,7 +7,8 @@ class SqlDb;
 // After a job on a worker: when the process has grown past its size after the last trim by
 // kTrimGrowthKb, the freed memory of every arena goes back to the system (malloc_trim), with the
 // unused cache of the worker's connection (db may be null). At most one trim at a time, and
-// at most one per kTrimPauseMs.
+// at most one per kTrimPauseMs (a second: a trim walks every arena, so a run of large requests
+// pays for it once a second, not once a request).
 void GiveBackMemory(SqlDb *db);
 
 // The resident size of this process in kilobytes (/proc/self/statm), 0 when unknown.

@@ -7,6 +7,7 @@
 #include "SectionLossRows.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
+#include "db/StampedCache.h"
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -219,14 +220,17 @@ QVariant CalcNormSourceLosses(MethodContext &c)
             r.q[0] = r.q[1] = 0;
         out.push_back(r);
     }
-    db.InTransaction([&] {
-        SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
-                                        "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, julianday('now'))"));
-        for (const TOut &r : out) {
-            ins.BindAll({idObject, user, r.id, r.q[0], r.q[1], p.TemperP, p.TemperO, r.code});
-            ins.Exec();
-            ins.Reset();
-        }
+    // The caller's own loss rows: no network read depends on them.
+    WriteBesideCaches(db, [&] {
+        db.InTransaction([&] {
+            SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
+                                            "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, julianday('now'))"));
+            for (const TOut &r : out) {
+                ins.BindAll({idObject, user, r.id, r.q[0], r.q[1], p.TemperP, p.TemperO, r.code});
+                ins.Exec();
+                ins.Reset();
+            }
+        });
     });
     return 0;
 }

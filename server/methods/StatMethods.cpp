@@ -56,8 +56,8 @@ QString SourcePart(SqlDb &db, int object, int network, int s)
     QSet<int> inlets;
     if (known && substation && s > 0) {
         SqlQuery in(db, QStringLiteral("SELECT u.Id, ABS(u.Nusel) FROM Uchastki u JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id "
-                                       "WHERE u.IdObject = ? AND e.IdNetwork = ? AND ABS(u.Kusel) = ? AND ABS(IFNULL(u.Nusel, 0)) <> ?"));
-        in.BindAll({object, network, source, source});
+                                       "WHERE u.IdObject = ?1 AND e.IdNetwork = ?2 AND u.Kusel IN (?3, -?3) AND ABS(IFNULL(u.Nusel, 0)) <> ?3"));
+        in.BindAll({object, network, source});
         while (in.Next()) {
             inlets.insert(in.Value(0).toInt());
             stop.insert(in.Value(1).toInt());
