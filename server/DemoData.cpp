@@ -13,6 +13,7 @@
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
+#include "methods/VirtualLosses.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -187,6 +188,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeTables(db, 1);
             SeedDemoConsumerAndLineTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
+            SeedDemoVirtualLosses(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);

@@ -6,6 +6,7 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
+#include "methods/VirtualLosses.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -80,6 +81,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
+    RegisterVirtualLossMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

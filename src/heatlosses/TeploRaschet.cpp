@@ -1,4 +1,5 @@
 #include "TeploRaschet.h"
+#include "heatlosses/FreeTeploPoteri.h"
 #include "heatlosses/SvPeriodsPoteri.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -614,6 +615,7 @@ void TTeploRaschetForm::UchTableBtnClick()
 
 void InstallHeatLosses()
 {
+    InstallVirtualTeploPoteri();
     MainHooks.Actions.insert(QStringLiteral("acTeploPoteriRaschet"), [] {
         auto *f = new TTeploRaschetForm(QApplication::activeWindow());
         TeploRaschetForm = f;

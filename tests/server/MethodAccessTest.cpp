@@ -149,6 +149,11 @@ const Sample kSamples[] = {
     {"TKarm", 1, {907, 900, 1, 1}},                         // a valve record on pipe 900's end at chamber 907
     {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
     {"NasosChart", 1, {908, 1, "", 1}},
+    {"VirtualTeploPoteri", 2, {14100}},           // the virtual group and pipes the fixture adds
+    {"VirtualTeploPoteri", 10, {0, 14100}},
+    {"VirtualTeploPoteri", 11, {0, 14100}},
+    {"VirtualTeploPoteri", 12, {14101, 14100}},
+    {"VirtualTeploPoteri", 13, {14102, 14100}},
     {"ElemsSchems", 11, {0, 1, 0, 7, 0, 11}},               // the boiler house's scheme 7 (the fixture's)
     {"ElemsSchems", 12, {1, 1, 0, 7, 0, 12}},
     {"ElemsSchems", 13, {0, 1, 0, 7, 0, 13}},
@@ -291,6 +296,9 @@ struct MethodAccessFixture : ::testing::Test
             // An electric line 1 and an overhead section 9890 of object 1.
             e.Db().Exec("INSERT OR IGNORE INTO ELines (IdObject, Id, Caption) VALUES (1, 1, 'ВЛ-1')");
             e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9890, 310)");
+            // A virtual-network group 14100 of object 1 with its pipes 14101 and 14102.
+            e.Db().Exec("INSERT INTO VirtualTPGroups (Id, IdObject, Caption) VALUES (14100, 1, 'Группа')");
+            e.Db().Exec("INSERT INTO VirtualTPPipes (Id, IdGroup) VALUES (14101, 14100), (14102, 14100)");
         });
         cases = RegisteredCases(srv);
         TMarvostFixture::Sample().Write(marvost.path());

@@ -26,7 +26,9 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
         {P::Visible, T::Tab, [](const S &) { return false; }, "ZEZI,Схема теплоснабжения"},
 
         // Groups.
-        {P::Visible, T::Group, [](const S &) { return false; }, "OwnBgnd_RG,TP_Ish_RG"},
+        {P::Visible, T::Group, [](const S &) { return false; }, "OwnBgnd_RG"},
+        // The heat losses' input: the virtual pipes, with the heating networks.
+        {P::Visible, T::Group, [](const S &s) { return s.C && HeatOrNone(s.B); }, "TP_Ish_RG"},
         // The dispatching modes stand beside the heating modes, as enabled as their actions.
         {P::Visible, T::Group, [](const S &s) { return Heat(s.B); }, "View_Rezhims_Otop_RG,View_Rezhims_Disp_RG,EnergyEffect_RG"},
         {P::Visible, T::Group, [](const S &s) { return s.B == 2; }, "View_Rezhims_HVS_RG"},
