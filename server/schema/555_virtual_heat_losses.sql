@@ -45,5 +45,3 @@ CREATE TABLE IF NOT EXISTS VirtualTPResults (
   Stamp REAL NOT NULL,
   PRIMARY KEY (IdObject, IdPipe)
 );
-INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent) VALUES ('VirtualTPGroups', 'IdIstok', '');
-INSERT OR IGNORE INTO ElemTables (Name, ElemColumn, Parent, Kind) VALUES ('VirtualTPResults', 'IdGroup', 'VirtualTPGroups', 'result');

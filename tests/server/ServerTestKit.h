@@ -85,7 +85,8 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("SchemLayers"), QStringLiteral("ObjectRoles"),    QStringLiteral("ObjectNetworks"),
                                     QStringLiteral("HotPoints"),   QStringLiteral("SchemIdSeq"),     QStringLiteral("TeploKoef"),
                                     QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
-                                    QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps")};
+                                    QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps"),
+                                    QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults")};
     return tables;
 }
 
