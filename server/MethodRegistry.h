@@ -151,6 +151,9 @@ void SeedDemoElectricBooks(SqlDb &db);
 // The card rows of the demo power source, poles, coupling, duct and input distribution device.
 void SeedDemoElectricCards(SqlDb &db, int idObject);
 void SeedDemoWasteBooks(SqlDb &db);
+// The waste cards' demo: an export point 13900 beside ИП-1, the container sites' rows and placed
+// containers, the waste classes of the producer and of ИП-1.
+void SeedDemoWasteCards(SqlDb &db, int idObject);
 void SeedDemoMasters(SqlDb &db);
 // The electric journals and lines (methods/ElectricJournalMethods.cpp) and their demo rows.
 void RegisterElectricJournalMethods(MethodRegistry &r);
