@@ -168,6 +168,7 @@ QVariant Passport(MethodContext &c)
     if (tip == 1) {
         PositionConsumerOutlet(c, idObject, id, kontur);
         PositionElectricSubscriberRows(c, idObject, id, kontur);
+        PositionWasteProducerSite(c, idObject, id);
     }
     PositionWaterCardRows(c, idObject, id, tip, kontur);
     return QVariant();

@@ -171,3 +171,17 @@ void SeedDemoWasteCards(SqlDb &db, int idObject)
                                "WHERE Caption IN ('Смешанные отходы', 'Пластик')"),
                 {idObject, e});
 }
+
+void PositionWasteProducerSite(MethodContext &c, int idObject, int id)
+{
+    const int base = c.Db()
+                         .Scalar(QStringLiteral("SELECT n.IdBase FROM Schem s JOIN NetworkTypes n ON n.Id = s.IdNetwork "
+                                                "WHERE s.IdObject = ? AND s.Id = ?"),
+                                 {idObject, id})
+                         .toInt();
+    if (base != 4)
+        return;
+    c.Position(kUchastki, QStringLiteral("SELECT k.Id, k.Cod FROM Schem p JOIN Schem k ON k.IdObject = p.IdObject AND k.Id = p.Vid "
+                                         "AND k.Tip = 201 WHERE p.IdObject = ? AND p.Id = ?"),
+               {idObject, id});
+}

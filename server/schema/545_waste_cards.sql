@@ -43,3 +43,7 @@ BEGIN SELECT RAISE(ABORT, 'Объем должен быть больше 0'); EN
 CREATE TRIGGER IF NOT EXISTS TKO_ElemKonteinersQuant BEFORE UPDATE OF Quant ON TKO_ElemKonteiners
 WHEN NEW.Quant IS NULL OR NEW.Quant < 1 OR NEW.Quant <> CAST(NEW.Quant AS INTEGER)
 BEGIN SELECT RAISE(ABORT, 'Количество должно быть целым и больше 0'); END;
+-- A waste producer's refuse chutes (all and in use) and its waste operator.
+ALTER TABLE TKO_Source ADD COLUMN KonteinersQuant INTEGER;
+ALTER TABLE TKO_Source ADD COLUMN KonteinersWork INTEGER;
+ALTER TABLE TKO_Source ADD COLUMN Operator INTEGER;

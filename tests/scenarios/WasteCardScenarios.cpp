@@ -5,6 +5,7 @@
 #include "cards/common/WasteList.h"
 #include "cards/waste/ImportDat.h"
 #include "cards/waste/KonteinerDat.h"
+#include "cards/waste/PotrTKOForm.h"
 #include "model/FixedObject.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -120,4 +121,33 @@ TEST_F(Scenario, TurnAnImportPointIntoAnExportPointAndSeeItRedrawnInEveryWindow)
     EXPECT_EQ(dynamic_cast<TFixedObject *>(point)->GetSubType(), 1);
     EXPECT_GT(WasteRedAround(first, point), 0) << "the arrow red in the first window without a reload";
     EXPECT_GT(WasteRedAround(second, point), 0) << "and in the second";
+}
+
+TEST_F(Scenario, OpenAWasteProducerAndStoreItsChutesAndOperator)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть сбора ТКО")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    const int id = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 5")).toInt();
+    TSchemObject *producer = ObjectsManadger->Objects(obPotr)->Find(id);
+    ASSERT_NE(producer, nullptr);
+    Bring(producer);
+    DoubleClick(CentreOfElem(producer));
+    Idle(50);
+    auto *card = dynamic_cast<TPotrTKOForm *>(WindowCaptioned(QStringLiteral("Паспорт: Строение")));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->KonteinerEdit->text(), QStringLiteral("КП-1"));
+    EXPECT_TRUE(card->KonteinerEdit->isReadOnly());
+    EXPECT_EQ(card->TrashGB->TrashVST->TopCount(), 2);
+    EXPECT_EQ(card->OperatorCBox->currentText(), QStringLiteral("Не задано")) << "no operator stored yet";
+    TypeOverWithMouse(card->ChutesEdit, QStringLiteral("4"));
+    EXPECT_TRUE(ChooseWithMouse(card->OperatorCBox, QStringLiteral("АО «Экотранс»")));
+    QTest::keyClick(card->ChutesEdit, Qt::Key_Return, Qt::ControlModifier);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
+    const int op = Server().Scalar(QStringLiteral("SELECT Id FROM TKO_Operators WHERE Cap = 'АО «Экотранс»'")).toInt();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT KonteinersQuant || '/' || Operator || '/' || IFNULL(KonteinersWork, 'null') FROM TKO_Source "
+                                             "WHERE IdObject = 1 AND Cod = ?"), {QStringLiteral("TKO_%1").arg(id)}).toString(),
+              QStringLiteral("4/%1/null").arg(op));
 }

@@ -3,6 +3,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/common/WasteList.h"
 #include "cards/waste/KonteinerDat.h"
+#include "cards/waste/PotrTKOForm.h"
 #include "model/FixedObject.h"
 #include "platform/ClientDataSet.h"
 #include "print/report/VLReportShablon.h"
@@ -154,6 +155,7 @@ void InstallWasteCards()
 {
     RegisterCardWindow(QStringLiteral("TTKO_KonteinerDatForm"), MakeWasteCard<TTKO_KonteinerDatForm>);
     RegisterCardWindow(QStringLiteral("TTKO_ImportDatForm"), MakeWasteCard<TTKO_ImportDatForm>);
+    RegisterCardWindow(QStringLiteral("TPotrTKOForm"), MakeWasteCard<TPotrTKOForm>);
     ObjTypes()[obTKOKonteiner].PassportClass = MakeWasteCard<TTKO_KonteinerDatForm>;
     ObjTypes()[obTKOImport].PassportClass = MakeWasteCard<TTKO_ImportDatForm>;
 }
