@@ -106,7 +106,10 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             // the pumping station card
             "Dat_PNS_Cap", "Dat_PNS_DopInfo",
             // the elements' life periods, the line sections' tables
-            "Dat_Pasports", "Dat_ELECTRO_AirLine", "Dat_ELECTRO_KabLine"};
+            "Dat_Pasports", "Dat_ELECTRO_AirLine", "Dat_ELECTRO_KabLine",
+            // the waste cards
+            "Dat_PotrTKO_Main", "Dat_TKO_Konteiner_Cap", "Dat_TKO_Konteiner_Main", "Dat_TKO_Konteiner_DopInfo", "Dat_TKO_Import_Cap",
+            "Dat_TKO_Import_Main", "Dat_TKO_Import_DopInfo", "Dat_TKO_Keeper_Main", "Dat_TKO_Neutralizer_Main", "Dat_TKO_Utiler_Main"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});
@@ -195,6 +198,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoEquipCards(db, 1);
             SeedDemoElectricCards(db, 1);
             SeedDemoElectricSubscriber(db, 1);
+            SeedDemoWasteCards(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -151,6 +151,12 @@ void SeedDemoElectricBooks(SqlDb &db);
 // The card rows of the demo power source, poles, coupling, duct and input distribution device.
 void SeedDemoElectricCards(SqlDb &db, int idObject);
 void SeedDemoWasteBooks(SqlDb &db);
+// The waste cards' demo: an export point 13900 beside ИП-1, the container sites' rows and placed
+// containers, the waste classes of the producer and of ИП-1.
+void SeedDemoWasteCards(SqlDb &db, int idObject);
+// A consumer of a waste network: dspUchastki on the container site it takes its waste to (Id,
+// Cod; no row when it names none), read-only. Nothing for other consumers.
+void PositionWasteProducerSite(MethodContext &c, int idObject, int id);
 void SeedDemoMasters(SqlDb &db);
 // The electric journals and lines (methods/ElectricJournalMethods.cpp) and their demo rows.
 void RegisterElectricJournalMethods(MethodRegistry &r);

@@ -43,6 +43,8 @@ const KindCardTable kKindCardTables[] = {
     {302, "EL_ISTInfo", nullptr, "Dat_ELECTRO_Istok"}, {303, "EL_OporaInfo", nullptr, "Dat_ELECTRO_Opora"},
     {304, "EL_MuftaInfo", nullptr, "Dat_ELECTRO_Mufta"}, {305, "EL_TrubaInfo", nullptr, "Dat_ELECTRO_KabTruba"},
     {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
+    // The container site and the waste import and export point.
+    {201, "TKO_KonteinerInfo", nullptr, "Dat_TKO_Konteiner_Main"}, {205, "TKO_ImportInfo", nullptr, "Dat_TKO_Import_Main"},
 };
 
 const KindCardTable *KindCardOf(int tip)
@@ -72,7 +74,7 @@ struct KindSchemaColumn
     int tip;
     const char *columns;
 };
-const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}, {15, "Vid"}};
+const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}, {15, "Vid"}, {205, "Vid"}};
 
 QStringList KindSchemaColumns(int tip)
 {
@@ -166,6 +168,7 @@ QVariant Passport(MethodContext &c)
     if (tip == 1) {
         PositionConsumerOutlet(c, idObject, id, kontur);
         PositionElectricSubscriberRows(c, idObject, id, kontur);
+        PositionWasteProducerSite(c, idObject, id);
     }
     PositionWaterCardRows(c, idObject, id, tip, kontur);
     return QVariant();

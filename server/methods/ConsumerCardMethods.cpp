@@ -41,7 +41,7 @@ const SystemKind kSystemKinds[] = {
      {{"Dat_PotrHydro_Main", "Rashod,IsGColonka"},
       {"Dat_PotrHydro_Nasos", "PNS_Napor,PNS_Sopr,PNS_Kol,PNS_Schem,PNS_IsDopNapor,PNS_DopNapor"}}},
     {10, "Drain_Source", "Drain_", "", {{"Dat_PotrDrain_Main", "Rashod"}, {nullptr, nullptr}}},
-    {11, "TKO_Source", "TKO_", "", {{"Dat_PotrTKO_Main", "Rashod"}, {nullptr, nullptr}}},
+    {11, "TKO_Source", "TKO_", "", {{"Dat_PotrTKO_Main", "Rashod,KonteinersQuant,KonteinersWork,Operator"}, {nullptr, nullptr}}},
     {12, "Electro_Source", "Electro_", "",
      {{"Dat_ELECTRO_Potr", "Rashod,InWork,IsA,IsB,IsC,IsZ,P,Q,S,cosF,IP,IQ,I,Rekvizitu,Phones,DogPeredach,DogPostavka,PrinEdge,Tip,Category"},
       {nullptr, nullptr}}},

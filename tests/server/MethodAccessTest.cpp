@@ -173,6 +173,8 @@ const Sample kSamples[] = {
     {"PotrSystems", 2, {9100, 1, 0, 0, -1, 7, 2}},            // a ventilation system of it (none: nothing deleted)
     {"CTPDat", 3, {0, 0, 9100, 3, "", 0}},
     {"GetPotrSystems", -1, {9100, 1}},
+    {"TKO_Types", 11, {1, 905, 11}},                          // a waste class at waste facility 905
+    {"TKO_KonteinerTypes", 11, {1, 905, 11}},
     {"Arendators", 3, {0, 1, 3}},                             // a tenant of the first house
     {"GetDispValues", 1, {1, "MUID-17", 0, "10-01-2024 09"}}, // the demo building's readings
     // the colouring modes' rows of each group, over the whole object
@@ -299,6 +301,9 @@ struct MethodAccessFixture : ::testing::Test
             // A virtual-network group 14100 of object 1 with its pipes 14101 and 14102.
             e.Db().Exec("INSERT INTO VirtualTPGroups (Id, IdObject, Caption) VALUES (14100, 1, 'Группа')");
             e.Db().Exec("INSERT INTO VirtualTPPipes (Id, IdGroup) VALUES (14101, 14100), (14102, 14100)");
+            // A waste class and a container type the waste facility's lists take.
+            e.Db().Exec("INSERT OR IGNORE INTO TKO_Types (Id, Caption) VALUES (1, 'Смешанные отходы')");
+            e.Db().Exec("INSERT OR IGNORE INTO TKO_KonteinerTypes (Id, Caption) VALUES (1, 'Контейнер')");
         });
         cases = RegisteredCases(srv);
         TMarvostFixture::Sample().Write(marvost.path());

@@ -871,3 +871,17 @@ TCardKey CardKeyOf(QObject *Watched, QEvent *Event)
         return TCardKey::Cancel;
     return enter ? TCardKey::Enter : TCardKey::None;
 }
+
+QWidget *CardListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint)
+{
+    auto *w = new QWidget(Parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    Box = new QComboBox(w);
+    Btn = new QToolButton(w);
+    Btn->setText(QStringLiteral("..."));
+    Btn->setToolTip(Hint);
+    h->addWidget(Box, 1);
+    h->addWidget(Btn);
+    return w;
+}

@@ -104,6 +104,8 @@ bool ChangedCardFields(const QVector<TCardField> &Fields, QVector<int> &Changed,
 // item of id 0 when FirstItem is given, and chooses the item of id Wanted: none when no item
 // has it.
 void FillIdList(QComboBox *List, TClientDataSet &Rows, const QString &CapField, const QString &FirstItem, int Wanted);
+// A list with its "..." book button (hint Hint) in one row of a card's form.
+QWidget *CardListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint);
 
 class TElemCardForm : public TVLPassportForm
 {

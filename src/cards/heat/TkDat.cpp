@@ -33,20 +33,6 @@ namespace {
 enum : int { kArmGrey = 8421504, kArmRed = 255, kArmBlack = 0 };
 const int kNodeDataSize = 56;   // the valves list's row record, as the list keeps it
 
-QWidget *ListWithButton(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint)
-{
-    auto *w = new QWidget(Parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    Box = new QComboBox(w);
-    Btn = new QToolButton(w);
-    Btn->setText(QStringLiteral("..."));
-    Btn->setToolTip(Hint);
-    h->addWidget(Box, 1);
-    h->addWidget(Btn);
-    return w;
-}
-
 QString StateText(double Step)
 {
     if (Step == 1)
@@ -84,7 +70,7 @@ TTkDatForm::TTkDatForm(QWidget *Owner) : TPipeEquipCard(Owner, obTKam)
     edit(DBEdit4, "DBEdit4", QStringLiteral("Высота, м"), "Visota", TCardFieldKind::Float);
     edit(DBEdit6, "DBEdit6", QStringLiteral("Толщина стенок, м"), "TolSten", TCardFieldKind::Float);
     MainLayout->addRow(QStringLiteral("Материал"),
-                       ListWithButton(MainPage, MatCBox, MaterialsBtn, QStringLiteral("Редактирование списка материалов")));
+                       CardListRow(MainPage, MatCBox, MaterialsBtn, QStringLiteral("Редактирование списка материалов")));
     Bind(MatCBox, TCardData::Info, QStringLiteral("Material"), TCardFieldKind::List, QStringLiteral("Материал"));
     DrenCBox = new QComboBox(MainPage);
     const char *const dren[] = {"не известно", "отсутствует", "работает", "не работает"};
@@ -96,9 +82,9 @@ TTkDatForm::TTkDatForm(QWidget *Owner) : TPipeEquipCard(Owner, obTKam)
     edit(DBEdit7, "DBEdit7", QStringLiteral("Залитие водами"), "Zalitie", TCardFieldKind::Float);
     edit(DBEdit9, "DBEdit9", QStringLiteral("Количество люков"), "KolLukov", TCardFieldKind::Integer);
     edit(DBEdit13, "DBEdit13", QStringLiteral("Высота над уровнем земли, м"), "NadZem", TCardFieldKind::Float);
-    MainLayout->addRow(QStringLiteral("Ответственный"), ListWithButton(MainPage, OtvetCBox, OtvetsBtn, QStringLiteral("Редактирование списка")));
+    MainLayout->addRow(QStringLiteral("Ответственный"), CardListRow(MainPage, OtvetCBox, OtvetsBtn, QStringLiteral("Редактирование списка")));
     Bind(OtvetCBox, TCardData::Info, QStringLiteral("Otvet"), TCardFieldKind::List, QStringLiteral("Ответственный"));
-    MainLayout->addRow(QStringLiteral("Принадлежность"), ListWithButton(MainPage, PrinCBox, PrinsBtn, QStringLiteral("Редактирование списка")));
+    MainLayout->addRow(QStringLiteral("Принадлежность"), CardListRow(MainPage, PrinCBox, PrinsBtn, QStringLiteral("Редактирование списка")));
     Bind(PrinCBox, TCardData::Info, QStringLiteral("Prin"), TCardFieldKind::List, QStringLiteral("Принадлежность"));
     edit(DBEdit12, "DBEdit12", QStringLiteral("Год постройки"), "God", TCardFieldKind::Integer);
     edit(DBEdit10, "DBEdit10", QStringLiteral("Дата посл. ремонта"), "DataRem", TCardFieldKind::Date);

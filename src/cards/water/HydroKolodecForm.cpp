@@ -36,21 +36,6 @@ namespace {
 
 const QString kWellMainKey = QStringLiteral("Dat_HydroKolodec_Main");
 
-// A list with its book button in one row.
-QWidget *WellListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const QString &Hint)
-{
-    auto *w = new QWidget(Parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    Box = new QComboBox(w);
-    Btn = new QToolButton(w);
-    Btn->setText(QStringLiteral("..."));
-    Btn->setToolTip(Hint);
-    h->addWidget(Box, 1);
-    h->addWidget(Btn);
-    return w;
-}
-
 // The rows of a book's server list (Method (0, 1)) after "Не указано" (id 0), nothing chosen.
 void FillWellBookList(QComboBox *Box, const QString &Method)
 {
@@ -103,9 +88,9 @@ THydroKolodecForm::THydroKolodecForm(QWidget *Owner) : TElemCardForm(Owner)
     rp->addRow(QStringLiteral("Минимальный напор, м"), DBEdit4);
     rp->addRow(QStringLiteral("Расчетный расход, т/ч"), DBEdit6);
     MainLayout->addRow(RashodPanel);
-    MainLayout->addRow(QStringLiteral("Принадлежность"), WellListRow(MainPage, PrinCBox, PrinBtn, QStringLiteral("Редактирование списка")));
+    MainLayout->addRow(QStringLiteral("Принадлежность"), CardListRow(MainPage, PrinCBox, PrinBtn, QStringLiteral("Редактирование списка")));
     MainLayout->addRow(QStringLiteral("Материал"),
-                       WellListRow(MainPage, MatCBox, MaterBtn, QStringLiteral("Редактирование списка материалов")));
+                       CardListRow(MainPage, MatCBox, MaterBtn, QStringLiteral("Редактирование списка материалов")));
     PrinCBox->setObjectName(QStringLiteral("PrinCBox"));
     MatCBox->setObjectName(QStringLiteral("MatCBox"));
     auto *marks = new QGroupBox(QStringLiteral("Высотные отметки, м"), MainPage);
