@@ -8,6 +8,7 @@
 #include "cards/water/HydroKolodecForm.h"
 #include "cards/water/HydroRezervWhaterForm.h"
 #include "cards/water/PotrHydroForm.h"
+#include "cards/water/UchHydroDat.h"
 
 void InstallConsumerCards()
 {
@@ -19,4 +20,5 @@ void InstallConsumerCards()
     InstallReservoirCard();
     InstallDrainWellCards();
     InstallWaterEquipCards();
+    InstallNetPipeCards();
 }
