@@ -516,6 +516,8 @@ bool PositionNetPipeCardRows(MethodContext &c, int idObject, int id, int tip, in
         return false;
     SqlDb &db = c.Db();
     PositionSectionRow(c, idObject, id, {}, card->key, kontur);
+    // These cards keep no heat-loss row: the card row is the section's, read only.
+    c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"), {idObject, id});
     if (!card->table) {
         // The route keeps nothing beside its section row: the second row is that row, read only.
         c.Position(kUchInfoProvider, QStringLiteral("SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"), {idObject, id});

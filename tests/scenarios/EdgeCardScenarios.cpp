@@ -4,6 +4,10 @@
 // section without its row opens no card.
 #include "CardDrive.h"
 #include "ScenarioKit.h"
+#include "ExternalTool.h"
+#include "ModalDriver.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPreview.h"
 #include "cards/common/EdgeCardNodes.h"
 #include "cards/water/UchHydroDat.h"
 #include "model/EdgeObject.h"
@@ -14,8 +18,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -61,6 +69,31 @@ TUchHydroDatForm *OpenEdgeCard(TScenario &S, TSchemObject *Edge, const QString &
     S.DoubleClick(OnEdgeLine(S, Edge));
     TScenario::Idle(50);
     return dynamic_cast<TUchHydroDatForm *>(S.WindowCaptioned(Caption));
+}
+
+// The card's printout saved as PDF from its preview, read back by pdftotext; empty without it.
+QString EdgeCardPrintedText(TUchHydroDatForm *Card)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Паспорт.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    {
+        ModalDriver driver([](QWidget *w) {
+            auto *f = qobject_cast<TReportPreviewForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(Card->PrintBtn, Qt::LeftButton);
+    }
+    ExportFileDialog = savedDialog;
+    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    return text && QFile::exists(pdf) ? text->Out : QString();
 }
 
 } // namespace
@@ -121,13 +154,28 @@ TEST_F(Scenario, ChooseAWaterPipesOwnerAndMaterialAndSeeOnlyThoseStored)
 {
     const int pipeId = 13103;
     const QVariant sher = Server().Scalar(QStringLiteral("SELECT Sher FROM UchHydroInfo WHERE IdObject = 1 AND Id = ?"), {pipeId});
+    // The pipe starts at the valve's outlet; its length is not stored.
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = -13102, Dlina = 0 WHERE IdObject = 1 AND Id = ?"), {pipeId});
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.FillUchDlina = true;
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
     TSchemObject *pipe = ObjectsManadger->Objects(obHVSTruba)->Find(pipeId);
     ASSERT_NE(pipe, nullptr);
     TUchHydroDatForm *card = OpenEdgeCard(*this, pipe, QStringLiteral("Паспорт: Трубопровод"));
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->Nodes->NuselEdit->text(), QStringLiteral("З-В1") + ParamSet.Usel_VhodVihod_Names.Vihod);
+    // The drawn length shown with one decimal and not yet stored.
+    const double drawn = static_cast<TPolyPixObject *>(pipe)->GetDlina();
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(card->DBEdit4->text(), QLocale().toString(drawn, 'f', 1));
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Dlina FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {pipeId}).toDouble(), 0);
+    const QString printed = EdgeCardPrintedText(card);
+    if (QFile::exists(QStringLiteral("/usr/bin/pdftotext"))) {
+        EXPECT_TRUE(printed.contains(QStringLiteral("Паспортные данные трубопровода"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("З-В1"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Гидравлика"))) << printed.toStdString();
+    }
     EXPECT_GE(card->PrinCBox->currentIndex(), 1) << "the demo pipe has its owner";
     ASSERT_TRUE(ChooseWithMouse(card->PrinCBox, QStringLiteral("Не задано")));
     ASSERT_GT(card->TipMaterCB->count(), 1);
@@ -139,13 +187,16 @@ TEST_F(Scenario, ChooseAWaterPipesOwnerAndMaterialAndSeeOnlyThoseStored)
     EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPrin FROM UchHydroInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}).toInt(), 0);
-    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT m.Caption FROM UchHydroInfo i JOIN Materials m ON m.Id = i.IdMater "
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT m.Cap FROM UchHydroInfo i JOIN Materials m ON m.Id = i.IdMater "
                                              "WHERE i.IdObject = 1 AND i.Id = ?"),
                               {pipeId})
                   .toString(),
               material);
     EXPECT_TRUE(Server().Scalar(QStringLiteral("SELECT IdOtvet FROM UchHydroInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}).isNull())
         << "an untouched list stores nothing";
+    EXPECT_NEAR(Server().Scalar(QStringLiteral("SELECT Dlina FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {pipeId}).toDouble(),
+                QLocale().toDouble(QLocale().toString(drawn, 'f', 1)), 1e-9)
+        << "the drawn length stored by the save";
     EXPECT_EQ(ParamSet.Tables.TipTrubu, Server().Scalar(QStringLiteral("SELECT IdMater FROM UchHydroInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}).toInt());
     if (sher.isNull())
         EXPECT_FALSE(Server().Scalar(QStringLiteral("SELECT Sher FROM UchHydroInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}).isNull())
@@ -154,13 +205,16 @@ TEST_F(Scenario, ChooseAWaterPipesOwnerAndMaterialAndSeeOnlyThoseStored)
 
 TEST_F(Scenario, ADrainagePipesCardShowsTheDropWellsInletAndStoresItsPurpose)
 {
+    // The pipe into the treatment facility ends at the drop well instead.
+    const int pipeId = Server()
+                           .Scalar(QStringLiteral("SELECT u.Id FROM Uchastki u JOIN Schem k ON k.IdObject = u.IdObject AND k.Id = u.Kusel "
+                                                  "WHERE u.IdObject = 1 AND k.Cod = 'ОС-1'"))
+                           .toInt();
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Kusel = (SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ПК-1') WHERE IdObject = 1 AND Id = ?"),
+                  {pipeId});
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть водоотведения")));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
-    const int pipeId = Server()
-                           .Scalar(QStringLiteral("SELECT u.Id FROM Uchastki u JOIN Schem k ON k.IdObject = u.IdObject AND k.Id = u.Kusel "
-                                                  "WHERE u.IdObject = 1 AND k.Cod = 'ПК-1'"))
-                           .toInt();
     TSchemObject *pipe = ObjectsManadger->Objects(obDrTruba)->Find(pipeId);
     ASSERT_NE(pipe, nullptr);
     TUchHydroDatForm *card = OpenEdgeCard(*this, pipe, QStringLiteral("Паспорт: Трубопровод"));
@@ -172,12 +226,28 @@ TEST_F(Scenario, ADrainagePipesCardShowsTheDropWellsInletAndStoresItsPurpose)
     EXPECT_EQ(card->PrinCBox->itemText(0), QStringLiteral("Не указано"));
     ASSERT_EQ(card->TypeCBox->count(), 7);
     ASSERT_TRUE(ChooseWithMouse(card->TypeCBox, QStringLiteral("Дождевая")));
+    const QVariant purpose = Server().Scalar(QStringLiteral("SELECT UchType FROM UchDrainInfo WHERE IdObject = 1 AND Id = ?"), {pipeId});
+    // A length the field does not take: the save fails, the card stays, nothing is stored.
+    card->DBEdit4->setFocus();
+    card->DBEdit4->selectAll();
+    QTest::keyClicks(card->DBEdit4, QStringLiteral("1-2"));
+    messages.clear();
+    QTest::mouseClick(card->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("Ошибка сохранения")) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 1);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT UchType FROM UchDrainInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}), purpose);
+    card->DBEdit4->setFocus();
+    card->DBEdit4->selectAll();
+    QTest::keyClicks(card->DBEdit4, QStringLiteral("15"));
+    messages.clear();
     QTest::keyClick(card->TypeCBox, Qt::Key_Return, Qt::ControlModifier);
     Idle(50);
     EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT UchType FROM UchDrainInfo WHERE IdObject = 1 AND Id = ?"), {pipeId}).toInt(), 2);
     EXPECT_EQ(ParamSet.Tables.PipeTipDrain, 2);
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Dlina FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {pipeId}).toDouble(), 15);
 }
 
 TEST_F(Scenario, ARoutesCardTakesItsLengthFromTheDrawingAndASectionWithoutItsRowOpensNoCard)
@@ -209,6 +279,12 @@ TEST_F(Scenario, ARoutesCardTakesItsLengthFromTheDrawingAndASectionWithoutItsRow
     EXPECT_EQ(questions.value(0), QStringLiteral("Пересчет длины. Продолжить?"));
     const QString geo = QLocale().toString(static_cast<TPolyPixObject *>(route)->GetDlina(), 'f', 1);
     EXPECT_EQ(card->DBEdit4->text(), geo);
+    const QString printed = EdgeCardPrintedText(card);
+    if (QFile::exists(QStringLiteral("/usr/bin/pdftotext"))) {
+        EXPECT_TRUE(printed.contains(QStringLiteral("Паспортные данные"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(geo)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("КП-2"))) << printed.toStdString();
+    }
     QTest::mouseClick(card->OkBtn, Qt::LeftButton);
     Idle(50);
     EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
@@ -223,4 +299,27 @@ TEST_F(Scenario, ARoutesCardTakesItsLengthFromTheDrawingAndASectionWithoutItsRow
     Idle(50);
     EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
     EXPECT_EQ(messages.value(0), QStringLiteral("Не удалось найти данные по \"%1\" (Основные)").arg(ObjTypes()[obTKORoad].Cap));
+}
+
+TEST_F(Scenario, TheViewerSeesAWaterPipesCardReadOnly)
+{
+    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
+        << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TSchemObject *pipe = ObjectsManadger->Objects(obHVSTruba)->Find(13103);
+    ASSERT_NE(pipe, nullptr);
+    const QByteArray before = Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = 13103")).toByteArray();
+    TUchHydroDatForm *card = OpenEdgeCard(*this, pipe, QStringLiteral("Паспорт: Трубопровод"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(card->Nodes->ChangeUselNamesBtn->isEnabled());
+    EXPECT_FALSE(card->TipMaterCB->isEnabled());
+    EXPECT_FALSE(card->DiamPCBox->isEnabled());
+    EXPECT_TRUE(card->DBEdit4->isReadOnly());
+    EXPECT_FALSE(card->PrinCBox->isEnabled());
+    QTest::mouseClick(card->OkBtn, Qt::LeftButton);
+    Idle(50);
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Shape FROM Schem WHERE IdObject = 1 AND Id = 13103")).toByteArray(), before);
 }

@@ -39,7 +39,7 @@ TEST_F(EdgeCardRows, EachKindReadsItsEndsAndItsOwnRow)
         const char *start, *end;
         const char *table;   // none: the route
         const char *field;   // a field of the hydraulic row the card changes
-    } cases[] = {{22, 3, "ВК-2", "ВК-4", "UchHydroInfo", "Sopr"}, {23, 4, "СК-2", "ПК-1", "UchDrainInfo", "UchType"},
+    } cases[] = {{22, 3, "ВК-2", "ВК-4", "UchHydroInfo", "Sopr"}, {23, 4, "СК-2", "ОС-1", "UchDrainInfo", "UchType"},
                  {210, 5, "КП-1", "КП-2", nullptr, nullptr}};
     auto admin = Admin(srv);
     auto viewer = Viewer(srv);

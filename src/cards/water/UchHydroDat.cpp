@@ -7,6 +7,7 @@
 #include "model/PolyPixObject.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "print/report/VLReportShablon.h"
 #include "refbooks/RefBooks.h"
 #include "shell/access/AccRules.h"
@@ -427,7 +428,7 @@ void TUchHydroDatForm::ApplyAccessOwn()
     Nodes->ChangeUselNamesBtn->setEnabled(usel >= 2);
     if (!Pipe()) {
         SetAccess({DBEdit4}, level(Kind.ParamsKey));
-        SetAccess({DBMemo1}, level("Dat_Uch_DopInfo"));
+        SetAccess({DBMemo1, DateBEdit, DateEEdit}, level("Dat_Uch_DopInfo"));
         return;
     }
     const int params = level(Kind.ParamsKey);
@@ -441,7 +442,8 @@ void TUchHydroDatForm::ApplyAccessOwn()
         for (QComboBox *c : {TipMaterCB, DiamPCBox, TypeCBox})
             if (c)
                 c->setEnabled(false);
-    SetAccess({StreetsCBox, StreetBtn, DBEdit16, DBEdit17, PrinCBox, OtvetCBox, PrinsBtn, OtvetsBtn, DBMemo1}, level("Dat_Uch_DopInfo"));
+    SetAccess({StreetsCBox, StreetBtn, DBEdit16, DBEdit17, PrinCBox, OtvetCBox, PrinsBtn, OtvetsBtn, DBMemo1, DateBEdit, DateEEdit},
+              level("Dat_Uch_DopInfo"));
     StreetsCBox->setReadOnly(true);
     SetAccess({InWorkCBox}, level("Dat_Uch_Zad") >= 2 ? 2 : 0);
     if (DamageBtn)
@@ -492,6 +494,16 @@ std::unique_ptr<TReportShablon> TUchHydroDatForm::Report()
     }
     const QString title = Pipe() ? QStringLiteral("Паспортные данные трубопровода") : QStringLiteral("Паспортные данные");
     return CardReport(QString::fromLatin1(Kind.FormName), title, texts, {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
+}
+
+void TUchHydroDatForm::OkBtnClick()
+{
+    try {
+        TElemCardForm::OkBtnClick();
+    } catch (const ETextError &e) {
+        qWarning("the save of section %d failed: %s", fId, qPrintable(e.Text()));
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+    }
 }
 
 void TUchHydroDatForm::PrintBtnClick()

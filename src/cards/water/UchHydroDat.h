@@ -56,6 +56,8 @@ public:
     void InWorkCBoxChange();
     void TipMaterCBChange();
     void PrintBtnClick() override;
+    // Saves and closes; a save the server failed ends with "Ошибка сохранения", the card open.
+    void OkBtnClick() override;
     // The printout with the card's texts.
     std::unique_ptr<TReportShablon> Report();
     // The purpose list filled and the purpose selected (0 or below: the last saved one).
