@@ -4,10 +4,6 @@
 // section without its row opens no card.
 #include "CardDrive.h"
 #include "ScenarioKit.h"
-#include "ExternalTool.h"
-#include "ModalDriver.h"
-#include "print/PageOutput.h"
-#include "print/report/VLReportPreview.h"
 #include "cards/common/EdgeCardNodes.h"
 #include "cards/water/UchHydroDat.h"
 #include "model/EdgeObject.h"
@@ -22,8 +18,6 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -69,31 +63,6 @@ TUchHydroDatForm *OpenEdgeCard(TScenario &S, TSchemObject *Edge, const QString &
     S.DoubleClick(OnEdgeLine(S, Edge));
     TScenario::Idle(50);
     return dynamic_cast<TUchHydroDatForm *>(S.WindowCaptioned(Caption));
-}
-
-// The card's printout saved as PDF from its preview, read back by pdftotext; empty without it.
-QString EdgeCardPrintedText(TUchHydroDatForm *Card)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Паспорт.pdf"));
-    const TExportFileDialog savedDialog = ExportFileDialog;
-    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
-    {
-        ModalDriver driver([](QWidget *w) {
-            auto *f = qobject_cast<TReportPreviewForm *>(w);
-            if (!f) {
-                w->close();
-                return;
-            }
-            auto *bar = f->findChild<QToolBar *>();
-            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
-            f->close();
-        });
-        QTest::mouseClick(Card->PrintBtn, Qt::LeftButton);
-    }
-    ExportFileDialog = savedDialog;
-    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    return text && QFile::exists(pdf) ? text->Out : QString();
 }
 
 } // namespace
@@ -170,7 +139,7 @@ TEST_F(Scenario, ChooseAWaterPipesOwnerAndMaterialAndSeeOnlyThoseStored)
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(card->DBEdit4->text(), QLocale().toString(drawn, 'f', 1));
     EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Dlina FROM Uchastki WHERE IdObject = 1 AND Id = ?"), {pipeId}).toDouble(), 0);
-    const QString printed = EdgeCardPrintedText(card);
+    const QString printed = PrintedCardText(card->PrintBtn);
     if (QFile::exists(QStringLiteral("/usr/bin/pdftotext"))) {
         EXPECT_TRUE(printed.contains(QStringLiteral("Паспортные данные трубопровода"))) << printed.toStdString();
         EXPECT_TRUE(printed.contains(QStringLiteral("З-В1"))) << printed.toStdString();
@@ -279,7 +248,7 @@ TEST_F(Scenario, ARoutesCardTakesItsLengthFromTheDrawingAndASectionWithoutItsRow
     EXPECT_EQ(questions.value(0), QStringLiteral("Пересчет длины. Продолжить?"));
     const QString geo = QLocale().toString(static_cast<TPolyPixObject *>(route)->GetDlina(), 'f', 1);
     EXPECT_EQ(card->DBEdit4->text(), geo);
-    const QString printed = EdgeCardPrintedText(card);
+    const QString printed = PrintedCardText(card->PrintBtn);
     if (QFile::exists(QStringLiteral("/usr/bin/pdftotext"))) {
         EXPECT_TRUE(printed.contains(QStringLiteral("Паспортные данные"))) << printed.toStdString();
         EXPECT_TRUE(printed.contains(geo)) << printed.toStdString();
