@@ -641,6 +641,8 @@ QVariant EdgePassport(MethodContext &c)
     // A heating pipe's card reads its section row with the node captions.
     if (tip == 2)
         PositionPipeCardRows(c, idObject, id, kontur);
+    else
+        PositionNetPipeCardRows(c, idObject, id, tip, kontur);
     PositionCardCommonRows(c, idObject, id, kontur);
     return QVariant();
 }

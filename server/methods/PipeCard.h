@@ -19,6 +19,11 @@ QString PipeNodeJoin(const char *column, const char *a);
 // responsible, laying type under the card's names) of heating pipe id; changes need the edit
 // right in its contour.
 void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur);
+// The rows of a water (22) or drainage (23) pipe's or a waste route's (210) card: dspUchastki as
+// the heating pipe's (Dlina changeable) and dspUchInfo, the pipe's hydraulic row under the card's
+// names (IdDiamTab, Prin, Otvet); the route's dspUchInfo is its section row, read only. Changes
+// need the card's key at full level in the section's contour. False for another type.
+bool PositionNetPipeCardRows(MethodContext &c, int idObject, int id, int tip, int kontur);
 // IstokNetworkParams(Id, IdNetwork, 0, 15): the schedule row of the source feeding pipe Id into
 // dspDop (no row when none feeds it).
 void PositionPipeSchedule(MethodContext &c);

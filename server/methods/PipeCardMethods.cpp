@@ -15,7 +15,9 @@
 #include "db/SqlDb.h"
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // The caption fields of one end's node (suffix "_NU" or "_KU") joined on alias a (node row)
 // and h (its house) and st (the house's street).
@@ -446,16 +448,15 @@ int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLo
     return norm.code;
 }
 
-void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
+namespace {
+
+// dspUchastki: the section row with the joined node captions and the street's caption; its own
+// columns but those left out changed with key at full level in the section's contour.
+void PositionSectionRow(MethodContext &c, int idObject, int id, const QStringList &leftOut, const char *key, int kontur)
 {
-    SqlDb &db = c.Db();
-    // A missing line row is made for a role that may edit the section; another reads none.
-    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) >= int(AccLevel::Edit))
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"),
-                {idObject, id});
     QStringList uch;
-    for (const QString &f : db.TableFields(QStringLiteral("Uchastki")))
-        if (f != QLatin1String("IdObject") && f != QLatin1String("Id") && f != QLatin1String("Dlina"))
+    for (const QString &f : c.Db().TableFields(QStringLiteral("Uchastki")))
+        if (f != QLatin1String("IdObject") && f != QLatin1String("Id") && !leftOut.contains(f))
             uch << f;
     c.Position(kUchastkiProvider,
                QStringLiteral("SELECT u.*, %1, %2, st.Caption AS StreetCap FROM Uchastki u %3 %4 "
@@ -465,7 +466,32 @@ void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
                ProviderAccess::Table(QStringLiteral("Uchastki"))
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update(uch)
-                   .NeedKey("fn_Edit", kontur));
+                   .NeedKey(key, kontur));
+}
+
+// The card of the network edges other than the heating pipe: its key and its hydraulic table.
+struct NetPipeCard
+{
+    int tip;
+    const char *key;
+    const char *table;   // none: the route, whose card keeps only the section row
+};
+const NetPipeCard kNetPipeCards[] = {
+    {22, "Dat_Uch_HydroParams", "UchHydroInfo"},
+    {23, "Dat_Uch_DrainParams", "UchDrainInfo"},
+    {210, "Dat_Uch_HydroParams", nullptr},
+};
+
+} // namespace
+
+void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
+{
+    SqlDb &db = c.Db();
+    // A missing line row is made for a role that may edit the section; another reads none.
+    if (rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) >= int(AccLevel::Edit))
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id) SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"),
+                {idObject, id});
+    PositionSectionRow(c, idObject, id, {QStringLiteral("Dlina")}, "fn_Edit", kontur);
     c.Position(kUchInfoProvider,
                QStringLiteral("SELECT i.*, i.IdMater AS IdDiamTabP, i.IdPrin AS Prin, i.IdOtvet AS Otvet, i.ProklType AS Prokladka "
                               "FROM UchInfo i WHERE i.IdObject = ? AND i.Id = ?"),
@@ -481,6 +507,47 @@ void PositionPipeCardRows(MethodContext &c, int idObject, int id, int kontur)
                    .Alias(QStringLiteral("Otvet"), QStringLiteral("IdOtvet"))
                    .Alias(QStringLiteral("Prokladka"), QStringLiteral("ProklType"))
                    .NeedKey("fn_Edit", kontur));
+}
+
+bool PositionNetPipeCardRows(MethodContext &c, int idObject, int id, int tip, int kontur)
+{
+    const auto card = std::find_if(std::begin(kNetPipeCards), std::end(kNetPipeCards), [tip](const NetPipeCard &k) { return k.tip == tip; });
+    if (card == std::end(kNetPipeCards))
+        return false;
+    SqlDb &db = c.Db();
+    PositionSectionRow(c, idObject, id, {}, card->key, kontur);
+    // These cards keep no heat-loss row: the card row is the section's, read only.
+    c.Position(kPotrInfo, QStringLiteral("SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"), {idObject, id});
+    if (!card->table) {
+        // The route keeps nothing beside its section row: the second row is that row, read only.
+        c.Position(kUchInfoProvider, QStringLiteral("SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?"), {idObject, id});
+        return true;
+    }
+    const QString table = QString::fromLatin1(card->table);
+    if (rights::KeyLevel(c.Session(), QString::fromLatin1(card->key), kontur) >= int(AccLevel::Edit))
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (IdObject, Id) SELECT IdObject, Id FROM Uchastki WHERE IdObject = ? AND Id = ?").arg(table),
+                {idObject, id});
+    QStringList columns{QStringLiteral("IdMater"), QStringLiteral("IdDiam"), QStringLiteral("Sher"), QStringLiteral("Sopr"),
+                        QStringLiteral("Dol"),     QStringLiteral("IsPipe"), QStringLiteral("IdPrin"), QStringLiteral("IdOtvet")};
+    if (tip == 23)
+        columns << QStringLiteral("UchType");
+    // A reader without the row gets one of nulls.
+    QStringList selected;
+    for (const QString &f : columns)
+        selected << QStringLiteral("i.") + f;
+    c.Position(kUchInfoProvider,
+               QStringLiteral("SELECT u.IdObject, u.Id, %2, i.IdMater AS IdDiamTab, i.IdPrin AS Prin, i.IdOtvet AS Otvet FROM Uchastki u "
+                              "LEFT JOIN %1 i ON i.IdObject = u.IdObject AND i.Id = u.Id WHERE u.IdObject = ? AND u.Id = ?")
+                   .arg(table, selected.join(QStringLiteral(", "))),
+               {idObject, id},
+               ProviderAccess::Table(table)
+                   .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
+                   .Update(columns)
+                   .Alias(QStringLiteral("IdDiamTab"), QStringLiteral("IdMater"))
+                   .Alias(QStringLiteral("Prin"), QStringLiteral("IdPrin"))
+                   .Alias(QStringLiteral("Otvet"), QStringLiteral("IdOtvet"))
+                   .NeedKey(card->key, kontur));
+    return true;
 }
 
 void PositionPipeSchedule(MethodContext &c)

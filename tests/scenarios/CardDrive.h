@@ -2,15 +2,22 @@
 // A user's hand on a card: a list's item chosen with the mouse, a modal window opened by a button
 // click and driven while it is up, an edit typed over, a consumer's card opened from the schematic.
 #include "ScenarioKit.h"
+#include "ExternalTool.h"
+#include "ModalDriver.h"
 #include "TypeText.h"
 #include "cards/consumer/PotrForm.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPreview.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <functional>
 
 // Chooses a list's item with the mouse: the list dropped down, the item clicked.
@@ -70,4 +77,30 @@ inline TPotrForm *ConsumerCardOf(TScenario &S, const QString &Part)
             return dynamic_cast<TPotrForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
         }
     return nullptr;
+}
+
+// A card's printout: "Распечатать" clicked, the preview's PDF saved and read back by pdftotext;
+// empty when no preview came up or pdftotext is missing.
+inline QString PrintedCardText(QAbstractButton *PrintBtn)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Паспорт.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    {
+        ModalDriver driver([](QWidget *w) {
+            auto *f = qobject_cast<TReportPreviewForm *>(w);
+            if (!f) {
+                w->close();
+                return;
+            }
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(PrintBtn, Qt::LeftButton);
+    }
+    ExportFileDialog = savedDialog;
+    const auto text = QFile::exists(pdf) ? RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}) : std::nullopt;
+    return text ? text->Out : QString();
 }

@@ -9,6 +9,7 @@
 #include "cards/water/HydroRezervWhaterForm.h"
 #include "cards/water/PotrHydroForm.h"
 #include "cards/waste/ImportDat.h"
+#include "cards/water/UchHydroDat.h"
 
 void InstallConsumerCards()
 {
@@ -21,4 +22,5 @@ void InstallConsumerCards()
     InstallDrainWellCards();
     InstallWaterEquipCards();
     InstallWasteCards();
+    InstallNetPipeCards();
 }

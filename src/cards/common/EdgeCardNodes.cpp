@@ -1,11 +1,38 @@
 #include "cards/common/EdgeCardNodes.h"
+#include "model/EdgeObject.h"
 #include "platform/ClientDataSet.h"
+#include "shell/AddressLinks.h"
 #include "shell/settings/VLSettings.h"
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <cstdlib>
+
+const TNodeCaptionRule &HeatNodeRule()
+{
+    static const TNodeCaptionRule rule{{10, 11, 12, 14, 16, 73}, false};
+    return rule;
+}
+
+const TNodeCaptionRule &DrainNodeRule()
+{
+    static const TNodeCaptionRule rule{{101}, false};
+    return rule;
+}
+
+const TNodeCaptionRule &RouteNodeRule()
+{
+    static const TNodeCaptionRule rule{{}, true};
+    return rule;
+}
+
+const TNodeCaptionRule &ElectricNodeRule()
+{
+    static const TNodeCaptionRule rule{{}, false};
+    return rule;
+}
 
 TEdgeCardNodes::TEdgeCardNodes(QWidget *Parent) : QWidget(Parent)
 {
@@ -28,7 +55,7 @@ TEdgeCardNodes::TEdgeCardNodes(QWidget *Parent) : QWidget(Parent)
 }
 
 QString TEdgeCardNodes::NodeCaption(const std::function<std::optional<QVariant>(const QString &)> &Field, const QString &Suffix,
-                                    int NodeId)
+                                    int NodeId, const TNodeCaptionRule &Rule)
 {
     auto text = [&](const char *name) {
         const std::optional<QVariant> v = Field(QString::fromLatin1(name) + Suffix);
@@ -42,22 +69,14 @@ QString TEdgeCardNodes::NodeCaption(const std::function<std::optional<QVariant>(
         return QString();
     const int tip = number("Tip");
     const QString cod = text("Cod");
-    switch (tip) {
-    case 1: {
+    if (tip == 1) {
         const QString street = text("ShortCap").trimmed();
         return MakeAddressCaption(street, street, text("Number").trimmed(), text("Block").trimmed(), text("Structure").trimmed(),
                                   cod.trimmed(), text("AbonNumber"));
     }
-    case 10:
-    case 11:
-    case 12:
-    case 14:
-    case 16:
-    case 73:
+    if (Rule.AllSided || Rule.SidedCodes.contains(tip))
         return cod + (NodeId > 0 ? ParamSet.Usel_VhodVihod_Names.Vhod : ParamSet.Usel_VhodVihod_Names.Vihod);
-    default:
-        return cod;
-    }
+    return cod;
 }
 
 void TEdgeCardNodes::Load(TClientDataSet &Row)
@@ -74,8 +93,8 @@ void TEdgeCardNodes::Load(TClientDataSet &Row)
     };
     Nusel = LoadedNusel = id("Nusel");
     Kusel = LoadedKusel = id("Kusel");
-    NuselEdit->setText(NodeCaption(field, QStringLiteral("_NU"), Nusel));
-    KuselEdit->setText(NodeCaption(field, QStringLiteral("_KU"), Kusel));
+    NuselEdit->setText(NodeCaption(field, QStringLiteral("_NU"), Nusel, Rule));
+    KuselEdit->setText(NodeCaption(field, QStringLiteral("_KU"), Kusel, Rule));
     NeedSavePix = false;
 }
 
@@ -91,4 +110,42 @@ void TEdgeCardNodes::ChangeUselNamesBtnClick()
 QString TEdgeCardNodes::PipeCaption() const
 {
     return NuselEdit->text() + QStringLiteral(" | ") + KuselEdit->text();
+}
+
+void TEdgeCardNodes::SaveReversal(TSchemObject *Element)
+{
+    // An even number of exchanges leaves the ends as loaded: nothing to reverse.
+    const bool exchanged = Nusel != LoadedNusel || Kusel != LoadedKusel;
+    if (exchanged) {
+        if (auto *edge = dynamic_cast<TEdgeObject *>(Element)) {
+            edge->ConvertPix();
+            edge->Nusel = Nusel;
+            edge->Kusel = Kusel;
+            edge->SavePixArr();
+        }
+    }
+    NeedSavePix = false;
+    LoadedNusel = Nusel;
+    LoadedKusel = Kusel;
+}
+
+bool PickCardStreet(QWidget *Owner, QLineEdit *Street)
+{
+    if (!AddressLinks.Pick)
+        return false;
+    int item = Street->property("Tag").toInt();
+    QString cap;
+    if (!AddressLinks.Pick(Owner, 2, item, cap) || item == -1)
+        return false;
+    Street->setProperty("Tag", item);
+    Street->setText(cap);
+    return true;
+}
+
+std::optional<QVariant> ChangedListChoice(const QComboBox *Box, const QVariant &Loaded)
+{
+    const QVariant chosen = Box->currentIndex() >= 0 ? Box->currentData() : QVariant(-1);
+    if (chosen == Loaded || (chosen.toInt() == -1 && !Loaded.isValid()))
+        return std::nullopt;
+    return chosen;
 }

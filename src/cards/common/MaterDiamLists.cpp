@@ -79,7 +79,8 @@ void TMaterDiamLists::FillMaterials(int IdP, int IdO, bool TickedP, bool TickedO
             m->clear();
     if (!FMater[0])
         return;
-    FMater[0]->addItem(QStringLiteral("Не задано"), NoneId);
+    if (NoneItem)
+        FMater[0]->addItem(QStringLiteral("Не задано"), NoneId);
     int posP = 0, posO = 0;
     TClientDataSet &ds = DM->cdsSpisok;
     ds.Close();

@@ -60,6 +60,9 @@ public:
 
     int NetBase = 0;
     int NoneId = 0;
+    // The lists begin with "Не задано" (NoneId); without it nothing matched selects the first
+    // material.
+    bool NoneItem = true;
 
 private:
     QComboBox *FMater[2] = {nullptr, nullptr};

@@ -715,14 +715,7 @@ void TPipeDatForm::RaschetTPBtnClick()
 
 void TPipeDatForm::StreetBtnClick()
 {
-    if (!AddressLinks.Pick)
-        return;
-    int item = StreetsCBox->property("Tag").toInt();
-    QString cap;
-    if (AddressLinks.Pick(this, 2, item, cap) && item != -1) {
-        StreetsCBox->setProperty("Tag", item);
-        StreetsCBox->setText(cap);
-    }
+    PickCardStreet(this, StreetsCBox);
 }
 
 void TPipeDatForm::IsPodCBClick()
@@ -800,7 +793,7 @@ bool TPipeDatForm::WriteOwn(TCardData Data, TClientDataSet &Ds, const std::funct
     };
     switch (Data) {
     case TCardData::Edge: {
-        if (Nodes->NeedSavePix) {
+        if (Nodes->Nusel != Nodes->LoadedNusel || Nodes->Kusel != Nodes->LoadedKusel) {
             set("Nusel", Nodes->Nusel);
             set("Kusel", Nodes->Kusel);
         }
@@ -837,12 +830,10 @@ bool TPipeDatForm::WriteOwn(TCardData Data, TClientDataSet &Ds, const std::funct
             if (diam != LoadedDiam[l] && !(diam == -1 && LoadedDiam[l] < 1))
                 set(l == 0 ? "IdDiamP" : "IdDiamO", diam);
         }
-        const QVariant prin = PrinCBox->currentIndex() >= 0 ? PrinCBox->currentData() : QVariant(-1);
-        if (prin != LoadedPrin && !(prin.toInt() == -1 && !LoadedPrin.isValid()))
-            set("Prin", prin);
-        const QVariant otvet = OtvetCBox->currentIndex() >= 0 ? OtvetCBox->currentData() : QVariant(-1);
-        if (otvet != LoadedOtvet && !(otvet.toInt() == -1 && !LoadedOtvet.isValid()))
-            set("Otvet", otvet);
+        if (const auto prin = ChangedListChoice(PrinCBox, LoadedPrin))
+            set("Prin", *prin);
+        if (const auto otvet = ChangedListChoice(OtvetCBox, LoadedOtvet))
+            set("Otvet", *otvet);
         break;
     }
     case TCardData::Info: {
@@ -896,17 +887,7 @@ void TPipeDatForm::SaveOwn()
                                                                            : ProklData.Shirina) = t;
     }
     // The exchanged ends: the element's geometry reversed and stored.
-    if (Nodes->NeedSavePix) {
-        if (auto *edge = dynamic_cast<TEdgeObject *>(Element)) {
-            edge->ConvertPix();
-            edge->Nusel = Nodes->Nusel;
-            edge->Kusel = Nodes->Kusel;
-            edge->SavePixArr();
-        }
-        Nodes->NeedSavePix = false;
-        Nodes->LoadedNusel = Nodes->Nusel;
-        Nodes->LoadedKusel = Nodes->Kusel;
-    }
+    Nodes->SaveReversal(Element);
 }
 
 void TPipeDatForm::ApplyAccessOwn()

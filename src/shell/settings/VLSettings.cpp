@@ -1,4 +1,5 @@
 #include "shell/settings/VLSettings.h"
+#include "shell/settings/ParamSave.h"
 #include "shell/settings/MainWindowState.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
@@ -729,6 +730,11 @@ bool SaveWorkSpaceParams()
     if (SettingsLinks.CollectWorkSpace)
         SettingsLinks.CollectWorkSpace(ParamExtras);
     return UpdateUserJSON(kParamsField, [](QJsonObject &o) { PutKeys(o, pfWork, ParamExtras.MarkerActive); }, kParamsFail);
+}
+
+bool SaveParamInt(const QString &Section, const QString &Key, qint64 Value)
+{
+    return UpdateUserJSON(kParamsField, [&](QJsonObject &o) { PutParamInt(o, Section, Key, Value); }, kParamsFail);
 }
 
 bool SaveRastrCashPath(const QString &Path)
