@@ -538,14 +538,12 @@ void RemapGostSchemRefs(SqlDb &db, qint64 Target)
     }
 }
 
-QVariant ReadGostSchemRows(MethodContext &c)
+namespace {
+
+// The joined row of the reading methods (alias e for the common row), without the scheme's filter.
+QString GostElemRowQuery()
 {
-    c.Need(6);
-    const int idObject = ObjectArg(c, 1);
-    const int id = c.Int(0);
-    const int idSchem = c.Int(3);
-    const int packet = c.Int(5);
-    const QString cols = QStringLiteral(
+    return QStringLiteral(
         "SELECT e.Id, e.Tip, e.Caption, e.Angle, e.MirrorH, e.MirrorV, e.IdLayer, e.Vid, e.XY, "
         "IFNULL(l.Nusel, 0) AS Nusel, IFNULL(l.Kusel, 0) AS Kusel, IFNULL(l.NuselCod, '') AS NuselCod, IFNULL(l.KuselCod, '') AS KuselCod, "
         "IFNULL(o.IdPipe, 0) AS IdPipe, IFNULL(s.Pod, 1) AS Pod, IFNULL(s.pTip, 0) AS pTip, IFNULL(s.Step, 1) AS Step, "
@@ -557,6 +555,80 @@ QVariant ReadGostSchemRows(MethodContext &c)
         "LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
         "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
         "LEFT JOIN ElemsSchemsOnLine o ON o.IdObject = e.IdObject AND o.Id = e.Id WHERE e.IdObject = ? AND e.IdSchem = ?");
+}
+
+// ElemsSchemsCopy(IdSchemFrom, IdObjectFrom, IdSchemTo, IdObjectTo, Id, TypeInd): the element's
+// common row and every row of the tables below it copied into the target scheme under a new id,
+// one statement per table in one transaction; references keep the source's ids (the client binds
+// them among its copies). dspSchema holds the copy's joined row, dspUchastki its kind row.
+QVariant CopyGostElem(MethodContext &c)
+{
+    c.Need(6);
+    SqlDb &db = c.Db();
+    const int fromSchem = c.Int(0), fromObject = ObjectArg(c, 1), toSchem = c.Int(2), toObject = ObjectArg(c, 3), id = c.Int(4);
+    if (!rights::ObjectOpen(c.Session(), toObject))
+        throw MethodError(AccessDeniedPrefix + QStringLiteral("объект %1 недоступен").arg(toObject));
+    NeedSchemRight(c, toObject, toSchem, AccLevel::Edit);
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM ElemSchems WHERE IdObject = ? AND Id = ?"), {fromObject, fromSchem}).isValid())
+        throw MethodError(QStringLiteral("Внутренняя схема %1 не найдена").arg(fromSchem));
+    NeedElemOfSchem(db, fromObject, fromSchem, id);
+    const int tip = db.Scalar(QStringLiteral("SELECT Tip FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {fromObject, id}).toInt();
+    if (c.Int(5) != tip)
+        throw MethodError(QStringLiteral("Тип элемента %1 не совпадает с типом на схеме").arg(id));
+    // The tables below the common row, each with its columns besides the object and the id.
+    QList<std::pair<QString, QStringList>> kinds;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT e.Name FROM ElemTables e JOIN sqlite_master m ON m.type = 'table' AND m.name = e.Name COLLATE NOCASE "
+                                      "WHERE e.Parent = 'ElemsSchemsContent' COLLATE NOCASE AND e.ElemColumn = 'Id' ORDER BY e.Name"));
+        while (q.Next())
+            kinds.append({q.Value(0).toString(), {}});
+    }
+    auto columnsOf = [&db](const QString &table) {
+        QStringList cols;
+        SqlQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE lower(name) NOT IN ('idobject', 'idschem', 'id') ORDER BY cid"));
+        q.BindAll({table});
+        while (q.Next())
+            cols << QStringLiteral("\"%1\"").arg(q.Value(0).toString());
+        return cols;
+    };
+    for (auto &[table, cols] : kinds)
+        cols = columnsOf(table);
+    const QStringList common = columnsOf(QStringLiteral("ElemsSchemsContent"));
+    const int newId = db.InTransaction([&] {
+        const int made = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemsSchemsContent WHERE IdObject = ?"), {toObject}).toInt();
+        const QString list = common.join(u", ");
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, %1) SELECT ?, ?, ?, %1 FROM ElemsSchemsContent "
+                               "WHERE IdObject = ? AND Id = ?").arg(list),
+                {toObject, toSchem, made, fromObject, id});
+        for (const auto &[table, cols] : kinds) {
+            const QString own = cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(u", ");
+            db.Exec(QStringLiteral("INSERT INTO \"%1\" (IdObject, Id%2) SELECT ?, ?%2 FROM \"%1\" WHERE IdObject = ? AND Id = ?").arg(table, own),
+                    {toObject, made, fromObject, id});
+        }
+        return made;
+    });
+    c.Position(kSchema, GostElemRowQuery() + QStringLiteral(" AND e.Id = ?"), {toObject, toSchem, newId});
+    if (IsLineTip(tip))
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id, Nusel, Kusel, NuselCod, KuselCod FROM ElemsSchemsLines WHERE IdObject = ? AND Id = ?"),
+                   {toObject, newId});
+    else if (IsOnLineTip(tip))
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id, IdPipe FROM ElemsSchemsOnLine WHERE IdObject = ? AND Id = ?"), {toObject, newId});
+    else
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {toObject, newId});
+    qCInfo(lcServer) << "element" << id << "of scheme" << fromSchem << "copied as" << newId << "into scheme" << toSchem;
+    return newId;
+}
+
+} // namespace
+
+QVariant ReadGostSchemRows(MethodContext &c)
+{
+    c.Need(6);
+    const int idObject = ObjectArg(c, 1);
+    const int id = c.Int(0);
+    const int idSchem = c.Int(3);
+    const int packet = c.Int(5);
+    const QString cols = GostElemRowQuery();
     if (id > 0) {
         c.Position(kLoadSchem, cols + QStringLiteral(" AND e.Id = ?"), {idObject, idSchem, id});
         return QVariant();
@@ -609,6 +681,8 @@ void RegisterElemSchemMethods(MethodRegistry &r)
     std::vector<MethodRule::Mode> modes;
     for (int p : kGostPacketCodes)
         modes.push_back({p, read});
+    // The source object open to the role; the target's object and scheme key checked by the body.
+    r.Add(QStringLiteral("ElemsSchemsCopy"), MethodAccess::OtherObject(1), CopyGostElem);
     r.Add(QStringLiteral("IstokSchem"), MethodRule::PerMode(5, modes), ReadGostSchemRows);
     r.Add(QStringLiteral("ElectricSchem"), MethodRule::PerMode(5, modes), ReadGostSchemRows);
 }

@@ -1,13 +1,16 @@
 // The objects manager of a loaded scheme against the stand-in: the loaders per kind (packets in
 // order, the packet line, empty schemes, bad rows, a failing packet, the loading window), the
 // arrays compact afterwards; the mouse and key state machine as tables; creation refused on
-// hidden and locked layers; deletion of the selection; change lists; crossings by the index.
+// hidden and locked layers; deletion of the selection; change lists; crossings by the index; the
+// link mode's band and the links it stores.
 #include "ExternalTool.h"
 #include "GostServerFixture.h"
+#include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemLoaders.h"
 #include "model/ObjectsManadger.h"
 #include "platform/core/TextError.h"
 #include "styles/VLSymbols.h"
+#include <QPainter>
 #include <limits>
 
 namespace {
@@ -27,7 +30,7 @@ public:
     TSchemViewParams &SchemView() override { return View; }
     int NewLineType() const override { return 505; }
     int NewShinaType() const override { return 750; }
-    void InvalidateSchemRect(const TRect &) override {}
+    void InvalidateSchemRect(const TRect &R) override { Invalidated.push_back(R); }
     void RepaintSchem() override { ++Repaints; }
     void UpdateCursor(Qt::CursorShape Shape) override { Cursor = Shape; }
     void PushPopup(TGostSchemeObject *Obj, TGostObjType Row) override { Popups.push_back(Obj); }
@@ -40,6 +43,7 @@ public:
     TSchemViewParams View;
     std::vector<TGostOperation> Opers;
     std::vector<TGostSchemeObject *> Popups;
+    std::vector<TRect> Invalidated;
     std::vector<bool> Painting;
     Qt::CursorShape Cursor = Qt::ArrowCursor;
     int Repaints = 0;
@@ -555,4 +559,98 @@ print(' '.join(str(i) for i in sorted(set(tips) - reached)))
                                      rows);
     if (out)
         EXPECT_EQ(got.join(u' '), out->trimmed());
+}
+
+TEST_F(GostManadger, TheLinkModeLinksTheSourceToTheElementOrPivotUnderTheRelease)
+{
+    TGostClassesInstalled classes;
+    auto m = LoadTk();
+    win.M = gmdSetLink;
+    auto *inlet = dynamic_cast<TGostElement *>(m->ElemsArr(kobPoint)->Find(4));
+    ASSERT_NE(inlet, nullptr);
+    ASSERT_GE(inlet->PivotsCount(), 1);
+    const TRealPoint pivot = inlet->GetPivot(0);
+    const double mm = 25.4 / 96;
+    auto stored = [this] {
+        return Scalar(QStringLiteral("SELECT LinkId || ':' || LinkCod FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9323")).toString();
+    };
+    const struct
+    {
+        const char *name;
+        TRealPoint press, release; // millimetres
+        bool band;
+        QString link; // stored afterwards ("6:in" the demo's)
+    } cases[] = {
+        {"press on empty space", {5, 40}, {15, 20}, false, QStringLiteral("6:in")},
+        {"press on a text", {21, 100}, {15, 20}, false, QStringLiteral("6:in")},
+        {"press on a line", {42, 60}, {15, 20}, false, QStringLiteral("6:in")},
+        {"release on empty space", {75, 80}, {5, 40}, true, QStringLiteral("6:in")},
+        {"release on the source", {75, 80}, {75, 80}, true, QStringLiteral("9323:")},
+        {"release on an element", {75, 80}, {15, 20}, true, QStringLiteral("4:")},
+        {"release on a pivot", {75, 80}, {pivot.X * mm, pivot.Y * mm}, true, QStringLiteral("4:") + inlet->PivotCod(0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(*m, At(WM_MOUSEMOVE, c.press.X, c.press.Y));
+        Send(*m, At(WM_LBUTTONDOWN, c.press.X, c.press.Y, MK_LBUTTON));
+        EXPECT_EQ(m->ElemsLinker() != nullptr, c.band);
+        Send(*m, At(WM_MOUSEMOVE, c.release.X, c.release.Y, MK_LBUTTON));
+        Send(*m, At(WM_LBUTTONUP, c.release.X, c.release.Y));
+        EXPECT_EQ(m->ElemsLinker(), nullptr) << "the band is gone after the release";
+        EXPECT_EQ(stored(), c.link);
+    }
+    auto *regul = dynamic_cast<TIstok_RegulDHObj *>(m->ElemsArr(kobRegulDH)->Find(9323));
+    ASSERT_NE(regul, nullptr);
+    EXPECT_EQ(regul->LinkId(), 4);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
+}
+
+TEST_F(GostManadger, TheLinkBandRepaintsTheUnionOfItsOldAndNewAreasAlikeForMirroredDrags)
+{
+    auto m = LoadTk();
+    win.M = gmdSetLink;
+    TGostSchemeObject *regul = m->ElemsArr(kobRegul)->Find(6), *inlet = m->ElemsArr(kobPoint)->Find(4);
+    ASSERT_TRUE(regul && inlet);
+    auto screen = [](const TRealPoint &p) { return TMessage::Make(WM_MOUSEMOVE, MK_LBUTTON, RoundToInt(p.X), RoundToInt(p.Y)); };
+    // From one element to the other and back the other way: the last move's area.
+    auto drag = [&](TGostSchemeObject *from, TGostSchemeObject *to) {
+        TMessage down = screen(from->Midle());
+        down.Msg = WM_LBUTTONDOWN;
+        Send(*m, down);
+        TGostElemsLinker *band = m->ElemsLinker();
+        EXPECT_NE(band, nullptr);
+        if (!band)
+            return TRect{};
+        EXPECT_EQ(band->Object(), from);
+        const TRealPoint half{(from->Midle().X + to->Midle().X) / 2, (from->Midle().Y + to->Midle().Y) / 2};
+        Send(*m, screen(half));
+        win.Invalidated.clear();
+        Send(*m, screen(to->Midle()));
+        EXPECT_GE(win.Invalidated.size(), 1u);
+        // first the band's area: the union of the band at the old and at the new pointer, 2 pixels wider
+        const TRect a = band->BandRect({double(RoundToInt(half.X)), double(RoundToInt(half.Y))}), b = band->BandRect(band->Pos());
+        const TRect got = win.Invalidated.empty() ? TRect{} : win.Invalidated.front();
+        EXPECT_EQ(got, (TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)}));
+        EXPECT_EQ(got.Left, std::min(RoundToInt(from->Midle().X), RoundToInt(to->Midle().X)) - 2);
+        // the band is painted dotted grey
+        QImage img(500, 500, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TSchemViewParams v = win.View;
+            v.Cnv = &p;
+            band->Draw(v);
+        }
+        int grey = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                grey += QColor(img.pixel(x, y)) == QColor(0x80, 0x80, 0x80);
+        EXPECT_GT(grey, 20);
+        TMessage up = screen({5 / (25.4 / 96), 40 / (25.4 / 96)});
+        up.Msg = WM_LBUTTONUP;
+        Send(*m, up);
+        EXPECT_EQ(m->ElemsLinker(), nullptr);
+        return got;
+    };
+    EXPECT_EQ(drag(regul, inlet), drag(inlet, regul)) << "right to left and bottom to top as the mirrored drag";
 }

@@ -31,6 +31,33 @@ TEST(PictureText, Base64LinesOf76WithCrLfAndLineBreaksIgnoredOnReading)
     EXPECT_TRUE(back.isEmpty());
 }
 
+TEST(PictureText, TextsEncodeAsCoreutilsBase64AndComeBack)
+{
+    // Lengths about the 57-byte line (76 characters) and the padding; Cyrillic and symbols.
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc"), QString(56, QChar(u'x')),
+                             QString(57, QChar(u'x')), QString(58, QChar(u'x')), QString(114, QChar(u'y')),
+                             QStringLiteral("Схема ТК-1: задвижка З-1, №5 — 100 %"), QString(40, QChar(u'ё')) + QStringLiteral("\n\t\"<>")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const auto r = RunExternalToolFull(QStringLiteral("base64"), {QStringLiteral("-w"), QStringLiteral("76")}, text);
+        if (!r)
+            GTEST_SKIP() << "base64 is not installed";
+        ASSERT_EQ(r->ExitCode, 0);
+        const QString theirs = r->Out.trimmed().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        const QString ours = EncodeBase64Str(text);
+        EXPECT_EQ(ours, theirs);
+        QString back;
+        ASSERT_TRUE(DecodeBase64Str(ours, back));
+        EXPECT_EQ(back, text);
+    }
+    // Not Base64: refused, the result empty.
+    for (const char *bad : {"@@@@", "Zm9v!", "Zm9v$A==", "Zm-9"}) {
+        QString back = QStringLiteral("old");
+        EXPECT_FALSE(DecodeBase64Str(QString::fromLatin1(bad), back)) << bad;
+        EXPECT_TRUE(back.isEmpty()) << bad;
+    }
+}
+
 TEST(PictureText, EveryByteValueComesBackThroughTheAnsiText)
 {
     const QByteArray bytes = AllBytes();

@@ -1,6 +1,7 @@
 // Internal schemes as a user reaches them: the chamber's scheme opened from the chamber's menu,
 // looked at, zoomed and moved; edited (a pipe drawn from a pivot to a pivot, an element moved,
-// one deleted) and opened again; the viewer's window without the edit mode.
+// one deleted) and opened again; the viewer's window without the edit mode; elements copied by
+// the select mode's menu into the boiler house's scheme.
 #include "ScenarioKit.h"
 #include "ExternalTool.h"
 #include "app/MainCForm.h"
@@ -431,4 +432,128 @@ TEST_F(InternalSchemeScenario, ATextIsPlacedWithTheTextButtonAndStored)
     auto *text = dynamic_cast<TGostSchemeText *>(w->Manadger()->CurrObj());
     ASSERT_NE(text, nullptr) << "the new text is being edited";
     EXPECT_GT(w->PropsFrame->PropertiesVST->TopCount(), 0) << "the inspector shows the new text";
+}
+
+TEST_F(InternalSchemeScenario, ElementsAndThePipeBetweenThemAreCopiedIntoTheBoilerHousesScheme)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Тепловая сеть (отопление)")));
+    ASSERT_NE(Chamber(), nullptr);
+    TElemSchemForm *w = OpenFromMenu(Chamber());
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    // "Режим выделения элементов": a band around the inlet, the supply pipe with its valve and the node.
+    w->Mode_SelectBtn->trigger();
+    ASSERT_EQ(w->Mode(), gmdSelect);
+    const double mm = ScreenPixelsPerInch() / 25.4;
+    const QPoint a = At(w, {4 * mm, 8 * mm}), b = At(w, {68 * mm, 52 * mm});
+    QTest::mouseMove(w->SBox, a);
+    QTest::mousePress(w->SBox, Qt::LeftButton, {}, a);
+    for (int s = 1; s <= 4; ++s) {
+        const QPoint p = a + (b - a) * s / 4;
+        QMouseEvent mv(QEvent::MouseMove, QPointF(p), QPointF(w->SBox->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->SBox, &mv);
+    }
+    QTest::mouseRelease(w->SBox, Qt::LeftButton, {}, b);
+    TGostObjectsManadger *m = w->Manadger();
+    for (int id : {1, 3, 4, 5})
+        EXPECT_TRUE(m->ElemsArr(id == 1 ? kobLine : id == 3 ? kobZad : id == 4 ? kobPoint : gobNode)->Find(id)->IsSelected()) << id;
+    EXPECT_FALSE(m->ElemsArr(kobRegul)->Find(6)->IsSelected());
+    const int selected = m->SelectionCount();
+    {
+        TMenuDriver menu(QStringLiteral("Копировать"));
+        QTest::mouseClick(w->SBox, Qt::RightButton, {}, b);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+        EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Копировать"), QStringLiteral("Вырезать"), QStringLiteral("Вставить"), QStringLiteral("Удалить")}));
+    }
+    // The boiler house's scheme from the boiler house's menu; pasted where its right click was.
+    TSchemObject *boiler = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    ASSERT_NE(boiler, nullptr);
+    BackToSchematic();
+    Bring(boiler);
+    {
+        TMenuDriver menu(QStringLiteral("Открыть схему"));
+        Click(CentreOfElem(boiler), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    Until([&] { return TElemSchemForm::FindOpen(boiler->Id(), CurrObjectId) != nullptr; });
+    TElemSchemForm *target = TElemSchemForm::FindOpen(boiler->Id(), CurrObjectId);
+    ASSERT_NE(target, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    Until([target] { return target->isVisible(); });
+    ASSERT_NE(target, w);
+    const int schem = target->SchemId();
+    const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND IdSchem = ?"), {schem}).toInt();
+    target->Mode_SelectBtn->trigger();
+    const QPoint at(60, 200);
+    {
+        TMenuDriver menu(QStringLiteral("Вставить"));
+        QTest::mouseMove(target->SBox, at);
+        QTest::mouseClick(target->SBox, Qt::RightButton, {}, at);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND IdSchem = ?"), {schem}).toInt(),
+              before + selected);
+    EXPECT_EQ(target->Manadger()->SelectionCount(), selected) << "the copies are selected";
+    // The copied pipe's ends name the copies of the inlet and the node, the valve sits on it.
+    auto idOf = [&](const char *caption, int tip) {
+        return Server().Scalar(QStringLiteral("SELECT Id FROM ElemsSchemsContent WHERE IdObject = 1 AND IdSchem = ? AND Caption = ? AND Tip = ?"),
+                               {schem, QString::fromUtf8(caption), tip}).toInt();
+    };
+    const int pipe = idOf("Подающий Т1", 505), inlet = idOf("Ввод", 502), node = idOf("Узел", 1001), valve = idOf("Задвижка З-1", 503);
+    ASSERT_TRUE(pipe > 0 && inlet > 0 && node > 0 && valve > 0);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Nusel || ' ' || Kusel FROM ElemsSchemsLines WHERE IdObject = 1 AND Id = ?"), {pipe}).toString(),
+              QStringLiteral("%1 %2").arg(inlet).arg(node));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPipe FROM ElemsSchemsOnLine WHERE IdObject = 1 AND Id = ?"), {valve}).toInt(), pipe);
+    // The copies lie from the paste point: their leftmost and topmost middles there.
+    const TRealPoint p = target->View().ScreenToLocal(double(at.x()), double(at.y()));
+    TGostSelectionGroup *copies = target->Manadger()->SelectionGroup();
+    int left = INT_MAX, top = INT_MAX;
+    for (int i = 0; i < copies->Length(); ++i) {
+        left = std::min(left, copies->GetElement(i)->MidleX());
+        top = std::min(top, copies->GetElement(i)->MidleY());
+    }
+    EXPECT_NEAR(left, p.X, 1);
+    EXPECT_NEAR(top, p.Y, 1);
+    // The chamber keeps its elements.
+    EXPECT_NE(m->ElemsArr(kobLine)->Find(1), nullptr);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM ElemsSchemsContent WHERE IdObject = 1 AND Id IN (1, 3, 4, 5)")).toInt(), 4);
+}
+
+TEST_F(InternalSchemeScenario, TheDifferentialRegulatorIsLinkedToTheInletInTheLinkMode)
+{
+    TElemSchemForm *w = OpenAsDemo();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    TGostObjectsManadger *m = w->Manadger();
+    TGostSchemeObject *rpd = m->ElemsArr(kobRegulDH)->Find(9323);
+    auto *inlet = dynamic_cast<TGostElement *>(m->ElemsArr(kobPoint)->Find(4));
+    ASSERT_TRUE(rpd && inlet);
+    // "Режим установки связей между элементами": a drag from РПД-1 to the inlet's pivot.
+    w->Mode_LinkBtn->trigger();
+    ASSERT_EQ(w->Mode(), gmdSetLink);
+    const QPoint from = At(w, rpd->Midle()), to = At(w, inlet->GetPivot(0));
+    QTest::mouseMove(w->SBox, from);
+    QTest::mousePress(w->SBox, Qt::LeftButton, {}, from);
+    for (int s = 1; s <= 4; ++s) {
+        const QPoint p = from + (to - from) * s / 4;
+        QMouseEvent mv(QEvent::MouseMove, QPointF(p), QPointF(w->SBox->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->SBox, &mv);
+    }
+    ASSERT_NE(m->ElemsLinker(), nullptr);
+    // the dotted band runs to the pointer
+    const QImage img = Picture(w);
+    const QPoint half = (from + to) / 2;
+    bool grey = false;
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy)
+            grey = grey || QColor(img.pixel(half + QPoint(dx, dy))) == QColor(0x80, 0x80, 0x80);
+    EXPECT_TRUE(grey) << "the band is drawn";
+    QTest::mouseRelease(w->SBox, Qt::LeftButton, {}, to);
+    EXPECT_EQ(m->ElemsLinker(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT LinkId || ':' || LinkCod FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9323")).toString(),
+              QStringLiteral("4:") + inlet->PivotCod(0));
 }

@@ -160,6 +160,7 @@ const Sample kSamples[] = {
     {"ElemsSchems", 101, {0, 1, 1, 7, 504, 101}},
     {"ElemsSchems", 103, {99, 1, 0, 7, 0, 103}},
     {"ElemsSchems", 110, {3, 1, 0, 7, 503, 110}},
+    {"ElemsSchemsCopy", -1, {7, 1, 7, 1, 3, 503}},          // valve 3 of scheme 7 copied into it
     {"ElectricOneLineSchem", 201, {5, 1, 0, 7, 705, 201, ""}},
     {"ElectricOneLineSchem", 203, {4, 1, 0, 7, 710, 203, ""}},
     {"MoveSchemElems", 0, {0, 0, 2, "(900)", 0}},          // pipe 900 into contour 2

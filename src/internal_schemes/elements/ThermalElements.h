@@ -127,7 +127,7 @@ public:
     int LinkId() const { return fLinkId; }
     QString LinkCod() const { return fLinkCod; }
     // Links the regulator and saves it at once.
-    void SetLink(TGostSchemeObject *_Obj, const QString &_Cod);
+    void SetLink(TGostSchemeObject *_Obj, const QString &_Cod) override;
     void LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet &cdsDop) override;
     void SavePersonalInfo(TClientDataSet &cdsGraph) override;
 

@@ -223,6 +223,12 @@ void TGostObjectsManadger::SetIsShowIntersects(bool Value)
     Repaint();
 }
 
+TGostSchemeObject *TGostObjectsManadger::LinkHitObj(const TRealPoint &_P)
+{
+    TGostSchemeObject *o = GetHitObj(_P, {gPoint, gOther}, false);
+    return o && o->ObjType() != gobText ? o : nullptr;
+}
+
 void TGostObjectsManadger::CalcIntersectsAllPairs()
 {
     if (BaseElements::TSchemObjectsArr *lines = ElemsArr(kobLine))
@@ -358,7 +364,9 @@ void TGostObjectsManadger::MouseMove(TMessage &Message, const TRealPoint &S, con
                 keepOld = true; // small moves add up
         }
     } else if (mode == gmdSetLink) {
-        SetHitObj(GetHitObj(P, {gPoint, gOther}, false));
+        if (fElemsLinker)
+            fElemsLinker->UpdatePos(P);
+        SetHitObj(LinkHitObj(P));
         SetCursorForPivot(P);
     }
     if (!keepOld)
@@ -381,7 +389,12 @@ void TGostObjectsManadger::LeftDown(TMessage &Message, const TRealPoint &S, TRea
         fOldPoint = s;
         return;
     case gmdSetLink:
-        SetHitObj(GetHitObj(P, {gPoint, gOther}, false));
+        fElemsLinker.reset();
+        SetHitObj(LinkHitObj(P));
+        if (fHitObj) {
+            fElemsLinker = std::make_unique<TGostElemsLinker>(this);
+            fElemsLinker->SetObject(fHitObj, P);
+        }
         fOldPoint = s;
         return;
     case gmdEdit:
@@ -465,6 +478,15 @@ void TGostObjectsManadger::LeftDown(TMessage &Message, const TRealPoint &S, TRea
 void TGostObjectsManadger::LeftUp(TMessage &Message, TRealPoint P)
 {
     const TGostFormMode mode = FormMode();
+    if (mode == gmdSetLink && fElemsLinker) {
+        const std::unique_ptr<TGostElemsLinker> linker = std::move(fElemsLinker);
+        if (TGostSchemeObject *target = LinkHitObj(P)) {
+            const int pivot = target->HitPivots(P, false);
+            linker->SetLink(target, pivot >= 0 ? target->PivotCod(pivot) : QString());
+        }
+        Repaint();
+        return;
+    }
     if (mode != gmdEdit)
         return;
     switch (Operation()) {
@@ -690,6 +712,8 @@ void TGostObjectsManadger::PaintAll(const TSchemViewParams &_ViewParams)
         c.restore();
     }
     fGostLabelsManadger->PaintAll(_ViewParams);
+    if (fElemsLinker)
+        fElemsLinker->Draw(_ViewParams);
 }
 
 void TGostObjectsManadger::PrintAll(const TSchemViewParams &_ViewParams)

@@ -5,6 +5,7 @@
 // editing and deletion by the window's mode and operation, paints and prints the scheme, and
 // applies change lists. The loading per kind is in GostSchemLoaders.
 #include "internal_schemes/model/GostObjectsArr.h"
+#include "internal_schemes/model/GostElemsLinker.h"
 #include "labels/VLGostLabelObject.h"
 #include <QtCore/qnamespace.h>
 #include <memory>
@@ -101,11 +102,15 @@ public:
     void SetIsShowIntersects(bool Value);
     bool CreateElemsWithCap() const override { return fCreateElemsWithCap; }
     void SetCreateElemsWithCap(bool Value) { fCreateElemsWithCap = Value; }
+    // The link mode's band while the left button is held after a press on an element; none.
+    TGostElemsLinker *ElemsLinker() const { return fElemsLinker.get(); }
 
     // Every array emptied.
     void ClearAll();
     // The object at _P (scheme units); see GostHitObj.
     TGostSchemeObject *GetHitObj(const TRealPoint &_P, std::initializer_list<TGeometryType> _GTypes, bool _CheckCurrent);
+    // The element a link may start or end at under _P: points and other geometry, texts left out.
+    TGostSchemeObject *LinkHitObj(const TRealPoint &_P);
     // The crossings of the pipe lines, candidate pairs found through a box index: the same as
     // CalcIntersectsAllPairs.
     void CalcIntersects();
@@ -163,6 +168,7 @@ protected:
     int fHitPivot = -1;
     TPoint fOldPoint;
     TSchemViewParams fOwnView; // the view without a window
+    std::unique_ptr<TGostElemsLinker> fElemsLinker;
 
 private:
     void MouseMove(TMessage &Message, const TRealPoint &S, const TRealPoint &P);

@@ -129,6 +129,8 @@ public:
     virtual TRealPoint GetPivot(int _Ind) const { return {}; }
     virtual int GetNearPivot(const TRealPoint &_P) const { return -1; }
     virtual QString PivotCod(int _Ind) const { return QString(); }
+    // The link mode's link to _Obj at its pivot code _Cod (none: no pivot); nothing for most kinds.
+    virtual void SetLink(TGostSchemeObject *_Obj, const QString &_Cod) {}
     // Line ends bind to its pivots (elements and bus bars).
     virtual bool IsPivotHolder() const { return false; }
     // The caption a text owned by this object shows in place of its own (Cap); false for kinds

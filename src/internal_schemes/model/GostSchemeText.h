@@ -21,7 +21,7 @@ public:
     // Nothing for a text as owner; turns ByParent on; moves the text between the owners' caption
     // lists; with no owner a shared style becomes a personal copy.
     void SetOwner(TGostSchemeObject *_Owner);
-    void SetLink(TGostSchemeObject *_Obj, const QString &) { SetOwner(_Obj); }
+    void SetLink(TGostSchemeObject *_Obj, const QString &) override { SetOwner(_Obj); }
     // The owner's caption when ByParent is on and the owner is an element or a bus bar with a
     // caption; else the stored text.
     QString GetText() const;

@@ -1,5 +1,6 @@
 #include "internal_schemes/window/ElemSchemForm.h"
 #include "internal_schemes/window/ButtonnedComboBox.h"
+#include "internal_schemes/window/GostCopyPast.h"
 #include "internal_schemes/window/LayersEditForm.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemFigure.h"
@@ -123,6 +124,14 @@ TElemSchemForm *TElemSchemForm::FindOpen(int IdParent, int IdObject)
 {
     for (const QPointer<TElemSchemForm> &f : OpenElemSchemForms())
         if (f && f->fIdObject == IdObject && (IdParent ? f->fIdParent == IdParent : f->fKind == stElectricOneLine))
+            return f;
+    return nullptr;
+}
+
+TElemSchemForm *TElemSchemForm::FindOpenSchem(int IdSchem, int IdObject)
+{
+    for (const QPointer<TElemSchemForm> &f : OpenElemSchemForms())
+        if (f && f->fIdObject == IdObject && f->fId == IdSchem)
             return f;
     return nullptr;
 }
@@ -294,7 +303,29 @@ void TElemSchemForm::BuildLayout()
     Item_MirrorV = ElemsPopupMenu->addAction(QStringLiteral("Отразить по вертикали"), this, [this] { SendElemMessage(elm_MIRROR, 1, true); });
     ElemsPopupMenu->addSeparator();
     Item_Delete = ElemsPopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { SendElemMessage(elm_DELETE, 0, false); });
+
+    CopyPastPopupMenu = new QMenu(this);
+    CopyMenuItem = CopyPastPopupMenu->addAction(QStringLiteral("Копировать"), this, [this] { CopyObjects(false); });
+    CutMenuItem = CopyPastPopupMenu->addAction(QStringLiteral("Вырезать"), this, [this] { CopyObjects(true); });
+    PastMenuItem = CopyPastPopupMenu->addAction(QStringLiteral("Вставить"), this, [this] { PastObjects(); });
+    CopyPastPopupMenu->addSeparator();
+    DeleteSelectedMenuItem = CopyPastPopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { SchemeObjectsManadger->DeleteSelected(); });
     resize(800, 600);
+}
+
+void TElemSchemForm::CopyObjects(bool _IsCut)
+{
+    GostCopyPastManager.CopyFrom(*SchemeObjectsManadger, _IsCut);
+}
+
+void TElemSchemForm::PastObjects()
+{
+    try {
+        GostCopyPastManager.Past(*SchemeObjectsManadger);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+    Repaint();
 }
 
 // --- Modes ------------------------------------------------------------------------------------
@@ -859,6 +890,16 @@ void TElemSchemForm::MouseButton(QMouseEvent *Event, bool Press)
     if (fCurrMode == gmdMoveScreen)
         return;
     if (fCurrMode == gmdSelect) {
+        if (button == Qt::RightButton && Press) {
+            const TRealPoint at = fViewParams.ScreenToLocal(double(p.x()), double(p.y()));
+            GostCopyPastManager.PastPoint = {RoundToInt(at.X), RoundToInt(at.Y)};
+            const bool selected = SchemeObjectsManadger->SelectionGroup()->Length() > 0, full = fFormMode == fdFull;
+            CopyMenuItem->setEnabled(selected);
+            CutMenuItem->setEnabled(selected && full);
+            DeleteSelectedMenuItem->setEnabled(selected && full);
+            CopyPastPopupMenu->exec(QCursor::pos());
+            return;
+        }
         if (button == Qt::LeftButton && Press) {
             RenderAllNow();
             SelectionDrawer.BeginSelect(bufBMP, SBox->width(), SBox->height(), p.x(), p.y());

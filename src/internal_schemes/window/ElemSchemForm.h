@@ -34,6 +34,8 @@ public:
     // The open window of the owner element in the object; none. An owner of 0 finds an open
     // one-line scheme window of the object.
     static TElemSchemForm *FindOpen(int IdParent, int IdObject);
+    // The open window of scheme IdSchem of the object; none.
+    static TElemSchemForm *FindOpenSchem(int IdSchem, int IdObject);
 
     int SchemId() const { return fId; }
     int IdParent() const { return fIdParent; }
@@ -104,6 +106,13 @@ public:
     QToolButton *UseAlignToGridBtn = nullptr;
     QToolButton *CreateWithCapBtn = nullptr;
     QMenu *ElemsPopupMenu = nullptr;
+    // The select mode's menu: "Копировать", "Вырезать", "Вставить", "Удалить".
+    QMenu *CopyPastPopupMenu = nullptr;
+    QAction *CopyMenuItem = nullptr, *CutMenuItem = nullptr, *PastMenuItem = nullptr, *DeleteSelectedMenuItem = nullptr;
+    // The selection into the common copy buffer (cut: the sources go at the paste).
+    void CopyObjects(bool _IsCut);
+    // The copy buffer pasted at the point of the last right click in the select mode.
+    void PastObjects();
     // The element the menu was opened for; none after it closed.
     TGostSchemeObject *PopupObj() const { return fPopupObj; }
     // Items of the element menu, by their design names.
