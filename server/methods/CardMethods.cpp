@@ -43,6 +43,7 @@ const KindCardTable kKindCardTables[] = {
     {302, "EL_ISTInfo", nullptr, "Dat_ELECTRO_Istok"}, {303, "EL_OporaInfo", nullptr, "Dat_ELECTRO_Opora"},
     {304, "EL_MuftaInfo", nullptr, "Dat_ELECTRO_Mufta"}, {305, "EL_TrubaInfo", nullptr, "Dat_ELECTRO_KabTruba"},
     {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
+    {306, "EL_ComAppInfo", nullptr, "Dat_ELECTRO_ComApp"},
 };
 
 const KindCardTable *KindCardOf(int tip)

@@ -71,6 +71,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCalcMethods(r);
     RegisterElectricBookMethods(r);
     RegisterElectricJournalMethods(r);
+    RegisterElectricRelayMethods(r);
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
     RegisterCommunTaskMethods(r);
