@@ -195,6 +195,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);
+            SeedDemoElectricRelay(db, 1);
             SeedDemoEquipCards(db, 1);
             SeedDemoElectricCards(db, 1);
             SeedDemoElectricSubscriber(db, 1);

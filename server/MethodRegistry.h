@@ -161,6 +161,9 @@ void SeedDemoMasters(SqlDb &db);
 // The electric journals and lines (methods/ElectricJournalMethods.cpp) and their demo rows.
 void RegisterElectricJournalMethods(MethodRegistry &r);
 void SeedDemoElectricLines(SqlDb &db, int object);
+// The relay protection records of switching devices (methods/ElectricRelayMethods.cpp), demo rows.
+void RegisterElectricRelayMethods(MethodRegistry &r);
+void SeedDemoElectricRelay(SqlDb &db, int idObject);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,

@@ -45,6 +45,7 @@ const KindCardTable kKindCardTables[] = {
     {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
     // The container site and the waste import and export point.
     {201, "TKO_KonteinerInfo", nullptr, "Dat_TKO_Konteiner_Main"}, {205, "TKO_ImportInfo", nullptr, "Dat_TKO_Import_Main"},
+    {306, "EL_ComAppInfo", nullptr, "Dat_ELECTRO_ComApp"},
 };
 
 const KindCardTable *KindCardOf(int tip)

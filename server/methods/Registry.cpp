@@ -72,6 +72,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCalcMethods(r);
     RegisterElectricBookMethods(r);
     RegisterElectricJournalMethods(r);
+    RegisterElectricRelayMethods(r);
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
     RegisterCommunTaskMethods(r);

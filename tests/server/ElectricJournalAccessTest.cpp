@@ -50,4 +50,31 @@ TEST(ElectricJournalAccess, TheViewerReadsAndChangesNothing)
     EXPECT_EQ(bad.text, QStringLiteral("Фильтр электролиний должен быть объектом JSON"));
 }
 
+// Relay protection records: the viewer reads a device's list and every change it asks for is
+// refused with nothing stored; a record of an unknown device or of a line is refused too.
+TEST(ElectricJournalAccess, RelayRecordsChangeOnlyWithTheDevicesRight)
+{
+    TestServer srv;
+    srv.Exec(QStringLiteral("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9892, 306)"));
+    srv.Exec(QStringLiteral("INSERT INTO EL_ReleZazhita (IdObject, Id, IdParent, IdSchem, Tip) VALUES (1, 77, 9892, 0, 'МТЗ')"));
+    const auto count = [&] { return srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_ReleZazhita")).toInt(); };
+    const int before = count();
+    auto viewer = Viewer(srv);
+    EXPECT_FALSE(viewer->Call(QStringLiteral("ReleZazhita"), {0, 9892, 1, 0, 0}).fault);
+    for (const QVariantList &args : {QVariantList{0, 9892, 1, 0, 1}, QVariantList{77, 9892, 1, 0, 3}}) {
+        const auto o = viewer->Call(QStringLiteral("ReleZazhita"), args);
+        EXPECT_TRUE(o.fault);
+        EXPECT_TRUE(o.text.startsWith(QStringLiteral("Отказано в доступе"))) << o.text.toUtf8().toStdString();
+    }
+    EXPECT_EQ(count(), before);
+    auto admin = Admin(srv);
+    EXPECT_EQ(admin->Call(QStringLiteral("ReleZazhita"), {0, 987654, 1, 0, 1}).text, QStringLiteral("Элемент не найден"));
+    EXPECT_TRUE(admin->Call(QStringLiteral("ReleZazhita"), {0, 9892, 1, -1, 1}).fault);
+    EXPECT_EQ(count(), before);
+    // The administrator deletes the device's record (a record of another scheme stays).
+    EXPECT_EQ(admin->Call(QStringLiteral("ReleZazhita"), {77, 9892, 1, 5, 3}).result.toInt(), 0);
+    EXPECT_EQ(admin->Call(QStringLiteral("ReleZazhita"), {77, 9892, 1, 0, 3}).result.toInt(), 1);
+    EXPECT_EQ(count(), before - 1);
+}
+
 } // namespace

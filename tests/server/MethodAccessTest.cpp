@@ -62,6 +62,8 @@ const Sample kSamples[] = {
     {"Test_Position", -1, {"dspDop", "SELECT 1 AS A", ""}},
     // the electric journals of the boiler house and of line 1, the spans of section 9890
     {"EL_Passp_Damages", 1, {0, 901, 0, 1, 1}},
+    {"ReleZazhita", 1, {0, 901, 1, 0, 1}},
+    {"ReleZazhita", 3, {0, 901, 1, 0, 3}},
     {"EL_Passp_Damages", 3, {0, 901, 0, 1, 3}},
     {"EL_Passp_Defects", 1, {0, 901, 0, 1, 1}},
     {"EL_Passp_Defects", 3, {0, 901, 0, 1, 3}},

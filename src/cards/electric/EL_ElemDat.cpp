@@ -42,6 +42,12 @@ TElField InGroup(TElField F, const char *Group)
     return F;
 }
 
+TElField OnPage(TElField F, const char *Page)
+{
+    F.Page = Page;
+    return F;
+}
+
 const char *const kPrinHint = "Редактирование списка";
 const char *const kMarkaHint = "Редактирование списка марок";
 
@@ -104,6 +110,30 @@ const QVector<TElCardMember> &ElCardMembers()
             {obEL_VRU, "TEL_VRUDatForm", "Паспорт: Вводно-распределительное устройство", "Dat_ELECTRO_VRU", 384, 318,
              "Паспортные данные вводно-распределительного устройства", "Вводно-распределительное устройство",
              {{"Количество секций", "KolSec", K::Digits, "Kol"}, BookField("Принадлежность", "Prin", "Prin", "TPrinForm", kPrinHint), dopInfo}},
+            // The check box "Включен" is the row's State.
+            {obEL_ComApparat, "TEL_ComAppDatForm", "Паспорт: Коммутационный аппарат", "Dat_ELECTRO_ComApp", 420, 470,
+             "Паспортные данные коммутационного аппарата", "Коммутационный аппарат",
+             {{"Марка", "Marka", K::Text, "Marka"},
+              {"Включен", "State", K::Check, "vkl"},
+              BookField("Тип", "Tip", "Tip", "TElectricCommAppForm", kPrinHint),
+              {"Uн, кВ", "Unom", K::Number, "un"},
+              {"Iн, A", "Inom", K::Number, "in"},
+              {"Uрабочее, кВ", "Ur", K::Number, "urab"},
+              {"I динам., A", "Idin", K::Number, "idinam"},
+              {"Iкз, A", "Ikz", K::Number, "ikz"},
+              {"Завод изготовитель", "Zavod", K::Text, "zavIzg"},
+              {"Заводской номер", "ZavNumber", K::Text, "zavNom"},
+              {"Год выпуска", "YearVupusk", K::Digits, "yearVip"},
+              {"Дата установки", "DateSetup", K::Date, "dateUst"},
+              {"Дата демонтажа", "DateDemontag", K::Date, "dateDem"},
+              {"Дата посл. ремонта", "DateRemont", K::Date, "datePoslRem"},
+              {"Дата посл. испытания", "DateTest", K::Date, "datePoslIsp"},
+              BookField("Тип привода", "TipPrivod", "tipPrivoda", "TElectricCommAppPrivodsForm", kPrinHint),
+              OnPage({"Сведения о перемещении", "PeremInfo", K::Memo, "svedenia"}, "Доп. инфо"),
+              OnPage({"Заземляющие ножи", "ZemlyaNogiInfo", K::Memo, "nozhi"}, "Доп. инфо"),
+              OnPage({"Исполнитель", "Executor", K::Text, "ispoln"}, "Доп. инфо"),
+              OnPage(BookField("Принадлежность", "Prin", "prinadlezh", "TPrinForm", kPrinHint), "Доп. инфо"),
+              OnPage({"Примечание", "Prim", K::Memo, "prim"}, "Доп. инфо")}},
         };
     }();
     return members;
@@ -131,6 +161,18 @@ TEL_ElemDatForm::TEL_ElemDatForm(QWidget *Owner, TObjType Kind) : TElemCardForm(
     for (const TElField &f : Member.Fields) {
         const QString label = QString::fromUtf8(f.Label), field = QString::fromLatin1(f.Field);
         QFormLayout *into = MainLayout;
+        QWidget *page = MainPage;
+        if (f.Page) {
+            const QString caption = QString::fromUtf8(f.Page);
+            if (!fPages.contains(caption)) {
+                auto *p = new QWidget(PageControl);
+                new QFormLayout(p);
+                PageControl->insertTab(PageControl->indexOf(MainPage) + 1 + int(fPages.size()), p, caption);
+                fPages.insert(caption, p);
+            }
+            page = fPages.value(caption);
+            into = static_cast<QFormLayout *>(page->layout());
+        }
         if (f.Group) {
             const QString g = QString::fromUtf8(f.Group);
             if (!groups.contains(g)) {
@@ -147,7 +189,7 @@ TEL_ElemDatForm::TEL_ElemDatForm(QWidget *Owner, TObjType Kind) : TElemCardForm(
         case K::Digits:
         case K::Text:
         case K::Date: {
-            auto *e = new QLineEdit(MainPage);
+            auto *e = new QLineEdit(page);
             if (f.Kind == K::Number)
                 FloatField(e);
             else if (f.Kind == K::Digits)
@@ -158,21 +200,21 @@ TEL_ElemDatForm::TEL_ElemDatForm(QWidget *Owner, TObjType Kind) : TElemCardForm(
             break;
         }
         case K::Memo:
-            control = new QPlainTextEdit(MainPage);
+            control = new QPlainTextEdit(page);
             break;
         case K::Check:
-            control = new QCheckBox(label, MainPage);
+            control = new QCheckBox(label, page);
             break;
         case K::Fixed: {
-            auto *c = new QComboBox(MainPage);
+            auto *c = new QComboBox(page);
             for (int i = 0; i < f.Items.size(); ++i)
                 c->addItem(f.Items[i], i);
             control = c;
             break;
         }
         case K::Book: {
-            auto *c = new QComboBox(MainPage);
-            row = new QWidget(MainPage);
+            auto *c = new QComboBox(page);
+            row = new QWidget(page);
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             auto *b = new QToolButton(row);
@@ -256,10 +298,14 @@ QMap<QString, QString> TEL_ElemDatForm::PrintTexts() const
     return texts;
 }
 
+QMap<QString, std::shared_ptr<TReportRowFeed>> TEL_ElemDatForm::ReportFeeds()
+{
+    return {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}};
+}
+
 std::unique_ptr<TReportShablon> TEL_ElemDatForm::Report()
 {
-    return CardReport(QString::fromLatin1(Member.FormName), windowTitle(), PrintTexts(),
-                      {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
+    return CardReport(QString::fromLatin1(Member.FormName), windowTitle(), PrintTexts(), ReportFeeds());
 }
 
 void TEL_ElemDatForm::PrintBtnClick()

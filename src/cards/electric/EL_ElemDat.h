@@ -8,6 +8,7 @@
 #include <memory>
 
 class TReportShablon;
+struct TReportRowFeed;
 
 // How a field of a small electric card is edited.
 enum class TElFieldKind { Number, Digits, Text, Memo, Check, Date, Fixed, Book };
@@ -23,6 +24,7 @@ struct TElField
     const char *Book = nullptr;     // Book: the reference book of the list and its button
     const char *ButtonHint = nullptr;
     bool Schema = false;
+    const char *Page = nullptr;     // the tab it stands on; none: "Параметры"
 };
 
 struct TElCardMember
@@ -37,7 +39,8 @@ struct TElCardMember
     QVector<TElField> Fields;
 };
 
-// The five members; the member of a kind (none for another kind).
+// The members (the five small cards and the switching apparatus); the member of a kind (none for
+// another kind).
 const QVector<TElCardMember> &ElCardMembers();
 const TElCardMember *ElCardMember(TObjType Kind);
 
@@ -50,6 +53,8 @@ public:
     void PrintBtnClick() override;
     // The printout's template filled from what the card shows.
     std::unique_ptr<TReportShablon> Report();
+    // The tab of a member's page (none for another caption).
+    QWidget *Page(const QString &Caption) const { return fPages.value(Caption); }
     // The printout's texts by object name (check boxes as "Да"/"Нет", lists by their text, dates
     // as the edit shows them).
     QMap<QString, QString> PrintTexts() const;
@@ -63,11 +68,14 @@ public:
 protected:
     void LoadOwn() override;
     void ApplyAccessOwn() override;
+    // The printout's list sources (the user parameters as "Параметры").
+    virtual QMap<QString, std::shared_ptr<TReportRowFeed>> ReportFeeds();
 
 private:
     // Fills a Book field's list with "Не указано" (id 0) and the book's rows, choosing Wanted.
     void FillBookList(const TElField &F, QComboBox *Combo, int Wanted);
     QMap<QString, QWidget *> fControls;
     QMap<QString, QToolButton *> fButtons;
+    QMap<QString, QWidget *> fPages;
     QList<QWidget *> fOwn;
 };

@@ -1,5 +1,6 @@
 #include "cards/electric/ElectricCardsInstall.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/electric/EL_ComAppDat.h"
 #include "cards/electric/EL_ElemDat.h"
 #include "cards/electric/EL_PotrDat.h"
 #include "schemcore/ObjTypeParams.h"
@@ -28,5 +29,8 @@ void InstallElectricCards()
     Install<obEL_Mufta>();
     Install<obEL_Truba>();
     Install<obEL_VRU>();
+    const auto comApp = [](QWidget *Owner) -> TVLPassport * { return new TEL_ComAppDatForm(Owner); };
+    RegisterCardWindow(QStringLiteral("TEL_ComAppDatForm"), comApp);
+    ObjTypes()[obEL_ComApparat].PassportClass = comApp;
     RegisterCardWindow(QStringLiteral("TPotrElectroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrElectroForm(Owner); });
 }

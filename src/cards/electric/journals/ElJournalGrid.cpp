@@ -25,6 +25,21 @@ bool ElDateIsEmpty(const QVariant &Value)
     return Value.isNull() || !d.isValid() || d.date() <= QDate(1899, 12, 30);
 }
 
+QList<QStringList> ElPrintRows(const TTreeGrid *Grid)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < Grid->TopCount(); ++i) {
+        TTreeNode *n = Grid->TopNode(i);
+        if (n->Id <= 0)
+            continue;
+        QStringList r;
+        for (int c = 0; c < Grid->ColumnCount(); ++c)
+            r << Grid->Text(n, c);
+        rows << r;
+    }
+    return rows;
+}
+
 TElRowsGrid::TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns, const QColor &Selection)
     : fGrid(Grid), fColumns(Columns)
 {

@@ -60,6 +60,10 @@ private:
     QHash<TTreeNode *, QVariantMap> fRows;
 };
 
+// A grid's printed rows: the cell texts of its top-level rows in the order shown, rows without a
+// stored id (0 or below) left out.
+QList<QStringList> ElPrintRows(const TTreeGrid *Grid);
+
 // Whether a stored date means none (null, invalid or the zero date of 30.12.1899 and before).
 bool ElDateIsEmpty(const QVariant &Value);
 

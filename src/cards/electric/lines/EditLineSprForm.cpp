@@ -467,18 +467,7 @@ QList<QStringList> TEditLineSprForm::PrintRows(int Band) const
         for (int i = 0; i < l->count(); ++i)
             rows << QStringList{l->item(i)->text()};
     };
-    const auto grid = [&](TTreeGrid *g) {
-        // Rows without a stored id are left out.
-        for (int i = 0; i < g->TopCount(); ++i) {
-            TTreeNode *n = g->TopNode(i);
-            if (n->Id <= 0)
-                continue;
-            QStringList r;
-            for (int c = 0; c < g->ColumnCount(); ++c)
-                r << g->Text(n, c);
-            rows << r;
-        }
-    };
+    const auto grid = [&](TTreeGrid *g) { rows << ElPrintRows(g); };
     switch (Band) {
     case 1: list(OporsLB); break;
     case 2: grid(ProletsVST); break;
