@@ -107,6 +107,8 @@ void SeedDemoIstokNURs(SqlDb &db, int idObject)
                            "AND RDo12_N IS NULL"), obj);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborBak (IdObject, Id, IdIstok, Name, q, F, Tg) "
                            "VALUES (?1, 2, %1, 'Бак запаса воды', 48, 75, 45)").arg(source), obj);
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborMazProv (IdObject, Id, IdIstok, Name, Prokladka, L, D, q) "
+                           "VALUES (?1, 2, %1, 'Мазутопровод на эстакаде', 3, 240, 108, 35)").arg(source), obj);
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstOborRoom (IdObject, Id, IdIstok, Name, WithPerson, Temp, Vol) "
                            "VALUES (?1, 2, %1, 'Склад угля', 0, 5, 12000)").arg(source), obj);
     // One document of the last year: January and March heating, March without heating.
@@ -116,21 +118,21 @@ void SeedDemoIstokNURs(SqlDb &db, int idObject)
         R"("Kotels":[{"Id":1,"B":410,"NRastopG":2,"NRastopH":1,"NHours":700,"G_ki":6,"Mp":400,"Bm":380,"Q":2900},)"
         R"({"Id":2,"B":650,"NRastopG":1,"NRastopH":1,"NHours":690,"G_ki":5.5,"Mp":0,"Bm":0,"Q":2600},)"
         R"({"Id":3,"B":240,"NRastopG":3,"NRastopH":0,"NHours":710,"G_ki":3,"Mp":0,"Bm":0,"Q":1900}],)"
-        R"("MazProvs":[{"Id":1,"R":744}],"Baks":[{"Id":1,"Kol":2,"Rb":744},{"Id":2,"Kol":1,"Rb":600}],)"
+        R"("MazProvs":[{"Id":1,"R":744},{"Id":2,"R":744}],"Baks":[{"Id":1,"Kol":2,"Rb":744},{"Id":2,"Kol":1,"Rb":600}],)"
         R"("TankStors":[{"Id":1,"M":320,"R":744}],"TankDelivs":[{"Id":1,"Tn":-5,"M":180}]},)"
         R"({"month":3,"IsOtop":true,"Temp":-3,"Thv":5,"Hours":500,"G_HVO":2.8,"G_Deaer":2.2,"R_HVO":480,"R_Deaer":500,)"
         R"("Kotels":[{"Id":1,"B":300,"NRastopG":1,"NRastopH":0,"NHours":480,"G_ki":5,"Mp":290,"Bm":270,"Q":2000},)"
         R"({"Id":2,"B":400,"NRastopG":1,"NRastopH":0,"NHours":470,"G_ki":5,"Mp":0,"Bm":0,"Q":1700},)"
         R"({"Id":3,"B":150,"NRastopG":1,"NRastopH":1,"NHours":500,"G_ki":2.5,"Mp":0,"Bm":0,"Q":1200}],)"
-        R"("MazProvs":[{"Id":1,"R":500}],"Baks":[{"Id":1,"Kol":2,"Rb":500},{"Id":2,"Kol":1,"Rb":400}],)"
+        R"("MazProvs":[{"Id":1,"R":500},{"Id":2,"R":500}],"Baks":[{"Id":1,"Kol":2,"Rb":500},{"Id":2,"Kol":1,"Rb":400}],)"
         R"("TankStors":[{"Id":1,"M":250,"R":500}],"TankDelivs":[{"Id":1,"Tn":0,"M":120}]},)"
         R"({"month":3,"IsOtop":false,"Temp":2,"Thv":7,"Hours":244,"G_HVO":1.5,"G_Deaer":1.2,"R_HVO":240,"R_Deaer":244,)"
         R"("Kotels":[{"Id":1,"B":90,"NRastopG":0,"NRastopH":1,"NHours":240,"G_ki":4,"Mp":85,"Bm":80,"Q":600},)"
         R"({"Id":2,"B":120,"NRastopG":1,"NRastopH":0,"NHours":230,"G_ki":4,"Mp":0,"Bm":0,"Q":500},)"
         R"({"Id":3,"B":50,"NRastopG":0,"NRastopH":0,"NHours":244,"G_ki":2,"Mp":0,"Bm":0,"Q":400}],)"
-        R"("MazProvs":[{"Id":1,"R":244}],"Baks":[{"Id":1,"Kol":2,"Rb":244},{"Id":2,"Kol":1,"Rb":200}],)"
+        R"("MazProvs":[{"Id":1,"R":244},{"Id":2,"R":244}],"Baks":[{"Id":1,"Kol":2,"Rb":244},{"Id":2,"Kol":1,"Rb":200}],)"
         R"("TankStors":[{"Id":1,"M":100,"R":244}],"TankDelivs":[{"Id":1,"Tn":4,"M":60}]}],)"
-        R"("kotels":[{"Id":1},{"Id":2},{"Id":3}],"mazProvods":[{"Id":1}],"baks":[{"Id":1},{"Id":2}],"tankStorages":[{"Id":1}],)"
+        R"("kotels":[{"Id":1},{"Id":2},{"Id":3}],"mazProvods":[{"Id":1},{"Id":2}],"baks":[{"Id":1},{"Id":2}],"tankStorages":[{"Id":1}],)"
         R"("tankDeliveries":[{"Id":1,"Name":"Цистерна мазута","IdToplivo":%1,"K":0.9}]})");
     const int mazut = db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Toplivo WHERE Tip = 0")).toInt();
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokNUR (IdObject, Id, IdIstok, Caption, Year, Temp, GeoPlace, IsPodogrSV, IsOhlVupar, "

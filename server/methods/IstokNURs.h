@@ -10,5 +10,6 @@ class SqlDb;
 // and deleting need "Kot_Dat_Tehn" at Edit level in the source's contour.
 void RegisterIstokNURMethods(MethodRegistry &r);
 // The demo boiler house's own-needs equipment (a steam boiler on coal, a hot-water boiler on
-// gas, a second tank and room besides the card's) and one norm document of three periods.
+// gas, a second fuel-oil pipe, tank and room besides the card's) and one norm document of three
+// periods.
 void SeedDemoIstokNURs(SqlDb &db, int idObject);

@@ -3,6 +3,7 @@
 // deletion, the figures as texts, the correction factor, and every heat item of a fixture with
 // every equipment kind recomputed by an independent python3 implementation.
 #include "ExternalTool.h"
+#include "NURCalcCheck.h"
 #include "UserTalk.h"
 #include "analysis/energy/IstokNURData.h"
 #include "platform/core/OrderedJson.h"
@@ -234,101 +235,6 @@ TEST(NURCalc, RoomFactorAtAndJustBelowItsVolumeThreshold)
 
 namespace {
 
-// An independent implementation of the heat items: the document's JSON text plus its
-// elements, fuels and parameters in, per period a line of 15 numbers, then the messages.
-const char *const kPythonCalc = R"(
-import json, sys, struct
-d = json.load(sys.stdin)
-f32 = lambda x: struct.unpack('f', struct.pack('f', x))[0]
-T = [0, -5, -10, -15, -20, -25, -30, -35, -40, -45, -50, -55]
-A = [2.05, 1.67, 1.45, 1.29, 1.17, 1.08, 1.00, 0.95, 0.90, 0.85, 0.82, 0.80]
-def alfa(t):
-    b = next((i for i in range(12) if T[i] <= t), None)
-    a = next((i for i in range(11, -1, -1) if T[i] >= t), None)
-    if a is not None and a == b:
-        return A[a]
-    if a is None: a = b + 1
-    if b is None: b = a - 1
-    return A[a] + (t - T[a]) / (T[b] - T[a]) * (A[b] - A[a])
-P = d['params']; doc = json.loads(d['text']); E = d['elements']
-fuel = {}
-for f in d['fuels']:
-    fuel.setdefault(f['Id'], f)
-al = alfa(P['Temp'])
-rooms = [dict(r, Q=al * r['Vol'] * (0.08 if r['Vol'] >= 10000 else 0.1) * (r['Temp'] - P['Temp']) * 1e-6) for r in E['rooms']]
-def elems(kind, key):
-    return {e['Id']: e for e in reversed(E[kind])}
-kot, mp, bak, ts, td = elems('kotels', 0), elems('mazProvods', 0), elems('baks', 0), elems('tankStorages', 0), elems('tankDeliveries', 0)
-msgs = []
-out = []
-for p in doc.get('periods', []):
-    otop, hours, vt = p['IsOtop'], p['Hours'], p['Temp']
-    K = [(kot[r['Id']], r) for r in p.get('Kotels', []) if r['Id'] in kot]
-    R = [0.0] * 15
-    if otop and hours > 0:
-        R[0] = sum((r['Temp'] - vt) * r['Q'] / (r['Temp'] - P['Temp']) * hours for r in rooms if r['Temp'] != P['Temp'])
-    nofuel = lambda k: msgs.append('Для котельного агрегата ' + k['Name'] + ' не задан тип топлива!')
-    for k, r in K:
-        if k['IdToplivo'] > 0:
-            if k['IdToplivo'] in fuel: R[1] += r['B'] * f32(fuel[k['IdToplivo']]['Qr']) * (k['Q5'] / 100) * 0.001
-            else: nofuel(k)
-    for k, r in K:
-        R[2] += k['Q_pasp'] * (r['NRastopG'] * k['RDo12_O'] + r['NRastopH'] * k['RPosle12_O']) if otop else \
-                (r['NRastopG'] * k['RDo12_N'] + r['NRastopH'] * k['RPosle12_N']) * k['Q_pasp']
-    for k, r in K:
-        share = 0.003 if k['Tip'] == 1 else ({0: 0.01, 1: 0.005, 2: 0.0101}.get(k['ProduvType'], 0) if k['Tip'] == 2 else 0)
-        R[3] += share * r['Q']
-    for k, r in K:
-        if k['Tip'] == 2 and k['IdToplivo'] > 0:
-            if k['IdToplivo'] not in fuel: nofuel(k); continue
-            share = {1: 0.002, 0: 0.003}.get(fuel[k['IdToplivo']]['Tip'], 0)
-            R[4] += share * r['G_ki'] * (P['I_par'] - P['I_pitvoda']) * r['NHours'] * 0.001
-    for r in p.get('TankDelivs', []):
-        if r['Id'] not in td: continue
-        t = td[r['Id']]
-        if t['IdToplivo'] not in fuel: msgs.append('Неуказано доставляемое топливо!'); continue
-        f = fuel[t['IdToplivo']]
-        Rr = f['R_teplo'] if otop else f['R_holod']
-        R[5] += (f['Tk_sliv'] - r['Tn']) * 450 * (10 * t['K'] * Rr / 1000 + 1) * r['M'] * 1e-6
-    for r in p.get('TankStors', []):
-        if r['Id'] not in ts: continue
-        t = ts[r['Id']]
-        if t['IdToplivo'] not in fuel: msgs.append('Не указано топливо для хранения!'); continue
-        f = fuel[t['IdToplivo']]
-        if f['Plot'] * t['V'] != 0:
-            R[6] += 602 * t['F'] * t['K'] * (f['T_hran'] - vt) * r['R'] * r['M'] * 1e-6 / (f['Plot'] * t['V'])
-    for item in (7, 8):
-        for k, r in K:
-            if k['IdToplivo'] not in fuel: msgs.append('Не указано топливо!'); continue
-            f = fuel[k['IdToplivo']]
-            if f['Tip'] != 0: continue
-            if item == 7: R[7] += (P['I_par'] - P['I_pitvoda']) * f['Qmp'][k['ForsTip']] * r['Mp'] / 0.98 * 1e-6
-            else: R[8] += (P['I_par'] - P['I_pitvoda']) * f['Qmr'] * r['Bm'] * 0.001
-    for r in p.get('MazProvs', []):
-        if r['Id'] not in mp: continue
-        m = mp[r['Id']]
-        R[9] += m['q'] / 1.163 * m['L'] * (1.25 if m['Prokladka'] == 3 else 1.2) * r['R'] * 1e-6
-    for r in p.get('Baks', []):
-        if r['Id'] not in bak: continue
-        b = bak[r['Id']]
-        if b['Tg'] != 5:
-            R[10] += b['q'] * b['F'] * ((b['Tg'] - vt) / (b['Tg'] - 5)) * r['Kol'] * r['Rb'] * 1e-6
-    if P['IsPodogrSV']:
-        R[11] = P['K_HVO'] * p['G_HVO'] * (1 if P['IsBakVzruh'] else 1.2) * (P['TW_AftBak'] - P['TW_BefBak']) * p['R_HVO'] * 0.001
-        if not P['IsOhlVupar']:
-            R[11] += 0.004 * p['G_Deaer'] * (P['I_Vipar'] - P['I_IshVoda']) * p['R_Deaer']
-    R[12] = (P['HBN_DushCount'] * 0.27 * P['HBN_Kdush'] + P['HBN_PersonalCount'] * P['HBN_Alfa']) * 0.98324 * (P['HBN_Tgv'] - p['Thv']) * (hours / 24) * 0.001
-    for k, r in K:
-        R[13] += {1: 0.001, 2: 0.002}.get(k['Tip'], 0) * r['Q']
-    for k, r in K:
-        if k['IdToplivo'] not in fuel: msgs.append('Не указано топливо!'); continue
-        if fuel[k['IdToplivo']]['Tip'] == 1: R[14] += r['Q'] * P['DutiePercent'] / 100
-    out.append(' '.join(repr(x) for x in R))
-    msgs.append('--')
-print('\n'.join(out))
-print(json.dumps(msgs, ensure_ascii=False))
-)";
-
 // Every equipment kind with its edge cases: fuel oil, coal, gas and missing fuels, boilers of
 // each type and an unknown blowdown kind, both pipe layings and an unknown one, a tank at 5 °C,
 // a storage tank without capacity, a room at the design temperature.
@@ -407,44 +313,6 @@ void FillCalcFixture(TIstokNURData &d)
     }
 }
 
-QJsonObject CalcInput(const TIstokNURData &d)
-{
-    QJsonObject params{{QStringLiteral("Temp"), d.Temp}, {QStringLiteral("IsPodogrSV"), d.IsPodogrSV}, {QStringLiteral("IsOhlVupar"), d.IsOhlVupar},
-                       {QStringLiteral("IsBakVzruh"), d.IsBakVzruh}, {QStringLiteral("I_Vipar"), d.I_Vipar}, {QStringLiteral("I_IshVoda"), d.I_IshVoda},
-                       {QStringLiteral("I_par"), d.I_par}, {QStringLiteral("I_pitvoda"), d.I_pitvoda}, {QStringLiteral("TW_BefBak"), d.TW_BefBak},
-                       {QStringLiteral("TW_AftBak"), d.TW_AftBak}, {QStringLiteral("K_HVO"), d.K_HVO}, {QStringLiteral("DutiePercent"), d.DutiePercent},
-                       {QStringLiteral("HBN_PersonalCount"), d.HBN_PersonalCount}, {QStringLiteral("HBN_DushCount"), d.HBN_DushCount},
-                       {QStringLiteral("HBN_Kdush"), d.HBN_Kdush}, {QStringLiteral("HBN_Alfa"), d.HBN_Alfa}, {QStringLiteral("HBN_Tgv"), d.HBN_Tgv}};
-    QJsonArray fuels;
-    for (const TFuel &f : d.Fuel)
-        fuels.append(QJsonObject{{QStringLiteral("Id"), f.Id}, {QStringLiteral("Qr"), double(f.Qr)}, {QStringLiteral("Tip"), f.Tip},
-                                 {QStringLiteral("Tk_sliv"), f.Tk_sliv}, {QStringLiteral("T_hran"), f.T_hran}, {QStringLiteral("R_teplo"), f.R_teplo},
-                                 {QStringLiteral("R_holod"), f.R_holod}, {QStringLiteral("Plot"), f.Plot},
-                                 {QStringLiteral("Qmp"), QJsonArray{f.Qmp[0], f.Qmp[1], f.Qmp[2]}}, {QStringLiteral("Qmr"), f.Qmr}});
-    QJsonArray kotels, pipes, baks, stors, delivs, rooms;
-    for (const auto &k : d.Kotels)
-        kotels.append(QJsonObject{{QStringLiteral("Id"), k->Id}, {QStringLiteral("Name"), k->Name}, {QStringLiteral("Tip"), k->Tip},
-                                  {QStringLiteral("ForsTip"), k->ForsTip}, {QStringLiteral("IdToplivo"), k->IdToplivo},
-                                  {QStringLiteral("ProduvType"), k->ProduvType}, {QStringLiteral("RDo12_O"), k->RashodDo12_Otop},
-                                  {QStringLiteral("RDo12_N"), k->RashodDo12_Neotop}, {QStringLiteral("RPosle12_O"), k->RashodPosle12_Otop},
-                                  {QStringLiteral("RPosle12_N"), k->RashodPosle12_Neotop}, {QStringLiteral("Q5"), k->Q5}, {QStringLiteral("Q_pasp"), k->Q_pasp}});
-    for (const auto &m : d.MazProvods)
-        pipes.append(QJsonObject{{QStringLiteral("Id"), m->Id}, {QStringLiteral("Prokladka"), m->Prokladka}, {QStringLiteral("L"), m->L}, {QStringLiteral("q"), m->q}});
-    for (const auto &b : d.Baks)
-        baks.append(QJsonObject{{QStringLiteral("Id"), b->Id}, {QStringLiteral("q"), b->q}, {QStringLiteral("F"), b->F}, {QStringLiteral("Tg"), b->Tg}});
-    for (const auto &t : d.TankStorages)
-        stors.append(QJsonObject{{QStringLiteral("Id"), t->Id}, {QStringLiteral("IdToplivo"), t->IdToplivo}, {QStringLiteral("F"), t->F},
-                                 {QStringLiteral("V"), t->V}, {QStringLiteral("K"), t->K}});
-    for (const auto &t : d.TankDeliveries)
-        delivs.append(QJsonObject{{QStringLiteral("Id"), t->Id}, {QStringLiteral("IdToplivo"), t->IdToplivo}, {QStringLiteral("K"), t->K}});
-    for (const auto &r : d.Rooms)
-        rooms.append(QJsonObject{{QStringLiteral("Temp"), r->Temp}, {QStringLiteral("Vol"), r->Vol}});
-    QJsonObject elements{{QStringLiteral("kotels"), kotels}, {QStringLiteral("mazProvods"), pipes}, {QStringLiteral("baks"), baks},
-                         {QStringLiteral("tankStorages"), stors}, {QStringLiteral("tankDeliveries"), delivs}, {QStringLiteral("rooms"), rooms}};
-    return QJsonObject{{QStringLiteral("params"), params}, {QStringLiteral("text"), d.JSONText()},
-                       {QStringLiteral("fuels"), fuels}, {QStringLiteral("elements"), elements}};
-}
-
 } // namespace
 
 TEST(NURCalc, FifteenItemsOfEveryPeriodAndTheFuelMessagesAsPython3WorksThemOut)
@@ -452,10 +320,8 @@ TEST(NURCalc, FifteenItemsOfEveryPeriodAndTheFuelMessagesAsPython3WorksThemOut)
     TUserTalk talk;
     TIstokNURData d;
     FillCalcFixture(d);
-    // The stored text names the lost record by the id it was read with.
-    const QString input = QString::fromUtf8(QJsonDocument(CalcInput(d)).toJson(QJsonDocument::Compact));
+    const auto r = NURCalcByPython(d);
     d.Calc();
-    const auto r = RunExternalToolFull(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonCalc)}, input);
     ASSERT_TRUE(r && r->ExitCode == 0) << (r ? r->Err.toStdString() : "python3 absent");
     const QStringList lines = r->Out.trimmed().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), d.PeriodsCount() + 1);
