@@ -69,7 +69,7 @@ bool TypeNURCell(TTreeGrid *G, TTreeNode *N, int Column, const QString &Text)
     return true;
 }
 
-void ClickTab(QTabWidget *Tabs, QWidget *Page)
+void ClickNURTab(QTabWidget *Tabs, QWidget *Page)
 {
     QTabBar *bar = Tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Tabs->indexOf(Page)).center());
@@ -98,7 +98,7 @@ TEST_F(Scenario, AddAnAprilPeriodToTheDemoNormCalculateAndStoreIt)
         ClickNURCell(l->NURVST, l->NURVST->TopNode(0), 0);
         TModalOf<TIstokNURForm> editor([&](TIstokNURForm *e) {
             editorSeen = true;
-            ClickTab(e->PageControl, e->SourceTS);
+            ClickNURTab(e->PageControl, e->SourceTS);
             // "Период" → "Новый": April, heating, 720 hours at 4,5 °С.
             ClickNURCell(e->PeriodsVST, NURGridRow(e->PeriodsVST, QStringLiteral("Период")), 0);
             TModalOf<TNURPeriodForm> period([&](TNURPeriodForm *p) {
@@ -123,7 +123,7 @@ TEST_F(Scenario, AddAnAprilPeriodToTheDemoNormCalculateAndStoreIt)
             for (const auto &[row, value] : figures)
                 EXPECT_TRUE(TypeNURCell(e->PeriodsVST, boiler->Child(row), april, FixedWithSeparator(value, value == int(value) ? 0 : 2)));
             QTest::mouseClick(e->CalcBtn, Qt::LeftButton);
-            ClickTab(e->PageControl, e->ResultsTS);
+            ClickNURTab(e->PageControl, e->ResultsTS);
             for (int i = 0; i < e->ResultsVST->TopCount(); ++i)
                 for (int c = 1; c < e->ResultsVST->ColumnCount(); ++c)
                     results << e->ResultsVST->Text(e->ResultsVST->TopNode(i), c);
