@@ -8,6 +8,7 @@
 #include "methods/EquipCards.h"
 #include "methods/WaterCards.h"
 #include "methods/HeatLossNorms.h"
+#include "methods/IstokNURs.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "ServerConfig.h"
@@ -177,6 +178,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
             SeedDemoSourceCard(db, 1);
+            SeedDemoIstokNURs(db, 1);
             SeedDemoElectricBooks(db);
             SeedDemoElectricLines(db, 1);
             SeedDemoWasteBooks(db);

@@ -2,6 +2,7 @@
 #include "methods/ConsumerCards.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
+#include "methods/IstokNURs.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
@@ -66,6 +67,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMarvostMethods(r);
     RegisterCardMethods(r);
     RegisterSourceCardMethods(r);
+    RegisterIstokNURMethods(r);
     RegisterConsumerCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);

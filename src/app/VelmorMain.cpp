@@ -6,6 +6,7 @@
 #include "cards/electric/ElectricCardsInstall.h"
 #include "cards/electric/lines/ElectricLinesInstall.h"
 #include "analysis/damage/CommunTask.h"
+#include "analysis/energy/IstNURsForm.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -75,6 +76,7 @@ void InstallClientUnits()
     InstallCalc();
     InstallHeatLosses();
     InstallDamage();
+    InstallIstokNURs();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();

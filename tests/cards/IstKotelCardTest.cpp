@@ -194,7 +194,9 @@ TEST_F(IstKotelCard, EveryEquipmentKindIsListedReadMadeAndDeletedThroughItsModes
         auto mode = [&](int Op) { return QStringList{QStringLiteral("IstOborud %1").arg(k.Base + Op)}; };
         card->FillOborud(kind);
         EXPECT_EQ(Log(), mode(0));
-        ASSERT_EQ(card->OborGrids[kind]->TopCount(), 1) << "the demo's piece";
+        const int demo = Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IdObject = 1 AND IdIstok = ?").arg(tables[kind]), {source}).toInt();
+        ASSERT_GE(demo, 1);
+        ASSERT_EQ(card->OborGrids[kind]->TopCount(), demo) << "the demo's pieces";
         // A new one: made by the server at "Готово".
         TIstOborudForm made(card, k);
         made.IdIstok = source;
@@ -229,7 +231,7 @@ TEST_F(IstKotelCard, EveryEquipmentKindIsListedReadMadeAndDeletedThroughItsModes
         talk.Answers = {true};
         card->DelOborClick(kind);
         EXPECT_EQ(Log(), mode(3) + mode(0));
-        EXPECT_EQ(grid->TopCount(), 1);
+        EXPECT_EQ(grid->TopCount(), demo);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IdObject = 1 AND Id = ?").arg(tables[kind]), {made.Id}).toInt(), 0);
     }
     EXPECT_EQ(talk.Questions.size(), 10);

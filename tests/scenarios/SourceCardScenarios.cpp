@@ -142,7 +142,8 @@ TEST_F(Scenario, AddABoilerOnTheBoilerHousesEquipmentPage)
     ASSERT_EQ(card->OborudPC->tabText(1), QStringLiteral("Котлы"));
     TTreeGrid *boilers = card->OborGrids[0];
     ASSERT_TRUE(boilers->isVisible());
-    ASSERT_EQ(boilers->TopCount(), 1);
+    const int demo = boilers->TopCount();
+    ASSERT_GE(demo, 1);
     EXPECT_EQ(boilers->Text(boilers->TopNode(0), 1), QStringLiteral("КВ-ГМ-10"));
     QPushButton *add = nullptr;
     for (QPushButton *b : card->OborPanels[0]->findChildren<QPushButton *>())
@@ -171,9 +172,9 @@ TEST_F(Scenario, AddABoilerOnTheBoilerHousesEquipmentPage)
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(title, QStringLiteral("Котел"));
     EXPECT_FALSE(driver.timedOut);
-    ASSERT_EQ(boilers->TopCount(), 2);
-    EXPECT_EQ(boilers->Text(boilers->TopNode(1), 1), QStringLiteral("KVGM-20"));
-    EXPECT_EQ(boilers->Text(boilers->TopNode(1), 2), QStringLiteral("не задано"));
+    ASSERT_EQ(boilers->TopCount(), demo + 1);
+    EXPECT_EQ(boilers->Text(boilers->TopNode(demo), 1), QStringLiteral("KVGM-20"));
+    EXPECT_EQ(boilers->Text(boilers->TopNode(demo), 2), QStringLiteral("не задано"));
     const int source = card->Id();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Marka || ' ' || Tip || ' ' || Proizv FROM IstOborKotel WHERE IdObject = 1 AND IdIstok = ? "
                                              "ORDER BY Id DESC LIMIT 1"),

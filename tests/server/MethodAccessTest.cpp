@@ -35,6 +35,10 @@ const Sample kSamples[] = {
     {"GetFullPotrRashod", -1, {1, 0, 9100}},
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
+    {"GetIstokInfo", 20, {0, 901, 0, 0, 20}},              // the own-needs norms of the fixture's boiler house
+    {"GetIstokInfo", 22, {0, 901, 0, 0, 22}},
+    {"GetIstokInfo", 23, {90, 901, 0, 0, 23}},
+    {"GetIstokInfo", 25, {90, 901, 0, 0, 25}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
     {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
     {"SysCoord", 13, {0, 0, 13}},                     // creates a category
@@ -258,6 +262,8 @@ struct MethodAccessFixture : ::testing::Test
             // A pipe, a boiler house, a building and a chamber of object 1 in contour 1.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 900, 2, 1, 1, 1), (1, 901, 71, 1, 1, 1), "
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
+            // An own-needs norm document of the boiler house.
+            e.Db().Exec("INSERT INTO IstokNUR (IdObject, Id, IdIstok, Caption) VALUES (1, 90, 901, 'НУР')");
             // A pumping station.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
             // Pipe 900 ends at chamber 907.

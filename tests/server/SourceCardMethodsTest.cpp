@@ -115,12 +115,16 @@ TEST_F(SourceCardMethods, TheViewerReadsTheEquipmentAndChangesNothing)
 {
     auto admin = Admin(srv);
     auto viewer = Viewer(srv);
-    for (int base : {0, 10, 20, 30, 40}) {
+    const int boilers = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstOborKotel")).toInt();
+    const std::pair<int, const char *> kinds[] = {{0, "IstOborKotel"}, {10, "IstOborRoom"}, {20, "IstOborBak"}, {30, "IstOborTankStor"}, {40, "IstOborMazProv"}};
+    for (const auto &[base, table] : kinds) {
         SCOPED_TRACE(base);
         viewer->dm.cdsSpisok.Close();
         ASSERT_FALSE(viewer->Call(QStringLiteral("IstOborud"), {1, source, 0, base}).fault);
         viewer->dm.cdsSpisok.Open();
-        EXPECT_EQ(viewer->dm.cdsSpisok.RecordCount(), 1);
+        EXPECT_EQ(viewer->dm.cdsSpisok.RecordCount(),
+                  srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IdObject = 1 AND IdIstok = ?").arg(QLatin1String(table)), {source}).toInt());
+        EXPECT_GE(viewer->dm.cdsSpisok.RecordCount(), 1);
         viewer->dm.cdsSpisok.Close();
         for (int op : {2, 3}) {
             const auto o = viewer->Call(QStringLiteral("IstOborud"), {1, source, 1, base + op});
@@ -143,7 +147,7 @@ TEST_F(SourceCardMethods, TheViewerReadsTheEquipmentAndChangesNothing)
     EXPECT_TRUE(admin->Call(QStringLiteral("IstOborud"), {1, source, 0, 4}).fault);
     const int tk = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt();
     EXPECT_TRUE(admin->Call(QStringLiteral("IstOborud"), {1, tk, 0, 2}).fault);
-    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstOborKotel")).toInt(), 1);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstOborKotel")).toInt(), boilers);
 }
 
 } // namespace
