@@ -224,6 +224,14 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 9320, 2), (1, 9321, 1), (1, 9322, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Step) VALUES (1, 9320, 0), (1, 9321, 1)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, LinkId, LinkCod) VALUES (1, 9323, 6, 'in')"));
+    // The valves' cards: a working flag, a diameter, a set-up date, a connection and a valve type
+    // of the book; the node's note.
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IsWork = 1, Diam = 200, DataSetup = '2015-06-01T00:00:00.000', Prisoed = 1, "
+                           "Marka = IFNULL((SELECT MIN(Id) FROM Armatura WHERE Cap = 'Задвижка 30с41нж'), 0), DopInfo = 'Ревизия 2023' "
+                           "WHERE IdObject = 1 AND Id = 3"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IsWork = 0, Diam = 200, Prisoed = 3, "
+                           "Marka = IFNULL((SELECT MIN(Id) FROM Armatura WHERE Cap = 'Затвор дисковый'), 0) WHERE IdObject = 1 AND Id IN (9320, 9321)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, DopInfo) VALUES (1, 5, 'Узел на подающем трубопроводе')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod, pTip) VALUES (1, 9324, 1, 3)"));
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));

@@ -153,6 +153,8 @@ const Sample kSamples[] = {
     {"ElemsSchems", 12, {1, 1, 0, 7, 0, 12}},
     {"ElemsSchems", 13, {0, 1, 0, 7, 0, 13}},
     {"ElemsSchems", 101, {0, 1, 1, 7, 504, 101}},
+    {"ElemsSchems", 102, {3, 1, 0, 7, 503, 102}},          // the card rows of valve 3
+    {"ElemsSchems", 31, {3, 1, 0, 7, 503, 31}},
     {"ElemsSchems", 103, {99, 1, 0, 7, 0, 103}},
     {"ElemsSchems", 110, {3, 1, 0, 7, 503, 110}},
     {"ElectricOneLineSchem", 201, {5, 1, 0, 7, 705, 201, ""}},

@@ -5,6 +5,7 @@
 // editing and deletion by the window's mode and operation, paints and prints the scheme, and
 // applies change lists. The loading per kind is in GostSchemLoaders.
 #include "internal_schemes/model/GostObjectsArr.h"
+#include "internal_schemes/cards/GostPassportsManager.h"
 #include "labels/VLGostLabelObject.h"
 #include <QtCore/qnamespace.h>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     virtual void UpdatePropsFrame() = 0;
     // Painting suspended (a load) or allowed again with a repaint.
     virtual void SetSchemPainting(bool On) = 0;
+    // The window only shows the scheme (its cards open read-only).
+    virtual bool ReadOnly() const { return false; }
 };
 
 class TGostObjectsManadger : public TGostSchemeHost, public TElemSchemLabelsHost
@@ -100,6 +103,9 @@ public:
     void SetUseAlignToGrid(bool Value) { fUseAlignToGrid = Value; }
     void SetIsShowIntersects(bool Value);
     bool CreateElemsWithCap() const override { return fCreateElemsWithCap; }
+    bool ViewOnly() const override { return fSchemForm && fSchemForm->ReadOnly(); }
+    // The open data cards of this scheme: destroyed with the manager.
+    TGostPassportsManager *PassportsManager() override { return fPassportsManager.get(); }
     void SetCreateElemsWithCap(bool Value) { fCreateElemsWithCap = Value; }
 
     // Every array emptied.
@@ -159,6 +165,7 @@ protected:
     std::unique_ptr<TGostLayerManager> fLayerManager;
     std::unique_ptr<TGostSelectionGroup> fSelectionGroup;
     std::unique_ptr<TGostLabelsManadger> fGostLabelsManadger;
+    std::unique_ptr<TGostPassportsManager> fPassportsManager;
     int fActiveFigureVertex = -1;
     int fHitPivot = -1;
     TPoint fOldPoint;
