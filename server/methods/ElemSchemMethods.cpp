@@ -157,7 +157,7 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
 }
 
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
-// the node; none for kinds without a card here.
+// the check valve, the orifice, the cap, the node; none for kinds without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -166,6 +166,12 @@ QStringList CardColumns(int tip)
     case 508:
         return {QStringLiteral("IsWork"), QStringLiteral("Step"), QStringLiteral("Diam"), QStringLiteral("DataSetup"),
                 QStringLiteral("Prisoed"), QStringLiteral("Marka"), QStringLiteral("DopInfo")};
+    case 509:
+        return {QStringLiteral("Diam"), QStringLiteral("DataSetup"), QStringLiteral("Prisoed"), QStringLiteral("Marka"), QStringLiteral("DopInfo")};
+    case 506:
+        return {QStringLiteral("Diam"), QStringLiteral("Data"), QStringLiteral("DopInfo")};
+    case 510:
+        return {QStringLiteral("Date"), QStringLiteral("DopInfo")};
     case 1001:
         return {QStringLiteral("DopInfo")};
     default:

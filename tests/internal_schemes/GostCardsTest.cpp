@@ -7,6 +7,7 @@
 #include "cards/common/ValveSideFrame.h"
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
 #include "platform/core/TextError.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -288,4 +290,65 @@ TEST_F(GostCards, TheManagerListsItsCardsHidesShowsAndClosesThem)
     EXPECT_TRUE(a.isNull() && c.isNull() && d.isNull());
     m.reset();
     delete loose;
+}
+
+TEST_F(GostCards, TheSmallChamberCardsLoadAndStoreTheirColumns)
+{
+    // Check valve: the valve's fields without the working flag and the opening.
+    {
+        auto *f = new TTKS_BackKlapanForm(nullptr, nullptr, false);
+        f->Init(13500, 1, 1, TkSchem, TkId, 509);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Обратный клапан"));
+        EXPECT_EQ(f->NameEdit->text(), QStringLiteral("Обратный клапан ОК-1"));
+        EXPECT_EQ(f->Side->DiamEdit->text(), QStringLiteral("150"));
+        EXPECT_EQ(f->Side->DateEdit->text(), QStringLiteral("15.09.2018"));
+        EXPECT_EQ(f->Side->PrisoedCBox->currentIndex(), 2);
+        EXPECT_EQ(f->Side->MarkaId(), ArmId("Кран шаровой 11б27п"));
+        f->show();
+        EXPECT_FALSE(f->IsWorkPCB->isVisible());
+        EXPECT_FALSE(f->StepPTB->isVisible());
+        f->Side->MarkaCBox->setCurrentIndex(0);
+        f->Side->DateEdit->setText(QStringLiteral("  .  .    "));
+        f->ApplyBtnClick();
+        EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
+        EXPECT_EQ(State(13500, "Marka").toInt(), 0) << "\"Не задано\" stores 0";
+        EXPECT_TRUE(State(13500, "DataSetup").isNull()) << "the empty mask stores no date";
+        EXPECT_EQ(State(13500, "IsWork").toInt(), 1) << "untouched";
+        EXPECT_DOUBLE_EQ(State(13500, "Step").toDouble(), 1.0) << "untouched";
+        delete f;
+    }
+    // Orifice: diameter and date.
+    {
+        auto *f = new TTKS_ShaibaForm(nullptr, nullptr, false);
+        f->Init(9322, 1, 1, TkSchem, TkId, 506);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Шайба дроссельная"));
+        EXPECT_EQ(f->DiamEdit->text(), QStringLiteral("35"));
+        EXPECT_EQ(f->DBEdit6->text(), QStringLiteral("01.10.2019"));
+        f->DiamEdit->setText(QStringLiteral("abc"));
+        f->ApplyBtnClick();
+        EXPECT_EQ(talk.Boxes, (QStringList{QStringLiteral("Значение \"abc\" поля \"Диаметр, мм\" не является числом."),
+                                           QStringLiteral("Ошибка сохранения")}));
+        EXPECT_EQ(f->DiamEdit->text(), QStringLiteral("abc")) << "kept";
+        talk.Clear();
+        f->DiamEdit->setText(QLocale().toString(32.5));
+        f->DBEdit6->setText(QStringLiteral("05.05.2024"));
+        f->ApplyBtnClick();
+        EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
+        EXPECT_DOUBLE_EQ(State(9322, "Diam").toDouble(), 32.5);
+        EXPECT_TRUE(State(9322, "Data").toString().startsWith(QStringLiteral("2024-05-05")));
+        delete f;
+    }
+    // Cap: its date and note.
+    {
+        auto *f = new TTKS_CapHoleForm(nullptr, nullptr, false);
+        f->Init(13501, 1, 1, TkSchem, TkId, 510);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Заглушка"));
+        EXPECT_EQ(f->DateEdit->text(), QStringLiteral("20.04.2021"));
+        EXPECT_EQ(f->DopInfoMemo->toPlainText(), QStringLiteral("Временная"));
+        f->DateEdit->setText(QStringLiteral("01.01.2022"));
+        f->ApplyBtnClick();
+        EXPECT_TRUE(State(13501, "Date").toString().startsWith(QStringLiteral("2022-01-01")));
+        EXPECT_EQ(State(13501, "DopInfo").toString(), QStringLiteral("Временная"));
+        delete f;
+    }
 }

@@ -1,6 +1,7 @@
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/BasePassports.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
 #include "internal_schemes/elements/ThermalElements.h"
@@ -31,6 +32,9 @@ void InstallGostCards()
 {
     RegisterGostCard(QStringLiteral("TTKS_ZadForm"), GostCardMakerOf<TTKS_ZadForm>());
     RegisterGostCard(QStringLiteral("TTKS_UselForm"), GostCardMakerOf<TTKS_UselForm>());
+    RegisterGostCard(QStringLiteral("TTKS_BackKlapanForm"), GostCardMakerOf<TTKS_BackKlapanForm>());
+    RegisterGostCard(QStringLiteral("TTKS_ShaibaForm"), GostCardMakerOf<TTKS_ShaibaForm>());
+    RegisterGostCard(QStringLiteral("TTKS_CapHoleForm"), GostCardMakerOf<TTKS_CapHoleForm>());
     GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
         TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
         // A card of the element open already comes forward: two cards could overwrite each other's save.
