@@ -224,6 +224,26 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 9320, 2), (1, 9321, 1), (1, 9322, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Step) VALUES (1, 9320, 0), (1, 9321, 1)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, LinkId, LinkCod) VALUES (1, 9323, 6, 'in')"));
+    // The valves' cards: a working flag, a diameter, a set-up date, a connection and a valve type
+    // of the book; the node's note.
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IsWork = 1, Diam = 200, DataSetup = '2015-06-01T00:00:00.000', Prisoed = 1, "
+                           "Marka = IFNULL((SELECT MIN(Id) FROM Armatura WHERE Cap = 'Задвижка 30с41нж'), 0), DopInfo = 'Ревизия 2023' "
+                           "WHERE IdObject = 1 AND Id = 3"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IsWork = 0, Diam = 200, Prisoed = 3, "
+                           "Marka = IFNULL((SELECT MIN(Id) FROM Armatura WHERE Cap = 'Затвор дисковый'), 0) WHERE IdObject = 1 AND Id IN (9320, 9321)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, DopInfo) VALUES (1, 5, 'Узел на подающем трубопроводе')"));
+    // A check valve and a cap in the chamber, the orifice's set-up date.
+    const TRowDemo cards[] = {
+        {tk, 13500, 509, 2, "Обратный клапан ОК-1", Doubles({85, 20}), 0},
+        {tk, 13501, 510, 2, "Заглушка Зг-1", Doubles({95, 40}), 0},
+    };
+    for (const TRowDemo &r : cards)
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {r.schem, r.id, r.tip, QString::fromUtf8(r.caption), r.layer, r.xy, SymbolOf(db, r.tip), r.angle});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Diam, DataSetup, Prisoed, Marka) VALUES "
+                           "(1, 13500, 150, '2018-09-15T00:00:00.000', 2, IFNULL((SELECT MIN(Id) FROM Armatura WHERE Cap = 'Кран шаровой 11б27п'), 0))"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Date, DopInfo) VALUES (1, 13501, '2021-04-20T00:00:00.000', 'Временная')"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Diam, Data) VALUES (1, 9322, 35, '2019-10-01T00:00:00.000')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod, pTip) VALUES (1, 9324, 1, 3)"));
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));

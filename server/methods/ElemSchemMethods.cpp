@@ -17,8 +17,8 @@ namespace {
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
-             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
-             esDeleteElem = 103, esOnLine = 110 };
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esCard = 102, esDeleteElem = 103, esOnLine = 110 };
 
 
 // Type codes whose rows have the connecting-line ends, and the elements that sit on a pipe.
@@ -153,6 +153,73 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
                    ProviderAccess::Table(QStringLiteral("ElemsSchemsState")).KeyFields(keys).Update(own).NeedKey(right.key, right.kontur));
     } else
         c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {idObject, id});
+    return id;
+}
+
+// The columns of an element's data card in its state row, by type code: the valves and air vents,
+// the check valve, the orifice, the cap, the node; none for kinds without a card here.
+QStringList CardColumns(int tip)
+{
+    switch (tip) {
+    case 501:
+    case 503:
+    case 508:
+        return {QStringLiteral("IsWork"), QStringLiteral("Step"), QStringLiteral("Diam"), QStringLiteral("DataSetup"),
+                QStringLiteral("Prisoed"), QStringLiteral("Marka"), QStringLiteral("DopInfo")};
+    case 509:
+        return {QStringLiteral("Diam"), QStringLiteral("DataSetup"), QStringLiteral("Prisoed"), QStringLiteral("Marka"), QStringLiteral("DopInfo")};
+    case 506:
+        return {QStringLiteral("Diam"), QStringLiteral("Data"), QStringLiteral("DopInfo")};
+    case 510:
+        return {QStringLiteral("Date"), QStringLiteral("DopInfo")};
+    case 1001:
+        return {QStringLiteral("DopInfo")};
+    default:
+        return {};
+    }
+}
+
+// The data card's rows (op 102): dspSchema the common row with its name, dspUchastki the card's
+// columns of the state row (made when missing for a role that may edit the scheme). Changes
+// need the scheme owner's key at Edit level in its contour.
+QVariant GostCardRows(MethodContext &c, int idObject, int idSchem)
+{
+    SqlDb &db = c.Db();
+    const int id = c.Int(0);
+    const QVariant tip = db.Scalar(QStringLiteral("SELECT Tip FROM ElemsSchemsContent WHERE IdObject = ? AND IdSchem = ? AND Id = ?"),
+                                   {idObject, idSchem, id});
+    const QStringList keys{QStringLiteral("IdObject"), QStringLiteral("Id")};
+    if (!tip.isValid()) {
+        // No such element of the scheme: both rows empty, the card tells the user.
+        c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Caption FROM ElemsSchemsContent WHERE 0"), {});
+        c.Position(kUchastki, QStringLiteral("SELECT IdObject, Id FROM ElemsSchemsState WHERE 0"), {});
+        return 0;
+    }
+    const SchemRight right = RightOfSchem(db, idObject, idSchem);
+    const bool mayEdit = rights::KeyLevel(c.Session(), QString::fromLatin1(right.key), right.kontur) >= int(AccLevel::Edit);
+    c.Position(kSchema, QStringLiteral("SELECT IdObject, Id, Tip, Caption FROM ElemsSchemsContent WHERE IdObject = ? AND Id = ?"), {idObject, id},
+               ProviderAccess::Table(QStringLiteral("ElemsSchemsContent"))
+                   .KeyFields(keys)
+                   .Update({QStringLiteral("Caption")})
+                   .NeedKey(right.key, right.kontur));
+    const QStringList cols = CardColumns(tip.toInt());
+    if (mayEdit)
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (?, ?)"), {idObject, id});
+    const QString head = QStringLiteral("SELECT IdObject, Id") + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(u", "));
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id}).isValid())
+        c.Position(kUchastki, head + QStringLiteral(" FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id},
+                   ProviderAccess::Table(QStringLiteral("ElemsSchemsState")).KeyFields(keys).Update(cols).NeedKey(right.key, right.kontur));
+    else
+        // A viewer of an element without a state row: the defaults, read-only.
+    {
+        QStringList defaults;
+        for (const QString &col : cols)
+            defaults << QStringLiteral("s.") + col;
+        c.Position(kUchastki,
+                   QStringLiteral("SELECT k.IdObject, k.Id") + (cols.isEmpty() ? QString() : QStringLiteral(", ") + defaults.join(u", ")) +
+                       QStringLiteral(" FROM (SELECT ? AS IdObject, ? AS Id) AS k LEFT JOIN ElemsSchemsState s ON 0"),
+                   {idObject, id});
+    }
     return id;
 }
 
@@ -474,6 +541,12 @@ QVariant ElemsSchems(MethodContext &c)
         return GostLayers(c, c.Int(5), idObject, c.Int(3));
     case esSaveElem:
         return SaveGostElem(c, idObject, c.Int(3));
+    case esCard:
+        return GostCardRows(c, idObject, c.Int(3));
+    case esLink:
+        // Element links are not kept yet: no row, the card falls back to the element itself.
+        c.Position(kDop, QStringLiteral("SELECT 0 AS LinkId, 0 AS LinkIdSchem WHERE 0"), {});
+        return QVariant();
     case esDeleteElem:
         return DeleteGostElem(c, idObject, c.Int(3));
     case esOnLine:
@@ -675,6 +748,9 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esDeleteLayer, read},
                                   {esCounts, read},
                                   {esSaveElem, read},
+                                  // The card's rows: changes with the key of the scheme's owner kind, on the provider.
+                                  {esCard, read},
+                                  {esLink, read},
                                   {esDeleteElem, read},
                                   {esOnLine, read}}),
           ElemsSchems);

@@ -13,6 +13,7 @@
 #include "labels/VLLabelObject.h"
 #include "internal_schemes/model/GostTypes.h"
 #include "internal_schemes/elements/ElectricOneLineElems.h"
+#include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/elements/ThermalElements.h"
 #include "internal_schemes/window/ElemSchemForm.h"
 #include "layers/LayerServices.h"
@@ -62,6 +63,7 @@ void InstallClientUnits()
     RegisterThermalElements();
     RegisterElectricOneLineElems();
     InstallElemSchemWindows();
+    InstallGostCards();
     InstallPrint([](const QString &name, const std::function<QWidget *(QWidget *)> &create) -> QWidget * {
         return MainCForm ? MainCForm->OpenMDIForm(name, create) : nullptr;
     });

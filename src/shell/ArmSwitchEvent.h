@@ -20,3 +20,7 @@ struct TArmSwitchEvent
 // Shows the dialog modally; true when the user saved the event (the dialog writes it to the
 // journal). Filled by the switching journal; empty while there is none.
 inline std::function<bool(const TArmSwitchEvent &Event)> ArmSwitchEvent;
+
+// The event of a changed opening asked of the dialog: false when the user did not record it, or
+// (told to the user) when no dialog is available, so that the opening is never stored without it.
+bool RecordArmSwitchEvent(const TArmSwitchEvent &Event);

@@ -5,6 +5,7 @@
 #include "ScenarioKit.h"
 #include "ExternalTool.h"
 #include "app/MainCForm.h"
+#include "internal_schemes/cards/TKS_Zad_Passport.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
 #include "internal_schemes/model/GostSchemeText.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <QPointer>
+#include <QSlider>
 #include <QTest>
 
 namespace {
@@ -66,6 +69,14 @@ struct InternalSchemeScenario : TScenario
     TElemSchemForm *OpenAsDemo()
     {
         if (!StartAsDemo())
+            return nullptr;
+        TSchemObject *tk = Chamber();
+        return tk ? OpenFromMenu(tk) : nullptr;
+    }
+    // The viewer's chamber scheme likewise.
+    TElemSchemForm *OpenAsViewer()
+    {
+        if (!StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
             return nullptr;
         TSchemObject *tk = Chamber();
         return tk ? OpenFromMenu(tk) : nullptr;
@@ -289,11 +300,7 @@ TEST_F(InternalSchemeScenario, APipeIsDrawnAnElementMovedAndOneDeletedInTheEditM
 
 TEST_F(InternalSchemeScenario, TheViewerOpensTheSchemeWithoutTheEditMode)
 {
-    ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
-        << messages.join(QLatin1Char('|')).toStdString();
-    TSchemObject *tk = Chamber();
-    ASSERT_NE(tk, nullptr);
-    TElemSchemForm *w = OpenFromMenu(tk);
+    TElemSchemForm *w = OpenAsViewer();
     ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(w->FormMode(), fdView);
     EXPECT_FALSE(w->Mods_TB->isVisible()) << "no mode buttons";
@@ -556,4 +563,105 @@ TEST_F(InternalSchemeScenario, TheDifferentialRegulatorIsLinkedToTheInletInTheLi
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT LinkId || ':' || LinkCod FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9323")).toString(),
               QStringLiteral("4:") + inlet->PivotCod(0));
+namespace {
+
+// The open valve cards among the top-level windows.
+QList<TTKS_ZadForm *> OpenValveCards()
+{
+    QList<TTKS_ZadForm *> r;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = dynamic_cast<TTKS_ZadForm *>(w))
+            r << c;
+    return r;
+}
+
+// Pixels of the valve symbol's open layer (Windows red) around a point of the picture.
+int OpenLayerPixelsNear(const QImage &img, QPoint p, int r)
+{
+    int n = 0;
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            if (const QPoint q = p + QPoint(dx, dy); img.rect().contains(q) && QColor(img.pixel(q)) == QColor(255, 0, 0))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(InternalSchemeScenario, TheValveCardOpensByAClickAndStoresTheOpening)
+{
+    TElemSchemForm *w = OpenAsDemo();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(w->Mode(), gmdInfo);
+    EXPECT_EQ(w->Mode_InfoBtn->toolTip(), QStringLiteral("Режим просмотра паспортов элементов"));
+    TGostSchemeObject *valve = w->Manadger()->ElemsArr(kobZad)->Find(9321);
+    ASSERT_NE(valve, nullptr);
+    const QPoint at = At(w, valve->Midle());
+    EXPECT_GT(OpenLayerPixelsNear(Picture(w), at, 15), 0) << "the open valve shows its open layer";
+
+    // A click in the info mode opens the card.
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Until([] { return OpenValveCards().size() == 1 && OpenValveCards()[0]->isVisible(); }));
+    QPointer<TTKS_ZadForm> card = OpenValveCards()[0];
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Запорная арматура"));
+    EXPECT_EQ(card->NameEdit->text(), QStringLiteral("Задвижка З-3"));
+    EXPECT_TRUE(card->MainPanel->isEnabled());
+    // A second click brings the same card forward.
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, at);
+    Idle(20);
+    EXPECT_EQ(OpenValveCards().size(), 1);
+
+    // 40 typed into the opening, Ctrl+Enter.
+    card->StepPEdit->setFocus();
+    card->StepPEdit->selectAll();
+    QTest::keyClicks(card->StepPEdit, QStringLiteral("40"));
+    EXPECT_EQ(card->StepPTB->value(), 40);
+    QTest::keyClick(card->StepPEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return card.isNull(); })) << "the card closes";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Step FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9321")).toDouble(), 0.4);
+    // Drawn half open: the open layer is gone, the symbol is still there.
+    const QImage after = Picture(w);
+    EXPECT_EQ(OpenLayerPixelsNear(after, at, 15), 0);
+    EXPECT_TRUE(NonWhiteNear(after, at, 12));
+
+    // What is typed and not saved survives leaving the scheme's tab and coming back.
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Until([] { return OpenValveCards().size() == 1 && OpenValveCards()[0]->isVisible(); }));
+    card = OpenValveCards()[0];
+    card->NameEdit->setText(QStringLiteral("набрано"));
+    const QString title = w->windowTitle();
+    BackToSchematic();
+    EXPECT_TRUE(Until([&] { return !card->isVisible(); })) << "hidden with its window's tab";
+    for (int i = 0; i < form->FormsTabSet->count(); ++i)
+        if (form->FormsTabSet->tabText(i) == title)
+            form->FormsTabSet->setCurrentIndex(i);
+    EXPECT_TRUE(Until([&] { return card->isVisible(); })) << "shown again";
+    EXPECT_EQ(card->NameEdit->text(), QStringLiteral("набрано"));
+    // Closing the scheme window closes its card unsaved.
+    QMdiSubWindow *sub = nullptr;
+    for (QWidget *p = w; p && !sub; p = p->parentWidget())
+        sub = qobject_cast<QMdiSubWindow *>(p);
+    sub ? sub->close() : w->close();
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 9321")).toString(),
+              QStringLiteral("Задвижка З-3"));
+}
+
+TEST_F(InternalSchemeScenario, TheViewersValveCardOpensReadOnly)
+{
+    TElemSchemForm *w = OpenAsViewer();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    TGostSchemeObject *valve = w->Manadger()->ElemsArr(kobZad)->Find(3);
+    ASSERT_NE(valve, nullptr);
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, At(w, valve->Midle()));
+    ASSERT_TRUE(Until([] { return OpenValveCards().size() == 1 && OpenValveCards()[0]->isVisible(); }));
+    QPointer<TTKS_ZadForm> card = OpenValveCards()[0];
+    EXPECT_FALSE(card->MainPanel->isEnabled());
+    EXPECT_FALSE(card->DopParamsPanel->isEnabled());
+    EXPECT_EQ(card->StepPTB->value(), 50);
+    // "Готово" of an untouched card closes it without a refused write.
+    QTest::keyClick(card->OkBtn, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

@@ -228,10 +228,6 @@ bool TTKZadDatForm::AskSwitchEvents(bool &Recorded)
         const int now = PositionOf(s->StepEdit->text());
         if (now == s->OldStep)
             continue;
-        if (!ArmSwitchEvent) {
-            ShowMessage(QStringLiteral("Журнал переключений недоступен: изменение степени открытия не может быть записано без события переключения."));
-            return false;
-        }
         TArmSwitchEvent e;
         e.IdArm = Id;
         e.IdTK = IdTK;
@@ -240,7 +236,7 @@ bool TTKZadDatForm::AskSwitchEvents(bool &Recorded)
         e.IsPod = s == &Pod ? 1 : 0;
         e.OldSost = s->OldStep;
         e.NewSost = now;
-        if (!ArmSwitchEvent(e))
+        if (!RecordArmSwitchEvent(e))
             return false;
         Recorded = true;
     }

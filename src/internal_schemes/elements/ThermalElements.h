@@ -39,9 +39,19 @@ private:
 // The symbol code of an open fraction: "o" fully open, "c" closed, "m" between.
 QString StepCod(double Step);
 
+// What the valve card sets on a valve or air vent: its open fraction (0 to 1).
+class TGostStepHolder
+{
+public:
+    virtual ~TGostStepHolder() = default;
+    virtual double Step() const = 0;
+    // A new fraction: the symbol codes become the one code of StepCod.
+    virtual void SetStep(double Value) = 0;
+};
+
 // Valves and air vents: the open fraction from "Step".
 template <class Base>
-class TGostStepElement : public Base
+class TGostStepElement : public Base, public TGostStepHolder
 {
 public:
     TGostStepElement(TGostSchemeHost *_Parent, TGostObjType _Row, int _LoadMod) : Base(_Parent, _Row)
@@ -49,7 +59,15 @@ public:
         this->fLoadMod = _LoadMod;
         this->AddSymbolCod(QStringLiteral("o"));
     }
-    double Step() const { return fStep; }
+    double Step() const override { return fStep; }
+    void SetStep(double Value) override
+    {
+        if (Value == fStep)
+            return;
+        fStep = Value;
+        this->ClearSymbolCods();
+        this->AddSymbolCod(StepCod(fStep));
+    }
     void LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet &cdsDop) override
     {
         Base::LoadPersonalInfo(cdsGraph, cdsDop);

@@ -70,11 +70,14 @@ TGostObjectsManadger::TGostObjectsManadger(int _Id, int _IdObject, int _IdNetwor
     fSelectionGroup = std::make_unique<TGostSelectionGroup>(this);
     fLayerManager = std::make_unique<TGostLayerManager>(this);
     fGostLabelsManadger = std::make_unique<TGostLabelsManadger>(this);
+    fPassportsManager = std::make_unique<TGostPassportsManager>();
     fOwnView.ClipR = {0, 0, 2000, 2000};
 }
 
 TGostObjectsManadger::~TGostObjectsManadger()
 {
+    // The cards still open go first: they refer to the elements.
+    fPassportsManager.reset();
     fSelectionGroup->Erase();
     fCurrObj = nullptr;
     fHitObj = nullptr;

@@ -6,6 +6,7 @@
 // applies change lists. The loading per kind is in GostSchemLoaders.
 #include "internal_schemes/model/GostObjectsArr.h"
 #include "internal_schemes/model/GostElemsLinker.h"
+#include "internal_schemes/cards/GostPassportsManager.h"
 #include "labels/VLGostLabelObject.h"
 #include <QtCore/qnamespace.h>
 #include <memory>
@@ -34,6 +35,8 @@ public:
     virtual void UpdatePropsFrame() = 0;
     // Painting suspended (a load) or allowed again with a repaint.
     virtual void SetSchemPainting(bool On) = 0;
+    // The window only shows the scheme (its cards open read-only).
+    virtual bool ReadOnly() const { return false; }
 };
 
 class TGostObjectsManadger : public TGostSchemeHost, public TElemSchemLabelsHost
@@ -101,6 +104,9 @@ public:
     void SetUseAlignToGrid(bool Value) { fUseAlignToGrid = Value; }
     void SetIsShowIntersects(bool Value);
     bool CreateElemsWithCap() const override { return fCreateElemsWithCap; }
+    bool ViewOnly() const override { return fSchemForm && fSchemForm->ReadOnly(); }
+    // The open data cards of this scheme: destroyed with the manager.
+    TGostPassportsManager *PassportsManager() override { return fPassportsManager.get(); }
     void SetCreateElemsWithCap(bool Value) { fCreateElemsWithCap = Value; }
     // The link mode's band while the left button is held after a press on an element; none.
     TGostElemsLinker *ElemsLinker() const { return fElemsLinker.get(); }
@@ -164,6 +170,7 @@ protected:
     std::unique_ptr<TGostLayerManager> fLayerManager;
     std::unique_ptr<TGostSelectionGroup> fSelectionGroup;
     std::unique_ptr<TGostLabelsManadger> fGostLabelsManadger;
+    std::unique_ptr<TGostPassportsManager> fPassportsManager;
     int fActiveFigureVertex = -1;
     int fHitPivot = -1;
     TPoint fOldPoint;

@@ -9,6 +9,7 @@ class TGostSchemeObject;
 class TGostLayerManager;
 class TGostSelectionGroup;
 class TGostLabelsManadger;
+class TGostPassportsManager;
 namespace BaseElements {
 class TSchemObjectsArr;
 }
@@ -77,6 +78,11 @@ public:
     virtual void RefillProperties() {}
     // New elements get a caption text.
     virtual bool CreateElemsWithCap() const { return false; }
+    // The window is read-only (the user's level for the scheme is below editing): cards open
+    // for viewing.
+    virtual bool ViewOnly() const { return false; }
+    // The open data cards of the scheme's elements; none without a window.
+    virtual TGostPassportsManager *PassportsManager() { return nullptr; }
     // A new caption of _Owner (a free text without one) at _P: appended to the texts' array,
     // given the owner kind's caption style and saved; none when the scheme has no texts.
     virtual TGostSchemeObject *NewCaption(TGostSchemeObject *_Owner, const TRealPoint &_P);

@@ -208,7 +208,7 @@ void TGostSchemeObject::GetInfo()
     if (card.isEmpty() || !GostOpenCard)
         return;
     try {
-        GostOpenCard(*this, card, fParent && fParent->FormMode() == gmdView);
+        GostOpenCard(*this, card, fParent && fParent->ViewOnly());
     } catch (const EAbort &e) {
         ShowAbort(e.Text());
     }

@@ -47,7 +47,8 @@ public:
     std::vector<TDepend> Items;
 };
 
-// Opens an element's data card: the catalogue's card class, view-only or not. Filled by the cards.
+// Opens an element's data card: the catalogue's card class, view-only (the window is read-only)
+// or not. Filled by the cards.
 extern std::function<void(TGostSchemeObject &Obj, const QString &PassportClass, bool ViewOnly)> GostOpenCard;
 
 class TGostSchemeObject

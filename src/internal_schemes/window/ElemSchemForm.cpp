@@ -2,6 +2,7 @@
 #include "internal_schemes/window/ButtonnedComboBox.h"
 #include "internal_schemes/window/GostCopyPast.h"
 #include "internal_schemes/window/LayersEditForm.h"
+#include "internal_schemes/cards/GostPassportsManager.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemFigure.h"
 #include "internal_schemes/model/GostSchemLoaders.h"
@@ -1006,8 +1007,12 @@ void TElemSchemForm::closeEvent(QCloseEvent *Event)
         ShowMessage(e.Text());
     }
     TVLBaseSchemForm::closeEvent(Event);
-    if (Event->isAccepted())
+    if (Event->isAccepted()) {
         OpenElemSchemForms().removeAll(QPointer<TElemSchemForm>(this));
+        // The window's cards go with it, unsaved.
+        if (TGostPassportsManager *cards = SchemeObjectsManadger->PassportsManager())
+            cards->CloseEverything();
+    }
 }
 
 // --- Openers ----------------------------------------------------------------------------------
@@ -1071,6 +1076,12 @@ void InstallElemSchemWindows()
     ElemWindowLinks.ShowInElemSchem = [](TElemSchemForm *Form, int ChildId, int ChildTip) {
         if (Form)
             Form->ShowObject(ChildId, ChildTip);
+    };
+    // The cards of a scheme window are hidden when its tab is left and shown when it is chosen.
+    MainHooks.ShowFormCards = [](QWidget *Form, bool Visible) {
+        auto *w = qobject_cast<TElemSchemForm *>(Form);
+        if (TGostPassportsManager *cards = w && w->Manadger() ? w->Manadger()->PassportsManager() : nullptr)
+            Visible ? cards->ShowEverything() : cards->HideEverything();
     };
     OneLineSchemLinks.Open = [](QWidget *, bool Substation, int IdParent, const QString &Caption, int Id) {
         NewElemSchemForm(Substation ? stElectric : stElectricOneLine, Substation ? IdParent : 0, Caption, Id,

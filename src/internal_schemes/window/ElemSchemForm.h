@@ -73,6 +73,7 @@ public:
     void FillPropsFrame() override;
     void UpdatePropsFrame() override;
     void SetSchemPainting(bool On) override;
+    bool ReadOnly() const override { return fFormMode == fdView; }
 
     // TVLBaseSchemForm
     QWidget *DrawArea() override;

@@ -1,0 +1,70 @@
+#include "internal_schemes/cards/GostCardsInstall.h"
+#include "internal_schemes/cards/BasePassports.h"
+#include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_Small_Passports.h"
+#include "internal_schemes/cards/TKS_Usel_Passport.h"
+#include "internal_schemes/cards/TKS_Zad_Passport.h"
+#include "internal_schemes/elements/ThermalElements.h"
+#include "internal_schemes/model/GostSchemeHost.h"
+#include "internal_schemes/model/GostSchemeObject.h"
+#include "model/SchemZadLinks.h"
+#include "platform/core/TextError.h"
+#include "shell/Globals.h"
+
+namespace {
+
+template <class Card>
+TGostCardMaker GostCardMakerOf()
+{
+    return [](TGostPassportsManager *AParent, bool ViewMode) -> TGostBasePassportForm * { return new Card(nullptr, AParent, ViewMode); };
+}
+
+void BringCardForward(TGostBasePassportForm *Card)
+{
+    Card->show();
+    Card->raise();
+    Card->activateWindow();
+}
+
+} // namespace
+
+void InstallGostCards()
+{
+    RegisterGostCard(QStringLiteral("TTKS_ZadForm"), GostCardMakerOf<TTKS_ZadForm>());
+    RegisterGostCard(QStringLiteral("TTKS_UselForm"), GostCardMakerOf<TTKS_UselForm>());
+    RegisterGostCard(QStringLiteral("TTKS_BackKlapanForm"), GostCardMakerOf<TTKS_BackKlapanForm>());
+    RegisterGostCard(QStringLiteral("TTKS_ShaibaForm"), GostCardMakerOf<TTKS_ShaibaForm>());
+    RegisterGostCard(QStringLiteral("TTKS_CapHoleForm"), GostCardMakerOf<TTKS_CapHoleForm>());
+    GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
+        TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
+        // A card of the element open already comes forward: two cards could overwrite each other's save.
+        for (int i = 0; m && i < m->Count(); ++i)
+            if (TGostBasePassportForm *open = m->Passport(i); open->Id == Obj.Id() && open->CardClass == CardClass) {
+                BringCardForward(open);
+                return;
+            }
+        TGostBasePassportForm *card = NewGostCard(CardClass, m, ViewOnly);
+        if (!card)
+            return;
+        try {
+            card->Init(&Obj);
+        } catch (...) {
+            delete card;
+            throw;
+        }
+        card->show();
+    };
+    GostOpenValveCard = [](int Id, int IdObject, int IdNetwork, int IdSchem, int IdTK, int TypeInd) {
+        TGostBasePassportForm *card = NewGostCard(QStringLiteral("TTKS_ZadForm"), nullptr, false);
+        try {
+            card->Init(Id, IdObject, IdNetwork, IdSchem, IdTK, TypeInd);
+        } catch (...) {
+            delete card;
+            throw;
+        }
+        card->show();
+    };
+    SchemZadLinks.ShowSchemZadPassport = [](int Id, int IdTK, int IdNetwork, int IdObject) {
+        TIstok_ZadObj::GetPassport(Id, IdTK, IdObject, IdNetwork);
+    };
+}
