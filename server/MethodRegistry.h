@@ -157,6 +157,7 @@ void RegisterElectricJournalMethods(MethodRegistry &r);
 void SeedDemoElectricLines(SqlDb &db, int object);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
+void RegisterFlowDirectionMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.
 void SeedDemoCalcInput(SqlDb &db, int idObject);

@@ -80,6 +80,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
+    RegisterFlowDirectionMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
