@@ -2,6 +2,7 @@
 #include "MethodRegistry.h"
 #include "methods/SourceCard.h"
 #include "methods/InputTables.h"
+#include "methods/LoadSummary.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
@@ -202,6 +203,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoElectricCards(db, 1);
             SeedDemoElectricSubscriber(db, 1);
             SeedDemoWasteCards(db, 1);
+            SeedDemoLoadSummaries(db, 1);
         }
         db.Commit();
     } catch (...) {

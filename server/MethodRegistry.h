@@ -166,6 +166,7 @@ void RegisterElectricRelayMethods(MethodRegistry &r);
 void SeedDemoElectricRelay(SqlDb &db, int idObject);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
+void RegisterFlowDirectionMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.
 void SeedDemoCalcInput(SqlDb &db, int idObject);

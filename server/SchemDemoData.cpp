@@ -141,7 +141,8 @@ void SeedSchemDemoData(SqlDb &db)
         // Southern district.
         {3, G::Point, 3, 1, "ТК-5", {At(5, -2)}},
         {4, G::Point, 3, 1, "У-2", {At(6, -2)}},
-        {2, G::Line, 3, 1, "", {At(5, 0), At(5, -2)}},
+        // drawn against its flow, from the district back to the main
+        {2, G::Line, 3, 1, "", {At(5, -2), At(5, 0)}},
         {2, G::Line, 3, 1, "", {At(5, -2), At(6, -2)}},
         {2, G::Line, 3, 1, "", {At(6, -2), At(6, -3)}},
         {2, G::Line, 3, 1, "", {At(5, -2), At(4.5, -3)}},

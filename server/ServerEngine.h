@@ -75,7 +75,8 @@ public:
         return fCalcCalls;
     }
     void LogCalcCall(const QString &Method, const QVariantList &Args) { LogCall(fCalcCalls, Method, Args); }
-    // The same log of the input-data tables' reads and saves (SourceDat, SourceUchDat, CTPDat).
+    // The same log of the input-data tables' reads and saves (SourceDat, SourceUchDat, CTPDat), the
+    // plot summary's reads (Kadastr) and the keep-alive calls (IamLive).
     QStringList InputCalls() const
     {
         std::lock_guard lock(fCallCountsMutex);

@@ -4,6 +4,7 @@
 // the building modes of BuildingInfo these cards use.
 #include "ConsumerCards.h"
 #include "Edges.h"
+#include "LoadSummary.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerEngine.h"
@@ -345,7 +346,10 @@ void RegisterConsumerCardMethods(MethodRegistry &r)
     // Writes need a building key at level 2, checked by the method.
     r.Add(QStringLiteral("Arendators"), MethodRule::PerMode(2, {{1, logged}, {2, logged}, {3, logged}, {4, logged}}), Arendators);
     RegisterPotrSystemMethods(r);
-    r.Add(QStringLiteral("Kadastr"), MethodRule::PerMode(4, {{1, object}}), Kadastr);
+    // Modes 6 to 11: the load summary by plots, of the session's object.
+    r.Add(QStringLiteral("Kadastr"),
+          MethodRule::PerMode(4, {{1, object}, {6, logged}, {7, logged}, {8, logged}, {9, logged}, {10, logged}, {11, logged}}),
+          [](MethodContext &c) { return c.Int(4) == 1 ? Kadastr(c) : KadastrSummaryMode(c); });
     r.Add(QStringLiteral("GetDispValues"), MethodRule::PerMode(0, {{1, logged}}), GetDispValues);
 }
 

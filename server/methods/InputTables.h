@@ -1,7 +1,15 @@
 #pragma once
 // The input-data tables of point elements on the stand-in server (SourceDatMethods.cpp).
+#include <QString>
+#include <QVariantList>
+
+class MethodContext;
 class MethodRegistry;
 class SqlDb;
+
+// The area condition on the elements s (" AND ..." with its values appended to params): the part
+// of the network a source's walk reaches (areaKind 1), or a contour the role may open.
+QString ElementArea(MethodContext &c, int network, int area, int areaKind, QVariantList &params);
 
 // SourceDat: the rows of a table type, and the record of one cell's save.
 void RegisterSourceDatMethods(MethodRegistry &r);

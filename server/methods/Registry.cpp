@@ -85,6 +85,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
     RegisterVirtualLossMethods(r);
+    RegisterFlowDirectionMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

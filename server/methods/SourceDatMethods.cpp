@@ -7,6 +7,7 @@
 #include "Edges.h"
 #include "PipeCard.h"
 #include "InputTables.h"
+#include "LoadSummary.h"
 #include "MethodRegistry.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -227,8 +228,8 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
 // The life periods' table type: every element of the area.
 constexpr int kLifePeriods = 10000;
 
-// The area condition on the elements s: the part of the network a source's walk reaches, or a
-// contour the role may open.
+} // namespace
+
 QString ElementArea(MethodContext &c, int network, int area, int areaKind, QVariantList &params)
 {
     if (areaKind == 1) {
@@ -241,6 +242,8 @@ QString ElementArea(MethodContext &c, int network, int area, int areaKind, QVari
     params << (rights::KonturOpen(c.Session(), area) ? area : -1);
     return QStringLiteral(" AND s.IdKontur = ?");
 }
+
+namespace {
 
 // SourceDat mode 1 of the life periods: the point and area elements into dspLoadSchem, the edges
 // (elements with a section row) into dspSpisok, both with the parts of their names and their dates.
@@ -535,11 +538,13 @@ void RegisterSourceDatMethods(MethodRegistry &r)
 {
     // SourceDat(Network | IdObject, Area | ParId, AreaKind | ElemId, TableType, Mode, Period | Field, Base)
     r.Add(QStringLiteral("SourceDat"),
-          MethodRule::PerMode(4, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::Object(0)}}),
+          MethodRule::PerMode(4, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::Object(0)}, {10, MethodAccess::LoggedIn()}}),
           [](MethodContext &c) {
               c.Need(7);
               if (c.Int(4) == 1)
                   PositionInputRows(c);
+              else if (c.Int(4) == 10)
+                  PositionAreaLoads(c);
               else
                   PositionInputSave(c);
               return QVariant();

@@ -243,7 +243,6 @@ void TMainCForm::WireModeActions()
     // Commands of modules to come: disabled, their hint says which.
     const std::pair<const char *, const char *> later[] = {
         {"acViewRadiuses", "анализа повреждений и надежности"},
-        {"acStreamByRashod", "расчетов"},
         {"acCalcReliability", "анализа повреждений и надежности"},
         {"acRaschPoteri", "тепловых потерь"},
         {"acTeploPoteriRaschet", "тепловых потерь"},

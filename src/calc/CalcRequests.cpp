@@ -10,6 +10,9 @@
 #include "calc/SourcePotrNew.h"
 #include "calc/SourceDat.h"
 #include "calc/SourceDrainUch.h"
+#include "calc/StreamByRashod.h"
+#include "calc/KadastrSource.h"
+#include "calc/NagrsSource.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "labels/VLLabelObject.h"
@@ -442,6 +445,16 @@ void InstallCalc()
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceProklForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceProklForm(Owner); }, fill});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceEdgeForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceEdgeForm(Owner); }, fill});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceCTPForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceCTPForm(Owner); }, fill});
+    // The load summaries fill when they are opened.
+    const auto fillSummary = [](QWidget *Form, int, int) {
+        if (auto *f = qobject_cast<TLoadSummaryForm *>(Form))
+            RunShowingErrors([f] { f->FillGrid(); });
+    };
+    MainHooks.WindowMakers.insert(QStringLiteral("TKadastrSourceForm"), {[](QWidget *Owner) -> QWidget * { return new TKadastrSourceForm(Owner); },
+                                                                         fillSummary});
+    MainHooks.WindowMakers.insert(QStringLiteral("TNagrsSourceForm"), {[](QWidget *Owner) -> QWidget * { return new TNagrsSourceForm(Owner); },
+                                                                       fillSummary});
+    MainHooks.Actions.insert(QStringLiteral("acStreamByRashod"), [] { RunShowingErrors(StreamByRashod); });
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;
     CalcLinks.RunRaschetDrain = RunRaschetDrain;

@@ -306,7 +306,7 @@ TEST_F(TableActionsFixture, TheRadiiSummaryNeedsAnActiveSourceAndActionsWithoutA
         {"acPipesReliability", "станет доступно с модулем анализа"},
         {"acSource_PotrZSO", "станет доступно с модулем таблиц потребителей, линий и схем"},
         {"acSource_TKS_Pipes", "станет доступно с модулем таблиц потребителей, линий и схем"},
-        {"acSource_Nagrs", "станет доступно с модулем сводных таблиц и показаний приборов"},
+        {"acPotrDisp", "станет доступно с модулем сводных таблиц и показаний приборов"},
         {"acSvUchDamage", "станет доступно с модулем аварий и переключений арматуры"},
     };
     for (const auto &[name, hint] : greyed) {

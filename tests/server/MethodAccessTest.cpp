@@ -31,6 +31,9 @@ const Sample kSamples[] = {
     {"CalcUchTeploPoteri", 10, {0, 901, 1, "", R"({"CurrTemp":-10})", 10}},
     {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50})", 1}},
     {"Istochniki", -1, {-901, 1}},
+    {"ResultsDat", 1200, {0, 1, 1, 901, 0, 1200}},         // the caller's flows of the fixture's networks
+    {"ResultsDat", 1210, {0, 1, 3, 903, 0, 1210}},
+    {"ResultsDat", 1220, {0, 1, 4, 904, 0, 1220}},
     {"CalcPotrObem", -1, {1, 901, "", 0}},
     {"GetFullPotrRashod", -1, {1, 0, 9100}},
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
@@ -108,6 +111,15 @@ const Sample kSamples[] = {
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
     // the length of chamber 907 of the fixture
     {"SourceDat", 2, {1, 907, 907, 103, 2, R"({"Table":"TkInfo","IdField":"Id","Field":"Dlina","WhereId":"Id","IsParentId":false})", 0}},
+    // the loads of contour 1 and of the boiler house 901, by area entry and by plot
+    {"SourceDat", 10, {1, 1, 0, 0, 10, "2024-01-01", 1}},
+    {"SourceDat", 10, {1, 901, 1, 1, 10, "", 0}},
+    {"Kadastr", 6, {0, 1, "1", "", 6}},
+    {"Kadastr", 7, {0, 1, "1", "", 7}},
+    {"Kadastr", 8, {0, 1, "1", "", 8}},
+    {"Kadastr", 9, {0, 1, "901", "", 9}},
+    {"Kadastr", 10, {0, 1, "901", "", 10}},
+    {"Kadastr", 11, {0, 1, "901", "", 11}},
     // the boiler house 901 of the fixture: its heads dated at a period
     {"CTPDat", 1, {1, 1, 0, 1, "", "2024-01-01"}},
     {"CTPDat", 2, {1, 1, 901, 2, R"({"Table":"IstokNapors","IdField":"Id","Field":"NaporP","WhereId":"Id","IsParentId":false})", "2024-01-01"}},

@@ -1,0 +1,18 @@
+#pragma once
+// The load summaries of the stand-in server (LoadSummaryMethods.cpp).
+#include <QString>
+#include <QVariant>
+
+class MethodContext;
+class SqlDb;
+
+// The heat loads per consumer (columns IdObject, Id, Otop, GVS, Vent), design or contract, over
+// every heat system table, as a sub-select to join; skipSwitched leaves out the systems whose
+// inlet has both lines shut.
+QString ConsumerLoadsSql(bool contract, bool skipSwitched);
+// SourceDat mode 10: the consumers of an area entry with their loads into dspLoadSchem.
+void PositionAreaLoads(MethodContext &c);
+// Kadastr modes 6 to 11 into dspDop.
+QVariant KadastrSummaryMode(MethodContext &c);
+// The demo's plot numbers: the northern buildings on the demo plot, the southern one on none.
+void SeedDemoLoadSummaries(SqlDb &db, int idObject);
