@@ -563,6 +563,8 @@ TEST_F(InternalSchemeScenario, TheDifferentialRegulatorIsLinkedToTheInletInTheLi
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT LinkId || ':' || LinkCod FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9323")).toString(),
               QStringLiteral("4:") + inlet->PivotCod(0));
+}
+
 namespace {
 
 // The open valve cards among the top-level windows.
