@@ -68,14 +68,6 @@ TObjActionsForm *OpenAround(TScenario &s, TSchemObject *o)
     return o->IsSelected() ? OpenGroupWindow(s) : nullptr;
 }
 
-void Retype(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    TypeText(e, text);
-}
-
 // A mouse move with the left button and Ctrl held.
 void CtrlMove(QWidget *box, QPoint at)
 {

@@ -4,6 +4,7 @@
 // "Значения" with the box ticked shows the adjusted costs that python3 recomputes from the stored
 // rows.
 #include "ScenarioKit.h"
+#include "TreeGridDriver.h"
 #include "TypeText.h"
 #include "platform/TreeGrid.h"
 #include "refbooks/DiamSpravForm.h"
@@ -40,11 +41,6 @@ QList<TDiamSpravForm *> DiamWindows()
 }
 
 // A click on a grid's row as the mouse gives it.
-void ClickRow(TTreeGrid *Grid, TTreeNode *Node)
-{
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->CellRect(Node, 0).center());
-}
-
 } // namespace
 
 TEST_F(Scenario, ADiameterRowIsAddedToSteelInTheDiametersTab)
@@ -61,7 +57,7 @@ TEST_F(Scenario, ADiameterRowIsAddedToSteelInTheDiametersTab)
         if (f->MaterialsVST->Text(f->MaterialsVST->TopNode(i), 0) == QStringLiteral("Сталь"))
             steel = f->MaterialsVST->TopNode(i);
     ASSERT_NE(steel, nullptr);
-    ClickRow(f->MaterialsVST, steel);
+    ClickNode(f->MaterialsVST, steel);
     ASSERT_TRUE(Until([f] { return f->ValuesVST->TopCount() > 0; }));
     const int before = f->ValuesVST->TopCount();
     ModalDriver dialog([&](QWidget *w) {
@@ -101,7 +97,7 @@ TEST_F(Scenario, TheAdjustedCostsOfAPriceListAreShownWithTheBoxTicked)
         ASSERT_NE(f, nullptr);
         title = f->windowTitle();
         ASSERT_GT(f->VirtualTree->TopCount(), 0);
-        ClickRow(f->VirtualTree, f->VirtualTree->TopNode(0));
+        ClickNode(f->VirtualTree, f->VirtualTree->TopNode(0));
         ModalDriver values([&](QWidget *v) {
             auto *p = qobject_cast<TPriceValuesForm *>(v);
             if (!p) {

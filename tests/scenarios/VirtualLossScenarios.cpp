@@ -4,6 +4,7 @@
 // the separator, Ctrl+Enter) is stored; a new group without a name is refused, then stored with
 // no source as -1; a refresh keeps the focused pipe; a pipe in stored results is not deleted.
 #include "ScenarioKit.h"
+#include "TreeGridDriver.h"
 #include "TypeText.h"
 #include "heatlosses/EditVirtualTeploPoteriGroup.h"
 #include "heatlosses/EditVirtualTeploPoteriPipe.h"
@@ -19,12 +20,6 @@ namespace {
 
 using Scenario = TScenario;
 
-void ClickRow(TTreeGrid *Grid, TTreeNode *Node)
-{
-    const QRect r = Grid->visualRect(Grid->IndexOf(Node, 0));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 void ClickHeader(TTreeGrid *Grid, int Column)
 {
     QHeaderView *h = Grid->header();
@@ -37,14 +32,6 @@ QStringList ColumnTexts(TTreeGrid *Grid, int Column)
     for (int i = 0; i < Grid->TopCount(); ++i)
         out << Grid->Text(Grid->TopNode(i), Column);
     return out;
-}
-
-void Retype(QLineEdit *Edit, const QString &Text)
-{
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClick(Edit, Qt::Key_Backspace);
-    TypeText(Edit, Text);
 }
 
 } // namespace
@@ -61,7 +48,7 @@ TEST_F(Scenario, VirtualPipesAreListedAddedAndKeptWhenInUse)
     EXPECT_EQ(groups->Text(groups->TopNode(0), 1), QStringLiteral("Котельная №1"));
     EXPECT_EQ(groups->Text(groups->TopNode(0), 3), QStringLiteral("Разводящие"));
 
-    ClickRow(groups, groups->TopNode(0));
+    ClickNode(groups, groups->TopNode(0));
     ASSERT_EQ(pipes->TopCount(), 2);
     EXPECT_EQ(pipes->Text(pipes->TopNode(0), 3), QStringLiteral("канальная"));
     EXPECT_EQ(pipes->Text(pipes->TopNode(0), 4), QStringLiteral("отопительный период"));
@@ -92,7 +79,7 @@ TEST_F(Scenario, VirtualPipesAreListedAddedAndKeptWhenInUse)
     ASSERT_EQ(pipes->TopCount(), 3);
 
     // A refresh keeps the focused pipe.
-    ClickRow(pipes, pipes->FindById(14102));
+    ClickNode(pipes, pipes->FindById(14102));
     QTest::mouseClick(w->ParamsRefreshSB, Qt::LeftButton);
     ASSERT_NE(pipes->FocusedNode(), nullptr);
     EXPECT_EQ(pipes->FocusedNode()->Id, 14102);
