@@ -78,6 +78,8 @@ const HeatColumnGroup kHeatColumnGroups[] = {
     {"Uch_Hydro", "IdDiamTab,IdDiamP,IdDiamO,DlinaP,DlinaO,SherP,SherO,SoprP,SoprO,DolP,DolO", true},
     {"Uch_Zad", "IsPipeP,IsPipeO", true},
     {"Drossel", "Podpor,DiamPodpor", true},
+    // The open hot-water card's elevator follows its draw-off type, not a group.
+    {"", "ElevType,NumElev,Soplo,DiamKam,Tsmesh", false, 6},
 };
 
 // The contour of a consumer of the object; raises when the object has no such consumer.

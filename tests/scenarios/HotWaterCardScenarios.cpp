@@ -6,6 +6,7 @@
 #include "CardDrive.h"
 #include "ScenarioKit.h"
 #include "TypeText.h"
+#include "cards/consumer/GVSelevForm.h"
 #include "cards/consumer/GVSposlForm.h"
 #include "cards/consumer/InletPipeGroup.h"
 #include "cards/consumer/PotrForm.h"
@@ -16,6 +17,7 @@
 #include "model/SchemObjectsArr.h"
 #include "shell/settings/VLSettings.h"
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,4 +186,70 @@ TEST_F(Scenario, TheKindergartensParallelHotWaterIsFilledFromItsPicture)
     Idle(20);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     ParamSet.Tables.EdIzm = 0;
+}
+
+TEST_F(Scenario, TheSchoolsOneStageThenOpenHotWaterAreChosenFilledAndStored)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TPotrForm *card = ConsumerCardOf(*this, QStringLiteral("Школа"));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int school = card->Id();
+    TSystemsScheme *scheme = card->Scheme;
+    answer = true;
+    // One stage in series with the heating: a ticked back-pressure orifice wants its diameter.
+    ASSERT_TRUE(ChooseWithMouse(scheme->GVSCBox, QStringLiteral("1-ступ. предвключ-ая + ЗСО")));
+    ASSERT_TRUE(scheme->Shown(5)) << scheme->ServerCalls().join(' ').toStdString() << questions.join('|').toStdString();
+    QToolButton *picture = scheme->Panel(5).Pictures.first();
+    EXPECT_TRUE(DriveModal<TGVSpredZSOForm>(picture, [&](TGVSpredZSOForm *p) {
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Паспорт: ГВС 1-ступ. посл. + ЗСО"));
+        EXPECT_FALSE(p->Inlet->DolPEdit->isVisible());
+        TypeOverWithMouse(p->NagrGVSEdit, QStringLiteral("0,3"));
+        TypeOverWithMouse(p->KolBypassEdit, QStringLiteral("2"));
+        TypeOverWithMouse(p->TempPerPEd, QStringLiteral("150"));
+        if (!p->PodporCheck->isChecked())
+            QTest::mouseClick(p->PodporCheck, Qt::LeftButton);
+        TypeOverWithMouse(p->PodporDiam, QStringLiteral("0"));
+        messages.clear();
+        QTest::mouseClick(p->OkBtn, Qt::LeftButton);
+        EXPECT_EQ(messages, (QStringList{QStringLiteral("Не задан диаметр подпорной шайбы!"), QStringLiteral("Ошибка сохранения")}));
+        EXPECT_TRUE(p->isVisible());
+        messages.clear();
+        TypeOverWithMouse(p->PodporDiam, QStringLiteral("7"));
+        EXPECT_TRUE(ChooseWithMouse(p->CBox1, QStringLiteral("прямое")));
+        QTest::mouseClick(p->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(picture->property("Picture").toString(), QStringLiteral("PotrShaiba"));
+    EXPECT_EQ(Server()
+                  .Scalar(QStringLiteral("SELECT s.NagrGVS || '/' || s.KolBypass || '/' || s.Tau1 || '/' || s.Sposob || '/' || p.Podpor || '/' || p.DiamPodpor "
+                                         "FROM GVSPredZSOSource s JOIN PipesIn p ON p.IdObject = 1 AND p.ParentId = s.Id AND p.Cod = 'GVS1p' "
+                                         "WHERE s.IdObject = 1 AND s.Id = ?"),
+                          {school})
+                  .toString(),
+              QStringLiteral("0.3/2/150.0/1/1/7.0"));
+    // Open hot water through an elevator: the circulation is ticked and locked, the picture follows.
+    ASSERT_TRUE(ChooseWithMouse(scheme->GVSCBox, QStringLiteral("открытая")));
+    ASSERT_TRUE(scheme->Shown(6)) << scheme->ServerCalls().join(' ').toStdString() << questions.join('|').toStdString();
+    EXPECT_TRUE(DriveModal<TGVSelevForm>(scheme->Panel(6).Pictures.first(), [&](TGVSelevForm *o) {
+        EXPECT_EQ(o->windowTitle(), QStringLiteral("Паспорт: ГВС - открытая"));
+        EXPECT_FALSE(o->ElevGBox->isEnabled());
+        EXPECT_TRUE(ChooseWithMouse(o->RegTypeCBox, QStringLiteral("Элеватор")));
+        EXPECT_TRUE(o->HasCircCB->isChecked());
+        EXPECT_FALSE(o->HasCircCB->isEnabled());
+        EXPECT_TRUE(ChooseWithMouse(o->TipRashodCBox, QStringLiteral("величине падения темп-ры")));
+        EXPECT_FALSE(o->DolRashodEdit->isEnabled());
+        TypeOverWithMouse(o->DeltaTempEdit, QStringLiteral("8"));
+        TypeOverWithMouse(o->TempSmeshEdit, QStringLiteral("75"));
+        QTest::mouseClick(o->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(scheme->Image20Tag, TSystemsScheme::GvsOpenPicture(3, true, scheme->OtopSystem() > 0));
+    EXPECT_EQ(Server()
+                  .Scalar(QStringLiteral("SELECT SmesType || '/' || UseCirkLine || '/' || TipRashod || '/' || DeltaTemp || '/' || Tsmesh FROM GVSelevSource "
+                                         "WHERE IdObject = 1 AND Id = ?"),
+                          {school})
+                  .toString(),
+              QStringLiteral("3/1/1/8.0/75.0"));
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    Idle(20);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }

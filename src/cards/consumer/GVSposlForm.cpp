@@ -1,5 +1,6 @@
 #include "cards/consumer/GVSposlForm.h"
 #include "cards/common/CardRegistry.h"
+#include "cards/consumer/InletPipeGroup.h"
 #include "platform/ClientDataSet.h"
 #include "refbooks/RefBooks.h"
 #include "shell/TempRezhim.h"
@@ -31,15 +32,19 @@ TGVSposlForm::TGVSposlForm(QWidget *Owner, const TGVSposlOptions &Options)
 {
     SystemApplyText = Options.SystemApplyText;
     InletApplyText = Options.InletApplyText;
-    SerialSave = true;
+    // The one-stage card applies each row in turn and has no loss shares on its inlet.
+    SerialSave = !Options.OneStage;
+    if (Options.OneStage)
+        Inlet->HideLossShares();
     SetButtonHints(QString());
     using K = TCardFieldKind;
+    const bool one = Options.OneStage;
 
     // The heating system.
     auto *heat = new QGroupBox(QStringLiteral(" Система отопления "), OwnPanel);
     auto *hf = new QGridLayout(heat);
     const TLoadTrio o = AddLoadTrio(heat, hf, 0, {QStringLiteral("Нагрузка, "), QStringLiteral("Нагр. дог, "), QStringLiteral("Коэффициент нагрузок")},
-                                    {QStringLiteral("NagrO_R"), QStringLiteral("NagrO_ES"), QStringLiteral("NagrO_Koef")});
+                                    {one ? QStringLiteral("NagrO") : QStringLiteral("NagrO_R"), QStringLiteral("NagrO_ES"), QStringLiteral("NagrO_Koef")});
     NagrOEdit = o.Design;
     NagrESOEdit = o.Contract;
     KoefNagrOEdit = o.Koef;
@@ -47,7 +52,7 @@ TGVSposlForm::TGVSposlForm(QWidget *Owner, const TGVSposlOptions &Options)
     TemperOtopEdit = NumberEdit(heat);
     SoprOtopEdit = NumberEdit(heat);
     GVSposlRows(hf, 3, {{"Требуемая температура, °С", TemperOtopEdit}, {"Внутреннее сопротивление, м", SoprOtopEdit}});
-    Bind(TemperOtopEdit, false, QStringLiteral("TempO_R"), K::Float, QStringLiteral("Требуемая температура, °С"));
+    Bind(TemperOtopEdit, false, one ? QStringLiteral("TempO") : QStringLiteral("TempO_R"), K::Float, QStringLiteral("Требуемая температура, °С"));
     Bind(SoprOtopEdit, false, QStringLiteral("Sopr"), K::Float, QStringLiteral("Внутреннее сопротивление, м"));
     if (!Options.Dependent) {
         Edit2 = NumberEdit(heat);
@@ -60,27 +65,50 @@ TGVSposlForm::TGVSposlForm(QWidget *Owner, const TGVSposlOptions &Options)
     auto *hot = new QGroupBox(QStringLiteral(" Система ГВС "), OwnPanel);
     auto *gf = new QGridLayout(hot);
     const TLoadTrio g = AddLoadTrio(hot, gf, 0, {QStringLiteral("Нагрузка, "), QStringLiteral("Нагр. дог, "), QStringLiteral("Коэффициент нагрузок")},
-                                    {QStringLiteral("NagrGVS_R"), QStringLiteral("NagrGVS_ES"), QStringLiteral("NagrGVS_Koef")});
+                                    {one ? QStringLiteral("NagrGVS") : QStringLiteral("NagrGVS_R"), QStringLiteral("NagrGVS_ES"), QStringLiteral("NagrGVS_Koef")});
     NagrGVSEdit = NagrDBEdit = g.Design;
     NagrESGVSEdit = NagrESDBEdit = g.Contract;
     KoefNagrGVSEdit = KoefNagrEdit = g.Koef;
     TemperGVSEdit = NumberEdit(hot);
     SoprGVS1Edit = NumberEdit(hot);
-    SoprGVS2Edit = NumberEdit(hot);
     DBEdit7 = NumberEdit(hot);
-    Edit1 = new QLineEdit(hot);
-    GVSposlRows(gf, 3,
-                {{"Расчетная темп-ра горячей воды, °С", TemperGVSEdit},
-                 {"Расчетные потери напора во 2-й ступени, м", SoprGVS1Edit},
-                 {"Расчетные потери напора в 1-й ступени, м", SoprGVS2Edit},
-                 {"Степень недогрева, °С ", DBEdit7}});
-    gf->addWidget(new QLabel(Options.OutletLabel, hot), 7, 0);
-    gf->addWidget(Edit1, 7, 1);
-    Bind(TemperGVSEdit, false, QStringLiteral("TempGVS_R"), K::Float, QStringLiteral("Расчетная темп-ра горячей воды, °С"));
-    Bind(SoprGVS1Edit, false, QStringLiteral("Sopr2"), K::Float, QStringLiteral("Расчетные потери напора во 2-й ступени, м"));
-    Bind(SoprGVS2Edit, false, QStringLiteral("Sopr1"), K::Float, QStringLiteral("Расчетные потери напора в 1-й ступени, м"));
+    if (one) {
+        // One heater: one head loss, the hot-water line's and the bypass's orifices.
+        GVSposlRows(gf, 3, {{"Расчетная темп-ра горячей воды, °С", TemperGVSEdit}, {"Расчетные потери напора, м", SoprGVS1Edit}, {"Степень недогрева, °С ", DBEdit7}});
+        Bind(TemperGVSEdit, false, QStringLiteral("TempGVS"), K::Float, QStringLiteral("Расчетная темп-ра горячей воды, °С"));
+        Bind(SoprGVS1Edit, false, QStringLiteral("SoprGVS"), K::Float, QStringLiteral("Расчетные потери напора, м"));
+        const struct
+        {
+            const char *title, *kolField, *diamField;
+            QLineEdit **kol, **diam;
+        } pairs[] = {{"Шайбы ГВС", "KolGVS", "DiamGVS", &KolGVSEdit, &DiamGVSEdit}, {"Шайбы байпас", "KolBypass", "DiamShBypass", &KolBypassEdit, &DiamBypassEdit}};
+        int col = 0;
+        for (const auto &p : pairs) {
+            auto *box = new QGroupBox(QString::fromUtf8(p.title), hot);
+            auto *bf = new QGridLayout(box);
+            *p.kol = NumberEdit(box, true);
+            *p.diam = NumberEdit(box);
+            GVSposlRows(bf, 0, {{"Кол-во шайб", *p.kol}, {"Диам. шайб, мм", *p.diam}});
+            Bind(*p.kol, false, QString::fromLatin1(p.kolField), K::Integer, QString::fromUtf8(p.title) + QStringLiteral(": кол-во шайб"));
+            Bind(*p.diam, false, QString::fromLatin1(p.diamField), K::Float, QString::fromUtf8(p.title) + QStringLiteral(": диам. шайб, мм"));
+            gf->addWidget(box, 6, col++);
+        }
+    } else {
+        SoprGVS2Edit = NumberEdit(hot);
+        Edit1 = new QLineEdit(hot);
+        GVSposlRows(gf, 3,
+                    {{"Расчетная темп-ра горячей воды, °С", TemperGVSEdit},
+                     {"Расчетные потери напора во 2-й ступени, м", SoprGVS1Edit},
+                     {"Расчетные потери напора в 1-й ступени, м", SoprGVS2Edit},
+                     {"Степень недогрева, °С ", DBEdit7}});
+        gf->addWidget(new QLabel(Options.OutletLabel, hot), 7, 0);
+        gf->addWidget(Edit1, 7, 1);
+        Bind(TemperGVSEdit, false, QStringLiteral("TempGVS_R"), K::Float, QStringLiteral("Расчетная темп-ра горячей воды, °С"));
+        Bind(SoprGVS1Edit, false, QStringLiteral("Sopr2"), K::Float, QStringLiteral("Расчетные потери напора во 2-й ступени, м"));
+        Bind(SoprGVS2Edit, false, QStringLiteral("Sopr1"), K::Float, QStringLiteral("Расчетные потери напора в 1-й ступени, м"));
+        Bind(Edit1, false, QStringLiteral("TempObr"), K::Float, Options.OutletLabel.trimmed());
+    }
     Bind(DBEdit7, false, Options.StepGVSField, K::Float, QStringLiteral("Степень недогрева, °С"));
-    Bind(Edit1, false, QStringLiteral("TempObr"), K::Float, Options.OutletLabel.trimmed());
     OwnLayout->addWidget(hot, 1, 0);
 
     OwnLayout->addWidget(Options.Dependent ? MakeConnection() : MakeSecondCircuit(), 0, 1);
@@ -168,7 +196,7 @@ QWidget *TGVSposlForm::MakeRightColumn()
     int row = 1;
     // The dependent card's back-pressure orifice of the inlet.
     if (fOptions.Dependent)
-        rf->addWidget(MakePodpor(right, QStringLiteral("диаметр, мм")), row++, 0, 1, 3);
+        rf->addWidget(MakePodpor(right, fOptions.OneStage ? QStringLiteral("Диаметр, мм") : QStringLiteral("диаметр, мм")), row++, 0, 1, 3);
     auto *pribors = new QGroupBox(QStringLiteral("Теплообменные приборы"), right);
     auto *pf = new QGridLayout(pribors);
     MakeTeploPribors(pribors);
@@ -177,19 +205,29 @@ QWidget *TGVSposlForm::MakeRightColumn()
     if (fOptions.Dependent) {
         // The supply temperature typed, the return one the schedule's.
         pf->addWidget(new QLabel(QStringLiteral("Температурный перепад в системе, °С"), pribors), 1, 0, 1, 3);
-        TempPerPEd = NumberEdit(pribors, true);
+        // Whole degrees on the serial card, any number on the one-stage one.
+        TempPerPEd = NumberEdit(pribors, !fOptions.OneStage);
         TempPerOEd = new QLineEdit(pribors);
         TempPerOEd->setReadOnly(true);
         DBEdit1 = NumberEdit(pribors);
         DBEdit1->setToolTip(QStringLiteral("Объем системы по исполнительной документации"));
         GVSposlRows(pf, 2, {{"Под.", TempPerPEd}, {"Обр.", TempPerOEd}, {"Объем системы, м³", DBEdit1}});
-        Bind(TempPerPEd, false, QStringLiteral("Tau1"), K::Integer, QStringLiteral("Температурный перепад в системе (под.)"));
+        Bind(TempPerPEd, false, QStringLiteral("Tau1"), fOptions.OneStage ? K::Float : K::Integer, QStringLiteral("Температурный перепад в системе (под.)"));
         Bind(DBEdit1, false, QStringLiteral("ObemIspDoc"), K::Float, QStringLiteral("Объем системы, м3"));
     }
     rf->addWidget(pribors, row++, 0, 1, 3);
     auto *heaters = new QWidget(right);
     auto *wf = new QGridLayout(heaters);
     wf->setContentsMargins(0, 0, 0, 0);
+    if (fOptions.OneStage) {
+        MakeVodopodogrevs(heaters, false, QStringLiteral("IdVodPod1"));
+        wf->addWidget(new QLabel(QStringLiteral("Водоподогреватель"), heaters), 0, 0);
+        wf->addWidget(VodPod1CBox, 0, 1);
+        wf->addWidget(VodPodBtn, 0, 2);
+        rf->addWidget(heaters, row++, 0, 1, 3);
+        rf->setRowStretch(row, 1);
+        return right;
+    }
     MakeVodopodogrevs(heaters);
     wf->addWidget(new QLabel(QStringLiteral("Водоподогреватель 1"), heaters), 0, 0);
     wf->addWidget(VodPod1CBox, 0, 1);
@@ -265,14 +303,22 @@ int TGVSposlForm::ConnectionType() const
 
 bool TGVSposlForm::CheckOwn()
 {
+    if (fOptions.OneStage)
+        return CheckPodpor(PodporCheck, PodporDiam);
     return !fOptions.Dependent || CheckSupplyAndPodpor(PodporCheck, PodporDiam, TempPerPEd);
 }
 
 void TGVSposlForm::ApplyAccessOwn()
 {
     QList<QWidget *> heat{NagrOEdit, NagrESOEdit, KoefNagrOEdit, NagrGVSEdit, NagrESGVSEdit, KoefNagrGVSEdit, TemperOtopEdit, TemperGVSEdit,
-                          DBEdit7, Edit1, DBEdit4, TeploPribCB, TeploPribBtn};
-    QList<QWidget *> drossel{KolShaibEdit, DiamEdit, DBEdit3, DBEdit5, DBEdit6};
+                          DBEdit7, TeploPribCB, TeploPribBtn};
+    QList<QWidget *> drossel{KolShaibEdit, DiamEdit};
+    if (fOptions.OneStage)
+        heat << KolGVSEdit << DiamGVSEdit << KolBypassEdit << DiamBypassEdit;
+    else {
+        heat << Edit1 << DBEdit4;
+        drossel << DBEdit3 << DBEdit5 << DBEdit6;
+    }
     if (fOptions.Dependent) {
         heat << TempPerPEd << TempPerOEd << DBEdit1;
         drossel << CBox1 << NumElevEdit << SoploEdit << DiamKamEdit << ElevatorsCB << PodporCheck << PodporDiam;
@@ -281,12 +327,19 @@ void TGVSposlForm::ApplyAccessOwn()
     }
     SetGroupAccess(QStringLiteral("Teplo"), heat);
     SetGroupAccess(QStringLiteral("Drossel"), drossel);
-    SetGroupAccess(QStringLiteral("Sopr"), {SoprOtopEdit, SoprGVS1Edit, SoprGVS2Edit});
+    QList<QWidget *> sopr{SoprOtopEdit, SoprGVS1Edit};
+    if (SoprGVS2Edit)
+        sopr << SoprGVS2Edit;
+    SetGroupAccess(QStringLiteral("Sopr"), sopr);
     SetGroupAccess(QStringLiteral("Regul"), {UseRegCBox, DBEdit2});
     if (TempPerOEd)
         TempPerOEd->setReadOnly(true);
+    // The one-stage card's temperatures are closed at level 1 of the heat group as at level 0.
+    if (fOptions.OneStage && AccessLevel(QStringLiteral("Teplo")) == 1)
+        for (QWidget *w : {TempPerPEd, TempPerOEd})
+            TElemCardForm::SetAccess({w}, 0);
     // The dependent card's summer regime follows the orifices' key as a whole.
-    if (fOptions.Dependent)
+    if (fOptions.Dependent && SummerGroup)
         SummerGroup->setEnabled(AccessLevel(QStringLiteral("Drossel")) >= 2);
 }
 
@@ -305,8 +358,16 @@ TGVSspNSOForm::TGVSspNSOForm(QWidget *Owner)
 {
 }
 
+TGVSpredZSOForm::TGVSpredZSOForm(QWidget *Owner)
+    : TGVSposlForm(Owner, {5, QStringLiteral("GVSpredZSO"), QStringLiteral("Проблемы с записью данных ГВС 1-ступ. посл. + ЗСО."),
+                           QStringLiteral("Проблемы с записью данных ГВС 1ступ. посл. + ЗСО (подв. участок)"), QString(), QStringLiteral("StepNedogrev"), true,
+                           true})
+{
+}
+
 void InstallGVSposlCards()
 {
+    RegisterCardWindow(QStringLiteral("TGVSpredZSOForm"), [](QWidget *Owner) -> TVLPassport * { return new TGVSpredZSOForm(Owner); });
     RegisterCardWindow(QStringLiteral("TPotrGVSspForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrGVSspForm(Owner); });
     RegisterCardWindow(QStringLiteral("TGVSspNSOForm"), [](QWidget *Owner) -> TVLPassport * { return new TGVSspNSOForm(Owner); });
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The two two-stage serial hot-water system cards, one card told apart by its options: the hot
-// water heated in two stages in series together with the building's heating, dependent
+// The serial hot-water system cards, one card told apart by its options: the hot water heated
+// in series together with the building's heating, in two stages with dependent heating
 // ("Паспорт: ГВС 2-ступ. последовательная + ЗСО": the connection type with its elevator, the
 // back-pressure orifice, the supply temperature checks and the schedule's return temperature) or
 // independent ("Паспорт: ГВС 2-ступ. последовательная + НСО": the second circuit's temperatures,
-// the expansion tank and the heating's own degree of under-heating). Both keep two load trios,
-// the stages' head losses, the devices, the water heaters and the summer regime, and post both
-// rows before applying either.
+// the expansion tank and the heating's own degree of under-heating), both with two head losses,
+// two water heaters and the summer regime, posting both rows before applying either; or in one
+// stage with dependent heating ("Паспорт: ГВС 1-ступ. посл. + ЗСО": one head loss, the hot-water
+// and bypass orifices, one water heater, only the back-pressure check, each row applied in turn).
 #include "cards/consumer/SystemCardForm.h"
 
 class QGroupBox;
@@ -20,6 +21,7 @@ struct TGVSposlOptions
     QString OutletLabel;               // the heater outlet temperature's label
     QString StepGVSField;              // the hot-water heaters' degree of under-heating
     bool Dependent = true;             // the connection group (ЗСО), else the second circuit (НСО)
+    bool OneStage = false;             // one heater: one head loss, the hot-water and bypass orifices, one water heater, no summer regime
 };
 
 class TGVSposlForm : public TSystemCardForm
@@ -37,10 +39,13 @@ public:
     bool Dependent() const { return fOptions.Dependent; }
 
     QLineEdit *NagrOEdit, *NagrESOEdit, *KoefNagrOEdit, *TemperOtopEdit, *SoprOtopEdit;
-    QLineEdit *NagrGVSEdit, *NagrESGVSEdit, *KoefNagrGVSEdit, *TemperGVSEdit, *SoprGVS1Edit, *SoprGVS2Edit, *DBEdit7, *Edit1;
+    QLineEdit *NagrGVSEdit, *NagrESGVSEdit, *KoefNagrGVSEdit, *TemperGVSEdit, *SoprGVS1Edit, *DBEdit7;
+    QLineEdit *SoprGVS2Edit = nullptr, *Edit1 = nullptr;   // the two-stage cards' own
+    // The one-stage card's orifices on the hot-water line and on the bypass.
+    QLineEdit *KolGVSEdit = nullptr, *DiamGVSEdit = nullptr, *KolBypassEdit = nullptr, *DiamBypassEdit = nullptr;
     QLineEdit *KolShaibEdit, *DiamEdit;             // the throttle orifices
-    QLineEdit *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6;   // the summer regime
-    QGroupBox *SummerGroup;                           // "Летний режим"
+    QLineEdit *DBEdit3 = nullptr, *DBEdit4 = nullptr, *DBEdit5 = nullptr, *DBEdit6 = nullptr;   // the summer regime
+    QGroupBox *SummerGroup = nullptr;                                                   // "Летний режим"
     // The dependent card's own (none on the other).
     QComboBox *CBox1 = nullptr, *ElevatorsCB = nullptr;
     QLineEdit *NumElevEdit = nullptr, *DiamKamEdit = nullptr, *SoploEdit = nullptr;
@@ -77,5 +82,12 @@ public:
     QLineEdit *KolShaibDBEdit, *DiamDBEdit;
 };
 
-// Registers "TPotrGVSspForm" and "TGVSspNSOForm".
+// "Паспорт: ГВС 1-ступ. посл. + ЗСО": one heater stage in series with the dependent heating.
+class TGVSpredZSOForm : public TGVSposlForm
+{
+public:
+    explicit TGVSpredZSOForm(QWidget *Owner);
+};
+
+// Registers "TPotrGVSspForm", "TGVSspNSOForm" and "TGVSpredZSOForm".
 void InstallGVSposlCards();

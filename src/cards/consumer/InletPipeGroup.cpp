@@ -30,9 +30,9 @@ TInletPipeGroup::TInletPipeGroup(QWidget *Parent) : QGroupBox(QStringLiteral("П
     grid->addWidget(new QLabel(QStringLiteral("Длина, м"), this), 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Шерох., мм"), this), 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("СКМС"), this), 1, 4);
-    auto *dol = new QLabel(QStringLiteral("Доля потерь"), this);
-    dol->setToolTip(QStringLiteral("Доля потерь от местных сопротивлений, %"));
-    grid->addWidget(dol, 1, 5);
+    DolLab = new QLabel(QStringLiteral("Доля потерь"), this);
+    DolLab->setToolTip(QStringLiteral("Доля потерь от местных сопротивлений, %"));
+    grid->addWidget(DolLab, 1, 5);
     IsPodCB = new QCheckBox(QStringLiteral("Подающий"), this);
     IsObrCB = new QCheckBox(QStringLiteral("Обратный"), this);
     IsPodCB->setStyleSheet(QStringLiteral("color: red"));
@@ -86,6 +86,14 @@ void TInletPipeGroup::FillDiams(int MaterId, int IdP, int IdO)
 void TInletPipeGroup::TipMaterCBChange()
 {
     FillDiams(MaterialId(), -1, -1);
+}
+
+void TInletPipeGroup::HideLossShares()
+{
+    for (QWidget *w : {static_cast<QWidget *>(DolLab), static_cast<QWidget *>(DolPEdit), static_cast<QWidget *>(DolOEdit)}) {
+        w->hide();
+        w->setEnabled(false);
+    }
 }
 
 int TInletPipeGroup::MaterialId() const

@@ -25,6 +25,8 @@ public:
     // The chosen material changed: both diameter lists show "0".
     void TipMaterCBChange();
     int MaterialId() const;
+    // A card without the loss shares: neither shown nor written.
+    void HideLossShares();
     TMaterDiamLists *Lists() const { return fLists; }
     // The network base whose materials are offered.
     int NetBase = 0;
@@ -32,7 +34,7 @@ public:
     QComboBox *TipMaterCB, *DiamPCBox, *DiamOCBox;
     QLineEdit *DlinaPEdit, *DlinaOEdit, *SherPEdit, *SherOEdit, *SkmsPEdit, *SkmsOEdit, *DolPEdit, *DolOEdit;
     QCheckBox *IsPodCB, *IsObrCB;
-    QLabel *TipDiamsLab, *DiamDopParamLab;
+    QLabel *TipDiamsLab, *DiamDopParamLab, *DolLab;
 
 private:
     TMaterDiamLists *fLists;

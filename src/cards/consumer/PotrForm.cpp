@@ -4,6 +4,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/consumer/SystemsScheme.h"
+#include "cards/consumer/GVSelevForm.h"
 #include "cards/consumer/GVSposlForm.h"
 #include "cards/consumer/NezavisimForm.h"
 #include "cards/consumer/PotrGVS2smForm.h"
@@ -167,4 +168,5 @@ void InstallHeatConsumerCards()
     InstallPotrGVS2smCard();
     InstallPotrGVSparCard();
     InstallGVSposlCards();
+    InstallGVSelevCard();
 }

@@ -209,8 +209,9 @@ TSystemCardForm::TLoadTrio TSystemCardForm::AddLoadTrio(QWidget *Parent, QGridLa
     return t;
 }
 
-void TSystemCardForm::MakeVodopodogrevs(QWidget *Parent, bool Pair)
+void TSystemCardForm::MakeVodopodogrevs(QWidget *Parent, bool Pair, const QString &SingleField)
 {
+    fVodPodField = Pair ? QStringLiteral("IdVodPod1") : SingleField;
     VodPod1CBox = new QComboBox(Parent);
     VodPodBtn = new QToolButton(Parent);
     VodPodBtn->setText(QStringLiteral("..."));
@@ -220,7 +221,7 @@ void TSystemCardForm::MakeVodopodogrevs(QWidget *Parent, bool Pair)
         Bind(VodPod1CBox, false, QStringLiteral("IdVodPod1"), TCardFieldKind::List, QStringLiteral("Водоподогреватель 1"));
         Bind(VodPod2CBox, false, QStringLiteral("IdVodPod2"), TCardFieldKind::List, QStringLiteral("Водоподогреватель 2"));
     } else {
-        Bind(VodPod1CBox, false, QStringLiteral("IdVodPod"), TCardFieldKind::List, QStringLiteral("Водоподогреватель"));
+        Bind(VodPod1CBox, false, SingleField, TCardFieldKind::List, QStringLiteral("Водоподогреватель"));
     }
     connect(VodPodBtn, &QToolButton::clicked, this, [this] { VodPodBtnClick(); });
 }
@@ -262,6 +263,16 @@ void TSystemCardForm::MakeTankList(QWidget *Parent)
     Bind(BakCB, false, QStringLiteral("Bak"), TCardFieldKind::List, QStringLiteral("Место установки расширительного бака"));
 }
 
+bool TSystemCardForm::CheckPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam)
+{
+    const QString podpor = PodporDiam->text().trimmed();
+    if (!Podpor->isChecked() || (!podpor.isEmpty() && podpor != QLatin1String("0")))
+        return true;
+    ShowMessage(QStringLiteral("Не задан диаметр подпорной шайбы!"));
+    PodporDiam->setFocus();
+    return false;
+}
+
 bool TSystemCardForm::CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam, QLineEdit *Supply)
 {
     const auto refuse = [](QLineEdit *Edit, const QString &Text) {
@@ -269,9 +280,8 @@ bool TSystemCardForm::CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporD
         Edit->setFocus();
         return false;
     };
-    const QString podpor = PodporDiam->text().trimmed();
-    if (Podpor->isChecked() && (podpor.isEmpty() || podpor == QLatin1String("0")))
-        return refuse(PodporDiam, QStringLiteral("Не задан диаметр подпорной шайбы!"));
+    if (!CheckPodpor(Podpor, PodporDiam))
+        return false;
     const QString supply = Supply->text().trimmed();
     if (supply.isEmpty() || supply == QLatin1String("0"))
         return true;
@@ -430,7 +440,7 @@ bool TSystemCardForm::LoadSystem()
     Inlet->FillMaterials(mater);
     Inlet->FillDiams(Inlet->MaterialId(), stored(DM->cdsUchastki, "IdDiamP"), stored(DM->cdsUchastki, "IdDiamO"));
     if (VodPod1CBox)
-        FillVodopodogrevs(VodPod1CBox, VodPod2CBox, stored(DM->cdsPotrSystem, VodPod2CBox ? "IdVodPod1" : "IdVodPod"),
+        FillVodopodogrevs(VodPod1CBox, VodPod2CBox, stored(DM->cdsPotrSystem, qPrintable(fVodPodField)),
                           stored(DM->cdsPotrSystem, "IdVodPod2"));
     FillLists();
     for (TSystemField &s : fFields)

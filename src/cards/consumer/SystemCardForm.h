@@ -117,9 +117,9 @@ protected:
     // A trio on three rows from Row of Grid: labels (a load's followed by the user's unit) and
     // fields, initial "0"; it follows its contract load where the user's settings say so.
     TLoadTrio AddLoadTrio(QWidget *Parent, QGridLayout *Grid, int Row, const QStringList &Labels, const QStringList &Fields);
-    // The two water-heater lists ("IdVodPod1", "IdVodPod2"; one list "IdVodPod" unless Pair)
+    // The two water-heater lists ("IdVodPod1", "IdVodPod2"; one list of SingleField unless Pair)
     // and the book button; a stored 0 shows no choice.
-    void MakeVodopodogrevs(QWidget *Parent, bool Pair = true);
+    void MakeVodopodogrevs(QWidget *Parent, bool Pair = true, const QString &SingleField = QStringLiteral("IdVodPod"));
     // "Подпорная шайба" with its diameter (labelled DiamLabel) on a row of their own.
     QWidget *MakePodpor(QWidget *Parent, const QString &DiamLabel);
     // The expansion tank's list: "Не определено", "ЦТП", "Потребитель".
@@ -128,6 +128,8 @@ protected:
     // refused, above 105 asked) and, when the back-pressure orifice is ticked, its diameter;
     // false when refused (told, the focus there).
     static bool CheckSupplyAndPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam, QLineEdit *Supply);
+    // Only the back-pressure orifice's diameter, when its box is ticked.
+    static bool CheckPodpor(QCheckBox *Podpor, QLineEdit *PodporDiam);
     // The device list "Теплообменные приборы" with its book button, bound to "TeploPribor".
     void MakeTeploPribors(QWidget *Parent);
     // "Регулятор" and its description, bound to "UseRegul" and "RegulInfo".
@@ -178,6 +180,7 @@ private:
     int fKind;
     QString fKeyPrefix;
     bool fNagrFollows = false;
+    QString fVodPodField;   // the first water heater's field
     QVector<TLoadTrio> fTrios;
     QVector<TSystemField> fFields;
     QVector<QPair<QLabel *, QString>> fLoadLabels;
