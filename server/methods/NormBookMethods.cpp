@@ -313,13 +313,19 @@ std::vector<TNormMode> ElevTypesModes()
             return QVariant(0);
         });
     };
-    return FourModes(key, kDop, QStringLiteral("SELECT Id, Caption, DopInfo FROM spr_ElevTypes ORDER BY Caption, Id"), store,
+    std::vector<TNormMode> modes = FourModes(key, kDop, QStringLiteral("SELECT Id, Caption, DopInfo FROM spr_ElevTypes ORDER BY Caption, Id"), store,
                      [](MethodContext &c, int Id) {
                          // The consumer systems that named the type name none.
-                         c.Db().Exec(QStringLiteral("UPDATE ZavisimSource SET ElevType = NULL WHERE ElevType = ?"), {Id});
-                         c.Db().Exec(QStringLiteral("UPDATE GVSPoslZSOSource SET ElevType = NULL WHERE ElevType = ?"), {Id});
+                         for (const char *table : {"ZavisimSource", "GVSPoslZSOSource", "GVSPredZSOSource", "GVSelevSource"})
+                             c.Db().Exec(QStringLiteral("UPDATE %1 SET ElevType = NULL WHERE ElevType = ?").arg(QLatin1String(table)), {Id});
                          c.Db().Exec(QStringLiteral("DELETE FROM spr_ElevTypes WHERE Id = ?"), {Id});
                      });
+    // Mode 5: the one type of the id (no row for an unknown one).
+    modes.push_back({5, Reads(), [](MethodContext &c) {
+                         c.Position(kDop, QStringLiteral("SELECT Id, Caption, DopInfo FROM spr_ElevTypes WHERE Id = ?"), {c.Int(0)});
+                         return QVariant();
+                     }});
+    return modes;
 }
 
 // NormsHVS(IdObject, day type, purpose, mode): modes 0/1 water consumption, 10/11 drainage; the

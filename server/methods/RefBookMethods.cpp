@@ -272,6 +272,7 @@ QVariant TeploPriborMode(MethodContext &c, const TBookMethod &, int Mode)
     };
     switch (Mode) {
     case 1: c.Position(kSpisok, QStringLiteral("SELECT Id, Cap FROM TeploPribor ORDER BY Cap, Id")); return QVariant();
+    case 2: c.Position(kSpisok, QStringLiteral("SELECT Id, Cap FROM TeploPribor WHERE Id = ?"), {id}); return QVariant();
     case 3: db.Exec(QStringLiteral("INSERT INTO TeploPribor (Cap) VALUES (?)"), {name()}); return int(db.LastInsertId());
     case 4: db.Exec(QStringLiteral("UPDATE TeploPribor SET Cap = ? WHERE Id = ?"), {name(), id}); return id;
     case 5:
@@ -387,7 +388,7 @@ const std::vector<TBookMethod> &Books()
         {"TeploKoef", "TeploKoef", nullptr, "dspSpisok", 2, 1, kKoefColumns, "Id", nullptr, nullptr,
          {{0, O::Custom}, {1, O::Custom, 0, kEdits}, {3, O::Custom, 0, kDeletes}}, TeploKoefMode, 0},
         {"TeploPribor", "TeploPribor", "Spravochnik_TeploPribor", "dspSpisok", 0, 6, "Cap", "Cap, Id", nullptr, nullptr,
-         {{1, O::Custom}, {3, O::Custom, 0, kEdits}, {4, O::Custom, 0, kEdits}, {5, O::Custom, 0, kDeletes}, {11, O::Custom},
+         {{1, O::Custom}, {2, O::Custom}, {3, O::Custom, 0, kEdits}, {4, O::Custom, 0, kEdits}, {5, O::Custom, 0, kDeletes}, {11, O::Custom},
           {13, O::Custom, 0, kEdits}, {14, O::Custom, 0, kEdits}, {15, O::Custom, 0, kDeletes}},
          TeploPriborMode},
     };

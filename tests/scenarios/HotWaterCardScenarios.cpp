@@ -249,6 +249,15 @@ TEST_F(Scenario, TheSchoolsOneStageThenOpenHotWaterAreChosenFilledAndStored)
                           {school})
                   .toString(),
               QStringLiteral("3/1/1/8.0/75.0"));
+    // Printed: the heating band when there is one, then the open hot water's with its flow setting.
+    const QString text = PrintedCardText(card->PrintBtn);
+    if (!text.isEmpty()) {
+        const int heating = text.indexOf(QStringLiteral("Система отопления")), open = text.indexOf(QStringLiteral("ГВС - открытая"));
+        EXPECT_EQ(heating >= 0, scheme->OtopSystem() > 0) << text.toStdString();
+        EXPECT_GT(open, heating) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("величине падения темп-ры"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ГВС 1-ступ. посл. + ЗСО"))) << text.toStdString();
+    }
     QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
     Idle(20);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();

@@ -3,6 +3,7 @@
 #include "cards/common/CardPrint.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/common/ElemDopParamsFrame.h"
+#include "cards/consumer/SystemBands.h"
 #include "cards/consumer/SystemsScheme.h"
 #include "cards/consumer/GVSelevForm.h"
 #include "cards/consumer/GVSposlForm.h"
@@ -156,7 +157,10 @@ std::unique_ptr<TReportShablon> TPotrForm::Report()
     t[QStringLiteral("GVS")] = GVSNagrEdit->text();
     t[QStringLiteral("Vent")] = VentNagrEdit->text();
     t[QStringLiteral("Summ")] = SumNagrEdit->text();
-    return CardReport(QStringLiteral("TPotrForm"), windowTitle(), t, {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
+    QMap<QString, std::shared_ptr<TReportRowFeed>> feeds =
+        SystemBandFeeds({fId, IdObject, IdKontur, Scheme->OtopSystem(), Scheme->GVSSystem(), Scheme->VentNVCB->isChecked(), Scheme->VentVVCB->isChecked()});
+    feeds.insert(QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1));
+    return CardReport(QStringLiteral("TPotrForm"), windowTitle(), t, feeds);
 }
 
 void InstallHeatConsumerCards()
