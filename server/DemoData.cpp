@@ -111,7 +111,9 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Pasports", "Dat_ELECTRO_AirLine", "Dat_ELECTRO_KabLine",
             // the waste cards
             "Dat_PotrTKO_Main", "Dat_TKO_Konteiner_Cap", "Dat_TKO_Konteiner_Main", "Dat_TKO_Konteiner_DopInfo", "Dat_TKO_Import_Cap",
-            "Dat_TKO_Import_Main", "Dat_TKO_Import_DopInfo", "Dat_TKO_Keeper_Main", "Dat_TKO_Neutralizer_Main", "Dat_TKO_Utiler_Main"};
+            "Dat_TKO_Import_Main", "Dat_TKO_Import_DopInfo", "Dat_TKO_Keeper_Main", "Dat_TKO_Neutralizer_Main", "Dat_TKO_Utiler_Main",
+            "Dat_TKO_Keeper_Cap", "Dat_TKO_Keeper_DopInfo", "Dat_TKO_Neutralizer_Cap", "Dat_TKO_Neutralizer_DopInfo", "Dat_TKO_Utiler_Cap",
+            "Dat_TKO_Utiler_DopInfo"};
         for (const char *key : fullAccess) {
             const QString name = QString::fromLatin1(key);
             db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (1, ?, 0, 2)"), {name});

@@ -45,6 +45,9 @@ const KindCardTable kKindCardTables[] = {
     {307, "EL_VRUInfo", nullptr, "Dat_ELECTRO_VRU"},
     // The container site and the waste import and export point.
     {201, "TKO_KonteinerInfo", nullptr, "Dat_TKO_Konteiner_Main"}, {205, "TKO_ImportInfo", nullptr, "Dat_TKO_Import_Main"},
+    // The waste facilities: placement, neutralisation, utilisation.
+    {202, "TKO_KeeperInfo", nullptr, "Dat_TKO_Keeper_Main"}, {203, "TKO_NeutralizerInfo", nullptr, "Dat_TKO_Neutralizer_Main"},
+    {204, "TKO_UtilerInfo", nullptr, "Dat_TKO_Utiler_Main"},
     {306, "EL_ComAppInfo", nullptr, "Dat_ELECTRO_ComApp"},
 };
 

@@ -4,6 +4,7 @@
 #include "CardKit.h"
 #include "UserTalk.h"
 #include "cards/common/WasteList.h"
+#include "cards/waste/FacilityDat.h"
 #include "cards/waste/ImportDat.h"
 #include "cards/waste/KonteinerDat.h"
 #include "model/FixedObject.h"
@@ -11,6 +12,10 @@
 #include "platform/TreeGrid.h"
 #include "refbooks/RefBooksInstall.h"
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -301,6 +306,87 @@ TEST_F(WasteCards, PrintoutsShowTheDirectionAndTheirListBands)
             EXPECT_FALSE(text->contains(QStringLiteral("Импорт")));
             EXPECT_FALSE(text->contains(QStringLiteral("Экспорт")));
         }
+        card->close();
+    }
+}
+
+TEST_F(WasteCards, TheThreeFacilityCardsDifferAsTheirTableSaysAndKeepAnUnlistedMethod)
+{
+    const int site = ElemId("Полигон ТКО");
+    const struct
+    {
+        int tip;
+        TObjType type;
+        const char *title, *label, *lastItem, *table, *printLabel;
+        bool keeper;
+    } kinds[] = {
+        {202, obTKOKeeper, "Паспорт: Размещение отходов", "Тип", "открытый", "TKO_KeeperInfo", "Тип", true},
+        {203, obTKONeutralizer, "Паспорт: Обезвреживание отходов", "Способ", "компостирование", "TKO_NeutralizerInfo", "Способ обезвреживания", false},
+        {204, obTKOUtiler, "Паспорт: Утилизация отходов", "Способ", "компостирование", "TKO_UtilerInfo", "Способ утилизации", false},
+    };
+    QTemporaryDir dir;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.tip);
+        srv.Exec(QStringLiteral("UPDATE Schem SET Tip = ? WHERE IdObject = 1 AND Id = ?"), {k.tip, site});
+        Man().LoadSchem(0);
+        TTKO_FacilityDatForm *card = k.tip == 202   ? static_cast<TTKO_FacilityDatForm *>(Open<TTKO_KeeperDatForm>(k.type, "Полигон ТКО"))
+                                     : k.tip == 203 ? static_cast<TTKO_FacilityDatForm *>(Open<TTKO_NeutralizerDatForm>(k.type, "Полигон ТКО"))
+                                                    : static_cast<TTKO_FacilityDatForm *>(Open<TTKO_UtilerDatForm>(k.type, "Полигон ТКО"));
+        EXPECT_EQ(card->windowTitle(), QString::fromUtf8(k.title));
+        EXPECT_EQ(qobject_cast<QLabel *>(card->MainLayout->labelForField(card->SposobCBox))->text(), QString::fromUtf8(k.label));
+        EXPECT_EQ(card->SposobCBox->itemText(card->SposobCBox->count() - 1), QString::fromUtf8(k.lastItem));
+        EXPECT_EQ(card->DBEdit2 != nullptr, k.keeper);
+        EXPECT_EQ(card->PageControl->indexOf(card->DopPage) >= 0, k.keeper);
+        EXPECT_EQ(card->SposobCBox->currentText(), QStringLiteral("не указан")) << "a new row's 0";
+        // The second method stored; then "не указан" stores 0.
+        card->SposobCBox->setCurrentIndex(2);
+        card->DBEdit1->setText(QStringLiteral("промзона"));
+        ASSERT_TRUE(card->SaveData());
+        const QString read = QStringLiteral("SELECT Sposob || '/' || Place FROM %1 WHERE IdObject = 1 AND Id = ?").arg(QString::fromLatin1(k.table));
+        EXPECT_EQ(Scalar(read, {site}).toString(), QStringLiteral("2/промзона"));
+        const std::optional<QString> text = PdfText(*card->Report(), dir.filePath(QStringLiteral("f%1.pdf").arg(k.tip)));
+        if (text) {
+            EXPECT_TRUE(text->contains(QString::fromUtf8(k.printLabel))) << text->toStdString();
+            EXPECT_TRUE(text->contains(card->SposobCBox->currentText())) << text->toStdString();
+            EXPECT_TRUE(text->contains(QStringLiteral("промзона")));
+            EXPECT_EQ(text->contains(QStringLiteral("Начало эксплуатации")), k.keeper);
+        }
+        card->SposobCBox->setCurrentIndex(0);
+        ASSERT_TRUE(card->SaveData());
+        EXPECT_EQ(Scalar(read, {site}).toString(), QStringLiteral("0/промзона"));
+        // A method the list lacks shows none and stays stored through an untouched save.
+        srv.Exec(QStringLiteral("UPDATE %1 SET Sposob = 9 WHERE IdObject = 1 AND Id = ?").arg(QString::fromLatin1(k.table)), {site});
+        card->close();
+        TTKO_FacilityDatForm *again = k.tip == 202   ? static_cast<TTKO_FacilityDatForm *>(Open<TTKO_KeeperDatForm>(k.type, "Полигон ТКО"))
+                                      : k.tip == 203 ? static_cast<TTKO_FacilityDatForm *>(Open<TTKO_NeutralizerDatForm>(k.type, "Полигон ТКО"))
+                                                     : static_cast<TTKO_FacilityDatForm *>(Open<TTKO_UtilerDatForm>(k.type, "Полигон ТКО"));
+        EXPECT_EQ(again->SposobCBox->currentIndex(), -1);
+        again->DBMemo1->setPlainText(QStringLiteral("заметка"));
+        ASSERT_TRUE(again->SaveData());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Sposob || '/' || DopInfo FROM %1 WHERE IdObject = 1 AND Id = ?").arg(QString::fromLatin1(k.table)), {site})
+                      .toString(),
+                  QStringLiteral("9/заметка"));
+        again->close();
+    }
+    srv.Exec(QStringLiteral("UPDATE Schem SET Tip = 202 WHERE IdObject = 1 AND Id = ?"), {site});
+}
+
+TEST_F(WasteCards, TheFacilityCardsMainKeyClosesItsFieldsAndTheWasteList)
+{
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        srv.Exec(QStringLiteral("UPDATE AccRules SET AccessType = ? WHERE IdRole = 1 AND ObjName = 'Dat_TKO_Keeper_Main'"), {level});
+        LoadAccRules();
+        auto *card = Open<TTKO_KeeperDatForm>(obTKOKeeper, "Полигон ТКО");
+        for (QLineEdit *e : {card->DBEdit1, card->DBEdit2, card->DBEdit4}) {
+            EXPECT_EQ(e->isEnabled(), level >= 1);
+            EXPECT_EQ(e->isReadOnly(), level == 1);
+        }
+        EXPECT_EQ(card->DBMemo3->isReadOnly(), level == 1);
+        EXPECT_EQ(card->SposobCBox->isEnabled(), level == 2);
+        EXPECT_EQ(card->TrashGB->isEnabled(), level >= 1);
+        EXPECT_EQ(card->TrashGB->NewTrashBtn->isEnabled(), level == 2);
+        EXPECT_FALSE(card->DBMemo1->isReadOnly()) << "the text follows its own key";
         card->close();
     }
 }

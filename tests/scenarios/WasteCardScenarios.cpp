@@ -3,6 +3,7 @@
 // and redrawn in every open schematic window.
 #include "CardDrive.h"
 #include "cards/common/WasteList.h"
+#include "cards/waste/FacilityDat.h"
 #include "cards/waste/ImportDat.h"
 #include "cards/waste/KonteinerDat.h"
 #include "cards/waste/PotrTKOForm.h"
@@ -12,6 +13,8 @@
 #include "platform/TreeGrid.h"
 #include "schematic/Schem.h"
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,4 +153,53 @@ TEST_F(Scenario, OpenAWasteProducerAndStoreItsChutesAndOperator)
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT KonteinersQuant || '/' || Operator || '/' || IFNULL(KonteinersWork, 'null') FROM TKO_Source "
                                              "WHERE IdObject = 1 AND Cod = ?"), {QStringLiteral("TKO_%1").arg(id)}).toString(),
               QStringLiteral("4/%1/null").arg(op));
+}
+
+TEST_F(Scenario, FillTheLandfillsCardAddAWasteClassAndPrintIt)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Сеть сбора ТКО")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")));
+    TSchemObject *site = ByCaption(obTKOKeeper, QStringLiteral("Полигон ТКО"));
+    ASSERT_NE(site, nullptr);
+    const int siteId = site->Id();
+    Bring(site);
+    DoubleClick(CentreOfElem(site));
+    Idle(50);
+    auto *card = dynamic_cast<TTKO_KeeperDatForm *>(WindowCaptioned(QStringLiteral("Паспорт: Размещение отходов")));
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->SposobCBox->currentText(), QStringLiteral("не указан"));
+    TypeOverWithMouse(card->DBEdit1, QStringLiteral("за городом"));
+    EXPECT_TRUE(ChooseWithMouse(card->SposobCBox, QStringLiteral("открытый")));
+    TypeOverWithMouse(card->DBEdit2, QStringLiteral("2500,5"));
+    TypeOverWithMouse(card->DBEdit3, QStringLiteral("1998"));
+    card->PageControl->setCurrentWidget(card->DopPage);
+    QTest::mouseClick(card->DBMemo3->viewport(), Qt::LeftButton);
+    TypeText(card->DBMemo3, QStringLiteral("весовая"));
+    card->PageControl->setCurrentWidget(card->MainPage);
+    // A waste class stored at once by its own dialog.
+    const int before = card->TrashGB->TrashVST->TopCount();
+    EXPECT_TRUE(DriveModal<TEditTKOTrashQuantForm>(card->TrashGB->NewTrashBtn, [&](TEditTKOTrashQuantForm *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Объем отходов"));
+        ASSERT_GT(d->TypeCBox->count(), 0);
+        TypeOverWithMouse(d->QuantEdit, QStringLiteral("12,5"));
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(card->TrashGB->TrashVST->TopCount(), before + 1);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT SUM(Quant) FROM TKO_ElemTypes WHERE IdObject = 1 AND IdElem = ?"), {siteId}).toDouble(), 12.5);
+    const QString text = PrintedCardText(card->PrintBtn);
+    if (!text.isEmpty()) {
+        for (const char *shown : {"Полигон ТКО", "за городом", "открытый", "1998", "весовая", "Начало эксплуатации", "Сведения об объектах"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << text.toStdString();
+    }
+    QTest::keyClick(card->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+    Idle(50);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ObjectsManadger->PassportsCount(), 0);
+    EXPECT_EQ(Server()
+                  .Scalar(QStringLiteral("SELECT Place || '/' || Sposob || '/' || Area || '/' || YearB || '/' || ObjectsInfo || '/' || IFNULL(YearE, '-') "
+                                         "FROM TKO_KeeperInfo WHERE IdObject = 1 AND Id = ?"),
+                          {siteId})
+                  .toString(),
+              QStringLiteral("за городом/2/2500.5/1998/весовая/-"));
 }

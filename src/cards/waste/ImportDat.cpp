@@ -2,6 +2,7 @@
 #include "cards/common/CardPrint.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/common/WasteList.h"
+#include "cards/waste/FacilityDat.h"
 #include "cards/waste/KonteinerDat.h"
 #include "cards/waste/PotrTKOForm.h"
 #include "model/FixedObject.h"
@@ -158,4 +159,10 @@ void InstallWasteCards()
     RegisterCardWindow(QStringLiteral("TPotrTKOForm"), MakeWasteCard<TPotrTKOForm>);
     ObjTypes()[obTKOKonteiner].PassportClass = MakeWasteCard<TTKO_KonteinerDatForm>;
     ObjTypes()[obTKOImport].PassportClass = MakeWasteCard<TTKO_ImportDatForm>;
+    RegisterCardWindow(QStringLiteral("TTKO_KeeperDatForm"), MakeWasteCard<TTKO_KeeperDatForm>);
+    RegisterCardWindow(QStringLiteral("TTKO_NeutralizerDatForm"), MakeWasteCard<TTKO_NeutralizerDatForm>);
+    RegisterCardWindow(QStringLiteral("TTKO_UtilerDatForm"), MakeWasteCard<TTKO_UtilerDatForm>);
+    ObjTypes()[obTKOKeeper].PassportClass = MakeWasteCard<TTKO_KeeperDatForm>;
+    ObjTypes()[obTKONeutralizer].PassportClass = MakeWasteCard<TTKO_NeutralizerDatForm>;
+    ObjTypes()[obTKOUtiler].PassportClass = MakeWasteCard<TTKO_UtilerDatForm>;
 }
