@@ -72,7 +72,7 @@ TEST_F(Scenario, TheDispatcherClosesAValveOfTK2AndFindsItInTheJournal)
         TModalOf<TArmSwitchInfoForm> dialog([](TArmSwitchInfoForm *d) {
             EXPECT_EQ(d->OldEdit->text(), QStringLiteral("100"));
             EXPECT_EQ(d->NewEdit->text(), QStringLiteral("0"));
-            QTest::mouseClick(d->DateFactCB, Qt::LeftButton);
+            QTest::mouseClick(d->DateFactCB, Qt::LeftButton, {}, QPoint(8, d->DateFactCB->height() / 2));
             d->ReasonCB->setCurrentIndex(1);
             d->MasterEdit->setText(QStringLiteral("Кузнецов"));
             QTest::mouseClick(d->OkBtn, Qt::LeftButton);

@@ -8,7 +8,9 @@
 #include "analysis/damage/SvUchDamageHVSForm.h"
 #include "analysis/damage/UchDamGlobEditForm.h"
 #include "analysis/damage/UchDamHVSEditForm.h"
+#include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
+#include "schemcore/ObjTypeParams.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -101,17 +103,31 @@ TEST_F(Scenario, TheDamageSummaryFiltersOpensAndStoresARecord)
 
 TEST_F(Scenario, TheWaterDamageSummaryFiltersAndOpensAWaterRecord)
 {
+    // The demo's two water damages put on the pipe the reservoir feeds first.
+    Server().Exec(QStringLiteral("UPDATE UchDam SET IdPipe = 9500 WHERE IdObject = 1 AND Id IN (13201, 13202)"));
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
+    // The reservoir activated from its menu.
+    TSchemObject *reservoir = ByCaption(GetObjTypeByTypeInd(74), QStringLiteral("РЧВ-1"));
+    ASSERT_NE(reservoir, nullptr);
+    Bring(reservoir);
+    {
+        TMenuDriver menu(QStringLiteral("Активировать"));
+        Click(CentreOfElem(reservoir), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    ASSERT_TRUE(Until([&] { return ObjectsManadger->ActiveIstok.Id == reservoir->Id(); }));
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Аварийные ситуации")));
     auto *f = dynamic_cast<TSvUchDamageHVSForm *>(WindowCaptioned(QStringLiteral("Сводная таблица по авариям на участках трубопроводов")));
     ASSERT_NE(f, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(f->CheckCallStatusBtn->isVisible());
     // Finished ones: the closed water damage alone; then all: the open one too, heating ones never.
-    QTest::mouseClick(f->IsClosedRG->button(2), Qt::LeftButton);
+    QTest::mouseClick(f->IsClosedRG->button(2), Qt::LeftButton, {}, QPoint(8, f->IsClosedRG->button(2)->height() / 2));
     QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
     EXPECT_EQ(SvDamIds(f), QList<int>{13202}) << messages.join(QLatin1Char('|')).toStdString();
-    QTest::mouseClick(f->IsClosedRG->button(0), Qt::LeftButton);
+    QTest::mouseClick(f->IsClosedRG->button(0), Qt::LeftButton, {}, QPoint(8, f->IsClosedRG->button(0)->height() / 2));
+    ASSERT_TRUE(f->IsClosedRG->button(0)->isChecked());
     QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
     QList<int> all = SvDamIds(f);
     std::sort(all.begin(), all.end());
