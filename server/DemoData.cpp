@@ -15,6 +15,7 @@
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
+#include "methods/ArmSwitch.h"
 #include "methods/VirtualLosses.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -62,7 +63,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
         db.Exec(QStringLiteral("INSERT INTO TKO_Types (Caption, Color) VALUES ('Смешанные отходы', 8421504), ('Пластик', 65535), ('Бумага', 16711680)"));
         // The demo role may use every function of the main window.
         static const char *const fullAccess[] = {
-            "fn_Edit", "fn_ArmJournal", "Dat_Obj_Reproject", "Dat_Elems_GroupStream", "Dat_Elems_GroupKadastr",
+            "fn_Edit", "fn_ArmJournal", "fn_ArmJournal_Del", "Dat_Obj_Reproject", "Dat_Elems_GroupStream", "Dat_Elems_GroupKadastr",
             "Dat_Elems_GroupRed", "Dat_Export_AutoCad", "Dat_Export_Shape", "Dat_Export_MapInfo", "SvPotrNagr",
             "ImpSysParams", "Spravochnik_Elevators", "Spravochnik_Prin", "Spravochnik_Nazn", "Spravochnik_Otvet",
             "Spravochnik_Armat", "Spravochnik_Schet", "Spravochnik_DatchikCalcs", "Spravochnik_DatchikTemper",
@@ -192,6 +193,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoWaterCards(db, 1);
             SeedDemoPumpStations(db, 1);
             SeedDemoDamage(db, 1);
+            SeedDemoArmSwitchJournal(db, 1);
             SeedDemoHeatConsumers(db, 1);
             SeedDemoPipeTables(db, 1);
             SeedDemoConsumerAndLineTables(db, 1);

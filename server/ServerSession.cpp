@@ -603,7 +603,7 @@ void ServerSession::HandleCall(QByteArray payload)
         || entry->name == QLatin1String("CalcUchTeploPoteri"))
         fEngine.LogCalcCall(entry->name, m.args.mid(0, 8));
     else if (entry->name == QLatin1String("SourceDat") || entry->name == QLatin1String("SourceUchDat") || entry->name == QLatin1String("CTPDat")
-             || entry->name == QLatin1String("Kadastr") || entry->name == QLatin1String("IamLive"))
+             || entry->name == QLatin1String("Kadastr") || entry->name == QLatin1String("IamLive") || entry->name == QLatin1String("UchDam"))
         fEngine.LogInputCall(entry->name, m.args.mid(0, 8));
     const int limitMs = fEngine.CallTimeLimit(entry->name);
     StartClock(limitMs);

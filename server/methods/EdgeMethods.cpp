@@ -3,6 +3,7 @@
 // (GetNetFromPipe) and the routes between nodes (GetUchPath). Node numbers are compared by
 // absolute value: a negative number is the outlet side of a node.
 #include "Edges.h"
+#include "ArmSwitch.h"
 #include "ConsumerCards.h"
 #include "Cards.h"
 #include "ElemRowsCopy.h"
@@ -502,6 +503,9 @@ QVariant TKarm(MethodContext &c)
     case 8: // the valve columns of one pipe
         c.Position(spisok, PipeValvesSql(QStringLiteral("AND s.Id = ?")), {idObject, id});
         break;
+    case 10: // the pipe-end valves of the chamber with their openings
+        PositionChamberValveEnds(c, idObject, idTK);
+        break;
     }
     return QVariant();
 }
@@ -655,15 +659,19 @@ void RegisterEdgeMethods(MethodRegistry &r)
     // object, which the call leaves as it is.
     r.Add(QStringLiteral("CopyElement"), MethodAccess::OtherObject(1).AndKey("fn_Edit", AccLevel::Edit), CopyElement);
     r.Add(QStringLiteral("TKarm"),
-          MethodRule::PerMode(3, {{0, MethodAccess::Object(2)}, {1, edit(2)}, {2, MethodAccess::Object(2)}, {5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}}), TKarm);
+          MethodRule::PerMode(3, {{0, MethodAccess::Object(2)}, {1, edit(2)}, {2, MethodAccess::Object(2)}, {5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}, {10, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
     // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved;
     // with a packet code the rows of a chamber's internal scheme.
-    std::vector<MethodRule::Mode> kamera{{30, edit(1)}};
+    // 31/32: the valves of a chamber's internal scheme, one for editing its opening.
+    std::vector<MethodRule::Mode> kamera{{30, edit(1)}, {31, MethodAccess::Object(1)}, {32, MethodAccess::Object(1)}};
     for (int p : kGostPacketCodes)
         kamera.push_back({p, MethodAccess::Object(1)});
     r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, kamera),
-          [](MethodContext &c) { return c.Int(5) == 30 ? LoggedOnly(c) : ReadGostSchemRows(c); });
+          [](MethodContext &c) {
+              const int mode = c.Int(5);
+              return mode == 30 ? LoggedOnly(c) : mode == 31 || mode == 32 ? ChamberSchemValves(c) : ReadGostSchemRows(c);
+          });
 }
 
 void SeedDemoEdges(SqlDb &db, int idObject)

@@ -13,6 +13,7 @@
 #include "ServerSession.h"
 #include "calc/core/TempSchedule.h"
 #include "db/SqlDb.h"
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -153,8 +154,20 @@ void PositionSourceDamages(MethodContext &c)
     SqlDb &db = c.Db();
     const int idObject = c.SessionObject(), state = c.Int(2);
     std::vector<int> pipes;
-    if (idObject > 0 && c.Int(1) > 0)
-        pipes = SourcePipes(db, idObject, c.Int(1), c.Int(0));
+    if (idObject > 0 && c.Int(1) > 0) {
+        // A water network: the water pipes reachable from the source over the network's edges.
+        if (db.Scalar(QStringLiteral("SELECT IdBase FROM NetworkTypes WHERE Id = ?"), {c.Int(0)}).toInt() == 2) {
+            const QVector<int> reached = NetFromNode(db, idObject, c.Int(0), c.Int(1), 0);
+            const QString water = db.Scalar(QStringLiteral("SELECT json_group_array(Id) FROM Schem WHERE IdObject = ? AND Tip = 22 "
+                                                           "AND Id IN (SELECT value FROM json_each(?))"),
+                                            {idObject, IdsJson(reached)})
+                                      .toString();
+            for (const QJsonValue v : QJsonDocument::fromJson(water.toUtf8()).array())
+                pipes.push_back(v.toInt());
+        } else {
+            pipes = SourcePipes(db, idObject, c.Int(1), c.Int(0));
+        }
+    }
     const QString closed = state == 1 ? QStringLiteral(" AND IFNULL(d.IsClosed, 0) = 0")
                          : state == 2 ? QStringLiteral(" AND IFNULL(d.IsClosed, 0) <> 0")
                                       : QString();

@@ -1,4 +1,5 @@
 #include "MethodRegistry.h"
+#include "methods/ArmSwitch.h"
 #include "methods/ConsumerCards.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
@@ -78,6 +79,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
     RegisterCommunTaskMethods(r);
+    RegisterArmSwitchMethods(r);
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     RegisterHeatLossNormMethods(r);

@@ -71,7 +71,7 @@ QString FieldCode(int Column)
 
 } // namespace
 
-void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table, bool Portrait)
+void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table, bool Portrait, const QString &Subtitle)
 {
     const double kPageWidth = Portrait ? kShortSide : kLongSide, kPageHeight = Portrait ? kLongSide : kShortSide;
     const double kWidth = kPageWidth - 2 * kMargin;
@@ -102,10 +102,12 @@ void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table,
                   {QStringLiteral("Orientation"), Portrait ? 0 : 1},
                   {QStringLiteral("PageWidth"), kPageWidth},
                   {QStringLiteral("PageHeight"), kPageHeight}};
-    o.insert(QStringLiteral("reportTitleBand"),
-             Band(0, kWidth, 22,
-                  {Text(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false),
-                   Text(QStringLiteral("Распечатано"), 0, 13, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false)}));
+    QJsonArray title{Text(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false)};
+    const double sub = Subtitle.isEmpty() ? 0 : 7;
+    if (sub > 0)
+        title.append(Text(QStringLiteral("Подзаголовок"), 0, 12, kWidth, 6, Subtitle, 10, false, 1, false));
+    title.append(Text(QStringLiteral("Распечатано"), 0, 13 + sub, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false));
+    o.insert(QStringLiteral("reportTitleBand"), Band(0, kWidth, 22 + sub, title));
     o.insert(QStringLiteral("pageTitleBand"), Band(2, kWidth, 8, header));
     o.insert(QStringLiteral("pageFooterBand"),
              Band(3, kWidth, 8,
@@ -136,5 +138,12 @@ void PreviewOrientedTableReport(const TMainHooks::TTableReport &Table, bool Port
 {
     TReportShablon rs;
     BuildTableReport(rs, Table, Portrait);
+    rs.Preview();
+}
+
+void PreviewSubtitledTableReport(const TMainHooks::TTableReport &Table, const QString &Subtitle)
+{
+    TReportShablon rs;
+    BuildTableReport(rs, Table, false, Subtitle);
     rs.Preview();
 }

@@ -3,13 +3,16 @@
 // period filters against python3's reading of the database, the printed columns (the detection
 // date under "Дата обнаружения") and the empty grid's print message.
 #include "ExternalTool.h"
+#include "ReportPdfText.h"
 #include "TestLogin.h"
 #include "WorkbookReadBack.h"
 #include "UserTalk.h"
 #include "analysis/damage/CommunTask.h"
+#include "analysis/damage/DamageCall.h"
 #include "analysis/damage/SvUchDamageForm.h"
 #include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
+#include "print/TableReport.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/settings/VLSettings.h"
 #include <QButtonGroup>
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -238,4 +242,102 @@ TEST_F(DamageSummaryWindow, ExportWritesTheGridWithShadedSourceRows)
     ASSERT_GT(at, 0);
     EXPECT_EQ(sheet->value({at + 1, 9}).Value.toString(), QStringLiteral("авария"));
     EXPECT_DOUBLE_EQ(sheet->value({at + 1, 22}).Value.toDouble(), 22.5);
+}
+
+TEST_F(DamageSummaryWindow, OneReadPerSourceWithOpenBoundsAndTheNotificationButtons)
+{
+    const auto calls = [&] {
+        QStringList c;
+        srv.Run([&](ServerEngine &e) { c = e.InputCalls(); });
+        return c;
+    };
+    const auto reads = [&](const QStringList &from) {
+        QStringList r;
+        for (const QString &c : from)
+            if (c.startsWith(QStringLiteral("UchDam|")) && c.endsWith(QStringLiteral("|10")))
+                r << c;
+        return r;
+    };
+    ParamSet.Disp.NeedCall = true;
+    TSvUchDamageForm f(nullptr);
+    ParamSet.Disp.NeedCall = false;
+    EXPECT_FALSE(f.CheckCallStatusBtn->isHidden());
+    // The active source and those it feeds: one read each, the switched-off upper bound 0.
+    f.IstoksRG->button(1)->setChecked(true);
+    f.FDateTP->setDate(QDate(2024, 1, 1));
+    f.FirstDateCB->setChecked(true);
+    const TIstsList sources = ObjectsManadger->GetIstoks(1, ObjectsManadger->ActiveIstok);
+    ASSERT_FALSE(sources.isEmpty());
+    const int before = int(reads(calls()).size());
+    f.RefreshGrid();
+    const QStringList made = reads(calls()).mid(before);
+    ASSERT_EQ(made.size(), sources.size()) << made.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < made.size(); ++i) {
+        const QStringList a = made[i].split(QLatin1Char('|'));
+        ASSERT_EQ(a.size(), 8) << made[i].toStdString();
+        EXPECT_EQ(a[2].toInt(), sources[i].Id);
+        EXPECT_EQ(a[4].toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 1, 1))));
+        EXPECT_EQ(a[5].toDouble(), 0.0);
+    }
+    f.FirstDateCB->setChecked(false);
+    f.IstoksRG->button(0)->setChecked(true);
+    f.RefreshGrid();
+    QList<int> ids;
+    for (TTreeNode *n : f.UchDamVST->Nodes())
+        if (n->Parent())
+            ids << n->Id;
+    ASSERT_GE(ids.size(), 2);
+
+    // "Отключено" hands every listed damage, in table order, to one read of the cut-off areas.
+    QTest::mouseClick(f.ShowOpenAreaBtn, Qt::LeftButton);
+    const QString shown = calls().last();
+    QStringList want;
+    for (int id : ids)
+        want << QString::number(id);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("UchDam|"))) << shown.toStdString();
+    EXPECT_EQ(shown.section(QLatin1Char('|'), 6, 6), want.join(QLatin1Char(','))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("|31")));
+
+    // "Проверить" reads the reports of states 1 and 3 only, then refreshes: the first damage
+    // (state 1) becomes 3 by its report, the second (state 2) keeps its state beside its report.
+    QTemporaryDir dir;
+    ParamSet.Disp.OutgoingPath = dir.path();
+    srv.Exec(QStringLiteral("UPDATE UchDam SET CallStatus = 1 WHERE IdObject = 1 AND Id = ?"), {ids[0]});
+    srv.Exec(QStringLiteral("UPDATE UchDam SET CallStatus = 2 WHERE IdObject = 1 AND Id = ?"), {ids[1]});
+    for (int id : {ids[0], ids[1]}) {
+        QFile r(GetCallOtchetFileName(id));
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+        r.write("Record number;Full name;Type;Value;Time;Status;Success\r\n1;Дом;phone;8 900 1;2024-12-03 09:10;BUSY;no\r\n");
+    }
+    f.RefreshGrid();
+    QTest::mouseClick(f.CheckCallStatusBtn, Qt::LeftButton);
+    ParamSet.Disp.OutgoingPath.clear();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT CallStatus FROM UchDam WHERE IdObject = 1 AND Id = ?"), {ids[0]}).toInt(), 3);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT CallStatus FROM UchDam WHERE IdObject = 1 AND Id = ?"), {ids[1]}).toInt(), 2);
+    EXPECT_EQ(f.UchDamVST->Text(f.UchDamVST->FindById(ids[0]), 23), QStringLiteral("есть неоповещенные"));
+}
+
+TEST_F(DamageSummaryWindow, ThePrintoutReadsBackThroughPdftotext)
+{
+    TSvUchDamageForm f(nullptr);
+    f.RefreshGrid();
+    TMainHooks::TTableReport t;
+    t.Title = QStringLiteral("Аварии на участках трубопроводов");
+    t.Captions = TSvUchDamageBase::PrintedCaptions(false);
+    t.Rows = f.PrintedRows();
+    TReportShablon rs;
+    BuildTableReport(rs, t);
+    QTemporaryDir dir;
+    const auto text = ReportPdfText(rs, dir.filePath(QStringLiteral("damages.pdf")));
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString flat = text->simplified();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Аварии на участках трубопроводов"))) << flat.toStdString();
+    // Narrow columns wrap their words: "Дата обнаружения" and a date's day and time come apart.
+    EXPECT_TRUE(flat.contains(QStringLiteral("обнаружения"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Котельная"))) << flat.toStdString();
+    // The detection date of the open cut-off record (it has no liquidation date).
+    EXPECT_TRUE(flat.contains(QStringLiteral("01.12.2025"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("07:20"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Страница: 1"))) << flat.toStdString();
 }

@@ -7,7 +7,10 @@
 #include "analysis/damage/SvUchDamageForm.h"
 #include "analysis/damage/SvUchDamageHVSForm.h"
 #include "analysis/damage/UchDamGlobEditForm.h"
+#include "analysis/damage/UchDamHVSEditForm.h"
+#include "model/ObjectsManadger.h"
 #include "platform/TreeGrid.h"
+#include "schemcore/ObjTypeParams.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -95,5 +98,51 @@ TEST_F(Scenario, TheDamageSummaryFiltersOpensAndStoresARecord)
     row = f->UchDamVST->FindById(13200);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(f->UchDamVST->Text(row, 9), QStringLiteral("плановый ремонт"));
+    f->close();
+}
+
+TEST_F(Scenario, TheWaterDamageSummaryFiltersAndOpensAWaterRecord)
+{
+    // The demo's two water damages put on the pipe the reservoir feeds first.
+    Server().Exec(QStringLiteral("UPDATE UchDam SET IdPipe = 9500 WHERE IdObject = 1 AND Id IN (13201, 13202)"));
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Водопроводная сеть")));
+    // The reservoir activated from its menu.
+    TSchemObject *reservoir = ByCaption(GetObjTypeByTypeInd(74), QStringLiteral("РЧВ-1"));
+    ASSERT_NE(reservoir, nullptr);
+    Bring(reservoir);
+    {
+        TMenuDriver menu(QStringLiteral("Активировать"));
+        Click(CentreOfElem(reservoir), Qt::RightButton);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    ASSERT_TRUE(Until([&] { return ObjectsManadger->ActiveIstok.Id == reservoir->Id(); }));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Данные"), QStringLiteral("Аварийные ситуации")));
+    auto *f = dynamic_cast<TSvUchDamageHVSForm *>(WindowCaptioned(QStringLiteral("Сводная таблица по авариям на участках трубопроводов")));
+    ASSERT_NE(f, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->CheckCallStatusBtn->isVisible());
+    // Finished ones: the closed water damage alone; then all: the open one too, heating ones never.
+    QTest::mouseClick(f->IsClosedRG->button(2), Qt::LeftButton, {}, QPoint(8, f->IsClosedRG->button(2)->height() / 2));
+    QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(SvDamIds(f), QList<int>{13202}) << messages.join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(f->IsClosedRG->button(0), Qt::LeftButton, {}, QPoint(8, f->IsClosedRG->button(0)->height() / 2));
+    ASSERT_TRUE(f->IsClosedRG->button(0)->isChecked());
+    QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
+    QList<int> all = SvDamIds(f);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (QList<int>{13201, 13202}));
+    TTreeNode *row = f->UchDamVST->FindById(13201);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(f->UchDamVST->Text(row, 10), QStringLiteral("Течь водопровода"));
+    // "Паспорт" of a record typed in by hand: the simple water editor, left with "Отмена".
+    f->UchDamVST->SetFocusedNode(row);
+    {
+        TModalOf<TUchDamHVSEditForm> editor([](TUchDamHVSEditForm *e) { e->reject(); });
+        QTest::mouseClick(f->PasportBtn, Qt::LeftButton);
+        EXPECT_TRUE(editor.seen);
+    }
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Opisanie FROM UchDam WHERE IdObject = 1 AND Id = 13201")).toString(),
+              QStringLiteral("Течь водопровода"));
     f->close();
 }

@@ -165,6 +165,10 @@ const Sample kSamples[] = {
     {"ElemsSchems", 21, {907, 1, 1, 907, 0, 21}},           // whether chamber 907's scheme counts in calculations
     {"TKarm", 0, {907, 1, 1, 0}},                           // the valves of chamber 907
     {"TKarm", 1, {907, 900, 1, 1}},                         // a valve record on pipe 900's end at chamber 907
+    {"ArmSwitchJournal", 0, {0, "", 0}},                    // the journal unfiltered; an event of valve 14400
+    {"ArmSwitchJournal", 1, {0, R"({"IdArm":14400,"IdTK":907,"IdObject":1,"IdUser":1,"Reason":0,"MasterId":-1,"FIOFact":"","DateFact":0,"Old":1,"New":0,"Info":"","InSchem":false,"IsPod":true})", 1}},
+    {"ArmSwitchJournal", 2, {14400, "", 2}},
+    {"ArmSwitchJournal", 3, {14400, "", 3}},
     {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
     {"NasosChart", 1, {908, 1, "", 1}},
     {"VirtualTeploPoteri", 2, {14100}},           // the virtual group and pipes the fixture adds
@@ -282,6 +286,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
             // Pipe 900 ends at chamber 907.
             e.Db().Exec("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 900, 901, 907)");
+            // Its valve record 14400 at the chamber with switching event 14400.
+            e.Db().Exec("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe) VALUES (1, 14400, 907, 900)");
+            e.Db().Exec("INSERT INTO ArmSwitchJournal (Id, IdObject, IdArm, IdTK, IdUser) VALUES (14400, 1, 14400, 907, 1)");
             // A water consumer and the readings of a building on the bus.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
             // A metering node of contour 1 with two instruments.

@@ -86,7 +86,8 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("HotPoints"),   QStringLiteral("SchemIdSeq"),     QStringLiteral("TeploKoef"),
                                     QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
                                     QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps"),
-                                    QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults")};
+                                    QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults"),
+                                    QStringLiteral("ArmSwitchJournal")};
     return tables;
 }
 

@@ -1,4 +1,5 @@
 #include "analysis/damage/CommunTask.h"
+#include "analysis/damage/ArmSwitchJournalForm.h"
 #include "analysis/damage/CommunTaskForm.h"
 #include "analysis/damage/CommunTaskHVSForm.h"
 #include "analysis/damage/SvUchDamageForm.h"
@@ -190,6 +191,7 @@ bool EditDamage(QWidget *Owner, bool Full, int Base, int Id, int IdPipe, const Q
 void InstallDamage()
 {
     MainHooks.EditDamage = EditDamage;
+    InstallArmSwitchJournal();
     EdgeLinks.DoCommunTask = DoCommunTask;
     EdgeLinks.DoCommunTaskHVS = DoCommunTaskHVS;
     MainHooks.WindowMakers.insert(QStringLiteral("TSvUchDamageForm"), {[](QWidget *Owner) -> QWidget * { return new TSvUchDamageForm(Owner); }, {}});

@@ -244,7 +244,7 @@ const QVector<TActionDef> &MainActionDefs()
         {"acRaschPoteri", "Расчет тепловых потерь", "Расчет тепловых потерь по фактическим параметрам", cCalc, ""},
         {"acTeploPoteriRaschet", "Нормативные теплопотери - сводный расчет", "Сводный расчет тепловых потерь", cCalc, ""},
         {"acUslovya", "Энергоэффективность", "Расчет энергоэффективности", cCalc, ""},
-        {"acArmSwitchJournal", "Журнал положений запорной арматуры", "", cRes, ""},
+        {"acArmSwitchJournal", "Журнал положений запорной арматуры", "Журнал положения запорной арматуры", cRes, ""},
         // Waste.
         {"acTKO_Spavochnik", "Типы отходов", "", cTKO, ""},
         {"acTKO_KonteinerSpavochnik", "Модели контейнеров", "", cTKO, ""},
