@@ -1,5 +1,6 @@
 #include "MethodRegistry.h"
 #include "methods/ConsumerCards.h"
+#include "methods/EnergyConds.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/IstokNURs.h"
@@ -68,6 +69,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterSourceCardMethods(r);
     RegisterIstokNURMethods(r);
+    RegisterEnergyCondMethods(r);
     RegisterConsumerCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);
