@@ -7,6 +7,7 @@
 #include "ModalDriver.h"
 #include "ReportPdfText.h"
 #include "ScenarioKit.h"
+#include "TypeText.h"
 #include "analysis/energy/EditUslForm.h"
 #include "analysis/energy/EnergySravForm.h"
 #include "analysis/energy/SvUslovyaForm.h"
@@ -120,7 +121,8 @@ TEST_F(Scenario, TheDemoUserAddsAConditionAndComparesTheDemoPair)
                 dialogSeen = true;
                 e->PrimDBM->setFocus();
                 e->PrimDBM->selectAll();
-                QTest::keyClicks(e->PrimDBM, QStringLiteral("После замены насоса"));
+                QTest::keyClick(e->PrimDBM, Qt::Key_Backspace);
+                TypeText(e->PrimDBM, QStringLiteral("После замены насоса"));
                 QTest::mouseClick(e->OkBtn, Qt::LeftButton);
             });
             QTest::mouseClick(l->NewSB, Qt::LeftButton);

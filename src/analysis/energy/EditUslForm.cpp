@@ -1,9 +1,7 @@
 // The dialog "Информация по условию".
 #include "analysis/energy/EditUslForm.h"
 #include "analysis/energy/EnergyUsl.h"
-#include "platform/ClientDataSet.h"
 #include "platform/WindowPlace.h"
-#include "shell/server/ClientDataModul.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,23 +43,14 @@ TEditUslForm::TEditUslForm(QWidget *Parent) : QDialog(Parent)
 void TEditUslForm::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    TClientDataSet &ds = DM->cdsSpisok;
-    AccessCB->setCurrentIndex(ds.FieldByName("Access").AsInteger());
-    PrimDBM->setPlainText(ds.FieldByName("Prim").AsString());
+    AccessCB->setCurrentIndex(Access);
+    PrimDBM->setPlainText(Prim);
 }
 
 void TEditUslForm::OkBtnClick()
 {
-    TClientDataSet &ds = DM->cdsSpisok;
-    TField &access = ds.FieldByName("Access");
-    TField &prim = ds.FieldByName("Prim");
-    if (AccessCB->currentIndex() != access.AsInteger()) {
-        access.SetAsInteger(AccessCB->currentIndex());
-        Changed = true;
-    }
-    if (PrimDBM->toPlainText() != prim.AsString()) {
-        prim.SetAsString(PrimDBM->toPlainText());
-        Changed = true;
-    }
+    Changed = AccessCB->currentIndex() != Access || PrimDBM->toPlainText() != Prim;
+    Access = AccessCB->currentIndex();
+    Prim = PrimDBM->toPlainText();
     accept();
 }

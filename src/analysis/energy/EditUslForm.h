@@ -1,6 +1,6 @@
 #pragma once
-// The dialog "Информация по условию": the condition's caption, its access and note, edited in
-// the row cdsSpisok stands on (EnergyCond mode 2, in edit state).
+// The dialog "Информация по условию": the condition's caption, its access and note. The caller
+// fills Access and Prim from the condition's row and writes them back when Changed.
 #include <QDialog>
 
 class QComboBox;
@@ -16,7 +16,9 @@ public:
     QComboBox *AccessCB;
     QPlainTextEdit *PrimDBM;
     QPushButton *CancelBtn, *OkBtn;
-    // Whether "Готово" wrote a changed access or note into the row.
+    int Access = 0;
+    QString Prim;
+    // Whether "Готово" took a changed access or note.
     bool Changed = false;
 
 protected:

@@ -353,31 +353,40 @@ void TSvUslovyaForm::ShowUsl(const TUslNode &N)
 void TSvUslovyaForm::EditUsl(int Id, int Access, const QString &Prim, const QString &Cap)
 {
     TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
     TCloseOnExit close{ds};
-    int id = Id, access = Access;
-    QString prim = Prim, cap = Cap;
-    const QString refusal =
-        DM->AppServer(QStringLiteral("EnergyCond"), {VarRef(id), 0, 0, 0, VarRef(access), VarRef(prim), VarRef(cap), 0, 0, 2}).toString();
-    ds.Open();
-    ds.Edit();
+    // The row positioned (mode 2) and opened; "" when the caller may change it, else the refusal.
+    const auto position = [&] {
+        ds.Close();
+        int id = Id, access = Access;
+        QString prim = Prim, cap = Cap;
+        const QString refusal =
+            DM->AppServer(QStringLiteral("EnergyCond"), {VarRef(id), 0, 0, 0, VarRef(access), VarRef(prim), VarRef(cap), 0, 0, 2}).toString();
+        ds.Open();
+        return refusal;
+    };
+    position();
     TEditUslForm f(this);
     f.NameMemo->setPlainText(Cap.isEmpty() ? ds.FieldByName("FullCap").AsString() : Cap);
-    if (f.exec() == QDialog::Accepted && f.Changed) {
-        if (!refusal.isEmpty()) {
-            // The server keeps the row as it was: say why.
-            ds.Cancel();
-            ds.CancelUpdates();
-            ShowMessage(refusal);
-        } else {
-            ds.Post();
-            if (ds.ApplyUpdates(-1) > 0)
-                ShowMessage(QStringLiteral("Проблемы сохранения данных!"));
-        }
-    } else {
-        ds.Cancel();
-        ds.CancelUpdates();
+    f.Access = ds.FieldByName("Access").AsInteger();
+    f.Prim = ds.FieldByName("Prim").AsString();
+    ds.Close();
+    if (f.exec() != QDialog::Accepted || !f.Changed)
+        return;
+    // The row read again after the dialog: the shared dataset may have served others meanwhile.
+    const QString refusal = position();
+    if (!refusal.isEmpty()) {
+        // The server keeps the row as it was: say why.
+        ShowMessage(refusal);
+        return;
     }
+    ds.Edit();
+    if (ds.FieldByName("Access").AsInteger() != f.Access)
+        ds.FieldByName("Access").SetAsInteger(f.Access);
+    if (ds.FieldByName("Prim").AsString() != f.Prim)
+        ds.FieldByName("Prim").SetAsString(f.Prim);
+    ds.Post();
+    if (ds.ApplyUpdates(-1) > 0)
+        ShowMessage(QStringLiteral("Проблемы сохранения данных!"));
 }
 
 void TSvUslovyaForm::NewSBClick()
