@@ -10,6 +10,7 @@
 #include "methods/WaterCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/IstokNURs.h"
+#include "methods/EnergyConds.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "ServerConfig.h"
@@ -208,6 +209,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoElectricSubscriber(db, 1);
             SeedDemoWasteCards(db, 1);
             SeedDemoLoadSummaries(db, 1);
+            SeedDemoEnergyConds(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "MethodRegistry.h"
 #include "methods/ArmSwitch.h"
 #include "methods/ConsumerCards.h"
+#include "methods/EnergyConds.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/IstokNURs.h"
@@ -69,6 +70,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterCardMethods(r);
     RegisterSourceCardMethods(r);
     RegisterIstokNURMethods(r);
+    RegisterEnergyCondMethods(r);
     RegisterConsumerCardMethods(r);
     RegisterRefBookMethods(r);
     RegisterNormBookMethods(r);

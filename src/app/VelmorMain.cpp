@@ -7,6 +7,7 @@
 #include "cards/electric/lines/ElectricLinesInstall.h"
 #include "analysis/damage/CommunTask.h"
 #include "analysis/energy/IstNURsForm.h"
+#include "analysis/energy/SvUslovyaForm.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -79,6 +80,7 @@ void InstallClientUnits()
     InstallHeatLosses();
     InstallDamage();
     InstallIstokNURs();
+    InstallEnergyUslovya();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();

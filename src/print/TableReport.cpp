@@ -1,4 +1,5 @@
 #include "print/TableReport.h"
+#include "print/ReportJson.h"
 #include "print/report/VLReportDataSource.h"
 #include "print/report/VLReportShablon.h"
 #include <QJsonArray>
@@ -8,60 +9,8 @@
 
 namespace {
 
-constexpr double kLongSide = 297, kShortSide = 210, kMargin = 10;
+constexpr double kLongSide = 297, kShortSide = 210, kMargin = kReportMargin;
 const QString kSource = QStringLiteral("Таблица");
-
-QJsonObject Frame(bool Sides)
-{
-    return {{QStringLiteral("color"), 0},      {QStringLiteral("linetype"), 0}, {QStringLiteral("width"), 0.2},
-            {QStringLiteral("left"), Sides},   {QStringLiteral("right"), Sides}, {QStringLiteral("top"), Sides},
-            {QStringLiteral("bottom"), Sides}};
-}
-
-QJsonObject Text(const QString &Caption, double Left, double Top, double Width, double Height, const QString &Value, int FontHeight,
-                 bool Bold, int Horizontally, bool Framed, bool Wrap = false)
-{
-    return {{QStringLiteral("type"), 0},
-            {QStringLiteral("cap"), Caption},
-            {QStringLiteral("Left"), Left},
-            {QStringLiteral("Top"), Top},
-            {QStringLiteral("Right"), Left + Width},
-            {QStringLiteral("Bottom"), Top + Height},
-            {QStringLiteral("Height"), Height},
-            {QStringLiteral("Width"), Width},
-            {QStringLiteral("IsFill"), false},
-            {QStringLiteral("FillColor"), 16777215},
-            {QStringLiteral("Frame"), Frame(Framed)},
-            {QStringLiteral("Text"), Value},
-            {QStringLiteral("FontName"), QStringLiteral("Arial")},
-            {QStringLiteral("FontColor"), 0},
-            {QStringLiteral("FontHeight"), FontHeight},
-            {QStringLiteral("IsAutoHeight"), false},
-            {QStringLiteral("IsBold"), Bold},
-            {QStringLiteral("IsItalic"), false},
-            {QStringLiteral("IsUnderline"), false},
-            {QStringLiteral("Vertically"), 1},
-            {QStringLiteral("Horizontally"), Horizontally},
-            {QStringLiteral("IsWordWrap"), Wrap}};
-}
-
-QJsonObject Band(int Type, double kWidth, double Height, const QJsonArray &Objects, const QString &Source = QString())
-{
-    return {{QStringLiteral("type"), Type},
-            {QStringLiteral("cap"), QString()},
-            {QStringLiteral("Left"), kMargin},
-            {QStringLiteral("Top"), 0},
-            {QStringLiteral("Right"), kMargin + kWidth},
-            {QStringLiteral("Bottom"), Height},
-            {QStringLiteral("Height"), Height},
-            {QStringLiteral("Width"), kWidth},
-            {QStringLiteral("IsFill"), false},
-            {QStringLiteral("FillColor"), 16777215},
-            {QStringLiteral("Frame"), Frame(false)},
-            {QStringLiteral("ds"), Source},
-            {QStringLiteral("objects"), Objects},
-            {QStringLiteral("newPage"), false}};
-}
 
 // Field codes are letters and digits only: "c0", "c1", ...
 QString FieldCode(int Column)
@@ -73,7 +22,7 @@ QString FieldCode(int Column)
 
 void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table, bool Portrait, const QString &Subtitle)
 {
-    const double kPageWidth = Portrait ? kShortSide : kLongSide, kPageHeight = Portrait ? kLongSide : kShortSide;
+    const double kPageWidth = Portrait ? kShortSide : kLongSide;
     const double kWidth = kPageWidth - 2 * kMargin;
     const int n = int(Table.Captions.size());
     // The first column as wide as on the screen, the others sharing the rest of the line.
@@ -88,32 +37,22 @@ void BuildTableReport(TReportShablon &rs, const TMainHooks::TTableReport &Table,
     QStringList fields;
     double x = 0;
     for (int i = 0; i < n; ++i) {
-        header.append(Text(QString(), x, 0, widths[i], 8, Table.Captions[i], 9, true, 1, true, true));
-        line.append(Text(QString(), x, 0, widths[i], 6, QStringLiteral("[#%1.%2]").arg(kSource, FieldCode(i)), 9, false, 0, true));
+        header.append(ReportTextJson(QString(), x, 0, widths[i], 8, Table.Captions[i], 9, true, 1, true, true));
+        line.append(ReportTextJson(QString(), x, 0, widths[i], 6, QStringLiteral("[#%1.%2]").arg(kSource, FieldCode(i)), 9, false, 0, true));
         fields << FieldCode(i);
         x += widths[i];
     }
-    QJsonObject o{{QStringLiteral("color"), 16777215},
-                  {QStringLiteral("frame"), Frame(false)},
-                  {QStringLiteral("LeftMargin"), kMargin},
-                  {QStringLiteral("RightMargin"), kMargin},
-                  {QStringLiteral("TopMargin"), kMargin},
-                  {QStringLiteral("BottomMargin"), Table.BottomMargin},
-                  {QStringLiteral("Orientation"), Portrait ? 0 : 1},
-                  {QStringLiteral("PageWidth"), kPageWidth},
-                  {QStringLiteral("PageHeight"), kPageHeight}};
-    QJsonArray title{Text(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false)};
+    QJsonObject o = ReportPageJson(Portrait);
+    o.insert(QStringLiteral("BottomMargin"), Table.BottomMargin);
+    QJsonArray title{ReportTextJson(QStringLiteral("Заголовок"), 0, 2, kWidth, 9, Table.Title, 14, true, 1, false)};
     const double sub = Subtitle.isEmpty() ? 0 : 7;
     if (sub > 0)
-        title.append(Text(QStringLiteral("Подзаголовок"), 0, 12, kWidth, 6, Subtitle, 10, false, 1, false));
-    title.append(Text(QStringLiteral("Распечатано"), 0, 13 + sub, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false));
-    o.insert(QStringLiteral("reportTitleBand"), Band(0, kWidth, 22 + sub, title));
-    o.insert(QStringLiteral("pageTitleBand"), Band(2, kWidth, 8, header));
-    o.insert(QStringLiteral("pageFooterBand"),
-             Band(3, kWidth, 8,
-                  {Text(QStringLiteral("Программа"), 0, 1, kWidth - 70, 6, QStringLiteral("Вельмор"), 8, false, 0, false),
-                   Text(QStringLiteral("Страница"), kWidth - 70, 1, 70, 6, QStringLiteral("Страница: [$страница]"), 8, false, 2, false)}));
-    o.insert(QStringLiteral("bands"), QJsonArray{Band(4, kWidth, 6, line, kSource)});
+        title.append(ReportTextJson(QStringLiteral("Подзаголовок"), 0, 12, kWidth, 6, Subtitle, 10, false, 1, false));
+    title.append(ReportTextJson(QStringLiteral("Распечатано"), 0, 13 + sub, kWidth, 6, QStringLiteral("Распечатано [$дата]"), 9, false, 2, false));
+    o.insert(QStringLiteral("reportTitleBand"), ReportBandJson(0, kWidth, 22 + sub, title));
+    o.insert(QStringLiteral("pageTitleBand"), ReportBandJson(2, kWidth, 8, header));
+    o.insert(QStringLiteral("pageFooterBand"), ReportFooterBandJson(kWidth));
+    o.insert(QStringLiteral("bands"), QJsonArray{ReportBandJson(4, kWidth, 6, line, kSource)});
     o.insert(QStringLiteral("ds"), QJsonArray{QJsonObject{{QStringLiteral("Name"), kSource},
                                                           {QStringLiteral("Obj"), -1},
                                                           {QStringLiteral("Net"), 0},

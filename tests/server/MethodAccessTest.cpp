@@ -42,6 +42,8 @@ const Sample kSamples[] = {
     {"GetIstokInfo", 22, {0, 901, 0, 0, 22}},
     {"GetIstokInfo", 23, {90, 901, 0, 0, 23}},
     {"GetIstokInfo", 25, {90, 901, 0, 0, 25}},
+    {"EnergyCond", 2, {14990, 0, 0, 0, 0, "", "", 0, 0, 2}}, // the fixture's condition of its boiler house
+    {"EnergyCond", 4, {14990, 0, 0, 0, 0, "", "", 0, 0, 4}},
     {"SysCoord", 3, {-1, "1", 3}},                    // creates a system in category 1
     {"SysCoord", 4, {2, 0, 4}},                       // deletes an unused system
     {"SysCoord", 13, {0, 0, 13}},                     // creates a category
@@ -282,6 +284,7 @@ struct MethodAccessFixture : ::testing::Test
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
             // An own-needs norm document of the boiler house.
             e.Db().Exec("INSERT INTO IstokNUR (IdObject, Id, IdIstok, Caption) VALUES (1, 90, 901, 'НУР')");
+            e.Db().Exec("INSERT INTO EnergyCond (Id, IdObject, IdIstok, IdNetwork, IdUser, IdRole, Access) VALUES (14990, 1, 901, 1, 1, 1, 3)");
             // A pumping station.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
             // Pipe 900 ends at chamber 907.

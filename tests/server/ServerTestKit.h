@@ -77,7 +77,8 @@ inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_u
 
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
 // access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element
-// sets, hourly consumption profiles and the air temperatures of rooms and basements. Every other table with an
+// sets, hourly consumption profiles, the air temperatures of rooms and basements and the users'
+// energy-efficiency conditions (snapshots, not copied into a variant). Every other table with an
 // IdObject column holds rows of the object's elements.
 inline const QStringList &ObjectOwnTables()
 {
@@ -87,7 +88,7 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
                                     QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps"),
                                     QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults"),
-                                    QStringLiteral("ArmSwitchJournal")};
+                                    QStringLiteral("ArmSwitchJournal"), QStringLiteral("EnergyCond")};
     return tables;
 }
 
