@@ -34,9 +34,9 @@ QList<TGostDemoType> DemoTypes()
     QList<TGostDemoType> r{{710, "Точка входа/выхода", {}}, {701, "Трансформатор напряжения", windings},
                            {707, "Трансформатор тока", windings}, {702, "Разрядник", {}}, {703, "Предохранитель", {}},
                            {704, "Заземление", {}}, {705, "Выключатель", onOff}, {706, "Генератор", {}},
-                           {708, "Прибор учета", {}}, {709, "Маршрутизатор", {}}, {801, "Трансформатор напряжения", windings},
+                           {708, "Прибор учета", {}}, {709, "Маршрутизатор", onOff}, {801, "Трансформатор напряжения", windings},
                            {807, "Трансформатор тока", windings}, {802, "Разрядник", {}}, {803, "Предохранитель", {}},
-                           {805, "Выключатель", onOff}, {809, "Маршрутизатор", {}}, {502, "Точка входа/выхода", point},
+                           {805, "Выключатель", onOff}, {809, "Маршрутизатор", onOff}, {502, "Точка входа/выхода", point},
                            {501, "Воздушник", valve}, {503, "Задвижка", valve}, {508, "Задвижка", valve},
                            {504, "Регулятор давления", regul}, {511, "Регулятор перепада", regul}, {509, "Обратный клапан", valve},
                            {506, "Шайба", {}}, {507, "Насосная станция", {}}, {510, "Заглушка", {}},
@@ -133,6 +133,44 @@ QByteArray FigureXY(qint32 border, qint32 fill, double width, bool useFill, bool
 int SymbolOf(SqlDb &db, int tip)
 {
     return db.Scalar(QStringLiteral("SELECT MIN(Id) FROM Symbols WHERE ObjType = ?"), {tip}).toInt();
+}
+
+// The substation's smaller electric equipment with card data: a router on, a fuse and a current
+// transformer beside the bus bar, a free text; the metering device's type, place and owner from
+// the books.
+void SeedElectricCardDemo(SqlDb &db, int schem)
+{
+    const struct
+    {
+        int id, tip;
+        const char *caption;
+        double x, y;
+    } rows[] = {{14800, 709, "Маршрутизатор М-1", 140, 30}, {14801, 703, "FU-1", 140, 55}, {14802, 707, "ТТ-1", 140, 110}};
+    for (const auto &r : rows)
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, 4, ?, ?, 0)"),
+                {schem, r.id, r.tip, QString::fromUtf8(r.caption), Doubles({r.x, r.y}), SymbolOf(db, r.tip)});
+    const QString prin = QStringLiteral("IFNULL((SELECT MIN(Id) FROM Prin WHERE Cap = 'ООО «Велмортеплосеть»'), -1)");
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch, ElTipText, ElPlaceText, ElDateSetup, ElPrin, ElExecutor, ElPrim) "
+                           "VALUES (1, 14800, 1, 'Teltonika RUT240', 'Шкаф связи', '2022-03-15T00:00:00.000', %1, 'Иванов И. И.', 'Канал АСКУЭ')")
+                .arg(prin));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ElMarka, ElUnom, ElInom, ElDateSetup, ElPrin, ElPrim) "
+                           "VALUES (1, 14801, 'ПКТ-101', 10, 31.5, '2019-07-01T00:00:00.000', %1, 'Резерв')")
+                .arg(prin));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ElMarka, ElIvnom, ElInnom, ElUnom, ElDateSetup, ElDatePoverka, "
+                           "ElDateNextPoverka, ElExecutor, ElPrin, ElPrim) VALUES (1, 14802, 'ТОЛ-10', 300, 5, 10, '2018-05-20T00:00:00.000', "
+                           "'2022-05-20T00:00:00.000', '2026-05-20T00:00:00.000', 'Петрова А. С.', %1, '')")
+                .arg(prin));
+    // A free text of the scheme in a style of its own.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, 14803, 1000, 'РУ-10 кВ', 4, ?, 0, 0)"),
+            {schem, Doubles({100, 50})});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ByParent, Style) VALUES (1, 14803, 0, ?)"),
+            {QStringLiteral(R"({"sName":"Arial","sHeight":10,"sMaxHeight":0,"sColor":0,"sBold":false,"sIsItalic":false,)"
+                            R"("sIsUnderline":false,"sIsStrikeOut":false})")});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, ElTip, ElIsASCUE, ElDateSetup, ElDatePoverka, ElDateNextPoverka, "
+                           "ElPlaceSetup, ElExecutor, ElPrin, ElPrim) VALUES (1, 9305, IFNULL((SELECT MIN(Id) FROM EL_Pribors WHERE Caption = "
+                           "'Меркурий 230'), -1), 1, '2020-02-10T00:00:00.000', '2020-02-10T00:00:00.000', '2030-02-10T00:00:00.000', "
+                           "IFNULL((SELECT MIN(Id) FROM EL_PriborPlaces WHERE Caption = 'ВРУ здания'), -1), 'Иванов И. И.', %1, 'Учет отходящей линии')")
+                .arg(prin));
 }
 
 } // namespace
@@ -314,4 +352,5 @@ void SeedGostDemoData(SqlDb &db)
     // The transformer's windings triangle and star; QF-1 on, QF-2 off.
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));
+    SeedElectricCardDemo(db, next);
 }

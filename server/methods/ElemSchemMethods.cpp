@@ -157,7 +157,8 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
 }
 
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
-// the check valve, the orifice, the cap, the node; none for kinds without a card here.
+// the check valve, the orifice, the cap, the node, the text, the electric fuse, current
+// transformer, metering device and router; none for kinds without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -174,9 +175,45 @@ QStringList CardColumns(int tip)
         return {QStringLiteral("Date"), QStringLiteral("DopInfo")};
     case 1001:
         return {QStringLiteral("DopInfo")};
+    case 1000:
+        return {QStringLiteral("ByParent"), QStringLiteral("Style")};
+    case 703:
+    case 803:
+        return {QStringLiteral("ElMarka AS Marka"), QStringLiteral("ElUnom AS Unom"), QStringLiteral("ElInom AS Inom"),
+                QStringLiteral("ElDateSetup AS DateSetup"), QStringLiteral("ElPrin AS Prin"), QStringLiteral("ElPrim AS Prim")};
+    case 707:
+    case 807:
+        return {QStringLiteral("ElMarka AS Marka"), QStringLiteral("ElIvnom AS Ivnom"), QStringLiteral("ElInnom AS Innom"),
+                QStringLiteral("ElUnom AS Unom"), QStringLiteral("ElDateSetup AS DateSetup"), QStringLiteral("ElDatePoverka AS DatePoverka"),
+                QStringLiteral("ElDateNextPoverka AS DateNextPoverka"), QStringLiteral("ElExecutor AS Executor"),
+                QStringLiteral("ElPrin AS Prin"), QStringLiteral("ElPrim AS Prim")};
+    case 708:
+        return {QStringLiteral("ElTip AS Tip"), QStringLiteral("ElIsASCUE AS IsASCUE"), QStringLiteral("ElDateSetup AS DateSetup"),
+                QStringLiteral("ElDatePoverka AS DatePoverka"), QStringLiteral("ElDateNextPoverka AS DateNextPoverka"),
+                QStringLiteral("ElPlaceSetup AS PlaceSetup"), QStringLiteral("ElExecutor AS Executor"), QStringLiteral("ElPrin AS Prin"),
+                QStringLiteral("ElPrim AS Prim")};
+    case 709:
+    case 809:
+        return {QStringLiteral("ElTipText AS Tip"), QStringLiteral("IsSwitch"), QStringLiteral("ElPlaceText AS PlaceSetup"),
+                QStringLiteral("ElDateSetup AS DateSetup"), QStringLiteral("ElPrin AS Prin"), QStringLiteral("ElExecutor AS Executor"),
+                QStringLiteral("ElPrim AS Prim")};
     default:
         return {};
     }
+}
+
+// A card column entry: the state row's column and the field the card sees ("Column AS Field").
+struct GostCardColumn
+{
+    QString column, field;
+};
+
+GostCardColumn GostCardColumnOf(const QString &entry)
+{
+    const int as = entry.indexOf(QLatin1String(" AS "));
+    if (as < 0)
+        return {entry, entry};
+    return {entry.left(as), entry.mid(as + 4)};
 }
 
 // The data card's rows (op 102): dspSchema the common row with its name, dspUchastki the card's
@@ -206,10 +243,17 @@ QVariant GostCardRows(MethodContext &c, int idObject, int idSchem)
     if (mayEdit)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (?, ?)"), {idObject, id});
     const QString head = QStringLiteral("SELECT IdObject, Id") + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(u", "));
-    if (db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id}).isValid())
-        c.Position(kUchastki, head + QStringLiteral(" FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id},
-                   ProviderAccess::Table(QStringLiteral("ElemsSchemsState")).KeyFields(keys).Update(cols).NeedKey(right.key, right.kontur));
-    else
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id}).isValid()) {
+        ProviderAccess access = ProviderAccess::Table(QStringLiteral("ElemsSchemsState")).KeyFields(keys).NeedKey(right.key, right.kontur);
+        QStringList columns;
+        for (const QString &col : cols) {
+            const GostCardColumn cc = GostCardColumnOf(col);
+            columns << cc.column;
+            if (cc.field != cc.column)
+                access = access.Alias(cc.field, cc.column);
+        }
+        c.Position(kUchastki, head + QStringLiteral(" FROM ElemsSchemsState WHERE IdObject = ? AND Id = ?"), {idObject, id}, access.Update(columns));
+    } else
         // A viewer of an element without a state row: the defaults, read-only.
     {
         QStringList defaults;

@@ -189,6 +189,8 @@ void TGostBasePassportForm::LoadData()
         throw EAbort(kGostCardNotFound);
     for (TCardField &f : fFields)
         CardFieldLoad(f, (f.Data == TCardData::Schema ? s : u).FindField(f.Field));
+    for (TGostCardPart *p : fParts)
+        p->Load(u);
     LoadOwn(u);
     if (!ViewMode)
         NameEdit->setFocus();
@@ -203,7 +205,7 @@ void TGostBasePassportForm::SetElementCaption(const QString &Name)
 bool TGostBasePassportForm::SaveData()
 {
     if (NameEdit->text().contains(QLatin1Char('\''))) {
-        ShowMessage(QStringLiteral("Недопустимый символ (апостроф) в наименовании!"));
+        ShowMessage(ApostropheText);
         NameEdit->setFocus();
         return false;
     }
@@ -241,11 +243,14 @@ bool TGostBasePassportForm::SaveRows()
         edited = true;
         ds.FieldByName(f.Field).SetValue(values[k]);
     }
-    WriteOwn(u, [&] {
+    const auto editKind = [&] {
         if (!editU)
             u.Edit();
         editU = true;
-    });
+    };
+    for (const TGostCardPart *p : fParts)
+        p->Write(u, editKind);
+    WriteOwn(u, editKind);
     auto markLoaded = [&](bool Common) {
         for (int k : changed)
             if ((fFields[k].Data == TCardData::Schema) == Common)
@@ -273,6 +278,8 @@ bool TGostBasePassportForm::SaveRows()
         }
         markLoaded(false);
     }
+    for (TGostCardPart *p : fParts)
+        p->Saved();
     SavedOwn();
     if (Element) {
         Element->BeginUpdate();

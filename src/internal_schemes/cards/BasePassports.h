@@ -18,6 +18,19 @@ class TClientDataSet;
 class TGostPassportsManager;
 class TGostSchemeObject;
 
+// A part of a card that loads and writes fields of the kind row itself (a book list); the card
+// runs it after its bound fields.
+class TGostCardPart
+{
+public:
+    virtual ~TGostCardPart() = default;
+    virtual void Load(TClientDataSet &Kind) = 0;
+    // Writes a changed value (Edit puts the row in edit once).
+    virtual void Write(TClientDataSet &Kind, const std::function<void()> &Edit) const = 0;
+    // After a stored save: the present value becomes the loaded one.
+    virtual void Saved() = 0;
+};
+
 class TGostBasePassportForm : public QDialog
 {
 public:
@@ -55,6 +68,10 @@ public:
     int LinkIdSchem = 0;
     // The card's class name in the catalogue.
     QString CardClass;
+    // Adds a part (not owned: it lives as long as the card).
+    void AddPart(TGostCardPart *Part) { fParts << Part; }
+    // Told when the name holds an apostrophe.
+    QString ApostropheText = QStringLiteral("Недопустимый символ (апостроф) в наименовании!");
 
     QWidget *MainPanel;
     QFormLayout *MainLayout;        // the card's own fields go here
@@ -91,6 +108,7 @@ private:
     void SetElementCaption(const QString &Name);
 
     QVector<TCardField> fFields;
+    QVector<TGostCardPart *> fParts;
     TGostPassportsManager *fParent;
 };
 

@@ -1,5 +1,7 @@
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/BasePassports.h"
+#include "internal_schemes/cards/EL_Passports.h"
+#include "internal_schemes/cards/EL_Text_Passport.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
 #include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
@@ -35,6 +37,11 @@ void InstallGostCards()
     RegisterGostCard(QStringLiteral("TTKS_BackKlapanForm"), GostCardMakerOf<TTKS_BackKlapanForm>());
     RegisterGostCard(QStringLiteral("TTKS_ShaibaForm"), GostCardMakerOf<TTKS_ShaibaForm>());
     RegisterGostCard(QStringLiteral("TTKS_CapHoleForm"), GostCardMakerOf<TTKS_CapHoleForm>());
+    RegisterGostCard(QStringLiteral("TEl_Predohranitel_PasspForm"), GostCardMakerOf<TEl_Predohranitel_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_TransfI_PasspForm"), GostCardMakerOf<TEl_TransfI_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_PriborUchet_PasspForm"), GostCardMakerOf<TEl_PriborUchet_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_Marshrutizator_PasspForm"), GostCardMakerOf<TEl_Marshrutizator_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_Text_PasspForm"), GostCardMakerOf<TEl_Text_PasspForm>());
     GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
         TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
         // A card of the element open already comes forward: two cards could overwrite each other's save.

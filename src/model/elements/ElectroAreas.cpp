@@ -39,7 +39,8 @@ TAreaMenu TEL_TP::OwnMenu() const
 
 TElemSchemForm *TEL_TP::OpenSchem()
 {
-    return OpenElemSchem(*this, TElemSchemKind::stElectric, QString());
+    // The scheme opens for viewing to a user whose changes the server refuses.
+    return OpenElemSchem(*this, TElemSchemKind::stElectric, QStringLiteral("fn_Edit"));
 }
 
 TElemSchemForm *TEL_TP::ShowOnOLSchem()
@@ -92,7 +93,8 @@ void TEL_IST::ShowNet()
 
 TElemSchemForm *TEL_IST::OpenSchem()
 {
-    return OpenElemSchem(*this, TElemSchemKind::stElectric, QString());
+    // The scheme opens for viewing to a user whose changes the server refuses.
+    return OpenElemSchem(*this, TElemSchemKind::stElectric, QStringLiteral("fn_Edit"));
 }
 
 TColorPair TEL_IST::AreaColors(TObjPaintMode PaintMode, bool &Xor) const
