@@ -12,6 +12,7 @@
 #include "BenchServer.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
+#include "cards/consumer/CTPdat.h"
 #include "cards/water/PotrHydroForm.h"
 #include "db/SqlDb.h"
 #include "methods/CalcResultModes.h"
@@ -306,12 +307,70 @@ void BM_WaterCardSavedFloor(benchmark::State &St)
     }
 }
 
+// The first substation of the generated network and its contour.
+std::pair<int, int> SubstationTarget()
+{
+    CardTarget();
+    static const std::pair<int, int> target = [] {
+        TestServer *srv = Server();
+        const int id = srv->Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+        return std::pair{id, srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt()};
+    }();
+    return target;
+}
+
+void BM_SubstationCardShown(benchmark::State &St)
+{
+    const auto [id, kontur] = SubstationTarget();
+    for (auto _ : St) {
+        auto *card = new TCTPForm(nullptr);
+        card->Init(id, 1, 1, kontur, obCTP);
+        card->show();
+        QCoreApplication::processEvents();
+        St.PauseTiming();
+        delete card;
+        QCoreApplication::processEvents();
+        St.ResumeTiming();
+    }
+}
+
+// The substation card's server calls with their rows read, no window.
+void BM_SubstationCardShownFloor(benchmark::State &St)
+{
+    const auto [id, kontur] = SubstationTarget();
+    TDM &d = *DM;
+    for (auto _ : St) {
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 10});
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 0});
+        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {id, 1, QString(), 4});
+        d.cdsSchema.Close();
+        d.cdsPotrInfo.Close();
+        DM->AppServer(QStringLiteral("Passport"), {id, 1, 1, 72});
+        d.cdsSchema.Open();
+        d.cdsPotrInfo.Open();
+        for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo}) {
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
+            ds->Close();
+        }
+        ReadRows(d.cdsDop, QStringLiteral("Mater"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
+        ReadRows(d.cdsDop, QStringLiteral("IstokNetworkParams"), {id, 0, 0, 0});
+        ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
+        benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("ElemsSchems"), {id, 1, 1, id, 0, 21}));
+        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {id, 1, 0, 0, 10});
+        ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, id, 3, QString(), 0});
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_WaterCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubstationCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubstationCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,6 +13,7 @@
 #include "methods/EnergyConds.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
+#include "methods/SubstationCard.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
@@ -109,6 +110,8 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             "Dat_Perem_Cap", "Dat_Perem_DopInfo", "Dat_RegDH_Cap", "Dat_BackKlapan_Main", "Dat_Schetchik_Cap", "Dat_Schetchik_DopInfo",
             // the pumping station card
             "Dat_PNS_Cap", "Dat_PNS_DopInfo",
+            // the substation card
+            "Dat_CTP_Cap", "Dat_CTP_DopInfo",
             // the elements' life periods, the line sections' tables
             "Dat_Pasports", "Dat_ELECTRO_AirLine", "Dat_ELECTRO_KabLine",
             // the waste cards
@@ -199,6 +202,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoPipeTables(db, 1);
             SeedDemoConsumerAndLineTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
+            SeedDemoSubstationCard(db, 1);
             SeedDemoVirtualLosses(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);

@@ -78,7 +78,7 @@ QStringList WritableSystemColumns(ServerSession &s, const SystemKind &k, int kon
 // The keys of the building pages of the cards; any of them at level 2 changes the building row
 // and the tenants of an address.
 const char *const kBuildingKeys[] = {"Dat_PotrHydro_DopInfo", "Dat_PotrDrain_DopInfo", "Dat_PotrTKO_DopInfo", "Dat_ELECTRO_Potr",
-                                     "Dat_Potr_DopInfo"};
+                                     "Dat_Potr_DopInfo", "Dat_CTP_DopInfo"};
 
 bool MayChangeBuilding(ServerSession &s)
 {

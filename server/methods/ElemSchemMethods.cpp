@@ -483,11 +483,13 @@ bool IsSourceTip(SqlDb &db, int idObject, int id)
 }
 
 // A source's flag whether its internal scheme takes part in the calculation: "Kot_Dat_Kotlu" or
-// "fn_Edit" at Edit level in its contour.
+// "fn_Edit" at Edit level in its contour; a substation's "Dat_CTP_DopInfo".
 int StoreSourceInCalc(MethodContext &c, int idObject, int id, int kontur, bool on)
 {
-    if (rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Kotlu"), kontur) < int(AccLevel::Edit)
-        && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
+    const bool substation = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 72"), {idObject, id}).isValid();
+    if (substation ? rights::KeyLevel(c.Session(), QStringLiteral("Dat_CTP_DopInfo"), kontur) < int(AccLevel::Edit)
+                   : rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Kotlu"), kontur) < int(AccLevel::Edit)
+                         && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
         throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять расчетные параметры источника"));
     c.Db().Exec(QStringLiteral("UPDATE Schem SET InCalc = ? WHERE IdObject = ? AND Id = ?"), {on ? 1 : 0, idObject, id});
     return 1;

@@ -4,6 +4,7 @@
 // modes, each with its access rule; reads serve any logged-in user, changes need the book's key.
 #include "MethodRegistry.h"
 #include "HeatLossNorms.h"
+#include "SubstationCard.h"
 #include "Access.h"
 #include "ProviderNames.h"
 #include "db/SqlDb.h"
@@ -261,6 +262,10 @@ std::vector<TNormMode> SarzModes()
                                              store, [](MethodContext &c, int Id) { c.Db().Exec(QStringLiteral("DELETE FROM SARZ WHERE Id = ?"), {Id}); });
     // Mode 50: the annual drain water of the devices a source's substations carry.
     modes.push_back({50, Reads(), SarzDrainWater});
+    // The SARZ list of a substation: 11 reads, 20, 30 and 40 change it.
+    modes.push_back({11, MethodAccess::Object(2), [](MethodContext &c) { return SubstationSarzMode(c, 11); }});
+    for (int m : {20, 30, 40})
+        modes.push_back({m, MethodAccess::Object(2).AndKey("Dat_CTP_DopInfo", AccLevel::Edit), [m](MethodContext &c) { return SubstationSarzMode(c, m); }});
     return modes;
 }
 

@@ -82,10 +82,10 @@ const HeatColumnGroup kHeatColumnGroups[] = {
     {"", "ElevType,NumElev,Soplo,DiamKam,Tsmesh", false, 6},
 };
 
-// The contour of a consumer of the object; raises when the object has no such consumer.
+// The contour of a consumer or substation of the object; raises when the object has none.
 int HeatConsumerKontur(SqlDb &db, int idObject, int id)
 {
-    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 1"), {idObject, id});
+    const QVariant k = db.Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (1, 72)"), {idObject, id});
     if (!k.isValid())
         throw MethodError(QStringLiteral("Потребитель %1 не найден").arg(id));
     return k.toInt();

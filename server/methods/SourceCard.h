@@ -11,7 +11,9 @@ class SqlDb;
 // 0 one row per network type of the session's object into dspDop (Id, Caption, IdBase,
 // IsPresent: 1 when the source has its record of that type); 1 makes that record, 3 deletes it
 // with its heads and flows (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's
-// contour; 1 when changed). The heads and flows by period (IstokNapor), into dspDop: 10 the
+// contour, "Dat_CTP_DopInfo" in a substation's; 1 when changed); 5 the printed rows of the fed
+// networks into dspDop (CapNetwork, Tvod_p, Tvod_o, the current UseNaporP, NaporP, UseNaporO,
+// NaporO, UseFixRashod, FixRashod, MaxRashod). The heads and flows by period (IstokNapor), into dspDop: 10 the
 // periods (IdPeriod, DateB, DateE; the current one, IdPeriod 0, first); 7 the record IdPeriod
 // (the current one made when the source feeds the network; none when it does not); 11 makes a
 // dated period from the current one's values and positions its dates (returns its IdPeriod);

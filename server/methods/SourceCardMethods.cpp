@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : int { snList = 0, snCreate = 1, snDelete = 3, snPeriod = 7, snPeriods = 10, snNewPeriod = 11, snPeriodDates = 12, snDelPeriod = 13 };
+enum : int { snList = 0, snCreate = 1, snDelete = 3, snPrint = 5, snPeriod = 7, snPeriods = 10, snNewPeriod = 11, snPeriodDates = 12, snDelPeriod = 13 };
 
 // The fields of a head-and-flow period the source's user may change.
 const char *const kHeadPeriodFields = "NaporP,NaporO,InWork,TipSetei,UseNaporP,UseNaporO,UseFixRashod,FixRashod,MaxRashod,UseFixPodpitka,"
@@ -134,8 +134,11 @@ int ChangeSourceNetwork(MethodContext &c, int idObject, bool create)
 {
     const int idIstok = c.Int(0), network = c.Int(1);
     const int kontur = SourceKontur(c, idObject, idIstok);
-    if (rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Tehn"), kontur) < int(AccLevel::Edit)
-        && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
+    // A substation's networks follow its additional data's key.
+    const bool substation = c.Db().Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = 72"), {idObject, idIstok}).isValid();
+    if (substation ? rights::KeyLevel(c.Session(), QStringLiteral("Dat_CTP_DopInfo"), kontur) < int(AccLevel::Edit)
+                   : rights::KeyLevel(c.Session(), QStringLiteral("Kot_Dat_Tehn"), kontur) < int(AccLevel::Edit)
+                         && rights::KeyLevel(c.Session(), QStringLiteral("fn_Edit"), kontur) < int(AccLevel::Edit))
         throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права изменять сети источника"));
     SqlDb &db = c.Db();
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM ObjectNetworks WHERE IdObject = ? AND IdNetwork = ?"), {idObject, network}).isValid())
@@ -223,6 +226,17 @@ bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
     case snCreate:
     case snDelete:
         Result = ChangeSourceNetwork(c, idObject, mode == snCreate);
+        return true;
+    case snPrint:
+        // The fed networks with their schedule's temperatures and the current heads and flows.
+        c.Position(kDop,
+                   QStringLiteral("SELECT t.Id AS IdNetwork, t.Caption AS CapNetwork, p.Tvod_p, p.Tvod_o, IFNULL(n.UseNaporP, 0) AS UseNaporP, "
+                                  "n.NaporP, IFNULL(n.UseNaporO, 0) AS UseNaporO, n.NaporO, IFNULL(n.UseFixRashod, 0) AS UseFixRashod, "
+                                  "n.FixRashod, n.MaxRashod FROM IstokParams p JOIN NetworkTypes t ON t.Id = p.IdNetwork "
+                                  "LEFT JOIN IstokNapor n ON n.IdObject = p.IdObject AND n.IdIstok = p.IdIstok AND n.IdNetwork = p.IdNetwork "
+                                  "AND n.IdPeriod = 0 WHERE p.IdObject = ? AND p.IdIstok = ? ORDER BY t.Id"),
+                   {idObject, c.Int(0)});
+        Result = QVariant();
         return true;
     case snPeriod:
     case snPeriods:

@@ -4,6 +4,7 @@
 // internal-scheme flag sent only when changed.
 #include "CardKit.h"
 #include "../common/UserTalk.h"
+#include "cards/heat/FedNetworksGroup.h"
 #include "cards/heat/IstKotel.h"
 #include "cards/heat/IstOborud.h"
 #include "platform/TreeGrid.h"
@@ -63,7 +64,7 @@ TEST_F(IstKotelCard, AMarkAsksAndMakesOrDeletesTheRecordAndNoKeepsItAsItWas)
 {
     TIstKotelDatForm *card = Open();
     ASSERT_EQ(card->NetworksCheckLB->count(), 6);
-    EXPECT_EQ(card->NetsBases, (QVector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(card->Networks->NetsBases, (QVector<int>{0, 1, 2, 3, 4, 5}));
     TUserTalk talk;
     struct Case
     {

@@ -63,6 +63,9 @@ const Sample kSamples[] = {
     {"NormTempers", 34, {1, 0, 0, "Набор", 0, 0, 0, 0, 0, 0, 0, "", 1, 0, 34}},
     {"SARZ", 2, {1, 0, 0, 0, "САРЗ", 100, 1.5, "", 0, 2}},
     {"SARZ", 3, {0, 0, 0, 0, "САРЗ", 100, 1.5, "", 0, 3}},
+    {"SARZ", 30, {1, 14600, 1, 0, "", 0, 0, "", 2, 30}},        // a SARZ row of substation 14600
+    {"SARZ", 20, {14601, 1, 1, 1, "", 0, 0, "На выходе", 3, 20}},
+    {"SARZ", 40, {14601, 0, 1, 0, "", 0, 0, "", 0, 40}},
     {"PlotnostVoda", 2, {1, 20, 998.2, 2}},
     {"ElevTypes", 2, {1, "Элеватор №1", "", 2}},
     {"ElevTypes", 3, {0, "Элеватор №2", "", 3}},
@@ -287,6 +290,9 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO EnergyCond (Id, IdObject, IdIstok, IdNetwork, IdUser, IdRole, Access) VALUES (14990, 1, 901, 1, 1, 1, 3)");
             // A pumping station.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
+            // A substation with a SARZ row.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 14600, 72, 1, 1, 1)");
+            e.Db().Exec("INSERT INTO SarzUstanovki (Id, IdObject, IdElem, IdSARZ, Kol) VALUES (14601, 1, 14600, 1, 1)");
             // Pipe 900 ends at chamber 907.
             e.Db().Exec("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 900, 901, 907)");
             // Its valve record 14400 at the chamber with switching event 14400.

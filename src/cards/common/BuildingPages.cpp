@@ -35,6 +35,8 @@ const TBuildingPagesKind kKinds[] = {
     {QStringLiteral("TPotrElectroForm"), QStringLiteral("Dat_ELECTRO_Potr"), false, false, QStringLiteral("Количество человек")},
     {QStringLiteral("TPotrForm"), QStringLiteral("Dat_Potr_DopInfo"), false, true, QStringLiteral("Количество человек")},
     {QStringLiteral("TBuildingForm"), QStringLiteral("Dat_Potr_DopInfo"), false, true, QStringLiteral("Количество человек")},
+    {QStringLiteral("TCTPForm"), QStringLiteral("Dat_CTP_DopInfo"), false, true, QStringLiteral("Количество человек"), false,
+     QStringLiteral("Проблемы с записью данных по ЦТП (Строение)!")},
 };
 
 QToolButton *ListButton(QWidget *Parent, const QString &Hint)
@@ -256,13 +258,14 @@ void TBuildingPages::SetIdAddress(int IdAddress, int IdKontur)
     }
     LoadBuildingInfo();
     fPages->setTabVisible(build, true);
-    fPages->setTabVisible(arend, true);
+    fPages->setTabVisible(arend, fKind.Tenants);
     const int level = GetAccType(fKind.BuildKey, IdKontur);
     // A variant object keeps its building data as the base has it.
     fEditable = level >= 2 && IsBaseObject;
     TElemCardForm::SetAccess(Controls(), fEditable ? 2 : level <= 0 ? 0 : 1);
     ContactsLB->setEnabled(fEditable);
-    LoadArendators();
+    if (fKind.Tenants)
+        LoadArendators();
 }
 
 void TBuildingPages::LoadBuildingInfo()
@@ -413,14 +416,14 @@ bool TBuildingPages::SaveBuildingInfo()
     b.Open();
     TCloseOnExit closing{b};
     if (b.IsEmpty()) {
-        ShowMessage(QStringLiteral("Проблемы с записью данных по потребителю (Общая)!"));
+        ShowMessage(fKind.RefusalText);
         return false;
     }
     b.Edit();
     for (int k = 0; k < fChanged.size(); ++k)
         b.FieldByName(fFields[fChanged[k]].Field).SetValue(fValues[k]);
     b.Post();
-    if (!ApplyUpdatesOrShow(b, QStringLiteral("Проблемы с записью данных по потребителю (Общая)!")))
+    if (!ApplyUpdatesOrShow(b, fKind.RefusalText))
         return false;
     for (int i : fChanged)
         fFields[i].Loaded = CardFieldState(fFields[i].Control);

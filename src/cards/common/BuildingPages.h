@@ -25,6 +25,8 @@ struct TBuildingPagesKind
     bool KadastrList = false;   // a plot chosen in KadastrCBox (stored as its id), else free text
     bool KoefAkum = false;      // the row "Коэффициент тепловой аккумуляции"
     QString PeopleLabel;     // the occupants' label of the card's print template
+    bool Tenants = true;     // the page "Арендаторы" is offered
+    QString RefusalText = QStringLiteral("Проблемы с записью данных по потребителю (Общая)!");   // a refused building row
 };
 // The kind of a card by its window name; the consumer card's kind for an unknown name.
 const TBuildingPagesKind &BuildingPagesKind(const QString &Card);

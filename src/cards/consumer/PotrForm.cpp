@@ -6,6 +6,8 @@
 #include "cards/consumer/SystemBands.h"
 #include "cards/consumer/SystemsScheme.h"
 #include "cards/consumer/GVSelevForm.h"
+#include "cards/consumer/LoadsSummary.h"
+#include "cards/consumer/CTPdat.h"
 #include "cards/consumer/GVSposlForm.h"
 #include "cards/consumer/NezavisimForm.h"
 #include "cards/consumer/PotrGVS2smForm.h"
@@ -40,18 +42,12 @@ TPotrForm::TPotrForm(QWidget *Owner) : TPotrCardForm(Owner, kHeatConsumer)
 {
     resize(640, 760);
     MainLayout->addRow(QStringLiteral("Дополнительная информация"), VvodDopInfoDBMemo);
-    SumNagrsGB = new QGroupBox(QStringLiteral("Нагрузки, "), VvodTS);
-    auto *g = new QGridLayout(SumNagrsGB);
-    const char *labels[] = {"отопление", "ГВС", "вентиляция", "суммарная"};
-    QLineEdit **edits[] = {&OtopNagrEdit, &GVSNagrEdit, &VentNagrEdit, &SumNagrEdit};
-    for (int i = 0; i < 4; ++i) {
-        auto *e = new QLineEdit(SumNagrsGB);
-        e->setReadOnly(true);
-        e->setText(QStringLiteral("0"));
-        g->addWidget(new QLabel(QString::fromUtf8(labels[i]), SumNagrsGB), 0, i);
-        g->addWidget(e, 1, i);
-        *edits[i] = e;
-    }
+    Summary = new TLoadsSummary(VvodTS);
+    SumNagrsGB = Summary;
+    OtopNagrEdit = Summary->OtopNagrEdit;
+    GVSNagrEdit = Summary->GVSNagrEdit;
+    VentNagrEdit = Summary->VentNagrEdit;
+    SumNagrEdit = Summary->SumNagrEdit;
     MainLayout->addRow(SumNagrsGB);
     Scheme = new TSystemsScheme(VvodTS);
     Scheme->CardTag = [this] { return Tag; };
@@ -99,27 +95,7 @@ void TPotrForm::LoadOwn()
 
 void TPotrForm::UpdateLoads()
 {
-    const QString unit = TBuildingPages::LoadUnitName();
-    const double k = TBuildingPages::LoadFactor();
-    SumNagrsGB->setTitle(QStringLiteral("Нагрузки, ") + unit);
-    TClientDataSet &dop = DM->cdsDop;
-    const auto number = [](double v) { return QLocale().toString(v, 'g', 15); };
-    try {
-        dop.Close();
-        DM->AppServer(QStringLiteral("CTPDat"), {0, 0, fId, 3, QString(), 0});
-        dop.Open();
-        TCloseOnExit closing{dop};
-        const double otop = dop.FieldByName("Otop").AsFloat(), gvs = dop.FieldByName("GVS").AsFloat(), vent = dop.FieldByName("Vent").AsFloat();
-        OtopNagrEdit->setText(number(otop * k));
-        GVSNagrEdit->setText(number(gvs * k));
-        VentNagrEdit->setText(number(vent * k));
-        SumNagrEdit->setText(number((otop + gvs + vent) * k));
-    } catch (...) {
-        // The summary is a help, not a record: a failed read shows zeros.
-        dop.Close();
-        for (QLineEdit *e : {OtopNagrEdit, GVSNagrEdit, VentNagrEdit, SumNagrEdit})
-            e->setText(QStringLiteral("0"));
-    }
+    Summary->Update(fId);
 }
 
 void TPotrForm::ApplyAccessOwn()
@@ -173,4 +149,5 @@ void InstallHeatConsumerCards()
     InstallPotrGVSparCard();
     InstallGVSposlCards();
     InstallGVSelevCard();
+    InstallCTPCard();
 }

@@ -5,6 +5,7 @@
 #include "cards/common/PotrCardForm.h"
 
 class QGroupBox;
+class TLoadsSummary;
 class TSystemsScheme;
 
 class TPotrForm : public TPotrCardForm
@@ -20,7 +21,8 @@ public:
     std::unique_ptr<TReportShablon> Report() override;
 
     TSystemsScheme *Scheme;
-    QGroupBox *SumNagrsGB;
+    TLoadsSummary *Summary;
+    QGroupBox *SumNagrsGB;   // the summary, named as well
     QLineEdit *OtopNagrEdit, *GVSNagrEdit, *VentNagrEdit, *SumNagrEdit;
     int SystemsAcc = 0;   // the level of "Dat_Potr_Systems"
 

@@ -184,7 +184,12 @@ TSystemsScheme::TSystemsScheme(QWidget *Parent, const TSystemsSchemeOptions &Opt
             for (int i = 0; i < 4; ++i) {
                 auto *e = new QLineEdit(frame);
                 e->setReadOnly(true);
-                e->setFocusPolicy(Qt::NoFocus);
+                if (fOptions.FocusTarget && fOptions.FocusPassingKinds.contains(p.kind)) {
+                    e->setFocusPolicy(Qt::StrongFocus);
+                    e->installEventFilter(this);
+                } else {
+                    e->setFocusPolicy(Qt::NoFocus);
+                }
                 e->setFixedWidth(34);
                 grid->addWidget(e, 2 + i / 2, i % 2);
                 *edits[i] = e;
@@ -578,6 +583,16 @@ void TSystemsScheme::VentClick(QCheckBox *Box, int &BoxTag, int Kind)
 void TSystemsScheme::UpdateVentLink()
 {
     ImVent_Vv->setVisible(VentNVCB->isChecked() && !VentVVCB->isChecked());
+}
+
+bool TSystemsScheme::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // An inlet edit that takes the focus hands it to the card's name edit.
+    if (Event->type() == QEvent::FocusIn && fOptions.FocusTarget && qobject_cast<QLineEdit *>(Watched)) {
+        fOptions.FocusTarget->setFocus();
+        return false;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TSystemsScheme::FocusVent()

@@ -33,6 +33,10 @@ struct TSystemsSchemeOptions
 {
     QString NsoText = QStringLiteral("2-х ступ. послед. + HСО");   // the item of hot-water code 6
     bool FullHotWaterOnBase0Only = true;   // other network bases offer "не установлена" and "открытая" only
+    // The inlet edits of these kinds take the focus and pass it on to FocusTarget (none: the
+    // inlet edits take no focus).
+    QList<int> FocusPassingKinds;
+    QWidget *FocusTarget = nullptr;
 };
 
 class TSystemsScheme : public QWidget
@@ -104,6 +108,9 @@ public:
     int GVSoldIndex = 0;     // the hot-water code before the latest change
     int VentNVTag = 0, VentVVTag = 0;   // -100 while a refused clearing is undone
     int Image20Tag = 0;      // the open hot-water picture number
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     bool Creating() const;

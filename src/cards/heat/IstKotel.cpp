@@ -1,5 +1,6 @@
 #include "cards/heat/IstKotel.h"
 #include "cards/common/SchemInCalcSwitch.h"
+#include "cards/heat/FedNetworksGroup.h"
 #include "cards/heat/IstOborud.h"
 #include "cards/heat/NaporRashod.h"
 #include "platform/TreeGrid.h"
@@ -8,9 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
 #include "refbooks/RefBooks.h"
-#include "shell/CalcLinks.h"
 #include "shell/MainHooks.h"
-#include "shell/TempRezhim.h"
 #include "shell/access/AccRules.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
@@ -30,9 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kNetworkRole = Qt::UserRole;
-constexpr int kBaseRole = Qt::UserRole + 1;
 
 // A list's chosen id; -1 when nothing is chosen.
 QVariant ChosenId(const QComboBox *Box)
@@ -135,37 +131,19 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
              {&DBEdit26, "DBEdit26", "TrubKvart", "Внутрикв. отоп.", false},
              {&DBEdit27, "DBEdit27", "TrubGVS", "ГВС", false}});
     MainLayout->addRow(lengths);
-    NetworksGB = new QGroupBox(QStringLiteral("Источник для сетей"), MainPage);
-    NetworksGB->setObjectName(QStringLiteral("NetworksGB"));
-    auto *nets = new QHBoxLayout(NetworksGB);
-    NetworksCheckLB = new QListWidget(NetworksGB);
-    NetworksCheckLB->setObjectName(QStringLiteral("NetworksCheckLB"));
-    nets->addWidget(NetworksCheckLB, 1);
-    auto *netButtons = new QVBoxLayout;
-    auto netButton = [&](const char *Caption, const char *Name, const char *Hint) {
-        auto *b = new QPushButton(QString::fromUtf8(Caption), NetworksGB);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setToolTip(QString::fromUtf8(Hint));
-        b->setAutoDefault(false);
-        b->setEnabled(false);
-        netButtons->addWidget(b);
-        return b;
-    };
-    EditNetworkBtn = netButton("Редактировать", "EditNetworkBtn", "Открыть форму редактирования напорно-расходных характеристик выбранной сети");
-    NasosGroupBtn = netButton("Насосн. группа", "NasosGroupBtn", "Открыть форму насосной группы для выбранного типа сетей");
-    TempGrafBtn = netButton("Темп. график", "TempGrafBtn", "Открыть форму редактирования температурного графика выбранной сети");
-    SchemTSParamsBtn = netButton("Схема ТС", "SchemTSParamsBtn", "Открыть форму параметров необходимых для работы со схемой теплоснабжения");
+    Networks = new TFedNetworksGroup(MainPage, QStringLiteral("источнику"));
+    NetworksGB = Networks;
+    NetworksCheckLB = Networks->NetworksCheckLB;
+    EditNetworkBtn = Networks->EditNetworkBtn;
+    TempGrafBtn = Networks->TempGrafBtn;
+    NasosGroupBtn = Networks->AddRowButton(QStringLiteral("Насосн. группа"), QStringLiteral("NasosGroupBtn"),
+                                           QStringLiteral("Открыть форму насосной группы для выбранного типа сетей"));
+    SchemTSParamsBtn = Networks->AddRowButton(QStringLiteral("Схема ТС"), QStringLiteral("SchemTSParamsBtn"),
+                                              QStringLiteral("Открыть форму параметров необходимых для работы со схемой теплоснабжения"));
     // The dialogs of the pump group and the scheme parameters are not part of this card yet.
     for (QPushButton *b : {NasosGroupBtn, SchemTSParamsBtn})
         b->hide();
-    netButtons->addStretch();
-    nets->addLayout(netButtons);
     MainLayout->addRow(NetworksGB);
-    connect(NetworksCheckLB, &QListWidget::currentRowChanged, this, [this] { UpdateNetworkButtons(); });
-    connect(NetworksCheckLB, &QListWidget::itemSelectionChanged, this, [this] { UpdateNetworkButtons(); });
-    connect(NetworksCheckLB, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) { NetworksCheckLBClickCheck(Item); });
-    connect(TempGrafBtn, &QPushButton::clicked, this, [this] { TempGrafBtnClick(); });
-    connect(EditNetworkBtn, &QPushButton::clicked, this, [this] { EditNetworkBtnClick(); });
 
     // Page "Оборудование" with its page "Прочее".
     OborudTS = new QWidget(PageControl);
@@ -377,7 +355,8 @@ void TIstKotelDatForm::LoadOwn()
 {
     TClientDataSet &row = DM->cdsPotrSystem;
     const int prin = row.FieldByName("IdPrin").AsInteger(), otvet = row.FieldByName("IdOtvet").AsInteger();
-    FillNetworks();
+    Networks->SetElement(fId, IdKontur);
+    Networks->FillNetworks();
     FillPrinList(prin);
     FillOtvetList(otvet);
     LoadedPrin = ChosenId(PrinCBox);
@@ -405,118 +384,6 @@ bool TIstKotelDatForm::SaveLinked()
 {
     // A refused switch is told and fails the save; the card stays open.
     return SchemInRaschet->Save(fId, IdObject, IdNetwork);
-}
-
-void TIstKotelDatForm::FillNetworks()
-{
-    fFilling = true;
-    NetsBases.clear();
-    NetworksCheckLB->clear();
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0});
-    ds.Open();
-    TCloseOnExit closer{ds};
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        auto *item = new QListWidgetItem(ds.FieldByName("Caption").AsString(), NetworksCheckLB);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setData(kNetworkRole, ds.FieldByName("Id").AsInteger());
-        item->setData(kBaseRole, ds.FieldByName("IdBase").AsInteger());
-        item->setCheckState(ds.FieldByName("IsPresent").AsInteger() == 1 ? Qt::Checked : Qt::Unchecked);
-        NetsBases << ds.FieldByName("IdBase").AsInteger();
-    }
-    fFilling = false;
-    UpdateNetworkButtons();
-}
-
-int TIstKotelDatForm::RowNetwork(const QListWidgetItem *Item) const
-{
-    return Item ? Item->data(kNetworkRole).toInt() : -1;
-}
-
-int TIstKotelDatForm::RowBase(const QListWidgetItem *Item) const
-{
-    const int row = Item ? NetworksCheckLB->row(Item) : -1;
-    return row >= 0 && row < NetsBases.size() ? NetsBases[row] : -1;
-}
-
-QListWidgetItem *TIstKotelDatForm::CheckedRow() const
-{
-    QListWidgetItem *item = NetworksCheckLB->currentItem();
-    return item && item->isSelected() && item->checkState() == Qt::Checked ? item : nullptr;
-}
-
-void TIstKotelDatForm::UpdateNetworkButtons()
-{
-    QListWidgetItem *row = CheckedRow();
-    for (QPushButton *b : {EditNetworkBtn, NasosGroupBtn, SchemTSParamsBtn})
-        b->setEnabled(row != nullptr);
-    // The schedule window and the hot-water dialog come with the calculation units.
-    const int base = RowBase(row);
-    const bool dialog = base >= 2 || (base == 0 && CalcLinks.OpenTempGraph) || (base == 1 && CalcLinks.OpenGVSTemp);
-    TempGrafBtn->setEnabled(row && dialog);
-    TempGrafBtn->setToolTip(row && !dialog ? QStringLiteral("Открыть форму редактирования температурного графика выбранной сети "
-                                                            "(станет доступно с модулем расчетов)")
-                                           : QStringLiteral("Открыть форму редактирования температурного графика выбранной сети"));
-}
-
-void TIstKotelDatForm::NetworksCheckLBClickCheck(QListWidgetItem *Item)
-{
-    if (fFilling || !Item)
-        return;
-    const bool checked = Item->checkState() == Qt::Checked;
-    NetworksCheckLB->setCurrentItem(Item);
-    const QString question = checked ? QStringLiteral("Создать запись по данному источнику для выбранного типа сетей?")
-                                     : QStringLiteral("Удалить запись по данному источнику для выбранного типа сетей?");
-    bool restore = !ShowRequest(question);
-    if (!restore) {
-        try {
-            DM->cdsDop.Close();
-            DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, RowNetwork(Item), 0, checked ? 1 : 3});
-        } catch (const ETextError &e) {
-            ShowMessage(e.Text());
-            restore = true;
-        }
-    }
-    if (restore) {
-        fFilling = true;
-        Item->setCheckState(checked ? Qt::Unchecked : Qt::Checked);
-        fFilling = false;
-    }
-    UpdateNetworkButtons();
-}
-
-void TIstKotelDatForm::EditNetworkBtnClick()
-{
-    if (QListWidgetItem *row = CheckedRow())
-        ShowNapornRashod(this, fId, RowNetwork(row), GetAccType(QStringLiteral("Kot_Dat_Ras"), IdKontur));
-}
-
-void TIstKotelDatForm::TempGrafBtnClick()
-{
-    QListWidgetItem *row = CheckedRow();
-    if (!row)
-        return;
-    const int network = RowNetwork(row), base = RowBase(row);
-    TClientDataSet &ds = DM->cdsSpisok;
-    try {
-        ds.Close();
-        DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, network, 0, 9});
-        ds.Open();
-        TCloseOnExit closer{ds};
-        ds.Edit();
-        if (base == 0 && CalcLinks.OpenTempGraph) {
-            CalcLinks.OpenTempGraph(fId, IdKontur, network);
-            // The program's regime follows its own source's schedule only.
-            if (TempRezhim.IdIstok == fId)
-                TempRezhim.Update(TempRezhim.Tn);
-        } else if (base == 1 && CalcLinks.OpenGVSTemp) {
-            CalcLinks.OpenGVSTemp(fId, IdKontur, network);
-        }
-        ds.Cancel();
-    } catch (const ETextError &e) {
-        ShowMessage(e.Text());
-    }
 }
 
 void TIstKotelDatForm::NURBtnClick()

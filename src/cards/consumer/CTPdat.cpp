@@ -1,0 +1,741 @@
+#include "cards/consumer/CTPdat.h"
+#include "cards/common/BuildingPages.h"
+#include "cards/common/CardPrint.h"
+#include "cards/common/CardRegistry.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "cards/common/SchemInCalcSwitch.h"
+#include "cards/consumer/CTPSARZEdit.h"
+#include "cards/consumer/LoadsSummary.h"
+#include "cards/consumer/SystemsScheme.h"
+#include "cards/heat/FedNetworksGroup.h"
+#include "model/SchemObjects.h"
+#include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/TreeGrid.h"
+#include "platform/core/TextError.h"
+#include "print/report/VLReportShablon.h"
+#include "refbooks/RefBooks.h"
+#include "schemcore/ObjTypeParams.h"
+#include "shell/Globals.h"
+#include "shell/access/AccRules.h"
+#include "shell/dialogs/RequestForm.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The scheme of a substation: the full hot-water list on every network base, its own spelling
+// of the serial scheme with independent heating, the inlet edits of the dependent heating, the
+// parallel, mixed and serial hot water and both ventilations passing the focus to the name.
+TSystemsSchemeOptions SubstationSchemeOptions(QWidget *Name)
+{
+    TSystemsSchemeOptions o;
+    o.NsoText = QStringLiteral("2-х ступ. послед. + НСО");
+    o.FullHotWaterOnBase0Only = false;
+    o.FocusPassingKinds = {0, 2, 3, 4, 7, 8};
+    o.FocusTarget = Name;
+    return o;
+}
+
+// The items of the two pump lists, stored as their index.
+void FillPumpList(QComboBox *Box)
+{
+    int i = 0;
+    for (const char *text : {"???", "нет", "есть"})
+        Box->addItem(QString::fromUtf8(text), i++);
+    Box->setCurrentIndex(-1);
+}
+
+QVariant ChosenMater(const QComboBox *Box)
+{
+    return Box->currentIndex() >= 0 ? Box->currentData() : QVariant(-1);
+}
+
+} // namespace
+
+TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
+{
+    setObjectName(QStringLiteral("TCTPForm"));
+    ObjType = obCTP;
+    setWindowTitle(QStringLiteral("Паспорт: ЦТП"));
+    resize(720, 820);
+    PageControl->setTabText(PageControl->indexOf(MainPage), QStringLiteral("Параметры"));
+
+    // The tool row gets the internal scheme's button.
+    ElemSchemBtn = new QToolButton(this);
+    ElemSchemBtn->setText(QStringLiteral("Схема"));
+    ElemSchemBtn->setToolTip(QStringLiteral("Открыть внутреннюю схему элемента"));
+    ElemSchemBtn->setObjectName(QStringLiteral("ElemSchemBtn"));
+    if (auto *tools = qobject_cast<QBoxLayout *>(static_cast<QBoxLayout *>(layout())->itemAt(0)->layout()))
+        tools->insertWidget(tools->indexOf(IstBtn) + 1, ElemSchemBtn);
+    connect(ElemSchemBtn, &QToolButton::clicked, this, [this] { ElemSchemBtnClick(); });
+
+    // "Параметры": the scheme, geodesy, the loads and the fed networks.
+    Scheme = new TSystemsScheme(MainPage, SubstationSchemeOptions(NameEdit));
+    Scheme->CardTag = [this] { return Tag; };
+    Scheme->OnChanged = [this] { UpdateLoads(); };
+    MainLayout->addRow(Scheme);
+    DBEdit3 = new QLineEdit(MainPage);
+    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
+    FloatField(DBEdit3);
+    NullGeoCB = new QCheckBox(QStringLiteral("Нулевая геодезия"), MainPage);
+    NullGeoCB->setObjectName(QStringLiteral("NullGeoCB"));
+    auto *geo = new QWidget(MainPage);
+    auto *geoRow = new QHBoxLayout(geo);
+    geoRow->setContentsMargins(0, 0, 0, 0);
+    geoRow->addWidget(DBEdit3);
+    geoRow->addWidget(NullGeoCB);
+    MainLayout->addRow(QStringLiteral("Геодезия, м"), geo);
+    Summary = new TLoadsSummary(MainPage);
+    SumNagrsGB = Summary;
+    OtopNagrEdit = Summary->OtopNagrEdit;
+    GVSNagrEdit = Summary->GVSNagrEdit;
+    VentNagrEdit = Summary->VentNagrEdit;
+    SumNagrEdit = Summary->SumNagrEdit;
+    MainLayout->addRow(Summary);
+    Networks = new TFedNetworksGroup(MainPage, QStringLiteral("ЦТП"));
+    MainLayout->addRow(Networks);
+    Bind(DBEdit3, TCardData::Schema, QStringLiteral("Geo"), TCardFieldKind::Float, QStringLiteral("Геодезия, м"));
+    Bind(NullGeoCB, TCardData::Info, QStringLiteral("IsZeroGeo"), TCardFieldKind::Check, QStringLiteral("Нулевая геодезия"));
+
+    // "Строение" after "Параметры" (no tenants).
+    fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(QStringLiteral("TCTPForm")));
+
+    // "Доп. свед.".
+    DopInfoTS = new QWidget(PageControl);
+    DopInfoTS->setObjectName(QStringLiteral("DopInfoTS"));
+    auto *dop = new QFormLayout(DopInfoTS);
+    dop->addRow(QStringLiteral("Материал стен"),
+                CardListRow(DopInfoTS, MaterCBox, SpeedButton7, QStringLiteral("Редактирование списка материалов")));
+    MaterCBox->setObjectName(QStringLiteral("MaterCBox"));
+    auto *sizes = new QGroupBox(QStringLiteral("Размеры здания"), DopInfoTS);
+    auto *sizesForm = new QFormLayout(sizes);
+    auto *inputs = new QGroupBox(QStringLiteral(" Количество электрических вводов "), DopInfoTS);
+    auto *inputsForm = new QFormLayout(inputs);
+    const struct
+    {
+        QLineEdit **Edit;
+        const char *Name, *Field, *Label;
+        QGroupBox *Group;
+        QFormLayout *Form;
+        bool Digits;
+    } rows[] = {
+        {&DBEdit2, "DBEdit2", "Dlina", "Длина, м", sizes, sizesForm, false},
+        {&DBEdit4, "DBEdit4", "Shirina", "Ширина, м", sizes, sizesForm, false},
+        {&DBEdit7, "DBEdit7", "Visota", "Высота, м", sizes, sizesForm, false},
+        {&DBEdit8, "DBEdit8", "KolE", "Всего", inputs, inputsForm, true},
+        {&DBEdit9, "DBEdit9", "KolEwork", "из них в раб. состоянии", inputs, inputsForm, true},
+    };
+    for (const auto &r : rows) {
+        *r.Edit = new QLineEdit(r.Group);
+        (*r.Edit)->setObjectName(QString::fromLatin1(r.Name));
+        if (r.Digits)
+            DigitsField(*r.Edit);
+        else
+            FloatField(*r.Edit);
+        r.Form->addRow(QString::fromUtf8(r.Label), *r.Edit);
+        Bind(*r.Edit, TCardData::Info, QString::fromLatin1(r.Field), r.Digits ? TCardFieldKind::Integer : TCardFieldKind::Float,
+             QString::fromUtf8(r.Label));
+    }
+    dop->addRow(sizes);
+    dop->addRow(inputs);
+    PNasosCBox = new QComboBox(DopInfoTS);
+    PNasosCBox->setObjectName(QStringLiteral("PNasosCBox"));
+    NasosCBox = new QComboBox(DopInfoTS);
+    NasosCBox->setObjectName(QStringLiteral("NasosCBox"));
+    FillPumpList(PNasosCBox);
+    FillPumpList(NasosCBox);
+    dop->addRow(QStringLiteral("Пристроенная (встроенная) насосная"), PNasosCBox);
+    dop->addRow(QStringLiteral("Наличие хозяйственных насосов в помещении тепломеханической части"), NasosCBox);
+    Bind(PNasosCBox, TCardData::Info, QStringLiteral("PNasos"), TCardFieldKind::List, QStringLiteral("Пристроенная (встроенная) насосная"));
+    Bind(NasosCBox, TCardData::Info, QStringLiteral("Nasos"), TCardFieldKind::List, QStringLiteral("Наличие хозяйственных насосов"));
+    DBMemo1 = new QPlainTextEdit(DopInfoTS);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setMaximumHeight(80);
+    dop->addRow(QStringLiteral("Дополнительная информация"), DBMemo1);
+    Bind(DBMemo1, TCardData::Info, QStringLiteral("Info"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
+    SchemInRaschet = new TSchemInCalcSwitch(DopInfoTS);
+    SchemInRaschetCB = SchemInRaschet->Box;
+    dop->addRow(SchemInRaschetCB);
+    PageControl->insertTab(PageControl->indexOf(fPages->ArendTS) + 1, DopInfoTS, QStringLiteral("Доп. свед."));
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { SpeedButton7Click(); }); });
+
+    // "САРЗ".
+    SarzTS = new QWidget(PageControl);
+    SarzTS->setObjectName(QStringLiteral("SarzTS"));
+    auto *sarz = new QVBoxLayout(SarzTS);
+    auto *panel = new QHBoxLayout;
+    const auto sarzButton = [&](const char *Caption, const char *Name, const char *Hint) {
+        auto *b = new QPushButton(QString::fromUtf8(Caption), SarzTS);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setToolTip(QString::fromUtf8(Hint));
+        b->setAutoDefault(false);
+        panel->addWidget(b);
+        return b;
+    };
+    AddSARZBtn = sarzButton("Добавить", "AddSARZBtn", "Добавить новую запись");
+    EditSARZBtn = sarzButton("Редактировать", "EditSARZBtn", "Редактировать текущую запись");
+    DelSARZBtn = sarzButton("Удаление", "DelSARZBtn", "Удалить текущую запись");
+    panel->addStretch();
+    sarz->addLayout(panel);
+    SarzVST = new TTreeGrid(SarzTS);
+    SarzVST->setObjectName(QStringLiteral("SarzVST"));
+    SarzVST->SetColumns({{QStringLiteral("Наименование"), 168},
+                         {QStringLiteral("Кол-во"), 65, TGridColumnType::Integer, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("Место установки"), 75},
+                         {QStringLiteral("Примечание"), 100}});
+    SarzVST->SetSelectionColor(QColor(159, 255, 215));
+    SarzVST->OnGetText = [this](TTreeNode *Node, int Column) -> QString {
+        const int i = Node ? Node->Id : -1;
+        if (i < 0 || i >= SarzRows.size())
+            return QString();
+        const TSARZNode &n = SarzRows[i];
+        switch (Column) {
+        case 0: return n.Cap;
+        case 1: return QString::number(n.Count);
+        case 2: return n.Place == 0 ? QStringLiteral("Вход") : QStringLiteral("Выход");
+        default: return n.Prim;
+        }
+    };
+    SarzVST->OnGetHint = [this](TTreeNode *Node, int Column) { return SarzVST->Text(Node, Column); };
+    sarz->addWidget(SarzVST, 1);
+    PageControl->insertTab(PageControl->indexOf(DopInfoTS) + 1, SarzTS, QStringLiteral("САРЗ"));
+    connect(AddSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { AddSARZBtnClick(); }); });
+    connect(EditSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { EditSARZBtnClick(); }); });
+    connect(DelSARZBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { DelSARZBtnClick(); }); });
+
+    // "Уточнения" comes last.
+    PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
+    PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
+    NameEdit->installEventFilter(this);
+
+    Options.Messages = TCardMessageSet::B;
+    Options.HasAddress = true;
+    Options.FocusName = false;
+    // Both refusals are told; the save fails and the card keeps its input.
+    Options.GoOnAfterRefusal = true;
+    Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
+    Options.AccessKey = QStringLiteral("Dat_CTP_DopInfo");
+}
+
+QString TCTPForm::ApplyTextOf(TCardData Data) const
+{
+    return Data == TCardData::Info ? QStringLiteral("Проблемы с записью данных по ЦТП (Доп. Инфо)")
+                                   : QStringLiteral("Проблемы с записью данных по ЦТП (Схема)");
+}
+
+int TCTPForm::OtopSystem() const
+{
+    return Scheme->OtopSystem();
+}
+
+int TCTPForm::GVSSystem() const
+{
+    return Scheme->GVSSystem();
+}
+
+void TCTPForm::FormShow()
+{
+    TElemCardForm::FormShow();
+    UpdateLoads();
+}
+
+void TCTPForm::LoadOwn()
+{
+    const TField *mater = DM->cdsPotrInfo.FindField(u"Material");
+    FillMaterList(mater && !mater->IsNull() ? mater->AsInteger() : 0);
+    LoadedMater = ChosenMater(MaterCBox);
+    if (Tag == 2) {
+        Scheme->SetElement(fId, IdObject, IdKontur, ObjType, IdNetwork, NetBase);
+        Scheme->FillLists();
+        Scheme->LoadSystems();
+    }
+    Networks->SetElement(fId, IdKontur);
+    Networks->FillNetworks();
+    FillSARZList();
+    SchemInRaschet->Load(fId, IdObject, IdNetwork);
+}
+
+void TCTPForm::UpdateLoads()
+{
+    Summary->Update(fId);
+}
+
+void TCTPForm::AddressChanged()
+{
+    fPages->SetIdAddress(IdAddress(), IdKontur);
+    // The building page takes changes only at level 2 outside a variant.
+    PageControl->setTabEnabled(PageControl->indexOf(fPages->BuildTS), fPages->Editable());
+}
+
+bool TCTPForm::CheckOwn()
+{
+    return fPages->PrepareSave();
+}
+
+void TCTPForm::OwnWrites(QVector<TCardWrite> &Writes)
+{
+    // The material is written only when the user chose another one.
+    const QVariant mater = ChosenMater(MaterCBox);
+    if (mater != LoadedMater)
+        Writes.append({TCardData::Info, QStringLiteral("Material"), mater});
+}
+
+void TCTPForm::SaveOwn()
+{
+    LoadedMater = ChosenMater(MaterCBox);
+}
+
+bool TCTPForm::SaveLinked()
+{
+    return fPages->SaveBuildingInfo() && SchemInRaschet->Save(fId, IdObject, IdNetwork);
+}
+
+void TCTPForm::FillMaterList(int Wanted)
+{
+    TClientDataSet &dop = DM->cdsDop;
+    dop.Close();
+    DM->AppServer(QStringLiteral("Mater"), {0, 1});
+    dop.Open();
+    TCloseOnExit closing{dop};
+    FillIdList(MaterCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted > 0 ? Wanted : -1);
+}
+
+void TCTPForm::SpeedButton7Click()
+{
+    // The chosen material stays chosen by its id, wherever the book put it.
+    const int keep = MaterCBox->currentIndex() >= 0 ? MaterCBox->currentData().toInt() : -1;
+    ShowRefBook(QStringLiteral("TMatForm"), this);
+    FillMaterList(keep);
+}
+
+void TCTPForm::ElemSchemBtnClick()
+{
+    if (Element)
+        Element->OpenSchem();
+}
+
+void TCTPForm::ApplyAccessOwn()
+{
+    const int cap = GetAccType(QStringLiteral("Dat_CTP_Cap"), IdKontur);
+    DopAcc = GetAccType(QStringLiteral("Dat_CTP_DopInfo"), IdKontur);
+    SetAccess({NameEdit, DateBEdit, DateEEdit}, cap);
+    SetAccess({AddressEdit, AddressBtn, DelAddressSB}, cap < 2 || DopAcc < 2 ? 0 : 2);
+    SetAccess({DBEdit3, NullGeoCB, DBEdit2, DBEdit4, DBEdit7, DBEdit8, DBEdit9, DBMemo1, PNasosCBox, NasosCBox, MaterCBox}, DopAcc);
+    SpeedButton7->setEnabled(DopAcc >= 2);
+    Networks->setEnabled(DopAcc >= 2);
+    SchemInRaschetCB->setEnabled(DopAcc >= 2);
+    for (QPushButton *b : {AddSARZBtn, EditSARZBtn, DelSARZBtn})
+        b->setEnabled(DopAcc >= 2);
+    Scheme->ApplyAccess(GetAccType(QStringLiteral("Dat_Potr_Systems"), IdKontur), [this](const QString &Key) { return GetAccType(Key, IdKontur); });
+    PageControl->setTabEnabled(PageControl->indexOf(fPages->BuildTS), fPages->Editable());
+}
+
+bool TCTPForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // "_" is refused in the name as it is typed.
+    if (Watched == NameEdit && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->text() == QStringLiteral("_")) {
+        ShowMessage(QStringLiteral("Данный символ не допустим в использовании!"));
+        return true;
+    }
+    return TElemCardForm::eventFilter(Watched, Event);
+}
+
+const TSARZNode *TCTPForm::FocusedSarz() const
+{
+    TTreeNode *n = SarzVST->FocusedNode();
+    return n && n->Id >= 0 && n->Id < SarzRows.size() ? &SarzRows[n->Id] : nullptr;
+}
+
+void TCTPForm::FillSARZList()
+{
+    SarzVST->BeginUpdate();
+    SarzVST->Clear();
+    SarzRows.clear();
+    struct TEndUpdate
+    {
+        TTreeGrid *Grid;
+        ~TEndUpdate() { Grid->EndUpdate(); }
+    } ending{SarzVST};
+    TClientDataSet &s = DM->cdsSpisok;
+    s.Close();
+    int id = fId, object = IdObject;
+    DM->AppServer(QStringLiteral("SARZ"), {0, VarRef(id), VarRef(object), 0, QString(), 0, 0, QString(), 0, 11});
+    s.Open();
+    TCloseOnExit closing{s};
+    for (s.First(); !s.Eof(); s.Next()) {
+        SarzRows.append({s.FieldByName("Id").AsInteger(), s.FieldByName("IdSARZ").AsInteger(), s.FieldByName("Caption").AsString(),
+                         s.FieldByName("Kol").AsInteger(), s.FieldByName("Mesto").AsInteger(), s.FieldByName("Prim").AsString()});
+        SarzVST->AddChild(nullptr, int(SarzRows.size()) - 1);
+    }
+    SarzVST->SetFocusedNode(nullptr);
+}
+
+void TCTPForm::SarzCall(const QVector<TServerArg> &Args)
+{
+    try {
+        DM->cdsSpisok.Close();
+        DM->AppServer(QStringLiteral("SARZ"), Args);
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+    FillSARZList();
+}
+
+void TCTPForm::AddSARZBtnClick()
+{
+    TEditCTPSARZForm dialog(this);
+    dialog.FillSARZ();
+    if (dialog.exec() != 6)
+        return;
+    int id = fId, object = IdObject;
+    SarzCall(QVector<TServerArg>{dialog.IdSARZ(), VarRef(id), VarRef(object), dialog.PlaceCB->currentIndex(), QString(), 0, 0, dialog.PrimMemo->toPlainText(),
+              dialog.Count(), 30});
+}
+
+void TCTPForm::EditSARZBtnClick()
+{
+    const TSARZNode *node = FocusedSarz();
+    if (!node)
+        return;
+    const TSARZNode row = *node;
+    TEditCTPSARZForm dialog(this);
+    dialog.FillSARZ();
+    dialog.SetSARZ(row.IdSARZ);
+    dialog.KolEdit->setText(QString::number(row.Count));
+    dialog.PrimMemo->setPlainText(row.Prim);
+    dialog.PlaceCB->setCurrentIndex(row.Place == 0 ? 0 : 1);
+    if (dialog.exec() != 6)
+        return;
+    int id = row.Id, object = IdObject;
+    SarzCall(QVector<TServerArg>{VarRef(id), dialog.IdSARZ(), VarRef(object), dialog.PlaceCB->currentIndex(), QString(), 0, 0, dialog.PrimMemo->toPlainText(),
+              dialog.Count(), 20});
+}
+
+void TCTPForm::DelSARZBtnClick()
+{
+    const TSARZNode *node = FocusedSarz();
+    if (!node || !ShowRequest(QStringLiteral("Удаление текущей записи. Продолжить?")))
+        return;
+    int id = node->Id, object = IdObject;
+    SarzCall(QVector<TServerArg>{VarRef(id), 0, VarRef(object), 0, QString(), 0, 0, QString(), 0, 40});
+}
+
+void TCTPForm::PrintBtnClick()
+{
+    RunShowingErrors([&] {
+        if (auto report = Report())
+            report->Preview();
+    });
+}
+
+void InstallCTPCard()
+{
+    const auto make = [](QWidget *Owner) -> TVLPassport * { return new TCTPForm(Owner); };
+    RegisterCardWindow(QStringLiteral("TCTPForm"), make);
+    ObjTypes()[obCTP].PassportClass = make;
+}
+
+namespace {
+
+// How a printed memo of a system band takes its value from the system row (cdsPotrSystem).
+enum class TBandValue : char { Text, Load, Date, Device, Elevator, Heater, Connection, Tank, Mixing };
+
+struct TBandMemo
+{
+    const char *Memo;   // after the band's prefix
+    const char *Field;
+    TBandValue Kind = TBandValue::Text;
+};
+
+// A system band of the printout: its name, memo prefix, system kind and memos, the captions of
+// its loads ("Расчетная нагрузка, " and the like, followed by the unit).
+struct TSystemBand
+{
+    const char *Band, *Prefix;
+    int Kind;
+    bool Regulator;
+    QVector<TBandMemo> Memos;
+    QVector<QPair<const char *, const char *>> LoadCaptions;   // memo, caption start
+};
+
+const QVector<TSystemBand> &SystemBands()
+{
+    using V = TBandValue;
+    static const QVector<TSystemBand> bands = {
+        {"ZSOChild", "GZSO", 0, true,
+         {{"Nagr", "Nagr", V::Load}, {"NagrDog", "Nagr_ES", V::Load}, {"Temp", "Temper"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"},
+          {"Sopr", "Sopr"}, {"Obem", "ObemIspDoc"}, {"TempP", "Tau1"}, {"TPrib", "TeploPribor", V::Device}, {"TipPrisoed", "Sposob", V::Connection},
+          {"TipElev", "ElevType", V::Elevator}, {"ElevNum", "NumElev"}, {"DiamSoplo", "Soplo"}, {"DiamKam", "DiamKam"}},
+         {{"NagrCap", "Расчетная нагрузка, "}, {"NagrDogCap", "Договорная нагрузка, "}}},
+        {"NSOChild", "GNSO", 1, true,
+         {{"Nagr", "Nagr", V::Load}, {"NagrDog", "Nagr_ES", V::Load}, {"Temp", "Temper"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"},
+          {"Sopr", "Sopr"}, {"BakPlace", "Bak", V::Tank}, {"TempP", "Tau1"}, {"TempO", "Tau2"}, {"TPrib", "TeploPribor", V::Device}},
+         {{"NagrCap", "Расчетная нагрузка, "}, {"NagrDogCap", "Договорная нагрузка, "}}},
+        {"VentNVChild", "VNV", 7, true,
+         {{"Nagr", "Nagr", V::Load}, {"Temp", "Temper"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"}, {"Sopr", "Sopr"}, {"SysPred", "Pred"},
+          {"Data", "Data", V::Date}, {"TempPerepadP", "Tau1"}, {"TempPerepadO", "Tau2"}, {"TPrib", "TeploPribor", V::Device}, {"DopInfo", "DopInfo"}},
+         {{"NagrCap", "Расчетная нагрузка, "}}},
+        {"VentVVChild", "VVV", 8, true,
+         {{"Nagr", "Nagr", V::Load}, {"TempVh", "Temp_vh"}, {"TempVih", "Temp_vih"}, {"Proizv", "Proizv"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"},
+          {"Sopr", "Sopr"}, {"SysPred", "Pred"}, {"Date", "Data", V::Date}, {"TempPerepadP", "Tau1"}, {"TempPerepadO", "Tau2"},
+          {"TPrib", "TeploPribor", V::Device}, {"DopInfo", "DopInfo"}},
+         {{"NagrCap", "Расчетная нагрузка, "}}},
+        {"GParChild", "GPar", 2, true,
+         {{"Nagr", "Nagr", V::Load}, {"Temp", "Temper"}, {"TempObr", "TempObr"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"}, {"Sopr", "Sopr"},
+          {"VodPod", "IdVodPod", V::Heater}},
+         {{"NagrCap", "Расчетная нагрузка, "}}},
+        {"GSmChild", "GSm", 3, true,
+         {{"Nagr", "RNagr", V::Load}, {"NagrS", "SNagr", V::Load}, {"Temp", "Temper"}, {"Sopr", "Sopr"}, {"KolShaib", "Kol"}, {"DiamShaib", "Diam"},
+          {"VodPod1", "IdVodPod1", V::Heater}, {"VodPod2", "IdVodPod2", V::Heater}},
+         {{"NagrCap", "Расчетная нагрузка, "}, {"NagrSCap", "Совмещенная тепловая нагрузка, "}}},
+        {"GPoslZSOChild", "GPosl", 4, true,
+         {{"NagrG", "NagrGVS_R", V::Load}, {"NagrO", "NagrO_R", V::Load}, {"StepNed", "StepNedogrev"}, {"TempG", "TempGVS_R"}, {"Poteri2", "Sopr2"},
+          {"Poteri1", "Sopr1"}, {"TempO", "TempO_R"}, {"Sopr", "Sopr"}, {"DiamShaib", "Diam"}, {"KolShaib", "Kol"}, {"TipPrisoed", "Sposob", V::Connection},
+          {"TipElev", "ElevType", V::Elevator}, {"ElevNumber", "NumElev"}, {"DiamSoplo", "Soplo"}, {"DiamKam", "DiamKam"}, {"ObemSyst", "ObemIspDoc"},
+          {"TempPerepadP", "Tau1"}, {"TPrib", "TeploPribor", V::Device}, {"VodPod1", "IdVodPod1", V::Heater}, {"VodPod2", "IdVodPod2", V::Heater}},
+         {{"NagrGCap", "Расчетная нагрузка, "}, {"NagrOCap", "Расчетная нагрузка, "}}},
+        {"GOpenChild", "GOpen", 6, false,
+         {{"Nagr", "NagrGVS", V::Load}, {"TempVozd", "TempVoz"}, {"Temp", "TempGVS"}, {"KoefPS", "KoefPSush"}, {"Sopr", "Sopr"},
+          {"TipRazbor", "SmesType", V::Mixing}, {"KolShaib", "KolShaib"}, {"DiamShaib", "DiamShaib"}},
+         {{"NagrCap", "Расчетная нагрузка, "}}},
+        {"GPredChild", "GPred", 5, true,
+         {{"NagrG", "NagrGVS", V::Load}, {"NagrO", "NagrO", V::Load}, {"TempG", "TempGVS"}, {"Poteri", "SoprGVS"}, {"TempV", "TempO"}, {"Sopr", "Sopr"},
+          {"KolShaib", "Kol"}, {"DiamShaib", "Diam"}, {"TipPrisoed", "Sposob", V::Connection}, {"TipElev", "ElevType", V::Elevator},
+          {"ElevNum", "NumElev"}, {"DiamSoplo", "Soplo"}, {"DiamKam", "DiamKam"}, {"VodPod1", "IdVodPod1", V::Heater}},
+         {{"NagrGCap", "Расчетная нагрузка (ГВС), "}, {"NagrOCap", "Расчетная нагрузка (СО), "}}},
+        {"GPoslNSOChild", "GPoslNSO", 13, true,
+         {{"NagrG", "NagrGVS_R", V::Load}, {"NagrO", "NagrO_R", V::Load}, {"StepNedO", "StepNedogrev"}, {"StepNedGVS", "StepNedogrevGVS"},
+          {"TempG", "TempGVS_R"}, {"Poteri2", "Sopr2"}, {"Poteri1", "Sopr1"}, {"TempO", "TempO_R"}, {"Sopr", "Sopr"}, {"DiamShaib", "Diam"},
+          {"KolShaib", "Kol"}, {"Tau1", "Tau1"}, {"Tau2", "Tau2"}, {"TPrib", "TeploPribor", V::Device}, {"VodPod1", "IdVodPod1", V::Heater},
+          {"VodPod2", "IdVodPod2", V::Heater}},
+         {{"NagrGCap", "Расчетная нагрузка, "}, {"NagrOCap", "Расчетная нагрузка, "}}},
+    };
+    return bands;
+}
+
+const TSystemBand *SystemBandOf(int Kind)
+{
+    for (const TSystemBand &b : SystemBands())
+        if (b.Kind == Kind)
+            return &b;
+    return nullptr;
+}
+
+// Id to caption of a book's list, read once for a printout.
+QMap<int, QString> BookCaptions(const QString &Method, const QVector<TServerArg> &Args, TClientDataSet &Rows, const char *CapField)
+{
+    QMap<int, QString> out;
+    Rows.Close();
+    DM->AppServer(Method, Args);
+    Rows.Open();
+    TCloseOnExit closing{Rows};
+    for (Rows.First(); !Rows.Eof(); Rows.Next())
+        out.insert(Rows.FieldByName("Id").AsInteger(), Rows.FieldByName(QLatin1String(CapField)).AsString());
+    return out;
+}
+
+QString FieldText(TClientDataSet &Ds, const char *Field)
+{
+    const TField *f = Ds.FindField(QLatin1String(Field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+// A printed date: empty for none, else "dd.MM.yyyy".
+QString DateToText(const TField *F)
+{
+    if (!F || F->IsNull())
+        return QString();
+    const QDateTime d = F->AsDateTime();
+    return d.isValid() && d.date().year() > 1899 ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+} // namespace
+
+QStringList TCTPForm::FillSystemBands(QMap<QString, QString> &Texts)
+{
+    QVector<int> kinds;
+    if (const int otop = OtopSystem(); otop == 1 || otop == 2)
+        kinds << otop - 1;
+    if (Scheme->VentNVCB->isChecked())
+        kinds << 7;
+    if (Scheme->VentVVCB->isChecked())
+        kinds << 8;
+    if (const int gvs = HotWaterKind(GVSSystem()); gvs > 0)
+        kinds << gvs;
+    QStringList shown;
+    for (int kind : kinds)
+        if (const TSystemBand *band = SystemBandOf(kind))
+            shown << QString::fromLatin1(band->Band);
+    if (kinds.isEmpty())
+        return shown;
+    const QMap<int, QString> devices =
+        BookCaptions(QStringLiteral("TeploPribor"), QVector<TServerArg>{0, 0, QString(), 0, 0, 0, 1}, DM->cdsSpisok, "Cap");
+    const QMap<int, QString> elevators = BookCaptions(QStringLiteral("ElevTypes"), QVector<TServerArg>{0, QString(), QString(), 1}, DM->cdsDop, "Caption");
+    const QMap<int, QString> heaters = BookCaptions(QStringLiteral("Vodopodogrev"), QVector<TServerArg>{0, 1}, DM->cdsDop, "Caption");
+    const QString unit = TBuildingPages::LoadUnitName();
+    const double k = TBuildingPages::LoadFactor();
+    for (int kind : kinds) {
+        const TSystemBand *band = SystemBandOf(kind);
+        if (!band)
+            continue;
+        TClientDataSet &sys = DM->cdsPotrSystem, &info = DM->cdsUchInfo, &uch = DM->cdsUchastki;
+        for (TClientDataSet *d : {&sys, &info, &uch})
+            d->Close();
+        int ispDiam = ParamSet.Tables.IspDiam;
+        DM->AppServer(QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, VarRef(ispDiam), -1, kind, 0});
+        sys.Open();
+        info.Open();
+        uch.Open();
+        TCloseOnExit c1{sys}, c2{info}, c3{uch};
+        const QString p = QString::fromLatin1(band->Prefix);
+        for (const auto &[memo, caption] : band->LoadCaptions)
+            Texts[p + QLatin1String(memo)] = QString::fromUtf8(caption) + unit;
+        const auto lookup = [&sys](const QMap<int, QString> &Book, const char *Field) {
+            const TField *f = sys.FindField(QLatin1String(Field));
+            return f && !f->IsNull() && Book.contains(f->AsInteger()) ? Book.value(f->AsInteger()) : QStringLiteral("Нет");
+        };
+        for (const TBandMemo &m : band->Memos) {
+            const QString name = p + QLatin1String(m.Memo);
+            const TField *f = sys.FindField(QLatin1String(m.Field));
+            switch (m.Kind) {
+            case TBandValue::Text: Texts[name] = FieldText(sys, m.Field); break;
+            case TBandValue::Load: Texts[name] = f && !f->IsNull() ? QLocale().toString(f->AsFloat() * k, 'g', 15) : QString(); break;
+            case TBandValue::Date: Texts[name] = DateToText(f); break;
+            case TBandValue::Device: Texts[name] = lookup(devices, m.Field); break;
+            case TBandValue::Elevator: Texts[name] = lookup(elevators, m.Field); break;
+            case TBandValue::Heater: Texts[name] = lookup(heaters, m.Field); break;
+            case TBandValue::Connection: {
+                const QString sposob = FieldText(sys, m.Field);
+                if (sposob == QLatin1String("0"))
+                    Texts[name] = QStringLiteral("Элеваторное");
+                else if (sposob == QLatin1String("1")) {
+                    Texts[name] = QStringLiteral("Прямое");
+                    for (const char *none : {"TipElev", "ElevNum", "ElevNumber", "DiamSoplo", "DiamKam"})
+                        Texts[p + QLatin1String(none)] = QStringLiteral("Нет");
+                }
+                break;
+            }
+            case TBandValue::Tank: {
+                const int bak = f ? f->AsInteger() : 0;
+                Texts[name] = bak == 1 ? QStringLiteral("ЦТП") : bak == 2 ? QStringLiteral("Потребитель") : QStringLiteral("Не определено");
+                break;
+            }
+            case TBandValue::Mixing: {
+                const int t = f && !f->IsNull() ? f->AsInteger() : -1;
+                if (t >= 0 && t <= 2)
+                    Texts[name] = t == 0 ? QStringLiteral("Под + Обр") : t == 1 ? QStringLiteral("Под") : QStringLiteral("Обр");
+                break;
+            }
+            }
+        }
+        // The connection block leaves the elevator's memos as they are for a way other than 0 and 1.
+        // The inlet section.
+        Texts[p + QStringLiteral("DiamP")] = FieldText(info, "UDiamP");
+        Texts[p + QStringLiteral("DiamO")] = FieldText(info, "UDiamO");
+        for (const char *field : {"DlinaP", "DlinaO", "SherP", "SherO", "DolP", "DolO"})
+            Texts[p + QLatin1String(field)] = FieldText(uch, field);
+        Texts[p + QStringLiteral("SKMSP")] = FieldText(uch, "SoprP");
+        Texts[p + QStringLiteral("SKMSO")] = FieldText(uch, "SoprO");
+        const auto pipeOn = [&uch](const char *Field) {
+            const TField *f = uch.FindField(QLatin1String(Field));
+            return f && f->AsBoolean();
+        };
+        const bool onP = pipeOn("IsPipeP"), onO = pipeOn("IsPipeO");
+        Texts[p + QStringLiteral("SostP")] = onP ? QStringLiteral("Откр") : QStringLiteral("Закр");
+        Texts[p + QStringLiteral("SostO")] = onO ? QStringLiteral("Откр") : QStringLiteral("Закр");
+        if (kind == 7 || kind == 8)
+            Texts[p + QStringLiteral("Sost")] = onP || onO ? QStringLiteral("работоспособное") : QStringLiteral("неработоспособное");
+        if (band->Regulator) {
+            const TField *regul = sys.FindField(u"UseRegul");
+            Texts[p + QStringLiteral("Reg")] = regul && regul->AsBoolean() ? QStringLiteral("ДА") : QStringLiteral("НЕТ");
+            Texts[p + QStringLiteral("RegInfo")] = FieldText(sys, "RegulInfo");
+        }
+    }
+    return shown;
+}
+
+std::unique_ptr<TReportShablon> TCTPForm::Report()
+{
+    // The fed networks first: without them nothing is printed.
+    QList<QStringList> nets;
+    try {
+        TClientDataSet &dop = DM->cdsDop;
+        dop.Close();
+        int id = fId;
+        DM->AppServer(QStringLiteral("IstokNetworkParams"), {VarRef(id), 0, 0, 5});
+        dop.Open();
+        TCloseOnExit closing{dop};
+        const auto used = [&dop](const char *Use, const char *Value) {
+            return dop.FieldByName(QLatin1String(Use)).AsBoolean() ? dop.FieldByName(QLatin1String(Value)).AsString() : QStringLiteral("Нет");
+        };
+        for (dop.First(); !dop.Eof(); dop.Next())
+            nets << QStringList{dop.FieldByName("CapNetwork").AsString(),
+                                dop.FieldByName("Tvod_p").AsString() + QStringLiteral("/") + dop.FieldByName("Tvod_o").AsString(),
+                                used("UseNaporP", "NaporP"),
+                                used("UseNaporO", "NaporO"),
+                                used("UseFixRashod", "FixRashod"),
+                                dop.FieldByName("MaxRashod").AsString()};
+    } catch (const ETextError &e) {
+        qWarning("the networks of a substation's printout are not read: %s", qPrintable(e.Text()));
+        DM->cdsDop.Close();
+        ShowMessage(QStringLiteral("Не удалось получить данные по напорным характеристикам!"));
+        return nullptr;
+    }
+    QMap<QString, QString> t;
+    t[QStringLiteral("NameMemo")] = NameEdit->text();
+    t[QStringLiteral("Address")] = AddressEdit->text();
+    t[QStringLiteral("Geo")] = DBEdit3->text();
+    t[QStringLiteral("Year")] = fPages->YearEdit->text();
+    t[QStringLiteral("Dlina")] = DBEdit2->text();
+    t[QStringLiteral("Shirina")] = DBEdit4->text();
+    t[QStringLiteral("Visota")] = DBEdit7->text();
+    t[QStringLiteral("Material")] = MaterCBox->currentText();
+    t[QStringLiteral("Prin")] = fPages->PrinCBox->currentText();
+    t[QStringLiteral("ElVvodNum")] = DBEdit8->text();
+    t[QStringLiteral("ElVvodInWork")] = DBEdit9->text();
+    t[QStringLiteral("Nasos")] = PNasosCBox->currentText();
+    t[QStringLiteral("HozNasos")] = NasosCBox->currentText();
+    t[QStringLiteral("NagrsCap")] = Summary->title();
+    t[QStringLiteral("OtopNagr")] = OtopNagrEdit->text();
+    t[QStringLiteral("GVSNagr")] = GVSNagrEdit->text();
+    t[QStringLiteral("VentNagr")] = VentNagrEdit->text();
+    t[QStringLiteral("SumNagr")] = SumNagrEdit->text();
+    t[QStringLiteral("DopInfo")] = DBMemo1->toPlainText();
+    // The installed systems' bands filled from their rows; the others and, without networks,
+    // the networks table go, so that the systems follow the networks or the main data.
+    const QStringList shown = FillSystemBands(t);
+    auto rs = CardReport(QStringLiteral("TCTPForm"), windowTitle(), t,
+                         {{QStringLiteral("Сети"), ReportTableFeed({QStringLiteral("KomNet"), QStringLiteral("Rezhim"), QStringLiteral("NaporP"),
+                                                                    QStringLiteral("NaporO"), QStringLiteral("FRashod"), QStringLiteral("MRashod")},
+                                                                   nets)},
+                          {QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
+    QStringList gone;
+    for (const TSystemBand &b : SystemBands())
+        if (!shown.contains(QLatin1String(b.Band)))
+            gone << QString::fromLatin1(b.Band);
+    if (nets.isEmpty())
+        gone << QStringLiteral("Header1") << QStringLiteral("MasterData2");
+    rs->bands.erase(std::remove_if(rs->bands.begin(), rs->bands.end(), [&gone](const auto &b) { return gone.contains(b->GetCaption()); }),
+                    rs->bands.end());
+    rs->UpdateBandsPositions();
+    return rs;
+}
