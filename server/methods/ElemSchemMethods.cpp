@@ -159,7 +159,8 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
 }
 
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
-// the check valve, the orifice, the cap, the node, the pipe; none for kinds without a card here.
+// the check valve, the orifice, the cap, the node, the pumping station, the pipe; none for kinds
+// without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -176,6 +177,9 @@ QStringList CardColumns(int tip)
         return {QStringLiteral("Date"), QStringLiteral("DopInfo")};
     case 1001:
         return {QStringLiteral("DopInfo")};
+    case 507:
+        return {QStringLiteral("Napor"), QStringLiteral("Sopr"), QStringLiteral("MaxRashod"), QStringLiteral("IsDopNapor"),
+                QStringLiteral("DopNapor"), QStringLiteral("DopInfo")};
     case 505:
         return {QStringLiteral("Pod"), QStringLiteral("pTip"), QStringLiteral("Dlina"), QStringLiteral("Sher"), QStringLiteral("Sopr"),
                 QStringLiteral("Dol"), QStringLiteral("IdDiamTab"), QStringLiteral("IdDiam"), QStringLiteral("DopInfo")};

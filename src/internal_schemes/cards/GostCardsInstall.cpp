@@ -1,6 +1,7 @@
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/BasePassports.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_PNS_Passport.h"
 #include "internal_schemes/cards/TKS_Pipe_Passport.h"
 #include "internal_schemes/cards/TKS_Pipe_Result.h"
 #include "internal_schemes/cards/TKS_Small_Passports.h"
@@ -38,6 +39,7 @@ void InstallGostCards()
     RegisterGostCard(QStringLiteral("TTKS_ShaibaForm"), GostCardMakerOf<TTKS_ShaibaForm>());
     RegisterGostCard(QStringLiteral("TTKS_CapHoleForm"), GostCardMakerOf<TTKS_CapHoleForm>());
     RegisterGostCard(QStringLiteral("TTKS_PipeForm"), GostCardMakerOf<TTKS_PipeForm>());
+    RegisterGostCard(QStringLiteral("TTKS_PNSForm"), GostCardMakerOf<TTKS_PNSForm>());
     RegisterGostCard(QStringLiteral("TTKS_PipeResForm"), GostCardMakerOf<TTKS_PipeResForm>());
     GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
         TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
