@@ -283,6 +283,29 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Date, DopInfo) VALUES (1, 13501, '2021-04-20T00:00:00.000', 'Временная')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Diam, Data) VALUES (1, 9322, 35, '2019-10-01T00:00:00.000')"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod, pTip) VALUES (1, 9324, 1, 3)"));
+    // The pipes' cards: the supply pipe of steel 89 x 3.5 (book record of nominal 80), the return
+    // pipe's 219 x 6; the inlet entered through the network pipe from the boiler house, whose
+    // stored result holds the heads and temperatures at the chamber.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (1, 1), (1, 4)"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET Dlina = ?, Sher = 0.5, Sopr = ?, Dol = 20, "
+                           "IdDiamTab = IFNULL((SELECT MIN(Id) FROM Materials WHERE Cap = 'Сталь'), -1), "
+                           "IdDiam = IFNULL((SELECT MIN(d.Id) FROM Diametrs d JOIN Materials m ON m.Id = d.IdMater AND m.Cap = 'Сталь' "
+                           "WHERE d.DiamU = ?), -1), DopInfo = ? WHERE IdObject = 1 AND Id = ?"),
+            {12.5, 2.5, 80, QStringLiteral("Ввод в камеру"), 1});
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET Dlina = ?, Sher = 0.5, Sopr = ?, Dol = 15, "
+                           "IdDiamTab = IFNULL((SELECT MIN(Id) FROM Materials WHERE Cap = 'Сталь'), -1), "
+                           "IdDiam = IFNULL((SELECT MIN(d.Id) FROM Diametrs d JOIN Materials m ON m.Id = d.IdMater AND m.Cap = 'Сталь' "
+                           "WHERE d.DiamU = ?), -1), DopInfo = ? WHERE IdObject = 1 AND Id = ?"),
+            {14.0, 1.5, 200, QString(), 2});
+    const QVariant inlet = db.Scalar(QStringLiteral("SELECT MIN(u.Id) FROM Uchastki u JOIN Schem t ON t.IdObject = u.IdObject AND t.Id = u.Kusel "
+                                                    "AND t.Cod = 'ТК-1' JOIN Schem b ON b.IdObject = u.IdObject AND b.Id = u.Nusel AND b.Tip = 71 "
+                                                    "WHERE u.IdObject = 1"));
+    if (!inlet.isNull()) {
+        db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IdPipe = ? WHERE IdObject = 1 AND Id = 4"), {inlet});
+        db.Exec(QStringLiteral("UPDATE RezUch SET HPN = 190.4, HPK = 187.15, HON = 165.3, HOK = 167.6, TauPN = 95.2, TauPK = 94.6, "
+                               "TauON = 60.1, TauOK = 60.4 WHERE IdObject = 1 AND Id = ?"),
+                {inlet});
+    }
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
     if (!tp.isValid())

@@ -6,10 +6,12 @@
 #include "ServerLog.h"
 #include "Edges.h"
 #include "ElemSchems.h"
+#include "calc/core/HeatNetSolver.h"
 #include "db/SqlDb.h"
 #include <QHash>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -18,7 +20,7 @@ namespace {
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
              esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
-             esCard = 102, esDeleteElem = 103, esOnLine = 110 };
+             esCard = 102, esDeleteElem = 103, esPipeResult = 105, esOnLine = 110 };
 
 
 // Type codes whose rows have the connecting-line ends, and the elements that sit on a pipe.
@@ -158,7 +160,8 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
 
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
 // the check valve, the orifice, the cap, the node, the text, the electric fuse, current
-// transformer, metering device and router; none for kinds without a card here.
+// transformer, metering device and router, the pumping station, the pipe; none for kinds
+// without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -197,6 +200,12 @@ QStringList CardColumns(int tip)
         return {QStringLiteral("ElTipText AS Tip"), QStringLiteral("IsSwitch"), QStringLiteral("ElPlaceText AS PlaceSetup"),
                 QStringLiteral("ElDateSetup AS DateSetup"), QStringLiteral("ElPrin AS Prin"), QStringLiteral("ElExecutor AS Executor"),
                 QStringLiteral("ElPrim AS Prim")};
+    case 507:
+        return {QStringLiteral("Napor"), QStringLiteral("Sopr"), QStringLiteral("MaxRashod"), QStringLiteral("IsDopNapor"),
+                QStringLiteral("DopNapor"), QStringLiteral("DopInfo")};
+    case 505:
+        return {QStringLiteral("Pod"), QStringLiteral("pTip"), QStringLiteral("Dlina"), QStringLiteral("Sher"), QStringLiteral("Sopr"),
+                QStringLiteral("Dol"), QStringLiteral("IdDiamTab"), QStringLiteral("IdDiam"), QStringLiteral("DopInfo")};
     default:
         return {};
     }
@@ -216,9 +225,19 @@ GostCardColumn GostCardColumnOf(const QString &entry)
     return {entry.left(as), entry.mid(as + 4)};
 }
 
+// The names of a line's end elements as "NuselCod" and "KuselCod" (empty for a free end), read only.
+void PositionLineEnds(MethodContext &c, int idObject, int id)
+{
+    c.Position(kDop,
+               QStringLiteral("SELECT l.Nusel, l.Kusel, IFNULL(n.Caption, '') AS NuselCod, IFNULL(k.Caption, '') AS KuselCod FROM ElemsSchemsLines l "
+                              "LEFT JOIN ElemsSchemsContent n ON n.IdObject = l.IdObject AND n.Id = l.Nusel "
+                              "LEFT JOIN ElemsSchemsContent k ON k.IdObject = l.IdObject AND k.Id = l.Kusel WHERE l.IdObject = ? AND l.Id = ?"),
+               {idObject, id});
+}
+
 // The data card's rows (op 102): dspSchema the common row with its name, dspUchastki the card's
-// columns of the state row (made when missing for a role that may edit the scheme). Changes
-// need the scheme owner's key at Edit level in its contour.
+// columns of the state row (made when missing for a role that may edit the scheme), for a pipe
+// dspDop its end names. Changes need the scheme owner's key at Edit level in its contour.
 QVariant GostCardRows(MethodContext &c, int idObject, int idSchem)
 {
     SqlDb &db = c.Db();
@@ -240,6 +259,8 @@ QVariant GostCardRows(MethodContext &c, int idObject, int idSchem)
                    .Update({QStringLiteral("Caption")})
                    .NeedKey(right.key, right.kontur));
     const QStringList cols = CardColumns(tip.toInt());
+    if (IsLineTip(tip.toInt()))
+        PositionLineEnds(c, idObject, id);
     if (mayEdit)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (?, ?)"), {idObject, id});
     const QString head = QStringLiteral("SELECT IdObject, Id") + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(u", "));
@@ -495,6 +516,105 @@ int StoreSourceInCalc(MethodContext &c, int idObject, int id, int kontur, bool o
     return 1;
 }
 
+// The nearest entry/exit point of the scheme bound to a network pipe, walking breadth first from
+// element id over the scheme's lines and elements (neighbours in id order); 0 when none.
+int NearestBoundPoint(SqlDb &db, int idObject, int idSchem, int id, int &NetworkPipe)
+{
+    QHash<int, int> bound;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT e.Id, s.IdPipe FROM ElemsSchemsContent e JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id "
+                                      "WHERE e.IdObject = ? AND e.IdSchem = ? AND e.Tip = 502 AND s.IdPipe > 0"));
+        q.BindAll({idObject, idSchem});
+        while (q.Next())
+            bound.insert(q.Value(0).toInt(), q.Value(1).toInt());
+    }
+    if (bound.isEmpty())
+        return 0;
+    const SchemGraph g = ReadSchemGraph(db, idObject, idSchem);
+    QSet<int> seen{id};
+    std::deque<int> queue{id};
+    while (!queue.empty()) {
+        const int n = queue.front();
+        queue.pop_front();
+        if (const auto it = bound.constFind(n); it != bound.constEnd()) {
+            NetworkPipe = *it;
+            return n;
+        }
+        QVector<int> next = g.next.value(n);
+        std::sort(next.begin(), next.end());
+        for (int m : next)
+            if (!seen.contains(m)) {
+                seen.insert(m);
+                queue.push_back(m);
+            }
+    }
+    return 0;
+}
+
+// A pipe's calculation result (op 105), one row in dspSchema: its end names, diameters, length,
+// the chamber's elevation "Geo"; from the nearest entry/exit point bound to a network pipe, that
+// pipe's stored result of the session's user on the line of this pipe's direction gives the flow,
+// the head at the chamber ("NaporN") and the temperature; the pipe's own loss is Darcy–Weisbach
+// over its length, roughness, inner diameter and local-loss share, water of 975 kg/m3 at that
+// temperature (70 °C without one), and "NaporK" the start head less it. What is not known is null.
+QVariant GostPipeResult(MethodContext &c, int idObject, int idSchem)
+{
+    SqlDb &db = c.Db();
+    const int id = c.Int(0);
+    const QString row = QStringLiteral(
+        "SELECT ? AS NuselCod, ? AS KuselCod, ? AS DiamV, ? AS DiamU, ? AS DiamN, ? AS Dlina, ? AS Poteri, ? AS NaporN, ? AS NaporK, "
+        "? AS Geo, ? AS Rashod, ? AS TempN, ? AS TempK");
+    SqlQuery q(db, QStringLiteral(
+        "SELECT IFNULL(n.Caption, ''), IFNULL(k.Caption, ''), d.DiamV, d.DiamU, d.DiamN, IFNULL(s.Dlina, 0), IFNULL(s.Sher, 0), IFNULL(s.Dol, 0), "
+        "IFNULL(s.Pod, 1), sc.IdElem, o.Geo FROM ElemsSchemsContent e JOIN ElemSchems sc ON sc.IdObject = e.IdObject AND sc.Id = e.IdSchem "
+        "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
+        "LEFT JOIN ElemsSchemsContent n ON n.IdObject = l.IdObject AND n.Id = l.Nusel "
+        "LEFT JOIN ElemsSchemsContent k ON k.IdObject = l.IdObject AND k.Id = l.Kusel "
+        "LEFT JOIN ElemsSchemsState s ON s.IdObject = e.IdObject AND s.Id = e.Id LEFT JOIN Diametrs d ON d.Id = s.IdDiam "
+        "LEFT JOIN Schem o ON o.IdObject = e.IdObject AND o.Id = sc.IdElem WHERE e.IdObject = ? AND e.IdSchem = ? AND e.Id = ? AND e.Tip = 505"));
+    q.BindAll({idObject, idSchem, id});
+    if (!q.Next()) {
+        c.Position(kSchema, row + QStringLiteral(" WHERE 0"), QVariantList(13));
+        return 0;
+    }
+    const QVariant diamV = q.Value(2);
+    const double length = q.Value(5).toDouble(), sher = q.Value(6).toDouble(), dol = q.Value(7).toDouble();
+    const bool pod = q.Value(8).toBool();
+    const int owner = q.Value(9).toInt();
+    QVariantList values{q.Value(0), q.Value(1), diamV, q.Value(3), q.Value(4), length, QVariant(), QVariant(), QVariant(), q.Value(10),
+                        QVariant(), QVariant(), QVariant()};
+    int networkPipe = 0;
+    if (NearestBoundPoint(db, idObject, idSchem, id, networkPipe) > 0 && owner > 0) {
+        const QString line = pod ? QStringLiteral("P") : QStringLiteral("O");
+        SqlQuery r(db, QStringLiteral("SELECT ABS(IFNULL(u.Nusel, 0)) = ?, ABS(IFNULL(u.Kusel, 0)) = ?, z.Rashod%1, z.H%1N, z.H%1K, z.Tau%1N, z.Tau%1K "
+                                      "FROM Uchastki u LEFT JOIN RezUch z ON z.IdObject = u.IdObject AND z.Id = u.Id AND z.IdUser = ? "
+                                      "WHERE u.IdObject = ? AND u.Id = ?").arg(line));
+        r.BindAll({owner, owner, c.Session().UserId(), idObject, networkPipe});
+        // A network pipe that does not end at the chamber gives nothing.
+        if (r.Next() && (r.Value(0).toBool() || r.Value(1).toBool())) {
+            const bool atStart = r.Value(0).toBool();
+            const QVariant flow = r.Value(2), head = r.Value(atStart ? 3 : 4), temp = r.Value(atStart ? 5 : 6);
+            values[10] = flow;
+            values[11] = temp;
+            values[12] = temp;
+            values[7] = head;
+            if (!flow.isNull() && diamV.toDouble() > 0) {
+                heatcalc::TPipe p;
+                p.length = length;
+                p.diam = diamV.toDouble() / 1000;
+                p.rough = sher / 1000;
+                p.localShare = dol / 100;
+                const double loss = heatcalc::DarcyHeadLoss(flow.toDouble(), p, heatcalc::Viscosity(temp.isNull() ? 70.0 : temp.toDouble()), 975);
+                values[6] = loss;
+                if (!head.isNull())
+                    values[8] = head.toDouble() - loss;
+            }
+        }
+    }
+    c.Position(kSchema, row, values);
+    return id;
+}
+
 QVariant ElemsSchems(MethodContext &c)
 {
     c.Need(6);
@@ -589,6 +709,8 @@ QVariant ElemsSchems(MethodContext &c)
         return SaveGostElem(c, idObject, c.Int(3));
     case esCard:
         return GostCardRows(c, idObject, c.Int(3));
+    case esPipeResult:
+        return GostPipeResult(c, idObject, c.Int(3));
     case esLink:
         // Element links are not kept yet: no row, the card falls back to the element itself.
         c.Position(kDop, QStringLiteral("SELECT 0 AS LinkId, 0 AS LinkIdSchem WHERE 0"), {});
@@ -797,6 +919,7 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   // The card's rows: changes with the key of the scheme's owner kind, on the provider.
                                   {esCard, read},
                                   {esLink, read},
+                                  {esPipeResult, read},
                                   {esDeleteElem, read},
                                   {esOnLine, read}}),
           ElemsSchems);

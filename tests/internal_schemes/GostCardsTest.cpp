@@ -7,6 +7,7 @@
 #include "cards/common/ValveSideFrame.h"
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_PNS_Passport.h"
 #include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -351,4 +353,47 @@ TEST_F(GostCards, TheSmallChamberCardsLoadAndStoreTheirColumns)
         EXPECT_EQ(State(13501, "DopInfo").toString(), QStringLiteral("Временная"));
         delete f;
     }
+}
+
+TEST_F(GostCards, ThePumpCardOpensItsAdditionalHeadOnlyWithItsCheckBox)
+{
+    const QLocale l;
+    srv.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption) VALUES (1, ?, 14700, 507, 'ПНС-1')"), {TkSchem});
+    srv.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Napor, Sopr, MaxRashod, IsDopNapor, DopNapor) "
+                            "VALUES (1, 14700, 32.5, 0.004, 120, 0, 5)"));
+    auto *f = new TTKS_PNSForm(nullptr, nullptr, false);
+    f->Init(14700, 1, 1, TkSchem, TkId, 507);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("ПНС"));
+    EXPECT_EQ(f->NameEdit->text(), QStringLiteral("ПНС-1"));
+    EXPECT_EQ(f->DBEdit1->text(), l.toString(32.5));
+    EXPECT_EQ(f->DBEdit2->text(), l.toString(0.004));
+    EXPECT_EQ(f->DBEdit6->text(), QStringLiteral("120"));
+    EXPECT_EQ(f->DBEdit3->text(), QStringLiteral("5"));
+    auto grey = [f] { return f->DBEdit3->palette().color(QPalette::Base) == QColor(0xEB, 0xEB, 0xEB); };
+    EXPECT_FALSE(f->DBCheckBox1->isChecked());
+    EXPECT_FALSE(f->DBEdit3->isEnabled());
+    EXPECT_TRUE(f->DBEdit3->isReadOnly());
+    EXPECT_TRUE(grey());
+    f->DBCheckBox1->click();
+    EXPECT_TRUE(f->DBEdit3->isEnabled());
+    EXPECT_FALSE(f->DBEdit3->isReadOnly());
+    EXPECT_FALSE(grey());
+    f->DBEdit3->setText(l.toString(7.5));
+    // Unticked again: greyed, the value still stored.
+    f->DBCheckBox1->click();
+    EXPECT_FALSE(f->DBEdit3->isEnabled());
+    EXPECT_TRUE(grey());
+    f->DBEdit6->setText(QStringLiteral("много"));
+    f->ApplyBtnClick();
+    EXPECT_EQ(talk.Boxes, (QStringList{QStringLiteral("Значение \"много\" поля \"Номинальный расход, т/ч\" не является числом."),
+                                       QStringLiteral("Ошибка сохранения")}));
+    talk.Clear();
+    f->DBEdit6->setText(QStringLiteral("150"));
+    f->ApplyBtnClick();
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(State(14700, "DopNapor").toDouble(), 7.5);
+    EXPECT_EQ(State(14700, "IsDopNapor").toInt(), 0);
+    EXPECT_DOUBLE_EQ(State(14700, "MaxRashod").toDouble(), 150);
+    EXPECT_DOUBLE_EQ(State(14700, "Napor").toDouble(), 32.5);
+    delete f;
 }

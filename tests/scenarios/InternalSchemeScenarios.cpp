@@ -5,6 +5,8 @@
 #include "ScenarioKit.h"
 #include "ExternalTool.h"
 #include "app/MainCForm.h"
+#include "internal_schemes/cards/TKS_Pipe_Passport.h"
+#include "internal_schemes/cards/TKS_Pipe_Result.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
@@ -25,6 +27,9 @@
 #include "model/SchemObjectsArr.h"
 #include "shell/Globals.h"
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -567,25 +572,37 @@ TEST_F(InternalSchemeScenario, TheDifferentialRegulatorIsLinkedToTheInletInTheLi
 
 namespace {
 
-// The open valve cards among the top-level windows.
-QList<TTKS_ZadForm *> OpenValveCards()
+// The open cards of a class among the top-level windows.
+template <class Card>
+QList<Card *> OpenCardsOf()
 {
-    QList<TTKS_ZadForm *> r;
+    QList<Card *> r;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = dynamic_cast<TTKS_ZadForm *>(w))
+        if (auto *c = dynamic_cast<Card *>(w))
             r << c;
     return r;
+}
+
+QList<TTKS_ZadForm *> OpenValveCards()
+{
+    return OpenCardsOf<TTKS_ZadForm>();
+}
+
+// Pixels of exactly one colour around a point of the picture.
+int ColourPixelsNear(const QImage &img, QPoint p, int r, QColor colour)
+{
+    int n = 0;
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            if (const QPoint q = p + QPoint(dx, dy); img.rect().contains(q) && QColor(img.pixel(q)) == colour)
+                ++n;
+    return n;
 }
 
 // Pixels of the valve symbol's open layer (Windows red) around a point of the picture.
 int OpenLayerPixelsNear(const QImage &img, QPoint p, int r)
 {
-    int n = 0;
-    for (int dx = -r; dx <= r; ++dx)
-        for (int dy = -r; dy <= r; ++dy)
-            if (const QPoint q = p + QPoint(dx, dy); img.rect().contains(q) && QColor(img.pixel(q)) == QColor(255, 0, 0))
-                ++n;
-    return n;
+    return ColourPixelsNear(img, p, r, QColor(255, 0, 0));
 }
 
 } // namespace
@@ -666,4 +683,82 @@ TEST_F(InternalSchemeScenario, TheViewersValveCardOpensReadOnly)
     QTest::keyClick(card->OkBtn, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(Until([&] { return card.isNull(); }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+namespace {
+
+// The one visible card of a class; none when none or several are open.
+template <class Card>
+Card *OnlyOpenCard()
+{
+    const QList<Card *> r = OpenCardsOf<Card>();
+    return r.size() == 1 && r[0]->isVisible() ? r[0] : nullptr;
+}
+
+} // namespace
+
+TEST_F(InternalSchemeScenario, ThePipesResultAndCardOpenFromThePipe)
+{
+    TElemSchemForm *w = OpenAsDemo();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(w->Mode(), gmdInfo);
+    const double mm = ScreenPixelsPerInch() / 25.4;
+    // On the supply pipe between the inlet and its valve.
+    const QPoint at = At(w, {28 * mm, 20 * mm});
+    EXPECT_GT(ColourPixelsNear(Picture(w), at, 4, QColor(255, 0, 0)), 0) << "the supply pipe is red";
+
+    // The pipe's menu → "Результат расчета".
+    {
+        TMenuDriver menu(QStringLiteral("Результат расчета"));
+        QTest::mouseClick(w->SBox, Qt::RightButton, {}, at);
+        menu.Wait();
+        ASSERT_TRUE(menu.Seen);
+    }
+    ASSERT_TRUE(Until([] { return OnlyOpenCard<TTKS_PipeResForm>() != nullptr; }));
+    QPointer<TTKS_PipeResForm> res = OnlyOpenCard<TTKS_PipeResForm>();
+    EXPECT_EQ(res->windowTitle(), QStringLiteral("Трубопровод: Ввод - Узел"));
+    const int user = Server().Scalar(QStringLiteral("SELECT Id FROM Users WHERE Login = 'demo'")).toInt();
+    const int schem = w->Manadger()->IdSchem();
+    const auto py = RunExternalToolFull(QStringLiteral("python3"),
+                                        {QStringLiteral(VELMOR_FIXTURES "/internal_schemes/pipe_result_check.py"), Server().DatabasePath(),
+                                         QStringLiteral("1"), QString::number(schem), QStringLiteral("1"), QString::number(user)});
+    if (py) {
+        ASSERT_EQ(py->ExitCode, 0) << py->Err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+        const QLocale l;
+        EXPECT_EQ(res->NaporNVal->text(), l.toString(o.value(QStringLiteral("NaporN")).toDouble(), 'f', 2));
+        EXPECT_EQ(res->NaporKVal->text(), l.toString(o.value(QStringLiteral("NaporK")).toDouble(), 'f', 2));
+        EXPECT_EQ(res->PoteriVal->text(), l.toString(o.value(QStringLiteral("Poteri")).toDouble(), 'f', 2));
+        EXPECT_EQ(res->RashodVal->text(), l.toString(o.value(QStringLiteral("Rashod")).toDouble(), 'f', 2));
+        EXPECT_EQ(res->TempNVal->text(), l.toString(o.value(QStringLiteral("TempN")).toDouble(), 'f', 2));
+    }
+    // "Па/м; кг/с": the flow in kg/s at once.
+    QTest::mouseClick(res->UnitsPaRB, Qt::LeftButton);
+    EXPECT_EQ(res->RashodUnitLab->text(), QStringLiteral("кг/с"));
+    EXPECT_EQ(res->RashodVal->text(), QLocale().toString(10 / 3.6, 'f', 2));
+    QTest::keyClick(res->UnitsPaRB, Qt::Key_Escape);
+    EXPECT_TRUE(Until([&] { return res.isNull(); }));
+
+    // A click in the info mode opens the pipe card: 20 m typed, "обратный", Ctrl+Enter.
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Until([] { return OnlyOpenCard<TTKS_PipeForm>() != nullptr; }));
+    QPointer<TTKS_PipeForm> card = OnlyOpenCard<TTKS_PipeForm>();
+    EXPECT_EQ(card->NuselEdit->text(), QStringLiteral("Ввод"));
+    EXPECT_EQ(card->TipMaterCB->currentText(), QStringLiteral("Сталь"));
+    card->DBEdit4->setFocus();
+    card->DBEdit4->selectAll();
+    QTest::keyClicks(card->DBEdit4, QStringLiteral("20"));
+    QTest::mouseClick(card->ObrRB, Qt::LeftButton);
+    EXPECT_TRUE(card->ObrRB->isChecked());
+    QTest::keyClick(card->DBEdit4, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return card.isNull(); })) << "the card closes";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Dlina FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 1")).toDouble(), 20);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Pod FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 1")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Server().Scalar(QStringLiteral("SELECT Sher FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 1")).toDouble(), 0.5)
+        << "untouched";
+    // Drawn as a return pipe: blue, no longer red.
+    const QImage after = Picture(w);
+    EXPECT_GT(ColourPixelsNear(after, at, 4, QColor(0, 0, 255)), 0);
+    EXPECT_EQ(ColourPixelsNear(after, at, 4, QColor(255, 0, 0)), 0);
 }

@@ -187,6 +187,7 @@ const Sample kSamples[] = {
     {"ElemsSchems", 101, {0, 1, 1, 7, 504, 101}},
     {"ElemsSchems", 102, {3, 1, 0, 7, 503, 102}},          // the card rows of valve 3
     {"ElemsSchems", 31, {3, 1, 0, 7, 503, 31}},
+    {"ElemsSchems", 105, {9, 1, 0, 7, 505, 105}},          // a pipe's result
     {"ElemsSchems", 103, {99, 1, 0, 7, 0, 103}},
     {"ElemsSchems", 110, {3, 1, 0, 7, 503, 110}},
     {"ElemsSchemsCopy", -1, {7, 1, 7, 1, 3, 503}},          // valve 3 of scheme 7 copied into it

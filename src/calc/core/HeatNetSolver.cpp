@@ -21,6 +21,17 @@ double AltshulLambda(double k, double d, double Re) { return 0.11 * std::pow(k /
 
 double Velocity(double G, double d) { return G / 3.6 / kRho / Area(d); }
 
+double DarcyHeadLoss(double G, const TPipe &p, double nu, double rho)
+{
+    if (!(p.diam > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (G == 0 || p.length == 0)
+        return 0;
+    const double v = std::fabs(G) / 3.6 / rho / Area(p.diam);
+    const double l = AltshulLambda(p.rough, p.diam, v * p.diam / nu);
+    return l * p.length / p.diam * (1 + p.localShare) * v * v / (2 * kG);
+}
+
 double PipeResistance(const TPipe &p, double G, double nu, double *lambda)
 {
     // The friction factor of a still pipe is taken at a tiny flow: the loss stays finite.

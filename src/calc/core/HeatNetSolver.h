@@ -66,6 +66,10 @@ double AltshulLambda(double k, double d, double Re);
 double PipeResistance(const TPipe &p, double G, double nu, double *lambda = nullptr);
 // Velocity of G t/h in a pipe of diameter d, m/s.
 double Velocity(double G, double d);
+// Head loss of G t/h (either sign) through pipe p by Darcy–Weisbach with Altshul's friction
+// factor, water of density rho (kg/m3) and kinematic viscosity nu, m: 0 without flow or length;
+// NaN without a diameter.
+double DarcyHeadLoss(double G, const TPipe &p, double nu, double rho);
 
 // Flows and heads of one line. Every node must reach a node of fixed head through the pipes;
 // raises ECalcError when the iterations do not converge or the system is singular.

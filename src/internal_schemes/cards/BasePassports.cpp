@@ -174,11 +174,27 @@ bool TGostBasePassportForm::OpenRows()
     TClientDataSet &s = DM->cdsSchema, &u = DM->cdsUchastki;
     s.Close();
     u.Close();
-    int id = Id, object = IdObject, network = IdNetwork, schem = IdSchem, tip = TypeInd;
-    DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(id), VarRef(object), VarRef(network), VarRef(schem), VarRef(tip), 102});
+    AskElemsSchems(102);
     s.Open();
     u.Open();
     return !s.IsEmpty() && !u.IsEmpty();
+}
+
+void TGostBasePassportForm::AskElemsSchems(int Operation)
+{
+    int id = Id, object = IdObject, network = IdNetwork, schem = IdSchem, tip = TypeInd;
+    DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(id), VarRef(object), VarRef(network), VarRef(schem), VarRef(tip), Operation});
+}
+
+QWidget *TGostBasePassportForm::RowOf(QWidget *Main, QWidget *After)
+{
+    auto *row = new QWidget(MainPanel);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(Main, 1);
+    if (After)
+        h->addWidget(After);
+    return row;
 }
 
 void TGostBasePassportForm::LoadData()
@@ -192,7 +208,7 @@ void TGostBasePassportForm::LoadData()
     for (TGostCardPart *p : fParts)
         p->Load(u);
     LoadOwn(u);
-    if (!ViewMode)
+    if (!ViewMode && HasNameEdit)
         NameEdit->setFocus();
 }
 
@@ -204,7 +220,7 @@ void TGostBasePassportForm::SetElementCaption(const QString &Name)
 
 bool TGostBasePassportForm::SaveData()
 {
-    if (NameEdit->text().contains(QLatin1Char('\''))) {
+    if (HasNameEdit && NameEdit->text().contains(QLatin1Char('\''))) {
         ShowMessage(ApostropheText);
         NameEdit->setFocus();
         return false;

@@ -48,7 +48,7 @@ public:
 
     // Writes what the user changed: false when nothing was stored because of the name, a text a
     // field cannot take, the card's own check or a refused apply (each told to the user).
-    bool SaveData();
+    virtual bool SaveData();
     // "Готово": saved, the card closes; else "Ошибка сохранения" and it stays open.
     void OkBtnClick();
     // "Сохранить": saved and stays open.
@@ -95,12 +95,19 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     // A bound control's present state becomes its loaded one (set by the card's own load step).
     void MarkLoaded(QWidget *Control);
+    // Reads the rows into the controls: EAbort "Не удалось найти данные" without them.
+    virtual void LoadData();
+    // Calls ElemsSchems with the card's ids and Operation (the datasets it positions left closed).
+    void AskElemsSchems(int Operation);
+    // A widget of MainPanel holding Main (stretched) and After beside it, for one form row.
+    QWidget *RowOf(QWidget *Main, QWidget *After);
 
     QVBoxLayout *RootLayout;
+    // False for a card without the name edit: the name is neither checked nor focused.
+    bool HasNameEdit = true;
 
 private:
     void LoadLink();
-    void LoadData();
     void ApplyViewMode();
     // ElemsSchems 102 into cdsSchema and cdsUchastki; false when either has no row.
     bool OpenRows();

@@ -3,6 +3,9 @@
 #include "internal_schemes/cards/EL_Passports.h"
 #include "internal_schemes/cards/EL_Text_Passport.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
+#include "internal_schemes/cards/TKS_PNS_Passport.h"
+#include "internal_schemes/cards/TKS_Pipe_Passport.h"
+#include "internal_schemes/cards/TKS_Pipe_Result.h"
 #include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
@@ -42,6 +45,9 @@ void InstallGostCards()
     RegisterGostCard(QStringLiteral("TEl_PriborUchet_PasspForm"), GostCardMakerOf<TEl_PriborUchet_PasspForm>());
     RegisterGostCard(QStringLiteral("TEl_Marshrutizator_PasspForm"), GostCardMakerOf<TEl_Marshrutizator_PasspForm>());
     RegisterGostCard(QStringLiteral("TEl_Text_PasspForm"), GostCardMakerOf<TEl_Text_PasspForm>());
+    RegisterGostCard(QStringLiteral("TTKS_PipeForm"), GostCardMakerOf<TTKS_PipeForm>());
+    RegisterGostCard(QStringLiteral("TTKS_PNSForm"), GostCardMakerOf<TTKS_PNSForm>());
+    RegisterGostCard(QStringLiteral("TTKS_PipeResForm"), GostCardMakerOf<TTKS_PipeResForm>());
     GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
         TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
         // A card of the element open already comes forward: two cards could overwrite each other's save.

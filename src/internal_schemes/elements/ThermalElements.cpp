@@ -1,5 +1,6 @@
 #include "internal_schemes/elements/ThermalElements.h"
 #include "internal_schemes/model/GostObjectsArr.h"
+#include "internal_schemes/model/GostSchemeObject.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
@@ -96,6 +97,17 @@ void TIstok_Line::Reload()
     TGostSchemeLine::Reload();
     for (TGostOnLineElement *e : Childs())
         e->Reload();
+}
+
+void TIstok_Line::GetHintInfo()
+{
+    if (!GostOpenCard)
+        return;
+    try {
+        GostOpenCard(*this, QStringLiteral("TTKS_PipeResForm"), false);
+    } catch (const EAbort &e) {
+        ShowAbort(e.Text());
+    }
 }
 
 void TIstok_Line::DeleteChilds()

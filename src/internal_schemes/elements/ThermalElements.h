@@ -29,6 +29,8 @@ public:
     void OffsetVertex(int &_Ind, double _X, double _Y) override;
     void Reload() override;
     void DeleteChilds() override;
+    // "Результат расчета": the pipe's result card (TTKS_PipeResForm).
+    void GetHintInfo() override;
 
 private:
     void UpdateChilds() const;
