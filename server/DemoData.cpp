@@ -12,6 +12,7 @@
 #include "methods/IstokNURs.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
+#include "methods/TKRadius.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
@@ -204,6 +205,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoElectricSubscriber(db, 1);
             SeedDemoWasteCards(db, 1);
             SeedDemoLoadSummaries(db, 1);
+            SeedDemoTKRadius(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
+#include "methods/TKRadius.h"
 #include "methods/VirtualLosses.h"
 #include <algorithm>
 #include <stdexcept>
@@ -84,6 +85,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
+    RegisterTKRadiusMethods(r);
     RegisterVirtualLossMethods(r);
     RegisterFlowDirectionMethods(r);
     if (testHooks)

@@ -12,6 +12,7 @@
 #include "shell/TempRezhim.h"
 #include <QComboBox>
 #include <QListWidget>
+#include <QToolButton>
 
 namespace {
 

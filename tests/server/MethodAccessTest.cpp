@@ -167,6 +167,12 @@ const Sample kSamples[] = {
     {"TKarm", 1, {907, 900, 1, 1}},                         // a valve record on pipe 900's end at chamber 907
     {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
     {"NasosChart", 1, {908, 1, "", 1}},
+    {"TKRadiuses", 0, {0, 907, 1, 0}},                      // the radius records of chamber 907 (record 14300)
+    {"TKRadiuses", 1, {0, 907, 1, 0}},
+    {"TKRadiuses", 2, {14300, 907, 1, 0}},
+    {"TKRadiuses", 3, {14300, 0, 1, 0}},
+    {"TKRadiuses", 4, {0, 907, 1, 0}},
+    {"TKRadiuses", 5, {14301, 907, 1, 0}},
     {"VirtualTeploPoteri", 2, {14100}},           // the virtual group and pipes the fixture adds
     {"VirtualTeploPoteri", 10, {0, 14100}},
     {"VirtualTeploPoteri", 11, {0, 14100}},
@@ -282,6 +288,7 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
             // Pipe 900 ends at chamber 907.
             e.Db().Exec("INSERT OR REPLACE INTO Uchastki (IdObject, Id, Nusel, Kusel) VALUES (1, 900, 901, 907)");
+            e.Db().Exec("INSERT INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok) VALUES (1, 14300, 907, 1, 901), (1, 14301, 907, 1, 901)");
             // A water consumer and the readings of a building on the bus.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
             // A metering node of contour 1 with two instruments.
