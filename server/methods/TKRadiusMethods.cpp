@@ -280,7 +280,7 @@ void SeedDemoTKRadius(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok, IdPrice, aYear, Q, IdMater, ProklType, "
                            "DopuskTP, DopuskGP, IdPeriod, Color) "
                            "SELECT ?1, 1, t.Id, 1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 71 AND Cod = 'Котельная №1'), "
-                           "(SELECT MIN(Id) FROM PriceLists), 2025, 2.5, 101, 1, 5, 2, (SELECT MIN(Id) FROM NormPeriodGroups), 65408 "
+                           "(SELECT MIN(Id) FROM PriceLists), 2025, 2.5, 101, 1, 5, 5, (SELECT MIN(Id) FROM NormPeriodGroups), 65408 "
                            "FROM Schem t WHERE t.IdObject = ?1 AND t.Tip = 3 AND t.Cod = 'ТК-1'"),
             {idObject});
 }
