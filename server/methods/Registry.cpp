@@ -7,6 +7,7 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
+#include "methods/SourceRadius.h"
 #include "methods/TKRadius.h"
 #include "methods/VirtualLosses.h"
 #include <algorithm>
@@ -86,6 +87,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
     RegisterTKRadiusMethods(r);
+    RegisterSourceRadiusMethods(r);
     RegisterVirtualLossMethods(r);
     RegisterFlowDirectionMethods(r);
     if (testHooks)

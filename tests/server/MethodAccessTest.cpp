@@ -167,6 +167,10 @@ const Sample kSamples[] = {
     {"TKarm", 1, {907, 900, 1, 1}},                         // a valve record on pipe 900's end at chamber 907
     {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
     {"NasosChart", 1, {908, 1, "", 1}},
+    {"RadiusTeplo", 1, {901, 901, 1, 1, 0.0, 0.0, 0.0, 0.0}},   // the radii of boiler house 901
+    {"RadiusTeplo", 2, {0, 901, 1}},
+    {"RadiusTeplo", 4, {0, 901, 1}},
+    {"RadiusTeplo", 5, {0, 901, 1, 0, 0.0, 0.0, 0.0, 0.0}},
     {"TKRadiuses", 0, {0, 907, 1, 0}},                      // the radius records of chamber 907 (record 14300)
     {"TKRadiuses", 1, {0, 907, 1, 0}},
     {"TKRadiuses", 2, {14300, 907, 1, 0}},

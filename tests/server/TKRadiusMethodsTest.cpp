@@ -146,3 +146,90 @@ TEST_F(TKRadiusMethods, ARecordIsMadeEditedAndDeletedByItsEditorOnly)
 }
 
 } // namespace
+
+namespace {
+
+struct SourceRadiusMethods : ::testing::Test
+{
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+};
+
+// A source's lengths, loads, distances, results and path lengths equal python3's over the stored
+// rows once its network is determined; the scheme record is the editor's to change.
+TEST_F(SourceRadiusMethods, TheSourcesSumsEqualPythonAndTheSchemeRecordIsTheEditors)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    auto admin = Admin(srv);
+    auto viewer = Viewer(srv);
+    const int source = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'Котельная №1'")).toInt();
+    ASSERT_FALSE(admin->Call(QStringLiteral("UpdateGraph"), {QString::number(source), 1, 0, 0.0}).fault);
+    ASSERT_GT(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokGraph WHERE IdObject = 1 AND IdIstok = ?"), {source}).toInt(), 3);
+    srv.Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 0.25 + Id / 1000.0 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("UPDATE RezUch SET dH = 0.35 + Id / 200.0 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("UPDATE RezPotr SET Qot = 0.3 + Id / 100.0 WHERE IdObject = 1"));
+    const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMOR_FIXTURES "/radii/source_radius.py"), srv.DatabasePath(),
+                                                                             QStringLiteral("1"), QString::number(source), QStringLiteral("1"),
+                                                                             QStringLiteral("1")});
+    ASSERT_TRUE(py && py->ExitCode == 0) << (py ? py->Err.toStdString() : "no python");
+    const QJsonObject want = QJsonDocument::fromJson(py->Out.toUtf8()).object();
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    const auto L = admin->Call(QStringLiteral("RadiusTeplo"), {0, source, 1, 0, 0, 0, 0, 0, 2});
+    ASSERT_FALSE(L.fault) << L.text.toStdString();
+    EXPECT_TRUE(near(L.result.toDouble(), want.value(QStringLiteral("L")).toDouble())) << L.result.toDouble();
+    EXPECT_GT(L.result.toDouble(), 0);
+    const auto rows = admin->Call(QStringLiteral("RadiusTeplo"), {source, source, 1, 1, 0.0, 0.0, 0.0, 0.0, 1});
+    ASSERT_FALSE(rows.fault) << rows.text.toStdString();
+    const char *const outs[] = {"SumDL", "SumLoad", "MaxRf", "MaxD"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(near(rows.args.value(4 + i).toDouble(), want.value(QLatin1String(outs[i])).toDouble()))
+            << outs[i] << " " << rows.args.value(4 + i).toDouble() << " " << want.value(QLatin1String(outs[i])).toDouble();
+    EXPECT_GT(rows.args.value(6).toDouble(), 0) << "path lengths";
+    TClientDataSet &ds = admin->dm.cdsSpisok;
+    ds.Open();
+    const QJsonObject wantRows = want.value(QStringLiteral("Rows")).toObject();
+    EXPECT_EQ(ds.RecordCount(), wantRows.size());
+    EXPECT_GT(ds.RecordCount(), 1);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QJsonArray w = wantRows.value(QString::number(ds.FieldByName("Id").AsInteger())).toArray();
+        ASSERT_EQ(w.size(), 6) << ds.FieldByName("Id").AsInteger();
+        const char *const fields[] = {"Xi", "Yi", "X", "Y", "Nagr", "Rf"};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(near(ds.FieldByName(fields[i]).AsFloat(), w[i].toDouble())) << fields[i];
+    }
+    ds.Close();
+    const auto loads = admin->Call(QStringLiteral("RadiusTeplo"), {0, source, 1, 0, 0, 0, 0.0, 0.0, 5});
+    ASSERT_FALSE(loads.fault) << loads.text.toStdString();
+    EXPECT_TRUE(near(loads.args.value(6).toDouble(), want.value(QStringLiteral("QFact")).toDouble()));
+    EXPECT_TRUE(near(loads.args.value(7).toDouble(), want.value(QStringLiteral("QPlan")).toDouble()));
+    EXPECT_GT(loads.args.value(7).toDouble(), 0);
+    EXPECT_GT(loads.args.value(6).toDouble(), 0);
+    const auto iavg = admin->Call(QStringLiteral("RadiusTeplo"), {0, source, 1, 0, 0, 0, 0, 0, 4});
+    ASSERT_FALSE(iavg.fault) << iavg.text.toStdString();
+    EXPECT_TRUE(near(iavg.result.toDouble(), want.value(QStringLiteral("Iavg")).toDouble())) << iavg.result.toDouble();
+    EXPECT_GT(iavg.result.toDouble(), 0);
+    // The scheme record: the viewer reads and cannot change it; the editor's change is stored.
+    ASSERT_FALSE(viewer->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 2}).fault);
+    viewer->dm.cdsDop.Open();
+    if (!viewer->dm.cdsDop.IsEmpty()) {
+        viewer->dm.cdsDop.Edit();
+        viewer->dm.cdsDop.FieldByName("DopustGP").SetAsFloat(9);
+        viewer->dm.cdsDop.Post();
+        EXPECT_GT(viewer->dm.cdsDop.ApplyUpdates(-1), 0);
+    }
+    viewer->dm.cdsDop.Close();
+    ASSERT_FALSE(admin->Call(QStringLiteral("IstokNetworkParams"), {source, 1, 0, 2}).fault);
+    admin->dm.cdsDop.Open();
+    ASSERT_EQ(admin->dm.cdsDop.RecordCount(), 1);
+    admin->dm.cdsDop.Edit();
+    admin->dm.cdsDop.FieldByName("DopustGP").SetAsFloat(5);
+    admin->dm.cdsDop.FieldByName("RadiusG").SetAsFloat(0.75);
+    admin->dm.cdsDop.Post();
+    EXPECT_EQ(admin->dm.cdsDop.ApplyUpdates(-1), 0);
+    admin->dm.cdsDop.Close();
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT DopustGP || ' ' || RadiusG FROM IstokRadius WHERE IdObject = 1 AND Id = ? AND IdNetwork = 1"), {source}).toString(),
+              QStringLiteral("5.0 0.75"));
+    EXPECT_TRUE(admin->Call(QStringLiteral("RadiusTeplo"), {0, 999999, 1, 0, 0, 0, 0, 0, 2}).fault);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "cards/heat/IstKotel.h"
 #include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/IstOborud.h"
+#include "cards/heat/IstokTSParams.h"
 #include "cards/heat/NaporRashod.h"
 #include "platform/TreeGrid.h"
 #include "model/SchemObjects.h"
@@ -155,9 +156,8 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     NasosGroupBtn = netButton("Насосн. группа", "NasosGroupBtn", "Открыть форму насосной группы для выбранного типа сетей");
     TempGrafBtn = netButton("Темп. график", "TempGrafBtn", "Открыть форму редактирования температурного графика выбранной сети");
     SchemTSParamsBtn = netButton("Схема ТС", "SchemTSParamsBtn", "Открыть форму параметров необходимых для работы со схемой теплоснабжения");
-    // The dialogs of the pump group and the scheme parameters are not part of this card yet.
-    for (QPushButton *b : {NasosGroupBtn, SchemTSParamsBtn})
-        b->hide();
+    // The pump group's dialog is not part of this card yet.
+    NasosGroupBtn->hide();
     netButtons->addStretch();
     nets->addLayout(netButtons);
     MainLayout->addRow(NetworksGB);
@@ -166,6 +166,7 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     connect(NetworksCheckLB, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) { NetworksCheckLBClickCheck(Item); });
     connect(TempGrafBtn, &QPushButton::clicked, this, [this] { TempGrafBtnClick(); });
     connect(EditNetworkBtn, &QPushButton::clicked, this, [this] { EditNetworkBtnClick(); });
+    connect(SchemTSParamsBtn, &QPushButton::clicked, this, [this] { SchemTSParamsBtnClick(); });
 
     // Page "Оборудование" with its page "Прочее".
     OborudTS = new QWidget(PageControl);
@@ -490,6 +491,17 @@ void TIstKotelDatForm::EditNetworkBtnClick()
 {
     if (QListWidgetItem *row = CheckedRow())
         ShowNapornRashod(this, fId, RowNetwork(row), GetAccType(QStringLiteral("Kot_Dat_Ras"), IdKontur));
+}
+
+void TIstKotelDatForm::SchemTSParamsBtnClick()
+{
+    if (QListWidgetItem *row = CheckedRow()) {
+        TIstokTSForm dialog(this);
+        dialog.IdIstok = fId;
+        dialog.IdNetwork = RowNetwork(row);
+        dialog.AccEdit = GetAccType(QStringLiteral("Kot_Dat_Ras"), IdKontur);
+        dialog.exec();
+    }
 }
 
 void TIstKotelDatForm::TempGrafBtnClick()

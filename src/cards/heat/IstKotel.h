@@ -27,6 +27,8 @@ public:
     void NetworksCheckLBClickCheck(QListWidgetItem *Item);
     // The selected fed network's heads and flows by period.
     void EditNetworkBtnClick();
+    // The selected fed network's heat-supply-scheme figures and supply radii.
+    void SchemTSParamsBtnClick();
     // The selected fed network's temperatures: the schedule window on base 0, the hot-water
     // dialog on base 1 (each through CalcLinks), nothing otherwise.
     void TempGrafBtnClick();
