@@ -14,6 +14,7 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SubstationCard.h"
+#include "methods/TKRadius.h"
 #include "ServerConfig.h"
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
@@ -214,6 +215,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoWasteCards(db, 1);
             SeedDemoLoadSummaries(db, 1);
             SeedDemoEnergyConds(db, 1);
+            SeedDemoTKRadius(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -153,7 +153,13 @@ QVariant NormTempersMode(MethodContext &c, int Mode)
     SqlDb &db = c.Db();
     const int id = c.Int(0);
     switch (Mode) {
-    case 31: c.Position(kSpisok, QStringLiteral("SELECT Id, Caption, Prim, IsActive FROM NormPeriodGroups ORDER BY Id")); break;
+    case 31:
+        // With the mean supply and return temperatures of the group's regimes.
+        c.Position(kSpisok, QStringLiteral("SELECT g.Id, g.Caption, g.Prim, g.IsActive, "
+                                           "(SELECT AVG(r.Temp_Pod) FROM NormRegimes r JOIN NormPeriods p ON p.Id = r.IdPeriod WHERE p.IdGroup = g.Id) AS TempP, "
+                                           "(SELECT AVG(r.Temp_Obr) FROM NormRegimes r JOIN NormPeriods p ON p.Id = r.IdPeriod WHERE p.IdGroup = g.Id) AS TempO "
+                                           "FROM NormPeriodGroups g ORDER BY g.Id"));
+        break;
     case 33:
     case 34: StoreGroup(c, Mode); break;
     case 35:

@@ -9,6 +9,8 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
+#include "methods/SourceRadius.h"
+#include "methods/TKRadius.h"
 #include "methods/VirtualLosses.h"
 #include <algorithm>
 #include <stdexcept>
@@ -88,6 +90,8 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
+    RegisterTKRadiusMethods(r);
+    RegisterSourceRadiusMethods(r);
     RegisterVirtualLossMethods(r);
     RegisterFlowDirectionMethods(r);
     if (testHooks)

@@ -8,7 +8,7 @@ class MethodRegistry;
 class SqlDb;
 
 // IstokNetworkParams(IdIstok, IdNetwork, IdPeriod, Mode) for the network list of a source card:
-// 0 one row per network type of the session's object into dspDop (Id, Caption, IdBase,
+// 2 the scheme figures and radii (SourceSchemeParams); 0 one row per network type of the session's object into dspDop (Id, Caption, IdBase,
 // IsPresent: 1 when the source has its record of that type); 1 makes that record, 3 deletes it
 // with its heads and flows (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's
 // contour, "Dat_CTP_DopInfo" in a substation's; 1 when changed); 5 the printed rows of the fed

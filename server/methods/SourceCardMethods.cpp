@@ -1,5 +1,6 @@
 // The network list and the equipment of the heat source card, and its demo data.
 #include "SourceCard.h"
+#include "SourceRadius.h"
 #include "Access.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum : int { snList = 0, snCreate = 1, snDelete = 3, snPrint = 5, snPeriod = 7, snPeriods = 10, snNewPeriod = 11, snPeriodDates = 12, snDelPeriod = 13 };
+enum : int { snList = 0, snCreate = 1, snScheme = 2, snDelete = 3, snPrint = 5, snPeriod = 7, snPeriods = 10, snNewPeriod = 11, snPeriodDates = 12, snDelPeriod = 13 };
 
 // The fields of a head-and-flow period the source's user may change.
 const char *const kHeadPeriodFields = "NaporP,NaporO,InWork,TipSetei,UseNaporP,UseNaporO,UseFixRashod,FixRashod,MaxRashod,UseFixPodpitka,"
@@ -237,6 +238,9 @@ bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
                                   "AND n.IdPeriod = 0 WHERE p.IdObject = ? AND p.IdIstok = ? ORDER BY t.Id"),
                    {idObject, c.Int(0)});
         Result = QVariant();
+        return true;
+    case snScheme:
+        Result = SourceSchemeParams(c, idObject);
         return true;
     case snPeriod:
     case snPeriods:

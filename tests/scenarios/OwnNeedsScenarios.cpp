@@ -4,6 +4,7 @@
 // reads with the typed figures; the viewer's list without a working "Добавить".
 #include "NURCalcCheck.h"
 #include "ScenarioKit.h"
+#include "SourceCardDrive.h"
 #include "analysis/energy/IstNURsForm.h"
 #include "analysis/energy/IstokNURForm.h"
 #include "analysis/energy/NURPeriodForm.h"
@@ -22,20 +23,6 @@
 namespace {
 
 using Scenario = TScenario;
-
-// The card of Котельная №1, opened by a click in "Инфо".
-TIstKotelDatForm *OpenNURSourceCard(TScenario &S)
-{
-    if (!S.ClickRibbon(QStringLiteral("Редактор"), QStringLiteral("Инфо"), QStringLiteral("Опции")))
-        return nullptr;
-    TSchemObjectsArr *arr = ObjectsManadger->Objects(obKotel);
-    for (int i = 0; arr && i < arr->Count(); ++i)
-        if ((*arr)[i]->Caption() == QStringLiteral("Котельная №1")) {
-            S.Click(S.CentreOfElem((*arr)[i]));
-            return dynamic_cast<TIstKotelDatForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Источник теплоснабжения")));
-        }
-    return nullptr;
-}
 
 // A row of the periods grid by its caption, under a parent row when one is given.
 TTreeNode *NURGridRow(TTreeGrid *G, const QString &Caption, TTreeNode *Under = nullptr)
@@ -80,7 +67,7 @@ void ClickNURTab(QTabWidget *Tabs, QWidget *Page)
 TEST_F(Scenario, AddAnAprilPeriodToTheDemoNormCalculateAndStoreIt)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
-    TIstKotelDatForm *card = OpenNURSourceCard(*this);
+    TIstKotelDatForm *card = OpenBoilerHouseCard(*this);
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     const int source = card->Id();
     ASSERT_TRUE(card->NURBtn->isVisible());
@@ -176,7 +163,7 @@ TEST_F(Scenario, TheViewerSeesTheBoilerHousesNormsWithoutAWorkingAdd)
 {
     ASSERT_TRUE(StartAs(QString::fromLatin1(TestServer::Viewer), QString::fromLatin1(TestServer::ViewerPassword)))
         << messages.join(QLatin1Char('|')).toStdString();
-    TIstKotelDatForm *card = OpenNURSourceCard(*this);
+    TIstKotelDatForm *card = OpenBoilerHouseCard(*this);
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(card->NURBtn->isVisible());
     const int before = Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokNUR")).toInt();

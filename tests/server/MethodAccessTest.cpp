@@ -176,6 +176,16 @@ const Sample kSamples[] = {
     {"ArmSwitchJournal", 3, {14400, "", 3}},
     {"NasosChart", 0, {908, 1, R"({"G1":1,"G2":100,"cP":5,"H":50,"Tip":0})", 0}},   // the chart of station 908
     {"NasosChart", 1, {908, 1, "", 1}},
+    {"RadiusTeplo", 1, {901, 901, 1, 1, 0.0, 0.0, 0.0, 0.0}},   // the radii of boiler house 901
+    {"RadiusTeplo", 2, {0, 901, 1}},
+    {"RadiusTeplo", 4, {0, 901, 1}},
+    {"RadiusTeplo", 5, {0, 901, 1, 0, 0.0, 0.0, 0.0, 0.0}},
+    {"TKRadiuses", 0, {0, 907, 1, 0}},                      // the radius records of chamber 907 (record 14300)
+    {"TKRadiuses", 1, {0, 907, 1, 0}},
+    {"TKRadiuses", 2, {14300, 907, 1, 0}},
+    {"TKRadiuses", 3, {14300, 0, 1, 0}},
+    {"TKRadiuses", 4, {0, 907, 1, 0}},
+    {"TKRadiuses", 5, {14301, 907, 1, 0}},
     {"VirtualTeploPoteri", 2, {14100}},           // the virtual group and pipes the fixture adds
     {"VirtualTeploPoteri", 10, {0, 14100}},
     {"VirtualTeploPoteri", 11, {0, 14100}},
@@ -299,6 +309,7 @@ struct MethodAccessFixture : ::testing::Test
             // Its valve record 14400 at the chamber with switching event 14400.
             e.Db().Exec("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe) VALUES (1, 14400, 907, 900)");
             e.Db().Exec("INSERT INTO ArmSwitchJournal (Id, IdObject, IdArm, IdTK, IdUser) VALUES (14400, 1, 14400, 907, 1)");
+            e.Db().Exec("INSERT INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok) VALUES (1, 14300, 907, 1, 901), (1, 14301, 907, 1, 901)");
             // A water consumer and the readings of a building on the bus.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
             // A metering node of contour 1 with two instruments.

@@ -2,6 +2,7 @@
 #include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/FedNetworksGroup.h"
 #include "cards/heat/IstOborud.h"
+#include "cards/heat/IstokTSParams.h"
 #include "cards/heat/NaporRashod.h"
 #include "platform/TreeGrid.h"
 #include "model/SchemObjects.h"
@@ -140,10 +141,10 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
                                            QStringLiteral("Открыть форму насосной группы для выбранного типа сетей"));
     SchemTSParamsBtn = Networks->AddRowButton(QStringLiteral("Схема ТС"), QStringLiteral("SchemTSParamsBtn"),
                                               QStringLiteral("Открыть форму параметров необходимых для работы со схемой теплоснабжения"));
-    // The dialogs of the pump group and the scheme parameters are not part of this card yet.
-    for (QPushButton *b : {NasosGroupBtn, SchemTSParamsBtn})
-        b->hide();
+    // The pump group's dialog is not part of this card yet.
+    NasosGroupBtn->hide();
     MainLayout->addRow(NetworksGB);
+    connect(SchemTSParamsBtn, &QPushButton::clicked, this, [this] { SchemTSParamsBtnClick(); });
 
     // Page "Оборудование" with its page "Прочее".
     OborudTS = new QWidget(PageControl);
@@ -384,6 +385,17 @@ bool TIstKotelDatForm::SaveLinked()
 {
     // A refused switch is told and fails the save; the card stays open.
     return SchemInRaschet->Save(fId, IdObject, IdNetwork);
+}
+
+void TIstKotelDatForm::SchemTSParamsBtnClick()
+{
+    if (QListWidgetItem *row = Networks->CheckedRow()) {
+        TIstokTSForm dialog(this);
+        dialog.IdIstok = fId;
+        dialog.IdNetwork = Networks->RowNetwork(row);
+        dialog.AccEdit = GetAccType(QStringLiteral("Kot_Dat_Ras"), IdKontur);
+        dialog.exec();
+    }
 }
 
 void TIstKotelDatForm::NURBtnClick()

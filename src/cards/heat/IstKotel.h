@@ -17,6 +17,8 @@ class TIstKotelDatForm : public TElemCardForm
 public:
     explicit TIstKotelDatForm(QWidget *Owner);
 
+    // The selected fed network's heat-supply-scheme figures and supply radii.
+    void SchemTSParamsBtnClick();
     // The element's internal scheme (when the element is loaded).
     void ElemSchemBtnClick();
     // The source's own-needs norms (MainHooks.ShowIstokNURs; the button is hidden while empty).

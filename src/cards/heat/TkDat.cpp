@@ -2,11 +2,15 @@
 #include "cards/common/CardPrint.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/common/SchemInCalcSwitch.h"
+#include "cards/heat/RadiusGraph.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjects.h"
 #include "model/SchemObjectsArr.h"
 #include "model/elements/ElemSupport.h"
 #include "model/elements/PipeZad.h"
+#include "platform/ColorPick.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "platform/ClientDataSet.h"
 #include "platform/TreeGrid.h"
 #include "refbooks/RefBooks.h"
@@ -140,6 +144,57 @@ TTkDatForm::TTkDatForm(QWidget *Owner) : TPipeEquipCard(Owner, obTKam)
     connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
     PageControl->insertTab(PageControl->indexOf(MainPage) + 1, ArmTS, QStringLiteral("Запорная арматура"));
 
+    // The radius records, before the user parameters; shown with the chamber parameters' key.
+    RadiusesTS = new QWidget(PageControl);
+    RadiusesTS->setObjectName(QStringLiteral("RadiusesTS"));
+    auto *rpage = new QVBoxLayout(RadiusesTS);
+    RadiusesVST = new TTreeGrid(RadiusesTS);
+    RadiusesVST->setObjectName(QStringLiteral("RadiusesVST"));
+    RadiusesVST->SetColumns({{QStringLiteral("Тип сети"), 120, TGridColumnType::Text},
+                             {QStringLiteral("Источник"), 120, TGridColumnType::Text},
+                             {QStringLiteral("Год"), 50, TGridColumnType::Integer},
+                             {QStringLiteral("Нагрузка, ГКал"), 70, TGridColumnType::Float},
+                             {QStringLiteral("Материал труб"), 100, TGridColumnType::Text},
+                             {QStringLiteral("Способ прокладки"), 100, TGridColumnType::Text},
+                             {QStringLiteral("Справочник стоимостей"), 120, TGridColumnType::Text},
+                             {QStringLiteral("Период норм. температур"), 120, TGridColumnType::Text},
+                             {QStringLiteral("Допустимые теплопотери, %"), 80, TGridColumnType::Float},
+                             {QStringLiteral("Допустимые гидр. потери, мм/м"), 80, TGridColumnType::Float},
+                             {QStringLiteral("Радиус, км"), 70, TGridColumnType::Float}});
+    RadiusesVST->OnGetText = [](TTreeNode *N, int Column) { return RadiusText(*N->DataAs<TRadiusNode>(), Column); };
+    RadiusesVST->OnGetCellStyle = [this](TTreeNode *N, int Column, TTreeCellStyle &Style) {
+        Style.TextColor = Column == 10 ? ColorToQColor(N->DataAs<TRadiusNode>()->aColor) : QColor(Qt::black);
+        Style.Underline = N == RadiusesVST->FocusedNode();
+    };
+    RadiusesVST->OnFocusChanged = [this](TTreeNode *) {
+        RadiusesVST->InvalidateNode();
+        UpdateRadiusButtons();
+    };
+    rpage->addWidget(RadiusesVST, 1);
+    auto *rbuttons = new QHBoxLayout;
+    auto rbutton = [&](QPushButton *&B, const char *Name, const char *Caption, const char *Hint) {
+        B = new QPushButton(QString::fromUtf8(Caption), RadiusesTS);
+        B->setObjectName(QString::fromLatin1(Name));
+        if (*Hint)
+            B->setToolTip(QString::fromUtf8(Hint));
+        B->setAutoDefault(false);
+        rbuttons->addWidget(B);
+    };
+    rbutton(NewRadiusBtn, "NewRadiusBtn", "Добавить", "");
+    rbutton(EditRadiusBtn, "EditRadiusBtn", "Редактировать", "");
+    rbutton(DelRadiusBtn, "DelRadiusBtn", "Удалить", "");
+    rbutton(CalcRadiusesBtn, "CalcRadiusesBtn", "Радиус", "Вычислить радиус для выбранной записи");
+    rbutton(RadiusGraphBtn, "RadiusGraphBtn", "График", "График зависимости радиуса от величины присоединяемой тепловой нагрузки");
+    rbuttons->addStretch(1);
+    rpage->addLayout(rbuttons);
+    connect(NewRadiusBtn, &QPushButton::clicked, this, [this] { NewRadiusBtnClick(); });
+    connect(EditRadiusBtn, &QPushButton::clicked, this, [this] { EditRadiusBtnClick(); });
+    connect(DelRadiusBtn, &QPushButton::clicked, this, [this] { DelRadiusBtnClick(); });
+    connect(CalcRadiusesBtn, &QPushButton::clicked, this, [this] { CalcRadiusesBtnClick(); });
+    connect(RadiusGraphBtn, &QPushButton::clicked, this, [this] { RadiusGraphBtnClick(); });
+    const int userParams = ElemDopParamsFrame1 ? PageControl->indexOf(ElemDopParamsFrame1) : -1;
+    PageControl->insertTab(userParams >= 0 ? userParams : PageControl->count(), RadiusesTS, QStringLiteral("Радиусы"));
+
     ElemSchemBtn = new QToolButton(this);
     ElemSchemBtn->setObjectName(QStringLiteral("ElemSchemBtn"));
     ElemSchemBtn->setText(QStringLiteral("Схема"));
@@ -211,6 +266,167 @@ void TTkDatForm::LoadOwn()
 {
     LoadArmat();
     SchemInRaschet->Load(fId, IdObject, IdNetwork);
+    LoadRadiuses();
+}
+
+QString TTkDatForm::RadiusText(const TRadiusNode &Row, int Column)
+{
+    const auto num = [](double V) { return QLocale().toString(V, 'g', 15); };
+    switch (Column) {
+    case 0: return Row.NetworkCap;
+    case 1: return Row.IstokCap;
+    case 2: return QString::number(Row.aYear);
+    case 3: return num(Row.Q);
+    case 4: return Row.MaterialCap;
+    case 5: return TEditTKRadiusForm::ProklName(Row.ProklType, true);
+    case 6: return Row.PriceCap;
+    case 7: return Row.PeriodCap;
+    case 8: return num(Row.DopuskTP);
+    case 9: return num(Row.DopuskGP);
+    case 10: return num(Row.R);
+    default: return QString();
+    }
+}
+
+const TRadiusNode *TTkDatForm::FocusedRadius() const
+{
+    TTreeNode *n = RadiusesVST->FocusedNode();
+    return n ? n->DataAs<TRadiusNode>() : nullptr;
+}
+
+void TTkDatForm::UpdateRadiusButtons()
+{
+    const bool row = FocusedRadius() != nullptr, may = fRadiusLevel >= 2;
+    NewRadiusBtn->setEnabled(may);
+    EditRadiusBtn->setEnabled(may && row);
+    DelRadiusBtn->setEnabled(may && row);
+    CalcRadiusesBtn->setEnabled(may && row);
+    RadiusGraphBtn->setEnabled(row);
+}
+
+void TTkDatForm::LoadRadiuses()
+{
+    TWaitScope wait;
+    const int focused = FocusedRadius() ? FocusedRadius()->Id : 0;
+    RadiusesVST->BeginUpdate();
+    RadiusesVST->Clear();
+    fRadiuses.clear();
+    TClientDataSet &ds = DM->cdsDop;
+    try {
+        ds.Close();
+        int tk = fId, network = IdNetwork;
+        DM->AppServer(QStringLiteral("TKRadiuses"), {0, VarRef(tk), VarRef(network), 0, 0});
+        ds.Open();
+        TCloseOnExit closer{ds};
+        fRadiuses.reserve(ds.RecordCount());
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            TRadiusNode r;
+            auto i = [&](const char *F) { return ds.FieldByName(F).AsInteger(); };
+            auto f = [&](const char *F) { return ds.FieldByName(F).AsFloat(); };
+            auto t = [&](const char *F) { return ds.FieldByName(F).AsString(); };
+            r.Id = i("Id");
+            r.IdNetwork = i("IdNetwork");
+            r.NetworkCap = t("NetworkCap");
+            r.IdIstok = i("IdIstok");
+            r.IstokCap = t("IstokCap");
+            r.IdPrice = i("IdPrice");
+            r.PriceCap = t("PriceCap");
+            r.aYear = i("aYear");
+            r.Q = f("Q");
+            r.IdMaterial = i("IdMaterial");
+            r.MaterialCap = t("MaterialCap");
+            r.ProklType = i("ProklType");
+            r.DopuskTP = f("DopuskTP");
+            r.DopuskGP = f("DopuskGP");
+            r.IdPeriod = i("IdPeriod");
+            r.PeriodCap = t("PeriodCap");
+            r.R = f("R");
+            r.aColor = i("Color");
+            r.DiamsR = t("DiamsR");
+            fRadiuses.append(r);
+        }
+    } catch (...) {
+        RadiusesVST->EndUpdate();
+        UpdateRadiusButtons();
+        throw;
+    }
+    TTreeNode *refocus = nullptr;
+    for (TRadiusNode &r : fRadiuses) {
+        TTreeNode *n = RadiusesVST->AddChild(nullptr, r.Id, &r);
+        const QVariant values[] = {r.NetworkCap, r.IstokCap, r.aYear, r.Q, r.MaterialCap, TEditTKRadiusForm::ProklName(r.ProklType, true),
+                                   r.PriceCap, r.PeriodCap, r.DopuskTP, r.DopuskGP, r.R};
+        for (int c = 0; c < 11; ++c)
+            RadiusesVST->SetValue(n, c, values[c]);
+        if (r.Id == focused && focused > 0)
+            refocus = n;
+    }
+    RadiusesVST->EndUpdate();
+    if (refocus)
+        RadiusesVST->SetFocusedNode(refocus);
+    UpdateRadiusButtons();
+}
+
+void TTkDatForm::NewRadiusBtnClick()
+{
+    TEditTKRadiusForm dialog(this);
+    dialog.IdTK = fId;
+    dialog.IdNetwork = IdNetwork;
+    if (dialog.exec() == 1)
+        LoadRadiuses();
+}
+
+void TTkDatForm::EditRadiusBtnClick()
+{
+    const TRadiusNode *r = FocusedRadius();
+    if (!r)
+        return;
+    const TRadiusNode node = *r;
+    TEditTKRadiusForm dialog(this);
+    dialog.IdTK = fId;
+    dialog.IdNetwork = IdNetwork;
+    dialog.Node = &node;
+    if (dialog.exec() == 1)
+        LoadRadiuses();
+}
+
+void TTkDatForm::DelRadiusBtnClick()
+{
+    TTreeNode *n = RadiusesVST->FocusedNode();
+    if (!n || !ShowRequest(QStringLiteral("Продолжить удаление записи по радиусу?")))
+        return;
+    try {
+        int id = n->DataAs<TRadiusNode>()->Id, network = IdNetwork;
+        DM->AppServer(QStringLiteral("TKRadiuses"), {VarRef(id), 0, VarRef(network), 0, 3});
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+        return;
+    }
+    RadiusesVST->DeleteNode(n);
+    UpdateRadiusButtons();
+}
+
+void TTkDatForm::CalcRadiusesBtnClick()
+{
+    const TRadiusNode *r = FocusedRadius();
+    if (!r)
+        return;
+    try {
+        int id = r->Id, tk = fId, network = IdNetwork;
+        DM->AppServer(QStringLiteral("TKRadiuses"), {VarRef(id), VarRef(tk), VarRef(network), 0, 5});
+        LoadRadiuses();
+    } catch (const ETextError &e) {
+        ShowMessage(e.Text());
+    }
+}
+
+void TTkDatForm::RadiusGraphBtnClick()
+{
+    const TRadiusNode *r = FocusedRadius();
+    if (!r)
+        return;
+    TRadiusGraphForm graph(this);
+    graph.FillDiams(r->DiamsR);
+    graph.exec();
 }
 
 QString TTkDatForm::ArmatText(const TArmatNode &Row, int Column)
@@ -413,6 +629,10 @@ void TTkDatForm::ApplyAccessOwn()
     const auto level = [this](const char *Key) { return GetAccType(QString::fromLatin1(Key), IdKontur); };
     fArmatLevel = level("Dat_TK_Armat");
     UpdateArmatButtons();
+    // The radius records: seen with the chamber parameters' key, changed with it in full.
+    fRadiusLevel = level("Dat_TK_Params");
+    PageControl->setTabVisible(PageControl->indexOf(RadiusesTS), fRadiusLevel > 0);
+    UpdateRadiusButtons();
     const int schem = level("Dat_TK_Schem");
     ArmatPanel->setVisible(schem > 0);
     SchemInRaschet->Box->setVisible(schem > 1);

@@ -1,7 +1,9 @@
 #pragma once
 // The data card of a heat chamber: its construction, owner and responsible person, the shut-off
 // valves on the ends of the pipes that meet in it (each edited in the chamber valve card), the
-// switch that makes its internal scheme count in calculations, documents and user parameters.
+// switch that makes its internal scheme count in calculations, its supply radius records,
+// documents and user parameters.
+#include "cards/heat/EditTKRadius.h"
 #include "cards/heat/PipeEquipCard.h"
 #include <QVector>
 #include <functional>
@@ -62,6 +64,20 @@ public:
     static void SelectArmatPipe(const TTreeNode *Node, TObjType PipeType);
     void ElemSchemBtnClick();
 
+    // The radius records (TKRadiuses 0), the focused record kept.
+    void LoadRadiuses();
+    // "Добавить"/"Редактировать": the record dialog, the list reloaded after its OK; "Удалить" after
+    // the user's yes; "Радиус" computes the focused record on the server and reloads; "График"
+    // shows its table. Without a focused row the last four do nothing.
+    void NewRadiusBtnClick();
+    void EditRadiusBtnClick();
+    void DelRadiusBtnClick();
+    void CalcRadiusesBtnClick();
+    void RadiusGraphBtnClick();
+    // The shown text of a cell of a radius row.
+    static QString RadiusText(const TRadiusNode &Row, int Column);
+    const TRadiusNode *FocusedRadius() const;
+
     // The shown text of a cell of a valves row: the direction, the diameters, "откр"/"закр"/the
     // degree in per cent, "+" for a working valve; empty for a side without a valve.
     static QString ArmatText(const TArmatNode &Row, int Column);
@@ -79,6 +95,9 @@ public:
     QPushButton *NewBtn, *EditBtn, *DelBtn;
     TSchemInCalcSwitch *SchemInRaschet;
     bool NeedUpdateZads = false;    // a valve was added, edited or deleted while the card was open
+    QWidget *RadiusesTS;
+    TTreeGrid *RadiusesVST;
+    QPushButton *NewRadiusBtn, *EditRadiusBtn, *DelRadiusBtn, *CalcRadiusesBtn, *RadiusGraphBtn;
 
 protected:
     void FormShow() override;
@@ -98,7 +117,10 @@ private:
     void RefillAfterBook(QComboBox *List, const QString &Book);
     const TArmatNode *FocusedArmat() const;
     void UpdateArmatButtons();
+    void UpdateRadiusButtons();
 
     QVector<TArmatNode> fArmat;
+    QVector<TRadiusNode> fRadiuses;
     int fArmatLevel = 2;
+    int fRadiusLevel = 0;
 };
