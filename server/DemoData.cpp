@@ -16,6 +16,7 @@
 #include "db/SqlDb.h"
 #include "methods/CommunTasks.h"
 #include "methods/VirtualLosses.h"
+#include "methods/SourceTempers.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -195,6 +196,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoConsumerAndLineTables(db, 1);
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoVirtualLosses(db, 1);
+            SeedDemoSourceTempers(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);

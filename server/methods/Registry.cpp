@@ -8,6 +8,7 @@
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
 #include "methods/VirtualLosses.h"
+#include "methods/NormLossBook.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -85,6 +86,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);
     RegisterVirtualLossMethods(r);
+    RegisterNormLossBookMethods(r);
     RegisterFlowDirectionMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
