@@ -20,6 +20,7 @@
 #include "methods/CommunTasks.h"
 #include "methods/ArmSwitch.h"
 #include "methods/VirtualLosses.h"
+#include "methods/SourceTempers.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -205,6 +206,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoHeatLossNorms(db, 1);
             SeedDemoSubstationCard(db, 1);
             SeedDemoVirtualLosses(db, 1);
+            SeedDemoSourceTempers(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);

@@ -4,6 +4,7 @@
 #include "db/SqlDb.h"
 #include "dialect/SqlTokens.h"
 #include "dialect/ClientUpdate.h"
+#include "dialect/ClientTempersBatch.h"
 #include "ServerLog.h"
 #include <memory>
 
@@ -203,7 +204,7 @@ bool Match(const TCompiledForm &f, const QVector<Token> &text, qsizetype &at, Va
 
 bool IsClientWrite(const QString &text)
 {
-    if (IsClientUpdate(text))
+    if (IsClientUpdate(text) || IsTempersBatch(text))
         return true;
     Token first;
     try {
@@ -221,6 +222,8 @@ int RunClientWrite(MethodContext &c, const QString &text)
 {
     if (IsClientUpdate(text))
         return RunClientUpdate(c, text);
+    if (IsTempersBatch(text))
+        return RunTempersBatch(c, text);
     const QVector<Token> tokens = clientsql::Tokenize(text);
     struct Step
     {

@@ -8,6 +8,7 @@
 #include "ConsumerCards.h"
 #include "ServerSession.h"
 #include "Edges.h"
+#include "SourceTempers.h"
 #include "db/SqlDb.h"
 
 namespace {
@@ -166,10 +167,15 @@ QVariant ElectricOneLineSchem(MethodContext &c)
 }
 
 // IstokTempers(var IdNetwork, var Ids, 0, 0, 4): the supply radii ("Id", "RadiusG", "RadiusQ")
-// of the listed sources (ids separated by commas) in the network.
+// of the listed sources (ids separated by commas) in the network. Modes 1 and 3: the actual
+// monthly temperatures (SourceTempers.h).
 QVariant IstokTempers(MethodContext &c)
 {
     c.Need(5);
+    if (c.Int(4) == 1 || c.Int(4) == 3) {
+        c.Int(4) == 1 ? ReadSourceTempers(c) : FillSourceTempers(c);
+        return QVariant();
+    }
     if (c.Int(4) != 4)
         throw MethodError(QStringLiteral("Неизвестная операция источников: %1").arg(c.Int(4)));
     QStringList ids;
@@ -200,7 +206,8 @@ void RegisterAreaMethods(MethodRegistry &r)
           MethodRule::PerMode(3, {{1, object}, {3, object}, {4, object}, {5, object.AndKey("fn_Edit", AccLevel::Edit)}, {7, object},
                                  {8, object}, {9, object}}),
           BuildingInfo);
-    r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{4, object}}), IstokTempers);
+    r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{1, object}, {3, object.AndKey("TempRezhim", AccLevel::Edit)}, {4, object}}),
+          IstokTempers);
     // Mode 202, the scheme's cut-off zones (200), the areas of a scheme's devices (201, 203), and with a packet code the rows of a one-line scheme.
     std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}, {200, MethodAccess::Object(1)}, {201, MethodAccess::Object(1)}, {203, MethodAccess::Object(1)}};
     for (int p : kGostPacketCodes)

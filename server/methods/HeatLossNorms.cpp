@@ -67,11 +67,17 @@ QVariant GetNormTempersPodPom(MethodContext &c)
 }
 
 // Istochniki(-IdIstok, var IdNetwork): the source's network records of the layer.
+// Istochniki(IdIstok, var IdNetwork) with IdIstok >= 0: the object's boiler houses and
+// substations of the layer ("Id", "Caption").
 QVariant Istochniki(MethodContext &c)
 {
     c.Need(2);
-    if (c.Int(0) >= 0)
-        throw MethodError(QStringLiteral("Список источников этим методом сервером не поддерживается"));
+    if (c.Int(0) >= 0) {
+        c.Position(kSpisok,
+                   QStringLiteral("SELECT Id, Cod AS Caption FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?) ORDER BY Id"),
+                   {c.SessionObject(), c.Int(1), kTipKotelNorm, kTipCTPNorm});
+        return QVariant();
+    }
     const int idIstok = -c.Int(0), idObject = NormSource(c, idIstok);
     c.Position(kSpisok,
                QStringLiteral("SELECT n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov "

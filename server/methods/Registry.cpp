@@ -12,6 +12,7 @@
 #include "methods/SourceRadius.h"
 #include "methods/TKRadius.h"
 #include "methods/VirtualLosses.h"
+#include "methods/NormLossBook.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -93,6 +94,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterTKRadiusMethods(r);
     RegisterSourceRadiusMethods(r);
     RegisterVirtualLossMethods(r);
+    RegisterNormLossBookMethods(r);
     RegisterFlowDirectionMethods(r);
     if (testHooks)
         RegisterTestMethods(r);

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The focused row's colour of both grids.
-const QColor kVirtualFocused(159, 255, 215);
-
 QVector<TGridColumn> VirtualGroupGridColumns()
 {
     using T = TGridColumnType;
@@ -44,15 +41,6 @@ QVector<TGridColumn> VirtualPipeGridColumns()
             {QStringLiteral("Коэф. норм потерь, обр"), 80, T::Float}};
 }
 
-// A grid as both halves have it: white cells, the focused row filled, the hint its text.
-void SetUpVirtualGrid(TTreeGrid *Grid, const QVector<TGridColumn> &Columns)
-{
-    Grid->SetColumns(Columns);
-    Grid->SetSelectionColor(kVirtualFocused);
-    Grid->FirstSortOrder = Qt::DescendingOrder; // the first click on a header sorts descending
-    Grid->setRootIsDecorated(false);
-    Grid->OnGetHint = [Grid](TTreeNode *Node, int Column) { return Grid->Text(Node, Column); };
-}
 
 QVariant VirtualCell(TClientDataSet &Ds, const char *Field)
 {
@@ -115,7 +103,7 @@ TFreeTeploPoteriForm::TFreeTeploPoteriForm(QWidget *Owner) : QWidget(Owner)
     auto *groups = new QGroupBox(QStringLiteral("Группы"), this);
     GroupsVST = new TTreeGrid(groups);
     GroupsVST->setObjectName(QStringLiteral("GroupsVST"));
-    SetUpVirtualGrid(GroupsVST, VirtualGroupGridColumns());
+    SetUpHeatLossBookGrid(GroupsVST, VirtualGroupGridColumns());
     RefreshTypesBtn = button("RefreshTypesBtn", QStringLiteral("Обновить"));
     AddTypeBtn = button("AddTypeBtn", QStringLiteral("Новый"));
     EditTypeBtn = button("EditTypeBtn", QStringLiteral("Редактировать"));
@@ -124,7 +112,7 @@ TFreeTeploPoteriForm::TFreeTeploPoteriForm(QWidget *Owner) : QWidget(Owner)
     ParamsGBox->setObjectName(QStringLiteral("ParamsGBox"));
     PipesVST = new TTreeGrid(ParamsGBox);
     PipesVST->setObjectName(QStringLiteral("PipesVST"));
-    SetUpVirtualGrid(PipesVST, VirtualPipeGridColumns());
+    SetUpHeatLossBookGrid(PipesVST, VirtualPipeGridColumns());
     ParamsRefreshSB = button("ParamsRefreshSB", QStringLiteral("Обновить"));
     AddParamBtn = button("AddParamBtn", QStringLiteral("Новый"));
     EditParamBtn = button("EditParamBtn", QStringLiteral("Редактировать"));

@@ -1,6 +1,8 @@
 #include "TeploRaschet.h"
 #include "heatlosses/FreeTeploPoteri.h"
 #include "heatlosses/SvPeriodsPoteri.h"
+#include "heatlosses/TempIstoks.h"
+#include "heatlosses/PoteriForm.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
@@ -616,6 +618,8 @@ void TTeploRaschetForm::UchTableBtnClick()
 void InstallHeatLosses()
 {
     InstallVirtualTeploPoteri();
+    InstallTempsIsts();
+    InstallNormPoteriBook();
     MainHooks.Actions.insert(QStringLiteral("acTeploPoteriRaschet"), [] {
         auto *f = new TTeploRaschetForm(QApplication::activeWindow());
         TeploRaschetForm = f;

@@ -1,10 +1,20 @@
 #include "heatlosses/VirtualTeploPoteriData.h"
 #include "platform/ClientDataSet.h"
 #include "platform/core/TextError.h"
+#include "platform/TreeGrid.h"
 #include "shell/Globals.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/TextHelpers.h"
 #include <cmath>
+
+void SetUpHeatLossBookGrid(TTreeGrid *Grid, const QVector<TGridColumn> &Columns)
+{
+    Grid->SetColumns(Columns);
+    Grid->SetSelectionColor(QColor(159, 255, 215));
+    Grid->FirstSortOrder = Qt::DescendingOrder; // the first click on a header sorts descending
+    Grid->setRootIsDecorated(false);
+    Grid->OnGetHint = [Grid](TTreeNode *Node, int Column) { return Grid->Text(Node, Column); };
+}
 
 QVariant CallVirtualTeploPoteri(int &Id, int &IdGroup, int Mode)
 {
@@ -50,9 +60,10 @@ void WriteVirtualNumber(TField &Field, const QString &Text)
     Field.SetValue(v);
 }
 
-void ReadVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(TClientDataSet &)> &Read)
+void ReadDopRecord(const std::function<void()> &Call, const std::function<void(TClientDataSet &)> &Read)
 {
-    CallVirtualTeploPoteri(Id, IdGroup, Mode);
+    DM->cdsDop.Close();
+    Call();
     TClientDataSet &ds = DM->cdsDop;
     ds.Open();
     TCloseOnExit closer{ds};
@@ -60,9 +71,10 @@ void ReadVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(T
         Read(ds);
 }
 
-bool SaveVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(TClientDataSet &)> &Write)
+bool SaveDopRecord(const std::function<void()> &Call, const std::function<void(TClientDataSet &)> &Write)
 {
-    CallVirtualTeploPoteri(Id, IdGroup, Mode);
+    DM->cdsDop.Close();
+    Call();
     TClientDataSet &ds = DM->cdsDop;
     ds.Open();
     TCloseOnExit closer{ds};
@@ -82,4 +94,14 @@ bool SaveVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(T
         return false;
     }
     return true;
+}
+
+void ReadVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(TClientDataSet &)> &Read)
+{
+    ReadDopRecord([&] { CallVirtualTeploPoteri(Id, IdGroup, Mode); }, Read);
+}
+
+bool SaveVirtualRecord(int Id, int IdGroup, int Mode, const std::function<void(TClientDataSet &)> &Write)
+{
+    return SaveDopRecord([&] { CallVirtualTeploPoteri(Id, IdGroup, Mode); }, Write);
 }

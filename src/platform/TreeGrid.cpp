@@ -1,4 +1,5 @@
 #include "platform/TreeGrid.h"
+#include <QLineEdit>
 #include "platform/GridCompare.h"
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -622,6 +623,17 @@ bool TTreeGrid::EditNode(TTreeNode *Node, int Column)
     scrollTo(i);
     edit(i);
     return state() == QAbstractItemView::EditingState;
+}
+
+bool TTreeGrid::EditNodeWithText(TTreeNode *Node, int Column, const QString &Text)
+{
+    if (!EditNode(Node, Column))
+        return false;
+    // Editors closed before are deleted later: the shown one is the new one.
+    for (QLineEdit *e : viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            e->setText(Text);
+    return true;
 }
 
 QRect TTreeGrid::CellRect(TTreeNode *Node, int Column) const

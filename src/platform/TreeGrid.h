@@ -129,6 +129,8 @@ public:
 
     // Starts in-place editing of a cell; false when the cell may not be edited.
     bool EditNode(TTreeNode *Node, int Column);
+    // Starts editing as typing over a cell does: the editor opens holding Text alone.
+    bool EditNodeWithText(TTreeNode *Node, int Column, const QString &Text);
     TTreeHitInfo HitTest(const QPoint &ViewportPos) const;
     // Where a cell and its picture are, in viewport coordinates; empty when not shown.
     QRect CellRect(TTreeNode *Node, int Column) const;

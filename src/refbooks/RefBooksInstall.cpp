@@ -56,6 +56,7 @@ const TRefBookAction kActions[] = {
     {"acNormsHVS", "TNormsHVSForm"},
     {"acNormsDrain", "TNormsDrainForm"},
     {"acSrMounthTemps", "TTempsIstsForm"},
+    {"acNormPoteri", "TPoteriForm"},
 };
 
 // The "ZEZI" reference-book items: clicked, they do nothing.

@@ -201,8 +201,6 @@ bool TVelocityForm::eventFilter(QObject *Watched, QEvent *Event)
     if (!starts)
         return QDialog::eventFilter(Watched, Event);
     // Typing over the cell replaces its value.
-    if (ValuesVST->EditNode(n, column))
-        if (auto *e = ValuesVST->viewport()->findChild<QLineEdit *>())
-            e->setText(t);
+    ValuesVST->EditNodeWithText(n, column, t);
     return true;
 }

@@ -114,6 +114,14 @@ const Sample kSamples[] = {
     {"MakeNewObjectByKontur", -1, {1, "Вариант контура", 0, "", 1, 1, false, 0, 1, "1,2"}},
     {"MakeNewObjectByIstok", -1, {1, "Вариант источника", 0, "", 3, 901, false, 0, 1, "1"}},
     {"ClientQuery", -1, {"SELECT Id FROM Schem_1"}},
+    {"IstokTempers", 1, {1, "(901)", 2026, 1, 1}},            // the boiler house's January
+    {"IstokTempers", 3, {1, "(901)", 2026, 1, 3}},
+    {"NormUchTeploPoteriList", 12, {14501, 0, 12, false}},   // the loss tables the fixture adds
+    {"NormUchTeploPoteriList", 14, {14502, 0, 14, true}},
+    {"NormUchTeploPoteri", 1, {0, 14501, 1, 1}},
+    {"NormUchTeploPoteri", 2, {14503, 14501, 1, 2}},
+    {"NormUchTeploPoteri", 3, {0, 14501, 1, 3}},
+    {"NormUchTeploPoteri", 4, {14504, 14501, 1, 4}},
     // the length of chamber 907 of the fixture
     {"SourceDat", 2, {1, 907, 907, 103, 2, R"({"Table":"TkInfo","IdField":"Id","Field":"Dlina","WhereId":"Id","IsParentId":false})", 0}},
     // the loads of contour 1 and of the boiler house 901, by area entry and by plot
@@ -324,6 +332,8 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO NormNetPurposes (Id, Caption) VALUES (1, 'Сеть')");
             e.Db().Exec("INSERT INTO NormRegimes (Id, IdNazn, IdPeriod) VALUES (1, 1, 1)");
             e.Db().Exec("INSERT INTO SARZ (Id, Caption) VALUES (1, 'САРЗ')");
+            e.Db().Exec("INSERT INTO NormUchTeploPoteriList (Id, Cap) VALUES (14501, 'Таблица'), (14502, 'Удаляемая')");
+            e.Db().Exec("INSERT INTO NormUchTeploPoteri (Id, IdTable) VALUES (14503, 14501), (14504, 14501)");
             e.Db().Exec("INSERT INTO PlotnostVoda (Id, Temper, Plotnost) VALUES (1, 20, 998.2)");
             e.Db().Exec("INSERT INTO spr_ElevTypes (Id, Caption) VALUES (1, 'Элеватор')");
             e.Db().Exec("INSERT OR IGNORE INTO spr_Nazn (Id, Cap) VALUES (1, 'Жилой дом')");
