@@ -153,8 +153,8 @@ QMap<QString, QString> SystemBandTexts(const TSystemBandsOf &Of, int Kind)
         set("NagrDog", LoadText(sys, "Nagr_ES"));
         set("Temp", FieldText(sys, "Temper"));
         const QString places[] = {QStringLiteral("Не определено"), QStringLiteral("ЦТП"), QStringLiteral("Потребитель")};
-        const int bak = FieldInt(sys, "Bak", -1);
-        set("BakPlace", bak >= 0 && bak <= 2 ? places[bak] : QString());
+        const int bak = FieldInt(sys, "Bak");
+        set("BakPlace", bak >= 0 && bak <= 2 ? places[bak] : places[0]);
         set("TempP", FieldText(sys, "Tau1"));
         set("TempO", FieldText(sys, "Tau2"));
         break;
@@ -291,7 +291,7 @@ QMap<QString, QString> SystemBandTexts(const TSystemBandsOf &Of, int Kind)
     return t;
 }
 
-QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBandsOf &Of)
+QList<int> InstalledSystemKinds(const TSystemBandsOf &Of)
 {
     static const int kHeating[] = {-1, 0, 1};
     static const int kHotWater[] = {-1, 2, 3, 4, 6, 5, 13};
@@ -304,6 +304,18 @@ QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBand
         installed << 8;
     if (Of.Gvs >= 1 && Of.Gvs <= 6)
         installed << kHotWater[Of.Gvs];
+    return installed;
+}
+
+QString SystemBandName(int Kind)
+{
+    const TBandOfKind *b = BandOfKind(Kind);
+    return b ? QString::fromLatin1(b->Band) : QString();
+}
+
+QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBandsOf &Of)
+{
+    const QList<int> installed = InstalledSystemKinds(Of);
     QMap<QString, std::shared_ptr<TReportRowFeed>> feeds;
     for (const TBandOfKind &b : kBands) {
         QStringList fields, row;

@@ -22,5 +22,8 @@ struct TSystemBandsOf
 // The band sources named as their bands ("ZSOChild" … "GPoslNSOChild"), every one of them fed:
 // the installed systems' with their one row. Raises when the server refuses a read.
 QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBandsOf &Of);
+// The kinds installed, in the order their bands print, and a kind's band.
+QList<int> InstalledSystemKinds(const TSystemBandsOf &Of);
+QString SystemBandName(int Kind);
 // One system's objects and texts (Kind as the system cards number them).
 QMap<QString, QString> SystemBandTexts(const TSystemBandsOf &Of, int Kind);
