@@ -3,6 +3,7 @@
 #include "methods/SourceCard.h"
 #include "methods/InputTables.h"
 #include "methods/LoadSummary.h"
+#include "methods/TempSched.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
@@ -204,6 +205,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoElectricSubscriber(db, 1);
             SeedDemoWasteCards(db, 1);
             SeedDemoLoadSummaries(db, 1);
+            SeedDemoTempSchedule(db, 1);
         }
         db.Commit();
     } catch (...) {

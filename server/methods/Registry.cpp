@@ -7,6 +7,7 @@
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
 #include "methods/SourceCard.h"
+#include "methods/TempSched.h"
 #include "methods/VirtualLosses.h"
 #include <algorithm>
 #include <stdexcept>
@@ -86,6 +87,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPumpChartMethods(r);
     RegisterVirtualLossMethods(r);
     RegisterFlowDirectionMethods(r);
+    RegisterTempSchedMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }
