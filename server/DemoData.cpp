@@ -3,6 +3,7 @@
 #include "methods/SourceCard.h"
 #include "methods/InputTables.h"
 #include "methods/LoadSummary.h"
+#include "methods/TempSched.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
 #include "methods/ConsumerCards.h"
@@ -218,6 +219,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoLoadSummaries(db, 1);
             SeedDemoEnergyConds(db, 1);
             SeedDemoTKRadius(db, 1);
+            SeedDemoTempSchedule(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -1,5 +1,6 @@
 // Network objects and their variants, and the small per-object dictionaries.
 #include "SourceCard.h"
+#include "TempSched.h"
 #include "Edges.h"
 #include "ElemRowsCopy.h"
 #include "MethodRegistry.h"
@@ -486,13 +487,21 @@ void RegisterObjectMethods(MethodRegistry &r)
                 return QVariant();
             };
         };
-        // 9: the schedule window's row; 50: the schedule of the calculations.
-        static const QHash<int, TMode> modes{{9, schedule("dspSpisok", false)}, {50, schedule("dspDop", true)}};
+        // 50: the schedule of the calculations.
+        static const QHash<int, TMode> modes{{50, schedule("dspDop", true)}};
         // 15: the schedule of the source feeding pipe section argument 0, read only.
         const int mode = c.Int(3);
         QVariant source;
-        if (SourceNetworkMode(c, mode, source))
+        if (SourceNetworkMode(c, mode, source) || TempScheduleMode(c, mode, source))
             return source;
+        // 50 in a dated period of the schedule window: that period's row.
+        if (mode == 50) {
+            const int idObject = c.SessionObject();
+            if (const int period = TempSchedulePeriodInForce(c, idObject, c.Int(0), c.Int(1)); period > 0) {
+                PositionTempSchedulePeriod(c, period);
+                return QVariant();
+            }
+        }
         if (mode == 15) {
             PositionPipeSchedule(c);
             return QVariant();

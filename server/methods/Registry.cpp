@@ -11,6 +11,7 @@
 #include "methods/SourceCard.h"
 #include "methods/SourceRadius.h"
 #include "methods/TKRadius.h"
+#include "methods/TempSched.h"
 #include "methods/VirtualLosses.h"
 #include "methods/NormLossBook.h"
 #include <algorithm>
@@ -96,6 +97,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterVirtualLossMethods(r);
     RegisterNormLossBookMethods(r);
     RegisterFlowDirectionMethods(r);
+    RegisterTempSchedMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -21,6 +21,8 @@ class SqlDb;
 // "fn_Edit" at Edit level in the source's contour; without them records are read only.
 // False when the mode is none of these.
 bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result);
+// The contour of a source (heat source or substation) of the object; refused when there is none.
+int SourceKontur(MethodContext &c, int idObject, int idIstok);
 // The demo boiler house's card row and the network it feeds.
 void SeedDemoSourceCard(SqlDb &db, int idObject);
 // IstOborud(IdObject, IdIstok, Id, Mode): the source's equipment, mode = kind base (0 boilers,

@@ -32,16 +32,6 @@ const OborKind kOborKinds[] = {
 };
 enum : int { obList = 0, obRead = 1, obNew = 2, obDelete = 3 };
 
-// The contour of a source (heat source or substation) of the object; refused when there is none.
-int SourceKontur(MethodContext &c, int idObject, int idIstok)
-{
-    const QVariant k = c.Db().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"),
-                                     {idObject, idIstok});
-    if (!k.isValid())
-        throw MethodError(QStringLiteral("Источник %1 не найден").arg(idIstok));
-    return k.toInt();
-}
-
 // Whether the session may change the head-and-flow periods of a source of that contour.
 bool MayEditSourceHeads(MethodContext &c, int kontur)
 {
@@ -252,6 +242,15 @@ bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
     default:
         return false;
     }
+}
+
+int SourceKontur(MethodContext &c, int idObject, int idIstok)
+{
+    const QVariant k = c.Db().Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = ? AND Id = ? AND Tip IN (71, 72)"),
+                                     {idObject, idIstok});
+    if (!k.isValid())
+        throw MethodError(QStringLiteral("Источник %1 не найден").arg(idIstok));
+    return k.toInt();
 }
 
 void SeedDemoSourceCard(SqlDb &db, int idObject)

@@ -15,6 +15,7 @@
 #include "calc/NagrsSource.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
+#include "calc/RezhimForm.h"
 #include "labels/VLLabelObject.h"
 #include "model/ObjectsManadger.h"
 #include "platform/ClientDataSet.h"
@@ -460,6 +461,9 @@ void InstallCalc()
     CalcLinks.RunRaschetDrain = RunRaschetDrain;
     CalcLinks.RunRaschetOthodu = RunRaschetOthodu;
     CalcLinks.RunRaschetElectro = RunRaschetElectro;
+    CalcLinks.OpenTempGraph = [](int IdIstok, int IdKontur, int IdNetwork) {
+        RunShowingErrors([&] { ShowRezhimForm(IdIstok, IdKontur, IdNetwork); });
+    };
     // A line's "Короткое замыкание" (from its menu: a failure is shown, not passed on).
     EdgeLinks.RunRaschetElectro = [](int Mode, int LineKZ) { RunShowingErrors([&] { RunRaschetElectro(Mode, LineKZ); }); };
     MainHooks.SetOutdoorTemperature = [](double Tn) { TempRezhim.Tn = Tn; };

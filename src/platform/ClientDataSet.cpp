@@ -1110,6 +1110,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     return result.errorCount;
 }
 
+bool WriteFieldsOrShow(TClientDataSet &ds, const QMap<QString, QVariant> &Values, const QString &FailMessage)
+{
+    ds.Edit();
+    for (auto it = Values.cbegin(); it != Values.cend(); ++it)
+        ds.FieldByName(it.key()).SetValue(it.value());
+    ds.Post();
+    return ApplyUpdatesOrShow(ds, FailMessage);
+}
+
 bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage)
 {
     int errors = 0;

@@ -7,6 +7,7 @@
 #include <QAnyStringView>
 #include <QDateTime>
 #include <QLocale>
+#include <QMap>
 #include <map>
 #include <QStringList>
 #include <QVariant>
@@ -270,3 +271,5 @@ struct TCloseOnExit
 // Applies the change log with no error limit; a refusal shows FailMessage once (nothing when it
 // is empty), in place of the general report. False when any row was refused (it stays in the log).
 bool ApplyUpdatesOrShow(TClientDataSet &ds, const QString &FailMessage);
+// Edits the current row, sets the named fields, posts and applies it as ApplyUpdatesOrShow does.
+bool WriteFieldsOrShow(TClientDataSet &ds, const QMap<QString, QVariant> &Values, const QString &FailMessage);

@@ -38,6 +38,7 @@ const Sample kSamples[] = {
     {"GetFullPotrRashod", -1, {1, 0, 9100}},
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
+    {"GetSumNagr", -1, {"", 901, 1, 3}},
     {"GetIstokInfo", 20, {0, 901, 0, 0, 20}},              // the own-needs norms of the fixture's boiler house
     {"GetIstokInfo", 22, {0, 901, 0, 0, 22}},
     {"GetIstokInfo", 23, {90, 901, 0, 0, 23}},

@@ -524,9 +524,9 @@ std::unique_ptr<TReportShablon> TCTPForm::Report()
                                                                    nets)},
                           {QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
     QStringList gone;
-    for (const TSystemBand &b : SystemBands())
-        if (!shown.contains(QLatin1String(b.Band)))
-            gone << QString::fromLatin1(b.Band);
+    for (const QString &band : SystemBandNames())
+        if (!shown.contains(band))
+            gone << band;
     if (nets.isEmpty())
         gone << QStringLiteral("Header1") << QStringLiteral("MasterData2");
     rs->bands.erase(std::remove_if(rs->bands.begin(), rs->bands.end(), [&gone](const auto &b) { return gone.contains(b->GetCaption()); }),

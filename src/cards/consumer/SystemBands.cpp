@@ -313,6 +313,14 @@ QString SystemBandName(int Kind)
     return b ? QString::fromLatin1(b->Band) : QString();
 }
 
+QStringList SystemBandNames()
+{
+    QStringList out;
+    for (const TBandOfKind &b : kBands)
+        out << QString::fromLatin1(b.Band);
+    return out;
+}
+
 QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBandsOf &Of)
 {
     const QList<int> installed = InstalledSystemKinds(Of);

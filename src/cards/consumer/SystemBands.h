@@ -25,5 +25,7 @@ QMap<QString, std::shared_ptr<TReportRowFeed>> SystemBandFeeds(const TSystemBand
 // The kinds installed, in the order their bands print, and a kind's band.
 QList<int> InstalledSystemKinds(const TSystemBandsOf &Of);
 QString SystemBandName(int Kind);
+// Every band, in the order they print.
+QStringList SystemBandNames();
 // One system's objects and texts (Kind as the system cards number them).
 QMap<QString, QString> SystemBandTexts(const TSystemBandsOf &Of, int Kind);

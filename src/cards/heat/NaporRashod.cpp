@@ -494,14 +494,8 @@ bool TNapornRashodForm::SavePeriodData()
             ShowMessage(failed);
             return false;
         }
-        ds.Edit();
-        for (auto it = writes.cbegin(); it != writes.cend(); ++it)
-            ds.FieldByName(it.key()).SetValue(it.value());
-        ds.Post();
-        if (ds.ApplyUpdates(-1) > 0) {
-            ShowMessage(failed);
+        if (!WriteFieldsOrShow(ds, writes, failed))
             return false;
-        }
     } catch (const ETextError &e) {
         ShowMessage(failed);
         return false;
