@@ -16,6 +16,7 @@
 #include "shell/TempRezhim.h"
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>

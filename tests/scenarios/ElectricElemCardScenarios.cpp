@@ -6,6 +6,12 @@
 #include "model/ObjectsManadger.h"
 #include <QComboBox>
 
+namespace {
+
+using Scenario = TScenario;
+
+} // namespace
+
 TEST_F(Scenario, APolesTypeIsChosenAndStored)
 {
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();

@@ -8,6 +8,7 @@
 #include "print/report/VLReportDataSource.h"
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The element whose systems print, and the ones installed: heating code (0 none, 1 dependent,
