@@ -92,6 +92,8 @@ public:
     void Add(const QString &name, const MethodRule &rule, ServerMethod method);
     // Gives a registered method another body under the same rule (tests stand in failures).
     void Replace(const QString &name, ServerMethod method);
+    // The same under another rule (a test's stand-in of modes the method lacks).
+    void Replace(const QString &name, const MethodRule &rule, ServerMethod method);
     const Entry *Find(const QString &name) const
     {
         auto it = fMethods.constFind(name.toLower());

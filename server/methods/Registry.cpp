@@ -35,6 +35,12 @@ void MethodRegistry::Replace(const QString &name, ServerMethod method)
     it->method = std::move(method);
 }
 
+void MethodRegistry::Replace(const QString &name, const MethodRule &rule, ServerMethod method)
+{
+    Replace(name, std::move(method));
+    fMethods.find(name.toLower())->rule = rule;
+}
+
 QList<const MethodRegistry::Entry *> MethodRegistry::Entries() const
 {
     QList<const Entry *> out;

@@ -103,7 +103,7 @@ protected:
     TTempRezhim fRezhim;
 };
 
-QString Num(double V)
+QString CtpNum(double V)
 {
     return QLocale().toString(V, 'g', 15);
 }
@@ -122,7 +122,7 @@ TEST_F(SubstationCard, TheFieldsAreShownAndOnlyTheChangedOnesAreStored)
         if (tabs->isTabVisible(i))
             shown << tabs->tabText(i);
     EXPECT_EQ(shown, (QStringList{"Параметры", "Строение", "Доп. свед.", "САРЗ", "Документация", "Пользовательские"}));
-    EXPECT_EQ(card->DBEdit2->text(), Num(18));
+    EXPECT_EQ(card->DBEdit2->text(), CtpNum(18));
     EXPECT_EQ(card->PNasosCBox->currentText(), QStringLiteral("есть"));
     EXPECT_EQ(card->NasosCBox->currentText(), QStringLiteral("нет"));
     EXPECT_EQ(card->MaterCBox->currentData().toInt(), Scalar(QStringLiteral("SELECT MIN(Id) FROM KamMaterials")).toInt());
@@ -180,10 +180,10 @@ TEST_F(SubstationCard, TheLoadsSummaryShowsBothUnitsAsPythonSumsThem)
         ParamSet.Tables.EdIzm = quint8(unit);
         TCTPForm *card = Open();
         EXPECT_EQ(card->SumNagrsGB->title(), QStringLiteral("Нагрузки, ") + QString::fromUtf8(caption));
-        EXPECT_EQ(card->OtopNagrEdit->text(), Num(otop * k));
-        EXPECT_EQ(card->GVSNagrEdit->text(), Num(gvs * k));
-        EXPECT_EQ(card->VentNagrEdit->text(), Num(vent * k));
-        EXPECT_EQ(card->SumNagrEdit->text(), Num((otop + gvs + vent) * k));
+        EXPECT_EQ(card->OtopNagrEdit->text(), CtpNum(otop * k));
+        EXPECT_EQ(card->GVSNagrEdit->text(), CtpNum(gvs * k));
+        EXPECT_EQ(card->VentNagrEdit->text(), CtpNum(vent * k));
+        EXPECT_EQ(card->SumNagrEdit->text(), CtpNum((otop + gvs + vent) * k));
     }
 }
 

@@ -48,7 +48,7 @@ void TypeIntoCell(TTreeGrid *Grid, TTreeNode *Node, int Column, const QString &T
 }
 
 // The source row of that id under the first network row; none when absent.
-TTreeNode *SourceRow(TTreeGrid *Grid, int Id)
+TTreeNode *TempersSourceRow(TTreeGrid *Grid, int Id)
 {
     TTreeNode *net = Grid->TopNode(0);
     for (int i = 0; net && i < net->ChildCount(); ++i)
@@ -83,7 +83,7 @@ TEST_F(Scenario, SourceTempersAreEditedCopiedFilledAndSaved)
             EXPECT_EQ(w->YearCB->itemText(0), QStringLiteral("2005"));
             EXPECT_EQ(w->YearCB->itemText(w->YearCB->count() - 1), QString::number(year + 5));
             EXPECT_EQ(w->MonthCB->currentIndex(), month - 1);
-            TTreeNode *row = SourceRow(g, boiler);
+            TTreeNode *row = TempersSourceRow(g, boiler);
             ASSERT_NE(row, nullptr);
             ASSERT_EQ(row->Parent(), g->TopNode(0));
             EXPECT_EQ(g->Text(row, 2), QStringLiteral("720"));
@@ -101,9 +101,9 @@ TEST_F(Scenario, SourceTempersAreEditedCopiedFilledAndSaved)
                       sources);
 
             // The schedule fill: the grid shows what the server stored for the row.
-            ClickNode(g, SourceRow(g, boiler));
+            ClickNode(g, TempersSourceRow(g, boiler));
             QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
-            row = SourceRow(g, boiler);
+            row = TempersSourceRow(g, boiler);
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(g->Text(row, 3), FloatToLocaleStr(stored(boiler, "TempP").toDouble()));
             EXPECT_EQ(g->Text(row, 4), FloatToLocaleStr(stored(boiler, "TempO").toDouble()));

@@ -72,7 +72,7 @@ print('ns %.3f' % (Tvvoz - (Tvvoz - Tnvoz) * Q))
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void TypeInto(QLineEdit *Edit, const QString &Text)
+void TypeIntoScheduleEdit(QLineEdit *Edit, const QString &Text)
 {
     Edit->setFocus();
     Edit->selectAll();
@@ -117,7 +117,7 @@ TEST_F(Scenario, TheTemperatureScheduleRebuildsWithANewLowerCutOffAndStoresIt)
         readOnlyTns = f->TnsEdit->isReadOnly();
         calcEnabled = f->CalcBtn->isEnabled();
         // The lower cut-off 75 with a point typed as the other decimal mark, then "Построить".
-        TypeInto(f->Tvod_nsEdit, QStringLiteral("75"));
+        TypeIntoScheduleEdit(f->Tvod_nsEdit, QStringLiteral("75"));
         QTest::mouseClick(f->CalcBtn, Qt::LeftButton);
         supplyAfter = TableColumn(f->TempsVST, 1);
         nsShown << f->TnsEdit->text();
@@ -197,7 +197,7 @@ TEST_F(Scenario, ASchedulePeriodAddedAndDeletedAgain)
         QTest::mouseClick(f->AddPeriodBtn, Qt::LeftButton);
         seen << refusals.join(QLatin1Char('|')) << f->PeriodCB->currentText() << QString::number(f->PeriodCB->count());
         // The new period is shown; its supply temperature changed, then the period deleted.
-        TypeInto(f->Tvod_pEdit, QStringLiteral("140"));
+        TypeIntoScheduleEdit(f->Tvod_pEdit, QStringLiteral("140"));
         answer = true;
         QTest::mouseClick(f->DelPeriodBtn, Qt::LeftButton);
         seen << f->PeriodCB->currentText() << QString::number(f->PeriodCB->count()) << f->Tvod_pEdit->text();
@@ -272,7 +272,7 @@ TEST_F(Scenario, TheBoilerHouseCardOpensTheScheduleAndItsClimateDataAreStored)
             return;
         QTRY_VERIFY_WITH_TIMEOUT(f->TempsVST->TopCount() > 0, 10000);
         shown << f->VeterEdit->text() << f->KoefGruntEdit->text();
-        TypeInto(f->VeterEdit, QStringLiteral("5"));
+        TypeIntoScheduleEdit(f->VeterEdit, QStringLiteral("5"));
         QTest::keyClick(f, Qt::Key_Escape);
     });
     QTest::mouseClick(card->TempGrafBtn, Qt::LeftButton);

@@ -101,7 +101,7 @@ struct RadiiFixture : ::testing::Test
                                           "SELECT 40, 3.5, 4.5 UNION ALL SELECT 99, 1.0, 1.0"));
                 return QVariant();
             });
-            e.Methods().Add(QStringLiteral("TKRadiuses"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
+            e.Methods().Replace(QStringLiteral("TKRadiuses"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
                 calls << QStringLiteral("TKRadiuses %1 %2 %3 %4 %5").arg(c.Int(0)).arg(c.Int(1)).arg(c.Int(2)).arg(c.Int(3)).arg(c.Int(4));
                 c.Position(QStringLiteral("dspDop"),
                            QStringLiteral("SELECT 7 AS IdTK, 120.5 AS R, 255 AS Color UNION ALL SELECT 8, 1.0, 1"));

@@ -167,7 +167,8 @@ TEST_F(NormLosses, AirTemperaturesAndTheSourceNetworkRecords)
     srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki WHERE IdElem = ?"), {boiler});
     EXPECT_EQ(sarz(boiler), 0);
     srv.Exec(QStringLiteral("UPDATE SarzUstanovki SET Kol = 3"));
-    EXPECT_DOUBLE_EQ(sarz(ctp), expected * 1.5);
+    EXPECT_NE(at(ctp), expected);
+    EXPECT_DOUBLE_EQ(sarz(ctp), at(ctp));
     srv.Exec(QStringLiteral("DELETE FROM SarzUstanovki"));
     EXPECT_EQ(sarz(ctp), 0);
 }

@@ -566,6 +566,12 @@ QStringList RowsOf(SqlDb &db, const QList<ElemTable> &tables, const ElemTable &t
     return rows;
 }
 
+// Columns whose checks bound them, with a value inside the bounds.
+const QMap<QString, QVariant> kBoundedColumnValues{{QStringLiteral("Month"), 5},
+                                                   {QStringLiteral("Year"), 2024},
+                                                   {QStringLiteral("KolChasov"), 100},
+                                                   {QStringLiteral("Mesto"), 1}};
+
 // One row in every table for every element of the object (and for every row of a parent table),
 // each column given a value of its type; references to other tables name their first row.
 void FillElementRows(SqlDb &db, const QList<ElemTable> &tables, int object)
@@ -599,6 +605,8 @@ void FillElementRows(SqlDb &db, const QList<ElemTable> &tables, int object)
                     values << object;
                 else if (col == t.column)
                     values << owner;
+                else if (const QVariant v = kBoundedColumnValues.value(col); v.isValid())
+                    values << v;
                 else if (references.contains(col))
                     values << db.Scalar(references.value(col));
                 else if (type == QLatin1String("REAL"))
@@ -666,6 +674,11 @@ TEST(ObjectVariants, EveryElementKeepsItsRowsInEveryTable)
             own.BindAll({id});
             while (own.Next())
                 copied << own.Value(0).toInt();
+            // The building row of an address (its id the address's, negated) goes with the variant that holds it.
+            SqlQuery houses(db, QStringLiteral("SELECT Id FROM BuildingInfo WHERE IdObject = ? AND Id < 0 ORDER BY Id"));
+            houses.BindAll({id});
+            while (houses.Next())
+                copied << houses.Value(0).toInt();
             const QList<ElemTable> tables = ElementTables(db);
             for (const ElemTable &t : tables) {
                 int rows = 0;

@@ -58,13 +58,14 @@ TEST_F(StatMethod, PipesByDiameterAndConsumerSystems)
     EXPECT_NEAR(length, srv.Scalar(QStringLiteral("SELECT SUM(u.Dlina) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id "
                                                   "WHERE s.IdObject = 1 AND s.IdNetwork = 1")).toDouble(), 1e-9);
     // Systems with stored rows answer one row; the others none.
-    for (int code : {19, 10, 12, 17}) {
+    // (11: the substation's dependent heating connected directly, with no load.)
+    for (int code : {19, 10, 11, 12, 17}) {
         const auto r = Rows(1, 0, 0, code);
         ASSERT_EQ(r.size(), 1) << code;
-        EXPECT_GT(r.firstKey(), 0) << code;
+        EXPECT_EQ(r.firstKey() > 0, code != 11) << code;
         EXPECT_GE(r.first(), 1) << code;
     }
-    for (int code : {11, 13, 15, 16, 18, 20, 21, 22})
+    for (int code : {13, 15, 16, 18, 20, 21, 22})
         EXPECT_TRUE(Rows(1, 0, 0, code).isEmpty()) << code;
     // An undeclared mode is refused.
     bool fault = false;
