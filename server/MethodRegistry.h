@@ -123,6 +123,8 @@ void RegisterSchemMethods(MethodRegistry &r);
 void RegisterGroupSaveMethods(MethodRegistry &r);
 void RegisterElemSchemMethods(MethodRegistry &r);
 void RegisterStatMethods(MethodRegistry &r);
+// GetProblemElements (methods/DataCheckMethods.cpp).
+void RegisterDataCheckMethods(MethodRegistry &r);
 void RegisterAddressMethods(MethodRegistry &r);
 void RegisterReportMethods(MethodRegistry &r);
 void RegisterAreaMethods(MethodRegistry &r);

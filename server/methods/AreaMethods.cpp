@@ -7,6 +7,7 @@
 #include "ElemSchems.h"
 #include "ConsumerCards.h"
 #include "ServerSession.h"
+#include "DataChecks.h"
 #include "Edges.h"
 #include "SourceTempers.h"
 #include "db/SqlDb.h"
@@ -138,6 +139,9 @@ QVariant BuildingInfo(MethodContext &c)
     case 5:
         CreateHeirs(c, idObject, id);
         break;
+    case 6:
+        SetBuildingKadastr(c);
+        break;
     case 8: {
         const int addr = BuildingAddress(db, idObject, id);
         c.Position(kDop, consumers, {idObject, kPotrTip, addr, addr});
@@ -203,7 +207,7 @@ void RegisterAreaMethods(MethodRegistry &r)
     r.Add(QStringLiteral("EditLinePolygon"),
           MethodRule::PerMode(2, {{1, object}, {2, object.AndKey("fn_Edit", AccLevel::Edit)}}), EditLinePolygon);
     r.Add(QStringLiteral("BuildingInfo"),
-          MethodRule::PerMode(3, {{1, object}, {3, object}, {4, object}, {5, object.AndKey("fn_Edit", AccLevel::Edit)}, {7, object},
+          MethodRule::PerMode(3, {{1, object}, {3, object}, {4, object}, {5, object.AndKey("fn_Edit", AccLevel::Edit)}, {6, object.AndKey("Dat_Elems_GroupKadastr", AccLevel::Edit)}, {7, object},
                                  {8, object}, {9, object}}),
           BuildingInfo);
     r.Add(QStringLiteral("IstokTempers"), MethodRule::PerMode(4, {{1, object}, {3, object.AndKey("TempRezhim", AccLevel::Edit)}, {4, object}}),

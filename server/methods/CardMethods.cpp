@@ -1,6 +1,7 @@
 // Data cards of elements: their rows (Passport), the name check (CheckName), the needs-checking
 // mark (Utochnenie), documents (Images) and user parameters (DopParams 4, 5).
 #include "Cards.h"
+#include "DataChecks.h"
 #include "ConsumerCards.h"
 #include "WaterCards.h"
 #include "Edges.h"
@@ -194,6 +195,10 @@ QVariant CheckName(MethodContext &c)
 QVariant Utochnenie(MethodContext &c)
 {
     c.Need(5);
+    if (c.Int(4) >= 1 && c.Int(4) <= 3) {
+        PositionMarkedElements(c);
+        return QVariant();
+    }
     SqlDb &db = c.Db();
     const int idObject = ObjectOf(c, 1), id = c.Int(0), mode = c.Int(4);
     const int kontur = KonturOf(db, idObject, id);
@@ -463,7 +468,7 @@ void RegisterCardMethods(MethodRegistry &r)
     r.Add(QStringLiteral("Passport"), read, Passport);
     r.Add(QStringLiteral("CheckName"), MethodAccess::LoggedIn(), CheckName);
     r.Add(QStringLiteral("Utochnenie"),
-          MethodRule::PerMode(4, {{utRead, read},
+          MethodRule::PerMode(4, {{1, read}, {2, read}, {3, read}, {utRead, read},
                                   {utMark, read.AndKey(kUtochKey, AccLevel::Edit)},
                                   {utUnmark, read.AndKey(kUtochKey, AccLevel::Edit)}}),
           Utochnenie);

@@ -38,6 +38,9 @@ void PositionPipeValves(MethodContext &c, const QString &provider, int idObject,
 // with a waste type above 0 only the waste routes of that type are gone along.
 QVector<int> NetFromNode(SqlDb &db, int idObject, int idNetwork, int start, int skipEdge, const QSet<int> &stop = {},
                          int wasteType = 0);
+// The element ids a source feeds as a compact JSON array: s > 0 its own part of the network (up
+// to other sources), s < 0 the part of -s with the sources it feeds; [] for an unknown source.
+QString SourcePart(SqlDb &db, int object, int network, int s);
 // The element rows of the object that match a condition on "s." columns (parameters: the object,
 // then the condition's), with a consumer's address parts ("Cap", "ShortCap", "Number", "Block",
 // "Structure") and customer number ("AbonNumber").

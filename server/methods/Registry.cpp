@@ -67,6 +67,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterGroupSaveMethods(r);
     RegisterElemSchemMethods(r);
     RegisterStatMethods(r);
+    RegisterDataCheckMethods(r);
     RegisterAddressMethods(r);
     RegisterReportMethods(r);
     RegisterPrintShablonMethods(r);

@@ -34,43 +34,6 @@ const SystemSource kSystems[] = {
 // Sources of heat: boiler houses and central substations.
 const QSet<int> kSourceTips{71, 72};
 
-// The element ids a source feeds: S > 0 its own part of the network (up to other sources),
-// S < 0 the part of -S with the sources it feeds; an empty JSON list for an unknown source.
-QString SourcePart(SqlDb &db, int object, int network, int s)
-{
-    const int source = s > 0 ? s : -s;
-    QSet<int> stop;
-    SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
-    q.BindAll({object, network});
-    bool known = false, substation = false;
-    while (q.Next()) {
-        const int id = q.Value(0).toInt();
-        if (id == source) {
-            known = true;
-            substation = q.Value(1).toInt() == 72;
-        } else if (s > 0) {
-            stop.insert(id);
-        }
-    }
-    // A substation's network starts at its outlets: the walk does not go up its inlets.
-    QSet<int> inlets;
-    if (known && substation && s > 0) {
-        SqlQuery in(db, QStringLiteral("SELECT u.Id, ABS(u.Nusel) FROM Uchastki u JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id "
-                                       "WHERE u.IdObject = ?1 AND e.IdNetwork = ?2 AND u.Kusel IN (?3, -?3) AND ABS(IFNULL(u.Nusel, 0)) <> ?3"));
-        in.BindAll({object, network, source});
-        while (in.Next()) {
-            inlets.insert(in.Value(0).toInt());
-            stop.insert(in.Value(1).toInt());
-        }
-    }
-    QJsonArray ids;
-    if (known)
-        for (int id : NetFromNode(db, object, network, source, 0, stop))
-            if (!inlets.contains(id))
-                ids.append(id);
-    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
-}
-
 QVariant Stat(MethodContext &c)
 {
     c.Need(5);
@@ -244,4 +207,41 @@ void SeedDemoStat(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSSource (IdObject, Id, Q, FromPod) VALUES (?, ?, ?, 0)"), {idObject, id, 0.12 + i * 0.01});
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO VentSource (IdObject, Id, Q) VALUES (?, ?, 0.05)"), {idObject, id});
     }
+}
+
+// The element ids a source feeds: S > 0 its own part of the network (up to other sources),
+// S < 0 the part of -S with the sources it feeds; an empty JSON list for an unknown source.
+QString SourcePart(SqlDb &db, int object, int network, int s)
+{
+    const int source = s > 0 ? s : -s;
+    QSet<int> stop;
+    SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
+    q.BindAll({object, network});
+    bool known = false, substation = false;
+    while (q.Next()) {
+        const int id = q.Value(0).toInt();
+        if (id == source) {
+            known = true;
+            substation = q.Value(1).toInt() == 72;
+        } else if (s > 0) {
+            stop.insert(id);
+        }
+    }
+    // A substation's network starts at its outlets: the walk does not go up its inlets.
+    QSet<int> inlets;
+    if (known && substation && s > 0) {
+        SqlQuery in(db, QStringLiteral("SELECT u.Id, ABS(u.Nusel) FROM Uchastki u JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id "
+                                       "WHERE u.IdObject = ?1 AND e.IdNetwork = ?2 AND u.Kusel IN (?3, -?3) AND ABS(IFNULL(u.Nusel, 0)) <> ?3"));
+        in.BindAll({object, network, source});
+        while (in.Next()) {
+            inlets.insert(in.Value(0).toInt());
+            stop.insert(in.Value(1).toInt());
+        }
+    }
+    QJsonArray ids;
+    if (known)
+        for (int id : NetFromNode(db, object, network, source, 0, stop))
+            if (!inlets.contains(id))
+                ids.append(id);
+    return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
 }

@@ -1,6 +1,7 @@
 // The main window's service panel (topology analysis, extreme element, synchronisation, the
 // server test call) and the help and service-desk commands.
 #include "app/MainCForm.h"
+#include "app/DataChecks.h"
 #include "model/EdgeObject.h"
 #include "model/PolyPixObject.h"
 #include "schematic/Msg.h"
@@ -137,90 +138,16 @@ void TMainCForm::SpeedButton1Click()
 namespace {
 
 // The pipes of a network kind whose lengths come from the schematic.
-std::vector<TObjType> LengthTypes(int Base)
-{
-    switch (Base) {
-    case 0:
-    case 1: return {obTruba};
-    case 2: return {obHVSTruba};
-    case 3: return {obDrTruba};
-    case 4: return {obTKORoad};
-    case 5: return {obEL_AirLine, obEL_KabLine};
-    default: return {};
-    }
-}
-
 } // namespace
 
 void TMainCForm::LengthByGeoBtnClick()
 {
-    if (!ShowRequest(QStringLiteral("Присвоение длин. Продолжить?")))
-        return;
-    const int base = ObjectsManadger->ActiveNetwork.Base;
-    int written = 0, refused = 0;
-    {
-        TWaitScope wait;
-        ObjectsManadger->CancelObjSelection();
-        TClientDataSet &ds = DM->cdsUchastki;
-        for (const TObjType type : LengthTypes(base)) {
-            TSchemObjectsArr *arr = ObjectsManadger->Objects(type);
-            for (int i = 0; arr && i < arr->Count(); ++i) {
-                // the server keeps the connection of a long run
-                if (i % 500 == 0)
-                    DM->AppServer(QStringLiteral("IamLive"));
-                auto *pipe = dynamic_cast<TPolyPixObject *>((*arr)[i]);
-                if (!pipe)
-                    continue;
-                DM->cdsUchInfo.Close();
-                ds.Close();
-                TCloseOnExit closing{ds};
-                int id = pipe->Id(), object = ObjectsManadger->ActiveObject.Id, network = pipe->IdNetwork(), typeInd = pipe->GetTypeInd();
-                DM->AppServer(QStringLiteral("Passport"), {VarRef(id), VarRef(object), VarRef(network), VarRef(typeInd)});
-                ds.Open();
-                if (ds.Eof())
-                    continue;
-                const char *field = base > 1 ? "Dlina" : "DlinaP";
-                if (ds.FieldByName(QString::fromLatin1(field)).AsFloat() != 0)
-                    continue;
-                const double length = pipe->GetDlina();
-                ds.Edit();
-                ds.FieldByName(QString::fromLatin1(field)).SetAsFloat(length);
-                if (base <= 1)
-                    ds.FieldByName(u"DlinaO").SetAsFloat(length);
-                ds.Post();
-                if (ds.ApplyUpdates(0) == 0) {
-                    ++written;
-                } else {
-                    ++refused;
-                    const QString cap = pipe->GetCaption().isEmpty() ? QString::number(pipe->Id()) : pipe->GetCaption();
-                    AddMessageLine(QStringLiteral("Длина трубопровода \"%1\" не записана").arg(cap));
-                }
-            }
-        }
-        DM->cdsUchInfo.Close();
-    }
-    AddMessageLine(QStringLiteral("Присвоено длин: %1, не записано: %2").arg(written).arg(refused));
+    AssignLengthsFromSchematic();
 }
 
 void TMainCForm::GraphAnalysisBtnClick()
 {
-    TWaitScope wait;
-    TClientDataSet &ds = DM->cdsSpisok;
-    ds.Close();
-    TCloseOnExit closing{ds};
-    int network = ObjectsManadger->ActiveNetwork.Id, by = 1, istok = ObjectsManadger->ActiveIstok.Id;
-    DM->AppServer(QStringLiteral("GetProblemElements"), {VarRef(network), VarRef(by), VarRef(istok), 202});
-    ds.Open();
-    if (ds.Eof())
-        return;
-    AddMsg(QStringLiteral("ТК и Узлы на границе графа"), lmtWarning);
-    SetWaitProgressMax(ds.RecordCount());
-    int n = 0;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        StepWaitProgress(1);
-        AddMsg(QStringLiteral("%1: %2").arg(++n).arg(ds.FieldByName(u"Cod").AsString()), lmtText, true,
-               new TMsgGlobObj(ds.FieldByName(u"ID").AsInteger(), 3));
-    }
+    GraphBoundaryReport();
 }
 
 void TMainCForm::SynhroButtonClick()
@@ -245,6 +172,18 @@ void TMainCForm::testGraphBtnClick()
 void TMainCForm::WireServiceActions()
 {
     BuildDopFuncsPanel();
+    WireAction(QStringLiteral("acMesgProblemUch"), [] { ProblemElementsReport(); });
+    WireAction(QStringLiteral("acSelectProblemUch"), [this] {
+        // The schematic windows are repainted also when the call fails.
+        struct TRepaint
+        {
+            TMainCForm *form;
+            ~TRepaint() { form->UpdateSchemWindows(); }
+        } repaint{this};
+        SelectProblemPipes();
+    });
+    WireAction(QStringLiteral("acGetUtochElems"), [] { MarkedElementsReport(); });
+    WireAction(QStringLiteral("acSetKadastrs"), [] { AssignKadastrs(); });
     WireAction(QStringLiteral("acQuestShow"), [this] {
         // the help folder of the documents (FillHelpMenu)
         const QString path = QDir(QFileInfo(HelpFile).absolutePath()).filePath(QStringLiteral("VL_Questions.chm"));

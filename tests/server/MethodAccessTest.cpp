@@ -218,6 +218,7 @@ const Sample kSamples[] = {
     {"MoveSchemElems", 3, {1.5, 255, 1, "(900)", 3}},       // a zone about pipe 900 in layer 1
     {"MoveSchemElems", 4, {0, 0, 0, "()", 4}},
     {"BuildingInfo", 5, {902, 0, 0, 5}},                    // the consumers of new building 902
+    {"BuildingInfo", 6, {15950, 15951, 0, 6}},              // the plot of the consumer at an address
     {"PotrSystems", 0, {9100, 1, 0, 0, -1, 9, 0}},            // the demo's water consumer
     {"PotrSystems", 1, {9100, 1, 0, 0, -1, 9, 1}},
     {"PotrSystems", 2, {9100, 1, 0, 0, -1, 7, 2}},            // a ventilation system of it (none: nothing deleted)
@@ -319,6 +320,10 @@ struct MethodAccessFixture : ::testing::Test
             e.Db().Exec("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe) VALUES (1, 14400, 907, 900)");
             e.Db().Exec("INSERT INTO ArmSwitchJournal (Id, IdObject, IdArm, IdTK, IdUser) VALUES (14400, 1, 14400, 907, 1)");
             e.Db().Exec("INSERT INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok) VALUES (1, 14300, 907, 1, 901), (1, 14301, 907, 1, 901)");
+            // A consumer at an address and a cadastral plot.
+            e.Db().Exec("INSERT INTO Houses (Id, ParentId, Number) VALUES (15950, 0, '1')");
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork, IdAddr) VALUES (1, 15950, 1, 1, 1, 1, 15950), "
+                        "(1, 15951, 60, 1, 1, 0, 0)");
             // A water consumer and the readings of a building on the bus.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 9100, 1, 1, 1, 3)");
             // A metering node of contour 1 with two instruments.

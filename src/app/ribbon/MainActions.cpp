@@ -4,6 +4,7 @@ namespace {
 // Category names.
 constexpr const char *cSchem = "Схема";
 constexpr const char *cEditor = "Редактор";
+constexpr const char *cEdit = "Редактировать";
 constexpr const char *cView = "Режим отображения";
 constexpr const char *cSpr = "Справочники";
 constexpr const char *cExport = "Экспорт";
@@ -44,10 +45,12 @@ const QVector<TActionDef> &MainActionDefs()
         {"acSetMarkerSymbol", "Задать символ", "Указать текущий символ для маркеров", cSchem, ""},
         {"acChangeMode", "Редактирование/Инфо", "", cSchem, "Ctrl+E"},
         {"acObjActions", "Групповое редактирование", "", cSchem, "Ctrl+R"},
-        {"acMesgProblemUch", "Проблемные элементы", "", cSchem, ""},
+        {"acMesgProblemUch", "Проблемные элементы", "Поиск проблемных элементов схемы", cEdit, ""},
+        {"acSelectProblemUch", "Выделить проблемные трубопроводы", "", cEdit, ""},
+        {"acGetUtochElems", "Неуточненные данные", "", cReports, ""},
         {"acReprojectObject", "Перепроецирование объекта", "Перепроецировать объект в другую систему координат", cSchem, ""},
         {"acStreamByRashod", "Направления по расходу", "Развернуть трубопроводы с отрицательным расходом", cSchem, ""},
-        {"acSetKadastrs", "Назначить кадастры", "", cSchem, ""},
+        {"acSetKadastrs", "Назначить кадастры", "Назначить кадастровый номер строениям", cSchem, ""},
         {"acSetMuids", "Назначить MUID", "", cSchem, ""},
         {"acShowOwnBgnd", "Отображать", "Отображать встроенную подложку", cBgnd, "", 0, true, true},
         {"acShowCapsOwnBgnd", "Наименования", "Отображать наименования встроенной подложки", cBgnd, "", 0, true},
@@ -555,6 +558,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Надежность", "Строения", "acPotrsReliability", K::Small},
         {"Схема теплоснабжения", "Справочники", "acSchemTSIstoks", K::Small},
         {"Схема теплоснабжения", "Радиусы", "acSvTKRadiuses", K::Small},
+        {"Данные", "Отчеты и запросы", "acGetUtochElems", K::Small},
         {"Данные", "Отчеты и запросы", "acArmSwitchJournal", K::Small},
         {"Данные", "Отчеты и запросы", "acSvUchDamage", K::Small},
         {"Схема", "#view", "acBookmarks", K::Small},
@@ -568,7 +572,7 @@ const QVector<TRibbonItemDef> &MainRibbonItems()
         {"Схема", "#modes", "acMeasureLine", K::Small},
         {"Схема", "#modes", "acPrintSchem", K::Small},
         {"Схема", "#data", "acObjActions", K::Large},
-        {"Схема", "#data", "acMesgProblemUch", K::Small},
+        {"Схема", "#data", "acMesgProblemUch", K::Split, "acSelectProblemUch"},
         {"Схема", "#data", "acReprojectObject", K::Small},
         {"Схема", "#data", "acStreamByRashod", K::Small},
         {"Схема", "#data", "acSetKadastrs", K::Small},
