@@ -82,15 +82,22 @@ public:
                 continue;
             fScope.insert(e.id);
         }
-        SqlQuery all(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ?"));
-        all.BindAll({object});
-        while (all.Next())
-            fKnown.insert(all.Value(0).toInt());
     }
 
     const std::vector<CheckedElem> &Elems() const { return fElems; }
     bool InScope(int id) const { return fScope.contains(id); }
-    bool Known(qint64 node) const { return node != 0 && fKnown.contains(int(qAbs(node))); }
+    // Whether a node number names an element of the object (read on first use).
+    bool Known(SqlDb &db, qint64 node) const
+    {
+        if (!fKnownRead) {
+            SqlQuery all(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ?"));
+            all.BindAll({fObject});
+            while (all.Next())
+                fKnown.insert(all.Value(0).toInt());
+            fKnownRead = true;
+        }
+        return node != 0 && fKnown.contains(int(qAbs(node)));
+    }
     // The edges of the network that end at the node.
     int Degree(int id) const { return fDegree.value(id); }
     int Object() const { return fObject; }
@@ -99,16 +106,18 @@ public:
 private:
     int fObject, fNetwork;
     std::vector<CheckedElem> fElems;
-    QSet<int> fScope, fKnown;
+    QSet<int> fScope;
+    mutable QSet<int> fKnown;
+    mutable bool fKnownRead = false;
     QHash<int, int> fDegree;
 };
 
 // The pipes of the given types in scope with an empty end or one that names no element.
-QVector<int> WithBadEnds(const CheckedNet &net, const QSet<int> &tips)
+QVector<int> WithBadEnds(MethodContext &c, const CheckedNet &net, const QSet<int> &tips)
 {
     QVector<int> out;
     for (const CheckedElem &e : net.Elems())
-        if (e.edge && tips.contains(e.tip) && net.InScope(e.id) && (!net.Known(e.nusel) || !net.Known(e.kusel)))
+        if (e.edge && tips.contains(e.tip) && net.InScope(e.id) && (!net.Known(c.Db(), e.nusel) || !net.Known(c.Db(), e.kusel)))
             out << e.id;
     return out;
 }
@@ -215,8 +224,8 @@ QVariant GetProblemElements(MethodContext &c)
     const QString pipes = CheckedPipeRowsSql(QStringLiteral("ID"), QString(), QString());
     const QString points = QStringLiteral("SELECT s.Id AS ID, s.Tip AS Tip, IFNULL(s.Cod, '') AS Cod FROM Schem s");
     switch (mode) {
-    case 2: PositionFindings(c, pipes, net, WithBadEnds(net, kCheckedPipeTips)); break;
-    case 40: PositionFindings(c, pipes, net, WithBadEnds(net, kCheckedLineTips)); break;
+    case 2: PositionFindings(c, pipes, net, WithBadEnds(c, net, kCheckedPipeTips)); break;
+    case 40: PositionFindings(c, pipes, net, WithBadEnds(c, net, kCheckedLineTips)); break;
     case 22: PositionFindings(c, pipes, net, ShutPipes(c, net)); break;
     case 8: PositionFindings(c, pipes, net, UnreachedPipes(c, net)); break;
     case 1: PositionFindings(c, CheckedAddressRowsSql(QStringLiteral("ID"), QString(), QString()), net, WithDegree(net, {kCheckPotrTip}, 0)); break;
