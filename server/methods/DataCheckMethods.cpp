@@ -220,6 +220,12 @@ QVariant GetProblemElements(MethodContext &c)
 {
     c.Need(4);
     const int mode = c.Int(3);
+    if (mode == 30 || mode == 41) {
+        // The internal schemes have no checks yet: no findings, the network not read.
+        c.SessionObject();
+        PositionNoSchemeFindings(c);
+        return QVariant();
+    }
     const CheckedNet net(c, c.SessionObject(), c.Int(0), c.Int(1), c.Int(2));
     const QString pipes = CheckedPipeRowsSql(QStringLiteral("ID"), QString(), QString());
     const QString points = QStringLiteral("SELECT s.Id AS ID, s.Tip AS Tip, IFNULL(s.Cod, '') AS Cod FROM Schem s");
@@ -239,8 +245,6 @@ QVariant GetProblemElements(MethodContext &c)
         PositionFindings(c, QStringLiteral("SELECT s.Id AS Id, s.Tip AS Tip, IFNULL(s.Cod, '') AS Cod FROM Schem s"), net, OffOneLineSchemes(c, net));
         break;
     case 44: PositionFindings(c, pipes, net, {}); break;
-    case 30:
-    case 41: PositionNoSchemeFindings(c); break;
     default: throw MethodError(QStringLiteral("Неизвестный вид проверки: %1").arg(mode));
     }
     return QVariant();
