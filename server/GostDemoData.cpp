@@ -173,6 +173,44 @@ void SeedElectricCardDemo(SqlDb &db, int schem)
                 .arg(prin));
 }
 
+// The switching device QF-1 (11) and the transformer Т-1 (10) of the substation's scheme: their
+// card fields and their journals (relay protection and damages; service, defects and damages).
+void SeedElectricJournalCardDemo(SqlDb &db, int schem)
+{
+    const QString book = QStringLiteral("IFNULL((SELECT MIN(Id) FROM %1 WHERE Caption = '%2'), -1)");
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET ElMarka = 'ВВ/TEL-10', ElTip = %1, ElUnom = 10, ElInom = 630, ElUr = 10.5, ElIdin = 32000, "
+                           "ElIkz = 12500, ElZavod = 'Таврида Электрик', ElZavNumber = '15420', ElYearVupusk = 2015, "
+                           "ElDateSetup = '2016-04-12T00:00:00.000', ElDateRemont = '2023-08-01T00:00:00.000', ElDateTest = '2023-08-02T00:00:00.000', "
+                           "ElTipPrivod = %2, ElPeremInfo = 'Не перемещался', ElZemlyaNogiInfo = 'ЗН-1 на стороне линии', ElExecutor = 'Сидоров П. П.', "
+                           "ElPrim = 'Ячейка №3' WHERE IdObject = 1 AND Id = 11")
+                .arg(book.arg(QStringLiteral("ELG_ComAppTypes_Spr"), QStringLiteral("Вакуумный выключатель")),
+                     book.arg(QStringLiteral("ELG_ComPrivods_Spr"), QStringLiteral("Пружинный"))));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET ElNazn = 0, ElTip = %1, ElNumber = '1', ElInventNumber = 'ИН-00412', ElYearVupusk = 1998, "
+                           "ElYearSetup = 1999, ElWeight = 2650, ElOilWeight = 610, ElUkz = 4.5, ElIxx = 2.8, ElPower = 400, ElIsPBV = 1, ElPBVPos = 3, "
+                           "ElPBVDelta1 = 5, ElPBVDelta2 = 2.5, ElPBVDelta3 = 0, ElPBVDelta4 = -2.5, ElPBVDelta5 = -5, ElNObmotok = 2, ElGroupUnion = 11, "
+                           "ElUnom1 = 10, ElInom1 = 23.1, ElUnom2 = 0.4, ElInom2 = 577, ElReplaceInfo = '', ElPrim = 'ТМ-400/10' "
+                           "WHERE IdObject = 1 AND Id = 10")
+                .arg(book.arg(QStringLiteral("EL_TransfTypes"), QStringLiteral("НАМИ-10"))));
+    db.Exec(QStringLiteral("INSERT INTO EL_ReleZazhita (IdObject, Id, IdParent, IdSchem, Tip, UstavkaI, UstavkaT, DateSetup, Prin, Prim) VALUES "
+                           "(1, 15400, 11, ?1, 'МТЗ', 400, 0.5, '2016-04-12T00:00:00.000', 0, ''), "
+                           "(1, 15401, 11, ?1, 'ТО', 2500, 0.05, '2016-04-12T00:00:00.000', 0, '')"),
+            {schem});
+    db.Exec(QStringLiteral("INSERT INTO EL_Damages (IdObject, Id, IdParent, IdSchem, Date, DateEnd, Founder, Executor, Info) VALUES "
+                           "(1, 15402, 11, ?1, '2021-11-03T07:40:00.000', '2021-11-03T15:10:00.000', 'Диспетчер Орлов', 'Бригада №2', 'Отказ привода'), "
+                           "(1, 15403, 11, ?1, '2019-02-14T22:05:00.000', '2019-02-15T09:30:00.000', 'Обходчик Белов', 'Бригада №1', 'Пробой изолятора'), "
+                           "(1, 15404, 11, ?1, '2024-06-21T13:15:00.000', '2024-06-21T18:00:00.000', 'Автоматика', 'Антонов А. А.', 'Срабатывание МТЗ'), "
+                           "(1, 15405, 10, ?1, '2020-08-09T03:20:00.000', '2020-08-10T12:00:00.000', 'Газовое реле', 'Бригада №2', 'Течь масла')"),
+            {schem});
+    db.Exec(QStringLiteral("INSERT INTO EL_Servise (IdObject, Id, IdParent, IdSchem, Date, Vid, Executor, Info) VALUES "
+                           "(1, 15406, 10, ?1, '2019-03-01T00:00:00.000', 1, 'Бригада №1', 'Плановое ТО'), "
+                           "(1, 15407, 10, ?1, '2022-09-15T00:00:00.000', 0, 'Бригада №2', 'Замена прокладок')"),
+            {schem});
+    db.Exec(QStringLiteral("INSERT INTO EL_Defects (IdObject, Id, IdParent, IdSchem, DateOpen, DateClose, Defect, Executor, Info) VALUES "
+                           "(1, 15408, 10, ?1, '2019-03-01T00:00:00.000', '2019-04-10T00:00:00.000', 'Низкий уровень масла', 'Бригада №1', ''), "
+                           "(1, 15409, 10, ?1, '2023-05-12T00:00:00.000', NULL, 'Коррозия бака', '', '')"),
+            {schem});
+}
+
 } // namespace
 
 void SeedGostDemoData(SqlDb &db)
@@ -376,4 +414,5 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Schema1, Schema2) VALUES (1, 10, 1, 2)"));
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));
     SeedElectricCardDemo(db, next);
+    SeedElectricJournalCardDemo(db, next);
 }

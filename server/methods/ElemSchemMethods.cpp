@@ -6,6 +6,7 @@
 #include "ServerLog.h"
 #include "Edges.h"
 #include "ElemSchems.h"
+#include "PipeCard.h"
 #include "calc/core/HeatNetSolver.h"
 #include "db/SqlDb.h"
 #include <QHash>
@@ -19,7 +20,7 @@ namespace {
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
-             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esOwnerSections = 41, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
              esCard = 102, esDeleteElem = 103, esPipeResult = 105, esOnLine = 110 };
 
 
@@ -158,9 +159,22 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
     return id;
 }
 
+// The card columns of the electric cards: "Name" is the state row's "ElName" shown as Name, "Name="
+// a column of that name the element classes read too.
+QStringList ElCardColumns(std::initializer_list<const char *> Names)
+{
+    QStringList r;
+    for (const char *n : Names) {
+        const QString name = QString::fromLatin1(n);
+        r << (name.endsWith(QLatin1Char('=')) ? name.chopped(1) : QStringLiteral("El%1 AS %1").arg(name));
+    }
+    return r;
+}
+
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
 // the check valve, the orifice, the cap, the node, the text, the electric fuse, current
-// transformer, metering device and router, the pumping station, the pipe; none for kinds
+// transformer, metering device, router, switching device, power transformer, entry/exit point and
+// one-line section, the pumping station, the pipe; none for kinds
 // without a card here.
 QStringList CardColumns(int tip)
 {
@@ -200,6 +214,20 @@ QStringList CardColumns(int tip)
         return {QStringLiteral("ElTipText AS Tip"), QStringLiteral("IsSwitch"), QStringLiteral("ElPlaceText AS PlaceSetup"),
                 QStringLiteral("ElDateSetup AS DateSetup"), QStringLiteral("ElPrin AS Prin"), QStringLiteral("ElExecutor AS Executor"),
                 QStringLiteral("ElPrim AS Prim")};
+    case 705:
+    case 805:
+        return ElCardColumns({"Marka", "IsSwitch=", "Tip", "Unom", "Inom", "Ur", "Idin", "Ikz", "Zavod", "ZavNumber", "YearVupusk", "DateSetup",
+                              "DateDemontag", "DateRemont", "DateTest", "TipPrivod", "PeremInfo", "ZemlyaNogiInfo", "Executor", "Prin", "Prim"});
+    case 701:
+    case 801:
+        return ElCardColumns({"Nazn", "Tip", "Number", "InventNumber", "YearVupusk", "YearSetup", "Weight", "OilWeight", "Ukz", "Ixx", "Power",
+                              "Prin", "IsPBV", "PBVPos", "PBVDelta1", "PBVDelta2", "PBVDelta3", "PBVDelta4", "PBVDelta5", "ReplaceInfo", "Prim",
+                              "NObmotok", "GroupUnion", "Schema1=", "Schema2=", "Schema3=", "Unom1", "Inom1", "Unom2", "Inom2", "Unom3", "Inom3"});
+    case 710:
+        return ElCardColumns({"P_A", "Q_A", "S_A", "cosF_A", "IP_A", "IQ_A", "I_A", "P_B", "Q_B", "S_B", "cosF_B", "IP_B", "IQ_B", "I_B",
+                              "P_C", "Q_C", "S_C", "cosF_C", "IP_C", "IQ_C", "I_C", "IdPipe=", "DopInfo="});
+    case 831:
+        return ElCardColumns({"IdLine"});
     case 507:
         return {QStringLiteral("Napor"), QStringLiteral("Sopr"), QStringLiteral("MaxRashod"), QStringLiteral("IsDopNapor"),
                 QStringLiteral("DopNapor"), QStringLiteral("DopInfo")};
@@ -235,6 +263,33 @@ void PositionLineEnds(MethodContext &c, int idObject, int id)
                {idObject, id});
 }
 
+// The electric line a one-line section belongs to as "IdLine" and "LineCap" (-1 and empty for
+// none, or a line no longer in the book), read only.
+void PositionSectionLine(MethodContext &c, int idObject, int id)
+{
+    c.Position(kDop,
+               QStringLiteral("SELECT IFNULL(l.Id, -1) AS IdLine, IFNULL(l.Caption, '') AS LineCap FROM (SELECT ? AS IdObject, ? AS Id) k "
+                              "LEFT JOIN ElemsSchemsState s ON s.IdObject = k.IdObject AND s.Id = k.Id "
+                              "LEFT JOIN ELines l ON l.IdObject = k.IdObject AND l.Id = s.ElIdLine"),
+               {idObject, id});
+}
+
+// The sections of the main schematic that end at the scheme's owner element (op 41): each with
+// its ends' caption fields and the electric line it belongs to ("LineID", "LineCap"; 0 and
+// empty for none), in id order.
+void PositionOwnerSections(MethodContext &c, int idObject, int idParent)
+{
+    c.Position(kDop,
+               QStringLiteral("SELECT u.Id AS Id, u.Nusel AS Nusel, u.Kusel AS Kusel, IFNULL(COALESCE(a.IdLine, k.IdLine), 0) AS LineID, "
+                              "IFNULL(l.Caption, '') AS LineCap, %1, %2 FROM Uchastki u%3%4 "
+                              "LEFT JOIN EL_AirLineInfo a ON a.IdObject = u.IdObject AND a.Id = u.Id AND a.IdLine > 0 "
+                              "LEFT JOIN EL_KabLineInfo k ON k.IdObject = u.IdObject AND k.Id = u.Id AND k.IdLine > 0 "
+                              "LEFT JOIN ELines l ON l.IdObject = u.IdObject AND l.Id = COALESCE(a.IdLine, k.IdLine) "
+                              "WHERE u.IdObject = ? AND ? > 0 AND (ABS(u.Nusel) = ? OR ABS(u.Kusel) = ?) ORDER BY u.Id")
+                   .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
+               {idObject, idParent, idParent, idParent});
+}
+
 // The data card's rows (op 102): dspSchema the common row with its name, dspUchastki the card's
 // columns of the state row (made when missing for a role that may edit the scheme), for a pipe
 // dspDop its end names. Changes need the scheme owner's key at Edit level in its contour.
@@ -259,7 +314,9 @@ QVariant GostCardRows(MethodContext &c, int idObject, int idSchem)
                    .Update({QStringLiteral("Caption")})
                    .NeedKey(right.key, right.kontur));
     const QStringList cols = CardColumns(tip.toInt());
-    if (IsLineTip(tip.toInt()))
+    if (tip.toInt() == 831)
+        PositionSectionLine(c, idObject, id);
+    else if (IsLineTip(tip.toInt()))
         PositionLineEnds(c, idObject, id);
     if (mayEdit)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (?, ?)"), {idObject, id});
@@ -709,6 +766,9 @@ QVariant ElemsSchems(MethodContext &c)
         return SaveGostElem(c, idObject, c.Int(3));
     case esCard:
         return GostCardRows(c, idObject, c.Int(3));
+    case esOwnerSections:
+        PositionOwnerSections(c, idObject, id);
+        return QVariant();
     case esPipeResult:
         return GostPipeResult(c, idObject, c.Int(3));
     case esLink:
@@ -919,6 +979,7 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   // The card's rows: changes with the key of the scheme's owner kind, on the provider.
                                   {esCard, read},
                                   {esLink, read},
+                                  {esOwnerSections, read},
                                   {esPipeResult, read},
                                   {esDeleteElem, read},
                                   {esOnLine, read}}),

@@ -3,6 +3,7 @@
 // refused apply told in order with the input kept, the router's symbol after a save, the
 // reference lists by id (a stored id present, absent or -1, the book edited meanwhile) and the
 // viewer's read-only card.
+#include "ElectricCardFields.h"
 #include "GostServerFixture.h"
 #include "ModalDriver.h"
 #include "internal_schemes/cards/EL_Passports.h"
@@ -62,39 +63,6 @@ struct ElField
     QString shown, typed;
     QString column, stored;
 };
-
-QString ShownOf(QWidget *W)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(W))
-        return e->text();
-    if (auto *m = qobject_cast<QPlainTextEdit *>(W))
-        return m->toPlainText();
-    if (auto *c = qobject_cast<QCheckBox *>(W))
-        return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto *b = qobject_cast<QComboBox *>(W))
-        return b->currentText();
-    return {};
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(W))
-        e->setText(Text);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(W))
-        m->setPlainText(Text);
-    else if (auto *c = qobject_cast<QCheckBox *>(W))
-        c->setChecked(Text == QLatin1String("1"));
-    else if (auto *b = qobject_cast<QComboBox *>(W))
-        b->setCurrentIndex(b->findText(Text));
-}
-
-QString StoredText(const QVariant &V)
-{
-    if (V.isNull())
-        return {};
-    QString s = V.toString();
-    return s.endsWith(QLatin1String("T00:00:00.000")) ? s.left(10) : s;
-}
 
 } // namespace
 

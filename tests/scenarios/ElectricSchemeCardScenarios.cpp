@@ -1,23 +1,36 @@
 // The electric scheme cards as a user reaches them: the substation "ТП-1" scheme opened from the
 // substation's menu, a click in the cards mode on the router opens its card; "Включен" cleared
 // and "Применить" pressed stores the state and draws the router off at once; the viewer's card
-// opens read-only; a text set to bold 14 in its card is stored and drawn bold.
+// opens read-only; a text set to bold 14 in its card is stored and drawn bold; the switching
+// device's damages sorted by a header and one deleted after its question; the transformer's third
+// winding set to star stored and on its symbol; the entry point's direction chosen by keys names
+// the point, is selected on the schematic and stored.
 #include "ScenarioKit.h"
 #include "app/MainCForm.h"
+#include "cards/electric/journals/ElJournalGrid.h"
+#include "internal_schemes/cards/EL_Commutator_Passport.h"
 #include "internal_schemes/cards/EL_Passports.h"
+#include "internal_schemes/cards/EL_Point_Passport.h"
 #include "internal_schemes/cards/EL_Text_Passport.h"
+#include "internal_schemes/cards/EL_TransfU_Passport.h"
+#include "internal_schemes/elements/ElectricOneLineElems.h"
 #include "internal_schemes/model/GostSchemeText.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/window/ElemSchemForm.h"
+#include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include "platform/TreeGrid.h"
 #include "shell/Globals.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -185,4 +198,140 @@ TEST_F(ElectricSchemeCardScenario, ATextSetToBold14InItsCardIsStoredAndDrawnBold
     EXPECT_TRUE(text->Bold());
     const int after = InkAround(w, at);
     EXPECT_GT(after, before * 3 / 2) << "bold and larger: more ink";
+}
+
+namespace {
+
+// The card of one kind open and shown; none while there is none.
+template <class Card>
+Card *ShownCard()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = dynamic_cast<Card *>(w); c && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+// A click on an element of the substation's scheme in the cards mode; its card, none when none opened.
+template <class Card>
+Card *ClickElement(TElemSchemForm *w, TGostObjType Row, int Id)
+{
+    TGostSchemeObject *e = w->Manadger()->ElemsArr(Row)->Find(Id);
+    if (!e)
+        return nullptr;
+    const TRealPoint s = w->View().LocalToScreen(e->Midle());
+    QTest::mouseClick(w->SBox, Qt::LeftButton, {}, QPoint(RoundToInt(s.X), RoundToInt(s.Y)));
+    if (!TScenario::Until([] { return ShownCard<Card>() != nullptr; }))
+        return nullptr;
+    return ShownCard<Card>();
+}
+
+void ClickCardTab(QTabWidget *Tabs, const QString &Caption)
+{
+    QTabBar *bar = Tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == Caption)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+}
+
+} // namespace
+
+TEST_F(ElectricSchemeCardScenario, TheSwitchingDevicesDamagesAreSortedAndOneIsDeletedAfterItsQuestion)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TElemSchemForm *w = OpenSubstationScheme();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    QPointer<TEl_Commutator_PasspForm> card = ClickElement<TEl_Commutator_PasspForm>(w, eobComutator, 11);
+    ASSERT_FALSE(card.isNull()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Коммутационный аппарат"));
+    EXPECT_EQ(card->NameEdit->text(), QStringLiteral("QF-1"));
+    ClickCardTab(card->PageControl, QStringLiteral("Повреждения"));
+    TTreeGrid *grid = card->DamagesVST->Grid;
+    ASSERT_TRUE(Until([&] { return grid->isVisible(); }));
+    ASSERT_EQ(grid->TopCount(), 3);
+    const auto founders = [grid] {
+        QStringList r;
+        for (int i = 0; i < grid->TopCount(); ++i)
+            r << grid->Text(grid->TopNode(i), 2);
+        return r;
+    };
+    // The header of "Дата/время обнаружения": latest first, then earliest first.
+    QHeaderView *header = grid->header();
+    const QPoint dateHeader(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, dateHeader);
+    EXPECT_EQ(founders(), (QStringList{"Автоматика", "Диспетчер Орлов", "Обходчик Белов"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, dateHeader);
+    EXPECT_EQ(founders(), (QStringList{"Обходчик Белов", "Диспетчер Орлов", "Автоматика"}));
+    // The earliest record chosen with the mouse and deleted after "Да".
+    TTreeNode *first = grid->TopNode(0);
+    const int deleted = first->Id;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(first, 0).center());
+    ASSERT_EQ(grid->FocusedNode(), first);
+    answer = true;
+    QTest::mouseClick(card->DamagesVST->DelBtn, Qt::LeftButton);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Удалить выбранную запись?")});
+    EXPECT_EQ(founders(), (QStringList{"Диспетчер Орлов", "Автоматика"}));
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_Damages WHERE IdObject = 1 AND Id = ?"), {deleted}).toInt(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(card->CancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+}
+
+TEST_F(ElectricSchemeCardScenario, TheTransformersThirdWindingSetToStarIsStoredAndShownOnItsSymbol)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TElemSchemForm *w = OpenSubstationScheme();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    QPointer<TEl_TransfU_PasspForm> card = ClickElement<TEl_TransfU_PasspForm>(w, eobTransformU, 10);
+    ASSERT_FALSE(card.isNull()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Трансформатор напряжения"));
+    ClickCardTab(card->PageControl, QStringLiteral("Обмотки"));
+    QComboBox *third = card->SchemaCBox[2];
+    ASSERT_TRUE(Until([&] { return third->isVisible(); }));
+    ASSERT_EQ(third->currentText(), QStringLiteral("не задано"));
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Down);
+    QTest::keyClick(third, Qt::Key_Down);
+    EXPECT_EQ(third->currentText(), QStringLiteral("звезда"));
+    QTest::mouseClick(card->ApplyBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Schema3 FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 10")).toInt(), 2);
+    auto *t = dynamic_cast<TElectro_TransformatorU *>(w->Manadger()->ElemsArr(eobTransformU)->Find(10));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->SymbolCods().contains(QStringLiteral("zv3"))) << t->SymbolCods().join(u',').toStdString();
+    QTest::mouseClick(card->OkBtn, Qt::LeftButton);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+}
+
+TEST_F(ElectricSchemeCardScenario, TheEntryPointsDirectionIsChosenByKeysSelectedOnTheSchematicAndStored)
+{
+    // The overhead section of the demo network made to start at the substation.
+    const int section = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 310")).toInt();
+    const int tp = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'")).toInt();
+    ASSERT_GT(section, 0);
+    Server().Exec(QStringLiteral("UPDATE Uchastki SET Nusel = ? WHERE IdObject = 1 AND Id = ?"), {tp, section});
+    // Named by its line, else by its far end.
+    const QString far = Server().Scalar(QStringLiteral("SELECT COALESCE((SELECT l.Caption FROM EL_AirLineInfo a JOIN ELines l ON l.IdObject = a.IdObject "
+                                                       "AND l.Id = a.IdLine WHERE a.IdObject = 1 AND a.Id = ?1), (SELECT s.Cod FROM Uchastki u "
+                                                       "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Kusel WHERE u.IdObject = 1 AND u.Id = ?1))"),
+                                        {section}).toString();
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TElemSchemForm *w = OpenSubstationScheme();
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    QPointer<TEl_Point_Passport> card = ClickElement<TEl_Point_Passport>(w, eobPoint, 9300);
+    ASSERT_FALSE(card.isNull()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Точка входа/выхода"));
+    ASSERT_EQ(card->LinesCB->currentText(), QStringLiteral("Не задано"));
+    card->LinesCB->setFocus();
+    QTest::keyClick(card->LinesCB, Qt::Key_Down);
+    EXPECT_EQ(card->LinesCB->currentText(), far);
+    EXPECT_EQ(card->NameEdit->text(), far) << "the direction names the point";
+    TSchemObject *onMap = ObjectsManadger->Objects(obEL_AirLine)->Find(section);
+    ASSERT_NE(onMap, nullptr);
+    EXPECT_TRUE(onMap->IsSelected()) << "the section selected on the schematic";
+    QTest::mouseClick(card->OkBtn, Qt::LeftButton);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPipe FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9300")).toInt(), section);
+    EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 9300")).toString(), far);
 }

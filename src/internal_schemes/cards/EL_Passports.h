@@ -8,10 +8,33 @@
 #include <memory>
 
 class QCheckBox;
+class QTabWidget;
+class TElJournalGrid;
+enum class TElJournal;
 
 // What every electric card shares: its caption, the apply caption, the apostrophe text and no
 // note panel.
 void SetUpElectricCard(TGostBasePassportForm &Card, const QString &Caption);
+
+// The rows of the electric cards, added to Layout: a text, a number, a whole number, a date, a
+// memo, a reference list (a part of Card) and the owner organisation's list.
+QLineEdit *ElTextRow(QFormLayout *Layout, const char *Label);
+QLineEdit *ElNumberRow(QFormLayout *Layout, const char *Label);
+QLineEdit *ElDigitsRow(QFormLayout *Layout, const char *Label);
+QLineEdit *ElDateRow(QFormLayout *Layout, const char *Label);
+QPlainTextEdit *ElMemoRow(QFormLayout *Layout, const char *Label);
+std::unique_ptr<TElRefList> ElListRow(TGostBasePassportForm &Card, QFormLayout *Layout, const char *Label, const QString &Book, const char *Field);
+std::unique_ptr<TElRefList> ElPrinRow(TGostBasePassportForm &Card, QFormLayout *Layout);
+
+// The tabs of a card with journals, below the name; a page of fields; a page of one journal.
+QTabWidget *ElCardTabs(TGostBasePassportForm &Card);
+QFormLayout *ElCardPage(QTabWidget *Tabs, const QString &Caption);
+TElJournalGrid *ElJournalPage(QTabWidget *Tabs, const QString &Caption, TElJournal Journal, const char *Name);
+// Reads the journals of the card's link target; a list that fails keeps its grid and the first
+// failure is told once.
+void ElLoadJournals(const TGostBasePassportForm &Card, std::initializer_list<TElJournalGrid *> Grids);
+// The element re-reads the kind row still open after a save (its symbol codes follow it).
+void ElReReadKindRow(const TGostBasePassportForm &Card);
 
 class TEl_Predohranitel_PasspForm : public TGostBasePassportForm
 {

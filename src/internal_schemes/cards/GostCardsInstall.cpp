@@ -1,7 +1,11 @@
 #include "internal_schemes/cards/GostCardsInstall.h"
 #include "internal_schemes/cards/BasePassports.h"
+#include "internal_schemes/cards/EL_Commutator_Passport.h"
+#include "internal_schemes/cards/EL_Line_Passport.h"
 #include "internal_schemes/cards/EL_Passports.h"
+#include "internal_schemes/cards/EL_Point_Passport.h"
 #include "internal_schemes/cards/EL_Text_Passport.h"
+#include "internal_schemes/cards/EL_TransfU_Passport.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
 #include "internal_schemes/cards/TKS_PNS_Passport.h"
 #include "internal_schemes/cards/TKS_Pipe_Passport.h"
@@ -45,6 +49,10 @@ void InstallGostCards()
     RegisterGostCard(QStringLiteral("TEl_PriborUchet_PasspForm"), GostCardMakerOf<TEl_PriborUchet_PasspForm>());
     RegisterGostCard(QStringLiteral("TEl_Marshrutizator_PasspForm"), GostCardMakerOf<TEl_Marshrutizator_PasspForm>());
     RegisterGostCard(QStringLiteral("TEl_Text_PasspForm"), GostCardMakerOf<TEl_Text_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_Point_Passport"), GostCardMakerOf<TEl_Point_Passport>());
+    RegisterGostCard(QStringLiteral("TEl_Line_PasspForm"), GostCardMakerOf<TEl_Line_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_Commutator_PasspForm"), GostCardMakerOf<TEl_Commutator_PasspForm>());
+    RegisterGostCard(QStringLiteral("TEl_TransfU_PasspForm"), GostCardMakerOf<TEl_TransfU_PasspForm>());
     RegisterGostCard(QStringLiteral("TTKS_PipeForm"), GostCardMakerOf<TTKS_PipeForm>());
     RegisterGostCard(QStringLiteral("TTKS_PNSForm"), GostCardMakerOf<TTKS_PNSForm>());
     RegisterGostCard(QStringLiteral("TTKS_PipeResForm"), GostCardMakerOf<TTKS_PipeResForm>());

@@ -1,13 +1,16 @@
 #include "cards/electric/journals/ElJournalGrid.h"
 #include "cards/electric/journals/EL_EditDamage.h"
 #include "cards/electric/journals/EL_EditDefect.h"
+#include "cards/electric/journals/EL_EditRZ.h"
 #include "cards/electric/journals/EL_EditRemont.h"
+#include "cards/electric/journals/EL_EditService.h"
 #include "cards/electric/journals/EL_EditSwitch.h"
 #include "cards/electric/journals/EL_EditTest.h"
 #include "cards/electric/journals/TestKinds.h"
 #include "model/elements/NetEdge.h"
 #include "platform/ClientDataSet.h"
 #include "platform/GridCompare.h"
+#include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/dialogs/WaitForm.h"
@@ -117,6 +120,7 @@ QString TElRowsGrid::Text(TTreeNode *Node, int Column) const
     case TElColKind::Integer: return v.isNull() ? QString() : QString::number(v.toInt());
     case TElColKind::Date: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
     case TElColKind::DateTime: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    case TElColKind::DateYmd: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("yyyy.MM.dd"));
     case TElColKind::Mark: return v.toBool() ? QStringLiteral("+") : QString();
     case TElColKind::Custom: return c.Text ? c.Text(row) : v.toString();
     }
@@ -142,7 +146,8 @@ int TElRowsGrid::Compare(TTreeNode *A, TTreeNode *B, int Column) const
     case TElColKind::Integer:
     case TElColKind::Custom: return CompareIntValues(a.toInt(), b.toInt());
     case TElColKind::Date:
-    case TElColKind::DateTime: return CompareFloatValues(dateKey(a), dateKey(b));
+    case TElColKind::DateTime:
+    case TElColKind::DateYmd: return CompareFloatValues(dateKey(a), dateKey(b));
     case TElColKind::Mark: return CompareBoolValues(a.toBool(), b.toBool());
     }
     return 0;
@@ -158,6 +163,14 @@ struct TElJournalDef
     // The list call's method and arguments for the owner.
     std::function<std::pair<QString, QVector<TServerArg>>(const TElOwner &)> List;
     std::function<std::pair<QString, QVector<TServerArg>>(const TElOwner &, const QVariantMap &Row)> Delete;
+    // The question of "Удалить"; asked before the focused row is looked at (AskFirst); a reload
+    // after the deletion in place of removing the row.
+    const char *DelQuestion = "Удалить выбранную запись?";
+    bool AskFirst = false;
+    bool ReloadAfterDelete = false;
+    // The list lands in cdsDop (else cdsSpisok); the editor's result for a stored record.
+    bool InDop = false;
+    int Saved = 1;
 };
 
 int ObjectOf(const TElOwner &o)
@@ -176,10 +189,13 @@ TElJournalDef Plain(const char *Method, QVector<TElGridColumn> Columns)
             }};
 }
 
-// The journals of an owner; substations and lines differ in their repair modes.
-const TElJournalDef &JournalDef(TElJournal J, bool Line)
+// The journals of an owner; substations and lines differ in their repair modes, the elements of
+// internal schemes in the columns of damages and defects.
+const TElJournalDef &JournalDef(TElJournal J, const TElOwner &Owner)
 {
     using K = TElColKind;
+    const bool Line = Owner.IdSchem == -1;
+    const bool inScheme = Owner.IdSchem > 0;
     static const auto remonts = [](bool line) {
         const int base = line ? 10 : 20;
         return TElJournalDef{
@@ -230,12 +246,53 @@ const TElJournalDef &JournalDef(TElJournal J, bool Line)
         };
         return d;
     }();
+    static const TElJournalDef schemDefects = Plain("EL_Passp_Defects", {{"Дефект", "Defect", K::Text, 150},
+                                                                        {"Дата обнаружения", "DateOpen", K::Date, 110},
+                                                                        {"Дата устранения", "DateClose", K::Date, 110},
+                                                                        {"Исполнил", "Executor", K::Text, 120}});
+    static const TElJournalDef schemDamages = Plain("EL_Passp_Damages", {{"Дата/время обнаружения", "Date", K::DateTime, 120},
+                                                                        {"Дата/время устранения", "DateEnd", K::DateTime, 120},
+                                                                        {"Кто обнаружил", "Founder", K::Text, 150},
+                                                                        {"Кто устранил", "Executor", K::Text, 150}});
+    static const TElJournalDef relay = [] {
+        TElJournalDef d{{{"Тип", "Tip", K::Text, 150}, {"Уставка по току, A", "UstavkaI", K::Number, 120}, {"Уставка по времени, сек", "UstavkaT", K::Number, 140}},
+                        "Добавить новую запись",
+                        // ReleZazhita (Id, IdParent, IdObject, IdSchem, Mode).
+                        [](const TElOwner &o) { return std::pair{QStringLiteral("ReleZazhita"), QVector<TServerArg>{0, o.IdParent, ObjectOf(o), o.IdSchem, 0}}; },
+                        [](const TElOwner &o, const QVariantMap &r) {
+                            return std::pair{QStringLiteral("ReleZazhita"),
+                                             QVector<TServerArg>{r.value(QStringLiteral("Id")).toInt(), o.IdParent, ObjectOf(o), o.IdSchem, 3}};
+                        }};
+        d.DelQuestion = "Удаление текущей записи. Продолжить?";
+        d.AskFirst = true;
+        d.ReloadAfterDelete = true;
+        d.Saved = 6;
+        return d;
+    }();
+    static const TElJournalDef service = [] {
+        TElJournalDef d = Plain("EL_Passp_Servise", {{"Дата", "Date", K::DateYmd, 90},
+                                                     {"Вид", "Vid", K::Custom, 180,
+                                                      [](const QVariantMap &r) {
+                                                          static const QStringList kinds{QStringLiteral("Текущий и средний"),
+                                                                                         QStringLiteral("Техническое обслуживание"),
+                                                                                         QStringLiteral("Другой")};
+                                                          return kinds.value(r.value(QStringLiteral("Vid")).toInt());
+                                                      }},
+                                                     {"Провел", "Executor", K::Text, 120}});
+        d.DelQuestion = "Удаление текущей записи. Продолжить?";
+        d.AskFirst = true;
+        d.InDop = true;
+        d.Saved = 6;
+        return d;
+    }();
     switch (J) {
     case TElJournal::Remonts: return Line ? lineRemonts : tpRemonts;
-    case TElJournal::Defects: return defects;
+    case TElJournal::Defects: return inScheme ? schemDefects : defects;
     case TElJournal::Switches: return switches;
-    case TElJournal::Damages: return damages;
+    case TElJournal::Damages: return inScheme ? schemDamages : damages;
     case TElJournal::Tests: return tests;
+    case TElJournal::Relay: return relay;
+    case TElJournal::Service: return service;
     }
     return defects;
 }
@@ -245,7 +302,7 @@ const TElJournalDef &JournalDef(TElJournal J, bool Line)
 TElJournalGrid::TElJournalGrid(QWidget *Parent, TElJournal Journal, const TElOwner &Owner)
     : QWidget(Parent), fJournal(Journal), fOwner(Owner)
 {
-    const TElJournalDef &def = JournalDef(Journal, Owner.IdSchem == -1);
+    const TElJournalDef &def = JournalDef(Journal, Owner);
     Grid = new TTreeGrid(this);
     Grid->setObjectName(QStringLiteral("JournalVST"));
     fRows = new TElRowsGrid(Grid, def.Columns, QColor(198, 211, 239));
@@ -260,9 +317,9 @@ TElJournalGrid::TElJournalGrid(QWidget *Parent, TElJournal Journal, const TElOwn
     DelBtn->setToolTip(QStringLiteral("Удалить текущую запись"));
     for (QPushButton *b : {AddBtn, EditBtn, DelBtn})
         b->setAutoDefault(false);
-    connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
-    connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
-    connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
+    connect(AddBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { AddBtnClick(); }); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { EditBtnClick(); }); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { DelBtnClick(); }); });
     auto *v = new QVBoxLayout(this);
     v->addWidget(Grid, 1);
     auto *row = new QHBoxLayout;
@@ -282,10 +339,10 @@ void TElJournalGrid::Load()
 {
     if (fOwner.IdParent <= 0)
         return;
-    const TElJournalDef &def = JournalDef(fJournal, fOwner.IdSchem == -1);
+    const TElJournalDef &def = JournalDef(fJournal, fOwner);
     const auto [method, args] = def.List(fOwner);
     TWaitScope wait;
-    TClientDataSet &set = DM->cdsSpisok;
+    TClientDataSet &set = def.InDop ? DM->cdsDop : DM->cdsSpisok;
     set.Close();
     TCloseOnExit closer{set};
     DM->AppServer(method, args);
@@ -312,6 +369,8 @@ TElRecordDialog *TElJournalGrid::MakeDialog(QWidget *Parent, TElJournal Journal,
         d = t;
         break;
     }
+    case TElJournal::Relay: d = new TEl_EditRZForm(Parent); break;
+    case TElJournal::Service: d = new TEl_EditServiceForm(Parent); break;
     }
     d->IdParent = Owner.IdParent;
     d->IdSchem = Owner.IdSchem;
@@ -323,7 +382,7 @@ TElRecordDialog *TElJournalGrid::MakeDialog(QWidget *Parent, TElJournal Journal,
 void TElJournalGrid::RunDialog(int Id)
 {
     std::unique_ptr<TElRecordDialog> d(MakeDialog(this, fJournal, fOwner, Id));
-    if (d->exec() == 1)
+    if (d->exec() == JournalDef(fJournal, fOwner).Saved)
         Load();
 }
 
@@ -340,10 +399,16 @@ void TElJournalGrid::EditBtnClick()
 
 void TElJournalGrid::DelBtnClick()
 {
+    const TElJournalDef &def = JournalDef(fJournal, fOwner);
     TTreeNode *n = Grid->FocusedNode();
-    if (!n || !ShowRequest(QStringLiteral("Удалить выбранную запись?"), true, true))
+    if (def.AskFirst ? !ShowRequest(QString::fromUtf8(def.DelQuestion), true, true) || !n
+                     : !n || !ShowRequest(QString::fromUtf8(def.DelQuestion), true, true))
         return;
-    const auto [method, args] = JournalDef(fJournal, fOwner.IdSchem == -1).Delete(fOwner, fRows->Row(n));
+    const auto [method, args] = def.Delete(fOwner, fRows->Row(n));
+    // A refusal propagates before the row goes: the grid keeps what the server kept.
     DM->AppServer(method, args);
-    fRows->Remove(n);
+    if (def.ReloadAfterDelete)
+        Load();
+    else
+        fRows->Remove(n);
 }

@@ -25,6 +25,7 @@ enum class TElColKind
     Integer,  // an integer
     Date,     // "dd.MM.yyyy", empty for no date; by the date
     DateTime, // "dd.MM.yyyy hh:mm", empty for no date; by the date
+    DateYmd,  // "yyyy.MM.dd", empty for no date; by the date
     Mark,     // "+" for true; by the Boolean
     Custom    // Text gives the text; compared by the value as an integer
 };
@@ -67,14 +68,16 @@ QList<QStringList> ElPrintRows(const TTreeGrid *Grid);
 // Whether a stored date means none (null, invalid or the zero date of 30.12.1899 and before).
 bool ElDateIsEmpty(const QVariant &Value);
 
-// The journals a card shows.
-enum class TElJournal { Remonts, Defects, Switches, Damages, Tests };
+// The journals a card shows: Relay the relay protection records of a switching device (its
+// "Удалить" asks before looking at the focused row and reloads), Service the service records
+// (asked the same way). Relay and Service editors report a stored record with 6.
+enum class TElJournal { Remonts, Defects, Switches, Damages, Tests, Relay, Service };
 
 // The owner of the records: the element or line, where it lives, the object, its type.
 struct TElOwner
 {
     int IdParent = 0;
-    int IdSchem = 0; // 0 schematic element, -1 line, else the internal scheme
+    int IdSchem = 0; // 0 schematic element, -1 line, else the internal scheme (its element cards' columns)
     int IdObject = 0; // 0 or below: the current one
     TObjType ObjType = obEL_TP;
 };
