@@ -4,6 +4,7 @@
 #include "methods/EnergyConds.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
+#include "methods/IstokBalance.h"
 #include "methods/IstokNURs.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
@@ -101,6 +102,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterPumpChartMethods(r);
     RegisterTKRadiusMethods(r);
     RegisterSourceRadiusMethods(r);
+    RegisterIstokBalanceMethods(r);
     RegisterVirtualLossMethods(r);
     RegisterNormLossBookMethods(r);
     RegisterFlowDirectionMethods(r);

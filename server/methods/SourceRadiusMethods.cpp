@@ -184,6 +184,14 @@ QVariant SourceSchemeParams(MethodContext &c, int idObject)
     return QVariant();
 }
 
+double FedDesignLoad(SqlDb &db, int idObject, int idIstok, int idNetwork)
+{
+    return db.Scalar(QStringLiteral("SELECT IFNULL(SUM(%1), 0) FROM Schem e WHERE e.IdObject = ?1 AND e.Tip IN (1, 72) AND e.Id <> ?2 AND e.Id IN %2")
+                         .arg(QLatin1String(kDesignLoad), QLatin1String(kFed)),
+                     {idObject, idIstok, idNetwork})
+        .toDouble();
+}
+
 void RegisterSourceRadiusMethods(MethodRegistry &r)
 {
     r.Add(QStringLiteral("RadiusTeplo"),

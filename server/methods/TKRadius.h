@@ -45,8 +45,11 @@ TRadiusResult ComputeTKRadius(const TRadiusInput &In);
 // period group; 1 an empty answer whose one inserted row becomes the chamber's next record; 2 the
 // record Id for editing; 3 deletes it; 4 the sources that feed the chamber in the network by the
 // last network determination (every source of the network when none is stored), Id and Cod;
-// 5 computes the record's radius R and its table DiamsR and stores them. Changes need
+// 5 computes the record's radius R and its table DiamsR and stores them;
+// TKRadiuses(YearFrom, YearTo, IdNetwork, IdIstok, Mode) over the records of those years of the
+// source in the network (any network for 0): 6 IdTK, R, Color; 7 Id, IdTK, Cap (the chamber's),
+// PriceCap, aYear, Q, MaterialCap, ProklType, DopuskTP, DopuskGP, R. Changes need
 // "Dat_TK_Params" or "fn_Edit" at Edit level in the chamber's contour.
 void RegisterTKRadiusMethods(MethodRegistry &r);
-// A radius record at the demo's chamber ТК-1.
+// A radius record at the demo's chamber ТК-1, and records of ТК-2 and ТК-3 for 2020 to 2025.
 void SeedDemoTKRadius(SqlDb &db, int idObject);

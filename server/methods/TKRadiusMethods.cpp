@@ -22,7 +22,7 @@ constexpr double kGravity = 9.81;
 // The operating hours a normative table is chosen by when the source's network record has none.
 constexpr int kRadiusDefaultHours = 8400;
 
-enum : int { trList = 0, trNew = 1, trEdit = 2, trDelete = 3, trSources = 4, trCompute = 5 };
+enum : int { trList = 0, trNew = 1, trEdit = 2, trDelete = 3, trSources = 4, trCompute = 5, trCircles = 6, trSummary = 7 };
 
 const QStringList kRadiusEditable{QStringLiteral("IdIstok"),  QStringLiteral("IdPrice"),  QStringLiteral("aYear"),
                                   QStringLiteral("Q"),        QStringLiteral("IdMater"),  QStringLiteral("ProklType"),
@@ -106,6 +106,22 @@ void ListFeedingSources(MethodContext &c, int idObject, int idTK, int idNetwork)
                {idObject, idTK, idNetwork});
 }
 
+// The records of the years YearFrom to YearTo for a source in a network (any network for one of 0
+// or less): the circles of the schematic, or the summary table's rows.
+void ListYearRadiuses(MethodContext &c, int idObject, bool Summary)
+{
+    const QString fields = Summary ? QStringLiteral("r.Id, r.IdTK, IFNULL(t.Cod, '') AS Cap, IFNULL(p.Cap, '') AS PriceCap, r.aYear, r.Q, "
+                                                    "IFNULL(m.Cap, '') AS MaterialCap, r.ProklType, r.DopuskTP, r.DopuskGP, r.R")
+                                   : QStringLiteral("r.IdTK, r.R, r.Color");
+    c.Position(kDop,
+               QStringLiteral("SELECT %1 FROM TKRadius r LEFT JOIN Schem t ON t.IdObject = r.IdObject AND t.Id = r.IdTK "
+                              "LEFT JOIN PriceLists p ON p.Id = r.IdPrice LEFT JOIN Materials m ON m.Id = r.IdMater "
+                              "WHERE r.IdObject = ?1 AND r.aYear BETWEEN ?2 AND ?3 AND (?4 <= 0 OR r.IdNetwork = ?4) AND r.IdIstok = ?5 "
+                              "ORDER BY r.IdTK, r.aYear, r.Id")
+                   .arg(fields),
+               {idObject, c.Int(0), c.Int(1), c.Int(2), c.Int(3)});
+}
+
 // The record's inputs read from the database and its radius stored.
 void ComputeRecord(SqlDb &db, int idObject, int id)
 {
@@ -183,6 +199,10 @@ QVariant TKRadiuses(MethodContext &c)
         return QVariant();
     case trSources:
         ListFeedingSources(c, idObject, idTK, idNetwork);
+        return QVariant();
+    case trCircles:
+    case trSummary:
+        ListYearRadiuses(c, idObject, mode == trSummary);
         return QVariant();
     case trNew: {
         NeedRadiusEdit(c, RadiusChamberKontur(c, idObject, idTK));
@@ -272,7 +292,9 @@ void RegisterTKRadiusMethods(MethodRegistry &r)
     // The changing modes check the chamber's contour in their bodies.
     const MethodAccess any = MethodAccess::LoggedIn();
     r.Add(QStringLiteral("TKRadiuses"),
-          MethodRule::PerMode(4, {{trList, any}, {trSources, any}, {trNew, any}, {trEdit, any}, {trCompute, any}, {trDelete, any}}), TKRadiuses);
+          MethodRule::PerMode(4, {{trList, any}, {trSources, any}, {trNew, any}, {trEdit, any}, {trCompute, any}, {trDelete, any},
+                                 {trCircles, any}, {trSummary, any}}),
+          TKRadiuses);
 }
 
 void SeedDemoTKRadius(SqlDb &db, int idObject)
@@ -283,4 +305,19 @@ void SeedDemoTKRadius(SqlDb &db, int idObject)
                            "(SELECT MIN(Id) FROM PriceLists), 2025, 2.5, 101, 1, 5, 5, (SELECT MIN(Id) FROM NormPeriodGroups), 65408 "
                            "FROM Schem t WHERE t.IdObject = ?1 AND t.Tip = 3 AND t.Cod = 'ТК-1'"),
             {idObject});
+    // Records of two chambers for the years 2020 to 2025, their loads growing, with their radii.
+    const char *const chambers[] = {"ТК-2", "ТК-3"};
+    const int colors[] = {0xFF0000, 0xFF8000, 0xC0C000, 0x00A000, 0x0080FF, 0x8000FF};
+    int id = 15200;
+    for (int k = 0; k < 2; ++k)
+        for (int year = 2020; year <= 2025; ++year, ++id) {
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok, IdPrice, aYear, Q, IdMater, ProklType, "
+                                   "DopuskTP, DopuskGP, IdPeriod, Color) "
+                                   "SELECT ?1, ?2, t.Id, 1, (SELECT MIN(Id) FROM Schem WHERE IdObject = ?1 AND Tip = 71 AND Cod = 'Котельная №1'), "
+                                   "(SELECT MIN(Id) FROM PriceLists), ?3, ?4, 101, ?5, 5, 5, (SELECT MIN(Id) FROM NormPeriodGroups), ?6 "
+                                   "FROM Schem t WHERE t.IdObject = ?1 AND t.Tip = 3 AND t.Cod = ?7"),
+                    {idObject, id, year, std::round(((k == 0 ? 1.2 : 0.8) + 0.1 * (year - 2020)) * 100) / 100, k == 0 ? 1 : 3, colors[year - 2020], QString::fromUtf8(chambers[k])});
+            if (db.Changes() > 0)
+                ComputeRecord(db, idObject, id);
+        }
 }

@@ -242,7 +242,6 @@ void TMainCForm::WireModeActions()
     SynhroButton->setProperty("Tag", Action(QStringLiteral("acSynhroSchem"))->isChecked() ? 1 : 0);
     // Commands of modules to come: disabled, their hint says which.
     const std::pair<const char *, const char *> later[] = {
-        {"acViewRadiuses", "анализа повреждений и надежности"},
         {"acCalcReliability", "анализа повреждений и надежности"},
         {"acRaschPoteri", "тепловых потерь"},
         {"acTeploPoteriRaschet", "тепловых потерь"},

@@ -8,7 +8,6 @@
 #include "print/report/VLReportImageObject.h"
 #include "print/report/VLReportShablon.h"
 #include "print/report/VLReportTextObject.h"
-#include "schematic/EmfDevice.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "shell/TempRezhim.h"
 #include "shell/access/AccRules.h"
@@ -17,15 +16,12 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include <QApplication>
-#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,14 +31,11 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSplitter>
-#include <QSvgGenerator>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -847,40 +840,7 @@ void TRezhimForm::CopyBitmap()
 
 void TRezhimForm::CopyMetafile()
 {
-    QChart *chart = GChart->chart();
-    const QBrush old = chart->backgroundBrush();
-    chart->setBackgroundBrush(Qt::white);
-    const QSize size = GChart->viewport()->size();
-    auto *mime = new QMimeData;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("chart.emf"));
-    {
-        const int dpi = 96;
-        TEmfDevice emf(file, size, QSize(size.width() * 2540 / dpi, size.height() * 2540 / dpi), dpi, QStringLiteral("Velmor"));
-        if (emf.IsValid()) {
-            {
-                QPainter p(&emf);
-                GChart->render(&p, QRectF(QPointF(0, 0), size), GChart->viewport()->rect());
-            }
-            emf.Close();
-        }
-    }
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        mime->setData(QStringLiteral("image/x-emf"), f.readAll());
-    QBuffer svg;
-    svg.open(QIODevice::WriteOnly);
-    {
-        QSvgGenerator gen;
-        gen.setOutputDevice(&svg);
-        gen.setSize(size);
-        gen.setViewBox(QRect(QPoint(0, 0), size));
-        QPainter p(&gen);
-        GChart->render(&p, QRectF(QPointF(0, 0), size), GChart->viewport()->rect());
-    }
-    mime->setData(QStringLiteral("image/svg+xml"), svg.data());
-    chart->setBackgroundBrush(old);
-    QApplication::clipboard()->setMimeData(mime);
+    CopyChartMetafile(GChart);
 }
 
 void TRezhimForm::PrintBtnClick()

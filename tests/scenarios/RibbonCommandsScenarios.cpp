@@ -117,11 +117,9 @@ TEST_F(Scenario, TheRibbonCommandsFollowTheirTable)
         EXPECT_FALSE(form->ActionWired(QString::fromLatin1(n))) << n;
         EXPECT_TRUE(PlacesOf(n).isEmpty()) << n;
     }
-    const std::pair<const char *, const char *> later[] = {{"acViewRadiuses", "анализа повреждений и надежности"}};
-    for (const auto &[n, module] : later) {
-        EXPECT_FALSE(A(*form, n)->isEnabled()) << n;
-        EXPECT_TRUE(A(*form, n)->statusTip().endsWith(QStringLiteral("(станет доступно с модулем %1)").arg(QString::fromUtf8(module)))) << n;
-    }
+    // The chamber radii on the schematic have come: the command works and promises nothing.
+    EXPECT_TRUE(form->ActionWired(QStringLiteral("acViewRadiuses")));
+    EXPECT_FALSE(A(*form, "acViewRadiuses")->statusTip().contains(QStringLiteral("станет доступно")));
     // The flow direction correction has come: its hint is the command's own.
     EXPECT_TRUE(form->ActionWired(QStringLiteral("acStreamByRashod")));
     EXPECT_EQ(A(*form, "acStreamByRashod")->statusTip(), QStringLiteral("Развернуть трубопроводы с отрицательным расходом"));

@@ -101,13 +101,19 @@ struct RadiiFixture : ::testing::Test
                                           "SELECT 40, 3.5, 4.5 UNION ALL SELECT 99, 1.0, 1.0"));
                 return QVariant();
             });
-            e.Methods().Replace(QStringLiteral("TKRadiuses"), MethodAccess::LoggedIn(), [this](MethodContext &c) {
+            // the chamber radii are the server's own over stored records, the calls logged
+            const ServerMethod radii = e.Methods().Find(QStringLiteral("TKRadiuses"))->method;
+            e.Methods().Replace(QStringLiteral("TKRadiuses"), [this, radii](MethodContext &c) {
                 calls << QStringLiteral("TKRadiuses %1 %2 %3 %4 %5").arg(c.Int(0)).arg(c.Int(1)).arg(c.Int(2)).arg(c.Int(3)).arg(c.Int(4));
-                c.Position(QStringLiteral("dspDop"),
-                           QStringLiteral("SELECT 7 AS IdTK, 120.5 AS R, 255 AS Color UNION ALL SELECT 8, 1.0, 1"));
-                return QVariant();
+                return radii(c);
             });
         });
+        // Records of chamber 7 (loaded) and 8 (not) in the years, one of 7 before them and one
+        // of another source.
+        srv.Exec(QStringLiteral("INSERT INTO TKRadius (IdObject, Id, IdTK, IdNetwork, IdIstok, aYear, R, Color) VALUES "
+                                "(?1, 9101, 7, 9, 3, 2021, 120.5, 255), (?1, 9102, 8, 9, 3, 2022, 1.0, 1), (?1, 9103, 7, 9, 3, 2019, 5.0, 2), "
+                                "(?1, 9104, 7, 9, 4, 2021, 6.0, 3)"),
+                 {1});
         ConnectTestDM(srv);
         RadiusHolders = &h;
         MessageHook = [this](const QString &t) { messages << t; };
@@ -120,7 +126,7 @@ struct RadiiFixture : ::testing::Test
         delete DM;
         DM = nullptr;
     }
-    TestServer srv;
+    TestServer srv{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
     FakeHolders h;
     QStringList calls, messages;
 };

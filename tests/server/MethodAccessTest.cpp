@@ -195,6 +195,10 @@ const Sample kSamples[] = {
     {"TKRadiuses", 3, {14300, 0, 1, 0}},
     {"TKRadiuses", 4, {0, 907, 1, 0}},
     {"TKRadiuses", 5, {14301, 907, 1, 0}},
+    {"TKRadiuses", 6, {2020, 2025, 1, 901}},                // the chamber radii of boiler house 901
+    {"TKRadiuses", 7, {2020, 2025, 1, 901}},
+    {"IstokBalance", 0, {901, 1, 0.0, 0.0}},                // the balances of boiler house 901
+    {"IstokBalance", 1, {901, 1, 45000.0, 0}},
     {"VirtualTeploPoteri", 2, {14100}},           // the virtual group and pipes the fixture adds
     {"VirtualTeploPoteri", 10, {0, 14100}},
     {"VirtualTeploPoteri", 11, {0, 14100}},
