@@ -11,16 +11,11 @@
 #include "cards/electric/journals/EL_EditTU.h"
 #include "cards/electric/journals/ElJournalGrid.h"
 #include "cards/electric/journals/ElJsonGrid.h"
-#include "print/PageOutput.h"
-#include "print/report/VLReportPreview.h"
 #include "platform/TreeGrid.h"
-#include <QFile>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QToolBar>
 
 namespace {
 
@@ -115,32 +110,13 @@ TEST_F(Scenario, ATechnicalConditionIsAddedOnTheSubstationCard)
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_TPRemontRecs WHERE IdObject = 1 AND Id = ?"), {gone}).toInt(), 0);
 
     // "Распечатать": the preview's PDF has three pages.
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("ТП.pdf"));
-    const TExportFileDialog savedDialog = ExportFileDialog;
-    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
-    {
-        ModalDriver driver([](QWidget *w) {
-            auto *f = qobject_cast<TReportPreviewForm *>(w);
-            if (!f) {
-                w->close();
-                return;
-            }
-            auto *bar = f->findChild<QToolBar *>();
-            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
-            f->close();
-        });
-        QTest::mouseClick(card->PrintBtn, Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm")) << messages.join(QLatin1Char('|')).toStdString();
-    }
-    ExportFileDialog = savedDialog;
-    ASSERT_TRUE(QFile::exists(pdf));
-    if (auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})) {
-        QStringList pages = text->Out.split(QLatin1Char('\f'));
+    const QString printed = PrintedCardText(card->PrintBtn);
+    if (!printed.isEmpty()) {
+        QStringList pages = printed.split(QLatin1Char('\f'));
         while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
-        EXPECT_EQ(pages.size(), 3) << text->Out.toStdString();
-        EXPECT_TRUE(text->Out.contains(QStringLiteral("ТУ-77/24"))) << text->Out.toStdString();
+        EXPECT_EQ(pages.size(), 3) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("ТУ-77/24"))) << printed.toStdString();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }

@@ -106,11 +106,16 @@ TEL_TPDatForm::TEL_TPDatForm(QWidget *Owner) : TElemCardForm(Owner)
     Edit(MainPage, MainLayout, QStringLiteral("Геодезия, м"), "Geo", TCardData::Schema, K::Float);
     Edit(MainPage, MainLayout, QStringLiteral("Инвентаризационный номер"), "InventNubmer", TCardData::Info, K::Text);
     Edit(MainPage, MainLayout, QStringLiteral("Тип"), "Tip", TCardData::Info, K::Text);
-    MainLayout->addRow(QStringLiteral("Принадлежность"), CardListRow(MainPage, PrinCBox, PrinBtn, QStringLiteral("Редактирование списка")));
-    PrinCBox->setObjectName(QStringLiteral("PrinCBox"));
-    PrinBtn->setObjectName(QStringLiteral("PrinBtn"));
-    Bind(PrinCBox, TCardData::Info, QStringLiteral("Prin"), K::List, QStringLiteral("Принадлежность"));
-    fControls.insert(QStringLiteral("Prin"), PrinCBox);
+    // An organisation list with its book button, bound to its field.
+    const auto orgList = [this](QWidget *Page, QFormLayout *Form, QComboBox *&Box, QToolButton *&Btn, const char *BoxName, const char *BtnName,
+                                const char *Field) {
+        Form->addRow(QStringLiteral("Принадлежность"), CardListRow(Page, Box, Btn, QStringLiteral("Редактирование списка")));
+        Box->setObjectName(QLatin1String(BoxName));
+        Btn->setObjectName(QLatin1String(BtnName));
+        Bind(Box, TCardData::Info, QLatin1String(Field), TCardFieldKind::List, QStringLiteral("Принадлежность"));
+        fControls.insert(QLatin1String(Field), Box);
+    };
+    orgList(MainPage, MainLayout, PrinCBox, PrinBtn, "PrinCBox", "PrinBtn", "Prin");
     Edit(MainPage, MainLayout, QStringLiteral("Дата проведенного капремонта"), "DateLastRemont", TCardData::Info, K::Date);
     Edit(MainPage, MainLayout, QStringLiteral("Год монтажа"), "GodM", TCardData::Info, K::Integer);
     Edit(MainPage, MainLayout, QStringLiteral("Дата следующего капремонта"), "DateNextRemont", TCardData::Info, K::Date);
@@ -153,11 +158,7 @@ TEL_TPDatForm::TEL_TPDatForm(QWidget *Owner) : TElemCardForm(Owner)
     Edit(BuildingTS, bf, QStringLiteral("Кол-во жалюзей"), "Build_Zhaluzi", TCardData::Info, K::Integer);
     Edit(BuildingTS, bf, QStringLiteral("Площадь застройки, м2"), "Build_AreaZastroy", TCardData::Info, K::Float);
     Edit(BuildingTS, bf, QStringLiteral("Полезная площадь, м2"), "Build_AreaUse", TCardData::Info, K::Float);
-    bf->addRow(QStringLiteral("Принадлежность"), CardListRow(BuildingTS, BuildPrinCB, SpeedButton1, QStringLiteral("Редактирование списка")));
-    BuildPrinCB->setObjectName(QStringLiteral("BuildPrinCB"));
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    Bind(BuildPrinCB, TCardData::Info, QStringLiteral("Build_Prin"), K::List, QStringLiteral("Принадлежность"));
-    fControls.insert(QStringLiteral("Build_Prin"), BuildPrinCB);
+    orgList(BuildingTS, bf, BuildPrinCB, SpeedButton1, "BuildPrinCB", "SpeedButton1", "Build_Prin");
     auto *rem = new QGroupBox(QStringLiteral("Ремонт"), BuildingTS);
     auto *rf = new QFormLayout(rem);
     Edit(rem, rf, QStringLiteral("Дата"), "Build_RemontDate", TCardData::Info, K::Date);
