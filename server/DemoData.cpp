@@ -215,6 +215,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoEquipCards(db, 1);
             SeedDemoElectricCards(db, 1);
             SeedDemoElectricSubscriber(db, 1);
+            SeedDemoSubstationTU(db, 1);
             SeedDemoWasteCards(db, 1);
             SeedDemoLoadSummaries(db, 1);
             SeedDemoEnergyConds(db, 1);

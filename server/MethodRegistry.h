@@ -168,6 +168,10 @@ void SeedDemoElectricLines(SqlDb &db, int object);
 // The relay protection records of switching devices (methods/ElectricRelayMethods.cpp), demo rows.
 void RegisterElectricRelayMethods(MethodRegistry &r);
 void SeedDemoElectricRelay(SqlDb &db, int idObject);
+// The technical conditions and connection requests of substations (methods/SubstationTUMethods.cpp),
+// the demo substation's records.
+void RegisterSubstationTUMethods(MethodRegistry &r);
+void SeedDemoSubstationTU(SqlDb &db, int idObject);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 void RegisterFlowDirectionMethods(MethodRegistry &r);

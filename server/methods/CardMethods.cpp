@@ -50,6 +50,7 @@ const KindCardTable kKindCardTables[] = {
     {202, "TKO_KeeperInfo", nullptr, "Dat_TKO_Keeper_Main"}, {203, "TKO_NeutralizerInfo", nullptr, "Dat_TKO_Neutralizer_Main"},
     {204, "TKO_UtilerInfo", nullptr, "Dat_TKO_Utiler_Main"},
     {306, "EL_ComAppInfo", nullptr, "Dat_ELECTRO_ComApp"},
+    {301, "EL_TPInfo", nullptr, "Dat_ELECTRO_TP"},
 };
 
 const KindCardTable *KindCardOf(int tip)

@@ -90,6 +90,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterElectricBookMethods(r);
     RegisterElectricJournalMethods(r);
     RegisterElectricRelayMethods(r);
+    RegisterSubstationTUMethods(r);
     RegisterWasteBookMethods(r);
     RegisterMastersMethods(r);
     RegisterCommunTaskMethods(r);

@@ -90,6 +90,13 @@ const Sample kSamples[] = {
     {"EL_Passp_Remonts", 13, {0, 1, 13}},
     {"EL_Passp_Remonts", 21, {0, 901, 21}},
     {"EL_Passp_Remonts", 23, {0, 901, 23}},
+    // the technical conditions of substation 15520 of the fixture (its condition 15521)
+    {"EL_Passp_TU", 1, {0, 15520, 0, 1}},
+    {"EL_Passp_TU", 3, {0, 15520, 0, 3}},
+    {"EL_Passp_TU", 11, {0, 15520, 15521, 11}},
+    {"EL_Passp_TU", 13, {0, 15520, 0, 13}},
+    {"EL_Passp_TU", 21, {0, 15520, 0, 21}},
+    {"EL_Passp_TU", 23, {0, 15520, 0, 23}},
     {"ElectroLines", 11, {9890, 0, "", 11}},
     {"ElectroLines", 20, {0, 0, R"({"UClass":0,"Tip":-1})", 20}},
     {"ElectroLines", 12, {9890, 0, "", 12}},
@@ -366,6 +373,9 @@ struct MethodAccessFixture : ::testing::Test
             // A variant of object 1: deleting object 1 is refused without a fault.
             e.Db().Exec("INSERT INTO Objects (Id, IdFrom, OPar, Caption, IdSC) VALUES (5, 1, 1, 'Вариант', 1)");
             e.Db().Exec("INSERT INTO ObjectRoles (IdObject, IdRole) VALUES (5, 1)");
+            // A transformer substation 15520 with its technical condition 15521.
+            e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 15520, 301, 1, 1, 6)");
+            e.Db().Exec("INSERT INTO EL_TU (IdObject, Id, IdParent) VALUES (1, 15521, 15520)");
             // An electric line 1 and an overhead section 9890 of object 1.
             e.Db().Exec("INSERT OR IGNORE INTO ELines (IdObject, Id, Caption) VALUES (1, 1, 'ВЛ-1')");
             e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9890, 310)");

@@ -3,6 +3,7 @@
 #include "cards/electric/EL_ComAppDat.h"
 #include "cards/electric/EL_ElemDat.h"
 #include "cards/electric/EL_PotrDat.h"
+#include "cards/electric/EL_TPDat.h"
 #include "schemcore/ObjTypeParams.h"
 
 namespace {
@@ -32,5 +33,8 @@ void InstallElectricCards()
     const auto comApp = [](QWidget *Owner) -> TVLPassport * { return new TEL_ComAppDatForm(Owner); };
     RegisterCardWindow(QStringLiteral("TEL_ComAppDatForm"), comApp);
     ObjTypes()[obEL_ComApparat].PassportClass = comApp;
+    const auto tp = [](QWidget *Owner) -> TVLPassport * { return new TEL_TPDatForm(Owner); };
+    RegisterCardWindow(QStringLiteral("TEL_TPDatForm"), tp);
+    ObjTypes()[obEL_TP].PassportClass = tp;
     RegisterCardWindow(QStringLiteral("TPotrElectroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrElectroForm(Owner); });
 }

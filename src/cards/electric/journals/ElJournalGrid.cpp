@@ -4,8 +4,11 @@
 #include "cards/electric/journals/EL_EditRZ.h"
 #include "cards/electric/journals/EL_EditRemont.h"
 #include "cards/electric/journals/EL_EditService.h"
+#include "cards/electric/journals/EL_EditDopTU.h"
 #include "cards/electric/journals/EL_EditSwitch.h"
+#include "cards/electric/journals/EL_EditTU.h"
 #include "cards/electric/journals/EL_EditTest.h"
+#include "cards/electric/journals/EL_EditZPrisoed.h"
 #include "cards/electric/journals/TestKinds.h"
 #include "model/elements/NetEdge.h"
 #include "platform/ClientDataSet.h"
@@ -73,6 +76,12 @@ TElRowsGrid::TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns,
     });
 }
 
+void TElRowsGrid::Clear()
+{
+    fGrid->Clear();
+    fRows.clear();
+}
+
 void TElRowsGrid::Remove(TTreeNode *Node)
 {
     fRows.remove(Node);
@@ -121,7 +130,7 @@ QString TElRowsGrid::Text(TTreeNode *Node, int Column) const
     case TElColKind::Date: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
     case TElColKind::DateTime: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     case TElColKind::DateYmd: return ElDateIsEmpty(v) ? QString() : v.toDateTime().toString(QStringLiteral("yyyy.MM.dd"));
-    case TElColKind::Mark: return v.toBool() ? QStringLiteral("+") : QString();
+    case TElColKind::Mark: return c.Text ? c.Text(row) : v.toBool() ? QStringLiteral("+") : QString();
     case TElColKind::Custom: return c.Text ? c.Text(row) : v.toString();
     }
     return QString();
@@ -189,12 +198,30 @@ TElJournalDef Plain(const char *Method, QVector<TElGridColumn> Columns)
             }};
 }
 
-// The journals of an owner; substations and lines differ in their repair modes, the elements of
-// internal schemes in the columns of damages and defects.
+// The substation's records of EL_Passp_TU (Id, IdParent, IdTab, Mode): list mode Base, delete
+// Base + 3.
+TElJournalDef TuDef(int Base, QVector<TElGridColumn> Columns)
+{
+    const QString m = QStringLiteral("EL_Passp_TU");
+    return {std::move(Columns), "Добавить новую запись",
+            [m, Base](const TElOwner &o) { return std::pair{m, QVector<TServerArg>{0, o.IdParent, Base == 10 ? o.IdTab : 0, Base}}; },
+            [m, Base](const TElOwner &o, const QVariantMap &r) {
+                return std::pair{m, QVector<TServerArg>{r.value(QStringLiteral("Id")).toInt(), o.IdParent, 0, Base + 3}};
+            }};
+}
+
+bool IsLine(const TElOwner &O)
+{
+    return O.IdSchem == -1;
+}
+
+// The journals of an owner; substations and lines differ in their repair modes, a substation of
+// the schematic names the damaged equipment, the elements of internal schemes differ in the
+// columns of damages and defects.
 const TElJournalDef &JournalDef(TElJournal J, const TElOwner &Owner)
 {
     using K = TElColKind;
-    const bool Line = Owner.IdSchem == -1;
+    const bool Line = IsLine(Owner);
     const bool inScheme = Owner.IdSchem > 0;
     static const auto remonts = [](bool line) {
         const int base = line ? 10 : 20;
@@ -229,6 +256,25 @@ const TElJournalDef &JournalDef(TElJournal J, const TElOwner &Owner)
                                                                     {"Дата/время устранения", "DateEnd", K::DateTime, 120},
                                                                     {"Кто обнаружил/виновник", "Founder", K::Text, 150},
                                                                     {"Кто устранил", "Executor", K::Text, 150}});
+    static const TElJournalDef tpDamages = Plain("EL_Passp_Damages", {{"Дата/время обнаружения", "Date", K::DateTime, 120},
+                                                                      {"Дата/время устранения", "DateEnd", K::DateTime, 120},
+                                                                      {"Кто обнаружил", "Founder", K::Text, 130},
+                                                                      {"Кто устранил", "Executor", K::Text, 130},
+                                                                      {"Оборудование", "Info", K::Text, 160}});
+    static const TElJournalDef tu = TuDef(0, {{"Сетевая организация", "Organisation", K::Text, 140},
+                                              {"Заявитель", "Declarer", K::Text, 140},
+                                              {"Номер ТУ", "Number", K::Text, 90},
+                                              {"Дата", "aDate", K::Date, 90},
+                                              {"Исполнитель", "Executor", K::Text, 120},
+                                              {"Выполнено", "IsReady", K::Mark, 80,
+                                               [](const QVariantMap &r) { return r.value(QStringLiteral("IsReady")).toBool() ? QStringLiteral("*") : QString(); }}});
+    static const TElJournalDef dopTu = TuDef(10, {{"Мероприятия", "Events", K::Text, 200},
+                                                  {"Срок выполнения", "Srok", K::Date, 100},
+                                                  {"Срок действия", "SrokYears", K::Integer, 90},
+                                                  {"Исполнитель", "Executor", K::Text, 120}});
+    static const TElJournalDef zPrisoed = TuDef(20, {{"Дата", "Date", K::Date, 90},
+                                                     {"ФИО", "DeclarerFIO", K::Text, 180},
+                                                     {"Адрес", "DeclarerAddress", K::Text, 220}});
     static const TElJournalDef tests = [] {
         TElJournalDef d = Plain("EL_Passp_Tests", {{"Тип", "TipCap", K::Text, 220},
                                                    {"Дата", "aDate", K::Date, 90},
@@ -289,10 +335,13 @@ const TElJournalDef &JournalDef(TElJournal J, const TElOwner &Owner)
     case TElJournal::Remonts: return Line ? lineRemonts : tpRemonts;
     case TElJournal::Defects: return inScheme ? schemDefects : defects;
     case TElJournal::Switches: return switches;
-    case TElJournal::Damages: return inScheme ? schemDamages : damages;
+    case TElJournal::Damages: return inScheme ? schemDamages : Owner.IdSchem == 0 && Owner.ObjType == obEL_TP ? tpDamages : damages;
     case TElJournal::Tests: return tests;
     case TElJournal::Relay: return relay;
     case TElJournal::Service: return service;
+    case TElJournal::TU: return tu;
+    case TElJournal::DopTU: return dopTu;
+    case TElJournal::ZPrisoed: return zPrisoed;
     }
     return defects;
 }
@@ -339,6 +388,10 @@ void TElJournalGrid::Load()
 {
     if (fOwner.IdParent <= 0)
         return;
+    if (fJournal == TElJournal::DopTU && fOwner.IdTab <= 0) {
+        fRows->Clear();
+        return;
+    }
     const TElJournalDef &def = JournalDef(fJournal, fOwner);
     const auto [method, args] = def.List(fOwner);
     TWaitScope wait;
@@ -351,6 +404,9 @@ void TElJournalGrid::Load()
         fRows->Fill(set, [](QVariantMap &r) { r.insert(QStringLiteral("TipCap"), TestKindCaption(r.value(QStringLiteral("Tip")).toInt())); });
     else
         fRows->Fill(set);
+    set.Close();
+    if (OnLoaded)
+        OnLoaded();
 }
 
 TElRecordDialog *TElJournalGrid::MakeDialog(QWidget *Parent, TElJournal Journal, const TElOwner &Owner, int Id)
@@ -371,6 +427,14 @@ TElRecordDialog *TElJournalGrid::MakeDialog(QWidget *Parent, TElJournal Journal,
     }
     case TElJournal::Relay: d = new TEl_EditRZForm(Parent); break;
     case TElJournal::Service: d = new TEl_EditServiceForm(Parent); break;
+    case TElJournal::TU: d = new TEl_EditTUForm(Parent); break;
+    case TElJournal::DopTU: {
+        auto *t = new TEl_EditDopTUForm(Parent);
+        t->IdTab = Owner.IdTab;
+        d = t;
+        break;
+    }
+    case TElJournal::ZPrisoed: d = new TEl_EditZPrisoedForm(Parent); break;
     }
     d->IdParent = Owner.IdParent;
     d->IdSchem = Owner.IdSchem;
@@ -388,6 +452,9 @@ void TElJournalGrid::RunDialog(int Id)
 
 void TElJournalGrid::AddBtnClick()
 {
+    // An additional condition needs the technical condition it belongs to.
+    if (fJournal == TElJournal::DopTU && fOwner.IdTab <= 0)
+        return;
     RunDialog(0);
 }
 

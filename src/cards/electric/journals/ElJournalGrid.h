@@ -47,6 +47,8 @@ public:
     TElRowsGrid(TTreeGrid *Grid, const QVector<TElGridColumn> &Columns, const QColor &Selection);
     // Replaces the rows with those of the open dataset (every field by name); Extra adds values.
     void Fill(TClientDataSet &Set, const std::function<void(QVariantMap &)> &Extra = nullptr);
+    // Removes every row.
+    void Clear();
     // Removes a node and its row.
     void Remove(TTreeNode *Node);
     // The row of a node; empty for none.
@@ -70,16 +72,20 @@ bool ElDateIsEmpty(const QVariant &Value);
 
 // The journals a card shows: Relay the relay protection records of a switching device (its
 // "Удалить" asks before looking at the focused row and reloads), Service the service records
-// (asked the same way). Relay and Service editors report a stored record with 6.
-enum class TElJournal { Remonts, Defects, Switches, Damages, Tests, Relay, Service };
+// (asked the same way). Relay and Service editors report a stored record with 6. A substation
+// also keeps its technical conditions (TU), the additional conditions of one of them (DopTU) and
+// its connection requests (ZPrisoed).
+enum class TElJournal { Remonts, Defects, Switches, Damages, Tests, Relay, Service, TU, DopTU, ZPrisoed };
 
-// The owner of the records: the element or line, where it lives, the object, its type.
+// The owner of the records: the element or line, where it lives, the object, its type; for the
+// additional conditions the technical condition shown (0: none).
 struct TElOwner
 {
     int IdParent = 0;
     int IdSchem = 0; // 0 schematic element, -1 line, else the internal scheme (its element cards' columns)
     int IdObject = 0; // 0 or below: the current one
     TObjType ObjType = obEL_TP;
+    int IdTab = 0;
 };
 
 class TElJournalGrid : public QWidget
@@ -89,19 +95,23 @@ public:
     ~TElJournalGrid() override;
 
     TTreeGrid *Grid;
+    // After every read of the list (the substation's additional conditions follow it).
+    std::function<void()> OnLoaded;
     QPushButton *AddBtn;
     QPushButton *EditBtn;
     QPushButton *DelBtn;
 
     TElJournal Journal() const { return fJournal; }
     const TElRowsGrid &Rows() const { return *fRows; }
-    // Reads the owner's records (nothing for an owner id of 0 or below).
+    // Reads the owner's records (nothing for an owner id of 0 or below; the additional
+    // conditions are emptied without a call while no technical condition is shown).
     void Load();
     void AddBtnClick();
     void EditBtnClick();
     void DelBtnClick();
     // The owner's id (a new line gets one when it is stored).
     void SetOwner(const TElOwner &Owner) { fOwner = Owner; }
+    const TElOwner &Owner() const { return fOwner; }
     // Opens the record dialog; every journal's dialog is made here (tests and cards).
     static TElRecordDialog *MakeDialog(QWidget *Parent, TElJournal Journal, const TElOwner &Owner, int Id);
 
