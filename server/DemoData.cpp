@@ -189,6 +189,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoNormBooks(db, 1);
             SeedDemoCalcInput(db, 1);
             SeedDemoSourceCard(db, 1);
+            SeedDemoSourcePumpGroup(db, 1);
             SeedDemoIstokNURs(db, 1);
             SeedDemoElectricBooks(db);
             SeedDemoElectricLines(db, 1);

@@ -1,5 +1,6 @@
 // The own-needs norm documents of a heat source (GetIstokInfo) and their demo data.
 #include "IstokNURs.h"
+#include "SourceCard.h"
 #include "Access.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-enum : int { nurList = 20, nurNew = 22, nurRead = 23, nurDelete = 25 };
+enum : int { kPumpGroup = 4, nurList = 20, nurNew = 22, nurRead = 23, nurDelete = 25 };
 
 // The fields of a document its editor writes.
 const char *const kNURFields = "Caption,Year,Temp,GeoPlace,IsPodogrSV,IsOhlVupar,IsBakVzruh,I_Vipar,I_IshVoda,I_par,I_pitvoda,"
@@ -48,6 +49,8 @@ void PositionNUR(MethodContext &c, int idObject, int idIstok, int id, int kontur
 QVariant GetIstokInfo(MethodContext &c)
 {
     c.Need(5);
+    if (c.Int(4) == kPumpGroup)
+        return SourcePumpGroupInfo(c);
     const int id = c.Int(0), idIstok = c.Int(1), mode = c.Int(4);
     const int idObject = c.Int(2) > 0 ? c.Int(2) : c.SessionObject();
     SqlDb &db = c.Db();
@@ -88,7 +91,7 @@ void RegisterIstokNURMethods(MethodRegistry &r)
     const MethodAccess reader = MethodAccess::Object(2);
     const MethodAccess writer = MethodAccess::Object(2).AndKey("Kot_Dat_Tehn", AccLevel::Edit);
     r.Add(QStringLiteral("GetIstokInfo"),
-          MethodRule::PerMode(4, {{nurList, reader}, {nurNew, writer}, {nurRead, reader}, {nurDelete, writer}}), GetIstokInfo);
+          MethodRule::PerMode(4, {{kPumpGroup, MethodAccess::Object(1)}, {nurList, reader}, {nurNew, writer}, {nurRead, reader}, {nurDelete, writer}}), GetIstokInfo);
 }
 
 void SeedDemoIstokNURs(SqlDb &db, int idObject)

@@ -13,7 +13,8 @@ class SqlDb;
 // with its heads and flows (both need "Kot_Dat_Tehn" or "fn_Edit" at Edit level in the source's
 // contour, "Dat_CTP_DopInfo" in a substation's; 1 when changed); 5 the printed rows of the fed
 // networks into dspDop (CapNetwork, Tvod_p, Tvod_o, the current UseNaporP, NaporP, UseNaporO,
-// NaporO, UseFixRashod, FixRashod, MaxRashod). The heads and flows by period (IstokNapor), into dspDop: 10 the
+// NaporO, UseFixRashod, FixRashod, MaxRashod, UseFixPodpitka, FixPodpitka, MaxPodpitka and the
+// purpose's caption TipSeteiCap). The heads and flows by period (IstokNapor), into dspDop: 10 the
 // periods (IdPeriod, DateB, DateE; the current one, IdPeriod 0, first); 7 the record IdPeriod
 // (the current one made when the source feeds the network; none when it does not); 11 makes a
 // dated period from the current one's values and positions its dates (returns its IdPeriod);
@@ -30,3 +31,11 @@ void SeedDemoSourceCard(SqlDb &db, int idObject);
 // dspSpisok, 1 the row Id, 2 a new row (its Id set by the server), both changeable with
 // "Kot_Dat_Kotlu" at Edit level in the source's contour, 3 deletes the row Id (the same right).
 void RegisterSourceCardMethods(MethodRegistry &r);
+// GetIstokInfo(IdIstok, 0, IdNetwork, 1, 4) of the session's object: dspDop the source's Geo and
+// SoprSP; dspUchInfo its NaporP, NaporO and RashodP in the network (the heads at the source's end
+// of its pipes and the flow leaving it in the caller's last results, else the fixed heads and the
+// fixed or greatest flow of the period in force); dspPotrInfo its pump group (Napor, Nominal,
+// Sopr, Marki, Kol, Schem), made for and changeable with "Kot_Dat_Nas" at Edit in its contour.
+QVariant SourcePumpGroupInfo(MethodContext &c);
+// The demo boiler house's pump group.
+void SeedDemoSourcePumpGroup(SqlDb &db, int idObject);

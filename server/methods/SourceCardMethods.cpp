@@ -223,7 +223,9 @@ bool SourceNetworkMode(MethodContext &c, int mode, QVariant &Result)
         c.Position(kDop,
                    QStringLiteral("SELECT t.Id AS IdNetwork, t.Caption AS CapNetwork, p.Tvod_p, p.Tvod_o, IFNULL(n.UseNaporP, 0) AS UseNaporP, "
                                   "n.NaporP, IFNULL(n.UseNaporO, 0) AS UseNaporO, n.NaporO, IFNULL(n.UseFixRashod, 0) AS UseFixRashod, "
-                                  "n.FixRashod, n.MaxRashod FROM IstokParams p JOIN NetworkTypes t ON t.Id = p.IdNetwork "
+                                  "n.FixRashod, n.MaxRashod, IFNULL(n.UseFixPodpitka, 0) AS UseFixPodpitka, n.FixPodpitka, n.MaxPodpitka, "
+                                  "IFNULL((SELECT c.Caption FROM NormNetPurposes c WHERE c.Id = n.TipSetei), '') AS TipSeteiCap "
+                                  "FROM IstokParams p JOIN NetworkTypes t ON t.Id = p.IdNetwork "
                                   "LEFT JOIN IstokNapor n ON n.IdObject = p.IdObject AND n.IdIstok = p.IdIstok AND n.IdNetwork = p.IdNetwork "
                                   "AND n.IdPeriod = 0 WHERE p.IdObject = ? AND p.IdIstok = ? ORDER BY t.Id"),
                    {idObject, c.Int(0)});

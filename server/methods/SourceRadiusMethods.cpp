@@ -86,7 +86,8 @@ QVariant FedRows(MethodContext &c, int idObject, int idIstok, int idNetwork)
     const QString centre = QStringLiteral("(%1.XMin + %1.XMax) / 2.0 AS %2, (%1.YMin + %1.YMax) / 2.0 AS %3");
     const QString rows = values.isEmpty() ? QStringLiteral("SELECT 0 AS Id, 0.0 AS Rf WHERE 0")
                                           : QStringLiteral("SELECT column1 AS Id, column2 AS Rf FROM (VALUES %1)").arg(values.join(QLatin1Char(',')));
-    const QString sql = QStringLiteral("WITH f AS (%1) SELECT e.Id, %2, %3, %4 AS Nagr, f.Rf FROM f JOIN Schem e ON e.IdObject = ?1 AND e.Id = f.Id "
+    // The fed rows lead the join (CROSS JOIN keeps that order): each finds its element by key.
+    const QString sql = QStringLiteral("WITH f AS (%1) SELECT e.Id, %2, %3, %4 AS Nagr, f.Rf FROM f CROSS JOIN Schem e ON e.IdObject = ?1 AND e.Id = f.Id "
                                        "JOIN Schem s ON s.IdObject = ?1 AND s.Id = ?2 ORDER BY e.Id")
                             .arg(rows, centre.arg(QStringLiteral("e"), QStringLiteral("Xi"), QStringLiteral("Yi")),
                                  centre.arg(QStringLiteral("s"), QStringLiteral("X"), QStringLiteral("Y")), QLatin1String(kDesignLoad));

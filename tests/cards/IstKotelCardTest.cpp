@@ -1,7 +1,7 @@
 // The heat source's card against the stand-in server: the network list's marks (the question,
 // the calls, "Нет"), the buttons by the row's mark and base, the schedule window by base with the
 // program's regime recomputed only for its own source, a refused save keeping the card open, the
-// internal-scheme flag sent only when changed.
+// internal-scheme flag sent only when changed, the printout with its network band.
 #include "CardKit.h"
 #include "../common/UserTalk.h"
 #include "cards/heat/FedNetworksGroup.h"
@@ -13,6 +13,7 @@
 #include "shell/TempRezhim.h"
 #include <QComboBox>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -321,4 +322,44 @@ TEST_F(IstKotelCard, TheOwnNeedsButtonIsThereOnlyWithItsWindowAndOpensItForTheSo
     QTest::mouseClick(card->NURBtn, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("%1 1").arg(ElemId("Котельная №1"))});
     MainHooks.ShowIstokNURs = kept;
+}
+
+TEST_F(IstKotelCard, ThePrintoutShowsTheCardAndTheFedNetworksWithNetForUnusedValues)
+{
+    const int source = ElemId("Котельная №1");
+    srv.Exec(QStringLiteral("UPDATE IstokNapor SET UseNaporP = 1, UseNaporO = 0, UseFixRashod = 0, UseFixPodpitka = 1, FixPodpitka = 7.5 "
+                            "WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1 AND IdPeriod = 0"),
+             {source});
+    srv.Exec(QStringLiteral("UPDATE IstokParams SET Tvod_p = 130, Tvod_o = 70 WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {source});
+    TIstKotelDatForm *card = Open();
+    auto rs = card->Report();
+    ASSERT_TRUE(rs);
+    QStringList bands;
+    for (const auto &band : rs->bands)
+        bands << band->GetCaption();
+    EXPECT_EQ(bands, (QStringList{"Header1", "MasterData2", "DopInfoChild", "Header2", "MasterData1"}));
+    QTemporaryDir dir;
+    if (const auto text = PdfText(*rs, dir.filePath(QStringLiteral("source.pdf")))) {
+        for (const char *shown : {"Паспортные данные источника теплоснабжения", "Котельная №1", "Характеристики по сетям", "130/70", "Нет",
+                                  "Химводоочистка", "атмосферный", "Кирпич", "Три водогрейных котла"})
+            EXPECT_TRUE(text->contains(QString::fromUtf8(shown))) << shown << "\n" << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("60")));
+    }
+    // A source feeding no network: the band stays empty.
+    srv.Exec(QStringLiteral("DELETE FROM IstokParams WHERE IdObject = 1 AND IdIstok = ?"), {source});
+    delete fCard.data();
+    card = Open();
+    rs = card->Report();
+    ASSERT_TRUE(rs);
+    if (const auto text = PdfText(*rs, dir.filePath(QStringLiteral("none.pdf")))) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Характеристики по сетям")));
+        EXPECT_FALSE(text->contains(QStringLiteral("130/70")));
+    }
+    // A failed networks read: its message and no printout.
+    srv.Run([](ServerEngine &e) {
+        e.Methods().Replace(QStringLiteral("IstokNetworkParams"), [](MethodContext &) -> QVariant { throw MethodError(QStringLiteral("нет")); });
+    });
+    TUserTalk talk;
+    EXPECT_FALSE(card->Report());
+    EXPECT_EQ(talk.Boxes, QStringList{QStringLiteral("Не удалось получить данные по напорным характеристикам!")});
 }

@@ -1,7 +1,11 @@
 // The networks beside the heating one on the demo object: the waste network's building linked to
-// a container site with the link tool, and a consumer cut in two along a drawn line; what the
-// user sees and what the server then holds.
+// a container site with the link tool, and a consumer cut in two along a drawn line; the sources'
+// radii drawn, also those the source card has just computed; what the user sees and what the
+// server then holds.
 #include "ScenarioKit.h"
+#include "SourceCardDrive.h"
+#include "TestDM.h"
+#include "cards/heat/IstokTSParams.h"
 #include "app/MainCForm.h"
 #include "internal_schemes/window/ElemSchemForm.h"
 #include "shell/Globals.h"
@@ -13,6 +17,10 @@
 #include "schemcore/VLSchemState.h"
 #include "platform/ColorPick.h"
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -296,4 +304,60 @@ TEST_F(NetworkElemScenario, TheSourcesRadiiSkipEmptyValuesAndReachIntoTheViewFro
         else
             EXPECT_LE(seen.on, seen.off + 2) << row.centreX;
     }
+}
+
+TEST_F(NetworkElemScenario, TheRadiiTheSourceCardComputedAreDrawnAroundTheBoilerHouse)
+{
+    StartOn(QStringLiteral("Тепловая сеть (отопление)"));
+    TSchemObject *kotel = ByCaption(obKotel, QStringLiteral("Котельная №1"));
+    ASSERT_NE(kotel, nullptr);
+    // The source's network determined and the caller's last results there beforehand.
+    {
+        TDM other;
+        LogInTestDM(other, Server().Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword));
+        other.AppServer(QStringLiteral("UpdateGraph"), {QString::number(kotel->Id()), 1, 0, 0.0});
+    }
+    Server().Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 0.4 + Id / 1000.0 WHERE IdObject = 1"));
+    Server().Exec(QStringLiteral("UPDATE RezUch SET dH = 0.35 + Id / 200.0 WHERE IdObject = 1 AND IdUser = 1"));
+    Server().Exec(QStringLiteral("UPDATE RezPotr SET Qot = 0.3 + Id / 100.0 WHERE IdObject = 1 AND IdUser = 1"));
+    Bring(kotel);
+    // "Схема ТС" of the card: computed once to learn the mean loss and distance, then with the
+    // allowed loss that makes a 0.4 km hydraulic radius, and kept by "Готово".
+    TIstKotelDatForm *card = OpenBoilerHouseCard(*this);
+    ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ClickFedRow(card->NetworksCheckLB));
+    double rG = 0, rQ = 0;
+    {
+        TModalOf<TIstokTSForm> driver([&](TIstokTSForm *d) {
+            const auto compute = [d](const QString &Dopust) {
+                QLineEdit *e = d->Edit("DopustGP");
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, Dopust);
+                QTest::mouseClick(d->GenerateSB, Qt::LeftButton);
+            };
+            compute(QStringLiteral("1"));
+            const double iAvg = QLocale().toDouble(d->UdSrGidrPoteriEdit->text()), dMax = QLocale().toDouble(d->MaxVectorEdit->text());
+            compute(QLocale().toString(0.4 * iAvg / dMax, 'g', 15));
+            rG = QLocale().toDouble(d->Edit("RadiusG")->text());
+            rQ = QLocale().toDouble(d->Edit("RadiusQ")->text());
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(card->SchemTSParamsBtn, Qt::LeftButton);
+        ASSERT_TRUE(driver.seen);
+    }
+    card->close();
+    Idle(50);
+    EXPECT_NEAR(rG, 0.4, 1e-9);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const int g = GroupColor(cgIstok, 6);
+    const int before = OnRing(kotel, rG, g);
+    BandAround(kotel);
+    ASSERT_TRUE(kotel->IsSelected());
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Схема теплоснабжения"), QStringLiteral("Радиусы источников")));
+    Idle(100);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    // The new hydraulic circle, 0.4 km round the boiler house.
+    EXPECT_GT(OnRing(kotel, rG, g), before + 100);
+    EXPECT_GT(rQ, 0);
 }

@@ -4,6 +4,7 @@
 #include "cards/heat/IstKotel.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
+#include <QListWidget>
 
 inline TIstKotelDatForm *OpenBoilerHouseCard(TScenario &S)
 {
@@ -16,4 +17,16 @@ inline TIstKotelDatForm *OpenBoilerHouseCard(TScenario &S)
             return dynamic_cast<TIstKotelDatForm *>(S.WindowCaptioned(QStringLiteral("Паспорт: Источник теплоснабжения")));
         }
     return nullptr;
+}
+
+// Clicks the first marked row of the card's network list, as the user picks a fed network.
+inline bool ClickFedRow(QListWidget *List)
+{
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->checkState() == Qt::Checked) {
+            const QRect r = List->visualItemRect(List->item(i));
+            QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, QPoint(r.center().x() + 20, r.center().y()));
+            return true;
+        }
+    return false;
 }

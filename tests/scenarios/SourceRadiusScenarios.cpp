@@ -22,18 +22,6 @@ namespace {
 
 using Scenario = TScenario;
 
-// Clicks the first checked row of the network list.
-bool ClickFedNetwork(QListWidget *List)
-{
-    for (int i = 0; i < List->count(); ++i)
-        if (List->item(i)->checkState() == Qt::Checked) {
-            const QRect r = List->visualItemRect(List->item(i));
-            QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, QPoint(r.center().x() + 20, r.center().y()));
-            return true;
-        }
-    return false;
-}
-
 double Shown(const QLineEdit *E)
 {
     return QLocale().toDouble(E->text());
@@ -76,7 +64,7 @@ TEST_F(Scenario, TheBoilerHousesRadiiAreComputedAsPythonDoesAndStored)
 
     TIstKotelDatForm *card = OpenBoilerHouseCard(*this);
     ASSERT_NE(card, nullptr) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ClickFedNetwork(card->NetworksCheckLB));
+    ASSERT_TRUE(ClickFedRow(card->NetworksCheckLB));
     ASSERT_TRUE(card->SchemTSParamsBtn->isVisible());
     ASSERT_TRUE(card->SchemTSParamsBtn->isEnabled());
     const QString before = Server().Scalar(QStringLiteral("SELECT RadiusG || ' ' || RadiusQ FROM IstokRadius WHERE IdObject = 1 AND Id = ? AND IdNetwork = 1"),

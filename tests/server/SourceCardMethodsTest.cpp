@@ -243,3 +243,52 @@ TEST_F(SourceCardMethods, TheCalculationTakesTheHeadsOfThePeriodHoldingToday)
              {source});
     EXPECT_DOUBLE_EQ(heads(), 58);
 }
+
+TEST_F(SourceCardMethods, ThePumpGroupComesWithTheHeadsOfTheLastResultsOrTheFixedOnesAndOnlyItsEditorChangesIt)
+{
+    auto admin = Admin(srv);
+    TDM &dm = admin->dm;
+    // "NaporP NaporO RashodP Kol Schem" as GetIstokInfo 4 gives them; the current heads only.
+    srv.Exec(QStringLiteral("DELETE FROM IstokNapor WHERE IdObject = 1 AND IdIstok = ? AND IdPeriod <> 0"), {source});
+    srv.Exec(QStringLiteral("UPDATE IstokNapor SET NaporP = 60, NaporO = 30, UseFixRashod = 0, MaxRashod = 420 WHERE IdObject = 1 AND IdIstok = ? "
+                            "AND IdNetwork = 1"),
+             {source});
+    const auto read = [&](TestSession &s) {
+        for (TClientDataSet *ds : {&s.dm.cdsDop, &s.dm.cdsUchInfo, &s.dm.cdsPotrInfo})
+            ds->Close();
+        const auto o = s.Call(QStringLiteral("GetIstokInfo"), {source, 0, 1, 1, 4});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        for (TClientDataSet *ds : {&s.dm.cdsDop, &s.dm.cdsUchInfo, &s.dm.cdsPotrInfo})
+            ds->Open();
+        const auto f = [](TClientDataSet &ds, const char *Name) { return ds.IsEmpty() ? QStringLiteral("-") : ds.FieldByName(Name).AsString(); };
+        EXPECT_DOUBLE_EQ(s.dm.cdsDop.FieldByName("SoprSP").AsFloat(), 0.0021);
+        return QStringList{f(s.dm.cdsUchInfo, "NaporP"), f(s.dm.cdsUchInfo, "NaporO"), f(s.dm.cdsUchInfo, "RashodP"), f(s.dm.cdsPotrInfo, "Kol"),
+                           f(s.dm.cdsPotrInfo, "Schem")}
+            .join(QLatin1Char(' '));
+    };
+    // No results of this user at the source: the fixed heads and the greatest flow of today.
+    srv.Exec(QStringLiteral("DELETE FROM RezUch WHERE IdObject = 1"));
+    EXPECT_EQ(read(*admin), QStringLiteral("60 30 420 2 0"));
+    // With results: the heads at the source's end of its pipes and the flow leaving it.
+    const QString atSource = QStringLiteral("SELECT u.Id FROM Uchastki u JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id WHERE u.IdObject = 1 "
+                                            "AND e.Tip = 2 AND e.IdNetwork = 1 AND (u.Nusel = %1 OR u.Kusel = %1)").arg(source);
+    const int pipes = srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(atSource)).toInt();
+    ASSERT_GT(pipes, 0);
+    srv.Exec(QStringLiteral("INSERT INTO RezUch (IdObject, IdUser, Id, HPN, HPK, HON, HOK, RashodP) SELECT 1, 1, Id, 61, 61, 29, 29, -40 FROM (%1)").arg(atSource));
+    EXPECT_EQ(read(*admin), QStringLiteral("61 29 %1 2 0").arg(40 * pipes));
+    // The editor's change reaches IstNasos; the viewer's is refused.
+    dm.cdsPotrInfo.Edit();
+    dm.cdsPotrInfo.FieldByName("Kol").SetAsInteger(3);
+    dm.cdsPotrInfo.Post();
+    EXPECT_EQ(dm.cdsPotrInfo.ApplyUpdates(-1), 0);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Kol FROM IstNasos WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {source}).toInt(), 3);
+    auto viewer = Viewer(srv);
+    EXPECT_EQ(read(*viewer), QStringLiteral("60 30 420 3 0"));
+    viewer->dm.cdsPotrInfo.Edit();
+    viewer->dm.cdsPotrInfo.FieldByName("Kol").SetAsInteger(9);
+    viewer->dm.cdsPotrInfo.Post();
+    EXPECT_GT(viewer->dm.cdsPotrInfo.ApplyUpdates(-1), 0);
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT Kol FROM IstNasos WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {source}).toInt(), 3);
+    // A source the object lacks.
+    EXPECT_TRUE(admin->Call(QStringLiteral("GetIstokInfo"), {999999, 0, 1, 1, 4}).fault);
+}

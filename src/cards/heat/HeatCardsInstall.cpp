@@ -7,6 +7,7 @@
 #include "cards/heat/PeremDat.h"
 #include "cards/heat/RegulDHDat.h"
 #include "cards/heat/RegulDat.h"
+#include "cards/heat/RezhimGVS.h"
 #include "cards/heat/SchetchikDat.h"
 #include "cards/heat/ShaibaDat.h"
 #include "cards/heat/TKZadDat.h"
@@ -15,6 +16,7 @@
 #include "cards/heat/ZadDat.h"
 #include "schemcore/ObjTypeParams.h"
 #include "schematic/SchemElemMenus.h"
+#include "shell/CalcLinks.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ void InstallHeatCards()
     ObjTypes()[obKotel].PassportClass = MakeCard<TIstKotelDatForm>;
     RegisterCardWindow(QStringLiteral("TNapornRashodForm"), MakeCard<TNapornRashodForm>);
     SchemMenuLinks.ShowNapornRashod = [](int IdIstok, int IdNetwork, int AccEdit) { ShowNapornRashod(nullptr, IdIstok, IdNetwork, AccEdit); };
+    CalcLinks.OpenGVSTemp = [](int IdIstok, int IdKontur, int IdNetwork) { ShowRezhimGVS(nullptr, IdIstok, IdKontur, IdNetwork); };
     RegisterCardWindow(QStringLiteral("TPeremDatForm"), MakeCard<TPeremDatForm>);
     ObjTypes()[obPeremuchka].PassportClass = MakeCard<TPeremDatForm>;
     RegisterCardWindow(QStringLiteral("TRegulDHDatForm"), MakeCard<TRegulDHDatForm>);

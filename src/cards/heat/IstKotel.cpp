@@ -1,10 +1,13 @@
 #include "cards/heat/IstKotel.h"
+#include "cards/common/CardPrint.h"
 #include "cards/common/SchemInCalcSwitch.h"
 #include "cards/heat/FedNetworksGroup.h"
+#include "cards/heat/IstNasosGroup.h"
 #include "cards/heat/IstOborud.h"
 #include "cards/heat/IstokTSParams.h"
 #include "cards/heat/NaporRashod.h"
 #include "platform/TreeGrid.h"
+#include "print/report/VLReportShablon.h"
 #include "model/SchemObjects.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -65,8 +68,6 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
     Options.ApplyOrder = {TCardData::Schema, TCardData::System};
     Options.NotFoundSystemText = QStringLiteral("Не удалось найти данные по \"%1\" (Инфо)").arg(KindCaption());
     IstBtn->hide();
-    // The printout with its network band is not part of this card yet.
-    PrintBtn->hide();
     ElemSchemBtn = new QToolButton(this);
     ElemSchemBtn->setText(QStringLiteral("Схема"));
     ElemSchemBtn->setToolTip(QStringLiteral("Открыть внутреннюю схему элемента"));
@@ -141,10 +142,9 @@ TIstKotelDatForm::TIstKotelDatForm(QWidget *Owner) : TElemCardForm(Owner)
                                            QStringLiteral("Открыть форму насосной группы для выбранного типа сетей"));
     SchemTSParamsBtn = Networks->AddRowButton(QStringLiteral("Схема ТС"), QStringLiteral("SchemTSParamsBtn"),
                                               QStringLiteral("Открыть форму параметров необходимых для работы со схемой теплоснабжения"));
-    // The pump group's dialog is not part of this card yet.
-    NasosGroupBtn->hide();
     MainLayout->addRow(NetworksGB);
     connect(SchemTSParamsBtn, &QPushButton::clicked, this, [this] { SchemTSParamsBtnClick(); });
+    connect(NasosGroupBtn, &QPushButton::clicked, this, [this] { NasosGroupBtnClick(); });
 
     // Page "Оборудование" with its page "Прочее".
     OborudTS = new QWidget(PageControl);
@@ -398,6 +398,87 @@ void TIstKotelDatForm::SchemTSParamsBtnClick()
     }
 }
 
+QList<QStringList> TIstKotelDatForm::PrintNetworks()
+{
+    QList<QStringList> nets;
+    TClientDataSet &dop = DM->cdsDop;
+    dop.Close();
+    DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 5});
+    dop.Open();
+    TCloseOnExit closing{dop};
+    // An unused value prints as "Нет".
+    const auto used = [&dop](const char *Use, const char *Value) {
+        return dop.FieldByName(QLatin1String(Use)).AsBoolean() ? dop.FieldByName(QLatin1String(Value)).AsString() : QStringLiteral("Нет");
+    };
+    for (dop.First(); !dop.Eof(); dop.Next())
+        nets << QStringList{dop.FieldByName("CapNetwork").AsString(),
+                            dop.FieldByName("TipSeteiCap").AsString(),
+                            dop.FieldByName("Tvod_p").AsString() + QStringLiteral("/") + dop.FieldByName("Tvod_o").AsString(),
+                            used("UseNaporP", "NaporP"),
+                            used("UseNaporO", "NaporO"),
+                            used("UseFixRashod", "FixRashod"),
+                            dop.FieldByName("MaxRashod").AsString(),
+                            used("UseFixPodpitka", "FixPodpitka"),
+                            dop.FieldByName("MaxPodpitka").AsString()};
+    return nets;
+}
+
+std::unique_ptr<TReportShablon> TIstKotelDatForm::Report()
+{
+    // The fed networks first: without them nothing is printed.
+    QList<QStringList> nets;
+    try {
+        nets = PrintNetworks();
+    } catch (const ETextError &e) {
+        qWarning("the networks of a source's printout are not read: %s", qPrintable(e.Text()));
+        DM->cdsDop.Close();
+        ShowMessage(QStringLiteral("Не удалось получить данные по напорным характеристикам!"));
+        return nullptr;
+    }
+    const std::pair<const char *, QWidget *> texts[] = {
+        {"NameMemo", NameEdit},   {"Address", AddressEdit},    {"Prin", PrinCBox},         {"Boss", OtvetCBox},       {"Phone", DBEdit10},
+        {"GeoMemo", DBEdit1},     {"TehUsl", DBEdit15},        {"PoteriVSeti", DBEdit16},  {"Nuzhdu", DBEdit17},      {"Rezerv", DBEdit18},
+        {"MozhOborud", DBEdit13}, {"MozhPOtr", DBEdit11},      {"Houses", DBEdit28},       {"PeopleGVS", DBEdit19},   {"LengAll", DBEdit24},
+        {"LengMag", DBEdit25},    {"LengGVS", DBEdit27},       {"LengOtop", DBEdit26},     {"RashodL", DBEdit29},     {"RashodZ", DBEdit30},
+        {"SoprKotel", DBEdit2},   {"VisotaTrub", DBEdit20},    {"MaterialTrub", DBEdit21}, {"AreaTerr", DBEdit23},    {"TipDeaer", DeaerCBox},
+        {"TipPodpitki", DBEdit33}, {"ProizvPodp", DBEdit34},   {"PodpitkaL", DBEdit31},    {"PodpitkaZ", DBEdit32},   {"PressGas", DBEdit39},
+        {"TipPriborGaz", DBEdit41}, {"RegKlapanGaz", DBEdit43}, {"DiamGaz", DBEdit40},      {"PredKlapanGaz", DBEdit42}, {"SbrosKlapanGaz", DBEdit44},
+        {"DopInfoCirc", DBMemo3}, {"DopInfoPodogrev", DBMemo2}, {"DopInfo", DBMemo1},
+    };
+    QMap<QString, QString> t;
+    for (const auto &[name, control] : texts) {
+        QString shown;
+        if (auto *e = qobject_cast<QLineEdit *>(control))
+            shown = e->text();
+        else if (auto *b = qobject_cast<QComboBox *>(control))
+            shown = b->currentText();
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(control))
+            shown = m->toPlainText();
+        t.insert(QString::fromLatin1(name), shown);
+    }
+    return CardReport(QStringLiteral("TIstKotelDatForm"), QStringLiteral("Паспортные данные источника теплоснабжения"), t,
+                      {{QStringLiteral("Сети"),
+                        ReportTableFeed({QStringLiteral("KomNet"), QStringLiteral("TipNet"), QStringLiteral("Rezhim"), QStringLiteral("NaporP"),
+                                         QStringLiteral("NaporO"), QStringLiteral("FRashod"), QStringLiteral("MRashod"), QStringLiteral("FPodpitka"),
+                                         QStringLiteral("MPodpitka")},
+                                        nets)},
+                       {QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
+}
+
+void TIstKotelDatForm::PrintBtnClick()
+{
+    RunShowingErrors([&] {
+        if (auto report = Report())
+            report->Preview();
+    });
+}
+
+void TIstKotelDatForm::NasosGroupBtnClick()
+{
+    if (QListWidgetItem *row = Networks->CheckedRow())
+        ShowIstNasos(this, fId, IdKontur, Networks->RowNetwork(row), row->text(), NameEdit->text());
+}
+
 void TIstKotelDatForm::NURBtnClick()
 {
     if (MainHooks.ShowIstokNURs)
@@ -449,6 +530,7 @@ void TIstKotelDatForm::ApplyAccessOwn()
               dop);
     OtvetBtn->setEnabled(dop >= 2);
     PrinBtn->setEnabled(dop >= 2);
+    NasosGroupBtn->setVisible(GetAccType(QStringLiteral("Kot_Dat_Nas"), IdKontur) > 0);
     SchemInRaschetCB->setVisible(kotlu >= 2);
     ElemSchemBtn->setEnabled(kotlu > 0);
     SetAccess({DBEdit39, DBEdit40, DBEdit41, DBEdit42, DBEdit43, DBEdit44}, kotlu);

@@ -4,12 +4,14 @@
 // scheme takes part in the calculation.
 #include "cards/common/ElemCardForm.h"
 #include <QVector>
+#include <memory>
 
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
 class TFedNetworksGroup;
 class TSchemInCalcSwitch;
+class TReportShablon;
 class TTreeGrid;
 
 class TIstKotelDatForm : public TElemCardForm
@@ -19,6 +21,12 @@ public:
 
     // The selected fed network's heat-supply-scheme figures and supply radii.
     void SchemTSParamsBtnClick();
+    // The printout: the card's texts, the fed networks ("Нет" for unused values) and the user's
+    // parameters; none when the networks cannot be read (told).
+    std::unique_ptr<TReportShablon> Report();
+    void PrintBtnClick() override;
+    // The selected fed network's pump group.
+    void NasosGroupBtnClick();
     // The element's internal scheme (when the element is loaded).
     void ElemSchemBtnClick();
     // The source's own-needs norms (MainHooks.ShowIstokNURs; the button is hidden while empty).
@@ -67,6 +75,8 @@ protected:
     QString ApplyTextOf(TCardData Data) const override;
 
 private:
+    // The fed networks' printed rows (IstokNetworkParams 5).
+    QList<QStringList> PrintNetworks();
     // The kind's dialog for the row Id (0: a new one); the grids refilled after its OK.
     void OpenOborDialog(int Kind, int Id);
     QVariant LoadedPrin, LoadedOtvet;

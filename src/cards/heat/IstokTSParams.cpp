@@ -1,5 +1,6 @@
 #include "cards/heat/IstokTSParams.h"
 #include "cards/common/VLPassportForm.h"
+#include "cards/heat/SourcePeriods.h"
 #include "geo/SystemCoordinates.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -196,7 +197,7 @@ void TIstokTSForm::btnOkClick()
 {
     if (AccEdit < 2)
         return;
-    QVector<std::pair<const TTSField *, double>> changed;
+    QMap<QString, QVariant> writes;
     for (const TTSField &f : Fields) {
         if (f.Edit->text() == f.Loaded)
             continue;
@@ -206,30 +207,11 @@ void TIstokTSForm::btnOkClick()
             f.Edit->setFocus();
             return;
         }
-        changed.append({&f, v});
+        writes.insert(QString::fromLatin1(f.Field), v);
     }
-    if (changed.isEmpty()) {
-        accept();
+    if (!writes.isEmpty()
+        && !WriteSourceRecord(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, 0, 2}, writes,
+                              QStringLiteral("Проблемы с записью данных в таблицу \"Источники\"")))
         return;
-    }
-    bool stored = false;
-    TClientDataSet &ds = DM->cdsDop;
-    try {
-        OpenRecord();
-        TCloseOnExit closer{ds};
-        if (!ds.IsEmpty()) {
-            ds.Edit();
-            for (const auto &[f, v] : changed)
-                ds.FieldByName(f->Field).SetAsFloat(v);
-            ds.Post();
-            stored = ds.ApplyUpdates(-1) < 1;
-        }
-    } catch (const ETextError &e) {
-        qWarning("scheme figures: %s", qUtf8Printable(e.Text()));
-    }
-    if (!stored) {
-        ShowMessage(QStringLiteral("Проблемы с записью данных в таблицу \"Источники\""));
-        return;
-    }
     accept();
 }

@@ -1,4 +1,5 @@
 #include "cards/heat/NaporRashod.h"
+#include "cards/heat/SourcePeriods.h"
 #include "cards/common/ElemCardForm.h"
 #include "cards/common/VLPassportForm.h"
 #include "model/ElemPersistence.h"
@@ -34,15 +35,6 @@ namespace {
 
 const QString kNaporTable = QStringLiteral("Источники - напоры");
 
-// A period's list text: its two dates, or "Настоящее время" for the current setting.
-QString NaporPeriodText(int IdPeriod, const QString &DateB, const QString &DateE)
-{
-    if (IdPeriod == 0)
-        return QStringLiteral("Настоящее время");
-    const auto shown = [](const QString &Iso) { return QDate::fromString(Iso.left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy")); };
-    return shown(DateB) + QStringLiteral(" - ") + shown(DateE);
-}
-
 // The number of an edit's text in the user's format; none for an empty text; ok false for a
 // text that is no number.
 std::optional<double> NaporEditNumber(const QLineEdit *Edit, bool &Ok)
@@ -65,25 +57,14 @@ TNapornRashodForm::TNapornRashodForm(QWidget *Owner) : QDialog(Owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     auto *top = new QVBoxLayout(this);
 
-    PeriodGB = new QGroupBox(QStringLiteral("Период работы"), this);
-    auto *periods = new QHBoxLayout(PeriodGB);
-    PeriodCB = new QComboBox(PeriodGB);
-    PeriodCB->setObjectName(QStringLiteral("PeriodCB"));
-    QFont bold = PeriodCB->font();
-    bold.setBold(true);
-    PeriodCB->setFont(bold);
-    periods->addWidget(PeriodCB, 1);
-    const auto periodButton = [&](const char *Name, const char *Text, const char *Hint) {
-        auto *b = new QToolButton(PeriodGB);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setText(QString::fromUtf8(Text));
-        b->setToolTip(QString::fromUtf8(Hint));
-        periods->addWidget(b);
-        return b;
-    };
-    AddPeriodBtn = periodButton("AddPeriodBtn", "+", "Добавить новый период");
-    EditPeriodBtn = periodButton("EditPeriodBtn", "...", "Редактировать текущий период");
-    DelPeriodBtn = periodButton("DelPeriodBtn", "−", "Удалить текущий период");
+    Periods = new TSourcePeriodsBox(this, TSourcePeriodModes{});
+    PeriodGB = Periods;
+    PeriodCB = Periods->PeriodCB;
+    AddPeriodBtn = Periods->AddPeriodBtn;
+    EditPeriodBtn = Periods->EditPeriodBtn;
+    DelPeriodBtn = Periods->DelPeriodBtn;
+    Periods->SaveShown = [this] { return SavePeriodData(); };
+    Periods->LoadShown = [this](int) { LoadPeriodData(); };
     top->addWidget(PeriodGB);
 
     auto *grid = new QGridLayout;
@@ -159,10 +140,6 @@ TNapornRashodForm::TNapornRashodForm(QWidget *Owner) : QDialog(Owner)
     bottom->addWidget(OkBtn);
     top->addLayout(bottom);
 
-    connect(PeriodCB, &QComboBox::currentIndexChanged, this, [this] { PeriodCBChange(); });
-    connect(AddPeriodBtn, &QToolButton::clicked, this, [this] { AddPeriodBtnClick(); });
-    connect(EditPeriodBtn, &QToolButton::clicked, this, [this] { EditPeriodBtnClick(); });
-    connect(DelPeriodBtn, &QToolButton::clicked, this, [this] { DelPeriodBtnClick(); });
     connect(FillEnergyBtn, &QPushButton::clicked, this, [this] { FillEnergyBrnClick(); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
@@ -213,45 +190,17 @@ void TNapornRashodForm::ApplyAccess()
 
 int TNapornRashodForm::SelectedPeriod() const
 {
-    return PeriodCB->currentIndex() < 0 ? -1 : PeriodCB->currentData().toInt();
-}
-
-void TNapornRashodForm::SelectShown()
-{
-    fSwitching = true;
-    PeriodCB->setCurrentIndex(PeriodCB->findData(fShown));
-    fSwitching = false;
+    return Periods->SelectedPeriod();
 }
 
 void TNapornRashodForm::FillPeriods(int IdPeriod)
 {
-    fSwitching = true;
-    PeriodCB->clear();
-    TClientDataSet &ds = DM->cdsDop;
-    ds.Close();
-    DM->AppServer(QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, 0, 10});
-    ds.Open();
-    int select = 0;
-    {
-        TCloseOnExit closer{ds};
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            const int id = ds.FieldByName("IdPeriod").AsInteger();
-            const QString b = ds.FieldByName("DateB").AsString(), e = ds.FieldByName("DateE").AsString();
-            PeriodCB->addItem(NaporPeriodText(id, b, e), id);
-            if (fDefData.isValid()) {
-                // The active date strictly inside the period; the last such one wins.
-                const QDate db = QDate::fromString(b.left(10), Qt::ISODate), de = QDate::fromString(e.left(10), Qt::ISODate);
-                if (id > 0 && db.isValid() && de.isValid() && db < fDefData && fDefData < de)
-                    select = PeriodCB->count() - 1;
-            } else if (id == IdPeriod) {
-                select = PeriodCB->count() - 1;
-            }
-        }
-    }
-    PeriodCB->setCurrentIndex(PeriodCB->count() > 0 ? select : -1);
+    const QDate inside = fDefData;
+    // Only the first filling follows the active date.
     fDefData = QDate();
-    fSwitching = false;
-    LoadPeriodData();
+    Periods->IdIstok = IdIstok;
+    Periods->IdNetwork = IdNetwork;
+    Periods->FillPeriods(IdPeriod, inside);
 }
 
 void TNapornRashodForm::FillTipSeti(int Id)
@@ -320,7 +269,7 @@ QString NaporNumberText(const TField &F)
 void TNapornRashodForm::LoadPeriodData()
 {
     const int id = SelectedPeriod();
-    fShown = -1;
+    Periods->Shown = -1;
     fLoaded.clear();
     if (id < 0)
         return;
@@ -342,7 +291,7 @@ void TNapornRashodForm::LoadPeriodData()
     }
     FillTipSeti(tipSetei);
     RememberShown();
-    fShown = id;
+    Periods->Shown = id;
 }
 
 void TNapornRashodForm::RememberShown()
@@ -387,7 +336,7 @@ bool TNapornRashodForm::CheckValues()
 
 bool TNapornRashodForm::SavePeriodData()
 {
-    if (fShown < 0)
+    if (Periods->Shown < 0)
         return true;
     // Every number first: a text that is no number stops the save with nothing written.
     QMap<QString, std::optional<double>> numbers;
@@ -484,22 +433,8 @@ bool TNapornRashodForm::SavePeriodData()
     if (writes.isEmpty())
         return true;
     const QString failed = QStringLiteral("Проблемы с записью данных в таблицу \"%1\"").arg(kNaporTable);
-    TClientDataSet &ds = DM->cdsDop;
-    try {
-        ds.Close();
-        DM->AppServer(QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, fShown, 7});
-        ds.Open();
-        TCloseOnExit closer{ds};
-        if (ds.IsEmpty()) {
-            ShowMessage(failed);
-            return false;
-        }
-        if (!WriteFieldsOrShow(ds, writes, failed))
-            return false;
-    } catch (const ETextError &e) {
-        ShowMessage(failed);
+    if (!WriteSourceRecord(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, Periods->Shown, 7}, writes, failed))
         return false;
-    }
     // Written: the controls now hold the stored values.
     RememberShown();
     return true;
@@ -507,18 +442,7 @@ bool TNapornRashodForm::SavePeriodData()
 
 void TNapornRashodForm::PeriodCBChange()
 {
-    if (fSwitching)
-        return;
-    // A shown record that cannot be written stays shown.
-    if (!SavePeriodData()) {
-        SelectShown();
-        return;
-    }
-    try {
-        LoadPeriodData();
-    } catch (const ETextError &e) {
-        ShowMessage(e.Text());
-    }
+    Periods->PeriodCBChange();
 }
 
 void TNapornRashodForm::OkBtnClick()
@@ -536,69 +460,17 @@ void TNapornRashodForm::CancelBtnClick()
 
 void TNapornRashodForm::AddPeriodBtnClick()
 {
-    if (!SavePeriodData())
-        return;
-    TSetPeriodForm dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
-        DatePeriod(0, 11, &dialog);
+    Periods->AddPeriodBtnClick();
 }
 
 void TNapornRashodForm::EditPeriodBtnClick()
 {
-    const int id = SelectedPeriod();
-    if (id >= 1 && SavePeriodData())
-        DatePeriod(id, 12, nullptr);
-}
-
-void TNapornRashodForm::DatePeriod(int IdPeriod, int Mode, TSetPeriodForm *Dates)
-{
-    TClientDataSet &ds = DM->cdsDop;
-    try {
-        ds.Close();
-        DM->AppServer(QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, IdPeriod, Mode});
-        ds.Open();
-        {
-            TCloseOnExit closer{ds};
-            ds.Edit();
-            IdPeriod = ds.FieldByName("IdPeriod").AsInteger();
-            // A period's dates are asked for with the stored ones preset.
-            TSetPeriodForm asked(this);
-            if (!Dates) {
-                asked.DateBDTP->setDate(QDate::fromString(ds.FieldByName("DateB").AsString().left(10), Qt::ISODate));
-                asked.DateEDTP->setDate(QDate::fromString(ds.FieldByName("DateE").AsString().left(10), Qt::ISODate));
-                if (asked.exec() != QDialog::Accepted) {
-                    ds.Cancel();
-                    return;
-                }
-                Dates = &asked;
-            }
-            ds.FieldByName("DateB").SetAsString(Dates->DateBDTP->date().toString(Qt::ISODate));
-            ds.FieldByName("DateE").SetAsString(Dates->DateEDTP->date().toString(Qt::ISODate));
-            ds.Post();
-            if (ds.ApplyUpdates(-1) >= 1) {
-                ShowMessage(QStringLiteral("Проблемы сохранения данных по периоду!"));
-                return;
-            }
-        }
-        FillPeriods(IdPeriod);
-    } catch (const ETextError &e) {
-        ShowMessage(e.Text());
-    }
+    Periods->EditPeriodBtnClick();
 }
 
 void TNapornRashodForm::DelPeriodBtnClick()
 {
-    const int id = SelectedPeriod();
-    if (id < 1 || !ShowRequest(QStringLiteral("Удаление текущей записи по периоду. Продолжить?")))
-        return;
-    try {
-        DM->cdsDop.Close();
-        DM->AppServer(QStringLiteral("IstokNetworkParams"), {IdIstok, IdNetwork, id, 13});
-        fShown = -1;
-        FillPeriods(0);
-    } catch (const ETextError &e) {
-        ShowMessage(e.Text());
-    }
+    Periods->DelPeriodBtnClick();
 }
 
 void TNapornRashodForm::FillEnergyBrnClick()

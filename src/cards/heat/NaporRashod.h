@@ -14,7 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TSetPeriodForm;
+class TSourcePeriodsBox;
 
 class TNapornRashodForm : public QDialog, public TVLPassport
 {
@@ -45,6 +45,7 @@ public:
 
     int IdIstok = 0, IdNetwork = 0, AccEdit = 0;
 
+    TSourcePeriodsBox *Periods;
     QComboBox *PeriodCB, *InWorkCBox, *TipSeteiCB;
     QToolButton *AddPeriodBtn, *EditPeriodBtn, *DelPeriodBtn;
     QGroupBox *PeriodGB, *EnergyGB;
@@ -68,15 +69,9 @@ private:
     // What the controls hold now, as the stored record: a save writes only what differs.
     void RememberShown();
     int SelectedPeriod() const;
-    // Dates a period: made by mode 11 with the dates given, or mode 12's row with the dates asked
-    // for; the list refilled with it after the server took them.
-    void DatePeriod(int IdPeriod, int Mode, TSetPeriodForm *Dates);
-    void SelectShown();
 
     QDate fDefData;       // chooses the first period shown; none afterwards
-    int fShown = -1;      // the period the controls hold (-1 none)
     bool fFirstShow = true;
-    bool fSwitching = false;
     QMap<QString, QString> fLoaded;   // the shown record's texts and flags by field
 };
 
