@@ -2,6 +2,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/electric/EL_ComAppDat.h"
 #include "cards/electric/EL_ElemDat.h"
+#include "cards/electric/EL_LineDat.h"
 #include "cards/electric/EL_PotrDat.h"
 #include "schemcore/ObjTypeParams.h"
 
@@ -32,5 +33,6 @@ void InstallElectricCards()
     const auto comApp = [](QWidget *Owner) -> TVLPassport * { return new TEL_ComAppDatForm(Owner); };
     RegisterCardWindow(QStringLiteral("TEL_ComAppDatForm"), comApp);
     ObjTypes()[obEL_ComApparat].PassportClass = comApp;
+    InstallElectricLineCards();
     RegisterCardWindow(QStringLiteral("TPotrElectroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrElectroForm(Owner); });
 }
