@@ -289,14 +289,12 @@ TEL_LineDatForm::TEL_LineDatForm(QWidget *Owner, const TElLineKind &K) : TElemCa
 
 QString TEL_LineDatForm::NotFoundOwn(TCardData Data, bool) const
 {
-    return QStringLiteral("Не удалось найти данные по \"%1\" %2")
-        .arg(KindCaption(), Data == TCardData::Schema ? QStringLiteral("(Схема)") : QStringLiteral("(Основные)"));
+    return EdgeCardNotFoundText(KindCaption(), Data);
 }
 
 QString TEL_LineDatForm::ApplyTextOf(TCardData Data) const
 {
-    return Data == TCardData::Schema ? QStringLiteral("Проблемы с записью данных в таблицу \"Участки - Схема\"")
-                                     : QStringLiteral("Проблемы с записью данных в таблицу \"Участки\"");
+    return EdgeCardApplyText(Data);
 }
 
 TEL_LineDatForm::TListTab *TEL_LineDatForm::ListOf(TObjType Type)
@@ -373,12 +371,7 @@ void TEL_LineDatForm::SaveOwn()
 
 void TEL_LineDatForm::OkBtnClick()
 {
-    try {
-        TElemCardForm::OkBtnClick();
-    } catch (const ETextError &e) {
-        qWarning("the save of line section %d failed: %s", fId, qPrintable(e.Text()));
-        ShowMessage(QStringLiteral("Ошибка сохранения"));
-    }
+    EdgeCardGuardedSave(fId, [this] { TElemCardForm::OkBtnClick(); });
 }
 
 void TEL_LineDatForm::FillMarkaList(int IdMarka)
