@@ -22,6 +22,7 @@
 #include "methods/ArmSwitch.h"
 #include "methods/VirtualLosses.h"
 #include "methods/SourceTempers.h"
+#include "methods/SectionElems.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -193,6 +194,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoIstokNURs(db, 1);
             SeedDemoElectricBooks(db);
             SeedDemoElectricLines(db, 1);
+            SeedDemoSectionElems(db, 1);
             SeedDemoWasteBooks(db);
             SeedDemoMasters(db);
             SeedDemoInputTables(db, 1);

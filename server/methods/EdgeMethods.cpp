@@ -11,6 +11,7 @@
 #include "PipeCard.h"
 #include "ProviderNames.h"
 #include "ElemSchems.h"
+#include "SectionElems.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
@@ -645,7 +646,7 @@ QVariant EdgePassport(MethodContext &c)
     // A heating pipe's card reads its section row with the node captions.
     if (tip == 2)
         PositionPipeCardRows(c, idObject, id, kontur);
-    else
+    else if (!PositionLineSectionCardRows(c, idObject, id, tip, kontur))
         PositionNetPipeCardRows(c, idObject, id, tip, kontur);
     PositionCardCommonRows(c, idObject, id, kontur);
     return QVariant();

@@ -10,6 +10,7 @@
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "RefBookTable.h"
+#include "SectionElems.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include <QJsonObject>
@@ -293,6 +294,8 @@ void PositionLine(MethodContext &c, int object, int id, bool writable)
 QVariant ElectroLines(MethodContext &c)
 {
     const int idA = c.Int(0), idB = c.Int(1), mode = c.Int(3);
+    if (IsSectionElemsMode(mode))
+        return SectionElemsMode(c, mode);
     const int object = JournalObject(c, -1);
     SqlDb &db = c.Db();
     switch (mode) {
@@ -463,6 +466,9 @@ void RegisterElectricJournalMethods(MethodRegistry &r)
     }
     std::vector<MethodRule::Mode> modes;
     for (int m : {5, 10, 12, 13, 11, 20, 22, 25, 26, 27, 28, 29})
+        modes.push_back({m, MethodAccess::LoggedIn()});
+    // A section's elements: changes checked against the section's card key in the body.
+    for (int m : SectionElemsModes())
         modes.push_back({m, MethodAccess::LoggedIn()});
     modes.push_back({21, MethodAccess::Key("Spravochnik_ELLines", AccLevel::Edit)});
     modes.push_back({23, MethodAccess::Key("Spravochnik_ELLines", AccLevel::Delete)});

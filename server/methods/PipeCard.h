@@ -2,6 +2,7 @@
 // The heating pipe section's card on the server: its rows, the books it lists (materials and
 // diameters, local resistances), the accidents of a section and the section's heat losses.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class MethodContext;
@@ -14,6 +15,9 @@ class SqlDb;
 QString PipeNodeFields(const char *suffix, const char *a);
 QString PipeNodeJoin(const char *column, const char *a);
 
+// dspUchastki: the section row of id with the joined node captions and the street's caption
+// (StreetCap); its columns but those left out changed with key at full level in contour kontur.
+void PositionSectionRow(MethodContext &c, int idObject, int id, const QStringList &leftOut, const char *key, int kontur);
 // Positions dspUchastki (the section row with the joined node captions SchemID_NU ...
 // AbonNumber_NU / _KU and StreetCap) and dspUchInfo (material, diameter records, lines, owner,
 // responsible, laying type under the card's names) of heating pipe id; changes need the edit

@@ -461,8 +461,6 @@ int ComputeSectionLosses(SqlDb &Db, int IdObject, int Id, int IdIstok, const TLo
     return norm.code;
 }
 
-namespace {
-
 // dspUchastki: the section row with the joined node captions and the street's caption; its own
 // columns but those left out changed with key at full level in the section's contour.
 void PositionSectionRow(MethodContext &c, int idObject, int id, const QStringList &leftOut, const char *key, int kontur)
@@ -481,6 +479,8 @@ void PositionSectionRow(MethodContext &c, int idObject, int id, const QStringLis
                    .Update(uch)
                    .NeedKey(key, kontur));
 }
+
+namespace {
 
 // The card of the network edges other than the heating pipe: its key and its hydraulic table.
 struct NetPipeCard

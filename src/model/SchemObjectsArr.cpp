@@ -622,10 +622,23 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
         return QString();
-    QString out;
-    for (const auto &o : ObjsArr)
+    // The index gives the objects whose boxes meet the object's (widened by the rounding of the
+    // index's integer boxes); the exact test runs on those alone.
+    const TRealRect &r = _Obj->FrameRect();
+    const TRealRect box{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
+                        std::max(r.Top, r.Bottom) + 1};
+    TArrOfTSchemObject near;
+    FindObjectsInArea(box, near);
+    std::vector<int> ids;
+    ids.reserve(near.size());
+    for (const TSchemObject *o : near)
         if (o && o->Intersect(_Obj))
-            out += QLatin1Char(',') + QString::number(o->Id());
+            ids.push_back(o->Id());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QString out;
+    for (int id : ids)
+        out += QLatin1Char(',') + QString::number(id);
     return out.mid(1);
 }
 

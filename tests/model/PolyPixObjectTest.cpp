@@ -7,6 +7,8 @@
 #include "UserTalk.h"
 #include "styles/LineStylesClasses.h"
 #include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -562,4 +564,45 @@ TEST_F(PolyPixObjectTest, MeasuresAgreeWithShapely)
             EXPECT_NEAR(o->GetDlina(), v[1], 1e-9);
         }
     }
+}
+
+// The elements touching a section, found through the array's index, are those the test of every
+// element of the array finds: hand-placed cases along a bent line, then random ones.
+TEST_F(PolyPixObjectTest, ElementsTouchingALineThroughTheIndexAsByTheWholeArray)
+{
+    TPlainLine *line = MakePoly<TPlainLine>(obTruba, {0, 0}, {{{0, 0}, {100, 0}, {100, 100}}}, 500);
+    TSchemObjectsArr &poles = Use(obTKam);
+    const auto wholeArray = [&] {
+        std::vector<int> ids;
+        for (int i = 0; i < poles.Count(); ++i)
+            if (poles.Elements(i) && poles.Elements(i)->Intersect(line))
+                ids.push_back(poles.Elements(i)->Id());
+        std::sort(ids.begin(), ids.end());
+        QStringList out;
+        for (int id : ids)
+            out << QString::number(id);
+        return out.join(QLatin1Char(','));
+    };
+    // On the first leg, inside the bend's box but off the line, on the second leg, at the corner's
+    // outside within half a size, far away, on the start.
+    const struct
+    {
+        int id;
+        double x, y;
+        bool touches;
+    } cases[] = {{1, 50, 0, true}, {2, 50, 50, false}, {3, 100, 60, true}, {4, 104, -4, true}, {5, 300, 300, false}, {6, -4.9, 0, true}};
+    for (const auto &c : cases)
+        Make(obTKam, c.id, c.x, c.y);
+    QStringList want;
+    for (const auto &c : cases)
+        if (c.touches)
+            want << QString::number(c.id);
+    EXPECT_EQ(poles.Intersect(line), want.join(QLatin1Char(',')));
+    EXPECT_EQ(poles.Intersect(line), wholeArray());
+    QRandomGenerator rnd(20261215);
+    for (int id = 100; id < 1100; ++id)
+        Make(obTKam, id, rnd.bounded(-40.0) + rnd.bounded(180.0), rnd.bounded(-40.0) + rnd.bounded(180.0));
+    const QString found = poles.Intersect(line);
+    EXPECT_GT(found.count(QLatin1Char(',')), 10);
+    EXPECT_EQ(found, wholeArray());
 }

@@ -102,6 +102,15 @@ const Sample kSamples[] = {
     {"ElectroLines", 20, {0, 0, R"({"UClass":0,"Tip":-1})", 20}},
     {"ElectroLines", 12, {9890, 0, "", 12}},
     {"ElectroLines", 13, {9890, 0, "", 13}},
+    // The elements of overhead section 9890 (pole 9893) and cable section 9894 (coupling 9895, duct 9896).
+    {"ElectroLines", 2, {9890, 9893, "", 2}},
+    {"ElectroLines", 3, {9890, 9893, "", 3}},
+    {"ElectroLines", 4, {9890, 0, "9893", 4}},
+    {"ElectroLines", 32, {9894, 9895, "", 32}},
+    {"ElectroLines", 33, {9894, 0, "", 33}},
+    {"ElectroLines", 34, {9894, 0, "", 34}},
+    {"ElectroLines", 42, {9894, 9896, "", 42}},
+    {"ElectroLines", 43, {9894, 0, "", 43}},
     {"SchemLayers", 3, {1, 0, "", 3}},                      // opens layer 1
     {"SchemLayers", 4, {0, 0, R"({"layers":[{"Id":1,"Cap":"Котельная №1","Vis":true,"Lock":false,"Order":0}]})", 4}},
     {"SchemLayers", 5, {3, 0, "", 5}},                      // deletes an empty element layer
@@ -380,6 +389,7 @@ struct MethodAccessFixture : ::testing::Test
             // An electric line 1 and an overhead section 9890 of object 1.
             e.Db().Exec("INSERT OR IGNORE INTO ELines (IdObject, Id, Caption) VALUES (1, 1, 'ВЛ-1')");
             e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9890, 310)");
+            e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9893, 303), (1, 9894, 311), (1, 9895, 304), (1, 9896, 305)");
             // A virtual-network group 14100 of object 1 with its pipes 14101 and 14102.
             e.Db().Exec("INSERT INTO VirtualTPGroups (Id, IdObject, Caption) VALUES (14100, 1, 'Группа')");
             e.Db().Exec("INSERT INTO VirtualTPPipes (Id, IdGroup) VALUES (14101, 14100), (14102, 14100)");

@@ -1,6 +1,8 @@
 #include "cards/common/EdgeCardNodes.h"
 #include "model/EdgeObject.h"
 #include "platform/ClientDataSet.h"
+#include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "shell/AddressLinks.h"
 #include "shell/settings/VLSettings.h"
 #include <QComboBox>
@@ -148,4 +150,26 @@ std::optional<QVariant> ChangedListChoice(const QComboBox *Box, const QVariant &
     if (chosen == Loaded || (chosen.toInt() == -1 && !Loaded.isValid()))
         return std::nullopt;
     return chosen;
+}
+
+QString EdgeCardNotFoundText(const QString &Kind, TCardData Data)
+{
+    return QStringLiteral("Не удалось найти данные по \"%1\" %2")
+        .arg(Kind, Data == TCardData::Schema ? QStringLiteral("(Схема)") : QStringLiteral("(Основные)"));
+}
+
+QString EdgeCardApplyText(TCardData Data)
+{
+    return Data == TCardData::Schema ? QStringLiteral("Проблемы с записью данных в таблицу \"Участки - Схема\"")
+                                     : QStringLiteral("Проблемы с записью данных в таблицу \"Участки\"");
+}
+
+void EdgeCardGuardedSave(int Id, const std::function<void()> &Save)
+{
+    try {
+        Save();
+    } catch (const ETextError &e) {
+        qWarning("the save of section %d failed: %s", Id, qPrintable(e.Text()));
+        ShowMessage(QStringLiteral("Ошибка сохранения"));
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The node strip of every edge card: the start and end node captions, read only, and the button
 // that exchanges them; the card stores the exchange with its save.
+#include "cards/common/ElemCardForm.h"
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -68,3 +69,10 @@ bool PickCardStreet(QWidget *Owner, QLineEdit *Street);
 // An owner or responsible person list's choice (-1 without one) when it differs from the loaded
 // one (none: the list had no choice and still has none); none when unchanged.
 std::optional<QVariant> ChangedListChoice(const QComboBox *Box, const QVariant &Loaded);
+
+// The texts every edge card shows for a missing row of element Kind and for a refused apply.
+QString EdgeCardNotFoundText(const QString &Kind, TCardData Data);
+QString EdgeCardApplyText(TCardData Data);
+// Runs an edge card's save and close; a save the server failed ends with "Ошибка сохранения",
+// the card open and the element untouched.
+void EdgeCardGuardedSave(int Id, const std::function<void()> &Save);

@@ -2,6 +2,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/electric/EL_ComAppDat.h"
 #include "cards/electric/EL_ElemDat.h"
+#include "cards/electric/EL_LineDat.h"
 #include "cards/electric/EL_PotrDat.h"
 #include "cards/electric/EL_TPDat.h"
 #include "schemcore/ObjTypeParams.h"
@@ -36,5 +37,6 @@ void InstallElectricCards()
     const auto tp = [](QWidget *Owner) -> TVLPassport * { return new TEL_TPDatForm(Owner); };
     RegisterCardWindow(QStringLiteral("TEL_TPDatForm"), tp);
     ObjTypes()[obEL_TP].PassportClass = tp;
+    InstallElectricLineCards();
     RegisterCardWindow(QStringLiteral("TPotrElectroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrElectroForm(Owner); });
 }

@@ -253,14 +253,12 @@ TUchHydroDatForm::TUchHydroDatForm(QWidget *Owner, const TUchNetKind &K) : TElem
 
 QString TUchHydroDatForm::NotFoundOwn(TCardData Data, bool) const
 {
-    return QStringLiteral("Не удалось найти данные по \"%1\" %2")
-        .arg(KindCaption(), Data == TCardData::Schema ? QStringLiteral("(Схема)") : QStringLiteral("(Основные)"));
+    return EdgeCardNotFoundText(KindCaption(), Data);
 }
 
 QString TUchHydroDatForm::ApplyTextOf(TCardData Data) const
 {
-    return Data == TCardData::Schema ? QStringLiteral("Проблемы с записью данных в таблицу \"Участки - Схема\"")
-                                     : QStringLiteral("Проблемы с записью данных в таблицу \"Участки\"");
+    return EdgeCardApplyText(Data);
 }
 
 void TUchHydroDatForm::FillOwner(QComboBox *Box, int Wanted)
@@ -498,12 +496,7 @@ std::unique_ptr<TReportShablon> TUchHydroDatForm::Report()
 
 void TUchHydroDatForm::OkBtnClick()
 {
-    try {
-        TElemCardForm::OkBtnClick();
-    } catch (const ETextError &e) {
-        qWarning("the save of section %d failed: %s", fId, qPrintable(e.Text()));
-        ShowMessage(QStringLiteral("Ошибка сохранения"));
-    }
+    EdgeCardGuardedSave(fId, [this] { TElemCardForm::OkBtnClick(); });
 }
 
 void TUchHydroDatForm::PrintBtnClick()
