@@ -8,6 +8,7 @@
 #include "analysis/damage/CommunTask.h"
 #include "analysis/energy/IstNURsForm.h"
 #include "analysis/energy/SvUslovyaForm.h"
+#include "analysis/reliability/ReliabilityCalcParamsForm.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -81,6 +82,7 @@ void InstallClientUnits()
     InstallDamage();
     InstallIstokNURs();
     InstallEnergyUslovya();
+    InstallReliability();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();
