@@ -14,6 +14,7 @@
 #include "methods/EnergyConds.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
+#include "methods/Reliability.h"
 #include "methods/SubstationCard.h"
 #include "methods/TKRadius.h"
 #include "ServerConfig.h"
@@ -224,6 +225,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoEnergyConds(db, 1);
             SeedDemoTKRadius(db, 1);
             SeedDemoTempSchedule(db, 1);
+            SeedDemoReliability(db, 1);
         }
         db.Commit();
     } catch (...) {

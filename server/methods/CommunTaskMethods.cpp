@@ -456,6 +456,45 @@ QVariant CommunTasks(MethodContext &c)
 
 } // namespace
 
+std::vector<TCutZoneLength> CutZoneLengths(SqlDb &db, int idObject, int idNetwork)
+{
+    const TCutNet n = ReadCutNet(db, idObject, idNetwork, false);
+    std::vector<TCutZoneLength> out(n.pipes.size());
+    for (int l = 0; l < 2; ++l) {
+        // Two pipes meeting at a node lie in one zone unless a valve of the line stands on either
+        // at that node or the node is a source: the walk's zones are the classes of that relation.
+        std::vector<int> parent(n.pipes.size());
+        for (std::size_t k = 0; k < parent.size(); ++k)
+            parent[k] = int(k);
+        const auto root = [&parent](int k) {
+            while (parent[std::size_t(k)] != k)
+                k = parent[std::size_t(k)] = parent[std::size_t(parent[std::size_t(k)])];
+            return k;
+        };
+        for (const auto &[node, at] : n.byNode) {
+            if (n.sources.contains(node))
+                continue;
+            int first = -1;
+            for (int k : at) {
+                if (ValveOn(n, n.pipes[std::size_t(k)].id, node, l) >= 0)
+                    continue;
+                if (first < 0)
+                    first = k;
+                else
+                    parent[std::size_t(root(k))] = root(first);
+            }
+        }
+        std::vector<double> sum(n.pipes.size(), 0.0);
+        for (std::size_t k = 0; k < n.pipes.size(); ++k)
+            sum[std::size_t(root(int(k)))] += n.pipes[k].length;
+        for (std::size_t k = 0; k < n.pipes.size(); ++k) {
+            out[k].id = n.pipes[k].id;
+            out[k].length[l] = sum[std::size_t(root(int(k)))];
+        }
+    }
+    return out;
+}
+
 void RegisterCommunTaskMethods(MethodRegistry &r)
 {
     // Reads the object's network and writes nothing: every role that opens the object.

@@ -626,8 +626,7 @@ QVariant GetUchPath(MethodContext &c)
         }
         out << leg;
     }
-    // The client reads the route from the end.
-    std::reverse(out.begin(), out.end());
+    // In the order of travel, from the first point to the last.
     return out.join(QLatin1Char(','));
 }
 

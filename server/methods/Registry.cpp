@@ -9,6 +9,7 @@
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
 #include "methods/PumpChart.h"
+#include "methods/Reliability.h"
 #include "methods/SourceCard.h"
 #include "methods/SourceRadius.h"
 #include "methods/TKRadius.h"
@@ -108,6 +109,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterNormLossBookMethods(r);
     RegisterFlowDirectionMethods(r);
     RegisterTempSchedMethods(r);
+    RegisterReliabilityMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -590,8 +590,12 @@ void TMainCForm::BuildRibbon()
         case TRibbonItemKind::Split: {
             QList<QAction *> items;
             for (const QString &n : QString::fromLatin1(it.Items).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (QAction *x = Action(n))
+                if (n == QLatin1String("-")) { // a separator in the list
+                    items << new QAction(this);
+                    items.last()->setSeparator(true);
+                } else if (QAction *x = Action(n)) {
                     items << x;
+                }
             QToolButton *b = g->AddDropDown(a, items, it.Kind == TRibbonItemKind::Split && items.isEmpty(),
                                             it.Kind == TRibbonItemKind::Split);
             if (a->objectName() == QLatin1String("acHelpShow"))
@@ -758,7 +762,10 @@ void TMainCForm::UpdateRibbonState()
         if (!a || hinted.contains(name) || !h.When(state))
             continue;
         hinted.insert(name);
-        a->setStatusTip(QString::fromUtf8(h.Hint));
+        // a command of a module to come keeps saying which module brings it
+        const QString later = a->property("LaterModule").toString();
+        a->setStatusTip(QString::fromUtf8(h.Hint)
+                        + (later.isEmpty() || ActionWired(name) ? QString() : QStringLiteral(" (станет доступно с модулем ") + later + QLatin1Char(')')));
         a->setToolTip(TRibbon::ScreenTip(a->text(), a->statusTip()));
     }
 }

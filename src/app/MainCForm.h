@@ -4,6 +4,7 @@
 // object and contour when first shown, keeps the connection alive, obeys the server's shutdown
 // order and saves the user's place when it closes.
 #include "app/ribbon/RibbonState.h"
+#include "geo/VLGeometry.h"
 #include "schemcore/ObjTypeParams.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,6 +267,18 @@ public:
     void acGoToParentExecute();
     // Enables "Редактор" and shows its tab when the role has full editing rights.
     void ReEnableEditor();
+
+    // --- Route and piezometer actions of "Расчет" (MainCFormRoute.cpp) ------------------
+    void acPezoWayExecute();
+    // The route of mode 2 (Mode 3: along the return pipe) drawn; ClearFirst hides the last one.
+    void acShowMarshrutExecute(int Mode, bool ClearFirst);
+    void acSelectPathElemsExecute();
+    void acClearPathExecute();
+    void acGetProfileExecute();
+    void acPezoByPointsExecute();
+    void WireRouteActions();
+    // The terrain profile along world points; tests replace it.
+    static std::function<void(const TRealPointsArr &Points)> ShowProfile;
 
     // --- View tab (MainCFormView.cpp) ----------------------------------------------------
     // Runs the colouring routine of an action from MainHooks.ViewModes; false (with a message)

@@ -240,17 +240,20 @@ void TMainCForm::WireModeActions()
             SynhroButton->setProperty("Tag", Action(QStringLiteral("acSynhroSchem"))->isChecked() ? 1 : 0);
         });
     SynhroButton->setProperty("Tag", Action(QStringLiteral("acSynhroSchem"))->isChecked() ? 1 : 0);
+    WireRouteActions();
     // Commands of modules to come: disabled, their hint says which.
     const std::pair<const char *, const char *> later[] = {
         {"acCalcReliability", "анализа повреждений и надежности"},
         {"acRaschPoteri", "тепловых потерь"},
         {"acTeploPoteriRaschet", "тепловых потерь"},
         {"acUslovya", "энергоэффективности"},
-        {"acOneLineSchems", "внутренних схем"}};
+        {"acOneLineSchems", "внутренних схем"},
+        {"acPezoByPoints", "пьезометрических графиков"}};
     for (const auto &[name, module] : later) {
         QAction *a = Action(QString::fromLatin1(name));
         if (ActionWired(a->objectName()))
             continue;
+        a->setProperty("LaterModule", QString::fromUtf8(module));
         const QString hint = a->statusTip().isEmpty() ? a->text() : a->statusTip();
         a->setStatusTip(hint + QStringLiteral(" (станет доступно с модулем ") + QString::fromUtf8(module) + QStringLiteral(")"));
         a->setToolTip(TRibbon::ScreenTip(a->text(), a->statusTip()));

@@ -9,6 +9,7 @@
 #include "analysis/energy/IstNURsForm.h"
 #include "analysis/energy/SvUslovyaForm.h"
 #include "analysis/energy/HeatSupplyInstall.h"
+#include "analysis/reliability/ReliabilityCalcParamsForm.h"
 #include "cards/common/CardRegistry.h"
 #include "cards/heat/HeatCardsInstall.h"
 #include "cards/pipe/PipeDat.h"
@@ -83,6 +84,7 @@ void InstallClientUnits()
     InstallIstokNURs();
     InstallEnergyUslovya();
     InstallHeatSupplyScheme();
+    InstallReliability();
     InstallTerrainInput();
     InstallTerrain();
     InstallCards();

@@ -365,6 +365,8 @@ TIntArr TObjectsManadger::GetMarshrut(int _Mode) const
                                                                       QString(), points, _Mode})
                              .toString();
     TIntArr out;
+    if (path.trimmed().isEmpty())
+        return out;
     for (const QString &piece : path.split(QLatin1Char(','))) {
         bool ok = false;
         const int id = piece.trimmed().toInt(&ok);

@@ -314,5 +314,8 @@ TEST_F(Scenario, AResultWindowsActionIsGreyedWithTheModuleItComesWith)
     }
     // the heat-loss and analysis windows name their modules
     EXPECT_EQ(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip(), QStringLiteral("станет доступно с модулем тепловых потерь"));
-    EXPECT_EQ(MainServices.Action(QStringLiteral("acPipesReliability"))->statusTip(), QStringLiteral("станет доступно с модулем анализа"));
+    // the reliability windows came with theirs
+    EXPECT_TRUE(MainServices.Action(QStringLiteral("acPipesReliability"))->isEnabled());
+    EXPECT_EQ(MainServices.Action(QStringLiteral("acPipesReliability"))->statusTip(),
+              QStringLiteral("Результаты расчета показателей надежности трубопроводов"));
 }

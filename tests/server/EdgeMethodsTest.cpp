@@ -65,8 +65,11 @@ TEST_F(EdgeMethods, RoutesAndTheValveColumnsOfTheLoad)
     const int tk1 = IdOf("ТК-1"), tk2 = IdOf("ТК-2"), u1 = IdOf("У-1"), tk3 = IdOf("ТК-3");
     const auto o = admin->Call(QStringLiteral("GetUchPath"), {1, 1, 0, "", "", QStringLiteral("%1,%2").arg(tk1).arg(tk3), 0});
     ASSERT_FALSE(o.fault) << o.text.toStdString();
-    // Read from the end, the route runs ТК-1, ТК-2, У-1, ТК-3.
-    EXPECT_EQ(o.result.toString(), QStringLiteral("%1,%2,%3").arg(PipeBetween(u1, tk3)).arg(PipeBetween(tk2, u1)).arg(PipeBetween(tk1, tk2)));
+    // In the order of travel: ТК-1, ТК-2, У-1, ТК-3.
+    EXPECT_EQ(o.result.toString(), QStringLiteral("%1,%2,%3").arg(PipeBetween(tk1, tk2)).arg(PipeBetween(tk2, u1)).arg(PipeBetween(u1, tk3)));
+    // Two legs keep the order of the points.
+    const auto back = admin->Call(QStringLiteral("GetUchPath"), {1, 1, 0, "", "", QStringLiteral("%1,%2,%3").arg(tk3).arg(tk2).arg(tk1), 0});
+    EXPECT_EQ(back.result.toString(), QStringLiteral("%1,%2,%3").arg(PipeBetween(u1, tk3)).arg(PipeBetween(tk2, u1)).arg(PipeBetween(tk1, tk2)));
     EXPECT_TRUE(admin->Call(QStringLiteral("GetUchPath"), {1, 1, 0, "", "", QStringLiteral("1,x"), 0}).fault);
 
     // Mode 15: one row per heating or water pipe with a valve, its columns at the end that has one.

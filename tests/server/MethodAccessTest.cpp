@@ -23,6 +23,7 @@ const Sample kSamples[] = {
     {"FindDataErrors", -1, {901, 1, 0, "{}"}},        // the boiler house the fixture adds
     {"GetIstokChilds", -1, {901, 0, 0}},
     {"DoRaschetTeploSet", -1, {901, 1, 1, "Temp=-10", ""}},
+    {"Reliability", -1, {1, 901, "", "", "", 0}},
     {"DoRaschetHVS", -1, {903, 3, "Dol_Poter=20", 1}},      // the sources of the other kinds the fixture adds
     {"DoRaschetDrain", -1, {904, 4, "", 1}},
     {"DoRaschetOthodu", -1, {905, 5, "SubNet=0", 1}},

@@ -33,7 +33,7 @@ struct TRibbonItemDef
     const char *Group;
     const char *Action;
     TRibbonItemKind Kind = TRibbonItemKind::Small;
-    const char *Items = ""; // actions of a drop-down, comma-separated
+    const char *Items = ""; // actions of a drop-down, comma-separated; "-" a separator
 };
 
 struct TRibbonTabDef

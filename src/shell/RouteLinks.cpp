@@ -1,0 +1,3 @@
+#include "shell/RouteLinks.h"
+
+TRouteLinks RouteLinks;
