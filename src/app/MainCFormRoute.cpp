@@ -11,7 +11,7 @@
 #include "model/SchemObjectsArr.h"
 #include "platform/MessageBox.h"
 #include "schemcore/VLSchemState.h"
-#include "shell/RouteLinks.h"
+#include "shell/MainHooks.h"
 #include "shell/dialogs/WaitForm.h"
 #include <QAction>
 
@@ -147,12 +147,12 @@ void TMainCForm::acPezoByPointsExecute()
         ShowMessage(QStringLiteral("Не задан маршрут!"));
         return;
     }
-    RouteLinks.ShowPezo(ObjectsManadger->ActiveNetwork.Base == 3, PezoRoutePoints);
+    MainHooks.ShowPezo(ObjectsManadger->ActiveNetwork.Base == 3, PezoRoutePoints);
 }
 
 void TMainCForm::WireRouteActions()
 {
-    RouteLinks.TeploKoefID = [] { return MainCForm ? MainCForm->TeploKoefCB->currentData().toInt() : 0; };
+    MainServices.TeploKoefID = [] { return MainCForm ? MainCForm->TeploKoefCB->currentData().toInt() : 0; };
     SchemObjectLinks.PezoWayPicking = [this] { return Action(QStringLiteral("acPezoWay"))->isChecked(); };
     WireAction(QStringLiteral("acPezoWay"), [this] { RunShowingErrors([this] { acPezoWayExecute(); }); });
     WireAction(QStringLiteral("acShowMarshrut"), [this] { RunShowingErrors([this] { acShowMarshrutExecute(2, true); }); });
@@ -160,6 +160,6 @@ void TMainCForm::WireRouteActions()
     WireAction(QStringLiteral("acSelectPathElems"), [this] { RunShowingErrors([this] { acSelectPathElemsExecute(); }); });
     WireAction(QStringLiteral("acGetProfile"), [this] { RunShowingErrors([this] { acGetProfileExecute(); }); });
     WireAction(QStringLiteral("acClearPath"), [this] { RunShowingErrors([this] { acClearPathExecute(); }); });
-    if (RouteLinks.ShowPezo)
+    if (MainHooks.ShowPezo)
         WireAction(QStringLiteral("acPezoByPoints"), [this] { RunShowingErrors([this] { acPezoByPointsExecute(); }); });
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <vector>
 
@@ -150,6 +151,11 @@ struct TMainHooks
     // The own-needs norms of a heat source ("НУР источника"), modal; the source card shows its
     // button "НУР" only while this is filled.
     std::function<void(int IdIstok, int IdObject)> ShowIstokNURs;
+    // The piezometric graph of the marked route: the drainage profile window "Профиль" when
+    // IsDrain, else the piezometer window "Пьезометр", over the route points (the first point's
+    // id its start node, the last one's the graph's end). Empty until that module comes:
+    // "Пьезометр" then stays greyed with its hint.
+    std::function<void(bool IsDrain, const QVector<TSchemObject *> &RoutePoints)> ShowPezo;
 };
 
 extern TMainHooks MainHooks;
@@ -180,6 +186,8 @@ struct TMainServices
     std::function<void()> UpdateKoefTeplo;
     // The ribbon gallery of label sets ("Вид" -> "Метки"); none without a main window.
     std::function<TRibbonGallery *()> LabelsGallery;
+    // The id of the selected coefficient set ("Тепл. коэф."); empty without a main window.
+    std::function<int()> TeploKoefID;
 };
 
 extern TMainServices MainServices;

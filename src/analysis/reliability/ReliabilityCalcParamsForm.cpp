@@ -11,7 +11,6 @@
 #include "platform/WindowPlace.h"
 #include "platform/core/TextError.h"
 #include "shell/MainHooks.h"
-#include "shell/RouteLinks.h"
 #include "shell/TempRezhim.h"
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
@@ -155,7 +154,7 @@ void TReliabilityCalcParamsForm::OkBtnClick()
     if (SelElemsCB->isChecked() && !ReadRoute(routeEnd, routePath))
         return;
     int idIstok = om.ActiveIstok.Id, idNetwork = om.ActiveNetwork.Id;
-    QString options = ReliabilityCalcOptionsText(RouteLinks.TeploKoefID ? RouteLinks.TeploKoefID() : 0);
+    QString options = ReliabilityCalcOptionsText(MainServices.TeploKoefID ? MainServices.TeploKoefID() : 0);
     int code = 0;
     try {
         code = DM->AppServer(QStringLiteral("DoRaschetTeploSet"), {VarRef(idIstok), VarRef(idNetwork), 1, VarRef(options), 0}).toInt();

@@ -1,3 +1,0 @@
-#include "shell/RouteLinks.h"
-
-TRouteLinks RouteLinks;
