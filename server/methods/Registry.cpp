@@ -4,6 +4,7 @@
 #include "methods/EnergyConds.h"
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
+#include "methods/HeatLossRequest.h"
 #include "methods/IstokNURs.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
@@ -95,6 +96,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     RegisterHeatLossNormMethods(r);
+    RegisterHeatLossRequestMethods(r);
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);

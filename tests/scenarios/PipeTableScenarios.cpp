@@ -312,7 +312,7 @@ TEST_F(Scenario, AResultWindowsActionIsGreyedWithTheModuleItComesWith)
         EXPECT_FALSE(a->isEnabled());
         EXPECT_EQ(a->statusTip(), QStringLiteral("станет доступно с модулем результатов расчета"));
     }
-    // the heat-loss and analysis windows name their modules
-    EXPECT_EQ(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip(), QStringLiteral("станет доступно с модулем тепловых потерь"));
+    // the analysis window names its module; the heat-loss summary has its window
+    EXPECT_FALSE(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip().contains(QStringLiteral("станет доступно")));
     EXPECT_EQ(MainServices.Action(QStringLiteral("acPipesReliability"))->statusTip(), QStringLiteral("станет доступно с модулем анализа"));
 }
