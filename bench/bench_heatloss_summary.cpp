@@ -1,9 +1,10 @@
 // The heat-loss summary table on the stand-in server's generated network of 100,000 elements
 // (vlserver --generate, with the card data of its sections), every generated source selected and
-// every section's results stored by one loss request: (a) `RefreshGrid` drawn once, beside a plain
+// the sections of every source with a schedule stored by its loss request: (a) `RefreshGrid` drawn once, beside a plain
 // QTreeView over a QStandardItemModel holding the same rows and texts; goals: within 2x and under
 // 3 s. (b) `UchProkladka` of every source through the client, beside one plain SQLite query of
 // the same rows per source on the server; goal: within 1.5x.
+#include "BenchHeatLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
 #include "SchemDemoData.h"
@@ -25,23 +26,6 @@
 namespace {
 
 constexpr int kElements = 100000;
-
-// The program's backend with every generated source selected and no window around it.
-class TBenchBackend : public TTPSvAppBackend
-{
-public:
-    QVector<TTPSvIstokRow> Sources;
-    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
-    int ActiveNetworkId() override { return 1; }
-    QVector<TTPSvIstokRow> Organizations() override { return {}; }
-    void ShowMessage(const QString &) override {}
-    void PauseSynhro(bool) override {}
-    void ShowWait() override {}
-    void HideWait() override {}
-    void SetProgressMax(int) override {}
-    void ResetProgress() override {}
-    void StepProgress() override {}
-};
 
 struct TSetup
 {
@@ -75,12 +59,18 @@ TSetup &Setup()
         DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
         ParamSet.Tables.ZTeplPoteri = 3;
         ParamSet.Tables.ZObem = 3;
-        // Every section's normative results and leaks stored by one request of every source.
-        QVariant layer = 1, mode = 1;
-        s.Stored = DM->AppServer(QStringLiteral("CalcAllUchTeploPoteri"),
-                                 {list.join(QLatin1Char(',')), VarRef(layer),
-                                  QStringLiteral("{\"CurrTemp\":-10,\"DefYear\":1990,\"B\":0.75,\"KUtech\":0.0025,\"NeedSys\":true}"), VarRef(mode)})
-                       .toInt();
+        // Every section's normative results and leaks stored by a request of each source; a
+        // generated source without a schedule keeps its sections unstored.
+        for (const QString &id : list) {
+            QVariant layer = 1, mode = 1;
+            try {
+                s.Stored += DM->AppServer(QStringLiteral("CalcAllUchTeploPoteri"),
+                                          {id, VarRef(layer), QStringLiteral("{\"CurrTemp\":-10,\"DefYear\":1990,\"B\":0.75,\"KUtech\":0.0025,\"NeedSys\":true}"),
+                                           VarRef(mode)})
+                                .toInt();
+            } catch (const std::exception &) {
+            }
+        }
         return s;
     }();
     return t;

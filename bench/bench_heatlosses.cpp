@@ -5,6 +5,7 @@
 // calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
 // and under 5 s. (b) The summary by periods' refresh on that calculation beside a plain QTreeView
 // over a QStandardItemModel filled with the same rows and texts, each drawn once. Goal: within 2x.
+#include "BenchHeatLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
 #include "SchemDemoData.h"
@@ -27,22 +28,6 @@
 namespace {
 
 constexpr int kElements = 100000;
-
-// The program's backend with every generated source selected and no window around it.
-class TBenchBackend : public TTPSvAppBackend
-{
-public:
-    QVector<TTPSvIstokRow> Sources;
-    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
-    int ActiveNetworkId() override { return 1; }
-    void ShowMessage(const QString &) override {}
-    void PauseSynhro(bool) override {}
-    void ShowWait() override {}
-    void HideWait() override {}
-    void SetProgressMax(int) override {}
-    void ResetProgress() override {}
-    void StepProgress() override {}
-};
 
 struct TSetup
 {
