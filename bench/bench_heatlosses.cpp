@@ -5,7 +5,9 @@
 // calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
 // and under 5 s. (b) The summary by periods' refresh on that calculation beside a plain QTreeView
 // over a QStandardItemModel filled with the same rows and texts, each drawn once. Goal: within 2x.
+#include "BenchHeatLossBackend.h"
 #include "BenchMain.h"
+#include "BenchTreePeer.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
 #include "db/SqlDb.h"
@@ -26,22 +28,6 @@
 namespace {
 
 constexpr int kElements = 100000;
-
-// The program's backend with every generated source selected and no window around it.
-class TBenchBackend : public TTPSvAppBackend
-{
-public:
-    QVector<TTPSvIstokRow> Sources;
-    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
-    int ActiveNetworkId() override { return 1; }
-    void ShowMessage(const QString &) override {}
-    void PauseSynhro(bool) override {}
-    void ShowWait() override {}
-    void HideWait() override {}
-    void SetProgressMax(int) override {}
-    void ResetProgress() override {}
-    void StepProgress() override {}
-};
 
 struct TSetup
 {
@@ -177,44 +163,12 @@ void BM_SummaryPeer(benchmark::State &state)
     TSvPeriodsPoteriForm form(nullptr);
     form.TPCalculator = &SummaryCalculator();
     form.Prepare();
-    const TTreeGrid &g = *form.PoteriVST;
-    struct TRowTexts
-    {
-        int Parent;
-        QStringList Texts;
-    };
-    std::vector<TRowTexts> rows;
-    QHash<TTreeNode *, int> index;
-    for (TTreeNode *n : g.Nodes()) {
-        QStringList texts;
-        for (int c = 0; c < g.ColumnCount(); ++c)
-            texts << g.Text(n, c);
-        index.insert(n, int(rows.size()));
-        rows.push_back({n->Parent() ? index.value(n->Parent()) : -1, texts});
-    }
-    QStringList captions;
-    for (int c = 0; c < g.ColumnCount(); ++c)
-        captions << g.Column(c).Caption;
+    const TTreePeer peer(*form.PoteriVST);
     QTreeView view;
     view.resize(1200, 800);
-    for (auto _ : state) {
-        auto *model = new QStandardItemModel(&view);
-        model->setHorizontalHeaderLabels(captions);
-        std::vector<QStandardItem *> firsts(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            QList<QStandardItem *> items;
-            for (const QString &t : rows[i].Texts)
-                items << new QStandardItem(t);
-            firsts[i] = items.first();
-            (rows[i].Parent < 0 ? model->invisibleRootItem() : firsts[size_t(rows[i].Parent)])->appendRow(items);
-        }
-        QAbstractItemModel *old = view.model();
-        view.setModel(model);
-        if (old && old != model)
-            delete old;
-        benchmark::DoNotOptimize(view.grab());
-    }
-    state.counters["rows"] = double(rows.size());
+    for (auto _ : state)
+        peer.FillAndDraw(view);
+    state.counters["rows"] = double(peer.Rows.size());
 }
 BENCHMARK(BM_SummaryPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -24,6 +24,7 @@
 #include "methods/VirtualLosses.h"
 #include "methods/SourceTempers.h"
 #include "methods/SectionElems.h"
+#include "methods/HeatLossRequest.h"
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -212,6 +213,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoSubstationCard(db, 1);
             SeedDemoVirtualLosses(db, 1);
             SeedDemoSourceTempers(db, 1);
+            SeedDemoHeatLossRequest(db, 1);
             SeedDemoPipeBooks(db);
             SeedGostDemoData(db);
             SeedDemoElectricTables(db, 1);

@@ -327,7 +327,8 @@ int ServerEngine::CallTimeLimit(const QString &method) const
         return fConfig.clientQueryTimeoutMs;
     // A network calculation reports its progress and may be stopped by its user.
     if (method.startsWith(QLatin1String("DoRaschet"), Qt::CaseInsensitive)
-        || method.compare(QLatin1String("CalcUchTeploPoteri"), Qt::CaseInsensitive) == 0)
+        || method.compare(QLatin1String("CalcUchTeploPoteri"), Qt::CaseInsensitive) == 0
+        || method.compare(QLatin1String("CalcAllUchTeploPoteri"), Qt::CaseInsensitive) == 0)
         return fConfig.calcTimeoutMs;
     return fConfig.callTimeoutMs;
 }

@@ -600,7 +600,7 @@ void ServerSession::HandleCall(QByteArray payload)
     }
     fEngine.CountCall(entry->name);
     if (entry->name.startsWith(QLatin1String("DoRaschet")) || entry->name == QLatin1String("FindDataErrors")
-        || entry->name == QLatin1String("CalcUchTeploPoteri"))
+        || entry->name == QLatin1String("CalcUchTeploPoteri") || entry->name == QLatin1String("CalcAllUchTeploPoteri"))
         fEngine.LogCalcCall(entry->name, m.args.mid(0, 8));
     else if (entry->name == QLatin1String("SourceDat") || entry->name == QLatin1String("SourceUchDat") || entry->name == QLatin1String("CTPDat")
              || entry->name == QLatin1String("Kadastr") || entry->name == QLatin1String("IamLive") || entry->name == QLatin1String("UchDam"))

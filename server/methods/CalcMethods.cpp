@@ -4,6 +4,7 @@
 // ServerSession::AnswerAtOnce; registered here for its access rule).
 #include "HeatCalc.h"
 #include "HeatLossNorms.h"
+#include "HeatLossRequest.h"
 #include "NetCalcs.h"
 #include "PipeCard.h"
 #include "calc/core/HeatNetSolver.h"
@@ -202,11 +203,14 @@ void RegisterCalcMethods(MethodRegistry &r)
     // Writes the pipes' loss columns: the pipe laying data's edit right. One section (the card,
     // argument 0 its id) or the network of a source (argument 0 is 0).
     // The normative losses of a source (mode 1) write only the caller's own rows: every role that
-    // opens the object runs them.
+    // opens the object runs them; the request form (no "Pipes") writes the shared rows and checks
+    // the key itself.
     const MethodAccess prokl = MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit);
     r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodRule::PerMode(5, {{0, prokl}, {10, prokl}, {1, MethodAccess::LoggedIn()}}),
           [](MethodContext &c) {
               c.Need(6);
+              if (c.Int(0) == 0 && IsLossRequest(c.Str(4)))
+                  return CalcSourceLossRequest(c);
               if (c.Int(5) == 1 && c.Int(0) == 0)
                   return CalcNormSourceLosses(c);
               return c.Int(0) != 0 ? CalcPipeSectionLosses(c) : CalcUchTeploPoteri(c);

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kTipKotelNorm = 71, kTipCTPNorm = 72;
+// Watts in Mcal/h.
+constexpr double kWattToMcalH = 0.0008598452;
 
 int NormSource(MethodContext &c, int idIstok)
 {
@@ -160,21 +162,10 @@ QVariant GetFullPotrRashod(MethodContext &c)
 
 } // namespace
 
-QVariant CalcNormSourceLosses(MethodContext &c)
+int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out)
 {
-    c.Need(6);
-    const int idIstok = c.Int(1), idNetwork = c.Int(2);
-    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
-    SqlDb &db = c.Db();
-    TLossParams p;
-    QString error;
-    if (!ReadLossParams(c.Str(4), p, error))
-        throw MethodError(error);
-    const QJsonObject o = QJsonDocument::fromJson(c.Str(4).toUtf8()).object();
-    const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
-    QSet<int> selected;
-    if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
-        throw MethodError(QStringLiteral("Неверный список трубопроводов"));
+    out.clear();
     const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
                                      {idObject, idIstok, idNetwork});
@@ -193,12 +184,6 @@ QVariant CalcNormSourceLosses(MethodContext &c)
         while (q.Next())
             flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
     }
-    struct TOut
-    {
-        int id = 0, code = 0;
-        double q[2] = {0, 0};
-    };
-    std::vector<TOut> out;
     std::map<std::pair<int, int>, std::optional<TNormTable>> tables;  // (laying, year)
     for (int id : sourcePipes) {
         const auto row = rows.constFind(id);
@@ -210,8 +195,10 @@ QVariant CalcNormSourceLosses(MethodContext &c)
         SetSurroundings(s, *row, p, 0);
         const double t = SurroundingTemperature(s);
         for (const TLossLine &l : s.line)
-            if (l.present && !(l.tau > t))
+            if (l.present && !(l.tau > t)) {
+                out.clear();
                 return 2;
+            }
         const int year = row->vvod.isValid() ? row->vvod.year() : p.DefYear;
         auto &table = tables[{s.laying, year}];
         if (!table.has_value()) {
@@ -220,18 +207,39 @@ QVariant CalcNormSourceLosses(MethodContext &c)
                                                                                        : std::optional<TNormTable>(TNormTable{});
         }
         const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table);
-        TOut r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
+        TNormSectionLoss r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
         const auto f = flows.constFind(id);
         if (norm.code != 0 || (withRashod && f != flows.constEnd() && f->first == 0 && f->second == 0))
             r.q[0] = r.q[1] = 0;
         out.push_back(r);
     }
+    return 0;
+}
+
+QVariant CalcNormSourceLosses(MethodContext &c)
+{
+    c.Need(6);
+    const int idIstok = c.Int(1), idNetwork = c.Int(2);
+    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
+    SqlDb &db = c.Db();
+    TLossParams p;
+    QString error;
+    if (!ReadLossParams(c.Str(4), p, error))
+        throw MethodError(error);
+    const QJsonObject o = QJsonDocument::fromJson(c.Str(4).toUtf8()).object();
+    const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
+    QSet<int> selected;
+    if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
+        throw MethodError(QStringLiteral("Неверный список трубопроводов"));
+    std::vector<TNormSectionLoss> out;
+    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out); code != 0)
+        return code;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
         db.InTransaction([&] {
             SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
                                             "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, julianday('now'))"));
-            for (const TOut &r : out) {
+            for (const TNormSectionLoss &r : out) {
                 ins.BindAll({idObject, user, r.id, r.q[0], r.q[1], p.TemperP, p.TemperO, r.code});
                 ins.Exec();
                 ins.Reset();
@@ -241,16 +249,43 @@ QVariant CalcNormSourceLosses(MethodContext &c)
     return 0;
 }
 
+QString SectionSysVolumeSql()
+{
+    return QStringLiteral("(SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
+                          "WHERE z.IdObject = s.IdObject AND z.Id = ku.Id AND ku.Tip = 1 UNION ALL SELECT COALESCE(n.Obem, 15 * IFNULL(n.Nagr, 0) / 1000.0) "
+                          "FROM VentNVSource n WHERE n.IdObject = s.IdObject AND n.Id = ku.Id AND ku.Tip = 1 UNION ALL "
+                          "SELECT COALESCE(w.Obem, 15 * IFNULL(w.Nagr, 0) / 1000.0) FROM VentVVSource w WHERE w.IdObject = s.IdObject AND w.Id = ku.Id "
+                          "AND ku.Tip = 1))");
+}
+
 QVariant NormSourceRows(MethodContext &c)
 {
     c.Need(5);
     const int idNetwork = c.Int(0), idIstok = c.Int(1);
     const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
     // The caller's rows where they are at least as new as the shared ones.
-    const auto pick = [](const char *f) {
-        return QStringLiteral("CASE WHEN n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0) THEN n.%1 ELSE IFNULL(p.%1, 0) END AS %1")
-            .arg(QLatin1String(f));
+    // The shared values of a monthly request carry its hours; the caller's own are per hour.
+    const QString ownNewer = QStringLiteral("(n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0))");
+    const QString hours = QStringLiteral("(CASE WHEN IFNULL(p.UsedChasi, 0) <> 0 THEN IFNULL(p.ReqHours, 0) ELSE 1 END)");
+    const auto shared = [&](const char *f, const char *as, double factor) {
+        return QStringLiteral("IFNULL(p.%1, 0) * %2 * %3 AS %4").arg(QLatin1String(f)).arg(factor, 0, 'g', 10).arg(hours, QLatin1String(as));
     };
+    const QString request = QStringList{QStringLiteral("CASE WHEN %1 THEN 0 ELSE IFNULL(p.UsedChasi, 0) END AS UsedChasi").arg(ownNewer),
+                                        QStringLiteral("1 AS KolChasov"),
+                                        shared("QRasP", "TeploPoteriP", kWattToMcalH),
+                                        shared("QRasO", "TeploPoteriO", kWattToMcalH),
+                                        shared("NormUtechP", "NormUtechP", 1),
+                                        shared("NormUtechO", "NormUtechO", 1),
+                                        shared("NormUtechTP", "NormUtechTP", 1),
+                                        shared("NormUtechTO", "NormUtechTO", 1),
+                                        shared("SysUtech", "SysUtech", 1),
+                                        shared("SysUtechT", "SysUtechT", 1)}
+                                .join(QStringLiteral(", "));
+    const auto pick = [&](const char *f) {
+        return QStringLiteral("CASE WHEN %2 THEN n.%1 ELSE IFNULL(p.%1, 0) * %3 END AS %1").arg(QLatin1String(f), ownNewer, hours);
+    };
+    // The diameter kind: the fifth argument, or the third as the calculator sends it.
+    const int ispDiam = std::clamp(c.Int(4) != 0 ? c.Int(4) : c.Int(2), 0, 2);
     c.Position(kDop,
                QStringLiteral("SELECT s.Id, s.Cod, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
                               "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.IsPipeO, 1) AS IsPipeO, "
@@ -262,11 +297,8 @@ QVariant NormSourceRows(MethodContext &c)
                               "%3, %4, "
                               "?4 AS IspDiam, COALESCE(CASE ?4 WHEN 1 THEN dp.DiamU WHEN 2 THEN dp.DiamN ELSE dp.DiamV END, i.DiamP, 0) AS UDiamP, "
                               "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
-                              "(SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
-                              "WHERE z.IdObject = s.IdObject AND z.Id = ku.Id AND ku.Tip = 1 UNION ALL SELECT COALESCE(n.Obem, 15 * IFNULL(n.Nagr, 0) / 1000.0) "
-                              "FROM VentNVSource n WHERE n.IdObject = s.IdObject AND n.Id = ku.Id AND ku.Tip = 1 UNION ALL "
-                              "SELECT COALESCE(w.Obem, 15 * IFNULL(w.Nagr, 0) / 1000.0) FROM VentVVSource w WHERE w.IdObject = s.IdObject AND w.Id = ku.Id "
-                              "AND ku.Tip = 1)) AS SysVolume "
+                              "%7 AS SysVolume, u.DataVvoda AS DataVvoda, IFNULL(pr.Cap, '') AS PrinCap, "
+                              "%8 "
                               "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
                               "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
                               "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
@@ -274,10 +306,11 @@ QVariant NormSourceRows(MethodContext &c)
                               "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
                               "%5 %6 "
                               "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
+                              "LEFT JOIN Prin pr ON pr.Id = i.IdPrin "
                               "WHERE s.IdObject = ?1 AND s.Id IN (SELECT value FROM json_each(?3)) ORDER BY s.Id")
                    .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
-                        PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
-               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), std::clamp(c.Int(2), 0, 2)});
+                        PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request),
+               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), ispDiam});
     return QVariant();
 }
 

@@ -5,11 +5,31 @@
 // source's part of a layer (CalcUchTeploPoteri mode 1, first argument 0) and its rows
 // (UchProkladka mode 10). The computation writes the caller's own rows only (UchNormPoteriUser);
 // UchProkladka answers them where they are newer than the sections' shared losses.
+#include "PipeCard.h"
+#include <QSet>
 #include <QVariant>
+#include <vector>
 
 class MethodContext;
 class MethodRegistry;
 class SqlDb;
+
+// The normative losses (Mcal/h) of a section, with the code of its table look-up.
+struct TNormSectionLoss
+{
+    int id = 0, code = 0;
+    double q[2] = {0, 0};
+};
+// The normative losses of the source's sections of the layer (only the selected ones when any
+// are) at the lines' temperatures p.TemperP and p.TemperO: code 1 when the source's network
+// record of the layer has no operating hours, 2 when TemperP is not above TemperO or a line is
+// not warmer than its surroundings (out empty then), else 0 with a row per section.
+int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out);
+// The water volume (m3) of the systems of the consumer a section ends at (alias s the section's
+// Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
+// 15 per Gcal/h of either ventilation.
+QString SectionSysVolumeSql();
 
 // CalcUchTeploPoteri(0, var IdIstok, var IdNetwork, Reserved, Params, 1): code 1 when the
 // source's network record of the layer has no operating hours, 2 when TemperP is not above

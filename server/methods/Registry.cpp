@@ -5,6 +5,7 @@
 #include "methods/EquipCards.h"
 #include "methods/HeatLossNorms.h"
 #include "methods/IstokBalance.h"
+#include "methods/HeatLossRequest.h"
 #include "methods/IstokNURs.h"
 #include "methods/InputTables.h"
 #include "methods/PipeBooks.h"
@@ -99,6 +100,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterSourceDatMethods(r);
     RegisterPipeCardMethods(r);
     RegisterHeatLossNormMethods(r);
+    RegisterHeatLossRequestMethods(r);
     RegisterPipeBookMethods(r);
     RegisterMeteringMethods(r);
     RegisterPumpChartMethods(r);

@@ -59,6 +59,12 @@ void TWorkbook::SetRowBold(int Row, bool Bold)
         RowAt(Row).Style.Bold = Bold;
 }
 
+void TWorkbook::SetRowItalic(int Row, bool Italic)
+{
+    if (Row >= 0)
+        RowAt(Row).Style.Italic = Italic;
+}
+
 void TWorkbook::SetRowFontSize(int Row, int Points)
 {
     if (Row >= 0)

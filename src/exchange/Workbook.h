@@ -1,7 +1,7 @@
 #pragma once
 // One-sheet spreadsheet workbook built in memory and written as an XML workbook (.xlsx, through
 // libxlsxwriter) or as a binary workbook of 97 (.xls, BIFF8 in a compound file, our own writer).
-// Cells are texts or numbers; rows carry a style (bold, font size, wrapping, fill colour); column
+// Cells are texts or numbers; rows carry a style (bold, italic, font size, wrapping, fill colour); column
 // widths are set or fitted to the texts. A file is written to a side name and renamed over the
 // target only when complete, so a failure leaves no partial workbook.
 #include <QRgb>
@@ -13,6 +13,7 @@ enum class TWorkbookFormat { Xls97, Xlsx2007 };
 struct TWorkbookRowStyle
 {
     bool Bold = false;
+    bool Italic = false;
     int FontSize = 0;    // points; 0: the default (11 in .xlsx, 10 in .xls)
     bool Wrap = false;
     QRgb Fill = 0;       // fill colour when HasFill
@@ -34,6 +35,7 @@ public:
     void SetEmpty(int Col, int Row);
     // Row styles apply to the row's cells; later calls merge their flags in.
     void SetRowBold(int Row, bool Bold);
+    void SetRowItalic(int Row, bool Italic);
     void SetRowFontSize(int Row, int Points);
     void SetRowWrap(int Row, bool Wrap);
     void SetRowFill(int Row, QRgb Color);

@@ -62,13 +62,13 @@ constexpr quint32 kDefaultPalette[56] = {
     0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
     0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
-// The cell formats of the row styles: a font per (bold, size) and an XF per style.
+// The cell formats of the row styles: a font per (bold, italic, size) and an XF per style.
 struct TXlsStyles
 {
-    std::map<std::pair<bool, int>, int> Fonts;          // -> font index (5 and up)
-    std::map<std::tuple<bool, int, bool, bool, quint32>, int> Xfs; // -> XF index (16 and up)
+    std::map<std::tuple<bool, bool, int>, int> Fonts;   // -> font index (5 and up)
+    std::map<std::tuple<bool, bool, int, bool, bool, quint32>, int> Xfs; // -> XF index (16 and up)
     std::vector<TWorkbookRowStyle> XfStyles;
-    std::vector<std::pair<bool, int>> FontList;
+    std::vector<std::tuple<bool, bool, int>> FontList;
     std::vector<quint32> Colours;                       // custom palette entries, from index 63 down
 
     // Fill colours take the palette's places from index 63 down; past 40 of them, white.
@@ -86,12 +86,12 @@ struct TXlsStyles
     {
         if (S == TWorkbookRowStyle())
             return 15;
-        const auto key = std::make_tuple(S.Bold, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
+        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
         auto it = Xfs.find(key);
         if (it != Xfs.end())
             return it->second;
-        const auto fkey = std::make_pair(S.Bold, S.FontSize);
-        if (!Fonts.count(fkey) && (S.Bold || S.FontSize > 0)) {
+        const auto fkey = std::make_tuple(S.Bold, S.Italic, S.FontSize);
+        if (!Fonts.count(fkey) && (S.Bold || S.Italic || S.FontSize > 0)) {
             Fonts[fkey] = 5 + int(FontList.size());
             FontList.push_back(fkey);
         }
@@ -102,10 +102,10 @@ struct TXlsStyles
     }
 };
 
-QByteArray FontRecordBody(bool Bold, int Points)
+QByteArray FontRecordBody(bool Bold, bool Italic, int Points)
 {
     TBody b;
-    b.U16(quint16((Points > 0 ? Points : 10) * 20)).U16(Bold ? 1 : 0).U16(0x7FFF).U16(Bold ? 700 : 400).U16(0).U8(0).U8(0)
+    b.U16(quint16((Points > 0 ? Points : 10) * 20)).U16((Bold ? 1 : 0) | (Italic ? 2 : 0)).U16(0x7FFF).U16(Bold ? 700 : 400).U16(0).U8(0).U8(0)
         .U8(204).U8(0).Str8(QStringLiteral("Arial"));
     return b.B;
 }
@@ -204,14 +204,14 @@ QByteArray WorkbookStream(const TWorkbook &Book)
     g.Record(0x003D, TBody().U16(0).U16(0).U16(0x4000).U16(0x2000).U16(0x0038).U16(0).U16(0).U16(1).U16(0x0258).B);
     g.Record(0x0022, TBody().U16(0).B); // DATEMODE 1900
     for (int i = 0; i < 4; ++i)
-        g.Record(0x0031, FontRecordBody(false, 0));
-    for (const auto &[bold, size] : styles.FontList)
-        g.Record(0x0031, FontRecordBody(bold, size));
+        g.Record(0x0031, FontRecordBody(false, false, 0));
+    for (const auto &[bold, italic, size] : styles.FontList)
+        g.Record(0x0031, FontRecordBody(bold, italic, size));
     for (int i = 0; i < 15; ++i)
         g.Record(0x00E0, XfBody(0, true, false, -1));
     g.Record(0x00E0, XfBody(0, false, false, -1));
     for (const TWorkbookRowStyle &s : styles.XfStyles) {
-        const auto f = styles.Fonts.find({s.Bold, s.FontSize});
+        const auto f = styles.Fonts.find({s.Bold, s.Italic, s.FontSize});
         const int font = f != styles.Fonts.end() ? f->second : 0;
         g.Record(0x00E0, XfBody(font, false, s.Wrap, s.HasFill ? styles.ColourIndex(s.Fill) : -1));
     }

@@ -17,13 +17,15 @@ public:
     {
         if (S == TWorkbookRowStyle())
             return nullptr;
-        const auto key = std::make_tuple(S.Bold, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
+        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
         auto it = fFormats.find(key);
         if (it != fFormats.end())
             return it->second;
         lxw_format *f = workbook_add_format(fBook);
         if (S.Bold)
             format_set_bold(f);
+        if (S.Italic)
+            format_set_italic(f);
         if (S.FontSize > 0)
             format_set_font_size(f, S.FontSize);
         if (S.Wrap)
@@ -38,7 +40,7 @@ public:
 
 private:
     lxw_workbook *fBook;
-    std::map<std::tuple<bool, int, bool, bool, unsigned>, lxw_format *> fFormats;
+    std::map<std::tuple<bool, bool, int, bool, bool, unsigned>, lxw_format *> fFormats;
 };
 
 } // namespace

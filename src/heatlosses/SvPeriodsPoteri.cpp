@@ -36,16 +36,6 @@ QPushButton *SvButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-// The caption of a section's end: a consumer's address, else the node's code.
-QString EndCaption(const TTPSvUchEnd &e, int potrTip)
-{
-    if (e.Tip != potrTip)
-        return e.Cod;
-    const QString street = e.ShortCap.trimmed();
-    return MakeAddressCaption(street, street, e.Number.trimmed(), e.Block.trimmed(), e.Structure.trimmed(), e.Cod.trimmed(),
-                              e.AbonNumber.trimmed());
-}
-
 // term x (t - tRef) / (tYear - tRef); the term is 0 or the reference difference must not be.
 double LossFraction(double term, double t, double tRef, double tYear, double tYearRef, int idUch)
 {
@@ -272,8 +262,8 @@ void TSvPeriodsPoteriForm::AddPass(int pass, const TTPIstItemRec &ist, const TTP
         if (Qch + Qgr + QaP + QaO + QbP + QbO + QrP + QrO == 0)
             continue;
 
-        TItemNode *pipe = NewItem(r.Id, 1, EndCaption(r.NU, captions.PotrTip));
-        pipe->CapK = EndCaption(r.KU, captions.PotrTip);
+        TItemNode *pipe = NewItem(r.Id, 1, UchEndCaption(r.NU, captions.PotrTip));
+        pipe->CapK = UchEndCaption(r.KU, captions.PotrTip);
         pipe->TipProkladki = ProkladkaNames(r.Prokladka);
         pipe->DiamP = r.IsPipeP ? r.UDiamP : 0;
         pipe->DlinaP = r.IsPipeP ? r.DlinaP : 0;

@@ -49,6 +49,15 @@ bool B(TClientDataSet &ds, const char *name, bool absent = false)
 
 } // namespace
 
+QString UchEndCaption(const TTPSvUchEnd &e, int potrTip)
+{
+    if (e.Tip != potrTip)
+        return e.Cod;
+    const QString street = e.ShortCap.trimmed();
+    return MakeAddressCaption(street, street, e.Number.trimmed(), e.Block.trimmed(), e.Structure.trimmed(), e.Cod.trimmed(),
+                              e.AbonNumber.trimmed());
+}
+
 QVector<TPlotnost_DB_Rec> TTPSvAppBackend::PlotnostVoda()
 {
     TPlotnost_DB_Table t;
@@ -146,7 +155,8 @@ int TTPSvAppBackend::CalcUchTeploPoteri(int idIstok, int idLayer, const QString 
 QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
 {
     QVariant ist = idIstok;
-    return ReadRows<TTPSvUchRow>(DM->cdsDop, QStringLiteral("UchProkladka"), {idLayer, VarRef(ist), 0, 10, 0}, [](TClientDataSet &ds) {
+    return ReadRows<TTPSvUchRow>(DM->cdsDop, QStringLiteral("UchProkladka"), {idLayer, VarRef(ist), 0, 10, ParamSet.Tables.IspDiam},
+                                 [](TClientDataSet &ds) {
         TTPSvUchRow r;
         r.Id = I(ds, "Id");
         r.Cod = S(ds, "Cod");
@@ -169,6 +179,19 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
         r.UDiamP = F(ds, "UDiamP");
         r.UDiamO = F(ds, "UDiamO");
         r.SysVolume = F(ds, "SysVolume");
+        r.UsedChasi = B(ds, "UsedChasi");
+        r.TeploPoteriP = F(ds, "TeploPoteriP");
+        r.TeploPoteriO = F(ds, "TeploPoteriO");
+        r.NormUtechP = F(ds, "NormUtechP");
+        r.NormUtechO = F(ds, "NormUtechO");
+        r.NormUtechTP = F(ds, "NormUtechTP");
+        r.NormUtechTO = F(ds, "NormUtechTO");
+        r.SysUtech = F(ds, "SysUtech");
+        r.SysUtechT = F(ds, "SysUtechT");
+        r.PrinCap = S(ds, "PrinCap");
+        if (const TField *f = ds.FindField("DataVvoda"); f && !f->IsNull())
+            r.DataVvoda = f->AsDateTime().date();
+        r.KolChasov = ds.FindField("KolChasov") ? I(ds, "KolChasov") : 1;
         for (auto [end, suffix] : {std::pair{&r.NU, "_NU"}, std::pair{&r.KU, "_KU"}}) {
             const auto field = [suffix](const char *name) { return QByteArray(name) + suffix; };
             end->Tip = I(ds, field("Tip_"));
@@ -191,6 +214,12 @@ double TTPSvAppBackend::GetFullPotrRashod(int idPotr)
             return ds.FieldCount() > 0 ? ds.Fields(0).AsFloat() : 0.0;
         });
     return flow.isEmpty() ? 0.0 : flow.first();
+}
+
+QVector<TTPSvIstokRow> TTPSvAppBackend::Organizations()
+{
+    return ReadRows<TTPSvIstokRow>(DM->cdsDop, QStringLiteral("Organiz"), {0, 1},
+                                   [](TClientDataSet &ds) { return TTPSvIstokRow{I(ds, "Id"), S(ds, "Cap")}; });
 }
 
 TTPSvIstokRow TTPSvAppBackend::ActiveIstok()

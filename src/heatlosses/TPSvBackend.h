@@ -5,6 +5,7 @@
 // fake. Every failing call raises (ETextError or another std::exception).
 #include "heatlosses/PlotnostUnit.h"
 #include "heatlosses/TPPeriodsDB.h"
+#include <QDate>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -68,6 +69,10 @@ struct TTPSvUchEnd
     QString Cod, ShortCap, Number, Block, Structure, AbonNumber;
 };
 
+// The caption of a section's end: a consumer's address (potrTip its element type), else the
+// node's code.
+QString UchEndCaption(const TTPSvUchEnd &e, int potrTip);
+
 // A pipe section of UchProkladka mode 10, with the fields the period summary reads too.
 struct TTPSvUchRow
 {
@@ -81,6 +86,14 @@ struct TTPSvUchRow
     double UDiamP = 0, UDiamO = 0;  // the diameters of the chosen kind, mm
     double SysVolume = 0;           // the system volume the server attributes to the section, m3
     TTPSvUchEnd NU, KU;
+    // The stored results of the heat-loss request (Mcal/h and m3/h, or of a month's hours when
+    // UsedChasi), the owner's caption, the commissioning date and the row's hours factor.
+    bool UsedChasi = false;
+    double TeploPoteriP = 0, TeploPoteriO = 0;
+    double NormUtechP = 0, NormUtechO = 0, NormUtechTP = 0, NormUtechTO = 0, SysUtech = 0, SysUtechT = 0;
+    QString PrinCap;
+    QDate DataVvoda;
+    int KolChasov = 1;
 };
 
 // The settings the calculator reads (ParamSet and TempRezhim in the program).
@@ -116,6 +129,8 @@ public:
     virtual QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) = 0;
     // The consumer's full flow of the user's last calculation, t/h.
     virtual double GetFullPotrRashod(int idPotr) = 0;
+    // The organisations (Organiz 0, 1): Id and caption.
+    virtual QVector<TTPSvIstokRow> Organizations() { return {}; }
 
     // --- client state ---
     virtual TTPSvIstokRow ActiveIstok() = 0;  // Id -1 when none
@@ -154,6 +169,7 @@ public:
     int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
     double GetFullPotrRashod(int idPotr) override;
+    QVector<TTPSvIstokRow> Organizations() override;
     TTPSvIstokRow ActiveIstok() override;
     int ActiveNetworkId() override;
     QVector<TTPSvIstokRow> SelectedIstoks() override;

@@ -1,5 +1,8 @@
 #include "TeploRaschet.h"
+#include "heatlosses/CalcTeploPoteri.h"
 #include "heatlosses/FreeTeploPoteri.h"
+#include "heatlosses/PrinFilter.h"
+#include "heatlosses/SvPoteri.h"
 #include "heatlosses/SvPeriodsPoteri.h"
 #include "heatlosses/TempIstoks.h"
 #include "heatlosses/PoteriForm.h"
@@ -330,14 +333,7 @@ void TTeploRaschetForm::IstoksRGClick()
 
 void TTeploRaschetForm::AddPrinBtnClick()
 {
-    if (PrinCB->currentIndex() < 0)
-        return;
-    const int id = PrinCB->currentData().toInt();
-    for (int i = 0; i < PrinsListBox->count(); ++i)
-        if (PrinsListBox->item(i)->data(Qt::UserRole).toInt() == id)
-            return;
-    auto *item = new QListWidgetItem(PrinCB->currentText(), PrinsListBox);
-    item->setData(Qt::UserRole, id);
+    AddPrinToFilter(PrinCB, PrinsListBox);
 }
 
 void TTeploRaschetForm::DelPrinBtnClick()
@@ -620,6 +616,8 @@ void InstallHeatLosses()
     InstallVirtualTeploPoteri();
     InstallTempsIsts();
     InstallNormPoteriBook();
+    InstallSvPoteri();
+    InstallCalcTeploPoteri();
     MainHooks.Actions.insert(QStringLiteral("acTeploPoteriRaschet"), [] {
         auto *f = new TTeploRaschetForm(QApplication::activeWindow());
         TeploRaschetForm = f;

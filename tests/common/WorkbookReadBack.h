@@ -21,6 +21,7 @@ struct TReadCell
     bool Bold = false;
     QString Fill;     // "RRGGBB" of a solid fill, else empty
     double Size = 0;  // points
+    bool Italic = false;
 };
 using TReadSheet = QMap<QPair<int, int>, TReadCell>; // (row, col)
 
@@ -52,7 +53,7 @@ if p.endswith('.xlsx'):
             v = c.value
             if isinstance(v, int):
                 v = float(v)
-            out.append([c.row - 1, c.column - 1, v, bool(c.font.b), fill, float(c.font.sz or 0)])
+            out.append([c.row - 1, c.column - 1, v, bool(c.font.b), fill, float(c.font.sz or 0), bool(c.font.i)])
 else:
     import xlrd
     wb = xlrd.open_workbook(p, formatting_info=True)
@@ -70,7 +71,7 @@ else:
             if cell.ctype == 0 and not fill:
                 continue
             v = cell.value if cell.ctype in (1, 2) else None
-            out.append([r, c, v, bool(font.bold), fill, font.height / 20.0])
+            out.append([r, c, v, bool(font.bold), fill, font.height / 20.0, bool(font.italic)])
 print(json.dumps(out))
 )PY";
     const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), Path});
@@ -87,6 +88,7 @@ print(json.dumps(out))
         c.Bold = a[3].toBool();
         c.Fill = a[4].toString();
         c.Size = a[5].toDouble();
+        c.Italic = a[6].toBool();
         sheet.insert({a[0].toInt(), a[1].toInt()}, c);
     }
     return sheet;

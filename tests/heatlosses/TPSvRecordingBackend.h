@@ -141,6 +141,20 @@ public:
             r.RashodP = v[QStringLiteral("RashodP")].toDouble();
             r.RashodO = v[QStringLiteral("RashodO")].toDouble();
             r.SysVolume = v[QStringLiteral("SysVolume")].toDouble();
+            r.DiamP = v[QStringLiteral("DiamP")].toDouble();
+            r.DiamO = v[QStringLiteral("DiamO")].toDouble();
+            r.UsedChasi = v[QStringLiteral("UsedChasi")].toBool();
+            r.TeploPoteriP = v[QStringLiteral("TeploPoteriP")].toDouble();
+            r.TeploPoteriO = v[QStringLiteral("TeploPoteriO")].toDouble();
+            r.NormUtechP = v[QStringLiteral("NormUtechP")].toDouble();
+            r.NormUtechO = v[QStringLiteral("NormUtechO")].toDouble();
+            r.NormUtechTP = v[QStringLiteral("NormUtechTP")].toDouble();
+            r.NormUtechTO = v[QStringLiteral("NormUtechTO")].toDouble();
+            r.SysUtech = v[QStringLiteral("SysUtech")].toDouble();
+            r.SysUtechT = v[QStringLiteral("SysUtechT")].toDouble();
+            r.PrinCap = v[QStringLiteral("PrinCap")].toString();
+            r.DataVvoda = QDate::fromString(v[QStringLiteral("DataVvoda")].toString(), Qt::ISODate);
+            r.KolChasov = v[QStringLiteral("KolChasov")].toInt(1);
             r.NU.Cod = v[QStringLiteral("Cod_NU")].toString();
             r.KU.Cod = v[QStringLiteral("Cod_KU")].toString();
             r.KU.Tip = v[QStringLiteral("Tip_KU")].toInt();
@@ -148,6 +162,13 @@ public:
             r.KU.Number = v[QStringLiteral("Number_KU")].toString();
             out.push_back(r);
         }
+        return out;
+    }
+    QVector<TTPSvIstokRow> Organizations() override
+    {
+        QVector<TTPSvIstokRow> out;
+        for (const QJsonValue &r : V("orgs").toArray())
+            out.push_back(Istok(r));
         return out;
     }
     TTPSvIstokRow ActiveIstok() override { return Istok(V("active")); }

@@ -312,9 +312,8 @@ TEST_F(Scenario, AResultWindowsActionIsGreyedWithTheModuleItComesWith)
         EXPECT_FALSE(a->isEnabled());
         EXPECT_EQ(a->statusTip(), QStringLiteral("станет доступно с модулем результатов расчета"));
     }
-    // the heat-loss and analysis windows name their modules
-    EXPECT_EQ(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip(), QStringLiteral("станет доступно с модулем тепловых потерь"));
-    // the reliability windows came with theirs
+    // the heat-loss summary and the reliability windows came with their modules
+    EXPECT_FALSE(MainServices.Action(QStringLiteral("acSvPoteriTable"))->statusTip().contains(QStringLiteral("станет доступно")));
     EXPECT_TRUE(MainServices.Action(QStringLiteral("acPipesReliability"))->isEnabled());
     EXPECT_EQ(MainServices.Action(QStringLiteral("acPipesReliability"))->statusTip(),
               QStringLiteral("Результаты расчета показателей надежности трубопроводов"));

@@ -30,7 +30,8 @@ const Sample kSamples[] = {
     {"DoRaschetElectro", -1, {906, 6, "", 1}},
     {"CalcUchTeploPoteri", 0, {0, 901, 1, "", R"({"CurrTemp":-10})", 0}},
     {"CalcUchTeploPoteri", 10, {0, 901, 1, "", R"({"CurrTemp":-10})", 10}},
-    {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50})", 1}},
+    {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50,"Pipes":""})", 1}},
+    {"CalcAllUchTeploPoteri", -1, {"901", 1, R"({"CurrTemp":-10})", 10}},
     {"Istochniki", -1, {-901, 1}},
     {"ResultsDat", 1200, {0, 1, 1, 901, 0, 1200}},         // the caller's flows of the fixture's networks
     {"ResultsDat", 1210, {0, 1, 3, 903, 0, 1210}},
@@ -330,6 +331,8 @@ struct MethodAccessFixture : ::testing::Test
                         "(1, 902, 5, 1, 1, 0), (1, 903, 74, 1, 1, 3), (1, 904, 102, 1, 1, 4), (1, 905, 202, 1, 1, 5), (1, 906, 302, 1, 1, 6), (1, 907, 3, 1, 1, 1)");
             // An own-needs norm document of the boiler house.
             e.Db().Exec("INSERT INTO IstokNUR (IdObject, Id, IdIstok, Caption) VALUES (1, 90, 901, 'НУР')");
+            // Its heating network record with operating hours, for the loss requests.
+            e.Db().Exec("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) VALUES (1, 901, 1, 0, 8400)");
             e.Db().Exec("INSERT INTO EnergyCond (Id, IdObject, IdIstok, IdNetwork, IdUser, IdRole, Access) VALUES (14990, 1, 901, 1, 1, 1, 3)");
             // A pumping station.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 908, 73, 1, 1, 1)");
