@@ -6,6 +6,7 @@
 #include "ServerLog.h"
 #include "Edges.h"
 #include "ElemSchems.h"
+#include "PipeCard.h"
 #include "calc/core/HeatNetSolver.h"
 #include "db/SqlDb.h"
 #include <QHash>
@@ -19,7 +20,7 @@ namespace {
 
 // Operations of ElemsSchems.
 enum : int { esList = 0, esNew = 1, esCaption = 2, esDelete = 3, esSchemOf = 4, esToDelete = 5, esLayers = 10, esNewLayer = 11,
-             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
+             esOpenLayer = 12, esDeleteLayer = 13, esClearMarks = 20, esInCalc = 21, esLink = 31, esNetPipes = 41, esPipeLeft = 42, esCounts = 50, esSaveElem = 101,
              esCard = 102, esDeleteElem = 103, esPipeResult = 105, esOnLine = 110 };
 
 
@@ -158,10 +159,41 @@ QVariant SaveGostElem(MethodContext &c, int idObject, int idSchem)
     return id;
 }
 
+// The columns of a heat source equipment card (type codes 601 to 624): its kind's, the make and
+// the common tab's; none for another code.
+QStringList SourceCardColumns(int tip)
+{
+    if (tip < 601 || tip > 624 || tip == 606 || tip == 612 || tip == 619)
+        return {};
+    QStringList own;
+    switch (tip) {
+    case 621:
+        own = {QStringLiteral("IstTip AS Tip"), QStringLiteral("Sopr"), QStringLiteral("Rashod_R"), QStringLiteral("Power"), QStringLiteral("NomPower"),
+               QStringLiteral("UseSetRashod"), QStringLiteral("SetRashod"), QStringLiteral("StanNumber"), QStringLiteral("RegNumber"),
+               QStringLiteral("DataIzg")};
+        break;
+    case 620:
+        own = {QStringLiteral("KolSek"), QStringLiteral("DiamSekNaruzh"), QStringLiteral("DlinaSek"), QStringLiteral("KolTrub"),
+               QStringLiteral("KolZaglush"), QStringLiteral("DataZaglush"), QStringLiteral("MassaSek")};
+        break;
+    case 616:
+        own = {QStringLiteral("IstTip AS Tip"), QStringLiteral("Zona2Min"), QStringLiteral("Zona1Min"), QStringLiteral("Zona1Max"),
+               QStringLiteral("Zona2Max")};
+        break;
+    case 613:
+        own = {QStringLiteral("Napor"), QStringLiteral("Volume"), QStringLiteral("Material")};
+        break;
+    default:
+        break;
+    }
+    return own + QStringList{QStringLiteral("MarkaText AS Marka"), QStringLiteral("ZavNumber"), QStringLiteral("Otvet"), QStringLiteral("Data"),
+                             QStringLiteral("DataRem"), QStringLiteral("DopInfo"), QStringLiteral("RemInfo")};
+}
+
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
 // the check valve, the orifice, the cap, the node, the text, the electric fuse, current
-// transformer, metering device and router, the pumping station, the pipe; none for kinds
-// without a card here.
+// transformer, metering device and router, the pumping station, the entry/exit point, the
+// regulators, the pipe; none for kinds without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -203,11 +235,22 @@ QStringList CardColumns(int tip)
     case 507:
         return {QStringLiteral("Napor"), QStringLiteral("Sopr"), QStringLiteral("MaxRashod"), QStringLiteral("IsDopNapor"),
                 QStringLiteral("DopNapor"), QStringLiteral("DopInfo")};
+    case 502:
+        return {QStringLiteral("IdPipe"), QStringLiteral("Pod"), QStringLiteral("DopInfo")};
+    case 504:
+        return {QStringLiteral("FixNapor"), QStringLiteral("IsBefore"), QStringLiteral("IsInvert"), QStringLiteral("Diam"),
+                QStringLiteral("MarkaText AS Marka"), QStringLiteral("Data"), QStringLiteral("DataRem"), QStringLiteral("DopInfo")};
+    case 511:
+        return {QStringLiteral("Perepad"), QStringLiteral("IsInvert"), QStringLiteral("Diam"), QStringLiteral("MarkaText AS Marka"),
+                QStringLiteral("Data"), QStringLiteral("DataRem"), QStringLiteral("DopInfo")};
     case 505:
         return {QStringLiteral("Pod"), QStringLiteral("pTip"), QStringLiteral("Dlina"), QStringLiteral("Sher"), QStringLiteral("Sopr"),
                 QStringLiteral("Dol"), QStringLiteral("IdDiamTab"), QStringLiteral("IdDiam"), QStringLiteral("DopInfo")};
+    case 625:
+        return {QStringLiteral("Napor"), QStringLiteral("MaxRashod"), QStringLiteral("MaxPodpitka"), QStringLiteral("UseFixPodpitka"),
+                QStringLiteral("FixPodpitka"), QStringLiteral("DopInfo")};
     default:
-        return {};
+        return SourceCardColumns(tip);
     }
 }
 
@@ -615,6 +658,48 @@ QVariant GostPipeResult(MethodContext &c, int idObject, int idSchem)
     return id;
 }
 
+// The network pipes (heating and water sections) with an end at the element node, for the
+// entry/exit point card (op 41): "Id", "Nusel", "Kusel", the network's sign "NetSign" and the
+// caption fields of both end nodes, by id.
+void PositionNetPipesAt(MethodContext &c, int idObject, int node)
+{
+    c.Position(kDop,
+               QStringLiteral("SELECT u.Id, u.Nusel, u.Kusel, IFNULL(n.cSign, '') AS NetSign, s.IdNetwork, %1, %2 FROM Uchastki u "
+                              "JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id AND s.Tip IN (2, 22) "
+                              "LEFT JOIN NetworkTypes n ON n.Id = s.IdNetwork%3%4 "
+                              "WHERE u.IdObject = ? AND (ABS(IFNULL(u.Nusel, 0)) = ? OR ABS(IFNULL(u.Kusel, 0)) = ?) ORDER BY u.Id")
+                   .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
+               {idObject, node, node});
+}
+
+// Whether network pipe pipe has an end at node.
+bool PipeEndsAt(SqlDb &db, int idObject, int pipe, int node)
+{
+    return db.Scalar(QStringLiteral("SELECT 1 FROM Uchastki WHERE IdObject = ? AND Id = ? AND (ABS(IFNULL(Nusel, 0)) = ? OR ABS(IFNULL(Kusel, 0)) = ?)"),
+                     {idObject, pipe, node, node})
+        .isValid();
+}
+
+// Rebinds the entry/exit points of node's internal schemes entered through network pipe from to
+// pipe to (0: unbound); the number of points changed.
+int RebindSchemPoints(SqlDb &db, int idObject, int node, int from, int to)
+{
+    if (node <= 0 || from <= 0)
+        return 0;
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IdPipe = ? WHERE IdObject = ? AND IdPipe = ? AND Id IN (SELECT e.Id FROM ElemsSchemsContent e "
+                           "JOIN ElemSchems sc ON sc.IdObject = e.IdObject AND sc.Id = e.IdSchem WHERE e.IdObject = ? AND e.Tip = 502 AND sc.IdElem = ?)"),
+            {to, idObject, from, idObject, node});
+    return db.Scalar(QStringLiteral("SELECT changes()")).toInt();
+}
+
+// A pipe no longer ending at node (op 42): the node's entry/exit points bound to it lose the binding.
+int UnbindPointsOfPipe(SqlDb &db, int idObject, int node, int pipe)
+{
+    if (PipeEndsAt(db, idObject, pipe, node))
+        return 0;
+    return RebindSchemPoints(db, idObject, node, pipe, 0);
+}
+
 QVariant ElemsSchems(MethodContext &c)
 {
     c.Need(6);
@@ -697,9 +782,11 @@ QVariant ElemsSchems(MethodContext &c)
         db.Exec(QStringLiteral("UPDATE Schem SET REG_Count = 0, PNS_Count = 0, InCalc = 0 WHERE IdObject = ? AND Id = ?"), {idObject, id});
         return 1;
     }
-    case esPipeLeft:
-        // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
+    case esNetPipes:
+        PositionNetPipesAt(c, idObject, id);
         return QVariant();
+    case esPipeLeft:
+        return UnbindPointsOfPipe(db, idObject, id, c.Int(3));
     case esLayers:
     case esNewLayer:
     case esOpenLayer:
@@ -733,6 +820,20 @@ QVariant ElemsSchems(MethodContext &c)
 }
 
 } // namespace
+
+QVariant MoveSchemPointsToPiece(MethodContext &c)
+{
+    c.Need(6);
+    SqlDb &db = c.Db();
+    const int idObject = ObjectArg(c, 1);
+    const int pipe = c.Int(0), node = std::abs(c.Int(3)), piece = c.Int(4);
+    // Only a real split: the new piece ends at the far node and the old pipe no longer does.
+    if (piece <= 0 || !PipeEndsAt(db, idObject, piece, node) || PipeEndsAt(db, idObject, pipe, node))
+        return 0;
+    const int moved = RebindSchemPoints(db, idObject, node, pipe, piece);
+    qCInfo(lcServer) << moved << "entry points of node" << node << "moved from pipe" << pipe << "to" << piece;
+    return moved;
+}
 
 void RemapGostSchemRefs(SqlDb &db, qint64 Target)
 {
@@ -908,6 +1009,7 @@ void RegisterElemSchemMethods(MethodRegistry &r)
                                   {esToDelete, read},
                                   {esClearMarks, read.AndKey("Dat_TK_Schem", AccLevel::Read)},
                                   {esInCalc, read},
+                                  {esNetPipes, read},
                                   {esPipeLeft, read.AndKey("fn_Edit", AccLevel::Edit)},
                                   // Layers and elements: the key of the scheme's owner kind, checked by the body.
                                   {esLayers, read},
