@@ -3,7 +3,7 @@
 -- numbers, the heat exchanger's sections and tubes, the sensor's type and limit bands, the
 -- tank's volume and material, the cold water inlet's make-up.
 ALTER TABLE ElemsSchemsState ADD COLUMN ZavNumber TEXT NOT NULL DEFAULT '';
-ALTER TABLE ElemsSchemsState ADD COLUMN Otvet INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE ElemsSchemsState ADD COLUMN Otvet INTEGER;
 ALTER TABLE ElemsSchemsState ADD COLUMN RemInfo TEXT NOT NULL DEFAULT '';
 ALTER TABLE ElemsSchemsState ADD COLUMN IstTip INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE ElemsSchemsState ADD COLUMN Rashod_R REAL;
