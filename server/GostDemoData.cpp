@@ -211,6 +211,44 @@ void SeedElectricJournalCardDemo(SqlDb &db, int schem)
             {schem});
 }
 
+// The point and regulator cards of the chamber, the equipment cards of the boiler house: the
+// boiler and the heat exchanger, a sensor, a tank, a cold water inlet and a filter added.
+void SeedSchemCardDemo(SqlDb &db, int boiler)
+{
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET FixNapor = 35, IsInvert = 0, Diam = 100, MarkaText = 'РД-3М', "
+                           "Data = '2017-05-12T00:00:00.000', DataRem = '2022-08-01T00:00:00.000' WHERE IdObject = 1 AND Id = 6"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET Perepad = 12, Diam = 80, MarkaText = 'РПД-1М', Data = '2019-04-01T00:00:00.000', "
+                           "DopInfo = 'На перемычке' WHERE IdObject = 1 AND Id = 9323"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET DopInfo = 'Ввод от котельной' WHERE IdObject = 1 AND Id = 4"));
+    const struct
+    {
+        int id, tip;
+        const char *caption;
+        double x, y;
+    } rows[] = {{15300, 616, "Манометр М-1", 55, 50}, {15301, 613, "Бак-аккумулятор", 110, 30}, {15302, 625, "Вход ХВ", 10, 60},
+                {15303, 615, "Фильтр Ф-1", 80, 60}};
+    for (const auto &r : rows)
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, ?, ?, ?, 3, ?, ?, 0)"),
+                {boiler, r.id, r.tip, QString::fromUtf8(r.caption), Doubles({r.x, r.y}), SymbolOf(db, r.tip)});
+    const QString person = QStringLiteral("IFNULL((SELECT MIN(Id) FROM Otvet WHERE FIO = '%1'), 0)");
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (1, 7), (1, 8)"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IstTip = 1, Sopr = 5, Rashod_R = 250, Power = 2500, NomPower = 3000, UseSetRashod = 1, "
+                           "SetRashod = 200, StanNumber = 'К-1', RegNumber = '12345', DataIzg = '2010-03-01T00:00:00.000', MarkaText = 'КВ-ГМ-3', "
+                           "ZavNumber = '778', Otvet = %1, Data = '2011-06-01T00:00:00.000', DataRem = '2021-07-15T00:00:00.000', "
+                           "RemInfo = 'Замена горелки' WHERE IdObject = 1 AND Id = 7")
+                .arg(person.arg(QStringLiteral("Сидоров П. Н."))));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET KolSek = 4, DiamSekNaruzh = 219, DlinaSek = 4, KolTrub = 37, KolZaglush = 2, "
+                           "DataZaglush = '2020-11-10T00:00:00.000', MassaSek = 520, MarkaText = 'ПВ-219', Otvet = %1 WHERE IdObject = 1 AND Id = 8")
+                .arg(person.arg(QStringLiteral("Кузнецов В. А."))));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IstTip, Zona2Min, Zona1Min, Zona1Max, Zona2Max, MarkaText, Otvet) "
+                           "VALUES (1, 15300, 1, 2, 4, 8, 10, 'МП-100', %1)")
+                .arg(person.arg(QStringLiteral("Кузнецов В. А."))));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, MarkaText, Napor, Volume, Material) VALUES (1, 15301, 'БА-50', 12, 50, 'Сталь')"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Napor, MaxRashod, MaxPodpitka, UseFixPodpitka, FixPodpitka, DopInfo) "
+                           "VALUES (1, 15302, 25, 15, 5, 1, 3, 'Городской водопровод')"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, MarkaText, ZavNumber) VALUES (1, 15303, 'ФМ-50', '4411')"));
+}
+
 } // namespace
 
 void SeedGostDemoData(SqlDb &db)
@@ -344,6 +382,7 @@ void SeedGostDemoData(SqlDb &db)
                                "TauON = 60.1, TauOK = 60.4 WHERE IdObject = 1 AND Id = ?"),
                 {inlet});
     }
+    SeedSchemCardDemo(db, boiler);
     // The substation's scheme.
     const QVariant tp = db.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ТП-1'"));
     if (!tp.isValid())

@@ -524,14 +524,6 @@ QVariant GetNetFromPipe(MethodContext &c)
     return QVariant();
 }
 
-// Logged calls of schemes inside chambers, which this server does not keep.
-QVariant LoggedOnly(MethodContext &c)
-{
-    qCInfo(lcServer).noquote() << c.Method() << "from user" << c.Session().UserId() << "arguments"
-                               << QVariant(c.Args()).toStringList().join(QLatin1Char(',')) << "- chamber schemes are not kept";
-    return QVariant();
-}
-
 } // namespace
 
 QString IdsJson(const QVector<int> &ids)
@@ -661,7 +653,8 @@ void RegisterEdgeMethods(MethodRegistry &r)
     r.Add(QStringLiteral("TKarm"),
           MethodRule::PerMode(3, {{0, MethodAccess::Object(2)}, {1, edit(2)}, {2, MethodAccess::Object(2)}, {5, edit(2)}, {6, MethodAccess::Object(2)}, {7, edit(2)}, {8, MethodAccess::Object(2)}, {10, MethodAccess::Object(2)}}), TKarm);
     r.Add(QStringLiteral("GetNetFromPipe"), MethodAccess::Object(2), GetNetFromPipe);
-    // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved;
+    // KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): a split pipe's far end moved,
+    // the far chamber's entry points follow to the new piece;
     // with a packet code the rows of a chamber's internal scheme.
     // 31/32: the valves of a chamber's internal scheme, one for editing its opening.
     std::vector<MethodRule::Mode> kamera{{30, edit(1)}, {31, MethodAccess::Object(1)}, {32, MethodAccess::Object(1)}};
@@ -670,7 +663,7 @@ void RegisterEdgeMethods(MethodRegistry &r)
     r.Add(QStringLiteral("KameraSchem"), MethodRule::PerMode(5, kamera),
           [](MethodContext &c) {
               const int mode = c.Int(5);
-              return mode == 30 ? LoggedOnly(c) : mode == 31 || mode == 32 ? ChamberSchemValves(c) : ReadGostSchemRows(c);
+              return mode == 30 ? MoveSchemPointsToPiece(c) : mode == 31 || mode == 32 ? ChamberSchemValves(c) : ReadGostSchemRows(c);
           });
 }
 

@@ -171,11 +171,42 @@ QStringList ElCardColumns(std::initializer_list<const char *> Names)
     return r;
 }
 
+// The columns of a heat source equipment card (type codes 601 to 624): its kind's, the make and
+// the common tab's; none for another code.
+QStringList SourceCardColumns(int tip)
+{
+    if (tip < 601 || tip > 624 || tip == 606 || tip == 612 || tip == 619)
+        return {};
+    QStringList own;
+    switch (tip) {
+    case 621:
+        own = {QStringLiteral("IstTip AS Tip"), QStringLiteral("Sopr"), QStringLiteral("Rashod_R"), QStringLiteral("Power"), QStringLiteral("NomPower"),
+               QStringLiteral("UseSetRashod"), QStringLiteral("SetRashod"), QStringLiteral("StanNumber"), QStringLiteral("RegNumber"),
+               QStringLiteral("DataIzg")};
+        break;
+    case 620:
+        own = {QStringLiteral("KolSek"), QStringLiteral("DiamSekNaruzh"), QStringLiteral("DlinaSek"), QStringLiteral("KolTrub"),
+               QStringLiteral("KolZaglush"), QStringLiteral("DataZaglush"), QStringLiteral("MassaSek")};
+        break;
+    case 616:
+        own = {QStringLiteral("IstTip AS Tip"), QStringLiteral("Zona2Min"), QStringLiteral("Zona1Min"), QStringLiteral("Zona1Max"),
+               QStringLiteral("Zona2Max")};
+        break;
+    case 613:
+        own = {QStringLiteral("Napor"), QStringLiteral("Volume"), QStringLiteral("Material")};
+        break;
+    default:
+        break;
+    }
+    return own + QStringList{QStringLiteral("MarkaText AS Marka"), QStringLiteral("ZavNumber"), QStringLiteral("Otvet"), QStringLiteral("Data"),
+                             QStringLiteral("DataRem"), QStringLiteral("DopInfo"), QStringLiteral("RemInfo")};
+}
+
 // The columns of an element's data card in its state row, by type code: the valves and air vents,
 // the check valve, the orifice, the cap, the node, the text, the electric fuse, current
 // transformer, metering device, router, switching device, power transformer, entry/exit point and
-// one-line section, the pumping station, the pipe; none for kinds
-// without a card here.
+// one-line section, the pumping station, the heat scheme's entry/exit point, the regulators, the
+// pipe; none for kinds without a card here.
 QStringList CardColumns(int tip)
 {
     switch (tip) {
@@ -231,11 +262,22 @@ QStringList CardColumns(int tip)
     case 507:
         return {QStringLiteral("Napor"), QStringLiteral("Sopr"), QStringLiteral("MaxRashod"), QStringLiteral("IsDopNapor"),
                 QStringLiteral("DopNapor"), QStringLiteral("DopInfo")};
+    case 502:
+        return {QStringLiteral("IdPipe"), QStringLiteral("Pod"), QStringLiteral("DopInfo")};
+    case 504:
+        return {QStringLiteral("FixNapor"), QStringLiteral("IsBefore"), QStringLiteral("IsInvert"), QStringLiteral("Diam"),
+                QStringLiteral("MarkaText AS Marka"), QStringLiteral("Data"), QStringLiteral("DataRem"), QStringLiteral("DopInfo")};
+    case 511:
+        return {QStringLiteral("Perepad"), QStringLiteral("IsInvert"), QStringLiteral("Diam"), QStringLiteral("MarkaText AS Marka"),
+                QStringLiteral("Data"), QStringLiteral("DataRem"), QStringLiteral("DopInfo")};
     case 505:
         return {QStringLiteral("Pod"), QStringLiteral("pTip"), QStringLiteral("Dlina"), QStringLiteral("Sher"), QStringLiteral("Sopr"),
                 QStringLiteral("Dol"), QStringLiteral("IdDiamTab"), QStringLiteral("IdDiam"), QStringLiteral("DopInfo")};
+    case 625:
+        return {QStringLiteral("Napor"), QStringLiteral("MaxRashod"), QStringLiteral("MaxPodpitka"), QStringLiteral("UseFixPodpitka"),
+                QStringLiteral("FixPodpitka"), QStringLiteral("DopInfo")};
     default:
-        return {};
+        return SourceCardColumns(tip);
     }
 }
 
@@ -275,17 +317,20 @@ void PositionSectionLine(MethodContext &c, int idObject, int id)
 }
 
 // The sections of the main schematic that end at the scheme's owner element (op 41): each with
-// its ends' caption fields and the electric line it belongs to ("LineID", "LineCap"; 0 and
-// empty for none), in id order.
+// its ends' caption fields, its network and the network's sign ("IdNetwork", "NetSign"), and the
+// electric line it belongs to ("LineID", "LineCap"; 0 and empty for none), in id order. A
+// chamber's entry/exit points choose among its heating and water pipes, a substation's among its
+// line sections.
 void PositionOwnerSections(MethodContext &c, int idObject, int idParent)
 {
     c.Position(kDop,
-               QStringLiteral("SELECT u.Id AS Id, u.Nusel AS Nusel, u.Kusel AS Kusel, IFNULL(COALESCE(a.IdLine, k.IdLine), 0) AS LineID, "
-                              "IFNULL(l.Caption, '') AS LineCap, %1, %2 FROM Uchastki u%3%4 "
+               QStringLiteral("SELECT u.Id AS Id, u.Nusel AS Nusel, u.Kusel AS Kusel, IFNULL(n.cSign, '') AS NetSign, IFNULL(e.IdNetwork, 0) AS IdNetwork, "
+                              "IFNULL(COALESCE(a.IdLine, k.IdLine), 0) AS LineID, IFNULL(l.Caption, '') AS LineCap, %1, %2 FROM Uchastki u "
+                              "LEFT JOIN Schem e ON e.IdObject = u.IdObject AND e.Id = u.Id LEFT JOIN NetworkTypes n ON n.Id = e.IdNetwork%3%4 "
                               "LEFT JOIN EL_AirLineInfo a ON a.IdObject = u.IdObject AND a.Id = u.Id AND a.IdLine > 0 "
                               "LEFT JOIN EL_KabLineInfo k ON k.IdObject = u.IdObject AND k.Id = u.Id AND k.IdLine > 0 "
                               "LEFT JOIN ELines l ON l.IdObject = u.IdObject AND l.Id = COALESCE(a.IdLine, k.IdLine) "
-                              "WHERE u.IdObject = ? AND ? > 0 AND (ABS(u.Nusel) = ? OR ABS(u.Kusel) = ?) ORDER BY u.Id")
+                              "WHERE u.IdObject = ? AND ? > 0 AND (ABS(IFNULL(u.Nusel, 0)) = ? OR ABS(IFNULL(u.Kusel, 0)) = ?) ORDER BY u.Id")
                    .arg(PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"), PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku")),
                {idObject, idParent, idParent, idParent});
 }
@@ -672,6 +717,34 @@ QVariant GostPipeResult(MethodContext &c, int idObject, int idSchem)
     return id;
 }
 
+// Whether network pipe pipe has an end at node.
+bool PipeEndsAt(SqlDb &db, int idObject, int pipe, int node)
+{
+    return db.Scalar(QStringLiteral("SELECT 1 FROM Uchastki WHERE IdObject = ? AND Id = ? AND (ABS(IFNULL(Nusel, 0)) = ? OR ABS(IFNULL(Kusel, 0)) = ?)"),
+                     {idObject, pipe, node, node})
+        .isValid();
+}
+
+// Rebinds the entry/exit points of node's internal schemes entered through network pipe from to
+// pipe to (0: unbound); the number of points changed.
+int RebindSchemPoints(SqlDb &db, int idObject, int node, int from, int to)
+{
+    if (node <= 0 || from <= 0)
+        return 0;
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET IdPipe = ? WHERE IdObject = ? AND IdPipe = ? AND Id IN (SELECT e.Id FROM ElemsSchemsContent e "
+                           "JOIN ElemSchems sc ON sc.IdObject = e.IdObject AND sc.Id = e.IdSchem WHERE e.IdObject = ? AND e.Tip = 502 AND sc.IdElem = ?)"),
+            {to, idObject, from, idObject, node});
+    return db.Scalar(QStringLiteral("SELECT changes()")).toInt();
+}
+
+// A pipe no longer ending at node (op 42): the node's entry/exit points bound to it lose the binding.
+int UnbindPointsOfPipe(SqlDb &db, int idObject, int node, int pipe)
+{
+    if (PipeEndsAt(db, idObject, pipe, node))
+        return 0;
+    return RebindSchemPoints(db, idObject, node, pipe, 0);
+}
+
 QVariant ElemsSchems(MethodContext &c)
 {
     c.Need(6);
@@ -755,8 +828,7 @@ QVariant ElemsSchems(MethodContext &c)
         return 1;
     }
     case esPipeLeft:
-        // A pipe no longer ends at the node: schemes hold no pipes here, nothing to change.
-        return QVariant();
+        return UnbindPointsOfPipe(db, idObject, id, c.Int(3));
     case esLayers:
     case esNewLayer:
     case esOpenLayer:
@@ -793,6 +865,20 @@ QVariant ElemsSchems(MethodContext &c)
 }
 
 } // namespace
+
+QVariant MoveSchemPointsToPiece(MethodContext &c)
+{
+    c.Need(6);
+    SqlDb &db = c.Db();
+    const int idObject = ObjectArg(c, 1);
+    const int pipe = c.Int(0), node = std::abs(c.Int(3)), piece = c.Int(4);
+    // Only a real split: the new piece ends at the far node and the old pipe no longer does.
+    if (piece <= 0 || !PipeEndsAt(db, idObject, piece, node) || PipeEndsAt(db, idObject, pipe, node))
+        return 0;
+    const int moved = RebindSchemPoints(db, idObject, node, pipe, piece);
+    qCInfo(lcServer) << moved << "entry points of node" << node << "moved from pipe" << pipe << "to" << piece;
+    return moved;
+}
 
 void RemapGostSchemRefs(SqlDb &db, qint64 Target)
 {

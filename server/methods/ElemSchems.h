@@ -23,6 +23,12 @@ QVariant ReadGostSchemRows(MethodContext &c);
 // an entry/exit point feeds (203), by one walk over the scheme's own graph.
 QVariant GostSchemArea(MethodContext &c);
 
+// KameraSchem(var Id, var IdObject, 0, var Node, IdNewPipe, 30): pipe Id was split and its far end
+// Node now belongs to the new piece IdNewPipe; the entry/exit points of Node's internal schemes
+// entered through Id are entered through the piece. Nothing changes unless the piece ends at Node
+// and Id no longer does. The number of points moved.
+QVariant MoveSchemPointsToPiece(MethodContext &c);
+
 // After a copy that gave the scheme rows new keys (vl_copy_keys holds old and new per table):
 // the references inside the copied rows of object Target follow, the line ends ("Nusel",
 // "Kusel" and the ids inside "XY"), the pipe of an element on a pipe, a regulator's link, a

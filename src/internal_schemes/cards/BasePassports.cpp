@@ -220,7 +220,7 @@ void TGostBasePassportForm::SetElementCaption(const QString &Name)
 
 bool TGostBasePassportForm::SaveData()
 {
-    if (HasNameEdit && NameEdit->text().contains(QLatin1Char('\''))) {
+    if (HasNameEdit && CheckApostrophe && NameEdit->text().contains(QLatin1Char('\''))) {
         ShowMessage(ApostropheText);
         NameEdit->setFocus();
         return false;

@@ -105,6 +105,8 @@ protected:
     QVBoxLayout *RootLayout;
     // False for a card without the name edit: the name is neither checked nor focused.
     bool HasNameEdit = true;
+    // False for a card whose name may hold an apostrophe.
+    bool CheckApostrophe = true;
 
 private:
     void LoadLink();

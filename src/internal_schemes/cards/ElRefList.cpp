@@ -7,8 +7,8 @@
 #include <QFormLayout>
 #include <QToolButton>
 
-TElRefList::TElRefList(QWidget *Parent, QFormLayout *Layout, const QString &Label, const QString &Book, const QString &Field)
-    : Book(Book), Field(Field)
+TElRefList::TElRefList(QWidget *Parent, QFormLayout *Layout, const QString &Label, const QString &Book, const QString &Field, int Variant)
+    : Book(Book), Field(Field), Variant(Variant)
 {
     const QString hint = QStringLiteral("Редактирование списка");
     Layout->addRow(Label, CardListRow(Parent, Box, Btn, hint));
@@ -21,7 +21,7 @@ TElRefList::TElRefList(QWidget *Parent, QFormLayout *Layout, const QString &Labe
 
 void TElRefList::FillRefList(int SelId)
 {
-    FillRefBookList(Book, Box, QString(), SelId);
+    FillRefBookList(Book, Box, QString(), SelId, Variant);
 }
 
 void TElRefList::Load(TClientDataSet &Kind)
@@ -51,5 +51,5 @@ void TElRefList::Saved()
 
 void TElRefList::BtnClick(QWidget *Owner)
 {
-    RunShowingErrors([&] { EditRefBookList(Book, Owner, Box); });
+    RunShowingErrors([&] { EditRefBookList(Book, Owner, Box, QString(), Variant); });
 }

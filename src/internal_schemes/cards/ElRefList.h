@@ -18,7 +18,7 @@ class TElRefList : public TGostCardPart
 public:
     // Adds the row Label to Layout; the button is disabled, its hint naming the module, while
     // the book is not installed.
-    TElRefList(QWidget *Parent, QFormLayout *Layout, const QString &Label, const QString &Book, const QString &Field);
+    TElRefList(QWidget *Parent, QFormLayout *Layout, const QString &Label, const QString &Book, const QString &Field, int Variant = 0);
     TElRefList(const TElRefList &) = delete;
     TElRefList &operator=(const TElRefList &) = delete;
 
@@ -39,6 +39,7 @@ public:
     QToolButton *Btn;
     const QString Book;
     const QString Field;
+    const int Variant;      // the book's variant (its list's Tag)
 
 private:
     int fLoaded = -1;

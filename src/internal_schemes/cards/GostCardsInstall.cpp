@@ -4,12 +4,17 @@
 #include "internal_schemes/cards/EL_Line_Passport.h"
 #include "internal_schemes/cards/EL_Passports.h"
 #include "internal_schemes/cards/EL_Point_Passport.h"
+#include "internal_schemes/cards/ESP_IST_HolVoda_Passport.h"
+#include "internal_schemes/cards/ESP_IST_Passports.h"
 #include "internal_schemes/cards/EL_Text_Passport.h"
 #include "internal_schemes/cards/EL_TransfU_Passport.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
 #include "internal_schemes/cards/TKS_PNS_Passport.h"
 #include "internal_schemes/cards/TKS_Pipe_Passport.h"
 #include "internal_schemes/cards/TKS_Pipe_Result.h"
+#include "internal_schemes/cards/TKS_Point_Passport.h"
+#include "internal_schemes/cards/TKS_RegDH_Passport.h"
+#include "internal_schemes/cards/TKS_Reg_Passport.h"
 #include "internal_schemes/cards/TKS_Small_Passports.h"
 #include "internal_schemes/cards/TKS_Usel_Passport.h"
 #include "internal_schemes/cards/TKS_Zad_Passport.h"
@@ -56,6 +61,15 @@ void InstallGostCards()
     RegisterGostCard(QStringLiteral("TTKS_PipeForm"), GostCardMakerOf<TTKS_PipeForm>());
     RegisterGostCard(QStringLiteral("TTKS_PNSForm"), GostCardMakerOf<TTKS_PNSForm>());
     RegisterGostCard(QStringLiteral("TTKS_PipeResForm"), GostCardMakerOf<TTKS_PipeResForm>());
+    RegisterGostCard(QStringLiteral("TTKS_PointForm"), GostCardMakerOf<TTKS_PointForm>());
+    RegisterGostCard(QStringLiteral("TTKS_RegForm"), GostCardMakerOf<TTKS_RegForm>());
+    RegisterGostCard(QStringLiteral("TTKS_RegDHForm"), GostCardMakerOf<TTKS_RegDHForm>());
+    RegisterGostCard(QStringLiteral("TESP_IST_KotelForm"), GostCardMakerOf<TESP_IST_KotelForm>());
+    RegisterGostCard(QStringLiteral("TESP_IST_TeploobmenForm"), GostCardMakerOf<TESP_IST_TeploobmenForm>());
+    RegisterGostCard(QStringLiteral("TESP_IST_DatchikForm"), GostCardMakerOf<TESP_IST_DatchikForm>());
+    RegisterGostCard(QStringLiteral("TESP_IST_BakForm"), GostCardMakerOf<TESP_IST_BakForm>());
+    RegisterGostCard(QStringLiteral("TIstok_UniForm"), GostCardMakerOf<TIstok_UniForm>());
+    RegisterGostCard(QStringLiteral("TESP_IST_HolVodaForm"), GostCardMakerOf<TESP_IST_HolVodaForm>());
     GostOpenCard = [](TGostSchemeObject &Obj, const QString &CardClass, bool ViewOnly) {
         TGostPassportsManager *m = Obj.Parent() ? Obj.Parent()->PassportsManager() : nullptr;
         // A card of the element open already comes forward: two cards could overwrite each other's save.

@@ -1,5 +1,6 @@
 #include "internal_schemes/cards/TKS_Pipe_Passport.h"
 #include "cards/common/MaterDiamLists.h"
+#include "internal_schemes/cards/GostPodChoice.h"
 #include "internal_schemes/elements/ThermalElements.h"
 #include "model/ObjectsManadger.h"
 #include "platform/ClientDataSet.h"
@@ -7,15 +8,15 @@
 #include "refbooks/PipeBookCalls.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRadioButton>
 #include <QToolButton>
+
+TTKS_PipeForm::~TTKS_PipeForm() = default;
 
 TTKS_PipeForm::TTKS_PipeForm(QWidget *Owner, TGostPassportsManager *AParent, bool _ViewMode)
     : TGostBasePassportForm(Owner, AParent, _ViewMode)
@@ -32,19 +33,11 @@ TTKS_PipeForm::TTKS_PipeForm(QWidget *Owner, TGostPassportsManager *AParent, boo
     ChangeUselNamesBtn->setToolTip(QStringLiteral("Поменять местами наименование начального и конечного узлов"));
     MainLayout->addRow(QStringLiteral("Начальный узел"), RowOf(NuselEdit, ChangeUselNamesBtn));
     MainLayout->addRow(QStringLiteral("Конечный узел"), KuselEdit);
-    auto *rg = new QWidget(MainPanel);
-    auto *rgl = new QHBoxLayout(rg);
-    rgl->setContentsMargins(0, 0, 0, 0);
-    PodRB = new QRadioButton(QStringLiteral("подающий"), rg);
-    ObrRB = new QRadioButton(QStringLiteral("обратный"), rg);
-    auto *group = new QButtonGroup(rg);
-    group->addButton(PodRB);
-    group->addButton(ObrRB);
-    rgl->addWidget(PodRB);
-    rgl->addWidget(ObrRB);
-    rgl->addStretch(1);
-    PodRB->setChecked(true);
-    MainLayout->addRow(QStringLiteral("Тип"), rg);
+    Pod = std::make_unique<TGostPodChoice>(MainPanel);
+    PodRB = Pod->PodRB;
+    ObrRB = Pod->ObrRB;
+    MainLayout->addRow(QStringLiteral("Тип"), Pod->Group);
+    AddPart(Pod.get());
     TypeCB = new QComboBox(MainPanel);
     const char *const roles[] = {"основной", "перемычка", "байпасс", "дренаж"};
     for (int i = 0; i < 4; ++i)
@@ -110,9 +103,6 @@ void TTKS_PipeForm::LoadOwn(TClientDataSet &Kind)
     }
     // The swap takes effect on the element: a card opened by ids has none.
     ChangeUselNamesBtn->setEnabled(Element != nullptr);
-    const TField *pod = Kind.FindField(u"Pod");
-    fLoadedPod = !pod || pod->IsNull() || pod->AsBoolean();
-    (fLoadedPod ? PodRB : ObrRB)->setChecked(true);
     const TField *mater = Kind.FindField(u"IdDiamTab"), *diam = Kind.FindField(u"IdDiam");
     const int stored = mater && !mater->IsNull() ? mater->AsInteger() : -1;
     Lists->NetBase = ObjectsManadger ? ObjectsManadger->ActiveNetwork.Base : 0;
@@ -156,17 +146,8 @@ void TTKS_PipeForm::SetDiamKind(int Kind)
     Lists->SetKind(Kind);
 }
 
-void TTKS_PipeForm::WriteOwn(TClientDataSet &Kind, const std::function<void()> &Edit)
-{
-    if (PodRB->isChecked() == fLoadedPod)
-        return;
-    Edit();
-    Kind.FieldByName(u"Pod").SetAsBoolean(PodRB->isChecked());
-}
-
 void TTKS_PipeForm::SavedOwn()
 {
-    fLoadedPod = PodRB->isChecked();
     // Kept with the user's settings, stored with the whole set.
     if (const int mater = Lists->MaterialId(0); mater > 0)
         ParamSet.Tables.TipTrubu = mater;

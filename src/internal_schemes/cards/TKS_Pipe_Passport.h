@@ -5,18 +5,21 @@
 // local resistance and local-loss share. The end-swap button takes effect at the next stored save
 // (the line reversed); the material of a stored save is remembered for the next new pipe.
 #include "internal_schemes/cards/BasePassports.h"
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QMenu;
 class QRadioButton;
 class QToolButton;
+class TGostPodChoice;
 class TMaterDiamLists;
 
 class TTKS_PipeForm : public TGostBasePassportForm
 {
 public:
     TTKS_PipeForm(QWidget *Owner, TGostPassportsManager *AParent, bool _ViewMode);
+    ~TTKS_PipeForm() override;
 
     // Swaps the two end texts; the line is reversed at the next stored save (twice: not at all).
     void ChangeUselNamesBtnClick();
@@ -42,10 +45,9 @@ public:
 
 protected:
     void LoadOwn(TClientDataSet &Kind) override;
-    void WriteOwn(TClientDataSet &Kind, const std::function<void()> &Edit) override;
     void SavedOwn() override;
     void UpdateElement() override;
 
 private:
-    bool fLoadedPod = true;
+    std::unique_ptr<TGostPodChoice> Pod;
 };

@@ -132,6 +132,13 @@ void TIstok_PointObj::LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet 
     AddSymbolCod(fIsPod ? QStringLiteral("p") : QStringLiteral("o"));
 }
 
+void TIstok_PointObj::SetIsPod(bool Value)
+{
+    fIsPod = Value;
+    ClearSymbolCods();
+    AddSymbolCod(fIsPod ? QStringLiteral("p") : QStringLiteral("o"));
+}
+
 TIstok_RegulObj::TIstok_RegulObj(TGostSchemeHost *_Parent) : TGostElement(_Parent, kobRegul)
 {
     fLoadMod = 56;
@@ -143,6 +150,13 @@ void TIstok_RegulObj::LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet 
     TGostElement::LoadPersonalInfo(cdsGraph, cdsDop);
     if (TField *f = cdsDop.FindField(u"IsBefore"))
         fIsBefore = !f->IsNull() && f->AsBoolean();
+    AddSymbolCod(fIsBefore ? QStringLiteral("b") : QStringLiteral("a"));
+}
+
+void TIstok_RegulObj::SetIsBefore(bool Value)
+{
+    fIsBefore = Value;
+    ClearSymbolCods();
     AddSymbolCod(fIsBefore ? QStringLiteral("b") : QStringLiteral("a"));
 }
 

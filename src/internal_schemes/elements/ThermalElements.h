@@ -5,6 +5,7 @@
 // heat row of the catalogue.
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemeLine.h"
+#include "platform/ClientDataSet.h"
 #include <functional>
 
 // The pipe of a chamber or source scheme.
@@ -121,6 +122,8 @@ class TIstok_PointObj : public TGostElement
 public:
     explicit TIstok_PointObj(TGostSchemeHost *_Parent);
     bool IsPod() const { return fIsPod; }
+    // Supply or return, with its one symbol code.
+    void SetIsPod(bool Value);
     void LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet &cdsDop) override;
 
 private:
@@ -133,6 +136,8 @@ class TIstok_RegulObj : public TGostElement
 public:
     explicit TIstok_RegulObj(TGostSchemeHost *_Parent);
     bool IsBefore() const { return fIsBefore; }
+    // Before or after itself, with its one symbol code.
+    void SetIsBefore(bool Value);
     void LoadPersonalInfo(TClientDataSet &cdsGraph, TClientDataSet &cdsDop) override;
 
 private:
