@@ -11,6 +11,7 @@
 #include "model/elements/TKOElems.h"
 #include "platform/TreeGrid.h"
 #include "refbooks/RefBooksInstall.h"
+#include <QFormLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
