@@ -110,6 +110,12 @@ void TGostBasePassportForm::Bind(QWidget *Control, bool Common, const QString &F
     fFields << f;
 }
 
+void TGostBasePassportForm::BindKindFields(std::initializer_list<TKindField> Fields)
+{
+    for (const TKindField &f : Fields)
+        Bind(f.control, false, QLatin1String(f.field), f.kind, QString::fromUtf8(f.label));
+}
+
 void TGostBasePassportForm::MarkLoaded(QWidget *Control)
 {
     for (TCardField &f : fFields)

@@ -83,6 +83,15 @@ public:
 protected:
     // Binds a control to a field of the common row (Common) or of the kind row.
     void Bind(QWidget *Control, bool Common, const QString &Field, TCardFieldKind Kind, const QString &Label);
+    // A table of controls bound to fields of the kind row.
+    struct TKindField
+    {
+        QWidget *control;
+        const char *field;
+        TCardFieldKind kind;
+        const char *label;
+    };
+    void BindKindFields(std::initializer_list<TKindField> Fields);
     // The card's own steps: after the bound fields were loaded (the kind row open), before the
     // server is asked (false stops the save), its own values written into the kind row (Edit
     // puts the row in edit once), after a stored save, and the element's state (between its

@@ -38,13 +38,7 @@ TEl_Commutator_PasspForm::TEl_Commutator_PasspForm(QWidget *Owner, TGostPassport
     DBMemo1 = ElMemoRow(dop, "Примечание");
     RZVST = ElJournalPage(PageControl, QStringLiteral("РЗиА"), TElJournal::Relay, "RZVST");
     DamagesVST = ElJournalPage(PageControl, QStringLiteral("Повреждения"), TElJournal::Damages, "DamagesVST");
-    const struct
-    {
-        QWidget *control;
-        const char *field;
-        TCardFieldKind kind;
-        const char *label;
-    } fields[] = {{DBEdit1, "Marka", TCardFieldKind::Text, "Марка"},
+    BindKindFields({{DBEdit1, "Marka", TCardFieldKind::Text, "Марка"},
                   {IsSwitchCB, "IsSwitch", TCardFieldKind::Check, "Включен"},
                   {DBEdit3, "Unom", TCardFieldKind::Float, "Uн, кВ"},
                   {DBEdit2, "Inom", TCardFieldKind::Float, "Iн, A"},
@@ -61,9 +55,7 @@ TEl_Commutator_PasspForm::TEl_Commutator_PasspForm(QWidget *Owner, TGostPassport
                   {DBMemo2, "PeremInfo", TCardFieldKind::Text, "Сведения о перемещении"},
                   {DBMemo3, "ZemlyaNogiInfo", TCardFieldKind::Text, "Заземляющие ножи"},
                   {DBEdit8, "Executor", TCardFieldKind::Text, "Исполнитель"},
-                  {DBMemo1, "Prim", TCardFieldKind::Text, "Примечание"}};
-    for (const auto &f : fields)
-        Bind(f.control, false, QLatin1String(f.field), f.kind, QString::fromUtf8(f.label));
+                  {DBMemo1, "Prim", TCardFieldKind::Text, "Примечание"}});
 }
 
 void TEl_Commutator_PasspForm::LoadOwn(TClientDataSet &)

@@ -87,13 +87,7 @@ TEl_TransfU_PasspForm::TEl_TransfU_PasspForm(QWidget *Owner, TGostPassportsManag
     ServiceVST = ElJournalPage(PageControl, QStringLiteral("Обслуживание"), TElJournal::Service, "ServiceVST");
     DefectsVST = ElJournalPage(PageControl, QStringLiteral("Дефекты"), TElJournal::Defects, "DefectsVST");
     DamagesVST = ElJournalPage(PageControl, QStringLiteral("Повреждения"), TElJournal::Damages, "DamagesVST");
-    const struct
-    {
-        QWidget *control;
-        const char *field;
-        TCardFieldKind kind;
-        const char *label;
-    } fields[] = {{DBEdit1, "Number", TCardFieldKind::Text, "Номер"},
+    BindKindFields({{DBEdit1, "Number", TCardFieldKind::Text, "Номер"},
                   {DBEdit9, "InventNumber", TCardFieldKind::Text, "Инвент. номер"},
                   {DBEdit7, "YearVupusk", TCardFieldKind::Integer, "Год выпуска"},
                   {DBEdit10, "YearSetup", TCardFieldKind::Integer, "Год ввода в эксплуатацию"},
@@ -122,9 +116,7 @@ TEl_TransfU_PasspForm::TEl_TransfU_PasspForm(QWidget *Owner, TGostPassportsManag
                   {UnionGroupCBox, "GroupUnion", TCardFieldKind::List, "Группа соединения"},
                   {SchemaCBox[0], "Schema1", TCardFieldKind::List, "Схема соединения"},
                   {SchemaCBox[1], "Schema2", TCardFieldKind::List, "Схема соединения"},
-                  {SchemaCBox[2], "Schema3", TCardFieldKind::List, "Схема соединения"}};
-    for (const auto &f : fields)
-        Bind(f.control, false, QLatin1String(f.field), f.kind, QString::fromUtf8(f.label));
+                  {SchemaCBox[2], "Schema3", TCardFieldKind::List, "Схема соединения"}});
 }
 
 void TEl_TransfU_PasspForm::LoadOwn(TClientDataSet &)
