@@ -1,6 +1,6 @@
 // The cut-off task of a damaged pipe (CommunTasks mode 0) on the stand-in server's generated
-// network of 100,000 elements (vlserver --generate: valves at every chamber's pipe ends, one in
-// twenty shut), for 1,000 random pipes through the client, beside its floor in the same binary:
+// network of 100,000 elements (vlserver --generate: valves at every chamber's pipe ends, open as
+// the calculation input leaves them), for 1,000 random pipes through the client, beside its floor in the same binary:
 // the walk from the layer's source over the same graph (GetNetFromPipe, NetFromNode) through the
 // client. Goal: median under 50 ms and within 3x the floor.
 #include "BenchMain.h"
@@ -71,6 +71,7 @@ void BM_CommunTasks(benchmark::State &state)
         benchmark::DoNotOptimize(data);
         ms.push_back(clock.nsecsElapsed() / 1e6);
     }
+    // Valves stand at every chamber: each search finds its cut-off.
     state.counters["found"] = found;
     state.counters["median_ms"] = Median(ms);
 }

@@ -444,7 +444,8 @@ void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed)
         db.Exec(QStringLiteral("DELETE FROM Zadvizhki WHERE IdObject = ?"), {idObject});
         ElementRowWriter w(db, idObject);
         SqlQuery edge(db, QStringLiteral("INSERT INTO Uchastki (IdObject, Id, Nusel, Kusel, Dlina) VALUES (?, ?, ?, ?, ?)"));
-        // A valve on both lines of every pipe end in a chamber; one in twenty shut.
+        // A valve on both lines of every pipe end in a chamber; one in twenty shut (the calculation
+        // input opens them again).
         SqlQuery valve(db, QStringLiteral("INSERT INTO Zadvizhki (IdObject, Id, IdTK, IdPipe, Pod, StepP, Obr, StepO) VALUES (?, ?, ?, ?, 1, ?, 1, ?)"));
         int valves = 0;
         rnd.seed(seed);

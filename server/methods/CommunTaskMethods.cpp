@@ -14,10 +14,13 @@
 #include "ProviderNames.h"
 #include "SchemDemoData.h"
 #include "db/SqlDb.h"
+#include "db/StampedCache.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -43,13 +46,20 @@ struct TCutNet
 {
     std::vector<TCutPipe> pipes;
     QHash<int, int> pipeIndex;                  // pipe id -> index
-    std::map<int, std::vector<int>> byNode;      // node -> pipe indexes
     std::map<std::pair<int, int>, int> valveAt; // (pipe id, node) -> valve index
     std::vector<TCutValve> valves;
     QHash<int, int> tip;
     QHash<int, QString> cod;
     QHash<int, double> geo;
     QSet<int> sources;
+    // Pipe ends as dense node indexes (ascending by element id), their pipes, and the valve at
+    // each end of a pipe (-1 none).
+    std::vector<int> nodeIds;
+    QHash<int, int> nodeIndex;
+    std::vector<std::vector<int>> atNode;
+    std::vector<std::array<int, 2>> endNode, endValve;
+    std::vector<char> isSource; // by dense node
+    std::vector<int> component; // by dense node: the class of nodes joined by pipes
 };
 
 TCutNet ReadCutNet(SqlDb &db, int idObject, int idNetwork, bool water)
@@ -85,8 +95,6 @@ TCutNet ReadCutNet(SqlDb &db, int idObject, int idNetwork, bool water)
         const int k = int(n.pipes.size());
         n.pipes.push_back(p);
         n.pipeIndex.insert(p.id, k);
-        n.byNode[p.a].push_back(k);
-        n.byNode[p.b].push_back(k);
     }
     SqlQuery v(db, QStringLiteral("SELECT Id, IdTK, IdPipe, Pod, StepP, Obr, StepO, COALESCE(CapP, ''), COALESCE(CapO, '') FROM Zadvizhki "
                                   "WHERE IdObject = ? ORDER BY Id"));
@@ -107,20 +115,51 @@ TCutNet ReadCutNet(SqlDb &db, int idObject, int idNetwork, bool water)
         n.valveAt[{z.pipe, z.tk}] = int(n.valves.size());
         n.valves.push_back(z);
     }
+    for (const TCutPipe &p : n.pipes)
+        n.nodeIds.insert(n.nodeIds.end(), {p.a, p.b});
+    std::sort(n.nodeIds.begin(), n.nodeIds.end());
+    n.nodeIds.erase(std::unique(n.nodeIds.begin(), n.nodeIds.end()), n.nodeIds.end());
+    n.nodeIndex.reserve(qsizetype(n.nodeIds.size()));
+    for (std::size_t i = 0; i < n.nodeIds.size(); ++i)
+        n.nodeIndex.insert(n.nodeIds[i], int(i));
+    n.atNode.resize(n.nodeIds.size());
+    n.isSource.assign(n.nodeIds.size(), 0);
+    n.component.resize(n.nodeIds.size());
+    for (std::size_t i = 0; i < n.nodeIds.size(); ++i) {
+        n.isSource[i] = n.sources.contains(n.nodeIds[i]);
+        n.component[i] = int(i);
+    }
+    const auto root = [&n](int i) {
+        while (n.component[std::size_t(i)] != i)
+            i = n.component[std::size_t(i)] = n.component[std::size_t(n.component[std::size_t(i)])];
+        return i;
+    };
+    for (std::size_t k = 0; k < n.pipes.size(); ++k) {
+        const TCutPipe &p = n.pipes[k];
+        const int a = n.nodeIndex.value(p.a), b = n.nodeIndex.value(p.b);
+        n.atNode[std::size_t(a)].push_back(int(k));
+        n.atNode[std::size_t(b)].push_back(int(k));
+        n.endNode.push_back({a, b});
+        const auto va = n.valveAt.find({p.id, p.a}), vb = n.valveAt.find({p.id, p.b});
+        n.endValve.push_back({va == n.valveAt.end() ? -1 : va->second, vb == n.valveAt.end() ? -1 : vb->second});
+        n.component[std::size_t(root(a))] = root(b);
+    }
+    for (std::size_t i = 0; i < n.nodeIds.size(); ++i)
+        n.component[i] = root(int(i));
     return n;
 }
 
-// The valve of line l on (pipe, node): -1 none.
-int ValveOn(const TCutNet &n, int pipe, int node, int l)
+// The valve of line l at pipe k's end e (0 start, 1 end): -1 none.
+int ValveAtEnd(const TCutNet &n, int k, int e, int l)
 {
-    const auto it = n.valveAt.find({pipe, node});
-    return it != n.valveAt.end() && n.valves[std::size_t(it->second)].on[l] ? it->second : -1;
+    const int v = n.endValve[std::size_t(k)][std::size_t(e)];
+    return v >= 0 && n.valves[std::size_t(v)].on[l] ? v : -1;
 }
 
 struct TZone
 {
     std::set<int> pipes;  // pipe indexes
-    std::set<int> nodes;
+    std::set<int> nodes;  // element ids
     std::set<int> closing; // valve indexes
     bool source = false;
 };
@@ -131,7 +170,7 @@ struct TZone
 TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set<int> *given, const std::set<int> &blocked, int passed = -1)
 {
     TZone z;
-    std::deque<int> todo;
+    std::deque<int> todo; // dense nodes
     const auto closes = [&](int valve) {
         return valve >= 0 && valve != passed && (n.valves[std::size_t(valve)].shut[l] || !given || given->count(valve));
     };
@@ -140,81 +179,118 @@ TZone WalkZone(const TCutNet &n, int l, int start, int startNode, const std::set
             z.closing.insert(valve);
     };
     const auto reach = [&](int node) {
-        if (z.nodes.insert(node).second)
+        if (z.nodes.insert(n.nodeIds[std::size_t(node)]).second)
             todo.push_back(node);
     };
     if (start >= 0) {
         z.pipes.insert(start);
-        const TCutPipe &p = n.pipes[std::size_t(start)];
-        for (int end : {p.a, p.b}) {
-            const int v = ValveOn(n, p.id, end, l);
+        for (int e : {0, 1}) {
+            const int v = ValveAtEnd(n, start, e, l);
             if (closes(v))
                 meet(v);
             else
-                reach(end);
+                reach(n.endNode[std::size_t(start)][std::size_t(e)]);
         }
     } else {
-        reach(startNode);
+        const auto it = n.nodeIndex.constFind(startNode);
+        if (it == n.nodeIndex.constEnd()) {
+            // A node no pipe of the layer ends at.
+            z.nodes.insert(startNode);
+            z.source = n.sources.contains(startNode);
+            return z;
+        }
+        reach(*it);
     }
     while (!todo.empty()) {
         const int node = todo.front();
         todo.pop_front();
-        if (n.sources.contains(node)) {
+        if (n.isSource[std::size_t(node)]) {
             z.source = true;
             continue;
         }
-        const auto it = n.byNode.find(node);
-        if (it == n.byNode.end())
-            continue;
-        for (int k : it->second) {
+        for (int k : n.atNode[std::size_t(node)]) {
             if (z.pipes.count(k) || blocked.count(k))
                 continue;
-            const TCutPipe &p = n.pipes[std::size_t(k)];
-            const int here = ValveOn(n, p.id, node, l);
+            const int e = n.endNode[std::size_t(k)][0] == node ? 0 : 1;
+            const int here = ValveAtEnd(n, k, e, l);
             if (closes(here)) {
                 meet(here);
                 continue;
             }
             z.pipes.insert(k);
-            const int far = p.a == node ? p.b : p.a;
-            const int there = ValveOn(n, p.id, far, l);
+            const int there = ValveAtEnd(n, k, 1 - e, l);
             if (closes(there))
                 meet(there);
             else
-                reach(far);
+                reach(n.endNode[std::size_t(k)][std::size_t(1 - e)]);
         }
     }
     return z;
 }
 
-// Nodes and pipes the sources reach over line l with the valves shut (and the shut ones).
-// Without valves: every valve open, from the given sources only.
-std::pair<std::set<int>, std::set<int>> Reached(const TCutNet &n, int l, const std::set<int> &shut, const std::set<int> *from = nullptr)
+// Dense nodes and pipes (flags) the sources reach over line l with the valves shut (and the
+// ones shut already).
+struct TReach
 {
-    std::set<int> nodes = from ? *from : std::set<int>(n.sources.begin(), n.sources.end()), pipes;
-    std::deque<int> todo(nodes.begin(), nodes.end());
-    const auto passes = [&](int pipe, int node) {
-        const int v = from ? -1 : ValveOn(n, pipe, node, l);
+    std::vector<char> node, pipe;
+};
+
+TReach Reached(const TCutNet &n, int l, const std::set<int> &shut)
+{
+    TReach r{std::vector<char>(n.nodeIds.size(), 0), std::vector<char>(n.pipes.size(), 0)};
+    std::vector<int> todo;
+    for (std::size_t i = 0; i < n.nodeIds.size(); ++i)
+        if (n.isSource[i]) {
+            r.node[i] = 1;
+            todo.push_back(int(i));
+        }
+    const auto passes = [&](int k, int e) {
+        const int v = ValveAtEnd(n, k, e, l);
         return v < 0 || (!n.valves[std::size_t(v)].shut[l] && !shut.count(v));
     };
     while (!todo.empty()) {
-        const int node = todo.front();
-        todo.pop_front();
-        const auto it = n.byNode.find(node);
-        if (it == n.byNode.end())
-            continue;
-        for (int k : it->second) {
-            const TCutPipe &p = n.pipes[std::size_t(k)];
-            const int far = p.a == node ? p.b : p.a;
+        const int node = todo.back();
+        todo.pop_back();
+        for (int k : n.atNode[std::size_t(node)]) {
+            const int e = n.endNode[std::size_t(k)][0] == node ? 0 : 1;
             // A pipe open at this end holds water up to its far end's valve.
-            if (!passes(p.id, node))
+            if (!passes(k, e))
                 continue;
-            pipes.insert(k);
-            if (passes(p.id, far) && nodes.insert(far).second)
+            r.pipe[std::size_t(k)] = 1;
+            const int far = n.endNode[std::size_t(k)][std::size_t(1 - e)];
+            if (passes(k, 1 - e) && !r.node[std::size_t(far)]) {
+                r.node[std::size_t(far)] = 1;
                 todo.push_back(far);
+            }
         }
     }
-    return {nodes, pipes};
+    return r;
+}
+
+// Whether pipe k lies in the part of the layer joined to node (valves open or shut).
+bool JoinedTo(const TCutNet &n, int node, int k)
+{
+    const auto it = n.nodeIndex.constFind(node);
+    return it != n.nodeIndex.constEnd() && n.component[std::size_t(*it)] == n.component[std::size_t(n.endNode[std::size_t(k)][0])];
+}
+
+// The network read and what the sources reach over each line with every valve as it stands,
+// kept while the database is unchanged: requests in a row share them.
+struct TCutState
+{
+    TCutNet net;
+    TReach before[2];
+};
+
+std::shared_ptr<const TCutState> CutState(SqlDb &db, int idObject, int idNetwork, bool water)
+{
+    return TStampedCache<std::tuple<int, int, bool>, TCutState>::Get(db, {idObject, idNetwork, water}, [&] {
+        TCutState s;
+        s.net = ReadCutNet(db, idObject, idNetwork, water);
+        for (int l = 0; l < (water ? 1 : 2); ++l)
+            s.before[l] = Reached(s.net, l, {});
+        return s;
+    });
 }
 
 QJsonObject ValveJson(const TCutNet &n, int k, int l)
@@ -298,15 +374,15 @@ QVariant CommunTasks(MethodContext &c)
     const double temp = water ? 0 : c.Float(3);
     const int idObject = c.SessionObject();
     SqlDb &db = c.Db();
-    const TCutNet n = ReadCutNet(db, idObject, idNetwork, water);
+    const std::shared_ptr<const TCutState> state = CutState(db, idObject, idNetwork, water);
+    const TCutNet &n = state->net;
     const int lines = water ? 1 : 2;
     const auto damaged = n.pipeIndex.constFind(idPipe);
     // A water network is fed by its reservoirs: the active source of another kind gives way to
     // the first reservoir (by id) that reaches the damaged pipe.
     if (water && !n.sources.contains(idIstok) && damaged != n.pipeIndex.constEnd()) {
         for (int s : std::set<int>(n.sources.begin(), n.sources.end())) {
-            const std::set<int> from{s};
-            if (Reached(n, 0, {}, &from).second.count(*damaged)) {
+            if (JoinedTo(n, s, *damaged)) {
                 idIstok = s;
                 break;
             }
@@ -315,10 +391,8 @@ QVariant CommunTasks(MethodContext &c)
     // The damaged pipe must be reachable from the given source over the layer.
     {
         bool ok = damaged != n.pipeIndex.constEnd() && n.tip.contains(idIstok);
-        if (ok) {
-            const std::set<int> from{idIstok};
-            ok = Reached(n, 0, {}, &from).second.count(*damaged) > 0;
-        }
+        if (ok)
+            ok = JoinedTo(n, idIstok, *damaged);
         if (!ok)
             return -1;
     }
@@ -352,14 +426,14 @@ QVariant CommunTasks(MethodContext &c)
     for (int l = 0; l < lines; ++l) {
         areaPipes.insert(zones[l].pipes.begin(), zones[l].pipes.end());
         areaNodes.insert(zones[l].nodes.begin(), zones[l].nodes.end());
-        const auto before = Reached(n, l, {});
-        const auto after = Reached(n, l, zones[l].closing);
-        for (int k : before.second)
-            if (!after.second.count(k))
-                areaPipes.insert(k);
-        for (int v : before.first)
-            if (!after.first.count(v))
-                areaNodes.insert(v);
+        const TReach &before = state->before[l];
+        const TReach after = Reached(n, l, zones[l].closing);
+        for (std::size_t k = 0; k < n.pipes.size(); ++k)
+            if (before.pipe[k] && !after.pipe[k])
+                areaPipes.insert(int(k));
+        for (std::size_t i = 0; i < n.nodeIds.size(); ++i)
+            if (before.node[i] && !after.node[i])
+                areaNodes.insert(n.nodeIds[i]);
     }
     QJsonObject out{{QStringLiteral("IdIstok"), idIstok}, {QStringLiteral("IstokCap"), n.cod.value(idIstok)}};
     const TCutPipe &dp = n.pipes[std::size_t(*damaged)];
@@ -383,9 +457,9 @@ QVariant CommunTasks(MethodContext &c)
         for (int k : zones[l].closing) {
             const TCutValve &v = n.valves[std::size_t(k)];
             const int pipe = n.pipeIndex.value(v.pipe);
-            std::set<int> skip = zones[l].pipes;
+            const std::set<int> &skip = zones[l].pipes;
             TZone beyond;
-            if (zones[l].pipes.count(pipe)) {
+            if (skip.count(pipe)) {
                 beyond = WalkZone(n, l, -1, v.tk, nullptr, skip);
             } else {
                 // The valve stands at the reached end of an outer pipe: beyond it lies that pipe.
@@ -400,37 +474,58 @@ QVariant CommunTasks(MethodContext &c)
         }
     }
     out.insert(QStringLiteral("ArmForUse"), arm);
-    // Buildings of the area.
-    QJsonArray potr;
-    QStringList ids;
+    // Buildings of the area, their card rows and loads read once per table.
+    QJsonArray buildingIds;
     for (int node : areaNodes) {
         const int tip = n.tip.value(node);
-        if (tip != 1 && tip != 72)
-            continue;
-        ids << QString::number(node);
+        if (tip == 1 || tip == 72)
+            buildingIds.append(node);
+    }
+    const QVariantList byIds{idObject, QString::fromUtf8(QJsonDocument(buildingIds).toJson(QJsonDocument::Compact))};
+    const QString inArea = QStringLiteral(" WHERE IdObject = ? AND Id IN (SELECT value FROM json_each(?))");
+    const auto cards = [&](const char *table) {
+        QHash<int, QVariantList> out;
+        SqlQuery q(db, QStringLiteral("SELECT Id, COALESCE(Category, 3), COALESCE(People, 0), KoefZ FROM ") + QLatin1String(table) + inArea);
+        q.BindAll(byIds);
+        while (q.Next())
+            out.insert(q.Value(0).toInt(), {q.Value(1), q.Value(2), q.Value(3)});
+        return out;
+    };
+    const QHash<int, QVariantList> potrCards = cards("PotrInfo"), ctpCards = cards("CTPInfo");
+    const auto sums = [&](const char *table, const char *column) {
+        QHash<int, double> out;
+        SqlQuery q(db, QStringLiteral("SELECT Id, COALESCE(SUM(%1), 0) FROM ").arg(QLatin1String(column)) + QLatin1String(table) + inArea +
+                           QStringLiteral(" GROUP BY Id"));
+        q.BindAll(byIds);
+        while (q.Next())
+            out.insert(q.Value(0).toInt(), q.Value(1).toDouble());
+        return out;
+    };
+    QHash<int, double> loads[6];
+    if (water) {
+        loads[0] = sums("HVS_Source", "Rashod");
+    } else {
+        const char *tables[] = {"ZavisimSource", "NezavisimSource", "VentNVSource", "VentVVSource", "GVSparSource"};
+        for (int t = 0; t < 5; ++t)
+            loads[t] = sums(tables[t], "Nagr");
+    }
+    QJsonArray potr;
+    for (const QJsonValue &value : buildingIds) {
+        const int node = value.toInt(), tip = n.tip.value(node);
         QJsonObject b{{QStringLiteral("Id"), node}, {QStringLiteral("Tip"), tip}, {QStringLiteral("Caption"), n.cod.value(node)}};
         // The building's card row: category, residents, heat storage factor.
-        SqlQuery card(db, QStringLiteral("SELECT COALESCE(Category, 3), COALESCE(People, 0), KoefZ FROM %1 WHERE IdObject = ? AND Id = ?")
-                              .arg(tip == 72 ? QStringLiteral("CTPInfo") : QStringLiteral("PotrInfo")));
-        card.BindAll({idObject, node});
-        if (!card.Next())
+        const auto card = (tip == 72 ? ctpCards : potrCards).constFind(node);
+        if (card == (tip == 72 ? ctpCards : potrCards).constEnd())
             return -6;
-        b.insert(QStringLiteral("Category"), card.Value(0).toInt());
-        b.insert(QStringLiteral("People"), card.Value(1).toInt());
+        b.insert(QStringLiteral("Category"), card->at(0).toInt());
+        b.insert(QStringLiteral("People"), card->at(1).toInt());
         b.insert(QStringLiteral("Contacts"), BuildingContacts(db, idObject, node));
-        const double beta = card.Value(2).isNull() || card.Value(2).toDouble() <= 0 ? 40.0 : card.Value(2).toDouble();
+        const double beta = card->at(2).isNull() || card->at(2).toDouble() <= 0 ? 40.0 : card->at(2).toDouble();
         if (water) {
-            b.insert(QStringLiteral("Rashod"), db.Scalar(QStringLiteral("SELECT COALESCE(SUM(Rashod), 0) FROM HVS_Source WHERE IdObject = ? AND Id = ?"),
-                                                         {idObject, node})
-                                                   .toDouble());
+            b.insert(QStringLiteral("Rashod"), loads[0].value(node));
         } else {
-            const auto load = [&](const char *tables) {
-                double sum = 0;
-                for (const QString &t : QString::fromLatin1(tables).split(QLatin1Char(',')))
-                    sum += db.Scalar(QStringLiteral("SELECT COALESCE(SUM(Nagr), 0) FROM %1 WHERE IdObject = ? AND Id = ?").arg(t), {idObject, node}).toDouble();
-                return sum;
-            };
-            const double otop = load("ZavisimSource,NezavisimSource"), vent = load("VentNVSource,VentVVSource"), gvs = load("GVSparSource");
+            const double otop = 0.0 + loads[0].value(node) + loads[1].value(node), vent = 0.0 + loads[2].value(node) + loads[3].value(node),
+                         gvs = 0.0 + loads[4].value(node);
             const double share = std::max(0.0, (schedule->Tvvoz - temp) / (schedule->Tvvoz - schedule->Tnvoz));
             b.insert(QStringLiteral("OtopR"), otop);
             b.insert(QStringLiteral("VentR"), vent);
@@ -471,12 +566,12 @@ std::vector<TCutZoneLength> CutZoneLengths(SqlDb &db, int idObject, int idNetwor
                 k = parent[std::size_t(k)] = parent[std::size_t(parent[std::size_t(k)])];
             return k;
         };
-        for (const auto &[node, at] : n.byNode) {
-            if (n.sources.contains(node))
+        for (std::size_t i = 0; i < n.nodeIds.size(); ++i) {
+            if (n.isSource[i])
                 continue;
             int first = -1;
-            for (int k : at) {
-                if (ValveOn(n, n.pipes[std::size_t(k)].id, node, l) >= 0)
+            for (int k : n.atNode[i]) {
+                if (ValveAtEnd(n, k, n.endNode[std::size_t(k)][0] == int(i) ? 0 : 1, l) >= 0)
                     continue;
                 if (first < 0)
                     first = k;

@@ -728,9 +728,11 @@ int GenerateHeatCalcInput(SqlDb &db, int idObject)
         return 0;
     const int root = first.toInt();
     db.InTransaction([&] {
-        for (const char *table : {"ZavisimSource", "NezavisimSource", "VentNVSource", "VentVVSource", "GVSparSource", "IstokParams", "IstokNapor",
-                                  "Zadvizhki"})
+        for (const char *table : {"ZavisimSource", "NezavisimSource", "VentNVSource", "VentVVSource", "GVSparSource", "IstokParams", "IstokNapor"})
             db.Exec(QStringLiteral("DELETE FROM %1 WHERE IdObject = ?").arg(QString::fromLatin1(table)), {idObject});
+        // The valves stay (the cut-off search and the zones of the reliability model stand on
+        // them), open: every consumer is fed, as in the network the results are computed for.
+        db.Exec(QStringLiteral("UPDATE Zadvizhki SET StepP = 1, StepO = 1 WHERE IdObject = ? AND (StepP <> 1 OR StepO <> 1)"), {idObject});
         SeedIstokSchedule(db, idObject, root, 150, 120, 30);
         // Consumers heat 20 to 100 Mcal/h behind 2 to 4 m, a substation three times that; one in
         // four also heats its tap water.
