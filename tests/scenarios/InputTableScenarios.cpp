@@ -343,31 +343,14 @@ TEST_F(Scenario, PrintTheValvesTableToAPdf)
     const QVector<TTreeNode *> rows = ElementRows(*w);
     ASSERT_FALSE(rows.isEmpty());
     const QString chamber = w->IshVST->Text(rows.first(), 0);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Задвижки.pdf"));
-    const TExportFileDialog savedDialog = ExportFileDialog;
-    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
-    {
-        ModalDriver driver([&](QWidget *m) {
-            auto *f = qobject_cast<TReportPreviewForm *>(m);
-            if (!f) {
-                m->close();
-                return;
-            }
-            auto *bar = f->findChild<QToolBar *>();
-            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
-            f->close();
-        });
-        QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
-    }
-    ExportFileDialog = savedDialog;
-    ASSERT_TRUE(QFile::exists(pdf));
-    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QByteArray seen;
+    const auto text = PrintedTableText(*w, &seen);
+    EXPECT_EQ(seen, QByteArray("TReportPreviewForm"));
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
-    EXPECT_TRUE(text->Out.contains(QStringLiteral("Запорная арматура"))) << text->Out.toStdString();
-    EXPECT_TRUE(text->Out.contains(chamber)) << text->Out.toStdString();
+    ASSERT_FALSE(text->isEmpty()) << "the PDF is saved";
+    EXPECT_TRUE(text->contains(QStringLiteral("Запорная арматура"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(chamber)) << text->toStdString();
     w->close();
 }
 
