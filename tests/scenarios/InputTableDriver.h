@@ -7,6 +7,8 @@
 #include "TypeText.h"
 #include "ServerEngine.h"
 #include "ExternalTool.h"
+#include "WorkbookReadBack.h"
+#include "schematic/widgets/ExportVSTToExcel.h"
 #include "print/PageOutput.h"
 #include "print/report/VLReportPreview.h"
 #include <QKeyEvent>
@@ -110,4 +112,16 @@ inline std::optional<QString> PrintedTableText(TSourceDatForm &w, QByteArray *Se
         return QString();
     const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     return text ? std::optional<QString>(text->Out) : std::nullopt;
+}
+
+// The table saved by the user's "экспорт" button into an .xlsx workbook and read back by
+// openpyxl; none (Error says why) when it could not be read.
+inline std::optional<TReadSheet> ExportedSheet(TSourceDatForm &w, QString *Error)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.xlsx"));
+    AskExcelFileName = [&](QWidget *, const QString &) { return file; };
+    QTest::mouseClick(w.ExcelBtn, Qt::LeftButton);
+    AskExcelFileName = nullptr;
+    return ReadBackWorkbook(file, Error);
 }

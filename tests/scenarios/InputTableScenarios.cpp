@@ -206,13 +206,8 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
 
     // "экспорт" to data.xlsx, read back by openpyxl
     if (HasSystemPythonModule("openpyxl")) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("data.xlsx"));
-        AskExcelFileName = [&](QWidget *, const QString &) { return file; };
-        QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
-        AskExcelFileName = nullptr;
         QString error;
-        const auto sheet = ReadBackWorkbook(file, &error);
+        const auto sheet = ExportedSheet(*w, &error);
         ASSERT_TRUE(sheet) << error.toStdString();
         EXPECT_EQ(sheet->value({0, 0}).Value, QVariant(QStringLiteral("Наименование")));
         EXPECT_TRUE(sheet->value({0, 0}).Bold);

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
@@ -140,14 +139,9 @@ TEST_F(Scenario, AValveOfAChambersSchemeTypedInIsStoredInItsStateRow)
     // the export never adds the ids, whatever the user's option says
     if (HasSystemPythonModule("openpyxl")) {
         ParamSet.ExpOpt.IsId = true;
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("valves.xlsx"));
-        AskExcelFileName = [&](QWidget *, const QString &) { return file; };
-        QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
-        AskExcelFileName = nullptr;
-        ParamSet.ExpOpt.IsId = false;
         QString error;
-        const auto sheet = ReadBackWorkbook(file, &error);
+        const auto sheet = ExportedSheet(*w, &error);
+        ParamSet.ExpOpt.IsId = false;
         ASSERT_TRUE(sheet) << error.toStdString();
         EXPECT_EQ(sheet->value({0, 0}).Value, QVariant(QStringLiteral("Наименование")));
         bool id = false, value = false;
@@ -215,13 +209,8 @@ TEST_F(Scenario, TheConsumerTableExportsTheIdsOnlyWhenAskedAndPrintsUnderItsName
         for (const bool withId : {true, false}) {
             SCOPED_TRACE(withId);
             ParamSet.ExpOpt.IsId = withId;
-            QTemporaryDir dir;
-            const QString file = dir.filePath(QStringLiteral("consumers.xlsx"));
-            AskExcelFileName = [&](QWidget *, const QString &) { return file; };
-            QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
-            AskExcelFileName = nullptr;
             QString error;
-            const auto sheet = ReadBackWorkbook(file, &error);
+            const auto sheet = ExportedSheet(*w, &error);
             ASSERT_TRUE(sheet) << error.toStdString();
             // the id column follows the shown columns
             int idColumn = -1;
