@@ -454,4 +454,17 @@ void SeedGostDemoData(SqlDb &db)
     db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsSwitch) VALUES (1, 11, 1), (1, 9303, 0)"));
     SeedElectricCardDemo(db, next);
     SeedElectricJournalCardDemo(db, next);
+    // The boiler house's scheme for its input tables: a working valve on the supply pipe, the
+    // pipe's length, roughness, losses and a steel diameter of nominal 100.
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) VALUES (1, ?, 16400, 503, "
+                           "'Задвижка К-1', 3, ?, ?, 0)"),
+            {boiler, Doubles({55, 30}), SymbolOf(db, 503)});
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (1, 16400, 9)"));
+    db.Exec(QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, IsWork, Diam, DataSetup, Prisoed, Step) "
+                           "VALUES (1, 16400, 1, 100, '2018-09-01T00:00:00.000', 3, 0.75)"));
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO ElemsSchemsState (IdObject, Id) VALUES (1, 9)"));
+    db.Exec(QStringLiteral("UPDATE ElemsSchemsState SET Dlina = 8, Sher = 0.5, Sopr = 1, Dol = 10, "
+                           "IdDiamTab = IFNULL((SELECT MIN(Id) FROM Materials WHERE Cap = 'Сталь'), -1), "
+                           "IdDiam = IFNULL((SELECT MIN(d.Id) FROM Diametrs d JOIN Materials m ON m.Id = d.IdMater AND m.Cap = 'Сталь' "
+                           "WHERE d.DiamU = 100), -1) WHERE IdObject = 1 AND Id = 9"));
 }

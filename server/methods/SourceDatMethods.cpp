@@ -44,15 +44,18 @@ struct TInputTable
     bool pipes = false;
     // Rows of consumers (or buildings): PotrId, IdSys and the address fields.
     bool consumers = false;
+    // The element kinds of the row table's rows (internal-scheme elements); empty: any.
+    QString rowTips;
 };
 
 bool ReadInputTable(SqlDb &db, int code, TInputTable &t)
 {
-    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent, IsPipe, Consumers FROM InputTables WHERE TableType = ?"));
+    SqlQuery q(db, QStringLiteral("SELECT Tips, RowTable, RowParent, IsPipe, Consumers, RowTips FROM InputTables WHERE TableType = ?"));
     q.BindAll({code});
     if (!q.Next())
         return false;
-    t = {code, q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt() != 0, q.Value(4).toInt() != 0};
+    t = {code, q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(), q.Value(3).toInt() != 0, q.Value(4).toInt() != 0,
+         q.Value(5).toString()};
     return true;
 }
 
@@ -105,6 +108,8 @@ struct TRowsAsk
     int network = 0, area = 0, areaKind = 0, code = 0;
     QString period;
     int ispDiam = 0;
+    // The owner kind of internal-scheme rows (a chamber or a source); 0: every kind of the table.
+    int ownerTip = 0;
 };
 
 // The rows of a table type, one per element (or per record of the row table): for point elements
@@ -146,6 +151,9 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
     } else {
         columns << QStringLiteral("s.Id AS ParId") << rowId + QStringLiteral(" AS Id") << QStringLiteral("s.IdKontur AS IdKontur")
                 << QStringLiteral("s.Tip AS ElTip");
+        // an internal-scheme element: its own id and its owner's name
+        if (!t.rowTips.isEmpty())
+            columns << QStringLiteral("r.Id AS IdElem, s.Cod AS Cod");
     }
     const QStringList letters = a.ispDiam == -1 ? QStringList{QStringLiteral("V"), QStringLiteral("U"), QStringLiteral("N")}
                                                 : DiamLetter(a.ispDiam).isEmpty() ? QStringList() : QStringList{DiamLetter(a.ispDiam)};
@@ -198,7 +206,13 @@ void PositionInputTableRows(MethodContext &c, const TRowsAsk &a)
     if (!t.rowTable.isEmpty())
         sql += QStringLiteral("JOIN %1 r ON r.IdObject = s.IdObject AND r.%2 = s.Id ").arg(t.rowTable, t.rowParent);
     sql += joins.join(QLatin1Char(' '));
-    sql += QStringLiteral(" WHERE s.IdObject = ? AND s.Tip IN (%1) AND %2").arg(TipList(t.tips), c.ObjectOpenSql(QStringLiteral("s.IdObject")));
+    // internal-scheme rows: the schemes of the one owner kind asked for (none of another kind)
+    QString ownerTips = TipList(t.tips);
+    if (!t.rowTips.isEmpty() && a.ownerTip != 0)
+        ownerTips = ownerTips.split(QLatin1Char(',')).contains(QString::number(a.ownerTip)) ? QString::number(a.ownerTip) : QStringLiteral("-1");
+    sql += QStringLiteral(" WHERE s.IdObject = ? AND s.Tip IN (%1) AND %2").arg(ownerTips, c.ObjectOpenSql(QStringLiteral("s.IdObject")));
+    if (!t.rowTips.isEmpty())
+        sql += QStringLiteral(" AND r.Tip IN (%1)").arg(TipList(t.rowTips));
     params << object;
     if (t.pipes && a.network > 0) {
         sql += QStringLiteral(" AND s.IdNetwork = ?");
@@ -272,8 +286,9 @@ void PositionInputRows(MethodContext &c)
         PositionLifePeriodRows(c);
         return;
     }
-    // the diameter caption fields of every kind (the read does not name the user's)
-    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), -1});
+    // the diameter caption fields of every kind (the read does not name the user's); the last
+    // argument names the owner kind of the internal-scheme tables
+    PositionInputTableRows(c, {c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Str(5), -1, c.Int(6)});
 }
 
 // The pipe table of a network kind: heating 200, water 201, drainage 202; none for another.
@@ -343,7 +358,8 @@ void PositionFieldSave(MethodContext &c, const TInputTable &t, const QVector<TIn
     }
     int key = parId;
     if (!t.rowTable.isEmpty()) {
-        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE IdObject = ? AND Id = ? AND %2 = ?").arg(t.rowTable, t.rowParent),
+        const QString kinds = t.rowTips.isEmpty() ? QString() : QStringLiteral(" AND Tip IN (%1)").arg(TipList(t.rowTips));
+        if (!c.Db().Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE IdObject = ? AND Id = ? AND %2 = ?%3").arg(t.rowTable, t.rowParent, kinds),
                            {object, elemId, parId}).isValid())
             throw MethodError(QStringLiteral("Запись таблицы исходных данных не найдена"));
         if (!f->parent)

@@ -5,6 +5,7 @@
 #include "calc/RasElectroParamsForm.h"
 #include "calc/SourceCTP.h"
 #include "calc/SourceEdge.h"
+#include "calc/SourceGOSTEdges.h"
 #include "calc/SourcePeriods.h"
 #include "calc/SourceProkl.h"
 #include "calc/SourcePotrNew.h"
@@ -445,6 +446,18 @@ void InstallCalc()
                                                                          }});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceProklForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceProklForm(Owner); }, fill});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceEdgeForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceEdgeForm(Owner); }, fill});
+    // the internal-scheme tables list the schemes of the owner kind the command names
+    const auto fillSchem = [](QWidget *Form, int TableType, int ParentType) {
+        if (auto *f = qobject_cast<TSourceGOSTElemsForm *>(Form)) {
+            f->SetTableType(TableType);
+            f->SetParentType(IsValidObjType(ParentType) ? TObjType(ParentType) : obTKam);
+            f->FillGrid();
+        }
+    };
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceGOSTElemsForm"),
+                                  {[](QWidget *Owner) -> QWidget * { return new TSourceGOSTElemsForm(Owner); }, fillSchem});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceGOSTEdgesForm"),
+                                  {[](QWidget *Owner) -> QWidget * { return new TSourceGOSTEdgesForm(Owner); }, fillSchem});
     MainHooks.WindowMakers.insert(QStringLiteral("TSourceCTPForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceCTPForm(Owner); }, fill});
     // The load summaries fill when they are opened.
     const auto fillSummary = [](QWidget *Form, int, int) {

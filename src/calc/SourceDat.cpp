@@ -397,8 +397,9 @@ void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, cons
 TSourceDatForm::TRecordFields TSourceDatForm::RecordFields(TClientDataSet &ds) const
 {
     TRecordFields f{&ds.FieldByName(fParIdField), &ds.FieldByName(fIdField), &ds.FieldByName("IdKontur"), &ds.FieldByName(fTipField), {}, {}};
-    for (const TColCapField &c : ColArray) {
-        f.Values.push_back(c.Field.isEmpty() ? nullptr : &ds.FieldByName(c.Field));
+    for (int i = 0; i < ColArray.size(); ++i) {
+        const TColCapField &c = ColArray[i];
+        f.Values.push_back(c.Field.isEmpty() || OwnsCell(i) ? nullptr : &ds.FieldByName(c.Field));
         f.Caps.push_back(c.fType == TFType::tpLink && !c.FieldCap.isEmpty() ? &ds.FieldByName(c.FieldCap) : nullptr);
     }
     return f;
@@ -424,7 +425,9 @@ int TSourceDatForm::GroupIdOf(const TIshNode &Row) const
 
 TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields &f, TTreeNode *Group)
 {
-    const bool selected = ObjectsManadger && ObjectsManadger->IsElemSelected(f.Id->AsInteger(), f.Tip->AsInteger());
+    // a row of a fixed element kind stands for its owner element (ParId) of that kind
+    const bool selected = ObjectsManadger && (fElemKind == obNil ? ObjectsManadger->IsElemSelected(f.Id->AsInteger(), f.Tip->AsInteger())
+                                                                 : ObjectsManadger->IsElemSelected(f.ParId->AsInteger(), ObjTypes()[fElemKind].TypeInd));
     if (!selected && ShowSelBtn->isChecked())
         return nullptr;
     auto row = std::make_unique<TIshNode>();

@@ -28,7 +28,7 @@ public:
 
 
     // The table type: the column set, the caption, the header and the search columns.
-    void SetTableType(int Value);
+    virtual void SetTableType(int Value);
     int TableType() const { return fTableType; }
     // Reloads the rows of the area; a message and nothing loaded for "источник" without an active
     // source.
@@ -83,6 +83,8 @@ protected:
     void FillArea(const std::function<void(const TIstokRec &, TClientDataSet &)> &Load);
     // The text of a column without a field (made by the window) for the current record.
     virtual QString OwnCellText(int Column, TClientDataSet &ds) const;
+    // A column with a field whose text the window makes all the same (OwnCellText).
+    virtual bool OwnsCell(int) const { return false; }
     // Saves NewVal into the row's stored record; false when the server refused the record.
     virtual bool SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal);
     // Opens the stored record of a row's cell into ds (in browse state, one record expected).

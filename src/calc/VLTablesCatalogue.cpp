@@ -993,6 +993,98 @@ void LineSections(TColsArr &cols, bool Overhead)
     b.Add("Проверен", "IsCheck", TFType::tpBool, key);
 }
 
+// Elements of internal schemes (503 valves, 504 regulators, 505 pipes, 506 orifices, 507 pumps,
+// 621 boilers): every change under the one key of the schemes.
+constexpr const char *kSchemKey = "Dat_TK_Schem";
+
+// The element's caption in its scheme record, the first column of the point elements.
+void SchemElemName(TColsBuilder &b)
+{
+    TColCapField &c = b.Add("Наименование", "Caption", TFType::tpString, "read");
+    c.Table = QStringLiteral("TK_Schem");
+    c.inParent = true;
+    c.ColWidth = 120;
+}
+
+void SchemValves(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Kam_Zads"));
+    SchemElemName(b);
+    b.Add("Рабочая", "IsWork", TFType::tpBool, kSchemKey);
+    b.Add("Диаметр, мм", "Diam", TFType::tpFloat, kSchemKey);
+    b.Add("Дата установки", "DataSetup", TFType::tpDate, kSchemKey);
+    b.List("Присоединение", "Prisoed", kSchemKey, {"???", "фланц", "муфтовое", "приварное"});
+    TColCapField &step = b.Add("Степень открытия, доля", "Step", TFType::tpFloat, kSchemKey);
+    Limits01(step);
+    if (IsARMJournal)
+        step.AfterUpdateTrigger = ArmSwitchRoutine(true, 0);
+}
+
+void SchemRegulators(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Kam_Reguls"));
+    SchemElemName(b);
+    b.Add("Напор на выходе, м", "FixNapor", TFType::tpFloat, kSchemKey);
+    b.Add("Марка", "Marka", TFType::tpString, kSchemKey);
+    b.Add("Дата установки", "Data", TFType::tpDate, kSchemKey);
+    b.Add("Дата посл. ремонта", "DataRem", TFType::tpDate, kSchemKey);
+}
+
+void SchemPipes(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Kam_Pipes"));
+    for (const char *field : {"NuselCap", "KuselCap"}) {
+        TColCapField &c = b.Add(field[0] == 'N' ? "Начальный узел" : "Конечный узел", field, TFType::tpString, "read");
+        c.inParent = true;
+        c.ColWidth = 160;
+    }
+    b.Add("Подающий", "Pod", TFType::tpBool, kSchemKey);
+    MaterialAndDiameter(b, "Материал трубы", "IdDiamTab", "MatCap", "IdDiam", true, kSchemKey);
+    DiameterColumn(b, ", мм", "IdDiam", "", "IdDiamTab", kSchemKey, true);
+    b.Add("Длина, м", "Dlina", TFType::tpFloat, kSchemKey).inParent = true;
+    b.Add("Шероховатость, мм", "Sher", TFType::tpFloat, kSchemKey);
+    b.Add("СКМС, мм", "Sopr", TFType::tpFloat, kSchemKey);
+    b.Add("Доля потерь", "Dol", TFType::tpFloat, kSchemKey);
+}
+
+void SchemOrifices(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Kam_Shaibs"));
+    SchemElemName(b);
+    b.Add("Диаметр, мм", "Diam", TFType::tpFloat, kSchemKey);
+    b.Add("Дата установки", "Data", TFType::tpDate, kSchemKey);
+}
+
+void SchemPumps(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Kam_PNS"));
+    SchemElemName(b);
+    b.Add("Напор на холостом ходу, м", "Napor", TFType::tpFloat, kSchemKey);
+    b.Add("Сопротивление рабочего колеса, м*ч2/т2", "Sopr", TFType::tpFloat, kSchemKey);
+    b.Add("Номинальный расход, т/ч", "MaxRashod", TFType::tpFloat, kSchemKey);
+    b.Add("Изменение приходящего напора", "IsDopNapor", TFType::tpBool, kSchemKey);
+    b.Add("Изменение приходящего напора, м", "DopNapor", TFType::tpFloat, kSchemKey);
+}
+
+void SchemBoilers(TColsArr &cols)
+{
+    TColsBuilder b(cols, QStringLiteral("Ist_Kotel"));
+    SchemElemName(b);
+    b.Add("Сопротивление, м", "Sopr", TFType::tpFloat, kSchemKey);
+    b.Add("Максимальный расход, т/ч", "Rashod_R", TFType::tpFloat, kSchemKey);
+    const int unit = ParamSet.Tables.EdIzm;
+    for (const auto &[cap, field] : {std::pair{"Факт. мощность, ", "Power"}, std::pair{"Номинальная мощность, ", "NomPower"}}) {
+        const QByteArray head = (QString::fromUtf8(cap) + EdIzmCaps(unit)).toUtf8();
+        b.Add(head.constData(), field, TFType::tpFloat, kSchemKey).Koef = EdIzmKoefs(unit);
+    }
+    b.Add("Ограничивать расход", "UseSetRashod", TFType::tpBool, kSchemKey);
+    b.Add("Ограничивать расход, т/ч", "SetRashod", TFType::tpFloat, kSchemKey);
+    b.Add("Марка", "Marka", TFType::tpString, "read").ColWidth = 120;
+    b.Add("Дата изготовления", "DataIzg", TFType::tpDate, kSchemKey);
+    b.Add("Станционный номер", "StanNumber", TFType::tpString, "read").ColWidth = 100;
+    b.Add("Регистрационный №", "RegNumber", TFType::tpString, "read").ColWidth = 100;
+}
+
 } // namespace
 
 void SetVLTableType(int TableType, TColsArr &Cols)
@@ -1030,6 +1122,12 @@ void SetVLTableType(int TableType, TColsArr &Cols)
     case 10000: LifePeriods(Cols); break;
     case 310: LineSections(Cols, true); break;
     case 311: LineSections(Cols, false); break;
+    case 503: SchemValves(Cols); break;
+    case 504: SchemRegulators(Cols); break;
+    case 505: SchemPipes(Cols); break;
+    case 506: SchemOrifices(Cols); break;
+    case 507: SchemPumps(Cols); break;
+    case 621: SchemBoilers(Cols); break;
     default: break;
     }
     for (TColCapField &c : Cols)

@@ -6,8 +6,17 @@
 #include "calc/VLTablesGrid.h"
 #include "TypeText.h"
 #include "ServerEngine.h"
+#include "ExternalTool.h"
+#include "WorkbookReadBack.h"
+#include "schematic/widgets/ExportVSTToExcel.h"
+#include "print/PageOutput.h"
+#include "print/report/VLReportPreview.h"
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <optional>
 
 inline int ColumnOf(const TSourceDatForm &w, const char *field)
 {
@@ -72,4 +81,47 @@ inline QStringList LastInputCall(TScenario &s, const char *method, int mode)
             return call;
     }
     return {};
+}
+
+// The table's printout saved as PDF from its preview by the user's "PDF" button, read by
+// pdftotext: none without the tool, empty when no file was saved. Seen gets the class names of
+// the modal windows the print button showed.
+inline std::optional<QString> PrintedTableText(TSourceDatForm &w, QByteArray *Seen = nullptr)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    const TExportFileDialog savedDialog = ExportFileDialog;
+    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
+    {
+        ModalDriver driver([&](QWidget *m) {
+            auto *f = qobject_cast<TReportPreviewForm *>(m);
+            if (!f) {
+                m->close();
+                return;
+            }
+            auto *bar = f->findChild<QToolBar *>();
+            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
+            f->close();
+        });
+        QTest::mouseClick(w.PrintBtn, Qt::LeftButton);
+        if (Seen)
+            *Seen = driver.seen;
+    }
+    ExportFileDialog = savedDialog;
+    if (!QFile::exists(pdf))
+        return QString();
+    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    return text ? std::optional<QString>(text->Out) : std::nullopt;
+}
+
+// The table saved by the user's "экспорт" button into an .xlsx workbook and read back by
+// openpyxl; none (Error says why) when it could not be read.
+inline std::optional<TReadSheet> ExportedSheet(TSourceDatForm &w, QString *Error)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.xlsx"));
+    AskExcelFileName = [&](QWidget *, const QString &) { return file; };
+    QTest::mouseClick(w.ExcelBtn, Qt::LeftButton);
+    AskExcelFileName = nullptr;
+    return ReadBackWorkbook(file, Error);
 }

@@ -206,13 +206,8 @@ TEST_F(Scenario, EditTheChambersTableFromTheHeatingTab)
 
     // "экспорт" to data.xlsx, read back by openpyxl
     if (HasSystemPythonModule("openpyxl")) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("data.xlsx"));
-        AskExcelFileName = [&](QWidget *, const QString &) { return file; };
-        QTest::mouseClick(w->ExcelBtn, Qt::LeftButton);
-        AskExcelFileName = nullptr;
         QString error;
-        const auto sheet = ReadBackWorkbook(file, &error);
+        const auto sheet = ExportedSheet(*w, &error);
         ASSERT_TRUE(sheet) << error.toStdString();
         EXPECT_EQ(sheet->value({0, 0}).Value, QVariant(QStringLiteral("Наименование")));
         EXPECT_TRUE(sheet->value({0, 0}).Bold);
@@ -343,31 +338,14 @@ TEST_F(Scenario, PrintTheValvesTableToAPdf)
     const QVector<TTreeNode *> rows = ElementRows(*w);
     ASSERT_FALSE(rows.isEmpty());
     const QString chamber = w->IshVST->Text(rows.first(), 0);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Задвижки.pdf"));
-    const TExportFileDialog savedDialog = ExportFileDialog;
-    ExportFileDialog = [&](const QString &, const QString &) { return pdf; };
-    {
-        ModalDriver driver([&](QWidget *m) {
-            auto *f = qobject_cast<TReportPreviewForm *>(m);
-            if (!f) {
-                m->close();
-                return;
-            }
-            auto *bar = f->findChild<QToolBar *>();
-            QTest::mouseClick(bar->widgetForAction(f->Action(QStringLiteral("PDFbtn"))), Qt::LeftButton);
-            f->close();
-        });
-        QTest::mouseClick(w->PrintBtn, Qt::LeftButton);
-        EXPECT_EQ(driver.seen, QByteArray("TReportPreviewForm"));
-    }
-    ExportFileDialog = savedDialog;
-    ASSERT_TRUE(QFile::exists(pdf));
-    const auto text = RunExternalToolFull(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QByteArray seen;
+    const auto text = PrintedTableText(*w, &seen);
+    EXPECT_EQ(seen, QByteArray("TReportPreviewForm"));
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
-    EXPECT_TRUE(text->Out.contains(QStringLiteral("Запорная арматура"))) << text->Out.toStdString();
-    EXPECT_TRUE(text->Out.contains(chamber)) << text->Out.toStdString();
+    ASSERT_FALSE(text->isEmpty()) << "the PDF is saved";
+    EXPECT_TRUE(text->contains(QStringLiteral("Запорная арматура"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(chamber)) << text->toStdString();
     w->close();
 }
 
