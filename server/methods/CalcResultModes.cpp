@@ -235,4 +235,17 @@ void GenerateCalcResults(SqlDb &db, int idObject)
     });
     // The card data of the normative losses, once the results are stored.
     SeedGeneratedHeatLossCards(db, idObject);
+    // The other sources' schedules (150/70, no heads: the calculation above keeps its one source),
+    // so that a loss request of any generated source has its coolant temperatures.
+    db.InTransaction([&] {
+        SqlQuery q(db, QStringLiteral("SELECT s.Id FROM Schem s WHERE s.IdObject = ? AND s.Tip IN (71, 72) AND s.Id <> ? AND NOT EXISTS ("
+                                      "SELECT 1 FROM IstokParams p WHERE p.IdObject = s.IdObject AND p.IdIstok = s.Id AND p.IdNetwork = 1 "
+                                      "AND p.Tvod_p IS NOT NULL) ORDER BY s.Id"));
+        q.BindAll({idObject, root});
+        QVector<int> sources;
+        while (q.Next())
+            sources << q.Value(0).toInt();
+        for (int id : sources)
+            SeedIstokTempGraph(db, idObject, id, 150);
+    });
 }

@@ -231,6 +231,22 @@ QString AttachedSql(int tip, const QString &sections)
         .arg(sections);
 }
 
+// The elements of a type (0: every type) attached to the sections of the line (EL_UchElems), as
+// a subquery of element ids.
+QString LineAttachedIds(int tip)
+{
+    return QStringLiteral("(SELECT a.IdElem FROM EL_UchElems a WHERE a.IdObject = :o%1 AND a.IdUch IN %2)")
+        .arg(tip > 0 ? QStringLiteral(" AND a.Tip = %1").arg(tip) : QString(), kLineSections);
+}
+
+// The poles, couplings or ducts attached to the sections of a line, by name.
+QString LineElemsSql(int tip)
+{
+    return QStringLiteral("SELECT e.Id, e.Cod FROM Schem e WHERE e.IdObject = :o AND e.Tip = %1 AND e.Id IN %2 ORDER BY e.Cod, e.Id")
+        .arg(tip)
+        .arg(LineAttachedIds(tip));
+}
+
 // Binds named parameters :o (object), :l (line), :s (section) by position of appearance.
 QVariantList NamedParams(const QString &sql, int object, int line, int section)
 {
@@ -381,7 +397,7 @@ QVariant ElectroLines(MethodContext &c)
             return deleted;
         });
     case 25:
-        PositionNamed(c, AttachedSql(303, kLineSections), object, idA, 0);
+        PositionNamed(c, LineElemsSql(303), object, idA, 0);
         return QVariant();
     case 26:
         PositionNamed(c, QStringLiteral("SELECT p.Id, p.IdAirLine, IFNULL(n.Cod, '') AS OporaNCap, IFNULL(k.Cod, '') AS OporaKCap, "
@@ -394,17 +410,15 @@ QVariant ElectroLines(MethodContext &c)
                      object, idA, 0);
         return QVariant();
     case 27:
-        PositionNamed(c, AttachedSql(304, kLineSections), object, idA, 0);
+        PositionNamed(c, LineElemsSql(304), object, idA, 0);
         return QVariant();
     case 28:
-        PositionNamed(c, AttachedSql(305, kLineSections), object, idA, 0);
+        PositionNamed(c, LineElemsSql(305), object, idA, 0);
         return QVariant();
     case 29:
-        PositionNamed(c, QStringLiteral("SELECT s.Id, s.Tip FROM Schem s WHERE s.IdObject = :o AND s.Id IN %1 UNION "
-                                        "SELECT e.Id, e.Tip FROM Schem e WHERE e.IdObject = :o AND e.Tip IN (303, 304, 305) AND EXISTS ("
-                                        "SELECT 1 FROM Schem s WHERE s.IdObject = :o AND s.Id IN %1 AND (ABS(IFNULL(s.Nusel, 0)) = e.Id "
-                                        "OR ABS(IFNULL(s.Kusel, 0)) = e.Id OR vl_stdistance(s.Shape, e.Shape) <= 1.0)) ORDER BY 1")
-                             .arg(kLineSections),
+        // The line's sections and the elements attached to them.
+        PositionNamed(c, QStringLiteral("SELECT s.Id, s.Tip FROM Schem s WHERE s.IdObject = :o AND (s.Id IN %1 OR s.Id IN %2) ORDER BY s.Id")
+                             .arg(kLineSections, LineAttachedIds(0)),
                      object, idA, 0);
         return QVariant();
     }

@@ -707,6 +707,13 @@ double GenDiameter(double load)
 
 void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, double naporP, double naporO)
 {
+    SeedIstokTempGraph(db, idObject, idIstok, tvod_p);
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
+            {idObject, idIstok, naporP, naporO});
+}
+
+void SeedIstokTempGraph(SqlDb &db, int idObject, int idIstok, double tvod_p)
+{
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO IstokParams (IdObject, IdIstok, IdNetwork) VALUES (?, ?, 1)"), {idObject, idIstok});
     // The break point's outdoor temperature as the schedule gives it.
     const TTempGraphRow row{-26, 18, tvod_p, 70, 95, 70, 0, false, 0, 0};
@@ -715,8 +722,6 @@ void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, doub
     db.Exec(QStringLiteral("UPDATE IstokParams SET Tnvoz = ?, Tvvoz = ?, Tvod_p = ?, Tvod_o = ?, Tvod_vhod = ?, Tvod_ns = ?, "
                            "Tvod_vs = 0, Tnvoz_ns = ? WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = 1"),
             {row.Tnvoz, row.Tvvoz, row.Tvod_p, row.Tvod_o, row.Tvod_vhod, row.Tvod_ns, t.Tn_izl, idObject, idIstok});
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO IstokNapor (IdObject, IdIstok, IdNetwork, DateB, NaporP, NaporO) VALUES (?, ?, 1, '1900-01-01', ?, ?)"),
-            {idObject, idIstok, naporP, naporO});
 }
 
 int GenerateHeatCalcInput(SqlDb &db, int idObject)

@@ -103,6 +103,9 @@ std::optional<TTempGraphRow> ReadSchedule(SqlDb &db, int idObject, int idIstok, 
 // The temperature schedule of a heat source in network 1 (tvod_p/70 mixed to 95 with a lower
 // cut-off at 70, design outdoor -26, indoor 18) and the heads it keeps from 1900 on.
 void SeedIstokSchedule(SqlDb &db, int idObject, int idIstok, double tvod_p, double naporP, double naporO);
+// The temperature schedule alone (network 1), without heads: the source stays out of the
+// hydraulic calculation's sources.
+void SeedIstokTempGraph(SqlDb &db, int idObject, int idIstok, double tvod_p);
 
 // The calculation input of a generated heating network (vlserver --generate): the schedule and
 // heads of its first joined boiler house, consumer loads and resistances, diameters stepping

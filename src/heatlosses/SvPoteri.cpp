@@ -1,10 +1,12 @@
 #include "SvPoteri.h"
 #include "PrinFilter.h"
+#include "SvPoteriReport.h"
 #include "exchange/Workbook.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
 #include "platform/WindowPlace.h"
 #include "platform/core/TextError.h"
+#include "print/report/VLReportShablon.h"
 #include "schematic/widgets/ExportVSTToExcel.h"
 #include "schemcore/ObjTypeParams.h"
 #include "shell/MainHooks.h"
@@ -683,53 +685,13 @@ void TSvPoteriForm::ExcelBtnClick()
     shown->showNormal();
 }
 
-TMainHooks::TTableReport TSvPoteriForm::ReportTable() const
-{
-    TMainHooks::TTableReport t;
-    t.Title = QStringLiteral("Сводная таблица по тепловым потерям на участках");
-    t.Captions = QStringList{QStringLiteral("Узел начальный"), QStringLiteral("Узел конечный"), QStringLiteral("Способ прокладки"),
-                             QStringLiteral("Длина, м"), QStringLiteral("Норм. т/потери под."), QStringLiteral("Норм. т/потери обр."),
-                             QStringLiteral("Коэф. норм. потерь под."), QStringLiteral("Коэф. норм. потерь обр."),
-                             QStringLiteral("Норм. т/потери с учетом коэф. под."), QStringLiteral("Норм. т/потери с учетом коэф. обр."),
-                             QStringLiteral("Сумм. норм. т/потери с учетом коэф."), QStringLiteral("Расчет. т/потери под."),
-                             QStringLiteral("Расчет. т/потери обр."), QStringLiteral("Суммар. расч. т/потери")};
-    t.Rows << QStringList{QStringLiteral("С учетом количества часов: ") + QString::number(KoefHour),
-                          QStringLiteral("Единица измерения потерь - ") + Izmerenie};
-    const int fields[] = {0, 1, 3, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    TTreeNode *total = nullptr;
-    for (TTreeNode *n : PotUchVST->Nodes()) {
-        const TPoteriNode *d = NodeData(n);
-        if (!d || d->NodeType != ntPipe) {
-            t.Rows << QStringList{CellText(n, 0)};
-            if (d && d->NodeType == ntIst && d->Id == 0)
-                total = n;
-            continue;
-        }
-        QStringList row;
-        for (int c : fields)
-            row << CellText(n, c);
-        t.Rows << row;
-    }
-    // The overall totals (the "Итого" row), not the first source's.
-    if (total) {
-        QStringList row{QStringLiteral("ИТОГО:"), QString(), QString()};
-        for (int c : fields)
-            if (c >= 5)
-                row << (c == 13 || c == 14 ? QString() : CellText(total, c));
-        t.Rows << row;
-    }
-    t.FirstWidth = 160;
-    return t;
-}
-
 void TSvPoteriForm::PrintBtnClick()
 {
     if (PotUchVST->TopCount() == 0) {
         fBackend->ShowMessage(QStringLiteral("Отсутствуют данные для печати"));
         return;
     }
-    if (MainHooks.PrintTable)
-        MainHooks.PrintTable(ReportTable());
+    SvPoteriReport(*this)->Preview();
 }
 
 void InstallSvPoteri()

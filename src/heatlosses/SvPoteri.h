@@ -101,15 +101,13 @@ public:
     void DelPrinBtnClick();
     void ShowBtnClick();
     void ExcelBtnClick();
+    // The banded report (SvPoteriReport) in the print preview; with no rows a message.
     void PrintBtnClick();
     // A header click: the sort direction flips and the whole tree is sorted by that column.
     void SortByColumn(int Column);
     // The export: A1 the source choice, A2 the hours, row 3 the headers, a row per grid row.
     void FillWorkbook(TWorkbook &Book) const;
     QStringList ExportHeaders() const;
-    // The printed report: the hours and unit line, a caption line per source and network type, a
-    // line per pipe section, and "ИТОГО:" with the overall totals of the "Итого" row.
-    TMainHooks::TTableReport ReportTable() const;
 
     QString CellText(TTreeNode *Node, int Column) const;
     // The value a numeric column shows before the unit's factor (the sum for composite columns).

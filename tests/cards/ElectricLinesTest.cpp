@@ -231,6 +231,9 @@ TEST_F(ElLines, NewLineEmptyChoicesAndPrintRows)
                       .toString(),
                   QStringLiteral("Новая|-1|-1|-1|нет"));
     }
+    // The line's poles are those attached to its sections: the demo's first, and here the second.
+    srv.Exec(QStringLiteral("INSERT OR IGNORE INTO EL_UchElems (IdObject, IdUch, IdElem, Tip) SELECT 1, a.Id, s.Id, 303 FROM EL_AirLineInfo a, Schem s "
+                            "WHERE a.IdObject = 1 AND a.IdLine = 1 AND s.IdObject = 1 AND s.Cod = 'Оп-2'"));
     TEditLineSprForm card(nullptr);
     card.Id = 1;
     card.show();

@@ -7,8 +7,9 @@
 #include "WorkbookReadBack.h"
 #include "exchange/Workbook.h"
 #include "heatlosses/SvPoteri.h"
+#include "heatlosses/SvPoteriReport.h"
 #include "platform/TreeGrid.h"
-#include "print/TableReport.h"
+#include "print/report/VLReportShablon.h"
 #include "shell/settings/TextHelpers.h"
 #include "shell/settings/VLSettings.h"
 #include <QCheckBox>
@@ -344,23 +345,39 @@ TEST_F(SvPoteri, ThePrintedTotalsAreTheOverallOnes)
 
     form->IstDependsRB->setChecked(true);
     form->RefreshGrid();
-    const TMainHooks::TTableReport t = form->ReportTable();
-    ASSERT_EQ(t.Captions.size(), 14);
-    const QStringList last = t.Rows.last();
-    ASSERT_EQ(last.size(), 14);
-    EXPECT_EQ(last[0], QStringLiteral("ИТОГО:"));
-    // Both sources' sums, not the first source's.
-    EXPECT_EQ(last[4], Heat(35));
-    EXPECT_EQ(last[3], FloatToLocaleStr(80.2));
+    ASSERT_GE(G().TopCount(), 3);
+    TTreeNode *source = G().TopNode(0), *network = source->Child(0);
+    ASSERT_NE(network, nullptr);
+    TTreeNode *pipe = network->Child(0);
+    ASSERT_NE(pipe, nullptr);
+    // Three nested bands: a line per source, per network type and per pipe; "ИТОГО:" with both
+    // sources' sums, not the first source's.
     QTemporaryDir dir;
-    TReportShablon rs;
-    BuildTableReport(rs, t);
-    const auto text = ReportPdfText(rs, dir.filePath(QStringLiteral("sv.pdf")));
+    std::unique_ptr<TReportShablon> rs = SvPoteriReport(*form);
+    const auto text = ReportPdfText(*rs, dir.filePath(QStringLiteral("sv.pdf")));
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
-    EXPECT_TRUE(text->contains(QStringLiteral("ИТОГО:"))) << text->toStdString();
-    EXPECT_TRUE(text->contains(Heat(35))) << text->toStdString();
-    EXPECT_TRUE(text->contains(QStringLiteral("Сводная таблица по тепловым потерям на участках")));
+    const QString t = *text;
+    for (const QString &s : {QStringLiteral("Сводная таблица по тепловым потерям на участках"), QStringLiteral("С учетом количества часов: 1"),
+                             QStringLiteral("Единица измерения потерь - ") + form->Izmerenie, QStringLiteral("Распечатано"),
+                             QStringLiteral("начальный"), QStringLiteral("Суммар. расч."), QStringLiteral("Вельмор"),
+                             QStringLiteral("Страница: 1"), G().Text(G().TopNode(1), 0), G().Text(pipe, 1), G().Text(pipe, 11)})
+        EXPECT_TRUE(t.contains(s)) << s.toStdString() << "\n" << t.toStdString();
+    const qsizetype at[] = {t.indexOf(G().Text(source, 0)), t.indexOf(G().Text(network, 0)), t.indexOf(G().Text(pipe, 0)),
+                            t.indexOf(G().Text(G().TopNode(1), 0)), t.lastIndexOf(QStringLiteral("ИТОГО:"))};
+    for (int i = 0; i + 1 < int(std::size(at)); ++i) {
+        EXPECT_GE(at[i], 0) << i;
+        EXPECT_LT(at[i], at[i + 1]) << i << "\n" << t.toStdString();
+    }
+    // Under "ИТОГО:" the "Итого" row's length and losses in their column order.
+    EXPECT_EQ(G().Text(Total(), 11), Heat(35));
+    EXPECT_NE(G().Text(source, 11), G().Text(Total(), 11));
+    qsizetype from = at[4];
+    for (int c : {5, 11, 12, 15, 16, 17, 18, 19, 20}) {
+        const qsizetype next = t.indexOf(G().Text(Total(), c), from + 1);
+        EXPECT_GT(next, from) << c << "\n" << t.toStdString();
+        from = std::max(from, next);
+    }
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include "internal_schemes/cards/TKS_Point_Passport.h"
 #include "internal_schemes/cards/TKS_RegDH_Passport.h"
 #include "internal_schemes/cards/TKS_Reg_Passport.h"
+#include "internal_schemes/model/GostTypes.h"
+#include "model/MetaElements.h"
+#include "platform/ClientDataSet.h"
 #include "refbooks/RefBooksInstall.h"
+#include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -425,5 +429,44 @@ TEST_F(GostSchemCards, TheOtherSourceCardsLoadAndStoreTheirColumns)
         EXPECT_DOUBLE_EQ(State(15302, "FixPodpitka").toDouble(), 3.5);
         EXPECT_DOUBLE_EQ(State(15302, "Napor").toDouble(), 25) << "untouched";
         delete f;
+    }
+}
+
+// Every column of a heat source equipment card, as the server gives it to the card, is a field of
+// the element metadata of its kind: labels, themes and input tables read what the card writes.
+TEST_F(GostSchemCards, EveryHeatSourceCardColumnIsAFieldOfItsKindsMetadata)
+{
+    InstallGostTypes();
+    TMetaElementsManadger meta;
+    meta.Load_XML();
+    meta.Fill();
+    int id = 16500;
+    for (int tip = 601; tip <= 625; ++tip) {
+        if (tip == 606 || tip == 612 || tip == 619)
+            continue;
+        SCOPED_TRACE(tip);
+        srv.Exec(QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption) VALUES (1, ?, ?, ?, 'Элемент')"),
+                 {BoilerSchem, id, tip});
+        int object = 1, network = 1, elem = id;
+        DM->cdsUchastki.Close();
+        DM->AppServer(QStringLiteral("ElemsSchems"), {VarRef(elem), VarRef(object), VarRef(network), BoilerSchem, tip, 102});
+        DM->cdsUchastki.Open();
+        QStringList card = DM->cdsUchastki.FieldNames();
+        card.removeAll(QStringLiteral("IdObject"));
+        card.removeAll(QStringLiteral("Id"));
+        DM->cdsUchastki.Close();
+        EXPECT_GE(card.size(), tip == 625 ? 6 : 7);
+        const TMetaElement *kind = nullptr;
+        for (const auto &e : meta.Elements)
+            if (e->IsGost() && e->aType == tip)
+                kind = e.get();
+        ASSERT_NE(kind, nullptr);
+        QStringList cods;
+        for (const TMetaField &f : kind->Fields)
+            cods << f.ExpCod;
+        EXPECT_TRUE(cods.contains(QStringLiteral("Name")));
+        for (const QString &c : card)
+            EXPECT_TRUE(cods.contains(c)) << c.toStdString();
+        ++id;
     }
 }

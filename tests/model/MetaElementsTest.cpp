@@ -65,7 +65,7 @@ TEST_F(Meta, TheDocumentIsWellFormedWindows1251WithTheEntriesOfTheTable)
     for (const auto &e : m->Elements)
         (e->IsGost() ? gost : elements)++;
     EXPECT_EQ(elements, 47);
-    EXPECT_EQ(gost, 16);
+    EXPECT_EQ(gost, 37);
     // Type, caption and network kinds of every entry of the table.
     struct Row { const char *type; const char *cap; std::vector<int> nets; };
     const Row rows[] = {
@@ -108,6 +108,11 @@ TEST_F(Meta, TheDocumentIsWellFormedWindows1251WithTheEntriesOfTheTable)
         }
     EXPECT_EQ(gostNames, (QStringList{"Трубопровод", "Запорная арматура", "Спускники и воздушники", "ПНС", "Шайба",
                                       "Регулятор давления", "Регулятор перепада давления", "Обратный клапан", "Котел",
+                                      "Теплообменник", "Датчик", "Бак", "Вход холодной воды", "Воздуховоды", "Фитинги",
+                                      "Вытяжные и приточные устройства", "Элементы систем вентиляции", "Элементы трубопроводов",
+                                      "Дополнительные изделия", "Отопительные приборы и агрегаты", "Кондиционеры", "Вентиляторы",
+                                      "Холодильная техника", "Пылеуловители", "Фильтры", "Приводы", "Трубные соединения",
+                                      "Реакторное оборудование", "Турбинное оборудование", "Мельницы и оборудование",
                                       "Точка входа/выхода", "Трансформаторы напряжения",
                                       "Трансформаторы напряжения (однолинейная схема)", "Коммутационные аппараты",
                                       "Коммутационные аппараты (однолинейная схема)", "Маршрутизатор",
@@ -431,7 +436,7 @@ TEST_F(Meta, EveryGeneratedTextParsesAsTsql)
         GTEST_SKIP() << "python3-sqlglot is absent: the T-SQL cross-check is skipped";
     }
     EXPECT_TRUE(r->Out.trimmed().endsWith("bad 0")) << r->Out.toStdString() << r->Err.toStdString();
-    EXPECT_EQ(texts.size(), 63 * 4 * 2);
+    EXPECT_EQ(texts.size(), 84 * 4 * 2);
 }
 
 TEST_F(Meta, FormulaToSqlTable)

@@ -9,6 +9,7 @@
 #include "print/report/VLReportTextObject.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 
 namespace {
 
@@ -540,6 +541,48 @@ TEST_F(ReportShablonTest, DetailAndChildBandsInterleaveAndTheRowRestarts)
                                                    "З2/2:t5@c")});
     // The template's own texts stay as written.
     EXPECT_EQ(static_cast<TReportTextObject *>(d->GetObject(0))->Text(), QStringLiteral("К[$строка]:[#К.Код]"));
+}
+
+// Three sources nested and fed from a tree: each level's rows are asked under the row above it,
+// found by name at any depth, and the bands nest the same way.
+TEST_F(ReportShablonTest, FedSourcesNestToAnyDepthUnderTheirParentRows)
+{
+    TReportDetailBand *d = Detail(5, QStringLiteral("A"));
+    AddText(d, QStringLiteral("[#A.Cap]"));
+    rs.SetActiveObject(d);
+    TReportBand *b = rs.CreateBand(rbtChild);
+    b->SetHeightMM(5);
+    b->setDataSource(QStringLiteral("B"));
+    AddText(b, QStringLiteral("[#B.Cap]"));
+    rs.SetActiveObject(b);
+    TReportBand *c = rs.CreateBand(rbtChild);
+    ASSERT_NE(c, nullptr);
+    c->SetHeightMM(5);
+    c->setDataSource(QStringLiteral("C"));
+    AddText(c, QStringLiteral("[#C.Cap]"));
+    TReportDataSource *a = Source(QStringLiteral("A"), {QStringLiteral("Cap")});
+    TReportDataSource *bs = a->AddChild();
+    bs->Name = QStringLiteral("B");
+    bs->AddField(QStringLiteral("Cap"));
+    TReportDataSource *cs = bs->AddChild();
+    cs->Name = QStringLiteral("C");
+    cs->AddField(QStringLiteral("Cap"));
+    EXPECT_EQ(rs.FindDataSource(QStringLiteral("c")), cs);
+    // Ids: 1 and 2 on top; 10 under 1; 100 and 101 under 10; 2 has no children.
+    const QMap<int, QList<int>> tree{{0, {1, 2}}, {1, {10}}, {10, {100, 101}}};
+    QList<int> asked;
+    auto rows = [&](int Parent) {
+        asked << Parent;
+        return tree.value(Parent);
+    };
+    auto value = [](int Id, const QString &) { return QStringLiteral("n%1").arg(Id); };
+    for (TReportDataSource *s : {a, bs, cs})
+        s->Feed = ReportTreeFeed(rows, value);
+    ASSERT_TRUE(rs.FillDataSources());
+    EXPECT_EQ(asked, (QList<int>{0, 1, 10, 2})) << "depth first, each row once";
+    EXPECT_EQ(rs.dsValues.DSRowsCount(cs), 2);
+    rs.BuildPages();
+    EXPECT_EQ(Layout(), QStringList{QStringLiteral("1: n1, n10, n100, n101, n2")});
 }
 
 TEST_F(ReportShablonTest, BandsWithoutRowsAreRepeatedAsTheirSourceSays)

@@ -170,8 +170,9 @@ TEST_F(Scenario, ElectricLinesAreListedEditedJournalledSelectedMarkedAndExported
         RightClickRow(list->LinesVST, demo);
         menu.Wait();
     }
+    // The line's elements: its section and the pole attached to it (the second pole only touches it).
     const QString elements = SqliteOne(db, QStringLiteral("SELECT COUNT(*) FROM Schem s WHERE s.IdObject = 1 AND (s.Id IN (SELECT Id FROM EL_AirLineInfo "
-                                                          "WHERE IdLine = 1) OR (s.Tip = 303 AND s.Cod IN ('Оп-1', 'Оп-2')))"));
+                                                          "WHERE IdLine = 1) OR (s.Tip = 303 AND s.Cod = 'Оп-1'))"));
     EXPECT_EQ(QString::number(markers.markers.size()), elements);
     EXPECT_EQ(markers.GetByElem(air->Elements(0)->Id()) != nullptr, true);
 

@@ -4,11 +4,15 @@
 // opens read-only; a text set to bold 14 in its card is stored and drawn bold; the switching
 // device's damages sorted by a header and one deleted after its question; the transformer's third
 // winding set to star stored and on its symbol; the entry point's direction chosen by keys names
-// the point, is selected on the schematic and stored.
+// the point, is selected on the schematic and stored; a section of the one-line scheme, opened from
+// "Электроснабжение" -> "Схемы", gets its line picked in "Электролинии" and then cleared.
 #include "ScenarioKit.h"
+#include "ModalDriver.h"
 #include "app/MainCForm.h"
 #include "cards/electric/journals/ElJournalGrid.h"
+#include "cards/electric/lines/ElectricLinesSprForm.h"
 #include "internal_schemes/cards/EL_Commutator_Passport.h"
+#include "internal_schemes/cards/EL_Line_Passport.h"
 #include "internal_schemes/cards/EL_Passports.h"
 #include "internal_schemes/cards/EL_Point_Passport.h"
 #include "internal_schemes/cards/EL_Text_Passport.h"
@@ -20,6 +24,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/TreeGrid.h"
+#include "schematic/OneLineSchems.h"
 #include "shell/Globals.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -334,4 +339,73 @@ TEST_F(ElectricSchemeCardScenario, TheEntryPointsDirectionIsChosenByKeysSelected
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT IdPipe FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9300")).toInt(), section);
     EXPECT_EQ(Server().Scalar(QStringLiteral("SELECT Caption FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 9300")).toString(), far);
+}
+
+// "Электроснабжение" -> "Схемы", the network's one-line scheme chosen; a click on the cable section
+// opens "Участок электролинии"; "..." opens "Электролинии" as a picker, a line clicked and
+// "Выбрать" fill the card and Ctrl+Enter stores the line; opened again, "X" and Ctrl+Enter store -1.
+TEST_F(ElectricSchemeCardScenario, TheOneLineSectionsLineIsPickedInTheLinesBookAndCleared)
+{
+    const int schem = Server().Scalar(QStringLiteral("SELECT IdSchem FROM ElemsSchemsContent WHERE IdObject = 1 AND Id = 9314")).toInt();
+    const int line = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM ELines WHERE IdObject = 1")).toInt();
+    ASSERT_GT(schem, 0);
+    ASSERT_GT(line, 0);
+    const QString lineCap = Server().Scalar(QStringLiteral("SELECT Caption FROM ELines WHERE IdObject = 1 AND Id = ?"), {line}).toString();
+    auto stored = [&] {
+        return Server().Scalar(QStringLiteral("SELECT ElIdLine FROM ElemsSchemsState WHERE IdObject = 1 AND Id = 9314"));
+    };
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ChooseNetwork(QStringLiteral("Электрическая сеть")));
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Электроснабжение"), QStringLiteral("Схемы")));
+    auto *list = qobject_cast<TOneLineSchemsForm *>(WindowCaptioned(QStringLiteral("Однолинейные схемы")));
+    ASSERT_NE(list, nullptr);
+    auto clickRow = [](TTreeGrid *g, TTreeNode *n) {
+        ASSERT_NE(n, nullptr);
+        g->scrollTo(g->IndexOf(n));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->IndexOf(n)).center());
+    };
+    clickRow(list->SchemsVST, list->SchemsVST->FindById(schem));
+    QTest::mouseClick(list->SelectBtn, Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return TElemSchemForm::FindOpenSchem(schem, CurrObjectId) != nullptr; }));
+    TElemSchemForm *w = TElemSchemForm::FindOpenSchem(schem, CurrObjectId);
+    ASSERT_TRUE(Until([w] { return w->isVisible(); }));
+    ASSERT_EQ(w->Mode(), gmdInfo);
+
+    QPointer<TEl_Line_PasspForm> card = ClickElement<TEl_Line_PasspForm>(w, eobolLine, 9314);
+    ASSERT_FALSE(card.isNull()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Участок электролинии"));
+    EXPECT_TRUE(card->LineEdit->text().isEmpty());
+    QStringList seen;
+    {
+        ModalDriver d([&](QWidget *m) {
+            auto *book = dynamic_cast<TElectricLinesSprForm *>(m);
+            if (!book) {
+                m->close();
+                return;
+            }
+            seen << book->windowTitle();
+            EXPECT_TRUE(book->GetBtn->isVisible());
+            clickRow(book->LinesVST, book->LinesVST->FindById(line));
+            QTest::mouseClick(book->GetBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(card->GetLineBtn, Qt::LeftButton);
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Электролинии")});
+    ASSERT_FALSE(card.isNull());
+    EXPECT_EQ(card->LineEdit->text(), lineCap);
+    QTest::keyClick(card->LineEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored().toInt(), line);
+
+    card = ClickElement<TEl_Line_PasspForm>(w, eobolLine, 9314);
+    ASSERT_FALSE(card.isNull());
+    EXPECT_EQ(card->LineEdit->text(), lineCap);
+    QTest::mouseClick(card->DelLineSB, Qt::LeftButton);
+    EXPECT_TRUE(card->LineEdit->text().isEmpty());
+    QTest::keyClick(card->LineEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return card.isNull(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored().toInt(), -1);
 }

@@ -1,11 +1,12 @@
 // The heat-loss request as the user reaches it: the demo boiler house made active, "Тепловые
 // потери" -> "Расчет тепловых потерь", "Зависимые", "Расчет"; the message panel's lines, the
 // summary table opened with the boiler house's pipes, the stored leaks against python3; the
-// summary from "Трубопроводы" after the demo's stored results; the viewer's request refused
-// per layer with nothing stored.
+// summary from "Трубопроводы" after the demo's stored results and its printed report; the viewer's
+// request refused per layer with nothing stored.
 #include "ExternalTool.h"
 #include "ModalDriver.h"
 #include "ScenarioKit.h"
+#include "CardDrive.h"
 #include "heatlosses/CalcTeploPoteri.h"
 #include "heatlosses/SvPoteri.h"
 #include "model/ObjectsManadger.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -52,6 +54,17 @@ bool RunLossRequest(TScenario &s, QRadioButton *TCalcTeploPoteriForm::*choice)
            && driven;
 }
 
+// The demo boiler house made active and "Тепловые потери" -> "Трубопроводы" pressed: the summary
+// window; none when a step fails.
+TSvPoteriForm *OpenBoilerLossSummary(TScenario &s, TSchemObject *kotel)
+{
+    if (!kotel || !ActivateLossBoiler(s, kotel) || !s.ClickRibbon(QStringLiteral("Тепловые потери"), QStringLiteral("Трубопроводы")))
+        return nullptr;
+    TSvPoteriForm *sv = nullptr;
+    TScenario::Until([&] { return (sv = OpenLossSummary()) != nullptr; });
+    return sv;
+}
+
 } // namespace
 
 TEST_F(Scenario, TheDemoBoilerHousesLossRequestStoresItsSectionsAndTheSummaryShowsThem)
@@ -62,12 +75,10 @@ TEST_F(Scenario, TheDemoBoilerHousesLossRequestStoresItsSectionsAndTheSummarySho
     ParamSet.TeploPoteri.NeedSys = true;
     TSchemObject *kotel = FirstOf(obKotel);
     ASSERT_NE(kotel, nullptr);
-    ASSERT_TRUE(ActivateLossBoiler(*this, kotel));
 
     // "Трубопроводы" first: the demo's stored results are there at once.
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Тепловые потери"), QStringLiteral("Трубопроводы")));
-    TSvPoteriForm *sv = nullptr;
-    ASSERT_TRUE(Until([&] { return (sv = OpenLossSummary()) != nullptr; }));
+    TSvPoteriForm *sv = OpenBoilerLossSummary(*this, kotel);
+    ASSERT_NE(sv, nullptr);
     EXPECT_EQ(sv->windowTitle(), QStringLiteral("Сводная таблица по тепловым потерям на трубопроводах"));
     ASSERT_GE(sv->PotUchVST->TopCount(), 2);
     EXPECT_EQ(sv->PotUchVST->Text(sv->PotUchVST->TopNode(0), 0), kotel->GetCaption());
@@ -156,4 +167,45 @@ TEST_F(Scenario, TheViewersLossRequestIsRefusedPerLayerAndStoresNothing)
     // The summary opens all the same; nothing was stored.
     EXPECT_TRUE(Until([] { return OpenLossSummary() != nullptr; }));
     EXPECT_EQ(stored(), before);
+}
+
+// "Трубопроводы" -> "Печать": the report's preview, its PDF export holding the boiler house, its
+// network type and a pipe on their lines and "ИТОГО:" with the "Итого" row's sums.
+TEST_F(Scenario, TheLossSummaryIsPrintedWithItsSourcesNetworksPipesAndOverallTotals)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    TSchemObject *kotel = FirstOf(obKotel);
+    ASSERT_NE(kotel, nullptr);
+    TSvPoteriForm *sv = OpenBoilerLossSummary(*this, kotel);
+    ASSERT_NE(sv, nullptr);
+    TTreeGrid &g = *sv->PotUchVST;
+    ASSERT_GE(g.TopCount(), 2);
+    TTreeNode *network = g.TopNode(0)->Child(0);
+    ASSERT_NE(network, nullptr);
+    ASSERT_GE(network->ChildCount(), 1);
+    TTreeNode *total = g.TopNode(g.TopCount() - 1);
+    ASSERT_EQ(g.Text(total, 0), QStringLiteral("Итого"));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString t = PrintedCardText(sv->PrintBtn);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Сводная таблица по тепловым потерям на участках"))) << t.toStdString();
+    // A pipe's line: its start node, end node, laying or length, the first the grid shows.
+    const QString netCap = g.Text(network, 0);
+    QString start;
+    for (int i = 0; i < network->ChildCount() && start.isEmpty(); ++i)
+        for (int c : {0, 1, 3, 5})
+            if (start.isEmpty())
+                start = g.Text(network->Child(i), c);
+    ASSERT_FALSE(netCap.isEmpty());
+    ASSERT_FALSE(start.isEmpty());
+    const qsizetype source = t.indexOf(kotel->GetCaption()), net = t.indexOf(netCap, source),
+                    pipe = t.indexOf(start, net + netCap.size()), itogo = t.indexOf(QStringLiteral("ИТОГО:"), pipe);
+    EXPECT_GE(source, 0) << t.toStdString();
+    EXPECT_GT(net, source);
+    EXPECT_GT(pipe, net);
+    EXPECT_GT(itogo, pipe);
+    EXPECT_GT(t.indexOf(g.Text(total, 11), itogo), itogo) << "the overall normative loss of the supply line";
+    EXPECT_GT(t.indexOf(g.Text(total, 5), itogo), itogo) << "the overall length";
 }

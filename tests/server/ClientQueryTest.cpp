@@ -387,5 +387,5 @@ TEST_F(MetaOnServer, EveryEntryQueriesAllItsFieldsOnTheDemoNetwork)
                 ++runs;
             }
     }
-    EXPECT_EQ(runs, 63 * 4);
+    EXPECT_EQ(runs, 84 * 4);
 }

@@ -56,6 +56,28 @@ std::shared_ptr<TReportRowFeed> ReportTableFeed(const QStringList &Fields, const
     };
     return feed;
 }
+std::shared_ptr<TReportRowFeed> ReportTreeFeed(std::function<QList<int>(int ParentId)> Rows,
+                                               std::function<QString(int Id, const QString &Field)> Value)
+{
+    struct TState
+    {
+        QList<int> ids;
+        int at = 0;
+    };
+    auto feed = std::make_shared<TReportRowFeed>();
+    auto st = std::make_shared<TState>();
+    feed->FirstUnder = [st, Rows](int ParentId) {
+        st->ids = Rows(ParentId);
+        st->at = 0;
+    };
+    feed->First = [first = feed->FirstUnder] { first(0); };
+    feed->Next = [st] { ++st->at; };
+    feed->Eof = [st] { return st->at >= st->ids.size(); };
+    feed->RowId = [st] { return st->ids.value(st->at); };
+    feed->Value = [st, Value](const QString &Field) { return Value(st->ids.value(st->at), Field); };
+    return feed;
+}
+
 TReportDataSourceEditFunc ReportDataSourceEditor;
 
 TReportDataSource::TReportDataSource(TReportShablon *_Owner, TReportDataSource *_Parent) : rs(_Owner), fParent(_Parent) {}
@@ -211,10 +233,12 @@ void TReportDataSource::FillValues(int IdElem, TReportDSRows &Rows) const
 {
     const int n = FieldsCount();
     if (Feed) {
-        if (Feed->First)
+        if (IdElem != 0 && Feed->FirstUnder)
+            Feed->FirstUnder(IdElem);
+        else if (Feed->First)
             Feed->First();
         while (Feed->Eof && !Feed->Eof()) {
-            const int r = Rows.AddRow(0, n);
+            const int r = Rows.AddRow(Feed->RowId ? Feed->RowId() : 0, n);
             for (int i = 0; i < n; ++i)
                 Rows.UpdateRowValue(r, i, Feed->Value ? Feed->Value(fFields[i]) : QString());
             if (!Feed->Next)

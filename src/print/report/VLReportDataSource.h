@@ -13,17 +13,25 @@ class TReportShablon;
 class TReportDataSource;
 using TArrayReportDataSource = std::vector<std::unique_ptr<TReportDataSource>>;
 
-// Rows handed over by the caller: First, then Next until Eof; Value by field code.
+// Rows handed over by the caller: First, then Next until Eof; Value by field code. A source
+// under another one starts with FirstUnder (the parent row's id) when set; RowId, when set, is
+// the id the rows of a source under this one are asked with.
 struct TReportRowFeed
 {
     std::function<void()> First;
     std::function<void()> Next;
     std::function<bool()> Eof;
     std::function<QString(const QString &Field)> Value;
+    std::function<void(int ParentId)> FirstUnder;
+    std::function<int()> RowId;
 };
 
 // A feed over rows the caller holds: Rows[i][j] is the value of Fields[j] (other names: empty).
 std::shared_ptr<TReportRowFeed> ReportTableFeed(const QStringList &Fields, const QList<QStringList> &Rows);
+// A feed over a tree the caller holds, for sources nested at any depth: Rows gives the ids of the
+// rows under a parent id (0 for the top rows), Value a field of the row of an id.
+std::shared_ptr<TReportRowFeed> ReportTreeFeed(std::function<QList<int>(int ParentId)> Rows,
+                                               std::function<QString(int Id, const QString &Field)> Value);
 
 // What the requests and the system values read of the program's state.
 struct TReportActiveState

@@ -678,13 +678,18 @@ void TReportShablon::DeleteDataSource(TReportDataSource *DS)
 TReportDataSource *TReportShablon::FindDataSource(const QString &Name) const
 {
     const QString n = Name.toLower();
-    for (const auto &d : dataSources) {
+    // Sources nest at any depth; the first of that name in the order of the tree.
+    const std::function<TReportDataSource *(TReportDataSource *)> find = [&](TReportDataSource *d) -> TReportDataSource * {
         if (d->Name.toLower() == n)
-            return d.get();
+            return d;
         for (int i = 0; i < d->ChildsCount(); ++i)
-            if (d->GetChild(i)->Name.toLower() == n)
-                return d->GetChild(i);
-    }
+            if (TReportDataSource *c = find(d->GetChild(i)))
+                return c;
+        return nullptr;
+    };
+    for (const auto &d : dataSources)
+        if (TReportDataSource *found = find(d.get()))
+            return found;
     return nullptr;
 }
 
@@ -705,13 +710,19 @@ bool TReportShablon::FillDataSources()
             TReportDSRows *rows = list.get();
             dsValues.SetData(i, std::move(list));
             ds->FillValues(0, *rows);
-            for (int j = 0; j < ds->ChildsCount(); ++j) {
-                TReportDataSource *child = ds->GetChild(j);
-                for (int r = 0; r < rows->RowsCount(); ++r) {
-                    const int k = rows->AddRowChild(r, child);
-                    child->FillValues(rows->Rows[r].Id, *rows->Rows[r].Childs[k]);
+            // The rows of the sources under a source, per row, at any depth.
+            const std::function<void(const TReportDataSource *, TReportDSRows &)> fillChilds = [&](const TReportDataSource *parent, TReportDSRows &list) {
+                for (int j = 0; j < parent->ChildsCount(); ++j) {
+                    TReportDataSource *child = parent->GetChild(j);
+                    for (int r = 0; r < list.RowsCount(); ++r) {
+                        const int k = list.AddRowChild(r, child);
+                        TReportDSRows &under = *list.Rows[r].Childs[k];
+                        child->FillValues(list.Rows[r].Id, under);
+                        fillChilds(child, under);
+                    }
                 }
-            }
+            };
+            fillChilds(ds, *rows);
         }
     } catch (const ETextError &e) {
         ShowMessage(e.Text());
