@@ -53,7 +53,9 @@ qint64 AvailableMemoryHalf()
     return qint64(1) << 30;
 }
 
-bool ParseInt(const QString &Text, int &Value)
+} // namespace
+
+bool PrintBoxInt(const QString &Text, int &Value)
 {
     bool ok = false;
     const int v = Text.trimmed().toInt(&ok);
@@ -62,13 +64,105 @@ bool ParseInt(const QString &Text, int &Value)
     return ok;
 }
 
-bool Typing(const QString &Text)
+bool PrintBoxTyping(const QString &Text)
 {
     const QString t = Text.trimmed();
     return t.isEmpty() || t == QLatin1String("-");
 }
 
-} // namespace
+bool TOriginKeyRepeat::KeyEvent(QKeyEvent *Event, QTimer *Timer)
+{
+    const int key = Event->key();
+    if (Event->type() == QEvent::KeyPress) {
+        if (key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Right && key != Qt::Key_Down)
+            return false;
+        if (!Event->isAutoRepeat()) {
+            // every press starts slow again
+            Step = Event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+            Key = key;
+            Count = 0;
+            Timer->setInterval(50);
+            Timer->start();
+        }
+        return true;
+    }
+    if (Key == 0 || key != Key)
+        return false;
+    if (!Event->isAutoRepeat()) {
+        Timer->stop();
+        Count = 0;
+        Key = 0;
+    }
+    return true;
+}
+
+void TOriginKeyRepeat::Tick(QTimer *Timer, QLineEdit *XBox, QLineEdit *YBox, QPoint Current)
+{
+    if (Key == 0) {
+        Timer->stop();
+        return;
+    }
+    if (++Count > 20)
+        Timer->setInterval(20);
+    const bool isX = Key == Qt::Key_Left || Key == Qt::Key_Right;
+    QLineEdit *box = isX ? XBox : YBox;
+    const int sign = Key == Qt::Key_Left || Key == Qt::Key_Up ? 1 : -1;
+    int v = isX ? Current.x() : Current.y();
+    PrintBoxInt(box->text(), v);
+    box->setText(QString::number(v + sign * Step));
+}
+
+QString PageGridText(const TPageGrid &Grid)
+{
+    return QStringLiteral("Ширина: %1; Высота: %2; Всего: %3").arg(Grid.ColCount).arg(Grid.RowCount).arg(Grid.ColCount * Grid.RowCount);
+}
+
+void FillPageBoxes(QComboBox *ColBox, QComboBox *RowBox, const TPageGrid &Grid)
+{
+    ColBox->clear();
+    for (int c = 1; c <= Grid.ColCount; ++c)
+        ColBox->addItem(QString::number(c));
+    RowBox->clear();
+    for (int r = 1; r <= Grid.RowCount; ++r)
+        RowBox->addItem(QString::number(r));
+}
+
+void SetPreviewScrollRanges(QAbstractScrollArea *Box, double dScale, const TPageGrid &Grid, int PageWidth, int PageHeight,
+                            double PSRatio)
+{
+    if (PSRatio <= 0)
+        return;
+    const int w = int(std::lround(dScale * Grid.ColCount * PageWidth / PSRatio)) + 20;
+    const int h = int(std::lround(dScale * Grid.RowCount * PageHeight / PSRatio)) + 20;
+    QWidget *vp = Box->viewport();
+    QScrollBar *hb = Box->horizontalScrollBar(), *vb = Box->verticalScrollBar();
+    hb->setRange(0, std::max(0, w - vp->width()));
+    vb->setRange(0, std::max(0, h - vp->height()));
+    hb->setPageStep(vp->width());
+    vb->setPageStep(vp->height());
+}
+
+void PaintPreviewSheets(QPainter &Cnv, double dScale, const TPageGrid &Grid, int PageWidth, int PageHeight, double PSRatio,
+                        QPoint Scroll, const QFont &Font)
+{
+    if (PSRatio <= 0)
+        return;
+    auto P = [&](int c) { return int(std::lround(dScale * c * PageWidth / PSRatio)) - Scroll.x(); };
+    auto Q = [&](int r) { return int(std::lround(dScale * r * PageHeight / PSRatio)) - Scroll.y(); };
+    Cnv.save();
+    Cnv.setPen(QPen(QColor(255, 0, 0), 1, Qt::DotLine));
+    for (int c = 1; c <= Grid.ColCount; ++c)
+        Cnv.drawLine(P(c), Q(0), P(c), Q(Grid.RowCount));
+    for (int r = 1; r <= Grid.RowCount; ++r)
+        Cnv.drawLine(P(0), Q(r), P(Grid.ColCount), Q(r));
+    Cnv.setFont(Font);
+    Cnv.setBackgroundMode(Qt::TransparentMode);
+    const int ascent = QFontMetrics(Font, Cnv.device()).ascent();
+    for (int c = 1; c <= Grid.ColCount; ++c)
+        for (int r = 1; r <= Grid.RowCount; ++r)
+            Cnv.drawText(P(c - 1) + 2, Q(r - 1) + 2 + ascent, QStringLiteral("%1,%2").arg(r).arg(c));
+    Cnv.restore();
+}
 
 double PrintRatio(int PrinterDpi, int GeoN, int PrnScale, int RefScreenRes)
 {
@@ -379,7 +473,7 @@ void TPrintSchemForm::ReadPrinter(bool UseBoxes)
     PrinterRes = Printer.resolution() > 0 ? Printer.resolution() : 600;
     if (UseBoxes) {
         int w = 0, h = 0;
-        if (!ParseInt(WidthListEdit->text(), w) || !ParseInt(HeightListEdit->text(), h) || w <= 0 || h <= 0) {
+        if (!PrintBoxInt(WidthListEdit->text(), w) || !PrintBoxInt(HeightListEdit->text(), h) || w <= 0 || h <= 0) {
             ShowMessage(QStringLiteral("Некорректное значение размера листа!"));
             SetBoxText(WidthListEdit, QString::number(PageWidth));
             SetBoxText(HeightListEdit, QString::number(PageHeight));
@@ -491,33 +585,20 @@ void TPrintSchemForm::SetPSRatio()
 
 QString TPrintSchemForm::PagesText() const
 {
-    return QStringLiteral("Ширина: %1; Высота: %2; Всего: %3").arg(Grid.ColCount).arg(Grid.RowCount).arg(Grid.ColCount * Grid.RowCount);
+    return PageGridText(Grid);
 }
 
 void TPrintSchemForm::CalcPageGrid()
 {
     Grid = ComputePageGrid(MinX, MinY, MaxX, MaxY, PSRatio, PageWidth, PageHeight);
     PagesLabel->setText(PagesText());
-    ColCBox->clear();
-    for (int c = 1; c <= Grid.ColCount; ++c)
-        ColCBox->addItem(QString::number(c));
-    RowCBox->clear();
-    for (int r = 1; r <= Grid.RowCount; ++r)
-        RowCBox->addItem(QString::number(r));
+    FillPageBoxes(ColCBox, RowCBox, Grid);
     UpdateScrollRanges();
 }
 
 void TPrintSchemForm::UpdateScrollRanges()
 {
-    if (PSRatio <= 0)
-        return;
-    const int w = int(std::lround(fdScale * Grid.ColCount * PageWidth / PSRatio)) + 20;
-    const int h = int(std::lround(fdScale * Grid.RowCount * PageHeight / PSRatio)) + 20;
-    QScrollBar *hb = SBox->horizontalScrollBar(), *vb = SBox->verticalScrollBar();
-    hb->setRange(0, std::max(0, w - SBox->viewport()->width()));
-    vb->setRange(0, std::max(0, h - SBox->viewport()->height()));
-    hb->setPageStep(SBox->viewport()->width());
-    vb->setPageStep(SBox->viewport()->height());
+    SetPreviewScrollRanges(SBox, fdScale, Grid, PageWidth, PageHeight, PSRatio);
 }
 
 void TPrintSchemForm::Recalc()
@@ -576,7 +657,7 @@ void TPrintSchemForm::PaintHeading(QPainter &Cnv, double Sc, int Left, int Top, 
 int TPrintSchemForm::RamkaTol() const
 {
     int v = 0;
-    return ParseInt(RamkaTolEdit->text(), v) ? v : 0;
+    return PrintBoxInt(RamkaTolEdit->text(), v) ? v : 0;
 }
 
 void TPrintSchemForm::PaintPreview(QPainter &Cnv, const QRect &Invalid)
@@ -597,22 +678,12 @@ void TPrintSchemForm::PaintPreview(QPainter &Cnv, const QRect &Invalid)
     }
     if (PSRatio <= 0)
         return;
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(12);
+    PaintPreviewSheets(Cnv, fdScale, Grid, PageWidth, PageHeight, PSRatio, QPoint(H, V), f);
     auto P = [&](int c) { return int(std::lround(fdScale * c * PageWidth / PSRatio)); };
     auto Q = [&](int r) { return int(std::lround(fdScale * r * PageHeight / PSRatio)); };
     Cnv.save();
-    Cnv.setPen(QPen(QColor(255, 0, 0), 1, Qt::DotLine));
-    for (int c = 1; c <= Grid.ColCount; ++c)
-        Cnv.drawLine(P(c) - H, 0, P(c) - H, Q(Grid.RowCount) - V);
-    for (int r = 1; r <= Grid.RowCount; ++r)
-        Cnv.drawLine(0, Q(r) - V, P(Grid.ColCount) - H, Q(r) - V);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(12);
-    Cnv.setFont(f);
-    Cnv.setBackgroundMode(Qt::TransparentMode);
-    const int ascent = QFontMetrics(f, Cnv.device()).ascent();
-    for (int c = 1; c <= Grid.ColCount; ++c)
-        for (int r = 1; r <= Grid.RowCount; ++r)
-            Cnv.drawText(P(c - 1) - H + 2, Q(r - 1) - V + 2 + ascent, QStringLiteral("%1,%2").arg(r).arg(c));
     if (const int tol = RamkaTol(); tol > 0) {
         Cnv.setPen(QPen(ColorToQColor(RamkaColor), std::max(1, int(std::lround(tol * fdScale))), Qt::SolidLine));
         Cnv.setBrush(Qt::NoBrush);
@@ -707,45 +778,14 @@ bool TPrintSchemForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched != XEdit && Watched != YEdit)
         return QDialog::eventFilter(Watched, Event);
-    if (Event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        const int key = k->key();
-        if (key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Right && key != Qt::Key_Down)
-            return false;
-        if (!k->isAutoRepeat()) {
-            ArrowStep = k->modifiers() & Qt::ShiftModifier ? 10 : 1;
-            fArrowKey = key;
-            RepeatCount = 0;
-            BtnTimer->setInterval(50);
-            BtnTimer->start();
-        }
-        return true;
-    }
-    if (Event->type() == QEvent::KeyRelease) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        if (k->isAutoRepeat())
-            return fArrowKey != 0;
-        if (fArrowKey != 0 && k->key() == fArrowKey) {
-            BtnTimer->stop();
-            RepeatCount = 0;
-            fArrowKey = 0;
-            return true;
-        }
-    }
+    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)
+        return Arrows.KeyEvent(static_cast<QKeyEvent *>(Event), BtnTimer);
     return false;
 }
 
 void TPrintSchemForm::BtnTimerTimer()
 {
-    ++RepeatCount;
-    if (RepeatCount > 20)
-        BtnTimer->setInterval(20);
-    QLineEdit *box = fArrowKey == Qt::Key_Left || fArrowKey == Qt::Key_Right ? XEdit : YEdit;
-    const int sign = fArrowKey == Qt::Key_Left || fArrowKey == Qt::Key_Up ? 1 : -1;
-    int v = 0;
-    if (!ParseInt(box->text(), v))
-        v = qRound(box == XEdit ? X : Y);
-    box->setText(QString::number(v + sign * ArrowStep));
+    Arrows.Tick(BtnTimer, XEdit, YEdit, QPoint(qRound(X), qRound(Y)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,10 +794,10 @@ void TPrintSchemForm::BtnTimerTimer()
 
 void TPrintSchemForm::ScrScaleEditChange()
 {
-    if (ScrScaleEdit->property("Tag").toInt() != 0 || Typing(ScrScaleEdit->text()))
+    if (ScrScaleEdit->property("Tag").toInt() != 0 || PrintBoxTyping(ScrScaleEdit->text()))
         return;
     int n = 0;
-    if (!ParseInt(ScrScaleEdit->text(), n)) {
+    if (!PrintBoxInt(ScrScaleEdit->text(), n)) {
         ShowMessage(QStringLiteral("Некорректное значение масштаба отображения!"));
         SetBoxText(ScrScaleEdit, QString::number(fScale));
         return;
@@ -767,10 +807,10 @@ void TPrintSchemForm::ScrScaleEditChange()
 
 void TPrintSchemForm::PrnScaleEditChange()
 {
-    if (!fShown || PrnScaleEdit->property("Tag").toInt() != 0 || Typing(PrnScaleEdit->text()))
+    if (!fShown || PrnScaleEdit->property("Tag").toInt() != 0 || PrintBoxTyping(PrnScaleEdit->text()))
         return;
     int n = 0;
-    if (!ParseInt(PrnScaleEdit->text(), n) || n <= 0 || n > SHRT_MAX) {
+    if (!PrintBoxInt(PrnScaleEdit->text(), n) || n <= 0 || n > SHRT_MAX) {
         ShowMessage(QStringLiteral("Некорректное значение масштаба печати!"));
         SetBoxText(PrnScaleEdit, QString::number(fPrnScale));
         return;
@@ -786,11 +826,11 @@ void TPrintSchemForm::PrnScaleEditChange()
 void TPrintSchemForm::OriginEditChange(bool IsX)
 {
     QLineEdit *box = IsX ? XEdit : YEdit;
-    if (!fShown || box->property("Tag").toInt() != 0 || Typing(box->text()))
+    if (!fShown || box->property("Tag").toInt() != 0 || PrintBoxTyping(box->text()))
         return;
     int v = 0;
     float &o = IsX ? X : Y;
-    if (!ParseInt(box->text(), v)) {
+    if (!PrintBoxInt(box->text(), v)) {
         ShowMessage(IsX ? QStringLiteral("Некорректное значение смещения по Х координате!")
                         : QStringLiteral("Некорректное значение смещения по Y координате!"));
         SetBoxText(box, QString::number(qRound(o)));

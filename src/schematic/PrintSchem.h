@@ -4,6 +4,7 @@
 // schematic and produced on the printer or as picture files, page by page or whole.
 #include "geo/VLGeometry.h"
 #include "schemcore/SchemViewParams.h"
+#include "schematic/PrintSchemOutput.h"
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QPrinter>
@@ -11,7 +12,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QFont;
+class QPainter;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -35,6 +39,37 @@ struct TPageGrid
 };
 // An empty bounds (Min above Max) or a ratio or page size of 0 or less gives one page.
 TPageGrid ComputePageGrid(int MinX, int MinY, int MaxX, int MaxY, double PSRatio, int PageWidth, int PageHeight);
+
+// The sheets text of the status bar: "Ширина: columns; Высота: rows; Всего: their product".
+QString PageGridText(const TPageGrid &Grid);
+// The column and row boxes of the one-sheet choice: the numbers from 1 to the counts, the first
+// chosen.
+void FillPageBoxes(QComboBox *ColBox, QComboBox *RowBox, const TPageGrid &Grid);
+// The preview's scroll ranges over the grid's sheets of PageWidth x PageHeight printer pixels shown
+// at dScale preview pixels per world unit; nothing for a ratio of 0 or less.
+void SetPreviewScrollRanges(QAbstractScrollArea *Box, double dScale, const TPageGrid &Grid, int PageWidth, int PageHeight,
+                            double PSRatio);
+// The preview's red dotted sheet borders and the "row,column" numbers in Font, 2 pixels inside
+// each sheet's corner, the view scrolled by Scroll; nothing for a ratio of 0 or less.
+void PaintPreviewSheets(QPainter &Cnv, double dScale, const TPageGrid &Grid, int PageWidth, int PageHeight, double PSRatio,
+                        QPoint Scroll, const QFont &Font);
+// A whole number typed into a box of a print window; false (Value untouched) for anything else.
+bool PrintBoxInt(const QString &Text, int &Value);
+// A box the user is still typing into: empty or a lone minus.
+bool PrintBoxTyping(const QString &Text);
+
+// The arrow-key repeat of a print window's position boxes: a press of an arrow key starts the
+// timer at 50 ms with a step of 1 (10 with Shift) and the tick count at 0; each tick Left and Up
+// add the step to the X and Y boxes, Right and Down take it away, and past 20 ticks the timer runs
+// at 20 ms; releasing the key stops it.
+struct TOriginKeyRepeat
+{
+    int Key = 0, Step = 1, Count = 0;
+    // A key press or release in a position box; true when it belongs to the repeat (taken).
+    bool KeyEvent(QKeyEvent *Event, QTimer *Timer);
+    // One tick; a box holding no whole number steps from Current.
+    void Tick(QTimer *Timer, QLineEdit *XBox, QLineEdit *YBox, QPoint Current);
+};
 
 // Bytes of a page picture of that size (4 per pixel); -1 for a size of 0 or less.
 qint64 PageImageBytes(qint64 Width, qint64 Height);
@@ -70,7 +105,7 @@ class TPrintSchemForm : public QDialog
     Q_OBJECT
 public:
     // What a page goes to.
-    enum class TOutKind { Paper, Emf, Bmp, Jpeg };
+    using TOutKind = TPrintOutKind;
 
     // The window over the active schematic window (its base scale and limits).
     explicit TPrintSchemForm(QWidget *AOwner, TVLBaseSchemForm *Schem);
@@ -121,8 +156,7 @@ public:
     double PSRatio = 1;
     QString Kontur_Name;
     int PageNumber = 1;
-    int ArrowStep = 1;
-    int RepeatCount = 0;
+    TOriginKeyRepeat Arrows;
     int RamkaColor = 0;
     TObjPaintMode PaperMode = opmPrint, PreviewMode = opmScreen;
     QPrinter Printer{QPrinter::HighResolution};
@@ -176,7 +210,6 @@ private:
     bool fCanPaint = true;
     bool fShown = false;
     bool fPrintBgnd = false;
-    int fArrowKey = 0;
     QPoint fDragPoint;
     bool fDragging = false;
 };

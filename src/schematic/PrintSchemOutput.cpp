@@ -1,6 +1,7 @@
 // The print run of the print window and the output of one page: the printer (a PDF printer
 // alike), metafiles, bitmaps and JPEG images.
 #include "schematic/PrintSchem.h"
+#include "schematic/PrintSchemOutput.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "schematic/EmfDevice.h"
@@ -25,32 +26,30 @@
 namespace {
 Q_LOGGING_CATEGORY(lcPrintSchem, "velmor.printschem")
 
-const QString FileError = QStringLiteral("Ошибка создания файла!");
+} // namespace
 
-TPrintSchemForm::TOutKind FileKind()
+TPrintOutKind PrintFileKind(int FileFormat)
 {
-    switch (ParamSet.PrintOpt.FileFormat) {
-    case 0: return TPrintSchemForm::TOutKind::Emf;
-    case 2: return TPrintSchemForm::TOutKind::Jpeg;
-    default: return TPrintSchemForm::TOutKind::Bmp;
+    switch (FileFormat) {
+    case 0: return TPrintOutKind::Emf;
+    case 2: return TPrintOutKind::Jpeg;
+    default: return TPrintOutKind::Bmp;
     }
 }
 
-// The file of page Number (0: the one file of a run) beside the chosen name.
-QString PageFileName(const QString &Chosen, TPrintSchemForm::TOutKind Kind, int Number)
+QString PrintPageFileName(const QString &Chosen, TPrintOutKind Kind, int Number)
 {
     const QFileInfo fi(Chosen);
     QString stem = fi.fileName();
     if (const int dot = stem.lastIndexOf(QLatin1Char('.')); dot > 0)
         stem.truncate(dot);
-    const char *ext = Kind == TPrintSchemForm::TOutKind::Emf ? ".EMF" : Kind == TPrintSchemForm::TOutKind::Jpeg ? ".jpg" : ".bmp";
+    const char *ext = Kind == TPrintOutKind::Emf ? ".EMF" : Kind == TPrintOutKind::Jpeg ? ".jpg" : ".bmp";
     if (Number > 0)
         stem += QStringLiteral("_%1").arg(Number);
     return fi.dir().filePath(stem + QString::fromLatin1(ext));
 }
 
-// The page's dotted frame and its "r, c" label, black on white.
-void PageMarks(QPainter &Cnv, int Width, int Height, int r, int c, const QFont &Font)
+void PrintPageMarks(QPainter &Cnv, int Width, int Height, int r, int c, const QFont &Font)
 {
     Cnv.save();
     Cnv.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -64,7 +63,58 @@ void PageMarks(QPainter &Cnv, int Width, int Height, int r, int c, const QFont &
     Cnv.restore();
 }
 
-} // namespace
+QFont PrintPageMarksFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(5);
+    return f;
+}
+
+QFont PrintEmfMarksFont(const QPrinter &Printer, int Dpi)
+{
+    QFont f(QStringLiteral("Arial"));
+    const double vmm = Printer.pageLayout().fullRect(QPageLayout::Millimeter).height();
+    const int vpx = Printer.pageLayout().fullRectPixels(Dpi).height();
+    f.setPixelSize(vmm > 0 && vpx > 0 ? std::max(1, int(std::lround(vmm * 1200 / vpx))) : 50);
+    return f;
+}
+
+QSize PrintEmfFrame(const QPrinter &Printer, int Cols, int Rows)
+{
+    const QSizeF mm = Printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const QSizeF page = mm.isEmpty() ? QPageSize(QPageSize::A4).size(QPageSize::Millimeter) : mm;
+    return {int(std::lround(page.width() * 100)) * std::max(1, Cols), int(std::lround(page.height() * 100)) * std::max(1, Rows)};
+}
+
+QImage NewPagePicture(qint64 Width, qint64 Height, int Dpi)
+{
+    const qint64 bytes = PageImageBytes(Width, Height);
+    if (bytes < 0 || bytes > MaxPageImageBytes)
+        return {};
+    QImage img(int(Width), int(Height), QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    img.fill(Qt::white);
+    const int dpm = int(std::lround(Dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    return img;
+}
+
+bool SavePagePicture(const QImage &Picture, const QString &FileName, TPrintOutKind Kind)
+{
+    return Picture.save(FileName, Kind == TPrintOutKind::Jpeg ? "JPG" : "BMP", Kind == TPrintOutKind::Jpeg ? 100 : -1);
+}
+
+QString PrintFileErrorText()
+{
+    return QStringLiteral("Ошибка создания файла!");
+}
+
+QString PrintFileTooLargeText()
+{
+    return QStringLiteral("Ошибка создания файла! Размер файла слишком велик - не хватает памяти!");
+}
 
 std::function<QString(QWidget *Parent)> PrintSchemSaveFileName = [](QWidget *Parent) {
     return QFileDialog::getSaveFileName(Parent);
@@ -82,19 +132,19 @@ void TPrintSchemForm::StartPrintBtnClick()
         if (chosen.isEmpty())
             return;
     }
-    const TOutKind kind = po.PrintFile ? FileKind() : TOutKind::Paper;
+    const TOutKind kind = po.PrintFile ? PrintFileKind(po.FileFormat) : TOutKind::Paper;
     const int savedW = PageWidth, savedH = PageHeight;
     const int cols = Grid.ColCount - Grid.FirstCol + 1, rows = Grid.RowCount - Grid.FirstRow + 1;
     if (po.PrintFile && !OneListCBox->isChecked() && !po.OnPages) {
         TWaitScope wait;
         const qint64 w = qint64(PageWidth) * cols, h = qint64(PageHeight) * rows;
         if (w > INT_MAX || h > INT_MAX) {
-            ShowMessage(QStringLiteral("Ошибка создания файла! Размер файла слишком велик - не хватает памяти!"));
+            ShowMessage(PrintFileTooLargeText());
             return;
         }
         PageWidth = int(w);
         PageHeight = int(h);
-        PrintPage(Grid.FirstCol, Grid.FirstRow, kind, PageFileName(chosen, kind, 0), nullptr);
+        PrintPage(Grid.FirstCol, Grid.FirstRow, kind, PrintPageFileName(chosen, kind, 0), nullptr);
         PageWidth = savedW;
         PageHeight = savedH;
         return;
@@ -113,7 +163,7 @@ void TPrintSchemForm::StartPrintBtnClick()
         if (!beginPaper())
             return;
         const int c = ColCBox->currentText().toInt(), r = RowCBox->currentText().toInt();
-        PrintPage(c > 0 ? c : 1, r > 0 ? r : 1, kind, PageFileName(chosen, kind, po.OnPages ? 1 : 0), &paper);
+        PrintPage(c > 0 ? c : 1, r > 0 ? r : 1, kind, PrintPageFileName(chosen, kind, po.OnPages ? 1 : 0), &paper);
         if (paper.isActive())
             paper.end();
         return;
@@ -133,7 +183,7 @@ void TPrintSchemForm::StartPrintBtnClick()
                     if (kind == TOutKind::Paper && !first)
                         Printer.newPage();
                     first = false;
-                    PrintPage(c, r, kind, PageFileName(chosen, kind, PageNumber), &paper);
+                    PrintPage(c, r, kind, PrintPageFileName(chosen, kind, PageNumber), &paper);
                     SBar1->update();
                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     ++PageNumber;
@@ -159,35 +209,22 @@ bool TPrintSchemForm::PrintPage(int c, int r, TOutKind Kind, const QString &File
     QPainter own;
     QPainter *cnv = PaperCnv;
     if (Kind == TOutKind::Bmp || Kind == TOutKind::Jpeg) {
-        const qint64 bytes = PageImageBytes(PageWidth, PageHeight);
-        if (bytes < 0 || bytes > MaxPageImageBytes) {
-            ShowMessage(QStringLiteral("Ошибка создания файла! Размер файла слишком велик - не хватает памяти!"));
-            return false;
-        }
-        img = QImage(PageWidth, PageHeight, QImage::Format_RGB32);
+        img = NewPagePicture(PageWidth, PageHeight, PrinterRes);
         if (img.isNull()) {
-            ShowMessage(QStringLiteral("Ошибка создания файла! Размер файла слишком велик - не хватает памяти!"));
+            ShowMessage(PrintFileTooLargeText());
             return false;
         }
-        img.fill(Qt::white);
-        const int dpm = int(std::lround(PrinterRes / 0.0254));
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
         own.begin(&img);
         cnv = &own;
     } else if (Kind == TOutKind::Emf) {
-        // the reference rectangle: the printer's physical page in 0.01 mm, times the pages of a
-        // whole-area file
-        const QSizeF mm = Printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-        const QSizeF page = mm.isEmpty() ? QPageSize(QPageSize::A4).size(QPageSize::Millimeter) : mm;
-        const int nc = wholeFile ? Grid.ColCount - Grid.FirstCol + 1 : 1;
-        const int nr = wholeFile ? Grid.RowCount - Grid.FirstRow + 1 : 1;
-        const QSize ref(int(std::lround(page.width() * 100)) * nc, int(std::lround(page.height() * 100)) * nr);
+        // the reference rectangle: the printer's physical page, times the pages of a whole-area file
+        const QSize ref = PrintEmfFrame(Printer, wholeFile ? Grid.ColCount - Grid.FirstCol + 1 : 1,
+                                        wholeFile ? Grid.RowCount - Grid.FirstRow + 1 : 1);
         emf = std::make_unique<TEmfDevice>(FileName, QSize(PageWidth, PageHeight), ref, PrinterRes, QStringLiteral("Velmor"));
         if (!emf->IsValid() || !own.begin(emf.get())) {
             qCWarning(lcPrintSchem) << "metafile not created:" << FileName;
             HideWait();
-            ShowMessage(FileError);
+            ShowMessage(PrintFileErrorText());
             return false;
         }
         own.setPen(QPen(Qt::black, 1));
@@ -213,10 +250,9 @@ bool TPrintSchemForm::PrintPage(int c, int r, TOutKind Kind, const QString &File
 
     const int tol = RamkaTol();
     const QPen framePen(ColorToQColor(RamkaColor), std::max(1, int(std::lround(tol * PSRatio))), Qt::SolidLine);
-    QFont small(QStringLiteral("Arial"));
-    small.setPointSize(5);
+    const QFont small = PrintPageMarksFont();
     if (Kind == TOutKind::Paper) {
-        PageMarks(*cnv, PageWidth, PageHeight, r, c, small);
+        PrintPageMarks(*cnv, PageWidth, PageHeight, r, c, small);
         if (tol > 0) {
             cnv->save();
             cnv->setPen(framePen);
@@ -234,14 +270,9 @@ bool TPrintSchemForm::PrintPage(int c, int r, TOutKind Kind, const QString &File
     }
     if (po.OnPages) {
         if (Kind == TOutKind::Emf) {
-            QFont f(QStringLiteral("Arial"));
-            // the printer's height in millimetres x 1200 / its height in pixels
-            const double vmm = Printer.pageLayout().fullRect(QPageLayout::Millimeter).height();
-            const int vpx = Printer.pageLayout().fullRectPixels(PrinterRes).height();
-            f.setPixelSize(vmm > 0 && vpx > 0 ? std::max(1, int(std::lround(vmm * 1200 / vpx))) : 50);
-            PageMarks(*cnv, PageWidth, PageHeight, r, c, f);
+            PrintPageMarks(*cnv, PageWidth, PageHeight, r, c, PrintEmfMarksFont(Printer, PrinterRes));
         } else {
-            PageMarks(*cnv, PageWidth, PageHeight, r, c, small);
+            PrintPageMarks(*cnv, PageWidth, PageHeight, r, c, small);
         }
     } else if (tol > 0) {
         cnv->save();
@@ -256,10 +287,10 @@ bool TPrintSchemForm::PrintPage(int c, int r, TOutKind Kind, const QString &File
     if (Kind == TOutKind::Emf)
         saved = emf->Close();
     else
-        saved = img.save(FileName, Kind == TOutKind::Jpeg ? "JPG" : "BMP", Kind == TOutKind::Jpeg ? 100 : -1);
+        saved = SavePagePicture(img, FileName, Kind);
     if (!saved) {
         qCWarning(lcPrintSchem) << "page not written:" << FileName;
-        ShowMessage(FileError);
+        ShowMessage(PrintFileErrorText());
         return false;
     }
     return true;

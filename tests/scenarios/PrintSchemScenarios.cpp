@@ -403,7 +403,7 @@ TEST_F(Scenario, ThePrintWindowsBoxesWheelArrowsAndContours)
         EXPECT_EQ(qRound(f->X), x0 + 21);
         QTest::keyRelease(f->XEdit, Qt::Key_Left);
         EXPECT_FALSE(f->BtnTimer->isActive());
-        EXPECT_EQ(f->RepeatCount, 0);
+        EXPECT_EQ(f->Arrows.Count, 0);
         QTest::keyPress(f->YEdit, Qt::Key_Down, Qt::ShiftModifier);
         EXPECT_EQ(f->BtnTimer->interval(), 50);
         const int y0 = qRound(f->Y);

@@ -339,10 +339,9 @@ void TGostSchemeLine::BindEnd(int Ind)
     (Ind == 0 ? Nusel : Kusel).SetBind(o->Id(), c, o->PivotCod(c));
 }
 
-void TGostSchemeLine::CorrectByIntersects(TPointsArr &Pix) const
+void TGostSchemeLine::CorrectByIntersects(TPointsArr &Pix, const TSchemViewParams &V) const
 {
-    if (fParent)
-        fIntersects.CorrectPix(Pix, fParent->ViewParams());
+    fIntersects.CorrectPix(Pix, V);
 }
 
 void TGostSchemeLine::FreeEndsOutsideSelection()
@@ -558,7 +557,7 @@ void TGostSchemeLine::DrawLine(const TSchemViewParams &V)
         pts.push_back({RoundToInt(v.X * V.dScale - V.DeltaX), RoundToInt(v.Y * V.dScale - V.DeltaY)});
     if (pts.size() >= 2) {
         if (!fInEdit && fParent && fParent->IsShowIntersects())
-            CorrectByIntersects(pts);
+            CorrectByIntersects(pts, V);
         const bool printing = V.PaintMode == opmPrint || V.PaintMode == opmPrintBW;
         const int selColor = GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000);
         if (!fInEdit && fLineStyle) {

@@ -77,8 +77,9 @@ public:
     virtual void DeleteChilds() {}
     // The pivot code an end is stored with.
     virtual QString StoredEndCod(const TBindNode &Node) const { return Node.Cod; }
-    // The line's crossing step of painting: a bridge at every crossing.
-    virtual void CorrectByIntersects(TPointsArr &Pix) const;
+    // The line's crossing step of painting: a bridge at every crossing, in the view the line is
+    // painted in.
+    virtual void CorrectByIntersects(TPointsArr &Pix, const TSchemViewParams &V) const;
 
     TRealRect GetFrameRect() const override;
     TRealRect GetScaledRect(double _Sc, double _HP, double _VP) const override;

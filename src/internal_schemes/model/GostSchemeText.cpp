@@ -519,7 +519,8 @@ void TGostSchemeText::Paint(const TSchemViewParams &V)
     QPainter &p = *V.Cnv;
     p.save();
     const bool printing = V.PaintMode == opmPrint || V.PaintMode == opmPrintBW;
-    const int color = fIsSelected && !printing ? GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000) : fStyle->Color;
+    const bool bw = V.PaintMode == opmPrintBW || V.PaintMode == opmScreenBW;
+    const int color = fIsSelected && !printing ? GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000) : bw ? 0 : fStyle->Color;
     const QFont font = ScaledFont(V.dScale);
     p.setPen(ColorToQColor(color));
     p.setBackgroundMode(Qt::TransparentMode);

@@ -2,6 +2,7 @@
 #include "internal_schemes/window/ButtonnedComboBox.h"
 #include "internal_schemes/window/GostCopyPast.h"
 #include "internal_schemes/window/LayersEditForm.h"
+#include "internal_schemes/window/PrintGostSchemForm.h"
 #include "internal_schemes/cards/GostPassportsManager.h"
 #include "internal_schemes/model/GostElement.h"
 #include "internal_schemes/model/GostSchemFigure.h"
@@ -186,7 +187,7 @@ void TElemSchemForm::BuildLayout()
     connect(ShowIntersectsBtn, &QAction::toggled, this, [this](bool on) { SchemeObjectsManadger->SetIsShowIntersects(on); });
     PrintBtn = bar->addAction(QStringLiteral("Печать"));
     PrintBtn->setToolTip(QStringLiteral("Печать схемы"));
-    PrintBtn->setEnabled(false); // the scheme's print window is still to come
+    connect(PrintBtn, &QAction::triggered, this, [this] { ShowPrintGostSchemeForm(this, SchemeObjectsManadger.get()); });
     PrintShablonBtn = bar->addAction(QStringLiteral("Шаблоны"));
     PrintShablonBtn->setToolTip(QStringLiteral("Шаблоны печати"));
     connect(PrintShablonBtn, &QAction::triggered, this, [this] { OpenElemSchemPrintTemplates(this); });
