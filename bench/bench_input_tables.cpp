@@ -4,6 +4,8 @@
 // 24,000 heating pipes in its contours) filled end to end from the stand-in server, beside the
 // same SourceUchDat reads into a dataset alone; a group save of 1,000 checked rows beside the
 // same 1,000 save round trips without the grid.
+// "Нагрузки - сводная" over the same network's boiler house (about 9,000 consumers the walk
+// reaches) filled end to end, beside the same SourceDat mode 10 read alone.
 // The input-data window over 100,000 element rows under 100 groups (13 columns of the seven cell
 // kinds): filling its grid from datasets (cells, sums, sort), painting the viewport at 200
 // scroll positions, sorting by a number column and writing the rows as a workbook. The peer in
@@ -16,6 +18,12 @@
 #include "calc/SourceDat.h"
 #include "calc/SourcePeriods.h"
 #include "calc/SourceUch.h"
+#include "calc/NagrsSource.h"
+#include "methods/HeatCalc.h"
+#include "model/ObjectsManadger.h"
+#include "platform/TreeGrid.h"
+#include "shell/settings/VLSettings.h"
+#include <QRadioButton>
 #include "shell/dialogs/RequestForm.h"
 #include <QLabel>
 #include <QToolButton>
@@ -520,6 +528,67 @@ void BM_PipeSaveRoundTrips(benchmark::State &state)
     state.counters["rows"] = int(rows.size());
 }
 
+// The boiler house of the generated network with the consumers' loads of the calculation input.
+struct TLoadArea
+{
+    int istok = 0;
+    static TLoadArea &Get()
+    {
+        static TLoadArea a;
+        return a;
+    }
+    TLoadArea()
+    {
+        TPipeNetwork &n = TPipeNetwork::Get();
+        n.srv->Run([this](ServerEngine &e) { istok = GenerateHeatCalcInput(e.Db(), 1); });
+        if (!ObjectsManadger)
+            CreateObjectsManadger();
+        ObjectsManadger->ActiveObject.Id = 1;
+        ObjectsManadger->ActiveNetwork.Id = 1;
+        ObjectsManadger->ActiveNetwork.Base = 0;
+        ObjectsManadger->ActiveIstok.Id = istok;
+        ObjectsManadger->ActiveIstok.Caption = QStringLiteral("Котельная");
+        ObjectsManadger->ActivePeriod.aDate = DateTimeToSerial(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    }
+    void Read(TClientDataSet &ds) const
+    {
+        int network = 1, id = istok;
+        DM->AppServer(QStringLiteral("SourceDat"), {VarRef(network), VarRef(id), 1, 0, 10, QStringLiteral("2026-01-01"), 1});
+        ds.Open();
+    }
+};
+
+void BM_NagrsWindowFill(benchmark::State &state)
+{
+    TLoadArea::Get();
+    TNagrsSourceForm form;
+    form.AreaIstok->setChecked(true);
+    form.resize(900, 700);
+    form.show();
+    for (auto _ : state)
+        form.FillGrid();
+    const int lines = form.Grid->TopCount() > 0 ? form.Grid->TopNode(0)->ChildCount() : 0;
+    state.counters["consumers"] = lines;
+    if (lines < 1000)
+        state.SkipWithError("the boiler house's consumers were not listed");
+}
+
+void BM_NagrsReadAlone(benchmark::State &state)
+{
+    const TLoadArea &a = TLoadArea::Get();
+    TClientDataSet &ds = DM->cdsLoadSchem;
+    int rows = 0;
+    for (auto _ : state) {
+        ds.Close();
+        a.Read(ds);
+        rows = 0;
+        for (; !ds.Eof(); ds.Next())
+            ++rows;
+        ds.Close();
+    }
+    state.counters["consumers"] = rows;
+}
+
 } // namespace
 
 BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
@@ -536,6 +605,8 @@ BENCHMARK(BM_PeriodsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_PeriodsReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PipeGroupSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PipeSaveRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_NagrsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NagrsReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

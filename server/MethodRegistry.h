@@ -175,6 +175,7 @@ void SeedDemoSubstationTU(SqlDb &db, int idObject);
 void RegisterCommunTaskMethods(MethodRegistry &r);
 void RegisterPipeCardMethods(MethodRegistry &r);
 void RegisterFlowDirectionMethods(MethodRegistry &r);
+void RegisterDispValuesMethods(MethodRegistry &r);
 // The input of the network calculations on the demo network: pipe ends, open valves, schedules,
 // heads, roughness, insulation, consumer loads.
 void SeedDemoCalcInput(SqlDb &db, int idObject);

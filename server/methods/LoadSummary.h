@@ -10,6 +10,10 @@ class SqlDb;
 // every heat system table, as a sub-select to join; skipSwitched leaves out the systems whose
 // inlet has both lines shut.
 QString ConsumerLoadsSql(bool contract, bool skipSwitched);
+// The name and address columns of an element row s (the name field gets the prefix given as %1)
+// and the joins they need.
+QString AddressColumnsSql();
+QString AddressJoinsSql();
 // SourceDat mode 10: the consumers of an area entry with their loads into dspLoadSchem.
 void PositionAreaLoads(MethodContext &c);
 // Kadastr modes 6 to 11 into dspDop.

@@ -104,6 +104,8 @@ QList<int> AreaElements(MethodContext &c, int network, const QList<int> &entries
     return out;
 }
 
+} // namespace
+
 QString AddressColumnsSql()
 {
     return QStringLiteral("s.Cod AS %1Cod, COALESCE(ho.Block, '') AS Block, COALESCE(ho.Structure, '') AS Structure, "
@@ -116,6 +118,8 @@ QString AddressJoinsSql()
     return QStringLiteral("LEFT JOIN Houses ho ON ho.Id = s.IdAddr LEFT JOIN AddrObjs ad ON ad.Id = ho.ParentId "
                           "LEFT JOIN PotrInfo pa ON pa.IdObject = s.IdObject AND pa.Id = s.Id");
 }
+
+namespace {
 
 // Kadastr(0, var IdNetwork, var Ids, Number, Mode) into dspDop.
 QVariant KadastrSummary(MethodContext &c)

@@ -112,6 +112,7 @@ void RegisterAllMethods(MethodRegistry &r, bool testHooks)
     RegisterFlowDirectionMethods(r);
     RegisterTempSchedMethods(r);
     RegisterReliabilityMethods(r);
+    RegisterDispValuesMethods(r);
     if (testHooks)
         RegisterTestMethods(r);
 }

@@ -4,6 +4,8 @@
 #include "calc/HVSCalcParamsForm.h"
 #include "calc/RasElectroParamsForm.h"
 #include "calc/SourceCTP.h"
+#include "calc/SourceCTPDisp.h"
+#include "calc/SourcePotrDisp.h"
 #include "calc/SourceEdge.h"
 #include "calc/SourceGOSTEdges.h"
 #include "calc/SourcePeriods.h"
@@ -468,6 +470,11 @@ void InstallCalc()
                                                                          fillSummary});
     MainHooks.WindowMakers.insert(QStringLiteral("TNagrsSourceForm"), {[](QWidget *Owner) -> QWidget * { return new TNagrsSourceForm(Owner); },
                                                                        fillSummary});
+    // The device readings load when the user asks, for the date the user picks.
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourceCTPDispForm"), {[](QWidget *Owner) -> QWidget * { return new TSourceCTPDispForm(Owner); },
+                                                                         [](QWidget *, int, int) {}});
+    MainHooks.WindowMakers.insert(QStringLiteral("TSourcePotrDispForm"), {[](QWidget *Owner) -> QWidget * { return new TSourcePotrDispForm(Owner); },
+                                                                          [](QWidget *, int, int) {}});
     MainHooks.Actions.insert(QStringLiteral("acStreamByRashod"), [] { RunShowingErrors(StreamByRashod); });
     CalcLinks.RunRaschetTeplo = RunRaschetTeplo;
     CalcLinks.RunRaschetHVS = RunRaschetHVS;

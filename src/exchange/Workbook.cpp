@@ -172,6 +172,22 @@ double TWorkbook::EstimatedWidth(int Col) const
     return widest > 0 ? std::min(255.0, widest + 1.5) : 8.43;
 }
 
+void TWorkbook::SetColumnLeft(int Col, bool Left)
+{
+    if (Col < 0)
+        return;
+    if (size_t(Col) >= fLeft.size())
+        fLeft.resize(size_t(Col) + 1, false);
+    fLeft[size_t(Col)] = Left;
+}
+
+TWorkbookRowStyle TWorkbook::CellStyle(int Col, int Row) const
+{
+    TWorkbookRowStyle s = RowStyle(Row);
+    s.Left = s.Left || ColumnLeft(Col);
+    return s;
+}
+
 std::vector<double> TWorkbook::ColumnWidths() const
 {
     std::vector<double> w(fWidths.size(), -1);

@@ -18,6 +18,7 @@ struct TWorkbookRowStyle
     bool Wrap = false;
     QRgb Fill = 0;       // fill colour when HasFill
     bool HasFill = false;
+    bool Left = false;   // left-aligned (a cell of a left-aligned column)
     bool operator==(const TWorkbookRowStyle &) const = default;
 };
 
@@ -44,6 +45,11 @@ public:
     // Column width in characters; FitColumn estimates it from the longest text of the column.
     void SetColumnWidth(int Col, double Chars);
     void FitColumn(int Col);
+    // Cells of a left-aligned column are aligned left whatever they hold.
+    void SetColumnLeft(int Col, bool Left = true);
+    bool ColumnLeft(int Col) const { return Col >= 0 && size_t(Col) < fLeft.size() && fLeft[size_t(Col)]; }
+    // The style a cell is written with: its row's, aligned left in a left-aligned column.
+    TWorkbookRowStyle CellStyle(int Col, int Row) const;
 
     int RowCount() const { return int(fRows.size()); }
     int ColCount() const { return fColCount; }
@@ -85,6 +91,7 @@ private:
     std::vector<TRow> fRows;
     std::vector<double> fWidths;  // -1: default
     std::vector<bool> fFit;
+    std::vector<bool> fLeft;
     int fColCount = 0;
     QString fError;
 };

@@ -66,7 +66,7 @@ constexpr quint32 kDefaultPalette[56] = {
 struct TXlsStyles
 {
     std::map<std::tuple<bool, bool, int>, int> Fonts;   // -> font index (5 and up)
-    std::map<std::tuple<bool, bool, int, bool, bool, quint32>, int> Xfs; // -> XF index (16 and up)
+    std::map<std::tuple<bool, bool, int, bool, bool, quint32, bool>, int> Xfs; // -> XF index (16 and up)
     std::vector<TWorkbookRowStyle> XfStyles;
     std::vector<std::tuple<bool, bool, int>> FontList;
     std::vector<quint32> Colours;                       // custom palette entries, from index 63 down
@@ -86,7 +86,7 @@ struct TXlsStyles
     {
         if (S == TWorkbookRowStyle())
             return 15;
-        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
+        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u, S.Left);
         auto it = Xfs.find(key);
         if (it != Xfs.end())
             return it->second;
@@ -110,12 +110,12 @@ QByteArray FontRecordBody(bool Bold, bool Italic, int Points)
     return b.B;
 }
 
-QByteArray XfBody(int Font, bool Style, bool Wrap, int FillIndex)
+QByteArray XfBody(int Font, bool Style, bool Wrap, int FillIndex, bool Left = false)
 {
     TBody b;
     b.U16(quint16(Font)).U16(0);
     b.U16(Style ? 0xFFF5 : 0x0001); // style XF: locked, parent 0xFFF; cell XF: locked, parent 0
-    b.U8(quint8(0x20 | (Wrap ? 0x08 : 0)));  // bottom aligned, wrap
+    b.U8(quint8(0x20 | (Wrap ? 0x08 : 0) | (Left ? 0x01 : 0))); // bottom aligned, wrap, left
     b.U8(0).U8(0);
     b.U8(Style ? 0 : 0xFC);  // cell XF: every attribute its own
     b.U32(0);
@@ -192,6 +192,14 @@ QByteArray WorkbookStream(const TWorkbook &Book)
     std::vector<int> rowXf(rows.size(), 15);
     for (size_t r = 0; r < rows.size(); ++r)
         rowXf[r] = styles.Xf(rows[r].Style);
+    // the XFs of the left-aligned columns' cells, per row
+    std::vector<std::vector<int>> leftXf(rows.size());
+    for (int c = 0; c < cols; ++c)
+        if (Book.ColumnLeft(c))
+            for (size_t r = 0; r < rows.size(); ++r) {
+                leftXf[r].resize(size_t(cols), -1);
+                leftXf[r][size_t(c)] = styles.Xf(Book.CellStyle(c, int(r)));
+            }
     // Strings in cell order, so that the SST is complete before the sheet is written.
     for (const auto &row : rows)
         for (const auto &c : row.Cells)
@@ -213,7 +221,7 @@ QByteArray WorkbookStream(const TWorkbook &Book)
     for (const TWorkbookRowStyle &s : styles.XfStyles) {
         const auto f = styles.Fonts.find({s.Bold, s.Italic, s.FontSize});
         const int font = f != styles.Fonts.end() ? f->second : 0;
-        g.Record(0x00E0, XfBody(font, false, s.Wrap, s.HasFill ? styles.ColourIndex(s.Fill) : -1));
+        g.Record(0x00E0, XfBody(font, false, s.Wrap, s.HasFill ? styles.ColourIndex(s.Fill) : -1, s.Left));
     }
     g.Record(0x0293, TBody().U16(0x8000).U8(0).U8(0xFF).B); // STYLE Normal
     if (!styles.Colours.empty()) {
@@ -249,9 +257,10 @@ QByteArray WorkbookStream(const TWorkbook &Book)
                                  .U16(quint16(std::lround(rows[r].Style.FontSize * 20 * 1.3))).U16(0).U16(0).U32(0x000F0140).B);
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto &row = rows[r];
-        const int xf = rowXf[r];
-        const int last = xf != 15 ? cols : int(row.Cells.size());
+        const int rowStyleXf = rowXf[r];
+        const int last = rowStyleXf != 15 ? cols : int(row.Cells.size());
         for (int c = 0; c < last; ++c) {
+            const int xf = size_t(c) < leftXf[r].size() && leftXf[r][size_t(c)] >= 0 ? leftXf[r][size_t(c)] : rowStyleXf;
             const TWorkbook::TCell *cell = size_t(c) < row.Cells.size() ? &row.Cells[size_t(c)] : nullptr;
             const auto kind = cell ? cell->Kind : TWorkbook::TCell::Empty;
             if (kind == TWorkbook::TCell::Number)

@@ -17,7 +17,7 @@ public:
     {
         if (S == TWorkbookRowStyle())
             return nullptr;
-        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u);
+        const auto key = std::make_tuple(S.Bold, S.Italic, S.FontSize, S.Wrap, S.HasFill, S.HasFill ? S.Fill : 0u, S.Left);
         auto it = fFormats.find(key);
         if (it != fFormats.end())
             return it->second;
@@ -34,13 +34,15 @@ public:
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, S.Fill & 0xFFFFFF);
         }
+        if (S.Left)
+            format_set_align(f, LXW_ALIGN_LEFT);
         fFormats.emplace(key, f);
         return f;
     }
 
 private:
     lxw_workbook *fBook;
-    std::map<std::tuple<bool, bool, int, bool, bool, unsigned>, lxw_format *> fFormats;
+    std::map<std::tuple<bool, bool, int, bool, bool, unsigned, bool>, lxw_format *> fFormats;
 };
 
 } // namespace
@@ -70,12 +72,13 @@ bool WriteXlsxWorkbook(const TWorkbook &Book, const QString &FileName, QString &
     const auto &rows = Book.Rows();
     for (size_t r = 0; r < rows.size() && !err; ++r) {
         const TWorkbook::TRow &row = rows[r];
-        lxw_format *f = formats.Of(row.Style);
+        const bool styled = formats.Of(row.Style) != nullptr;
         if (row.Style.FontSize > 0)
             err = worksheet_set_row(ws, lxw_row_t(r), LXW_DEF_ROW_HEIGHT * row.Style.FontSize / 11.0, nullptr);
         // A styled row carries its style over the table's columns, empty cells included.
-        const int last = f ? cols : int(row.Cells.size());
+        const int last = styled ? cols : int(row.Cells.size());
         for (int c = 0; c < last && !err; ++c) {
+            lxw_format *f = formats.Of(Book.CellStyle(c, int(r)));
             const TWorkbook::TCell *cell = size_t(c) < row.Cells.size() ? &row.Cells[size_t(c)] : nullptr;
             const auto kind = cell ? cell->Kind : TWorkbook::TCell::Empty;
             if (kind == TWorkbook::TCell::Number) {

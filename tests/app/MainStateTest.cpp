@@ -87,6 +87,8 @@ TEST_F(RibbonStateFixture, TheRibbonIsATableOverContourSourceNetworkAndKind)
                     EXPECT_EQ(StateEnables("acSearch"), C);
                     EXPECT_EQ(StateEnables("acShowDispPotr"), C && (B == 0 || B == 1));
                     EXPECT_EQ(StateEnables("acHighwaysView"), C && (B == 0 || B == 1));
+                    EXPECT_EQ(StateEnables("acPotrDisp"), C && (B == 0 || B == 1));
+                    EXPECT_EQ(StateEnables("acCTPDisp"), C && (B == 0 || B == 1));
                     EXPECT_EQ(StateEnables("acMesgProblemUch"), C && S && B >= 0);
                     EXPECT_EQ(StateShows("acArmSwitchJournal"), C && S && B >= 0 && B <= 2);
                 }

@@ -22,6 +22,8 @@ struct TReadCell
     QString Fill;     // "RRGGBB" of a solid fill, else empty
     double Size = 0;  // points
     bool Italic = false;
+    bool Left = false; // aligned left
+    bool Wrap = false;
 };
 using TReadSheet = QMap<QPair<int, int>, TReadCell>; // (row, col)
 
@@ -53,7 +55,8 @@ if p.endswith('.xlsx'):
             v = c.value
             if isinstance(v, int):
                 v = float(v)
-            out.append([c.row - 1, c.column - 1, v, bool(c.font.b), fill, float(c.font.sz or 0), bool(c.font.i)])
+            out.append([c.row - 1, c.column - 1, v, bool(c.font.b), fill, float(c.font.sz or 0), bool(c.font.i),
+                        c.alignment.horizontal == 'left', bool(c.alignment.wrap_text)])
 else:
     import xlrd
     wb = xlrd.open_workbook(p, formatting_info=True)
@@ -71,7 +74,8 @@ else:
             if cell.ctype == 0 and not fill:
                 continue
             v = cell.value if cell.ctype in (1, 2) else None
-            out.append([r, c, v, bool(font.bold), fill, font.height / 20.0, bool(font.italic)])
+            out.append([r, c, v, bool(font.bold), fill, font.height / 20.0, bool(font.italic),
+                        xf.alignment.hor_align == 1, bool(xf.alignment.text_wrapped)])
 print(json.dumps(out))
 )PY";
     const auto r = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), Path});
@@ -89,6 +93,8 @@ print(json.dumps(out))
         c.Fill = a[4].toString();
         c.Size = a[5].toDouble();
         c.Italic = a[6].toBool();
+        c.Left = a[7].toBool();
+        c.Wrap = a[8].toBool();
         sheet.insert({a[0].toInt(), a[1].toInt()}, c);
     }
     return sheet;

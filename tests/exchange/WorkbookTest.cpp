@@ -196,4 +196,44 @@ TEST(Workbook, FittedColumnFollowsTheLongestText)
     EXPECT_EQ(w[4], 20);
 }
 
+// Left-aligned columns hold their alignment in both formats, over styled and plain rows, beside
+// columns keeping the default; the row styles stay as they were.
+TEST(Workbook, LeftAlignedColumnsInBothFormats)
+{
+    if (!HasSystemPythonModule("openpyxl") || !HasSystemPythonModule("xlrd"))
+        GTEST_SKIP() << "python3-openpyxl or python3-xlrd is not installed";
+    QTemporaryDir dir;
+    for (const auto &[name, format] : {std::pair{"left.xlsx", TWorkbookFormat::Xlsx2007}, std::pair{"left.xls", TWorkbookFormat::Xls97}}) {
+        SCOPED_TRACE(name);
+        TWorkbook b;
+        b.SetRowBold(0, true);
+        b.SetRowWrap(0, true);
+        for (int c = 0; c < 3; ++c) {
+            b.SetText(c, 0, QStringLiteral("Заголовок %1").arg(c));
+            b.SetNumber(c, 1, 1.5 + c);
+            b.SetText(c, 2, QStringLiteral("т%1").arg(c));
+        }
+        b.SetRowFill(2, qRgb(221, 226, 211));
+        b.SetColumnLeft(0);
+        b.SetColumnLeft(1);
+        EXPECT_TRUE(b.CellStyle(1, 2).Left);
+        EXPECT_TRUE(b.CellStyle(1, 2).HasFill);
+        EXPECT_FALSE(b.CellStyle(2, 2).Left);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(b.Save(path, format)) << b.ErrorText().toStdString();
+        QString error;
+        const auto sheet = ReadBackWorkbook(path, &error);
+        ASSERT_TRUE(sheet) << error.toStdString();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const TReadCell cell = sheet->value({r, c});
+                EXPECT_EQ(cell.Left, c < 2) << r << " " << c;
+                EXPECT_EQ(cell.Bold, r == 0) << r << " " << c;
+                EXPECT_EQ(cell.Wrap, r == 0) << r << " " << c;
+                EXPECT_EQ(cell.Fill, r == 2 ? QStringLiteral("DDE2D3") : QString()) << r << " " << c;
+            }
+        EXPECT_EQ(sheet->value({1, 1}).Value.toDouble(), 2.5);
+    }
+}
+
 } // namespace

@@ -41,6 +41,7 @@ const Sample kSamples[] = {
     {"SARZ", 50, {0, 0, 1, 901, "", 0, 0, "", 0, 50}},
     {"IstokNetworkParams", -1, {901, 1, 0, 50}},
     {"GetSumNagr", -1, {"", 901, 1, 3}},
+    {"GetDispValuesTable", -1, {1, 0, 0, 3, "01_2020"}},   // the consumers' readings of a month before the archive
     {"GetIstokInfo", 4, {901, 0, 1, 1, 4}},                 // the pump group of the fixture's boiler house
     {"GetIstokInfo", 20, {0, 901, 0, 0, 20}},              // the own-needs norms of the fixture's boiler house
     {"GetIstokInfo", 22, {0, 901, 0, 0, 22}},

@@ -88,7 +88,8 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("VuborkaShablons"), QStringLiteral("ElemsSets"),
                                     QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps"),
                                     QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults"),
-                                    QStringLiteral("ArmSwitchJournal"), QStringLiteral("EnergyCond")};
+                                    QStringLiteral("ArmSwitchJournal"), QStringLiteral("EnergyCond"),
+                                    QStringLiteral("DispArchiveMade")};
     return tables;
 }
 

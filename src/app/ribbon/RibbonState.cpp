@@ -110,6 +110,8 @@ const QVector<TRibbonStateRule> &RibbonStateRules()
         {P::Enabled, T::Action, [](const S &s) { return s.C && s.N && HeatOrWater(s.B); }, "acUchClosed"},
         {P::Enabled, T::Action, [](const S &s) { return s.C && s.S && s.B == 2; }, "acViewNaporHVS"},
         {P::Enabled, T::Action, [](const S &s) { return s.C && Heat(s.B); }, "acShowDispPotr,acShowDispIstok,acHighwaysView"},
+        // the device readings, disabled at the first show
+        {P::Enabled, T::Action, [](const S &s) { return s.C && Heat(s.B); }, "acCTPDisp,acPotrDisp"},
         {P::Visible, T::Action, [](const S &s) { return s.C && s.S && s.B >= 0; }, "acGetUtochElems"},
         {P::Enabled, T::Action, [](const S &s) { return s.C && s.N; }, "acObjectsQuery"},
         {P::Enabled, T::Action, [](const S &s) { return s.C && s.S && s.B >= 0; }, "acMesgProblemUch,acSelectProblemUch"},
