@@ -124,7 +124,9 @@ int SqlDb::Changes() const { return sqlite3_changes(fDb); }
 
 namespace {
 constexpr std::size_t kKeptStatements = 96;
-constexpr qsizetype kMaxKeptText = 4096;
+// Some of our own reads (a source's sections with their ends, volumes and results) pass 4,000
+// characters: not kept, they were parsed and planned anew at every call.
+constexpr qsizetype kMaxKeptText = 16384;
 } // namespace
 
 sqlite3_stmt *SqlDb::TakeStatement(const QString &text)

@@ -15,7 +15,6 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <optional>
 
@@ -37,35 +36,74 @@ TAdjacency Adjacency(const std::vector<TReliabilityPipe> &pipes)
     return at;
 }
 
+// The pipes' graph over dense node numbers: each node's (pipe index, other node number) in the
+// order of the pipes, as Adjacency lists them.
+struct TPipeGraph
+{
+    QHash<int, int> number;          // node id -> node number
+    std::vector<int> ids;            // node number -> node id
+    std::vector<int> first;          // node number -> its first entry in edges; one more at the end
+    std::vector<std::pair<int, int>> edges;
+
+    explicit TPipeGraph(const std::vector<TReliabilityPipe> &pipes)
+    {
+        number.reserve(qsizetype(pipes.size()) + 1);
+        std::vector<int> ends(2 * pipes.size());
+        for (std::size_t k = 0; k < pipes.size(); ++k)
+            for (int e = 0; e < 2; ++e) {
+                const int id = e == 0 ? pipes[k].a : pipes[k].b;
+                auto it = number.find(id);
+                if (it == number.end()) {
+                    it = number.insert(id, int(number.size()));
+                    ids.push_back(id);
+                }
+                ends[2 * k + std::size_t(e)] = *it;
+            }
+        first.assign(std::size_t(number.size()) + 1, 0);
+        for (int n : ends)
+            ++first[std::size_t(n) + 1];
+        for (std::size_t n = 1; n < first.size(); ++n)
+            first[n] += first[n - 1];
+        edges.resize(ends.size());
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (std::size_t k = 0; k < pipes.size(); ++k) {
+            const int a = ends[2 * k], b = ends[2 * k + 1];
+            edges[std::size_t(fill[std::size_t(a)]++)] = {int(k), b};
+            edges[std::size_t(fill[std::size_t(b)]++)] = {int(k), a};
+        }
+    }
+    int Nodes() const { return int(first.size()) - 1; }
+    int Number(int id) const { return number.value(id, -1); }
+};
+
 // The pipes whose removal splits their component (iterative lowlink search; parallel pipes
 // between two nodes are no bridges).
-std::vector<bool> Bridges(const std::vector<TReliabilityPipe> &pipes, const TAdjacency &at)
+std::vector<bool> Bridges(const std::vector<TReliabilityPipe> &pipes, const TPipeGraph &g)
 {
     std::vector<bool> bridge(pipes.size(), false);
-    QHash<int, int> order, low;
+    std::vector<int> order(std::size_t(g.Nodes()), -1), low(std::size_t(g.Nodes()), 0);
     int counter = 0;
     struct TFrame
     {
-        int node, viaPipe;
-        std::size_t next;
+        int node, viaPipe, next;
     };
-    for (auto it = at.cbegin(); it != at.cend(); ++it) {
-        if (order.contains(it.key()))
+    std::vector<TFrame> stack;
+    for (int start = 0; start < g.Nodes(); ++start) {
+        if (order[std::size_t(start)] >= 0)
             continue;
-        std::vector<TFrame> stack{{it.key(), -1, 0}};
-        order[it.key()] = low[it.key()] = counter++;
+        stack.push_back({start, -1, g.first[std::size_t(start)]});
+        order[std::size_t(start)] = low[std::size_t(start)] = counter++;
         while (!stack.empty()) {
             TFrame &f = stack.back();
-            const auto &edges = at.find(f.node).value();
-            if (f.next < edges.size()) {
-                const auto [pipe, other] = edges[f.next++];
+            if (f.next < g.first[std::size_t(f.node) + 1]) {
+                const auto [pipe, other] = g.edges[std::size_t(f.next++)];
                 if (pipe == f.viaPipe)
                     continue;
-                if (order.contains(other)) {
-                    low[f.node] = std::min(low[f.node], order[other]);
+                if (order[std::size_t(other)] >= 0) {
+                    low[std::size_t(f.node)] = std::min(low[std::size_t(f.node)], order[std::size_t(other)]);
                 } else {
-                    order[other] = low[other] = counter++;
-                    stack.push_back({other, pipe, 0});
+                    order[std::size_t(other)] = low[std::size_t(other)] = counter++;
+                    stack.push_back({other, pipe, g.first[std::size_t(other)]});
                 }
                 continue;
             }
@@ -73,8 +111,8 @@ std::vector<bool> Bridges(const std::vector<TReliabilityPipe> &pipes, const TAdj
             stack.pop_back();
             if (!stack.empty()) {
                 const int parent = stack.back().node;
-                low[parent] = std::min(low[parent], low[done.node]);
-                if (low[done.node] > order[parent])
+                low[std::size_t(parent)] = std::min(low[std::size_t(parent)], low[std::size_t(done.node)]);
+                if (low[std::size_t(done.node)] > order[std::size_t(parent)])
                     bridge[std::size_t(done.viaPipe)] = true;
             }
         }
@@ -121,31 +159,34 @@ TReliabilityResult ComputeReliability(const TReliabilityInput &in)
         for (int l = 0; l < 2; ++l)
             r.verSost[l] = p0 * r.omega[l] * r.z[l];
 
-    const TAdjacency at = Adjacency(in.pipes);
-    const std::vector<bool> bridge = Bridges(in.pipes, at);
-    // The walk's tree from the source: the pipe each node was reached by.
-    QHash<int, int> via{{in.source, -1}};
-    std::deque<int> todo{in.source};
-    while (!todo.empty()) {
-        const int node = todo.front();
-        todo.pop_front();
-        const auto edges = at.constFind(node);
-        if (edges == at.cend())
-            continue;
-        for (const auto &[pipe, other] : *edges)
-            if (!via.contains(other)) {
-                via.insert(other, pipe);
-                todo.push_back(other);
+    const TPipeGraph g(in.pipes);
+    const std::vector<bool> bridge = Bridges(in.pipes, g);
+    // The walk's tree from the source: the pipe each node was reached by (-1 at the source, -2
+    // not reached) and the node it was reached from.
+    std::vector<int> via(std::size_t(g.Nodes()), -2), from(std::size_t(g.Nodes()), -1);
+    if (const int s = g.Number(in.source); s >= 0) {
+        via[std::size_t(s)] = -1;
+        std::vector<int> todo{s};
+        for (std::size_t head = 0; head < todo.size(); ++head) {
+            const int node = todo[head];
+            for (int e = g.first[std::size_t(node)]; e < g.first[std::size_t(node) + 1]; ++e) {
+                const auto [pipe, other] = g.edges[std::size_t(e)];
+                if (via[std::size_t(other)] == -2) {
+                    via[std::size_t(other)] = pipe;
+                    from[std::size_t(other)] = node;
+                    todo.push_back(other);
+                }
             }
+        }
     }
     const double T = in.hours > 0 ? in.hours : kDefHours;
     const double undersupply = (20 - in.tempSr) / (20 - in.tnvoz);
+    out.buildings.reserve(in.buildings.size());
     for (const TReliabilityBuilding &b : in.buildings) {
         const double allowed = AllowedTime(b, in.tempMin);
         double critO = 0, critOZ = 0, pathOZ = 0;
-        for (int node = b.id; via.value(node, -1) >= 0;) {
-            const int k = via.value(node);
-            const TReliabilityPipe &p = in.pipes[std::size_t(k)];
+        for (int node = g.Number(b.id); node >= 0 && via[std::size_t(node)] >= 0; node = from[std::size_t(node)]) {
+            const int k = via[std::size_t(node)];
             if (bridge[std::size_t(k)])
                 for (int l = 0; l < 2; ++l) {
                     const TReliabilityPipeResult &r = out.pipes[std::size_t(k)];
@@ -155,7 +196,6 @@ TReliabilityResult ComputeReliability(const TReliabilityInput &in)
                         critOZ += r.omega[l] * r.z[l];
                     }
                 }
-            node = p.a == node ? p.b : p.a;
         }
         out.buildings.push_back({b.id, std::exp(-T * critO), 1 - (in.tauHol + T * critOZ) / T, T * pathOZ * b.nagr * undersupply});
     }
@@ -274,20 +314,23 @@ TReliabilityInput ReadReliabilityInput(SqlDb &db, const TReliabilityRequest &r)
                     in.source = it.key();
     } else {
         // The source's network: what its walk reaches without passing another boiler house.
-        const TAdjacency at = Adjacency(all);
-        QSet<int> seen{r.idIstok};
-        std::vector<bool> taken(all.size(), false);
-        std::deque<int> todo{r.idIstok};
-        while (!todo.empty()) {
-            const int node = todo.front();
-            todo.pop_front();
-            const auto edges = at.constFind(node);
-            if ((node != r.idIstok && tips.value(node) == kRelTipKotel) || edges == at.cend())
+        const TPipeGraph g(all);
+        const int source = g.Number(r.idIstok);
+        std::vector<bool> seen(std::size_t(g.Nodes()), false), taken(all.size(), false);
+        std::vector<int> todo;
+        if (source >= 0) {
+            seen[std::size_t(source)] = true;
+            todo.push_back(source);
+        }
+        for (std::size_t head = 0; head < todo.size(); ++head) {
+            const int node = todo[head];
+            if (node != source && tips.value(g.ids[std::size_t(node)]) == kRelTipKotel)
                 continue;
-            for (const auto &[pipe, other] : *edges) {
+            for (int e = g.first[std::size_t(node)]; e < g.first[std::size_t(node) + 1]; ++e) {
+                const auto [pipe, other] = g.edges[std::size_t(e)];
                 taken[std::size_t(pipe)] = true;
-                if (!seen.contains(other)) {
-                    seen.insert(other);
+                if (!seen[std::size_t(other)]) {
+                    seen[std::size_t(other)] = true;
                     todo.push_back(other);
                 }
             }
@@ -295,9 +338,11 @@ TReliabilityInput ReadReliabilityInput(SqlDb &db, const TReliabilityRequest &r)
         for (std::size_t k = 0; k < all.size(); ++k)
             if (taken[k])
                 in.pipes.push_back(all[k]);
-        for (int node : seen)
-            if (node != r.idIstok && (tips.value(node) == kTipPotr || tips.value(node) == kRelTipCTP))
-                buildings.insert(node);
+        for (int node : todo) {
+            const int id = g.ids[std::size_t(node)], tip = tips.value(id);
+            if (node != source && (tip == kTipPotr || tip == kRelTipCTP))
+                buildings.insert(id);
+        }
     }
 
     QHash<int, int> index;

@@ -1,4 +1,5 @@
 #include "geo/VLGeometry.h"
+#include "geo/PolyLineTouch.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -292,22 +293,7 @@ bool TRealRect::InRect(const TRect &Dest) const
 
 bool TRealRect::IntersectPolyLine(const TRealPointsArr &vertexes) const
 {
-    if (vertexes.empty())
-        return false;
-    if (vertexes.size() == 1)
-        return HitPoint(vertexes[0]);
-    const TRealPoint tl{Left, Top}, tr{Right, Top}, br{Right, Bottom}, bl{Left, Bottom};
-    const TRealLine sides[4] = {{tl, tr}, {tr, br}, {br, bl}, {bl, tl}};
-    TRealPoint cross;
-    for (size_t i = 0; i + 1 < vertexes.size(); ++i) {
-        if (HitPoint(vertexes[i]) || HitPoint(vertexes[i + 1]))
-            return true;
-        const TRealLine seg{vertexes[i], vertexes[i + 1]};
-        for (const TRealLine &side : sides)
-            if (seg.CrossLine(side, cross))
-                return true;
-    }
-    return false;
+    return RectTouchesPolyLine(*this, vertexes.size(), [&vertexes](std::size_t i) { return vertexes[i]; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "geo/SystemCoordinates.h"
+#include "geo/PolyLineTouch.h"
 #include "schemcore/EditFrame.h"
 #include "platform/MessageBox.h"
 #include "shell/SchemFormBase.h"
@@ -619,13 +620,9 @@ QRegion TPolyPixObject::GetRegion(double _sc, double _DX, double _DY) const
 bool TPolyPixObject::IntersectRect(const TRealRect &_Rect) const
 {
     try {
-        for (const TVertexArr &f : fFigures) {
-            TRealPointsArr pts = f.vertexes;
-            for (TRealPoint &p : pts)
-                p.Offset(fXYPoint);
-            if (_Rect.IntersectPolyLine(pts))
+        for (const TVertexArr &f : fFigures)
+            if (RectTouchesPlacedPolyLine(_Rect, f.vertexes, fXYPoint))
                 return true;
-        }
     } catch (...) {
         return false;
     }

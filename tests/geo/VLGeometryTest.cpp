@@ -1,7 +1,9 @@
 #include "geo/VLGeometry.h"
+#include "geo/PolyLineTouch.h"
 
 #include <QCursor>
 #include <QPixmap>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -283,10 +285,69 @@ TEST(VLGeometryRect, IntersectPolyLine)
         {{{-5, 20}, {-5, -5}, {5, 5}}, true},     // second segment ends inside
         {{{20, 20}, {30, 30}, {40, 20}}, false},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(r.IntersectPolyLine(c.line), c.expected) << c.line.size();
+        // The same line stored about an origin and placed there, without a copy of its vertices.
+        const TRealPoint origin{-7.3, 2.9};
+        TRealPointsArr stored = c.line;
+        for (TRealPoint &p : stored)
+            p = {p.X - origin.X, p.Y - origin.Y};
+        TRealPointsArr placed = stored;
+        for (TRealPoint &p : placed)
+            p.Offset(origin);
+        EXPECT_EQ(RectTouchesPlacedPolyLine(r, stored, origin), r.IntersectPolyLine(placed)) << c.line.size();
+    }
     // A rectangle of zero width is still crossed through its side.
     EXPECT_TRUE((TRealRect{5, 5, 0, 10}).IntersectPolyLine({{0, 5}, {10, 5}}));
+}
+
+namespace {
+
+// The test of every segment against every side, vertices first, without passing any segment by.
+bool TouchesBySidesAlone(const TRealRect &r, const TRealPointsArr &v)
+{
+    if (v.size() == 1)
+        return r.HitPoint(v[0]);
+    const TRealPoint tl{r.Left, r.Top}, tr{r.Right, r.Top}, br{r.Right, r.Bottom}, bl{r.Left, r.Bottom};
+    const TRealLine sides[4] = {{tl, tr}, {tr, br}, {br, bl}, {bl, tl}};
+    TRealPoint cross;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        if (r.HitPoint(v[i]) || r.HitPoint(v[i + 1]))
+            return true;
+        for (const TRealLine &side : sides)
+            if (TRealLine{v[i], v[i + 1]}.CrossLine(side, cross))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Placed at an origin, a polyline touches a rectangle exactly when its moved copy does, and as
+// the test of every segment against every side finds: random lines, small rectangles near them
+// (some a hair beside a vertex), far from the origin of the plane.
+TEST(VLGeometryRect, PlacedPolyLineTouchesAsItsMovedCopy)
+{
+    QRandomGenerator rnd(20261215);
+    int touching = 0;
+    for (int n = 0; n < 2000; ++n) {
+        const TRealPoint origin{4.5e5 + rnd.bounded(1000.0), 6.2e6 + rnd.bounded(1000.0)};
+        TRealPointsArr stored(std::size_t(1 + rnd.bounded(5)));
+        for (TRealPoint &p : stored)
+            p = {rnd.bounded(60.0) - 30, rnd.bounded(60.0) - 30};
+        TRealPointsArr placed = stored;
+        for (TRealPoint &p : placed)
+            p.Offset(origin);
+        const TRealPoint c = placed[std::size_t(rnd.bounded(int(placed.size())))];
+        const double half = rnd.bounded(3.0), dx = n % 4 == 0 ? half + std::ldexp(c.X, -50) * (n % 8 == 0 ? 1 : -1) : rnd.bounded(20.0) - 10;
+        const TRealRect r{c.X + dx - half, c.X + dx + half, c.Y - half, c.Y + half};
+        const bool want = TouchesBySidesAlone(r, placed);
+        touching += want;
+        ASSERT_EQ(r.IntersectPolyLine(placed), want) << n;
+        ASSERT_EQ(RectTouchesPlacedPolyLine(r, stored, origin), want) << n;
+    }
+    EXPECT_GT(touching, 200);
+    EXPECT_LT(touching, 1800);
 }
 
 TEST(VLGeometryVertexArr, CountsAndSafeIndexes)
