@@ -6,13 +6,16 @@
 //   memory is its own. Argument: the file's size in MB (40 by default). Counters: MB/s of the
 //   file each way; client_peak_x and server_peak_x, the growth of each process's resident
 //   high-water mark over its resident size at the start, in file sizes;
-// - the water consumer's card opened and shown, and saved with a new flow, each against its
-//   floor: the same server calls with their datasets opened and read, no window.
+// - the water consumer's card opened and shown, and saved with a new flow, the substation's card
+//   and the heat consumer's card (twenty documents, ten user parameters, four systems, ten
+//   tenants) opened and shown, each against its floor: the same server calls with their datasets
+//   opened and read, no window.
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "SchemDemoData.h"
 #include "TestDM.h"
 #include "cards/consumer/CTPdat.h"
+#include "cards/consumer/PotrForm.h"
 #include "cards/water/PotrHydroForm.h"
 #include "db/SqlDb.h"
 #include "methods/CalcResultModes.h"
@@ -23,7 +26,9 @@
 #include "shell/access/AccRules.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -228,12 +233,13 @@ void OpenCardRows(const TCardTarget &t)
     d.cdsPotrSystem.Open();
 }
 
-void BM_WaterCardShown(benchmark::State &St)
+// A card of the kind opened and shown each time; its deletion is not timed.
+template <class TCard>
+void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType Type)
 {
-    const TCardTarget &t = CardTarget();
     for (auto _ : St) {
-        auto *card = new TPotrHydroForm(nullptr);
-        card->Init(t.Id, 1, kWaterNetwork, t.Kontur, obPotr);
+        auto *card = new TCard(nullptr);
+        card->Init(Id, 1, Network, Kontur, Type);
         card->show();
         QCoreApplication::processEvents();
         St.PauseTiming();
@@ -241,6 +247,27 @@ void BM_WaterCardShown(benchmark::State &St)
         QCoreApplication::processEvents();
         St.ResumeTiming();
     }
+}
+
+// The element's rows of Passport (element, card row, source and contour) read, no window.
+void ReadPassport(int Id, int Network, int TypeInd)
+{
+    TDM &d = *DM;
+    for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsDop})
+        ds->Close();
+    DM->AppServer(QStringLiteral("Passport"), {Id, 1, Network, TypeInd});
+    for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsDop}) {
+        ds->Open();
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
+        ds->Close();
+    }
+}
+
+void BM_WaterCardShown(benchmark::State &St)
+{
+    const TCardTarget &t = CardTarget();
+    ShowCards<TPotrHydroForm>(St, t.Id, kWaterNetwork, t.Kontur, obPotr);
 }
 
 void BM_WaterCardShownFloor(benchmark::State &St)
@@ -307,59 +334,178 @@ void BM_WaterCardSavedFloor(benchmark::State &St)
     }
 }
 
-// The first substation of the generated network and its contour.
-std::pair<int, int> SubstationTarget()
+// The PotrSystems kinds of an element's installed systems, as the systems scheme shows them.
+QVector<int> SystemKinds(int Id)
+{
+    static const QMap<QString, int> kinds{{QStringLiteral("zav"), 0},    {QStringLiteral("nso"), 1},      {QStringLiteral("gvspar"), 2},
+                                          {QStringLiteral("gvs2sm"), 3}, {QStringLiteral("gvssp"), 4},    {QStringLiteral("gvs1p"), 5},
+                                          {QStringLiteral("gvsel"), 6},  {QStringLiteral("gvsspnso"), 13}, {QStringLiteral("vnv"), 7},
+                                          {QStringLiteral("vvv"), 8}};
+    QVector<int> out;
+    TClientDataSet &dop = DM->cdsDop;
+    dop.Close();
+    DM->AppServer(QStringLiteral("GetPotrSystems"), {Id, 1});
+    dop.Open();
+    for (dop.First(); !dop.Eof(); dop.Next())
+        if (const auto it = kinds.constFind(dop.FieldByName("Type").AsString().trimmed().toLower()); it != kinds.constEnd())
+            out << it.value();
+    dop.Close();
+    return out;
+}
+
+// The installed systems' rows as the scheme reads them: each kind's system, inlet section and
+// its line data.
+void ReadSystems(int Id, int Kontur, const QVector<int> &Kinds)
+{
+    TDM &d = *DM;
+    for (int kind : Kinds) {
+        int ispDiam = ParamSet.Tables.IspDiam;
+        for (TClientDataSet *ds : {&d.cdsPotrSystem, &d.cdsUchastki, &d.cdsUchInfo})
+            ds->Close();
+        DM->AppServer(QStringLiteral("PotrSystems"), {Id, 1, Kontur, VarRef(ispDiam), -1, kind, 0});
+        for (TClientDataSet *ds : {&d.cdsPotrSystem, &d.cdsUchastki, &d.cdsUchInfo}) {
+            ds->Open();
+            for (ds->First(); !ds->Eof(); ds->Next())
+                for (int i = 0; i < ds->FieldCount(); ++i)
+                    benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
+            ds->Close();
+        }
+    }
+}
+
+struct TSubstationTarget
+{
+    int Id = 0, Kontur = 0;
+    QVector<int> Kinds;
+};
+
+// The first substation of the generated network, its contour and its systems' kinds.
+const TSubstationTarget &SubstationTarget()
 {
     CardTarget();
-    static const std::pair<int, int> target = [] {
+    static const TSubstationTarget target = [] {
         TestServer *srv = Server();
-        const int id = srv->Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
-        return std::pair{id, srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {id}).toInt()};
+        TSubstationTarget t;
+        t.Id = srv->Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 72")).toInt();
+        t.Kontur = srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        t.Kinds = SystemKinds(t.Id);
+        return t;
     }();
     return target;
 }
 
 void BM_SubstationCardShown(benchmark::State &St)
 {
-    const auto [id, kontur] = SubstationTarget();
-    for (auto _ : St) {
-        auto *card = new TCTPForm(nullptr);
-        card->Init(id, 1, 1, kontur, obCTP);
-        card->show();
-        QCoreApplication::processEvents();
-        St.PauseTiming();
-        delete card;
-        QCoreApplication::processEvents();
-        St.ResumeTiming();
-    }
+    const TSubstationTarget &t = SubstationTarget();
+    ShowCards<TCTPForm>(St, t.Id, 1, t.Kontur, obCTP);
 }
 
 // The substation card's server calls with their rows read, no window.
 void BM_SubstationCardShownFloor(benchmark::State &St)
 {
-    const auto [id, kontur] = SubstationTarget();
+    const auto &[id, kontur, kinds] = SubstationTarget();
     TDM &d = *DM;
     for (auto _ : St) {
         ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 10});
         ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 0});
         ReadRows(d.cdsDop, QStringLiteral("DopParams"), {id, 1, QString(), 4});
-        d.cdsSchema.Close();
-        d.cdsPotrInfo.Close();
-        DM->AppServer(QStringLiteral("Passport"), {id, 1, 1, 72});
-        d.cdsSchema.Open();
-        d.cdsPotrInfo.Open();
-        for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo}) {
-            for (int i = 0; i < ds->FieldCount(); ++i)
-                benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
-            ds->Close();
-        }
+        ReadPassport(id, 1, 72);
         ReadRows(d.cdsDop, QStringLiteral("Mater"), {0, 1});
         ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
+        ReadSystems(id, kontur, kinds);
         ReadRows(d.cdsDop, QStringLiteral("IstokNetworkParams"), {id, 0, 0, 0});
         ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
         benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("ElemsSchems"), {id, 1, 1, id, 0, 21}));
         ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {id, 1, 0, 0, 10});
         ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, id, 3, QString(), 0});
+    }
+}
+
+// A 70 x 70 preview as the documents keep it.
+QByteArray PreviewBytes(int N)
+{
+    QImage img(70, 70, QImage::Format_RGB32);
+    img.fill(QColor(40 + N * 9 % 200, 120, 200 - N * 7 % 150));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return bytes;
+}
+
+// The heat consumer the consumer card opens: the last generated consumer at a house with
+// tenants, given twenty documents in two categories, ten user parameters of every kind with
+// values, four systems (dependent heating, parallel hot water, both ventilations) and ten
+// tenants.
+const TCardTarget &ConsumerTarget()
+{
+    static const TCardTarget target = [] {
+        CardTarget();
+        TestServer *srv = Server();
+        TCardTarget t;
+        t.Id = srv->Scalar(QStringLiteral("SELECT MAX(s.Id) FROM Schem s JOIN Arendators a ON a.IdAddr = s.IdAddr "
+                                          "WHERE s.IdObject = 1 AND s.Tip = 1")).toInt();
+        t.Kontur = srv->Scalar(QStringLiteral("SELECT IdKontur FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        t.Addr = srv->Scalar(QStringLiteral("SELECT IdAddr FROM Schem WHERE IdObject = 1 AND Id = ?"), {t.Id}).toInt();
+        const int tenants = srv->Scalar(QStringLiteral("SELECT COUNT(*) FROM Arendators WHERE IdAddr = ?"), {t.Addr}).toInt();
+        for (int k = tenants; k < 10; ++k)
+            srv->Exec(QStringLiteral("INSERT INTO Arendators (IdAddr, Cap, Dogovor, Otvet, RashodHVS, Nagr_Otop, Nagr_Gvs, Nagr_Vent) "
+                                     "VALUES (?, ?, ?, '', 0.2, ?, 5, 1)"),
+                      {t.Addr, QStringLiteral("Арендатор %1").arg(k + 1), QStringLiteral("Д-%1").arg(k + 1), 20.0 + k});
+        const int cat = srv->Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) FROM PassImageCats WHERE IdObject = 1")).toInt() + 1;
+        for (int c = 0; c < 2; ++c)
+            srv->Exec(QStringLiteral("INSERT INTO PassImageCats (IdObject, Id, IdElem, IdFrom, Caption) VALUES (1, ?, ?, 0, ?)"),
+                      {cat + c, t.Id, c == 0 ? QStringLiteral("Фото") : QStringLiteral("Акты")});
+        const int doc = srv->Scalar(QStringLiteral("SELECT IFNULL(MAX(Id), 0) FROM PassImages WHERE IdObject = 1")).toInt() + 1;
+        for (int k = 0; k < 20; ++k)
+            srv->Exec(QStringLiteral("INSERT INTO PassImages (IdObject, Id, IdElem, IdCat, Caption, PicExt, WhenLoaded, DopInfo, PreviewImg, "
+                                     "FileData) VALUES (1, ?, ?, ?, ?, '.jpg', '2024-04-01 10:00:00', '', ?, ?)"),
+                      {doc + k, t.Id, k < 4 ? 0 : cat + k % 2, QStringLiteral("Документ %1").arg(k + 1), PreviewBytes(k),
+                       QByteArray(4096, char('a' + k))});
+        const int params = srv->Scalar(QStringLiteral("SELECT COUNT(*) FROM DopParams WHERE ObjType = 1")).toInt();
+        for (int k = params; k < 10; ++k)
+            srv->Exec(QStringLiteral("INSERT INTO DopParams (ObjType, Cap, aType, OrderNum, ListValues) VALUES (1, ?, ?, ?, ?)"),
+                      {QStringLiteral("Параметр %1").arg(k + 1), k % 5, k + 1, k % 5 == 4 ? QStringLiteral("Первый#Второй#Третий") : QString()});
+        srv->Exec(QStringLiteral("INSERT OR REPLACE INTO DopParamsValues (IdObject, Id, IdParam, sValue, nValue) SELECT 1, ?, Id, "
+                                 "CASE aType WHEN 0 THEN 'Текст ' || Id ELSE '' END, CASE aType WHEN 2 THEN 45000 + Id WHEN 3 THEN 1 "
+                                 "WHEN 4 THEN 1 ELSE Id * 1.5 END FROM DopParams WHERE ObjType = 1"),
+                  {t.Id});
+        for (int kind : {0, 2, 7, 8}) {
+            int ispDiam = ParamSet.Tables.IspDiam;
+            DM->AppServer(QStringLiteral("PotrSystems"), {t.Id, 1, t.Kontur, VarRef(ispDiam), -1, kind, 1});
+        }
+        return t;
+    }();
+    return target;
+}
+
+void BM_ConsumerCardShown(benchmark::State &St)
+{
+    const TCardTarget &t = ConsumerTarget();
+    ShowCards<TPotrForm>(St, t.Id, 1, t.Kontur, obPotr);
+}
+
+// The consumer card's server calls with their rows read, no window.
+void BM_ConsumerCardShownFloor(benchmark::State &St)
+{
+    const TCardTarget &t = ConsumerTarget();
+    static const QVector<int> kinds = SystemKinds(t.Id);
+    TDM &d = *DM;
+    for (auto _ : St) {
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
+        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
+        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+        ReadPassport(t.Id, 1, 1);
+        ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {t.Id, 1});
+        ReadSystems(t.Id, t.Kontur, kinds);
+        ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
+        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
+        ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, t.Id, 3, QString(), 0});
     }
 }
 
@@ -371,6 +517,8 @@ BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstationCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstationCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsumerCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsumerCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -272,8 +272,7 @@ void TBuildingPages::LoadBuildingInfo()
 {
     TClientDataSet &b = DM->cdsBuilding;
     b.Close();
-    DM->AppServer(QStringLiteral("BuildingInfo"), {fIdAddress, 0, 0, 1});
-    b.Open();
+    DM->AppServerThenOpen(QStringLiteral("BuildingInfo"), {fIdAddress, 0, 0, 1}, {&b});
     TCloseOnExit closing{b};
     auto stored = [&b](const char *f) {
         const TField *field = b.FindField(QLatin1String(f));
@@ -295,8 +294,7 @@ void TBuildingPages::FillPrinList(int Wanted)
 {
     TClientDataSet &dop = DM->cdsDop;
     dop.Close();
-    DM->AppServer(QStringLiteral("Organiz"), {0, 1});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("Organiz"), {0, 1}, {&dop});
     TCloseOnExit closing{dop};
     FillIdList(PrinCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted);
 }
@@ -305,8 +303,7 @@ void TBuildingPages::FillNaznList(int Wanted)
 {
     TClientDataSet &dop = DM->cdsDop;
     dop.Close();
-    DM->AppServer(QStringLiteral("Nazn"), {0, 1});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("Nazn"), {0, 1}, {&dop});
     TCloseOnExit closing{dop};
     FillIdList(NaznCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted);
 }
@@ -317,8 +314,7 @@ void TBuildingPages::FillKadastrList(int Wanted)
         return;
     TClientDataSet &dop = DM->cdsDop;
     dop.Close();
-    DM->AppServer(QStringLiteral("Kadastr"), {0, CurrObjectId, QString(), QString(), 1});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("Kadastr"), {0, CurrObjectId, QString(), QString(), 1}, {&dop});
     TCloseOnExit closing{dop};
     FillIdList(KadastrCBox, dop, QStringLiteral("Number"), QStringLiteral("Нет"), Wanted);
 }
@@ -328,8 +324,7 @@ void TBuildingPages::FillContactsList()
     ContactsLB->clear();
     TClientDataSet &s = DM->cdsSpisok;
     s.Close();
-    DM->AppServer(QStringLiteral("DispOrgs"), {0, fIdAddress, 10});
-    s.Open();
+    DM->AppServerThenOpen(QStringLiteral("DispOrgs"), {0, fIdAddress, 10}, {&s});
     TCloseOnExit closing{s};
     for (s.First(); !s.Eof(); s.Next()) {
         auto *item = new QListWidgetItem(s.FieldByName("Caption").AsString(), ContactsLB);
@@ -458,8 +453,7 @@ void TBuildingPages::LoadArendators()
         }
     } ending{ArendVST, dop};
     dop.Close();
-    DM->AppServer(QStringLiteral("Arendators"), {0, fIdAddress, 1});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("Arendators"), {0, fIdAddress, 1}, {&dop});
     auto text = [&dop](const char *f) { return dop.FieldByName(f).AsString(); };
     for (dop.First(); !dop.Eof(); dop.Next()) {
         TArendNode n;

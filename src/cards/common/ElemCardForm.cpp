@@ -454,8 +454,13 @@ bool TElemCardForm::OpenRows(bool Abort)
 {
     TSqlWaitCursor wait;
     CloseRows();
+    // The element and card rows come with the call; at opening (Abort) the element's source and
+    // contour too.
+    QVector<TClientDataSet *> rows{&DataSetOf(TCardData::Schema), &DataSetOf(TCardData::Info)};
+    if (Abort)
+        rows << &DM->cdsDop;
     DM->cdsDop.Close();
-    DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
+    DM->AppServerThenOpen(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd}, rows);
     // The rows in the card's order of testing (an edge's own rows before its card row): the
     // first missing one is told.
     const auto absent = [](TClientDataSet &ds) {
@@ -492,6 +497,7 @@ bool TElemCardForm::OpenRows(bool Abort)
     if (!missing)
         return true;
     CloseRows();
+    DM->cdsDop.Close();
     if (Abort)
         throw EAbort(NotFound(*missing, false));
     ShowMessage(NotFound(*missing, true));
@@ -501,7 +507,6 @@ bool TElemCardForm::OpenRows(bool Abort)
 void TElemCardForm::LoadData()
 {
     OpenRows(true);
-    DM->cdsDop.Open();
     if (!DM->cdsDop.IsEmpty()) {
         TClientDataSet &dop = DM->cdsDop;
         if (dop.FieldByName("SourceId").AsInteger() > 0) {
@@ -525,8 +530,7 @@ void TElemCardForm::LoadData()
     }
     CloseRows();
     if (!NeedCheckCB->isHidden()) {
-        DM->AppServer(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10});
-        DM->cdsDop.Open();
+        DM->AppServerThenOpen(QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop});
         OldNeedCheck = !DM->cdsDop.IsEmpty();
         CheckInfoDBMemo->setPlainText(OldNeedCheck ? DM->cdsDop.FieldByName("CheckInfo").AsString() : QString());
         DM->cdsDop.Close();
@@ -741,8 +745,7 @@ void TElemCardForm::SetIdAddress(int Value)
     if (Value >= 1) {
         TClientDataSet &dop = DM->cdsDop;
         dop.Close();
-        DM->AppServer(QStringLiteral("Addresses"), {FIdAddress, 6});
-        dop.Open();
+        DM->AppServerThenOpen(QStringLiteral("Addresses"), {FIdAddress, 6}, {&dop});
         TCloseOnExit closer{dop};
         auto text = [&](const char *name) { return dop.FieldByName(name).AsString().trimmed(); };
         if (!dop.IsEmpty())

@@ -156,8 +156,7 @@ void TElemDopParamsFrame::FillParams()
     TClientDataSet &ds = DM->cdsDop;
     ds.Close();
     try {
-        DM->AppServer(QStringLiteral("DopParams"), {fId, CurrObjectId, QString(), 4});
-        ds.Open();
+        DM->AppServerThenOpen(QStringLiteral("DopParams"), {fId, CurrObjectId, QString(), 4}, {&ds});
         for (ds.First(); !ds.Eof(); ds.Next()) {
             auto p = std::make_unique<TParamNode>();
             p->Id = ds.FieldByName("Id").AsInteger();

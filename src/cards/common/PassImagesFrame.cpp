@@ -137,36 +137,31 @@ void TPassImagesFrame::LoadImages()
         fRows.push_back(std::move(r));
     };
     try {
-        ds.Close();
-        DM->AppServer(QStringLiteral("Images"), {fId, 0, 0, QString(), 10});
-        ds.Open();
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto r = std::make_unique<TPassImageNode>();
-            r->Id = ds.FieldByName("Id").AsInteger();
-            r->ParentId = ds.FieldByName("IdFrom").AsInteger();
-            r->IsCat = true;
-            r->Caption = ds.FieldByName("Caption").AsString();
-            add(std::move(r));
-        }
-        ds.Close();
-        DM->AppServer(QStringLiteral("Images"), {fId, 0, 0, QString(), 0});
-        ds.Open();
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto r = std::make_unique<TPassImageNode>();
-            r->Id = ds.FieldByName("Id").AsInteger();
-            r->ParentId = ds.FieldByName("IdCat").AsInteger();
-            r->Caption = ds.FieldByName("Caption").AsString();
-            r->PicExt = ds.FieldByName("PicExt").AsString();
-            if (!ds.FieldByName("WhenLoaded").IsNull())
-                r->WhenLoaded = ds.FieldByName("WhenLoaded").AsDateTime();
-            QPixmap preview;
-            preview.loadFromData(ds.FieldByName("PreviewImg").AsBytes(), "BMP");
-            ImagesList << preview;
-            r->ImageIndex = int(ImagesList.size()) - 1;
-            // Documents stand only under categories: a document id is never a parent.
-            add(std::move(r));
-        }
-        ds.Close();
+        // The categories (mode 10), then the documents (mode 0), asked for in one round trip.
+        DM->AppServerEachThenOpen(QStringLiteral("Images"), {{fId, 0, 0, QString(), 10}, {fId, 0, 0, QString(), 0}}, ds, [&](qsizetype Call) {
+            const bool cats = Call == 0;
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                auto r = std::make_unique<TPassImageNode>();
+                r->Id = ds.FieldByName("Id").AsInteger();
+                r->Caption = ds.FieldByName("Caption").AsString();
+                if (cats) {
+                    r->ParentId = ds.FieldByName("IdFrom").AsInteger();
+                    r->IsCat = true;
+                    add(std::move(r));
+                    continue;
+                }
+                r->ParentId = ds.FieldByName("IdCat").AsInteger();
+                r->PicExt = ds.FieldByName("PicExt").AsString();
+                if (!ds.FieldByName("WhenLoaded").IsNull())
+                    r->WhenLoaded = ds.FieldByName("WhenLoaded").AsDateTime();
+                QPixmap preview;
+                preview.loadFromData(ds.FieldByName("PreviewImg").AsBytes(), "BMP");
+                ImagesList << preview;
+                r->ImageIndex = int(ImagesList.size()) - 1;
+                // Documents stand only under categories: a document id is never a parent.
+                add(std::move(r));
+            }
+        });
     } catch (...) {
         ds.Close();
         ImagesVST->EndUpdate();

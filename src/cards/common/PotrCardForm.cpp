@@ -79,7 +79,9 @@ void TPotrCardForm::OpenSystemRow()
     // Mode 0 positions the row; when it positioned none, mode 1 makes it and mode 0 again.
     auto position = [this] {
         int ispDiam = ParamSet.Tables.IspDiam;
-        return DM->AppServer(QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, VarRef(ispDiam), -1, fKind.SystemKind, 0}).toInt();
+        return DM->AppServerThenOpen(QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, VarRef(ispDiam), -1, fKind.SystemKind, 0},
+                                     {&DM->cdsPotrSystem})
+            .toInt();
     };
     if (position() != 0)
         return;

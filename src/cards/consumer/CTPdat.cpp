@@ -314,8 +314,7 @@ void TCTPForm::FillMaterList(int Wanted)
 {
     TClientDataSet &dop = DM->cdsDop;
     dop.Close();
-    DM->AppServer(QStringLiteral("Mater"), {0, 1});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("Mater"), {0, 1}, {&dop});
     TCloseOnExit closing{dop};
     FillIdList(MaterCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted > 0 ? Wanted : -1);
 }
@@ -379,8 +378,7 @@ void TCTPForm::FillSARZList()
     TClientDataSet &s = DM->cdsSpisok;
     s.Close();
     int id = fId, object = IdObject;
-    DM->AppServer(QStringLiteral("SARZ"), {0, VarRef(id), VarRef(object), 0, QString(), 0, 0, QString(), 0, 11});
-    s.Open();
+    DM->AppServerThenOpen(QStringLiteral("SARZ"), {0, VarRef(id), VarRef(object), 0, QString(), 0, 0, QString(), 0, 11}, {&s});
     TCloseOnExit closing{s};
     for (s.First(); !s.Eof(); s.Next()) {
         SarzRows.append({s.FieldByName("Id").AsInteger(), s.FieldByName("IdSARZ").AsInteger(), s.FieldByName("Caption").AsString(),

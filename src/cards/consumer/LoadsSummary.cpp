@@ -32,8 +32,7 @@ void TLoadsSummary::Update(int Id)
     const auto number = [](double v) { return QLocale().toString(v, 'g', 15); };
     try {
         dop.Close();
-        DM->AppServer(QStringLiteral("CTPDat"), {0, 0, Id, 3, QString(), 0});
-        dop.Open();
+        DM->AppServerThenOpen(QStringLiteral("CTPDat"), {0, 0, Id, 3, QString(), 0}, {&dop});
         TCloseOnExit closing{dop};
         const double otop = dop.FieldByName("Otop").AsFloat(), gvs = dop.FieldByName("GVS").AsFloat(), vent = dop.FieldByName("Vent").AsFloat();
         OtopNagrEdit->setText(number(otop * k));

@@ -292,15 +292,19 @@ int TSystemsScheme::CallSystems(int Kind, int Mode)
 {
     fCalls << QStringLiteral("%1:%2").arg(Kind).arg(Mode);
     int ispDiam = ParamSet.Tables.IspDiam;
-    return DM->AppServer(QStringLiteral("PotrSystems"), {fId, fIdObject, fIdKontur, VarRef(ispDiam), -1, Kind, Mode}).toInt();
+    // Mode 0 positions the system, its inlet section and the section's line data: their rows
+    // come in the same round trip.
+    QVector<TClientDataSet *> rows;
+    if (Mode == 0)
+        rows = {&DM->cdsPotrSystem, &DM->cdsUchastki, &DM->cdsUchInfo};
+    return DM->AppServerThenOpen(QStringLiteral("PotrSystems"), {fId, fIdObject, fIdKontur, VarRef(ispDiam), -1, Kind, Mode}, rows).toInt();
 }
 
 void TSystemsScheme::LoadSystems()
 {
     TClientDataSet &dop = DM->cdsDop;
     dop.Close();
-    DM->AppServer(QStringLiteral("GetPotrSystems"), {fId, fIdObject});
-    dop.Open();
+    DM->AppServerThenOpen(QStringLiteral("GetPotrSystems"), {fId, fIdObject}, {&dop});
     QStringList types;
     {
         TCloseOnExit closing{dop};
@@ -411,13 +415,7 @@ void TSystemsScheme::ShowSystem(int Kind, bool On)
     if (created)
         CallSystems(Kind, 1);
     TClientDataSet &sys = DM->cdsPotrSystem, &uch = DM->cdsUchastki, &info = DM->cdsUchInfo;
-    sys.Close();
-    uch.Close();
-    info.Close();
     CallSystems(Kind, 0);
-    sys.Open();
-    uch.Open();
-    info.Open();
     TCloseOnExit closeSys{sys}, closeUch{uch}, closeInfo{info};
     const auto text = [](TClientDataSet &ds, const char *f) {
         const TField *field = ds.IsEmpty() ? nullptr : ds.FindField(QLatin1String(f));
@@ -603,7 +601,8 @@ void TSystemsScheme::FocusVent()
 
 void TSystemsScheme::Changed()
 {
-    if (OnChanged)
+    // While the card loads, the card refreshes what follows the systems once, after its load.
+    if (OnChanged && !(CardTag && CardTag() == 2))
         OnChanged();
 }
 

@@ -64,8 +64,7 @@ void TFedNetworksGroup::FillNetworks()
     NetworksCheckLB->clear();
     TClientDataSet &ds = DM->cdsDop;
     ds.Close();
-    DM->AppServer(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0});
-    ds.Open();
+    DM->AppServerThenOpen(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0}, {&ds});
     TCloseOnExit closer{ds};
     for (ds.First(); !ds.Eof(); ds.Next()) {
         auto *item = new QListWidgetItem(ds.FieldByName("Caption").AsString(), NetworksCheckLB);
