@@ -241,13 +241,14 @@ void SeedSchemDemoData(SqlDb &db)
     };
     for (const DemoElement &e : others)
         add(e, nullptr);
-    // The electric network's second substation, an overhead line from the power source to ТП-1
-    // and a cable from ТП-1 to ТП-2 (own ids, so the ids above stay as they are).
+    // The electric network's second substation, the power source ЭС-2 feeding ТП-1 through an
+    // overhead line and a cable from ТП-1 to ТП-2 (own ids, so the ids above stay as they are).
     const DemoElement feeders[] = {
         {301, G::Polygon, 1, 6, "ТП-2", Box(9.5, 5.4, 0.4, 0.3)},
-        // (ends on the substations' corners and sides, away from their middles)
-        {310, G::Line, 1, 6, "ВЛ-1", {At(11.35, 3.45), At(11.35, 3.2), At(7.2, 3.2), At(7.2, 3.65)}},
+        // (ends on the elements' corners and sides, away from their middles)
+        {310, G::Line, 1, 6, "ВЛ-1", {At(5.85, 3.2), At(7.2, 3.2), At(7.2, 3.65)}},
         {311, G::Line, 1, 6, "КЛ-1", {At(6.8, 3.95), At(6.8, 5.4), At(9.3, 5.4)}},
+        {302, G::Polygon, 1, 6, "ЭС-2", Box(5.6, 3.2, 0.5, 0.5)},
     };
     for (int i = 0; i < int(std::size(feeders)); ++i)
         add(feeders[i], nullptr, 16200 + i);
