@@ -165,9 +165,9 @@ void SeedSchemDemoData(SqlDb &db)
     int id = 0;
     TRealRect extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
     // Writes an element under the next id; its points widen the extent when one is given.
-    const auto add = [&](const DemoElement &e, TRealRect *within) {
+    const auto add = [&](const DemoElement &e, TRealRect *within, int fixedId = 0) {
         ElementRowWriter::Row row;
-        row.id = ++id;
+        row.id = fixedId > 0 ? fixedId : ++id;
         row.tip = e.tip;
         row.kontur = e.kontur;
         row.layer = e.kontur;
@@ -241,6 +241,17 @@ void SeedSchemDemoData(SqlDb &db)
     };
     for (const DemoElement &e : others)
         add(e, nullptr);
+    // The electric network's second substation, the power source ЭС-2 feeding ТП-1 through an
+    // overhead line and a cable from ТП-1 to ТП-2 (own ids, so the ids above stay as they are).
+    const DemoElement feeders[] = {
+        {301, G::Polygon, 1, 6, "ТП-2", Box(9.5, 5.4, 0.4, 0.3)},
+        // (ends on the elements' corners and sides, away from their middles)
+        {310, G::Line, 1, 6, "ВЛ-1", {At(5.85, 3.2), At(7.2, 3.2), At(7.2, 3.65)}},
+        {311, G::Line, 1, 6, "КЛ-1", {At(6.8, 3.95), At(6.8, 5.4), At(9.3, 5.4)}},
+        {302, G::Polygon, 1, 6, "ЭС-2", Box(5.6, 3.2, 0.5, 0.5)},
+    };
+    for (int i = 0; i < int(std::size(feeders)); ++i)
+        add(feeders[i], nullptr, 16200 + i);
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
     // The waste building stands at a house of the register and takes its waste to КП-1.
     db.Exec(QStringLiteral("INSERT INTO AddrObjs (Level, Caption, ShortCap, TypeCaption) VALUES (7, 'улица Заводская', 'ул. Заводская', 'ул')"));

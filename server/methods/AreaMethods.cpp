@@ -5,6 +5,7 @@
 #include "Access.h"
 #include "ProviderNames.h"
 #include "ElemSchems.h"
+#include "OneLineSchemGen.h"
 #include "ConsumerCards.h"
 #include "ServerSession.h"
 #include "DataChecks.h"
@@ -160,13 +161,18 @@ QVariant BuildingInfo(MethodContext &c)
 }
 
 // ElectricOneLineSchem(var Id, var IdObject, 0, 0, 0, 202, ''): the one-line scheme holding the
-// substation ("IdSchem", "CapSchem", "Id", "Tip"); internal schemes keep none here yet.
+// substation and the bus bar standing for it ("IdSchem", "CapSchem", "Id", "Tip"), the newest
+// scheme where several hold it; no row where none does.
 QVariant ElectricOneLineSchem(MethodContext &c)
 {
     c.Need(7);
     if (c.Int(5) != 202)
         throw MethodError(QStringLiteral("Неизвестная операция однолинейной схемы: %1").arg(c.Int(5)));
-    c.Position(kDop, QStringLiteral("SELECT 0 AS IdSchem, '' AS CapSchem, 0 AS Id, 0 AS Tip WHERE 0"));
+    c.Position(kDop, QStringLiteral("SELECT e.IdSchem, s.Caption AS CapSchem, e.Id, e.Tip FROM ElemsSchemsContent e "
+                                    "JOIN ElemsSchemsState st ON st.IdObject = e.IdObject AND st.Id = e.Id "
+                                    "JOIN ElemSchems s ON s.IdObject = e.IdObject AND s.Id = e.IdSchem AND s.IdElem <= 0 "
+                                    "WHERE e.IdObject = ? AND e.Tip = 850 AND st.LinkId = ? AND ? > 0 ORDER BY e.IdSchem DESC, e.Id LIMIT 1"),
+               {c.Int(1), c.Int(0), c.Int(0)});
     return QVariant();
 }
 
@@ -214,11 +220,20 @@ void RegisterAreaMethods(MethodRegistry &r)
           IstokTempers);
     // Mode 202, the scheme's cut-off zones (200), the areas of a scheme's devices (201, 203), and with a packet code the rows of a one-line scheme.
     std::vector<MethodRule::Mode> oneLine{{202, MethodAccess::Object(1)}, {200, MethodAccess::Object(1)}, {201, MethodAccess::Object(1)}, {203, MethodAccess::Object(1)}};
+    // Generation: the lists open to readers, a new scheme with the schemes' key, an addition with
+    // the key one-line schemes are changed with.
+    oneLine.push_back({olgListTP, MethodAccess::Object(1)});
+    oneLine.push_back({olgListCA, MethodAccess::Object(1)});
+    oneLine.push_back({olgNewSchem, MethodAccess::Object(1).AndKey("Dat_TK_Schem", AccLevel::Edit)});
+    oneLine.push_back({olgAddTP, MethodAccess::Object(1).AndKey("fn_Edit", AccLevel::Edit)});
+    oneLine.push_back({olgAddCA, MethodAccess::Object(1).AndKey("fn_Edit", AccLevel::Edit)});
     for (int p : kGostPacketCodes)
         oneLine.push_back({p, MethodAccess::Object(1)});
     r.Add(QStringLiteral("ElectricOneLineSchem"), MethodRule::PerMode(5, oneLine),
           [](MethodContext &c) {
               const int op = c.Int(5);
+              if (op == olgListTP || op == olgListCA || op == olgNewSchem || op == olgAddTP || op == olgAddCA)
+                  return OneLineSchemGeneration(c);
               return op == 202 ? ElectricOneLineSchem(c) : op == 200 || op == 201 || op == 203 ? GostSchemArea(c) : ReadGostSchemRows(c);
           });
 }

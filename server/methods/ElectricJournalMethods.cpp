@@ -492,7 +492,7 @@ void RegisterElectricJournalMethods(MethodRegistry &r)
 void SeedDemoElectricLines(SqlDb &db, int object)
 {
     // Three lines: 0.4 kV overhead over the overhead section, 6 kV cable over the cable section,
-    // a mixed 10 kV line without sections yet; spans between the supports and a record in each
+    // a mixed 10 kV line over the second substation's feeders; spans between the supports and a record in each
     // journal of the first line.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO UClasses (U, Color) SELECT 10, 255 WHERE NOT EXISTS (SELECT 1 FROM UClasses WHERE U = 10)"));
     const auto uclass = [&](double u) { return db.Scalar(QStringLiteral("SELECT MIN(Id) FROM UClasses WHERE U = ?"), {u}); };
@@ -511,6 +511,9 @@ void SeedDemoElectricLines(SqlDb &db, int object)
                     .arg(QLatin1String(table)),
                 {line, object, object, tip});
     }
+    // The second substation's feeders (the overhead ВЛ-1 and the cable КЛ-1) make up the mixed line.
+    db.Exec(QStringLiteral("UPDATE EL_AirLineInfo SET IdLine = 3 WHERE IdObject = ? AND Id = 16201"), {object});
+    db.Exec(QStringLiteral("UPDATE EL_KabLineInfo SET IdLine = 3 WHERE IdObject = ? AND Id = 16202"), {object});
     db.Exec(QStringLiteral("UPDATE EL_AirLineInfo SET IdMarka = (SELECT MIN(Id) FROM Provoda) WHERE IdObject = ? AND IdMarka IS NULL"), {object});
     db.Exec(QStringLiteral("INSERT INTO EL_Prolets (IdObject, Id, IdAirLine, OporaN, OporaK, Dlina, DopInfo) "
                            "SELECT ?, 1, s.Id, n.Id, k.Id, 9, 'Переход через дорогу' FROM Schem s, Schem n, Schem k WHERE s.IdObject = ? AND s.Tip = 310 "

@@ -844,8 +844,13 @@ QVariant ElemsSchems(MethodContext &c)
     case esPipeResult:
         return GostPipeResult(c, idObject, c.Int(3));
     case esLink:
-        // Element links are not kept yet: no row, the card falls back to the element itself.
-        c.Position(kDop, QStringLiteral("SELECT 0 AS LinkId, 0 AS LinkIdSchem WHERE 0"), {});
+        // A one-line switching device placed from a substation's own scheme names that device;
+        // other elements have no row and their card falls back to the element itself.
+        c.Position(kDop, QStringLiteral("SELECT l.Id AS LinkId, l.IdSchem AS LinkIdSchem FROM ElemsSchemsContent e "
+                                        "JOIN ElemsSchemsState st ON st.IdObject = e.IdObject AND st.Id = e.Id "
+                                        "JOIN ElemsSchemsContent l ON l.IdObject = e.IdObject AND l.Id = st.LinkId AND l.IdSchem <> e.IdSchem "
+                                        "WHERE e.IdObject = ? AND e.Id = ? AND e.Tip = 805"),
+                   {idObject, id});
         return QVariant();
     case esDeleteElem:
         return DeleteGostElem(c, idObject, c.Int(3));

@@ -398,10 +398,13 @@ TEST_F(ElectricJournalCards, TheEntryPointListsItsDirectionsAndStoresTheChosenOn
     QStringList items;
     for (int i = 0; i < f->LinesCB->count(); ++i)
         items << f->LinesCB->itemText(i);
-    // The sections in id order after "Не задано" (the demo's own sections at the substation first).
+    // The sections in id order after "Не задано" (the demo's own sections at the substation
+    // before and after them).
     ASSERT_GE(items.size(), 4);
     EXPECT_EQ(items.first(), QStringLiteral("Не задано"));
-    EXPECT_EQ(items.mid(items.size() - 3), (QStringList{"Оп-1", "М-1", lineCap})) << items.join(u'|').toStdString();
+    const qsizetype at = items.indexOf(QStringLiteral("Оп-1"));
+    ASSERT_GE(at, 1) << items.join(u'|').toStdString();
+    EXPECT_EQ(items.mid(at, 3), (QStringList{"Оп-1", "М-1", lineCap})) << items.join(u'|').toStdString();
     EXPECT_EQ(f->LinesCB->currentIndex(), 0);
     const int m1 = f->LinesCB->findText(QStringLiteral("М-1"));
     f->LinesCB->setCurrentIndex(m1);

@@ -152,10 +152,26 @@ TEST_F(AreaElemsServer, AnInternalSchemeOpensOnceInItsKindAndOnlyForViewingBelow
     ElemWindowLinks.NewElemSchem = nullptr;
     EXPECT_EQ(kotel->OpenSchem(), nullptr);
     EXPECT_TRUE(talk.Boxes.takeLast().startsWith(QStringLiteral("Окно внутренней схемы не открыто: ")));
-    // The substation's one-line scheme: the stand-in places no substation on one, silently.
+    // The substation's one-line scheme: the demo's one holding its bar opens, the bar shown;
+    // ТП-2 stands on none, and nothing opens, silently.
     auto *tp = ByCod<TEL_TP>(obEL_TP, "ТП-1");
     ASSERT_TRUE(tp);
-    EXPECT_EQ(tp->ShowOnOLSchem(), nullptr);
+    made.clear();
+    QStringList shown;
+    ElemWindowLinks.NewElemSchem = [&](TElemSchemKind Kind, int IdParent, const QString &Cap, int SchemId, bool ViewOnly) {
+        made << QStringLiteral("%1 %2 %3 %4 %5").arg(int(Kind)).arg(IdParent).arg(Cap).arg(SchemId).arg(ViewOnly);
+        return reinterpret_cast<TElemSchemForm *>(&windows[0]);
+    };
+    ElemWindowLinks.ShowInElemSchem = [&](TElemSchemForm *, int Child, int Tip) { shown << QStringLiteral("%1 %2").arg(Child).arg(Tip); };
+    EXPECT_NE(tp->ShowOnOLSchem(), nullptr);
+    const int oneLine = Scalar(QStringLiteral("SELECT Id FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Однолинейная схема сети'")).toInt();
+    EXPECT_EQ(made, QStringList{QStringLiteral("%1 0 Однолинейная схема сети %2 0").arg(int(TElemSchemKind::stElectricOneLine)).arg(oneLine)});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("9310 850")});
+    ElemWindowLinks.ShowInElemSchem = nullptr;
+    auto *tp2 = ByCod<TEL_TP>(obEL_TP, "ТП-2");
+    ASSERT_TRUE(tp2);
+    EXPECT_EQ(tp2->ShowOnOLSchem(), nullptr);
+    EXPECT_EQ(made.size(), 1);
     EXPECT_TRUE(talk.Boxes.isEmpty());
 }
 

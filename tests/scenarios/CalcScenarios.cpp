@@ -331,7 +331,8 @@ TEST_F(NetCalcScenario, ElectricCalculationAndTheShortCircuitOfALineFromItsMenu)
         EXPECT_EQ(ParamSet.ElectroRaschet.DefKabel, 0);
         if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
             const QJsonObject r = Recompute("electro", call[2].toInt(), call[3]);
-            EXPECT_EQ(r["elements"].toInt(), 2) << QJsonDocument(r).toJson().toStdString();
+            // (with ЭС-2 and its feeders of the second substation)
+            EXPECT_EQ(r["elements"].toInt(), 4) << QJsonDocument(r).toJson().toStdString();
             EXPECT_LT(r["current"].toDouble(), 1e-6);
             EXPECT_LT(r["voltage"].toDouble(), 1e-6);
         }

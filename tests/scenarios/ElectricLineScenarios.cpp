@@ -151,7 +151,7 @@ TEST_F(Scenario, ElectricLinesAreListedEditedJournalledSelectedMarkedAndExported
     ASSERT_NE(demo, nullptr);
     TSchemObjectsArr *air = ObjectsManadger->Objects(obEL_AirLine);
     ASSERT_NE(air, nullptr);
-    ASSERT_EQ(air->Count(), 1);
+    ASSERT_EQ(air->Count(), 2) << "this line's section and ВЛ-1 of the 10 kV line";
     EXPECT_FALSE(air->Elements(0)->IsSelected());
     ClickLineRow(list->LinesVST, demo);
     {

@@ -161,8 +161,14 @@ TEST_F(NetworkElemScenario, TheSubstationsMenuOnTheElectricNetworkAndTheBuilding
         EXPECT_EQ(menu.Items, (QStringList{QStringLiteral("Открыть схему"), QStringLiteral("Показать на ОС")}));
     }
     Idle(50);
-    // The stand-in places no substation on a one-line scheme: nothing opens, nothing fails.
+    // ТП-1 stands on the demo's one-line scheme: its window opens, nothing fails; closed again.
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(qobject_cast<TElemSchemForm *>(WindowCaptioned(QStringLiteral("Однолинейная схема сети"))), nullptr);
+    for (int i = 0; !Schem() && i < form->FormsTabSet->count(); ++i) {
+        form->FormsTabSet->setCurrentIndex(i);
+        Idle(20);
+    }
+    ASSERT_NE(Schem(), nullptr);
 
     // The house at ул. Южная, 2 has a heating consumer: its building shows on the electric
     // network and hides on the heating one, where the consumer stands for it.

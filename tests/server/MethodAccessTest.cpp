@@ -236,6 +236,9 @@ const Sample kSamples[] = {
     {"ElemsSchemsCopy", -1, {7, 1, 7, 1, 3, 503}},          // valve 3 of scheme 7 copied into it
     {"ElectricOneLineSchem", 201, {5, 1, 0, 7, 705, 201, ""}},
     {"ElectricOneLineSchem", 203, {4, 1, 0, 7, 710, 203, ""}},
+    {"ElectricOneLineSchem", 100, {0, 1, 6, 0, 0, 100, "{}"}},   // the fixture's network 6
+    {"ElectricOneLineSchem", 101, {0, 1, 6, 16230, 0, 101, R"({"IdTP":15520})"}},
+    {"ElectricOneLineSchem", 102, {0, 1, 6, 16230, 0, 102, R"({"IdTP":15520,"IdCA":16232})"}},
     {"MoveSchemElems", 0, {0, 0, 2, "(900)", 0}},          // pipe 900 into contour 2
     {"MoveSchemElems", 1, {0, 0, 2, "(900)", 1}},
     {"MoveSchemElems", 2, {0, 0, 0, "()", 2}},
@@ -391,6 +394,11 @@ struct MethodAccessFixture : ::testing::Test
             // A transformer substation 15520 with its technical condition 15521.
             e.Db().Exec("INSERT INTO Schem (IdObject, Id, Tip, IdKontur, IdLayer, IdNetwork) VALUES (1, 15520, 301, 1, 1, 6)");
             e.Db().Exec("INSERT INTO EL_TU (IdObject, Id, IdParent) VALUES (1, 15521, 15520)");
+            // A one-line scheme 16230 of network 6, the substation's own scheme 16231 with a breaker 16232.
+            e.Db().Exec("INSERT OR IGNORE INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES (6, 'Электрическая сеть', 5, 1)");
+            e.Db().Exec("INSERT OR IGNORE INTO ObjectNetworks (IdObject, IdNetwork) VALUES (1, 6)");
+            e.Db().Exec("INSERT INTO ElemSchems (IdObject, Id, IdElem, IdNetwork, Caption) VALUES (1, 16230, -16230, 6, 'ОС'), (1, 16231, 15520, 0, 'ТП')");
+            e.Db().Exec("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip) VALUES (1, 16231, 16232, 705)");
             // An electric line 1 and an overhead section 9890 of object 1.
             e.Db().Exec("INSERT OR IGNORE INTO ELines (IdObject, Id, Caption) VALUES (1, 1, 'ВЛ-1')");
             e.Db().Exec("INSERT OR IGNORE INTO Schem (IdObject, Id, Tip) VALUES (1, 9890, 310)");

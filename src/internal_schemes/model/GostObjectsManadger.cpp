@@ -453,8 +453,8 @@ void TGostObjectsManadger::LeftDown(TMessage &Message, const TRealPoint &S, TRea
         }
         break;
     case ooNewELTP:
-        // the one-line generation dialog is not part of this window yet
-        failed();
+        if (!CreateNewTP(P))
+            failed();
         Repaint();
         break;
     default:
@@ -589,7 +589,7 @@ bool TGostObjectsManadger::CreateNewElem(const TRealPoint &_P, int _Ind, int _Id
         break;
     }
     case eobolComutator:
-        // made by the one-line generation dialog, which this window does not offer yet
+        CreateNewCA(_P);
         break;
     case kobZad:
     case kobShaiba: {
@@ -780,6 +780,30 @@ void TGostObjectsManadger::EndEdit()
     fHitPivot = -1;
     if (fSelectionGroup->Mode() == gmMove)
         fSelectionGroup->SetMode(gmNil);
+}
+
+namespace {
+
+bool GenerateOneLine(TGostObjectsManadger &M, bool Device, const TRealPoint &P)
+{
+    if (!GostOneLineLinks.Generate)
+        return false;
+    const QString changes = GostOneLineLinks.Generate(M, Device, {int(std::lround(PixToMM(P.X))), int(std::lround(PixToMM(P.Y)))});
+    return !changes.isEmpty() && M.ApplyElemsChanges(changes);
+}
+
+} // namespace
+
+TGostOneLineLinks GostOneLineLinks;
+
+bool TGostObjectsManadger::CreateNewTP(const TRealPoint &_P)
+{
+    return GenerateOneLine(*this, false, _P);
+}
+
+bool TGostObjectsManadger::CreateNewCA(const TRealPoint &_P)
+{
+    return GenerateOneLine(*this, true, _P);
 }
 
 bool TGostObjectsManadger::ApplyElemsChanges(const QString &Text)

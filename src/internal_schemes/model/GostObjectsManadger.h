@@ -9,6 +9,7 @@
 #include "internal_schemes/cards/GostPassportsManager.h"
 #include "labels/VLGostLabelObject.h"
 #include <QtCore/qnamespace.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
     // The window only shows the scheme (its cards open read-only).
     virtual bool ReadOnly() const { return false; }
 };
+
+class TGostObjectsManadger;
+
+// The one-line generation dialog, filled by the window layer: a substation (Device false) or a
+// switching device placed at PosMM (whole millimetres) on the manager's scheme; the server's
+// change list, empty when nothing was sent.
+struct TGostOneLineLinks
+{
+    std::function<QString(TGostObjectsManadger &M, bool Device, const TPoint &PosMM)> Generate;
+};
+extern TGostOneLineLinks GostOneLineLinks;
 
 class TGostObjectsManadger : public TGostSchemeHost, public TElemSchemLabelsHost
 {
@@ -146,6 +158,10 @@ public:
     // The change list {"Elems": [{"Tip", "Id", "Del"}]}: new objects read, found ones read again
     // or deleted. False with a message for a text that is not such a list (nothing changes).
     bool ApplyElemsChanges(const QString &Text);
+    // "Добавить ТП на схему" and a one-line switching device dropped from the catalogue at _P
+    // (scheme units): the generation dialog, its answer applied. False when nothing was added.
+    bool CreateNewTP(const TRealPoint &_P);
+    bool CreateNewCA(const TRealPoint &_P);
     void SortAllIdsArr();
     // Ends the edit as leaving the edit mode does: the current object saved (a figure of fewer
     // than two vertices dropped), no hit object.

@@ -1,5 +1,6 @@
 #include "internal_schemes/window/ElemSchemForm.h"
 #include "internal_schemes/window/ButtonnedComboBox.h"
+#include "internal_schemes/window/GenerateOneLineParams.h"
 #include "internal_schemes/window/GostCopyPast.h"
 #include "internal_schemes/window/LayersEditForm.h"
 #include "internal_schemes/window/PrintGostSchemForm.h"
@@ -1037,7 +1038,9 @@ TSchemTypes SchemTypeOf(TElemSchemKind Kind)
 
 TElemSchemForm *NewElemSchemForm(TSchemTypes Kind, int IdParent, const QString &Caption, int SchemId, bool ViewOnly)
 {
-    if (TElemSchemForm *open = TElemSchemForm::FindOpen(IdParent, CurrObjectId); open && open->SchemId() == SchemId) {
+    // One-line schemes have no owner element: their windows differ by the scheme.
+    TElemSchemForm *open = Kind == stElectricOneLine ? TElemSchemForm::FindOpenSchem(SchemId, CurrObjectId) : TElemSchemForm::FindOpen(IdParent, CurrObjectId);
+    if (open && open->SchemId() == SchemId) {
         open->raise();
         return open;
     }
@@ -1062,6 +1065,7 @@ TElemSchemForm *NewElemSchemForm(TSchemTypes Kind, int IdParent, const QString &
 
 void InstallElemSchemWindows()
 {
+    InstallOneLineGeneration();
     ElemWindowLinks.NewElemSchem = [](TElemSchemKind Kind, int IdParent, const QString &Caption, int SchemId, bool ViewOnly) {
         return NewElemSchemForm(SchemTypeOf(Kind), IdParent, Caption, SchemId, ViewOnly);
     };

@@ -61,9 +61,8 @@ TElemSchemForm *TEL_TP::ShowOnOLSchem()
         child = ds.FieldByName(QStringLiteral("Id")).AsInteger();
         tip = ds.FieldByName(QStringLiteral("Tip")).AsInteger();
     }
-    TElemSchemForm *form = ElemWindowLinks.FocusElemSchem ? ElemWindowLinks.FocusElemSchem(0) : nullptr;
-    if (!form)
-        form = NewSchemWindow(TElemSchemKind::stElectricOneLine, 0, caption, schem, false);
+    // The window of that scheme (raised when open): another one-line scheme's window does not hold the bar.
+    TElemSchemForm *form = NewSchemWindow(TElemSchemKind::stElectricOneLine, 0, caption, schem, false);
     if (form)
         CallHook(ElemWindowLinks.ShowInElemSchem, form, child, tip);
     return form;
