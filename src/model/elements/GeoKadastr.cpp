@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcElems, "velmor.model.elements")
@@ -132,6 +133,24 @@ void TKadastrObj::LoadFromBase(TClientDataSet &cdsGraph)
     TPolyPixObject::LoadFromBase(cdsGraph);
     if (CapObj)
         SetCaption(CapObj->GetCaption());
+}
+
+std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines) const
+{
+    TArrOfTSchemObject near;
+    Outlines.FindObjectsInArea(fRect, near);
+    std::vector<std::pair<int, TPolyPixObject *>> held;
+    held.reserve(near.size());
+    for (TSchemObject *o : near)
+        if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && outline->VertexInside(*this))
+            held.emplace_back(Outlines.GetIndexById(outline->Id()), outline);
+    std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<TPolyPixObject *> out;
+    out.reserve(held.size());
+    for (const auto &h : held)
+        if (out.empty() || out.back() != h.second)
+            out.push_back(h.second);
+    return out;
 }
 
 void TKadastrObj::SetCaption(const QString &Value)
