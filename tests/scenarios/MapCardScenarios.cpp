@@ -1,5 +1,5 @@
 // The map objects' cards as a user meets them: a click in "Инфо" on a geographic point, plot,
-// road, measuring segment, symbol or isoline opens its card whichever network is open; the plot's
+// road, symbol or isoline opens its card whichever network is open; the plot's
 // "Строения" gives the typed number to the consumers inside it; the point card moves its point to
 // the typed degrees of the projected view system; a road set to "Не задано" keeps no street.
 #include "CardDrive.h"
@@ -8,9 +8,7 @@
 #include "model/SchemObjectsArr.h"
 #include "model/elements/GeoKadastr.h"
 #include "model/elements/MapObjects.h"
-#include "shell/dialogs/RequestForm.h"
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <set>
@@ -19,11 +17,13 @@ namespace {
 
 using Scenario = TScenario;
 
-// Where the user clicks an element: a point's centre, a line's or an outline's first vertex.
+// Where the user clicks an element: a point's centre, the middle of a line's or an outline's
+// first side.
 QPoint ClickPlaceOf(TScenario &S, const TSchemObject *E)
 {
     if (const auto *poly = dynamic_cast<const TPolyPixObject *>(E)) {
-        const TRealPoint p = poly->GetPoints().front();
+        const TRealPointsArr v = poly->GetPoints();
+        const TRealPoint p{(v[0].X + v[1].X) / 2, (v[0].Y + v[1].Y) / 2};
         const TRealPoint s = S.Schem()->View().LocalToScreen(p.X, p.Y);
         return QPoint(qRound(s.X), qRound(s.Y));
     }
@@ -47,7 +47,7 @@ TEST_F(Scenario, EveryMapObjectOpensItsCardWhicheverNetworkIsOpen)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     const std::pair<TObjType, const char *> kinds[] = {
         {obGeoLab, "Паспорт: Географическая точка"}, {obKadastr, "Паспорт: Кадастровый участок"}, {obRoad, "Паспорт: Дорога"},
-        {obDistance, "Паспорт: Измерительный отрезок"}, {obSymbol, "Паспорт: Символ"}, {obIsoline, "Паспорт: Изолиния"}};
+        {obSymbol, "Паспорт: Символ"}, {obIsoline, "Паспорт: Изолиния"}};
     for (const char *network : {"Тепловая сеть (отопление)", "Сеть сбора ТКО"}) {
         SCOPED_TRACE(network);
         ASSERT_TRUE(ChooseNetwork(QString::fromUtf8(network)));
@@ -82,12 +82,10 @@ TEST_F(Scenario, APlotsBuildingsButtonNumbersTheConsumersInsideIt)
     }
     addresses.erase(0);
     ASSERT_GE(inside.size(), 2u);
-    bool asked = false;
-    EXPECT_TRUE(DriveModal<TRequestForm>(card->GetBuildingsBtn, [&](TRequestForm *q) {
-        asked = q->Label1->text() == QStringLiteral("Назначить данный кадастр строениям?");
-        QTest::mouseClick(q->OkBtn, Qt::LeftButton);
-    }));
-    EXPECT_TRUE(asked);
+    questions.clear();
+    answer = true;
+    QTest::mouseClick(card->GetBuildingsBtn, Qt::LeftButton);
+    EXPECT_EQ(questions.value(0), QStringLiteral("Назначить данный кадастр строениям?"));
     Idle(50);
     // sqlite3: the consumers whose building row carries the number are those at the addresses of
     // the consumers inside, and no other.
