@@ -28,8 +28,9 @@ TPlots &Net()
 {
     static TPlots n = [] {
         TPlots s;
+        int first = 0;
         s.Srv = std::make_unique<TestServer>();
-        s.Srv->Run([](ServerEngine &e) {
+        s.Srv->Run([&first](ServerEngine &e) {
             SqlDb &db = e.Db();
             GenerateElements(db, 1, kCount);
             // Plots of 100 to 140 metres' radius (3 to 6 ha), twelve corners each, over the
@@ -39,6 +40,7 @@ TPlots &Net()
             const QVariant y0 = db.Scalar(QStringLiteral("SELECT MIN(YMin) FROM Schem WHERE IdObject = 1"));
             const QVariant y1 = db.Scalar(QStringLiteral("SELECT MAX(YMax) FROM Schem WHERE IdObject = 1"));
             int id = db.Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+            first = id + 1;
             QRandomGenerator rnd(20261215);
             auto uniform = [&rnd](double a, double b) { return a + (b - a) * rnd.generateDouble(); };
             db.Begin();
@@ -68,8 +70,8 @@ TPlots &Net()
         LoadGeneratedNetwork(s.Srv, kCount);
         TSchemObjectsArr *plots = ObjectsManadger->Objects(obKadastr);
         s.Consumers = ObjectsManadger->Objects(obPotr);
-        for (int i = 0; plots && i < plots->Count(); ++i)
-            if (auto *p = dynamic_cast<TKadastrObj *>(plots->Elements(i)); p && p->Caption().startsWith(QLatin1String("69:40:")))
+        for (int id = first; plots && id < first + kPlots; ++id)
+            if (auto *p = dynamic_cast<TKadastrObj *>(plots->Find(id)))
                 s.Plots.push_back(p);
         return s;
     }();

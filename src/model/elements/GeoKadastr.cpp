@@ -139,17 +139,13 @@ std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &
 {
     TArrOfTSchemObject near;
     Outlines.FindObjectsInArea(fRect, near);
-    std::vector<std::pair<int, TPolyPixObject *>> held;
-    held.reserve(near.size());
+    std::vector<TPolyPixObject *> out;
+    out.reserve(near.size());
     for (TSchemObject *o : near)
         if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && outline->VertexInside(*this))
-            held.emplace_back(Outlines.GetIndexById(outline->Id()), outline);
-    std::sort(held.begin(), held.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<TPolyPixObject *> out;
-    out.reserve(held.size());
-    for (const auto &h : held)
-        if (out.empty() || out.back() != h.second)
-            out.push_back(h.second);
+            out.push_back(outline);
+    std::sort(out.begin(), out.end(), [](const TPolyPixObject *a, const TPolyPixObject *b) { return a->Id() < b->Id(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

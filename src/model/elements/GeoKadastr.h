@@ -62,8 +62,8 @@ public:
     // caption or the font changed.
     QSize CaptionSize() const;
     // The outlines of the array (consumers) with a vertex of their active figure inside the
-    // plot's outline in world coordinates, in array order; whatever the windows show, also
-    // with none open. Only the index's candidates in the plot's box are tested.
+    // plot's outline in world coordinates, by id; whatever the windows show, also with none
+    // open. Only the index's candidates in the plot's box are tested.
     std::vector<TPolyPixObject *> HeldOutlines(const TSchemObjectsArr &Outlines) const;
 
 private:
