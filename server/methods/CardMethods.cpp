@@ -37,7 +37,7 @@ struct KindCardTable
 const KindCardTable kKindCardTables[] = {
     {1, "PotrInfo"},    {3, "TkInfo", "dspUchInfo"}, {4, "UzInfo", "dspUchInfo"}, {10, "ZadInfo"}, {11, "RegulInfo"},
     {12, "ShaibaInfo"}, {13, "PeremTable"},   {14, "SchetchikInfo"}, {16, "BackKlapanInfo"}, {17, "RegulDHInfo"},
-    {50, "GeoLabelsInfo", nullptr, "Dat_GeoLab"}, {71, "IstInfo"},  {72, "CTPInfo", nullptr, "Dat_CTP_DopInfo"},    {73, "PNSTable"},
+    {50, "GeoLabelsInfo"}, {71, "IstInfo"},  {72, "CTPInfo", nullptr, "Dat_CTP_DopInfo"},    {73, "PNSTable"},
     {101, "DrainKolodec"}, {103, "DrainSeeWell"}, {102, "DrClearInfo", "dspUchInfo", "Dat_DrainClear_DopInfo"}, {74, "ReservNapor", "dspUchInfo", "Dat_ReservClear_Main"},
     {15, "WellsSource", nullptr, "Dat_HydroKolodec_Main"},
     // The small electric cards: power source, pole, coupling, duct, input distribution device.
