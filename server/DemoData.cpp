@@ -3,6 +3,7 @@
 #include "methods/SourceCard.h"
 #include "methods/InputTables.h"
 #include "methods/LoadSummary.h"
+#include "methods/MapCards.h"
 #include "methods/TempSched.h"
 #include "SchemDemoData.h"
 #include "methods/PipeCard.h"
@@ -133,6 +134,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
                 db.Exec(QStringLiteral("INSERT INTO AccRules (IdRole, ObjName, CheckKontur, AccessType) VALUES (2, ?, 0, 1)"), {name});
         }
         SeedHeatConsumerKeys(db);
+        SeedMapCardKeys(db);
         db.Exec(QStringLiteral("INSERT INTO TeploKoef (IdObject, Caption) VALUES (1, 'Основной набор коэффициентов')"));
         db.Exec(QStringLiteral("INSERT INTO NetworkTypes (Id, Caption, IdBase, InGlobal) VALUES "
                                "(1, 'Тепловая сеть (отопление)', 0, 1), (2, 'Тепловая сеть (ГВС)', 1, 1), "
@@ -228,6 +230,7 @@ void SeedDemoData(SqlDb &db, const ServerConfig &config)
             SeedDemoTKRadius(db, 1);
             SeedDemoTempSchedule(db, 1);
             SeedDemoReliability(db, 1);
+            SeedDemoMapCards(db, 1);
         }
         db.Commit();
     } catch (...) {

@@ -80,7 +80,26 @@ struct KindSchemaColumn
     int tip;
     const char *columns;
 };
-const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}, {15, "Vid"}, {205, "Vid"}};
+const KindSchemaColumn kKindSchemaColumns[] = {{3, "REG_Count,PNS_Count,InCalc"}, {101, "IsNas"}, {15, "Vid"}, {205, "Vid"},
+                                               // the geographic point's place, the road's street
+                                               {50, "XMin,XMax,YMin,YMax,Shape"}, {61, "Vid"}};
+
+// The key that changes the element row of a kind whose card has a key of its own (the map
+// objects); fn_Edit for the other kinds.
+struct KindSchemaKey
+{
+    int tip;
+    const char *key;
+};
+const KindSchemaKey kKindSchemaKeys[] = {{50, "Dat_GeoLab"}, {51, "Dat_Isoline"}, {52, "Dat_Distance_Main"}, {61, "Dat_Road"}};
+
+const char *KindSchemaKeyOf(int tip)
+{
+    for (const KindSchemaKey &k : kKindSchemaKeys)
+        if (k.tip == tip)
+            return k.key;
+    return "fn_Edit";
+}
 
 QStringList KindSchemaColumns(int tip)
 {
@@ -445,7 +464,7 @@ void PositionCardCommonRows(MethodContext &c, int idObject, int id, int kontur, 
                    .KeyFields({QStringLiteral("IdObject"), QStringLiteral("Id")})
                    .Update(updatable)
                    .Fixed(QStringLiteral("WhoUpdated"), c.Session().UserId())
-                   .NeedKey("fn_Edit", kontur));
+                   .NeedKey(KindSchemaKeyOf(Tip), kontur));
     int sourceId = 0, sourceTip = 0;
     QString sourceCap;
     SqlQuery q(db, QStringLiteral("SELECT s.Id, s.Tip, s.Cod FROM Schem s WHERE s.IdObject = ?1 AND s.Id = (SELECT MIN(g.IdIstok) "

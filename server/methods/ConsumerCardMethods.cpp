@@ -5,6 +5,7 @@
 #include "ConsumerCards.h"
 #include "Edges.h"
 #include "LoadSummary.h"
+#include "MapCards.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerEngine.h"
@@ -346,10 +347,11 @@ void RegisterConsumerCardMethods(MethodRegistry &r)
     // Writes need a building key at level 2, checked by the method.
     r.Add(QStringLiteral("Arendators"), MethodRule::PerMode(2, {{1, logged}, {2, logged}, {3, logged}, {4, logged}}), Arendators);
     RegisterPotrSystemMethods(r);
-    // Modes 6 to 11: the load summary by plots, of the session's object.
+    // Modes 6 to 11: the load summary by plots, of the session's object. Mode 2 (a plot's number
+    // to a consumer) checks the plot key in the consumer's contour itself.
     r.Add(QStringLiteral("Kadastr"),
-          MethodRule::PerMode(4, {{1, object}, {6, logged}, {7, logged}, {8, logged}, {9, logged}, {10, logged}, {11, logged}}),
-          [](MethodContext &c) { return c.Int(4) == 1 ? Kadastr(c) : KadastrSummaryMode(c); });
+          MethodRule::PerMode(4, {{1, object}, {2, logged}, {6, logged}, {7, logged}, {8, logged}, {9, logged}, {10, logged}, {11, logged}}),
+          [](MethodContext &c) { return c.Int(4) == 1 ? Kadastr(c) : c.Int(4) == 2 ? GivePlotNumber(c) : KadastrSummaryMode(c); });
     r.Add(QStringLiteral("GetDispValues"), MethodRule::PerMode(0, {{1, logged}}), GetDispValues);
 }
 

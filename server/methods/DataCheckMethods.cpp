@@ -268,9 +268,14 @@ void SetBuildingKadastr(MethodContext &c)
         throw MethodError(QStringLiteral("Кадастровый участок %1 не найден").arg(plot));
     if (addr <= 0)
         throw MethodError(QStringLiteral("У строения %1 нет адреса").arg(id));
+    // The plot named by its element id, as the card's plot list does.
+    WriteAddressPlot(db, object, addr, QString::number(plot));
+}
+
+void WriteAddressPlot(SqlDb &db, int object, int addr, const QString &plot)
+{
     db.InTransaction([&] {
-        // The building row of the address, keyed as the consumer's card keys it; it names the
-        // plot by its element id, as the card's plot list does.
+        // The building row of the address, keyed as the consumer's card keys it.
         if (!db.Scalar(QStringLiteral("SELECT 1 FROM BuildingInfo WHERE IdObject = ? AND IdAddr = ?"), {object, addr}).isValid()) {
             const QVariant building = db.Scalar(QStringLiteral("SELECT MIN(s.Id) FROM Schem s WHERE s.IdObject = ? AND s.Tip = ? AND s.IdAddr = ? "
                                                                "AND NOT EXISTS (SELECT 1 FROM BuildingInfo b WHERE b.IdObject = s.IdObject AND b.Id = s.Id)"),
@@ -280,7 +285,7 @@ void SetBuildingKadastr(MethodContext &c)
         }
         db.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = ? WHERE IdObject = ? AND Id = (SELECT MIN(Id) FROM BuildingInfo "
                                "WHERE IdObject = ? AND IdAddr = ?)"),
-                {QString::number(plot), object, object, addr});
+                {plot, object, object, addr});
         return 0;
     });
 }

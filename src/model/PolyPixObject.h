@@ -271,6 +271,10 @@ public:
     // Whether a vertex of the active figure lies in aObj's region in the active schematic
     // window's view; false without one.
     bool IntersectPoly(const TPolyPixObject *aObj) const;
+    // Whether a vertex of the active figure lies inside Outline's figures, in world coordinates
+    // (a vertex on an edge counts; a vertex inside an even number of figures, as in a hole, does
+    // not); false for an outline that is no polygon or has no vertices.
+    bool VertexInside(const TPolyPixObject &Outline) const;
 
     // --- Persistence ---------------------------------------------------------------------
     // Saves the vertices of this element alone through the server (rectangle and "Shape" of its

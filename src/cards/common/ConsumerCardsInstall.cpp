@@ -5,6 +5,7 @@
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/consumer/PotrForm.h"
 #include "cards/map/BuildingForm.h"
+#include "cards/map/MapObjDat.h"
 #include "cards/water/HydroKolodecForm.h"
 #include "cards/water/HydroRezervWhaterForm.h"
 #include "cards/water/PotrHydroForm.h"
@@ -23,4 +24,5 @@ void InstallConsumerCards()
     InstallWaterEquipCards();
     InstallWasteCards();
     InstallNetPipeCards();
+    InstallMapCards();
 }

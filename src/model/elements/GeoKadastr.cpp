@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcElems, "velmor.model.elements")
@@ -132,6 +133,20 @@ void TKadastrObj::LoadFromBase(TClientDataSet &cdsGraph)
     TPolyPixObject::LoadFromBase(cdsGraph);
     if (CapObj)
         SetCaption(CapObj->GetCaption());
+}
+
+std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines) const
+{
+    TArrOfTSchemObject near;
+    Outlines.FindObjectsInArea(fRect, near);
+    std::vector<TPolyPixObject *> out;
+    out.reserve(near.size());
+    for (TSchemObject *o : near)
+        if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && outline->VertexInside(*this))
+            out.push_back(outline);
+    std::sort(out.begin(), out.end(), [](const TPolyPixObject *a, const TPolyPixObject *b) { return a->Id() < b->Id(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 void TKadastrObj::SetCaption(const QString &Value)

@@ -6,6 +6,7 @@
 #include "model/PolyPixObject.h"
 #include "model/elements/ElemSupport.h"
 #include <QSize>
+#include <vector>
 
 class TGeoLabel : public TPointElem
 {
@@ -23,6 +24,8 @@ public:
     void PaintDefFigure(const TSchemViewParams &ViewParams, const TRect &ScreenRect) override;
 
     double Geo() const { return fGeo; }
+    // The height shown (drawn at the next repaint).
+    void SetGeo(double Value) { fGeo = Value; }
 
 private:
     double fGeo = 0;
@@ -58,6 +61,10 @@ public:
     // The caption's size in pixels in the type's caption font, measured again only when the
     // caption or the font changed.
     QSize CaptionSize() const;
+    // The outlines of the array (consumers) with a vertex of their active figure inside the
+    // plot's outline in world coordinates, by id; whatever the windows show, also with none
+    // open. Only the index's candidates in the plot's box are tested.
+    std::vector<TPolyPixObject *> HeldOutlines(const TSchemObjectsArr &Outlines) const;
 
 private:
     mutable QSize fCapSize;

@@ -34,6 +34,8 @@ public:
     // The caption's text (with _Recalc the length again), angle and place.
     void UpdateCapAngle(bool _Recalc);
     QString DistCaption() const { return fCapText; }
+    // The length text shown as typed (UpdateCapAngle(false) lays it along the segment again).
+    void SetDistCaption(const QString &Value) { fCapText = Value; }
     int CaptionAngle() const { return fCapAngle; }
     // The caption's place relative to the origin.
     TRealPoint CaptionOffset() const { return fCapOffset; }
