@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kArchiveDays = 60;
+// Meters stand at the first buildings of an object (by id): a large object's archive is made in
+// seconds, not minutes, while it holds the database's write lock.
+constexpr int kMaxMetered = 500;
 constexpr int kArchiveUser = 0;
 constexpr double kCalcTemp = -10, kInnerTemp = 18;
 constexpr double kGvsPod = 60, kGvsObr = 45, kTapColdWater = 5;
@@ -101,7 +104,8 @@ void EnsureArchive(SqlDb &db, int idObject)
             q.BindAll({user, idObject});
             while (q.Next()) {
                 const int id = q.Value(0).toInt(), tip = q.Value(1).toInt();
-                elems.append({id, tip});
+                if (elems.size() < kMaxMetered)
+                    elems.append({id, tip});
                 konturOf.insert(id, q.Value(2).toInt());
                 if (tip != 1)
                     continue;
