@@ -186,10 +186,11 @@ bool PositionLineSectionCardRows(MethodContext &c, int idObject, int id, int tip
 
 void SeedDemoSectionElems(SqlDb &db, int object)
 {
-    // The overhead section holds its first pole (the second stays a candidate); the cable section
-    // its coupling and the duct.
+    // The first overhead section holds its first pole (the second stays a candidate); the first
+    // cable section its coupling and the duct. The second substation's feeders hold nothing.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO EL_UchElems (IdObject, IdUch, IdElem, Tip) SELECT s.IdObject, s.Id, e.Id, e.Tip FROM Schem s "
                            "JOIN Schem e ON e.IdObject = s.IdObject AND ((s.Tip = 310 AND e.Cod = 'Оп-1' AND e.Tip = 303) "
-                           "OR (s.Tip = 311 AND e.Tip IN (304, 305))) WHERE s.IdObject = ? AND s.Tip IN (310, 311)"),
+                           "OR (s.Tip = 311 AND e.Tip IN (304, 305))) WHERE s.IdObject = ?1 AND s.Tip IN (310, 311) "
+                           "AND s.Id = (SELECT MIN(f.Id) FROM Schem f WHERE f.IdObject = ?1 AND f.Tip = s.Tip)"),
             {object});
 }

@@ -68,7 +68,12 @@ TEST_F(SchemLoad, TheDemoLoadsWithTheStoredCountOfEveryTypeIndexedAndInDrawOrder
     EXPECT_EQ(Stages, (QStringList{"Загрузка - Подготовка данных...", "Загрузка - элементы схемы:", "Загрузка - Строения корректировка:",
                                    "Загрузка - Запорная арматура:", "Надписи - оптимизация:", "Пространственная индексация:"}));
     EXPECT_EQ(Percents.last(), QStringLiteral(""));
-    EXPECT_TRUE(Percents.contains(QStringLiteral("100%")) || Percents.contains(QStringLiteral("97%")));
+    // The last percent shown before the clearing one is within the last steps of the load.
+    int shown = 0;
+    for (const QString &p : Percents)
+        if (p.endsWith(QLatin1Char('%')))
+            shown = std::max(shown, p.left(p.size() - 1).toInt());
+    EXPECT_GE(shown, 97) << Percents.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(SchemLoad, TheLoadedCountsAgreeWithTheSqliteTool)

@@ -148,6 +148,7 @@ const Sample kSamples[] = {
     // the loads of contour 1 and of the boiler house 901, by area entry and by plot
     {"SourceDat", 10, {1, 1, 0, 0, 10, "2024-01-01", 1}},
     {"SourceDat", 10, {1, 901, 1, 1, 10, "", 0}},
+    {"Kadastr", 2, {15950, 0, "69:40:0000000:1", "", 2}},   // the plot's number to the consumer at an address
     {"Kadastr", 6, {0, 1, "1", "", 6}},
     {"Kadastr", 7, {0, 1, "1", "", 7}},
     {"Kadastr", 8, {0, 1, "1", "", 8}},

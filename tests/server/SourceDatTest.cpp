@@ -226,6 +226,6 @@ TEST_F(SourceDatServer, TheElectricTablesStoreWhatTheCalculationReadsAndRefuseTh
         EXPECT_TRUE(admin->Call(QStringLiteral("SourceDat"), {1, tp, tp, 301, 2, Field("ElG_TP_Table", load), 0}).fault) << load;
     EXPECT_TRUE(viewer->Call(QStringLiteral("SourceDat"), {1, app, app, 306, 2, Field("ELG_ComApparat_Table", "Inom"), 0}).fault);
     EXPECT_EQ(DbChecksum(srv), before);
-    // two substations with loads
-    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_TPInfo WHERE IdObject = 1 AND Ip > 0 AND Iq > 0")).toInt(), 2);
+    // the demo's three substations with loads
+    EXPECT_EQ(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_TPInfo WHERE IdObject = 1 AND Ip > 0 AND Iq > 0")).toInt(), 3);
 }
