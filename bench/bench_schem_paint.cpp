@@ -19,6 +19,7 @@
 #include "BenchPaintRecorder.h"
 #include "platform/Application.h"
 #include "platform/RasterLines.h"
+#include "platform/core/RenderGate.h"
 #include "schematic/Schem.h"
 #include "schematic/ScaleSchemBitmap.h"
 #include "shell/settings/VLSettings.h"
@@ -523,9 +524,11 @@ public:
 
 // The working view of the generated network in the shown window: a wheel turn at the centre
 // (in and out by turns), timed to the first paint of the drawing box (the scaled picture) and to
-// the full frame in the buffer, the kept runs of large texts dropped before each. 0: rendered on the GUI thread when the gesture ends (250 ms after
-// the last turn); 1: rendered on a worker from the turn on. gui_gap_ms: the longest the event
-// loop went without a turn (a 1 ms timer's largest gap) while waiting for the frame.
+// the full frame in the buffer, the kept runs of large texts dropped before each (on the render
+// thread too). 0: rendered on the GUI thread when the gesture ends (250 ms after the last turn);
+// 1: rendered on a worker from the turn on. gui_gap_ms: the longest the event loop went without a
+// turn (a 1 ms timer's largest gap) while waiting for the frame. second_ms: the next frame of the
+// same view (as after a move or an edit), once the render thread is idle, untimed otherwise.
 void BM_ZoomResponse(benchmark::State &state)
 {
     const TGenerated &g = Generated();
@@ -551,7 +554,6 @@ void BM_ZoomResponse(benchmark::State &state)
     f.Repaint();
     f.SBox->update();
     wait(frameIn);
-    const int renders = f.RenderCount;
     TPaintCounter counter;
     f.SBox->installEventFilter(&counter);
     QElapsedTimer tick;
@@ -566,13 +568,23 @@ void BM_ZoomResponse(benchmark::State &state)
         tick.restart();
     });
     ticker.start();
-    double scaled = 0, full = 0;
+    double scaled = 0, full = 0, second = 0;
+    int turnRenders = 0;
     bool in = true;
+    // the render thread keeps its own runs
+    auto dropOnRenderThread = [&] {
+        bool dropped = false;
+        TRenderGate::Instance().StartRender(std::make_shared<TRenderJob>(), [] { DropLargeTextRuns(); }, &f,
+                                            [&dropped](bool) { dropped = true; });
+        wait([&] { return dropped && TRenderGate::Instance().Running() == 0; });
+    };
     const QPoint at(f.SBox->width() / 2, f.SBox->height() / 2);
     for (auto _ : state) {
         // a new scale: no kept runs of large texts, as in the first frame at a scale
         DropLargeTextRuns();
+        dropOnRenderThread();
         counter.Paints = 0;
+        const int rendersBefore = f.RenderCount;
         QElapsedTimer t;
         t.start();
         tick.restart();
@@ -587,15 +599,25 @@ void BM_ZoomResponse(benchmark::State &state)
         const double ms = double(t.nsecsElapsed()) / 1e6;
         full += ms;
         timing = false;
+        turnRenders += f.RenderCount - rendersBefore;
         state.SetIterationTime(ms / 1000);
+        // the manual time is set: the next frame is counted apart
+        wait([] { return TRenderGate::Instance().Running() == 0; });
+        QElapsedTimer t2;
+        t2.start();
+        f.Repaint();
+        f.SBox->update();
+        wait(frameIn);
+        second += double(t2.nsecsElapsed()) / 1e6;
     }
     f.SBox->removeEventFilter(&counter);
     f.hide();
     TVLBaseSchemForm::RenderOnWorker = false;
     state.counters["scaled_ms"] = scaled / double(state.iterations());
     state.counters["full_ms"] = full / double(state.iterations());
+    state.counters["second_ms"] = second / double(state.iterations());
     state.counters["gui_gap_ms"] = gap;
-    state.counters["renders"] = double(f.RenderCount - renders) / double(state.iterations());
+    state.counters["renders"] = double(turnRenders) / double(state.iterations());
     // the elements the first view meets
     TSchemViewParams first = f.View();
     first.ClipR = {0, 0, f.SBox->width(), f.SBox->height()};

@@ -3,6 +3,7 @@
 // major axis sampled at the pixel centre, half a pixel more at a capped end, the pixel a change
 // of direction would miss put in, and lines cut in floating point at a pixel outside the image.
 #include "platform/RasterLines.h"
+#include "platform/core/RenderGate.h"
 
 #include <QCache>
 #include <QFont>
@@ -578,7 +579,7 @@ QRect TextBox(double Angle, const QFont &Font, const QString &Text)
 
 // The part R.Built of the text drawn off the image and its coverage taken in runs; false when
 // the part is too large or the ink reaches the box's edge.
-bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Font, const QString &Text)
+bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text)
 {
     const QRect &b = R.Built;
     const int w = b.width(), h = b.height();
@@ -599,7 +600,7 @@ bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Fo
     QImage img(reinterpret_cast<uchar *>(pixels.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter m(&img);
-        m.setRenderHints(P.renderHints());
+        m.setRenderHints(Hints);
         m.setFont(Font);
         m.setPen(Qt::white);
         m.translate(-b.left(), -b.top());
@@ -646,6 +647,39 @@ bool TakeTextRuns(TTextRuns &R, const QPainter &P, double Angle, const QFont &Fo
     return true;
 }
 
+// A text drawn by the painter at first sight on a thread that notes them, with what its runs are
+// taken from.
+struct TNotedText
+{
+    QString Key;
+    QRect Box, Need;
+    QPainter::RenderHints Hints;
+    double Angle;
+    QFont Font;
+    QString Text;
+};
+
+thread_local bool tNoting = false;
+thread_local std::vector<TNotedText> tNoted;
+
+// The runs of the text's part Need (with the margin) taken and kept under Key; what is kept under
+// the key now.
+const TTextRuns *KeepTextRuns(const QString &Key, const QRect &Box, const QRect &Need, QPainter::RenderHints Hints,
+                              double Angle, const QFont &Font, const QString &Text)
+{
+    QCache<QString, TTextRuns> &cache = TextRunsCache();
+    auto *made = new TTextRuns;
+    made->Box = Box;
+    made->Built = Need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & Box;
+    made->Served = TakeTextRuns(*made, Hints, Angle, Font, Text);
+    if (!made->Served)
+        *made = TTextRuns{Box, made->Built, false, {}, {}, {}, {}};
+    // Larger than all that is kept: left to the painter from now on.
+    if (!cache.insert(Key, made, made->Bytes()))
+        cache.insert(Key, new TTextRuns{Box, {}, false, {}, {}, {}, {}}, 1);
+    return cache.object(Key);
+}
+
 // The text's runs covering its part inside Clip with the anchor at (X, Y), taken when none kept
 // cover it; null when nothing of the text's box is inside.
 const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64 Y, double Angle, const QFont &Font, const QString &Text)
@@ -664,26 +698,20 @@ const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64
     if (kept && (!kept->Served || kept->Built.contains(need)))
         return kept;
     // A text seen for the first time is left to the painter, so that a view drawn once (a step of
-    // the zoom) costs what the painter costs; its runs are taken when it is drawn again.
+    // the zoom) costs what the painter costs; its runs are taken when it is drawn again, or after
+    // the frame when noted.
     if (!kept) {
         QCache<QString, char> &seen = SeenTexts();
         if (!seen.contains(key)) {
             seen.insert(key, new char(0));
+            if (tNoting)
+                tNoted.push_back({key, box, need, P.renderHints(), Angle, Font, Text});
             static const TTextRuns firstSight;
             return &firstSight;
         }
         seen.remove(key);
     }
-    auto *made = new TTextRuns;
-    made->Box = box;
-    made->Built = need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & box;
-    made->Served = TakeTextRuns(*made, P, Angle, Font, Text);
-    if (!made->Served)
-        *made = TTextRuns{box, made->Built, false, {}, {}, {}, {}};
-    // Larger than all that is kept: left to the painter from now on.
-    if (!cache.insert(key, made, made->Bytes()))
-        cache.insert(key, new TTextRuns{box, {}, false, {}, {}, {}, {}}, 1);
-    return cache.object(key);
+    return KeepTextRuns(key, box, need, P.renderHints(), Angle, Font, Text);
 }
 
 // The runs blended into the scope's pixels with the part's top left at (Left, Top), inside the
@@ -754,4 +782,31 @@ void DropLargeTextRuns()
 {
     TextRunsCache().clear();
     SeenTexts().clear();
+    tNoted.clear();
+}
+
+void NoteFirstSightTexts(bool On)
+{
+    if (On)
+        tNoted.clear();
+    tNoting = On;
+}
+
+void TakeNotedTextRuns()
+{
+    // emptied also when a render's checkpoint unwinds: the rest are taken at their next drawing
+    struct TEmpty
+    {
+        ~TEmpty() { tNoted.clear(); }
+    } empty;
+    QCache<QString, TTextRuns> &cache = TextRunsCache();
+    QCache<QString, char> &seen = SeenTexts();
+    for (const TNotedText &n : tNoted) {
+        RenderCheckpoint();
+        // drawn again meanwhile, or forgotten: nothing to take ahead
+        if (cache.contains(n.Key) || !seen.contains(n.Key))
+            continue;
+        seen.remove(n.Key);
+        KeepTextRuns(n.Key, n.Box, n.Need, n.Hints, n.Angle, n.Font, n.Text);
+    }
 }

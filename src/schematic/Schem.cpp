@@ -1095,8 +1095,10 @@ bool TSchemForm::Wheel(QWheelEvent *Event)
         const int step = down ? 25 : -25;
         const qint64 dx = (mods & Qt::ShiftModifier) ? step : 0;
         const qint64 dy = (mods & Qt::ControlModifier) ? step : 0;
-        if (OffsetView(dx, dy))
+        if (OffsetView(dx, dy)) {
+            ScrollPicture(int(dx), int(dy), GeneralColor("WorkPlace", 0xFFFFFF));
             Repaint();
+        }
         return true;
     }
     const QPoint p = Event->position().toPoint();

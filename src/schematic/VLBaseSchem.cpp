@@ -1,5 +1,6 @@
 #include "schematic/VLBaseSchem.h"
 #include "platform/MessageBox.h"
+#include "platform/RasterLines.h"
 #include "platform/core/RenderGate.h"
 #include <QCursor>
 #include <QFileDialog>
@@ -100,6 +101,19 @@ void TVLBaseSchemForm::InvalidateAll()
     DrawArea()->update();
 }
 
+void TVLBaseSchemForm::ScrollPicture(int DX, int DY, const QColor &Fill)
+{
+    CancelRender();
+    if (!bufBMP.isNull() && (DX != 0 || DY != 0)) {
+        const QImage last = bufBMP.copy();
+        bufBMP.fill(Fill);
+        QPainter p(&bufBMP);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(-DX, -DY), last);
+    }
+    InvalidateAll();
+}
+
 void TVLBaseSchemForm::ResizeBuffer(const QSize &Size)
 {
     const QSize s(qMax(Size.width(), 1), qMax(Size.height(), 1));
@@ -160,13 +174,22 @@ void TVLBaseSchemForm::StartRender()
     const std::shared_ptr<TRenderJob> job = fJob;
     const std::shared_ptr<QImage> image = fJobImage;
     const TSchemViewParams view = fJobView;
+    // The large texts the frame leaves to the painter at first sight get their runs after the
+    // frame is handed in, so that the next frame at this scale (a move, an edit) draws from them.
     TRenderGate::Instance().StartRender(
         job,
         [this, image, view] {
+            struct TNoting
+            {
+                TNoting() { NoteFirstSightTexts(true); }
+                ~TNoting() { NoteFirstSightTexts(false); }
+                TNoting(const TNoting &) = delete;
+                TNoting &operator=(const TNoting &) = delete;
+            } noting;
             QPainter p(image.get());
             DrawContent(view, p, view.ClipR, 0);
         },
-        this, [this, job](bool Ok) { RenderDone(job, Ok); });
+        this, [this, job](bool Ok) { RenderDone(job, Ok); }, [] { TakeNotedTextRuns(); });
 }
 
 void TVLBaseSchemForm::RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok)

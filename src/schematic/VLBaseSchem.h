@@ -14,6 +14,7 @@
 #include "schemcore/SchemViewParams.h"
 #include "schematic/MoveSchemBitmap.h"
 #include "shell/SchemFormBase.h"
+#include <QColor>
 #include <QImage>
 #include <QRegion>
 #include <functional>
@@ -62,6 +63,9 @@ public:
     void InvalidateScreenRect(const TRect &R) override;
     // The whole view waits to be rendered.
     void InvalidateAll();
+    // The view moved by (DX, DY) pixels: the last picture shows shifted at once (the band it
+    // uncovers in Fill) and the whole view waits to be rendered.
+    void ScrollPicture(int DX, int DY, const QColor &Fill);
     // A render of this window runs on a worker.
     bool Rendering() const { return bool(fJob); }
     // The buffer shows the current view: nothing waits to be rendered and no render runs.

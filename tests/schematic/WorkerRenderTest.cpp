@@ -6,6 +6,7 @@
 #include "WorkerRenders.h"
 #include "WaitUntil.h"
 #include <QKeyEvent>
+#include <QSet>
 #include <optional>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -45,10 +46,10 @@ protected:
         TVLBaseSchemForm::RenderOnWorker = true;
         return Form->bufBMP.copy();
     }
-    void WheelAt(QPoint At, int Steps)
+    void WheelAt(QPoint At, int Steps, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
         QWheelEvent e(QPointF(At), QPointF(Form->SBox->mapToGlobal(At)), QPoint(), QPoint(0, 120 * Steps), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      Mods, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(Form->SBox, &e);
     }
     // Starts a render that stays parked (the gate held).
@@ -121,6 +122,33 @@ TEST_F(WorkerRender, WheelStepsShowTheScaledPictureAndOnlyTheLastViewIsSwappedIn
     ASSERT_TRUE(Current());
     EXPECT_EQ(Form->WorkerRenderCount, swapped + 2);
     EXPECT_NEAR(Form->Scale(), scale, 2);
+    EXPECT_TRUE(Form->bufBMP == RenderedAtOnce());
+}
+
+TEST_F(WorkerRender, AMoveByTheWheelShowsTheMovedPictureAtOnce)
+{
+    Form->Repaint();
+    ASSERT_TRUE(Current());
+    const QImage before = Form->bufBMP.copy();
+    const int w = before.width(), h = before.height();
+    const int dx = Form->View().DeltaX, dy = Form->View().DeltaY;
+    TRenderGate::Instance().SetHeld(true);
+    // Shift and the wheel turned towards the user: 25 pixels to the right, then Ctrl: 25 down
+    WheelAt(QPoint(w / 2, h / 2), -1, Qt::ShiftModifier);
+    WheelAt(QPoint(w / 2, h / 2), -1, Qt::ControlModifier);
+    EXPECT_EQ(Form->View().DeltaX, dx + 25);
+    EXPECT_EQ(Form->View().DeltaY, dy + 25);
+    ASSERT_TRUE(WaitInEventLoop([this] { return Form->Rendering(); }));
+    // the last picture, moved, with the uncovered bands in the workplace's colour (white here)
+    EXPECT_TRUE(Form->bufBMP.copy(0, 0, w - 25, h - 25) == before.copy(25, 25, w - 25, h - 25));
+    QSet<QRgb> band;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x >= w - 25 || y >= h - 25)
+                band << Form->bufBMP.pixel(x, y);
+    EXPECT_EQ(band, QSet<QRgb>{qRgb(255, 255, 255)});
+    TRenderGate::Instance().SetHeld(false);
+    ASSERT_TRUE(Current());
     EXPECT_TRUE(Form->bufBMP == RenderedAtOnce());
 }
 

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -55,18 +56,32 @@ bool OnGuiThread()
 
 } // namespace
 
+// A job waiting for the render thread.
+struct TRenderGate::TQueued
+{
+    std::shared_ptr<TRenderJob> Job;
+    std::function<void()> Work;
+    QPointer<QObject> Context;
+    std::function<void(bool)> Done;
+    std::function<void()> After;
+};
+
 struct TRenderGate::TState
 {
     std::mutex m;
     std::condition_variable gui;  // the GUI thread waits for workers to park or finish
     std::condition_variable work; // parked workers wait for the GUI thread to wait for events
+    std::condition_variable next; // the render thread waits for a job
     int depth = 0;                // events being handled on the GUI thread
     bool idle = false;            // the GUI thread waits for events
     bool held = false;
-    int active = 0; // workers started and not finished
+    int active = 0; // jobs taken by the render thread and not finished (0 or 1)
     int parked = 0;
     std::atomic<bool> canRun{false};
-    std::vector<std::shared_ptr<TRenderJob>> jobs;
+    std::vector<std::shared_ptr<TRenderJob>> jobs; // queued or running
+    std::deque<TQueued> queue;
+    TRenderJob *inAfter = nullptr; // the job whose After runs
+    bool threadStarted = false;
     TRenderDoneSink *sink = nullptr;
     bool watching = false;
 
@@ -98,7 +113,7 @@ TRenderGate &TRenderGate::Instance()
 }
 
 void TRenderGate::StartRender(const std::shared_ptr<TRenderJob> &Job, std::function<void()> Work, QObject *Context,
-                              std::function<void(bool Done)> Done)
+                              std::function<void(bool Done)> Done, std::function<void()> After)
 {
     if (!d->watching) {
         d->watching = true;
@@ -118,40 +133,88 @@ void TRenderGate::StartRender(const std::shared_ptr<TRenderJob> &Job, std::funct
             }, Qt::DirectConnection);
         }
     }
-    {
-        std::lock_guard<std::mutex> l(d->m);
-        d->jobs.push_back(Job);
-        ++d->active;
-        fRunning.fetch_add(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> l(d->m);
+    d->jobs.push_back(Job);
+    fRunning.fetch_add(1, std::memory_order_acq_rel);
+    d->queue.push_back({Job, std::move(Work), QPointer<QObject>(Context), std::move(Done), std::move(After)});
+    // the new frame does not wait for the work after the last one
+    if (d->inAfter) {
+        MarkCancelled(*d->inAfter);
+        d->work.notify_all();
     }
-    QPointer<QObject> context(Context);
-    TRenderDoneSink *sink = d->sink;
-    std::thread([this, Job, work = std::move(Work), context, done = std::move(Done), sink] {
-        tlJob = Job.get();
-        bool ok = false;
+    if (!d->threadStarted) {
+        d->threadStarted = true;
+        std::thread([this] { RenderThread(); }).detach();
+    }
+    d->next.notify_one();
+}
+
+void TRenderGate::RenderThread()
+{
+    for (;;) {
+        TQueued r;
+        {
+            std::unique_lock<std::mutex> l(d->m);
+            d->next.wait(l, [this] { return !d->queue.empty(); });
+            r = std::move(d->queue.front());
+            d->queue.pop_front();
+            // counted before the lock goes: the GUI thread's waits see it from now on, and its
+            // first step is a checkpoint
+            ++d->active;
+        }
+        RunJob(r);
+    }
+}
+
+void TRenderGate::RunJob(TQueued &R)
+{
+    TRenderJob &job = *R.Job;
+    tlJob = &job;
+    bool ok = false;
+    try {
+        Checkpoint(job);
+        R.Work();
+        ok = !job.Cancelled();
+    } catch (const ERenderCancelled &) {
+    } catch (const std::exception &e) {
+        // as a render on the GUI thread: what was drawn stays, the failure is logged
+        qCWarning(lcRenderGate) << "render:" << e.what();
+        ok = !job.Cancelled();
+    } catch (...) {
+        qCWarning(lcRenderGate) << "render: unknown exception";
+        ok = !job.Cancelled();
+    }
+    // the work's captures go on this thread, before the job counts as finished
+    R.Work = nullptr;
+    // Posted before the job counts as finished: the context waits for that before it goes.
+    QCoreApplication::postEvent(d->sink, new TRenderDoneEvent(R.Context, std::move(R.Done), ok));
+    if (ok && R.After) {
+        {
+            std::lock_guard<std::mutex> l(d->m);
+            d->inAfter = &job;
+            // a job started before this line cancels it here
+            if (!d->queue.empty())
+                MarkCancelled(job);
+        }
         try {
-            Checkpoint(*Job);
-            work();
-            ok = !Job->Cancelled();
+            Checkpoint(job);
+            R.After();
         } catch (const ERenderCancelled &) {
         } catch (const std::exception &e) {
-            // as a render on the GUI thread: what was drawn stays, the failure is logged
-            qCWarning(lcRenderGate) << "render:" << e.what();
-            ok = !Job->Cancelled();
+            qCWarning(lcRenderGate) << "after a render:" << e.what();
         } catch (...) {
-            qCWarning(lcRenderGate) << "render: unknown exception";
-            ok = !Job->Cancelled();
+            qCWarning(lcRenderGate) << "after a render: unknown exception";
         }
-        tlJob = nullptr;
-        // Posted before the job counts as finished: the context waits for that before it goes.
-        QCoreApplication::postEvent(sink, new TRenderDoneEvent(context, done, ok));
-        std::lock_guard<std::mutex> l(d->m);
-        Job->fFinished.store(true, std::memory_order_release);
-        d->jobs.erase(std::remove(d->jobs.begin(), d->jobs.end(), Job), d->jobs.end());
-        --d->active;
-        fRunning.fetch_sub(1, std::memory_order_acq_rel);
-        d->gui.notify_all();
-    }).detach();
+        R.After = nullptr;
+    }
+    tlJob = nullptr;
+    std::lock_guard<std::mutex> l(d->m);
+    d->inAfter = nullptr;
+    job.fFinished.store(true, std::memory_order_release);
+    d->jobs.erase(std::remove(d->jobs.begin(), d->jobs.end(), R.Job), d->jobs.end());
+    --d->active;
+    fRunning.fetch_sub(1, std::memory_order_acq_rel);
+    d->gui.notify_all();
 }
 
 void TRenderGate::Cancel(const std::shared_ptr<TRenderJob> &Job)
@@ -169,7 +232,7 @@ void TRenderGate::StopRenders()
         return;
     std::unique_lock<std::mutex> l(d->m);
     d->CancelAll();
-    d->gui.wait(l, [this] { return d->active == 0; });
+    d->gui.wait(l, [this] { return d->jobs.empty(); });
 }
 
 void TRenderGate::EnterEvent(bool ParksOnly)

@@ -1,5 +1,5 @@
 #pragma once
-// Renders on worker threads that share the program's data with the GUI thread without locks: a
+// Renders run on one worker thread and share the program's data with the GUI thread without locks: a
 // render runs only while the GUI thread waits for events. The GUI thread announces each event
 // (EnterEvent/LeaveEvent, from the application's notify) and each wait for events (the event
 // dispatcher's aboutToBlock); a render calls RenderCheckpoint between units of its work and parks
@@ -42,11 +42,16 @@ public:
     // the first StartRender on).
     static TRenderGate &Instance();
 
-    // GUI thread. Runs Work on a new worker thread under Job, then Done(true) when the work
+    // GUI thread. Runs Work on the render thread under Job, then Done(true) when the work
     // returned, Done(false) when cancelled, both queued to the GUI thread through Context (not
-    // called when Context is gone). Work runs only while the GUI thread waits for events.
+    // called when Context is gone). Work runs only while the GUI thread waits for events. The
+    // render thread lives as long as the program and takes the jobs in the order they were
+    // started, so that what a render keeps per thread (text runs, font engines, glyph caches)
+    // serves the next one; a cancelled job waiting for it ends at once. After, when given, runs
+    // under the same job once Work returned and Done(true) is posted: work that makes later
+    // renders faster and reads nothing the GUI thread changes; the next job started cancels it.
     void StartRender(const std::shared_ptr<TRenderJob> &Job, std::function<void()> Work, QObject *Context,
-                     std::function<void(bool Done)> Done);
+                     std::function<void(bool Done)> Done, std::function<void()> After = {});
     // GUI thread. Marks the job cancelled and wakes it; a parked job unwinds at once.
     void Cancel(const std::shared_ptr<TRenderJob> &Job);
     // GUI thread. Cancels every job in flight and waits until each has unwound (before drawing
@@ -75,6 +80,10 @@ public:
 private:
     TRenderGate();
     static void MarkCancelled(TRenderJob &Job);
+    struct TQueued;
+    // The render thread: takes the jobs one by one, in the order they were started.
+    void RenderThread();
+    void RunJob(TQueued &R);
     struct TState;
     std::unique_ptr<TState> d;
     std::atomic<int> fRunning{0};

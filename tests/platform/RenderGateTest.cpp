@@ -1,0 +1,207 @@
+// The render thread: jobs run in turn on one thread that lives on, so that what a render keeps
+// per thread serves the next; a job cancelled before its turn ends without running, and so do
+// those stopped while waiting; the work after a frame runs once the frame is handed in and the
+// next job cancels it. The large texts a frame leaves to the painter get their runs after it, and
+// the next frame draws them from those runs as a second drawing would.
+#include "platform/RasterLines.h"
+#include "platform/core/RenderGate.h"
+#include "WaitUntil.h"
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The jobs of a test and what became of them.
+class RenderGate : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TRenderGate::Instance().SetHeld(false);
+        TRenderGate::Instance().StopRenders();
+    }
+    // Starts Work (and After) on the render thread; Done's result goes to Results[Index].
+    std::shared_ptr<TRenderJob> Start(int Index, std::function<void()> Work, std::function<void()> After = {})
+    {
+        if (int(Results.size()) <= Index)
+            Results.resize(size_t(Index) + 1, -1);
+        auto job = std::make_shared<TRenderJob>();
+        TRenderGate::Instance().StartRender(
+            job, std::move(Work), &Context, [this, Index](bool Ok) { Results[size_t(Index)] = Ok ? 1 : 0; }, std::move(After));
+        return job;
+    }
+    bool Ended(int Index) { return WaitInEventLoop([&] { return Results[size_t(Index)] != -1; }); }
+    bool Idle()
+    {
+        return WaitInEventLoop([] { return TRenderGate::Instance().Running() == 0; });
+    }
+    QObject Context;
+    std::vector<int> Results; // -1 running, 0 cancelled, 1 done
+};
+
+TEST_F(RenderGate, JobsRunInTurnOnOneThreadThatLivesOn)
+{
+    std::vector<std::thread::id> ran(4);
+    std::vector<int> order;
+    std::mutex m;
+    for (int i = 0; i < 3; ++i)
+        Start(i, [&, i] {
+            ran[size_t(i)] = std::this_thread::get_id();
+            std::lock_guard<std::mutex> l(m);
+            order.push_back(i);
+        });
+    ASSERT_TRUE(Ended(2));
+    ASSERT_TRUE(Idle());
+    // a job started when none runs: the same thread
+    Start(3, [&] { ran[3] = std::this_thread::get_id(); });
+    ASSERT_TRUE(Ended(3));
+    EXPECT_EQ(Results, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(ran[0], std::this_thread::get_id());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(ran[size_t(i)], ran[0]) << i;
+}
+
+TEST_F(RenderGate, CancelledOrStoppedJobsWaitingForTheirTurnEndWithoutRunning)
+{
+    std::atomic<int> ran{0};
+    TRenderGate &g = TRenderGate::Instance();
+    g.SetHeld(true);
+    // the first parks at its first checkpoint; the second waits behind it and is cancelled
+    Start(0, [&] { ++ran; });
+    const auto second = Start(1, [&] { ran += 10; });
+    g.Cancel(second);
+    g.SetHeld(false);
+    ASSERT_TRUE(Ended(0));
+    ASSERT_TRUE(Ended(1));
+    EXPECT_EQ(Results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(Idle());
+    // stopped while parked and while waiting: none runs, each ends cancelled
+    g.SetHeld(true);
+    Start(2, [&] { ran += 100; });
+    Start(3, [&] { ran += 1000; });
+    g.StopRenders();
+    EXPECT_EQ(g.Running(), 0);
+    g.SetHeld(false);
+    ASSERT_TRUE(Ended(2));
+    ASSERT_TRUE(Ended(3));
+    EXPECT_EQ(Results, (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(RenderGate, TheWorkAfterAFrameRunsOnceItIsHandedInAndTheNextJobCancelsIt)
+{
+    std::atomic<bool> afterStarted{false}, afterUnwound{false};
+    Start(0, [] {}, [&] {
+        afterStarted = true;
+        struct TMark
+        {
+            std::atomic<bool> &unwound;
+            ~TMark() { unwound = true; }
+        } mark{afterUnwound};
+        for (;;) {
+            RenderCheckpoint();
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(Ended(0));
+    EXPECT_EQ(Results[0], 1);
+    ASSERT_TRUE(WaitInEventLoop([&] { return afterStarted.load(); }));
+    EXPECT_EQ(TRenderGate::Instance().Running(), 1);
+    bool ranNext = false;
+    Start(1, [&] { ranNext = true; });
+    ASSERT_TRUE(Ended(1));
+    EXPECT_EQ(Results[1], 1);
+    EXPECT_TRUE(ranNext);
+    EXPECT_TRUE(afterUnwound);
+    // a job that was cancelled runs nothing after it
+    std::atomic<bool> afterCancelled{false};
+    TRenderGate::Instance().SetHeld(true);
+    const auto job = Start(2, [] {}, [&] { afterCancelled = true; });
+    TRenderGate::Instance().Cancel(job);
+    TRenderGate::Instance().SetHeld(false);
+    ASSERT_TRUE(Ended(2));
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(afterCancelled);
+}
+
+constexpr int kTextW = 420, kTextH = 260;
+
+// A large text drawn as the schematic's texts draw it: from the kept runs when they serve, else
+// by the painter. True when the runs served.
+bool DrawLargeText(QImage &Image, const QFont &Font, const QString &Text)
+{
+    QPainter p(&Image);
+    const TRasterLinesScope scope(p, Image.rect());
+    p.setPen(QColor(0x20, 0x30, 0x90));
+    p.setFont(Font);
+    const QPoint at(-40, 20);
+    const double angle = 12;
+    if (PaintLargeText(p, at.x(), at.y(), angle, Font, Text))
+        return true;
+    p.translate(at);
+    p.rotate(-angle);
+    p.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
+    return false;
+}
+
+QImage White()
+{
+    QImage img(kTextW, kTextH, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+TEST_F(RenderGate, LargeTextsOfAFrameGetTheirRunsAfterItAndTheNextFrameDrawsFromThem)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(150);
+    const QString text = QStringLiteral("ТК-4217");
+    // On the GUI thread, as a synchronous render draws: the painter first, the runs the second time.
+    DropLargeTextRuns();
+    QImage guiFirst = White(), guiSecond = White();
+    ASSERT_FALSE(DrawLargeText(guiFirst, font, text));
+    ASSERT_TRUE(DrawLargeText(guiSecond, font, text));
+    DropLargeTextRuns();
+    // On the render thread: the first frame notes the text, the work after it takes its runs.
+    QImage first = White(), second = White();
+    bool firstServed = true, secondServed = false;
+    qsizetype afterFrame = -1, afterTaking = -1, afterSecond = -1;
+    Start(0, [&] {
+        DropLargeTextRuns();
+        NoteFirstSightTexts(true);
+        firstServed = DrawLargeText(first, font, text);
+        NoteFirstSightTexts(false);
+        afterFrame = LargeTextRunsBytes();
+    }, [&] {
+        TakeNotedTextRuns();
+        afterTaking = LargeTextRunsBytes();
+    });
+    ASSERT_TRUE(Ended(0));
+    ASSERT_TRUE(Idle());
+    Start(1, [&] {
+        secondServed = DrawLargeText(second, font, text);
+        afterSecond = LargeTextRunsBytes();
+        DropLargeTextRuns();
+    });
+    ASSERT_TRUE(Ended(1));
+    EXPECT_FALSE(firstServed);
+    EXPECT_EQ(afterFrame, 0);
+    EXPECT_GT(afterTaking, 0);
+    EXPECT_TRUE(secondServed);
+    EXPECT_EQ(afterSecond, afterTaking) << "the second frame took the runs again";
+    // the same pixels as the frames drawn on the GUI thread
+    EXPECT_TRUE(first == guiFirst);
+    EXPECT_TRUE(second == guiSecond);
+    EXPECT_FALSE(first == White()) << "nothing drawn";
+}
+
+} // namespace
