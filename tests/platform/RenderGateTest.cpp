@@ -1,8 +1,9 @@
 // The render thread: jobs run in turn on one thread that lives on, so that what a render keeps
 // per thread serves the next; a job cancelled before its turn ends without running, and so do
-// those stopped while waiting; the work after a frame runs once the frame is handed in and the
-// next job cancels it. The large texts a frame leaves to the painter get their runs after it, and
-// the next frame draws them from those runs as a second drawing would.
+// those stopped while waiting; the work after a frame runs once the frame is handed in, the GUI
+// thread never waits for it and the next job cancels it. The large texts a frame leaves to the
+// painter get their runs after it, and the next frame draws them from those runs as a second
+// drawing would.
 #include "platform/RasterLines.h"
 #include "platform/core/RenderGate.h"
 #include "WaitUntil.h"
@@ -131,6 +132,26 @@ TEST_F(RenderGate, TheWorkAfterAFrameRunsOnceItIsHandedInAndTheNextJobCancelsIt)
     ASSERT_TRUE(Ended(2));
     ASSERT_TRUE(Idle());
     EXPECT_FALSE(afterCancelled);
+}
+
+TEST_F(RenderGate, TheGuiThreadDoesNotWaitForTheWorkAfterAFrame)
+{
+    // the work after the frame runs without checkpoints until the GUI thread lets it go
+    std::atomic<bool> inAfter{false}, release{false}, stillIn{false};
+    Start(0, [] {}, [&] {
+        inAfter = true;
+        PollUntil([&] { return release.load(); });
+        inAfter = false;
+    });
+    ASSERT_TRUE(Ended(0));
+    ASSERT_TRUE(WaitInEventLoop([&] { return inAfter.load(); }));
+    // holding the gate waits for every render to park: not for this work
+    TRenderGate::Instance().SetHeld(true);
+    stillIn = inAfter.load();
+    TRenderGate::Instance().SetHeld(false);
+    release = true;
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(stillIn);
 }
 
 constexpr int kTextW = 420, kTextH = 260;

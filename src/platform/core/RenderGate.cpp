@@ -18,6 +18,8 @@ Q_LOGGING_CATEGORY(lcRenderGate, "velmor.render", QtWarningMsg)
 namespace {
 
 thread_local TRenderJob *tlJob = nullptr;
+// The render thread runs a job's After: the GUI thread does not wait for it.
+thread_local bool tlAfter = false;
 
 // The end of a job, posted to the gate's receiver on the GUI thread.
 const QEvent::Type kRenderDone = QEvent::Type(QEvent::registerEventType());
@@ -195,7 +197,12 @@ void TRenderGate::RunJob(TQueued &R)
             // a job started before this line cancels it here
             if (!d->queue.empty())
                 MarkCancelled(job);
+            // it reads nothing the GUI thread changes: counted as parked, so that the GUI thread
+            // never waits for it, and its checkpoints only look for the cancel
+            ++d->parked;
+            d->gui.notify_all();
         }
+        tlAfter = true;
         try {
             Checkpoint(job);
             R.After();
@@ -205,7 +212,10 @@ void TRenderGate::RunJob(TQueued &R)
         } catch (...) {
             qCWarning(lcRenderGate) << "after a render: unknown exception";
         }
+        tlAfter = false;
         R.After = nullptr;
+        std::lock_guard<std::mutex> l(d->m);
+        --d->parked;
     }
     tlJob = nullptr;
     std::lock_guard<std::mutex> l(d->m);
@@ -264,7 +274,7 @@ void TRenderGate::Checkpoint(TRenderJob &Job)
 {
     if (Job.Cancelled())
         throw ERenderCancelled{};
-    if (d->canRun.load(std::memory_order_acquire))
+    if (tlAfter || d->canRun.load(std::memory_order_acquire))
         return;
     std::unique_lock<std::mutex> l(d->m);
     while (!d->canRun.load(std::memory_order_relaxed) && !Job.Cancelled()) {

@@ -49,7 +49,8 @@ public:
     // started, so that what a render keeps per thread (text runs, font engines, glyph caches)
     // serves the next one; a cancelled job waiting for it ends at once. After, when given, runs
     // under the same job once Work returned and Done(true) is posted: work that makes later
-    // renders faster and reads nothing the GUI thread changes; the next job started cancels it.
+    // renders faster and reads nothing the GUI thread changes (the GUI thread never waits for it;
+    // its checkpoints only look for the cancel); the next job started cancels it.
     void StartRender(const std::shared_ptr<TRenderJob> &Job, std::function<void()> Work, QObject *Context,
                      std::function<void(bool Done)> Done, std::function<void()> After = {});
     // GUI thread. Marks the job cancelled and wakes it; a parked job unwinds at once.
