@@ -8,6 +8,7 @@
 #include "BenchMemory.h"
 #include "labels/VLLabelObject.h"
 #include "labels/VLLabelsPlacing.h"
+#include "../tests/labels/LabelsNetworkKit.h"
 #include "../tests/labels/LabelsPlacingReference.h"
 #include "platform/Application.h"
 #include "schematic/Schem.h"
@@ -27,41 +28,6 @@ struct TBench
     TRealRect Extent;
 };
 
-// The first metadata field of each labelled type with rows in the generated network, as a set of
-// that type and network.
-void MakeSets(TLabelsManadger &m, TestServer &Srv)
-{
-    m.Clear();
-    for (int t = 1; t < ObjTypesCount; ++t) {
-        const TObjTypeParams &p = ObjTypes()[TObjType(t)];
-        if (!p.isLabled || !ObjectsManadger->Objects(TObjType(t)) || ObjectsManadger->Objects(TObjType(t))->Count() == 0)
-            continue;
-        const int idNetwork = ObjectsManadger->Objects(TObjType(t))->operator[](0)->IdNetwork();
-        const QVariant b = Srv.Scalar(QStringLiteral("SELECT IdBase FROM NetworkTypes WHERE Id = ?"), {idNetwork});
-        const int base = b.isValid() ? b.toInt() : -1;
-        const TMetaElement *meta = MetaElements.GetElement(p.TypeInd, base);
-        if (!meta || meta->Fields.empty())
-            continue;
-        auto s = std::make_unique<TLabelSet>(&m);
-        s->Id = t;
-        s->Caption = p.Cap;
-        s->ObjType = p.TypeInd;
-        s->IdNetwork = idNetwork;
-        s->NetBase = base;
-        s->LabelParams = std::make_unique<TLabelParams>();
-        s->LabelParams->IsScale = false;
-        const TMetaField &f = meta->Fields.front();
-        s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(f.GetCod(), f.Cap, f.aType));
-        if (t == obTruba) {
-            s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(QStringLiteral("Dп"), QString(), tpFloat));
-            s->LabelParams->Fields.push_back(std::make_unique<TLabelField>(QStringLiteral("Длина"), QString(), tpFloat));
-            s->LabelParams->Fields.back()->IsToPrevious = true;
-            s->LabelParams->Fields.back()->Format = QStringLiteral("1");
-        }
-        m.LabelsSets.push_back(std::move(s));
-    }
-}
-
 int Entries(const TLabelsManadger &m)
 {
     int n = 0;
@@ -75,17 +41,13 @@ TBench &Bench()
     static TBench b;
     if (b.Srv)
         return b;
-    MetaElements.ReadUserParamsFromServer = false;
-    if (MetaElements.Elements.empty()) {
-        MetaElements.Load_XML();
-        MetaElements.Fill();
-    }
+    LoadLabelsMetaElements();
     b.Extent = LoadGeneratedNetwork(b.Srv, kCount);
     ObjectsManadger->ActiveNetwork.Id = 1;
     ObjectsManadger->ActiveNetwork.Base = 1;
     InstallLabels();
     TLabelsManadger *m = MainLabelsManadger();
-    MakeSets(*m, *b.Srv);
+    MakeGeneratedLabelSets(*m, *b.Srv);
     for (const auto &s : m->LabelsSets)
         s->SetIsActive(true);
     return b;
@@ -158,6 +120,29 @@ void BM_UpdatePositions(benchmark::State &state)
     Place(state, state.range(0) == 1, false);
 }
 BENCHMARK(BM_UpdatePositions)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Placement in parts: the collection, the rules and the first part of 256 greedy steps, when a
+// caller can show the labels placed so far; the counter gives how many those are.
+void BM_PlacementFirstPart(benchmark::State &state)
+{
+    const TBench &b = Bench();
+    TLabelsManadger &m = *MainLabelsManadger();
+    const TSchemViewParams v = GeneratedView(b.Extent, state.range(0) == 1);
+    size_t placed = 0, labels = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<TLabelsPlacer> placer = m.StartPlacement(v, false);
+        placer->ProcessPart(256);
+        state.PauseTiming();
+        placed = 0;
+        for (const auto &p : placer->Points())
+            placed += p->isReady;
+        labels = placer->Points().size();
+        state.ResumeTiming();
+    }
+    state.counters["labels"] = double(labels);
+    state.counters["placed"] = double(placed);
+}
+BENCHMARK(BM_PlacementFirstPart)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UpdatePositionsPairScan(benchmark::State &state)
 {

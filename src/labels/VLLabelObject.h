@@ -18,6 +18,7 @@ class QJsonObject;
 class QPainter;
 class QPoint;
 class TClientDataSet;
+class TLabelsPlacer;
 class TSchemObject;
 class TsgDXFExport;
 struct TDXFExportParams;
@@ -310,6 +311,9 @@ public:
     void GetViewLabels(const TSchemViewParams &ViewParams, TCommonLabelElemParamsArr &Result) const;
     void DeleteElemLabel(int Id, int ObjType);
     void UpdatePositions(const TSchemViewParams &ViewParams, bool OnlyOpers);
+    // The same placement to run in parts (TLabelsPlacer::ProcessPart), for a caller that shows
+    // the labels placed so far; the manager outlives it.
+    std::unique_ptr<TLabelsPlacer> StartPlacement(const TSchemViewParams &ViewParams, bool OnlyOpers) const;
     // The network the manager paints; the objects manager's active network.
     virtual int ActiveNetworkId() const;
 

@@ -166,6 +166,11 @@ void TCommonLabelsManadger::UpdatePositions(const TSchemViewParams &ViewParams, 
     placer.Process();
 }
 
+std::unique_ptr<TLabelsPlacer> TCommonLabelsManadger::StartPlacement(const TSchemViewParams &ViewParams, bool OnlyOpers) const
+{
+    return std::make_unique<TObjLabelsPlacer>(ViewParams, OnlyOpers ? ltOperCaptions : ltCaptions, this);
+}
+
 // --- Main manager ------------------------------------------------------------------------------
 
 std::unique_ptr<TCommonLabelSet> TLabelsManadger::NewLabelSet()

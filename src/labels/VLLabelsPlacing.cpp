@@ -430,6 +430,7 @@ void TLabelsPlacer::Clear()
     fClock = 0;
     fGrid.reset();
     fTree.reset();
+    fPart = 0;
 }
 
 void TLabelsPlacer::Process()
@@ -438,6 +439,24 @@ void TLabelsPlacer::Process()
     CollectLabels();
     ApplyRules();
     ResolveConflicts();
+    fPart = 2;
+}
+
+bool TLabelsPlacer::ProcessPart(size_t Steps)
+{
+    if (fPart == 0) {
+        Clear();
+        CollectLabels();
+        ApplyRules();
+        BeginResolve();
+        fPart = 1;
+    }
+    for (size_t k = 0; fPart == 1 && (k < Steps || k == 0); ++k) {
+        if (!ResolveStep())
+            fPart = 2;
+        RenderCheckpoint();
+    }
+    return fPart == 1;
 }
 
 void TLabelsPlacer::AddLabel(std::unique_ptr<TLabelPoint> Point)
@@ -1045,35 +1064,47 @@ void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
 
 void TLabelsPlacer::ResolveConflicts()
 {
+    BeginResolve();
+    while (ResolveStep())
+        RenderCheckpoint();
+}
+
+void TLabelsPlacer::BeginResolve()
+{
     Prepare();
     fTree = std::make_unique<TChoiceTree>(labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         labels[i]->listIndex = int(i);
         fTree->Set(i, labels[i]);
     }
-    for (;;) {
-        RenderCheckpoint();
-        checkLabels.clear();
-        TLabelPoint *P = Choose();
-        if (!P)
-            break;
-        if (P->candidats.size() <= 1) {
-            TryRules(P);
-            continue;
-        }
-        checkLabels.push_back(P);
-        size_t worst = 0;
-        for (size_t c = 1; c < P->candidats.size(); ++c)
-            if (fLive[Id(P->candidats[c])].count > fLive[Id(P->candidats[worst])].count)
-                worst = c;
-        const TLabelCandidat *w = P->candidats[worst];
-        DropCandidat(P, worst);
-        TryRules(P);
-        ReCheck(w);
+}
+
+bool TLabelsPlacer::ResolveStep()
+{
+    if (!fTree)
+        return false;
+    checkLabels.clear();
+    TLabelPoint *P = Choose();
+    if (!P) {
+        for (const auto &p : fPoints)
+            p->listIndex = -1;
+        fTree.reset();
+        return false;
     }
-    for (const auto &p : fPoints)
-        p->listIndex = -1;
-    fTree.reset();
+    if (P->candidats.size() <= 1) {
+        TryRules(P);
+        return true;
+    }
+    checkLabels.push_back(P);
+    size_t worst = 0;
+    for (size_t c = 1; c < P->candidats.size(); ++c)
+        if (fLive[Id(P->candidats[c])].count > fLive[Id(P->candidats[worst])].count)
+            worst = c;
+    const TLabelCandidat *w = P->candidats[worst];
+    DropCandidat(P, worst);
+    TryRules(P);
+    ReCheck(w);
+    return true;
 }
 
 // --- Data labels -------------------------------------------------------------------------------

@@ -106,6 +106,11 @@ public:
     TSchemViewParams ViewParams;
 
     void Process();
+    // Placement in parts, so that a caller can show the labels placed so far: the first call
+    // collects the labels and applies the rules, each call then runs up to Steps steps of the
+    // greedy pass (at least one). False once every label is placed. The result and the order of
+    // the placements are those of Process.
+    bool ProcessPart(size_t Steps);
     // Appends a point (built here) to the working list.
     void AddLabel(std::unique_ptr<TLabelPoint> Point);
     // Every point made so far, placed or not, in the order they were added.
@@ -125,6 +130,10 @@ public:
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
+    // The greedy pass one step at a time: BeginResolve, ResolveStep until it gives false (every
+    // label placed, the pass closed).
+    void BeginResolve();
+    bool ResolveStep();
     void Clear();
 
 protected:
@@ -204,6 +213,8 @@ private:
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;
+    // Where ProcessPart stands: 0 not begun, 1 in the greedy pass, 2 done.
+    int fPart = 0;
     // Counts moved outside a rule sweep (the greedy pass): the next sweep tries every point.
     bool fMovedOutside = false;
     std::uint32_t fClock = 0;

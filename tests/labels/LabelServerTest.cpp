@@ -1,6 +1,7 @@
 // Label sets against the stand-in server: the list and one set, the one query of a set and what
 // the server was sent, per-element refresh, the query guards and who may change which set.
 #include "../model/SchemServerKit.h"
+#include "LabelsNetworkKit.h"
 #include "labels/VLLabelObject.h"
 #include "exchange/ExportAutoCad.h"
 #include "geo/SystemCoordinates.h"
@@ -18,11 +19,7 @@ struct LabelServer : SchemServerFixture
     void SetUp() override
     {
         SchemServerFixture::SetUp();
-        if (MetaElements.Elements.empty()) {
-            MetaElements.ReadUserParamsFromServer = false;
-            MetaElements.Load_XML();
-            MetaElements.Fill();
-        }
+        LoadLabelsMetaElements();
         Man().LoadSchem(0);
         // What the label queries sent, by mode.
         srv.Run([this](ServerEngine &e) {

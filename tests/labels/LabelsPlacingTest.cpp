@@ -1,10 +1,15 @@
 // Label placement: candidates, conflicts, the three rules, the greedy pass, and the placer
-// against the plain placement (every pair scanned, conflict lists stored) on many layouts.
+// against the plain placement (every pair scanned, conflict lists stored) on many layouts and on
+// the labels of the demo and the generated networks; the placement in parts.
 #include "labels/VLLabelsPlacing.h"
+#include "../model/SchemServerKit.h"
+#include "LabelsNetworkKit.h"
 #include "LabelsPlacingReference.h"
+#include "SchemDemoData.h"
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <array>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -384,5 +389,187 @@ TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         ExpectPlainPlacement(c.items);
+    }
+}
+
+namespace {
+
+// Places the items as it collects them, so that Process and ProcessPart start from them.
+class TItemsPlacer : public TLabelsPlacer
+{
+public:
+    TItemsPlacer(const TItems &Items, int *Clock) : TLabelsPlacer(View(), ltCaptions), fItems(Items), fClock(Clock) {}
+
+protected:
+    void CollectLabels() override { AddItems(*this, fItems, fClock); }
+
+private:
+    TItems fItems;
+    int *fClock;
+};
+
+// Where and when each point was placed, as "order left top" texts.
+std::vector<std::string> Placements(const TLabelsPlacer &placer)
+{
+    std::vector<std::string> out;
+    for (const auto &p : placer.Points()) {
+        const auto *t = static_cast<const TTestPoint *>(p.get());
+        char text[96];
+        std::snprintf(text, sizeof text, "%d %d %a %a", t->times, t->order, t->placed.Left, t->placed.Top);
+        out.push_back(text);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LabelsPlacing, PlacementInPartsEqualsTheWholePlacement)
+{
+    // Parts of one step, of a few and of more than the pass needs, over a crowd and a row of
+    // labels apart that the rules place before the greedy pass.
+    QRandomGenerator rnd(5);
+    TItems items;
+    for (int i = 0; i < 800; ++i) {
+        items.push_back({500 + rnd.bounded(200.0), 500 + rnd.bounded(200.0), 10 + rnd.bounded(40.0), 6 + rnd.bounded(10.0)});
+        if (i % 20 == 0)
+            items.push_back({2000 + i * 10.0, 100, 20, 10});
+    }
+    int wholeClock = 0;
+    TItemsPlacer whole(items, &wholeClock);
+    whole.Process();
+    EXPECT_FALSE(whole.ProcessPart(1)) << "a finished placement has no part left";
+    const std::vector<std::string> expected = Placements(whole);
+    for (size_t steps : {size_t(1), size_t(7), size_t(1000000)}) {
+        SCOPED_TRACE(steps);
+        int clock = 0;
+        TItemsPlacer parts(items, &clock);
+        size_t calls = 0;
+        int placedAfterFirst = -1;
+        while (parts.ProcessPart(steps)) {
+            if (++calls == 1)
+                placedAfterFirst = clock;
+        }
+        EXPECT_EQ(Placements(parts), expected);
+        EXPECT_TRUE(parts.labels.empty());
+        EXPECT_FALSE(parts.ProcessPart(steps));
+        if (steps == 1) {
+            EXPECT_GT(calls, 100u);
+            EXPECT_GE(placedAfterFirst, 40) << "the rules place the labels apart before the greedy pass";
+            EXPECT_LT(placedAfterFirst, int(items.size()));
+        }
+    }
+}
+
+namespace {
+
+// The data-label placer with its collection open, to read the labels of a view.
+class TViewLabelsPlacer : public TObjLabelsPlacer
+{
+public:
+    using TObjLabelsPlacer::TObjLabelsPlacer;
+    using TObjLabelsPlacer::CollectLabels;
+};
+
+struct LabelsPlacingNetworks : SchemServerFixture
+{
+    void SetUp() override
+    {
+        SchemServerFixture::SetUp();
+        LoadLabelsMetaElements();
+    }
+    // The loaded network fitted to a W x H view, or Zoom times closer about its centre.
+    TSchemViewParams View(double Zoom, int W, int H) const
+    {
+        TRealRect e{0, 0, 0, 0};
+        bool first = true;
+        ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
+            for (int i = 0; i < a.Count(); ++i) {
+                const TRealRect r = a[i]->FrameRect();
+                e = first ? r : TRealRect{std::min(e.Left, r.Left), std::max(e.Right, r.Right), std::min(e.Top, r.Top), std::max(e.Bottom, r.Bottom)};
+                first = false;
+            }
+        });
+        TSchemViewParams v;
+        const double w = e.Right - e.Left, h = e.Bottom - e.Top;
+        v.dScale = std::min(W / w, H / h) * Zoom;
+        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
+        const TRealPoint c = e.Center();
+        v.DeltaX = int(c.X * v.dScale - W / 2.0);
+        v.DeltaY = int(c.Y * v.dScale - H / 2.0);
+        v.ClipR = {0, 0, W, H};
+        return v;
+    }
+    // The labels the view collects, as items at their screen anchors, placed like the plain
+    // placement; the manager's placement, whole and in parts, moves each entry to the centre of
+    // its plain rectangle. Gives how many labels the view has.
+    size_t ExpectPlainPlacementOfTheView(const TSchemViewParams &v, size_t &Reached)
+    {
+        TViewLabelsPlacer collected(v, ltCaptions, &man);
+        collected.CollectLabels();
+        TItems items;
+        std::vector<TCommonLabelElemParams *> entries;
+        for (const auto &p : collected.Points()) {
+            const TRealPoint a = p->GetAnchor();
+            items.push_back({a.X * v.dScale - v.DeltaX, a.Y * v.dScale - v.DeltaY, p->width, p->height});
+            entries.push_back(static_cast<TCommonLabelElemParams *>(p->obj));
+        }
+        Reached = ExpectPlainPlacement(items);
+        plain::TPlacer ref;
+        for (const auto &it : items)
+            ref.Add(it[0], it[1], it[2], it[3]);
+        ref.Process();
+        const auto expectCentres = [&](const char *how) {
+            size_t differ = 0;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const TRealRect &r = ref.points[i]->placed;
+                const TRealPoint c{(v.DeltaX + (r.Left + r.Right) / 2) / v.dScale, (v.DeltaY + (r.Top + r.Bottom) / 2) / v.dScale};
+                differ += entries[i]->Pos.X != c.X || entries[i]->Pos.Y != c.Y;
+            }
+            EXPECT_EQ(differ, 0u) << how;
+        };
+        man.UpdatePositions(v, false);
+        expectCentres("whole");
+        for (TCommonLabelElemParams *e : entries)
+            e->Pos = {0, 0};
+        const std::unique_ptr<TLabelsPlacer> parts = man.StartPlacement(v, false);
+        while (parts->ProcessPart(5)) {
+        }
+        expectCentres("in parts");
+        return items.size();
+    }
+
+    TLabelsManadger man{nullptr};
+};
+
+} // namespace
+
+TEST_F(LabelsPlacingNetworks, TheDemoNetworksLabelsArePlacedLikeThePlainPlacement)
+{
+    Man().LoadSchem(0);
+    man.LoadParams();
+    ASSERT_GE(man.LabelsSets.size(), 2u);
+    for (const auto &s : man.LabelsSets)
+        man.ActiveLabel(s->Id);
+    for (double zoom : {1.0, 3.0}) {
+        SCOPED_TRACE(zoom);
+        size_t reached = 0;
+        EXPECT_GT(ExpectPlainPlacementOfTheView(View(zoom, 800, 600), reached), 5u);
+    }
+}
+
+TEST_F(LabelsPlacingNetworks, TheGeneratedNetworksLabelsArePlacedLikeThePlainPlacement)
+{
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 2000); });
+    Man().LoadSchem(0);
+    MakeGeneratedLabelSets(man, srv);
+    ASSERT_FALSE(man.LabelsSets.empty());
+    for (const auto &s : man.LabelsSets)
+        s->SetIsActive(true);
+    for (double zoom : {1.0, 2.5}) {
+        SCOPED_TRACE(zoom);
+        size_t reached = 0;
+        EXPECT_GT(ExpectPlainPlacementOfTheView(View(zoom, 1920, 1080), reached), 100u);
+        if (zoom == 1.0)
+            EXPECT_GT(reached, 0u) << "the whole network reaches the greedy pass";
     }
 }
