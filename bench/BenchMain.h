@@ -3,8 +3,11 @@
 #include "geo/VLGeometry.h"
 #include "platform/Application.h"
 #include <benchmark/benchmark.h>
+#include <functional>
 
-inline int RunOffscreenBenchmarks(int argc, char **argv)
+// AtEnd runs after the benchmarks, while the application still lives (windows and connections
+// made for them go there).
+inline int RunOffscreenBenchmarks(int argc, char **argv, const std::function<void()> &AtEnd = {})
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
@@ -12,6 +15,8 @@ inline int RunOffscreenBenchmarks(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (AtEnd)
+        AtEnd();
     return 0;
 }
 

@@ -32,8 +32,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -233,20 +235,42 @@ void OpenCardRows(const TCardTarget &t)
     d.cdsPotrSystem.Open();
 }
 
-// A card of the kind opened and shown each time; its deletion is not timed.
+// The CPU time of this thread in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A card of the kind opened and shown each time; its deletion is not timed. Counters: the
+// client thread's CPU milliseconds an open spends making the window (build), loading it (init,
+// its server calls included) and showing it (show: the first layout and paint).
 template <class TCard>
 void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType Type)
 {
+    double build = 0, init = 0, show = 0;
     for (auto _ : St) {
+        const double t0 = ThreadCpuMs();
         auto *card = new TCard(nullptr);
+        const double t1 = ThreadCpuMs();
         card->Init(Id, 1, Network, Kontur, Type);
+        const double t2 = ThreadCpuMs();
         card->show();
         QCoreApplication::processEvents();
+        const double t3 = ThreadCpuMs();
+        build += t1 - t0;
+        init += t2 - t1;
+        show += t3 - t2;
         St.PauseTiming();
         delete card;
         QCoreApplication::processEvents();
         St.ResumeTiming();
     }
+    const double n = double(std::max<benchmark::IterationCount>(St.iterations(), 1));
+    St.counters["build_cpu_ms"] = build / n;
+    St.counters["init_cpu_ms"] = init / n;
+    St.counters["show_cpu_ms"] = show / n;
 }
 
 // The element's rows of Passport (element, card row, source and contour) read, no window.

@@ -9,6 +9,7 @@
 // The floor: the same element rows read straight from the server's SQLite file into plain
 // column vectors in this process.
 #include "BenchMemory.h"
+#include "BenchSQLiteColumns.h"
 #include "TestDM.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectsArr.h"
@@ -149,39 +150,18 @@ void BM_SQLiteFloor(benchmark::State &state)
         sqlite3_close(db);
         return;
     }
-    struct TColumn
-    {
-        std::vector<qint64> Ints;
-        std::vector<double> Reals;
-        std::vector<std::string> Bytes;
-    };
     qint64 rows = 0;
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM Schem WHERE IdObject = 1 ORDER BY Id", -1, &st, nullptr);
-        std::vector<TColumn> cols(size_t(sqlite3_column_count(st)));
+        TSQLiteColumns cols(st);
         rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
-            for (int c = 0; c < int(cols.size()); ++c) {
-                TColumn &col = cols[size_t(c)];
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    col.Ints.push_back(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    col.Reals.push_back(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_NULL:
-                    col.Ints.push_back(0);
-                    break;
-                default:
-                    col.Bytes.emplace_back(static_cast<const char *>(sqlite3_column_blob(st, c)), size_t(sqlite3_column_bytes(st, c)));
-                }
-            }
+            cols.Add(st);
         }
         sqlite3_finalize(st);
-        benchmark::DoNotOptimize(cols.data());
+        benchmark::DoNotOptimize(cols.Columns.data());
     }
     sqlite3_close(db);
     state.counters["elements"] = double(rows);

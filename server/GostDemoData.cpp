@@ -9,7 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -467,4 +470,98 @@ void SeedGostDemoData(SqlDb &db)
                            "IdDiamTab = IFNULL((SELECT MIN(Id) FROM Materials WHERE Cap = 'Сталь'), -1), "
                            "IdDiam = IFNULL((SELECT MIN(d.Id) FROM Diametrs d JOIN Materials m ON m.Id = d.IdMater AND m.Cap = 'Сталь' "
                            "WHERE d.DiamU = 100), -1) WHERE IdObject = 1 AND Id = 9"));
+}
+
+int GenerateChamberScheme(SqlDb &db, int idObject, int count, std::uint32_t seed)
+{
+    const int chamber = db.Scalar(QStringLiteral("SELECT MIN(s.Id) FROM Schem s WHERE s.IdObject = ? AND s.Tip = 3 AND NOT EXISTS "
+                                                 "(SELECT 1 FROM ElemSchems e WHERE e.IdObject = s.IdObject AND e.IdElem = s.Id)"),
+                                  {idObject})
+                                .toInt();
+    if (chamber <= 0 || count < 1)
+        return 0;
+    const int figures = count / 10, pipes = count / 4, symbols = count / 5, captions = count / 5;
+    const int valves = count - figures - pipes - symbols - captions;
+    const double side = 2000 * std::sqrt(count / 10000.0);
+    QRandomGenerator rnd(seed);
+    // Millimetres to the hundredth the field keeps.
+    const auto at = [&rnd](double a, double b) { return std::round((a + (b - a) * rnd.generateDouble()) * 100) / 100; };
+    const int valveSymbol = SymbolOf(db, 503);
+    const int symbolTips[] = {504, 1001, 506};
+    const char *const symbolCaps[] = {"РД-%1", "У-%1", "Ш-%1"};
+    return db.InTransaction([&] {
+        const int schem = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemSchems WHERE IdObject = ?"), {idObject}).toInt();
+        const QString cod = db.Scalar(QStringLiteral("SELECT IFNULL(Cod, '') FROM Schem WHERE IdObject = ? AND Id = ?"), {idObject, chamber}).toString();
+        db.Exec(QStringLiteral("INSERT INTO ElemSchems (IdObject, Id, IdElem, Caption) VALUES (?, ?, ?, ?)"),
+                {idObject, schem, chamber, QStringLiteral("Схема %1").arg(cod.isEmpty() ? QString::number(chamber) : cod)});
+        const int layer = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM ElemsSchemsLayers WHERE IdObject = ?"), {idObject}).toInt();
+        db.Exec(QStringLiteral("INSERT INTO ElemsSchemsLayers (IdObject, IdSchem, Id, Caption) VALUES (?1, ?2, ?3, 'Трубопроводы'), "
+                               "(?1, ?2, ?3 + 1, 'Арматура'), (?1, ?2, ?3 + 2, 'Оборудование')"),
+                {idObject, schem, layer});
+        int id = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) FROM ElemsSchemsContent WHERE IdObject = ?"), {idObject}).toInt();
+        SqlQuery row(db, QStringLiteral("INSERT INTO ElemsSchemsContent (IdObject, IdSchem, Id, Tip, Caption, IdLayer, XY, Vid, Angle) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        SqlQuery ends(db, QStringLiteral("INSERT INTO ElemsSchemsLines (IdObject, Id) VALUES (?, ?)"));
+        SqlQuery onLine(db, QStringLiteral("INSERT INTO ElemsSchemsOnLine (IdObject, Id, IdPipe) VALUES (?, ?, ?)"));
+        SqlQuery state(db, QStringLiteral("INSERT INTO ElemsSchemsState (IdObject, Id, Pod, Step, ByParent) VALUES (?, ?, ?, ?, ?)"));
+        const auto add = [&](int tip, const QString &caption, int inLayer, const QByteArray &xy, int vid, double angle) {
+            row.Reset();
+            row.BindAll({idObject, schem, ++id, tip, caption, layer + inLayer, xy, vid, angle});
+            row.Exec();
+            return id;
+        };
+        const auto addState = [&](int of, int pod, double step, int byParent) {
+            state.Reset();
+            state.BindAll({idObject, of, pod, step, byParent});
+            state.Exec();
+        };
+        // Owners of captions: their id, caption and position.
+        struct TOwner
+        {
+            int Id;
+            QString Cap;
+            double X, Y;
+        };
+        std::vector<TOwner> owners;
+        // Pipes turning once, supply and return in turn, a valve on the middle of each first leg.
+        for (int i = 0; i < pipes; ++i) {
+            const double x0 = at(0, side), y0 = at(0, side);
+            const double x1 = std::clamp(x0 + at(-side / 16, side / 16), 0.0, side), y1 = std::clamp(y0 + at(-side / 16, side / 16), 0.0, side);
+            const int pipe = add(505, QStringLiteral("Т-%1").arg(i + 1), 0, LineXY(0, -1, "", 0, -1, "", {x0, y0, x1, y0, x1, y1}), 0, 0);
+            ends.Reset();
+            ends.BindAll({idObject, pipe});
+            ends.Exec();
+            addState(pipe, i % 2 == 0, 1, 1);
+            if (i < valves) {
+                const double vx = std::round((x0 + x1) / 2 * 100) / 100;
+                const QString cap = QStringLiteral("З-%1").arg(i + 1);
+                const int valve = add(503, cap, 1, Doubles({vx, y0}), valveSymbol, 0);
+                onLine.Reset();
+                onLine.BindAll({idObject, valve, pipe});
+                onLine.Exec();
+                addState(valve, 1, i % 10 == 0 ? 0 : i % 10 == 1 ? 0.5 : 1, 1);
+                owners.push_back({valve, cap, vx, y0});
+            }
+        }
+        for (int i = pipes; i < valves; ++i) {
+            const double x = at(0, side), y = at(0, side);
+            const QString cap = QStringLiteral("З-%1").arg(i + 1);
+            owners.push_back({add(503, cap, 1, Doubles({x, y}), valveSymbol, 0), cap, x, y});
+        }
+        for (int i = 0; i < symbols; ++i) {
+            const double x = at(0, side), y = at(0, side);
+            const QString cap = QString::fromUtf8(symbolCaps[i % 3]).arg(i / 3 + 1);
+            owners.push_back({add(symbolTips[i % 3], cap, 2, Doubles({x, y}), SymbolOf(db, symbolTips[i % 3]), i % 4 == 0 ? 90 : 0), cap, x, y});
+        }
+        // Captions above their elements, every other owner in turn.
+        for (int i = 0; i < captions && !owners.empty(); ++i) {
+            const TOwner &o = owners[size_t(i) * 2 % owners.size()];
+            addState(add(1000, o.Cap, 1, Doubles({o.X, std::max(0.0, o.Y - 6)}), o.Id, 0), 1, 1, 1);
+        }
+        for (int i = 0; i < figures; ++i) {
+            const double x = at(0, side), y = at(0, side), w = at(20, 60), h = at(15, 40);
+            add(1002, QString(), 2, FigureXY(0, 0xC0C0C0, 0.3, true, true, {x, y, x + w, y, x + w, y + h, x, y + h}), 0, 0);
+        }
+        return schem;
+    });
 }

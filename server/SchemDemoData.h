@@ -52,6 +52,13 @@ void SeedDemoRasters(SqlDb &db, const QString &folder);
 // a square around the object's centre, spread over the given contours and their layers.
 void GenerateElements(SqlDb &db, int idObject, int count, std::uint32_t seed = 20240611);
 
+// A chamber scheme of count generated elements (a tenth of them figures, a quarter right-angled
+// pipes crossing each other with a valve on each, a fifth regulators, nodes and orifices, a fifth
+// captions following them) owned by the object's first chamber that has none, on a square of
+// 2 m side per 10,000 elements; the same for the same seed. The scheme's id; 0 without a free
+// chamber.
+int GenerateChamberScheme(SqlDb &db, int idObject, int count, std::uint32_t seed = 105);
+
 // Height points of the demo object over its network (a hidden element layer "Высотные отметки"
 // under the boiler house's layer) and the relief layer built from them and the contour lines,
 // stored hidden and shaded.

@@ -3,7 +3,8 @@
 //   vlserver --set-password USER [--config ...] [--database FILE]   (the password is read from
 //                                                                    standard input)
 //   vlserver --generate N [--config ...] --database FILE   (a new database whose demo object holds
-//                                                            N generated elements)
+//                                                            N generated elements and a chamber
+//                                                            scheme of 10,000)
 #include <malloc.h>
 #include "AdminConsole.h"
 #include "ServerEngine.h"
@@ -98,6 +99,7 @@ int Generate(ServerEngine &engine, const QString &countText)
         GenerateElements(engine.Db(), 1, count);
         GenerateCalcResults(engine.Db(), 1);
         GenerateConsumerAddresses(engine.Db(), 1);
+        GenerateChamberScheme(engine.Db(), 1, 10000);
     } catch (const SqlError &e) {
         Say(QStringLiteral("Элементы не записаны: %1").arg(DbErrorText(e)));
         return 1;

@@ -930,9 +930,6 @@ void RemapGostSchemRefs(SqlDb &db, qint64 Target)
     }
 }
 
-namespace {
-
-// The joined row of the reading methods (alias e for the common row), without the scheme's filter.
 QString GostElemRowQuery()
 {
     return QStringLiteral(
@@ -948,6 +945,8 @@ QString GostElemRowQuery()
         "LEFT JOIN ElemsSchemsLines l ON l.IdObject = e.IdObject AND l.Id = e.Id "
         "LEFT JOIN ElemsSchemsOnLine o ON o.IdObject = e.IdObject AND o.Id = e.Id WHERE e.IdObject = ? AND e.IdSchem = ?");
 }
+
+namespace {
 
 // ElemsSchemsCopy(IdSchemFrom, IdObjectFrom, IdSchemTo, IdObjectTo, Id, TypeInd): the element's
 // common row and every row of the tables below it copied into the target scheme under a new id,

@@ -1,6 +1,7 @@
 #pragma once
 // The rows of internal schemes as their reading methods give them (IstokSchem, KameraSchem,
 // ElectricSchem, ElectricOneLineSchem): used by the families that register those names.
+#include <QString>
 #include <QVariant>
 #include <initializer_list>
 
@@ -11,6 +12,10 @@ class SqlDb;
 // texts (60, last: their owners are loaded before them; "OwnerTip" the owner's type code), and
 // the codes of classes still to come (no rows yet).
 inline constexpr std::initializer_list<int> kGostPacketCodes = {51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 80};
+
+// The joined row of the reading methods (alias e for the common row) of the elements of object
+// and scheme (two parameters), without the packet's filter.
+QString GostElemRowQuery();
 
 // Reading(var Id, var IdObject, var IdNetwork, IdSchem, 0, var Packet[, Text]): the rows of the
 // scheme's elements of that packet into dspLoadSchem; with Id > 0 that one element whatever the

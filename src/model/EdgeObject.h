@@ -55,6 +55,23 @@ struct TEdgeLinks
 };
 extern TEdgeLinks EdgeLinks;
 
+// The busy cursor in the schematic windows for as long as it lives (a card talking to the server).
+struct TSchemBusyCursor
+{
+    TSchemBusyCursor()
+    {
+        if (EdgeLinks.SetSchemWindowsCursor)
+            EdgeLinks.SetSchemWindowsCursor(true);
+    }
+    ~TSchemBusyCursor()
+    {
+        if (EdgeLinks.SetSchemWindowsCursor)
+            EdgeLinks.SetSchemWindowsCursor(false);
+    }
+    TSchemBusyCursor(const TSchemBusyCursor &) = delete;
+    TSchemBusyCursor &operator=(const TSchemBusyCursor &) = delete;
+};
+
 class TEdgeObject : public TPolyPixObject
 {
 public:

@@ -70,6 +70,40 @@ bool PrintBoxTyping(const QString &Text)
     return t.isEmpty() || t == QLatin1String("-");
 }
 
+bool TPreviewDrag::Press(QMouseEvent *Event, QAbstractScrollArea *Box)
+{
+    if (Event->button() == Qt::LeftButton)
+        Box->setFocus();
+    if (!(Event->button() == Qt::LeftButton && Event->modifiers() == Qt::ShiftModifier) && Event->button() != Qt::MiddleButton)
+        return false;
+    Last = Event->position().toPoint();
+    Dragging = true;
+    Box->viewport()->setCursor(Qt::SizeAllCursor);
+    return true;
+}
+
+bool TPreviewDrag::Move(QMouseEvent *Event, QAbstractScrollArea *Box)
+{
+    const bool shiftLeft = Event->buttons() == Qt::LeftButton && Event->modifiers() == Qt::ShiftModifier;
+    const bool middle = Event->buttons() == Qt::MiddleButton && Event->modifiers() == Qt::NoModifier;
+    if (!Dragging || !(shiftLeft || middle))
+        return false;
+    const QPoint p = Event->position().toPoint();
+    Box->horizontalScrollBar()->setValue(Box->horizontalScrollBar()->value() - (p.x() - Last.x()));
+    Box->verticalScrollBar()->setValue(Box->verticalScrollBar()->value() - (p.y() - Last.y()));
+    Last = p;
+    return true;
+}
+
+bool TPreviewDrag::Release(QMouseEvent *Event, QAbstractScrollArea *Box)
+{
+    if (Event->button() != Qt::LeftButton && Event->button() != Qt::MiddleButton)
+        return false;
+    Dragging = false;
+    Box->viewport()->unsetCursor();
+    return false;
+}
+
 bool TOriginKeyRepeat::KeyEvent(QKeyEvent *Event, QTimer *Timer)
 {
     const int key = Event->key();
@@ -447,7 +481,7 @@ void TPrintSchemForm::FormShow()
     CurrKontur = ObjectsManadger ? ObjectsManadger->ActiveKontur.Id : 0;
     PaperMode = ParamSet.PrintOpt.BW ? opmPrintBW : opmPrint;
     PreviewMode = ParamSet.PrintOpt.BW ? opmScreenBW : opmScreen;
-    fDragPoint = {};
+    fDrag = {};
     fPrnScale = 100;
     KonturGroup->setVisible(ParamSet.PrintOpt.PrintCurrentKontur);
     ListSizeGroup->setEnabled(ParamSet.PrintOpt.PrintFile);
@@ -734,39 +768,12 @@ bool TPrintSchemForm::SchemWindowProc(QEvent *Event)
         }
         return true;
     }
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(Event);
-        if (e->button() == Qt::LeftButton)
-            SBox->setFocus();
-        if ((e->button() == Qt::LeftButton && e->modifiers() == Qt::ShiftModifier) || e->button() == Qt::MiddleButton) {
-            fDragPoint = e->position().toPoint();
-            fDragging = true;
-            SBox->viewport()->setCursor(Qt::SizeAllCursor);
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto *e = static_cast<QMouseEvent *>(Event);
-        const bool shiftLeft = e->buttons() == Qt::LeftButton && e->modifiers() == Qt::ShiftModifier;
-        const bool middle = e->buttons() == Qt::MiddleButton && e->modifiers() == Qt::NoModifier;
-        if (fDragging && (shiftLeft || middle)) {
-            const QPoint p = e->position().toPoint();
-            SBox->horizontalScrollBar()->setValue(SBox->horizontalScrollBar()->value() - (p.x() - fDragPoint.x()));
-            SBox->verticalScrollBar()->setValue(SBox->verticalScrollBar()->value() - (p.y() - fDragPoint.y()));
-            fDragPoint = p;
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(Event);
-        if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) {
-            fDragging = false;
-            SBox->viewport()->unsetCursor();
-        }
-        return false;
-    }
+    case QEvent::MouseButtonPress:
+        return fDrag.Press(static_cast<QMouseEvent *>(Event), SBox);
+    case QEvent::MouseMove:
+        return fDrag.Move(static_cast<QMouseEvent *>(Event), SBox);
+    case QEvent::MouseButtonRelease:
+        return fDrag.Release(static_cast<QMouseEvent *>(Event), SBox);
     case QEvent::MouseButtonDblClick:
         return static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton;
     default:
@@ -910,7 +917,7 @@ void TPrintSchemForm::GoKontur(int Mode)
     const QString prn = PrnScaleEdit->text();
     const int scale = fScale;
     CurrKontur = next;
-    fDragPoint = {};
+    fDrag = {};
     SetBoxText(ScrScaleEdit, QString::number(fSchem->Scale()));
     GetKonturFullName(next, Kontur_Name);
     PrepareArea();

@@ -16,6 +16,7 @@ class QFont;
 class QPainter;
 class QGroupBox;
 class QKeyEvent;
+class QMouseEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -69,6 +70,18 @@ struct TOriginKeyRepeat
     bool KeyEvent(QKeyEvent *Event, QTimer *Timer);
     // One tick; a box holding no whole number steps from Current.
     void Tick(QTimer *Timer, QLineEdit *XBox, QLineEdit *YBox, QPoint Current);
+};
+
+// The preview's drag with Shift and the left button or with the middle button alone: the press
+// takes the focus and starts it (the size-all cursor), each move scrolls the box by the mouse's
+// travel, the release of either button ends it. Each handler is true when it took the event.
+struct TPreviewDrag
+{
+    bool Dragging = false;
+    QPoint Last;
+    bool Press(QMouseEvent *Event, QAbstractScrollArea *Box);
+    bool Move(QMouseEvent *Event, QAbstractScrollArea *Box);
+    bool Release(QMouseEvent *Event, QAbstractScrollArea *Box);
 };
 
 // Bytes of a page picture of that size (4 per pixel); -1 for a size of 0 or less.
@@ -210,8 +223,7 @@ private:
     bool fCanPaint = true;
     bool fShown = false;
     bool fPrintBgnd = false;
-    QPoint fDragPoint;
-    bool fDragging = false;
+    TPreviewDrag fDrag;
 };
 
 // Opens the print window over the active schematic window, modally; nothing without one.

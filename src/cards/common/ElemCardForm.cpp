@@ -57,21 +57,6 @@ QToolButton *CardToolButton(QWidget *Parent, const QString &Text, const QString 
     return b;
 }
 
-// The busy cursor on the schematic windows while the card talks to the server.
-struct TSqlWaitCursor
-{
-    TSqlWaitCursor()
-    {
-        if (EdgeLinks.SetSchemWindowsCursor)
-            EdgeLinks.SetSchemWindowsCursor(true);
-    }
-    ~TSqlWaitCursor()
-    {
-        if (EdgeLinks.SetSchemWindowsCursor)
-            EdgeLinks.SetSchemWindowsCursor(false);
-    }
-};
-
 } // namespace
 
 QVariant CardFieldState(const QWidget *Control)
@@ -452,7 +437,7 @@ QString TElemCardForm::ApplyTextOf(TCardData Data) const
 
 bool TElemCardForm::OpenRows(bool Abort)
 {
-    TSqlWaitCursor wait;
+    TSchemBusyCursor wait;
     CloseRows();
     // The element and card rows come with the call; at opening (Abort) the element's source and
     // contour too.

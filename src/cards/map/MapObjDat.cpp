@@ -79,21 +79,6 @@ QString DegreesText(const QString &Stored)
     return std::isfinite(v) ? QLocale().toString(v, 'g', 12) : Stored.trimmed();
 }
 
-// The busy cursor on the schematic windows while the card talks to the server.
-struct TMapWaitCursor
-{
-    TMapWaitCursor()
-    {
-        if (EdgeLinks.SetSchemWindowsCursor)
-            EdgeLinks.SetSchemWindowsCursor(true);
-    }
-    ~TMapWaitCursor()
-    {
-        if (EdgeLinks.SetSchemWindowsCursor)
-            EdgeLinks.SetSchemWindowsCursor(false);
-    }
-};
-
 } // namespace
 
 const QVector<TMapCardMember> &MapCardMembers()
@@ -226,7 +211,7 @@ void TMapObjDatForm::ApplyAccess()
 
 void TMapObjDatForm::OpenRows()
 {
-    TMapWaitCursor wait;
+    TSchemBusyCursor wait;
     DM->cdsSchema.Close();
     DM->cdsPotrInfo.Close();
     DM->AppServer(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd});
@@ -278,7 +263,7 @@ void TMapObjDatForm::FillStreetsList(int SelId)
     TClientDataSet &dop = DM->cdsDop;
     TCloseOnExit closing{dop};
     {
-        TMapWaitCursor wait;
+        TSchemBusyCursor wait;
         dop.Close();
         DM->AppServer(QStringLiteral("Addresses"), {0, 7});
         dop.Open();

@@ -239,18 +239,24 @@ void TSchemObjectsArr::RebuildFrames() const
 
 namespace {
 
-// Candidates of a query box, in array order, each once (a line has an entry per segment).
-TObjectArray InArrayOrder(const TRtree &Tree, const TRealRect &Box)
+// Candidates of a query box into R, in array order, each once (a line has an entry per segment).
+void InArrayOrder(const TRtree &Tree, const TRealRect &Box, TObjectArray &R)
 {
-    TElementsArr found;
+    // Point queries come by the hundred thousand: the tree's answer buffer is kept between them
+    // (it is read out before anything else can query).
+    thread_local TElementsArr found;
+    found.clear();
+    R.clear();
     Tree.findObjectsInArea(Box, found);
-    TObjectArray r;
-    r.reserve(found.size());
+    if (found.empty())
+        return;
+    R.reserve(found.size());
     for (void *p : found)
-        r.push_back(static_cast<TGostSchemeObject *>(p));
-    std::sort(r.begin(), r.end(), [](const TGostSchemeObject *a, const TGostSchemeObject *b) { return a->ArrayId() < b->ArrayId(); });
-    r.erase(std::unique(r.begin(), r.end()), r.end());
-    return r;
+        R.push_back(static_cast<TGostSchemeObject *>(p));
+    if (R.size() == 1)
+        return;
+    std::sort(R.begin(), R.end(), [](const TGostSchemeObject *a, const TGostSchemeObject *b) { return a->ArrayId() < b->ArrayId(); });
+    R.erase(std::unique(R.begin(), R.end()), R.end());
 }
 
 } // namespace
@@ -261,7 +267,9 @@ void TSchemObjectsArr::GetByPoint(TObjectArray &_Elems, const TRealPoint &_P, do
         RebuildFrames();
     // Integer boxes: the query box is widened by one unit, the exact test follows.
     const double d = std::abs(_Delta) + 1;
-    for (TGostSchemeObject *o : InArrayOrder(fFrames, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d})) {
+    TObjectArray candidates;
+    InArrayOrder(fFrames, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}, candidates);
+    for (TGostSchemeObject *o : candidates) {
         const TRealRect r = o->Rect();
         if (o->IsVisible() && _P.X >= r.Left - _Delta && _P.X <= r.Right + _Delta && _P.Y >= r.Top - _Delta && _P.Y <= r.Bottom + _Delta)
             _Elems.push_back(o);
@@ -270,6 +278,8 @@ void TSchemObjectsArr::GetByPoint(TObjectArray &_Elems, const TRealPoint &_P, do
 
 TGostSchemeObject *TSchemObjectsArr::GetFirstByPoint(const TRealPoint &_P, double) const
 {
+    if (ObjsArr.empty())
+        return nullptr;
     if (!fFramesValid)
         RebuildFrames();
     const double sc = fParent ? fParent->ViewParams().dScale : 1;
@@ -279,7 +289,9 @@ TGostSchemeObject *TSchemObjectsArr::GetFirstByPoint(const TRealPoint &_P, doubl
     // the integer boxes.
     const double px = std::max(3.0, std::max(fWidestStyle, fWidestTol * sc) / 2 + 1) + 2;
     const double d = px / sc + 1;
-    for (TGostSchemeObject *o : InArrayOrder(fHits, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}))
+    TObjectArray candidates;
+    InArrayOrder(fHits, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}, candidates);
+    for (TGostSchemeObject *o : candidates)
         if (o->Layer() ? o->Layer()->Visible() : true)
             if (o->HitTest(_P.X, _P.Y, sc))
                 return o;

@@ -449,31 +449,14 @@ bool TPrintGostSchemeForm::SchemWindowProc(QEvent *Event)
             PrnScaleUpDown->setValue(PrnScaleUpDown->value() + step);
         return true;
     }
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(Event);
-        if (e->button() == Qt::LeftButton)
-            SBox->setFocus();
-        if ((e->button() == Qt::LeftButton && e->modifiers() == Qt::ShiftModifier) || e->button() == Qt::MiddleButton) {
-            fLastMouse = e->position().toPoint();
-            fDragging = true;
-            SBox->viewport()->setCursor(Qt::SizeAllCursor);
-        }
+    case QEvent::MouseButtonPress:
+        fDrag.Press(static_cast<QMouseEvent *>(Event), SBox);
         return true;
-    }
-    case QEvent::MouseMove: {
-        auto *e = static_cast<QMouseEvent *>(Event);
-        const bool shiftLeft = e->buttons() == Qt::LeftButton && e->modifiers() == Qt::ShiftModifier;
-        if (fDragging && (shiftLeft || e->buttons() == Qt::MiddleButton)) {
-            const QPoint p = e->position().toPoint();
-            SBox->horizontalScrollBar()->setValue(SBox->horizontalScrollBar()->value() + fLastMouse.x() - p.x());
-            SBox->verticalScrollBar()->setValue(SBox->verticalScrollBar()->value() + fLastMouse.y() - p.y());
-            fLastMouse = p;
-        }
+    case QEvent::MouseMove:
+        fDrag.Move(static_cast<QMouseEvent *>(Event), SBox);
         return true;
-    }
     case QEvent::MouseButtonRelease:
-        fDragging = false;
-        SBox->viewport()->unsetCursor();
+        fDrag.Release(static_cast<QMouseEvent *>(Event), SBox);
         return true;
     case QEvent::MouseButtonDblClick:
         return true;

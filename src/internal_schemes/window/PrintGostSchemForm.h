@@ -139,8 +139,7 @@ private:
     bool fCanPaint = true;
     bool fShown = false;
     bool fWriting = false;
-    QPoint fLastMouse;
-    bool fDragging = false;
+    TPreviewDrag fDrag;
 };
 
 // Opens the print window over the scheme, modally.
