@@ -5,6 +5,7 @@
 // test of every consumer. Counters: plots, consumers found, seconds a plot.
 #include "BenchGenerated.h"
 #include "db/SqlDb.h"
+#include "model/PreparedOutline.h"
 #include "model/elements/GeoKadastr.h"
 #include "platform/Application.h"
 
@@ -127,10 +128,12 @@ void BM_PlotAssignWholeArray(benchmark::State &state)
     qint64 found = 0;
     for (auto _ : state) {
         found = 0;
-        for (const TKadastrObj *plot : n.Plots)
+        for (const TKadastrObj *plot : n.Plots) {
+            const TPreparedOutline outline(*plot);
             for (int i = 0; i < n.Consumers->Count(); ++i)
-                if (auto *c = dynamic_cast<const TPolyPixObject *>(n.Consumers->Elements(i)); c && c->VertexInside(*plot))
+                if (auto *c = dynamic_cast<const TPolyPixObject *>(n.Consumers->Elements(i)); c && outline.HoldsVertexOf(*c))
                     ++found;
+        }
     }
     Report(state, found);
 }

@@ -3,6 +3,7 @@
 // plots of an object (Kadastr 1), the device readings of the integration bus (GetDispValues), and
 // the building modes of BuildingInfo these cards use.
 #include "ConsumerCards.h"
+#include "DataChecks.h"
 #include "Edges.h"
 #include "LoadSummary.h"
 #include "MapCards.h"
@@ -197,8 +198,9 @@ QVariant Kadastr(MethodContext &c)
 {
     c.Need(5);
     c.Position(kDop,
-               QStringLiteral("SELECT s.Id, IFNULL(NULLIF(k.KadNum, ''), s.Cod) AS Number FROM Schem s LEFT JOIN KadastrInfo k "
-                              "ON k.IdObject = s.IdObject AND k.Id = s.Id WHERE s.IdObject = ? AND s.Tip = 60 ORDER BY Number, s.Id"),
+               QStringLiteral("SELECT p.Id, %1 AS Number FROM Schem p LEFT JOIN KadastrInfo k "
+                              "ON k.IdObject = p.IdObject AND k.Id = p.Id WHERE p.IdObject = ? AND p.Tip = 60 ORDER BY Number, p.Id")
+                   .arg(PlotNumberSql()),
                {c.SessionObject()});
     return QVariant();
 }
@@ -446,7 +448,8 @@ void GenerateConsumerAddresses(SqlDb &db, int idObject)
                 address.Reset();
                 address.BindAll({addr, idObject, buildings[k]});
                 address.Exec();
-                const QVariant plot = plots.isEmpty() ? QVariant() : QVariant(QString::number(plots[k % plots.size()]));
+                // The plot's number, its cadastral number given above.
+                const QVariant plot = plots.isEmpty() ? QVariant() : QVariant(QStringLiteral("69:40:%1").arg(plots[k % plots.size()], 7, 10, QLatin1Char('0')));
                 row.Reset();
                 row.BindAll({idObject, buildings[k], addr, 1950 + k % 70, 2000.0 + k % 50 * 100, 600.0 + k % 40 * 25, 10 + k % 90,
                              QStringLiteral("Д-%1").arg(k + 1), plot});

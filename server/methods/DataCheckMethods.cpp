@@ -264,12 +264,20 @@ void SetBuildingKadastr(MethodContext &c)
     q.Reset();
     if (rights::KeyLevel(c.Session(), QString::fromLatin1(kPlotKey), kontur) < int(AccLevel::Edit))
         throw MethodError(AccessDeniedPrefix + QStringLiteral("нет права назначать кадастры строениям"));
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM Schem WHERE IdObject = ? AND Id = ? AND Tip = ?"), {object, plot, kCheckPlotTip}).isValid())
+    const QVariant number = db.Scalar(QStringLiteral("SELECT %1 FROM Schem p LEFT JOIN KadastrInfo k ON k.IdObject = p.IdObject AND k.Id = p.Id "
+                                                     "WHERE p.IdObject = ? AND p.Id = ? AND p.Tip = ?")
+                                          .arg(PlotNumberSql()),
+                                      {object, plot, kCheckPlotTip});
+    if (!number.isValid())
         throw MethodError(QStringLiteral("Кадастровый участок %1 не найден").arg(plot));
     if (addr <= 0)
         throw MethodError(QStringLiteral("У строения %1 нет адреса").arg(id));
-    // The plot named by its element id, as the card's plot list does.
-    WriteAddressPlot(db, object, addr, QString::number(plot));
+    WriteAddressPlot(db, object, addr, number.toString());
+}
+
+QString PlotNumberSql()
+{
+    return QStringLiteral("IFNULL(NULLIF(TRIM(k.KadNum), ''), IFNULL(p.Cod, ''))");
 }
 
 void WriteAddressPlot(SqlDb &db, int object, int addr, const QString &plot)

@@ -64,19 +64,16 @@ QList<int> AreaIdsOfText(const QString &text)
     return out;
 }
 
-// The plot number of the element s: that of the plot (its number, else its name) the building
-// holding it names, else the building at its address; empty for none.
+// The plot number of the element s: the number the building holding it keeps, else that of the
+// building at its address; empty for none.
 QString PlotOfElementSql()
 {
     const QString named = QStringLiteral("TRIM(IFNULL(b.Kadastr, '')) <> '' ORDER BY b.Id LIMIT 1");
     return QStringLiteral(
-               "COALESCE((SELECT IFNULL(NULLIF(TRIM(k.KadNum), ''), ps.Cod) FROM Schem ps LEFT JOIN KadastrInfo k ON k.IdObject = ps.IdObject "
-               "AND k.Id = ps.Id WHERE ps.IdObject = s.IdObject AND ps.Tip = 60 AND ps.Id = CAST(COALESCE("
-               "(SELECT b.Kadastr FROM Schem bs JOIN BuildingInfo b ON b.IdObject = bs.IdObject AND b.Id = bs.Id "
+               "COALESCE((SELECT TRIM(b.Kadastr) FROM Schem bs JOIN BuildingInfo b ON b.IdObject = bs.IdObject AND b.Id = bs.Id "
                "WHERE bs.IdObject = s.IdObject AND bs.Tip = %1 AND bs.XMin <= s.XMin AND bs.XMax >= s.XMax AND bs.YMin <= s.YMin "
                "AND bs.YMax >= s.YMax AND %2), "
-               "(SELECT b.Kadastr FROM BuildingInfo b WHERE b.IdObject = s.IdObject AND s.IdAddr > 0 AND b.IdAddr = s.IdAddr AND %2)) "
-               "AS INTEGER)), '')")
+               "(SELECT TRIM(b.Kadastr) FROM BuildingInfo b WHERE b.IdObject = s.IdObject AND s.IdAddr > 0 AND b.IdAddr = s.IdAddr AND %2), '')")
         .arg(kSummaryBuildingTip)
         .arg(named);
 }
@@ -220,7 +217,7 @@ void SeedDemoLoadSummaries(SqlDb &db, int idObject)
     db.Exec(QStringLiteral("INSERT OR REPLACE INTO KadastrInfo (IdObject, Id, KadNum, Area) SELECT IdObject, Id, '66:41:0102003:15', 5400 "
                            "FROM Schem WHERE IdObject = ? AND Tip = 60"),
             {idObject});
-    db.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = (SELECT CAST(MIN(Id) AS TEXT) FROM Schem WHERE IdObject = ?1 AND Tip = 60) "
+    db.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = '66:41:0102003:15' "
                            "WHERE IdObject = ?1 AND Id IN (SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = ?2 "
                            "AND Cod IN ('ул. Северная, 1', 'ул. Северная, 3'))"),
             {idObject, kSummaryBuildingTip});

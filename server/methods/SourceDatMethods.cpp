@@ -4,6 +4,7 @@
 // (schema/350_input_tables.sql); the client's field description only names an entry of it.
 #include "Access.h"
 #include "ConsumerCards.h"
+#include "DeltaApply.h"
 #include "Edges.h"
 #include "PipeCard.h"
 #include "InputTables.h"
@@ -409,13 +410,9 @@ void PositionInputSave(MethodContext &c)
 
 // SourceUchDat mode 2: the record of a cell of a pipe section; the table is the pipe table of the
 // section's kind that has the described field, the group (its contour or a source) only checked.
-void PositionPipeSave(MethodContext &c)
+void PositionPipeSave(MethodContext &c, int group, int pipe, const QJsonObject &d)
 {
     const int object = c.SessionObject();
-    if (c.Int(0) != object)
-        throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
-    const int group = c.Int(1), pipe = c.Int(2);
-    const QJsonObject d = ClientJson(c.Str(5)).object();
     SqlQuery q(c.Db(), QStringLiteral("SELECT s.Tip, s.IdKontur, t.TableType FROM Schem s JOIN InputTables t ON t.IsPipe = 1 "
                                       "AND ',' || t.Tips || ',' LIKE '%,' || s.Tip || ',%' WHERE s.IdObject = ? AND s.Id = ? ORDER BY t.TableType DESC"));
     q.BindAll({object, pipe});
@@ -440,6 +437,76 @@ void PositionPipeSave(MethodContext &c)
     if (!found)
         throw MethodError(QStringLiteral("Трубопровод таблицы исходных данных не найден"));
     throw MethodError(QStringLiteral("Поле \"%1\" таблицы исходных данных не может быть изменено").arg(d.value(QStringLiteral("Field")).toString()));
+}
+
+void CheckSaveObject(MethodContext &c)
+{
+    if (c.Int(0) != c.SessionObject())
+        throw MethodError(QStringLiteral("Исходные данные сохраняются только в открытом объекте"));
+}
+
+// The most rows one group save takes (the client sends more in several calls).
+constexpr int kMaxGroupRows = 5000;
+
+// SourceUchDat mode 3: one new value of one cell into many pipe sections at once. Each row is
+// positioned as mode 2 positions it and its change applied as the client's ApplyUpdates of that
+// record would be, with every check of both. A row the apply refuses is listed and the others
+// go on; a row that cannot be positioned stops the save there (the rows before it stay saved).
+// The answer: {"Refused": [[row, text], ...], "Failed": row or -1, "Text": text}.
+QVariant SavePipeGroup(MethodContext &c)
+{
+    CheckSaveObject(c);
+    const QJsonDocument rowsDoc = ClientJson(c.Str(1));
+    const QJsonObject d = ClientJson(c.Str(5)).object();
+    const QString field = d.value(QStringLiteral("Field")).toString();
+    if (!rowsDoc.isArray() || rowsDoc.array().size() > kMaxGroupRows || !d.value(QStringLiteral("Binds")).toArray().isEmpty())
+        throw MethodError(QStringLiteral("Список строк группового сохранения не распознан"));
+    QVector<std::pair<int, int>> rows;
+    for (const QJsonValue &r : rowsDoc.array()) {
+        const QJsonArray pair = r.toArray();
+        if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
+            throw MethodError(QStringLiteral("Список строк группового сохранения не распознан"));
+        rows.append({pair[0].toInt(), pair[1].toInt()});
+    }
+    const QVariant value = c.Args().value(6);
+    QJsonArray refused;
+    int failed = -1;
+    QString failText;
+    for (int i = 0; i < rows.size() && failed < 0; ++i) {
+        vlproto::ApplyUpdatesMsg m;
+        m.provider = QStringLiteral("dspPotrInfo");
+        try {
+            PositionPipeSave(c, rows[i].first, rows[i].second, d);
+            // the record as the client would have read it
+            const Provider &p = c.Session().GetProvider(m.provider);
+            SqlQuery q(c.Db(), p.sql);
+            q.BindAll(p.params);
+            if (!q.Next() || q.ColumnCount() != 3 || q.ColumnName(2).compare(field, Qt::CaseInsensitive) != 0)
+                throw MethodError(QStringLiteral("Запись элемента не найдена."));
+            vlproto::DeltaRow row;
+            for (int k = 0; k < 3; ++k) {
+                m.fields.append({q.ColumnName(k), q.ColumnType(k)});
+                row.oldValues << q.Value(k);
+            }
+            row.newValues = row.oldValues;
+            row.newValues[2] = value;
+            row.changed = {false, false, true};
+            m.rows.append(row);
+        } catch (const MethodError &e) {
+            failed = i;
+            failText = e.Text();
+            break;
+        } catch (const SqlError &e) {
+            failed = i;
+            failText = DbErrorText(e);
+            break;
+        }
+        const vlproto::ApplyResultMsg result = ApplyDelta(c.Session(), &c.Session().GetProvider(m.provider), m);
+        if (result.errorCount > 0)
+            refused.append(QJsonArray{i, result.errors.isEmpty() ? QString() : result.errors.first().text});
+    }
+    QJsonObject out{{QStringLiteral("Refused"), refused}, {QStringLiteral("Failed"), failed}, {QStringLiteral("Text"), failText}};
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
 }
 
 // The period of a source table's read or save: a date text; refused otherwise.
@@ -578,15 +645,19 @@ void RegisterSourceDatMethods(MethodRegistry &r)
                   PositionCtpSave(c);
               return QVariant();
           });
-    // SourceUchDat(Network | IdObject, Area | Group, AreaKind | Pipe, Mode, Base | 0, '' | Field, IspDiam | 0)
+    // SourceUchDat(Network | IdObject, Area | Group | Rows, AreaKind | Pipe | 0, Mode, Base | 0, '' | Field, IspDiam | 0 | Value)
     r.Add(QStringLiteral("SourceUchDat"),
-          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::Object(0)}}),
+          MethodRule::PerMode(3, {{1, MethodAccess::LoggedIn()}, {2, MethodAccess::Object(0)}, {3, MethodAccess::Object(0)}}),
           [](MethodContext &c) {
               c.Need(7);
               if (c.Int(3) == 1)
                   PositionPipeRows(c);
-              else
-                  PositionPipeSave(c);
+              else if (c.Int(3) == 3)
+                  return SavePipeGroup(c);
+              else {
+                  CheckSaveObject(c);
+                  PositionPipeSave(c, c.Int(1), c.Int(2), ClientJson(c.Str(5)).object());
+              }
               return QVariant();
           });
 }

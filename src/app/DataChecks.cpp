@@ -7,6 +7,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectsArr.h"
+#include "model/elements/GeoKadastr.h"
 #include "model/elements/Potreb.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
@@ -16,6 +17,7 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include <unordered_map>
 
 namespace {
 
@@ -223,22 +225,24 @@ void AssignKadastrs()
         TWaitScope wait;
         TSchemObjectsArr *buildings = ObjectsManadger->Objects(obPotr);
         TSchemObjectsArr *plots = ObjectsManadger->Objects(obKadastr);
-        for (int i = 0; buildings && plots && i < buildings->Count(); ++i) {
+        // Each building takes the first plot in the plots' order holding a vertex of it, by the
+        // world-coordinate test of the plot card; the calls go in the buildings' order.
+        std::unordered_map<const TPolyPixObject *, int> firstPlot;
+        for (int k = 0; buildings && plots && k < plots->Count(); ++k)
+            if (auto *plot = dynamic_cast<TKadastrObj *>((*plots)[k]))
+                for (TPolyPixObject *building : plot->HeldOutlines(*buildings))
+                    firstPlot.try_emplace(building, plot->Id());
+        for (int i = 0; buildings && i < buildings->Count(); ++i) {
             auto *building = dynamic_cast<TPotreb *>((*buildings)[i]);
-            if (!building)
+            const auto plot = building ? firstPlot.find(building) : firstPlot.end();
+            if (plot == firstPlot.end())
                 continue;
-            for (int k = 0; k < plots->Count(); ++k) {
-                auto *plot = dynamic_cast<TPolyPixObject *>((*plots)[k]);
-                if (!plot || !building->IntersectPoly(plot))
-                    continue;
-                // A building without an address has no building row to take the plot.
-                if (building->IdAddr() <= 0) {
-                    ++skipped;
-                } else {
-                    DM->cdsBuilding.Close();
-                    DM->AppServer(QStringLiteral("BuildingInfo"), {building->Id(), plot->Id(), 0, 6});
-                }
-                break;
+            // A building without an address has no building row to take the plot.
+            if (building->IdAddr() <= 0) {
+                ++skipped;
+            } else {
+                DM->cdsBuilding.Close();
+                DM->AppServer(QStringLiteral("BuildingInfo"), {building->Id(), plot->second, 0, 6});
             }
         }
     }

@@ -348,6 +348,7 @@ void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, cons
     Value_Old.reset();
     Sel_Row = 0;
     fElements = 0;
+    fAccessByKontur.clear();
     const bool sub = SubKontursCBox->isChecked();
     const bool empty = EmptyKontursCBox->isChecked();
     QVector<TTreeNode *> expand;
@@ -444,7 +445,15 @@ TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields 
         else if (ColArray[i].fType == TFType::tpString)
             row->CreateStrValue(i, OwnCellText(i, ds));
     }
-    row->UpdateAccess(ColArray);
+    if (const auto known = fAccessByKontur.constFind(row->IdKontur); known != fAccessByKontur.constEnd()) {
+        for (size_t i = 0; i < row->Values.size(); ++i)
+            row->Values[i]->Access = (*known)[i];
+    } else {
+        row->UpdateAccess(ColArray);
+        std::vector<quint8> &levels = fAccessByKontur[row->IdKontur];
+        for (const auto &v : row->Values)
+            levels.push_back(v->Access);
+    }
     TTreeNode *n = IshVST->AddRow(Group, std::move(row));
     n->Checkable = fRowCheckBoxes;
     n->Checked = selected && fRowCheckBoxes;
@@ -494,6 +503,15 @@ bool TSourceDatForm::SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal)
     return true;
 }
 
+void TSourceDatForm::SaveRows(const QVector<TTreeNode *> &Rows, int Column, const TIshValue &NewVal, const std::function<void(TIshNode &)> &Saved)
+{
+    for (TTreeNode *n : Rows) {
+        fSaveNode = n;
+        if (TIshNode &r = *TIshTree::Row(n); SaveRow(r, Column, NewVal))
+            Saved(r);
+    }
+}
+
 void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
 {
     TIshNode *edited = TIshTree::Row(Node);
@@ -511,17 +529,17 @@ void TSourceDatForm::IshVSTEdited(TTreeNode *Node, int Column)
         TWaitScope wait;
         if (all) {
             bool editedSaved = false;
+            QVector<TTreeNode *> rows;
             for (TTreeNode *n : IshVST->Nodes()) {
-                TIshNode *r = TIshTree::Row(n);
-                if (!r || r->isKont || !r->isSel || size_t(Column) >= r->Values.size() || r->Values[size_t(Column)]->Access != 2)
-                    continue;
-                fSaveNode = n;
-                // a refused row keeps its own value (only the edited row took the new one)
-                if (SaveRow(*r, Column, *NewVal)) {
-                    r->Values[size_t(Column)]->CopyValue(*NewVal);
-                    editedSaved = editedSaved || r == edited;
-                }
+                const TIshNode *r = TIshTree::Row(n);
+                if (r && !r->isKont && r->isSel && size_t(Column) < r->Values.size() && r->Values[size_t(Column)]->Access == 2)
+                    rows << n;
             }
+            // a refused row keeps its own value (only the edited row took the new one)
+            SaveRows(rows, Column, *NewVal, [&](TIshNode &r) {
+                r.Values[size_t(Column)]->CopyValue(*NewVal);
+                editedSaved = editedSaved || &r == edited;
+            });
             // the edited row, unchecked or refused, shows what is stored
             if (!editedSaved && before)
                 edited->Values[size_t(Column)]->CopyValue(*before);

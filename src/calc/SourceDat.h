@@ -6,6 +6,7 @@
 // and spreadsheet export.
 #include "calc/IshVSTEditor.h"
 #include "calc/VLTablesGrid.h"
+#include <QHash>
 #include <QWidget>
 #include <memory>
 
@@ -87,6 +88,10 @@ protected:
     virtual bool OwnsCell(int) const { return false; }
     // Saves NewVal into the row's stored record; false when the server refused the record.
     virtual bool SaveRow(TIshNode &Row, int Column, const TIshValue &NewVal);
+    // Saves NewVal into the cell of every row of Rows in turn, Saved called for each stored row; a
+    // row the server refused shows "Проблемы сохранения значения!", a failed save throws (the
+    // rows before it stay saved).
+    virtual void SaveRows(const QVector<TTreeNode *> &Rows, int Column, const TIshValue &NewVal, const std::function<void(TIshNode &)> &Saved);
     // Opens the stored record of a row's cell into ds (in browse state, one record expected).
     virtual void OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds);
     // The same through SourceDat with the row's group id and the row's element (the tables whose
@@ -125,6 +130,8 @@ private:
     void UpdateSelCount();
 
     int fTableType = 0;
+    // The cells' rights of a row by its contour, worked out once per contour and fill.
+    QHash<int, std::vector<quint8>> fAccessByKontur;
     std::unique_ptr<TIshValue> Value_Old;
     std::unique_ptr<TIshVSTEditor> fEditor;
     QList<QObject *> fDelegates;

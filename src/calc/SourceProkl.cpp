@@ -9,6 +9,7 @@
 TSourceProklForm::TSourceProklForm(QWidget *Owner) : TSourceUchForm(Owner)
 {
     fDblClickEdits = true;
+    fSavesPipeRecords = false;
     fCaptionHead = QStringLiteral("Исходные данные - Прокладка ");
     setWindowTitle(QStringLiteral("Исходные данные - Прокладка"));
 }

@@ -3,6 +3,7 @@
 #include "model/ObjectsManadger.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "platform/core/TextError.h"
 #include "shell/Globals.h"
 #include "shell/MainHooks.h"
 #include "shell/dialogs/WaitForm.h"
@@ -10,6 +11,9 @@
 #include "shell/settings/VLSettings.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
@@ -108,3 +112,58 @@ void TSourceUchForm::OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &d
 }
 
 QString TSourceUchForm::PrintTitle() const { return QStringLiteral("Трубопроводы - гидравлика"); }
+
+void TSourceUchForm::SaveRows(const QVector<TTreeNode *> &Rows, int Column, const TIshValue &NewVal,
+                              const std::function<void(TIshNode &)> &Saved)
+{
+    const TColCapField &c = ColArray[Column];
+    if (!fSavesPipeRecords || Rows.size() < 2 || c.AfterUpdateTrigger || !c.Binds.isEmpty() || c.fType == TFType::tpDate) {
+        TSourceDatForm::SaveRows(Rows, Column, NewVal, Saved);
+        return;
+    }
+    // the value as the stored record's field takes it, from the first row's record
+    QVariant value;
+    {
+        TClientDataSet &ds = DM->cdsPotrInfo;
+        ds.Close();
+        TCloseOnExit closing{ds};
+        fSaveNode = Rows.first();
+        OpenSaveRecord(*TIshTree::Row(Rows.first()), Column, ds);
+        if (ds.RecordCount() != 1)
+            throw ETextError(QStringLiteral("Запись элемента не найдена."));
+        ds.First();
+        ds.Edit();
+        NewVal.Save(ds.FieldByName(c.Field));
+        value = ds.FieldByName(c.Field).Value();
+        ds.Cancel();
+    }
+    const QString field = c.GetFieldForQuery();
+    constexpr int kRowsACall = 1000;
+    for (qsizetype from = 0; from < Rows.size(); from += kRowsACall) {
+        const QVector<TTreeNode *> part = Rows.mid(from, kRowsACall);
+        QJsonArray list;
+        for (TTreeNode *n : part) {
+            fSaveNode = n;
+            const TIshNode &r = *TIshTree::Row(n);
+            list.append(QJsonArray{GroupIdOf(r), r.ParId});
+        }
+        const QJsonObject answer =
+            QJsonDocument::fromJson(DM->AppServer(QStringLiteral("SourceUchDat"),
+                                                  {CurrObjectId, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)), 0, 3, 0,
+                                                   field, value})
+                                        .toString()
+                                        .toUtf8())
+                .object();
+        QSet<int> refused;
+        for (const QJsonValue &v : answer.value(QStringLiteral("Refused")).toArray())
+            refused.insert(v.toArray().at(0).toInt());
+        const int failed = answer.value(QStringLiteral("Failed")).toInt(-1);
+        for (int i = 0; i < part.size() && (failed < 0 || i < failed); ++i)
+            if (refused.contains(i))
+                ShowMessage(QStringLiteral("Проблемы сохранения значения!"));
+            else
+                Saved(*TIshTree::Row(part[i]));
+        if (failed >= 0 || !answer.contains(QStringLiteral("Failed")))
+            throw ETextError(answer.value(QStringLiteral("Text")).toString());
+    }
+}

@@ -29,6 +29,11 @@ protected:
     QString OwnCellText(int Column, TClientDataSet &ds) const override;
     void OpenSaveRecord(TIshNode &Row, int Column, TClientDataSet &ds) override;
     QString PrintTitle() const override;
+    // Several rows of a cell whose save changes nothing else go to the server in one call.
+    void SaveRows(const QVector<TTreeNode *> &Rows, int Column, const TIshValue &NewVal, const std::function<void(TIshNode &)> &Saved) override;
+    // The rows are saved through the pipe table's own record (SourceUchDat), so a group of them
+    // can be saved in one call.
+    bool fSavesPipeRecords = true;
 
     // The caption before the area part.
     QString fCaptionHead = QStringLiteral("Исходные данные - Трубопроводы ");

@@ -1,4 +1,5 @@
 #include "geo/VLGeometry.h"
+#include "geo/BandedFigure.h"
 #include "geo/PolyLineTouch.h"
 
 #include <QCursor>
@@ -544,35 +545,10 @@ bool TVertexArr::HitPoint(const TRealPoint &P) const
     const size_t n = vertexes.size();
     if (n < 3 || !FinitePoint(P))
         return false;
-    // A side whose height range lies farther than this from the point neither crosses its
-    // horizontal nor holds it: at a vertex within cEqualPointsEps, or collinear within
-    // cCollinearEps, which puts it within sqrt(cCollinearEps) of the side.
-    constexpr double kNear = 0.02 + cEqualPointsEps;
-    static_assert(kNear * kNear > 2 * cCollinearEps);
     bool inside = false;
-    for (size_t i = 0; i < n; ++i) {
-        const TRealPoint &org = vertexes[i];
-        const TRealPoint &dest = vertexes[i + 1 < n ? i + 1 : 0];
-        const bool away = P.Y < std::min(org.Y, dest.Y) - kNear || P.Y > std::max(org.Y, dest.Y) + kNear;
-        if (!away) {
-            switch (P.Classify(org, dest)) {
-            case TGEOMETRY_CLASSIFY::BETWEEN:
-            case TGEOMETRY_CLASSIFY::ORIGIN:
-            case TGEOMETRY_CLASSIFY::DESTINATION:
-                return true;
-            case TGEOMETRY_CLASSIFY::LEFT:
-                if (org.Y < P.Y && P.Y <= dest.Y)
-                    inside = !inside;
-                break;
-            case TGEOMETRY_CLASSIFY::RIGHT:
-                if (dest.Y < P.Y && P.Y <= org.Y)
-                    inside = !inside;
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (banded_figure::HitSide(P, vertexes[i], vertexes[i + 1 < n ? i + 1 : 0], inside))
+            return true;
     return inside;
 }
 

@@ -1,4 +1,5 @@
 #include "model/PolyPixObject.h"
+#include "model/PreparedOutline.h"
 #include "model/ObjectsManadger.h"
 #include "model/SchemObjectLinks.h"
 #include "geo/SystemCoordinates.h"
@@ -646,19 +647,7 @@ bool TPolyPixObject::IntersectPoly(const TPolyPixObject *aObj) const
 
 bool TPolyPixObject::VertexInside(const TPolyPixObject &Outline) const
 {
-    if (!Outline.GetIsPolygon())
-        return false;
-    const TRealPoint shift{fXYPoint.X - Outline.fXYPoint.X, fXYPoint.Y - Outline.fXYPoint.Y};
-    for (const TRealPoint &v : fFigures[size_t(fActFig)].vertexes) {
-        const TRealPoint p{v.X + shift.X, v.Y + shift.Y};
-        bool inside = false;
-        for (const TVertexArr &f : Outline.fFigures)
-            if (f.HitPoint(p))
-                inside = !inside;
-        if (inside)
-            return true;
-    }
-    return false;
+    return TPreparedOutline(Outline).HoldsVertexOf(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

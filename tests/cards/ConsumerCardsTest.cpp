@@ -435,8 +435,9 @@ TEST_F(ConsumerCards, GeneratedConsumersStandAtHousesWithPlotsAndTenantsAndTheir
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT IdAddr) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt(), 0);
     // Each house's building row names a plot of the object, which has its number.
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND NOT EXISTS (SELECT 1 FROM BuildingInfo b "
-                                    "JOIN Schem p ON p.IdObject = b.IdObject AND p.Id = CAST(b.Kadastr AS INTEGER) AND p.Tip = 60 "
-                                    "JOIN KadastrInfo k ON k.IdObject = p.IdObject AND k.Id = p.Id WHERE b.IdObject = 1 AND b.IdAddr = s.IdAddr)"))
+                                    "JOIN Schem p ON p.IdObject = b.IdObject AND p.Tip = 60 "
+                                    "JOIN KadastrInfo k ON k.IdObject = p.IdObject AND k.Id = p.Id AND k.KadNum = b.Kadastr "
+                                    "WHERE b.IdObject = 1 AND b.IdAddr = s.IdAddr)"))
                   .toInt(),
               0);
     // Tenants at every third house.

@@ -4,11 +4,16 @@
 // the segment, road, isoline and symbol saves, and the plot's number given to the consumers inside
 // it (checked with python3-shapely, whatever the windows show).
 #include "CardKit.h"
+#include "app/DataChecks.h"
+#include "cards/common/BuildingPages.h"
+#include "cards/consumer/PotrForm.h"
 #include "cards/map/MapObjDat.h"
+#include "cards/water/PotrHydroForm.h"
 #include "geo/SystemCoordinates.h"
 #include "model/elements/GeoKadastr.h"
 #include "model/elements/Isoline.h"
 #include "model/elements/MapObjects.h"
+#include "model/elements/Potreb.h"
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +41,8 @@ public:
     void TearDown() override
     {
         for (QPointer<TMapObjDatForm> &c : fOwn)
+            delete c.data();
+        for (QPointer<QWidget> &c : fCards)
             delete c.data();
         CardFixture::TearDown();
     }
@@ -77,6 +84,9 @@ public:
 
 private:
     QList<QPointer<TMapObjDatForm>> fOwn;
+
+public:
+    QList<QPointer<QWidget>> fCards;
     std::unique_ptr<TSystemCoord> fUtm;
 };
 
@@ -437,6 +447,97 @@ TEST_F(MapCards, APlotsNumberGoesToTheConsumersInsideItWhateverTheWindowsShow)
     const int skipped = int(expected->size() - addressed.size());
     EXPECT_EQ(talk.Boxes, skipped ? QStringList{QStringLiteral("Строений без адреса пропущено: %1").arg(skipped)} : QStringList{});
     EXPECT_EQ(plot->Caption(), QStringLiteral("Не задан")) << "the number is not saved by the button";
+}
+
+// The plot command of the ribbon and the plot card's "Строения" keep the same text, the plot's
+// number; the water card's plot list and the heating card's edit show it, and write it back.
+TEST_F(MapCards, BothPlotWritersKeepThePlotsNumberWhichTheConsumerCardsShow)
+{
+    // The consumers as the main window loads them (the command takes consumer buildings).
+    InstallPotrebClass();
+    const auto standIn = qScopeGuard([] { ObjTypes()[obPotr].SetElemClass(nullptr); });
+    Man().LoadSchem(0);
+    auto *plot = static_cast<TKadastrObj *>(First(obKadastr));
+    const QString number = Scalar(QStringLiteral("SELECT IFNULL(NULLIF(TRIM(k.KadNum), ''), p.Cod) FROM Schem p LEFT JOIN KadastrInfo k "
+                                                 "ON k.IdObject = p.IdObject AND k.Id = p.Id WHERE p.IdObject = 1 AND p.Id = ?"),
+                                  {plot->Id()})
+                               .toString();
+    ASSERT_FALSE(number.isEmpty());
+    const auto numbered = [&] {
+        return Scalar(QStringLiteral("SELECT GROUP_CONCAT(IdAddr) FROM (SELECT DISTINCT IdAddr FROM BuildingInfo WHERE IdObject = 1 "
+                                     "AND Kadastr = ? ORDER BY IdAddr)"),
+                      {number})
+            .toString();
+    };
+    const QStringList inside = [&] {
+        QSet<int> a;
+        for (TPolyPixObject *c : plot->HeldOutlines(*Man().Objects(obPotr)))
+            if (const int addr = Row(QStringLiteral("IdAddr"), c->Id()).toInt(); addr > 0)
+                a.insert(addr);
+        QList<int> sorted(a.begin(), a.end());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList out;
+        for (int x : sorted)
+            out << QString::number(x);
+        return out;
+    }();
+    ASSERT_FALSE(inside.isEmpty());
+    // "Назначить кадастры": the plot by its element id on the wire, its number in the row.
+    srv.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = '' WHERE IdObject = 1"));
+    talk.Answers = {true};
+    AssignKadastrs();
+    EXPECT_EQ(numbered(), inside.join(u',')) << talk.Boxes.join(u'|').toStdString();
+    // "Строения" with the plot's number: the very same rows and text.
+    srv.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = '' WHERE IdObject = 1"));
+    TMapObjDatForm *card = Open(plot);
+    card->Edit(QStringLiteral("CapEdit"))->setText(number);
+    talk.Answers = {true};
+    card->GetBuildingsBtnClick();
+    EXPECT_EQ(numbered(), inside.join(u','));
+
+    // The readers: the water consumer of the first house and a heating consumer there.
+    constexpr int kWater = 9100;
+    const int addr = Row(QStringLiteral("IdAddr"), kWater).toInt();
+    ASSERT_GT(addr, 0);
+    DM->AppServer(QStringLiteral("BuildingInfo"), {kWater, plot->Id(), 0, 6});
+    const auto stored = [&] {
+        return Scalar(QStringLiteral("SELECT Kadastr FROM BuildingInfo WHERE IdObject = 1 AND IdAddr = ? ORDER BY Id LIMIT 1"), {addr}).toString();
+    };
+    ASSERT_EQ(stored(), number);
+    const auto openWater = [&] {
+        auto *w = new TPotrHydroForm(nullptr);
+        fCards << w;
+        w->Init(kWater, 1, 3, Row(QStringLiteral("IdKontur"), kWater).toInt(), obPotr);
+        return w;
+    };
+    TPotrHydroForm *water = openWater();
+    EXPECT_EQ(water->Pages()->KadastrCBox->currentText(), number);
+    const int heating = Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1 AND IdNetwork = 1 AND IdAddr = ?"), {addr}).toInt();
+    if (heating > 0) {
+        auto *h = new TPotrForm(nullptr);
+        fCards << h;
+        h->Init(heating, 1, 1, Row(QStringLiteral("IdKontur"), heating).toInt(), obPotr);
+        EXPECT_EQ(h->Pages()->KadastrEdit->text(), number);
+    }
+    // The water card writes the chosen plot's number, "Нет" as none; a text no plot has is
+    // shown as no choice and kept by an untouched save.
+    QComboBox *list = water->Pages()->KadastrCBox;
+    list->setCurrentIndex(0);
+    water->OkBtnClick();
+    EXPECT_EQ(stored(), QString());
+    water = openWater();
+    list = water->Pages()->KadastrCBox;
+    EXPECT_EQ(list->currentIndex(), 0);
+    list->setCurrentIndex(list->findText(number));
+    water->OkBtnClick();
+    EXPECT_EQ(stored(), number);
+    srv.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = 'участок у реки' WHERE IdObject = 1 AND IdAddr = ?"), {addr});
+    water = openWater();
+    EXPECT_EQ(water->Pages()->KadastrCBox->currentIndex(), -1);
+    water->Pages()->YearEdit->setText(QStringLiteral("1977"));
+    water->OkBtnClick();
+    EXPECT_EQ(stored(), QStringLiteral("участок у реки"));
+    EXPECT_TRUE(talk.Boxes.filter(QStringLiteral("Ошибка")).isEmpty()) << talk.Boxes.join(u'|').toStdString();
 }
 
 TEST_F(MapCards, APlotWithNothingInsideOrNotLoadedSendsNothing)

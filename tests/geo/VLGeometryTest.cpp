@@ -1,4 +1,5 @@
 #include "geo/VLGeometry.h"
+#include "geo/BandedFigure.h"
 #include "geo/PolyLineTouch.h"
 
 #include <QCursor>
@@ -593,4 +594,57 @@ TEST(VLGeometryCursors, EditorCursorsAreDrawn)
     }
     EXPECT_NE(EditorCursor(crAddPoint).pixmap().toImage(), EditorCursor(crDelPoint).pixmap().toImage());
     EXPECT_EQ(EditorCursor(0).shape(), Qt::ArrowCursor);
+}
+
+// The banded figure answers as the figure itself: random star polygons and a figure with a
+// horizontal side and a spike, probed on a grid through their sides and vertices, at their
+// vertices, on their sides, just off them and beyond their heights.
+TEST(VLGeometryBandedFigure, AnswersAsTheFigureEverywhere)
+{
+    QRandomGenerator rnd(1215);
+    std::vector<TVertexArr> figures;
+    for (int k = 0; k < 40; ++k) {
+        TVertexArr f;
+        const int n = 3 + int(rnd.bounded(30));
+        const TRealPoint c{rnd.bounded(1000.0) - 500, rnd.bounded(1000.0) - 500};
+        for (int v = 0; v < n; ++v) {
+            const double a = 2 * std::numbers::pi * v / n, r = 20 + rnd.bounded(120.0);
+            f.vertexes.push_back({c.X + r * std::cos(a), c.Y + r * std::sin(a)});
+        }
+        figures.push_back(f);
+    }
+    TVertexArr odd;
+    odd.vertexes = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 30}, {4.99, 10}, {0, 10}};
+    figures.push_back(odd);
+    TVertexArr few;
+    few.vertexes = {{0, 0}, {1, 1}};
+    figures.push_back(few);
+    int inside = 0, probes = 0;
+    for (const TVertexArr &f : figures) {
+        const TBandedFigure banded(f);
+        std::vector<TRealPoint> at;
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (size_t i = 0; i < f.vertexes.size(); ++i) {
+            const TRealPoint a = f.vertexes[i], b = f.vertexes[(i + 1) % f.vertexes.size()];
+            x0 = std::min(x0, a.X), x1 = std::max(x1, a.X), y0 = std::min(y0, a.Y), y1 = std::max(y1, a.Y);
+            for (double t : {0.0, 0.5, 1e-9}) {
+                const TRealPoint p{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
+                for (double d : {0.0, 0.005, -0.005, 0.03, -0.03})
+                    at.push_back({p.X + d, p.Y + d});
+            }
+        }
+        for (int i = 0; i <= 60; ++i)
+            for (int j = 0; j <= 60; ++j)
+                at.push_back({x0 - 5 + (x1 - x0 + 10) * i / 60, y0 - 5 + (y1 - y0 + 10) * j / 60});
+        at.push_back({x0, std::numeric_limits<double>::quiet_NaN()});
+        for (const TRealPoint &p : at) {
+            const bool expected = f.HitPoint(p);
+            ASSERT_EQ(banded.HitPoint(p), expected) << f.vertexes.size() << " at " << p.X << ", " << p.Y;
+            inside += expected;
+            ++probes;
+        }
+    }
+    // Both answers occur.
+    EXPECT_GT(inside, probes / 10);
+    EXPECT_LT(inside, probes - probes / 10);
 }

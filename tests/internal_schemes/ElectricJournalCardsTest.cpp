@@ -89,6 +89,23 @@ QString L(double V)
     return QLocale().toString(V, 'g', 15);
 }
 
+// A damage record added through the grid's "Добавить" with its founder typed and "Готово".
+void AddDamage(TElJournalGrid *Grid, const QString &Founder)
+{
+    ModalDriver d([Founder](QWidget *w) {
+        auto *dialog = dynamic_cast<TElRecordDialog *>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(dialog->Control(QStringLiteral("FounderEdit"))))
+            e->setText(Founder);
+        dialog->btnOk->click();
+    });
+    Grid->AddBtn->click();
+    EXPECT_FALSE(d.seen.isEmpty());
+}
+
 void CheckFields(ElectricJournalCards &T, TGostBasePassportForm &F, int Id, const QList<JField> &Fields, TUserTalk &Talk)
 {
     for (const JField &c : Fields) {
@@ -323,22 +340,56 @@ TEST_F(ElectricJournalCards, AnAddedRecordIsShownOnlyWhenItsEditorStoredIt)
         EXPECT_FALSE(d.seen.isEmpty());
     }
     EXPECT_EQ(c->DamagesVST->Grid->TopCount(), 3) << "cancelled";
-    {
-        ModalDriver d([](QWidget *w) {
-            auto *dialog = dynamic_cast<TElRecordDialog *>(w);
-            if (!dialog) {
-                w->close();
-                return;
-            }
-            if (auto *e = qobject_cast<QLineEdit *>(dialog->Control(QStringLiteral("FounderEdit"))))
-                e->setText(QStringLiteral("Новый обходчик"));
-            dialog->btnOk->click();
-        });
-        c->DamagesVST->AddBtn->click();
-        EXPECT_FALSE(d.seen.isEmpty());
-    }
+    AddDamage(c->DamagesVST, QStringLiteral("Новый обходчик"));
     EXPECT_EQ(c->DamagesVST->Grid->TopCount(), 4);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IdSchem FROM EL_Damages WHERE IdObject = 1 AND Founder = 'Новый обходчик' AND IdParent = 11")).toInt(), TpSchem);
+}
+
+// A one-line device standing for the substation's device (the link of its state row) shows that
+// device's journals; what is added or deleted through it is the substation device's record.
+TEST_F(ElectricJournalCards, AOneLineDeviceLinkedToTheSubstationsDeviceSharesItsJournals)
+{
+    constexpr int kOneLineDevice = 9311, kDevice = 11;
+    const auto records = [&](int Parent) {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_Damages WHERE IdObject = 1 AND IdParent = ?"), {Parent}).toInt();
+    };
+    // Unlinked, the one-line device keeps journals of its own, empty in the demo.
+    auto own = Open<TEl_Commutator_PasspForm>(kOneLineDevice, 805, OneLine);
+    EXPECT_EQ(own->LinkId, kOneLineDevice);
+    EXPECT_EQ(own->DamagesVST->Grid->TopCount(), 0);
+    EXPECT_EQ(own->RZVST->Grid->TopCount(), 0);
+
+    srv.Exec(QStringLiteral("UPDATE ElemsSchemsState SET LinkId = ? WHERE IdObject = 1 AND Id = ?"), {kDevice, kOneLineDevice});
+    auto linked = Open<TEl_Commutator_PasspForm>(kOneLineDevice, 805, OneLine);
+    auto device = Open<TEl_Commutator_PasspForm>(kDevice, 705);
+    EXPECT_EQ(linked->LinkId, kDevice);
+    EXPECT_EQ(linked->LinkIdSchem, TpSchem);
+    EXPECT_EQ(Column(linked->DamagesVST, 2), Column(device->DamagesVST, 2));
+    EXPECT_EQ(linked->DamagesVST->Grid->TopCount(), 3);
+    EXPECT_EQ(Column(linked->RZVST, 0), Column(device->RZVST, 0));
+    EXPECT_EQ(linked->RZVST->Grid->TopCount(), 2);
+
+    // Added through the one-line card: the substation device's record, in its scheme.
+    AddDamage(linked->DamagesVST, QStringLiteral("Обходчик линии"));
+    EXPECT_EQ(linked->DamagesVST->Grid->TopCount(), 4);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IdParent || ':' || IdSchem FROM EL_Damages WHERE IdObject = 1 AND Founder = 'Обходчик линии'")).toString(),
+              QStringLiteral("%1:%2").arg(kDevice).arg(TpSchem));
+    EXPECT_EQ(records(kOneLineDevice), 0);
+    EXPECT_EQ(Open<TEl_Commutator_PasspForm>(kDevice, 705)->DamagesVST->Grid->TopCount(), 4) << "the substation's card shows it";
+
+    // Deleted through the one-line card: gone from the substation device's journal.
+    TTreeGrid *grid = linked->DamagesVST->Grid;
+    for (int i = 0; i < grid->TopCount(); ++i)
+        if (grid->Text(grid->TopNode(i), 2) == QStringLiteral("Обходчик линии"))
+            grid->SetFocusedNode(grid->TopNode(i));
+    talk.Clear();
+    linked->DamagesVST->DelBtn->click();
+    EXPECT_EQ(talk.Questions, QStringList{"Удалить выбранную запись?"});
+    EXPECT_EQ(grid->TopCount(), 3);
+    EXPECT_EQ(records(kDevice), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM EL_Damages WHERE IdObject = 1 AND Founder = 'Обходчик линии'")).toInt(), 0);
+    EXPECT_EQ(Open<TEl_Commutator_PasspForm>(kDevice, 705)->DamagesVST->Grid->TopCount(), 3);
+    EXPECT_TRUE(talk.Boxes.isEmpty()) << talk.Boxes.join(u'|').toStdString();
 }
 
 TEST_F(ElectricJournalCards, TheLineSectionsLineIsPickedClearedAndKeptAcrossHiding)

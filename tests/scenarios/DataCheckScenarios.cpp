@@ -86,7 +86,11 @@ TEST_F(DataCheckScenario, TheDemoUserChecksTheNetworkFindsThePipeMarksAndGivesTh
     Server().Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = '' WHERE IdObject = 1"));
     const int plot = Server().Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 60")).toInt();
     const auto withPlot = [&] {
-        return Server().Scalar(QStringLiteral("SELECT COUNT(*) FROM BuildingInfo WHERE IdObject = 1 AND Kadastr = ?"), {QString::number(plot)}).toInt();
+        return Server()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM BuildingInfo b JOIN KadastrInfo k ON k.IdObject = b.IdObject AND k.Id = ? "
+                                   "WHERE b.IdObject = 1 AND b.Kadastr = k.KadNum"),
+                    {plot})
+            .toInt();
     };
     questions.clear();
     answer = false;

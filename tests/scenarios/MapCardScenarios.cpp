@@ -1,5 +1,5 @@
 // The map objects' cards as a user meets them: a click in "Инфо" on a geographic point, plot,
-// road, symbol or isoline opens its card whichever network is open; the plot's
+// road, symbol, isoline or measuring segment opens its card whichever network is open; the plot's
 // "Строения" gives the typed number to the consumers inside it; the point card moves its point to
 // the typed degrees of the projected view system; a road set to "Не задано" keeps no street.
 #include "CardDrive.h"
@@ -47,7 +47,7 @@ TEST_F(Scenario, EveryMapObjectOpensItsCardWhicheverNetworkIsOpen)
     ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
     const std::pair<TObjType, const char *> kinds[] = {
         {obGeoLab, "Паспорт: Географическая точка"}, {obKadastr, "Паспорт: Кадастровый участок"}, {obRoad, "Паспорт: Дорога"},
-        {obSymbol, "Паспорт: Символ"}, {obIsoline, "Паспорт: Изолиния"}};
+        {obSymbol, "Паспорт: Символ"}, {obIsoline, "Паспорт: Изолиния"}, {obDistance, "Паспорт: Измерительный отрезок"}};
     for (const char *network : {"Тепловая сеть (отопление)", "Сеть сбора ТКО"}) {
         SCOPED_TRACE(network);
         ASSERT_TRUE(ChooseNetwork(QString::fromUtf8(network)));

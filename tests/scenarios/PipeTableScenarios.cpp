@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -58,6 +59,26 @@ void PickLast(QComboBox *c)
     PressKey(c, Qt::Key_End);
     QTest::keyClick(c, Qt::Key_Return);
     TScenario::Idle(10);
+}
+
+// "Теплоснабжение" -> "Трубопроводы" -> "Исходные" -> "Гидравлика" listing the active contour with
+// the contours nested in it; none when the window did not open.
+TSourceUchForm *OpenHeatingPipesWithNested(TScenario &s, QStringList *MenuItems)
+{
+    TMenuDriver menu(QStringLiteral("Гидравлика"));
+    if (!s.ClickRibbon(QStringLiteral("Теплоснабжение"), QStringLiteral("Трубопроводы"), QStringLiteral("Исходные")))
+        return nullptr;
+    menu.Wait();
+    TScenario::Idle(20);
+    *MenuItems = menu.Items;
+    auto *w = s.form->findChild<TSourceUchForm *>(QStringLiteral("SourceUchForm_200"));
+    if (!w)
+        return nullptr;
+    QTest::mouseClick(w->AreaKontur, Qt::LeftButton, {}, QPoint(6, w->AreaKontur->height() / 2));
+    QTest::mouseClick(w->SubKontursCBox, Qt::LeftButton, {}, QPoint(6, w->SubKontursCBox->height() / 2));
+    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
+    TScenario::Idle(10);
+    return w;
 }
 
 struct PipeTableScenario : NetCalcScenario
@@ -199,17 +220,10 @@ TEST_F(Scenario, TheRouteToggleListsOnlyTheRoutesSectionsInRouteOrder)
     ASSERT_EQ(route.size(), 3);
     const int end = node;
 
-    TMenuDriver menu(QStringLiteral("Гидравлика"));
-    ASSERT_TRUE(ClickRibbon(QStringLiteral("Теплоснабжение"), QStringLiteral("Трубопроводы"), QStringLiteral("Исходные")));
-    menu.Wait();
-    Idle(20);
-    auto *w = form->findChild<TSourceUchForm *>(QStringLiteral("SourceUchForm_200"));
-    ASSERT_NE(w, nullptr) << menu.Items.join(QLatin1Char('|')).toStdString();
-    QTest::mouseClick(w->AreaKontur, Qt::LeftButton, {}, QPoint(6, w->AreaKontur->height() / 2));
+    QStringList items;
+    auto *w = OpenHeatingPipesWithNested(*this, &items);
+    ASSERT_NE(w, nullptr) << items.join(QLatin1Char('|')).toStdString();
     // with sub-contours the caption names the contour's full path
-    QTest::mouseClick(w->SubKontursCBox, Qt::LeftButton, {}, QPoint(6, w->SubKontursCBox->height() / 2));
-    QTest::mouseClick(w->RefreshBtn, Qt::LeftButton);
-    Idle(10);
     QString full;
     GetKonturFullName(kontur, full);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Исходные данные - Трубопроводы  Вложенные от: ") + full);
@@ -266,6 +280,74 @@ TEST_F(Scenario, TheRouteToggleListsOnlyTheRoutesSectionsInRouteOrder)
     Idle(10);
     EXPECT_EQ(form->findChildren<TSourceUchForm *>().size(), 1);
     EXPECT_EQ(ElementRows(*w).size(), 3);
+}
+
+// Three sections checked, "группой" down and "Да": a roughness typed into one of them is stored in
+// the three sections' records and shown in their rows while every other section keeps its own;
+// an unchecked section edited in group mode shows what is stored.
+TEST_F(Scenario, ARoughnessTypedInGroupModeIsStoredInTheCheckedSectionsOnly)
+{
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    // the active contour with those nested in it: sections of several groups
+    QStringList items;
+    auto *w = OpenHeatingPipesWithNested(*this, &items);
+    ASSERT_NE(w, nullptr) << items.join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < w->IshVST->TopCount(); ++i)
+        w->IshVST->SetExpanded(w->IshVST->TopNode(i), true);
+    const QVector<TTreeNode *> rows = ElementRows(*w);
+    ASSERT_GE(rows.size(), 5);
+    const int col = ColumnOf(*w, "SherP");
+    ASSERT_GE(col, 0);
+    ASSERT_EQ(TIshTree::Row(rows[1])->Values[size_t(col)]->Access, 2) << "the administrator edits the roughness";
+    // every heating section's stored roughness with its type
+    const auto stored = [this] {
+        QMap<int, QString> out;
+        Server().Run([&](ServerEngine &e) {
+            SqlQuery q(e.Db(), QStringLiteral("SELECT s.Id, typeof(u.SherP) || ':' || quote(u.SherP) FROM Schem s LEFT JOIN UchInfo u ON u.IdObject = 1 "
+                                              "AND u.Id = s.Id WHERE s.IdObject = 1 AND s.Tip = 2"));
+            while (q.Next())
+                out.insert(q.Value(0).toInt(), q.Value(1).toString());
+        });
+        return out;
+    };
+    const auto changedIds = [](const QMap<int, QString> &before, const QMap<int, QString> &after) {
+        QList<int> out;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                out << it.key();
+        return out;
+    };
+    QList<int> checked;
+    for (int i = 1; i <= 3; ++i) {
+        w->IshVST->setCurrentIndex(w->IshVST->IndexOf(rows[i], 0));
+        QTest::keyClick(w->IshVST, Qt::Key_Space);
+        checked << TIshTree::Row(rows[i])->ElemId;
+    }
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(w->SBarPanel2->text(), QStringLiteral("Выделено: 3"));
+    QTest::mouseClick(w->SetSelectValuesBtn, Qt::LeftButton);
+    ASSERT_TRUE(w->SetSelectValuesBtn->isChecked());
+    answer = true;
+    questions.clear();
+    auto before = stored();
+    ASSERT_TRUE(TypeIntoCell(*w, rows[2], col, QStringLiteral("0,65")));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Изменение для ВСЕХ выделенных элементов.")));
+    auto after = stored();
+    EXPECT_EQ(changedIds(before, after), checked);
+    for (int id : checked)
+        EXPECT_EQ(after.value(id), QStringLiteral("real:0.65")) << id;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(w->IshVST->Text(rows[i], col), QStringLiteral("0,65"));
+    // the unchecked first row: the checked ones take the value, it keeps showing its own
+    const QString shown = w->IshVST->Text(rows[0], col);
+    before = after;
+    ASSERT_TRUE(TypeIntoCell(*w, rows[0], col, QStringLiteral("0,8")));
+    after = stored();
+    EXPECT_EQ(changedIds(before, after), checked);
+    EXPECT_EQ(w->IshVST->Text(rows[0], col), shown);
+    EXPECT_EQ(w->IshVST->Text(rows[3], col), QStringLiteral("0,8"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Scenario, TheHydraulicsActionOpensNothingOnDrainageWasteAndElectricNetworks)

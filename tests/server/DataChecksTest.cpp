@@ -191,7 +191,50 @@ TEST_F(DataChecks, APlotGoesIntoTheBuildingRowOfTheConsumersAddressAtTheRightLev
     EXPECT_TRUE(admin->Call(QStringLiteral("BuildingInfo"), {15920, plot, 0, 6}).fault);
     const auto o = admin->Call(QStringLiteral("BuildingInfo"), {consumer, plot, 0, 6});
     ASSERT_FALSE(o.fault) << o.text.toStdString();
-    EXPECT_EQ(kadastr().toString(), QString::number(plot));
+    // The plot's number is kept, as the plot card's "Строения" keeps it.
+    const QString number = srv.Scalar(QStringLiteral("SELECT IFNULL(NULLIF(TRIM(k.KadNum), ''), p.Cod) FROM Schem p LEFT JOIN KadastrInfo k "
+                                                     "ON k.IdObject = p.IdObject AND k.Id = p.Id WHERE p.IdObject = 1 AND p.Id = ?"),
+                                      {plot})
+                               .toString();
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_EQ(kadastr().toString(), number);
 }
 
 } // namespace
+
+TEST(BuildingPlotUpgrade, RowsNamingAPlotByItsIdTakeItsNumberOnce)
+{
+    SqlDb db;
+    db.Open(QStringLiteral(":memory:"));
+    db.Exec(QStringLiteral("CREATE TABLE SchemaSteps (Name TEXT PRIMARY KEY);"
+                           "CREATE TABLE Schem (IdObject INTEGER, Id INTEGER, Tip INTEGER, Cod TEXT);"
+                           "INSERT INTO Schem VALUES (1, 7, 60, 'Участок 7'), (1, 8, 60, 'Участок 8'), (1, 9, 1, 'Дом'), (2, 7, 60, 'Чужой');"
+                           "CREATE TABLE KadastrInfo (IdObject INTEGER, Id INTEGER, KadNum TEXT, Area REAL);"
+                           "INSERT INTO KadastrInfo VALUES (1, 7, '66:41:0102003:15', 0), (1, 8, ' ', 0);"
+                           "CREATE TABLE BuildingInfo (IdObject INTEGER, Id INTEGER, Kadastr TEXT);"));
+    // (object, stored, kept): a plot's id by its cadastral number, else its name; an id of no
+    // plot of the object, a number and free text stay.
+    const struct
+    {
+        int object;
+        const char *stored, *kept;
+    } rows[] = {{1, "7", "66:41:0102003:15"}, {1, " 8 ", "Участок 8"}, {1, "9", "9"},         {2, "8", "8"},
+                {2, "7", "Чужой"},            {1, "7a", "7a"},           {1, "", ""},           {1, "66:41:1", "66:41:1"}};
+    int id = 0;
+    for (const auto &r : rows)
+        db.Exec(QStringLiteral("INSERT INTO BuildingInfo VALUES (?, ?, ?)"), {r.object, ++id, QString::fromUtf8(r.stored)});
+    QFile f(QStringLiteral(":/schema/730_building_plot_number.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(f.readAll());
+    db.ExecScript(script);
+    // A second run (a later script changed) keeps what the users wrote since: a plot's name
+    // that happens to be an id stays text.
+    db.Exec(QStringLiteral("UPDATE BuildingInfo SET Kadastr = '8' WHERE Id = 1"));
+    db.ExecScript(script);
+    id = 0;
+    for (const auto &r : rows) {
+        ++id;
+        const QString expected = id == 1 ? QStringLiteral("8") : QString::fromUtf8(r.kept);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT Kadastr FROM BuildingInfo WHERE Id = ?"), {id}).toString(), expected) << r.stored;
+    }
+}

@@ -160,6 +160,7 @@ const Sample kSamples[] = {
     {"CTPDat", 2, {1, 1, 901, 2, R"({"Table":"IstokNapors","IdField":"Id","Field":"NaporP","WhereId":"Id","IsParentId":false})", "2024-01-01"}},
     // the supply roughness of pipe 900 of the fixture
     {"SourceUchDat", 2, {1, 1, 900, 2, 0, R"({"Table":"PipesOut","IdField":"Id","Field":"SherP","WhereId":"Id","IsParentId":false})", 0}},
+    {"SourceUchDat", 3, {1, "[[1,900]]", 0, 3, 0, R"({"Table":"PipesOut","IdField":"Id","Field":"SherP","WhereId":"Id","IsParentId":false})", 0.5}},
     {"Labels", 6, {0, R"({"Ids":"1","Network":1,"Query":"SELECT Schem.Id FROM Schem_1 Schem WHERE #Id#"})", 6}},
     {"Labels", 5, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 5}},
     {"Labels", 35, {0, "SELECT Schem.Id FROM Schem_#IdObject# Schem WHERE #IdKontur#", 35}},

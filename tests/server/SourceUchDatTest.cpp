@@ -7,6 +7,9 @@
 #include "db/SqlDb.h"
 #include "calc/VLTables.h"
 #include "platform/ClientDataSet.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,5 +155,93 @@ TEST_F(SourceUchDatServer, RefusedSavesChangeNothing)
         EXPECT_TRUE(o.fault);
         EXPECT_FALSE(o.text.contains(QLatin1String("SQL"), Qt::CaseInsensitive)) << o.text.toStdString();
     }
+    EXPECT_EQ(DbChecksum(srv), before);
+}
+
+namespace {
+
+// Mode 3: one value into the cell of many sections; its answer as JSON.
+QJsonObject SaveGroup(TestSession &s, const QVector<std::pair<int, int>> &rows, const QString &field, const QVariant &value, bool *fault = nullptr)
+{
+    QJsonArray list;
+    for (const auto &[group, pipe] : rows)
+        list.append(QJsonArray{group, pipe});
+    const auto o = s.Call(QStringLiteral("SourceUchDat"), {1, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)), 0, 3, 0, field, value});
+    if (fault)
+        *fault = o.fault;
+    EXPECT_FALSE(o.text.contains(QLatin1String("SQL"), Qt::CaseInsensitive)) << o.text.toStdString();
+    return QJsonDocument::fromJson(o.result.toString().toUtf8()).object();
+}
+
+} // namespace
+
+TEST_F(SourceUchDatServer, AGroupSaveStoresWhatEachRowsOwnSaveStoresAndStopsAtARowItCannotPosition)
+{
+    auto admin = Admin(srv);
+    QVector<int> pipes;
+    srv.Run([&](ServerEngine &e) {
+        SqlQuery q(e.Db(), QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 2 ORDER BY Id LIMIT 6"));
+        while (q.Next())
+            pipes << q.Value(0).toInt();
+    });
+    ASSERT_EQ(pipes.size(), 6);
+    // the stored value with its SQLite type
+    const auto stored = [&](const char *table, const char *column, int pipe) {
+        return Scalar(QStringLiteral("SELECT typeof(%2) || ':' || quote(%2) FROM %1 WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(table), QLatin1String(column)),
+                      {pipe}).toString();
+    };
+    struct Cell
+    {
+        const char *cat, *field, *table, *column;
+        QVariant value;
+    };
+    // a number of the pipe's own record, a length kept with the section
+    const Cell cells[] = {{"PipesOut", "SherP", "UchInfo", "SherP", 0.35}, {"PipesOut", "DlinaO", "Uchastki", "DlinaO", 41.25}};
+    for (const Cell &c : cells) {
+        SCOPED_TRACE(c.field);
+        // the first row saved alone, the next three together: the same stored values
+        ASSERT_EQ(Save(*admin, KonturOf(pipes[0]), pipes[0], Field(c.cat, c.field), {{QString::fromLatin1(c.field), c.value}}), 0);
+        bool fault = true;
+        const QJsonObject answer = SaveGroup(*admin, {{KonturOf(pipes[1]), pipes[1]}, {KonturOf(pipes[2]), pipes[2]}, {KonturOf(pipes[3]), pipes[3]}},
+                                             Field(c.cat, c.field), c.value, &fault);
+        ASSERT_FALSE(fault);
+        EXPECT_EQ(answer.value(QStringLiteral("Failed")).toInt(), -1);
+        EXPECT_TRUE(answer.value(QStringLiteral("Refused")).toArray().isEmpty());
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(stored(c.table, c.column, pipes[i]), stored(c.table, c.column, pipes[0])) << pipes[i];
+    }
+
+    // a chamber in the list stops the save there: the row before it stored, the one after not
+    const int chamber = Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 3")).toInt();
+    const QString after = stored("UchInfo", "SherP", pipes[5]);
+    bool fault = true;
+    QJsonObject answer = SaveGroup(*admin, {{KonturOf(pipes[4]), pipes[4]}, {KonturOf(chamber), chamber}, {KonturOf(pipes[5]), pipes[5]}},
+                                   Field("PipesOut", "SherP"), 0.55, &fault);
+    ASSERT_FALSE(fault);
+    EXPECT_EQ(answer.value(QStringLiteral("Failed")).toInt(), 1);
+    EXPECT_FALSE(answer.value(QStringLiteral("Text")).toString().isEmpty());
+    EXPECT_EQ(stored("UchInfo", "SherP", pipes[4]), QStringLiteral("real:0.55"));
+    EXPECT_EQ(stored("UchInfo", "SherP", pipes[5]), after);
+
+    // what changes nothing: a viewer's rows (stopped at the first), a list that is no list of
+    // pairs, binds, another object, a read-only column
+    const QByteArray before = DbChecksum(srv);
+    auto viewer = Viewer(srv);
+    answer = SaveGroup(*viewer, {{KonturOf(pipes[1]), pipes[1]}, {KonturOf(pipes[2]), pipes[2]}}, Field("PipesOut", "SherP"), 0.9, &fault);
+    EXPECT_FALSE(fault);
+    EXPECT_EQ(answer.value(QStringLiteral("Failed")).toInt(), 0);
+    EXPECT_TRUE(answer.value(QStringLiteral("Text")).toString().startsWith(AccessDeniedPrefix));
+    for (const char *rows : {"[[1]]", "{}", "x", "[[1,\"a\"]]"}) {
+        SCOPED_TRACE(rows);
+        EXPECT_TRUE(admin->Call(QStringLiteral("SourceUchDat"), {1, QString::fromLatin1(rows), 0, 3, 0, Field("PipesOut", "SherP"), 0.9}).fault);
+    }
+    QVector<std::pair<int, int>> many(5001, {KonturOf(pipes[1]), pipes[1]});
+    SaveGroup(*admin, many, Field("PipesOut", "SherP"), 0.9, &fault);
+    EXPECT_TRUE(fault) << "too many rows in one call";
+    SaveGroup(*admin, {{KonturOf(pipes[1]), pipes[1]}}, Field("PipesOut", "IdDiamTabP", {QStringLiteral("IdDiamP")}), 1, &fault);
+    EXPECT_TRUE(fault) << "binds";
+    EXPECT_TRUE(admin->Call(QStringLiteral("SourceUchDat"), {2, "[[1,1]]", 0, 3, 0, Field("PipesOut", "SherP"), 0.9}).fault);
+    answer = SaveGroup(*admin, {{KonturOf(pipes[1]), pipes[1]}}, Field("DrainPipesOut", "FUklon"), 0.9, &fault);
+    EXPECT_EQ(answer.value(QStringLiteral("Failed")).toInt(), 0);
     EXPECT_EQ(DbChecksum(srv), before);
 }

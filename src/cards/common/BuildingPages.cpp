@@ -278,13 +278,18 @@ void TBuildingPages::LoadBuildingInfo()
         const TField *field = b.FindField(QLatin1String(f));
         return field && !field->IsNull() ? field->AsInteger() : 0;
     };
-    const int prin = stored("Prin"), nazn = stored("Nazn"), kadastr = stored("Kadastr");
+    const int prin = stored("Prin"), nazn = stored("Nazn");
     FillPrinList(prin);
     FillNaznList(nazn);
     if (KadastrCBox)
-        FillKadastrList(kadastr);
+        FillKadastrList();
     for (TCardField &f : fFields)
-        CardFieldLoad(f, b.IsEmpty() ? nullptr : b.FindField(f.Field));
+        if (f.Control != KadastrCBox)
+            CardFieldLoad(f, b.IsEmpty() ? nullptr : b.FindField(f.Field));
+    if (KadastrCBox) {
+        const TField *plot = b.IsEmpty() ? nullptr : b.FindField(u"Kadastr");
+        SelectPlot(plot && !plot->IsNull() ? plot->AsString() : QString());
+    }
     const TField *ident = b.IsEmpty() ? nullptr : b.FindField(u"Ident");
     fIdent = ident ? ident->AsString().trimmed() : QString();
     FillContactsList();
@@ -308,7 +313,7 @@ void TBuildingPages::FillNaznList(int Wanted)
     FillIdList(NaznCBox, dop, QStringLiteral("Cap"), QStringLiteral("Не указано"), Wanted);
 }
 
-void TBuildingPages::FillKadastrList(int Wanted)
+void TBuildingPages::FillKadastrList()
 {
     if (!KadastrCBox)
         return;
@@ -316,7 +321,18 @@ void TBuildingPages::FillKadastrList(int Wanted)
     dop.Close();
     DM->AppServerThenOpen(QStringLiteral("Kadastr"), {0, CurrObjectId, QString(), QString(), 1}, {&dop});
     TCloseOnExit closing{dop};
-    FillIdList(KadastrCBox, dop, QStringLiteral("Number"), QStringLiteral("Нет"), Wanted);
+    FillIdList(KadastrCBox, dop, QStringLiteral("Number"), QStringLiteral("Нет"), -1);
+}
+
+void TBuildingPages::SelectPlot(const QString &Number)
+{
+    // The building keeps its plot's number: an empty one is "Нет", a number no plot of the list
+    // has selects nothing and stays stored.
+    const QString number = Number.trimmed();
+    KadastrCBox->setCurrentIndex(number.isEmpty() ? 0 : KadastrCBox->findText(number, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    for (TCardField &f : fFields)
+        if (f.Control == KadastrCBox)
+            f.Loaded = CardFieldState(KadastrCBox);
 }
 
 void TBuildingPages::FillContactsList()
@@ -392,9 +408,9 @@ bool TBuildingPages::PrepareSave()
         QVariant v;
         if (!CardFieldValue(fFields[i], v))
             return false;
-        // The free-text plot and the chosen plot share the one text column.
-        if (fFields[i].Field == QLatin1String("Kadastr") && fFields[i].Kind == TCardFieldKind::List)
-            v = v.toString();
+        // The chosen plot is kept as its number, as the free-text cards keep it ("Нет": none).
+        if (fFields[i].Control == KadastrCBox)
+            v = KadastrCBox->currentIndex() > 0 ? KadastrCBox->currentText() : QString();
         fChanged << i;
         fValues << v;
     }

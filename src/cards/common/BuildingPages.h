@@ -22,7 +22,7 @@ struct TBuildingPagesKind
 {
     QString Card;            // the card's window name
     QString BuildKey;        // the access key of both pages
-    bool KadastrList = false;   // a plot chosen in KadastrCBox (stored as its id), else free text
+    bool KadastrList = false;   // a plot chosen in KadastrCBox (stored as its number), else free text
     bool KoefAkum = false;      // the row "Коэффициент тепловой аккумуляции"
     QString PeopleLabel;     // the occupants' label of the card's print template
     bool Tenants = true;     // the page "Арендаторы" is offered
@@ -67,7 +67,9 @@ public:
     // chooses nothing either).
     void FillPrinList(int Wanted);
     void FillNaznList(int Wanted);
-    void FillKadastrList(int Wanted);
+    void FillKadastrList();
+    // Chooses the plot of the stored number in KadastrCBox.
+    void SelectPlot(const QString &Number);
     void FillContactsList();
     // Links a picked contact to the address and lists it; one already listed is focused only.
     void AddContactToList(int Id, const QString &Caption);

@@ -1,4 +1,5 @@
 #include "model/elements/GeoKadastr.h"
+#include "model/PreparedOutline.h"
 #include "model/ElemExchange.h"
 #include "model/ElemPersistence.h"
 #include "model/ObjectsManadger.h"
@@ -139,10 +140,11 @@ std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &
 {
     TArrOfTSchemObject near;
     Outlines.FindObjectsInArea(fRect, near);
+    const TPreparedOutline plot(*this);
     std::vector<TPolyPixObject *> out;
     out.reserve(near.size());
     for (TSchemObject *o : near)
-        if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && outline->VertexInside(*this))
+        if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && plot.HoldsVertexOf(*outline))
             out.push_back(outline);
     std::sort(out.begin(), out.end(), [](const TPolyPixObject *a, const TPolyPixObject *b) { return a->Id() < b->Id(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());

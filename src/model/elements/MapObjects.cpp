@@ -113,6 +113,22 @@ double TDistance::GetScaleTol(double Sc) const
     return t == 0 ? 1 : t;
 }
 
+double TDistance::ScreenLineWidth(double Sc) const
+{
+    return Sc < 1 ? ViewTol() * Sc : ViewTol();
+}
+
+bool TDistance::HitTest(double X, double Y, double _Sc) const
+{
+    // The hit width of the line base (a third of a pixel) cannot be met by a hand: the line as
+    // drawn, widened to a grab margin, takes the click.
+    constexpr double kGrabPixels = 3;
+    if (PixCount() < 2 || !(_Sc > 0))
+        return TPolyPixObject::HitTest(X, Y, _Sc);
+    const double reach = std::max(ScreenLineWidth(_Sc) / 2, kGrabPixels);
+    return DistToPoint(X / _Sc, Y / _Sc) * _Sc <= reach;
+}
+
 TElemProperties TDistance::GetProperties()
 {
     TElemProperties props = TPolyPixObject::GetProperties();
@@ -217,10 +233,8 @@ void TDistance::Paint(const TSchemViewParams &vp)
     }
     QPainter &c = *vp.Cnv;
     double w;
-    if (vp.dScale < 1)
-        w = ViewTol() * vp.dScale;
-    else if (vp.PaintMode != opmPrint && vp.PaintMode != opmPrintBW)
-        w = ViewTol();
+    if (vp.dScale < 1 || (vp.PaintMode != opmPrint && vp.PaintMode != opmPrintBW))
+        w = ScreenLineWidth(vp.dScale);
     else
         w = TypeParams().DefPrintWidth >= 1 ? TypeParams().DefPrintWidth : ViewTol();
     const int width = std::max(1, RoundToInt(w));

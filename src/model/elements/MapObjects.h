@@ -22,6 +22,10 @@ public:
     // A click on no vertex makes the segment run from its first point to the clicked one.
     void AddVertex(TSchemFormBase *Sender, unsigned Keys, double X, double Y) override;
     double GetScaleTol(double Sc) const override;
+    // A click within the drawn line, widened to three pixels either side, at the scale Sc.
+    bool HitTest(double X, double Y, double _Sc) const override;
+    // The line's width in pixels as the screen draws it at the scale Sc.
+    double ScreenLineWidth(double Sc) const;
     // The line's entries, then "Длина, м" (moves the second end).
     TElemProperties GetProperties() override;
     bool SaveToBase(bool DoVertex) override;

@@ -379,6 +379,28 @@ TEST_F(MapObjectsTest, ArrowheadsVanishBelowOnePixelWhileTheLineStays)
         font->Height = height;
 }
 
+TEST_F(MapObjectsTest, ASegmentIsHitWithinItsDrawnLineWidenedToAGrabMargin)
+{
+    // A horizontal segment from (20, 150) to (220, 150), drawn one pixel wide at every scale
+    // from 1 up; the hit test gets the point in pixels of the scale (world x scale).
+    TDistance *d = Segment({20, 150}, {220, 150});
+    const struct
+    {
+        double scale, x, y; // world point
+        bool hit;
+    } rows[] = {
+        {1, 120, 150, true},    {1, 120, 152.9, true}, {1, 120, 147.1, true}, {1, 120, 153.2, false},
+        {1, 18, 150, true},     {1, 16.5, 150, false}, {1, 222.9, 150, true}, {4, 120, 150.7, true},
+        {4, 120, 150.8, false}, {0.5, 120, 155.9, true}, {0.5, 120, 156.1, false}, {1, 120, 100, false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(d->HitTest(r.x * r.scale, r.y * r.scale, r.scale), r.hit) << r.scale << " " << r.x << " " << r.y;
+    // A wide line is hit across its drawn width.
+    d->SetTol(12);
+    EXPECT_TRUE(d->HitTest(120, 155.9, 1));
+    EXPECT_FALSE(d->HitTest(120, 156.1, 1));
+}
+
 TEST_F(MapObjectsTest, ATinySegmentShowsNothingButItsGrips)
 {
     TDistance *d = Segment({100, 100}, {101, 101});
