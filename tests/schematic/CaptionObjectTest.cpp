@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -347,3 +348,79 @@ TEST_F(Captions, DeleteKeepsTheOrder)
 }
 
 } // namespace
+
+// A frame of captions of several fonts, turned and not, painted by the manager is, pixel for
+// pixel, each caption drawn alone with its font made afresh and measured on the painter; again
+// after the style changes, and in print, where the height has no cap.
+TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
+{
+    TSOTextStyle bold{0x008000, 14, false};
+    bold.MaxHeight = 30;
+    bold.IsBold = true;
+    bold.IsUnderline = true;
+    TSOTextStyle italic{0x800080, 9, false};
+    italic.MaxHeight = 12;
+    italic.IsItalic = true;
+    italic.Name = QStringLiteral("Courier");
+    shared.Height = 12;
+    shared.MaxHeight = 18;
+    TSOTextStyle *styles[] = {&shared, &bold, &italic};
+    const int angles[] = {0, 0, 90, -45, 0, 30};
+    for (int i = 0; i < 24; ++i) {
+        TVLCaptionObject *c = man.Add(Make(obZad, i + 1, 20 + 60 * (i % 6), 30 + 60 * (i / 6)), styles[i % 3]);
+        c->SetCaption(i == 7 ? QStringLiteral("  ") : QStringLiteral("ТК-%1 ул.").arg(i * 37));
+        c->SetAngle(angles[i % 6]);
+        c->SetByCenter(i % 5 == 0);
+        c->SetIsScaled(i % 7 != 0);
+        if (i == 11)
+            c->SetVisible(false);
+    }
+    // A white picture painted by Draw through a view of font scale k in that mode.
+    auto picture = [](double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        TSchemViewParams vp;
+        vp.Cnv = &p;
+        vp.ClipR = {0, 0, 400, 300};
+        vp.fontScale = k;
+        vp.PaintMode = mode;
+        Draw(vp);
+        return img;
+    };
+    auto frame = [&](double k, TObjPaintMode mode) {
+        return picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
+    };
+    auto oneByOne = [&](double k, TObjPaintMode mode) {
+        return picture(k, mode, [&](const TSchemViewParams &vp) {
+            QPainter &p = *vp.Cnv;
+            p.setBackgroundMode(Qt::TransparentMode);
+            for (int i = 0; i < man.Count(); ++i) {
+                TVLCaptionObject &c = *man.Get(i);
+                TRealRect r;
+                QFont f;
+                if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
+                    || !c.MakeFont(k, mode != opmPrint, f))
+                    continue;
+                p.save();
+                p.setFont(f);
+                p.setPen(ColorToQColor(c.Style()->Color));
+                c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
+                p.restore();
+            }
+        });
+    };
+    for (const double k : {1.0, 1.4, 0.6}) {
+        SCOPED_TRACE(k);
+        const QImage first = frame(k, opmScreen);
+        EXPECT_EQ(first, oneByOne(k, opmScreen));
+        EXPECT_EQ(frame(k, opmScreen), first) << "the second frame";
+        EXPECT_EQ(frame(k, opmPrint), oneByOne(k, opmPrint));
+    }
+    bold.Height = 20;
+    bold.IsItalic = true;
+    italic.Name = QStringLiteral("Arial");
+    for (int i = 0; i < man.Count(); ++i)
+        man.Get(i)->SetCapRect();
+    EXPECT_EQ(frame(1, opmScreen), oneByOne(1, opmScreen)) << "after the styles changed";
+}
