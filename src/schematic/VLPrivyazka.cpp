@@ -100,8 +100,10 @@ void TSnapRun::Collect()
     // The candidates lie apart in memory: each level (the objects, their figure lists, the
     // vertices) is asked for from memory for all of them before the next is read, so that the
     // loads overlap.
+    constexpr int kObjectLines = 4; // an element's header and figure list
     for (const TSchemObject *o : Objects)
-        __builtin_prefetch(o);
+        for (int l = 0; l < kObjectLines; ++l)
+            __builtin_prefetch(reinterpret_cast<const char *>(o) + 64 * l);
     Kinds.resize(Objects.size());
     for (size_t i = 0; i < Objects.size(); ++i) {
         Kinds[i].Fixed = dynamic_cast<TFixedObject *>(Objects[i]) != nullptr;
