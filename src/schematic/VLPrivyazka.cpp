@@ -112,8 +112,12 @@ void TSnapRun::Collect()
             __builtin_prefetch(&Kinds[i].Poly->Figure(0));
     }
     for (const TKind &k : Kinds)
-        for (int fi = 0; k.Poly && fi < k.Poly->FiguresCount(); ++fi)
-            __builtin_prefetch(k.Poly->Figure(fi).vertexes.data());
+        for (int fi = 0; k.Poly && fi < k.Poly->FiguresCount(); ++fi) {
+            const TRealPointsArr &v = k.Poly->Figure(fi).vertexes;
+            const auto *from = reinterpret_cast<const char *>(v.data());
+            for (size_t b = 0; b < v.size() * sizeof(TRealPoint); b += 64)
+                __builtin_prefetch(from + b);
+        }
 }
 
 // The foot of the perpendicular from Q onto the line through the edge; false for an edge whose
