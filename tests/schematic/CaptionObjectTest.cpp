@@ -39,8 +39,8 @@ struct Captions : ObjectModelFixture
         return c;
     }
 
-    // The caption drawn alone on white in a view of scale 1 and font scale k.
-    static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
+    // A white picture painted by Draw through a view of scale 1 and font scale k in that mode.
+    static QImage Picture(double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw)
     {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -50,9 +50,14 @@ struct Captions : ObjectModelFixture
         vp.ClipR = {0, 0, 400, 300};
         vp.fontScale = k;
         vp.PaintMode = mode;
-        c.Paint(vp);
+        Draw(vp);
         p.end();
         return img;
+    }
+    // The caption drawn alone.
+    static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
+    {
+        return Picture(k, mode, [&c](const TSchemViewParams &vp) { c.Paint(vp); });
     }
     // The pixels drawn that are not white, by colour.
     static std::map<QRgb, int> Drawn(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
@@ -375,24 +380,11 @@ TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
         if (i == 11)
             c->SetVisible(false);
     }
-    // A white picture painted by Draw through a view of font scale k in that mode.
-    auto picture = [](double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw) {
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        TSchemViewParams vp;
-        vp.Cnv = &p;
-        vp.ClipR = {0, 0, 400, 300};
-        vp.fontScale = k;
-        vp.PaintMode = mode;
-        Draw(vp);
-        return img;
-    };
     auto frame = [&](double k, TObjPaintMode mode) {
-        return picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
+        return Picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
     };
     auto oneByOne = [&](double k, TObjPaintMode mode) {
-        return picture(k, mode, [&](const TSchemViewParams &vp) {
+        return Picture(k, mode, [&](const TSchemViewParams &vp) {
             QPainter &p = *vp.Cnv;
             p.setBackgroundMode(Qt::TransparentMode);
             for (int i = 0; i < man.Count(); ++i) {
