@@ -12,6 +12,7 @@
 #include "db/SqlDb.h"
 #include "methods/CalcResultModes.h"
 #include "methods/HeatCalc.h"
+#include "methods/LoadSummary.h"
 #include "platform/MessageBox.h"
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
@@ -89,12 +90,9 @@ void BM_Floor(benchmark::State &state)
                                              "LEFT JOIN UchInfo i ON i.IdObject = u.IdObject AND i.Id = u.Id WHERE u.IdObject = ?1 AND u.Id IN %1").arg(fed), p)
                         .toDouble();
             SqlQuery rows(db, QStringLiteral("SELECT (e.XMin + e.XMax) / 2.0, (e.YMin + e.YMax) / 2.0, (s.XMin + s.XMax) / 2.0, (s.YMin + s.YMax) / 2.0, "
-                                             "IFNULL((SELECT Q FROM ZavisimSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-                                             "IFNULL((SELECT Q FROM NezavisimSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-                                             "IFNULL((SELECT Q FROM GVSSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-                                             "IFNULL((SELECT Q FROM VentSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) "
-                                             "FROM Schem e JOIN Schem s ON s.IdObject = e.IdObject AND s.Id = ?2 "
-                                             "WHERE e.IdObject = ?1 AND e.Tip IN (1, 72) AND e.Id IN %1 ORDER BY e.Id").arg(fed));
+                                             "%2 / 1000.0 FROM Schem e JOIN Schem s ON s.IdObject = e.IdObject AND s.Id = ?2 "
+                                             "WHERE e.IdObject = ?1 AND e.Tip IN (1, 72) AND e.Id IN %1 ORDER BY e.Id")
+                                  .arg(fed, ElementDesignLoadSql(QStringLiteral("e"))));
             rows.BindAll(p);
             while (rows.Next()) {
                 dMax = std::max(dMax, std::hypot(rows.Value(0).toDouble() - rows.Value(2).toDouble(), rows.Value(1).toDouble() - rows.Value(3).toDouble()) / 1000);

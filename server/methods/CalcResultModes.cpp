@@ -51,7 +51,7 @@ QString ConsumerSql(int mode, const QString &user)
                               "COALESCE(s.Geo, 0) AS Geo, COALESCE(i.Visota, 0) AS PotrVisota, COALESCE(h.IsGColonka, 0) AS IsGColonka "
                               "FROM Schem s ")
                + rezJoin + cardJoin
-               + QStringLiteral("LEFT JOIN PotrHydroInfo h ON h.IdObject = s.IdObject AND h.Id = s.Id WHERE s.Tip = 1 AND %1 ORDER BY s.Id");
+               + QStringLiteral("LEFT JOIN HVS_Source h ON h.IdObject = s.IdObject AND h.Id = s.Id WHERE s.Tip = 1 AND %1 ORDER BY s.Id");
     case 71:
         return QStringLiteral("SELECT s.Id AS IdObj, COALESCE(r.Napor, 0) AS Napor, COALESCE(s.Geo, 0) AS Geo, "
                               "COALESCE(r.Rashod, 0) AS Rashod FROM Schem s ")

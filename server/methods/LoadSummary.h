@@ -10,6 +10,11 @@ class SqlDb;
 // every heat system table, as a sub-select to join; skipSwitched leaves out the systems whose
 // inlet has both lines shut.
 QString ConsumerLoadsSql(bool contract, bool skipSwitched);
+// The design heat load, Mcal/h, of a row of the heat system table given, alias t (heating, hot
+// water and ventilation summed); empty for a table that holds no heat system.
+QString SystemDesignLoadSql(const QString &table, const QString &alias);
+// The design heat load, Mcal/h, of the element of alias e over every heat system table.
+QString ElementDesignLoadSql(const QString &alias);
 // The name and address columns of an element row s (the name field gets the prefix given as %1)
 // and the joins they need.
 QString AddressColumnsSql();

@@ -189,6 +189,29 @@ QString ConsumerLoadsSql(bool contract, bool skipSwitched)
         .arg(parts.join(QStringLiteral(" UNION ALL ")));
 }
 
+QString SystemDesignLoadSql(const QString &table, const QString &alias)
+{
+    for (const TLoadColumns &t : kLoadColumns) {
+        if (table.compare(QLatin1String(t.Table), Qt::CaseInsensitive) != 0)
+            continue;
+        QStringList terms;
+        for (const char *column : {t.Otop, t.GVS, t.Vent})
+            if (*column)
+                terms << QStringLiteral("IFNULL(%1.%2, 0)").arg(alias, QString::fromLatin1(column));
+        return terms.join(QStringLiteral(" + "));
+    }
+    return QString();
+}
+
+QString ElementDesignLoadSql(const QString &alias)
+{
+    QStringList terms;
+    for (const TLoadColumns &t : kLoadColumns)
+        terms << QStringLiteral("IFNULL((SELECT %1 FROM %2 t WHERE t.IdObject = %3.IdObject AND t.Id = %3.Id), 0)")
+                     .arg(SystemDesignLoadSql(QString::fromLatin1(t.Table), QStringLiteral("t")), QString::fromLatin1(t.Table), alias);
+    return QStringLiteral("(") + terms.join(QStringLiteral(" + ")) + QStringLiteral(")");
+}
+
 void PositionAreaLoads(MethodContext &c)
 {
     // SourceDat(var IdNetwork, var IdEntry, AreaKind, NagrType, 10, Date, SkipSwitched)

@@ -2,6 +2,7 @@
 // feeds, and its heat-supply-scheme figures.
 #include "SourceRadius.h"
 #include "Access.h"
+#include "LoadSummary.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
@@ -20,13 +21,11 @@ enum : int { rtRows = 1, rtLength = 2, rtLoss = 4, rtLoads = 5 };
 // ?2 source, ?3 network).
 const char *const kFed = "(SELECT g.IdElem FROM IstokGraph g WHERE g.IdObject = ?1 AND g.IdIstok = ?2 AND g.IdNetwork = ?3)";
 
-// The design load of an element: its heating, independent heating, hot-water and ventilation
-// systems (alias e the element's Schem row).
-const char *const kDesignLoad =
-    "(IFNULL((SELECT Q FROM ZavisimSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-    "IFNULL((SELECT Q FROM NezavisimSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-    "IFNULL((SELECT Q FROM GVSSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0) + "
-    "IFNULL((SELECT Q FROM VentSource z WHERE z.IdObject = e.IdObject AND z.Id = e.Id), 0))";
+// The design load of an element, Gcal/h: its heat systems' loads (alias e the element's Schem row).
+QString DesignLoadSql()
+{
+    return ElementDesignLoadSql(QStringLiteral("e")) + QStringLiteral(" / 1000.0");
+}
 
 const QStringList kSchemeFields{QStringLiteral("TempOZPP"),  QStringLiteral("TempOZPO"),   QStringLiteral("OZPChasov"),
                                 QStringLiteral("PriceTE"),   QStringLiteral("NVV"),        QStringLiteral("RashodG"),
@@ -90,7 +89,7 @@ QVariant FedRows(MethodContext &c, int idObject, int idIstok, int idNetwork)
     const QString sql = QStringLiteral("WITH f AS (%1) SELECT e.Id, %2, %3, %4 AS Nagr, f.Rf FROM f CROSS JOIN Schem e ON e.IdObject = ?1 AND e.Id = f.Id "
                                        "JOIN Schem s ON s.IdObject = ?1 AND s.Id = ?2 ORDER BY e.Id")
                             .arg(rows, centre.arg(QStringLiteral("e"), QStringLiteral("Xi"), QStringLiteral("Yi")),
-                                 centre.arg(QStringLiteral("s"), QStringLiteral("X"), QStringLiteral("Y")), QLatin1String(kDesignLoad));
+                                 centre.arg(QStringLiteral("s"), QStringLiteral("X"), QStringLiteral("Y")), DesignLoadSql());
     double sumDL = 0, sumLoad = 0, maxRf = 0, maxD = 0;
     {
         SqlQuery q(db, sql);
@@ -188,7 +187,7 @@ QVariant SourceSchemeParams(MethodContext &c, int idObject)
 double FedDesignLoad(SqlDb &db, int idObject, int idIstok, int idNetwork)
 {
     return db.Scalar(QStringLiteral("SELECT IFNULL(SUM(%1), 0) FROM Schem e WHERE e.IdObject = ?1 AND e.Tip IN (1, 72) AND e.Id <> ?2 AND e.Id IN %2")
-                         .arg(QLatin1String(kDesignLoad), QLatin1String(kFed)),
+                         .arg(DesignLoadSql(), QLatin1String(kFed)),
                      {idObject, idIstok, idNetwork})
         .toDouble();
 }

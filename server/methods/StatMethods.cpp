@@ -2,6 +2,7 @@
 // by type, pipe lengths by diameter, loads and counts of the consumers' internal systems. The
 // figures cover the whole network, or the part a source feeds.
 #include "Edges.h"
+#include "LoadSummary.h"
 #include "MethodRegistry.h"
 #include "ProviderNames.h"
 #include "ServerSession.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int kCounts = 100, kPipes = 1, kPipeVolumes = 200;
 
-// A consumer system by its request code: the table of its load rows and the rows' condition.
+// A consumer system by its request code: the system table of its rows (their design load, Mcal/h,
+// as the input tables and the calculation have it) and the rows' condition.
 struct SystemSource
 {
     int code;
@@ -26,9 +28,14 @@ const SystemSource kSystems[] = {
     {19, "NezavisimSource", "1"},
     {10, "ZavisimSource", "COALESCE(t.Sposob, 0) = 0"},
     {11, "ZavisimSource", "t.Sposob = 1"},
-    {12, "GVSSource", "COALESCE(t.FromPod, 0) = 0"},
-    {14, "GVSSource", "t.FromPod = 1"},
-    {17, "VentSource", "1"},
+    {14, "GVSPredZSOSource", "1"},
+    {12, "GVSparSource", "1"},
+    {13, "GVS2StupSource", "1"},
+    {15, "GVSPoslZSOSource", "1"},
+    {22, "GVSPoslNSOSource", "1"},
+    {16, "GVSelevSource", "1"},
+    {17, "VentNVSource", "1"},
+    {18, "VentVVSource", "1"},
 };
 
 // Sources of heat: boiler houses and central substations.
@@ -102,9 +109,10 @@ QVariant Stat(MethodContext &c)
             return QVariant();
         }
         c.Position(kDop,
-                   QStringLiteral("SELECT Nagr, Kol FROM (SELECT SUM(COALESCE(t.Q, 0)) AS Nagr, COUNT(*) AS Kol FROM Schem s JOIN %2 t "
+                   QStringLiteral("SELECT Nagr, Kol FROM (SELECT SUM(%4) AS Nagr, COUNT(*) AS Kol FROM Schem s JOIN %2 t "
                                   "ON t.IdObject = s.IdObject AND t.Id = s.Id WHERE %1 AND %3) WHERE Kol > 0")
-                       .arg(scope, QLatin1String(sys->table), QLatin1String(sys->where)),
+                       .arg(scope, QLatin1String(sys->table), QLatin1String(sys->where),
+                            SystemDesignLoadSql(QLatin1String(sys->table), QStringLiteral("t"))),
                    params);
     }
     return QVariant();
@@ -196,16 +204,16 @@ void SeedDemoStat(SqlDb &db, int idObject)
         db.Exec(QStringLiteral("INSERT OR IGNORE INTO UchInfo (IdObject, Id, DiamP, DiamO) VALUES (?, ?, ?, ?)"),
                 {idObject, pipes.Value(0), d, d});
     }
+    // Dependent and independent heating by turns on the heating network's consumers (their loads
+    // are the calculation input's).
     SqlQuery consumers(db, QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ? AND Tip = 1 AND IdNetwork = 1 ORDER BY Id"));
     consumers.BindAll({idObject});
     for (int i = 0; consumers.Next(); ++i) {
         const QVariant id = consumers.Value(0);
         if (i % 2 == 0)
-            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Q, Sposob) VALUES (?, ?, ?, 0)"), {idObject, id, 0.35 + i * 0.1});
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Cod, Sposob) VALUES (?1, ?2, 'Zav_' || ?2, 0)"), {idObject, id});
         else
-            db.Exec(QStringLiteral("INSERT OR IGNORE INTO NezavisimSource (IdObject, Id, Q, T2) VALUES (?, ?, ?, 70)"), {idObject, id, 0.5 + i * 0.1});
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO GVSSource (IdObject, Id, Q, FromPod) VALUES (?, ?, ?, 0)"), {idObject, id, 0.12 + i * 0.01});
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO VentSource (IdObject, Id, Q) VALUES (?, ?, 0.05)"), {idObject, id});
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO NezavisimSource (IdObject, Id, Cod) VALUES (?1, ?2, 'NSO_' || ?2)"), {idObject, id});
     }
 }
 

@@ -280,19 +280,28 @@ bool TVLCaptionObject::NeedRepaint(const TSchemViewParams &vp, TRealRect &_R) co
     return c.Right > _R.Left && c.Left < _R.Right && c.Bottom > _R.Top && c.Top < _R.Bottom;
 }
 
-bool TVLCaptionObject::MakeFont(double FontScale, bool Capped, QFont &Font) const
+bool TVLCaptionObject::FontHeight(double FontScale, bool Capped, int &Px) const
 {
     double h = fIsScaled ? std::floor(double(fStyle->Height) * FontScale) : double(fStyle->Height);
     if (Capped && h > double(fStyle->MaxHeight))
         h = fStyle->MaxHeight;
     if (!FitsInt(h))
         return false;
+    Px = int(h);
+    return true;
+}
+
+bool TVLCaptionObject::MakeFont(double FontScale, bool Capped, QFont &Font) const
+{
+    int h = 0;
+    if (!FontHeight(FontScale, Capped, h))
+        return false;
     Font = QFont(fStyle->Name.isEmpty() ? QStringLiteral("Arial") : fStyle->Name);
-    Font.setPixelSize(std::max(1, int(h)));
+    Font.setPixelSize(std::max(1, h));
     Font.setBold(fStyle->IsBold);
     Font.setItalic(fStyle->IsItalic);
     Font.setUnderline(fStyle->IsUnderline);
-    return int(h) > 3;
+    return h > 3;
 }
 
 bool TVLCaptionObject::IsParentVisible() const
@@ -300,18 +309,86 @@ bool TVLCaptionObject::IsParentVisible() const
     return fParent && fParent->IsVisible(nullptr);
 }
 
+namespace {
+
+// The fonts captions were painted with, by style, pixel height and device resolution, with
+// their ascent: a frame of thousands of captions makes and measures each font once.
+class TCaptionFonts
+{
+public:
+    struct TFont
+    {
+        QFont Font;
+        double Ascent = 0;
+    };
+    // The font MakeFont gives for the caption at the font scale; none when it gives none.
+    const TFont *Get(const TVLCaptionObject &C, double FontScale, bool Capped, QPainter &Cnv)
+    {
+        int h = 0;
+        if (!C.FontHeight(FontScale, Capped, h) || h <= 3)
+            return nullptr;
+        const TSOTextStyle &s = *C.Style();
+        const int dpi = Cnv.device() ? Cnv.device()->logicalDpiY() : 0;
+        const TKey key{s.Name, h, dpi, s.IsBold, s.IsItalic, s.IsUnderline};
+        for (TEntry &e : fFonts)
+            if (e.Key == key)
+                return &e.Value;
+        if (fFonts.size() >= kMost)
+            fFonts.clear();
+        TEntry e{key, {}};
+        C.MakeFont(FontScale, Capped, e.Value.Font);
+        // measured as the painter holds it (resolved against its device's font)
+        Cnv.setFont(e.Value.Font);
+        e.Value.Ascent = QFontMetricsF(Cnv.font()).ascent();
+        fFonts.push_back(std::move(e));
+        return &fFonts.back().Value;
+    }
+
+private:
+    struct TKey
+    {
+        QString Name;
+        int Px;
+        int Dpi;
+        bool Bold, Italic, Underline;
+        bool operator==(const TKey &) const = default;
+    };
+    struct TEntry
+    {
+        TKey Key;
+        TFont Value;
+    };
+    static constexpr size_t kMost = 64;
+    std::vector<TEntry> fFonts;
+};
+
+} // namespace
+
 void TVLCaptionObject::Paint(const TSchemViewParams &vp)
 {
-    if (!fVisible || fCap.trimmed().isEmpty() || !vp.Cnv || !fParent)
+    if (!vp.Cnv)
+        return;
+    vp.Cnv->save();
+    PaintInState(vp);
+    vp.Cnv->restore();
+}
+
+void TVLCaptionObject::PaintInState(const TSchemViewParams &vp)
+{
+    if (!fVisible || !vp.Cnv || !fParent)
+        return;
+    TRealRect r;
+    if (!NeedRepaint(vp, r) || fCap.trimmed().isEmpty())
         return;
     if ((fParent->ObjType() == obTKam || fParent->ObjType() == obUsel) && !TKUzCaptionsShown())
         return;
-    TRealRect r;
-    if (!fParent->IsVisible(&vp) || !NeedRepaint(vp, r))
+    if (!fParent->IsVisible(&vp))
         return;
     const bool print = vp.PaintMode == opmPrint || vp.PaintMode == opmPrintBW;
-    QFont font;
-    if (!MakeFont(vp.fontScale, !print, font))
+    QPainter &cnv = *vp.Cnv;
+    thread_local TCaptionFonts fonts;
+    const TCaptionFonts::TFont *font = fonts.Get(*this, vp.fontScale, !print, cnv);
+    if (!font)
         return;
     TColor color;
     if (vp.PaintMode == opmScreenBW || vp.PaintMode == opmPrintBW)
@@ -320,12 +397,12 @@ void TVLCaptionObject::Paint(const TSchemViewParams &vp)
         color = GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000);
     else
         color = fStyle->Color;
-    QPainter &cnv = *vp.Cnv;
-    cnv.save();
-    cnv.setFont(font);
+    cnv.setFont(font->Font);
     cnv.setPen(ColorToQColor(color));
-    AngleTextOut(cnv, RoundToInt(r.Left), RoundToInt(r.Top), false);
-    cnv.restore();
+    if (fAngle == 0)
+        cnv.drawText(QPointF(RoundToInt(r.Left), RoundToInt(r.Top) + font->Ascent), fCap);
+    else
+        AngleTextOut(cnv, RoundToInt(r.Left), RoundToInt(r.Top), false);
 }
 
 void TVLCaptionObject::AngleTextOut(QPainter &Cnv, int X, int Y, bool _SetBKMode) const
@@ -603,10 +680,13 @@ void TCaptionsManadger::PaintAll(const TSchemViewParams &ViewParams)
     if (!ViewParams.Cnv)
         return;
     ViewParams.Cnv->setBackgroundMode(Qt::TransparentMode);
+    // One bracket for all: each caption sets the font and pen it paints with.
+    ViewParams.Cnv->save();
     for (const auto &c : Captions) {
         RenderCheckpoint();
-        c->Paint(ViewParams);
+        c->PaintInState(ViewParams);
     }
+    ViewParams.Cnv->restore();
     ViewParams.Cnv->setBackgroundMode(Qt::OpaqueMode);
 }
 

@@ -72,6 +72,8 @@ public:
     // True when the caption is at least 4 pixels both ways and meets the view's clip.
     bool NeedRepaint(const TSchemViewParams &ViewParams, TRealRect &_R) const;
     void Paint(const TSchemViewParams &ViewParams);
+    // Paint without restoring the painter: the font and pen are left as the caption set them.
+    void PaintInState(const TSchemViewParams &ViewParams);
     // The text at (X, Y) turned by the angle, shifted so that the turned text stays beside the
     // point; with _SetBKMode the background stays transparent.
     void AngleTextOut(QPainter &Cnv, int X, int Y, bool _SetBKMode) const;
@@ -88,6 +90,8 @@ public:
 
     // The font of a paint at a font scale: none when its height leaves the integer range.
     bool MakeFont(double FontScale, bool Capped, QFont &Font) const;
+    // That font's pixel height (before the least of 1); false when it leaves the integer range.
+    bool FontHeight(double FontScale, bool Capped, int &Px) const;
 
 private:
     void Bracketed(const std::function<void()> &Change, bool Always = false);

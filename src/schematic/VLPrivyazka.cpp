@@ -23,6 +23,11 @@ namespace {
 
 constexpr double kSameX = 1e-5;
 
+bool Visible(const TSchemObject *o, const TSchemViewParams &V)
+{
+    return o->IsVisible(&V);
+}
+
 // One computation: the cursor, its capture square and what was found so far.
 struct TSnapRun
 {
@@ -38,6 +43,21 @@ struct TSnapRun
     bool ShiftOnly;
     TSchemObject *Curr = nullptr;
     std::vector<TSchemObject *> Objects;
+    // Each candidate's kind and visibility, worked out once for all the kinds of snapping.
+    struct TKind
+    {
+        TPolyPixObject *Poly = nullptr;
+        bool Fixed = false;
+        signed char Shown = -1; // -1: not asked yet
+    };
+    std::vector<TKind> Kinds;
+    bool Shown(size_t i)
+    {
+        signed char &s = Kinds[i].Shown;
+        if (s < 0)
+            s = Visible(Objects[i], V) ? 1 : 0;
+        return s == 1;
+    }
     std::vector<TRealLine> Segments;
     bool SegmentsBuilt = false;
     bool Found = false;
@@ -65,11 +85,6 @@ struct TSnapRun
     void Nearest();
 };
 
-bool Visible(const TSchemObject *o, const TSchemViewParams &V)
-{
-    return o->IsVisible(&V);
-}
-
 void TSnapRun::Collect()
 {
     if (!ObjectsManadger)
@@ -82,6 +97,27 @@ void TSnapRun::Collect()
         if (const TSchemObjectsArr *a = ObjectsManadger->Objects(t))
             a->FindObjectsInArea(square, Objects);
     }
+    // The candidates lie apart in memory: each level (the objects, their figure lists, the
+    // vertices) is asked for from memory for all of them before the next is read, so that the
+    // loads overlap.
+    constexpr int kObjectLines = 4; // an element's header and figure list
+    for (const TSchemObject *o : Objects)
+        for (int l = 0; l < kObjectLines; ++l)
+            __builtin_prefetch(reinterpret_cast<const char *>(o) + 64 * l);
+    Kinds.resize(Objects.size());
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        Kinds[i].Fixed = dynamic_cast<TFixedObject *>(Objects[i]) != nullptr;
+        Kinds[i].Poly = dynamic_cast<TPolyPixObject *>(Objects[i]);
+        if (Kinds[i].Poly && Kinds[i].Poly->FiguresCount() > 0)
+            __builtin_prefetch(&Kinds[i].Poly->Figure(0));
+    }
+    for (const TKind &k : Kinds)
+        for (int fi = 0; k.Poly && fi < k.Poly->FiguresCount(); ++fi) {
+            const TRealPointsArr &v = k.Poly->Figure(fi).vertexes;
+            const auto *from = reinterpret_cast<const char *>(v.data());
+            for (size_t b = 0; b < v.size() * sizeof(TRealPoint); b += 64)
+                __builtin_prefetch(from + b);
+        }
 }
 
 // The foot of the perpendicular from Q onto the line through the edge; false for an edge whose
@@ -131,21 +167,22 @@ void EdgesAt(const TPolyPixObject *o, const TVertexArr &f, int i, std::vector<TR
 void TSnapRun::Vertexes()
 {
     std::vector<TRealLine> edges;
-    for (TSchemObject *o : Objects) {
-        if (o == Curr || !Visible(o, V))
+    for (size_t k = 0; k < Objects.size(); ++k) {
+        TSchemObject *o = Objects[k];
+        if (o == Curr || !Shown(k))
             continue;
-        if (dynamic_cast<TFixedObject *>(o)) {
+        if (Kinds[k].Fixed) {
             Take(o->Position(), TPrivyazkaType::ptVertex);
             continue;
         }
-        auto *pp = dynamic_cast<TPolyPixObject *>(o);
+        TPolyPixObject *pp = Kinds[k].Poly;
         if (!pp)
             continue;
         const TRealPoint base = pp->Position();
         for (int fi = 0; fi < pp->FiguresCount(); ++fi) {
             const TVertexArr &f = pp->Figure(fi);
             for (int i = 0; i < f.Count(); ++i) {
-                const TRealPoint v = f.vertex(i).Add(base);
+                const TRealPoint v = f.vertexes[size_t(i)].Add(base);
                 if (!InReach(v))
                     continue;
                 Take(v, TPrivyazkaType::ptVertex);
@@ -192,15 +229,15 @@ const std::vector<TRealLine> &TSnapRun::SegmentList()
         return std::max(a.X, b.X) > C.X - Delta && std::min(a.X, b.X) < C.X + Delta && std::max(a.Y, b.Y) > C.Y - Delta
                && std::min(a.Y, b.Y) < C.Y + Delta;
     };
-    for (TSchemObject *o : Objects) {
-        auto *pp = dynamic_cast<TPolyPixObject *>(o);
-        if (!pp || o == Curr || !Visible(o, V))
+    for (size_t k = 0; k < Objects.size(); ++k) {
+        TPolyPixObject *pp = Kinds[k].Poly;
+        if (!pp || Objects[k] == Curr || !Shown(k))
             continue;
         const TRealPoint base = pp->Position();
         for (int fi = 0; fi < pp->FiguresCount(); ++fi) {
             const TVertexArr &f = pp->Figure(fi);
             for (int i = 0; i + 1 < f.Count(); ++i) {
-                const TRealPoint a = f.vertex(i).Add(base), b = f.vertex(i + 1).Add(base);
+                const TRealPoint a = f.vertexes[size_t(i)].Add(base), b = f.vertexes[size_t(i) + 1].Add(base);
                 if (meets(a, b))
                     Segments.push_back({a, b});
             }
@@ -218,9 +255,9 @@ void TSnapRun::Middles()
 
 void TSnapRun::Centres()
 {
-    for (TSchemObject *o : Objects) {
-        auto *pp = dynamic_cast<TPolyPixObject *>(o);
-        if (!pp || !pp->IsPolygon() || !Visible(o, V))
+    for (size_t k = 0; k < Objects.size(); ++k) {
+        TPolyPixObject *pp = Kinds[k].Poly;
+        if (!pp || !pp->IsPolygon() || !Shown(k))
             continue;
         for (int fi = 0; fi < pp->FiguresCount(); ++fi)
             if (Take(pp->CenterMass(fi), TPrivyazkaType::ptCenter))

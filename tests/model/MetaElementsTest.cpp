@@ -202,10 +202,12 @@ TEST_F(Meta, LookupRules)
         {73, 0, "Регул", "HasRegul", gtIsh},      // repeated in PNS: the first
         {3, 1, "Высота", "Visota", gtIsh},        // repeated in TKUzel: the first
         {3, 1, "высота", "", gtNil},              // letter case counts
-        {1, 0, "Qот", "Q", gtIsh},                // own fields of Potr lack it: groups, the last wins
-        {1, 0, "Qгвс", "Q", gtIsh},
+        {1, 0, "Qот", "Nagr", gtIsh},             // own fields of Potr lack it: its group's
+        {1, 0, "Qгвс", "Nagr", gtIsh},
+        {1, 0, "Qгвс2пЗ", "NagrGVS_R", gtIsh},
         {1, 0, "Код", "Cod", gtIsh},
-        {1, 3, "Qот", "Q", gtIsh},                // groups of every network kind are searched
+        {1, 3, "Qот", "Nagr", gtIsh},             // groups of every network kind are searched
+        {1, 3, "Qхв", "Rashod", gtIsh},
         {2, 0, "Авар", "(SELECT COUNT(*) FROM Avarii A WHERE A.IdUch=Schem.Id AND A.IdObject=#IdObject#)", gtIsh},
         {2, 0, "Нет такого", "", gtNil},
         {999, 0, "Код", "", gtNil},
@@ -216,8 +218,21 @@ TEST_F(Meta, LookupRules)
         EXPECT_EQ(r.Group, f.group);
         EXPECT_EQ(r.FieldCap, QString::fromUtf8(f.fieldCap));
     }
-    // "Qот" is in the dependent and the independent heating groups: the later one answers.
-    EXPECT_EQ(m->GetField(1, 0, QStringLiteral("Qот")).TableAlies, "NezavisimSource");
+    // Each consumer load has its own code and reads the store the input tables and the calculation
+    // use: the system table of its kind.
+    struct L { int net; const char *cod, *table, *column; };
+    const L loads[] = {{0, "Qот", "ZavisimSource", "Nagr"},           {0, "Qнсо", "NezavisimSource", "Nagr"},
+                       {0, "Qгвс", "GVSparSource", "Nagr"},           {0, "Qгвс2см", "GVS2StupSource", "RNagr"},
+                       {0, "Qгвсо", "GVSelevSource", "NagrGVS"},      {0, "Qгвс2пЗ", "GVSPoslZSOSource", "NagrGVS_R"},
+                       {0, "Qгвс2пН", "GVSPoslNSOSource", "NagrGVS_R"}, {0, "Qгвс1п", "GVSPredZSOSource", "NagrGVS"},
+                       {0, "Qвент", "VentNVSource", "Nagr"},          {0, "Qвентвв", "VentVVSource", "Nagr"},
+                       {2, "Qхв", "HVS_Source", "Rashod"},            {3, "Qст", "Drain_Source", "Rashod"}};
+    for (const L &l : loads) {
+        SCOPED_TRACE(l.cod);
+        const TMetaField f = m->GetField(1, l.net, QString::fromUtf8(l.cod));
+        EXPECT_EQ(f.TableAlies, QString::fromLatin1(l.table));
+        EXPECT_EQ(f.FieldCap, QString::fromLatin1(l.column));
+    }
     // GetFieldByCod ignores the letter case.
     EXPECT_EQ(El("TKUzel", 1)->GetFieldByCod(QStringLiteral("высота")).FieldCap, "Visota");
     EXPECT_EQ(El("TKUzel", 1)->GetFieldByCod(QStringLiteral("ДЛИНА")).FieldCap, "Dlina");
@@ -381,7 +396,9 @@ TEST_F(Meta, GenQueryProperties)
         {"Line", -1, {"Код"}, false, " FROM SchemPolygons Schem WHERE 1=1 AND #IdKontur# AND Schem.IdNetwork IN (#IdNetwork#)", "DateB"},
         {"Line", -1, {}, true, " WHERE 1=1 AND #Id#", "Tip"},
         // group fields join their tables
-        {"Potr", -1, {"Qот", "СпПр"}, false, "LEFT OUTER JOIN NezavisimSource NezavisimSource ON NezavisimSource.Id=Schem.Id", "ZavisimSource ZavisimSource ON ZavisimSource.Id=Schem.Id AND ZavisimSource.IdObject=#IdObject# LEFT OUTER JOIN NezavisimSource"},
+        {"Potr", -1, {"Qот", "СпПр"}, false, "ZavisimSource.Nagr AS [Qот]", "NezavisimSource"},
+        {"Potr", -1, {"Qнсо", "Qгвс"}, false, "LEFT OUTER JOIN NezavisimSource NezavisimSource ON NezavisimSource.Id=Schem.Id AND NezavisimSource.IdObject=#IdObject# "
+         "LEFT OUTER JOIN GVSparSource GVSparSource ON GVSparSource.Id=Schem.Id", "ZavisimSource"},
     };
     for (const R &r : rows) {
         SCOPED_TRACE(std::string(r.meta) + ": " + r.contains);

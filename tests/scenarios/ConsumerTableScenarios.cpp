@@ -2,8 +2,10 @@
 // "Потребители" -> "Зависимая система отопления" lists the consumers' dependent heating by
 // address; with the load recalculation on, a contract load typed in saves the calculated load
 // (contract × factor) with it, the cells show it, and the verification calculation takes it.
-// "Периоды элементов" lists the elements with their life periods: a pipe's end of period set by
-// a double click on its cell is stored in its element row; the viewer sees the dates read-only.
+// With the recalculation set off in the settings a contract load is stored alone; the consumer's
+// label of its heating load shows what the table stored. "Периоды элементов" lists the elements
+// with their life periods: a pipe's end of period set by a double click on its cell is stored in
+// its element row; the viewer sees the dates read-only.
 // "Трубопроводы" -> "Тепловые потери" and "Электроснабжение" -> "Воздушные линии" edit the
 // sections' laying and the lines' data in place.
 #include "InputTableDriver.h"
@@ -12,6 +14,7 @@
 #include "ScenarioKit.h"
 #include "ServerEngine.h"
 #include "app/MainCForm.h"
+#include "app/settings/ParamsForm.h"
 #include "calc/ProgressForm.h"
 #include "calc/RasParamsForm.h"
 #include "calc/SourceDat.h"
@@ -20,10 +23,14 @@
 #include "calc/SourceProkl.h"
 #include "calc/SourcePotrNew.h"
 #include "calc/VLTablesGrid.h"
+#include "geo/VLGeometry.h"
+#include "labels/VLLabelObject.h"
+#include "labels/VLLabels.h"
 #include "model/ObjectsManadger.h"
 #include "shell/settings/VLSettings.h"
 #include <QDateEdit>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -146,6 +153,109 @@ TEST_F(Scenario, AContractLoadTypedInTheDependentHeatingTableIsWhatTheCalculatio
     const QJsonObject r = QJsonDocument::fromJson(py->Out.toUtf8()).object();
     EXPECT_EQ(r["consumers"].toInt(), 3) << py->Out.toStdString();
     EXPECT_LT(r["G"].toDouble(), 2e-3) << py->Out.toStdString();
+    ParamSet.Tables.AutoCalcNagr = false;
+}
+
+namespace {
+
+// "Помощь" -> "Настройки", page "Таблицы и паспорта": the box "Производить пересчет нагрузки от
+// договорной" set as given, then "Готово".
+void SetLoadRecalculation(TScenario &s, bool on)
+{
+    ModalDriver drive([&](QWidget *d) {
+        auto *f = qobject_cast<TParamsForm *>(d);
+        ASSERT_NE(f, nullptr);
+        TTreeNode *page = f->PagesTreeView->FindById(15);
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(f->PagesTreeView->viewport(), Qt::LeftButton, {}, f->PagesTreeView->CellRect(page, 0).center());
+        ASSERT_EQ(f->CurrentPage(), 15);
+        if (f->cbAutoCalcNagr->isChecked() != on)
+            QTest::mouseClick(f->cbAutoCalcNagr, Qt::LeftButton, {}, QPoint(6, f->cbAutoCalcNagr->height() / 2));
+        QTest::mouseClick(f->OkBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(s.ClickRibbon(QStringLiteral("Помощь"), QStringLiteral("Настройки")));
+    EXPECT_FALSE(drive.timedOut);
+}
+
+} // namespace
+
+// The setting decides whether a contract load typed in moves the calculated load (a window built
+// before the change keeps its columns); the consumer's label of the dependent heating load shows
+// what the table stored.
+TEST_F(Scenario, TheRecalculationSettingDecidesWhatATypedContractLoadStoresAndTheLabelShowsIt)
+{
+    const QJsonObject field{{"Type", 1},     {"Cod", "Qот"},      {"Caption", "Нагрузка отопления, МКал/ч"}, {"ToPriv", false}, {"Pref", ""},
+                            {"Post", ""},    {"Koef", 1.0},       {"Format", "0"}, {"Formula", ""}, {"Color", 0}, {"Font", "Arial"},
+                            {"FontSize", 12}};
+    const QJsonObject params{{"Pivot", 4},     {"IsScale", false},  {"BaseScale", 2300}, {"MinLength", 0}, {"ByPath", false},
+                             {"IsPivotLine", false}, {"IsFloor", true}, {"LeftFrame", true}, {"RightFrame", true}, {"TopFrame", true},
+                             {"BottomFrame", true}, {"LinesColor", 0}, {"IsFill", false}, {"FillColor", 0xFFFFFF}, {"TextAlign", 1},
+                             {"Fields", QJsonArray{field}}};
+    const QString caption = QStringLiteral("Потребители: нагрузка отопления");
+    Server().Exec(QStringLiteral("INSERT INTO Labels (Caption, ObjType, IdNetwork, IdUser, IsGlobal, Params) VALUES (?, 1, 1, 1, 0, ?)"),
+                  {caption, QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(StartAsDemo()) << messages.join(QLatin1Char('|')).toStdString();
+    ParamSet.Tables.EdIzm = 0;
+    const int house = Server().Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 1 AND Cod = 'Жилой дом ул. Северная, 1'")).toInt();
+    const auto stored = [&](const char *column) {
+        return Server().Scalar(QStringLiteral("SELECT %1 FROM ZavisimSource WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(column)), {house}).toDouble();
+    };
+    const double factor = stored("Nagr_Koef"), before = stored("Nagr");
+    ASSERT_GT(factor, 0);
+    ASSERT_NE(before, 400 * factor);
+
+    // off: the contract load alone is stored
+    SetLoadRecalculation(*this, false);
+    EXPECT_FALSE(ParamSet.Tables.AutoCalcNagr);
+    TSourcePotrNewForm *w = OpenConsumerTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Зависимая система отопления"));
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    const int es = ColumnOf(*w, "Nagr_ES"), load = ColumnOf(*w, "Nagr");
+    ASSERT_GE(es, 0);
+    TTreeNode *row = ConsumerRow(*w, house);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(TypeIntoCell(*w, row, es, QLocale().toString(400)));
+    EXPECT_DOUBLE_EQ(stored("Nagr_ES"), 400);
+    EXPECT_DOUBLE_EQ(stored("Nagr"), before);
+    row = ConsumerRow(*w, house);
+    EXPECT_NEAR(QLocale().toDouble(w->IshVST->Text(row, load)), before, 1e-6);
+
+    // on: the open window keeps the column set it was built with; opened again, the calculated
+    // load follows the contract load and the cells show it
+    SetLoadRecalculation(*this, true);
+    EXPECT_TRUE(ParamSet.Tables.AutoCalcNagr);
+    row = ConsumerRow(*w, house);
+    ASSERT_TRUE(TypeIntoCell(*w, row, es, QLocale().toString(300)));
+    EXPECT_DOUBLE_EQ(stored("Nagr_ES"), 300);
+    EXPECT_DOUBLE_EQ(stored("Nagr"), before);
+    w->close();
+    Idle(20);
+    w = OpenConsumerTable(*this, QStringLiteral("Теплоснабжение"), QStringLiteral("Зависимая система отопления"));
+    ASSERT_NE(w, nullptr) << messages.join(QLatin1Char('|')).toStdString();
+    row = ConsumerRow(*w, house);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(TypeIntoCell(*w, row, es, QLocale().toString(320)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(stored("Nagr_ES"), 320);
+    const double nagr = stored("Nagr");
+    EXPECT_NEAR(nagr, 320 * factor, 1e-9);
+    row = ConsumerRow(*w, house);
+    EXPECT_NEAR(QLocale().toDouble(w->IshVST->Text(row, load)), nagr, 1e-6);
+
+    // "Вид" -> "Метки": the house's label shows the stored load
+    TMenuDriver menu(caption);
+    ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Метки"), QStringLiteral("Метки")));
+    menu.Wait();
+    Idle(100);
+    TCommonLabelSet *set = nullptr;
+    if (TLabelsManadger *m = MainLabelsManadger())
+        for (const auto &l : m->LabelsSets)
+            if (l->Caption == caption)
+                set = l.get();
+    ASSERT_TRUE(set && set->IsActive());
+    const int i = set->FindById(house);
+    ASSERT_GE(i, 0);
+    ASSERT_FALSE(set->Elems[size_t(i)]->Values.empty());
+    EXPECT_EQ(set->Elems[size_t(i)]->Values.at(0).text, LabelFloatText(RoundHalfEven(nagr)));
     ParamSet.Tables.AutoCalcNagr = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,8 +39,8 @@ struct Captions : ObjectModelFixture
         return c;
     }
 
-    // The caption drawn alone on white in a view of scale 1 and font scale k.
-    static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
+    // A white picture painted by Draw through a view of scale 1 and font scale k in that mode.
+    static QImage Picture(double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw)
     {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -49,9 +50,14 @@ struct Captions : ObjectModelFixture
         vp.ClipR = {0, 0, 400, 300};
         vp.fontScale = k;
         vp.PaintMode = mode;
-        c.Paint(vp);
+        Draw(vp);
         p.end();
         return img;
+    }
+    // The caption drawn alone.
+    static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
+    {
+        return Picture(k, mode, [&c](const TSchemViewParams &vp) { c.Paint(vp); });
     }
     // The pixels drawn that are not white, by colour.
     static std::map<QRgb, int> Drawn(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
@@ -347,3 +353,66 @@ TEST_F(Captions, DeleteKeepsTheOrder)
 }
 
 } // namespace
+
+// A frame of captions of several fonts, turned and not, painted by the manager is, pixel for
+// pixel, each caption drawn alone with its font made afresh and measured on the painter; again
+// after the style changes, and in print, where the height has no cap.
+TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
+{
+    TSOTextStyle bold{0x008000, 14, false};
+    bold.MaxHeight = 30;
+    bold.IsBold = true;
+    bold.IsUnderline = true;
+    TSOTextStyle italic{0x800080, 9, false};
+    italic.MaxHeight = 12;
+    italic.IsItalic = true;
+    italic.Name = QStringLiteral("Courier");
+    shared.Height = 12;
+    shared.MaxHeight = 18;
+    TSOTextStyle *styles[] = {&shared, &bold, &italic};
+    const int angles[] = {0, 0, 90, -45, 0, 30};
+    for (int i = 0; i < 24; ++i) {
+        TVLCaptionObject *c = man.Add(Make(obZad, i + 1, 20 + 60 * (i % 6), 30 + 60 * (i / 6)), styles[i % 3]);
+        c->SetCaption(i == 7 ? QStringLiteral("  ") : QStringLiteral("ТК-%1 ул.").arg(i * 37));
+        c->SetAngle(angles[i % 6]);
+        c->SetByCenter(i % 5 == 0);
+        c->SetIsScaled(i % 7 != 0);
+        if (i == 11)
+            c->SetVisible(false);
+    }
+    auto frame = [&](double k, TObjPaintMode mode) {
+        return Picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
+    };
+    auto oneByOne = [&](double k, TObjPaintMode mode) {
+        return Picture(k, mode, [&](const TSchemViewParams &vp) {
+            QPainter &p = *vp.Cnv;
+            p.setBackgroundMode(Qt::TransparentMode);
+            for (int i = 0; i < man.Count(); ++i) {
+                TVLCaptionObject &c = *man.Get(i);
+                TRealRect r;
+                QFont f;
+                if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
+                    || !c.MakeFont(k, mode != opmPrint, f))
+                    continue;
+                p.save();
+                p.setFont(f);
+                p.setPen(ColorToQColor(c.Style()->Color));
+                c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
+                p.restore();
+            }
+        });
+    };
+    for (const double k : {1.0, 1.4, 0.6}) {
+        SCOPED_TRACE(k);
+        const QImage first = frame(k, opmScreen);
+        EXPECT_EQ(first, oneByOne(k, opmScreen));
+        EXPECT_EQ(frame(k, opmScreen), first) << "the second frame";
+        EXPECT_EQ(frame(k, opmPrint), oneByOne(k, opmPrint));
+    }
+    bold.Height = 20;
+    bold.IsItalic = true;
+    italic.Name = QStringLiteral("Arial");
+    for (int i = 0; i < man.Count(); ++i)
+        man.Get(i)->SetCapRect();
+    EXPECT_EQ(frame(1, opmScreen), oneByOne(1, opmScreen)) << "after the styles changed";
+}

@@ -5,7 +5,10 @@
 #include "schematic/VLPrivyazka.h"
 #include <QImage>
 #include <QPainter>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 namespace {
 
@@ -308,4 +311,67 @@ TEST_F(PrivyazkaTest, MarkersAreDrawnInTheSnapColour)
     PaintPrivyazka(TPrivyazka{}, v);
     p.end();
     EXPECT_EQ(img.pixel(30, 30) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// Over a random network of lines, buildings and chambers the cursor takes, point after point,
+// the kinds and places it took when this was written: a digest of every answer (kind, the bits
+// of the place, the edges remembered), with each kind met.
+TEST_F(PrivyazkaTest, ARandomNetworkGivesTheSameAnswersPointForPoint)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto coord = [&] { return double(next(4000)) / 10; };
+    for (int i = 0; i < 80; ++i) {
+        TRealPointsArr pts{{coord(), coord()}};
+        const int n = 2 + int(next(5));
+        for (int k = 1; k < n; ++k)
+            pts.push_back({pts.back().X + double(int(next(1200)) - 600) / 10, pts.back().Y + double(int(next(1200)) - 600) / 10});
+        Line(obTruba, pts);
+    }
+    std::vector<TRealPoint> centres;
+    for (int i = 0; i < 25; ++i) {
+        const double x = coord(), y = coord(), w = 10 + double(next(300)) / 10, h = 10 + double(next(300)) / 10;
+        Polygon(obBuild, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+        centres.push_back({x + w / 2, y + h / 2});
+    }
+    for (int i = 0; i < 60; ++i)
+        Point(obTKam, coord(), coord());
+    Polygon(obPotr, {{100, 100}, {100, 120}, {120, 120}, {120, 100}}); // not shown: never a target
+    struct Case
+    {
+        double delta;
+        std::uint64_t digest;
+    } cases[] = {{3, 4198063994697232138ull}, {12, 956802830708321870ull}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.delta);
+        P.Delta = c.delta;
+        S = {};
+        std::uint64_t digest = 1469598103934665603ull;
+        auto mix = [&digest](std::uint64_t v) {
+            for (int b = 0; b < 8; ++b) {
+                digest ^= (v >> (8 * b)) & 0xFF;
+                digest *= 1099511628211ull;
+            }
+        };
+        std::map<PT, int> kinds;
+        for (int i = 0; i < 3000; ++i) {
+            // now and then the cursor near a building's centre
+            const TRealPoint near = centres[next(std::uint32_t(centres.size()))];
+            const bool atCentre = i % 10 == 3;
+            const int x = atCentre ? int(std::lround(near.X * 10)) + int(next(20)) - 10 : int(next(4000));
+            const int y = atCentre ? int(std::lround(near.Y * 10)) + int(next(20)) - 10 : int(next(4000));
+            ComputePrivyazka(S, P, V, x, y, i % 50 == 49);
+            ++kinds[S.tip];
+            mix(std::uint64_t(S.tip));
+            mix(std::bit_cast<std::uint64_t>(S.Pos.X));
+            mix(std::bit_cast<std::uint64_t>(S.Pos.Y));
+            mix(S.ContSegments.size());
+        }
+        for (PT k : {PT::ptVertex, PT::ptMiddle, PT::ptCenter, PT::ptCross, PT::ptNear, PT::ptContinue})
+            EXPECT_GT(kinds[k], 0) << int(k);
+        EXPECT_EQ(digest, c.digest);
+    }
 }

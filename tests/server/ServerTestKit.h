@@ -78,8 +78,9 @@ inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_u
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
 // access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element
 // sets, hourly consumption profiles, the air temperatures of rooms and basements and the users'
-// energy-efficiency conditions (snapshots, not copied into a variant). Every other table with an
-// IdObject column holds rows of the object's elements.
+// energy-efficiency conditions (snapshots, not copied into a variant) and the record of the loads
+// moved into one store. Every other table with an IdObject column holds rows of the object's
+// elements.
 inline const QStringList &ObjectOwnTables()
 {
     static const QStringList tables{QStringLiteral("Schem"),       QStringLiteral("SchemDeleted"),   QStringLiteral("Konturs"),
@@ -89,7 +90,8 @@ inline const QStringList &ObjectOwnTables()
                                     QStringLiteral("NormsHVS"), QStringLiteral("ObjectAirTemps"),
                                     QStringLiteral("VirtualTPGroups"), QStringLiteral("VirtualTPResults"),
                                     QStringLiteral("ArmSwitchJournal"), QStringLiteral("EnergyCond"),
-                                    QStringLiteral("DispArchiveMade")};
+                                    QStringLiteral("DispArchiveMade"),
+                                    QStringLiteral("LoadStoreMoves")};
     return tables;
 }
 

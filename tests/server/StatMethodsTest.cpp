@@ -57,16 +57,51 @@ TEST_F(StatMethod, PipesByDiameterAndConsumerSystems)
         length += l;
     EXPECT_NEAR(length, srv.Scalar(QStringLiteral("SELECT SUM(u.Dlina) FROM Uchastki u JOIN Schem s ON s.IdObject = u.IdObject AND s.Id = u.Id "
                                                   "WHERE s.IdObject = 1 AND s.IdNetwork = 1")).toDouble(), 1e-9);
-    // Systems with stored rows answer one row; the others none.
-    // (11: the substation's dependent heating connected directly, with no load.)
-    for (int code : {19, 10, 11, 12, 17}) {
-        const auto r = Rows(1, 0, 0, code);
-        ASSERT_EQ(r.size(), 1) << code;
-        EXPECT_EQ(r.firstKey() > 0, code != 11) << code;
-        EXPECT_GE(r.first(), 1) << code;
+    // Each system answers its rows' count and the sum of their design loads as the system table
+    // holds them (Mcal/h; the one store the input tables and the calculation read); a system
+    // without rows, and the codes of none, answer no row.
+    struct S { int code; const char *table, *load, *where; };
+    const S systems[] = {
+        {19, "NezavisimSource", "IFNULL(t.Nagr, 0)", "1"},
+        {10, "ZavisimSource", "IFNULL(t.Nagr, 0)", "IFNULL(t.Sposob, 0) = 0"},
+        {11, "ZavisimSource", "IFNULL(t.Nagr, 0)", "t.Sposob = 1"},
+        {14, "GVSPredZSOSource", "IFNULL(t.NagrO, 0) + IFNULL(t.NagrGVS, 0)", "1"},
+        {12, "GVSparSource", "IFNULL(t.Nagr, 0)", "1"},
+        {13, "GVS2StupSource", "IFNULL(t.RNagr, 0)", "1"},
+        {15, "GVSPoslZSOSource", "IFNULL(t.NagrO_R, 0) + IFNULL(t.NagrGVS_R, 0)", "1"},
+        {22, "GVSPoslNSOSource", "IFNULL(t.NagrO_R, 0) + IFNULL(t.NagrGVS_R, 0)", "1"},
+        {16, "GVSelevSource", "IFNULL(t.NagrGVS, 0)", "1"},
+        {17, "VentNVSource", "IFNULL(t.Nagr, 0)", "1"},
+        {18, "VentVVSource", "IFNULL(t.Nagr, 0)", "1"},
+        {20, "", "", ""},
+        {21, "", "", ""},
+    };
+    // the rows of the network's consumers and substations in a system table, by an aggregate
+    const auto over = [&](const S &x, const QString &aggregate) {
+        return srv.Scalar(QStringLiteral("SELECT %3 FROM %1 t JOIN Schem s ON s.IdObject = t.IdObject AND s.Id = t.Id "
+                                         "WHERE s.IdObject = 1 AND s.IdNetwork = 1 AND %2")
+                              .arg(QLatin1String(x.table), QLatin1String(x.where), aggregate));
+    };
+    int answered = 0;
+    for (const S &x : systems) {
+        SCOPED_TRACE(x.code);
+        const auto r = Rows(1, 0, 0, x.code);
+        const int kol = *x.table ? over(x, QStringLiteral("COUNT(*)")).toInt() : 0;
+        if (kol == 0) {
+            EXPECT_TRUE(r.isEmpty());
+            continue;
+        }
+        ++answered;
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_DOUBLE_EQ(r.firstKey(), over(x, QStringLiteral("SUM(%1)").arg(QLatin1String(x.load))).toDouble());
+        EXPECT_EQ(r.first(), kol);
     }
-    for (int code : {13, 15, 16, 18, 20, 21, 22})
-        EXPECT_TRUE(Rows(1, 0, 0, code).isEmpty()) << code;
+    EXPECT_GE(answered, 5);
+    // A load typed into a system is what its code sums.
+    const int school = IdOf("Школа ул. Северная, 3");
+    srv.Exec(QStringLiteral("UPDATE NezavisimSource SET Nagr = 612.5 WHERE IdObject = 1 AND Id = ?"), {school});
+    EXPECT_DOUBLE_EQ(Rows(1, 0, 0, 19).firstKey(), over(systems[0], QStringLiteral("SUM(IFNULL(t.Nagr, 0))")).toDouble());
+    EXPECT_GE(Rows(1, 0, 0, 19).firstKey(), 612.5);
     // An undeclared mode is refused.
     bool fault = false;
     Rows(1, 0, 0, 5, &fault);
