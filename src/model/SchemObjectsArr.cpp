@@ -14,9 +14,11 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
@@ -677,10 +679,16 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    QString out;
-    for (int id : ids)
-        out += QLatin1Char(',') + QString::number(id);
-    return out.mid(1);
+    // The list written once, without a string a number.
+    std::string text;
+    text.reserve(ids.size() * 12);
+    char digits[16];
+    for (int id : ids) {
+        if (!text.empty())
+            text += ',';
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
