@@ -88,6 +88,15 @@ void Report(benchmark::State &state, qint64 found)
                                                      benchmark::Counter::kIs1000);
 }
 
+// The elements whose index boxes meet the section's box widened by a unit, into near.
+void BoxSearch(const TSchemObject &section, const TSchemObjectsArr &arr, TArrOfTSchemObject &near)
+{
+    const TRealRect &r = section.FrameRect();
+    near.clear();
+    arr.FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1, std::max(r.Top, r.Bottom) + 1},
+                          near);
+}
+
 // The card's candidates: the array's search.
 void BM_SectionCandidates(benchmark::State &state)
 {
@@ -113,11 +122,7 @@ void BM_SectionBoxSearchFloor(benchmark::State &state)
     for (auto _ : state) {
         found = 0;
         for (const auto &[section, arr] : n.Cards) {
-            const TRealRect &r = section->FrameRect();
-            near.clear();
-            arr->FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
-                                    std::max(r.Top, r.Bottom) + 1},
-                                   near);
+            BoxSearch(*section, *arr, near);
             found += qint64(near.size());
         }
     }
@@ -135,11 +140,7 @@ void BM_SectionCandidatesWholeBox(benchmark::State &state)
     for (auto _ : state) {
         found = 0;
         for (const auto &[section, arr] : n.Cards) {
-            const TRealRect &r = section->FrameRect();
-            near.clear();
-            arr->FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
-                                    std::max(r.Top, r.Bottom) + 1},
-                                   near);
+            BoxSearch(*section, *arr, near);
             for (const TSchemObject *o : near)
                 found += o && o->Intersect(section) ? 1 : 0;
         }
