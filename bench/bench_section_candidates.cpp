@@ -1,9 +1,11 @@
 // The candidates of the line section cards: the poles touching each overhead section and the
 // couplings touching each cable section of the stand-in server's generated network of 100,000
 // elements, with a pole at every vertex of an overhead section and a coupling at both ends of a
-// cable section. The array's search (the index, then the exact test) beside its floor, the index
-// search of the section's box alone, and the baseline, the exact test of every element of the
-// array. Counters: sections, found candidates, microseconds a card.
+// cable section. The array's search (the index asked for each segment's box, then the exact
+// test against that segment) beside its floor, the index search of the section's box alone, the
+// search before (the section's whole box, then the exact test against the whole section) and the
+// baseline, the exact test of every element of the array. Counters: sections, found candidates,
+// microseconds a card.
 #include "BenchGenerated.h"
 #include "db/SqlDb.h"
 #include "model/PolyPixObject.h"
@@ -86,6 +88,15 @@ void Report(benchmark::State &state, qint64 found)
                                                      benchmark::Counter::kIs1000);
 }
 
+// The elements whose index boxes meet the section's box widened by a unit, into near.
+void BoxSearch(const TSchemObject &section, const TSchemObjectsArr &arr, TArrOfTSchemObject &near)
+{
+    const TRealRect &r = section.FrameRect();
+    near.clear();
+    arr.FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1, std::max(r.Top, r.Bottom) + 1},
+                          near);
+}
+
 // The card's candidates: the array's search.
 void BM_SectionCandidates(benchmark::State &state)
 {
@@ -111,17 +122,32 @@ void BM_SectionBoxSearchFloor(benchmark::State &state)
     for (auto _ : state) {
         found = 0;
         for (const auto &[section, arr] : n.Cards) {
-            const TRealRect &r = section->FrameRect();
-            near.clear();
-            arr->FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
-                                    std::max(r.Top, r.Bottom) + 1},
-                                   near);
+            BoxSearch(*section, *arr, near);
             found += qint64(near.size());
         }
     }
     Report(state, found);
 }
 BENCHMARK(BM_SectionBoxSearchFloor)->Unit(benchmark::kMicrosecond);
+
+// The search before: the index search of the section's whole box, then the exact test of each
+// element it gives against the whole section.
+void BM_SectionCandidatesWholeBox(benchmark::State &state)
+{
+    TSections &n = Net();
+    qint64 found = 0;
+    TArrOfTSchemObject near;
+    for (auto _ : state) {
+        found = 0;
+        for (const auto &[section, arr] : n.Cards) {
+            BoxSearch(*section, *arr, near);
+            for (const TSchemObject *o : near)
+                found += o && o->Intersect(section) ? 1 : 0;
+        }
+    }
+    Report(state, found);
+}
+BENCHMARK(BM_SectionCandidatesWholeBox)->Unit(benchmark::kMicrosecond);
 
 // Baseline: the exact test of every element of the array.
 void BM_SectionCandidatesWholeArray(benchmark::State &state)

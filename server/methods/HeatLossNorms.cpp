@@ -251,11 +251,12 @@ QVariant CalcNormSourceLosses(MethodContext &c)
 
 QString SectionSysVolumeSql()
 {
-    return QStringLiteral("(SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
+    // Only a consumer's end has systems: the other sections skip the three look-ups.
+    return QStringLiteral("(CASE WHEN ku.Tip = 1 THEN (SELECT IFNULL(SUM(v), 0.0) FROM (SELECT COALESCE(z.Obem, 30 * IFNULL(z.Nagr, 0) / 1000.0) AS v FROM ZavisimSource z "
                           "WHERE z.IdObject = s.IdObject AND z.Id = ku.Id AND ku.Tip = 1 UNION ALL SELECT COALESCE(n.Obem, 15 * IFNULL(n.Nagr, 0) / 1000.0) "
                           "FROM VentNVSource n WHERE n.IdObject = s.IdObject AND n.Id = ku.Id AND ku.Tip = 1 UNION ALL "
                           "SELECT COALESCE(w.Obem, 15 * IFNULL(w.Nagr, 0) / 1000.0) FROM VentVVSource w WHERE w.IdObject = s.IdObject AND w.Id = ku.Id "
-                          "AND ku.Tip = 1))");
+                          "AND ku.Tip = 1)) ELSE 0.0 END)");
 }
 
 QVariant NormSourceRows(MethodContext &c)

@@ -152,58 +152,98 @@ int TTPSvAppBackend::CalcUchTeploPoteri(int idIstok, int idLayer, const QString 
     return DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(ist), VarRef(layer), QString(), params, 1}).toInt();
 }
 
+namespace {
+
+// The fields of UchProkladka mode 10, looked up once a read rather than once a row.
+struct TUchFields
+{
+    const TField *Id, *Cod, *Prin, *UchType, *Prokladka, *KoefNormPoteriP, *NormTeploPoteriP, *KoefNormPoteriO, *NormTeploPoteriO,
+        *IsPipeP, *IsPipeO, *DiamP, *DiamO, *DlinaP, *DlinaO, *RashodP, *RashodO, *IspDiam, *UDiamP, *UDiamO, *SysVolume, *UsedChasi,
+        *TeploPoteriP, *TeploPoteriO, *NormUtechP, *NormUtechO, *NormUtechTP, *NormUtechTO, *SysUtech, *SysUtechT, *PrinCap, *DataVvoda,
+        *KolChasov;
+    struct TEnd
+    {
+        const TField *Tip, *Cod, *ShortCap, *Number, *Block, *Structure, *AbonNumber;
+    } NU, KU;
+
+    explicit TUchFields(TClientDataSet &ds)
+    {
+        const auto f = [&ds](const char *name) -> const TField * { return ds.FindField(name); };
+        Id = f("Id"), Cod = f("Cod"), Prin = f("Prin"), UchType = f("UchType"), Prokladka = f("Prokladka");
+        KoefNormPoteriP = f("KoefNormPoteriP"), NormTeploPoteriP = f("NormTeploPoteriP");
+        KoefNormPoteriO = f("KoefNormPoteriO"), NormTeploPoteriO = f("NormTeploPoteriO");
+        IsPipeP = f("IsPipeP"), IsPipeO = f("IsPipeO"), DiamP = f("DiamP"), DiamO = f("DiamO"), DlinaP = f("DlinaP"), DlinaO = f("DlinaO");
+        RashodP = f("RashodP"), RashodO = f("RashodO"), IspDiam = f("IspDiam"), UDiamP = f("UDiamP"), UDiamO = f("UDiamO");
+        SysVolume = f("SysVolume"), UsedChasi = f("UsedChasi"), TeploPoteriP = f("TeploPoteriP"), TeploPoteriO = f("TeploPoteriO");
+        NormUtechP = f("NormUtechP"), NormUtechO = f("NormUtechO"), NormUtechTP = f("NormUtechTP"), NormUtechTO = f("NormUtechTO");
+        SysUtech = f("SysUtech"), SysUtechT = f("SysUtechT"), PrinCap = f("PrinCap"), DataVvoda = f("DataVvoda"), KolChasov = f("KolChasov");
+        for (auto [end, suffix] : {std::pair{&NU, "_NU"}, std::pair{&KU, "_KU"}}) {
+            const auto g = [&](const char *name) { return ds.FindField(QByteArray(name) + suffix); };
+            *end = {g("Tip_"), g("Cod_"), g("ShortCap_"), g("Number_"), g("Block_"), g("Structure_"), g("AbonNumber_")};
+        }
+    }
+
+    static double F(const TField *f) { return f ? f->AsFloat() : 0.0; }
+    static int I(const TField *f) { return f ? f->AsInteger() : 0; }
+    static QString S(const TField *f) { return f ? f->AsString() : QString(); }
+    static bool B(const TField *f, bool absent = false) { return f && !f->IsNull() ? f->AsBoolean() : absent; }
+
+    TTPSvUchRow Row() const
+    {
+        TTPSvUchRow r;
+        r.Id = I(Id);
+        r.Cod = S(Cod);
+        r.Prin = I(Prin);
+        r.UchType = I(UchType);
+        r.Prokladka = I(Prokladka);
+        r.KoefNormPoteriP = F(KoefNormPoteriP);
+        r.NormTeploPoteriP = F(NormTeploPoteriP);
+        r.KoefNormPoteriO = F(KoefNormPoteriO);
+        r.NormTeploPoteriO = F(NormTeploPoteriO);
+        r.IsPipeP = B(IsPipeP, true);
+        r.IsPipeO = B(IsPipeO, true);
+        r.DiamP = F(DiamP);
+        r.DiamO = F(DiamO);
+        r.DlinaP = F(DlinaP);
+        r.DlinaO = F(DlinaO);
+        r.RashodP = F(RashodP);
+        r.RashodO = F(RashodO);
+        r.IspDiam = S(IspDiam);
+        r.UDiamP = F(UDiamP);
+        r.UDiamO = F(UDiamO);
+        r.SysVolume = F(SysVolume);
+        r.UsedChasi = B(UsedChasi);
+        r.TeploPoteriP = F(TeploPoteriP);
+        r.TeploPoteriO = F(TeploPoteriO);
+        r.NormUtechP = F(NormUtechP);
+        r.NormUtechO = F(NormUtechO);
+        r.NormUtechTP = F(NormUtechTP);
+        r.NormUtechTO = F(NormUtechTO);
+        r.SysUtech = F(SysUtech);
+        r.SysUtechT = F(SysUtechT);
+        r.PrinCap = S(PrinCap);
+        if (DataVvoda && !DataVvoda->IsNull())
+            r.DataVvoda = DataVvoda->AsDateTime().date();
+        r.KolChasov = KolChasov ? I(KolChasov) : 1;
+        for (auto [to, from] : {std::pair{&r.NU, &NU}, std::pair{&r.KU, &KU}})
+            *to = {I(from->Tip), S(from->Cod), S(from->ShortCap), S(from->Number), S(from->Block), S(from->Structure), S(from->AbonNumber)};
+        return r;
+    }
+};
+
+} // namespace
+
 QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
 {
     QVariant ist = idIstok;
-    return ReadRows<TTPSvUchRow>(DM->cdsDop, QStringLiteral("UchProkladka"), {idLayer, VarRef(ist), 0, 10, ParamSet.Tables.IspDiam},
-                                 [](TClientDataSet &ds) {
-        TTPSvUchRow r;
-        r.Id = I(ds, "Id");
-        r.Cod = S(ds, "Cod");
-        r.Prin = I(ds, "Prin");
-        r.UchType = I(ds, "UchType");
-        r.Prokladka = I(ds, "Prokladka");
-        r.KoefNormPoteriP = F(ds, "KoefNormPoteriP");
-        r.NormTeploPoteriP = F(ds, "NormTeploPoteriP");
-        r.KoefNormPoteriO = F(ds, "KoefNormPoteriO");
-        r.NormTeploPoteriO = F(ds, "NormTeploPoteriO");
-        r.IsPipeP = B(ds, "IsPipeP", true);
-        r.IsPipeO = B(ds, "IsPipeO", true);
-        r.DiamP = F(ds, "DiamP");
-        r.DiamO = F(ds, "DiamO");
-        r.DlinaP = F(ds, "DlinaP");
-        r.DlinaO = F(ds, "DlinaO");
-        r.RashodP = F(ds, "RashodP");
-        r.RashodO = F(ds, "RashodO");
-        r.IspDiam = S(ds, "IspDiam");
-        r.UDiamP = F(ds, "UDiamP");
-        r.UDiamO = F(ds, "UDiamO");
-        r.SysVolume = F(ds, "SysVolume");
-        r.UsedChasi = B(ds, "UsedChasi");
-        r.TeploPoteriP = F(ds, "TeploPoteriP");
-        r.TeploPoteriO = F(ds, "TeploPoteriO");
-        r.NormUtechP = F(ds, "NormUtechP");
-        r.NormUtechO = F(ds, "NormUtechO");
-        r.NormUtechTP = F(ds, "NormUtechTP");
-        r.NormUtechTO = F(ds, "NormUtechTO");
-        r.SysUtech = F(ds, "SysUtech");
-        r.SysUtechT = F(ds, "SysUtechT");
-        r.PrinCap = S(ds, "PrinCap");
-        if (const TField *f = ds.FindField("DataVvoda"); f && !f->IsNull())
-            r.DataVvoda = f->AsDateTime().date();
-        r.KolChasov = ds.FindField("KolChasov") ? I(ds, "KolChasov") : 1;
-        for (auto [end, suffix] : {std::pair{&r.NU, "_NU"}, std::pair{&r.KU, "_KU"}}) {
-            const auto field = [suffix](const char *name) { return QByteArray(name) + suffix; };
-            end->Tip = I(ds, field("Tip_"));
-            end->Cod = S(ds, field("Cod_"));
-            end->ShortCap = S(ds, field("ShortCap_"));
-            end->Number = S(ds, field("Number_"));
-            end->Block = S(ds, field("Block_"));
-            end->Structure = S(ds, field("Structure_"));
-            end->AbonNumber = S(ds, field("AbonNumber_"));
-        }
-        return r;
-    });
+    TClientDataSet &ds = DM->cdsDop;
+    TCloseOnExit closing{ds};
+    DM->AppServerThenOpen(QStringLiteral("UchProkladka"), {idLayer, VarRef(ist), 0, 10, ParamSet.Tables.IspDiam}, {&ds});
+    const TUchFields fields(ds);
+    QVector<TTPSvUchRow> out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out.push_back(fields.Row());
+    return out;
 }
 
 double TTPSvAppBackend::GetFullPotrRashod(int idPotr)

@@ -1,4 +1,5 @@
 #include "model/SchemObjectsArr.h"
+#include "geo/PolyLineTouch.h"
 #include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
 #include "exchange/ExportAutoCad.h"
@@ -13,9 +14,11 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcObjectsArr, "velmor.model.objects")
 
@@ -622,24 +625,70 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
         return QString();
-    // The index gives the objects whose boxes meet the object's (widened by the rounding of the
+    // The index gives the objects whose boxes meet a box (widened by the rounding of the
     // index's integer boxes); the exact test runs on those alone.
-    const TRealRect &r = _Obj->FrameRect();
-    const TRealRect box{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
-                        std::max(r.Top, r.Bottom) + 1};
-    TArrOfTSchemObject near;
-    FindObjectsInArea(box, near);
+    const auto widened = [](const TRealRect &r) {
+        return TRealRect{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
+                         std::max(r.Top, r.Bottom) + 1};
+    };
     std::vector<int> ids;
-    ids.reserve(near.size());
-    for (const TSchemObject *o : near)
-        if (o && o->Intersect(_Obj))
-            ids.push_back(o->Id());
+    if (const auto *line = dynamic_cast<const TPolyPixObject *>(_Obj)) {
+        // A line touches an object's rectangle where one of its segments does. The index gives
+        // the entries of the line's whole box; an entry whose box misses every segment's box
+        // (widened as the line's) is dropped without reading its object, and an object is
+        // tested against the segments whose boxes its entry meets, each alone.
+        struct TSegment
+        {
+            TRealPoint a, b;
+            size_t count;  // 1 for a figure of a single vertex
+            TRealRect box;
+        };
+        std::vector<TSegment> segments;
+        const TRealPoint &origin = line->Position();
+        for (int f = 0; f < line->FiguresCount(); ++f) {
+            const TRealPointsArr &v = line->Figure(f).vertexes;
+            for (size_t i = 0; i < v.size() && (i + 1 < v.size() || v.size() == 1); ++i) {
+                const TRealPoint a = v[i]._Offset(origin.X, origin.Y);
+                const TRealPoint b = v.size() == 1 ? a : v[i + 1]._Offset(origin.X, origin.Y);
+                segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2),
+                                    widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)})});
+            }
+        }
+        TRObjectsArr entries;
+        fRTree.findEntriesInArea(MakeMBR(widened(_Obj->FrameRect())), entries);
+        for (const TRObject &e : entries) {
+            const TSchemObject *o = static_cast<const TSchemObject *>(e.obj);
+            if (!o)
+                continue;
+            for (const TSegment &sg : segments) {
+                if (e.mbr.Right.X < sg.box.Left || e.mbr.Left.X > sg.box.Right || e.mbr.Right.Y < sg.box.Top || e.mbr.Left.Y > sg.box.Bottom)
+                    continue;
+                if (RectTouchesPolyLine(o->FrameRect(), sg.count, [&sg](size_t k) { return k ? sg.b : sg.a; })) {
+                    ids.push_back(o->Id());
+                    break;
+                }
+            }
+        }
+    } else {
+        TArrOfTSchemObject near;
+        FindObjectsInArea(widened(_Obj->FrameRect()), near);
+        ids.reserve(near.size());
+        for (const TSchemObject *o : near)
+            if (o && o->Intersect(_Obj))
+                ids.push_back(o->Id());
+    }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    QString out;
-    for (int id : ids)
-        out += QLatin1Char(',') + QString::number(id);
-    return out.mid(1);
+    // The list written once, without a string a number.
+    std::string text;
+    text.reserve(ids.size() * 12);
+    char digits[16];
+    for (int id : ids) {
+        if (!text.empty())
+            text += ',';
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, id).ptr);
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -566,23 +566,31 @@ TEST_F(PolyPixObjectTest, MeasuresAgreeWithShapely)
     }
 }
 
+namespace {
+
+// The ids of the array's elements touching the object by the test of every element, ascending.
+QString TouchingByWholeArray(TSchemObjectsArr &arr, const TSchemObject *obj)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < arr.Count(); ++i)
+        if (arr.Elements(i) && arr.Elements(i)->Intersect(obj))
+            ids.push_back(arr.Elements(i)->Id());
+    std::sort(ids.begin(), ids.end());
+    QStringList out;
+    for (int id : ids)
+        out << QString::number(id);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
 // The elements touching a section, found through the array's index, are those the test of every
 // element of the array finds: hand-placed cases along a bent line, then random ones.
 TEST_F(PolyPixObjectTest, ElementsTouchingALineThroughTheIndexAsByTheWholeArray)
 {
     TPlainLine *line = MakePoly<TPlainLine>(obTruba, {0, 0}, {{{0, 0}, {100, 0}, {100, 100}}}, 500);
     TSchemObjectsArr &poles = Use(obTKam);
-    const auto wholeArray = [&] {
-        std::vector<int> ids;
-        for (int i = 0; i < poles.Count(); ++i)
-            if (poles.Elements(i) && poles.Elements(i)->Intersect(line))
-                ids.push_back(poles.Elements(i)->Id());
-        std::sort(ids.begin(), ids.end());
-        QStringList out;
-        for (int id : ids)
-            out << QString::number(id);
-        return out.join(QLatin1Char(','));
-    };
+    const auto wholeArray = [&] { return TouchingByWholeArray(poles, line); };
     // On the first leg, inside the bend's box but off the line, on the second leg, at the corner's
     // outside within half a size, far away, on the start.
     const struct
@@ -605,4 +613,30 @@ TEST_F(PolyPixObjectTest, ElementsTouchingALineThroughTheIndexAsByTheWholeArray)
     const QString found = poles.Intersect(line);
     EXPECT_GT(found.count(QLatin1Char(',')), 10);
     EXPECT_EQ(found, wholeArray());
+}
+
+// The same over lines of many slanted segments, several figures (one a single vertex) placed
+// at an origin, and a ring: each segment asks the index for its own box.
+TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArray)
+{
+    TSchemObjectsArr &poles = Use(obTKam);
+    QRandomGenerator rnd(20261216);
+    TRealPointsArr zigzag;
+    for (int i = 0; i <= 40; ++i)
+        zigzag.push_back({i * 5.0, (i % 2) * 7.0 + i * 4.0});
+    TPlainLine *line = MakePoly<TPlainLine>(obTruba, {-20.5, 13.25}, {zigzag, {{150, -30}}, {{-60, 170}, {-10, 120}}}, 600);
+    TPlainPolygon *ring = MakePoly(obBuild, {5, 5}, {{{20, 20}, {140, 40}, {110, 150}, {20, 20}}}, 601);
+    // Poles on the vertices, on the single vertex, just beside them, and scattered.
+    int id = 1;
+    for (const TRealPoint &p : zigzag)
+        Make(obTKam, id++, p.X - 20.5, p.Y + 13.25);
+    for (const TRealPoint &p : {TRealPoint{129.5, -16.75}, TRealPoint{136, -16.75}, TRealPoint{-80.5, 183.25}, TRealPoint{-40, 150}})
+        Make(obTKam, id++, p.X, p.Y);
+    for (int k = 0; k < 2000; ++k)
+        Make(obTKam, id++, rnd.bounded(260.0) - 80, rnd.bounded(260.0) - 50);
+    for (const TPolyPixObject *o : {static_cast<const TPolyPixObject *>(line), static_cast<const TPolyPixObject *>(ring)}) {
+        const QString want = TouchingByWholeArray(poles, o);
+        EXPECT_GT(want.count(QLatin1Char(',')), 30);
+        EXPECT_EQ(poles.Intersect(o), want) << o->Id();
+    }
 }
