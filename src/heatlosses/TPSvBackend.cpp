@@ -179,7 +179,7 @@ struct TUchFields
         SysUtech = f("SysUtech"), SysUtechT = f("SysUtechT"), PrinCap = f("PrinCap"), DataVvoda = f("DataVvoda"), KolChasov = f("KolChasov");
         for (auto [end, suffix] : {std::pair{&NU, "_NU"}, std::pair{&KU, "_KU"}}) {
             const auto g = [&](const char *name) { return ds.FindField(QByteArray(name) + suffix); };
-            *end = {g("Tip_"), g("Cod_"), g("ShortCap_"), g("Number_"), g("Block_"), g("Structure_"), g("AbonNumber_")};
+            *end = {g("Tip"), g("Cod"), g("ShortCap"), g("Number"), g("Block"), g("Structure"), g("AbonNumber")};
         }
     }
 

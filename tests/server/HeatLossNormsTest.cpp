@@ -4,7 +4,9 @@
 // the stored rows; the codes; the caller's own rows against the shared ones; the flows.
 #include "ExternalTool.h"
 #include "ServerTestKit.h"
+#include "heatlosses/TPSvBackend.h"
 #include "platform/ClientDataSet.h"
+#include "shell/server/ClientDataModul.h"
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <array>
@@ -351,6 +353,46 @@ TEST_F(NormLosses, SectionRowsCarryTheDiameterKindTheEndConsumersVolumeAndTheEnd
         }
     }
     EXPECT_GT(atConsumer, 0);
+}
+
+// The client's reading of the same rows names each end as the server does.
+TEST_F(NormLosses, TheClientsSectionRowsKeepTheEndNodesTheServerSends)
+{
+    std::map<int, std::pair<QString, QString>> sent;
+    std::map<int, int> tipKU;
+    {
+        TClientDataSet &ds = admin->dm.cdsDop;
+        ds.Close();
+        ASSERT_FALSE(admin->Call(QStringLiteral("UchProkladka"), {1, boiler, 0, 10, 0}).fault);
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int id = ds.FieldByName("Id").AsInteger();
+            sent[id] = {ds.FieldByName("Cod_NU").AsString(), ds.FieldByName("Cod_KU").AsString()};
+            tipKU[id] = ds.FieldByName("Tip_KU").AsInteger();
+        }
+        ds.Close();
+    }
+    ASSERT_FALSE(sent.empty());
+    TDM *was = DM;
+    DM = &admin->dm;
+    QVector<TTPSvUchRow> rows;
+    try {
+        rows = TTPSvAppBackend().UchProkladka(1, boiler);
+    } catch (...) {
+        DM = was;
+        throw;
+    }
+    DM = was;
+    ASSERT_EQ(rows.size(), qsizetype(sent.size()));
+    int named = 0;
+    for (const TTPSvUchRow &r : rows) {
+        SCOPED_TRACE(r.Id);
+        EXPECT_EQ(r.NU.Cod, sent[r.Id].first);
+        EXPECT_EQ(r.KU.Cod, sent[r.Id].second);
+        EXPECT_EQ(r.KU.Tip, tipKU[r.Id]);
+        named += !r.NU.Cod.isEmpty();
+    }
+    EXPECT_GT(named, 0);
 }
 
 TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)
