@@ -1,5 +1,6 @@
 // The life periods' window ("Периоды элементов") over every element of the same network filled
-// end to end (two datasets per contour), beside the same SourceDat reads into the two datasets.
+// end to end (two datasets per contour), beside the same SourceDat reads into the two datasets;
+// its viewport painted at 200 scroll positions beside a QTableView of the same texts, and sorted.
 // The pipe window ("Гидравлика", table 200) over the generated network of 100,000 elements (about
 // 24,000 heating pipes in its contours) filled end to end from the stand-in server, beside the
 // same SourceUchDat reads into a dataset alone; a group save of 1,000 checked rows beside the
@@ -212,20 +213,26 @@ void BM_Scroll(benchmark::State &state)
         PaintAt(*f.form->IshVST, step++ % kPaints, image);
 }
 
-void BM_ScrollPlainTable(benchmark::State &state)
+// A QTableView of the window's texts, of its grid's size, painted at the scroll positions.
+void ScrollPlainTable(benchmark::State &state, TSourceDatForm &form)
 {
-    TFilledForm f;
     TPlainModel model;
-    model.Captions = f.form->PrintCaptions();
-    model.Reset(TextsOf(*f.form));
+    model.Captions = form.PrintCaptions();
+    model.Reset(TextsOf(form));
     QTableView view;
     view.setModel(&model);
-    view.resize(f.form->IshVST->size());
+    view.resize(form.IshVST->size());
     view.show();
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state)
         PaintAt(view, step++ % kPaints, image);
+}
+
+void BM_ScrollPlainTable(benchmark::State &state)
+{
+    TFilledForm f;
+    ScrollPlainTable(state, *f.form);
 }
 
 void BM_Sort(benchmark::State &state)
@@ -427,6 +434,47 @@ void BM_PeriodsWindowFill(benchmark::State &state)
     state.counters["rows"] = form.SBarPanel0->text().section(QLatin1Char(' '), 1).toInt();
 }
 
+// The life periods' window filled over every contour, as the scroll and sort cases use it.
+struct TFilledPeriods
+{
+    TSourcePeriodsForm form;
+    TFilledPeriods()
+    {
+        TPipeNetwork::Get();
+        form.resize(1200, 700);
+        form.show();
+        form.FillRows([](TIstsList &list) {
+            for (int k : ElementKonturs())
+                list.append({k, QStringLiteral("Контур %1").arg(k)});
+        }, [](const TIstokRec &e, TClientDataSet &ds) { ReadPeriods(e.Id, ds); }, DM->cdsLoadSchem);
+    }
+};
+
+void BM_PeriodsScroll(benchmark::State &state)
+{
+    TFilledPeriods f;
+    QImage image(f.form.IshVST->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state)
+        PaintAt(*f.form.IshVST, step++ % kPaints, image);
+}
+
+void BM_PeriodsScrollPlainTable(benchmark::State &state)
+{
+    TFilledPeriods f;
+    ScrollPlainTable(state, f.form);
+}
+
+void BM_PeriodsSort(benchmark::State &state)
+{
+    TFilledPeriods f;
+    bool up = true;
+    for (auto _ : state) {
+        f.form.SortGrid(1, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        up = !up;
+    }
+}
+
 void BM_PeriodsReadAlone(benchmark::State &state)
 {
     TPipeNetwork::Get();
@@ -603,6 +651,9 @@ BENCHMARK(BM_PipeWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_PipeReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PeriodsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PeriodsReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeriodsScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_PeriodsScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_PeriodsSort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_PipeGroupSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PipeSaveRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_NagrsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
