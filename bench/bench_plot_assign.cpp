@@ -4,6 +4,7 @@
 // test) beside its floor, the index search of the plot's box alone, and the baseline, the vertex
 // test of every consumer. Counters: plots, consumers found, seconds a plot.
 #include "BenchGenerated.h"
+#include "BenchMain.h"
 #include "db/SqlDb.h"
 #include "model/PreparedOutline.h"
 #include "model/elements/GeoKadastr.h"
@@ -141,12 +142,4 @@ BENCHMARK(BM_PlotAssignWholeArray)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()

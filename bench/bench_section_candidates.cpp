@@ -7,6 +7,7 @@
 // baseline, the exact test of every element of the array. Counters: sections, found candidates,
 // microseconds a card.
 #include "BenchGenerated.h"
+#include "BenchMain.h"
 #include "db/SqlDb.h"
 #include "model/PolyPixObject.h"
 #include "model/blob/GeomSQL.h"
@@ -170,12 +171,4 @@ BENCHMARK(BM_SectionCandidatesWholeArray)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMOR_OFFSCREEN_BENCHMARK_MAIN()
