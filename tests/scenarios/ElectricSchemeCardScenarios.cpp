@@ -7,6 +7,7 @@
 // the point, is selected on the schematic and stored; a section of the one-line scheme, opened from
 // "Электроснабжение" -> "Схемы", gets its line picked in "Электролинии" and then cleared.
 #include "ScenarioKit.h"
+#include "SchemeDrive.h"
 #include "ModalDriver.h"
 #include "app/MainCForm.h"
 #include "cards/electric/journals/ElJournalGrid.h"
@@ -48,21 +49,7 @@ struct ElectricSchemeCardScenario : TScenario
         if (!ChooseNetwork(QStringLiteral("Электрическая сеть")))
             return nullptr;
         TSchemObject *tp = ByCaption(obEL_TP, QStringLiteral("ТП-1"));
-        if (!tp)
-            return nullptr;
-        Bring(tp);
-        {
-            TMenuDriver menu(QStringLiteral("Открыть схему"));
-            Click(CentreOfElem(tp), Qt::RightButton);
-            menu.Wait();
-            if (!menu.Seen)
-                return nullptr;
-        }
-        Until([&] { return TElemSchemForm::FindOpen(tp->Id(), CurrObjectId) != nullptr; });
-        TElemSchemForm *w = TElemSchemForm::FindOpen(tp->Id(), CurrObjectId);
-        if (w)
-            Until([w] { return w->isVisible(); });
-        return w;
+        return tp ? OpenSchemeFromMenu(*this, tp) : nullptr;
     }
     static QPoint At(TElemSchemForm *w, const TRealPoint &P)
     {

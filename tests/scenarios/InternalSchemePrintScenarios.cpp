@@ -3,6 +3,7 @@
 // sheets written to JPG files one per sheet (ImageMagick identify reads each) and to metafiles
 // (emf2svg-conv reads them).
 #include "ScenarioKit.h"
+#include "SchemeDrive.h"
 #include "ExchangeTestKit.h"
 #include "ExternalTool.h"
 #include "internal_schemes/window/ElemSchemForm.h"
@@ -41,21 +42,7 @@ struct InternalSchemePrintScenario : TScenario
         const int id = Server().Scalar(QStringLiteral("SELECT IdElem FROM ElemSchems WHERE IdObject = 1 AND Caption = 'Схема ТК-1'")).toInt();
         TSchemObjectsArr *a = ObjectsManadger->Objects(obTKam);
         TSchemObject *tk = a ? a->Find(id) : nullptr;
-        if (!tk)
-            return nullptr;
-        Bring(tk);
-        {
-            TMenuDriver menu(QStringLiteral("Открыть схему"));
-            Click(ScreenOf(tk), Qt::RightButton);
-            menu.Wait();
-            if (!menu.Seen)
-                return nullptr;
-        }
-        Until([&] { return TElemSchemForm::FindOpen(tk->Id(), CurrObjectId) != nullptr; });
-        TElemSchemForm *w = TElemSchemForm::FindOpen(tk->Id(), CurrObjectId);
-        if (w)
-            Until([w] { return w->isVisible(); });
-        return w;
+        return tk ? OpenSchemeFromMenu(*this, tk) : nullptr;
     }
     // The tool button of the window's "Печать" on its toolbar.
     static QToolButton *PrintButton(TElemSchemForm *w)

@@ -3,6 +3,7 @@
 // one deleted) and opened again; the viewer's window without the edit mode; elements copied by
 // the select mode's menu into the boiler house's scheme.
 #include "ScenarioKit.h"
+#include "SchemeDrive.h"
 #include "ExternalTool.h"
 #include "app/MainCForm.h"
 #include "internal_schemes/cards/TKS_Pipe_Passport.h"
@@ -56,19 +57,7 @@ struct InternalSchemeScenario : TScenario
     TElemSchemForm *OpenFromMenu(TSchemObject *tk)
     {
         BackToSchematic();
-        Bring(tk);
-        {
-            TMenuDriver menu(QStringLiteral("Открыть схему"));
-            Click(ScreenOf(tk), Qt::RightButton);
-            menu.Wait();
-            if (!menu.Seen)
-                return nullptr;
-        }
-        Until([&] { return TElemSchemForm::FindOpen(tk->Id(), CurrObjectId) != nullptr; });
-        TElemSchemForm *w = TElemSchemForm::FindOpen(tk->Id(), CurrObjectId);
-        if (w)
-            Until([w] { return w->isVisible(); });
-        return w;
+        return OpenSchemeFromMenu(*this, tk);
     }
     // The demo user's chamber scheme opened from the chamber's menu; none when a step fails.
     TElemSchemForm *OpenAsDemo()

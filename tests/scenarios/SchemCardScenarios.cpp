@@ -5,6 +5,7 @@
 // point following the network pipe the user splits in the editor and losing it when the user
 // drags the pipe's end off the chamber.
 #include "ScenarioKit.h"
+#include "SchemeDrive.h"
 #include "app/MainCForm.h"
 #include "internal_schemes/cards/ESP_IST_Passports.h"
 #include "internal_schemes/cards/GostPodChoice.h"
@@ -42,22 +43,7 @@ QList<Card *> SchemCardsOpen()
 struct SchemCardScenario : TScenario
 {
     // The internal scheme of a schematic element opened from its menu; none when none opened.
-    TElemSchemForm *OpenSchemOf(TSchemObject *Owner)
-    {
-        Bring(Owner);
-        {
-            TMenuDriver menu(QStringLiteral("Открыть схему"));
-            Click(CentreOfElem(Owner), Qt::RightButton);
-            menu.Wait();
-            if (!menu.Seen)
-                return nullptr;
-        }
-        Until([&] { return TElemSchemForm::FindOpen(Owner->Id(), CurrObjectId) != nullptr; });
-        TElemSchemForm *w = TElemSchemForm::FindOpen(Owner->Id(), CurrObjectId);
-        if (w)
-            Until([w] { return w->isVisible(); });
-        return w;
-    }
+    TElemSchemForm *OpenSchemOf(TSchemObject *Owner) { return OpenSchemeFromMenu(*this, Owner); }
     // A left click on an element of the scheme window.
     static void ClickElement(TElemSchemForm *w, TGostSchemeObject *e)
     {
