@@ -636,13 +636,8 @@ void TElemCardForm::RefreshElement()
         Element->SetDateB(CardDateToDays(DateBEdit->displayText()));
         Element->SetDateE(CardDateToDays(DateEEdit->displayText()));
         RefreshOwn();
-        Element->EndUpdate(true);
-        const TObjTypeParams &type = ObjTypes()[ObjType];
-        if (type.isLabled && SchemObjectLinks.UpdateElemLabel)
-            SchemObjectLinks.UpdateElemLabel(fId, type.TypeInd);
     }
-    if (MainServices.UpdateSchemWindows)
-        MainServices.UpdateSchemWindows();
+    EndElementRefresh();
 }
 
 void TElemCardForm::InitFrames()

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NumberFields.h"
 #include "shell/Globals.h"
+#include "shell/MainHooks.h"
 #include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
@@ -65,6 +66,18 @@ bool TVLPassportForm::CheckElemName(const QString &Name)
     if (!taken)
         return true;
     return ShowRequest(QStringLiteral("Элемент с таким наименованием уже существует! Продолжить?"), true, true);
+}
+
+void TVLPassportForm::EndElementRefresh()
+{
+    if (Element) {
+        Element->EndUpdate(true);
+        const TObjTypeParams &type = ObjTypes()[ObjType];
+        if (type.isLabled && SchemObjectLinks.UpdateElemLabel)
+            SchemObjectLinks.UpdateElemLabel(fId, type.TypeInd);
+    }
+    if (MainServices.UpdateSchemWindows)
+        MainServices.UpdateSchemWindows();
 }
 
 bool TVLPassportForm::SaveNeedCheck(bool NeedCheck, const QString &CheckInfo)

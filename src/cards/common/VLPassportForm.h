@@ -57,6 +57,9 @@ public:
 protected:
     // The show sequence of the card (frames, load, access); runs once, from Init.
     virtual void FormShow() {}
+    // Ends the element's update the card began after a save (Element->BeginUpdate), renews its
+    // label and redraws the schematic windows.
+    void EndElementRefresh();
 
     TSchemObject *Element = nullptr;
     bool OldNeedCheck = false;

@@ -444,13 +444,8 @@ void TMapObjDatForm::RefreshElement(const QVector<int> &Changed, const QVector<Q
                 Element->SetCaption(cod->toString());
             break;
         }
-        Element->EndUpdate(true);
-        const TObjTypeParams &type = ObjTypes()[ObjType];
-        if (type.isLabled && SchemObjectLinks.UpdateElemLabel)
-            SchemObjectLinks.UpdateElemLabel(fId, type.TypeInd);
     }
-    if (MainServices.UpdateSchemWindows)
-        MainServices.UpdateSchemWindows();
+    EndElementRefresh();
 }
 
 void TMapObjDatForm::OkBtnClick()
