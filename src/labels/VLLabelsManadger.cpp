@@ -10,6 +10,7 @@
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
 #include "platform/ClientDataSet.h"
+#include "schematic/FrameProgress.h"
 #include "schematic/VLCaptionObject.h"
 #include "shell/MainHooks.h"
 #include "shell/dialogs/WaitForm.h"
@@ -18,6 +19,8 @@
 #include "platform/RibbonGallery.h"
 #include "schemcore/ModelMessages.h"
 #include "platform/core/RenderGate.h"
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QAction>
 #include <QJsonObject>
 #include <QPixmap>
@@ -276,10 +279,54 @@ void TLabelsManadger::UpdateElems()
     RepaintSchemWindows();
 }
 
+namespace {
+
+// Greedy steps between two looks at the clock.
+constexpr size_t kStepsAPart = 128;
+
+// The placement of a frame rendered on a worker, in parts: while it runs, the picture so far with
+// the labels placed so far over it is handed in every TFrameProgress::Interval milliseconds.
+void PlaceShowingParts(const TCommonLabelsManadger &Manager, const TSchemViewParams &ViewParams, const TFrameProgress &Progress)
+{
+    const std::unique_ptr<TLabelsPlacer> placer = Manager.StartPlacement(ViewParams, false);
+    QElapsedTimer since;
+    since.start();
+    QImage part;
+    std::vector<std::uint8_t> shown;
+    while (placer->ProcessPart(kStepsAPart)) {
+        if (since.elapsed() < TFrameProgress::Interval)
+            continue;
+        if (part.isNull())
+            part = Progress.Picture().copy();
+        const auto &points = placer->Points();
+        shown.resize(points.size(), 0);
+        {
+            QPainter p(&part);
+            const TRect &c = ViewParams.ClipR;
+            p.setClipRect(QRect(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top));
+            TSchemViewParams vp = ViewParams;
+            vp.Cnv = &p;
+            for (size_t k = 0; k < points.size(); ++k)
+                if (points[k]->isReady && !shown[k]) {
+                    shown[k] = 1;
+                    static_cast<TCommonLabelElemParams *>(points[k]->obj)->Paint(vp);
+                }
+        }
+        Progress.HandIn(part);
+        since.restart();
+    }
+}
+
+} // namespace
+
 void TLabelsManadger::PaintAll(const TSchemViewParams &ViewParams)
 {
-    if (ParamSet.AutoLabelsPosition)
-        UpdatePositions(ViewParams, false);
+    if (ParamSet.AutoLabelsPosition) {
+        if (const TFrameProgress *progress = TFrameProgress::Current())
+            PlaceShowingParts(*this, ViewParams, *progress);
+        else
+            UpdatePositions(ViewParams, false);
+    }
     const int net = ActiveNetworkId();
     for (const auto &s : LabelsSets)
         if (s->IsActive() && s->IdNetwork == net)

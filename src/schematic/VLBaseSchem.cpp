@@ -2,9 +2,11 @@
 #include "platform/MessageBox.h"
 #include "platform/RasterLines.h"
 #include "platform/core/RenderGate.h"
+#include "schematic/FrameProgress.h"
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPainter>
 #include <QStandardPaths>
 
@@ -174,11 +176,12 @@ void TVLBaseSchemForm::StartRender()
     const std::shared_ptr<TRenderJob> job = fJob;
     const std::shared_ptr<QImage> image = fJobImage;
     const TSchemViewParams view = fJobView;
+    const QPointer<QObject> self(this);
     // The large texts the frame leaves to the painter at first sight get their runs after the
     // frame is handed in, so that the next frame at this scale (a move, an edit) draws from them.
     TRenderGate::Instance().StartRender(
         job,
-        [this, image, view] {
+        [this, image, view, job, self] {
             struct TNoting
             {
                 TNoting() { NoteFirstSightTexts(true); }
@@ -186,6 +189,10 @@ void TVLBaseSchemForm::StartRender()
                 TNoting(const TNoting &) = delete;
                 TNoting &operator=(const TNoting &) = delete;
             } noting;
+            // a long step of the frame shows its picture so far
+            const TFrameProgress progress(image.get(), [this, job, self](const QImage &Part) {
+                TRenderGate::Instance().HandIn(self, [this, job, Part] { ShowFramePart(job, Part); });
+            });
             QPainter p(image.get());
             DrawContent(view, p, view.ClipR, 0);
         },
@@ -215,6 +222,19 @@ void TVLBaseSchemForm::RenderDone(const std::shared_ptr<TRenderJob> &Job, bool O
         ++WorkerRenderCancels;
     }
     DrawArea()->update(r);
+}
+
+void TVLBaseSchemForm::ShowFramePart(const std::shared_ptr<TRenderJob> &Job, const QImage &Part)
+{
+    if (Job != fJob || Job->Cancelled() || Part.size() != bufBMP.size())
+        return;
+    {
+        QPainter p(&bufBMP);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(fJobRect.topLeft(), Part, fJobRect);
+    }
+    ++WorkerFrameParts;
+    DrawArea()->update(fJobRect);
 }
 
 void TVLBaseSchemForm::CancelRender()

@@ -78,6 +78,8 @@ public:
     // Renders swapped in from a worker, and renders on a worker cancelled, so far (for tests).
     int WorkerRenderCount = 0;
     int WorkerRenderCancels = 0;
+    // Pictures of a render in progress shown so far (for tests).
+    int WorkerFrameParts = 0;
 
     QImage bufBMP;      // the paint buffer, at the drawing box's client size
     TMoveBitmap moveBMP;
@@ -112,6 +114,8 @@ protected:
 private:
     void StartRender();
     void RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok);
+    // A picture of the render in progress, shown while it is this window's current render.
+    void ShowFramePart(const std::shared_ptr<TRenderJob> &Job, const QImage &Part);
     std::shared_ptr<TRenderJob> fJob;
     std::shared_ptr<QImage> fJobImage;
     QRect fJobRect;

@@ -5,7 +5,10 @@
 #include "../model/SchemServerKit.h"
 #include "LabelsNetworkKit.h"
 #include "LabelsPlacingReference.h"
+#include "schematic/FrameProgress.h"
+#include "shell/settings/VLSettings.h"
 #include "SchemDemoData.h"
+#include <QPainter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <array>
@@ -572,4 +575,91 @@ TEST_F(LabelsPlacingNetworks, TheGeneratedNetworksLabelsArePlacedLikeThePlainPla
         if (zoom == 1.0)
             EXPECT_GT(reached, 0u) << "the whole network reaches the greedy pass";
     }
+}
+
+TEST_F(LabelsPlacingNetworks, AFrameOnAWorkerShowsTheLabelsPlacedSoFarAndEndsWithThePlacementAtOnce)
+{
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 2000); });
+    Man().LoadSchem(0);
+    MakeGeneratedLabelSets(man, srv);
+    ASSERT_FALSE(man.LabelsSets.empty());
+    // filled labels: their pixels do not depend on the fonts installed
+    for (const auto &s : man.LabelsSets) {
+        s->SetIsActive(true);
+        s->LabelParams->IsFill = true;
+        s->LabelParams->FillColor = 0x0000FF;
+    }
+    ObjectsManadger->ActiveNetwork.Id = man.LabelsSets.front()->IdNetwork;
+    const struct TSettings
+    {
+        const bool auto_ = ParamSet.AutoLabelsPosition, all = ParamSet.ViewAllKonturs;
+        const int interval = TFrameProgress::Interval;
+        // every label in its set's colours (outside the active contour a label is filled white)
+        TSettings()
+        {
+            ParamSet.AutoLabelsPosition = true;
+            ParamSet.ViewAllKonturs = true;
+            TFrameProgress::Interval = 0;
+        }
+        ~TSettings()
+        {
+            ParamSet.AutoLabelsPosition = auto_;
+            ParamSet.ViewAllKonturs = all;
+            TFrameProgress::Interval = interval;
+        }
+    } settings;
+    const TSchemViewParams v = View(1.0, 1920, 1080);
+    const auto positions = [this] {
+        std::vector<TRealPoint> out;
+        for (const auto &s : man.LabelsSets)
+            for (const auto &e : s->Elems)
+                out.push_back(e->Pos);
+        return out;
+    };
+    const std::vector<TRealPoint> loaded = positions();
+    const auto reload = [&] {
+        size_t k = 0;
+        for (const auto &s : man.LabelsSets)
+            for (const auto &e : s->Elems)
+                e->Pos = loaded[k++];
+    };
+    man.UpdatePositions(v, false);
+    const std::vector<TRealPoint> atOnce = positions();
+    ASSERT_NE(atOnce, loaded);
+    reload();
+    // The frame as a window's render draws it: the picture so far is white, the labels come last.
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    std::vector<QImage> parts;
+    {
+        const TFrameProgress progress(&picture, [&](const QImage &Part) { parts.push_back(Part.copy()); });
+        QPainter p(&picture);
+        TSchemViewParams pv = v;
+        pv.Cnv = &p;
+        man.PaintAll(pv);
+    }
+    EXPECT_EQ(positions(), atOnce);
+    ASSERT_GE(parts.size(), 2u) << "no picture came while the labels were placed";
+    // Each picture keeps the labels of the one before; the last one shows some of the frame's
+    // labels, not all.
+    const auto drawn = [](const QImage &I) {
+        std::vector<bool> out;
+        for (int y = 0; y < I.height(); ++y)
+            for (int x = 0; x < I.width(); ++x)
+                out.push_back(I.pixel(x, y) != qRgb(255, 255, 255));
+        return out;
+    };
+    std::vector<bool> before = drawn(parts.front());
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const std::vector<bool> now = drawn(parts[k]);
+        size_t lost = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            lost += before[i] && !now[i];
+        EXPECT_EQ(lost, 0u) << "picture " << k;
+        before = now;
+    }
+    const std::vector<bool> frame = drawn(picture);
+    const auto last = std::count(before.begin(), before.end(), true);
+    EXPECT_GT(last, 0) << "no label was shown before the end";
+    EXPECT_LT(last, std::count(frame.begin(), frame.end(), true));
 }

@@ -227,6 +227,11 @@ void TRenderGate::RunJob(TQueued &R)
     d->gui.notify_all();
 }
 
+void TRenderGate::HandIn(const QPointer<QObject> &Context, std::function<void()> Show)
+{
+    QCoreApplication::postEvent(d->sink, new TRenderDoneEvent(Context, [Show = std::move(Show)](bool) { Show(); }, true));
+}
+
 void TRenderGate::Cancel(const std::shared_ptr<TRenderJob> &Job)
 {
     if (!Job)

@@ -7,6 +7,7 @@
 // sockets, deletions) first cancels every render and waits until each has unwound; other events
 // (paints, timers, wheel, mouse moves without a button) only park them. Code of the GUI thread
 // that draws the same data itself calls StopRenders first.
+#include <QPointer>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -53,6 +54,9 @@ public:
     // its checkpoints only look for the cancel); the next job started cancels it.
     void StartRender(const std::shared_ptr<TRenderJob> &Job, std::function<void()> Work, QObject *Context,
                      std::function<void(bool Done)> Done, std::function<void()> After = {});
+    // Worker. Runs Show on the GUI thread as the gate's own event (it parks renders, never
+    // cancels them), unless Context is gone by then: a picture of a render in progress.
+    void HandIn(const QPointer<QObject> &Context, std::function<void()> Show);
     // GUI thread. Marks the job cancelled and wakes it; a parked job unwinds at once.
     void Cancel(const std::shared_ptr<TRenderJob> &Job);
     // GUI thread. Cancels every job in flight and waits until each has unwound (before drawing
