@@ -209,18 +209,27 @@ void BM_Fill(benchmark::State &state)
     state.counters["rows"] = double(ElementRowCount(*f.form->IshVST));
 }
 
+// A plain table under the window's column captions, shown at the window's size.
+struct TPlainTable
+{
+    TPlainModel model;
+    QTableView view;
+    explicit TPlainTable(const TSourceDatForm &form)
+    {
+        model.Captions = form.PrintCaptions();
+        view.setModel(&model);
+        view.resize(1200, 700);
+        view.show();
+    }
+};
+
 void BM_FillPlainTable(benchmark::State &state)
 {
     TFilledForm f;
     const QVector<QStringList> texts = TextsOf(*f.form);
-    TPlainModel model;
-    model.Captions = f.form->PrintCaptions();
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1200, 700);
-    view.show();
+    TPlainTable plain(*f.form);
     for (auto _ : state)
-        model.Reset(texts);
+        plain.model.Reset(texts);
 }
 
 // The plain table's floor with the reading: the same datasets made and read into the texts the
@@ -229,12 +238,7 @@ void BM_FillPlainTableFromDataSets(benchmark::State &state)
 {
     TFilledForm f;
     const TColsArr &cols = f.form->ColArray;
-    TPlainModel model;
-    model.Captions = f.form->PrintCaptions();
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1200, 700);
-    view.show();
+    TPlainTable plain(*f.form);
     const QLocale loc;
     for (auto _ : state) {
         QVector<QStringList> rows;
@@ -266,7 +270,7 @@ void BM_FillPlainTableFromDataSets(benchmark::State &state)
                 rows << line;
             }
         }
-        model.Reset(std::move(rows));
+        plain.model.Reset(std::move(rows));
     }
 }
 
