@@ -15,6 +15,7 @@
 // ExportVSTToExcel of a tree grid of the same texts.
 #include "BenchMain.h"
 #include "TestDM.h"
+#include "InputTableRows.h"
 #include "shell/Globals.h"
 #include "shell/access/AccRules.h"
 #include "calc/SourceDat.h"
@@ -65,20 +66,8 @@ TColsArr BenchColumns()
                       {"Рабочая", "IsWork", TFType::tpBool},      {"Ремонт", "DataRem", TFType::tpDate},     {"Год", "God", TFType::tpString},
                       {"Место", "Place", TFType::tpArrStr}};
     TColsArr out;
-    for (const C &c : cols) {
-        TColCapField f;
-        f.SetDefault(QStringLiteral("TkInfo"));
-        f.ColCap = QString::fromUtf8(c.cap);
-        f.Field = QString::fromLatin1(c.field);
-        f.fType = c.type;
-        f.Access = QStringLiteral("write");
-        f.inParent = c.type == TFType::tpFloat || c.type == TFType::tpInt || out.isEmpty();
-        if (c.type == TFType::tpArrStr)
-            f.strValues = QStringList{QStringLiteral("не известно"), QStringLiteral("отсутствует"), QStringLiteral("работает")};
-        if (c.type == TFType::tpLink)
-            f.FieldCap = f.Field + QStringLiteral("Cap");
-        out << f;
-    }
+    for (const C &c : cols)
+        out << InputColumn(c.cap, c.field, c.type, out.isEmpty());
     out[0].ColWidth = 160;
     return out;
 }
@@ -86,15 +75,7 @@ TColsArr BenchColumns()
 // The rows of one group as the server sends them.
 void GroupRows(int g, const TColsArr &cols, TClientDataSet &ds)
 {
-    QVector<vlproto::FieldDef> defs{{QStringLiteral("ParId"), FieldType::Integer}, {QStringLiteral("Id"), FieldType::Integer},
-                                    {QStringLiteral("IdKontur"), FieldType::Integer}, {QStringLiteral("ElTip"), FieldType::Integer}};
-    for (const TColCapField &c : cols) {
-        const FieldType t = c.fType == TFType::tpFloat ? FieldType::Float : c.fType == TFType::tpString ? FieldType::String
-                            : c.fType == TFType::tpDate ? FieldType::DateTime : c.fType == TFType::tpBool ? FieldType::Boolean : FieldType::Integer;
-        defs.append({c.Field, t});
-        if (c.fType == TFType::tpLink)
-            defs.append({c.FieldCap, FieldType::String});
-    }
+    const QVector<vlproto::FieldDef> defs = InputRowFields(cols);
     QVector<vlproto::Row> rows;
     rows.reserve(kPerGroup);
     for (int i = 0; i < kPerGroup; ++i) {

@@ -2,6 +2,7 @@
 // totals rows and the order after header sorts, over a small fixture and over generated rows
 // (digests taken from the grid as it was before its cells and number texts were made faster),
 // and the number text of a cell against the locale's fifteen-digit form over a table of values.
+#include "InputTableRows.h"
 #include "calc/SourceDat.h"
 #include "calc/VLTables.h"
 #include "calc/VLTablesGrid.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using vlproto::FieldType;
 
 struct InputGridPin : ::testing::Test
 {
@@ -41,19 +40,9 @@ TColsArr PinColumns()
                       {"Рабочая", "IsWork", TFType::tpBool, 1},     {"Ремонт", "DataRem", TFType::tpDate, 1}};
     TColsArr out;
     for (const C &c : cols) {
-        TColCapField f;
-        f.SetDefault(QStringLiteral("TkInfo"));
-        f.ColCap = QString::fromUtf8(c.cap);
-        f.Field = QString::fromLatin1(c.field);
-        f.fType = c.type;
+        TColCapField f = InputColumn(c.cap, c.field, c.type, out.isEmpty());
         f.Koef = c.koef;
-        f.Access = QStringLiteral("write");
-        f.inParent = c.type == TFType::tpFloat || c.type == TFType::tpInt || out.isEmpty();
         f.IsSumm = c.type == TFType::tpFloat || c.type == TFType::tpInt;
-        if (c.type == TFType::tpArrStr)
-            f.strValues = QStringList{QStringLiteral("не известно"), QStringLiteral("отсутствует"), QStringLiteral("работает")};
-        if (c.type == TFType::tpLink)
-            f.FieldCap = f.Field + QStringLiteral("Cap");
         out << f;
     }
     return out;
@@ -63,15 +52,7 @@ TColsArr PinColumns()
 template <class FloatOf>
 void PinGroupRows(int g, int count, const TColsArr &cols, TClientDataSet &ds, FloatOf Value)
 {
-    QVector<vlproto::FieldDef> defs{{QStringLiteral("ParId"), FieldType::Integer}, {QStringLiteral("Id"), FieldType::Integer},
-                                    {QStringLiteral("IdKontur"), FieldType::Integer}, {QStringLiteral("ElTip"), FieldType::Integer}};
-    for (const TColCapField &c : cols) {
-        const FieldType t = c.fType == TFType::tpFloat ? FieldType::Float : c.fType == TFType::tpString ? FieldType::String
-                            : c.fType == TFType::tpDate ? FieldType::DateTime : c.fType == TFType::tpBool ? FieldType::Boolean : FieldType::Integer;
-        defs.append({c.Field, t});
-        if (c.fType == TFType::tpLink)
-            defs.append({c.FieldCap, FieldType::String});
-    }
+    const QVector<vlproto::FieldDef> defs = InputRowFields(cols);
     QVector<vlproto::Row> rows;
     for (int i = 0; i < count; ++i) {
         const int id = g * 1000 + i + 1;
