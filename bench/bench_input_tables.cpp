@@ -11,9 +11,11 @@
 // kinds): filling its grid from datasets (cells, sums, sort), painting the viewport at 200
 // scroll positions, sorting by a number column and writing the rows as a workbook. The peer in
 // the same binary: a QTableView over a QAbstractTableModel of the same texts (model reset, the
-// same viewport paints), and ExportVSTToExcel of a tree grid of the same texts.
+// same viewport paints; and the same texts read from the same datasets before the reset), and
+// ExportVSTToExcel of a tree grid of the same texts.
 #include "BenchMain.h"
 #include "TestDM.h"
+#include "InputTableRows.h"
 #include "shell/Globals.h"
 #include "shell/access/AccRules.h"
 #include "calc/SourceDat.h"
@@ -37,8 +39,10 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -62,20 +66,8 @@ TColsArr BenchColumns()
                       {"Рабочая", "IsWork", TFType::tpBool},      {"Ремонт", "DataRem", TFType::tpDate},     {"Год", "God", TFType::tpString},
                       {"Место", "Place", TFType::tpArrStr}};
     TColsArr out;
-    for (const C &c : cols) {
-        TColCapField f;
-        f.SetDefault(QStringLiteral("TkInfo"));
-        f.ColCap = QString::fromUtf8(c.cap);
-        f.Field = QString::fromLatin1(c.field);
-        f.fType = c.type;
-        f.Access = QStringLiteral("write");
-        f.inParent = c.type == TFType::tpFloat || c.type == TFType::tpInt || out.isEmpty();
-        if (c.type == TFType::tpArrStr)
-            f.strValues = QStringList{QStringLiteral("не известно"), QStringLiteral("отсутствует"), QStringLiteral("работает")};
-        if (c.type == TFType::tpLink)
-            f.FieldCap = f.Field + QStringLiteral("Cap");
-        out << f;
-    }
+    for (const C &c : cols)
+        out << InputColumn(c.cap, c.field, c.type, out.isEmpty());
     out[0].ColWidth = 160;
     return out;
 }
@@ -83,15 +75,7 @@ TColsArr BenchColumns()
 // The rows of one group as the server sends them.
 void GroupRows(int g, const TColsArr &cols, TClientDataSet &ds)
 {
-    QVector<vlproto::FieldDef> defs{{QStringLiteral("ParId"), FieldType::Integer}, {QStringLiteral("Id"), FieldType::Integer},
-                                    {QStringLiteral("IdKontur"), FieldType::Integer}, {QStringLiteral("ElTip"), FieldType::Integer}};
-    for (const TColCapField &c : cols) {
-        const FieldType t = c.fType == TFType::tpFloat ? FieldType::Float : c.fType == TFType::tpString ? FieldType::String
-                            : c.fType == TFType::tpDate ? FieldType::DateTime : c.fType == TFType::tpBool ? FieldType::Boolean : FieldType::Integer;
-        defs.append({c.Field, t});
-        if (c.fType == TFType::tpLink)
-            defs.append({c.FieldCap, FieldType::String});
-    }
+    const QVector<vlproto::FieldDef> defs = InputRowFields(cols);
     QVector<vlproto::Row> rows;
     rows.reserve(kPerGroup);
     for (int i = 0; i < kPerGroup; ++i) {
@@ -182,6 +166,22 @@ void PaintAt(QAbstractScrollArea &view, int step, QImage &into)
     view.viewport()->render(&p);
 }
 
+// The cells a page shows: the rows of the viewport's height times the columns in its width.
+double CellsInView(QAbstractItemView &view, QHeaderView &columns, int rowHeight)
+{
+    QSet<int> shown;
+    for (int x = 0; x < view.viewport()->width(); ++x)
+        if (const int c = columns.logicalIndexAt(x); c >= 0)
+            shown.insert(c);
+    const int rows = rowHeight > 0 ? (view.viewport()->height() + rowHeight - 1) / rowHeight : 0;
+    return double(rows) * double(shown.size());
+}
+
+double GridCellsInView(TTreeGrid &grid)
+{
+    return CellsInView(grid, *grid.header(), grid.visualRect(grid.IndexOf(grid.TopNode(0), 0)).height());
+}
+
 void BM_Fill(benchmark::State &state)
 {
     TFilledForm f;
@@ -190,18 +190,69 @@ void BM_Fill(benchmark::State &state)
     state.counters["rows"] = double(ElementRowCount(*f.form->IshVST));
 }
 
+// A plain table under the window's column captions, shown at the window's size.
+struct TPlainTable
+{
+    TPlainModel model;
+    QTableView view;
+    explicit TPlainTable(const TSourceDatForm &form)
+    {
+        model.Captions = form.PrintCaptions();
+        view.setModel(&model);
+        view.resize(1200, 700);
+        view.show();
+    }
+};
+
 void BM_FillPlainTable(benchmark::State &state)
 {
     TFilledForm f;
     const QVector<QStringList> texts = TextsOf(*f.form);
-    TPlainModel model;
-    model.Captions = f.form->PrintCaptions();
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1200, 700);
-    view.show();
+    TPlainTable plain(*f.form);
     for (auto _ : state)
-        model.Reset(texts);
+        plain.model.Reset(texts);
+}
+
+// The plain table's floor with the reading: the same datasets made and read into the texts the
+// grid shows (fields looked up once a dataset), then the model reset; no cells, sums or sort.
+void BM_FillPlainTableFromDataSets(benchmark::State &state)
+{
+    TFilledForm f;
+    const TColsArr &cols = f.form->ColArray;
+    TPlainTable plain(*f.form);
+    const QLocale loc;
+    for (auto _ : state) {
+        QVector<QStringList> rows;
+        rows.reserve(kGroups * (kPerGroup + 1));
+        for (int g = 0; g < kGroups; ++g) {
+            TClientDataSet ds;
+            GroupRows(g, cols, ds);
+            rows << QStringList{QStringLiteral("Контур %1").arg(g + 1)};
+            QVector<const TField *> fields, caps;
+            for (const TColCapField &c : cols) {
+                fields << &ds.FieldByName(c.Field);
+                caps << (c.fType == TFType::tpLink ? &ds.FieldByName(c.FieldCap) : nullptr);
+            }
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                QStringList line;
+                line.reserve(cols.size());
+                for (int c = 0; c < cols.size(); ++c) {
+                    const TField &fd = *fields[c];
+                    switch (cols[c].fType) {
+                    case TFType::tpString: line << fd.AsString(); break;
+                    case TFType::tpFloat: line << IshFloatToStr(fd.AsFloat() * cols[c].Koef); break;
+                    case TFType::tpInt: line << QString::number(fd.AsInteger()); break;
+                    case TFType::tpBool: line << (fd.AsBoolean() ? QStringLiteral("+") : QString()); break;
+                    case TFType::tpDate: line << loc.toString(fd.AsDateTime().date(), QLocale::ShortFormat); break;
+                    case TFType::tpArrStr: line << cols[c].strValues.value(fd.AsInteger()); break;
+                    case TFType::tpLink: line << caps[c]->AsString(); break;
+                    }
+                }
+                rows << line;
+            }
+        }
+        plain.model.Reset(std::move(rows));
+    }
 }
 
 void BM_Scroll(benchmark::State &state)
@@ -211,10 +262,13 @@ void BM_Scroll(benchmark::State &state)
     int step = 0;
     for (auto _ : state)
         PaintAt(*f.form->IshVST, step++ % kPaints, image);
+    state.counters["cells"] = GridCellsInView(*f.form->IshVST);
 }
 
-// A QTableView of the window's texts, of its grid's size, painted at the scroll positions.
-void ScrollPlainTable(benchmark::State &state, TSourceDatForm &form)
+// A QTableView of the window's texts, of its grid's size, painted at the scroll positions; with
+// SameCells its rows and columns are the grid's (row height, column widths, no row header), so
+// that a page shows as many cells as the grid's.
+void ScrollPlainTable(benchmark::State &state, TSourceDatForm &form, bool SameCells = false)
 {
     TPlainModel model;
     model.Captions = form.PrintCaptions();
@@ -222,17 +276,31 @@ void ScrollPlainTable(benchmark::State &state, TSourceDatForm &form)
     QTableView view;
     view.setModel(&model);
     view.resize(form.IshVST->size());
+    if (SameCells) {
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setMinimumSectionSize(1);
+        view.verticalHeader()->setDefaultSectionSize(form.IshVST->visualRect(form.IshVST->IndexOf(form.IshVST->TopNode(0), 0)).height());
+        for (int c = 0; c < model.columnCount({}) && c < form.IshVST->header()->count(); ++c)
+            view.horizontalHeader()->resizeSection(c, form.IshVST->header()->sectionSize(c));
+    }
     view.show();
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state)
         PaintAt(view, step++ % kPaints, image);
+    state.counters["cells"] = CellsInView(view, *view.horizontalHeader(), view.verticalHeader()->defaultSectionSize());
 }
 
 void BM_ScrollPlainTable(benchmark::State &state)
 {
     TFilledForm f;
     ScrollPlainTable(state, *f.form);
+}
+
+void BM_ScrollPlainTableSameCells(benchmark::State &state)
+{
+    TFilledForm f;
+    ScrollPlainTable(state, *f.form, true);
 }
 
 void BM_Sort(benchmark::State &state)
@@ -457,12 +525,19 @@ void BM_PeriodsScroll(benchmark::State &state)
     int step = 0;
     for (auto _ : state)
         PaintAt(*f.form.IshVST, step++ % kPaints, image);
+    state.counters["cells"] = GridCellsInView(*f.form.IshVST);
 }
 
 void BM_PeriodsScrollPlainTable(benchmark::State &state)
 {
     TFilledPeriods f;
     ScrollPlainTable(state, f.form);
+}
+
+void BM_PeriodsScrollPlainTableSameCells(benchmark::State &state)
+{
+    TFilledPeriods f;
+    ScrollPlainTable(state, f.form, true);
 }
 
 void BM_PeriodsSort(benchmark::State &state)
@@ -642,8 +717,10 @@ void BM_NagrsReadAlone(benchmark::State &state)
 BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FillPlainTableFromDataSets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_ScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_ScrollPlainTableSameCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportGridToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportVSTToExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -653,6 +730,7 @@ BENCHMARK(BM_PeriodsWindowFill)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_PeriodsReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PeriodsScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_PeriodsScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
+BENCHMARK(BM_PeriodsScrollPlainTableSameCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_PeriodsSort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_PipeGroupSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PipeSaveRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

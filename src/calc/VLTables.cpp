@@ -1,5 +1,6 @@
 #include "calc/VLTables.h"
 #include "platform/ClientDataSet.h"
+#include "platform/FloatText.h"
 #include "platform/core/TextError.h"
 #include "shell/access/AccRules.h"
 #include "shell/settings/VLSettings.h"
@@ -109,12 +110,7 @@ const T &Same(const TIshValue &v)
 
 } // namespace
 
-QString IshFloatToStr(double Value)
-{
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(Value, 'g', 15);
-}
+QString IshFloatToStr(double Value) { return LocaleFloatText(Value); }
 
 QString IshValueText(const QString &Text)
 {
@@ -177,11 +173,14 @@ void TIshValue_Int::FromString(const QString &StrValue, const TColCapField &cCol
     TIshValue::FromString(StrValue, cColAttrs, Cap);
 }
 
-void TIshValue_Int::IncValue(const TIshValue &Val, const TColCapField &)
+void TIshValue_Int::IncValue(const TIshValue &Val, const TColCapField &c)
 {
-    Value += Same<TIshValue_Int>(Val).Value;
-    CapValue = QString::number(Value);
+    AddValue(Val);
+    ShowValue(c);
 }
+
+void TIshValue_Int::AddValue(const TIshValue &Val) { Value += Same<TIshValue_Int>(Val).Value; }
+void TIshValue_Int::ShowValue(const TColCapField &) { CapValue = QString::number(Value); }
 
 void TIshValue_Int::DecValue(const TIshValue &Val, const TColCapField &)
 {
@@ -224,9 +223,12 @@ void TIshValue_Float::FromString(const QString &StrValue, const TColCapField &c,
 
 void TIshValue_Float::IncValue(const TIshValue &Val, const TColCapField &c)
 {
-    Value += Same<TIshValue_Float>(Val).Value;
-    CapValue = IshFloatToStr(Value * c.Koef);
+    AddValue(Val);
+    ShowValue(c);
 }
+
+void TIshValue_Float::AddValue(const TIshValue &Val) { Value += Same<TIshValue_Float>(Val).Value; }
+void TIshValue_Float::ShowValue(const TColCapField &c) { CapValue = IshFloatToStr(Value * c.Koef); }
 
 void TIshValue_Float::DecValue(const TIshValue &Val, const TColCapField &c)
 {

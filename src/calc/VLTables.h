@@ -57,6 +57,10 @@ public:
     // Sums of numeric cells; other kinds change nothing.
     virtual void IncValue(const TIshValue &Val, const TColCapField &cColAttrs) {}
     virtual void DecValue(const TIshValue &Val, const TColCapField &cColAttrs) {}
+    // A sum over many cells: AddValue adds a value leaving the caption as it is, ShowValue then
+    // makes the caption of the sum once (IncValue is the two together).
+    virtual void AddValue(const TIshValue &Val) {}
+    virtual void ShowValue(const TColCapField &cColAttrs) {}
     virtual void CopyValue(const TIshValue &Val) { CapValue = Val.CapValue; }
     // Sort order against a cell of the same kind and column: negative, 0 or positive. A link
     // whose caption is no number under a numeric sub-kind counts as 0.
@@ -81,6 +85,8 @@ public:
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void IncValue(const TIshValue &Val, const TColCapField &cColAttrs) override;
     void DecValue(const TIshValue &Val, const TColCapField &cColAttrs) override;
+    void AddValue(const TIshValue &Val) override;
+    void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
     int Compare(const TIshValue &Val) const override;
     bool IsEqual(const TIshValue &Val) const override;
@@ -98,6 +104,8 @@ public:
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void IncValue(const TIshValue &Val, const TColCapField &cColAttrs) override;
     void DecValue(const TIshValue &Val, const TColCapField &cColAttrs) override;
+    void AddValue(const TIshValue &Val) override;
+    void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
     int Compare(const TIshValue &Val) const override;
     bool IsEqual(const TIshValue &Val) const override;

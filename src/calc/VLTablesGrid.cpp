@@ -131,9 +131,11 @@ void CalcColumnSumm(int Col, TIshTree &Tree, const TColCapField &Column)
     if (!total || size_t(Col) >= total->Values.size() || !IsNumeric(total->Values[size_t(Col)].get()))
         return;
     Tree.BeginUpdate();
+    // the values summed in row order, each sum's caption made once (none for a sum of no rows)
     TIshValue &sum = *total->Values[size_t(Col)];
     sum.SetDefValue();
     sum.CapValue = QString();
+    bool summed = false;
     for (int g = 0; g < Tree.TopCount(); ++g) {
         TTreeNode *top = Tree.TopNode(g);
         TIshNode *group = TIshTree::Row(top);
@@ -142,14 +144,20 @@ void CalcColumnSumm(int Col, TIshTree &Tree, const TColCapField &Column)
         TIshValue &gs = *group->Values[size_t(Col)];
         gs.SetDefValue();
         gs.CapValue = QString();
+        bool groupSummed = false;
         for (int i = 0; i < top->ChildCount(); ++i) {
             const TIshNode *e = TIshTree::Row(top->Child(i));
             if (!e || size_t(Col) >= e->Values.size() || !e->Values[size_t(Col)])
                 continue;
-            gs.IncValue(*e->Values[size_t(Col)], Column);
-            sum.IncValue(*e->Values[size_t(Col)], Column);
+            gs.AddValue(*e->Values[size_t(Col)]);
+            sum.AddValue(*e->Values[size_t(Col)]);
+            groupSummed = summed = true;
         }
+        if (groupSummed)
+            gs.ShowValue(Column);
     }
+    if (summed)
+        sum.ShowValue(Column);
     Tree.EndUpdate();
 }
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <optional>
 
 namespace {
 const QString kNodeMime = QStringLiteral("application/x-velmor-tree-node");
@@ -152,20 +153,7 @@ public:
                 return {};
             TTreeCellStyle s;
             fGrid.OnGetCellStyle(n, c, s);
-            if (role == Qt::ForegroundRole)
-                return s.TextColor.isValid() ? QVariant(s.TextColor) : QVariant();
-            if (role == Qt::BackgroundRole)
-                return s.Background.isValid() ? QVariant(s.Background) : QVariant();
-            if (!s.Bold && !s.Underline && s.FontName.isEmpty() && s.FontSize <= 0)
-                return {};
-            QFont f = fGrid.font();
-            f.setBold(s.Bold);
-            f.setUnderline(s.Underline);
-            if (!s.FontName.isEmpty())
-                f.setFamily(s.FontName);
-            if (s.FontSize > 0)
-                f.setPointSize(s.FontSize);
-            return f;
+            return StyleData(s, role);
         }
         case Qt::ToolTipRole:
             if (fGrid.OnGetHint) {
@@ -179,6 +167,60 @@ public:
         default:
             return {};
         }
+    }
+
+    // The roles a delegate asks for at once, the owner's style asked once for the cell. A text
+    // colour that is the enabled grid's own (active and inactive, solid) is left out: setting it
+    // would paint the same, at the cost of a palette copied for every cell.
+    void multiData(const QModelIndex &i, QModelRoleDataSpan roles) const override
+    {
+        std::optional<TTreeCellStyle> style;
+        for (QModelRoleData &r : roles) {
+            const int role = r.role();
+            if (i.isValid() && fGrid.OnGetCellStyle && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::BackgroundRole)) {
+                if (!style) {
+                    style.emplace();
+                    fGrid.OnGetCellStyle(Node(i), i.column(), *style);
+                }
+                if (role == Qt::ForegroundRole && IsGridTextColor(style->TextColor))
+                    r.clearData();
+                else
+                    r.setData(StyleData(*style, role));
+            } else {
+                r.setData(data(i, role));
+            }
+        }
+    }
+    bool IsGridTextColor(const QColor &c) const
+    {
+        if (!c.isValid() || !fGrid.isEnabled())
+            return false;
+        const QPalette &p = fGrid.palette();
+        for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            const QBrush &b = p.brush(g, QPalette::Text);
+            if (b.style() != Qt::SolidPattern || b.color() != c)
+                return false;
+        }
+        return true;
+    }
+
+    // A style's text colour, background or font; invalid where the style keeps the grid's.
+    QVariant StyleData(const TTreeCellStyle &s, int role) const
+    {
+        if (role == Qt::ForegroundRole)
+            return s.TextColor.isValid() ? QVariant(s.TextColor) : QVariant();
+        if (role == Qt::BackgroundRole)
+            return s.Background.isValid() ? QVariant(s.Background) : QVariant();
+        if (!s.Bold && !s.Underline && s.FontName.isEmpty() && s.FontSize <= 0)
+            return {};
+        QFont f = fGrid.font();
+        f.setBold(s.Bold);
+        f.setUnderline(s.Underline);
+        if (!s.FontName.isEmpty())
+            f.setFamily(s.FontName);
+        if (s.FontSize > 0)
+            f.setPointSize(s.FontSize);
+        return f;
     }
 
     bool CanEdit(TTreeNode *n, int c) const
@@ -371,9 +413,12 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
+        // the model's background told apart from none by the brush it leaves (the roles are
+        // asked once, not again for the background)
+        option->backgroundBrush = QBrush();
         QStyledItemDelegate::initStyleOption(option, index);
         option->state &= ~QStyle::State_HasFocus;
-        if (index.data(Qt::BackgroundRole).isValid())
+        if (option->backgroundBrush.style() != Qt::NoBrush)
             option->state &= ~QStyle::State_Selected;
     }
 };

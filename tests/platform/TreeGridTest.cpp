@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -197,6 +198,89 @@ TEST_F(Grid, PicturesStylesAndDoubleClicksByCell)
     EXPECT_TRUE(hits[2].Node == a && hits[2].Column == 1 && !hits[2].OnImage);
     EXPECT_EQ(hits[3].Node, nullptr);
     EXPECT_EQ(g.FocusedNode(), a);
+}
+
+// The delegate as it asked each cell's background once more and took every text colour: focus
+// never drawn, a cell with a background of its own never drawn selected.
+class TBackgroundAskingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const QVariant text = index.data(Qt::ForegroundRole); text.isValid())
+            option->palette.setBrush(QPalette::Text, text.value<QColor>());
+        option->state &= ~QStyle::State_HasFocus;
+        if (index.data(Qt::BackgroundRole).isValid())
+            option->state &= ~QStyle::State_Selected;
+    }
+};
+
+TEST_F(Grid, StyledCellsAnswerEveryRoleAtOnceAsOneByOneAndPaintAsBefore)
+{
+    QVector<TTreeNode *> nodes;
+    for (int i = 0; i < 12; ++i)
+        nodes << Add(i % 4 ? nodes[i / 4 * 4] : nullptr, i + 1, QStringLiteral("Узел %1").arg(i), i * 3, i / 3.0, i % 2);
+    nodes[5]->Checkable = true;
+    nodes[5]->Checked = true;
+    nodes[6]->Checkable = true;
+    int styleCalls = 0;
+    g.OnGetCellStyle = [&](TTreeNode *n, int col, TTreeCellStyle &s) {
+        ++styleCalls;
+        const int k = n->Id + col;
+        if (k % 3 == 0)
+            s.Background = QColor(230, 216, 189);
+        if (k % 4 == 1)
+            s.TextColor = k % 8 == 1 ? QColor(Qt::black) : QColor(200, 0, 0);
+        s.Bold = k % 5 == 2;
+        s.Underline = k % 7 == 3;
+        if (k % 11 == 4)
+            s.FontSize = 12;
+    };
+    for (TTreeNode *n : nodes)
+        g.SetExpanded(n, true);
+    g.SetFocusedNode(nodes[4]);
+    const int roles[] = {Qt::FontRole, Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole, Qt::DecorationRole, Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole};
+    for (TTreeNode *n : nodes)
+        for (int col = 0; col < g.ColumnCount(); ++col) {
+            const QModelIndex i = g.IndexOf(n, col);
+            std::vector<QModelRoleData> at;
+            for (int r : roles)
+                at.emplace_back(r);
+            styleCalls = 0;
+            g.model()->multiData(i, at);
+            EXPECT_EQ(styleCalls, 1);
+            for (const QModelRoleData &d : at) {
+                // a text colour that is the grid's own is left out of the painting
+                const bool gridsOwn = d.role() == Qt::ForegroundRole && i.data(d.role()) == QVariant(g.palette().color(QPalette::Text));
+                EXPECT_EQ(d.data(), gridsOwn ? QVariant() : i.data(d.role())) << n->Id << ' ' << col << " role " << d.role();
+            }
+        }
+
+    QImage now(g.viewport()->size(), QImage::Format_ARGB32_Premultiplied), before(now.size(), now.format());
+    g.viewport()->render(&now);
+    QAbstractItemDelegate *own = g.itemDelegate();
+    TBackgroundAskingDelegate asking;
+    g.setItemDelegate(&asking);
+    g.viewport()->render(&before);
+    g.setItemDelegate(own);
+    EXPECT_TRUE(now == before);
+    // a disabled grid takes every text colour
+    g.setEnabled(false);
+    for (const QModelIndex &i : {g.IndexOf(nodes[7], 1), g.IndexOf(nodes[3], 1)}) { // black, red
+        std::vector<QModelRoleData> text{QModelRoleData(Qt::ForegroundRole)};
+        g.model()->multiData(i, text);
+        EXPECT_EQ(text[0].data(), i.data(Qt::ForegroundRole));
+    }
+    g.viewport()->render(&now);
+    g.setItemDelegate(&asking);
+    g.viewport()->render(&before);
+    g.setItemDelegate(own);
+    g.setEnabled(true);
+    EXPECT_TRUE(now == before);
 }
 
 TEST_F(Grid, DropsFollowTheOwnersAcceptance)
