@@ -9,7 +9,8 @@
 // - the water consumer's card opened and shown, and saved with a new flow, the substation's card
 //   and the heat consumer's card (twenty documents, ten user parameters, four systems, ten
 //   tenants) opened and shown, each against its floor: the same server calls with their datasets
-//   opened and read, no window.
+//   opened and read, no window. Argument of the shown cards: 1 with the card's reads sent ahead
+//   (as the program opens them), 0 with every call going alone.
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "SchemDemoData.h"
@@ -250,6 +251,7 @@ template <class TCard>
 void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType Type)
 {
     double build = 0, init = 0, show = 0;
+    DM->ReadAhead = St.range(0) != 0;
     for (auto _ : St) {
         const double t0 = ThreadCpuMs();
         auto *card = new TCard(nullptr);
@@ -267,6 +269,7 @@ void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType T
         QCoreApplication::processEvents();
         St.ResumeTiming();
     }
+    DM->ReadAhead = true;
     const double n = double(std::max<benchmark::IterationCount>(St.iterations(), 1));
     St.counters["build_cpu_ms"] = build / n;
     St.counters["init_cpu_ms"] = init / n;
@@ -535,13 +538,13 @@ void BM_ConsumerCardShownFloor(benchmark::State &St)
 
 } // namespace
 
-BENCHMARK(BM_WaterCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SubstationCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubstationCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstationCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConsumerCardShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsumerCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsumerCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,7 @@
 #include "platform/TreeGrid.h"
 #include "print/report/VLReportShablon.h"
 #include "refbooks/RefBookBooks.h"
+#include "refbooks/RefBooksInstall.h"
 #include "shell/access/AccRules.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 namespace {

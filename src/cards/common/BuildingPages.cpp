@@ -268,6 +268,18 @@ void TBuildingPages::SetIdAddress(int IdAddress, int IdKontur)
         LoadArendators();
 }
 
+void TBuildingPages::ReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) const
+{
+    TDM &d = *DM;
+    Reads << TAheadRead{QStringLiteral("BuildingInfo"), {IdAddress, 0, 0, 1}, {&d.cdsBuilding}}
+          << TAheadRead{QStringLiteral("Organiz"), {0, 1}, {&d.cdsDop}} << TAheadRead{QStringLiteral("Nazn"), {0, 1}, {&d.cdsDop}};
+    if (KadastrCBox)
+        Reads << TAheadRead{QStringLiteral("Kadastr"), {0, CurrObjectId, QString(), QString(), 1}, {&d.cdsDop}};
+    Reads << TAheadRead{QStringLiteral("DispOrgs"), {0, IdAddress, 10}, {&d.cdsSpisok}};
+    if (fKind.Tenants)
+        Reads << TAheadRead{QStringLiteral("Arendators"), {0, IdAddress, 1}, {&d.cdsDop}};
+}
+
 void TBuildingPages::LoadBuildingInfo()
 {
     TClientDataSet &b = DM->cdsBuilding;

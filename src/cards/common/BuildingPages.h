@@ -57,6 +57,8 @@ public:
     QString Ident() const { return fIdent; }
 
     void LoadBuildingInfo();
+    // The reads SetIdAddress makes for an address of 1 and above, in their order.
+    void ReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) const;
     // The changed fields converted before anything is written: false (told, focus there) when a
     // text is no value of its field.
     bool PrepareSave();

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "shell/AddressLinks.h"
 #include "shell/MainHooks.h"
+#include "shell/Globals.h"
 #include "shell/SchemFormBase.h"
 #include "shell/access/AccRules.h"
 #include "shell/server/ClientDataModul.h"
@@ -335,6 +336,18 @@ void TElemCardForm::FormShow()
     AddressEdit->parentWidget()->setVisible(Options.HasAddress);
     if (QWidget *label = MainLayout->labelForField(AddressEdit->parentWidget()))
         label->setVisible(Options.HasAddress);
+    // The documents, the user parameters and the element's rows asked for at once; the access
+    // step before the load may ask the server things of its own.
+    QVector<TAheadRead> ahead;
+    if (!Options.FramesByAccessStep)
+        FramesReadsAhead(ahead);
+    if (!Options.AccessBeforeLoad) {
+        ahead << TAheadRead{QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd}, PassportRows(true)};
+        OpeningReadsAhead(ahead);
+    }
+    DM->SendAhead(ahead);
+    // Showing polishes every control: done while the server answers.
+    ensurePolished();
     if (!Options.FramesByAccessStep)
         InitFrames();
     if (Options.AccessBeforeLoad)
@@ -439,13 +452,8 @@ bool TElemCardForm::OpenRows(bool Abort)
 {
     TSchemBusyCursor wait;
     CloseRows();
-    // The element and card rows come with the call; at opening (Abort) the element's source and
-    // contour too.
-    QVector<TClientDataSet *> rows{&DataSetOf(TCardData::Schema), &DataSetOf(TCardData::Info)};
-    if (Abort)
-        rows << &DM->cdsDop;
     DM->cdsDop.Close();
-    DM->AppServerThenOpen(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd}, rows);
+    DM->AppServerThenOpen(QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd}, PassportRows(Abort));
     // The rows in the card's order of testing (an edge's own rows before its card row): the
     // first missing one is told.
     const auto absent = [](TClientDataSet &ds) {
@@ -489,6 +497,44 @@ bool TElemCardForm::OpenRows(bool Abort)
     return false;
 }
 
+QVector<TClientDataSet *> TElemCardForm::PassportRows(bool Opening) const
+{
+    // The element and card rows come with the call; at opening the element's source and contour
+    // too.
+    QVector<TClientDataSet *> rows{&DataSetOf(TCardData::Schema), &DataSetOf(TCardData::Info)};
+    if (Opening)
+        rows << &DM->cdsDop;
+    return rows;
+}
+
+void TElemCardForm::FramesReadsAhead(QVector<TAheadRead> &Reads) const
+{
+    // As InitFrames asks them.
+    if (PassImagesFrame1 && GetAccType(QStringLiteral("Dat_Images"), IdKontur) > 0)
+        Reads << TAheadRead{QStringLiteral("Images"), {fId, 0, 0, QString(), 10}, {&DM->cdsDop}}
+              << TAheadRead{QStringLiteral("Images"), {fId, 0, 0, QString(), 0}, {&DM->cdsDop}};
+    if (ElemDopParamsFrame1 && GetAccType(QStringLiteral("Dat_UsersParams"), IdKontur) > 0)
+        Reads << TAheadRead{QStringLiteral("DopParams"), {fId, CurrObjectId, QString(), 4}, {&DM->cdsDop}};
+}
+
+void TElemCardForm::SendLoadedReadsAhead()
+{
+    // The address, its pages, the needs-checking mark and what the card's FormShow reads then.
+    QVector<TAheadRead> ahead;
+    if (Options.HasAddress) {
+        const TField *addr = DM->cdsSchema.FindField("IdAddr");
+        const int id = addr ? addr->AsInteger() : 0;
+        if (id >= 1)
+            ahead << TAheadRead{QStringLiteral("Addresses"), {id, 6}, {&DM->cdsDop}};
+        if (!AddressReadsAhead(ahead, id))
+            return;
+    }
+    if (!NeedCheckCB->isHidden())
+        ahead << TAheadRead{QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop}};
+    ShownReadsAhead(ahead);
+    DM->SendAhead(ahead);
+}
+
 void TElemCardForm::LoadData()
 {
     OpenRows(true);
@@ -507,6 +553,7 @@ void TElemCardForm::LoadData()
         LoadField(f);
     OldName = NameEdit->text();
     LoadOwn();
+    SendLoadedReadsAhead();
     if (Options.HasAddress) {
         TField *addr = DM->cdsSchema.FindField("IdAddr");
         FIdAddress = -2;   // always read

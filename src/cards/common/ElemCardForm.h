@@ -23,6 +23,7 @@ class TClientDataSet;
 class TField;
 class TElemDopParamsFrame;
 class TPassImagesFrame;
+struct TAheadRead;
 
 // How a bound control's text is stored.
 enum class TCardFieldKind { Text, Float, Integer, Date, Check, List };
@@ -188,6 +189,15 @@ protected:
     virtual void AddressChanged() {}
     // Prepares cdsPotrSystem after Passport (cards with a system row).
     virtual void OpenSystemRow() {}
+    // The reads a card's opening makes, sent ahead so that the server answers them while the card
+    // goes on, each list in the order the card makes them: those after Passport that need nothing
+    // of its rows (the system row, the first of LoadOwn), sent with it; those AddressChanged makes
+    // for an address (false: not told, and nothing after LoadOwn is sent ahead); those a card's
+    // FormShow makes after the common steps. A list that differs from the calls made costs the
+    // reads left over, never a result.
+    virtual void OpeningReadsAhead(QVector<TAheadRead> &) {}
+    virtual bool AddressReadsAhead(QVector<TAheadRead> &, int IdAddress) { return false; }
+    virtual void ShownReadsAhead(QVector<TAheadRead> &) {}
     // The message of a refused apply of one dataset.
     virtual QString ApplyTextOf(TCardData Data) const;
     // A card's own text of a missing row (cdsUchastki is Edge, cdsUchInfo EdgeInfo) at opening or
@@ -206,6 +216,9 @@ private:
     static QVariant ControlState(const TCardField &F) { return CardFieldState(F.Control); }
     void LoadField(TCardField &F);
     bool OpenRows(bool Abort);
+    QVector<TClientDataSet *> PassportRows(bool Opening) const;
+    void FramesReadsAhead(QVector<TAheadRead> &Reads) const;
+    void SendLoadedReadsAhead();
     void CloseRows();
     void RefreshElement();
     QString NotFound(TCardData Data, bool Saving) const;

@@ -92,6 +92,20 @@ void TPotrCardForm::OpenSystemRow()
     position();
 }
 
+void TPotrCardForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
+{
+    // OpenSystemRow's first call.
+    if (Options.SystemRow)
+        Reads << TAheadRead{QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, ParamSet.Tables.IspDiam, -1, fKind.SystemKind, 0}, {&DM->cdsPotrSystem}};
+}
+
+bool TPotrCardForm::AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress)
+{
+    if (IdAddress >= 1)
+        fPages->ReadsAhead(Reads, IdAddress);
+    return true;
+}
+
 void TPotrCardForm::LoadOwn() {}
 
 void TPotrCardForm::AddressChanged()

@@ -36,6 +36,8 @@ public:
 
 protected:
     void OpenSystemRow() override;
+    void OpeningReadsAhead(QVector<TAheadRead> &Reads) override;
+    bool AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) override;
     void LoadOwn() override;
     bool CheckOwn() override;
     bool SaveLinked() override;

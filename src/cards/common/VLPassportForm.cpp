@@ -28,6 +28,18 @@ TVLPassportForm::~TVLPassportForm()
         ObjectsManadger->DelPassport(this);
 }
 
+namespace {
+// Reads a card sent ahead and did not take are dropped once it is shown, however it ends.
+struct TAheadDropped
+{
+    ~TAheadDropped()
+    {
+        if (DM)
+            DM->DropAhead();
+    }
+};
+} // namespace
+
 void TVLPassportForm::Init(TSchemObject *_Element)
 {
     Element = _Element;
@@ -36,6 +48,7 @@ void TVLPassportForm::Init(TSchemObject *_Element)
     ObjType = _Element->ObjType();
     IdObject = CurrObjectId;
     IdNetwork = _Element->IdNetwork() > 0 ? _Element->IdNetwork() : ActiveNetworkId();
+    TAheadDropped dropped;
     FormShow();
 }
 
@@ -48,6 +61,7 @@ void TVLPassportForm::Init(int _Id, int _IdObject, int _IdNetwork, int _IdKontur
     IdNetwork = _IdNetwork > 0 ? _IdNetwork : ActiveNetworkId();
     TSchemObjectsArr *arr = ObjTypes()[_ObjType].ObjectsArr.get();
     Element = arr ? arr->Find(_Id) : nullptr;
+    TAheadDropped dropped;
     FormShow();
 }
 

@@ -259,6 +259,27 @@ void TCTPForm::FormShow()
     UpdateLoads();
 }
 
+void TCTPForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
+{
+    // LoadOwn's wall materials and the systems scheme's list of the installed systems.
+    Reads << TAheadRead{QStringLiteral("Mater"), {0, 1}, {&DM->cdsDop}};
+    if (Tag == 2)
+        Reads << TAheadRead{QStringLiteral("GetPotrSystems"), {fId, IdObject}, {&DM->cdsDop}};
+}
+
+bool TCTPForm::AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress)
+{
+    if (IdAddress >= 1)
+        fPages->ReadsAhead(Reads, IdAddress);
+    return true;
+}
+
+void TCTPForm::ShownReadsAhead(QVector<TAheadRead> &Reads)
+{
+    // The loads summary (FormShow).
+    Reads << TAheadRead{QStringLiteral("CTPDat"), {0, 0, fId, 3, QString(), 0}, {&DM->cdsDop}};
+}
+
 void TCTPForm::LoadOwn()
 {
     const TField *mater = DM->cdsPotrInfo.FindField(u"Material");

@@ -77,6 +77,9 @@ public:
 protected:
     void FormShow() override;
     void LoadOwn() override;
+    void OpeningReadsAhead(QVector<TAheadRead> &Reads) override;
+    bool AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) override;
+    void ShownReadsAhead(QVector<TAheadRead> &Reads) override;
     bool CheckOwn() override;
     void OwnWrites(QVector<TCardWrite> &Writes) override;
     void SaveOwn() override;

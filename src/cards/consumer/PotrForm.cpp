@@ -83,6 +83,20 @@ void TPotrForm::FormShow()
         NameEdit->setFocus();
 }
 
+void TPotrForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
+{
+    TPotrCardForm::OpeningReadsAhead(Reads);
+    // The systems scheme's list of the installed systems (LoadOwn).
+    if (Tag == 2)
+        Reads << TAheadRead{QStringLiteral("GetPotrSystems"), {fId, IdObject}, {&DM->cdsDop}};
+}
+
+void TPotrForm::ShownReadsAhead(QVector<TAheadRead> &Reads)
+{
+    // The loads summary (FormShow).
+    Reads << TAheadRead{QStringLiteral("CTPDat"), {0, 0, fId, 3, QString(), 0}, {&DM->cdsDop}};
+}
+
 void TPotrForm::LoadOwn()
 {
     TPotrCardForm::LoadOwn();

@@ -29,6 +29,8 @@ public:
 protected:
     void FormShow() override;
     void LoadOwn() override;
+    void OpeningReadsAhead(QVector<TAheadRead> &Reads) override;
+    void ShownReadsAhead(QVector<TAheadRead> &Reads) override;
     void ApplyAccessOwn() override;
     QString ApplyTextOf(TCardData Data) const override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;

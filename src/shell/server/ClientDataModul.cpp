@@ -1,6 +1,7 @@
 #include "shell/server/ClientDataModul.h"
 #include <QBuffer>
 #include <QStandardPaths>
+#include <algorithm>
 #include <utility>
 
 TDM *DM = nullptr;
@@ -82,7 +83,10 @@ QVariant TDM::AppServer(const QString &method, std::initializer_list<TServerArg>
 
 QVariant TDM::AppServer(const QString &method, const QVector<TServerArg> &args)
 {
-    const CallReply reply = SConnection1.Call(method, ArgValues(args));
+    const QVariantList values = ArgValues(args);
+    if (std::optional<TAheadSent> sent = TakeAhead(method, values, {}))
+        return TakeAheadReply(*sent, args).result;
+    const CallReply reply = SConnection1.Call(method, values);
     WriteBackArgs(args, reply);
     return reply.result;
 }
@@ -136,6 +140,8 @@ struct TSentCalls
 
 QVariant TDM::AppServerThenOpen(const QString &method, const QVector<TServerArg> &args, const QVector<TClientDataSet *> &open)
 {
+    if (std::optional<TAheadSent> sent = TakeAhead(method, ArgValues(args), open))
+        return TakeAheadReply(*sent, args).result;
     for (TClientDataSet *ds : open)
         ds->Close();
     TSentCalls calls{SConnection1, {}};
@@ -160,7 +166,22 @@ void TDM::AppServerEachThenOpen(const QString &method, const QVector<QVector<TSe
     ds.Close();
     TSentCalls sent{SConnection1, {}};
     TAskedRows rows;
-    {
+    // Every call read ahead, in turn, or none of them.
+    bool ahead = !fAhead.empty() && fAhead.size() >= size_t(calls.size());
+    for (qsizetype i = 0; ahead && i < calls.size(); ++i) {
+        const TAheadRead &r = fAhead[size_t(i)].Read;
+        ahead = r.Method == method && r.Args == ArgValues(calls[i]) && r.Open == QVector<TClientDataSet *>{&ds};
+    }
+    if (ahead) {
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            sent.sent.push_back(fAhead[size_t(i)].Call);
+            rows.asked.emplace_back(&ds, fAhead[size_t(i)].Rows.front());
+        }
+        fAhead.erase(fAhead.begin(), fAhead.begin() + calls.size());
+    } else {
+        DropAhead();
+    }
+    if (sent.sent.empty()) {
         // Every call with the request for the rows it positions leaves in one write: the server
         // serves them in that order, each request for rows right after its call.
         TSendsHeld hold{SConnection1};
@@ -176,6 +197,73 @@ void TDM::AppServerEachThenOpen(const QString &method, const QVector<QVector<TSe
         TCloseOnExit close{ds};
         each(i);
     }
+}
+
+int TDM::SendAhead(const QVector<TAheadRead> &reads)
+{
+    int n = 0;
+    if (!ReadAhead || !SConnection1.Connected())
+        return 0;
+    try {
+        TSendsHeld hold{SConnection1};
+        for (const TAheadRead &r : reads) {
+            // The reads leave in the order they will be made: none after one that cannot go.
+            // (A dataset read in packets would ask for the rest wherever its provider then is.)
+            if (std::any_of(r.Open.begin(), r.Open.end(), [](const TClientDataSet *ds) { return ds->Active() || ds->PacketRecords > 0; }))
+                break;
+            fAhead.push_back({r, SConnection1.SendCall(r.Method, r.Args), {}});
+            for (TClientDataSet *ds : r.Open)
+                fAhead.back().Rows.push_back(ds->AskOpen());
+            ++n;
+        }
+    } catch (...) {
+        // The calls themselves, made as usual, meet the fault where they always did.
+        DropAhead();
+        return 0;
+    }
+    return n;
+}
+
+void TDM::DropAhead()
+{
+    std::vector<TAheadSent> dropped;
+    dropped.swap(fAhead);
+    for (const TAheadSent &a : dropped) {
+        SConnection1.Abandon(a.Call);
+        for (size_t i = 0; i < a.Rows.size(); ++i)
+            a.Read.Open[qsizetype(i)]->Abandon(a.Rows[i]);
+    }
+}
+
+std::optional<TDM::TAheadSent> TDM::TakeAhead(const QString &method, const QVariantList &args, const QVector<TClientDataSet *> &open)
+{
+    if (fAhead.empty())
+        return std::nullopt;
+    // Taken in the order sent only: a provider is then positioned on the server as the window
+    // last asked it to be.
+    const TAheadSent &next = fAhead.front();
+    if (next.Read.Method != method || next.Read.Args != args || next.Read.Open != open) {
+        DropAhead();
+        return std::nullopt;
+    }
+    TAheadSent taken = std::move(fAhead.front());
+    fAhead.erase(fAhead.begin());
+    return taken;
+}
+
+CallReply TDM::TakeAheadReply(TAheadSent &sent, const QVector<TServerArg> &args)
+{
+    TSentCalls calls{SConnection1, {sent.Call}};
+    TAskedRows rows;
+    for (size_t i = 0; i < sent.Rows.size(); ++i) {
+        sent.Read.Open[qsizetype(i)]->Close();
+        rows.asked.emplace_back(sent.Read.Open[qsizetype(i)], sent.Rows[i]);
+    }
+    const CallReply reply = calls.TakeNext();
+    WriteBackArgs(args, reply);
+    while (rows.taken < rows.asked.size())
+        rows.OpenNext();
+    return reply;
 }
 
 void TDM::SetCallback(bool hasCallbackObject)

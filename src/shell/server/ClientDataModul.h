@@ -8,6 +8,8 @@
 #include <QVector>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 // One positional argument of a server call; VarRef makes it by reference.
 class TServerArg
@@ -54,6 +56,14 @@ struct TServerMsg
     quint8 ObjType = 0;
 };
 
+// A call sent ahead (TDM::SendAhead) and the datasets it opens.
+struct TAheadRead
+{
+    QString Method;
+    QVariantList Args;
+    QVector<TClientDataSet *> Open;
+};
+
 class TDM
 {
 public:
@@ -96,6 +106,18 @@ public:
     void AppServerEachThenOpen(const QString &method, const QVector<QVector<TServerArg>> &calls, TClientDataSet &ds,
                                const std::function<void(qsizetype)> &each);
 
+    // Reads sent ahead: calls a window is about to make, with the datasets each opens, sent at
+    // once so that the server answers them while the window goes on. The same call made later
+    // (method, argument values and datasets equal) through AppServer, AppServerThenOpen or
+    // AppServerEachThenOpen takes its waiting answer; any other call through them, and DropAhead,
+    // first drops every read still waiting, so that no answer read ahead is taken after a call
+    // that may have written. Only calls that write nothing may be sent ahead; a call whose
+    // datasets are open is not sent. Returns the calls sent.
+    int SendAhead(const QVector<TAheadRead> &reads);
+    void DropAhead();
+    int AheadWaiting() const { return int(fAhead.size()); }
+    bool ReadAhead = true;   // false: SendAhead sends nothing (the calls go one by one as made)
+
     // The connection's methods as the start-up uses them.
     void SetCallback(bool hasCallbackObject);
     int Login(QString &dbName, int &userId, int &roleId, bool &allKonturs, bool &dynamicLoad,
@@ -103,6 +125,19 @@ public:
 
     static void LoadBitmapFromField(QImage &bitmap, TField &field);
     static void SaveBitmapToField(const QImage &bitmap, TField &field);
+
+private:
+    struct TAheadSent
+    {
+        TAheadRead Read;
+        quint32 Call = 0;
+        std::vector<quint32> Rows;
+    };
+    // The read sent ahead as this call, taken out of the waiting ones; none: every waiting read
+    // is dropped.
+    std::optional<TAheadSent> TakeAhead(const QString &method, const QVariantList &args, const QVector<TClientDataSet *> &open);
+    CallReply TakeAheadReply(TAheadSent &sent, const QVector<TServerArg> &args);
+    std::vector<TAheadSent> fAhead;
 };
 
 extern TDM *DM;
