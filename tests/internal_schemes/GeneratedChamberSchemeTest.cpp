@@ -258,12 +258,27 @@ TEST_F(GeneratedChamberScheme, TheFrameEqualsEveryObjectPaintedAlone)
     compare("selected, a layer hidden");
     hidden->SetVisible(true);
     m->SelectionGroup()->Clear();
+    // A few texts change their style (a shared style changes for every text of it); put back in
+    // the reverse order, as the catalogue's styles outlive the test.
     BaseElements::TSchemObjectsArr &texts = *m->ElemsArr(gobText);
-    for (int i = 0; i < texts.Length(); i += 9) {
+    struct TWas
+    {
+        TGostSchemeText *Text;
+        int Height;
+        bool Bold, Italic;
+    };
+    std::vector<TWas> was;
+    for (int i = 0; i < texts.Length() && was.size() < 4; i += 97) {
         auto *t = static_cast<TGostSchemeText *>(texts.GetElement(i));
+        was.push_back({t, t->Height(), t->Bold(), t->Italic()});
         t->SetHeight(t->Height() + 3);
         t->SetBold(!t->Bold());
-        t->SetItalic(i % 2 == 0);
+        t->SetItalic(!t->Italic());
     }
     compare("after text styles changed");
+    for (auto it = was.rbegin(); it != was.rend(); ++it) {
+        it->Text->SetItalic(it->Italic);
+        it->Text->SetBold(it->Bold);
+        it->Text->SetHeight(it->Height);
+    }
 }
