@@ -11,6 +11,7 @@
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
 #include "styles/SchemObjectsStyle.h"
+#include "styles/TextStyleFonts.h"
 #include "platform/core/RenderGate.h"
 #include <QAction>
 #include <QFontMetricsF>
@@ -309,61 +310,6 @@ bool TVLCaptionObject::IsParentVisible() const
     return fParent && fParent->IsVisible(nullptr);
 }
 
-namespace {
-
-// The fonts captions were painted with, by style, pixel height and device resolution, with
-// their ascent: a frame of thousands of captions makes and measures each font once.
-class TCaptionFonts
-{
-public:
-    struct TFont
-    {
-        QFont Font;
-        double Ascent = 0;
-    };
-    // The font MakeFont gives for the caption at the font scale; none when it gives none.
-    const TFont *Get(const TVLCaptionObject &C, double FontScale, bool Capped, QPainter &Cnv)
-    {
-        int h = 0;
-        if (!C.FontHeight(FontScale, Capped, h) || h <= 3)
-            return nullptr;
-        const TSOTextStyle &s = *C.Style();
-        const int dpi = Cnv.device() ? Cnv.device()->logicalDpiY() : 0;
-        const TKey key{s.Name, h, dpi, s.IsBold, s.IsItalic, s.IsUnderline};
-        for (TEntry &e : fFonts)
-            if (e.Key == key)
-                return &e.Value;
-        if (fFonts.size() >= kMost)
-            fFonts.clear();
-        TEntry e{key, {}};
-        C.MakeFont(FontScale, Capped, e.Value.Font);
-        // measured as the painter holds it (resolved against its device's font)
-        Cnv.setFont(e.Value.Font);
-        e.Value.Ascent = QFontMetricsF(Cnv.font()).ascent();
-        fFonts.push_back(std::move(e));
-        return &fFonts.back().Value;
-    }
-
-private:
-    struct TKey
-    {
-        QString Name;
-        int Px;
-        int Dpi;
-        bool Bold, Italic, Underline;
-        bool operator==(const TKey &) const = default;
-    };
-    struct TEntry
-    {
-        TKey Key;
-        TFont Value;
-    };
-    static constexpr size_t kMost = 64;
-    std::vector<TEntry> fFonts;
-};
-
-} // namespace
-
 void TVLCaptionObject::Paint(const TSchemViewParams &vp)
 {
     if (!vp.Cnv)
@@ -386,10 +332,10 @@ void TVLCaptionObject::PaintInState(const TSchemViewParams &vp)
         return;
     const bool print = vp.PaintMode == opmPrint || vp.PaintMode == opmPrintBW;
     QPainter &cnv = *vp.Cnv;
-    thread_local TCaptionFonts fonts;
-    const TCaptionFonts::TFont *font = fonts.Get(*this, vp.fontScale, !print, cnv);
-    if (!font)
+    int px = 0;
+    if (!FontHeight(vp.fontScale, !print, px) || px <= 3)
         return;
+    const TStyleFont *font = &StyleFont(*fStyle, px, &cnv);
     TColor color;
     if (vp.PaintMode == opmScreenBW || vp.PaintMode == opmPrintBW)
         color = 0;

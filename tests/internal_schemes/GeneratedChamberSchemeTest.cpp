@@ -8,6 +8,8 @@
 #include "internal_schemes/model/GostSchemeLine.h"
 #include "internal_schemes/model/GostSchemeText.h"
 #include "styles/VLSymbols.h"
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -147,4 +149,136 @@ TEST_F(GeneratedChamberScheme, TheObjectUnderAPointIsTheFirstHitOfAScanFromTheTo
         }
     }
     EXPECT_GT(hits, 300);
+}
+
+// The same with the link's geometry filter, a hidden layer, and after elements moved and one was
+// deleted (the index is made again).
+TEST_F(GeneratedChamberScheme, TheObjectUnderAPointFollowsTheFilterLayersAndChanges)
+{
+    auto m = Opened(1000);
+    auto scan = [&m](const TRealPoint &p, std::initializer_list<TGeometryType> g) -> TGostSchemeObject * {
+        const TGostObjArray &rows = SchemTypeObjs(stKamera);
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            if (g.size() && std::find(g.begin(), g.end(), GostObjTypes(*it).GeomType) == g.end())
+                continue;
+            if (BaseElements::TSchemObjectsArr *a = *it == gobNil ? nullptr : m->ElemsArr(*it))
+                for (int i = 0; i < a->Length(); ++i)
+                    if (TGostSchemeObject *o = a->GetElement(i); (!o->Layer() || o->Layer()->Visible()) && o->HitTest(p.X, p.Y, 0.6))
+                        return o;
+        }
+        return nullptr;
+    };
+    m->ViewParams().dScale = 0.6;
+    const TRealRect cover = m->GetCoverRect();
+    auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        int hits = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const TRealPoint p{cover.Left + (cover.Right - cover.Left) * ((i * 53) % 2000) / 2000.0,
+                               cover.Top + (cover.Bottom - cover.Top) * ((i * 29) % 2000) / 2000.0};
+            ASSERT_EQ(m->GetHitObj(p, {}, false), scan(p, {})) << p.X << ", " << p.Y;
+            TGostSchemeObject *link = scan(p, {gPoint, gOther});
+            ASSERT_EQ(m->GetHitObj(p, {gPoint, gOther}, false), link) << p.X << ", " << p.Y;
+            hits += link != nullptr;
+        }
+        EXPECT_GT(hits, 50);
+    };
+    check("as loaded");
+    // the fullest array of free-standing elements
+    BaseElements::TSchemObjectsArr *elems = nullptr;
+    for (const auto &a : m->Arrays())
+        if (a->Length() > 0 && dynamic_cast<TGostElement *>(a->GetElement(0)) && !dynamic_cast<TGostOnLineElement *>(a->GetElement(0))
+            && (!elems || a->Length() > elems->Length()))
+            elems = a.get();
+    ASSERT_TRUE(elems);
+    ASSERT_GT(elems->Length(), 50);
+    TGostLayer *hidden = elems->GetElement(0)->Layer();
+    ASSERT_TRUE(hidden);
+    hidden->SetVisible(false);
+    check("a layer hidden");
+    hidden->SetVisible(true);
+    for (int i = 0; i < elems->Length(); i += 7)
+        elems->GetElement(i)->Offset(40, -25, false, true);
+    elems->Del(3);
+    check("after moves and a deletion");
+}
+
+// The scheme painted by the manager is, pixel for pixel, each object painted alone in painting
+// order: at the whole scheme, a working zoom and close up, with some objects selected, a hidden
+// layer, in black and white and in print; a second frame and one after a caption style changed.
+TEST_F(GeneratedChamberScheme, TheFrameEqualsEveryObjectPaintedAlone)
+{
+    auto m = Opened(2000);
+    const TRealRect cover = m->GetCoverRect();
+    constexpr int kW = 960, kH = 540;
+    auto picture = [&](double sc, TObjPaintMode mode, bool alone) {
+        QImage img(kW, kH, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        TSchemViewParams &v = m->ViewParams();
+        v.Cnv = &p;
+        v.dScale = v.fontScale = sc;
+        v.iScale = RoundToInt(sc * 100);
+        v.DeltaX = RoundToInt((cover.Left + cover.Right) / 2 * sc) - kW / 2;
+        v.DeltaY = RoundToInt((cover.Top + cover.Bottom) / 2 * sc) - kH / 2;
+        v.ClipR = {0, 0, kW, kH};
+        v.PaintMode = mode;
+        if (!alone) {
+            m->PaintAll(v);
+        } else {
+            const TGostObjArray &rows = SchemTypeObjs(stKamera);
+            for (TGostObjType row : rows)
+                if (BaseElements::TSchemObjectsArr *a = row == gobNil ? nullptr : m->ElemsArr(row))
+                    for (int i = 0; i < a->Length(); ++i)
+                        if (TGostSchemeObject *o = a->GetElement(i); o->IsVisible())
+                            o->Paint(v);
+        }
+        v.Cnv = nullptr;
+        return img;
+    };
+    const double whole = std::min(kW / (cover.Right - cover.Left), kH / (cover.Bottom - cover.Top));
+    auto compare = [&](const char *step) {
+        SCOPED_TRACE(step);
+        for (const double sc : {whole, 0.6, 2.0})
+            for (const TObjPaintMode mode : {opmScreen, opmScreenBW, opmPrint}) {
+                SCOPED_TRACE(testing::Message() << sc << " mode " << int(mode));
+                const QImage first = picture(sc, mode, false);
+                ASSERT_EQ(first, picture(sc, mode, true));
+                ASSERT_EQ(picture(sc, mode, false), first) << "the second frame";
+            }
+    };
+    compare("as loaded");
+    for (const auto &a : m->Arrays())
+        for (int i = 0; i < a->Length(); i += 13)
+            m->SelectionGroup()->AddRef(a->GetElement(i));
+    ASSERT_GT(m->SelectionGroup()->Length(), 50);
+    TGostLayer *hidden = m->ElemsArr(kobLine)->GetElement(1)->Layer();
+    ASSERT_TRUE(hidden);
+    hidden->SetVisible(false);
+    compare("selected, a layer hidden");
+    hidden->SetVisible(true);
+    m->SelectionGroup()->Clear();
+    // A few texts change their style (a shared style changes for every text of it); put back in
+    // the reverse order, as the catalogue's styles outlive the test.
+    BaseElements::TSchemObjectsArr &texts = *m->ElemsArr(gobText);
+    struct TWas
+    {
+        TGostSchemeText *Text;
+        int Height;
+        bool Bold, Italic;
+    };
+    std::vector<TWas> was;
+    for (int i = 0; i < texts.Length() && was.size() < 4; i += 97) {
+        auto *t = static_cast<TGostSchemeText *>(texts.GetElement(i));
+        was.push_back({t, t->Height(), t->Bold(), t->Italic()});
+        t->SetHeight(t->Height() + 3);
+        t->SetBold(!t->Bold());
+        t->SetItalic(!t->Italic());
+    }
+    compare("after text styles changed");
+    for (auto it = was.rbegin(); it != was.rend(); ++it) {
+        it->Text->SetItalic(it->Italic);
+        it->Text->SetBold(it->Bold);
+        it->Text->SetHeight(it->Height);
+    }
 }

@@ -15,16 +15,99 @@ TGostSchemeObject *GostHitObj(TGostSchemeHost &Host, const TRealPoint &_P, std::
     if (_CheckCurrent)
         if (TGostSchemeObject *c = Host.CurrObj(); c && c->IsVisible() && c->HitTest(_P.X, _P.Y, 1))
             return c;
-    const TGostObjArray &rows = SchemTypeObjs(Host.SchemKind());
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (*it == gobNil)
+    return Host.HitIndex().FirstAt(_P, _GTypes);
+}
+
+// --- TGostSchemeHost's hit index ---------------------------------------------------------------
+
+TGostSchemeHost::TGostSchemeHost() = default;
+TGostSchemeHost::~TGostSchemeHost() = default;
+
+TGostHitIndex &TGostSchemeHost::HitIndex()
+{
+    if (!fHitIndex)
+        fHitIndex = std::make_unique<TGostHitIndex>(*this);
+    return *fHitIndex;
+}
+
+void TGostSchemeHost::HitIndexChanged()
+{
+    if (fHitIndex)
+        fHitIndex->Invalidate();
+}
+
+void TGostHitIndex::Rebuild()
+{
+    fRefs.clear();
+    fWidestStyle = 0;
+    fWidestTol = 0;
+    const TGostObjArray &rows = SchemTypeObjs(fHost.SchemKind());
+    size_t count = 0;
+    for (TGostObjType row : rows)
+        if (const BaseElements::TSchemObjectsArr *a = row == gobNil ? nullptr : fHost.ElemsArr(row))
+            count += size_t(a->Length());
+    // The references first: the tree's entries point into the finished list.
+    fRefs.reserve(count);
+    for (int r = int(rows.size()) - 1; r >= 0; --r) {
+        const TGostObjType row = rows[r];
+        const BaseElements::TSchemObjectsArr *a = row == gobNil ? nullptr : fHost.ElemsArr(row);
+        if (!a)
             continue;
-        if (_GTypes.size() && std::find(_GTypes.begin(), _GTypes.end(), GostObjTypes(*it).GeomType) == _GTypes.end())
-            continue;
-        if (const BaseElements::TSchemObjectsArr *arr = Host.ElemsArr(*it))
-            if (TGostSchemeObject *o = arr->GetFirstByPoint(_P, 0))
-                return o;
+        const TGeometryType geom = GostObjTypes(row).GeomType;
+        const int rank = int(rows.size()) - 1 - r;
+        for (int i = 0; i < a->Length(); ++i)
+            if (TGostSchemeObject *o = a->GetElement(i); o && !o->IsDeleted())
+                fRefs.push_back({o, rank, row, geom});
     }
+    TRObjectsArr entries;
+    entries.reserve(fRefs.size());
+    for (TRef &ref : fRefs) {
+        const auto *l = dynamic_cast<const TGostSchemeLine *>(ref.Obj);
+        if (!l || l->VertexCount() == 0) {
+            entries.push_back(MakeRObject(ref.Obj->Rect(), &ref));
+            continue;
+        }
+        // A line is hit along its segments: one entry per segment, as the main arrays keep it.
+        if (l->LineStyle())
+            fWidestStyle = std::max(fWidestStyle, l->LineStyle()->Width);
+        fWidestTol = std::max(fWidestTol, l->Tol());
+        ForEachSegment(l->Points(), false,
+                       [&](const TRealPoint &A, const TRealPoint &B) { entries.push_back(MakeRObject(SegmentBox({}, A, B, 0), &ref)); });
+    }
+    fTree.Build(entries);
+    fValid = true;
+}
+
+TGostSchemeObject *TGostHitIndex::FirstAt(const TRealPoint &_P, std::initializer_list<TGeometryType> _GTypes, TGostObjType _Only)
+{
+    const double sc = fHost.ViewParams().dScale;
+    if (sc <= 0)
+        return nullptr;
+    if (!fValid)
+        Rebuild();
+    if (fRefs.empty())
+        return nullptr;
+    // The widest reach beyond a stored frame at this scale (in scheme units), one unit more for
+    // the integer boxes.
+    const double px = std::max(3.0, std::max(fWidestStyle, fWidestTol * sc) / 2 + 1) + 2;
+    const double d = px / sc + 1;
+    fFound.clear();
+    fTree.findObjectsInArea(TRealRect{_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}, fFound);
+    fCandidates.clear();
+    for (void *p : fFound) {
+        const TRef *ref = static_cast<const TRef *>(p);
+        if (_Only != gobNil ? ref->Row == _Only : !_GTypes.size() || std::find(_GTypes.begin(), _GTypes.end(), ref->Geom) != _GTypes.end())
+            fCandidates.push_back(ref);
+    }
+    if (fCandidates.size() > 1) {
+        std::sort(fCandidates.begin(), fCandidates.end(), [](const TRef *a, const TRef *b) {
+            return a->Rank != b->Rank ? a->Rank < b->Rank : a->Obj->ArrayId() < b->Obj->ArrayId();
+        });
+        fCandidates.erase(std::unique(fCandidates.begin(), fCandidates.end()), fCandidates.end());
+    }
+    for (const TRef *ref : fCandidates)
+        if (TGostSchemeObject *o = ref->Obj; (o->Layer() ? o->Layer()->Visible() : true) && o->HitTest(_P.X, _P.Y, sc))
+            return o;
     return nullptr;
 }
 
@@ -48,7 +131,7 @@ void TSchemObjectsArr::SetLength(int Value)
         ObjsArr.resize(size_t(Value));
     }
     fIdsValid = false;
-    fFramesValid = false;
+    FramesChanged();
 }
 
 void TSchemObjectsArr::UpdateLength()
@@ -76,7 +159,7 @@ TGostSchemeObject *TSchemObjectsArr::Put(std::unique_ptr<TGostSchemeObject> Obj,
         fCapacity = Length();
     }
     fIdsValid = false;
-    fFramesValid = false;
+    FramesChanged();
     return o;
 }
 
@@ -98,7 +181,7 @@ void TSchemObjectsArr::Del(int Index)
     Renumber(Index);
     SortIdsArr();
     fCapacity = std::max(0, fCapacity - 1);
-    fFramesValid = false;
+    FramesChanged();
     gone.reset();
     if (fParent)
         fParent->Repaint();
@@ -119,7 +202,7 @@ void TSchemObjectsArr::CancelChange(int Index)
         fCapacity = std::max(0, fCapacity - 1);
     }
     fIdsValid = false;
-    fFramesValid = false;
+    FramesChanged();
 }
 
 void TSchemObjectsArr::Clear()
@@ -133,6 +216,8 @@ void TSchemObjectsArr::Clear()
     fFrames.Clear();
     fFramesValid = true;
     fCapacity = 0;
+    if (fParent)
+        fParent->HitIndexChanged();
 }
 
 void TSchemObjectsArr::DoFirst(int Index)
@@ -210,40 +295,29 @@ TGostSchemeObject *TSchemObjectsArr::GetElement(int Index) const
     return Index >= 0 && Index < Length() ? ObjsArr[size_t(Index)].get() : nullptr;
 }
 
+void TSchemObjectsArr::FramesChanged()
+{
+    fFramesValid = false;
+    if (fParent)
+        fParent->HitIndexChanged();
+}
+
 void TSchemObjectsArr::RebuildFrames() const
 {
-    TRObjectsArr entries, hits;
+    TRObjectsArr entries;
     entries.reserve(ObjsArr.size());
-    fWidestStyle = 0;
-    fWidestTol = 0;
-    for (const auto &o : ObjsArr) {
-        if (!o || o->IsDeleted())
-            continue;
-        entries.push_back(MakeRObject(o->Rect(), o.get()));
-        const auto *l = dynamic_cast<const TGostSchemeLine *>(o.get());
-        if (!l || l->VertexCount() == 0) {
-            hits.push_back(entries.back());
-            continue;
-        }
-        // A line is hit along its segments: one entry per segment, as the main arrays keep it.
-        if (l->LineStyle())
-            fWidestStyle = std::max(fWidestStyle, l->LineStyle()->Width);
-        fWidestTol = std::max(fWidestTol, l->Tol());
-        ForEachSegment(l->Points(), false,
-                       [&](const TRealPoint &A, const TRealPoint &B) { hits.push_back(MakeRObject(SegmentBox({}, A, B, 0), o.get())); });
-    }
+    for (const auto &o : ObjsArr)
+        if (o && !o->IsDeleted())
+            entries.push_back(MakeRObject(o->Rect(), o.get()));
     fFrames.Build(entries);
-    fHits.Build(hits);
     fFramesValid = true;
 }
 
 namespace {
 
-// Candidates of a query box into R, in array order, each once (a line has an entry per segment).
+// Candidates of a query box into R, in array order.
 void InArrayOrder(const TRtree &Tree, const TRealRect &Box, TObjectArray &R)
 {
-    // Point queries come by the hundred thousand: the tree's answer buffer is kept between them
-    // (it is read out before anything else can query).
     thread_local TElementsArr found;
     found.clear();
     R.clear();
@@ -253,10 +327,7 @@ void InArrayOrder(const TRtree &Tree, const TRealRect &Box, TObjectArray &R)
     R.reserve(found.size());
     for (void *p : found)
         R.push_back(static_cast<TGostSchemeObject *>(p));
-    if (R.size() == 1)
-        return;
     std::sort(R.begin(), R.end(), [](const TGostSchemeObject *a, const TGostSchemeObject *b) { return a->ArrayId() < b->ArrayId(); });
-    R.erase(std::unique(R.begin(), R.end()), R.end());
 }
 
 } // namespace
@@ -278,24 +349,9 @@ void TSchemObjectsArr::GetByPoint(TObjectArray &_Elems, const TRealPoint &_P, do
 
 TGostSchemeObject *TSchemObjectsArr::GetFirstByPoint(const TRealPoint &_P, double) const
 {
-    if (ObjsArr.empty())
+    if (ObjsArr.empty() || !fParent)
         return nullptr;
-    if (!fFramesValid)
-        RebuildFrames();
-    const double sc = fParent ? fParent->ViewParams().dScale : 1;
-    if (sc <= 0)
-        return nullptr;
-    // The widest reach beyond a stored frame at this scale (in scheme units), one unit more for
-    // the integer boxes.
-    const double px = std::max(3.0, std::max(fWidestStyle, fWidestTol * sc) / 2 + 1) + 2;
-    const double d = px / sc + 1;
-    TObjectArray candidates;
-    InArrayOrder(fHits, {_P.X - d, _P.X + d, _P.Y - d, _P.Y + d}, candidates);
-    for (TGostSchemeObject *o : candidates)
-        if (o->Layer() ? o->Layer()->Visible() : true)
-            if (o->HitTest(_P.X, _P.Y, sc))
-                return o;
-    return nullptr;
+    return fParent->HitIndex().FirstAt(_P, {}, fObjType);
 }
 
 QString TSchemObjectsArr::GetIds() const

@@ -47,8 +47,8 @@ public:
     TGostSchemeObject *GetElement(int Index) const;
     // Appends every object on a visible layer whose frame widened by _Delta contains _P.
     void GetByPoint(TObjectArray &_Elems, const TRealPoint &_P, double _Delta) const;
-    // The first object on a visible layer hit at _P at the view's scale; none when none is. Lines
-    // are looked up by their segments, so a long line is a candidate only near its course.
+    // The first object on a visible layer hit at _P at the view's scale; none when none is (the
+    // scheme's hit index answers it for this row).
     TGostSchemeObject *GetFirstByPoint(const TRealPoint &_P, double _Delta) const;
     // ",12,15" for ids 12 and 15; empty for an empty array.
     QString GetIds() const;
@@ -59,8 +59,8 @@ public:
     void Sort() {}
     // Rebuilds the id index (after empty slots at the end are dropped).
     void SortIdsArr();
-    // An object's frame changed: the point index is rebuilt at the next query.
-    void FramesChanged() { fFramesValid = false; }
+    // An object's frame changed: the point indexes are rebuilt at the next query.
+    void FramesChanged();
     // An object's id changed: the id index is rebuilt at the next look-up.
     void IdsChanged() { fIdsValid = false; }
 
@@ -75,10 +75,7 @@ private:
     mutable TIdSlotIndex fIds;
     mutable bool fIdsValid = true;
     mutable TRtree fFrames;
-    mutable TRtree fHits; // frames, a line's segments in place of its frame
     mutable bool fFramesValid = false;
-    mutable double fWidestStyle = 0; // widest line style of the array's lines (pixels)
-    mutable double fWidestTol = 0;   // widest plain pen (scheme units)
 };
 
 } // namespace BaseElements
@@ -117,6 +114,39 @@ private:
     TGostSchemeHost *fParent;
     std::vector<TGostSchemeObject *> fElems;
     TSelectionGroupMode fMode = gmNil;
+};
+
+// The hit entries of every array of a scheme in one R-tree (frames; a line's segments in place
+// of its frame, so a long line is a candidate only near its course): a point is one query, its
+// candidates tested from the top of the painting order down (the arrays of the scheme's kind
+// from the last row, each in array order).
+class TGostHitIndex
+{
+public:
+    explicit TGostHitIndex(TGostSchemeHost &Host) : fHost(Host) {}
+    void Invalidate() { fValid = false; }
+    // The first object on a visible layer hit at _P at the view's scale, among the rows of the
+    // geometry in _GTypes (all for an empty list) or only of the row _Only (gobNil: any).
+    TGostSchemeObject *FirstAt(const TRealPoint &_P, std::initializer_list<TGeometryType> _GTypes, TGostObjType _Only = gobNil);
+
+private:
+    struct TRef
+    {
+        TGostSchemeObject *Obj;
+        int Rank; // 0 for the top row of the painting order
+        TGostObjType Row;
+        TGeometryType Geom;
+    };
+    void Rebuild();
+
+    TGostSchemeHost &fHost;
+    std::vector<TRef> fRefs;
+    TRtree fTree;
+    bool fValid = false;
+    double fWidestStyle = 0; // widest line style of the lines (pixels)
+    double fWidestTol = 0;   // widest plain pen of the lines (scheme units)
+    std::vector<void *> fFound;
+    std::vector<const TRef *> fCandidates;
 };
 
 // The object under _P: with _CheckCurrent the current object when it is hit at scale 1; else

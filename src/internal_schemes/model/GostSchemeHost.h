@@ -4,8 +4,10 @@
 // manager implements it; tests use a small recording implementation.
 #include "internal_schemes/model/GostTypes.h"
 #include "schemcore/SchemViewParams.h"
+#include <memory>
 
 class TGostSchemeObject;
+class TGostHitIndex;
 class TGostLayerManager;
 class TGostSelectionGroup;
 class TGostLabelsManadger;
@@ -26,7 +28,10 @@ enum TGostOperation : std::uint8_t {
 class TGostSchemeHost
 {
 public:
-    virtual ~TGostSchemeHost() = default;
+    TGostSchemeHost();
+    virtual ~TGostSchemeHost();
+    TGostSchemeHost(const TGostSchemeHost &) = delete;
+    TGostSchemeHost &operator=(const TGostSchemeHost &) = delete;
 
     virtual int IdSchem() const = 0;
     virtual int IdObject() const = 0;
@@ -86,4 +91,12 @@ public:
     // A new caption of _Owner (a free text without one) at _P: appended to the texts' array,
     // given the owner kind's caption style and saved; none when the scheme has no texts.
     virtual TGostSchemeObject *NewCaption(TGostSchemeObject *_Owner, const TRealPoint &_P);
+
+    // The hit entries of every array of the scheme in one index: made at the first point query,
+    // made again after an array's members or frames changed (HitIndexChanged).
+    TGostHitIndex &HitIndex();
+    void HitIndexChanged();
+
+private:
+    std::unique_ptr<TGostHitIndex> fHitIndex;
 };

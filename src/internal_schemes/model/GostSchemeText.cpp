@@ -10,6 +10,7 @@
 #include "schemcore/VLColors.h"
 #include "shell/server/ClientDataModul.h"
 #include "styles/SchemObjectsStyle.h"
+#include "styles/TextStyleFonts.h"
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QPainter>
@@ -214,21 +215,28 @@ void TGostSchemeText::SetUnderline(bool Value) { ChangeStyle(fStyle->IsUnderline
 
 QFont TGostSchemeText::ScaledFont(double _Sc) const
 {
-    QFont f = TextStyleFont(*fStyle, RoundToInt(fStyle->Height * _Sc));
-    f.setStrikeOut(false);
-    return f;
+    return StyleFont(*fStyle, RoundToInt(fStyle->Height * _Sc), nullptr).Font;
 }
 
 TRealRect TGostSchemeText::GetAreaRect(double _Sc, QSize &Size) const
 {
     const double x = _Sc * fPosition.X, y = _Sc * fPosition.Y;
-    const QString text = GetText();
+    QString text = GetText();
     if (text.isEmpty()) {
         Size = {};
         return {x, x, y, y};
     }
-    const QFontMetrics fm(ScaledFont(_Sc));
-    Size = {fm.horizontalAdvance(text), fm.height()};
+    // The last extent measured is kept with what it was measured of: views repaint and cull the
+    // same texts at the same height again and again.
+    const int px = RoundToInt(fStyle->Height * _Sc);
+    TMeasured &m = fMeasured;
+    if (m.Px != px || m.Bold != fStyle->IsBold || m.Italic != fStyle->IsItalic || m.Underline != fStyle->IsUnderline
+        || m.Name != fStyle->Name || m.Text != text) {
+        const QFontMetrics fm(StyleFont(*fStyle, px, nullptr).Font);
+        m = {px, fStyle->IsBold, fStyle->IsItalic, fStyle->IsUnderline, fStyle->Name, std::move(text), {}};
+        m.Size = {fm.horizontalAdvance(m.Text), fm.height()};
+    }
+    Size = m.Size;
     const QSize box = fAngle == 0 ? Size : Size.transposed();
     return {x, x + box.width(), y, y + box.height()};
 }
@@ -490,7 +498,7 @@ bool TGostSchemeText::MessageHandler(TMessage &Message)
     return TGostSchemeObject::MessageHandler(Message);
 }
 
-void TGostSchemeText::AngleTextOut(QPainter &Cnv, const QFont &Font, int X, int Y, const QSize &Size) const
+void TGostSchemeText::AngleTextOut(QPainter &Cnv, const TStyleFont &Font, int X, int Y, const QSize &Size) const
 {
     const QString text = GetText();
     int x = X, y = Y;
@@ -501,14 +509,14 @@ void TGostSchemeText::AngleTextOut(QPainter &Cnv, const QFont &Font, int X, int 
         else
             y = Y + RoundToInt(std::sin(a) * Size.width());
     }
-    Cnv.setFont(Font);
-    if (PaintLargeText(Cnv, x, y, fAngle, Font, text))
+    Cnv.setFont(Font.Font);
+    if (PaintLargeText(Cnv, x, y, fAngle, Font.Font, text))
         return;
     Cnv.save();
     Cnv.translate(x, y);
     if (fAngle != 0)
         Cnv.rotate(-fAngle);
-    Cnv.drawText(QPointF(0, QFontMetricsF(Font).ascent()), text);
+    Cnv.drawText(QPointF(0, Font.Ascent), text);
     Cnv.restore();
 }
 
@@ -521,13 +529,13 @@ void TGostSchemeText::Paint(const TSchemViewParams &V)
     const bool printing = V.PaintMode == opmPrint || V.PaintMode == opmPrintBW;
     const bool bw = V.PaintMode == opmPrintBW || V.PaintMode == opmScreenBW;
     const int color = fIsSelected && !printing ? GroupColor(cgEvery, QStringLiteral("EverySelBorder"), 0xFF0000) : bw ? 0 : fStyle->Color;
-    const QFont font = ScaledFont(V.dScale);
     p.setPen(ColorToQColor(color));
     p.setBackgroundMode(Qt::TransparentMode);
     QSize size;
-    const TRealRect box = GetScaledRect(V.dScale, V.DeltaX, V.DeltaY);
-    GetAreaRect(V.dScale, size);
-    AngleTextOut(p, font, RoundToInt(fPosition.X * V.dScale - V.DeltaX), RoundToInt(fPosition.Y * V.dScale - V.DeltaY), size);
+    const TRealRect area = GetAreaRect(V.dScale, size);
+    const TRealRect box{area.Left - V.DeltaX, area.Right - V.DeltaX, area.Top - V.DeltaY, area.Bottom - V.DeltaY};
+    AngleTextOut(p, StyleFont(*fStyle, RoundToInt(fStyle->Height * V.dScale), nullptr), RoundToInt(fPosition.X * V.dScale - V.DeltaX),
+                 RoundToInt(fPosition.Y * V.dScale - V.DeltaY), size);
     if (fInEdit || (fParent && fParent->HitObj() == this)) {
         QPen pen(ColorToQColor(0xFF0000), 1, Qt::DashLine, Qt::SquareCap, Qt::MiterJoin);
         p.setPen(pen);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFont;
+struct TStyleFont;
 class TSOTextStyle;
 
 class TGostSchemeText : public TGostSchemeObject
@@ -91,7 +92,7 @@ private:
     void UsePersonal(std::unique_ptr<TSOTextStyle> Style);
     void UseShared(TSOTextStyle *Style);
     // The text drawn with its box's top-left at (X, Y), turned by the angle.
-    void AngleTextOut(QPainter &Cnv, const QFont &Font, int X, int Y, const QSize &Size) const;
+    void AngleTextOut(QPainter &Cnv, const TStyleFont &Font, int X, int Y, const QSize &Size) const;
     void RefillInspector();
     template <class T>
     void ChangeStyle(T &Field, const T &Value);
@@ -103,6 +104,15 @@ private:
     TSOTextStyle *fStyle = nullptr;
     std::unique_ptr<TSOTextStyle> fOwnStyle;
     bool fByParent = false;
+    // The extent last measured and what of: the pixel height, the face and the text.
+    struct TMeasured
+    {
+        int Px = -1;
+        bool Bold = false, Italic = false, Underline = false;
+        QString Name, Text;
+        QSize Size;
+    };
+    mutable TMeasured fMeasured;
 };
 
 // The connector's corner of a text box against a target: the left edge when the box's right is
