@@ -52,6 +52,14 @@ bool TryRoundToInt(double v, int &out)
 
 int RoundToInt(double v)
 {
+    // Inside the int range in whole numbers, without the library's floor: the same result.
+    if (v > -2147483647.0 && v < 2147483647.0) {
+        int f = int(v); // towards zero
+        if (v < f)
+            --f;
+        const double diff = v - f;
+        return diff < 0.5 ? f : diff > 0.5 || (f & 1) ? f + 1 : f;
+    }
     if (std::isnan(v))
         return 0;
     const double r = RoundHalfEven(v);

@@ -1183,6 +1183,17 @@ void TSchemObjectsArr::Reproject(const TSystemCoord &_SrcSC, const TSystemCoord 
 // Painting and export
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The first two cache lines of an object (its class, place and draw order) asked for ahead.
+inline void PrefetchObject(const TSchemObject *O)
+{
+    __builtin_prefetch(O);
+    __builtin_prefetch(reinterpret_cast<const char *>(O) + 64);
+}
+
+} // namespace
+
 void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
 {
     const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
@@ -1191,9 +1202,16 @@ void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
     // The last order serves when the view meets the same objects and their draw orders (read
     // again: an object may have moved up or down since) still rise along it.
     bool kept = fPaintQuery == fPaintFound;
+    // Objects lie scattered in memory and the order is the index's: each is fetched a few
+    // places ahead, so that reading it does not wait for memory.
+    constexpr size_t kAhead = 8;
+    const size_t count = fPaintOrder.size();
     if (kept) {
         int last = INT_MIN;
-        for (auto &[z, o] : fPaintOrder) {
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                PrefetchObject(fPaintOrder[i + kAhead].second);
+            auto &[z, o] = fPaintOrder[i];
             z = o->zBuf();
             if (z < last) {
                 kept = false;
@@ -1214,11 +1232,15 @@ void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
         std::stable_sort(fPaintOrder.begin(), fPaintOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
     const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
-    for (const auto &[z, o] : fPaintOrder)
+    for (size_t i = 0, n = fPaintOrder.size(); i < n; ++i) {
+        if (i + kAhead < n)
+            PrefetchObject(fPaintOrder[i + kAhead].second);
+        TSchemObject *o = fPaintOrder[i].second;
         if (o != edited) {
             RenderCheckpoint();
             o->Paint(_ViewParams);
         }
+    }
 }
 
 void TSchemObjectsArr::PaintAllOpers(const TSchemViewParams &_ViewParams)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iomanip>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -37,6 +39,22 @@ TEST(VLGeometryRounding, HalvesToEvenAndClamps)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RoundToInt(c.v), c.expected) << c.v;
+
+    // Whole-number rounding inside the int range gives what rounding the double gives: halves
+    // and near-halves of both signs, values about the range's ends, random values at pixel scale.
+    std::vector<double> values = {2147483646.5, 2147483646.4999998, 2147483646.9, -2147483646.5, -2147483646.9,
+                                  -2147483647.5, 2147483647.4, -0.0, 1e-300, -1e-300, 0.5, -0.5, 1.5, -1.5};
+    QRandomGenerator rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const double base = double(int(rng.bounded(4000000)) - 2000000);
+        values.push_back(i % 4 == 0 ? base + 0.5 : base + rng.generateDouble() * (i % 3 == 0 ? 1e-9 : 1));
+        values.push_back(std::nextafter(base + 0.5, i % 2 ? kInf : -kInf));
+    }
+    for (double v : values) {
+        const double r = RoundHalfEven(v);
+        const int expected = r <= double(INT_MIN) ? INT_MIN : r >= double(INT_MAX) ? INT_MAX : int(r);
+        ASSERT_EQ(RoundToInt(v), expected) << std::setprecision(17) << v;
+    }
 
     int out = 7;
     EXPECT_FALSE(TryRoundToInt(kNaN, out));
