@@ -42,17 +42,41 @@ struct Captions : ObjectModelFixture
     // A white picture painted by Draw through a view of scale 1 and font scale k in that mode.
     static QImage Picture(double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw)
     {
+        TSchemViewParams vp;
+        vp.fontScale = k;
+        vp.PaintMode = mode;
+        return Picture(vp, Draw);
+    }
+    // The same through a view (its canvas and clip are the picture's).
+    static QImage Picture(TSchemViewParams vp, const std::function<void(const TSchemViewParams &)> &Draw)
+    {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        TSchemViewParams vp;
         vp.Cnv = &p;
         vp.ClipR = {0, 0, 400, 300};
-        vp.fontScale = k;
-        vp.PaintMode = mode;
         Draw(vp);
         p.end();
         return img;
+    }
+    // Each caption the view shows drawn alone, its font made afresh and measured on the painter.
+    void DrawEachAlone(const TSchemViewParams &vp)
+    {
+        QPainter &p = *vp.Cnv;
+        p.setBackgroundMode(Qt::TransparentMode);
+        for (int i = 0; i < man.Count(); ++i) {
+            TVLCaptionObject &c = *man.Get(i);
+            TRealRect r;
+            QFont f;
+            if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
+                || !c.MakeFont(vp.fontScale, vp.PaintMode != opmPrint, f))
+                continue;
+            p.save();
+            p.setFont(f);
+            p.setPen(ColorToQColor(c.Style()->Color));
+            c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
+            p.restore();
+        }
     }
     // The caption drawn alone.
     static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
@@ -384,23 +408,7 @@ TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
         return Picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
     };
     auto oneByOne = [&](double k, TObjPaintMode mode) {
-        return Picture(k, mode, [&](const TSchemViewParams &vp) {
-            QPainter &p = *vp.Cnv;
-            p.setBackgroundMode(Qt::TransparentMode);
-            for (int i = 0; i < man.Count(); ++i) {
-                TVLCaptionObject &c = *man.Get(i);
-                TRealRect r;
-                QFont f;
-                if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
-                    || !c.MakeFont(k, mode != opmPrint, f))
-                    continue;
-                p.save();
-                p.setFont(f);
-                p.setPen(ColorToQColor(c.Style()->Color));
-                c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
-                p.restore();
-            }
-        });
+        return Picture(k, mode, [&](const TSchemViewParams &vp) { DrawEachAlone(vp); });
     };
     for (const double k : {1.0, 1.4, 0.6}) {
         SCOPED_TRACE(k);
@@ -452,38 +460,14 @@ TEST_F(Captions, AFrameOfTheCaptionsNearTheViewEqualsEveryCaptionDrawnInTurn)
     };
     const TView views[] = {{1, 1, 0, 0}, {1, 1, 170, 95}, {2, 1.6, 640, 300}, {0.5, 0.5, -40, -30}, {1.5, 0.8, 900, 700}};
     auto picture = [](const TView &v, const std::function<void(const TSchemViewParams &)> &Draw) {
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
         TSchemViewParams vp;
-        vp.Cnv = &p;
-        vp.ClipR = {0, 0, 400, 300};
         vp.dScale = v.Scale;
         vp.fontScale = v.FontScale;
         vp.DeltaX = v.DeltaX;
         vp.DeltaY = v.DeltaY;
-        Draw(vp);
-        p.end();
-        return img;
+        return Picture(vp, Draw);
     };
-    auto inTurn = [&](const TView &v) {
-        return picture(v, [&](const TSchemViewParams &vp) {
-            QPainter &p = *vp.Cnv;
-            p.setBackgroundMode(Qt::TransparentMode);
-            for (int i = 0; i < man.Count(); ++i) {
-                TVLCaptionObject &c = *man.Get(i);
-                TRealRect r;
-                QFont f;
-                if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r) || !c.MakeFont(vp.fontScale, true, f))
-                    continue;
-                p.save();
-                p.setFont(f);
-                p.setPen(ColorToQColor(c.Style()->Color));
-                c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
-                p.restore();
-            }
-        });
-    };
+    auto inTurn = [&](const TView &v) { return picture(v, [&](const TSchemViewParams &vp) { DrawEachAlone(vp); }); };
     auto check = [&](const char *when) {
         SCOPED_TRACE(when);
         bool drawn = false;
