@@ -2,7 +2,8 @@
 // background (with the decoded pictures kept in memory, and without), (b) from the local tile
 // server until the last tile shows, with the longest pause of the event loop meanwhile, (c) panned
 // by half a screen with the tiles in memory. Baseline: QPainter drawing the same 256 x 256 tile
-// pictures at their places. The tiles come from scripts/tile-stand-in.py on 127.0.0.1.
+// pictures at their places, two pictures and as many different pictures as there are tiles.
+// The tiles come from scripts/tile-stand-in.py on 127.0.0.1.
 #include "BenchMain.h"
 #include "TileStandIn.h"
 #include "geo/SystemCoordinates.h"
@@ -188,6 +189,33 @@ void QPainterTiles(benchmark::State &state)
     }
 }
 BENCHMARK(QPainterTiles)->Unit(benchmark::kMillisecond);
+
+// The same drawing from as many different pictures as the view has tiles: each picture is read
+// from memory once a paint, as the view's own tiles are (the two pictures above stay in the
+// processor's cache).
+void QPainterDistinctTiles(benchmark::State &state)
+{
+    QImage img(kW, kH, QImage::Format_RGB32);
+    std::vector<QImage> tiles;
+    const int off = 77;
+    for (int y = -off; y < kH; y += 256)
+        for (int x = -off; x < kW; x += 256) {
+            QImage t(256, 256, QImage::Format_RGB32);
+            t.fill(qRgb(40 + int(tiles.size()) * 4 % 200, 140, 220));
+            tiles.push_back(t);
+        }
+    for (auto _ : state) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        size_t i = 0;
+        for (int y = -off; y < kH; y += 256)
+            for (int x = -off; x < kW; x += 256)
+                p.drawImage(x, y, tiles[i++]);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.counters["tiles"] = double(tiles.size());
+}
+BENCHMARK(QPainterDistinctTiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "model/SchemObjects.h"
 #include "model/EdgeObject.h"
 #include "model/ElemPic.h"
+#include "model/FrameChanges.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectLinks.h"
@@ -22,6 +23,7 @@
 #include <QPen>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 TSchemObjectLinks SchemObjectLinks;
@@ -194,8 +196,23 @@ void TSchemObject::AddToUpdate()
         }
 }
 
+namespace {
+std::atomic<std::uint64_t> FrameChangeCount{0};
+} // namespace
+
+std::uint64_t SchemFrameChanges()
+{
+    return FrameChangeCount.load(std::memory_order_relaxed);
+}
+
+void NoteSchemFrameChange()
+{
+    FrameChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TSchemObject::UpdateRect()
 {
+    NoteSchemFrameChange();
     const TRealRect old = fRect;
     fRect = CalcFrameRect();
     if (fOwner && !(ObjectsManadger && ObjectsManadger->IsLoadSchem))

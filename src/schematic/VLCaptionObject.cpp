@@ -1,5 +1,6 @@
 #include "schematic/VLCaptionObject.h"
 #include "model/ElemPersistence.h"
+#include "model/FrameChanges.h"
 #include "model/ObjectsManadger.h"
 #include "model/elements/ElemSupport.h"
 #include "model/elements/TKam.h"
@@ -19,15 +20,32 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <mutex>
 
 std::function<void(const TSchemViewParams &ViewParams, bool OnlyOpers)> CaptionsPlacer;
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcCaptions, "velmor.captions")
+
+// Changes of the captions' offsets, sizes and list; with the objects' frame changes, the stamp
+// of the places the anchor index was made from.
+std::atomic<std::uint64_t> CaptionChangeCount{0};
+
+void CaptionsChanged()
+{
+    CaptionChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t PlacesStamp()
+{
+    return CaptionChangeCount.load(std::memory_order_relaxed) + SchemFrameChanges();
+}
 
 // x / 2 rounded to the nearest integer, halves to even.
 std::int64_t Half(std::int64_t x)
@@ -128,31 +146,49 @@ void TVLCaptionObject::UpdateAngle(int Value, bool NeedUpdate)
         return;
     }
     fAngle = Value;
+    CaptionsChanged();
+}
+
+void TVLCaptionObject::ForgetParent()
+{
+    fParent = nullptr;
+    CaptionsChanged();
 }
 
 void TVLCaptionObject::SetPos(const TRealPoint &Value)
 {
-    Bracketed([&] { fXYcap = Value; });
+    Bracketed([&] {
+        fXYcap = Value;
+        CaptionsChanged();
+    });
 }
 
 void TVLCaptionObject::UpdatePos(bool NeedUpdate, const TRealPoint &Pos)
 {
     if (NeedUpdate)
         SetPos(Pos);
-    else
+    else {
         fXYcap = Pos;
+        CaptionsChanged();
+    }
 }
 
 void TVLCaptionObject::SetByCenter(bool Value)
 {
     if (Value != fByCenter)
-        Bracketed([&] { fByCenter = Value; });
+        Bracketed([&] {
+            fByCenter = Value;
+            CaptionsChanged();
+        });
 }
 
 void TVLCaptionObject::SetIsScaled(bool Value)
 {
     if (Value != fIsScaled)
-        Bracketed([&] { fIsScaled = Value; });
+        Bracketed([&] {
+            fIsScaled = Value;
+            CaptionsChanged();
+        });
 }
 
 void TVLCaptionObject::SetStyle(TSOTextStyle *_FS)
@@ -192,6 +228,14 @@ void TVLCaptionObject::SetSelfStyle(bool Value)
 }
 
 void TVLCaptionObject::SetCapRect()
+{
+    const double was[] = {fBaseWidth, fBaseHeight, fMaxWidth, fMaxHeight};
+    ComputeCapRect();
+    if (was[0] != fBaseWidth || was[1] != fBaseHeight || was[2] != fMaxWidth || was[3] != fMaxHeight)
+        CaptionsChanged();
+}
+
+void TVLCaptionObject::ComputeCapRect()
 {
     fBaseWidth = fBaseHeight = fMaxWidth = fMaxHeight = 0;
     if (fCap.trimmed().isEmpty() || !fStyle)
@@ -432,6 +476,7 @@ void TVLCaptionObject::DoMouseMove(int X, int Y, TPoint &CurrMovePoint, double d
     Bracketed([&] {
         fXYcap.X += (X - CurrMovePoint.X) / dScale;
         fXYcap.Y += (Y - CurrMovePoint.Y) / dScale;
+        CaptionsChanged();
     });
     CurrMovePoint = {X, Y};
     CallHook(SchemHooks.UpdatePropValues);
@@ -456,6 +501,7 @@ void TVLCaptionObject::SetToGlobalPos(const TRealPoint &_P)
 void TVLCaptionObject::LoadFromBase(TClientDataSet &cdsGraph, const QString &Caption)
 {
     const TElemFields &f = TElemFields::Of(cdsGraph);
+    CaptionsChanged();
     fCap = Caption;
     if (f.Xcap)
         fXYcap.X = FieldFloat(f.Xcap);
@@ -578,6 +624,33 @@ void TVLCaptionObject::AddProperties(TElemProperties &Props)
 // TCaptionsManadger
 // ---------------------------------------------------------------------------------------------
 
+struct TCaptionsManadger::TAnchorIndex
+{
+    std::mutex Lock;
+    bool Built = false;
+    std::uint64_t Stamp = 0; // the places' stamp it was made at
+    size_t Count = 0;        // the captions then
+    // The stamp and count of the last frame painted without the index: the index is made when
+    // a frame finds the places as that frame left them, so that a view whose captions move at
+    // every frame does not pay for it.
+    std::uint64_t SeenStamp = ~std::uint64_t(0);
+    size_t SeenCount = 0;
+    struct TEntry
+    {
+        double X, Y; // the anchor, world units
+        int Index;
+    };
+    double Left = 0, Top = 0, Cell = 1;
+    int Cols = 0, Rows = 0;
+    std::vector<int> Start; // per cell, its first entry; one more at the end
+    std::vector<TEntry> Entries;
+    std::vector<int> Unplaced; // anchors that are not numbers: asked every frame
+    // The largest sizes of a caption, pixels at font scale 1 and at the maximum height.
+    double BaseWidth = 0, BaseHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
+TCaptionsManadger::TCaptionsManadger() = default;
+
 TCaptionsManadger::~TCaptionsManadger()
 {
     Clear();
@@ -585,11 +658,13 @@ TCaptionsManadger::~TCaptionsManadger()
 
 TVLCaptionObject *TCaptionsManadger::Add(TSchemObject *_Parent, TSOTextStyle *_Style)
 {
+    CaptionsChanged();
     return Captions.emplace_back(std::make_unique<TVLCaptionObject>(_Parent, _Style)).get();
 }
 
 void TCaptionsManadger::Delete(TSchemObject *_Parent)
 {
+    CaptionsChanged();
     for (auto it = Captions.begin(); it != Captions.end(); ++it)
         if ((*it)->Parent() == _Parent) {
             Captions.erase(it);
@@ -599,6 +674,7 @@ void TCaptionsManadger::Delete(TSchemObject *_Parent)
 
 void TCaptionsManadger::Clear()
 {
+    CaptionsChanged();
     // the elements keep no pointer to a freed caption
     std::vector<std::unique_ptr<TVLCaptionObject>> gone = std::move(Captions);
     Captions.clear();
@@ -609,6 +685,7 @@ void TCaptionsManadger::Clear()
 
 void TCaptionsManadger::ClearWithoutParents()
 {
+    CaptionsChanged();
     for (size_t i = 0; i < Captions.size();) {
         if (Captions[i]->Parent()) {
             ++i;
@@ -628,12 +705,126 @@ void TCaptionsManadger::PaintAll(const TSchemViewParams &ViewParams)
     ViewParams.Cnv->setBackgroundMode(Qt::TransparentMode);
     // One bracket for all: each caption sets the font and pen it paints with.
     ViewParams.Cnv->save();
-    for (const auto &c : Captions) {
-        RenderCheckpoint();
-        c->PaintInState(ViewParams);
+    std::vector<int> near;
+    if (CaptionsNear(ViewParams, near)) {
+        for (const int i : near) {
+            RenderCheckpoint();
+            Captions[size_t(i)]->PaintInState(ViewParams);
+        }
+    } else {
+        for (const auto &c : Captions) {
+            RenderCheckpoint();
+            c->PaintInState(ViewParams);
+        }
     }
     ViewParams.Cnv->restore();
     ViewParams.Cnv->setBackgroundMode(Qt::OpaqueMode);
+}
+
+void TCaptionsManadger::BuildIndex(std::uint64_t Stamp)
+{
+    TAnchorIndex &x = *fIndex;
+    x.Built = true;
+    x.Stamp = Stamp;
+    x.Count = Captions.size();
+    x.Entries.clear();
+    x.Unplaced.clear();
+    x.BaseWidth = x.BaseHeight = x.MaxWidth = x.MaxHeight = 0;
+    double l = 0, r = 0, t = 0, b = 0;
+    for (size_t i = 0; i < Captions.size(); ++i) {
+        const TVLCaptionObject &c = *Captions[i];
+        if (!c.fParent)
+            continue; // never painted
+        x.BaseWidth = std::max(x.BaseWidth, c.fBaseWidth);
+        x.BaseHeight = std::max(x.BaseHeight, c.fBaseHeight);
+        x.MaxWidth = std::max(x.MaxWidth, c.fMaxWidth);
+        x.MaxHeight = std::max(x.MaxHeight, c.fMaxHeight);
+        const TRealPoint p = c.fParent->Position();
+        const double ax = p.X + c.fXYcap.X, ay = p.Y + c.fXYcap.Y;
+        if (!std::isfinite(ax) || !std::isfinite(ay)) {
+            x.Unplaced.push_back(int(i));
+            continue;
+        }
+        if (x.Entries.empty()) {
+            l = r = ax;
+            t = b = ay;
+        }
+        l = std::min(l, ax);
+        r = std::max(r, ax);
+        t = std::min(t, ay);
+        b = std::max(b, ay);
+        x.Entries.push_back({ax, ay, int(i)});
+    }
+    // about four anchors a cell
+    const double n = double(std::max<size_t>(x.Entries.size(), 1));
+    const double w = std::max(r - l, 1e-9), h = std::max(b - t, 1e-9);
+    x.Cell = std::max({std::sqrt(w * h * 4 / n), w / 1024, h / 1024});
+    if (!std::isfinite(x.Cell) || !(x.Cell > 0)) {
+        x.Built = false; // the plain walk serves
+        return;
+    }
+    x.Left = l;
+    x.Top = t;
+    x.Cols = std::clamp(int(w / x.Cell) + 1, 1, 1025);
+    x.Rows = std::clamp(int(h / x.Cell) + 1, 1, 1025);
+    auto cellOf = [&x](const TAnchorIndex::TEntry &e) {
+        const int cx = std::clamp(int((e.X - x.Left) / x.Cell), 0, x.Cols - 1);
+        const int cy = std::clamp(int((e.Y - x.Top) / x.Cell), 0, x.Rows - 1);
+        return cy * x.Cols + cx;
+    };
+    x.Start.assign(size_t(x.Cols) * size_t(x.Rows) + 1, 0);
+    for (const TAnchorIndex::TEntry &e : x.Entries)
+        ++x.Start[size_t(cellOf(e)) + 1];
+    for (size_t k = 1; k < x.Start.size(); ++k)
+        x.Start[k] += x.Start[k - 1];
+    std::vector<TAnchorIndex::TEntry> sorted(x.Entries.size());
+    std::vector<int> next(x.Start.begin(), x.Start.end() - 1);
+    for (const TAnchorIndex::TEntry &e : x.Entries)
+        sorted[size_t(next[size_t(cellOf(e))]++)] = e;
+    x.Entries = std::move(sorted);
+}
+
+bool TCaptionsManadger::CaptionsNear(const TSchemViewParams &vp, std::vector<int> &Out)
+{
+    if (!fIndex)
+        fIndex = std::make_unique<TAnchorIndex>();
+    TAnchorIndex &x = *fIndex;
+    const std::lock_guard<std::mutex> g(x.Lock);
+    const std::uint64_t stamp = PlacesStamp();
+    if (!x.Built || x.Stamp != stamp || x.Count != Captions.size()) {
+        x.Built = false;
+        if (x.SeenStamp != stamp || x.SeenCount != Captions.size()) {
+            x.SeenStamp = stamp;
+            x.SeenCount = Captions.size();
+            return false;
+        }
+        BuildIndex(stamp);
+        if (!x.Built)
+            return false;
+    }
+    // A caption's box lies within the largest size of its anchor (left or centred on it): an
+    // anchor farther than that from the clip on the screen cannot show it.
+    const double k = std::max(vp.fontScale, 1.0);
+    const double mw = std::max(k * x.BaseWidth, x.MaxWidth) + 2, mh = std::max(k * x.BaseHeight, x.MaxHeight) + 2;
+    const double s = vp.dScale;
+    const TRect &c = vp.ClipR;
+    const double l = (c.Left - mw + vp.DeltaX) / s, r = (c.Right + mw + vp.DeltaX) / s;
+    const double t = (c.Top - mh + vp.DeltaY) / s, b = (c.Bottom + mh + vp.DeltaY) / s;
+    if (!(s > 0) || !std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b))
+        return false;
+    Out = x.Unplaced;
+    const int c0 = std::clamp(int(std::floor((l - x.Left) / x.Cell)), 0, x.Cols - 1);
+    const int c1 = std::clamp(int(std::floor((r - x.Left) / x.Cell)), 0, x.Cols - 1);
+    const int r0 = std::clamp(int(std::floor((t - x.Top) / x.Cell)), 0, x.Rows - 1);
+    const int r1 = std::clamp(int(std::floor((b - x.Top) / x.Cell)), 0, x.Rows - 1);
+    for (int row = r0; row <= r1; ++row)
+        for (int e = x.Start[size_t(row * x.Cols + c0)], end = x.Start[size_t(row * x.Cols + c1 + 1)]; e < end; ++e) {
+            const TAnchorIndex::TEntry &a = x.Entries[size_t(e)];
+            if (a.X >= l && a.X <= r && a.Y >= t && a.Y <= b)
+                Out.push_back(a.Index);
+        }
+    std::sort(Out.begin(), Out.end());
+    return true;
 }
 
 void TCaptionsManadger::PaintAllOpers(const TSchemViewParams &ViewParams)

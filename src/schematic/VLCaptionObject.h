@@ -7,6 +7,7 @@
 #include "schemcore/ObjTypeParams.h"
 #include <QFont>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
     ~TVLCaptionObject() override;
 
     TSchemObject *Parent() const { return fParent; }
-    void ForgetParent() { fParent = nullptr; }
+    void ForgetParent();
 
     // TCaptionObject
     QString GetCaption() const override { return fCap; }
@@ -94,7 +95,9 @@ public:
     bool FontHeight(double FontScale, bool Capped, int &Px) const;
 
 private:
+    friend class TCaptionsManadger;
     void Bracketed(const std::function<void()> &Change, bool Always = false);
+    void ComputeCapRect();
     TRealPoint Anchor(const TSchemViewParams &ViewParams) const;
 
     TSchemObject *fParent;
@@ -116,7 +119,7 @@ extern std::function<void(const TSchemViewParams &ViewParams, bool OnlyOpers)> C
 class TCaptionsManadger
 {
 public:
-    TCaptionsManadger() = default;
+    TCaptionsManadger();
     ~TCaptionsManadger();
     TCaptionsManadger(const TCaptionsManadger &) = delete;
     TCaptionsManadger &operator=(const TCaptionsManadger &) = delete;
@@ -135,6 +138,15 @@ public:
     void UpdateCaptions();
 
     std::vector<std::unique_ptr<TVLCaptionObject>> Captions;
+
+private:
+    // The captions' anchors by world cells, so that a frame visits only the captions near its
+    // view; made again after the places change.
+    struct TAnchorIndex;
+    std::unique_ptr<TAnchorIndex> fIndex;
+    void BuildIndex(std::uint64_t Stamp);
+    // The captions a view may show, in their order; false when the index cannot tell.
+    bool CaptionsNear(const TSchemViewParams &ViewParams, std::vector<int> &Out);
 };
 
 // The objects manager's captions manager (made at the first use); none without an objects

@@ -43,14 +43,26 @@ struct TSnapRun
     bool ShiftOnly;
     TSchemObject *Curr = nullptr;
     std::vector<TSchemObject *> Objects;
-    // Each candidate's kind and visibility, worked out once for all the kinds of snapping.
+    // Each candidate's kind and visibility, worked out once, when first asked for.
     struct TKind
     {
         TPolyPixObject *Poly = nullptr;
         bool Fixed = false;
+        bool Known = false;
         signed char Shown = -1; // -1: not asked yet
     };
     std::vector<TKind> Kinds;
+    const TKind &Kind(size_t i)
+    {
+        TKind &k = Kinds[i];
+        if (!k.Known) {
+            k.Known = true;
+            k.Fixed = dynamic_cast<TFixedObject *>(Objects[i]) != nullptr;
+            k.Poly = dynamic_cast<TPolyPixObject *>(Objects[i]);
+        }
+        return k;
+    }
+    TPolyPixObject *Poly(size_t i) { return Kind(i).Poly; }
     bool Shown(size_t i)
     {
         signed char &s = Kinds[i].Shown;
@@ -97,27 +109,7 @@ void TSnapRun::Collect()
         if (const TSchemObjectsArr *a = ObjectsManadger->Objects(t))
             a->FindObjectsInArea(square, Objects);
     }
-    // The candidates lie apart in memory: each level (the objects, their figure lists, the
-    // vertices) is asked for from memory for all of them before the next is read, so that the
-    // loads overlap.
-    constexpr int kObjectLines = 4; // an element's header and figure list
-    for (const TSchemObject *o : Objects)
-        for (int l = 0; l < kObjectLines; ++l)
-            __builtin_prefetch(reinterpret_cast<const char *>(o) + 64 * l);
     Kinds.resize(Objects.size());
-    for (size_t i = 0; i < Objects.size(); ++i) {
-        Kinds[i].Fixed = dynamic_cast<TFixedObject *>(Objects[i]) != nullptr;
-        Kinds[i].Poly = dynamic_cast<TPolyPixObject *>(Objects[i]);
-        if (Kinds[i].Poly && Kinds[i].Poly->FiguresCount() > 0)
-            __builtin_prefetch(&Kinds[i].Poly->Figure(0));
-    }
-    for (const TKind &k : Kinds)
-        for (int fi = 0; k.Poly && fi < k.Poly->FiguresCount(); ++fi) {
-            const TRealPointsArr &v = k.Poly->Figure(fi).vertexes;
-            const auto *from = reinterpret_cast<const char *>(v.data());
-            for (size_t b = 0; b < v.size() * sizeof(TRealPoint); b += 64)
-                __builtin_prefetch(from + b);
-        }
 }
 
 // The foot of the perpendicular from Q onto the line through the edge; false for an edge whose
@@ -164,33 +156,50 @@ void EdgesAt(const TPolyPixObject *o, const TVertexArr &f, int i, std::vector<TR
         Out.push_back({abs(i), abs(0)});
 }
 
+// The snap is the first vertex in reach (a fixed element's position counts as one) in the
+// candidates' order; the continuation edges are those of the last polyline vertex in reach. So
+// the candidates are walked from the front to the first and from the back to the last: at a
+// small zoom, where many vertices are in reach, both walks end after a few candidates.
 void TSnapRun::Vertexes()
 {
-    std::vector<TRealLine> edges;
-    for (size_t k = 0; k < Objects.size(); ++k) {
-        TSchemObject *o = Objects[k];
-        if (o == Curr || !Shown(k))
+    const size_t n = Objects.size();
+    auto usable = [&](size_t k) { return Objects[k] != Curr && Shown(k); };
+    size_t first = n; // the candidate holding the snap
+    for (size_t k = 0; k < n && first == n; ++k) {
+        if (!usable(k))
             continue;
-        if (Kinds[k].Fixed) {
-            Take(o->Position(), TPrivyazkaType::ptVertex);
+        if (Kind(k).Fixed) {
+            if (Take(Objects[k]->Position(), TPrivyazkaType::ptVertex))
+                first = k;
             continue;
         }
-        TPolyPixObject *pp = Kinds[k].Poly;
+        TPolyPixObject *pp = Poly(k);
         if (!pp)
             continue;
         const TRealPoint base = pp->Position();
-        for (int fi = 0; fi < pp->FiguresCount(); ++fi) {
+        for (int fi = 0; fi < pp->FiguresCount() && first == n; ++fi)
+            for (const TRealPoint &v : pp->Figure(fi).vertexes)
+                if (Take(v.Add(base), TPrivyazkaType::ptVertex)) {
+                    first = k;
+                    break;
+                }
+    }
+    if (first == n || !P.byContinue)
+        return;
+    std::vector<TRealLine> edges;
+    for (size_t k = n; k-- > first;) {
+        TPolyPixObject *pp = usable(k) && !Kind(k).Fixed ? Poly(k) : nullptr;
+        if (!pp)
+            continue;
+        const TRealPoint base = pp->Position();
+        for (int fi = pp->FiguresCount(); fi-- > 0;) {
             const TVertexArr &f = pp->Figure(fi);
-            for (int i = 0; i < f.Count(); ++i) {
-                const TRealPoint v = f.vertexes[size_t(i)].Add(base);
-                if (!InReach(v))
-                    continue;
-                Take(v, TPrivyazkaType::ptVertex);
-                if (!P.byContinue)
+            for (int i = f.Count(); i-- > 0;)
+                if (InReach(f.vertexes[size_t(i)].Add(base))) {
+                    EdgesAt(pp, f, i, edges);
+                    S.ContSegments = edges;
                     return;
-                EdgesAt(pp, f, i, edges);
-                S.ContSegments = edges;
-            }
+                }
         }
     }
 }
@@ -230,7 +239,7 @@ const std::vector<TRealLine> &TSnapRun::SegmentList()
                && std::min(a.Y, b.Y) < C.Y + Delta;
     };
     for (size_t k = 0; k < Objects.size(); ++k) {
-        TPolyPixObject *pp = Kinds[k].Poly;
+        TPolyPixObject *pp = Poly(k);
         if (!pp || Objects[k] == Curr || !Shown(k))
             continue;
         const TRealPoint base = pp->Position();
@@ -256,7 +265,7 @@ void TSnapRun::Middles()
 void TSnapRun::Centres()
 {
     for (size_t k = 0; k < Objects.size(); ++k) {
-        TPolyPixObject *pp = Kinds[k].Poly;
+        TPolyPixObject *pp = Poly(k);
         if (!pp || !pp->IsPolygon() || !Shown(k))
             continue;
         for (int fi = 0; fi < pp->FiguresCount(); ++fi)

@@ -42,17 +42,41 @@ struct Captions : ObjectModelFixture
     // A white picture painted by Draw through a view of scale 1 and font scale k in that mode.
     static QImage Picture(double k, TObjPaintMode mode, const std::function<void(const TSchemViewParams &)> &Draw)
     {
+        TSchemViewParams vp;
+        vp.fontScale = k;
+        vp.PaintMode = mode;
+        return Picture(vp, Draw);
+    }
+    // The same through a view (its canvas and clip are the picture's).
+    static QImage Picture(TSchemViewParams vp, const std::function<void(const TSchemViewParams &)> &Draw)
+    {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        TSchemViewParams vp;
         vp.Cnv = &p;
         vp.ClipR = {0, 0, 400, 300};
-        vp.fontScale = k;
-        vp.PaintMode = mode;
         Draw(vp);
         p.end();
         return img;
+    }
+    // Each caption the view shows drawn alone, its font made afresh and measured on the painter.
+    void DrawEachAlone(const TSchemViewParams &vp)
+    {
+        QPainter &p = *vp.Cnv;
+        p.setBackgroundMode(Qt::TransparentMode);
+        for (int i = 0; i < man.Count(); ++i) {
+            TVLCaptionObject &c = *man.Get(i);
+            TRealRect r;
+            QFont f;
+            if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
+                || !c.MakeFont(vp.fontScale, vp.PaintMode != opmPrint, f))
+                continue;
+            p.save();
+            p.setFont(f);
+            p.setPen(ColorToQColor(c.Style()->Color));
+            c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
+            p.restore();
+        }
     }
     // The caption drawn alone.
     static QImage Render(TVLCaptionObject &c, double k, TObjPaintMode mode = opmScreen)
@@ -384,23 +408,7 @@ TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
         return Picture(k, mode, [&](const TSchemViewParams &vp) { man.PaintAll(vp); });
     };
     auto oneByOne = [&](double k, TObjPaintMode mode) {
-        return Picture(k, mode, [&](const TSchemViewParams &vp) {
-            QPainter &p = *vp.Cnv;
-            p.setBackgroundMode(Qt::TransparentMode);
-            for (int i = 0; i < man.Count(); ++i) {
-                TVLCaptionObject &c = *man.Get(i);
-                TRealRect r;
-                QFont f;
-                if (!c.Visible() || c.GetCaption().trimmed().isEmpty() || !c.NeedRepaint(vp, r)
-                    || !c.MakeFont(k, mode != opmPrint, f))
-                    continue;
-                p.save();
-                p.setFont(f);
-                p.setPen(ColorToQColor(c.Style()->Color));
-                c.AngleTextOut(p, RoundToInt(r.Left), RoundToInt(r.Top), false);
-                p.restore();
-            }
-        });
+        return Picture(k, mode, [&](const TSchemViewParams &vp) { DrawEachAlone(vp); });
     };
     for (const double k : {1.0, 1.4, 0.6}) {
         SCOPED_TRACE(k);
@@ -415,4 +423,80 @@ TEST_F(Captions, AFrameOfCaptionsEqualsEachDrawnWithAFreshFont)
     for (int i = 0; i < man.Count(); ++i)
         man.Get(i)->SetCapRect();
     EXPECT_EQ(frame(1, opmScreen), oneByOne(1, opmScreen)) << "after the styles changed";
+}
+
+// Frames of many captions spread wider than the view, panned and zoomed so that captions stand
+// across every edge, painted by the manager (which visits only the captions near the view once
+// their places hold still) equal each caption drawn in turn; again after a parent moves, a
+// caption moves, grows, comes and goes.
+TEST_F(Captions, AFrameOfTheCaptionsNearTheViewEqualsEveryCaptionDrawnInTurn)
+{
+    TSOTextStyle big{0x008000, 16, false};
+    big.MaxHeight = 40;
+    shared.Height = 11;
+    shared.MaxHeight = 14;
+    TSOTextStyle *styles[] = {&shared, &big};
+    const int angles[] = {0, 0, 90, -45, 0, 30, 0};
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<TTestObject *> parents;
+    for (int i = 0; i < 400; ++i) {
+        parents.push_back(Make(obZad, i + 1, double(next(1600)) - 200, double(next(1200)) - 150));
+        TVLCaptionObject *c = man.Add(parents.back(), styles[i % 2]);
+        c->SetCaption(QStringLiteral("Кам-%1").arg(i * 13));
+        c->SetAngle(angles[i % 7]);
+        c->SetByCenter(i % 5 == 0);
+        c->SetIsScaled(i % 9 != 0);
+        if (i % 11 == 0)
+            c->SetPos({double(next(200)) - 100, double(next(200)) - 100}); // far from its element
+    }
+    struct TView
+    {
+        double Scale, FontScale;
+        int DeltaX, DeltaY;
+    };
+    const TView views[] = {{1, 1, 0, 0}, {1, 1, 170, 95}, {2, 1.6, 640, 300}, {0.5, 0.5, -40, -30}, {1.5, 0.8, 900, 700}};
+    auto picture = [](const TView &v, const std::function<void(const TSchemViewParams &)> &Draw) {
+        TSchemViewParams vp;
+        vp.dScale = v.Scale;
+        vp.fontScale = v.FontScale;
+        vp.DeltaX = v.DeltaX;
+        vp.DeltaY = v.DeltaY;
+        return Picture(vp, Draw);
+    };
+    auto inTurn = [&](const TView &v) { return picture(v, [&](const TSchemViewParams &vp) { DrawEachAlone(vp); }); };
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        bool drawn = false;
+        for (const TView &v : views) {
+            SCOPED_TRACE(v.DeltaX);
+            const QImage expected = inTurn(v);
+            drawn = drawn || expected != picture(v, [](const TSchemViewParams &) {});
+            // the first frames find the places new; the later ones go by the anchors
+            for (int frame = 0; frame < 3; ++frame)
+                EXPECT_EQ(picture(v, [&](const TSchemViewParams &vp) { man.PaintAll(vp); }), expected) << frame;
+        }
+        EXPECT_TRUE(drawn);
+    };
+    check("as made");
+    for (int i = 0; i < 400; i += 7)
+        parents[size_t(i)]->OffsetObj(double(next(300)) - 150, double(next(300)) - 150, false);
+    check("after the elements moved");
+    for (int i = 1; i < man.Count(); i += 13)
+        man.Get(i)->SetPos({double(next(400)) - 200, double(next(400)) - 200});
+    check("after the captions moved");
+    big.Height = 24;
+    big.MaxHeight = 60;
+    man.UpdateCaptions();
+    for (int i = 0; i < man.Count(); i += 2)
+        man.Get(i)->SetCaption(man.Get(i)->GetCaption() + QStringLiteral(" длинная"));
+    check("after the captions grew");
+    for (int i = 0; i < 30; ++i)
+        Caption(Make(obZad, 1000 + i, 100 + 10 * i, 120), QStringLiteral("Новая %1").arg(i));
+    for (int i = 0; i < 40; ++i)
+        man.Delete(parents[size_t(i * 9)]);
+    check("after captions came and went");
 }

@@ -340,22 +340,26 @@ TEST_F(PrivyazkaTest, ARandomNetworkGivesTheSameAnswersPointForPoint)
     for (int i = 0; i < 60; ++i)
         Point(obTKam, coord(), coord());
     Polygon(obPotr, {{100, 100}, {100, 120}, {120, 120}, {120, 100}}); // not shown: never a target
+    // digest: the kinds, points and continuation counts; edges: the continuation edges
     struct Case
     {
         double delta;
-        std::uint64_t digest;
-    } cases[] = {{3, 4198063994697232138ull}, {12, 956802830708321870ull}};
+        std::uint64_t digest, edges;
+    } cases[] = {{3, 4198063994697232138ull, 8525962972904551247ull},
+                 {12, 956802830708321870ull, 4161640672876767332ull},
+                 {30, 6686486613275197201ull, 4981416872897382373ull}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.delta);
         P.Delta = c.delta;
         S = {};
-        std::uint64_t digest = 1469598103934665603ull;
-        auto mix = [&digest](std::uint64_t v) {
+        std::uint64_t digest = 1469598103934665603ull, edges = digest;
+        auto into = [](std::uint64_t &d, std::uint64_t v) {
             for (int b = 0; b < 8; ++b) {
-                digest ^= (v >> (8 * b)) & 0xFF;
-                digest *= 1099511628211ull;
+                d ^= (v >> (8 * b)) & 0xFF;
+                d *= 1099511628211ull;
             }
         };
+        auto mix = [&](std::uint64_t v) { into(digest, v); };
         std::map<PT, int> kinds;
         for (int i = 0; i < 3000; ++i) {
             // now and then the cursor near a building's centre
@@ -369,9 +373,15 @@ TEST_F(PrivyazkaTest, ARandomNetworkGivesTheSameAnswersPointForPoint)
             mix(std::bit_cast<std::uint64_t>(S.Pos.X));
             mix(std::bit_cast<std::uint64_t>(S.Pos.Y));
             mix(S.ContSegments.size());
+            for (const TRealLine &l : S.ContSegments)
+                for (const double v : {l.P1.X, l.P1.Y, l.P2.X, l.P2.Y})
+                    into(edges, std::bit_cast<std::uint64_t>(v));
         }
+        // (the widest square nearly always finds a vertex)
         for (PT k : {PT::ptVertex, PT::ptMiddle, PT::ptCenter, PT::ptCross, PT::ptNear, PT::ptContinue})
-            EXPECT_GT(kinds[k], 0) << int(k);
+            if (c.delta < 30 || k == PT::ptVertex)
+                EXPECT_GT(kinds[k], 0) << int(k);
         EXPECT_EQ(digest, c.digest);
+        EXPECT_EQ(edges, c.edges);
     }
 }
