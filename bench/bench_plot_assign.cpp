@@ -1,8 +1,9 @@
 // The plot card's "Строения": the consumers of the stand-in server's generated network of 100,000
 // elements with a vertex inside each of 50 plots of 3 to 6 hectares, the server's call per
-// consumer replaced by a counter. The plot's search (the index, then the world-coordinate vertex
-// test) beside its floor, the index search of the plot's box alone, and the baseline, the vertex
-// test of every consumer. Counters: plots, consumers found, seconds a plot.
+// consumer replaced by a counter. The plot's search (the exact index, the plot's cells deciding
+// by the consumer's box, the world-coordinate vertex test near the plot's sides) beside its
+// floor, the index search of the plot's box alone, and the baseline, the vertex test of every
+// consumer. Counters: plots, consumers found, seconds a plot.
 #include "BenchGenerated.h"
 #include "BenchMain.h"
 #include "db/SqlDb.h"

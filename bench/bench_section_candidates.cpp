@@ -1,8 +1,9 @@
 // The candidates of the line section cards: the poles touching each overhead section and the
 // couplings touching each cable section of the stand-in server's generated network of 100,000
 // elements, with a pole at every vertex of an overhead section and a coupling at both ends of a
-// cable section. The array's search (the index asked for each segment's box, then the exact
-// test against that segment) beside its floor, the index search of the section's box alone, the
+// cable section. The array's search (the exact index over the section's box, dropping entries
+// and index nodes that meet no segment's box, then the exact test of an entry's box against each
+// segment it meets) beside its floor, the index search of the section's box alone, the
 // search before (the section's whole box, then the exact test against the whole section) and the
 // baseline, the exact test of every element of the array. Counters: sections, found candidates,
 // microseconds a card.

@@ -1,11 +1,26 @@
 #include "model/PreparedOutline.h"
 #include "model/PolyPixObject.h"
 
-TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline) : fOrigin(Outline.Position()), fPolygon(Outline.GetIsPolygon())
+namespace {
+
+std::vector<const TRealPointsArr *> FiguresOf(const TPolyPixObject &Outline)
+{
+    std::vector<const TRealPointsArr *> out;
+    for (int i = 0; i < Outline.FiguresCount(); ++i)
+        out.push_back(&Outline.Figure(i).vertexes);
+    return out;
+}
+
+} // namespace
+
+TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline, int Cells)
+    : fOrigin(Outline.Position()), fPolygon(Outline.GetIsPolygon())
 {
     fFigures.reserve(size_t(Outline.FiguresCount()));
     for (int i = 0; fPolygon && i < Outline.FiguresCount(); ++i)
         fFigures.emplace_back(Outline.Figure(i));
+    if (fPolygon && Cells > 0)
+        fCells = TFigureCells(FiguresOf(Outline), Cells);
 }
 
 bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const
@@ -15,6 +30,15 @@ bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const
     const TRealPoint shift{E.Position().X - fOrigin.X, E.Position().Y - fOrigin.Y};
     for (const TRealPoint &v : E.Figure().vertexes) {
         const TRealPoint p{v.X + shift.X, v.Y + shift.Y};
+        // A vertex in a cell away from the sides is answered by the cell.
+        switch (fCells.Classify(p)) {
+        case TFigureCells::TAnswer::Inside:
+            return true;
+        case TFigureCells::TAnswer::Outside:
+            continue;
+        case TFigureCells::TAnswer::Unknown:
+            break;
+        }
         bool inside = false;
         for (const TBandedFigure &f : fFigures)
             if (f.HitPoint(p))
@@ -23,4 +47,13 @@ bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const
             return true;
     }
     return false;
+}
+
+TFigureCells::TAnswer TPreparedOutline::Classify(const TRealRect &Box) const
+{
+    if (!fPolygon)
+        return TFigureCells::TAnswer::Outside;
+    // The cells are in the outline's own coordinates, the rounding of the shift far below their
+    // margin.
+    return fCells.Classify({Box.Left - fOrigin.X, Box.Right - fOrigin.X, Box.Top - fOrigin.Y, Box.Bottom - fOrigin.Y});
 }

@@ -1,4 +1,5 @@
 #include "model/SchemObjectsArr.h"
+#include "geo/ExactBoxIndex.h"
 #include "geo/PolyLineTouch.h"
 #include "geo/SegmentBoxes.h"
 #include "model/EdgeObject.h"
@@ -134,6 +135,8 @@ void TSchemObjectsArr::Clear()
     fIdsValid = true;
     fCapacity = 0;
     fRTree = TRtree();
+    fExactValid = false;
+    fExact.reset();
     fHitTree = TRtree();
     decltype(fHitLines)().swap(fHitLines);
     fPaintFound = {};
@@ -209,6 +212,7 @@ void TSchemObjectsArr::ShiftSlots(int From, int To, int Delta)
 
 void TSchemObjectsArr::IdChanged(TSchemObject *_Obj, int OldId)
 {
+    fExactValid = false;
     if (!fIdsValid)
         return;
     const int slot = GetObjIndex(_Obj);
@@ -621,6 +625,33 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
     }
 }
 
+const TExactBoxIndex &TSchemObjectsArr::ExactIndex() const
+{
+    if (fExactValid)
+        return *fExact;
+    std::vector<TExactBoxEntry> entries;
+    entries.reserve(ObjsArr.size());
+    for (const auto &o : ObjsArr) {
+        if (!o)
+            continue;
+        unsigned flags = 0;
+        if (const auto *poly = dynamic_cast<const TPolyPixObject *>(o.get())) {
+            flags |= kExactPolyPix;
+            bool filled = true;
+            for (int f = 0; filled && f < poly->FiguresCount(); ++f)
+                filled = poly->FigurePixCount(f) > 0;
+            if (filled)
+                flags |= kExactFiguresFilled;
+        }
+        entries.push_back({o->FrameRect(), o.get(), o->Id(), flags});
+    }
+    if (!fExact)
+        fExact = std::make_unique<TExactBoxIndex>();
+    fExact->Build(std::move(entries));
+    fExactValid = true;
+    return *fExact;
+}
+
 QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
 {
     if (!_Obj)
@@ -631,48 +662,68 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
         return TRealRect{std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1,
                          std::max(r.Top, r.Bottom) + 1};
     };
-    std::vector<int> ids;
+    thread_local std::vector<int> ids;
+    ids.clear();
     if (const auto *line = dynamic_cast<const TPolyPixObject *>(_Obj)) {
-        // A line touches an object's rectangle where one of its segments does. The index gives
-        // the entries of the line's whole box; an entry whose box misses every segment's box
-        // (widened as the line's) is dropped without reading its object, and an object is
-        // tested against the segments whose boxes its entry meets, each alone.
+        // A line touches an object's rectangle where one of its segments does. The exact index
+        // gives the entries of the line's whole box with the objects' rectangles; an entry (or a
+        // node of the index) whose rounded box misses every segment's box (widened as the
+        // line's) is dropped, and an entry is tested against the segments whose boxes its rounded
+        // box meets, each alone, without reading its object. The segment boxes are kept as the
+        // whole numbers an integer box meets exactly when it meets the box.
         struct TSegment
         {
             TRealPoint a, b;
             size_t count;  // 1 for a figure of a single vertex
-            TRealRect box;
         };
-        std::vector<TSegment> segments;
+        thread_local std::vector<TSegment> segments;
+        thread_local std::vector<std::int64_t> lefts, rights, tops, bottoms;
+        segments.clear();
+        lefts.clear();
+        rights.clear();
+        tops.clear();
+        bottoms.clear();
+        const auto up = [](double v) { return std::int64_t(std::clamp(std::ceil(v), -4e18, 4e18)); };
+        const auto down = [](double v) { return std::int64_t(std::clamp(std::floor(v), -4e18, 4e18)); };
         const TRealPoint &origin = line->Position();
         for (int f = 0; f < line->FiguresCount(); ++f) {
             const TRealPointsArr &v = line->Figure(f).vertexes;
             for (size_t i = 0; i < v.size() && (i + 1 < v.size() || v.size() == 1); ++i) {
                 const TRealPoint a = v[i]._Offset(origin.X, origin.Y);
                 const TRealPoint b = v.size() == 1 ? a : v[i + 1]._Offset(origin.X, origin.Y);
-                segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2),
-                                    widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)})});
+                const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
+                // A side that is no number drops nothing (as the comparisons with it were false).
+                segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2)});
+                lefts.push_back(std::isnan(box.Left) ? INT64_MIN : up(box.Left));
+                rights.push_back(std::isnan(box.Right) ? INT64_MAX : down(box.Right));
+                tops.push_back(std::isnan(box.Top) ? INT64_MIN : up(box.Top));
+                bottoms.push_back(std::isnan(box.Bottom) ? INT64_MAX : down(box.Bottom));
             }
         }
-        TRObjectsArr entries;
-        fRTree.findEntriesInArea(MakeMBR(widened(_Obj->FrameRect())), entries);
-        for (const TRObject &e : entries) {
-            const TSchemObject *o = static_cast<const TSchemObject *>(e.obj);
-            if (!o)
-                continue;
-            for (const TSegment &sg : segments) {
-                if (e.mbr.Right.X < sg.box.Left || e.mbr.Left.X > sg.box.Right || e.mbr.Right.Y < sg.box.Top || e.mbr.Left.Y > sg.box.Bottom)
+        const size_t n = segments.size();
+        const auto meetsSegment = [](const TMBR &m, size_t k) {
+            return !(m.Right.X < lefts[k] || m.Left.X > rights[k] || m.Right.Y < tops[k] || m.Left.Y > bottoms[k]);
+        };
+        const auto near = [n, &meetsSegment](const TMBR &m) {
+            for (size_t k = 0; k < n; ++k)
+                if (meetsSegment(m, k))
+                    return true;
+            return false;
+        };
+        ExactIndex().ForEachInArea(MakeMBR(widened(_Obj->FrameRect())), near, [n, &meetsSegment](const TExactBoxEntry &e, const TMBR &mbr) {
+            for (size_t k = 0; k < n; ++k) {
+                if (!meetsSegment(mbr, k))
                     continue;
-                if (RectTouchesPolyLine(o->FrameRect(), sg.count, [&sg](size_t k) { return k ? sg.b : sg.a; })) {
-                    ids.push_back(o->Id());
+                const TSegment &sg = segments[k];
+                if (RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
+                    ids.push_back(e.Key);
                     break;
                 }
             }
-        }
+        });
     } else {
         TArrOfTSchemObject near;
         FindObjectsInArea(widened(_Obj->FrameRect()), near);
-        ids.reserve(near.size());
         for (const TSchemObject *o : near)
             if (o && o->Intersect(_Obj))
                 ids.push_back(o->Id());
@@ -700,18 +751,21 @@ void TSchemObjectsArr::InsertInTree(TSchemObject *_Obj)
     // A new object's frame changes (position, caption) index it already: never twice, or the
     // second entry would outlive the object's deletion.
     DeleteInTree(_Obj);
+    fExactValid = false;
     fRTree.insertObject(MakeRObject(_Obj->FrameRect(), _Obj));
     InsertHit(_Obj);
 }
 
 void TSchemObjectsArr::DeleteInTree(TSchemObject *_Obj)
 {
+    fExactValid = false;
     fRTree.deleteObject(MakeRObject(_Obj->FrameRect(), _Obj));
     DeleteHit(_Obj->FrameRect(), _Obj);
 }
 
 void TSchemObjectsArr::UpdateInTree(const TRealRect &_OldFrame, TSchemObject *_Obj)
 {
+    fExactValid = false;
     fRTree.updateObject(MakeRObject(_OldFrame, _Obj), MakeRObject(_Obj->FrameRect(), _Obj));
     // The segments may change inside the same rectangle: always indexed anew.
     DeleteHit(_OldFrame, _Obj);
@@ -803,6 +857,7 @@ void TSchemObjectsArr::UpdateRTree()
     // The segments the shared index points to are freed here.
     if (fSharedHit)
         SharedHitValid = false;
+    fExactValid = false;
     fRTree.Build(TreeEntries());
     fHitLines.clear();
     TRObjectsArr hit;

@@ -11,6 +11,7 @@
 #include "model/NetworksManadger.h"
 #include "model/SchemObjects.h"
 
+class TExactBoxIndex;
 class TMetaElement;
 class TClientDataSet;
 #include <QString>
@@ -118,6 +119,13 @@ public:
     static const TRtree &SharedHitIndex();
     // ","-joined ids of the objects that intersect _Obj; empty for none.
     QString Intersect(const TSchemObject *_Obj) const;
+    // The exact index: for every object its FrameRect (the entry meets a query as its rounded
+    // box in the spatial index does), its id as the key and the flags below, as they were at the
+    // last change of the spatial index; packed at the first call after such a change.
+    // Single-threaded like the changes.
+    const TExactBoxIndex &ExactIndex() const;
+    // The object is a TPolyPixObject; and each of its figures has a vertex.
+    static constexpr unsigned kExactPolyPix = 1, kExactFiguresFilled = 2;
 
     // --- Spatial index -------------------------------------------------------------------
     // Two indexes follow every change: the rectangles (painting, areas) and the hit index,
@@ -240,6 +248,8 @@ private:
     std::vector<TSchemObject *> OperElemsArr;
     std::vector<TCopyElement> CopyElems;
     TRtree fRTree;
+    mutable std::unique_ptr<TExactBoxIndex> fExact;
+    mutable bool fExactValid = false;
 
     // A segment of a line in the hit index, in the element's own relative coordinates (as its
     // hit test measures), with the reach of the hit (half the line width) when indexed.

@@ -640,3 +640,26 @@ TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArra
         EXPECT_EQ(poles.Intersect(o), want) << o->Id();
     }
 }
+
+// The search reads an index that follows the elements: moved onto the line and away, renumbered,
+// deleted and added after a search, each search is the whole array's.
+TEST_F(PolyPixObjectTest, ElementsTouchingALineFollowMovesRenumberingAndDeletions)
+{
+    TPlainLine *line = MakePoly<TPlainLine>(obTruba, {0, 0}, {{{0, 0}, {100, 0}, {100, 100}}}, 500);
+    TSchemObjectsArr &poles = Use(obTKam);
+    QRandomGenerator rnd(20261217);
+    for (int id = 1; id <= 300; ++id)
+        Make(obTKam, id, rnd.bounded(160.0) - 30, rnd.bounded(160.0) - 30);
+    const QString before = poles.Intersect(line);
+    EXPECT_EQ(before, TouchingByWholeArray(poles, line));
+    static_cast<TTestObject *>(poles.Find(5))->Place(50, 0);
+    static_cast<TTestObject *>(poles.Find(6))->Place(300, 300);
+    poles.Find(7)->SetId(1007);
+    poles.Del(poles.Find(8));
+    Make(obTKam, 2000, 100, 50);
+    const QString after = poles.Intersect(line);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.split(QLatin1Char(',')).contains(QStringLiteral("5")));
+    EXPECT_TRUE(after.split(QLatin1Char(',')).contains(QStringLiteral("2000")));
+    EXPECT_EQ(after, TouchingByWholeArray(poles, line));
+}

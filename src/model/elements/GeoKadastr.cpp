@@ -1,5 +1,7 @@
 #include "model/elements/GeoKadastr.h"
 #include "model/PreparedOutline.h"
+#include "model/SchemObjectsArr.h"
+#include "geo/ExactBoxIndex.h"
 #include "model/ElemExchange.h"
 #include "model/ElemPersistence.h"
 #include "model/ObjectsManadger.h"
@@ -138,16 +140,38 @@ void TKadastrObj::LoadFromBase(TClientDataSet &cdsGraph)
 
 std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines) const
 {
-    TArrOfTSchemObject near;
-    Outlines.FindObjectsInArea(fRect, near);
-    const TPreparedOutline plot(*this);
+    // The plot's cells decide most elements by their rectangles from the exact index; only
+    // those near a side are read and tested vertex by vertex.
+    constexpr int kCells = 32;
+    const TPreparedOutline plot(*this, kCells);
+    thread_local std::vector<std::pair<int, TPolyPixObject *>> held;
+    held.clear();
+    const void *self = static_cast<const TSchemObject *>(this);
+    Outlines.ExactIndex().ForEachInArea(MakeMBR(fRect), [&plot, self](const TExactBoxEntry &e, const TMBR &) {
+        if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
+            return;
+        auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
+        switch (plot.Classify(e.Box)) {
+        case TFigureCells::TAnswer::Outside:
+            return;
+        case TFigureCells::TAnswer::Inside:
+            if (e.Flags & TSchemObjectsArr::kExactFiguresFilled) {
+                held.push_back({e.Key, outline});
+                return;
+            }
+            break;
+        case TFigureCells::TAnswer::Unknown:
+            break;
+        }
+        if (plot.HoldsVertexOf(*outline))
+            held.push_back({e.Key, outline});
+    });
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     std::vector<TPolyPixObject *> out;
-    out.reserve(near.size());
-    for (TSchemObject *o : near)
-        if (auto *outline = dynamic_cast<TPolyPixObject *>(o); outline && outline != this && plot.HoldsVertexOf(*outline))
-            out.push_back(outline);
-    std::sort(out.begin(), out.end(), [](const TPolyPixObject *a, const TPolyPixObject *b) { return a->Id() < b->Id(); });
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.reserve(held.size());
+    for (const auto &h : held)
+        out.push_back(h.second);
     return out;
 }
 

@@ -1,0 +1,86 @@
+#include "geo/ExactBoxIndex.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Position of (x, y) on the Hilbert curve over a 65536 x 65536 grid.
+std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y)
+{
+    std::uint32_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += s * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = 0xFFFF - x;
+                y = 0xFFFF - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+TMBR TExactBoxIndex::Ordered(const TMBR &B)
+{
+    return {{std::min(B.Left.X, B.Right.X), std::min(B.Left.Y, B.Right.Y)}, {std::max(B.Left.X, B.Right.X), std::max(B.Left.Y, B.Right.Y)}};
+}
+
+void TExactBoxIndex::Clear()
+{
+    fLevels.clear();
+    fEntries.clear();
+}
+
+void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries)
+{
+    Clear();
+    const std::size_t n = Entries.size();
+    if (n == 0)
+        return;
+    std::vector<TMBR> boxes(n);
+    std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (std::size_t i = 0; i < n; ++i) {
+        boxes[i] = MakeMBR(Entries[i].Box);
+        const std::int64_t cx = std::int64_t(boxes[i].Left.X) + boxes[i].Right.X, cy = std::int64_t(boxes[i].Left.Y) + boxes[i].Right.Y;
+        x0 = std::min(x0, cx);
+        x1 = std::max(x1, cx);
+        y0 = std::min(y0, cy);
+        y1 = std::max(y1, cy);
+    }
+    // Entries in Hilbert order of their centres, so that a group of neighbours in the order is a
+    // group of neighbours on the plane.
+    const double sx = x1 > x0 ? 65535.0 / double(x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / double(y1 - y0) : 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t cx = std::int64_t(boxes[i].Left.X) + boxes[i].Right.X, cy = std::int64_t(boxes[i].Left.Y) + boxes[i].Right.Y;
+        order[i] = {HilbertIndex(std::uint32_t(double(cx - x0) * sx), std::uint32_t(double(cy - y0) * sy)), std::uint32_t(i)};
+    }
+    std::sort(order.begin(), order.end());
+    fEntries.reserve(n);
+    std::vector<TMBR> level(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        fEntries.push_back(Entries[order[i].second]);
+        level[i] = boxes[order[i].second];
+    }
+    fLevels.push_back(std::move(level));
+    while (fLevels.back().size() > kFan) {
+        const std::vector<TMBR> &below = fLevels.back();
+        std::vector<TMBR> up((below.size() + kFan - 1) / kFan);
+        for (std::size_t g = 0; g < up.size(); ++g) {
+            TMBR b = below[g * kFan];
+            for (std::size_t i = g * kFan + 1; i < std::min((g + 1) * kFan, below.size()); ++i) {
+                b.Left.X = std::min(b.Left.X, below[i].Left.X);
+                b.Left.Y = std::min(b.Left.Y, below[i].Left.Y);
+                b.Right.X = std::max(b.Right.X, below[i].Right.X);
+                b.Right.Y = std::max(b.Right.Y, below[i].Right.Y);
+            }
+            up[g] = b;
+        }
+        fLevels.push_back(std::move(up));
+    }
+}

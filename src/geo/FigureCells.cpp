@@ -1,0 +1,166 @@
+#include "geo/FigureCells.h"
+#include <algorithm>
+#include <cmath>
+
+// Why the cells away from the sides are safe: a point at least kMargin from every side is no
+// vertex (cEqualPointsEps) and lies on no side (collinear within cCollinearEps over a side of at
+// least kMargin, or within the length of a shorter one), so the side test only flips; a side
+// flips it when the point's height lies in the side's (lower, upper] and the point is to the
+// side's one hand, and there the cross product is at least kMargin times the side's height,
+// above cCollinearEps for a side of at least kFlat in height: the side test then counts the
+// crossings of the ray to the right, the same over a cell that no side comes near.
+static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
+static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
+
+namespace {
+
+enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
+
+} // namespace
+
+TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
+{
+    std::vector<const TRealPointsArr *> held;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (const TRealPointsArr *f : Figures) {
+        for (const TRealPoint &p : *f)
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                return;
+        if (f->size() < 3)
+            continue;
+        if (held.empty()) {
+            x0 = x1 = f->front().X;
+            y0 = y1 = f->front().Y;
+        }
+        for (const TRealPoint &p : *f) {
+            x0 = std::min(x0, p.X);
+            x1 = std::max(x1, p.X);
+            y0 = std::min(y0, p.Y);
+            y1 = std::max(y1, p.Y);
+        }
+        held.push_back(f);
+    }
+    fKnown = true;
+    if (held.empty()) {
+        fEmpty = true;
+        return;
+    }
+    // The grid reaches past the sides so far that its outer ring of cells lies beyond the margin
+    // (for four cells a side or more): past it nothing changes outwards, and a box reaching out
+    // takes the outer cells.
+    const int n = std::clamp(Cells, 4, 250);
+    fCells = n;
+    const double pad = 2 * kMargin + 2 * std::max(x1 - x0, y1 - y0) / n
+        + 1e-9 * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    fX0 = x0 - pad;
+    fY0 = y0 - pad;
+    fW = (x1 - x0 + 2 * pad) / n;
+    fH = (y1 - y0 + 2 * pad) / n;
+    std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOut);
+    // Rows R0 to R1 from the column of Xa to that of Xb.
+    const auto mark = [&](double Xa, double Xb, int R0, int R1) {
+        const int c0 = Column(Xa), c1 = Column(Xb);
+        for (int r = R0; r <= R1; ++r)
+            std::fill(cell.begin() + r * n + c0, cell.begin() + r * n + c1 + 1, std::uint8_t(kNear));
+    };
+    // The margin with the rounding of the cell arithmetic.
+    const double m = kMargin + pad * 1e-6;
+    for (const TRealPointsArr *f : held) {
+        const size_t k = f->size();
+        for (size_t i = 0; i < k; ++i) {
+            const TRealPoint &a = (*f)[i], &b = (*f)[i + 1 < k ? i + 1 : 0];
+            const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y), dy = hi - lo;
+            if (dy > 0 && dy < kFlat) {
+                mark(fX0, fX0 + fW * n, Row(lo - m), Row(hi + m));
+                continue;
+            }
+            // Each row the side comes near: the part of the side within the row's heights
+            // widened by the margin, widened by the margin.
+            const int r0 = Row(lo - m), r1 = Row(hi + m);
+            for (int r = r0; r <= r1; ++r) {
+                const double ya = std::max(lo, fY0 + r * fH - m), yb = std::min(hi, fY0 + (r + 1) * fH + m);
+                if (ya > yb)
+                    continue;
+                double xa = std::min(a.X, b.X), xb = std::max(a.X, b.X);
+                if (dy > 0) {
+                    const double ta = a.X + (ya - a.Y) * (b.X - a.X) / (b.Y - a.Y), tb = a.X + (yb - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+                    xa = std::max(xa, std::min(ta, tb));
+                    xb = std::min(xb, std::max(ta, tb));
+                }
+                mark(xa - m, xb + m, r, r);
+            }
+        }
+    }
+    // The other cells of a row by the crossings of the row's middle line to their right.
+    std::vector<double> crossings;
+    for (int r = 0; r < n; ++r) {
+        const double y = fY0 + (r + 0.5) * fH;
+        crossings.clear();
+        for (const TRealPointsArr *f : held) {
+            const size_t k = f->size();
+            for (size_t i = 0; i < k; ++i) {
+                const TRealPoint &a = (*f)[i], &b = (*f)[i + 1 < k ? i + 1 : 0];
+                if (std::min(a.Y, b.Y) < y && y <= std::max(a.Y, b.Y))
+                    crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        size_t left = 0;
+        for (int c = 0; c < n; ++c) {
+            const double x = fX0 + (c + 0.5) * fW;
+            while (left < crossings.size() && crossings[left] <= x)
+                ++left;
+            std::uint8_t &v = cell[size_t(r) * size_t(n) + size_t(c)];
+            if (v != kNear)
+                v = (crossings.size() - left) % 2 ? kIn : kOut;
+        }
+    }
+    fCell = std::move(cell);
+}
+
+int TFigureCells::Column(double X) const
+{
+    const double t = (X - fX0) / fW;
+    return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
+}
+
+int TFigureCells::Row(double Y) const
+{
+    const double t = (Y - fY0) / fH;
+    return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
+}
+
+TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
+{
+    if (!fKnown)
+        return TAnswer::Unknown;
+    if (fEmpty)
+        return TAnswer::Outside;
+    if (!(std::isfinite(Box.Left) && std::isfinite(Box.Right) && std::isfinite(Box.Top) && std::isfinite(Box.Bottom)))
+        return TAnswer::Unknown;
+    const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
+    const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
+    const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
+    // The cells under the box: all of one kind, or the first near a side or of the other kind
+    // ends the look.
+    const std::uint8_t first = fCell[size_t(r0) * size_t(fCells) + size_t(c0)];
+    if (first == kNear)
+        return TAnswer::Unknown;
+    for (int r = r0; r <= r1; ++r) {
+        const std::uint8_t *row = fCell.data() + size_t(r) * size_t(fCells);
+        for (int c = c0; c <= c1; ++c)
+            if (row[c] != first)
+                return TAnswer::Unknown;
+    }
+    return first == kIn ? TAnswer::Inside : TAnswer::Outside;
+}
+
+TFigureCells::TAnswer TFigureCells::Classify(const TRealPoint &P) const
+{
+    if (!fKnown || !std::isfinite(P.X) || !std::isfinite(P.Y))
+        return TAnswer::Unknown;
+    if (fEmpty)
+        return TAnswer::Outside;
+    const std::uint8_t v = fCell[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
+    return v == kIn ? TAnswer::Inside : v == kOut ? TAnswer::Outside : TAnswer::Unknown;
+}

@@ -1,0 +1,135 @@
+// The cells about a set of figures answer a box only where the side test would answer every
+// point of it alike: boxes answered inside hold only points the side test holds, boxes answered
+// outside none, over figures with a hole, notches, flat, horizontal and repeated sides, a closing
+// vertex, short figures and coordinates far from zero.
+#include "geo/BandedFigure.h"
+#include "geo/FigureCells.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+// Held by an odd number of the figures by the side test.
+bool HeldBySides(const std::vector<TBandedFigure> &Figures, const TRealPoint &P)
+{
+    bool inside = false;
+    for (const TBandedFigure &f : Figures)
+        if (f.HitPoint(P))
+            inside = !inside;
+    return inside;
+}
+
+TRealPointsArr Moved(TRealPointsArr Points, double Dx, double Dy)
+{
+    for (TRealPoint &p : Points)
+        p = {p.X + Dx, p.Y + Dy};
+    return Points;
+}
+
+} // namespace
+
+TEST(FigureCells, BoxesAnsweredInsideOrOutsideAgreeWithTheSideTestAtEveryPoint)
+{
+    TRealPointsArr star;
+    for (int v = 0; v < 12; ++v)
+        star.push_back({120 * std::cos(2 * M_PI * v / 12) * (v % 2 ? 0.9 : 1), 120 * std::sin(2 * M_PI * v / 12) * (v % 2 ? 0.9 : 1)});
+    TRealPointsArr closedStar = star;
+    closedStar.push_back(star.front());
+    TRealPointsArr comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
+    // A side rising 0.005 over 100, a horizontal one, a repeated vertex, a side of a millimetre.
+    TRealPointsArr flat{{0, 0}, {100, 0.005}, {100, 50}, {100, 50}, {50.001, 50}, {50, 50}, {0, 50}};
+    const struct
+    {
+        const char *name;
+        std::vector<TRealPointsArr> figures;
+    } cases[] = {
+        {"star", {star}},
+        {"closed star", {closedStar}},
+        {"square with a hole", {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{30, 30}, {70, 30}, {70, 70}, {30, 70}}}},
+        {"overlapping squares", {{{0, 0}, {60, 0}, {60, 60}, {0, 60}}, {{40, 40}, {100, 40}, {100, 100}, {40, 100}}}},
+        {"comb", {comb}},
+        {"flat, horizontal and repeated sides", {flat}},
+        {"a segment and a point beside a triangle", {{{0, 0}, {50, 50}}, {{10, 80}}, {{0, 0}, {100, 0}, {50, 90}}}},
+        {"far from zero", {Moved(star, 6178123.25, -412345.5)}},
+    };
+    QRandomGenerator rnd(20261216);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const TRealPointsArr *> figures;
+        std::vector<TBandedFigure> sides;
+        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+        for (const TRealPointsArr &f : c.figures) {
+            figures.push_back(&f);
+            TVertexArr v;
+            v.vertexes = f;
+            sides.emplace_back(v);
+            for (const TRealPoint &p : f) {
+                x0 = std::min(x0, p.X);
+                x1 = std::max(x1, p.X);
+                y0 = std::min(y0, p.Y);
+                y1 = std::max(y1, p.Y);
+            }
+        }
+        for (int cells : {8, 32}) {
+            const TFigureCells grid(figures, cells);
+            const double w = x1 - x0, h = y1 - y0;
+            int decided = 0, boxes = 0;
+            // Boxes of up to a fifth of the figures' size, and points, scattered over them and
+            // about them; points on and just beside the vertices and the middles of the sides.
+            std::vector<TRealRect> tests;
+            for (int k = 0; k < 3000; ++k) {
+                const double bx = x0 - 0.2 * w + 1.4 * w * rnd.generateDouble(), by = y0 - 0.2 * h + 1.4 * h * rnd.generateDouble();
+                const double bw = k % 4 ? 0.2 * w * rnd.generateDouble() : 0, bh = k % 4 ? 0.2 * h * rnd.generateDouble() : 0;
+                tests.push_back({bx, bx + bw, by, by + bh});
+            }
+            for (const TRealPointsArr &f : c.figures)
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const TRealPoint &a = f[i], &b = f[(i + 1) % f.size()];
+                    for (double d : {0.0, 0.01, -0.01, 0.03, -0.03, 0.2, -0.2})
+                        for (const TRealPoint &p : {a, TRealPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2}})
+                            tests.push_back({p.X + d, p.X + d, p.Y + d, p.Y - d});
+                }
+            for (const TRealRect &box : tests) {
+                // A point answered is answered as the side test would.
+                const TRealPoint corner{box.Left, box.Top};
+                if (const TFigureCells::TAnswer at = grid.Classify(corner); at != TFigureCells::TAnswer::Unknown)
+                    ASSERT_EQ(HeldBySides(sides, corner), at == TFigureCells::TAnswer::Inside) << corner.X << ' ' << corner.Y;
+                const TFigureCells::TAnswer answer = grid.Classify(box);
+                ++boxes;
+                if (answer == TFigureCells::TAnswer::Unknown)
+                    continue;
+                ++decided;
+                const bool want = answer == TFigureCells::TAnswer::Inside;
+                const double l = std::min(box.Left, box.Right), r = std::max(box.Left, box.Right);
+                const double t = std::min(box.Top, box.Bottom), b = std::max(box.Top, box.Bottom);
+                std::vector<TRealPoint> points{{l, t}, {r, t}, {l, b}, {r, b}, {(l + r) / 2, (t + b) / 2}};
+                for (int i = 0; i < 24; ++i)
+                    points.push_back({l + (r - l) * rnd.generateDouble(), t + (b - t) * rnd.generateDouble()});
+                for (const TRealPoint &p : points)
+                    ASSERT_EQ(grid.Classify(p), answer) << "a point of a box answered alike";
+                for (const TRealPoint &p : points)
+                    ASSERT_EQ(HeldBySides(sides, p), want) << cells << " cells, box " << l << ' ' << r << ' ' << t << ' ' << b << " at " << p.X << ' ' << p.Y;
+            }
+            // The cells decide many boxes, most with the finer grid.
+            EXPECT_GT(decided, boxes / (cells == 32 ? 2 : 5)) << cells << " cells";
+        }
+    }
+}
+
+TEST(FigureCells, NothingIsKnownWithoutFiguresOrWithAVertexThatIsNoNumber)
+{
+    const TRealPointsArr square{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, broken{{0, 0}, {NAN, 0}, {10, 10}};
+    EXPECT_EQ(TFigureCells().Classify({1, 2, 1, 2}), TFigureCells::TAnswer::Unknown);
+    EXPECT_EQ(TFigureCells({&square, &broken}, 16).Classify({1, 2, 1, 2}), TFigureCells::TAnswer::Unknown);
+    const TRealPointsArr line{{0, 0}, {10, 10}};
+    EXPECT_EQ(TFigureCells({&line}, 16).Classify({4, 6, 4, 6}), TFigureCells::TAnswer::Outside) << "a figure of two vertices holds nothing";
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify({4, 6, 4, 6}), TFigureCells::TAnswer::Inside);
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify({4, NAN, 4, 6}), TFigureCells::TAnswer::Unknown);
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify(TRealPoint{NAN, 5}), TFigureCells::TAnswer::Unknown);
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify(TRealPoint{5, 5}), TFigureCells::TAnswer::Inside);
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify({-1e9, 1e9, 4, 6}), TFigureCells::TAnswer::Unknown);
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify({20, 1e9, -1e9, 1e9}), TFigureCells::TAnswer::Outside) << "beyond the grid";
+    EXPECT_EQ(TFigureCells({&square}, 16).Classify({-1e9, -20, -30, -20}), TFigureCells::TAnswer::Outside) << "beyond a corner";
+}

@@ -1,0 +1,128 @@
+// The consumers a plot holds on a generated network, through the index and the plot's cells, are
+// those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
+// concave ones and one with a hole, before and after consumers move, change their id or go.
+#include "../SchemServerKit.h"
+#include "SchemDemoData.h"
+#include "model/PreparedOutline.h"
+#include "model/elements/GeoKadastr.h"
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+class PlotAssign : public SchemServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchemServerFixture::SetUp();
+        ObjTypes()[obKadastr].SetElemClass([](TSchemObjectsArr *Owner) -> TSchemObject * { return new TKadastrObj(Owner); });
+    }
+    void TearDown() override
+    {
+        ObjTypes()[obKadastr].SetElemClass(nullptr);
+        SchemServerFixture::TearDown();
+    }
+    // The ids of the consumers with a vertex inside the plot by the test of every consumer.
+    static std::vector<int> HeldByWholeArray(const TKadastrObj &Plot, const TSchemObjectsArr &Consumers)
+    {
+        const TPreparedOutline outline(Plot);
+        std::vector<int> ids;
+        for (int i = 0; i < Consumers.Count(); ++i)
+            if (auto *c = dynamic_cast<const TPolyPixObject *>(Consumers.Elements(i)); c && outline.HoldsVertexOf(*c))
+                ids.push_back(c->Id());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static std::vector<int> Held(const TKadastrObj &Plot, const TSchemObjectsArr &Consumers)
+    {
+        std::vector<int> ids;
+        for (const TPolyPixObject *c : Plot.HeldOutlines(Consumers))
+            ids.push_back(c->Id());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
+{
+    std::vector<int> plotIds;
+    srv.Run([&plotIds](ServerEngine &e) {
+        SqlDb &db = e.Db();
+        GenerateElements(db, 1, 20000);
+        const double x0 = db.Scalar(QStringLiteral("SELECT MIN(XMin) FROM Schem WHERE IdObject = 1")).toDouble();
+        const double x1 = db.Scalar(QStringLiteral("SELECT MAX(XMax) FROM Schem WHERE IdObject = 1")).toDouble();
+        const double y0 = db.Scalar(QStringLiteral("SELECT MIN(YMin) FROM Schem WHERE IdObject = 1")).toDouble();
+        const double y1 = db.Scalar(QStringLiteral("SELECT MAX(YMax) FROM Schem WHERE IdObject = 1")).toDouble();
+        int id = db.Scalar(QStringLiteral("SELECT MAX(Id) FROM Schem WHERE IdObject = 1")).toInt();
+        QRandomGenerator rnd(20261216);
+        auto uniform = [&rnd](double a, double b) { return a + (b - a) * rnd.generateDouble(); };
+        db.Begin();
+        ElementRowWriter w(db, 1);
+        for (int k = 0; k < 60; ++k) {
+            ElementRowWriter::Row r;
+            r.id = ++id;
+            r.tip = 60;
+            r.cod = QStringLiteral("69:40:%1").arg(id);
+            r.geometry = ElementRowWriter::Polygon;
+            const TRealPoint c{uniform(x0 + 200, x1 - 200), uniform(y0 + 200, y1 - 200)};
+            // Twelve corners as the benchmark's; stars of deep notches; thin slanted strips.
+            const int corners = k % 3 == 0 ? 12 : k % 3 == 1 ? 16 : 4;
+            for (int v = 0; v < corners; ++v) {
+                const double a = 2 * M_PI * v / corners + (k % 3 == 2 ? 0.3 : 0);
+                const double rr = k % 3 == 0 ? uniform(85, 140) : k % 3 == 1 ? (v % 2 ? 40 : 160) : (v % 2 ? 25 : 180);
+                r.points << TRealPoint{c.X + rr * std::cos(a), c.Y + rr * std::sin(a)};
+            }
+            r.points << r.points.first();
+            w.Add(r);
+            plotIds.push_back(id);
+        }
+        db.Exec(QStringLiteral("INSERT OR REPLACE INTO SchemIdSeq (IdObject, LastId) VALUES (1, ?)"), {id});
+        db.Commit();
+    });
+    Man().LoadSchem(0);
+    TSchemObjectsArr *plots = Man().Objects(obKadastr), *consumers = Man().Objects(obPotr);
+    ASSERT_TRUE(plots && consumers);
+    std::vector<TKadastrObj *> all;
+    for (int id : plotIds)
+        if (auto *p = dynamic_cast<TKadastrObj *>(plots->Find(id)))
+            all.push_back(p);
+    ASSERT_EQ(all.size(), plotIds.size());
+    // A hole in one plot: a second figure, a square about the plot's origin.
+    TKadastrObj *holed = all.front();
+    {
+        std::vector<TRealPointsArr> figures{holed->Figure(0).vertexes};
+        const TRealPoint c = holed->CenterMass(0);
+        const TRealPoint o = holed->Position();
+        figures.push_back({{c.X - o.X - 50, c.Y - o.Y - 50}, {c.X - o.X + 50, c.Y - o.Y - 50}, {c.X - o.X + 50, c.Y - o.Y + 50},
+                           {c.X - o.X - 50, c.Y - o.Y + 50}});
+        holed->SetVertexArray(figures);
+        holed->UpdateRect();
+        ASSERT_EQ(holed->FiguresCount(), 2);
+    }
+    qint64 found = 0;
+    const auto expectAsWholeArray = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const TKadastrObj *p : all) {
+            const std::vector<int> want = HeldByWholeArray(*p, *consumers);
+            found += qint64(want.size());
+            EXPECT_EQ(Held(*p, *consumers), want) << p->Id();
+        }
+    };
+    expectAsWholeArray("as loaded");
+    EXPECT_GT(found, 500);
+    // Consumers change under the plots: moved into a plot's corner, renumbered, deleted.
+    QRandomGenerator rnd(7);
+    for (int k = 0; k < 40; ++k) {
+        const TKadastrObj *p = all[size_t(k) % all.size()];
+        auto *c = dynamic_cast<TPolyPixObject *>(consumers->Elements(int(rnd.bounded(consumers->Count()))));
+        ASSERT_TRUE(c);
+        const TRealPoint corner = p->Figure(0).vertexes[size_t(k) % 4]._Offset(p->Position().X, p->Position().Y);
+        const TRealPoint first = c->Figure().vertexes.front()._Offset(c->Position().X, c->Position().Y);
+        c->OffsetObj(corner.X - first.X + (k % 2 ? 0.01 : -0.03), corner.Y - first.Y, true);
+    }
+    consumers->Elements(0)->SetId(999999);
+    consumers->Del(1);
+    expectAsWholeArray("after the changes");
+}
