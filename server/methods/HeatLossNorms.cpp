@@ -198,8 +198,10 @@ QVariant GetFullPotrRashod(MethodContext &c)
 } // namespace
 
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out)
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables)
 {
+    TNormTableCache own;
+    TNormTableCache &found = tables ? *tables : own;
     out.clear();
     const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
@@ -219,7 +221,6 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
         while (q.Next())
             flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
     }
-    std::map<std::pair<int, int>, std::optional<TNormTable>> tables;  // (laying, year)
     for (int id : sourcePipes) {
         const auto row = rows.constFind(id);
         if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
@@ -235,11 +236,11 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
                 return 2;
             }
         const int year = row->vvod.isValid() ? row->vvod.year() : p.DefYear;
-        auto &table = tables[{s.laying, year}];
+        auto &table = found[{s.laying, year, hours.toInt()}];
         if (!table.has_value()) {
-            TNormTable found;
-            table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), found) ? std::optional<TNormTable>(found)
-                                                                                       : std::optional<TNormTable>(TNormTable{});
+            TNormTable t;
+            table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), t) ? std::optional<TNormTable>(t)
+                                                                                   : std::optional<TNormTable>(TNormTable{});
         }
         const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table);
         TNormSectionLoss r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
@@ -255,7 +256,8 @@ namespace {
 
 // Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
 // code of NormSourceLosses. MethodError for parameters that do not parse.
-int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params)
+int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+                          TNormTableCache *tables = nullptr)
 {
     TLossParams p;
     QString error;
@@ -267,7 +269,7 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
         throw MethodError(QStringLiteral("Неверный список трубопроводов"));
     std::vector<TNormSectionLoss> out;
-    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out); code != 0)
+    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, tables); code != 0)
         return code;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
@@ -457,6 +459,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                                SourceRowsSql(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp"),
                                              QStringLiteral("s.Id"))));
     QSet<int> stopped;
+    TNormTableCache tables;  // the tables found, for every item
     QJsonArray answer;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
@@ -472,7 +475,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
                 const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)));
+                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &tables);
                 QJsonObject pass;
                 pass[QStringLiteral("Code")] = code;
                 if (stopAtCode && (code == 1 || code == 2)) {

@@ -8,6 +8,9 @@
 #include "PipeCard.h"
 #include <QSet>
 #include <QVariant>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 class MethodContext;
@@ -24,8 +27,11 @@ struct TNormSectionLoss
 // are) at the lines' temperatures p.TemperP and p.TemperO: code 1 when the source's network
 // record of the layer has no operating hours, 2 when TemperP is not above TemperO or a line is
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
+// The normative tables found by laying, year and hours (none: no table), kept over one call.
+using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
+// tables: where the tables found are kept (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out);
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables = nullptr);
 // The water volume (m3) of the systems of the consumer a section ends at (alias s the section's
 // Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
 // 15 per Gcal/h of either ventilation.
