@@ -1,9 +1,9 @@
 // The heat-loss summary table on the stand-in server's generated network of 100,000 elements
-// (vlserver --generate, with the card data of its sections), every generated source selected and
-// the sections of every source with a schedule stored by its loss request: (a) `RefreshGrid` drawn once, beside a plain
+// (vlserver --generate, with the card data of its sections and every source's schedule), every
+// generated source selected and every source's sections stored by its loss request: (a) `RefreshGrid` drawn once, beside a plain
 // QTreeView over a QStandardItemModel holding the same rows and texts; goals: within 2x and under
-// 3 s. (b) `UchProkladka` of every source through the client, beside one plain SQLite query of
-// the same rows per source on the server; goal: within 1.5x.
+// 3 s. (b) `UchProkladka` of every source through the client, one call a source and all in one
+// call, beside one plain SQLite query of the same rows per source on the server; goal: within 1.5x.
 #include "BenchHeatLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
@@ -11,6 +11,7 @@
 #include "TestDM.h"
 #include "db/SqlDb.h"
 #include "heatlosses/SvPoteri.h"
+#include "methods/CalcResultModes.h"
 #include "methods/HeatCalc.h"
 #include "platform/TreeGrid.h"
 #include "shell/server/ClientDataModul.h"
@@ -21,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +35,7 @@ struct TSetup
     TBenchBackend Backend;
     std::vector<std::pair<int, QString>> SourcePipes;  // source, its pipes as a JSON array
     int Stored = 0;
+    QStringList Failed;  // the sources whose request failed, with the server's text
 };
 
 TSetup &Setup()
@@ -40,7 +43,10 @@ TSetup &Setup()
     static TSetup t = [] {
         TSetup s;
         s.Srv = std::make_unique<TestServer>([](ServerConfig &c) { c.seedDemoNetwork = true; });
-        s.Srv->Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, kElements); });
+        s.Srv->Run([](ServerEngine &e) {
+            GenerateElements(e.Db(), 1, kElements);
+            GenerateCalcResults(e.Db(), 1);
+        });
         const QString ids = s.Srv->Scalar(QStringLiteral("SELECT group_concat(Id || ':' || Cod, '|') FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72)")).toString();
         QStringList list;
         for (const QString &item : ids.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
@@ -59,21 +65,34 @@ TSetup &Setup()
         DM->AppServer(QStringLiteral("SaveUserParams"), {1, 1});
         ParamSet.Tables.ZTeplPoteri = 3;
         ParamSet.Tables.ZObem = 3;
-        // Every section's normative results and leaks stored by a request of each source; a
-        // generated source without a schedule keeps its sections unstored.
+        // Every section's normative and calculated results and leaks stored by a request of each
+        // source (each generated source has a schedule); a failed request voids the figures.
         for (const QString &id : list) {
-            QVariant layer = 1, mode = 1;
+            QVariant layer = 1, mode = 10;
             try {
                 s.Stored += DM->AppServer(QStringLiteral("CalcAllUchTeploPoteri"),
                                           {id, VarRef(layer), QStringLiteral("{\"CurrTemp\":-10,\"DefYear\":1990,\"B\":0.75,\"KUtech\":0.0025,\"NeedSys\":true}"),
                                            VarRef(mode)})
                                 .toInt();
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                s.Failed << id + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
         }
         return s;
     }();
     return t;
+}
+
+// False (the benchmark skipped with the reason) when the set-up stored no results to read.
+bool SetupStored(benchmark::State &state)
+{
+    const TSetup &s = Setup();
+    const std::string failed = s.Failed.isEmpty() ? std::string() : ("loss request failed: " + s.Failed.first()).toStdString();
+    if (!s.Failed.isEmpty())
+        state.SkipWithError(failed.c_str());
+    else if (s.Stored == 0)
+        state.SkipWithError("no section results stored");
+    return s.Failed.isEmpty() && s.Stored > 0;
 }
 
 std::unique_ptr<TSvPoteriForm> SummaryForm()
@@ -87,6 +106,8 @@ std::unique_ptr<TSvPoteriForm> SummaryForm()
 void BM_RefreshGrid(benchmark::State &state)
 {
     TSetup &s = Setup();
+    if (!SetupStored(state))
+        return;
     auto form = SummaryForm();
     for (auto _ : state) {
         form->RefreshGrid();
@@ -114,6 +135,8 @@ BENCHMARK(BM_RefreshPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_UchProkladka(benchmark::State &state)
 {
     TSetup &s = Setup();
+    if (!SetupStored(state))
+        return;
     double rows = 0;
     for (auto _ : state) {
         rows = 0;
@@ -123,6 +146,25 @@ void BM_UchProkladka(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_UchProkladka)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every source's rows in one read, as the summary's refresh reads them.
+void BM_UchProkladkaAll(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    if (!SetupStored(state))
+        return;
+    QVector<int> ids;
+    for (const TTPSvIstokRow &src : s.Backend.Sources)
+        ids.push_back(src.Id);
+    double rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (const QVector<TTPSvUchRow> &list : s.Backend.UchProkladkaAll(1, ids))
+            rows += double(list.size());
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_UchProkladkaAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: one plain query per source of the same sections' stored values on the server.
 void BM_UchProkladkaFloor(benchmark::State &state)

@@ -206,9 +206,13 @@ void RegisterCalcMethods(MethodRegistry &r)
     // opens the object runs them; the request form (no "Pipes") writes the shared rows and checks
     // the key itself.
     const MethodAccess prokl = MethodAccess::Key("Dat_Uch_Prokl", AccLevel::Edit);
-    r.Add(QStringLiteral("CalcUchTeploPoteri"), MethodRule::PerMode(5, {{0, prokl}, {10, prokl}, {1, MethodAccess::LoggedIn()}}),
+    // Mode 11 is mode 1 over a list of sources and layers.
+    r.Add(QStringLiteral("CalcUchTeploPoteri"),
+          MethodRule::PerMode(5, {{0, prokl}, {10, prokl}, {1, MethodAccess::LoggedIn()}, {11, MethodAccess::LoggedIn()}}),
           [](MethodContext &c) {
               c.Need(6);
+              if (c.Int(5) == 11)
+                  return CalcNormSourcesLosses(c);
               if (c.Int(0) == 0 && IsLossRequest(c.Str(4)))
                   return CalcSourceLossRequest(c);
               if (c.Int(5) == 1 && c.Int(0) == 0)

@@ -5,6 +5,7 @@
 #include "ProviderNames.h"
 #include "SectionHeatLoss.h"
 #include "SectionLossRows.h"
+#include "SourceTempers.h"
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include "db/StampedCache.h"
@@ -31,6 +32,22 @@ int NormSource(MethodContext &c, int idIstok)
              .isValid())
         throw MethodError(QStringLiteral("Источник %1 не найден в текущем объекте").arg(idIstok));
     return idObject;
+}
+
+// The sources of a list text ("5,7"), each a boiler house or substation of the session's
+// object; MethodError naming the first that is not.
+std::vector<int> NormSources(MethodContext &c, int idObject, const QString &text)
+{
+    const std::vector<int> sources = ParseSourceTempersList(text);
+    QJsonArray listed;
+    for (int id : sources)
+        listed.append(id);
+    const QVariant missing = c.Db().Scalar(QStringLiteral("SELECT j.value FROM json_each(?2) j WHERE NOT EXISTS (SELECT 1 FROM Schem s "
+                                                          "WHERE s.IdObject = ?1 AND s.Id = j.value AND s.Tip IN (?3, ?4)) ORDER BY j.key LIMIT 1"),
+                                           {idObject, QString::fromUtf8(QJsonDocument(listed).toJson(QJsonDocument::Compact)), kTipKotelNorm, kTipCTPNorm});
+    if (missing.isValid())
+        throw MethodError(QStringLiteral("Источник %1 не найден в текущем объекте").arg(missing.toInt()));
+    return sources;
 }
 
 // The source's sections of the layer, as a JSON array text for json_each.
@@ -86,6 +103,24 @@ QVariant Istochniki(MethodContext &c)
                               "FROM IstokNetworks n LEFT JOIN NormNetPurposes p ON p.Id = n.TipSetei "
                               "WHERE n.IdObject = ? AND n.IdIstok = ? AND n.IdNetwork = ? ORDER BY n.TipSetei"),
                {idObject, idIstok, c.Int(1)});
+    return QVariant();
+}
+
+// IstochnikiList(var IdNetwork, Sources): the network records of every source of the list
+// ("5,7") in the layer, as Istochniki gives each source's, with the source's id (IdIstok); the
+// sources in the listed order.
+QVariant IstochnikiList(MethodContext &c)
+{
+    c.Need(2);
+    const int idObject = c.SessionObject();
+    QJsonArray ids;
+    for (int id : NormSources(c, idObject, c.Str(1)))
+        ids.append(id);
+    c.Position(kSpisok,
+               QStringLiteral("SELECT n.IdIstok, n.TipSetei, IFNULL(p.Caption, '') AS NaznCap, IFNULL(p.Base, 0) AS BaseNazn, n.KolChasov "
+                              "FROM json_each(?3) j JOIN IstokNetworks n ON n.IdObject = ?1 AND n.IdIstok = j.value AND n.IdNetwork = ?2 "
+                              "LEFT JOIN NormNetPurposes p ON p.Id = n.TipSetei ORDER BY j.key, n.TipSetei"),
+               {idObject, c.Int(0), QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
     return QVariant();
 }
 
@@ -163,8 +198,10 @@ QVariant GetFullPotrRashod(MethodContext &c)
 } // namespace
 
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out)
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables)
 {
+    TNormTableCache own;
+    TNormTableCache &found = tables ? *tables : own;
     out.clear();
     const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
@@ -184,7 +221,6 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
         while (q.Next())
             flows.insert(q.Value(0).toInt(), {q.Value(1).toDouble(), q.Value(2).toDouble()});
     }
-    std::map<std::pair<int, int>, std::optional<TNormTable>> tables;  // (laying, year)
     for (int id : sourcePipes) {
         const auto row = rows.constFind(id);
         if (row == rows.constEnd() || (!selected.isEmpty() && !selected.contains(id)))
@@ -200,11 +236,11 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
                 return 2;
             }
         const int year = row->vvod.isValid() ? row->vvod.year() : p.DefYear;
-        auto &table = tables[{s.laying, year}];
+        auto &table = found[{s.laying, year, hours.toInt()}];
         if (!table.has_value()) {
-            TNormTable found;
-            table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), found) ? std::optional<TNormTable>(found)
-                                                                                       : std::optional<TNormTable>(TNormTable{});
+            TNormTable t;
+            table = s.laying > 0 && NormTable(db, s.laying, year, hours.toInt(), t) ? std::optional<TNormTable>(t)
+                                                                                   : std::optional<TNormTable>(TNormTable{});
         }
         const TNormLoss norm = NormativeLoss(s, table->rows.empty() ? nullptr : &*table);
         TNormSectionLoss r{id, norm.code, {norm.mcal[0], norm.mcal[1]}};
@@ -216,23 +252,24 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
     return 0;
 }
 
-QVariant CalcNormSourceLosses(MethodContext &c)
+namespace {
+
+// Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
+// code of NormSourceLosses. MethodError for parameters that do not parse.
+int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+                          TNormTableCache *tables = nullptr)
 {
-    c.Need(6);
-    const int idIstok = c.Int(1), idNetwork = c.Int(2);
-    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
-    SqlDb &db = c.Db();
     TLossParams p;
     QString error;
-    if (!ReadLossParams(c.Str(4), p, error))
+    if (!ReadLossParams(params, p, error))
         throw MethodError(error);
-    const QJsonObject o = QJsonDocument::fromJson(c.Str(4).toUtf8()).object();
+    const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
     const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
     QSet<int> selected;
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
         throw MethodError(QStringLiteral("Неверный список трубопроводов"));
     std::vector<TNormSectionLoss> out;
-    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out); code != 0)
+    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, tables); code != 0)
         return code;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
@@ -249,6 +286,16 @@ QVariant CalcNormSourceLosses(MethodContext &c)
     return 0;
 }
 
+} // namespace
+
+QVariant CalcNormSourceLosses(MethodContext &c)
+{
+    c.Need(6);
+    const int idIstok = c.Int(1), idNetwork = c.Int(2);
+    const int idObject = NormSource(c, idIstok);
+    return StoreNormSourceLosses(c.Db(), idObject, c.Session().UserId(), idIstok, idNetwork, c.Str(4));
+}
+
 QString SectionSysVolumeSql()
 {
     // Only a consumer's end has systems: the other sections skip the three look-ups.
@@ -259,11 +306,12 @@ QString SectionSysVolumeSql()
                           "AND ku.Tip = 1)) ELSE 0.0 END)");
 }
 
-QVariant NormSourceRows(MethodContext &c)
+namespace {
+
+// The section rows of mode 10 and 11 over `sections`, a row source naming each section Id (and
+// the source IdIstok, the order Ord) in the object ?1; ?2 the user, ?4 the diameter kind.
+QString SourceRowsSql(const QString &sections, const QString &order)
 {
-    c.Need(5);
-    const int idNetwork = c.Int(0), idIstok = c.Int(1);
-    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
     // The caller's rows where they are at least as new as the shared ones.
     // The shared values of a monthly request carry its hours; the caller's own are per hour.
     const QString ownNewer = QStringLiteral("(n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0))");
@@ -285,34 +333,178 @@ QVariant NormSourceRows(MethodContext &c)
     const auto pick = [&](const char *f) {
         return QStringLiteral("CASE WHEN %2 THEN n.%1 ELSE IFNULL(p.%1, 0) * %3 END AS %1").arg(QLatin1String(f), ownNewer, hours);
     };
-    // The diameter kind: the fifth argument, or the third as the calculator sends it.
-    const int ispDiam = std::clamp(c.Int(4) != 0 ? c.Int(4) : c.Int(2), 0, 2);
+    return QStringLiteral("SELECT sp.IdIstok AS IdIstok, s.Id, s.Cod, IFNULL(i.IdPrin, 0) AS Prin, "
+                          "CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
+                          "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.IsPipeO, 1) AS IsPipeO, "
+                          "IFNULL(i.DiamP, 0) AS DiamP, IFNULL(i.DiamO, 0) AS DiamO, "
+                          "COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), 0) AS DlinaP, COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), 0) AS DlinaO, "
+                          "IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, "
+                          "IFNULL(p.P_Armatura, 0) AS P_Armatura, IFNULL(p.O_Armatura, 0) AS O_Armatura, %1, %2, "
+                          "IFNULL(r.RashodP, 0) AS RashodP, IFNULL(r.RashodO, 0) AS RashodO, "
+                          "%3, %4, "
+                          "?4 AS IspDiam, COALESCE(CASE ?4 WHEN 1 THEN dp.DiamU WHEN 2 THEN dp.DiamN ELSE dp.DiamV END, i.DiamP, 0) AS UDiamP, "
+                          "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
+                          "%7 AS SysVolume, u.DataVvoda AS DataVvoda, IFNULL(pr.Cap, '') AS PrinCap, "
+                          "%8 "
+                          "FROM %9 JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
+                          "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+                          "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+                          "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+                          "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id "
+                          "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
+                          "%5 %6 "
+                          "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
+                          "LEFT JOIN Prin pr ON pr.Id = i.IdPrin "
+                          "ORDER BY %10")
+        .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
+             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request, sections, order);
+}
+
+// The diameter kind: the fifth argument, or the third as the calculator sends it.
+int IspDiamArg(MethodContext &c)
+{
+    return std::clamp(c.Int(4) != 0 ? c.Int(4) : c.Int(2), 0, 2);
+}
+
+} // namespace
+
+QVariant NormSourceRows(MethodContext &c)
+{
+    c.Need(5);
+    const int idNetwork = c.Int(0), idIstok = c.Int(1);
+    const int idObject = NormSource(c, idIstok), user = c.Session().UserId();
     c.Position(kDop,
-               QStringLiteral("SELECT s.Id, s.Cod, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
-                              "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.IsPipeO, 1) AS IsPipeO, "
-                              "IFNULL(i.DiamP, 0) AS DiamP, IFNULL(i.DiamO, 0) AS DiamO, "
-                              "COALESCE(u.DlinaP, NULLIF(u.Dlina, 0), 0) AS DlinaP, COALESCE(u.DlinaO, NULLIF(u.Dlina, 0), 0) AS DlinaO, "
-                              "IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, "
-                              "IFNULL(p.P_Armatura, 0) AS P_Armatura, IFNULL(p.O_Armatura, 0) AS O_Armatura, %1, %2, "
-                              "IFNULL(r.RashodP, 0) AS RashodP, IFNULL(r.RashodO, 0) AS RashodO, "
-                              "%3, %4, "
-                              "?4 AS IspDiam, COALESCE(CASE ?4 WHEN 1 THEN dp.DiamU WHEN 2 THEN dp.DiamN ELSE dp.DiamV END, i.DiamP, 0) AS UDiamP, "
-                              "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
-                              "%7 AS SysVolume, u.DataVvoda AS DataVvoda, IFNULL(pr.Cap, '') AS PrinCap, "
-                              "%8 "
-                              "FROM Schem s LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                              "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                              "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
-                              "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id "
-                              "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
-                              "%5 %6 "
-                              "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
-                              "LEFT JOIN Prin pr ON pr.Id = i.IdPrin "
-                              "WHERE s.IdObject = ?1 AND s.Id IN (SELECT value FROM json_each(?3)) ORDER BY s.Id")
-                   .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
-                        PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request),
-               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), ispDiam});
+               SourceRowsSql(QStringLiteral("(SELECT DISTINCT ?5 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp"), QStringLiteral("s.Id")),
+               {idObject, user, SectionIds(SourcePipes(c.Db(), idObject, idIstok, idNetwork)), IspDiamArg(c), idIstok});
     return QVariant();
+}
+
+QVariant NormSourcesRows(MethodContext &c)
+{
+    c.Need(5);
+    const int idNetwork = c.Int(0);
+    const int idObject = c.SessionObject(), user = c.Session().UserId();
+    const std::vector<int> sources = NormSources(c, idObject, c.Str(1));
+    // Each source's sections in id order, the sources in the listed order.
+    QJsonArray pairs;
+    for (int id : sources) {
+        std::vector<int> pipes = SourcePipes(c.Db(), idObject, id, idNetwork);
+        std::sort(pipes.begin(), pipes.end());
+        pipes.erase(std::unique(pipes.begin(), pipes.end()), pipes.end());
+        for (int pipe : pipes)
+            pairs.append(QJsonArray{id, pipe});
+    }
+    c.Position(kDop,
+               SourceRowsSql(QStringLiteral("(SELECT key AS Ord, json_extract(value, '$[0]') AS IdIstok, json_extract(value, '$[1]') AS Id FROM json_each(?3)) sp"),
+                             QStringLiteral("sp.Ord")),
+               {idObject, user, QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)), IspDiamArg(c)});
+    return QVariant();
+}
+
+namespace {
+
+// The fields of a section row in the answer of CalcUchTeploPoteri mode 11, in their order.
+const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "KoefNormPoteriP", "NormTeploPoteriP", "KoefNormPoteriO",
+                                       "NormTeploPoteriO", "IsPipeP", "IsPipeO", "DiamP", "DiamO", "DlinaP", "DlinaO", "RashodP", "RashodO",
+                                       "UDiamP", "UDiamO", "SysVolume", "Tip_NU", "Cod_NU", "ShortCap_NU", "Number_NU", "Block_NU",
+                                       "Structure_NU", "AbonNumber_NU", "Tip_KU", "Cod_KU", "ShortCap_KU", "Number_KU", "Block_KU",
+                                       "Structure_KU", "AbonNumber_KU"};
+constexpr int kMaxBatchItems = 20000;
+
+// A cell of the answer: the end nodes' captions (from Cod_NU on, but the types) always as texts.
+QJsonValue JsonCell(const QVariant &v, bool text)
+{
+    if (v.isNull())
+        return QJsonValue();
+    if (text)
+        return QJsonValue(v.toString());
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return QJsonValue(v.toLongLong());
+    case QMetaType::Double: return QJsonValue(v.toDouble());
+    default: return QJsonValue(v.toString());
+    }
+}
+
+} // namespace
+
+QVariant CalcNormSourcesLosses(MethodContext &c)
+{
+    c.Need(6);
+    const int idObject = c.SessionObject(), user = c.Session().UserId();
+    SqlDb &db = c.Db();
+    QJsonParseError pe;
+    const QJsonObject request = QJsonDocument::fromJson(c.Str(4).toUtf8(), &pe).object();
+    const QJsonArray items = request.value(QStringLiteral("Items")).toArray();
+    if (pe.error != QJsonParseError::NoError || items.size() > kMaxBatchItems)
+        throw MethodError(QStringLiteral("Неверные параметры расчета тепловых потерь"));
+    const bool stopAtCode = request.value(QStringLiteral("StopAtCode")).toBool();
+    // Every item names a source of the object, a layer and one or two parameter objects.
+    QStringList ids;
+    for (const QJsonValue &v : items) {
+        const QJsonObject item = v.toObject();
+        const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+        if (!item.value(QStringLiteral("IdIstok")).isDouble() || !item.value(QStringLiteral("IdNetwork")).isDouble() || params.isEmpty() || params.size() > 2
+            || std::any_of(params.begin(), params.end(), [](const QJsonValue &p) { return !p.isObject(); }))
+            throw MethodError(QStringLiteral("Неверные параметры расчета тепловых потерь"));
+        ids << QString::number(item.value(QStringLiteral("IdIstok")).toInt());
+    }
+    NormSources(c, idObject, ids.join(QLatin1Char(',')));
+    QStringList fields;
+    for (const char *f : kBatchRowFields)
+        fields << QString::fromLatin1(f);
+    // Each pass's rows as mode 10 reads them right after the pass's write, of its mode only.
+    SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
+                          .arg(fields.join(QStringLiteral(", ")),
+                               SourceRowsSql(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp"),
+                                             QStringLiteral("s.Id"))));
+    QSet<int> stopped;
+    TNormTableCache tables;  // the tables found, for every item
+    QJsonArray answer;
+    for (const QJsonValue &v : items) {
+        const QJsonObject item = v.toObject();
+        const int idIstok = item.value(QStringLiteral("IdIstok")).toInt(), idNetwork = item.value(QStringLiteral("IdNetwork")).toInt();
+        QJsonObject out;
+        QJsonArray passes;
+        if (stopped.contains(idIstok)) {
+            out[QStringLiteral("Passes")] = passes;
+            answer.append(out);
+            continue;
+        }
+        const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+        try {
+            for (qsizetype k = 0; k < params.size(); ++k) {
+                const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
+                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &tables);
+                QJsonObject pass;
+                pass[QStringLiteral("Code")] = code;
+                if (stopAtCode && (code == 1 || code == 2)) {
+                    passes.append(pass);
+                    stopped.insert(idIstok);
+                    break;
+                }
+                QJsonArray found;
+                rows.Reset();
+                rows.BindAll({idObject, user, SectionIds(SourcePipes(db, idObject, idIstok, idNetwork)), std::clamp(c.Int(2), 0, 2), int(k + 1)});
+                while (rows.Next()) {
+                    QJsonArray row;
+                    for (int i = 0; i < int(std::size(kBatchRowFields)); ++i)
+                        row.append(JsonCell(rows.Value(i), i >= 20 && i != 26));
+                    found.append(row);
+                }
+                pass[QStringLiteral("Rows")] = found;
+                passes.append(pass);
+            }
+        } catch (const MethodError &e) {
+            // The calculator goes on with the next item; the period summary stops at the first.
+            if (!stopAtCode)
+                throw;
+            out[QStringLiteral("Error")] = e.Text();
+        }
+        out[QStringLiteral("Passes")] = passes;
+        answer.append(out);
+    }
+    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 QVariant SarzDrainWater(MethodContext &c)
@@ -336,6 +528,7 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     // Reads of the object every role that opens it makes.
     r.Add(QStringLiteral("GetNormTempersPodPom"), MethodAccess::LoggedIn(), GetNormTempersPodPom);
     r.Add(QStringLiteral("Istochniki"), MethodAccess::LoggedIn(), Istochniki);
+    r.Add(QStringLiteral("IstochnikiList"), MethodAccess::LoggedIn(), IstochnikiList);
     r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
     r.Add(QStringLiteral("GetFullPotrRashod"), MethodAccess::LoggedIn(), GetFullPotrRashod);
 }

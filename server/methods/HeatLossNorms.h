@@ -8,6 +8,9 @@
 #include "PipeCard.h"
 #include <QSet>
 #include <QVariant>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 class MethodContext;
@@ -24,8 +27,11 @@ struct TNormSectionLoss
 // are) at the lines' temperatures p.TemperP and p.TemperO: code 1 when the source's network
 // record of the layer has no operating hours, 2 when TemperP is not above TemperO or a line is
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
+// The normative tables found by laying, year and hours (none: no table), kept over one call.
+using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
+// tables: where the tables found are kept (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out);
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables = nullptr);
 // The water volume (m3) of the systems of the consumer a section ends at (alias s the section's
 // Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
 // 15 per Gcal/h of either ventilation.
@@ -35,10 +41,22 @@ QString SectionSysVolumeSql();
 // source's network record of the layer has no operating hours, 2 when TemperP is not above
 // TemperO or a line is not warmer than its surroundings (nothing written then), else 0.
 QVariant CalcNormSourceLosses(MethodContext &c);
+// CalcUchTeploPoteri(0, 0, var IspDiam, '', Items, 11): mode 1 over a list of sources and layers
+// in one call. Items: {"StopAtCode": bool, "Items": [{"IdIstok", "IdNetwork", "Params": [one or
+// two parameter objects]}]}; each item's passes run in turn, each written as mode 1 writes it
+// and its sections of the pass's mode (UchType 1, then 2) read as mode 10 reads them right after.
+// The answer, a JSON text, has per item {"Passes": [{"Code", "Rows": [[fields]]}], "Error"}.
+// With StopAtCode a code 1 or 2 ends the source's passes and later items and an item's error is
+// its "Error"; without it every pass runs and the first error fails the call.
+QVariant CalcNormSourcesLosses(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
 // with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the
 // system volume of the consumer at the section's end (SysVolume).
 QVariant NormSourceRows(MethodContext &c);
+// UchProkladka(var IdNetwork, Sources, IspDiam, 11, 0): the rows of mode 10 of every source of
+// the list ("5,7") in one answer, each with its source's id (IdIstok), the sources in the listed
+// order.
+QVariant NormSourcesRows(MethodContext &c);
 
 // SARZ(0, 0, var IdNetwork, var IdIstok, '', 0, 0, '', 0, 50): the annual drain water, m3, of
 // the regulation devices installed at the substations the source feeds in the layer (the

@@ -586,10 +586,19 @@ void RegisterPipeCardMethods(MethodRegistry &r)
                                                             {1, pipeObject.AndKey(kAvarKey, AccLevel::Edit)},
                                                             {4, pipeObject.AndKey(kAvarKey, AccLevel::Edit)}}),
           UchDamMethod);
-    // Mode 10 reads the source's sections with the caller's own normative losses.
+    // Mode 10 reads the source's sections with the caller's own normative losses, mode 11 those
+    // of a list of sources.
     r.Add(QStringLiteral("UchProkladka"),
-          MethodRule::PerMode(3, {{5, MethodAccess::Object(0).AndKey(kProklKey, AccLevel::Edit)}, {10, MethodAccess::LoggedIn()}}),
-          [](MethodContext &c) { return c.Int(3) == 10 ? NormSourceRows(c) : UchProkladka(c); });
+          MethodRule::PerMode(3, {{5, MethodAccess::Object(0).AndKey(kProklKey, AccLevel::Edit)},
+                                  {10, MethodAccess::LoggedIn()},
+                                  {11, MethodAccess::LoggedIn()}}),
+          [](MethodContext &c) {
+              switch (c.Int(3)) {
+              case 10: return NormSourceRows(c);
+              case 11: return NormSourcesRows(c);
+              default: return UchProkladka(c);
+              }
+          });
 }
 
 void SeedDemoPipeCards(SqlDb &db, int idObject)

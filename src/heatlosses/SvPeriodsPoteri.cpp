@@ -194,6 +194,13 @@ void TSvPeriodsPoteriForm::BuildRows(const QString &unit, double esel, double &t
     const qsizetype P = TPCalculator->periods.size();
     const TCaptionParams captions = CaptionParamsFromParamSet();
     QVector<double> grand(P, 0.0);
+    // Every layer's two passes computed and read in one go, in the order of the tree.
+    QVector<TTPSvLossItem> items;
+    for (const TTPIstItemRec &ist : TPCalculator->istoks)
+        for (const TTPNetworkParams &net : ist.Networks)
+            items.push_back({ist.Id, TPCalculator->NetData(net).Id, {PassParams(net, 1), PassParams(net, 2)}});
+    const QVector<TTPSvLossAnswer> answers = TPCalculator->Backend().CalcUchTeploPoteriAll(items, false);
+    qsizetype item = 0;
     for (const TTPIstItemRec &ist : TPCalculator->istoks) {
         TItemNode *src = NewItem(ist.Id, 0, ist.Caption);
         TTreeNode *srcNode = PoteriVST->AddChild(nullptr, ist.Id, src);
@@ -201,8 +208,10 @@ void TSvPeriodsPoteriForm::BuildRows(const QString &unit, double esel, double &t
             const TTPNetworkRec &layer = TPCalculator->NetData(net);
             TItemNode *lay = NewItem(layer.Id, 3, layer.Cap);
             TTreeNode *layNode = PoteriVST->AddChild(srcNode, layer.Id, lay);
+            const TTPSvLossAnswer &answer = answers.at(item++);
             for (int pass = 1; pass <= 2; ++pass)
-                AddPass(pass, ist, net, layNode, unit, esel, captions, lay->Values, totalLength);
+                AddPass(pass, pass <= answer.Passes.size() ? answer.Passes[pass - 1].Rows : QVector<TTPSvUchRow>(), ist, net, layNode, unit,
+                        esel, captions, lay->Values, totalLength);
             for (qsizetype i = 0; i < P; ++i) {
                 src->Values[i] += lay->Values[i];
                 grand[i] += lay->Values[i];
@@ -215,16 +224,21 @@ void TSvPeriodsPoteriForm::BuildRows(const QString &unit, double esel, double &t
     PoteriVST->AddChild(nullptr, -1, total);
 }
 
-void TSvPeriodsPoteriForm::AddPass(int pass, const TTPIstItemRec &ist, const TTPNetworkParams &net, TTreeNode *layerNode, const QString &unit,
-                                   double esel, const TCaptionParams &captions, QVector<double> &layerTotals, double &totalLength)
+QString TSvPeriodsPoteriForm::PassParams(const TTPNetworkParams &net, int pass) const
+{
+    QJsonObject params = TPCalculator->LossParams(net, pass == 2);
+    params[QStringLiteral("CurrTemp")] = net.TempRezhim.Tn;
+    params[QStringLiteral("NeedSys")] = TPCalculator->Backend().Settings().NeedSys;
+    return QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
+}
+
+void TSvPeriodsPoteriForm::AddPass(int pass, const QVector<TTPSvUchRow> &rows, const TTPIstItemRec &ist, const TTPNetworkParams &net,
+                                   TTreeNode *layerNode, const QString &unit, double esel, const TCaptionParams &captions,
+                                   QVector<double> &layerTotals, double &totalLength)
 {
     TTPSvCalculator &calc = *TPCalculator;
     TTPSvBackend &backend = calc.Backend();
     const TTPNetworkRec &layer = calc.NetData(net);
-    QJsonObject params = calc.LossParams(net, pass == 2);
-    params[QStringLiteral("CurrTemp")] = net.TempRezhim.Tn;
-    params[QStringLiteral("NeedSys")] = backend.Settings().NeedSys;
-    backend.CalcUchTeploPoteri(ist.Id, layer.Id, QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
 
     const qsizetype P = calc.periods.size(), L = P - 1;
     if (L < 0 || net.Periods.size() != P)
@@ -237,7 +251,7 @@ void TSvPeriodsPoteriForm::AddPass(int pass, const TTPIstItemRec &ist, const TTP
     const double tVy = pass == 1 ? calc.periods[L].TempVozd : net.Tempers.TotV;
     const double tPom = calc.tempPomesch, tPod = calc.tempPodval;
 
-    for (const TTPSvUchRow &r : backend.UchProkladka(layer.Id, ist.Id)) {
+    for (const TTPSvUchRow &r : rows) {
         if (r.UchType != pass)
             continue;
         if (ShowSelBtn->isChecked() && !backend.IsPipeSelected(r.Id))

@@ -60,8 +60,11 @@ private:
     std::vector<std::unique_ptr<TItemNode>> fItems;
 
     void BuildRows(const QString &unit, double esel, double &totalLength);
-    // One pass over the sections of a layer: 1 those in use all year, 2 the heating-season ones.
-    void AddPass(int pass, const TTPIstItemRec &ist, const TTPNetworkParams &net, TTreeNode *layerNode, const QString &unit, double esel,
+    // The parameter object of a pass (1 annual, 2 heating season) of a layer.
+    QString PassParams(const TTPNetworkParams &net, int pass) const;
+    // One pass over the sections of a layer (rows, as the pass left them): 1 those in use all year, 2 the
+    // heating-season ones.
+    void AddPass(int pass, const QVector<TTPSvUchRow> &rows, const TTPIstItemRec &ist, const TTPNetworkParams &net, TTreeNode *layerNode, const QString &unit, double esel,
                  const TCaptionParams &captions, QVector<double> &layerTotals, double &totalLength);
     TItemNode *NewItem(int Id, quint8 nType, const QString &CapN);
     // The consumers' summed flow of the selection mode; false when the refresh stops.

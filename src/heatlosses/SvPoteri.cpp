@@ -376,10 +376,16 @@ void TSvPoteriForm::RefreshGrid()
             for (const TTPSvIstokRow &r : fBackend->GetIstokChilds(active.Id))
                 addIst(r.Id, r.Caption);
     }
+    QVector<int> istIds;
+    for (const TIst &ist : SvIsts)
+        istIds.push_back(ist.Id);
+    QHash<int, QHash<int, QVector<TTPSvNetRow>>> netRows;  // layer, source
+    for (const TNetworkRec &type : SvNetworkTypes)
+        netRows.insert(type.Id, fBackend->IstochnikiAll(istIds, type.Id));
     for (TIst &ist : SvIsts) {
         for (const TNetworkRec &type : SvNetworkTypes) {
             fBackend->ResetProgress();
-            const QVector<TTPSvNetRow> rows = fBackend->Istochniki(ist.Id, type.Id);
+            const QVector<TTPSvNetRow> rows = netRows.value(type.Id).value(ist.Id);
             fBackend->SetProgressMax(int(rows.size()));
             for (const TTPSvNetRow &r : rows) {
                 TNetworkRec n;
@@ -395,6 +401,16 @@ void TSvPoteriForm::RefreshGrid()
     }
     std::stable_sort(SvIsts.begin(), SvIsts.end(), [](const TIst &a, const TIst &b) { return QString::compare(a.Cap, b.Cap, Qt::CaseSensitive) < 0; });
 
+    // Every source's sections of a layer in one read.
+    QHash<int, QHash<int, QVector<TTPSvUchRow>>> sections;  // layer, source
+    for (const TNetworkRec &type : SvNetworkTypes) {
+        QVector<int> ids;
+        for (const TIst &ist : SvIsts)
+            if (std::any_of(ist.Networks.begin(), ist.Networks.end(), [&](const TNetworkRec &n) { return n.Id == type.Id; }))
+                ids.push_back(ist.Id);
+        if (!ids.isEmpty())
+            sections.insert(type.Id, fBackend->UchProkladkaAll(type.Id, ids));
+    }
     const int potrTip = CaptionParamsFromParamSet().PotrTip;
     for (TIst &ist : SvIsts) {
         TPoteriNode *src = NewNode(ist.Id, ntIst, ist.Cap);
@@ -402,7 +418,7 @@ void TSvPoteriForm::RefreshGrid()
         for (TNetworkRec &net : ist.Networks) {
             TPoteriNode *netData = NewNode(net.Id, ntNet, net.Cap);
             TTreeNode *netNode = PotUchVST->AddChild(srcNode, net.Id, netData);
-            for (const TTPSvUchRow &r : fBackend->UchProkladka(net.Id, ist.Id)) {
+            for (const TTPSvUchRow &r : sections.value(net.Id).value(ist.Id)) {
                 if (ShowSelBtn->isChecked() && !fBackend->IsPipeSelected(r.Id))
                     continue;
                 UsedChasi = r.UsedChasi;

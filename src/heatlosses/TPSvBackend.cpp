@@ -6,6 +6,12 @@
 #include "shell/dialogs/WaitForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include "platform/core/TextError.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <utility>
 
 namespace {
 
@@ -97,6 +103,45 @@ QVector<TTPSvNetRow> TTPSvAppBackend::Istochniki(int idIstok, int idLayer)
     return ReadRows<TTPSvNetRow>(DM->cdsSpisok, QStringLiteral("Istochniki"), {-idIstok, VarRef(layer)}, [](TClientDataSet &ds) {
         return TTPSvNetRow{I(ds, "TipSetei"), S(ds, "NaznCap"), I(ds, "BaseNazn"), I(ds, "KolChasov")};
     });
+}
+
+QHash<int, QVector<TTPSvNetRow>> TTPSvBackend::IstochnikiAll(const QVector<int> &sources, int idLayer)
+{
+    QHash<int, QVector<TTPSvNetRow>> out;
+    for (int id : sources)
+        if (!out.contains(id))
+            out.insert(id, Istochniki(id, idLayer));
+    return out;
+}
+
+namespace {
+
+// The listed ids as the server's list text ("5,7").
+QString IdsText(const QVector<int> &ids)
+{
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    return list.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QHash<int, QVector<TTPSvNetRow>> TTPSvAppBackend::IstochnikiAll(const QVector<int> &sources, int idLayer)
+{
+    QHash<int, QVector<TTPSvNetRow>> out;
+    for (int id : sources)
+        out.insert(id, {});
+    if (sources.isEmpty())
+        return out;
+    QVariant layer = idLayer;
+    const QVector<std::pair<int, TTPSvNetRow>> rows = ReadRows<std::pair<int, TTPSvNetRow>>(
+        DM->cdsSpisok, QStringLiteral("IstochnikiList"), {VarRef(layer), IdsText(sources)}, [](TClientDataSet &ds) {
+            return std::pair{I(ds, "IdIstok"), TTPSvNetRow{I(ds, "TipSetei"), S(ds, "NaznCap"), I(ds, "BaseNazn"), I(ds, "KolChasov")}};
+        });
+    for (const auto &[id, row] : rows)
+        out[id].push_back(row);
+    return out;
 }
 
 TTPSvGrafikRow TTPSvAppBackend::IstokNetworkParams(int idIstok, int idLayer)
@@ -233,6 +278,47 @@ struct TUchFields
 
 } // namespace
 
+QHash<int, QVector<TTPSvUchRow>> TTPSvBackend::UchProkladkaAll(int idLayer, const QVector<int> &sources)
+{
+    QHash<int, QVector<TTPSvUchRow>> out;
+    for (int id : sources)
+        if (!out.contains(id))
+            out.insert(id, UchProkladka(idLayer, id));
+    return out;
+}
+
+QHash<int, QVector<TTPSvUchRow>> TTPSvAppBackend::UchProkladkaAll(int idLayer, const QVector<int> &sources)
+{
+    QHash<int, QVector<TTPSvUchRow>> out;
+    if (sources.isEmpty())
+        return out;
+    QVariant layer = idLayer;
+    TClientDataSet &ds = DM->cdsDop;
+    TCloseOnExit closing{ds};
+    DM->AppServerThenOpen(QStringLiteral("UchProkladka"), {VarRef(layer), IdsText(sources), 0, 11, ParamSet.Tables.IspDiam}, {&ds});
+    const TUchFields fields(ds);
+    const TField *istok = ds.FindField("IdIstok");
+    for (int id : sources)
+        out.insert(id, {});
+    // The rows come source after source: each source's gathered apart, then moved in.
+    QVector<TTPSvUchRow> rows;
+    int current = 0;
+    const auto flush = [&] {
+        if (!rows.isEmpty())
+            out[current] += std::exchange(rows, {});
+    };
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const int id = TUchFields::I(istok);
+        if (id != current) {
+            flush();
+            current = id;
+        }
+        rows.push_back(fields.Row());
+    }
+    flush();
+    return out;
+}
+
 QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
 {
     QVariant ist = idIstok;
@@ -243,6 +329,100 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
     QVector<TTPSvUchRow> out;
     for (ds.First(); !ds.Eof(); ds.Next())
         out.push_back(fields.Row());
+    return out;
+}
+
+QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+{
+    QVector<TTPSvLossAnswer> out;
+    QSet<int> stopped;
+    for (const TTPSvLossItem &item : items) {
+        TTPSvLossAnswer &a = out.emplace_back();
+        if (stopped.contains(item.IdIstok))
+            continue;
+        try {
+            for (qsizetype k = 0; k < item.Params.size(); ++k) {
+                TTPSvLossAnswer::TPass &pass = a.Passes.emplace_back();
+                pass.Code = CalcUchTeploPoteri(item.IdIstok, item.IdLayer, item.Params[k]);
+                if (stopAtCode && (pass.Code == 1 || pass.Code == 2)) {
+                    stopped.insert(item.IdIstok);
+                    break;
+                }
+                for (const TTPSvUchRow &r : UchProkladka(item.IdLayer, item.IdIstok))
+                    if (r.UchType == k + 1)
+                        pass.Rows.push_back(r);
+            }
+        } catch (const std::exception &e) {
+            if (!stopAtCode)
+                throw;
+            a.Failed = true;
+            a.Error = QString::fromUtf8(e.what());
+        }
+    }
+    return out;
+}
+
+QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+{
+    if (items.isEmpty())
+        return {};
+    QJsonArray list;
+    for (const TTPSvLossItem &item : items) {
+        QJsonArray params;
+        for (const QString &p : item.Params)
+            params.append(QJsonDocument::fromJson(p.toUtf8()).object());
+        list.append(QJsonObject{{QStringLiteral("IdIstok"), item.IdIstok}, {QStringLiteral("IdNetwork"), item.IdLayer}, {QStringLiteral("Params"), params}});
+    }
+    const QString request = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("Items"), list}}).toJson(QJsonDocument::Compact));
+    QVariant zero = 0, ispDiam = ParamSet.Tables.IspDiam;
+    const QJsonArray answer =
+        QJsonDocument::fromJson(DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11}).toString().toUtf8())
+            .array();
+    if (answer.size() != items.size())
+        throw ETextError(QStringLiteral("Неверный ответ сервера на расчет тепловых потерь"));
+    QVector<TTPSvLossAnswer> out;
+    out.reserve(items.size());
+    for (const QJsonValue &v : answer) {
+        TTPSvLossAnswer &a = out.emplace_back();
+        const QJsonObject o = v.toObject();
+        a.Error = o.value(QStringLiteral("Error")).toString();
+        a.Failed = o.contains(QStringLiteral("Error"));
+        for (const QJsonValue &pv : o.value(QStringLiteral("Passes")).toArray()) {
+            TTPSvLossAnswer::TPass &pass = a.Passes.emplace_back();
+            pass.Code = pv[QStringLiteral("Code")].toInt();
+            const QJsonArray rows = pv[QStringLiteral("Rows")].toArray();
+            pass.Rows.reserve(rows.size());
+            for (const QJsonValue &rv : rows) {
+                // The fields in the server's order of its answer.
+                const QJsonArray f = rv.toArray();
+                const auto d = [&f](int i) { return f.at(i).toDouble(); };
+                const auto t = [&f](int i) { return f.at(i).toString(); };
+                TTPSvUchRow &r = pass.Rows.emplace_back();
+                r.Id = f.at(0).toInt();
+                r.Prin = f.at(1).toInt();
+                r.UchType = f.at(2).toInt();
+                r.Prokladka = f.at(3).toInt();
+                r.KoefNormPoteriP = d(4);
+                r.NormTeploPoteriP = d(5);
+                r.KoefNormPoteriO = d(6);
+                r.NormTeploPoteriO = d(7);
+                r.IsPipeP = f.at(8).isNull() || f.at(8).toInt() != 0;
+                r.IsPipeO = f.at(9).isNull() || f.at(9).toInt() != 0;
+                r.DiamP = d(10);
+                r.DiamO = d(11);
+                r.DlinaP = d(12);
+                r.DlinaO = d(13);
+                r.RashodP = d(14);
+                r.RashodO = d(15);
+                r.UDiamP = d(16);
+                r.UDiamO = d(17);
+                r.SysVolume = d(18);
+                for (auto [end, at] : {std::pair{&r.NU, 19}, std::pair{&r.KU, 26}})
+                    *end = {f.at(at).toInt(), t(at + 1), t(at + 2), t(at + 3), t(at + 4), t(at + 5), t(at + 6)};
+            }
+        }
+    }
     return out;
 }
 

@@ -6,7 +6,9 @@
 #include "heatlosses/PlotnostUnit.h"
 #include "heatlosses/TPPeriodsDB.h"
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -96,6 +98,28 @@ struct TTPSvUchRow
     int KolChasov = 1;
 };
 
+// One source and layer of the loss computation over many (CalcUchTeploPoteriAll): its parameter
+// objects, one per pass (the annual one, then the heating season's).
+struct TTPSvLossItem
+{
+    int IdIstok = 0, IdLayer = 0;
+    QStringList Params;
+};
+
+// What one item gave: per pass run its code and its sections of that pass's mode (UchType 1 for
+// the first pass, 2 for the second); Failed when a call failed, with the text.
+struct TTPSvLossAnswer
+{
+    struct TPass
+    {
+        int Code = 0;
+        QVector<TTPSvUchRow> Rows;
+    };
+    QVector<TPass> Passes;
+    bool Failed = false;
+    QString Error;
+};
+
 // The settings the calculator reads (ParamSet and TempRezhim in the program).
 struct TTPSvSettings
 {
@@ -119,6 +143,8 @@ public:
     virtual void GetNormTempersPodPom(double &tempPomesch, double &tempPodval) = 0;
     virtual QVector<TTPSvIstokRow> GetIstokChilds(int idIstok) = 0;
     virtual QVector<TTPSvNetRow> Istochniki(int idIstok, int idLayer) = 0;
+    // Istochniki of every listed source in the layer, by source; one server call in the program.
+    virtual QHash<int, QVector<TTPSvNetRow>> IstochnikiAll(const QVector<int> &sources, int idLayer);
     virtual TTPSvGrafikRow IstokNetworkParams(int idIstok, int idLayer) = 0;
     virtual QVector<TTPSvPeriodRow> NormTempers() = 0;
     // The first row; none when the server answered no rows.
@@ -127,6 +153,14 @@ public:
     virtual double SARZ(int idLayer, int idIstok) = 0;
     virtual int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) = 0;
     virtual QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) = 0;
+    // CalcUchTeploPoteri of each item's passes in turn, each followed by UchProkladka's rows of the
+    // pass's mode; the program makes it one server call. With stopAtCode a code 1 or 2 ends that
+    // source's passes and later items and a failed call fails its item only; without it every
+    // pass runs and the first failure raises.
+    virtual QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode);
+    // The rows of UchProkladka of every listed source in the layer, by source; the program reads
+    // them in one server call.
+    virtual QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources);
     // The consumer's full flow of the user's last calculation, t/h.
     virtual double GetFullPotrRashod(int idPotr) = 0;
     // The organisations (Organiz 0, 1): Id and caption.
@@ -161,6 +195,7 @@ public:
     void GetNormTempersPodPom(double &tempPomesch, double &tempPodval) override;
     QVector<TTPSvIstokRow> GetIstokChilds(int idIstok) override;
     QVector<TTPSvNetRow> Istochniki(int idIstok, int idLayer) override;
+    QHash<int, QVector<TTPSvNetRow>> IstochnikiAll(const QVector<int> &sources, int idLayer) override;
     TTPSvGrafikRow IstokNetworkParams(int idIstok, int idLayer) override;
     QVector<TTPSvPeriodRow> NormTempers() override;
     std::optional<TTPSvVolumesRow> CalcPotrObem(int idLayer, int idIstok, const QString &potrs, int mode) override;
@@ -168,6 +203,8 @@ public:
     double SARZ(int idLayer, int idIstok) override;
     int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override;
+    QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources) override;
     double GetFullPotrRashod(int idPotr) override;
     QVector<TTPSvIstokRow> Organizations() override;
     TTPSvIstokRow ActiveIstok() override;

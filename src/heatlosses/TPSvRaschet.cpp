@@ -129,8 +129,16 @@ void TTPSvCalculator::Calc()
     }
     Stamped(QStringLiteral("Заполнение данных по периодам!"));
     LoadPeriods();
-    for (TTPIstItemRec &ist : istoks)
-        CalcIstok(ist);
+    // Each source's lines go apart until its insulation losses are in.
+    QStringList *const info = InfoLines;
+    std::vector<QStringList> lines(size_t(istoks.size()));
+    std::vector<bool> done(size_t(istoks.size()));
+    for (qsizetype i = 0; i < istoks.size(); ++i) {
+        InfoLines = info ? &lines[size_t(i)] : nullptr;
+        done[size_t(i)] = CalcIstok(istoks[i]);
+    }
+    InfoLines = info;
+    CalcInsulations(lines, done);
 }
 
 void TTPSvCalculator::LoadNetworks()
@@ -297,7 +305,7 @@ void TTPSvCalculator::LoadPeriods()
         }
 }
 
-void TTPSvCalculator::CalcIstok(TTPIstItemRec &ist)
+bool TTPSvCalculator::CalcIstok(TTPIstItemRec &ist)
 {
     Stamped(QStringLiteral("Начало расчета источника: ") + ist.Caption);
     fBackend.StepProgress();
@@ -320,15 +328,52 @@ void TTPSvCalculator::CalcIstok(TTPIstItemRec &ist)
             for (TTPNetworkParams &n : ist.Networks)
                 if (!CalcDrains(ist, n))
                     break;
-            for (TTPNetworkParams &n : ist.Networks)
-                if (!CalcInsulation(ist, n))
-                    break;
         }
     } catch (const std::exception &) {
         Line(QStringLiteral("Ошибка расчета источника: ") + ist.Caption);
-        return;
+        return false;
     }
-    Stamped(QStringLiteral("Окончание расчета источника: ") + ist.Caption);
+    return true;
+}
+
+void TTPSvCalculator::CalcInsulations(const std::vector<QStringList> &lines, const std::vector<bool> &done)
+{
+    // Every layer of every source that went through, both passes each.
+    QVector<TTPSvLossItem> items;
+    if (!periods.isEmpty())
+        for (qsizetype i = 0; i < istoks.size(); ++i)
+            if (done[size_t(i)])
+                for (const TTPNetworkParams &n : istoks[i].Networks)
+                    items.push_back({istoks[i].Id, NetData(n).Id, {LossRequest(n, false), LossRequest(n, true)}});
+    QVector<TTPSvLossAnswer> answers;
+    try {
+        answers = fBackend.CalcUchTeploPoteriAll(items, true);
+    } catch (const std::exception &) {
+        answers.clear();
+    }
+    // A failed call fails every layer.
+    if (answers.size() != items.size()) {
+        answers = QVector<TTPSvLossAnswer>(items.size());
+        for (TTPSvLossAnswer &a : answers)
+            a.Failed = true;
+    }
+    qsizetype item = 0;
+    for (qsizetype i = 0; i < istoks.size(); ++i) {
+        TTPIstItemRec &ist = istoks[i];
+        if (InfoLines)
+            *InfoLines += lines[size_t(i)];
+        if (!done[size_t(i)])
+            continue;
+        if (!periods.isEmpty()) {
+            bool going = true;
+            for (TTPNetworkParams &n : ist.Networks) {
+                const TTPSvLossAnswer &a = answers.at(item++);
+                if (going)
+                    going = CalcInsulation(ist, n, a);
+            }
+        }
+        Stamped(QStringLiteral("Окончание расчета источника: ") + ist.Caption);
+    }
 }
 
 void TTPSvCalculator::CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net)
@@ -524,14 +569,18 @@ QJsonObject TTPSvCalculator::LossParams(const TTPNetworkParams &net, bool heatin
     return o;
 }
 
-bool TTPSvCalculator::CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net)
+bool TTPSvCalculator::CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net, const TTPSvLossAnswer &answer)
 {
     const qsizetype L = periods.size() - 1;
     const TTPNetworkRec &layer = NetData(net);
     try {
+        if (answer.Failed)
+            throw std::runtime_error(answer.Error.toStdString());
         double A[8] = {}, S[8] = {};
         for (int pass = 0; pass < 2; ++pass) {
-            const int code = fBackend.CalcUchTeploPoteri(ist.Id, layer.Id, LossRequest(net, pass == 1));
+            if (pass >= answer.Passes.size())
+                throw std::runtime_error("no answer for the pass");
+            const int code = answer.Passes[pass].Code;
             if (code == 1 || code == 2) {
                 Line(ist.Caption +
                      (code == 1 ? QStringLiteral(" - Не указано количество часов работы! Слой сетей: ")
@@ -540,7 +589,7 @@ bool TTPSvCalculator::CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net)
                 return false;
             }
             double *sums = pass == 0 ? A : S;
-            for (const TTPSvUchRow &r : fBackend.UchProkladka(layer.Id, ist.Id)) {
+            for (const TTPSvUchRow &r : answer.Passes[pass].Rows) {
                 if (r.UchType != pass + 1 || !IsNeedPrin(r.Prin))
                     continue;
                 const double p = r.NormTeploPoteriP * r.KoefNormPoteriP, o = r.NormTeploPoteriO * r.KoefNormPoteriO;

@@ -122,13 +122,18 @@ private:
     void LoadNetworks();
     void LoadIstoks();
     void LoadPeriods();
-    void CalcIstok(TTPIstItemRec &ist);
+    // A source's steps but its insulation losses; false when the source failed.
+    bool CalcIstok(TTPIstItemRec &ist);
+    // The insulation losses of every source computed by the server in one call, then each
+    // source's lines (kept apart meanwhile) and its insulation losses in source order.
+    void CalcInsulations(const std::vector<QStringList> &lines, const std::vector<bool> &done);
     void CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net);
     void CalcPipeVolumes(TTPIstItemRec &ist, TTPNetworkParams &net);
     void CalcFilling(TTPIstItemRec &ist, TTPNetworkParams &net, bool testing);
     void CalcLeaks(TTPIstItemRec &ist, TTPNetworkParams &net);
     // False when the drains of the remaining layers are skipped.
     bool CalcDrains(TTPIstItemRec &ist, TTPNetworkParams &net);
-    // False when the insulation losses of the remaining layers are skipped.
-    bool CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net);
+    // The insulation losses of a layer from the server's answer for it; false when those of the
+    // remaining layers are skipped.
+    bool CalcInsulation(TTPIstItemRec &ist, TTPNetworkParams &net, const TTPSvLossAnswer &answer);
 };

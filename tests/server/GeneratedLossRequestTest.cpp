@@ -1,10 +1,17 @@
 // The heat-loss request on the generated network (vlserver --generate): every generated boiler
 // house and substation has a temperature schedule, so the request of each stores the losses of
-// its sections; the hydraulic calculation keeps its one source.
+// its sections; the hydraulic calculation keeps its one source. The calculator over every
+// source: its loss computation in one call against the calls source by source.
 #include "ServerTestKit.h"
 #include "SchemDemoData.h"
+#include "heatlosses/TPSvRaschet.h"
 #include "methods/CalcResultModes.h"
+#include "shell/TempRezhim.h"
+#include "shell/server/ClientDataModul.h"
+#include "shell/settings/VLSettings.h"
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <tuple>
 
 TEST(GeneratedLossRequest, EverySourcesRequestStoresItsSectionsLosses)
 {
@@ -35,4 +42,104 @@ TEST(GeneratedLossRequest, EverySourcesRequestStoresItsSectionsLosses)
     const int withLoss = gen.Scalar(QStringLiteral("SELECT COUNT(*) FROM UchPoteri WHERE IdObject = 1 AND NormTeploPoteriP > 0")).toInt();
     EXPECT_GT(withLoss, 0);
     EXPECT_GE(stored, withLoss);
+}
+
+namespace {
+
+// The program's backend over every generated source with the heating layer active, no window
+// around it; OneByOne makes each source's loss calls one at a time as before the batched call.
+class TEverySourceBackend : public TTPSvAppBackend
+{
+public:
+    QVector<TTPSvIstokRow> Sources;
+    bool OneByOne = false;
+    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
+    int ActiveNetworkId() override { return 1; }
+    QVector<TTPSvIstokRow> Organizations() override { return {}; }
+    void ShowMessage(const QString &) override {}
+    void PauseSynhro(bool) override {}
+    void ShowWait() override {}
+    void HideWait() override {}
+    void SetProgressMax(int) override {}
+    void ResetProgress() override {}
+    void StepProgress() override {}
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override
+    {
+        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode) : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode);
+    }
+};
+
+// A run's stored own rows, results per period and lines without their times.
+struct TRunImage
+{
+    QStringList stored, results, lines;
+};
+
+TRunImage RunCalculator(TestServer &srv, TestSession &s, TEverySourceBackend &backend)
+{
+    srv.Exec(QStringLiteral("DELETE FROM UchNormPoteriUser"));
+    TRunImage image;
+    TDM *was = DM;
+    DM = &s.dm;
+    try {
+        TTPSvCalculator calc(backend);
+        calc.istoksFilter = ifSelect;
+        calc.InfoLines = &image.lines;
+        calc.Calc();
+        for (const TTPIstItemRec &ist : calc.istoks)
+            for (const TTPNetworkParams &n : ist.Networks)
+                for (const TTPNetwordPeriodRec &p : n.Periods)
+                    image.results << QStringLiteral("%1 %2 %3 %4 %5").arg(ist.Id).arg(p.Quch, 0, 'g', 17).arg(p.Qut, 0, 'g', 17).arg(p.tempP, 0, 'g', 17).arg(p.QSARZ, 0, 'g', 17);
+    } catch (...) {
+        DM = was;
+        throw;
+    }
+    DM = was;
+    for (QString &line : image.lines)
+        line.remove(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]")));
+    image.stored = srv.Scalar(QStringLiteral("SELECT group_concat(r, '|') FROM (SELECT printf('%d %d %d %.17g %.17g %.17g %.17g %d', IdObject, IdUser, Id, "
+                                             "NormTeploPoteriP, NormTeploPoteriO, TempP, TempO, Code) AS r FROM UchNormPoteriUser ORDER BY IdObject, IdUser, Id)"))
+                       .toString()
+                       .split(QLatin1Char('|'));
+    return image;
+}
+
+} // namespace
+
+// The calculator's run over every generated source with its loss computation in one server call
+// stores the same own rows and gives the same results and lines as the calls source by source;
+// a source whose schedule cannot be computed stops its own losses only.
+TEST(GeneratedLossRequest, TheCalculatorsBatchedLossCallStoresAndGivesWhatTheCallsOneByOneDo)
+{
+    TestServer gen{[](ServerConfig &c) { c.seedDemoNetwork = true; }};
+    gen.Run([](ServerEngine &e) {
+        GenerateElements(e.Db(), 1, 4000);
+        GenerateCalcResults(e.Db(), 1);
+    });
+    auto admin = Admin(gen);
+    ASSERT_FALSE(admin->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    TEverySourceBackend backend;
+    const QStringList ids = gen.Scalar(QStringLiteral("SELECT group_concat(Id || ':' || Cod, '|') FROM Schem WHERE IdObject = 1 AND Tip IN (71, 72)"))
+                                .toString()
+                                .split(QLatin1Char('|'));
+    for (const QString &item : ids)
+        backend.Sources.push_back({item.section(QLatin1Char(':'), 0, 0).toInt(), item.section(QLatin1Char(':'), 1)});
+    ASSERT_GE(backend.Sources.size(), 3);
+    // The second source has no operating hours: code 1 ends its losses.
+    gen.Exec(QStringLiteral("UPDATE IstokNetworks SET KolChasov = 0 WHERE IdObject = 1 AND IdIstok = ?"), {backend.Sources[1].Id});
+    const auto saved = std::tuple(ParamSet.Raschet.UtechKoef, ParamSet.TeploPoteri.DolMasRash, ParamSet.RasPoteri.UchVvod, TempRezhim.Tn);
+    ParamSet.Raschet.UtechKoef = 0.0025;
+    ParamSet.TeploPoteri.DolMasRash = 0.75;
+    ParamSet.RasPoteri.UchVvod = 1990;
+    TempRezhim.Tn = -10;
+    backend.OneByOne = true;
+    const TRunImage before = RunCalculator(gen, *admin, backend);
+    backend.OneByOne = false;
+    const TRunImage after = RunCalculator(gen, *admin, backend);
+    std::tie(ParamSet.Raschet.UtechKoef, ParamSet.TeploPoteri.DolMasRash, ParamSet.RasPoteri.UchVvod, TempRezhim.Tn) = saved;
+    EXPECT_GT(before.stored.size(), 10);
+    EXPECT_EQ(after.stored, before.stored);
+    EXPECT_EQ(after.results, before.results);
+    EXPECT_EQ(after.lines, before.lines);
+    EXPECT_TRUE(before.lines.filter(QStringLiteral("Не указано количество часов работы")).size() == 1) << before.lines.join('\n').toStdString();
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -393,6 +394,98 @@ TEST_F(NormLosses, TheClientsSectionRowsKeepTheEndNodesTheServerSends)
         named += !r.NU.Cod.isEmpty();
     }
     EXPECT_GT(named, 0);
+}
+
+// Every field of each row as text, by source, of one read of UchProkladka.
+std::map<int, std::vector<QStringList>> SectionRowsBySource(TestSession &s, const QVariantList &args, int fixedSource)
+{
+    TClientDataSet &ds = s.dm.cdsDop;
+    ds.Close();
+    const auto o = s.Call(QStringLiteral("UchProkladka"), args);
+    EXPECT_FALSE(o.fault) << o.text.toStdString();
+    std::map<int, std::vector<QStringList>> out;
+    if (o.fault)
+        return out;
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QStringList row;
+        for (const QString &f : ds.FieldNames())
+            if (f.compare(QLatin1String("IdIstok"), Qt::CaseInsensitive) != 0)
+                row << f + QLatin1Char('=') + ds.FieldByName(f).AsString();
+        out[fixedSource > 0 ? fixedSource : ds.FieldByName("IdIstok").AsInteger()].push_back(row);
+    }
+    ds.Close();
+    return out;
+}
+
+// The rows of several sources read at once equal each source's own read, field by field and in
+// order, for the caller (own and shared values) and the viewer alike.
+TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
+{
+    const int ctp = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ЦТП-1'")).toInt();
+    ASSERT_GT(ctp, 0);
+    ASSERT_EQ(Run(*admin, Request(95.5, 52.25)), 0);
+    ASSERT_FALSE(admin->Call(QStringLiteral("CalcAllUchTeploPoteri"), {QString::number(ctp), 1, QStringLiteral("{\"CurrTemp\":-10}"), 10}).fault);
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    for (TestSession *s : {admin.get(), viewer.get()}) {
+        for (int ispDiam : {0, 2}) {
+            SCOPED_TRACE(ispDiam);
+            auto all = SectionRowsBySource(*s, {1, QStringLiteral("%1,%2").arg(ctp).arg(boiler), ispDiam, 11, 0}, 0);
+            ASSERT_FALSE(all[boiler].empty());
+            for (int id : {boiler, ctp}) {
+                auto one = SectionRowsBySource(*s, {1, id, ispDiam, 10, 0}, id);
+                EXPECT_EQ(all[id], one[id]) << id;
+            }
+            EXPECT_LE(all.size(), 2u);
+        }
+    }
+    // A list naming anything but a source of the object is refused; an empty one reads nothing.
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2")).toInt();
+    for (const QString &bad : {QStringLiteral("%1,%2").arg(boiler).arg(pipe), QStringLiteral("%1,x").arg(boiler), QStringLiteral("999999")})
+        EXPECT_TRUE(viewer->Call(QStringLiteral("UchProkladka"), {1, bad, 0, 11, 0}).fault) << bad.toStdString();
+    EXPECT_TRUE(SectionRowsBySource(*viewer, {1, QString(), 0, 11, 0}, 0).empty());
+    // The client's reading splits the answers by source as each source's own read gives it.
+    srv.Exec(QStringLiteral("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) VALUES (1, ?, 1, 99, 5000)"), {ctp});
+    TDM *was = DM;
+    DM = &admin->dm;
+    QHash<int, QVector<TTPSvUchRow>> rows;
+    QVector<TTPSvUchRow> boilerRows;
+    QHash<int, QVector<TTPSvNetRow>> nets;
+    QHash<int, QVector<TTPSvNetRow>> netsOneByOne;
+    try {
+        TTPSvAppBackend backend;
+        rows = backend.UchProkladkaAll(1, {boiler, ctp});
+        boilerRows = backend.UchProkladka(1, boiler);
+        nets = backend.IstochnikiAll({ctp, boiler}, 1);
+        for (int id : {ctp, boiler})
+            netsOneByOne.insert(id, backend.Istochniki(id, 1));
+    } catch (...) {
+        DM = was;
+        throw;
+    }
+    DM = was;
+    ASSERT_EQ(nets.size(), 2);
+    EXPECT_EQ(nets.value(ctp).size(), 2);
+    for (int id : {ctp, boiler}) {
+        const QVector<TTPSvNetRow> all = nets.value(id), one = netsOneByOne.value(id);
+        ASSERT_EQ(all.size(), one.size()) << id;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const TTPSvNetRow &a = all[i], &b = one[i];
+            EXPECT_EQ(std::tuple(a.TipSetei, a.NaznCap, a.BaseNazn, a.KolChasov), std::tuple(b.TipSetei, b.NaznCap, b.BaseNazn, b.KolChasov));
+        }
+    }
+    EXPECT_TRUE(viewer->Call(QStringLiteral("IstochnikiList"), {1, QStringLiteral("%1,%2").arg(boiler).arg(pipe)}).fault);
+    ASSERT_EQ(rows.size(), 2);
+    const QVector<TTPSvUchRow> boilerAll = rows.value(boiler);
+    ASSERT_EQ(boilerAll.size(), boilerRows.size());
+    for (qsizetype i = 0; i < boilerRows.size(); ++i) {
+        const TTPSvUchRow &a = boilerAll[i], &b = boilerRows[i];
+        EXPECT_EQ(a.Id, b.Id);
+        EXPECT_EQ(a.NormTeploPoteriP, b.NormTeploPoteriP);
+        EXPECT_EQ(a.TeploPoteriO, b.TeploPoteriO);
+        EXPECT_EQ(a.KU.Cod, b.KU.Cod);
+    }
 }
 
 TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)

@@ -31,8 +31,10 @@ const Sample kSamples[] = {
     {"CalcUchTeploPoteri", 0, {0, 901, 1, "", R"({"CurrTemp":-10})", 0}},
     {"CalcUchTeploPoteri", 10, {0, 901, 1, "", R"({"CurrTemp":-10})", 10}},
     {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50,"Pipes":""})", 1}},
+    {"CalcUchTeploPoteri", 11, {0, 0, 0, "", R"({"Items":[{"IdIstok":901,"IdNetwork":1,"Params":[{"TemperP":90,"TemperO":50,"Pipes":""}]}]})", 11}},
     {"CalcAllUchTeploPoteri", -1, {"901", 1, R"({"CurrTemp":-10})", 10}},
     {"Istochniki", -1, {-901, 1}},
+    {"IstochnikiList", -1, {1, "901"}},
     {"ResultsDat", 1200, {0, 1, 1, 901, 0, 1200}},         // the caller's flows of the fixture's networks
     {"ResultsDat", 1210, {0, 1, 3, 903, 0, 1210}},
     {"ResultsDat", 1220, {0, 1, 4, 904, 0, 1220}},
@@ -176,6 +178,7 @@ const Sample kSamples[] = {
     {"SchetchikPribors", 14, {12500, 9100, 1, 14}},
     {"UchProkladka", 5, {1, 900, 0, 5, 0}},
     {"UchProkladka", 10, {1, 901, 0, 10, 0}},
+    {"UchProkladka", 11, {1, "901", 0, 11, 0}},
     {"UchDam", 1, {1, 900, 0, 0, 0, "", 1}},                // an accident of pipe 900
     {"UchDam", 2, {1, 900, 0, 0, 0, "", 2}},
     {"UchDam", 10, {1, 901, 0, 0, 0, "", 10}},              // the damages source 901 feeds
