@@ -4,7 +4,7 @@
 // QTreeView over a QStandardItemModel holding the same rows and texts; goals: within 2x and under
 // 3 s. (b) `UchProkladka` of every source through the client, one call a source and all in one
 // call, beside one plain SQLite query of the same rows per source on the server; goal: within 1.5x.
-#include "BenchHeatLossBackend.h"
+#include "EverySourceLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
 #include "SchemDemoData.h"
@@ -32,7 +32,7 @@ constexpr int kElements = 100000;
 struct TSetup
 {
     std::unique_ptr<TestServer> Srv;
-    TBenchBackend Backend;
+    TEverySourceBackend Backend;
     std::vector<std::pair<int, QString>> SourcePipes;  // source, its pipes as a JSON array
     int Stored = 0;
     QStringList Failed;  // the sources whose request failed, with the server's text

@@ -6,7 +6,7 @@
 // calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
 // and under 5 s. (b) The summary by periods' refresh on that calculation beside a plain QTreeView
 // over a QStandardItemModel filled with the same rows and texts, each drawn once. Goal: within 2x.
-#include "BenchHeatLossBackend.h"
+#include "EverySourceLossBackend.h"
 #include "BenchMain.h"
 #include "BenchTreePeer.h"
 #include "SchemDemoData.h"
@@ -33,7 +33,7 @@ constexpr int kElements = 100000;
 struct TSetup
 {
     std::unique_ptr<TestServer> Srv;
-    TBenchBackend Backend;
+    TEverySourceBackend Backend;
     std::vector<std::pair<int, QString>> SourcePipes;  // source, its pipes as a JSON array
 };
 
@@ -69,21 +69,12 @@ TSetup &Setup()
     return t;
 }
 
-// The backend making each source's loss calls one at a time, as before the batched call.
-class TOneByOneBackend : public TBenchBackend
-{
-public:
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override
-    {
-        return TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode);
-    }
-};
-
 void BM_CalcEveryGeneratedSource(benchmark::State &state)
 {
     TSetup &s = Setup();
-    TOneByOneBackend oneByOne;
+    TEverySourceBackend oneByOne;
     oneByOne.Sources = s.Backend.Sources;
+    oneByOne.OneByOne = true;
     TTPSvCalculator calc(state.range(0) ? static_cast<TTPSvBackend &>(oneByOne) : s.Backend);
     calc.istoksFilter = ifSelect;
     double total = 0;

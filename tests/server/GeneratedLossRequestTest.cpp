@@ -3,6 +3,7 @@
 // its sections; the hydraulic calculation keeps its one source. The calculator over every
 // source: its loss computation in one call against the calls source by source.
 #include "ServerTestKit.h"
+#include "EverySourceLossBackend.h"
 #include "SchemDemoData.h"
 #include "heatlosses/TPSvRaschet.h"
 #include "methods/CalcResultModes.h"
@@ -45,29 +46,6 @@ TEST(GeneratedLossRequest, EverySourcesRequestStoresItsSectionsLosses)
 }
 
 namespace {
-
-// The program's backend over every generated source with the heating layer active, no window
-// around it; OneByOne makes each source's loss calls one at a time as before the batched call.
-class TEverySourceBackend : public TTPSvAppBackend
-{
-public:
-    QVector<TTPSvIstokRow> Sources;
-    bool OneByOne = false;
-    QVector<TTPSvIstokRow> SelectedIstoks() override { return Sources; }
-    int ActiveNetworkId() override { return 1; }
-    QVector<TTPSvIstokRow> Organizations() override { return {}; }
-    void ShowMessage(const QString &) override {}
-    void PauseSynhro(bool) override {}
-    void ShowWait() override {}
-    void HideWait() override {}
-    void SetProgressMax(int) override {}
-    void ResetProgress() override {}
-    void StepProgress() override {}
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override
-    {
-        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode) : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode);
-    }
-};
 
 // A run's stored own rows, results per period and lines without their times.
 struct TRunImage
