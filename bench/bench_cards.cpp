@@ -10,7 +10,8 @@
 //   and the heat consumer's card (twenty documents, ten user parameters, four systems, ten
 //   tenants) opened and shown, each against its floor: the same server calls with their datasets
 //   opened and read, no window. Argument of the shown cards: 1 with the card's reads sent ahead
-//   (as the program opens them), 0 with every call going alone.
+//   as the program opens them (the first ones before the window is made), 2 sent ahead only
+//   once the window is made, 0 with every call going alone.
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "SchemDemoData.h"
@@ -252,8 +253,12 @@ void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType T
 {
     double build = 0, init = 0, show = 0;
     DM->ReadAhead = St.range(0) != 0;
+    const TCardIds ids = TVLPassportForm::IdsOf(Id, 1, Network, Kontur, Type);
     for (auto _ : St) {
         const double t0 = ThreadCpuMs();
+        // As the schematic opens a card: its first reads leave before the window is made.
+        if (St.range(0) == 1)
+            TCard::SendReadsAhead(ids);
         auto *card = new TCard(nullptr);
         const double t1 = ThreadCpuMs();
         card->Init(Id, 1, Network, Kontur, Type);
@@ -538,13 +543,13 @@ void BM_ConsumerCardShownFloor(benchmark::State &St)
 
 } // namespace
 
-BENCHMARK(BM_WaterCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SubstationCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubstationCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstationCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConsumerCardShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsumerCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsumerCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include "model/PolyPixObject.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
+#include "model/elements/ElemSupport.h"
 #include "geo/SystemCoordinates.h"
 #include "layers/VLLayers.h"
 #include "platform/MessageBox.h"
@@ -822,6 +823,8 @@ void TSchemObject::GetInfo()
         return;
     TVLPassport *card = nullptr;
     try {
+        if (ElemWindowLinks.CardReadsAhead)
+            ElemWindowLinks.CardReadsAhead(QString(), *this);
         card = cardClass(SchemObjectLinks.MainWindow ? SchemObjectLinks.MainWindow() : nullptr);
         if (!card)
             return;

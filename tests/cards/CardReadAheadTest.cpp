@@ -3,6 +3,7 @@
 // card shows the same, as when every call goes alone. A call not sent ahead drops the reads
 // still waiting, so that nothing read ahead is taken after it.
 #include "CardKit.h"
+#include "cards/common/CardRegistry.h"
 #include "cards/common/ElemDopParamsFrame.h"
 #include "cards/consumer/CTPdat.h"
 #include "cards/consumer/PotrForm.h"
@@ -10,6 +11,7 @@
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -89,33 +91,35 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
     const struct
     {
         const char *name;
-        std::function<QWidget *()> open;
+        TCardIds ids;
+        std::function<TElemCardForm *()> make;
+        TCardReadsAhead sendAhead;   // as the card is opened from the schematic
     } cases[] = {
-        {"water consumer", [&] {
-             auto *c = new TPotrHydroForm(nullptr);
-             c->Init(water, 1, 3, Kontur(water), obPotr);
-             return c;
-         }},
-        {"heat consumer", [&] {
-             auto *c = new TPotrForm(nullptr);
-             c->Init(consumer, 1, 1, Kontur(consumer), obPotr);
-             return c;
-         }},
-        {"substation", [&] {
-             auto *c = new TCTPForm(nullptr);
-             c->Init(substation, 1, 1, Kontur(substation), obCTP);
-             return c;
-         }},
+        {"water consumer", {water, 1, 3, Kontur(water), obPotr}, [] { return new TPotrHydroForm(nullptr); }, &TPotrHydroForm::SendReadsAhead},
+        {"heat consumer", {consumer, 1, 1, Kontur(consumer), obPotr}, [] { return new TPotrForm(nullptr); }, &TPotrForm::SendReadsAhead},
+        {"substation", {substation, 1, 1, Kontur(substation), obCTP}, [] { return new TCTPForm(nullptr); }, &TCTPForm::SendReadsAhead},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const auto open = [&] {
+            TElemCardForm *card = c.make();
+            card->Init(c.ids.Id, c.ids.IdObject, c.ids.IdNetwork, c.ids.IdKontur, c.ids.ObjType);
+            return card;
+        };
         // A first opening makes what a card makes once (its system row).
-        delete c.open();
-        QStringList calls[2], shown[2];
-        for (const bool ahead : {false, true}) {
-            DM->ReadAhead = ahead;
+        delete open();
+        // Every call alone; sent ahead by the card; sent ahead before the card is made, which
+        // the card's own reads then find waiting (a list that differed would show here as calls
+        // the server gets twice).
+        QStringList calls[3], shown[3];
+        for (const int ahead : {0, 1, 2}) {
+            DM->ReadAhead = ahead > 0;
             Calls();
-            QWidget *card = c.open();
+            if (ahead == 2) {
+                c.sendAhead(c.ids);
+                EXPECT_GT(DM->AheadWaiting(), 3);
+            }
+            QWidget *card = open();
             calls[ahead] = Calls();
             shown[ahead] = Shown(card);
             EXPECT_EQ(DM->AheadWaiting(), 0);
@@ -123,8 +127,44 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
         }
         EXPECT_GT(calls[0].size(), 5);
         EXPECT_EQ(calls[1], calls[0]);
+        EXPECT_EQ(calls[2], calls[0]);
         EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_EQ(shown[2], shown[0]);
     }
+}
+
+TEST_F(CardReadAhead, ACardOpenedFromTheSchematicFindsItsReadsSentBeforeItWasMade)
+{
+    InstallCTPCard();
+    InstallCards();
+    const TElemWindowLinks links = ElemWindowLinks;
+    int waiting = -1;
+    ElemWindowLinks.CardReadsAhead = [&](const QString &Form, const TSchemObject &Obj) {
+        links.CardReadsAhead(Form, Obj);
+        waiting = DM->AheadWaiting();
+    };
+    TSchemObject *ctp = Man().Objects(obCTP)->Find(ElemId("ЦТП-1"));
+    ASSERT_TRUE(ctp);
+    const auto open = [&] {
+        ctp->GetInfo();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *card = dynamic_cast<TCTPForm *>(w); card && card->Id() == ctp->Id())
+                return card;
+        return static_cast<TCTPForm *>(nullptr);
+    };
+    delete open();
+    QStringList calls[2];
+    for (const bool ahead : {false, true}) {
+        DM->ReadAhead = ahead;
+        Calls();
+        TCTPForm *card = open();
+        ASSERT_TRUE(card);
+        calls[ahead] = Calls();
+        EXPECT_EQ(waiting > 0, ahead);
+        EXPECT_EQ(DM->AheadWaiting(), 0);
+        delete card;
+    }
+    EXPECT_EQ(calls[1], calls[0]);
 }
 
 TEST_F(CardReadAhead, ACallNotSentAheadDropsTheWaitingReadsSoThatTheyAreAskedAgainAfterIt)
@@ -165,14 +205,17 @@ TEST_F(CardReadAhead, ACallNotSentAheadDropsTheWaitingReadsSoThatTheyAreAskedAga
     EXPECT_EQ(firstText(), QStringLiteral("после записи"));
     EXPECT_NE(before, QStringLiteral("после записи"));
 
-    // Out of turn: both dropped, each asked again as made.
-    ASSERT_EQ(DM->SendAhead({paramRead(), markRead()}), 2);
+    // Out of turn: both dropped, each asked again as made (the server serves the connection's
+    // calls in the order sent, the dropped ones first).
     Calls();
+    ASSERT_EQ(DM->SendAhead({paramRead(), markRead()}), 2);
     DM->AppServerThenOpen(QStringLiteral("Utochnenie"), {water, 1, 0, 0, 10}, {&ds});
     ds.Close();
     EXPECT_EQ(firstText(), QStringLiteral("после записи"));
     const QStringList calls = Calls();
     ASSERT_EQ(calls.size(), 4);
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("DopParams(")));
+    EXPECT_TRUE(calls[1].startsWith(QStringLiteral("Utochnenie(")));
     EXPECT_TRUE(calls[2].startsWith(QStringLiteral("Utochnenie(")));
     EXPECT_TRUE(calls[3].startsWith(QStringLiteral("DopParams(")));
 
@@ -206,6 +249,18 @@ TEST_F(CardReadAhead, AllTheCallsOfOneRoundTripAreTakenFromTheReadsAheadOrNone)
     EXPECT_EQ(rows(), plain);
     EXPECT_EQ(Calls().size(), 3);
     EXPECT_EQ(DM->AheadWaiting(), 0);
+    // Reads waiting at the head of a list already (sent when the card was asked for) are not
+    // sent again; a list they do not begin goes after them.
+    ASSERT_EQ(DM->SendAhead({images(10)}), 1);
+    EXPECT_EQ(DM->SendAhead({images(10), images(0)}), 1);
+    EXPECT_EQ(DM->SendAhead({images(10)}), 0);
+    EXPECT_EQ(DM->AheadWaiting(), 2);
+    EXPECT_EQ(rows(), plain);
+    EXPECT_EQ(Calls().size(), 2);
+    ASSERT_EQ(DM->SendAhead({images(0)}), 1);
+    EXPECT_EQ(DM->SendAhead({images(10)}), 1);
+    EXPECT_EQ(DM->AheadWaiting(), 2);
+    DM->DropAhead();
 }
 
 } // namespace

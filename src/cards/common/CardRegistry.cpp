@@ -1,5 +1,7 @@
 #include "cards/common/CardRegistry.h"
 #include "cards/common/CommonElemCard.h"
+#include "cards/common/VLPassportForm.h"
+#include "model/SchemObjects.h"
 #include "model/elements/ElemSupport.h"
 #include "schemcore/ObjTypeParams.h"
 #include <QHash>
@@ -10,6 +12,18 @@ QHash<QString, TCardMaker> &CardMakers()
 {
     static QHash<QString, TCardMaker> makers;
     return makers;
+}
+
+QHash<QString, TCardReadsAhead> &CardReadsAhead()
+{
+    static QHash<QString, TCardReadsAhead> reads;
+    return reads;
+}
+
+QHash<int, TCardReadsAhead> &PassportReadsAhead()
+{
+    static QHash<int, TCardReadsAhead> reads;
+    return reads;
 }
 
 TVLPassport *MakeCommonElemCard(QWidget *Owner)
@@ -24,9 +38,18 @@ const char *const kCommonCardNames[] = {"TUselDatForm",    "TUselDrainDatForm", 
 
 } // namespace
 
-void RegisterCardWindow(const QString &Name, TCardMaker Maker)
+void RegisterCardWindow(const QString &Name, TCardMaker Maker, TCardReadsAhead ReadsAhead)
 {
     CardMakers().insert(Name, std::move(Maker));
+    if (ReadsAhead)
+        CardReadsAhead().insert(Name, ReadsAhead);
+    else
+        CardReadsAhead().remove(Name);
+}
+
+void RegisterPassportReadsAhead(TObjType Type, TCardReadsAhead ReadsAhead)
+{
+    PassportReadsAhead().insert(int(Type), ReadsAhead);
 }
 
 TVLPassport *NewCardWindow(const QString &Name, QWidget *Owner)
@@ -46,6 +69,11 @@ void InstallCards()
         if (!CardWindowRegistered(QString::fromLatin1(name)))
             RegisterCardWindow(QString::fromLatin1(name), MakeCommonElemCard);
     ElemWindowLinks.NewCard = [](const QString &Form, QWidget *Owner) { return NewCardWindow(Form, Owner); };
+    ElemWindowLinks.CardReadsAhead = [](const QString &Form, const TSchemObject &Obj) {
+        const TCardReadsAhead reads = Form.isEmpty() ? PassportReadsAhead().value(int(Obj.ObjType())) : CardReadsAhead().value(Form);
+        if (reads)
+            reads(TVLPassportForm::IdsOf(Obj));
+    };
     // The network kinds: from the consumer to the cable line.
     for (int t = obPotr; t <= obEL_KabLine; ++t) {
         TObjTypeParams &type = ObjTypes()[TObjType(t)];

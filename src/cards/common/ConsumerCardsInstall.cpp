@@ -14,7 +14,8 @@
 
 void InstallConsumerCards()
 {
-    RegisterCardWindow(QStringLiteral("TPotrHydroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrHydroForm(Owner); });
+    RegisterCardWindow(QStringLiteral("TPotrHydroForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrHydroForm(Owner); },
+                       &TPotrHydroForm::SendReadsAhead);
     RegisterCardWindow(QStringLiteral("TPotrDrainForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrDrainForm(Owner); });
     InstallBuildingCard();
     InstallHeatConsumerCards();

@@ -338,14 +338,7 @@ void TElemCardForm::FormShow()
         label->setVisible(Options.HasAddress);
     // The documents, the user parameters and the element's rows asked for at once; the access
     // step before the load may ask the server things of its own.
-    QVector<TAheadRead> ahead;
-    if (!Options.FramesByAccessStep)
-        FramesReadsAhead(ahead);
-    if (!Options.AccessBeforeLoad) {
-        ahead << TAheadRead{QStringLiteral("Passport"), {fId, IdObject, IdNetwork, ObjTypes()[ObjType].TypeInd}, PassportRows(true)};
-        OpeningReadsAhead(ahead);
-    }
-    DM->SendAhead(ahead);
+    DM->SendAhead(OpeningReads(Ids(), Options, PassImagesFrame1, ElemDopParamsFrame1, [this](QVector<TAheadRead> &r) { OpeningReadsAhead(r); }));
     // Showing polishes every control: done while the server answers.
     ensurePolished();
     if (!Options.FramesByAccessStep)
@@ -497,24 +490,48 @@ bool TElemCardForm::OpenRows(bool Abort)
     return false;
 }
 
-QVector<TClientDataSet *> TElemCardForm::PassportRows(bool Opening) const
+namespace {
+// The rows Passport opens: the element and card rows, at opening the element's source and
+// contour too.
+QVector<TClientDataSet *> PassportRowsOf(const TCardOptions &Options, bool Opening)
 {
-    // The element and card rows come with the call; at opening the element's source and contour
-    // too.
-    QVector<TClientDataSet *> rows{&DataSetOf(TCardData::Schema), &DataSetOf(TCardData::Info)};
+    QVector<TClientDataSet *> rows{&DM->cdsSchema, Options.InfoInUchInfo ? &DM->cdsUchInfo : &DM->cdsPotrInfo};
     if (Opening)
         rows << &DM->cdsDop;
     return rows;
 }
+} // namespace
 
-void TElemCardForm::FramesReadsAhead(QVector<TAheadRead> &Reads) const
+QVector<TClientDataSet *> TElemCardForm::PassportRows(bool Opening) const
 {
+    return PassportRowsOf(Options, Opening);
+}
+
+QVector<TAheadRead> TElemCardForm::OpeningReads(const TCardIds &Ids, const TCardOptions &Options, bool Documents, bool Params,
+                                                const std::function<void(QVector<TAheadRead> &)> &Own)
+{
+    QVector<TAheadRead> reads;
     // As InitFrames asks them.
-    if (PassImagesFrame1 && GetAccType(QStringLiteral("Dat_Images"), IdKontur) > 0)
-        Reads << TAheadRead{QStringLiteral("Images"), {fId, 0, 0, QString(), 10}, {&DM->cdsDop}}
-              << TAheadRead{QStringLiteral("Images"), {fId, 0, 0, QString(), 0}, {&DM->cdsDop}};
-    if (ElemDopParamsFrame1 && GetAccType(QStringLiteral("Dat_UsersParams"), IdKontur) > 0)
-        Reads << TAheadRead{QStringLiteral("DopParams"), {fId, CurrObjectId, QString(), 4}, {&DM->cdsDop}};
+    if (!Options.FramesByAccessStep) {
+        if (Documents && GetAccType(QStringLiteral("Dat_Images"), Ids.IdKontur) > 0)
+            reads << TAheadRead{QStringLiteral("Images"), {Ids.Id, 0, 0, QString(), 10}, {&DM->cdsDop}}
+                  << TAheadRead{QStringLiteral("Images"), {Ids.Id, 0, 0, QString(), 0}, {&DM->cdsDop}};
+        if (Params && GetAccType(QStringLiteral("Dat_UsersParams"), Ids.IdKontur) > 0)
+            reads << TAheadRead{QStringLiteral("DopParams"), {Ids.Id, CurrObjectId, QString(), 4}, {&DM->cdsDop}};
+    }
+    if (!Options.AccessBeforeLoad) {
+        reads << TAheadRead{QStringLiteral("Passport"), {Ids.Id, Ids.IdObject, Ids.IdNetwork, ObjTypes()[Ids.ObjType].TypeInd},
+                            PassportRowsOf(Options, true)};
+        if (Own)
+            Own(reads);
+    }
+    return reads;
+}
+
+void TElemCardForm::SendOpeningReads(const TCardIds &Ids, const TCardOptions &Options, const std::function<void(QVector<TAheadRead> &)> &Own)
+{
+    if (DM)
+        DM->SendAhead(OpeningReads(Ids, Options, true, true, Own));
 }
 
 void TElemCardForm::SendLoadedReadsAhead()

@@ -164,6 +164,17 @@ public:
     TCardOptions Options;
     QWidget *KonturInfoControl = nullptr;   // its double click tells the contour's name; none: NameEdit
 
+    // The reads a card's show sequence sends first, in the order it makes them: the documents and
+    // user parameters (those it has frames for, unless its access step sets them up), Passport and
+    // the card's own (Own, as OpeningReadsAhead adds them) unless its access step comes first.
+    // Known from the ids and the card's options before its window is made.
+    static QVector<TAheadRead> OpeningReads(const TCardIds &Ids, const TCardOptions &Options, bool Documents, bool Params,
+                                            const std::function<void(QVector<TAheadRead> &)> &Own);
+    // Sends them ahead from where the card is opened, so that the server answers them while the
+    // window is made; the card's show sequence then finds them waiting and sends them no more.
+    static void SendOpeningReads(const TCardIds &Ids, const TCardOptions &Options,
+                                 const std::function<void(QVector<TAheadRead> &)> &Own);
+
 protected:
     void FormShow() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -217,7 +228,6 @@ private:
     void LoadField(TCardField &F);
     bool OpenRows(bool Abort);
     QVector<TClientDataSet *> PassportRows(bool Opening) const;
-    void FramesReadsAhead(QVector<TAheadRead> &Reads) const;
     void SendLoadedReadsAhead();
     void CloseRows();
     void RefreshElement();

@@ -92,11 +92,29 @@ void TPotrCardForm::OpenSystemRow()
     position();
 }
 
+namespace {
+// OpenSystemRow's first call.
+void SystemRowReadAhead(QVector<TAheadRead> &Reads, const TCardIds &Ids, const TPotrCardKind &Kind)
+{
+    if (Kind.SystemKind >= 0)
+        Reads << TAheadRead{QStringLiteral("PotrSystems"), {Ids.Id, Ids.IdObject, Ids.IdKontur, ParamSet.Tables.IspDiam, -1, Kind.SystemKind, 0},
+                            {&DM->cdsPotrSystem}};
+}
+} // namespace
+
+void TPotrCardForm::SendKindOpeningReads(const TCardIds &Ids, const TPotrCardKind &Kind, const std::function<void(QVector<TAheadRead> &)> &Own)
+{
+    // The options the constructor sets leave the common reads as they are by default.
+    SendOpeningReads(Ids, TCardOptions{}, [&](QVector<TAheadRead> &Reads) {
+        SystemRowReadAhead(Reads, Ids, Kind);
+        if (Own)
+            Own(Reads);
+    });
+}
+
 void TPotrCardForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
 {
-    // OpenSystemRow's first call.
-    if (Options.SystemRow)
-        Reads << TAheadRead{QStringLiteral("PotrSystems"), {fId, IdObject, IdKontur, ParamSet.Tables.IspDiam, -1, fKind.SystemKind, 0}, {&DM->cdsPotrSystem}};
+    SystemRowReadAhead(Reads, Ids(), fKind);
 }
 
 bool TPotrCardForm::AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress)

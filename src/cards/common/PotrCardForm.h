@@ -24,6 +24,11 @@ class TPotrCardForm : public TElemCardForm
 public:
     TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind);
 
+    // What a consumer card of that kind reads first at opening the element (OpeningReads: the
+    // system row, then Own), sent ahead from where the card is opened.
+    static void SendKindOpeningReads(const TCardIds &Ids, const TPotrCardKind &Kind,
+                                     const std::function<void(QVector<TAheadRead> &)> &Own = {});
+
     TBuildingPages *Pages() const { return fPages; }
     const TPotrCardKind &Kind() const { return fKind; }
     // The printout as the preview would show it.

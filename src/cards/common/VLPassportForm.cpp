@@ -40,25 +40,37 @@ struct TAheadDropped
 };
 } // namespace
 
+TCardIds TVLPassportForm::IdsOf(const TSchemObject &Element)
+{
+    return IdsOf(Element.Id(), CurrObjectId, Element.IdNetwork(), Element.IdKontur(), Element.ObjType());
+}
+
+TCardIds TVLPassportForm::IdsOf(int Id, int IdObject, int IdNetwork, int IdKontur, TObjType ObjType)
+{
+    return {Id, IdObject, IdNetwork > 0 ? IdNetwork : ActiveNetworkId(), IdKontur, ObjType};
+}
+
 void TVLPassportForm::Init(TSchemObject *_Element)
 {
     Element = _Element;
-    fId = _Element->Id();
-    IdKontur = _Element->IdKontur();
-    ObjType = _Element->ObjType();
-    IdObject = CurrObjectId;
-    IdNetwork = _Element->IdNetwork() > 0 ? _Element->IdNetwork() : ActiveNetworkId();
+    const TCardIds ids = IdsOf(*_Element);
+    fId = ids.Id;
+    IdKontur = ids.IdKontur;
+    ObjType = ids.ObjType;
+    IdObject = ids.IdObject;
+    IdNetwork = ids.IdNetwork;
     TAheadDropped dropped;
     FormShow();
 }
 
 void TVLPassportForm::Init(int _Id, int _IdObject, int _IdNetwork, int _IdKontur, TObjType _ObjType)
 {
-    fId = _Id;
-    IdObject = _IdObject;
-    IdKontur = _IdKontur;
-    ObjType = _ObjType;
-    IdNetwork = _IdNetwork > 0 ? _IdNetwork : ActiveNetworkId();
+    const TCardIds ids = IdsOf(_Id, _IdObject, _IdNetwork, _IdKontur, _ObjType);
+    fId = ids.Id;
+    IdObject = ids.IdObject;
+    IdKontur = ids.IdKontur;
+    ObjType = ids.ObjType;
+    IdNetwork = ids.IdNetwork;
     TSchemObjectsArr *arr = ObjTypes()[_ObjType].ObjectsArr.get();
     Element = arr ? arr->Find(_Id) : nullptr;
     TAheadDropped dropped;

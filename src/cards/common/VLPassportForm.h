@@ -9,6 +9,16 @@
 class QLineEdit;
 class TSchemObject;
 
+// The ids a card is bound to: the element, its object, network (above 0) and contour, its kind.
+struct TCardIds
+{
+    int Id = 0;
+    int IdObject = 0;
+    int IdNetwork = 0;
+    int IdKontur = 0;
+    TObjType ObjType = obNil;
+};
+
 // The heat source that feeds the element (Id 0 when none is known).
 struct TVLPassportIstok
 {
@@ -33,6 +43,11 @@ public:
     // the show sequence as above.
     void Init(int _Id, int _IdObject, int _IdNetwork, int _IdKontur, TObjType _ObjType);
     int Id() const override { return fId; }
+    // The ids Init binds: of a loaded element (its network, else the active one), or given (a
+    // network of 0 or below: the active one).
+    static TCardIds IdsOf(const TSchemObject &Element);
+    static TCardIds IdsOf(int Id, int IdObject, int IdNetwork, int IdKontur, TObjType ObjType);
+    TCardIds Ids() const { return {fId, IdObject, IdNetwork, IdKontur, ObjType}; }
     QWidget *Form() override { return this; }
 
     // The name check before a typed name is saved: a blank name passes without asking the

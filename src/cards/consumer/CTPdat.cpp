@@ -259,12 +259,26 @@ void TCTPForm::FormShow()
     UpdateLoads();
 }
 
+namespace {
+// LoadOwn's wall materials and, at a first load, the systems scheme's list of the installed
+// systems.
+void SubstationReadsAhead(QVector<TAheadRead> &Reads, const TCardIds &Ids, bool FirstLoad)
+{
+    Reads << TAheadRead{QStringLiteral("Mater"), {0, 1}, {&DM->cdsDop}};
+    if (FirstLoad)
+        Reads << TAheadRead{QStringLiteral("GetPotrSystems"), {Ids.Id, Ids.IdObject}, {&DM->cdsDop}};
+}
+} // namespace
+
+void TCTPForm::SendReadsAhead(const TCardIds &Ids)
+{
+    // The options the constructor sets leave the common reads as they are by default.
+    SendOpeningReads(Ids, TCardOptions{}, [&](QVector<TAheadRead> &Reads) { SubstationReadsAhead(Reads, Ids, true); });
+}
+
 void TCTPForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
 {
-    // LoadOwn's wall materials and the systems scheme's list of the installed systems.
-    Reads << TAheadRead{QStringLiteral("Mater"), {0, 1}, {&DM->cdsDop}};
-    if (Tag == 2)
-        Reads << TAheadRead{QStringLiteral("GetPotrSystems"), {fId, IdObject}, {&DM->cdsDop}};
+    SubstationReadsAhead(Reads, Ids(), Tag == 2);
 }
 
 bool TCTPForm::AddressReadsAhead(QVector<TAheadRead> &Reads, int IdAddress)
@@ -470,8 +484,9 @@ void TCTPForm::PrintBtnClick()
 void InstallCTPCard()
 {
     const auto make = [](QWidget *Owner) -> TVLPassport * { return new TCTPForm(Owner); };
-    RegisterCardWindow(QStringLiteral("TCTPForm"), make);
+    RegisterCardWindow(QStringLiteral("TCTPForm"), make, &TCTPForm::SendReadsAhead);
     ObjTypes()[obCTP].PassportClass = make;
+    RegisterPassportReadsAhead(obCTP, &TCTPForm::SendReadsAhead);
 }
 
 QStringList TCTPForm::FillSystemBands(QMap<QString, QString> &Texts)

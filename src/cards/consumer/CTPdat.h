@@ -33,6 +33,8 @@ class TCTPForm : public TElemCardForm
 {
 public:
     explicit TCTPForm(QWidget *Owner);
+    // Sends ahead what the card reads first at opening the element of those ids.
+    static void SendReadsAhead(const TCardIds &Ids);
 
     // The loads summary in the user's unit ("0" four times when its read fails).
     void UpdateLoads();

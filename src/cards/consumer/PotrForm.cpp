@@ -83,12 +83,24 @@ void TPotrForm::FormShow()
         NameEdit->setFocus();
 }
 
+namespace {
+// The systems scheme's list of the installed systems (LoadOwn of a first load).
+TAheadRead SystemsListRead(const TCardIds &Ids)
+{
+    return {QStringLiteral("GetPotrSystems"), {Ids.Id, Ids.IdObject}, {&DM->cdsDop}};
+}
+} // namespace
+
+void TPotrForm::SendReadsAhead(const TCardIds &Ids)
+{
+    SendKindOpeningReads(Ids, kHeatConsumer, [&](QVector<TAheadRead> &Reads) { Reads << SystemsListRead(Ids); });
+}
+
 void TPotrForm::OpeningReadsAhead(QVector<TAheadRead> &Reads)
 {
     TPotrCardForm::OpeningReadsAhead(Reads);
-    // The systems scheme's list of the installed systems (LoadOwn).
     if (Tag == 2)
-        Reads << TAheadRead{QStringLiteral("GetPotrSystems"), {fId, IdObject}, {&DM->cdsDop}};
+        Reads << SystemsListRead(Ids());
 }
 
 void TPotrForm::ShownReadsAhead(QVector<TAheadRead> &Reads)
@@ -155,7 +167,8 @@ std::unique_ptr<TReportShablon> TPotrForm::Report()
 
 void InstallHeatConsumerCards()
 {
-    RegisterCardWindow(QStringLiteral("TPotrForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrForm(Owner); });
+    RegisterCardWindow(QStringLiteral("TPotrForm"), [](QWidget *Owner) -> TVLPassport * { return new TPotrForm(Owner); },
+                       &TPotrForm::SendReadsAhead);
     InstallZavisimCard();
     InstallNezavisimCard();
     InstallVentCards();

@@ -12,6 +12,8 @@ class TPotrForm : public TPotrCardForm
 {
 public:
     explicit TPotrForm(QWidget *Owner);
+    // Sends ahead what the card reads first at opening the element of those ids.
+    static void SendReadsAhead(const TCardIds &Ids);
 
     // The loads summary (CTPDat mode 3) in the user's unit: heating, hot water, ventilation and
     // their sum; "0" in all four when the read fails.

@@ -29,6 +29,11 @@ void SwitchControl(QWidget *W, bool On)
 
 } // namespace
 
+void TPotrHydroForm::SendReadsAhead(const TCardIds &Ids)
+{
+    SendKindOpeningReads(Ids, kHydro);
+}
+
 TPotrHydroForm::TPotrHydroForm(QWidget *Owner) : TPotrCardForm(Owner, kHydro)
 {
     IsGColonkaCB = new QCheckBox(QStringLiteral("Газовая колонка"), VvodTS);

@@ -12,6 +12,8 @@ class TPotrHydroForm : public TPotrCardForm
 {
 public:
     explicit TPotrHydroForm(QWidget *Owner);
+    // Sends ahead what the card reads first at opening the element of those ids.
+    static void SendReadsAhead(const TCardIds &Ids);
 
     // The pump rule: with "Изменение приходящего напора, м" ticked the extra head is editable
     // and the pump count and scheme are not; the reverse without it. Only where the pump group

@@ -94,6 +94,8 @@ void OpenElemCard(TSchemObject &Obj, const QString &Form)
         return;
     TVLPassport *card = nullptr;
     try {
+        if (ElemWindowLinks.CardReadsAhead)
+            ElemWindowLinks.CardReadsAhead(Form, Obj);
         card = ElemWindowLinks.NewCard(Form, SchemObjectLinks.MainWindow ? SchemObjectLinks.MainWindow() : nullptr);
         if (!card)
             return;

@@ -82,6 +82,9 @@ struct TElemWindowLinks
     std::function<TCaptionObject *(TSchemObject *Obj, TSOTextStyle *Font)> AddCaption;
     // A data card of a named kind ("TUselDatForm", ...) owned by Owner; none when not registered.
     std::function<TVLPassport *(const QString &Form, QWidget *Owner)> NewCard;
+    // Sends ahead what the card of that name (empty: the kind's PassportClass) reads first at
+    // opening the element, before the card is made; nothing for a card that does not tell.
+    std::function<void(const QString &Form, const TSchemObject &Obj)> CardReadsAhead;
     // A result window of a named kind ("TTkUzHintForm", ...) for the element id, titled with the
     // element's caption, shown.
     std::function<void(const QString &Form, int Id, const QString &Caption)> ShowResult;

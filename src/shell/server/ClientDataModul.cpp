@@ -204,9 +204,17 @@ int TDM::SendAhead(const QVector<TAheadRead> &reads)
     int n = 0;
     if (!ReadAhead || !SConnection1.Connected())
         return 0;
+    // Reads already waiting in the same order (sent by a card's opener before its window was
+    // made) are not sent again: one list that begins the other leaves the longer one waiting.
+    qsizetype from = 0;
+    const qsizetype common = std::min(qsizetype(fAhead.size()), reads.size());
+    while (from < common && SameRead(fAhead[size_t(from)].Read, reads[from]))
+        ++from;
+    if (from < common)
+        from = 0;
     try {
         TSendsHeld hold{SConnection1};
-        for (const TAheadRead &r : reads) {
+        for (const TAheadRead &r : reads.mid(from)) {
             // The reads leave in the order they will be made: none after one that cannot go.
             // (A dataset read in packets would ask for the rest wherever its provider then is.)
             if (std::any_of(r.Open.begin(), r.Open.end(), [](const TClientDataSet *ds) { return ds->Active() || ds->PacketRecords > 0; }))
@@ -222,6 +230,11 @@ int TDM::SendAhead(const QVector<TAheadRead> &reads)
         return 0;
     }
     return n;
+}
+
+bool TDM::SameRead(const TAheadRead &A, const TAheadRead &B)
+{
+    return A.Method == B.Method && A.Args == B.Args && A.Open == B.Open;
 }
 
 void TDM::DropAhead()
@@ -241,8 +254,7 @@ std::optional<TDM::TAheadSent> TDM::TakeAhead(const QString &method, const QVari
         return std::nullopt;
     // Taken in the order sent only: a provider is then positioned on the server as the window
     // last asked it to be.
-    const TAheadSent &next = fAhead.front();
-    if (next.Read.Method != method || next.Read.Args != args || next.Read.Open != open) {
+    if (!SameRead(fAhead.front().Read, {method, args, open})) {
         DropAhead();
         return std::nullopt;
     }

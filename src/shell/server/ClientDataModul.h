@@ -112,7 +112,8 @@ public:
     // AppServerEachThenOpen takes its waiting answer; any other call through them, and DropAhead,
     // first drops every read still waiting, so that no answer read ahead is taken after a call
     // that may have written. Only calls that write nothing may be sent ahead; a call whose
-    // datasets are open is not sent. Returns the calls sent.
+    // datasets are open is not sent; reads waiting already, in the same order at the head of the
+    // list, are not sent again. Returns the calls sent.
     int SendAhead(const QVector<TAheadRead> &reads);
     void DropAhead();
     int AheadWaiting() const { return int(fAhead.size()); }
@@ -133,6 +134,7 @@ private:
         quint32 Call = 0;
         std::vector<quint32> Rows;
     };
+    static bool SameRead(const TAheadRead &A, const TAheadRead &B);
     // The read sent ahead as this call, taken out of the waiting ones; none: every waiting read
     // is dropped.
     std::optional<TAheadSent> TakeAhead(const QString &method, const QVariantList &args, const QVector<TClientDataSet *> &open);
