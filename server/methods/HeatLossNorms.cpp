@@ -288,6 +288,11 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
 
 } // namespace
 
+void CheckNormSources(MethodContext &c, const QString &list)
+{
+    NormSources(c, c.SessionObject(), list);
+}
+
 QVariant CalcNormSourceLosses(MethodContext &c)
 {
     c.Need(6);
@@ -411,7 +416,8 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
                                        "Structure_KU", "AbonNumber_KU"};
 constexpr int kMaxBatchItems = 20000;
 
-// A cell of the answer: the end nodes' captions (from Cod_NU on, but the types) always as texts.
+} // namespace
+
 QJsonValue JsonCell(const QVariant &v, bool text)
 {
     if (v.isNull())
@@ -425,8 +431,6 @@ QJsonValue JsonCell(const QVariant &v, bool text)
     default: return QJsonValue(v.toString());
     }
 }
-
-} // namespace
 
 QVariant CalcNormSourcesLosses(MethodContext &c)
 {
@@ -489,6 +493,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                 while (rows.Next()) {
                     QJsonArray row;
                     for (int i = 0; i < int(std::size(kBatchRowFields)); ++i)
+                        // The end nodes' captions (from Cod_NU on, but the types) always as texts.
                         row.append(JsonCell(rows.Value(i), i >= 20 && i != 26));
                     found.append(row);
                 }
@@ -531,6 +536,8 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     r.Add(QStringLiteral("IstochnikiList"), MethodAccess::LoggedIn(), IstochnikiList);
     r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
     r.Add(QStringLiteral("GetFullPotrRashod"), MethodAccess::LoggedIn(), GetFullPotrRashod);
+    // Each read inside under its own method's rule.
+    r.Add(QStringLiteral("TeploPoteriIstoki"), MethodAccess::LoggedIn(), LossSourcesReads);
 }
 
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject)

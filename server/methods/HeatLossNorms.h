@@ -6,6 +6,7 @@
 // (UchProkladka mode 10). The computation writes the caller's own rows only (UchNormPoteriUser);
 // UchProkladka answers them where they are newer than the sections' shared losses.
 #include "PipeCard.h"
+#include <QJsonValue>
 #include <QSet>
 #include <QVariant>
 #include <map>
@@ -49,6 +50,18 @@ QVariant CalcNormSourceLosses(MethodContext &c);
 // With StopAtCode a code 1 or 2 ends the source's passes and later items and an item's error is
 // its "Error"; without it every pass runs and the first error fails the call.
 QVariant CalcNormSourcesLosses(MethodContext &c);
+// A value of a row in a JSON answer: null, a number, or a text (always a text with text).
+QJsonValue JsonCell(const QVariant &v, bool text = false);
+// MethodError naming the first source of the list ("5,7") that is not a boiler house or
+// substation of the session's object.
+void CheckNormSources(MethodContext &c, const QString &list);
+// TeploPoteriIstoki(Request): the calculator's reads of every listed source and layer in one
+// call. Request: {"Sources": [ids], "Networks": [layer ids], "Potrs": CalcPotrObem's text,
+// "PotrMode": its mode, "Pipes": Stat's pipe list}. The answer, a JSON text, has per source and
+// layer (sources outer) the answers of Istochniki(-IdIstok, IdNetwork), IstokNetworkParams mode
+// 50, CalcPotrObem, Stat mode 200 and SARZ mode 50, each {"Fields", "Rows"} or {"Value"} or
+// {"Error"}, each read under its own method's rule.
+QVariant LossSourcesReads(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
 // with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the
 // system volume of the consumer at the section's end (SysVolume).

@@ -7,9 +7,11 @@
 #include "heatlosses/TPPeriodsDB.h"
 #include <QDate>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 struct TTPSvLayerRow
@@ -161,6 +163,12 @@ public:
     // The rows of UchProkladka of every listed source in the layer, by source; the program reads
     // them in one server call.
     virtual QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources);
+    // The reads of a run for every listed source and layer at once (Istochniki,
+    // IstokNetworkParams, CalcPotrObem with potrs and potrMode, Stat with pipes, SARZ): the
+    // program makes them one server call and answers those calls from it until DropReadsAhead;
+    // a call it does not hold, or a failed read ahead, goes to the server as before.
+    virtual void ReadAhead(const QVector<int> &, const QVector<int> &, const QString &, int, const QString &) {}
+    virtual void DropReadsAhead() {}
     // The consumer's full flow of the user's last calculation, t/h.
     virtual double GetFullPotrRashod(int idPotr) = 0;
     // The organisations (Organiz 0, 1): Id and caption.
@@ -205,6 +213,8 @@ public:
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
     QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override;
     QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources) override;
+    void ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes) override;
+    void DropReadsAhead() override;
     double GetFullPotrRashod(int idPotr) override;
     QVector<TTPSvIstokRow> Organizations() override;
     TTPSvIstokRow ActiveIstok() override;
@@ -221,4 +231,10 @@ public:
     void SetProgressMax(int max) override;
     void ResetProgress() override;
     void StepProgress() override;
+
+private:
+    struct TReadsAhead;
+    std::shared_ptr<TReadsAhead> fAhead;
+    // The answer read ahead of method for the source and layer; none when not held.
+    std::optional<QJsonObject> Ahead(int idIstok, int idLayer, const char *method) const;
 };
