@@ -48,7 +48,8 @@ QVariant CalcNormSourceLosses(MethodContext &c);
 // and its sections of the pass's mode (UchType 1, then 2) read as mode 10 reads them right after.
 // The answer, a JSON text, has per item {"Passes": [{"Code", "Rows": [[fields]]}], "Error"}.
 // With StopAtCode a code 1 or 2 ends the source's passes and later items and an item's error is
-// its "Error"; without it every pass runs and the first error fails the call.
+// its "Error"; without it every pass runs and the first error fails the call. With SumsOnly a
+// row has only its first eight fields (Id to NormTeploPoteriO).
 QVariant CalcNormSourcesLosses(MethodContext &c);
 // A value of a row in a JSON answer: null, a number, or a text (always a text with text).
 QJsonValue JsonCell(const QVariant &v, bool text = false);

@@ -471,7 +471,7 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
     return out;
 }
 
-QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool)
 {
     QVector<TTPSvLossAnswer> out;
     QSet<int> stopped;
@@ -501,7 +501,7 @@ QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSv
     return out;
 }
 
-QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly)
 {
     if (items.isEmpty())
         return {};
@@ -513,7 +513,8 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
         list.append(QJsonObject{{QStringLiteral("IdIstok"), item.IdIstok}, {QStringLiteral("IdNetwork"), item.IdLayer}, {QStringLiteral("Params"), params}});
     }
     const QString request = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("Items"), list}}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), list}})
+            .toJson(QJsonDocument::Compact));
     QVariant zero = 0, ispDiam = ParamSet.Tables.IspDiam;
     const QJsonArray answer =
         QJsonDocument::fromJson(DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11}).toString().toUtf8())
@@ -546,6 +547,8 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
                 r.NormTeploPoteriP = d(5);
                 r.KoefNormPoteriO = d(6);
                 r.NormTeploPoteriO = d(7);
+                if (f.size() <= 8)
+                    continue;  // the sums' fields only
                 r.IsPipeP = f.at(8).isNull() || f.at(8).toInt() != 0;
                 r.IsPipeO = f.at(9).isNull() || f.at(9).toInt() != 0;
                 r.DiamP = d(10);

@@ -158,8 +158,9 @@ public:
     // CalcUchTeploPoteri of each item's passes in turn, each followed by UchProkladka's rows of the
     // pass's mode; the program makes it one server call. With stopAtCode a code 1 or 2 ends that
     // source's passes and later items and a failed call fails its item only; without it every
-    // pass runs and the first failure raises.
-    virtual QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode);
+    // pass runs and the first failure raises. With sumsOnly a row needs only the fields the
+    // calculator's sums read (Id, Prin, UchType, Prokladka, the norms and their coefficients).
+    virtual QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly);
     // The rows of UchProkladka of every listed source in the layer, by source; the program reads
     // them in one server call.
     virtual QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources);
@@ -211,7 +212,7 @@ public:
     double SARZ(int idLayer, int idIstok) override;
     int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override;
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly) override;
     QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources) override;
     void ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes) override;
     void DropReadsAhead() override;

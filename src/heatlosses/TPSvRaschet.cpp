@@ -358,7 +358,7 @@ void TTPSvCalculator::CalcInsulations(const std::vector<QStringList> &lines, con
                     items.push_back({istoks[i].Id, NetData(n).Id, {LossRequest(n, false), LossRequest(n, true)}});
     QVector<TTPSvLossAnswer> answers;
     try {
-        answers = fBackend.CalcUchTeploPoteriAll(items, true);
+        answers = fBackend.CalcUchTeploPoteriAll(items, true, true);
     } catch (const std::exception &) {
         answers.clear();
     }

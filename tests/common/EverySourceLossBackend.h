@@ -24,8 +24,9 @@ public:
         if (!OneByOne)
             TTPSvAppBackend::ReadAhead(sources, layers, potrs, potrMode, pipes);
     }
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly) override
     {
-        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode) : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode);
+        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode, sumsOnly)
+                        : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode, sumsOnly);
     }
 };
