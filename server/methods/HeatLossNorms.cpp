@@ -198,10 +198,11 @@ QVariant GetFullPotrRashod(MethodContext &c)
 } // namespace
 
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables)
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept)
 {
-    TNormTableCache own;
-    TNormTableCache &found = tables ? *tables : own;
+    TNormCallCache own;
+    TNormCallCache &call = kept ? *kept : own;
+    TNormTableCache &found = call.tables;
     out.clear();
     const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
@@ -210,10 +211,16 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
         return 1;
     if (!(p.TemperP > p.TemperO))
         return 2;
-    const std::vector<int> sourcePipes = SourcePipes(db, idObject, idIstok, idNetwork);
-    QHash<int, TLossSectionRow> rows;
-    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, sourcePipes))
-        rows.insert(r.id, std::move(r));
+    auto sections = call.sections.find({idIstok, idNetwork});
+    if (sections == call.sections.end()) {
+        std::vector<int> pipes = SourcePipes(db, idObject, idIstok, idNetwork);
+        QHash<int, TLossSectionRow> read;
+        for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, pipes))
+            read.insert(r.id, std::move(r));
+        sections = call.sections.emplace(std::pair{idIstok, idNetwork}, std::pair{std::move(pipes), std::move(read)}).first;
+    }
+    const std::vector<int> &sourcePipes = sections->second.first;
+    const QHash<int, TLossSectionRow> &rows = sections->second.second;
     QHash<int, std::pair<double, double>> flows;
     if (withRashod) {
         SqlQuery q(db, QStringLiteral("SELECT Id, IFNULL(RashodP, 0), IFNULL(RashodO, 0) FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
@@ -257,7 +264,7 @@ namespace {
 // Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
 // code of NormSourceLosses. MethodError for parameters that do not parse.
 int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
-                          TNormTableCache *tables = nullptr)
+                          TNormCallCache *kept = nullptr)
 {
     TLossParams p;
     QString error;
@@ -269,7 +276,7 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
         throw MethodError(QStringLiteral("Неверный список трубопроводов"));
     std::vector<TNormSectionLoss> out;
-    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, tables); code != 0)
+    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, kept); code != 0)
         return code;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
@@ -488,7 +495,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
     SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
                           .arg(fields.join(QStringLiteral(", ")), sumsOnly ? SourceSumRowsSql(sections) : SourceRowsSql(sections, QStringLiteral("s.Id"))));
     QSet<int> stopped;
-    TNormTableCache tables;  // the tables found, for every item
+    TNormCallCache kept;  // the tables found, for every item; the item's sections
     QJsonArray answer;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
@@ -504,7 +511,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
                 const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &tables);
+                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept);
                 QJsonObject pass;
                 pass[QStringLiteral("Code")] = code;
                 if (stopAtCode && (code == 1 || code == 2)) {
@@ -531,6 +538,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                 throw;
             out[QStringLiteral("Error")] = e.Text();
         }
+        kept.sections.clear();
         out[QStringLiteral("Passes")] = passes;
         answer.append(out);
     }

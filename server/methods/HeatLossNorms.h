@@ -6,6 +6,8 @@
 // (UchProkladka mode 10). The computation writes the caller's own rows only (UchNormPoteriUser);
 // UchProkladka answers them where they are newer than the sections' shared losses.
 #include "PipeCard.h"
+#include "SectionLossRows.h"
+#include <QHash>
 #include <QJsonValue>
 #include <QSet>
 #include <QVariant>
@@ -30,9 +32,17 @@ struct TNormSectionLoss
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
 // The normative tables found by laying, year and hours (none: no table), kept over one call.
 using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
-// tables: where the tables found are kept (none: for this source only).
+// What a call keeps over its sources and passes: the tables found, and the sections of the
+// source and layer being computed with their rows (the passes of an item differ only in
+// temperatures).
+struct TNormCallCache
+{
+    TNormTableCache tables;
+    std::map<std::pair<int, int>, std::pair<std::vector<int>, QHash<int, TLossSectionRow>>> sections;
+};
+// kept: what is kept over the call (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables = nullptr);
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept = nullptr);
 // The water volume (m3) of the systems of the consumer a section ends at (alias s the section's
 // Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
 // 15 per Gcal/h of either ventilation.

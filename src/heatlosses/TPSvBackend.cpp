@@ -443,8 +443,17 @@ QHash<int, QVector<TTPSvUchRow>> TTPSvAppBackend::UchProkladkaAll(int idLayer, c
     QVector<TTPSvUchRow> rows;
     int current = 0;
     const auto flush = [&] {
-        if (!rows.isEmpty())
-            out[current] += std::exchange(rows, {});
+        if (rows.isEmpty())
+            return;
+        // Moved, not copied: a row holds fourteen texts.
+        QVector<TTPSvUchRow> &to = out[current];
+        if (to.isEmpty()) {
+            to = std::exchange(rows, {});
+            return;
+        }
+        for (TTPSvUchRow &r : rows)
+            to.push_back(std::move(r));
+        rows.clear();
     };
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int id = TUchFields::I(istok);
