@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <sqlite3.h>
 #include <utility>
 
 namespace {
@@ -32,8 +33,15 @@ QJsonObject Read(MethodContext &c, const QString &method, QVariantList args, con
         return out;
     }
     ServerSession &session = c.Session();
-    // The session's own provider waits aside while the read positions it.
-    Provider kept = std::move(session.GetProvider(provider));
+    // The session's own provider waits aside while the read positions it, and comes back
+    // whatever the read gives.
+    struct TAside
+    {
+        ServerSession &session;
+        const QString &name;
+        Provider kept;
+        ~TAside() { session.GetProvider(name) = std::move(kept); }
+    } aside{session, provider, std::move(session.GetProvider(provider))};
     session.GetProvider(provider) = Provider();
     try {
         const QString refused = rights::CheckCall(session, entry->name, entry->rule, args);
@@ -62,9 +70,11 @@ QJsonObject Read(MethodContext &c, const QString &method, QVariantList args, con
     } catch (const MethodError &e) {
         out = {{QStringLiteral("Error"), e.Text()}};
     } catch (const SqlError &e) {
+        // Past the call's time limit the whole call fails; the client then reads one by one.
+        if (e.Code() == SQLITE_INTERRUPT)
+            throw;
         out = {{QStringLiteral("Error"), DbErrorText(e)}};
     }
-    session.GetProvider(provider) = std::move(kept);
     return out;
 }
 
