@@ -1,7 +1,7 @@
 // The normative heat-loss calculator on the stand-in server's generated network of 100,000
 // elements (vlserver --generate, with the card data of its sections): (a) `Calc` over every
-// generated source (`ifSelect`, all selected) through the client (the loss computation in one
-// call, and source by source), beside its floor in the same
+// generated source (`ifSelect`, all selected) through the client (the reads and the loss
+// computation in one call each, and source by source), beside its floor in the same
 // binary: the same section rows read by one plain SQLite query per source and pass, and the
 // calculator's summing and spreading over the periods in a tight loop. Goal: within 2x the floor
 // and under 5 s. (b) The summary by periods' refresh on that calculation beside a plain QTreeView
@@ -91,7 +91,7 @@ void BM_CalcEveryGeneratedSource(benchmark::State &state)
     state.counters["sources"] = double(calc.istoks.size());
     state.counters["Quch_Gcal"] = total / 1000;
 }
-// Argument 1: the loss calls source by source.
+// Argument 1: the reads and loss calls source by source.
 BENCHMARK(BM_CalcEveryGeneratedSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: per source and pass, the section rows by one plain query, summed by laying and

@@ -198,10 +198,11 @@ QVariant GetFullPotrRashod(MethodContext &c)
 } // namespace
 
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables)
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept)
 {
-    TNormTableCache own;
-    TNormTableCache &found = tables ? *tables : own;
+    TNormCallCache own;
+    TNormCallCache &call = kept ? *kept : own;
+    TNormTableCache &found = call.tables;
     out.clear();
     const QVariant hours = db.Scalar(QStringLiteral("SELECT KolChasov FROM IstokNetworks WHERE IdObject = ? AND IdIstok = ? AND IdNetwork = ? "
                                                     "AND KolChasov > 0 ORDER BY TipSetei LIMIT 1"),
@@ -210,10 +211,16 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
         return 1;
     if (!(p.TemperP > p.TemperO))
         return 2;
-    const std::vector<int> sourcePipes = SourcePipes(db, idObject, idIstok, idNetwork);
-    QHash<int, TLossSectionRow> rows;
-    for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, sourcePipes))
-        rows.insert(r.id, std::move(r));
+    auto sections = call.sections.find({idIstok, idNetwork});
+    if (sections == call.sections.end()) {
+        std::vector<int> pipes = SourcePipes(db, idObject, idIstok, idNetwork);
+        QHash<int, TLossSectionRow> read;
+        for (TLossSectionRow &r : ReadLossSectionsOf(db, idObject, pipes))
+            read.insert(r.id, std::move(r));
+        sections = call.sections.emplace(std::pair{idIstok, idNetwork}, std::pair{std::move(pipes), std::move(read)}).first;
+    }
+    const std::vector<int> &sourcePipes = sections->second.first;
+    const QHash<int, TLossSectionRow> &rows = sections->second.second;
     QHash<int, std::pair<double, double>> flows;
     if (withRashod) {
         SqlQuery q(db, QStringLiteral("SELECT Id, IFNULL(RashodP, 0), IFNULL(RashodO, 0) FROM RezUch WHERE IdObject = ? AND IdUser = ?"));
@@ -257,7 +264,7 @@ namespace {
 // Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
 // code of NormSourceLosses. MethodError for parameters that do not parse.
 int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
-                          TNormTableCache *tables = nullptr)
+                          TNormCallCache *kept = nullptr)
 {
     TLossParams p;
     QString error;
@@ -269,7 +276,7 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
         throw MethodError(QStringLiteral("Неверный список трубопроводов"));
     std::vector<TNormSectionLoss> out;
-    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, tables); code != 0)
+    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, kept); code != 0)
         return code;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
@@ -287,6 +294,11 @@ int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int id
 }
 
 } // namespace
+
+void CheckNormSources(MethodContext &c, const QString &list)
+{
+    NormSources(c, c.SessionObject(), list);
+}
 
 QVariant CalcNormSourceLosses(MethodContext &c)
 {
@@ -308,14 +320,43 @@ QString SectionSysVolumeSql()
 
 namespace {
 
+// The caller's rows where they are at least as new as the shared ones (n the caller's, p the
+// shared row).
+const QString kOwnNewer = QStringLiteral("(n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0))");
+// The shared values of a monthly request carry its hours; the caller's own are per hour.
+const QString kSharedHours = QStringLiteral("(CASE WHEN IFNULL(p.UsedChasi, 0) <> 0 THEN IFNULL(p.ReqHours, 0) ELSE 1 END)");
+
+// A normative loss field f: the caller's own value where it is newer, else the shared one.
+QString PickNormField(const char *f)
+{
+    return QStringLiteral("CASE WHEN %2 THEN n.%1 ELSE IFNULL(p.%1, 0) * %3 END AS %1").arg(QLatin1String(f), kOwnNewer, kSharedHours);
+}
+
+// The fields of a section row the calculator's sums read, as the rows of mode 10 give them.
+const QString kSumFields = QStringLiteral(
+    "s.Id, IFNULL(i.IdPrin, 0) AS Prin, CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
+    "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(p.KoefNormPoteriP, 1) AS KoefNormPoteriP, %1, IFNULL(p.KoefNormPoteriO, 1) AS KoefNormPoteriO, %2");
+// The joins of those fields over `sections`, a row source naming each section Id in the object
+// ?1 (alias sp); ?2 the user.
+const QString kSumJoins = QStringLiteral(
+    "FROM %1 JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
+    "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
+    "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
+    "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+    "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id ");
+
+// The rows of kSumFields over `sections` in section order.
+QString SourceSumRowsSql(const QString &sections)
+{
+    return QStringLiteral("SELECT %1 %2 ORDER BY s.Id")
+        .arg(kSumFields.arg(PickNormField("NormTeploPoteriP"), PickNormField("NormTeploPoteriO")), kSumJoins.arg(sections));
+}
+
 // The section rows of mode 10 and 11 over `sections`, a row source naming each section Id (and
 // the source IdIstok, the order Ord) in the object ?1; ?2 the user, ?4 the diameter kind.
 QString SourceRowsSql(const QString &sections, const QString &order)
 {
-    // The caller's rows where they are at least as new as the shared ones.
-    // The shared values of a monthly request carry its hours; the caller's own are per hour.
-    const QString ownNewer = QStringLiteral("(n.Id IS NOT NULL AND n.Stamp >= IFNULL(p.NormStamp, 0))");
-    const QString hours = QStringLiteral("(CASE WHEN IFNULL(p.UsedChasi, 0) <> 0 THEN IFNULL(p.ReqHours, 0) ELSE 1 END)");
+    const QString &ownNewer = kOwnNewer, &hours = kSharedHours;
     const auto shared = [&](const char *f, const char *as, double factor) {
         return QStringLiteral("IFNULL(p.%1, 0) * %2 * %3 AS %4").arg(QLatin1String(f)).arg(factor, 0, 'g', 10).arg(hours, QLatin1String(as));
     };
@@ -330,9 +371,7 @@ QString SourceRowsSql(const QString &sections, const QString &order)
                                         shared("SysUtech", "SysUtech", 1),
                                         shared("SysUtechT", "SysUtechT", 1)}
                                 .join(QStringLiteral(", "));
-    const auto pick = [&](const char *f) {
-        return QStringLiteral("CASE WHEN %2 THEN n.%1 ELSE IFNULL(p.%1, 0) * %3 END AS %1").arg(QLatin1String(f), ownNewer, hours);
-    };
+    const auto pick = PickNormField;
     return QStringLiteral("SELECT sp.IdIstok AS IdIstok, s.Id, s.Cod, IFNULL(i.IdPrin, 0) AS Prin, "
                           "CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END AS UchType, "
                           "IFNULL(i.ProklType, 0) AS Prokladka, IFNULL(i.IsPipeP, 1) AS IsPipeP, IFNULL(i.IsPipeO, 1) AS IsPipeO, "
@@ -346,18 +385,14 @@ QString SourceRowsSql(const QString &sections, const QString &order)
                           "COALESCE(CASE ?4 WHEN 1 THEN do.DiamU WHEN 2 THEN do.DiamN ELSE do.DiamV END, i.DiamO, 0) AS UDiamO, "
                           "%7 AS SysVolume, u.DataVvoda AS DataVvoda, IFNULL(pr.Cap, '') AS PrinCap, "
                           "%8 "
-                          "FROM %9 JOIN Schem s ON s.IdObject = ?1 AND s.Id = sp.Id "
-                          "LEFT JOIN Uchastki u ON u.IdObject = s.IdObject AND u.Id = s.Id "
-                          "LEFT JOIN UchInfo i ON i.IdObject = s.IdObject AND i.Id = s.Id "
-                          "LEFT JOIN UchPoteri p ON p.IdObject = s.IdObject AND p.Id = s.Id "
-                          "LEFT JOIN UchNormPoteriUser n ON n.IdObject = s.IdObject AND n.IdUser = ?2 AND n.Id = s.Id "
+                          "%9"
                           "LEFT JOIN RezUch r ON r.IdObject = s.IdObject AND r.IdUser = ?2 AND r.Id = s.Id "
                           "%5 %6 "
                           "LEFT JOIN Diametrs dp ON dp.Id = i.IdDiamP LEFT JOIN Diametrs do ON do.Id = i.IdDiamO "
                           "LEFT JOIN Prin pr ON pr.Id = i.IdPrin "
                           "ORDER BY %10")
         .arg(pick("NormTeploPoteriP"), pick("NormTeploPoteriO"), PipeNodeFields("_NU", "nu"), PipeNodeFields("_KU", "ku"),
-             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request, sections, order);
+             PipeNodeJoin("Nusel", "nu"), PipeNodeJoin("Kusel", "ku"), SectionSysVolumeSql(), request, kSumJoins.arg(sections), order);
 }
 
 // The diameter kind: the fifth argument, or the third as the calculator sends it.
@@ -411,7 +446,8 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
                                        "Structure_KU", "AbonNumber_KU"};
 constexpr int kMaxBatchItems = 20000;
 
-// A cell of the answer: the end nodes' captions (from Cod_NU on, but the types) always as texts.
+} // namespace
+
 QJsonValue JsonCell(const QVariant &v, bool text)
 {
     if (v.isNull())
@@ -425,8 +461,6 @@ QJsonValue JsonCell(const QVariant &v, bool text)
     default: return QJsonValue(v.toString());
     }
 }
-
-} // namespace
 
 QVariant CalcNormSourcesLosses(MethodContext &c)
 {
@@ -450,16 +484,18 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         ids << QString::number(item.value(QStringLiteral("IdIstok")).toInt());
     }
     NormSources(c, idObject, ids.join(QLatin1Char(',')));
+    // With SumsOnly the rows carry only the fields the calculator's sums read (the first eight).
+    const bool sumsOnly = request.value(QStringLiteral("SumsOnly")).toBool();
+    const int width = sumsOnly ? 8 : int(std::size(kBatchRowFields));
     QStringList fields;
-    for (const char *f : kBatchRowFields)
-        fields << QString::fromLatin1(f);
+    for (int i = 0; i < width; ++i)
+        fields << QString::fromLatin1(kBatchRowFields[i]);
     // Each pass's rows as mode 10 reads them right after the pass's write, of its mode only.
+    const QString sections = QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp");
     SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
-                          .arg(fields.join(QStringLiteral(", ")),
-                               SourceRowsSql(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp"),
-                                             QStringLiteral("s.Id"))));
+                          .arg(fields.join(QStringLiteral(", ")), sumsOnly ? SourceSumRowsSql(sections) : SourceRowsSql(sections, QStringLiteral("s.Id"))));
     QSet<int> stopped;
-    TNormTableCache tables;  // the tables found, for every item
+    TNormCallCache kept;  // the tables found, for every item; the item's sections
     QJsonArray answer;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
@@ -475,7 +511,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
                 const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,
-                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &tables);
+                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept);
                 QJsonObject pass;
                 pass[QStringLiteral("Code")] = code;
                 if (stopAtCode && (code == 1 || code == 2)) {
@@ -488,7 +524,8 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                 rows.BindAll({idObject, user, SectionIds(SourcePipes(db, idObject, idIstok, idNetwork)), std::clamp(c.Int(2), 0, 2), int(k + 1)});
                 while (rows.Next()) {
                     QJsonArray row;
-                    for (int i = 0; i < int(std::size(kBatchRowFields)); ++i)
+                    for (int i = 0; i < width; ++i)
+                        // The end nodes' captions (from Cod_NU on, but the types) always as texts.
                         row.append(JsonCell(rows.Value(i), i >= 20 && i != 26));
                     found.append(row);
                 }
@@ -501,6 +538,7 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
                 throw;
             out[QStringLiteral("Error")] = e.Text();
         }
+        kept.sections.clear();
         out[QStringLiteral("Passes")] = passes;
         answer.append(out);
     }
@@ -531,6 +569,8 @@ void RegisterHeatLossNormMethods(MethodRegistry &r)
     r.Add(QStringLiteral("IstochnikiList"), MethodAccess::LoggedIn(), IstochnikiList);
     r.Add(QStringLiteral("CalcPotrObem"), MethodAccess::LoggedIn(), CalcPotrObem);
     r.Add(QStringLiteral("GetFullPotrRashod"), MethodAccess::LoggedIn(), GetFullPotrRashod);
+    // Each read inside under its own method's rule.
+    r.Add(QStringLiteral("TeploPoteriIstoki"), MethodAccess::LoggedIn(), LossSourcesReads);
 }
 
 void SeedDemoHeatLossNorms(SqlDb &db, int idObject)

@@ -6,6 +6,9 @@
 // (UchProkladka mode 10). The computation writes the caller's own rows only (UchNormPoteriUser);
 // UchProkladka answers them where they are newer than the sections' shared losses.
 #include "PipeCard.h"
+#include "SectionLossRows.h"
+#include <QHash>
+#include <QJsonValue>
 #include <QSet>
 #include <QVariant>
 #include <map>
@@ -29,9 +32,17 @@ struct TNormSectionLoss
 // not warmer than its surroundings (out empty then), else 0 with a row per section.
 // The normative tables found by laying, year and hours (none: no table), kept over one call.
 using TNormTableCache = std::map<std::tuple<int, int, int>, std::optional<TNormTable>>;
-// tables: where the tables found are kept (none: for this source only).
+// What a call keeps over its sources and passes: the tables found, and the sections of the
+// source and layer being computed with their rows (the passes of an item differ only in
+// temperatures).
+struct TNormCallCache
+{
+    TNormTableCache tables;
+    std::map<std::pair<int, int>, std::pair<std::vector<int>, QHash<int, TLossSectionRow>>> sections;
+};
+// kept: what is kept over the call (none: for this source only).
 int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const TLossParams &p, bool withRashod,
-                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormTableCache *tables = nullptr);
+                     const QSet<int> &selected, std::vector<TNormSectionLoss> &out, TNormCallCache *kept = nullptr);
 // The water volume (m3) of the systems of the consumer a section ends at (alias s the section's
 // Schem row, ku its end node): a stored volume, else 30 m3 per Gcal/h of dependent heating and
 // 15 per Gcal/h of either ventilation.
@@ -47,8 +58,21 @@ QVariant CalcNormSourceLosses(MethodContext &c);
 // and its sections of the pass's mode (UchType 1, then 2) read as mode 10 reads them right after.
 // The answer, a JSON text, has per item {"Passes": [{"Code", "Rows": [[fields]]}], "Error"}.
 // With StopAtCode a code 1 or 2 ends the source's passes and later items and an item's error is
-// its "Error"; without it every pass runs and the first error fails the call.
+// its "Error"; without it every pass runs and the first error fails the call. With SumsOnly a
+// row has only its first eight fields (Id to NormTeploPoteriO).
 QVariant CalcNormSourcesLosses(MethodContext &c);
+// A value of a row in a JSON answer: null, a number, or a text (always a text with text).
+QJsonValue JsonCell(const QVariant &v, bool text = false);
+// MethodError naming the first source of the list ("5,7") that is not a boiler house or
+// substation of the session's object.
+void CheckNormSources(MethodContext &c, const QString &list);
+// TeploPoteriIstoki(Request): the calculator's reads of every listed source and layer in one
+// call. Request: {"Sources": [ids], "Networks": [layer ids], "Potrs": CalcPotrObem's text,
+// "PotrMode": its mode, "Pipes": Stat's pipe list}. The answer, a JSON text, has per source and
+// layer (sources outer) the answers of Istochniki(-IdIstok, IdNetwork), IstokNetworkParams mode
+// 50, CalcPotrObem, Stat mode 200 and SARZ mode 50, each {"Fields", "Rows"} or {"Value"} or
+// {"Error"}, each read under its own method's rule.
+QVariant LossSourcesReads(MethodContext &c);
 // UchProkladka(var IdNetwork, var IdIstok, IspDiam, 10, 0): the source's sections of the layer,
 // with the diameters of the kind IspDiam (0 inner, 1 nominal, 2 outer) as UDiamP/UDiamO and the
 // system volume of the consumer at the section's end (SysVolume).

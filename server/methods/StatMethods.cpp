@@ -8,6 +8,8 @@
 #include "ServerSession.h"
 #include "Access.h"
 #include "db/SqlDb.h"
+#include "db/StampedCache.h"
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <vector>
@@ -222,19 +224,22 @@ void SeedDemoStat(SqlDb &db, int idObject)
 QString SourcePart(SqlDb &db, int object, int network, int s)
 {
     const int source = s > 0 ? s : -s;
+    // The network's sources (substation or not), read once while the database is unchanged: a
+    // read per source found each through the table rows.
+    const auto sources = TStampedCache<std::pair<int, int>, QHash<int, bool>>::Get(db, {object, network}, [&] {
+        QHash<int, bool> out;
+        SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
+        q.BindAll({object, network});
+        while (q.Next())
+            out.insert(q.Value(0).toInt(), q.Value(1).toInt() == 72);
+        return out;
+    });
     QSet<int> stop;
-    SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
-    q.BindAll({object, network});
-    bool known = false, substation = false;
-    while (q.Next()) {
-        const int id = q.Value(0).toInt();
-        if (id == source) {
-            known = true;
-            substation = q.Value(1).toInt() == 72;
-        } else if (s > 0) {
-            stop.insert(id);
-        }
-    }
+    const bool known = sources->contains(source), substation = sources->value(source);
+    if (s > 0)
+        for (auto it = sources->constBegin(); it != sources->constEnd(); ++it)
+            if (it.key() != source)
+                stop.insert(it.key());
     // A substation's network starts at its outlets: the walk does not go up its inlets.
     QSet<int> inlets;
     if (known && substation && s > 0) {

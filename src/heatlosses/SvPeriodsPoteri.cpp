@@ -199,7 +199,7 @@ void TSvPeriodsPoteriForm::BuildRows(const QString &unit, double esel, double &t
     for (const TTPIstItemRec &ist : TPCalculator->istoks)
         for (const TTPNetworkParams &net : ist.Networks)
             items.push_back({ist.Id, TPCalculator->NetData(net).Id, {PassParams(net, 1), PassParams(net, 2)}});
-    const QVector<TTPSvLossAnswer> answers = TPCalculator->Backend().CalcUchTeploPoteriAll(items, false);
+    const QVector<TTPSvLossAnswer> answers = TPCalculator->Backend().CalcUchTeploPoteriAll(items, false, false);
     qsizetype item = 0;
     for (const TTPIstItemRec &ist : TPCalculator->istoks) {
         TItemNode *src = NewItem(ist.Id, 0, ist.Caption);

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -51,6 +53,72 @@ bool B(TClientDataSet &ds, const char *name, bool absent = false)
 {
     const TField *f = ds.FindField(name);
     return f && !f->IsNull() ? f->AsBoolean() : absent;
+}
+
+} // namespace
+
+struct TTPSvAppBackend::TReadsAhead
+{
+    QString Potrs, Pipes;
+    int PotrMode = 0;
+    QHash<std::pair<int, int>, QJsonObject> Items;  // by source and layer
+};
+
+namespace {
+
+// The rows of a read ahead ({"Fields", "Rows"}), each given to read as the dataset's fields
+// would give it; ETextError with the server's text for a failed read.
+class TAheadRows
+{
+public:
+    explicit TAheadRows(const QJsonObject &read)
+    {
+        if (read.contains(QStringLiteral("Error")))
+            throw ETextError(read.value(QStringLiteral("Error")).toString());
+        const QJsonArray fields = read.value(QStringLiteral("Fields")).toArray();
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            fIndex.insert(fields.at(i).toString().toLower(), int(i));
+        fRows = read.value(QStringLiteral("Rows")).toArray();
+    }
+    qsizetype Count() const { return fRows.size(); }
+    void At(qsizetype row) { fRow = fRows.at(row).toArray(); }
+    double F(const char *name) const { return Cell(name).toDouble(); }
+    int I(const char *name) const
+    {
+        const QJsonValue v = Cell(name);
+        return v.isString() ? v.toString().toInt() : int(v.toInteger(qint64(std::llround(v.toDouble()))));
+    }
+    // A number as the dataset's text of a float field.
+    QString S(const char *name) const
+    {
+        const QJsonValue v = Cell(name);
+        return v.isDouble() ? QLocale().toString(v.toDouble(), 'g', 15) : v.toString();
+    }
+    bool B(const char *name, bool absent = false) const
+    {
+        const QJsonValue v = Cell(name);
+        return v.isNull() || v.isUndefined() ? absent : v.isBool() ? v.toBool() : v.toDouble() != 0;
+    }
+
+private:
+    QHash<QString, int> fIndex;
+    QJsonArray fRows, fRow;
+    QJsonValue Cell(const char *name) const
+    {
+        const auto it = fIndex.constFind(QString::fromLatin1(name).toLower());
+        return it == fIndex.constEnd() ? QJsonValue(QJsonValue::Undefined) : fRow.at(*it);
+    }
+};
+
+template <class Row, class Read> QVector<Row> AheadRows(const QJsonObject &read, Read &&row)
+{
+    TAheadRows rows(read);
+    QVector<Row> out;
+    for (qsizetype i = 0; i < rows.Count(); ++i) {
+        rows.At(i);
+        out.push_back(row(rows));
+    }
+    return out;
 }
 
 } // namespace
@@ -99,6 +167,10 @@ QVector<TTPSvIstokRow> TTPSvAppBackend::GetIstokChilds(int idIstok)
 
 QVector<TTPSvNetRow> TTPSvAppBackend::Istochniki(int idIstok, int idLayer)
 {
+    if (const auto read = Ahead(idIstok, idLayer, "Istochniki"))
+        return AheadRows<TTPSvNetRow>(*read, [](const TAheadRows &r) {
+            return TTPSvNetRow{r.I("TipSetei"), r.S("NaznCap"), r.I("BaseNazn"), r.I("KolChasov")};
+        });
     QVariant layer = idLayer;
     return ReadRows<TTPSvNetRow>(DM->cdsSpisok, QStringLiteral("Istochniki"), {-idIstok, VarRef(layer)}, [](TClientDataSet &ds) {
         return TTPSvNetRow{I(ds, "TipSetei"), S(ds, "NaznCap"), I(ds, "BaseNazn"), I(ds, "KolChasov")};
@@ -127,6 +199,57 @@ QString IdsText(const QVector<int> &ids)
 
 } // namespace
 
+void TTPSvAppBackend::ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes)
+{
+    fAhead.reset();
+    if (sources.isEmpty() || layers.isEmpty())
+        return;
+    QJsonArray s, l;
+    for (int id : sources)
+        s.append(id);
+    for (int id : layers)
+        l.append(id);
+    const QJsonObject request{{QStringLiteral("Sources"), s}, {QStringLiteral("Networks"), l}, {QStringLiteral("Potrs"), potrs},
+                              {QStringLiteral("PotrMode"), potrMode}, {QStringLiteral("Pipes"), pipes}};
+    QJsonArray answer;
+    try {
+        answer = QJsonDocument::fromJson(
+                     DM->AppServer(QStringLiteral("TeploPoteriIstoki"), {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}).toString().toUtf8())
+                     .array();
+    } catch (const std::exception &) {
+        return;  // each read then goes to the server by itself
+    }
+    if (answer.size() != qsizetype(sources.size()) * layers.size())
+        return;
+    auto ahead = std::make_shared<TReadsAhead>();
+    ahead->Potrs = potrs;
+    ahead->Pipes = pipes;
+    ahead->PotrMode = potrMode;
+    qsizetype k = 0;
+    for (int id : sources)
+        for (int layer : layers)
+            ahead->Items.insert({id, layer}, answer.at(k++).toObject());
+    fAhead = std::move(ahead);
+}
+
+void TTPSvAppBackend::DropReadsAhead()
+{
+    fAhead.reset();
+}
+
+std::optional<QJsonObject> TTPSvAppBackend::Ahead(int idIstok, int idLayer, const char *method) const
+{
+    if (!fAhead)
+        return std::nullopt;
+    const auto it = fAhead->Items.constFind({idIstok, idLayer});
+    if (it == fAhead->Items.constEnd())
+        return std::nullopt;
+    const QJsonValue read = it->value(QLatin1String(method));
+    if (!read.isObject())
+        return std::nullopt;
+    return read.toObject();
+}
+
 QHash<int, QVector<TTPSvNetRow>> TTPSvAppBackend::IstochnikiAll(const QVector<int> &sources, int idLayer)
 {
     QHash<int, QVector<TTPSvNetRow>> out;
@@ -147,10 +270,14 @@ QHash<int, QVector<TTPSvNetRow>> TTPSvAppBackend::IstochnikiAll(const QVector<in
 TTPSvGrafikRow TTPSvAppBackend::IstokNetworkParams(int idIstok, int idLayer)
 {
     QVariant ist = idIstok, layer = idLayer;
+    const auto read = Ahead(idIstok, idLayer, "IstokNetworkParams");
     const QVector<TTPSvGrafikRow> rows =
-        ReadRows<TTPSvGrafikRow>(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {VarRef(ist), VarRef(layer), 0, 50}, [](TClientDataSet &ds) {
-            return TTPSvGrafikRow{S(ds, "Tvod_p"), S(ds, "Tvod_o"), F(ds, "Tvod_p"), F(ds, "Tvod_o"), F(ds, "Tnvoz")};
-        });
+        read ? AheadRows<TTPSvGrafikRow>(*read, [](const TAheadRows &r) {
+                   return TTPSvGrafikRow{r.S("Tvod_p"), r.S("Tvod_o"), r.F("Tvod_p"), r.F("Tvod_o"), r.F("Tnvoz")};
+               })
+             : ReadRows<TTPSvGrafikRow>(DM->cdsDop, QStringLiteral("IstokNetworkParams"), {VarRef(ist), VarRef(layer), 0, 50}, [](TClientDataSet &ds) {
+                   return TTPSvGrafikRow{S(ds, "Tvod_p"), S(ds, "Tvod_o"), F(ds, "Tvod_p"), F(ds, "Tvod_o"), F(ds, "Tnvoz")};
+               });
     return rows.isEmpty() ? TTPSvGrafikRow{QStringLiteral("0"), QStringLiteral("0")} : rows.first();
 }
 
@@ -168,9 +295,11 @@ QVector<TTPSvPeriodRow> TTPSvAppBackend::NormTempers()
 std::optional<TTPSvVolumesRow> TTPSvAppBackend::CalcPotrObem(int idLayer, int idIstok, const QString &potrs, int mode)
 {
     QVariant ist = idIstok, text = potrs;
+    const auto read = fAhead && fAhead->Potrs == potrs && fAhead->PotrMode == mode ? Ahead(idIstok, idLayer, "CalcPotrObem") : std::nullopt;
     const QVector<TTPSvVolumesRow> rows =
-        ReadRows<TTPSvVolumesRow>(DM->cdsDop, QStringLiteral("CalcPotrObem"), {idLayer, VarRef(ist), VarRef(text), mode},
-                                  [](TClientDataSet &ds) { return TTPSvVolumesRow{F(ds, "ZSO"), F(ds, "VNV"), F(ds, "VVV")}; });
+        read ? AheadRows<TTPSvVolumesRow>(*read, [](const TAheadRows &r) { return TTPSvVolumesRow{r.F("ZSO"), r.F("VNV"), r.F("VVV")}; })
+             : ReadRows<TTPSvVolumesRow>(DM->cdsDop, QStringLiteral("CalcPotrObem"), {idLayer, VarRef(ist), VarRef(text), mode},
+                                         [](TClientDataSet &ds) { return TTPSvVolumesRow{F(ds, "ZSO"), F(ds, "VNV"), F(ds, "VVV")}; });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -179,6 +308,11 @@ std::optional<TTPSvVolumesRow> TTPSvAppBackend::CalcPotrObem(int idLayer, int id
 QVector<TTPSvStatRow> TTPSvAppBackend::Stat(int idLayer, int idIstok, const QString &pipes)
 {
     QVariant ist = idIstok, text = pipes;
+    if (const auto read = fAhead && fAhead->Pipes == pipes ? Ahead(idIstok, idLayer, "Stat") : std::nullopt)
+        return AheadRows<TTPSvStatRow>(*read, [](const TAheadRows &r) {
+            return TTPSvStatRow{r.I("Prin"), r.I("AllYear"), r.B("IsPipeP", true), r.F("DiamP"), r.F("DlinaP"),
+                                r.B("IsPipeO", true), r.F("DiamO"), r.F("DlinaO")};
+        });
     return ReadRows<TTPSvStatRow>(DM->cdsDop, QStringLiteral("Stat"), {idLayer, VarRef(ist), 0, VarRef(text), 200}, [](TClientDataSet &ds) {
         return TTPSvStatRow{I(ds, "Prin"), I(ds, "AllYear"), B(ds, "IsPipeP", true), F(ds, "DiamP"), F(ds, "DlinaP"),
                             B(ds, "IsPipeO", true), F(ds, "DiamO"), F(ds, "DlinaO")};
@@ -188,6 +322,11 @@ QVector<TTPSvStatRow> TTPSvAppBackend::Stat(int idLayer, int idIstok, const QStr
 double TTPSvAppBackend::SARZ(int idLayer, int idIstok)
 {
     QVariant ist = idIstok;
+    if (const auto read = Ahead(idIstok, idLayer, "SARZ")) {
+        if (read->contains(QStringLiteral("Error")))
+            throw ETextError(read->value(QStringLiteral("Error")).toString());
+        return read->value(QStringLiteral("Value")).toDouble();
+    }
     return DM->AppServer(QStringLiteral("SARZ"), {0, 0, idLayer, VarRef(ist), QString(), 0, 0, QString(), 0, 50}).toDouble();
 }
 
@@ -304,8 +443,17 @@ QHash<int, QVector<TTPSvUchRow>> TTPSvAppBackend::UchProkladkaAll(int idLayer, c
     QVector<TTPSvUchRow> rows;
     int current = 0;
     const auto flush = [&] {
-        if (!rows.isEmpty())
-            out[current] += std::exchange(rows, {});
+        if (rows.isEmpty())
+            return;
+        // Moved, not copied: a row holds fourteen texts.
+        QVector<TTPSvUchRow> &to = out[current];
+        if (to.isEmpty()) {
+            to = std::exchange(rows, {});
+            return;
+        }
+        for (TTPSvUchRow &r : rows)
+            to.push_back(std::move(r));
+        rows.clear();
     };
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int id = TUchFields::I(istok);
@@ -332,7 +480,7 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
     return out;
 }
 
-QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool)
 {
     QVector<TTPSvLossAnswer> out;
     QSet<int> stopped;
@@ -362,7 +510,7 @@ QVector<TTPSvLossAnswer> TTPSvBackend::CalcUchTeploPoteriAll(const QVector<TTPSv
     return out;
 }
 
-QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode)
+QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly)
 {
     if (items.isEmpty())
         return {};
@@ -374,7 +522,8 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
         list.append(QJsonObject{{QStringLiteral("IdIstok"), item.IdIstok}, {QStringLiteral("IdNetwork"), item.IdLayer}, {QStringLiteral("Params"), params}});
     }
     const QString request = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("Items"), list}}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), list}})
+            .toJson(QJsonDocument::Compact));
     QVariant zero = 0, ispDiam = ParamSet.Tables.IspDiam;
     const QJsonArray answer =
         QJsonDocument::fromJson(DM->AppServer(QStringLiteral("CalcUchTeploPoteri"), {0, VarRef(zero), VarRef(ispDiam), QString(), request, 11}).toString().toUtf8())
@@ -407,6 +556,8 @@ QVector<TTPSvLossAnswer> TTPSvAppBackend::CalcUchTeploPoteriAll(const QVector<TT
                 r.NormTeploPoteriP = d(5);
                 r.KoefNormPoteriO = d(6);
                 r.NormTeploPoteriO = d(7);
+                if (f.size() <= 8)
+                    continue;  // the sums' fields only
                 r.IsPipeP = f.at(8).isNull() || f.at(8).toInt() != 0;
                 r.IsPipeO = f.at(9).isNull() || f.at(9).toInt() != 0;
                 r.DiamP = d(10);

@@ -7,9 +7,11 @@
 #include "heatlosses/TPPeriodsDB.h"
 #include <QDate>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 struct TTPSvLayerRow
@@ -156,11 +158,18 @@ public:
     // CalcUchTeploPoteri of each item's passes in turn, each followed by UchProkladka's rows of the
     // pass's mode; the program makes it one server call. With stopAtCode a code 1 or 2 ends that
     // source's passes and later items and a failed call fails its item only; without it every
-    // pass runs and the first failure raises.
-    virtual QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode);
+    // pass runs and the first failure raises. With sumsOnly a row needs only the fields the
+    // calculator's sums read (Id, Prin, UchType, Prokladka, the norms and their coefficients).
+    virtual QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly);
     // The rows of UchProkladka of every listed source in the layer, by source; the program reads
     // them in one server call.
     virtual QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources);
+    // The reads of a run for every listed source and layer at once (Istochniki,
+    // IstokNetworkParams, CalcPotrObem with potrs and potrMode, Stat with pipes, SARZ): the
+    // program makes them one server call and answers those calls from it until DropReadsAhead;
+    // a call it does not hold, or a failed read ahead, goes to the server as before.
+    virtual void ReadAhead(const QVector<int> &, const QVector<int> &, const QString &, int, const QString &) {}
+    virtual void DropReadsAhead() {}
     // The consumer's full flow of the user's last calculation, t/h.
     virtual double GetFullPotrRashod(int idPotr) = 0;
     // The organisations (Organiz 0, 1): Id and caption.
@@ -203,8 +212,10 @@ public:
     double SARZ(int idLayer, int idIstok) override;
     int CalcUchTeploPoteri(int idIstok, int idLayer, const QString &params) override;
     QVector<TTPSvUchRow> UchProkladka(int idLayer, int idIstok) override;
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override;
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly) override;
     QHash<int, QVector<TTPSvUchRow>> UchProkladkaAll(int idLayer, const QVector<int> &sources) override;
+    void ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes) override;
+    void DropReadsAhead() override;
     double GetFullPotrRashod(int idPotr) override;
     QVector<TTPSvIstokRow> Organizations() override;
     TTPSvIstokRow ActiveIstok() override;
@@ -221,4 +232,10 @@ public:
     void SetProgressMax(int max) override;
     void ResetProgress() override;
     void StepProgress() override;
+
+private:
+    struct TReadsAhead;
+    std::shared_ptr<TReadsAhead> fAhead;
+    // The answer read ahead of method for the source and layer; none when not held.
+    std::optional<QJsonObject> Ahead(int idIstok, int idLayer, const char *method) const;
 };

@@ -35,6 +35,7 @@ public:
     }
     ~TRunScope()
     {
+        fB.DropReadsAhead();
         fB.HideWait();
         fB.PauseSynhro(false);
     }
@@ -118,8 +119,6 @@ void TTPSvCalculator::Calc()
         return;
     }
     Stamped(QStringLiteral("Получение списка источников"));
-    LoadIstoks();
-    fBackend.SetProgressMax(int(istoks.size() * networks.size() * 2));
     selPipes.clear();
     if (pipesFilter == ppfSelect) {
         QStringList ids;
@@ -127,6 +126,8 @@ void TTPSvCalculator::Calc()
             ids << QString::number(id);
         selPipes = ids.join(QLatin1Char(','));
     }
+    LoadIstoks();
+    fBackend.SetProgressMax(int(istoks.size() * networks.size() * 2));
     Stamped(QStringLiteral("Заполнение данных по периодам!"));
     LoadPeriods();
     // Each source's lines go apart until its insulation losses are in.
@@ -171,6 +172,16 @@ void TTPSvCalculator::LoadIstoks()
         list = fBackend.SelectedIstoks();
         break;
     }
+    // Every source's reads of the run at once, then asked one by one.
+    QVector<int> ids, layers;
+    for (const TTPSvIstokRow &r : list)
+        if (r.Id > 0 && !ids.contains(r.Id))
+            ids << r.Id;
+    for (const TTPNetworkRec &n : networks)
+        layers << n.Id;
+    int potrMode = 0;
+    const QString potrs = PotrsText(potrMode);
+    fBackend.ReadAhead(ids, layers, potrs, potrMode, selPipes);
     for (const TTPSvIstokRow &r : list) {
         if (r.Id <= 0)
             continue;  // no active source: nothing to calculate
@@ -347,7 +358,7 @@ void TTPSvCalculator::CalcInsulations(const std::vector<QStringList> &lines, con
                     items.push_back({istoks[i].Id, NetData(n).Id, {LossRequest(n, false), LossRequest(n, true)}});
     QVector<TTPSvLossAnswer> answers;
     try {
-        answers = fBackend.CalcUchTeploPoteriAll(items, true);
+        answers = fBackend.CalcUchTeploPoteriAll(items, true, true);
     } catch (const std::exception &) {
         answers.clear();
     }
@@ -376,7 +387,7 @@ void TTPSvCalculator::CalcInsulations(const std::vector<QStringList> &lines, con
     }
 }
 
-void TTPSvCalculator::CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net)
+QString TTPSvCalculator::PotrsText(int &mode) const
 {
     QString potrs;
     if (istoksFilter == ifActive && potrsFilter == ptfSelect) {
@@ -385,7 +396,7 @@ void TTPSvCalculator::CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net)
             potrs += QLatin1Char(',') + QString::number(id);
         potrs += QLatin1Char(')');
     }
-    int mode = 0;
+    mode = 0;
     if (!Prins.isEmpty()) {
         QStringList ids;
         for (int id : Prins)
@@ -393,6 +404,13 @@ void TTPSvCalculator::CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net)
         potrs = QLatin1Char('P') + ids.join(QLatin1Char(',')) + QLatin1Char('I') + potrs;
         mode = 1;
     }
+    return potrs;
+}
+
+void TTPSvCalculator::CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net)
+{
+    int mode = 0;
+    const QString potrs = PotrsText(mode);
     try {
         if (const auto row = fBackend.CalcPotrObem(NetData(net).Id, ist.Id, potrs, mode)) {
             net.Volume.VZ = row->ZSO;

@@ -128,6 +128,8 @@ private:
     // source's lines (kept apart meanwhile) and its insulation losses in source order.
     void CalcInsulations(const std::vector<QStringList> &lines, const std::vector<bool> &done);
     void CalcSysVolumes(TTPIstItemRec &ist, TTPNetworkParams &net);
+    // CalcPotrObem's consumer text of the run's filters, and its mode.
+    QString PotrsText(int &mode) const;
     void CalcPipeVolumes(TTPIstItemRec &ist, TTPNetworkParams &net);
     void CalcFilling(TTPIstItemRec &ist, TTPNetworkParams &net, bool testing);
     void CalcLeaks(TTPIstItemRec &ist, TTPNetworkParams &net);

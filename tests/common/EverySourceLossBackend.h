@@ -1,7 +1,7 @@
 #pragma once
 // The program's heat-loss backend over every generated source with the heating network active and
-// no window around it (no messages, waits or progress); OneByOne makes each source's loss calls
-// one at a time as before the batched call.
+// no window around it (no messages, waits or progress); OneByOne makes each source's reads and
+// loss calls one at a time as before the batched calls.
 #include "heatlosses/TPSvBackend.h"
 
 class TEverySourceBackend : public TTPSvAppBackend
@@ -19,8 +19,14 @@ public:
     void SetProgressMax(int) override {}
     void ResetProgress() override {}
     void StepProgress() override {}
-    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode) override
+    void ReadAhead(const QVector<int> &sources, const QVector<int> &layers, const QString &potrs, int potrMode, const QString &pipes) override
     {
-        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode) : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode);
+        if (!OneByOne)
+            TTPSvAppBackend::ReadAhead(sources, layers, potrs, potrMode, pipes);
+    }
+    QVector<TTPSvLossAnswer> CalcUchTeploPoteriAll(const QVector<TTPSvLossItem> &items, bool stopAtCode, bool sumsOnly) override
+    {
+        return OneByOne ? TTPSvBackend::CalcUchTeploPoteriAll(items, stopAtCode, sumsOnly)
+                        : TTPSvAppBackend::CalcUchTeploPoteriAll(items, stopAtCode, sumsOnly);
     }
 };

@@ -47,7 +47,8 @@ TEST(GeneratedLossRequest, EverySourcesRequestStoresItsSectionsLosses)
 
 namespace {
 
-// A run's stored own rows, results per period and lines without their times.
+// A run's stored own rows, what it read of each source and layer, results per period and
+// lines without their times.
 struct TRunImage
 {
     QStringList stored, results, lines;
@@ -64,6 +65,20 @@ TRunImage RunCalculator(TestServer &srv, TestSession &s, TEverySourceBackend &ba
         calc.istoksFilter = ifSelect;
         calc.InfoLines = &image.lines;
         calc.Calc();
+        for (const TTPIstItemRec &ist : calc.istoks)
+            for (const TTPNetworkParams &n : ist.Networks) {
+                const TTPVolumeRec &v = n.Volume;
+                image.results << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                     .arg(ist.Id)
+                                     .arg(n.IdTipSetei)
+                                     .arg(n.CapTipSetei)
+                                     .arg(n.KolChasov)
+                                     .arg(n.Grafik)
+                                     .arg(v.VZ, 0, 'g', 17)
+                                     .arg(v.Vnv + v.Vvv, 0, 'g', 17)
+                                     .arg(v.Vug, 0, 'g', 17)
+                                     .arg(v.Vul, 0, 'g', 17);
+            }
         for (const TTPIstItemRec &ist : calc.istoks)
             for (const TTPNetworkParams &n : ist.Networks)
                 for (const TTPNetwordPeriodRec &p : n.Periods)
@@ -84,8 +99,9 @@ TRunImage RunCalculator(TestServer &srv, TestSession &s, TEverySourceBackend &ba
 
 } // namespace
 
-// The calculator's run over every generated source with its loss computation in one server call
-// stores the same own rows and gives the same results and lines as the calls source by source;
+// The calculator's run over every generated source with its reads and its loss computation in
+// one server call each stores the same own rows and reads and gives the same results and lines
+// as the calls source by source;
 // a source whose schedule cannot be computed stops its own losses only.
 TEST(GeneratedLossRequest, TheCalculatorsBatchedLossCallStoresAndGivesWhatTheCallsOneByOneDo)
 {

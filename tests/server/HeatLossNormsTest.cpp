@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <array>
+#include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -486,6 +487,114 @@ TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
         EXPECT_EQ(a.TeploPoteriO, b.TeploPoteriO);
         EXPECT_EQ(a.KU.Cod, b.KU.Cod);
     }
+}
+
+// The calculator's reads of several sources at once answer every read as the read by itself
+// does (network records, schedule, volumes with a consumer filter, pipes of a list, drain
+// water), for the admin and the viewer, and make no other server call; a list naming anything
+// but a source of the object is refused; the session's providers stay as they were.
+TEST_F(NormLosses, TheCalculatorsReadsOfSeveralSourcesAtOnceAnswerAsEachRead)
+{
+    const int ctp = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ЦТП-1'")).toInt();
+    ASSERT_GT(ctp, 0);
+    srv.Exec(QStringLiteral("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) VALUES (1, ?, 1, 99, 5000)"), {ctp});
+    srv.Exec(QStringLiteral("UPDATE IstokParams SET Tvod_p = 95.5 WHERE IdObject = 1 AND IdIstok = ? AND IdNetwork = 1"), {boiler});
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1")).toInt();
+    const int prin = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Prin")).toInt();
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    // Everything a source and layer gives, as text.
+    const auto image = [&](TTPSvAppBackend &b, int id, int layer, const QString &potrs, int mode, const QString &pipes) {
+        QStringList out;
+        const auto guarded = [&out](const char *what, const std::function<QString()> &read) {
+            try {
+                out << QString::fromLatin1(what) + QLatin1Char(' ') + read();
+            } catch (const std::exception &) {
+                out << QString::fromLatin1(what) + QStringLiteral(" failed");
+            }
+        };
+        guarded("net", [&] {
+            QStringList t;
+            for (const TTPSvNetRow &r : b.Istochniki(id, layer))
+                t << QStringLiteral("%1/%2/%3/%4").arg(r.TipSetei).arg(r.NaznCap).arg(r.BaseNazn).arg(r.KolChasov);
+            return t.join(QLatin1Char(';'));
+        });
+        guarded("grafik", [&] {
+            const TTPSvGrafikRow g = b.IstokNetworkParams(id, layer);
+            return QStringLiteral("%1 %2 %3 %4 %5").arg(g.TextP, g.TextO).arg(g.Tvod_p, 0, 'g', 17).arg(g.Tvod_o, 0, 'g', 17).arg(g.Tnvoz, 0, 'g', 17);
+        });
+        guarded("volumes", [&] {
+            const auto v = b.CalcPotrObem(layer, id, potrs, mode);
+            return v ? QStringLiteral("%1 %2 %3").arg(v->ZSO, 0, 'g', 17).arg(v->VNV, 0, 'g', 17).arg(v->VVV, 0, 'g', 17) : QStringLiteral("none");
+        });
+        guarded("stat", [&] {
+            QStringList t;
+            for (const TTPSvStatRow &r : b.Stat(layer, id, pipes))
+                t << QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8").arg(r.Prin).arg(r.AllYear).arg(r.IsPipeP).arg(r.DiamP, 0, 'g', 17).arg(r.DlinaP, 0, 'g', 17)
+                         .arg(r.IsPipeO).arg(r.DiamO, 0, 'g', 17).arg(r.DlinaO, 0, 'g', 17);
+            return t.join(QLatin1Char(';'));
+        });
+        guarded("sarz", [&] { return QString::number(b.SARZ(layer, id), 'g', 17); });
+        return out;
+    };
+    struct TCase
+    {
+        QString potrs;
+        int mode;
+        QString pipes;
+    } cases[] = {{QString(), 0, QString()}, {QStringLiteral("P%1I").arg(prin), 1, QString::number(pipe)}};
+    for (TestSession *s : {admin.get(), viewer.get()})
+        for (const TCase &k : cases) {
+            SCOPED_TRACE(k.potrs.toStdString());
+            TDM *was = DM;
+            DM = &s->dm;
+            QStringList one, all;
+            int calls = 0;
+            try {
+                TTPSvAppBackend backend;
+                for (int id : {boiler, ctp})
+                    for (int layer : {1, 2})
+                        one << image(backend, id, layer, k.potrs, k.mode, k.pipes);
+                const auto count = [&] {
+                    int n = 0;
+                    srv.Run([&n](ServerEngine &e) {
+                        for (const char *m : {"Istochniki", "IstokNetworkParams", "CalcPotrObem", "Stat", "SARZ", "TeploPoteriIstoki"})
+                            n += e.CallCount(QString::fromLatin1(m));
+                    });
+                    return n;
+                };
+                const int before = count();
+                backend.ReadAhead({boiler, ctp}, {1, 2}, k.potrs, k.mode, k.pipes);
+                for (int id : {boiler, ctp})
+                    for (int layer : {1, 2})
+                        all << image(backend, id, layer, k.potrs, k.mode, k.pipes);
+                calls = count() - before;
+                backend.DropReadsAhead();
+            } catch (...) {
+                DM = was;
+                throw;
+            }
+            DM = was;
+            EXPECT_EQ(all, one);
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(one.filter(QStringLiteral("95.5")).size() + one.filter(QStringLiteral("95,5")).size() > 0) << one.join('\n').toStdString();
+            EXPECT_FALSE(one.filter(QStringLiteral("/5000")).isEmpty()) << one.join('\n').toStdString();
+        }
+    // A list naming anything but a source of the object is refused; the providers stay.
+    const auto request = [](const QString &sources) {
+        return QStringLiteral("{\"Sources\":[%1],\"Networks\":[1],\"Potrs\":\"\",\"PotrMode\":0,\"Pipes\":\"\"}").arg(sources);
+    };
+    for (const QString &bad : {QStringLiteral("%1,%2").arg(boiler).arg(pipe), QStringLiteral("999999"), QStringLiteral("\"x\"")})
+        EXPECT_TRUE(viewer->Call(QStringLiteral("TeploPoteriIstoki"), {request(bad)}).fault) << bad.toStdString();
+    EXPECT_TRUE(viewer->Call(QStringLiteral("TeploPoteriIstoki"), {QStringLiteral("{")}).fault);
+    TClientDataSet &ds = viewer->dm.cdsSpisok;
+    ds.Close();
+    ASSERT_FALSE(viewer->Call(QStringLiteral("Istochniki"), {-boiler, 1}).fault);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("TeploPoteriIstoki"), {request(QString::number(ctp))}).fault);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("KolChasov").AsInteger(), 8400);
+    ds.Close();
 }
 
 TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)
