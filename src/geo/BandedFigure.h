@@ -48,6 +48,8 @@ class TBandedFigure
 public:
     explicit TBandedFigure(const TVertexArr &Figure);
     bool HitPoint(const TRealPoint &P) const;
+    // The figure's vertices as given.
+    const TRealPointsArr &Points() const { return fPoints; }
 
 private:
     TRealPointsArr fPoints;

@@ -6,8 +6,15 @@
 // afterwards, queries may run concurrently.
 #include "geo/RTreeIndex.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
+
+// A box of whole numbers beyond TMBR's range: Left <= Right and Top <= Bottom.
+struct TWideBox
+{
+    std::int64_t Left, Top, Right, Bottom;
+};
 
 struct TExactBoxEntry
 {
@@ -30,29 +37,44 @@ public:
     template <class TTake>
     void ForEachInArea(const TMBR &Area, TTake &&Take) const
     {
-        ForEachInArea(Area, [](const TMBR &) { return true; }, Take);
+        if (!fLevels.empty())
+            Visit(int(fLevels.size()) - 1, 0, fLevels.back().size(), Ordered(Area), Take);
     }
-    // The same, without the entries below a node whose box Near(box) refuses (Near must refuse
-    // a box only when it refuses every box inside it).
-    template <class TNear, class TTake>
-    void ForEachInArea(const TMBR &Area, TNear &&Near, TTake &&Take) const
+    // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
+    // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Below a node
+    // only the areas meeting the node are compared, so that an entry is compared with the few
+    // areas near it however many there are. Take starts no other such walk.
+    template <class TTake>
+    void ForEachMeetingAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &&Take) const
     {
-        if (fLevels.empty())
+        if (fLevels.empty() || Areas.empty())
             return;
-        const TMBR q = Ordered(Area);
-        Visit(int(fLevels.size()) - 1, 0, fLevels.back().size(), q, Near, Take);
+        // The areas a node meets, for every level of the walk: the first row all of them.
+        thread_local std::vector<std::uint64_t> met;
+        const std::size_t n = Areas.size(), words = (n + 63) / 64;
+        met.assign(words * (fLevels.size() + 1), 0);
+        for (std::size_t k = 0; k < n; ++k)
+            met[k / 64] |= std::uint64_t(1) << (k % 64);
+        VisitAreas(int(fLevels.size()) - 1, 0, fLevels.back().size(), Ordered(Area), Areas.data(), words, met.data(), Take);
     }
 
 private:
     static constexpr std::size_t kFan = 16;
     static TMBR Ordered(const TMBR &B);
+    // Without branches: the outcomes of a walk's comparisons follow no pattern a prediction
+    // could learn.
     static bool Meets(const TMBR &A, const TMBR &B)
     {
-        return A.Right.X >= B.Left.X && A.Right.Y >= B.Left.Y && B.Right.X >= A.Left.X && B.Right.Y >= A.Left.Y;
+        return (A.Right.X >= B.Left.X) & (A.Right.Y >= B.Left.Y) & (B.Right.X >= A.Left.X) & (B.Right.Y >= A.Left.Y);
     }
 
-    template <class TNear, class TTake>
-    void Visit(int Level, std::size_t From, std::size_t To, const TMBR &Q, TNear &Near, TTake &Take) const
+    static bool Meets(const TMBR &A, const TWideBox &B)
+    {
+        return (A.Right.X >= B.Left) & (A.Right.Y >= B.Top) & (B.Right >= A.Left.X) & (B.Bottom >= A.Left.Y);
+    }
+
+    template <class TTake>
+    void Visit(int Level, std::size_t From, std::size_t To, const TMBR &Q, TTake &Take) const
     {
         const std::vector<TMBR> &boxes = fLevels[std::size_t(Level)];
         for (std::size_t i = From; i < To; ++i) {
@@ -60,8 +82,39 @@ private:
                 continue;
             if (Level == 0)
                 Take(fEntries[i], boxes[i]);
-            else if (Near(boxes[i]))
-                Visit(Level - 1, i * kFan, std::min((i + 1) * kFan, fLevels[std::size_t(Level) - 1].size()), Q, Near, Take);
+            else
+                Visit(Level - 1, i * kFan, std::min((i + 1) * kFan, fLevels[std::size_t(Level) - 1].size()), Q, Take);
+        }
+    }
+
+    // Parent[0..Words) are the areas meeting the parent node; those meeting a node go to the
+    // row after it.
+    template <class TTake>
+    void VisitAreas(int Level, std::size_t From, std::size_t To, const TMBR &Q, const TWideBox *Areas, std::size_t Words,
+                    std::uint64_t *Parent, TTake &Take) const
+    {
+        const std::vector<TMBR> &boxes = fLevels[std::size_t(Level)];
+        std::uint64_t *met = Parent + Words;
+        for (std::size_t i = From; i < To; ++i) {
+            const TMBR &b = boxes[i];
+            if (!Meets(b, Q))
+                continue;
+            std::uint64_t any = 0;
+            for (std::size_t w = 0; w < Words; ++w) {
+                std::uint64_t m = 0;
+                for (std::uint64_t bits = Parent[w]; bits; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits);
+                    m |= std::uint64_t(Meets(b, Areas[w * 64 + std::size_t(k)])) << k;
+                }
+                met[w] = m;
+                any |= m;
+            }
+            if (!any)
+                continue;
+            if (Level == 0)
+                Take(fEntries[i], b, static_cast<const std::uint64_t *>(met));
+            else
+                VisitAreas(Level - 1, i * kFan, std::min((i + 1) * kFan, fLevels[std::size_t(Level) - 1].size()), Q, Areas, Words, met, Take);
         }
     }
 

@@ -12,12 +12,6 @@
 static_assert(TFigureCells::kMargin * TFigureCells::kFlat >= 10 * cCollinearEps);
 static_assert(TFigureCells::kMargin > 10 * cEqualPointsEps);
 
-namespace {
-
-enum : std::uint8_t { kNear = 0, kIn = 1, kOut = 2 };
-
-} // namespace
-
 TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, int Cells)
 {
     std::vector<const TRealPointsArr *> held;
@@ -56,6 +50,10 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
     fY0 = y0 - pad;
     fW = (x1 - x0 + 2 * pad) / n;
     fH = (y1 - y0 + 2 * pad) / n;
+    // A cell's index by a product: its rounding is far below the margin's allowance, and the
+    // marking below takes the same indexes.
+    fPerW = 1 / fW;
+    fPerH = 1 / fH;
     std::vector<std::uint8_t> cell(size_t(n) * size_t(n), kOut);
     // Rows R0 to R1 from the column of Xa to that of Xb.
     const auto mark = [&](double Xa, double Xb, int R0, int R1) {
@@ -115,19 +113,18 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
                 v = (crossings.size() - left) % 2 ? kIn : kOut;
         }
     }
+    // Each half stays below 2^16 (at most 250 x 250 cells), so the packed sums add and subtract
+    // as two counts.
+    const size_t w = size_t(n) + 1;
+    fSums.assign(w * w, 0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
+            const std::uint32_t own = v == kIn ? 1u : v == kOut ? 1u << 16 : 0u;
+            fSums[(size_t(r) + 1) * w + size_t(c) + 1] =
+                own + fSums[size_t(r) * w + size_t(c) + 1] + fSums[(size_t(r) + 1) * w + size_t(c)] - fSums[size_t(r) * w + size_t(c)];
+        }
     fCell = std::move(cell);
-}
-
-int TFigureCells::Column(double X) const
-{
-    const double t = (X - fX0) / fW;
-    return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
-}
-
-int TFigureCells::Row(double Y) const
-{
-    const double t = (Y - fY0) / fH;
-    return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
 }
 
 TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
@@ -140,27 +137,10 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         return TAnswer::Unknown;
     const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
     const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
-    const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
-    // The cells under the box: all of one kind, or the first near a side or of the other kind
-    // ends the look.
-    const std::uint8_t first = fCell[size_t(r0) * size_t(fCells) + size_t(c0)];
-    if (first == kNear)
-        return TAnswer::Unknown;
-    for (int r = r0; r <= r1; ++r) {
-        const std::uint8_t *row = fCell.data() + size_t(r) * size_t(fCells);
-        for (int c = c0; c <= c1; ++c)
-            if (row[c] != first)
-                return TAnswer::Unknown;
-    }
-    return first == kIn ? TAnswer::Inside : TAnswer::Outside;
-}
-
-TFigureCells::TAnswer TFigureCells::Classify(const TRealPoint &P) const
-{
-    if (!fKnown || !std::isfinite(P.X) || !std::isfinite(P.Y))
-        return TAnswer::Unknown;
-    if (fEmpty)
-        return TAnswer::Outside;
-    const std::uint8_t v = fCell[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
-    return v == kIn ? TAnswer::Inside : v == kOut ? TAnswer::Outside : TAnswer::Unknown;
+    const size_t c0 = size_t(Column(x0)), c1 = size_t(Column(x1)) + 1, r0 = size_t(Row(y0)), r1 = size_t(Row(y1)) + 1;
+    // The cells under the box counted by the sums at its corners: all of one kind, or not known.
+    const size_t w = size_t(fCells) + 1;
+    const std::uint32_t sums = fSums[r1 * w + c1] - fSums[r0 * w + c1] - fSums[r1 * w + c0] + fSums[r0 * w + c0];
+    const std::uint32_t all = std::uint32_t((c1 - c0) * (r1 - r0));
+    return sums == all ? TAnswer::Inside : sums == all << 16 ? TAnswer::Outside : TAnswer::Unknown;
 }

@@ -14,13 +14,35 @@ std::vector<const TRealPointsArr *> FiguresOf(const TPolyPixObject &Outline)
 } // namespace
 
 TPreparedOutline::TPreparedOutline(const TPolyPixObject &Outline, int Cells)
-    : fOrigin(Outline.Position()), fPolygon(Outline.GetIsPolygon())
+    : fOrigin(Outline.Position()), fPolygon(Outline.GetIsPolygon()), fCellsAsked(Cells)
 {
     fFigures.reserve(size_t(Outline.FiguresCount()));
     for (int i = 0; fPolygon && i < Outline.FiguresCount(); ++i)
         fFigures.emplace_back(Outline.Figure(i));
     if (fPolygon && Cells > 0)
         fCells = TFigureCells(FiguresOf(Outline), Cells);
+}
+
+bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const
+{
+    if (Cells != fCellsAsked || Outline.GetIsPolygon() != fPolygon)
+        return false;
+    if (!fPolygon)
+        return true;
+    // Compared by value: a coordinate that is no number never matches (the outline is then
+    // prepared anew).
+    const TRealPoint o = Outline.Position();
+    if (!(o.X == fOrigin.X && o.Y == fOrigin.Y) || Outline.FiguresCount() != int(fFigures.size()))
+        return false;
+    for (int i = 0; i < Outline.FiguresCount(); ++i) {
+        const TRealPointsArr &now = Outline.Figure(i).vertexes, &then = fFigures[size_t(i)].Points();
+        if (now.size() != then.size())
+            return false;
+        for (size_t k = 0; k < now.size(); ++k)
+            if (!(now[k].X == then[k].X && now[k].Y == then[k].Y))
+                return false;
+    }
+    return true;
 }
 
 bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const

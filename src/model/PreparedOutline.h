@@ -12,6 +12,9 @@ public:
     // With Cells > 0 the plane about the outline is also cut into Cells x Cells cells for
     // Classify.
     explicit TPreparedOutline(const TPolyPixObject &Outline, int Cells = 0);
+    // Whether it was prepared from an outline of the same kind, origin and figures with as many
+    // cells: then it answers as one prepared from Outline now.
+    bool Matches(const TPolyPixObject &Outline, int Cells) const;
     // Whether a vertex of E's active figure lies inside the outline's figures, in world
     // coordinates (on an edge counts; inside an even number of figures does not); false for an
     // outline that is no polygon.
@@ -24,6 +27,7 @@ public:
 private:
     TRealPoint fOrigin;
     bool fPolygon;
+    int fCellsAsked;
     std::vector<TBandedFigure> fFigures;
     TFigureCells fCells;
 };

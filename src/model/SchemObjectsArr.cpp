@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -666,23 +667,19 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
     ids.clear();
     if (const auto *line = dynamic_cast<const TPolyPixObject *>(_Obj)) {
         // A line touches an object's rectangle where one of its segments does. The exact index
-        // gives the entries of the line's whole box with the objects' rectangles; an entry (or a
-        // node of the index) whose rounded box misses every segment's box (widened as the
-        // line's) is dropped, and an entry is tested against the segments whose boxes its rounded
-        // box meets, each alone, without reading its object. The segment boxes are kept as the
-        // whole numbers an integer box meets exactly when it meets the box.
+        // gives the entries of the line's whole box whose rounded boxes meet a segment's box
+        // (widened as the line's), each with the segments it meets, and an entry is tested
+        // against those segments alone without reading its object. The segment boxes are kept as
+        // the whole numbers an integer box meets exactly when it meets the box.
         struct TSegment
         {
             TRealPoint a, b;
             size_t count;  // 1 for a figure of a single vertex
         };
         thread_local std::vector<TSegment> segments;
-        thread_local std::vector<std::int64_t> lefts, rights, tops, bottoms;
+        thread_local std::vector<TWideBox> boxes;
         segments.clear();
-        lefts.clear();
-        rights.clear();
-        tops.clear();
-        bottoms.clear();
+        boxes.clear();
         const auto up = [](double v) { return std::int64_t(std::clamp(std::ceil(v), -4e18, 4e18)); };
         const auto down = [](double v) { return std::int64_t(std::clamp(std::floor(v), -4e18, 4e18)); };
         const TRealPoint &origin = line->Position();
@@ -694,32 +691,20 @@ QString TSchemObjectsArr::Intersect(const TSchemObject *_Obj) const
                 const TRealRect box = widened({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)});
                 // A side that is no number drops nothing (as the comparisons with it were false).
                 segments.push_back({a, b, v.size() == 1 ? size_t(1) : size_t(2)});
-                lefts.push_back(std::isnan(box.Left) ? INT64_MIN : up(box.Left));
-                rights.push_back(std::isnan(box.Right) ? INT64_MAX : down(box.Right));
-                tops.push_back(std::isnan(box.Top) ? INT64_MIN : up(box.Top));
-                bottoms.push_back(std::isnan(box.Bottom) ? INT64_MAX : down(box.Bottom));
+                boxes.push_back({std::isnan(box.Left) ? INT64_MIN : up(box.Left), std::isnan(box.Top) ? INT64_MIN : up(box.Top),
+                                 std::isnan(box.Right) ? INT64_MAX : down(box.Right), std::isnan(box.Bottom) ? INT64_MAX : down(box.Bottom)});
             }
         }
-        const size_t n = segments.size();
-        const auto meetsSegment = [](const TMBR &m, size_t k) {
-            return !(m.Right.X < lefts[k] || m.Left.X > rights[k] || m.Right.Y < tops[k] || m.Left.Y > bottoms[k]);
-        };
-        const auto near = [n, &meetsSegment](const TMBR &m) {
-            for (size_t k = 0; k < n; ++k)
-                if (meetsSegment(m, k))
-                    return true;
-            return false;
-        };
-        ExactIndex().ForEachInArea(MakeMBR(widened(_Obj->FrameRect())), near, [n, &meetsSegment](const TExactBoxEntry &e, const TMBR &mbr) {
-            for (size_t k = 0; k < n; ++k) {
-                if (!meetsSegment(mbr, k))
-                    continue;
-                const TSegment &sg = segments[k];
-                if (RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
-                    ids.push_back(e.Key);
-                    break;
+        const size_t words = (boxes.size() + 63) / 64;
+        ExactIndex().ForEachMeetingAreas(MakeMBR(widened(_Obj->FrameRect())), boxes, [words](const TExactBoxEntry &e, const TMBR &, const std::uint64_t *met) {
+            for (size_t w = 0; w < words; ++w)
+                for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
+                    const TSegment &sg = segments[w * 64 + size_t(std::countr_zero(bits))];
+                    if (RectTouchesPolyLine(e.Box, sg.count, [&sg](size_t i) { return i ? sg.b : sg.a; })) {
+                        ids.push_back(e.Key);
+                        return;
+                    }
                 }
-            }
         });
     } else {
         TArrOfTSchemObject near;

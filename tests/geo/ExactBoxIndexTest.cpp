@@ -1,12 +1,14 @@
 // The exact box index meets the entries the R-tree gives for the same area: random rectangles
 // with halves that round either way, corners the other way round, every packing depth, and the
-// exact boxes, keys and flags come back as given.
+// exact boxes, keys and flags come back as given; a walk with many areas gives each entry the
+// areas it meets.
 #include "geo/ExactBoxIndex.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -61,6 +63,56 @@ TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
             std::sort(wantObjs.begin(), wantObjs.end());
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, wantObjs) << q;
+        }
+    }
+}
+
+// A walk with many areas meets the entries that meet the query's area and at least one of the
+// areas, each with exactly the areas its rounded box meets: as many areas as one word of bits
+// holds, one more, several words, and areas reaching beyond the range of whole boxes.
+TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
+{
+    QRandomGenerator rnd(20261217);
+    const std::vector<TExactBoxEntry> entries = ExactEntriesOf(3000, rnd);
+    TExactBoxIndex index;
+    index.Build(entries);
+    for (int areas : {1, 2, 63, 64, 65, 130}) {
+        SCOPED_TRACE(areas);
+        for (int q = 0; q < 40; ++q) {
+            const int x = int(rnd.bounded(1600)) - 800, y = int(rnd.bounded(1600)) - 800;
+            const TMBR area{{x, y}, {x + int(rnd.bounded(600)), y + int(rnd.bounded(600))}};
+            std::vector<TWideBox> boxes;
+            for (int k = 0; k < areas; ++k) {
+                const std::int64_t ax = std::int64_t(rnd.bounded(2400)) - 1200, ay = std::int64_t(rnd.bounded(2400)) - 1200;
+                TWideBox b{ax, ay, ax + std::int64_t(rnd.bounded(60)), ay + std::int64_t(rnd.bounded(60))};
+                if (k % 17 == 5)
+                    b = {INT64_MIN, ay, ax, INT64_MAX};
+                boxes.push_back(b);
+            }
+            const auto meets = [](const TMBR &m, const TWideBox &b) {
+                return m.Right.X >= b.Left && m.Left.X <= b.Right && m.Right.Y >= b.Top && m.Left.Y <= b.Bottom;
+            };
+            std::map<int, std::vector<int>> want, got;
+            for (const TExactBoxEntry &e : entries) {
+                const TMBR m = MakeMBR(e.Box);
+                if (!(m.Right.X >= area.Left.X && m.Left.X <= area.Right.X && m.Right.Y >= area.Left.Y && m.Left.Y <= area.Right.Y))
+                    continue;
+                std::vector<int> met;
+                for (int k = 0; k < areas; ++k)
+                    if (meets(m, boxes[size_t(k)]))
+                        met.push_back(k);
+                if (!met.empty())
+                    want[e.Key] = met;
+            }
+            index.ForEachMeetingAreas(area, boxes, [&](const TExactBoxEntry &e, const TMBR &rounded, const std::uint64_t *met) {
+                EXPECT_EQ(rounded, MakeMBR(e.Box));
+                std::vector<int> &list = got[e.Key];
+                EXPECT_TRUE(list.empty()) << "an entry comes once";
+                for (int k = 0; k < areas; ++k)
+                    if (met[k / 64] >> (k % 64) & 1)
+                        list.push_back(k);
+            });
+            ASSERT_EQ(got, want) << q;
         }
     }
 }

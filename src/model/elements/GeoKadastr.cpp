@@ -114,6 +114,8 @@ TKadastrObj::TKadastrObj(TSchemObjectsArr *Owner) : TPolyPixObject(Owner)
     CapObj = NewElemCaption(this, obKadastr);
 }
 
+TKadastrObj::~TKadastrObj() = default;
+
 void TKadastrObj::SetInEdit(bool Value)
 {
     if (Value == fInEdit)
@@ -140,12 +142,22 @@ void TKadastrObj::LoadFromBase(TClientDataSet &cdsGraph)
 
 std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines) const
 {
+    std::vector<TPolyPixObject *> out;
+    HeldOutlines(Outlines, out);
+    return out;
+}
+
+void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPolyPixObject *> &Held) const
+{
     // The plot's cells decide most elements by their rectangles from the exact index; only
     // those near a side are read and tested vertex by vertex.
     constexpr int kCells = 32;
-    const TPreparedOutline plot(*this, kCells);
-    thread_local std::vector<std::pair<int, TPolyPixObject *>> held;
+    if (!fPrepared || !fPrepared->Matches(*this, kCells))
+        fPrepared = std::make_unique<TPreparedOutline>(*this, kCells);
+    const TPreparedOutline &plot = *fPrepared;
+    thread_local std::vector<std::pair<int, TPolyPixObject *>> held, near;
     held.clear();
+    near.clear();
     const void *self = static_cast<const TSchemObject *>(this);
     Outlines.ExactIndex().ForEachInArea(MakeMBR(fRect), [&plot, self](const TExactBoxEntry &e, const TMBR &) {
         if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
@@ -163,16 +175,24 @@ std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &
         case TFigureCells::TAnswer::Unknown:
             break;
         }
-        if (plot.HoldsVertexOf(*outline))
-            held.push_back({e.Key, outline});
+        __builtin_prefetch(&outline->Position());
+        near.push_back({e.Key, outline});
     });
+    // The elements the cells leave open are read in steps over all of them (the element, its
+    // figure, the vertices), so that the reads of each step overlap.
+    for (const auto &n : near)
+        __builtin_prefetch(&n.second->Figure());
+    for (const auto &n : near)
+        __builtin_prefetch(n.second->Figure().vertexes.data());
+    for (const auto &n : near)
+        if (plot.HoldsVertexOf(*n.second))
+            held.push_back(n);
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
-    std::vector<TPolyPixObject *> out;
-    out.reserve(held.size());
+    Held.clear();
+    Held.reserve(held.size());
     for (const auto &h : held)
-        out.push_back(h.second);
-    return out;
+        Held.push_back(h.second);
 }
 
 void TKadastrObj::SetCaption(const QString &Value)

@@ -6,7 +6,10 @@
 #include "model/PolyPixObject.h"
 #include "model/elements/ElemSupport.h"
 #include <QSize>
+#include <memory>
 #include <vector>
+
+class TPreparedOutline;
 
 class TGeoLabel : public TPointElem
 {
@@ -35,6 +38,7 @@ class TKadastrObj : public TPolyPixObject
 {
 public:
     explicit TKadastrObj(TSchemObjectsArr *Owner);
+    ~TKadastrObj() override;
 
     // Entering edit opens the vertex mode.
     void SetInEdit(bool Value) override;
@@ -65,8 +69,12 @@ public:
     // plot's outline in world coordinates, by id; whatever the windows show, also with none
     // open. Only the index's candidates in the plot's box are tested.
     std::vector<TPolyPixObject *> HeldOutlines(const TSchemObjectsArr &Outlines) const;
+    // The same into Held (emptied first).
+    void HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPolyPixObject *> &Held) const;
 
 private:
     mutable QSize fCapSize;
     mutable QString fCapMeasured;
+    // The outline with its cells as last prepared, prepared anew when the outline differs.
+    mutable std::unique_ptr<TPreparedOutline> fPrepared;
 };

@@ -1,6 +1,7 @@
 // The consumers a plot holds on a generated network, through the index and the plot's cells, are
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
-// concave ones and one with a hole, before and after consumers move, change their id or go.
+// concave ones and one with a hole, before and after consumers move, change their id or go, and
+// after the plots themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -125,4 +126,21 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
     consumers->Elements(0)->SetId(999999);
     consumers->Del(1);
     expectAsWholeArray("after the changes");
+    // The plots change after their searches: the hole taken out, plots moved, a corner moved.
+    {
+        std::vector<TRealPointsArr> outer{holed->Figure(0).vertexes};
+        holed->SetVertexArray(outer);
+        holed->UpdateRect();
+    }
+    for (size_t k = 1; k < all.size(); k += 2) {
+        TKadastrObj *p = all[k];
+        if (k % 4 == 1) {
+            p->OffsetObj(37.5, -12.25, true);
+        } else {
+            const TRealPoint v = p->Figure().vertexes[2];
+            p->UpdateVertex(2, {v.X + 30, v.Y + 20});
+            p->UpdateRect();
+        }
+    }
+    expectAsWholeArray("after the plots changed");
 }
