@@ -9,8 +9,10 @@
 
 namespace {
 
-// Layouts kept at most; past it they are all dropped and made again as cells are painted.
-constexpr int kMostKept = 20000;
+// Texts kept at most in one place (a column's width and font) and by one painter; past either
+// bound that place's texts, or all, are dropped and made again as cells are painted, so a column
+// of texts seen once does not push out the texts other columns show again and again.
+constexpr int kMostInPlace = 2000, kMostKept = 20000;
 
 // One line of text without characters that break or vary it (line breaks, tabs, the length
 // variant mark).
@@ -120,6 +122,10 @@ void TKeptItemTexts::Paint(QPainter *Painter, QStyleOptionViewItem &Option)
     TPlace *place = &PlaceOf(Option, textRect.size());
     auto it = place->Texts.constFind(text);
     if (it == place->Texts.cend()) {
+        if (place->Texts.size() >= kMostInPlace) {
+            fCount -= int(place->Texts.size());
+            place->Texts.clear();
+        }
         if (fCount >= kMostKept) {
             Clear();
             place = &PlaceOf(Option, textRect.size());

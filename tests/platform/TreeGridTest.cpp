@@ -514,4 +514,21 @@ TEST(KeptItemTexts, EachCellAsTheStylePaintsIt)
     }
     kept.Clear();
     EXPECT_EQ(kept.Count(), 0);
+    // the kept texts stay bounded: past the bound they are dropped and made again
+    QStyleOptionViewItem o;
+    o.initFrom(&host);
+    o.widget = &host;
+    o.rect = QRect(0, 0, 120, 22);
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    int most = 0;
+    for (int i = 0; i < 2500; ++i) {
+        o.text = QStringLiteral("ТК-%1").arg(i);
+        kept.Paint(&p, o);
+        most = std::max(most, kept.Count());
+    }
+    EXPECT_EQ(most, 2000);
+    EXPECT_EQ(kept.Count(), 500);
 }
