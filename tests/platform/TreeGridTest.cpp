@@ -55,6 +55,24 @@ struct Grid : ::testing::Test
             ids << (parent ? parent->Child(i) : g.TopNode(i))->Id;
         return ids;
     }
+    // Cell styles varied by node id and column: backgrounds, text colours (the grid's own black
+    // among them), bold, underlined and larger cells; Calls counts the grid's questions.
+    void VaryStyles(int *Calls = nullptr)
+    {
+        g.OnGetCellStyle = [Calls](TTreeNode *n, int col, TTreeCellStyle &s) {
+            if (Calls)
+                ++*Calls;
+            const int k = n->Id + col;
+            if (k % 3 == 0)
+                s.Background = QColor(230, 216, 189);
+            if (k % 4 == 1)
+                s.TextColor = k % 8 == 1 ? QColor(Qt::black) : QColor(200, 0, 0);
+            s.Bold = k % 5 == 2;
+            s.Underline = k % 7 == 3;
+            if (k % 11 == 4)
+                s.FontSize = 12;
+        };
+    }
     bool Drag(TTreeNode *source, const QPoint &at, bool drop, const TTreeGrid *from = nullptr)
     {
         return DragOnGrid(g, source, at, drop, from);
@@ -231,18 +249,7 @@ TEST_F(Grid, StyledCellsAnswerEveryRoleAtOnceAsOneByOneAndPaintAsBefore)
     nodes[5]->Checked = true;
     nodes[6]->Checkable = true;
     int styleCalls = 0;
-    g.OnGetCellStyle = [&](TTreeNode *n, int col, TTreeCellStyle &s) {
-        ++styleCalls;
-        const int k = n->Id + col;
-        if (k % 3 == 0)
-            s.Background = QColor(230, 216, 189);
-        if (k % 4 == 1)
-            s.TextColor = k % 8 == 1 ? QColor(Qt::black) : QColor(200, 0, 0);
-        s.Bold = k % 5 == 2;
-        s.Underline = k % 7 == 3;
-        if (k % 11 == 4)
-            s.FontSize = 12;
-    };
+    VaryStyles(&styleCalls);
     for (TTreeNode *n : nodes)
         g.SetExpanded(n, true);
     g.SetFocusedNode(nodes[4]);
@@ -381,17 +388,7 @@ TEST_F(Grid, CellsPaintedFromKeptTextsAreTheStylesPixelsAtEveryWidth)
     nodes[6]->Checkable = true;
     nodes[6]->Checked = true;
     nodes[7]->Checkable = true;
-    g.OnGetCellStyle = [&](TTreeNode *n, int col, TTreeCellStyle &s) {
-        const int k = n->Id + col;
-        if (k % 4 == 0)
-            s.Background = QColor(230, 216, 189);
-        if (k % 3 == 1)
-            s.TextColor = QColor(200, 0, 0);
-        s.Bold = k % 5 == 2;
-        s.Underline = k % 7 == 3;
-        if (k % 6 == 4)
-            s.FontSize = 12;
-    };
+    VaryStyles();
     for (TTreeNode *n : nodes)
         g.SetExpanded(n, true);
     g.SortTree(2, Qt::DescendingOrder);

@@ -43,12 +43,10 @@ struct ContractLoadStore : ::testing::Test
                 c.databasePath = path;
                 c.seedDemoNetwork = true;
             });
-            const auto id = [&](const char *cod) {
-                return made.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
-            };
-            single = id("Жилой дом ул. Северная, 1");
-            two = id("Школа ул. Северная, 3");
-            elsewhere = id("Детский сад ул. Южная, 2");
+            const TDemoConsumers named = DemoConsumers(made);
+            single = named.House;
+            two = named.School;
+            elsewhere = named.Garden;
             const QString other = QStringLiteral("SELECT %1(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1 AND Id NOT IN (?, ?, ?)");
             equal = made.Scalar(other.arg(QLatin1String("MIN")), {single, two, elsewhere}).toInt();
             none = made.Scalar(other.arg(QLatin1String("MAX")), {single, two, elsewhere}).toInt();

@@ -46,12 +46,10 @@ struct LoadStoreMove : ::testing::Test
                 c.databasePath = path;
                 c.seedDemoNetwork = true;
             });
-            const auto id = [&](const char *cod) {
-                return made.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
-            };
-            house = id("Жилой дом ул. Северная, 1");
-            school = id("Школа ул. Северная, 3");
-            garden = id("Детский сад ул. Южная, 2");
+            const TDemoConsumers named = DemoConsumers(made);
+            house = named.House;
+            school = named.School;
+            garden = named.Garden;
             // a heat consumer without hot-water or ventilation systems
             other = made.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND Id NOT IN (?, ?, ?) AND NOT EXISTS "
                                                "(SELECT 1 FROM GVSparSource g WHERE g.IdObject = 1 AND g.Id = s.Id)"),

@@ -75,6 +75,19 @@ struct TestSession
 inline std::unique_ptr<TestSession> Admin(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::User, TestServer::Password); }
 inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::Viewer, TestServer::ViewerPassword); }
 
+// The demo network's three named consumers (object 1).
+struct TDemoConsumers
+{
+    int House = 0, School = 0, Garden = 0;
+};
+inline TDemoConsumers DemoConsumers(TestServer &srv)
+{
+    const auto id = [&](const char *cod) {
+        return srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
+    };
+    return {id("Жилой дом ул. Северная, 1"), id("Школа ул. Северная, 3"), id("Детский сад ул. Южная, 2")};
+}
+
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
 // access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element
 // sets, hourly consumption profiles, the air temperatures of rooms and basements and the users'
