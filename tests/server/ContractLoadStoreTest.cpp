@@ -39,17 +39,14 @@ struct ContractLoadStore : ::testing::Test
     void SetUp() override
     {
         {
-            TestServer made([&](ServerConfig &c) {
-                c.databasePath = path;
-                c.seedDemoNetwork = true;
-            });
-            const TDemoConsumers named = DemoConsumers(made);
+            const std::unique_ptr<TestServer> made = DemoDatabaseAt(path);
+            const TDemoConsumers named = DemoConsumers(*made);
             single = named.House;
             two = named.School;
             elsewhere = named.Garden;
             const QString other = QStringLiteral("SELECT %1(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1 AND Id NOT IN (?, ?, ?)");
-            equal = made.Scalar(other.arg(QLatin1String("MIN")), {single, two, elsewhere}).toInt();
-            none = made.Scalar(other.arg(QLatin1String("MAX")), {single, two, elsewhere}).toInt();
+            equal = made->Scalar(other.arg(QLatin1String("MIN")), {single, two, elsewhere}).toInt();
+            none = made->Scalar(other.arg(QLatin1String("MAX")), {single, two, elsewhere}).toInt();
         }
         ASSERT_TRUE(single > 0 && two > 0 && elsewhere > 0 && equal > 0 && none > 0);
         ASSERT_NE(equal, none);
@@ -208,19 +205,17 @@ TEST_F(ContractLoadStore, TheOldTotalMovesOnlyWhereNothingIsGuessedAndEveryReade
 
 TEST_F(ContractLoadStore, ASecondStartChangesNothing)
 {
-    const auto state = [](TestServer &srv) {
-        return srv.Scalar(QStringLiteral("SELECT group_concat(Id || NewColumn || IFNULL(KeptValue, '-') || Overruled) FROM LoadStoreMoves")).toString() + QLatin1Char('|')
-               + srv.Scalar(QStringLiteral("SELECT COUNT(*) || ' ' || IFNULL(SUM(Qdog), '-') FROM ConsumerContractLoad WHERE IdObject = 1")).toString();
-    };
-    QString first;
-    {
-        TestServer srv([&](ServerConfig &c) { c.databasePath = path; });
+    const auto [first, again] = StatesOfTwoStarts(
+        path,
         // a contract load the user clears after the move stays cleared
-        srv.Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr_ES = NULL WHERE IdObject = 1 AND Id = ?"), {single});
-        first = state(srv);
-        srv.Exec(QStringLiteral("PRAGMA user_version = 0"));
-    }
-    TestServer again([&](ServerConfig &c) { c.databasePath = path; });
-    EXPECT_EQ(state(again), first);
-    EXPECT_TRUE(again.Scalar(QStringLiteral("SELECT Nagr_ES FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {single}).isNull());
+        [&](TestServer &srv) { srv.Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr_ES = NULL WHERE IdObject = 1 AND Id = ?"), {single}); },
+        [&](TestServer &srv) {
+            return srv.Scalar(QStringLiteral("SELECT group_concat(Id || NewColumn || IFNULL(KeptValue, '-') || Overruled) FROM LoadStoreMoves")).toString()
+                   + QLatin1Char('|')
+                   + srv.Scalar(QStringLiteral("SELECT COUNT(*) || ' ' || IFNULL(SUM(Qdog), '-') FROM ConsumerContractLoad WHERE IdObject = 1")).toString()
+                   + QLatin1Char('|')
+                   + srv.Scalar(QStringLiteral("SELECT IFNULL(Nagr_ES, '-') FROM ZavisimSource WHERE IdObject = 1 AND Id = ?"), {single}).toString();
+        });
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(again.endsWith(QStringLiteral("|-"))) << again.toStdString();
 }
