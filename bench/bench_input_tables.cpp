@@ -11,7 +11,8 @@
 // kinds): filling its grid from datasets (cells, sums, sort), painting the viewport at 200
 // scroll positions, sorting by a number column and writing the rows as a workbook. The peer in
 // the same binary: a QTableView over a QAbstractTableModel of the same texts (model reset, the
-// same viewport paints; and the same texts read from the same datasets before the reset), and
+// same viewport paints; and the same texts read from the same datasets before the reset; and the
+// datasets alone, made and walked, which any fill from them pays), and
 // ExportVSTToExcel of a tree grid of the same texts.
 #include "BenchMain.h"
 #include "TestDM.h"
@@ -252,6 +253,25 @@ void BM_FillPlainTableFromDataSets(benchmark::State &state)
             }
         }
         plain.model.Reset(std::move(rows));
+    }
+}
+
+// What any fill from the datasets pays before it shows anything: the same 100 datasets made
+// and read row by row (each row's fields touched once), no texts, cells or model.
+void BM_DataSetsAlone(benchmark::State &state)
+{
+    TFilledForm f;
+    const TColsArr &cols = f.form->ColArray;
+    for (auto _ : state) {
+        qint64 touched = 0;
+        for (int g = 0; g < kGroups; ++g) {
+            TClientDataSet ds;
+            GroupRows(g, cols, ds);
+            const TField &id = ds.FieldByName(QStringLiteral("Id"));
+            for (ds.First(); !ds.Eof(); ds.Next())
+                touched += id.AsInteger();
+        }
+        benchmark::DoNotOptimize(touched);
     }
 }
 
@@ -718,6 +738,7 @@ BENCHMARK(BM_EditWithSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FillPlainTableFromDataSets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DataSetsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_ScrollPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);
 BENCHMARK(BM_ScrollPlainTableSameCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPaints);

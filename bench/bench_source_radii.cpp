@@ -101,7 +101,10 @@ void BM_Floor(benchmark::State &state)
             const QString consumers = QStringLiteral("SELECT Id FROM Schem WHERE IdObject = ?1 AND Tip = 1 AND Id IN %1").arg(fed);
             qFact = db.Scalar(QStringLiteral("SELECT IFNULL(SUM(Qot), 0) FROM RezPotr WHERE IdObject = ?1 AND IdUser = 1 AND Id IN (%1)").arg(consumers), p)
                         .toDouble();
-            qPlan = db.Scalar(QStringLiteral("SELECT IFNULL(SUM(Qdog), 0) FROM PotrInfo WHERE IdObject = ?1 AND Id IN (%1)").arg(consumers), p).toDouble();
+            qPlan = db.Scalar(QStringLiteral("SELECT IFNULL(SUM(%2), 0) / 1000.0 FROM Schem e WHERE e.IdObject = ?1 AND e.Id IN (%1)")
+                                  .arg(consumers, ElementContractLoadSql(QStringLiteral("e"))),
+                              p)
+                        .toDouble();
             SqlQuery loss(db, QStringLiteral("SELECT IFNULL(SUM(ABS(r.dH)), 0), IFNULL(SUM(u.Dlina), 0) FROM RezUch r JOIN Uchastki u ON u.IdObject = r.IdObject "
                                              "AND u.Id = r.Id WHERE r.IdObject = ?1 AND r.IdUser = 1 AND r.Id IN %1").arg(fed));
             loss.BindAll(p);

@@ -37,6 +37,9 @@ TBench &Bench()
         MetaElements.Fill();
     }
     b.Extent = LoadGeneratedNetwork(b.Srv, kCount);
+    // every consumer's contract load (the generated network has no heat systems of its own)
+    b.Srv->Exec(QStringLiteral("INSERT OR IGNORE INTO ZavisimSource (IdObject, Id, Cod, Nagr_ES) "
+                               "SELECT IdObject, Id, 'Zav_' || Id, 150 + (Id % 9) * 110 FROM Schem WHERE IdObject = 1 AND Tip = 1"));
     ObjectsManadger->ActiveNetwork.Id = 1;
     ObjectsManadger->ActiveNetwork.Base = 0;
     ParamSet.ObjectViewMode = true;

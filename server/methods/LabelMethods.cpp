@@ -150,7 +150,12 @@ void SeedLabelCards(SqlDb &db, int idObject)
             {idObject});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO PotrInfo (IdObject, Id) SELECT IdObject, Id FROM Schem WHERE IdObject = ? AND Tip = 1"),
             {idObject});
-    db.Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = COALESCE(Qdog, 0.15 + (Id % 9) * 0.11) WHERE IdObject = ?"), {idObject});
+    // contract loads (0.15 to 1.03 Gcal/h) on the heating system of a consumer that has none
+    for (const char *table : {"ZavisimSource", "NezavisimSource"})
+        db.Exec(QStringLiteral("UPDATE %1 SET Nagr_ES = 150 + (Id % 9) * 110 WHERE IdObject = ? AND Nagr_ES IS NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM ConsumerContractLoad c WHERE c.IdObject = %1.IdObject AND c.Id = %1.Id AND c.Qdog IS NOT NULL)")
+                    .arg(QLatin1String(table)),
+                {idObject});
 }
 
 // Pipes and a valve inside the scheme "Схема ТК-1" with their diameters, when the object has it.

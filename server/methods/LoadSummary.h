@@ -15,6 +15,9 @@ QString ConsumerLoadsSql(bool contract, bool skipSwitched);
 QString SystemDesignLoadSql(const QString &table, const QString &alias);
 // The design heat load, Mcal/h, of the element of alias e over every heat system table.
 QString ElementDesignLoadSql(const QString &alias);
+// The contract heat load, Mcal/h, of the consumer of alias e: its systems' contract columns
+// summed, NULL when none holds a value. The consumer's "Qдог" (ConsumerContractLoad) is this sum.
+QString ElementContractLoadSql(const QString &alias);
 // The name and address columns of an element row s (the name field gets the prefix given as %1)
 // and the joins they need.
 QString AddressColumnsSql();

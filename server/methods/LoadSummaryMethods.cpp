@@ -203,6 +203,17 @@ QString SystemDesignLoadSql(const QString &table, const QString &alias)
     return QString();
 }
 
+QString ElementContractLoadSql(const QString &alias)
+{
+    QStringList values;
+    for (const TLoadColumns &t : kLoadColumns)
+        for (const char *column : {t.OtopDog, t.GVSDog, t.VentDog})
+            if (*column)
+                values << QStringLiteral("SELECT t.%1 AS v FROM %2 t WHERE t.IdObject = %3.IdObject AND t.Id = %3.Id")
+                              .arg(QString::fromLatin1(column), QString::fromLatin1(t.Table), alias);
+    return QStringLiteral("(SELECT SUM(v) FROM (%1))").arg(values.join(QStringLiteral(" UNION ALL ")));
+}
+
 QString ElementDesignLoadSql(const QString &alias)
 {
     QStringList terms;

@@ -12,8 +12,9 @@ class SqlDb;
 // consumer and substation (Id, Xi, Yi its point, X, Y the source's, Nagr its design load, Rf its
 // path length along the network, km) and sets A = sum of d L of the source's pipes (m2), B = sum
 // of the design loads, C = the largest Rf, D = the largest plane distance, km; 5 sets C = the
-// calculated loads of the caller's last results, D = the contracted loads (Qdog); 4 returns the
-// length-weighted mean specific hydraulic loss, mm/m, of the pipes with results.
+// calculated loads of the caller's last results, D = the contract loads (the systems' contract
+// columns, Gcal/h); 4 returns the length-weighted mean specific hydraulic loss, mm/m, of the pipes
+// with results.
 void RegisterSourceRadiusMethods(MethodRegistry &r);
 // The design loads, Gcal/h, of the consumers and substations the source feeds in the network (the
 // sum RadiusTeplo 1 gives); 0 when it feeds none.

@@ -139,7 +139,9 @@ QVariant RadiusTeplo(MethodContext &c)
                                .arg(consumers),
                            {idObject, idIstok, idNetwork, user})
                      .toDouble());
-        c.Set(7, db.Scalar(QStringLiteral("SELECT IFNULL(SUM(IFNULL(i.Qdog, 0)), 0) FROM PotrInfo i WHERE i.IdObject = ?1 AND i.Id IN (%1)").arg(consumers), p)
+        c.Set(7, db.Scalar(QStringLiteral("SELECT IFNULL(SUM(%1), 0) / 1000.0 FROM Schem e WHERE e.IdObject = ?1 AND e.Id IN (%2)")
+                               .arg(ElementContractLoadSql(QStringLiteral("e")), consumers),
+                           p)
                      .toDouble());
         return QVariant();
     }

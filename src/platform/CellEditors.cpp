@@ -151,6 +151,13 @@ void TCellEditorDelegate::setEditorData(QWidget *Editor, const QModelIndex &Inde
         QStyledItemDelegate::setEditorData(Editor, Index);
 }
 
+void TCellEditorDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    QStyleOptionViewItem opt = Option;
+    initStyleOption(&opt, Index);
+    fKept.Paint(Painter, opt);
+}
+
 void TCellEditorDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const
 {
     if (!IsCellEditorControl(Editor)) {

@@ -4,6 +4,7 @@
 // date picker, a check box captioned "Да/Нет" and a drop-down list without free text. Enter keeps
 // the value, Esc drops it, Up and Down (no modifier, no list or calendar open) keep it and move
 // the focus to the neighbouring row. Installed on a grid's column(s) by the grid's owner.
+#include "platform/KeptItemText.h"
 #include <QDate>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -41,12 +42,15 @@ public:
     QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
     void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
     void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
+    // Painted as the style paints, each text laid out once.
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
 
 protected:
     bool eventFilter(QObject *Object, QEvent *Event) override;
 
 private:
     TTreeGrid *fGrid;
+    mutable TKeptItemTexts fKept;
 };
 
 // The number filter of a line edit (as in the number cells); with Integer no separator.

@@ -1,4 +1,5 @@
 #include "platform/TreeGrid.h"
+#include "platform/KeptItemText.h"
 #include <QLineEdit>
 #include "platform/GridCompare.h"
 #include <QAbstractItemModel>
@@ -410,6 +411,13 @@ public:
         return s;
     }
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        fKept.Paint(painter, opt);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -421,6 +429,9 @@ protected:
         if (option->backgroundBrush.style() != Qt::NoBrush)
             option->state &= ~QStyle::State_Selected;
     }
+
+private:
+    mutable TKeptItemTexts fKept;
 };
 
 // ---------------------------------------------------------------------------------------------

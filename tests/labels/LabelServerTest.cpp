@@ -106,7 +106,7 @@ TEST_F(LabelServer, SwitchedOnASetLabelsEveryElementWithOneQuery)
     man.ActiveLabel(potr->Id);
     ASSERT_FALSE(potr->Elems.empty());
     for (const auto &pe : potr->Elems) {
-        const double q = srv.Scalar(QStringLiteral("SELECT Qdog FROM PotrInfo WHERE IdObject = 1 AND Id = ?"), {pe->ElemId()}).toDouble();
+        const double q = srv.Scalar(QStringLiteral("SELECT Qdog FROM ConsumerContractLoad WHERE IdObject = 1 AND Id = ?"), {pe->ElemId()}).toDouble();
         const double kw = RoundHalfEven(q * 1163);
         ASSERT_EQ(pe->Values.size(), 2u);
         EXPECT_EQ(pe->Values[1].text, LabelFloatText(kw) + QStringLiteral(" кВт"));
@@ -119,7 +119,7 @@ TEST_F(LabelServer, AConditionFiltersByAFieldTheLabelDoesNotShow)
     TLabelSet *potr = Set(kConsumers);
     potr->SetQuery(QStringLiteral("[Qдог] ОТ 0.5 ДО 10"));
     man.ActiveLabel(potr->Id);
-    const int n = Count("SELECT COUNT(*) FROM Schem s JOIN PotrInfo p ON p.IdObject = s.IdObject AND p.Id = s.Id "
+    const int n = Count("SELECT COUNT(*) FROM Schem s JOIN ConsumerContractLoad p ON p.IdObject = s.IdObject AND p.Id = s.Id "
                         "WHERE s.IdObject = 1 AND s.Tip = 1 AND s.IdNetwork = 1 AND p.Qdog BETWEEN 0.5 AND 10");
     EXPECT_EQ(int(potr->Elems.size()), n);
     EXPECT_TRUE(Sent().last().contains(QStringLiteral("AS [QДОГ]"), Qt::CaseInsensitive)) << Sent().last().toStdString();

@@ -1,12 +1,15 @@
 // The tree grid: nodes with ids, typed columns and their editing, pictures and hit tests, drag
 // and drop through the owner's acceptance, header sorting with the grid-column comparators.
 #include "TreeGridDriver.h"
+#include "platform/CellEditors.h"
+#include "platform/KeptItemText.h"
 #include "platform/TreeGrid.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,6 +54,24 @@ struct Grid : ::testing::Test
         for (int i = 0; i < n; ++i)
             ids << (parent ? parent->Child(i) : g.TopNode(i))->Id;
         return ids;
+    }
+    // Cell styles varied by node id and column: backgrounds, text colours (the grid's own black
+    // among them), bold, underlined and larger cells; Calls counts the grid's questions.
+    void VaryStyles(int *Calls = nullptr)
+    {
+        g.OnGetCellStyle = [Calls](TTreeNode *n, int col, TTreeCellStyle &s) {
+            if (Calls)
+                ++*Calls;
+            const int k = n->Id + col;
+            if (k % 3 == 0)
+                s.Background = QColor(230, 216, 189);
+            if (k % 4 == 1)
+                s.TextColor = k % 8 == 1 ? QColor(Qt::black) : QColor(200, 0, 0);
+            s.Bold = k % 5 == 2;
+            s.Underline = k % 7 == 3;
+            if (k % 11 == 4)
+                s.FontSize = 12;
+        };
     }
     bool Drag(TTreeNode *source, const QPoint &at, bool drop, const TTreeGrid *from = nullptr)
     {
@@ -228,18 +249,7 @@ TEST_F(Grid, StyledCellsAnswerEveryRoleAtOnceAsOneByOneAndPaintAsBefore)
     nodes[5]->Checked = true;
     nodes[6]->Checkable = true;
     int styleCalls = 0;
-    g.OnGetCellStyle = [&](TTreeNode *n, int col, TTreeCellStyle &s) {
-        ++styleCalls;
-        const int k = n->Id + col;
-        if (k % 3 == 0)
-            s.Background = QColor(230, 216, 189);
-        if (k % 4 == 1)
-            s.TextColor = k % 8 == 1 ? QColor(Qt::black) : QColor(200, 0, 0);
-        s.Bold = k % 5 == 2;
-        s.Underline = k % 7 == 3;
-        if (k % 11 == 4)
-            s.FontSize = 12;
-    };
+    VaryStyles(&styleCalls);
     for (TTreeNode *n : nodes)
         g.SetExpanded(n, true);
     g.SetFocusedNode(nodes[4]);
@@ -363,4 +373,159 @@ TEST_F(Grid, HeaderClicksSortEveryLevelByTheColumnsType)
     g.HeaderSorting = false;
     click(1);
     EXPECT_EQ(Ids(), (QVector<int>{3, 2, 1}));
+}
+
+// The cells painted from kept text layouts are the style's own pixels: the grid's delegate and a
+// column editor's against the style painting every cell's text itself, at a wide and a narrow
+// column width (texts elided), selected, checked, styled, sorted, disabled, and painted twice
+// (the second time from the kept layouts).
+TEST_F(Grid, CellsPaintedFromKeptTextsAreTheStylesPixelsAtEveryWidth)
+{
+    QVector<TTreeNode *> nodes;
+    for (int i = 0; i < 14; ++i)
+        nodes << Add(i % 5 ? nodes[i / 5 * 5] : nullptr, i + 1, i % 3 ? QStringLiteral("Тепловая камера ТК-%1 (узел)").arg(i) : QStringLiteral("ТК-%1").arg(i),
+                     i * 1234567, i / 7.0 - 1, i % 2);
+    nodes[6]->Checkable = true;
+    nodes[6]->Checked = true;
+    nodes[7]->Checkable = true;
+    VaryStyles();
+    for (TTreeNode *n : nodes)
+        g.SetExpanded(n, true);
+    g.SortTree(2, Qt::DescendingOrder);
+    g.SetFocusedNode(nodes[8]);
+    g.setFocus();
+    QAbstractItemDelegate *own = g.itemDelegate();
+    TBackgroundAskingDelegate asking;
+    QStyledItemDelegate stock;
+    TCellEditorDelegate editing(&g, 1);
+    g.setItemDelegateForColumn(1, nullptr);
+    const auto paint = [&](QImage &into) {
+        into = QImage(g.size(), QImage::Format_ARGB32_Premultiplied);
+        into.fill(Qt::white);
+        g.render(&into);
+    };
+    for (const QVector<int> &widths : {QVector<int>{160, 60, 80, 40}, QVector<int>{70, 34, 30, 18}})
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE(testing::Message() << widths[0] << (enabled ? " enabled" : " disabled"));
+            for (int c = 0; c < widths.size(); ++c)
+                g.header()->resizeSection(c, widths[c]);
+            g.setEnabled(enabled);
+            QImage first, second, before;
+            // the grid's delegate, then a column editor on the numbers
+            g.setItemDelegate(own);
+            paint(first);
+            paint(second);
+            g.setItemDelegate(&asking);
+            paint(before);
+            EXPECT_TRUE(first == before);
+            EXPECT_TRUE(second == before);
+            g.setItemDelegate(&stock);
+            g.setItemDelegateForColumn(1, &editing);
+            paint(first);
+            paint(second);
+            g.setItemDelegateForColumn(1, &stock);
+            paint(before);
+            EXPECT_TRUE(first == before);
+            EXPECT_TRUE(second == before);
+            g.setItemDelegateForColumn(1, nullptr);
+        }
+    g.setItemDelegate(own);
+    g.setEnabled(true);
+}
+
+// Cells one by one: the kept path against the style for texts that fit, that are elided in each
+// mode, centred and right-aligned, with a check mark, a picture and a selection; one layout is
+// kept per text and place, and cells it cannot match (several lines, wrapping, editing, focus)
+// are left to the style.
+TEST(KeptItemTexts, EachCellAsTheStylePaintsIt)
+{
+    QWidget host;
+    host.resize(300, 40);
+    QStyle *style = host.style();
+    const QIcon icon = Square(QColor(0, 120, 0));
+    struct Case
+    {
+        QString text;
+        int width;
+        Qt::Alignment align;
+        Qt::TextElideMode elide;
+        bool check, picture, selected, bold;
+        QStyle::State extra;
+        bool kept; // whether the cell's text is looked up among the kept ones
+    } cases[] = {
+        {QStringLiteral("ТК-12"), 120, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight, false, false, false, false, {}, true},
+        {QStringLiteral("Тепловая камера на углу улиц"), 90, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight, false, false, false, false, {}, true},
+        {QStringLiteral("Тепловая камера на углу улиц"), 90, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle, false, false, true, false, {}, true},
+        {QStringLiteral("Тепловая камера на углу улиц"), 90, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideLeft, true, false, false, true, {}, true},
+        {QStringLiteral("1 234,5"), 50, Qt::AlignRight | Qt::AlignVCenter, Qt::ElideRight, false, false, true, false, {}, true},
+        {QStringLiteral("123456789012"), 30, Qt::AlignRight | Qt::AlignVCenter, Qt::ElideRight, false, true, false, false, {}, true},
+        {QStringLiteral("Да"), 40, Qt::AlignCenter, Qt::ElideRight, true, true, true, true, {}, true},
+        {QStringLiteral("две\u2028строки"), 120, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight, false, false, false, false, {}, true},
+        {QStringLiteral("ТК-12"), 120, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight, false, false, true, false, QStyle::State_HasFocus, false},
+        {QStringLiteral("ТК-12"), 120, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight, false, false, false, false, QStyle::State_Editing, false},
+    };
+    TKeptItemTexts kept;
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " " + std::to_string(c.width));
+        QStyleOptionViewItem o;
+        o.initFrom(&host);
+        o.widget = &host;
+        o.rect = QRect(3, 2, c.width, 22);
+        o.text = c.text;
+        o.features = QStyleOptionViewItem::HasDisplay;
+        o.displayAlignment = c.align;
+        o.textElideMode = c.elide;
+        o.font.setBold(c.bold);
+        o.fontMetrics = QFontMetrics(o.font);
+        if (c.check) {
+            o.features |= QStyleOptionViewItem::HasCheckIndicator;
+            o.checkState = Qt::Checked;
+        }
+        if (c.picture) {
+            o.features |= QStyleOptionViewItem::HasDecoration;
+            o.icon = icon;
+            o.decorationSize = QSize(16, 16);
+        }
+        o.state |= QStyle::State_Enabled | QStyle::State_Active | c.extra;
+        if (c.selected)
+            o.state |= QStyle::State_Selected;
+        for (int round = 0; round < 2; ++round) {
+            QImage want(host.size(), QImage::Format_ARGB32_Premultiplied), got(want.size(), want.format());
+            want.fill(Qt::white);
+            got.fill(Qt::white);
+            {
+                QPainter p(&want);
+                style->drawControl(QStyle::CE_ItemViewItem, &o, &p, &host);
+            }
+            {
+                QPainter p(&got);
+                QStyleOptionViewItem copy = o;
+                kept.Paint(&p, copy);
+            }
+            EXPECT_TRUE(got == want) << "round " << round;
+        }
+        // each text looked at once, whatever the rounds; a focused or edited cell never
+        made += c.kept ? 1 : 0;
+        EXPECT_EQ(kept.Count(), made);
+    }
+    kept.Clear();
+    EXPECT_EQ(kept.Count(), 0);
+    // the kept texts stay bounded: past the bound they are dropped and made again
+    QStyleOptionViewItem o;
+    o.initFrom(&host);
+    o.widget = &host;
+    o.rect = QRect(0, 0, 120, 22);
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    int most = 0;
+    for (int i = 0; i < 2500; ++i) {
+        o.text = QStringLiteral("ТК-%1").arg(i);
+        kept.Paint(&p, o);
+        most = std::max(most, kept.Count());
+    }
+    EXPECT_EQ(most, 2000);
+    EXPECT_EQ(kept.Count(), 500);
 }

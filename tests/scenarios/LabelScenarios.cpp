@@ -103,7 +103,8 @@ TEST_F(Scenario, RefreshConsumerLabelsAfterTheLoadChanged)
     TCommonLabelElemParams *e = potr->Elems.front().get();
     const int id = e->ElemId();
     // Someone stores another contract load; "Обновить" shows it.
-    Server().Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 1 WHERE IdObject = 1 AND Id = ?"), {id});
+    Server().Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr_ES = 1000 WHERE IdObject = 1 AND Id = ?"), {id});
+    ASSERT_EQ(Server().Scalar(QStringLiteral("SELECT Qdog FROM ConsumerContractLoad WHERE IdObject = 1 AND Id = ?"), {id}).toDouble(), 1.0);
     ASSERT_TRUE(ClickRibbon(QStringLiteral("Вид"), QStringLiteral("Обновить"), QStringLiteral("Метки")));
     Idle(100);
     const int i = potr->FindById(id);

@@ -323,7 +323,7 @@ TEST_F(NetworkElemScenario, TheRadiiTheSourceCardComputedAreDrawnAroundTheBoiler
         LogInTestDM(other, Server().Port(), QString::fromLatin1(TestServer::Second), QString::fromLatin1(TestServer::SecondPassword));
         other.AppServer(QStringLiteral("UpdateGraph"), {QString::number(kotel->Id()), 1, 0, 0.0});
     }
-    Server().Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 0.4 + Id / 1000.0 WHERE IdObject = 1"));
+    Server().Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr_ES = 400 + Id WHERE IdObject = 1"));
     Server().Exec(QStringLiteral("UPDATE RezUch SET dH = 0.35 + Id / 200.0 WHERE IdObject = 1 AND IdUser = 1"));
     Server().Exec(QStringLiteral("UPDATE RezPotr SET Qot = 0.3 + Id / 100.0 WHERE IdObject = 1 AND IdUser = 1"));
     Bring(kotel);

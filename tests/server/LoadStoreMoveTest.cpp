@@ -42,25 +42,20 @@ struct LoadStoreMove : ::testing::Test
     void SetUp() override
     {
         {
-            TestServer made([&](ServerConfig &c) {
-                c.databasePath = path;
-                c.seedDemoNetwork = true;
-            });
-            const auto id = [&](const char *cod) {
-                return made.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
-            };
-            house = id("Жилой дом ул. Северная, 1");
-            school = id("Школа ул. Северная, 3");
-            garden = id("Детский сад ул. Южная, 2");
+            const std::unique_ptr<TestServer> made = DemoDatabaseAt(path);
+            const TDemoConsumers named = DemoConsumers(*made);
+            house = named.House;
+            school = named.School;
+            garden = named.Garden;
             // a heat consumer without hot-water or ventilation systems
-            other = made.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND Id NOT IN (?, ?, ?) AND NOT EXISTS "
+            other = made->Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem s WHERE IdObject = 1 AND Tip = 1 AND Id NOT IN (?, ?, ?) AND NOT EXISTS "
                                                "(SELECT 1 FROM GVSparSource g WHERE g.IdObject = 1 AND g.Id = s.Id)"),
                                 {house, school, garden})
                         .toInt();
-            water = made.Scalar(QStringLiteral("SELECT MIN(Id) FROM HVS_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
-            waterPlain = made.Scalar(QStringLiteral("SELECT MAX(Id) FROM HVS_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
-            drain = made.Scalar(QStringLiteral("SELECT MIN(Id) FROM Drain_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
-            drainPlain = made.Scalar(QStringLiteral("SELECT MAX(Id) FROM Drain_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
+            water = made->Scalar(QStringLiteral("SELECT MIN(Id) FROM HVS_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
+            waterPlain = made->Scalar(QStringLiteral("SELECT MAX(Id) FROM HVS_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
+            drain = made->Scalar(QStringLiteral("SELECT MIN(Id) FROM Drain_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
+            drainPlain = made->Scalar(QStringLiteral("SELECT MAX(Id) FROM Drain_Source WHERE IdObject = 1 AND Rashod > 0")).toInt();
         }
         ASSERT_GT(other, 0);
         ASSERT_NE(water, waterPlain);
@@ -204,23 +199,18 @@ TEST_F(LoadStoreMove, EveryOldValueMovesOrIsRecordedAndEveryWindowReadsTheKeptOn
 
 TEST_F(LoadStoreMove, ASecondStartChangesNothing)
 {
-    QStringList first;
-    const auto state = [](TestServer &srv) {
-        QStringList out;
-        for (const auto &[table, column] : {std::pair{"ZavisimSource", "Nagr"}, {"NezavisimSource", "Nagr"}, {"GVSparSource", "Nagr"},
-                                            {"GVS2StupSource", "RNagr"}, {"GVSPredZSOSource", "NagrGVS"}, {"VentNVSource", "Nagr"},
-                                            {"VentVVSource", "Nagr"}, {"HVS_Source", "Rashod"}, {"Drain_Source", "Rashod"}})
-            out << Column(srv, table, column);
-        out << srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM LoadStoreMoves")).toString();
-        return out;
-    };
-    {
-        TestServer srv([&](ServerConfig &c) { c.databasePath = path; });
+    const auto [first, again] = StatesOfTwoStarts(
+        path,
         // a load the user clears after the move stays cleared
-        srv.Exec(QStringLiteral("UPDATE NezavisimSource SET Nagr = NULL WHERE IdObject = 1 AND Id = ?"), {school});
-        first = state(srv);
-        srv.Exec(QStringLiteral("PRAGMA user_version = 0"));
-    }
-    TestServer again([&](ServerConfig &c) { c.databasePath = path; });
-    EXPECT_EQ(state(again), first);
+        [&](TestServer &srv) { srv.Exec(QStringLiteral("UPDATE NezavisimSource SET Nagr = NULL WHERE IdObject = 1 AND Id = ?"), {school}); },
+        [](TestServer &srv) {
+            QStringList out;
+            for (const auto &[table, column] : {std::pair{"ZavisimSource", "Nagr"}, {"NezavisimSource", "Nagr"}, {"GVSparSource", "Nagr"},
+                                                {"GVS2StupSource", "RNagr"}, {"GVSPredZSOSource", "NagrGVS"}, {"VentNVSource", "Nagr"},
+                                                {"VentVVSource", "Nagr"}, {"HVS_Source", "Rashod"}, {"Drain_Source", "Rashod"}})
+                out << Column(srv, table, column);
+            out << srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM LoadStoreMoves")).toString();
+            return out;
+        });
+    EXPECT_EQ(again, first);
 }

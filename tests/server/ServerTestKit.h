@@ -5,7 +5,9 @@
 #include "ServerSession.h"
 #include "db/SqlDb.h"
 #include <QCryptographicHash>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // A digest of every row of every table of the server's database.
 inline QByteArray DbChecksum(TestServer &srv)
@@ -74,6 +76,45 @@ struct TestSession
 
 inline std::unique_ptr<TestSession> Admin(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::User, TestServer::Password); }
 inline std::unique_ptr<TestSession> Viewer(TestServer &srv) { return std::make_unique<TestSession>(srv, TestServer::Viewer, TestServer::ViewerPassword); }
+
+// A server over a new demo database at Path, kept there when the server goes.
+inline std::unique_ptr<TestServer> DemoDatabaseAt(const QString &Path)
+{
+    return std::make_unique<TestServer>([&](ServerConfig &c) {
+        c.databasePath = Path;
+        c.seedDemoNetwork = true;
+    });
+}
+
+// What State reads of the database at Path once a server started there and Change ran on it, and
+// again after a second start that runs every schema script anew.
+template <class StateF>
+auto StatesOfTwoStarts(const QString &Path, const std::function<void(TestServer &)> &Change, StateF State)
+{
+    using T = decltype(State(std::declval<TestServer &>()));
+    T first;
+    {
+        TestServer srv([&](ServerConfig &c) { c.databasePath = Path; });
+        Change(srv);
+        first = State(srv);
+        srv.Exec(QStringLiteral("PRAGMA user_version = 0"));
+    }
+    TestServer again([&](ServerConfig &c) { c.databasePath = Path; });
+    return std::pair<T, T>{first, State(again)};
+}
+
+// The demo network's three named consumers (object 1).
+struct TDemoConsumers
+{
+    int House = 0, School = 0, Garden = 0;
+};
+inline TDemoConsumers DemoConsumers(TestServer &srv)
+{
+    const auto id = [&](const char *cod) {
+        return srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = ?"), {QString::fromUtf8(cod)}).toInt();
+    };
+    return {id("Жилой дом ул. Северная, 1"), id("Школа ул. Северная, 3"), id("Детский сад ул. Южная, 2")};
+}
 
 // The tables of an object itself: its element rows and their deletion records, contours, layers,
 // access, networks, bookmarks, id sequence, coefficient sets, selection templates, saved element

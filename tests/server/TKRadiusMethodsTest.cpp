@@ -165,7 +165,7 @@ TEST_F(SourceRadiusMethods, TheSourcesSumsEqualPythonAndTheSchemeRecordIsTheEdit
     const int source = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'Котельная №1'")).toInt();
     ASSERT_FALSE(admin->Call(QStringLiteral("UpdateGraph"), {QString::number(source), 1, 0, 0.0}).fault);
     ASSERT_GT(srv.Scalar(QStringLiteral("SELECT COUNT(*) FROM IstokGraph WHERE IdObject = 1 AND IdIstok = ?"), {source}).toInt(), 3);
-    srv.Exec(QStringLiteral("UPDATE PotrInfo SET Qdog = 0.25 + Id / 1000.0 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("UPDATE ZavisimSource SET Nagr_ES = 250 + Id WHERE IdObject = 1"));
     srv.Exec(QStringLiteral("UPDATE RezUch SET dH = 0.35 + Id / 200.0 WHERE IdObject = 1"));
     srv.Exec(QStringLiteral("UPDATE RezPotr SET Qot = 0.3 + Id / 100.0 WHERE IdObject = 1"));
     const auto py = RunExternalToolFull(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMOR_FIXTURES "/radii/source_radius.py"), srv.DatabasePath(),
