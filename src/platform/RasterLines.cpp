@@ -3,6 +3,7 @@
 // major axis sampled at the pixel centre, half a pixel more at a capped end, the pixel a change
 // of direction would miss put in, and lines cut in floating point at a pixel outside the image.
 #include "platform/RasterLines.h"
+#include "platform/TextOutlines.h"
 #include "platform/core/RenderGate.h"
 
 #include <QCache>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
+#include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -577,14 +579,21 @@ QRect TextBox(double Angle, const QFont &Font, const QString &Text)
     return turn.mapRect(ink).toAlignedRect();
 }
 
-// The part R.Built of the text drawn off the image and its coverage taken in runs; false when
-// the part is too large or the ink reaches the box's edge.
-bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text)
+// Whether the text's coverage is taken from its glyphs' outlines by the own loop: the painter
+// would fill them antialiased and draws no lines with them.
+bool CoveredFromOutlines(QPainter::RenderHints Hints, const QFont &Font)
 {
-    const QRect &b = R.Built;
-    const int w = b.width(), h = b.height();
-    if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
-        return false;
+    const bool antialiased = (Hints & QPainter::Antialiasing)
+        || ((Hints & QPainter::TextAntialiasing) && !(Font.styleStrategy() & QFont::NoAntialias));
+    return antialiased && !Font.underline() && !Font.strikeOut() && !Font.overline();
+}
+
+// The coverage of the part Area of the text (about the anchor) as the painter's drawText leaves
+// it in the alpha of a cleared image; false when the part is too large.
+bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text,
+                    TTextCoverage &Cover)
+{
+    const int w = Area.width(), h = Area.height();
     // Drawn in 32 bits (the painter fills spans into 8-bit alpha images several times slower);
     // cleared here, not by QImage::fill, which hands large images to a pool of threads.
     thread_local std::vector<quint32> pixels;
@@ -603,27 +612,59 @@ bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const
         m.setRenderHints(Hints);
         m.setFont(Font);
         m.setPen(Qt::white);
-        m.translate(-b.left(), -b.top());
+        m.translate(-Area.left(), -Area.top());
         if (Angle != 0)
             m.rotate(-Angle);
         m.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
     }
+    Cover.Width = w;
+    Cover.Height = h;
+    Cover.Bytes.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        Cover.Bytes[i] = uchar(qAlpha(pixels[i]));
+    Cover.From.assign(size_t(h), 0);
+    Cover.To.assign(size_t(h), w);
+    return true;
+}
+
+// The part R.Built of the text covered (from its outlines, or drawn off the image by the
+// painter) and its coverage taken in runs; false when the part is too large, the outlines cannot
+// be covered or the ink reaches the box's edge.
+bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text)
+{
+    const QRect &b = R.Built;
+    const int w = b.width(), h = b.height();
+    if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
+        return false;
+    thread_local TTextCoverage cover;
+    struct TRelease
+    {
+        ~TRelease()
+        {
+            if (cover.Bytes.capacity() > kKeptScratch)
+                cover = TTextCoverage{};
+        }
+    } release;
+    if (CoveredFromOutlines(Hints, Font) ? !CoverTextOutlines(Font, Text, Angle, b, cover)
+                                         : !CoverByPainter(b, Hints, Angle, Font, Text, cover))
+        return false;
     const bool leftEdge = b.left() == R.Box.left(), rightEdge = b.right() == R.Box.right();
     R.RowRuns.reserve(size_t(h) + 1);
     R.RowBytes.reserve(size_t(h));
     for (int y = 0; y < h; ++y) {
         R.RowRuns.push_back(quint32(R.Runs.size()));
         R.RowBytes.push_back(quint32(R.Coverage.size()));
-        const quint32 *px = pixels.data() + size_t(y) * size_t(w);
+        const uchar *px = cover.Bytes.data() + size_t(y) * size_t(w);
         const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
         if ((leftEdge && px[0]) || (rightEdge && px[w - 1]))
             return false;
-        for (int x = 0; x < w;) {
-            if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
-                x += 4;
+        const int to = cover.To[size_t(y)];
+        for (int x = cover.From[size_t(y)]; x < to;) {
+            if (x + 8 <= to && !qFromUnaligned<quint64>(px + x)) {
+                x += 8;
                 continue;
             }
-            const uint a = qAlpha(px[x]);
+            const uint a = px[x];
             if (!a) {
                 ++x;
                 continue;
@@ -632,11 +673,11 @@ bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const
                 return false;
             const int from = x;
             if (a == 255) {
-                while (x < w && qAlpha(px[x]) == 255)
+                while (x < to && px[x] == 255)
                     ++x;
             } else {
-                for (; x < w && qAlpha(px[x]) && qAlpha(px[x]) != 255; ++x)
-                    R.Coverage.push_back(uchar(qAlpha(px[x])));
+                for (; x < to && px[x] && px[x] != 255; ++x)
+                    R.Coverage.push_back(px[x]);
             }
             R.Runs.push_back(quint32(from) << 16 | quint32(x - from) | (a == 255 ? 0 : kPartialRun));
         }
@@ -697,16 +738,20 @@ const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64
     const QRect need{QPoint{int(l), int(t)}, QPoint{int(r), int(b)}};
     if (kept && (!kept->Served || kept->Built.contains(need)))
         return kept;
-    // A text seen for the first time is left to the painter, so that a view drawn once (a step of
-    // the zoom) costs what the painter costs; its runs are taken when it is drawn again, or after
-    // the frame when noted.
+    // A text seen for the first time is covered from its outlines for the part inside the clip
+    // alone (or left to the painter when they cannot serve), so that a view drawn once (a step of
+    // the zoom) keeps nothing; its runs are taken when it is drawn again, or after the frame when
+    // noted.
     if (!kept) {
         QCache<QString, char> &seen = SeenTexts();
         if (!seen.contains(key)) {
             seen.insert(key, new char(0));
             if (tNoting)
                 tNoted.push_back({key, box, need, P.renderHints(), Angle, Font, Text});
-            static const TTextRuns firstSight;
+            thread_local TTextRuns firstSight;
+            firstSight = TTextRuns{box, need, false, {}, {}, {}, {}};
+            if (CoveredFromOutlines(P.renderHints(), Font))
+                firstSight.Served = TakeTextRuns(firstSight, P.renderHints(), Angle, Font, Text);
             return &firstSight;
         }
         seen.remove(key);

@@ -1,0 +1,317 @@
+// Coverage by signed area: each edge of an outline adds, to the cells of every row it crosses,
+// the part of the row's height it spans times the part of each cell to the edge's right; summed
+// along a row from the left, a pixel's total is its covered area under the nonzero rule (more
+// than full clamped to full). Edges left of the area count at its left side, edges right of it
+// at its right side, so that a part of a text is covered as the whole text would be there.
+#include "platform/TextOutlines.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+#include <QTextLayout>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The pixel size the outlines are kept at.
+constexpr double kReferencePixels = 512;
+
+struct TGlyphKey
+{
+    QString Face;
+    quint32 Glyph;
+    bool operator==(const TGlyphKey &o) const { return Glyph == o.Glyph && Face == o.Face; }
+};
+
+size_t qHash(const TGlyphKey &k, size_t Seed = 0)
+{
+    return qHashMulti(Seed, k.Face, k.Glyph);
+}
+
+std::mutex fOutlinesLock;
+QHash<TGlyphKey, QPainterPath> fOutlines;
+
+// A face told apart by what makes its outlines: family, style name, weight and slant.
+QString FaceKey(const QRawFont &F)
+{
+    return F.familyName() + QChar(0x1F) + F.styleName() + QChar(0x1F) + QString::number(F.weight()) + QChar(0x1F)
+        + QString::number(int(F.style()));
+}
+
+// The outlines of Glyphs in the face of Run, at the reference size; taken once per face and glyph.
+std::vector<QPainterPath> GlyphOutlines(const QRawFont &Run, const QList<quint32> &Glyphs)
+{
+    const QString face = FaceKey(Run);
+    std::vector<QPainterPath> out(size_t(Glyphs.size()));
+    std::vector<qsizetype> missing;
+    {
+        const std::lock_guard<std::mutex> lock(fOutlinesLock);
+        for (qsizetype i = 0; i < Glyphs.size(); ++i) {
+            const auto it = fOutlines.constFind(TGlyphKey{face, Glyphs[i]});
+            if (it == fOutlines.cend())
+                missing.push_back(i);
+            else
+                out[size_t(i)] = *it;
+        }
+    }
+    if (missing.empty())
+        return out;
+    QRawFont reference = Run;
+    reference.setPixelSize(kReferencePixels);
+    for (const qsizetype i : missing)
+        out[size_t(i)] = reference.pathForGlyph(Glyphs[i]);
+    const std::lock_guard<std::mutex> lock(fOutlinesLock);
+    for (const qsizetype i : missing)
+        fOutlines.insert(TGlyphKey{face, Glyphs[i]}, out[size_t(i)]);
+    return out;
+}
+
+// Signed areas of edges over the cells of an area (two more columns a row for the cells right of
+// it), summed row by row into coverage. Edges are given about the anchor, not the area: every
+// value a cell gets is worked out from the edge's own ends, so that a pixel's coverage does not
+// depend on which area around it is covered.
+class TAreaCells
+{
+public:
+    explicit TAreaCells(const QRect &Area)
+        : fL(Area.left()), fT(Area.top()), fW(Area.width()), fH(Area.height()), fStride(size_t(fW) + 2)
+    {
+        // kept all zero between texts: only the cells an edge touched are cleared after use
+        thread_local std::vector<double> cells;
+        if (cells.size() < fStride * size_t(fH))
+            cells.resize(fStride * size_t(fH), 0.0);
+        fCells = cells.data();
+        fKeep = &cells;
+        fFrom.assign(size_t(fH), fW + 2);
+        fTo.assign(size_t(fH), 0);
+    }
+    ~TAreaCells()
+    {
+        for (size_t y = 0; y < size_t(fH); ++y)
+            if (fFrom[y] < fTo[y])
+                std::fill(fCells + y * fStride + fFrom[y], fCells + y * fStride + fTo[y], 0.0);
+        // beyond a 4096 x 4096 area the scratch is let go
+        if (fKeep->size() > (size_t(1) << 24))
+            std::vector<double>().swap(*fKeep);
+    }
+    TAreaCells(const TAreaCells &) = delete;
+    TAreaCells &operator=(const TAreaCells &) = delete;
+
+    // An edge from A to B: the parts left of the area count at its left side, the parts right of
+    // it at its right side.
+    void Edge(double Ax, double Ay, double Bx, double By)
+    {
+        if (Ay == By || !std::isfinite(Ax + Ay + Bx + By))
+            return;
+        if (std::max(Ay, By) <= fT || std::min(Ay, By) >= fT + fH)
+            return;
+        const double left = fL, right = double(fL) + fW;
+        double cuts[4] = {0, 0, 0, 0};
+        int n = 1;
+        for (const double side : {left, right})
+            if ((Ax - side) * (Bx - side) < 0)
+                cuts[n++] = (side - Ax) / (Bx - Ax);
+        cuts[n++] = 1;
+        if (n == 4 && cuts[1] > cuts[2])
+            std::swap(cuts[1], cuts[2]);
+        for (int i = 0; i + 1 < n; ++i) {
+            const double t0 = cuts[i], t1 = cuts[i + 1];
+            const double y0 = i == 0 ? Ay : Ay + (By - Ay) * t0, y1 = i + 2 == n ? By : Ay + (By - Ay) * t1;
+            const double mid = Ax + (Bx - Ax) * (t0 + t1) / 2;
+            if (mid <= left)
+                Side(0, y0, y1);
+            else if (mid >= right)
+                Side(fW, y0, y1);
+            else
+                Line(Ax, Ay, Bx, By, y0, y1);
+        }
+    }
+
+    // The rows' coverage into Cover: each row's bytes from its first touched column to the last
+    // (zero elsewhere), those columns in From and To.
+    void Resolve(TTextCoverage &Cover) const
+    {
+        const size_t w = size_t(fW);
+        Cover.Width = fW;
+        Cover.Height = fH;
+        Cover.Bytes.assign(w * size_t(fH), 0);
+        Cover.From.assign(size_t(fH), 0);
+        Cover.To.assign(size_t(fH), 0);
+        for (size_t y = 0; y < size_t(fH); ++y) {
+            const int from = std::min(fFrom[y], fW), to = std::min(fTo[y], fW);
+            if (from >= to)
+                continue;
+            const double *c = fCells + y * fStride;
+            uchar *o = Cover.Bytes.data() + y * w;
+            double sum = 0;
+            for (int x = from; x < to; ++x) {
+                sum += c[x];
+                o[x] = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
+            }
+            Cover.From[y] = from;
+            Cover.To[y] = to;
+        }
+    }
+
+private:
+    // The rows From..To-1 (about the anchor) an edge spanning Y0..Y1 meets inside the area.
+    void Rows(double Y0, double Y1, int &From, int &To) const
+    {
+        From = std::max(fT, int(std::floor(std::min(Y0, Y1))));
+        To = std::min(fT + fH, int(std::ceil(std::max(Y0, Y1))));
+    }
+
+    // Adds D to the cell at column X (of the area) of row R, noting it touched.
+    void Add(int R, int X, double D)
+    {
+        fCells[size_t(R) * fStride + size_t(X)] += D;
+        fFrom[size_t(R)] = std::min(fFrom[size_t(R)], X);
+        fTo[size_t(R)] = std::max(fTo[size_t(R)], X + 1);
+    }
+
+    // A part of an edge from Y0 to Y1 lying along the area's column X (its left side 0 or the
+    // cells past its right side, fW).
+    void Side(int X, double Y0, double Y1)
+    {
+        const double dir = Y0 < Y1 ? 1 : -1;
+        const double lo = std::min(Y0, Y1), hi = std::max(Y0, Y1);
+        int from, to;
+        Rows(lo, hi, from, to);
+        for (int y = from; y < to; ++y)
+            Add(y - fT, X, dir * (std::min(double(y + 1), hi) - std::max(double(y), lo)));
+    }
+
+    // The part from Y0 to Y1 of the edge A-B, inside the area's sides.
+    void Line(double Ax, double Ay, double Bx, double By, double Y0, double Y1)
+    {
+        const double dir = Ay < By ? 1 : -1;
+        if (Ay > By) {
+            std::swap(Ax, Bx);
+            std::swap(Ay, By);
+        }
+        const double lo = std::min(Y0, Y1), hi = std::max(Y0, Y1);
+        const double dxdy = (Bx - Ax) / (By - Ay);
+        const double minX = fL, maxX = double(fL) + fW;
+        int from, to;
+        Rows(lo, hi, from, to);
+        for (int y = from; y < to; ++y) {
+            const double ya = std::max(double(y), lo), yb = std::min(double(y + 1), hi);
+            const double x0 = std::clamp(Ax + (ya - Ay) * dxdy, minX, maxX) - fL;
+            const double x1 = std::clamp(Ax + (yb - Ay) * dxdy, minX, maxX) - fL;
+            const double d = (yb - ya) * dir;
+            const int r = y - fT;
+            const double xa = std::min(x0, x1), xb = std::max(x0, x1);
+            const double xaFloor = std::floor(xa), xbCeil = std::ceil(xb);
+            const int ia = int(xaFloor), ib = int(xbCeil);
+            if (ib <= ia + 1) {
+                // within one cell: the part right of the edge's middle
+                const double m = (x0 + x1) / 2 - xaFloor;
+                Add(r, ia, d - d * m);
+                Add(r, ia + 1, d * m);
+                continue;
+            }
+            const double s = 1 / (xb - xa);
+            const double fa = xa - xaFloor, fb = xb - xbCeil + 1;
+            const double a0 = 0.5 * s * (1 - fa) * (1 - fa), am = 0.5 * s * fb * fb;
+            Add(r, ia, d * a0);
+            if (ib == ia + 2) {
+                Add(r, ia + 1, d * (1 - a0 - am));
+            } else {
+                const double a1 = s * (1.5 - fa);
+                Add(r, ia + 1, d * (a1 - a0));
+                double *row = fCells + size_t(r) * fStride;
+                for (int i = ia + 2; i < ib - 1; ++i)
+                    row[i] += d * s;
+                const double a2 = a1 + (ib - ia - 3) * s;
+                Add(r, ib - 1, d * (1 - a2 - am));
+            }
+            Add(r, ib, d * am);
+        }
+    }
+
+    int fL, fT, fW, fH;
+    size_t fStride;
+    double *fCells;
+    std::vector<double> *fKeep;
+    std::vector<int> fFrom, fTo; // each row's touched cells
+};
+
+} // namespace
+
+bool CoverTextOutlines(const QFont &Font, const QString &Text, double Angle, const QRect &Area, TTextCoverage &Cover)
+{
+    if (Area.isEmpty() || Text.isEmpty())
+        return false;
+    for (const QChar c : Text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    QTextLayout layout(Text, Font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+        return false;
+    // the layout's baseline sits at the line's ascent, drawText's at the font's
+    const double baseline = QFontMetricsF(Font).ascent() - line.ascent();
+    QTransform place;
+    place.rotate(-Angle);
+    TAreaCells cells(Area);
+    bool any = false;
+    for (const QGlyphRun &run : runs) {
+        const QRawFont font = run.rawFont();
+        if (!font.isValid())
+            return false;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        const std::vector<QPainterPath> outlines = GlyphOutlines(font, glyphs);
+        const double k = font.pixelSize() / kReferencePixels;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPainterPath &o = outlines[size_t(i)];
+            if (o.isEmpty())
+                continue;
+            any = true;
+            // the painter puts an unturned text's baseline on a whole pixel
+            const double y = Angle == 0 ? std::round(at[i].y() + baseline) : at[i].y() + baseline;
+            const QTransform m = QTransform(k, 0, 0, k, at[i].x(), y) * place;
+            for (const QPolygonF &p : o.toSubpathPolygons(m)) {
+                for (qsizetype j = 0; j < p.size(); ++j) {
+                    const QPointF &a = p[j], &b = p[(j + 1) % p.size()];
+                    cells.Edge(a.x(), a.y(), b.x(), b.y());
+                }
+            }
+        }
+    }
+    // A text of spaces only covers nothing; one of glyphs without outlines cannot be covered.
+    if (!any) {
+        for (const QChar c : Text)
+            if (!c.isSpace())
+                return false;
+    }
+    cells.Resolve(Cover);
+    return true;
+}
+
+qsizetype KeptGlyphOutlines()
+{
+    const std::lock_guard<std::mutex> lock(fOutlinesLock);
+    return fOutlines.size();
+}
+
+void DropGlyphOutlines()
+{
+    const std::lock_guard<std::mutex> lock(fOutlinesLock);
+    fOutlines.clear();
+}
