@@ -530,6 +530,7 @@ struct TTextRuns
     QRect Box;
     QRect Built;
     bool Served = false;
+    bool FirstSight = false; // not kept: the coverage of Built is in tFirstSight
     std::vector<quint32> RowRuns;  // Built.height() + 1: each row's first run
     std::vector<quint32> RowBytes; // Built.height(): each row's first coverage byte
     std::vector<quint32> Runs;
@@ -627,6 +628,33 @@ bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle
     return true;
 }
 
+// Whether the row Y of a part's coverage leaves the columns at the text box's sides uncovered
+// (LeftEdge, RightEdge: the part reaches that side).
+bool InkInside(const TTextCoverage &C, int Y, bool LeftEdge, bool RightEdge)
+{
+    const int from = C.From[size_t(Y)], to = C.To[size_t(Y)];
+    const uchar *px = C.Bytes.data() + size_t(Y) * size_t(C.Width);
+    return !(LeftEdge && from == 0 && to > 0 && px[0]) && !(RightEdge && to == C.Width && from < to && px[C.Width - 1]);
+}
+
+// Whether the coverage of the part Part of the text box Box keeps off the box's sides: else the
+// box missed some of the ink.
+bool InkInside(const TTextCoverage &C, const QRect &Part, const QRect &Box)
+{
+    const bool leftEdge = Part.left() == Box.left(), rightEdge = Part.right() == Box.right();
+    for (int y = 0; y < C.Height; ++y) {
+        const bool edgeRow = (y == 0 && Part.top() == Box.top()) || (y == C.Height - 1 && Part.bottom() == Box.bottom());
+        if (!InkInside(C, y, leftEdge, rightEdge))
+            return false;
+        if (edgeRow) {
+            const uchar *px = C.Bytes.data() + size_t(y) * size_t(C.Width);
+            if (std::any_of(px + C.From[size_t(y)], px + C.To[size_t(y)], [](uchar b) { return b != 0; }))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The part R.Built of the text covered (from its outlines, or drawn off the image by the
 // painter) and its coverage taken in runs; false when the part is too large, the outlines cannot
 // be covered or the ink reaches the box's edge.
@@ -656,9 +684,9 @@ bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const
         R.RowBytes.push_back(quint32(R.Coverage.size()));
         const uchar *px = cover.Bytes.data() + size_t(y) * size_t(w);
         const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
-        if ((leftEdge && px[0]) || (rightEdge && px[w - 1]))
-            return false;
         const int to = cover.To[size_t(y)];
+        if (!InkInside(cover, y, leftEdge, rightEdge))
+            return false;
         for (int x = cover.From[size_t(y)]; x < to;) {
             if (x + 8 <= to && !qFromUnaligned<quint64>(px + x)) {
                 x += 8;
@@ -700,6 +728,9 @@ struct TNotedText
     QString Text;
 };
 
+// The coverage of the text seen first, drawn without keeping it.
+thread_local TTextCoverage tFirstSight;
+
 thread_local bool tNoting = false;
 thread_local std::vector<TNotedText> tNoted;
 
@@ -714,10 +745,10 @@ const TTextRuns *KeepTextRuns(const QString &Key, const QRect &Box, const QRect 
     made->Built = Need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & Box;
     made->Served = TakeTextRuns(*made, Hints, Angle, Font, Text);
     if (!made->Served)
-        *made = TTextRuns{Box, made->Built, false, {}, {}, {}, {}};
+        *made = TTextRuns{Box, made->Built, false, false, {}, {}, {}, {}};
     // Larger than all that is kept: left to the painter from now on.
     if (!cache.insert(Key, made, made->Bytes()))
-        cache.insert(Key, new TTextRuns{Box, {}, false, {}, {}, {}, {}}, 1);
+        cache.insert(Key, new TTextRuns{Box, {}, false, false, {}, {}, {}, {}}, 1);
     return cache.object(Key);
 }
 
@@ -749,9 +780,10 @@ const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64
             if (tNoting)
                 tNoted.push_back({key, box, need, P.renderHints(), Angle, Font, Text});
             thread_local TTextRuns firstSight;
-            firstSight = TTextRuns{box, need, false, {}, {}, {}, {}};
-            if (CoveredFromOutlines(P.renderHints(), Font))
-                firstSight.Served = TakeTextRuns(firstSight, P.renderHints(), Angle, Font, Text);
+            firstSight = TTextRuns{box, need, false, false, {}, {}, {}, {}};
+            firstSight.Served = CoveredFromOutlines(P.renderHints(), Font) && qint64(need.width()) * need.height() <= kTextPartPixels
+                && CoverTextOutlines(Font, Text, Angle, need, tFirstSight) && InkInside(tFirstSight, need, box);
+            firstSight.FirstSight = true;
             return &firstSight;
         }
         seen.remove(key);
@@ -791,6 +823,27 @@ void BlendTextRuns(const TTextRuns &R, const TRasterLinesScope &S, quint32 Colou
     }
 }
 
+// The coverage C blended into the scope's pixels with its top left at (Left, Top), inside the
+// scope's clip, as BlendTextRuns blends the runs taken from it.
+void BlendCoverage(const TTextCoverage &C, const TRasterLinesScope &S, quint32 Colour, qint64 Left, qint64 Top)
+{
+    const QRect clip = S.Clip;
+    const qint64 y0 = std::max<qint64>(Top, clip.top()), y1 = std::min<qint64>(Top + C.Height - 1, clip.bottom());
+    for (qint64 y = y0; y <= y1; ++y) {
+        const size_t r = size_t(y - Top);
+        const qint64 a = std::max<qint64>(Left + C.From[r], clip.left()), b = std::min<qint64>(Left + C.To[r], qint64(clip.right()) + 1);
+        const uchar *cov = C.Bytes.data() + r * size_t(C.Width);
+        quint32 *row = S.Bits + qsizetype(y) * S.PixelsPerLine;
+        for (qint64 x = a; x < b; ++x) {
+            const quint32 c = cov[x - Left];
+            if (c == 255)
+                row[x] = Colour;
+            else if (c)
+                row[x] = ByteMul(Colour, c) + ByteMul(row[x], 255 - c);
+        }
+    }
+}
+
 } // namespace
 
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text)
@@ -814,6 +867,10 @@ bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, 
         return true;
     if (!runs->Served)
         return false;
+    if (runs->FirstSight) {
+        BlendCoverage(tFirstSight, *s, colour, x + runs->Built.left(), y + runs->Built.top());
+        return true;
+    }
     BlendTextRuns(*runs, *s, colour, x + runs->Built.left(), y + runs->Built.top());
     return true;
 }

@@ -137,14 +137,14 @@ public:
         }
     }
 
-    // The rows' coverage into Cover: each row's bytes from its first touched column to the last
-    // (zero elsewhere), those columns in From and To.
+    // The rows' coverage into Cover: each row's bytes from its first touched column to the last,
+    // those columns in From and To.
     void Resolve(TTextCoverage &Cover) const
     {
         const size_t w = size_t(fW);
         Cover.Width = fW;
         Cover.Height = fH;
-        Cover.Bytes.assign(w * size_t(fH), 0);
+        Cover.Bytes.resize(w * size_t(fH));
         Cover.From.assign(size_t(fH), 0);
         Cover.To.assign(size_t(fH), 0);
         for (size_t y = 0; y < size_t(fH); ++y) {
@@ -154,9 +154,20 @@ public:
             const double *c = fCells + y * fStride;
             uchar *o = Cover.Bytes.data() + y * w;
             double sum = 0;
-            for (int x = from; x < to; ++x) {
+            uchar now = 0;
+            for (int x = from; x < to;) {
+                // cells no edge reaches keep the coverage (inside a glyph's stem, between glyphs)
+                if (c[x] == 0) {
+                    int end = x + 1;
+                    while (end < to && c[end] == 0)
+                        ++end;
+                    std::fill(o + x, o + end, now);
+                    x = end;
+                    continue;
+                }
                 sum += c[x];
-                o[x] = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
+                now = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
+                o[x++] = now;
             }
             Cover.From[y] = from;
             Cover.To[y] = to;

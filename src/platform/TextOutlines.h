@@ -12,7 +12,7 @@ class QRect;
 class QString;
 
 // Coverage of a text over an area's pixels: Width bytes a row (0 none .. 255 full); in each row
-// only the columns From..To-1 may be covered.
+// only the columns From..To-1 are written, the others are not covered (their bytes are stale).
 struct TTextCoverage
 {
     int Width = 0, Height = 0;

@@ -26,6 +26,13 @@ QRect TextInkBox(const QFont &Font, const QString &Text, double Angle)
     return turn.mapRect(fm.boundingRect(Text).translated(0, fm.ascent()).adjusted(-pad, -pad, pad, pad)).toAlignedRect();
 }
 
+// The coverage at column X, row Y of the area: none outside the row's written columns.
+int CoverageAt(const TTextCoverage &C, int X, int Y)
+{
+    const size_t r = size_t(Y);
+    return X >= C.From[r] && X < C.To[r] ? C.Bytes[r * size_t(C.Width) + size_t(X)] : 0;
+}
+
 QImage BlankSheet()
 {
     QImage img(kSheetW, kSheetH, QImage::Format_RGB32);
@@ -117,7 +124,7 @@ TEST(TextOutlines, TheSameBytesForEveryPartOnEveryThread)
     TTextCoverage whole;
     ASSERT_TRUE(CoverTextOutlines(font, text, angle, box, whole));
     EXPECT_GT(KeptGlyphOutlines(), 0);
-    const auto byteAt = [&](int X, int Y) { return whole.Bytes[size_t(Y - box.top()) * size_t(whole.Width) + size_t(X - box.left())]; };
+    const auto byteAt = [&](int X, int Y) { return CoverageAt(whole, X - box.left(), Y - box.top()); };
     const QRect parts[] = {
         {box.left(), box.top(), box.width() / 2, box.height() / 2},
         {box.left() + 37, box.top() + 11, box.width() / 3, box.height() - 11},
@@ -130,7 +137,7 @@ TEST(TextOutlines, TheSameBytesForEveryPartOnEveryThread)
         int off = 0;
         for (int y = part.top(); y <= part.bottom(); ++y)
             for (int x = part.left(); x <= part.right(); ++x)
-                off += c.Bytes[size_t(y - part.top()) * size_t(part.width()) + size_t(x - part.left())] != byteAt(x, y);
+                off += CoverageAt(c, x - part.left(), y - part.top()) != byteAt(x, y);
         EXPECT_EQ(off, 0) << part.x() << "," << part.y();
     }
     DropGlyphOutlines();
@@ -138,11 +145,15 @@ TEST(TextOutlines, TheSameBytesForEveryPartOnEveryThread)
     TTextCoverage anew, elsewhere;
     ASSERT_TRUE(CoverTextOutlines(font, text, angle, box, anew));
     std::thread([&] { EXPECT_TRUE(CoverTextOutlines(font, text, angle, box, elsewhere)); }).join();
-    EXPECT_TRUE(anew.Bytes == whole.Bytes);
-    EXPECT_TRUE(elsewhere.Bytes == whole.Bytes);
-    int covered = 0;
-    for (const uchar b : whole.Bytes)
-        covered += b == 255;
+    int covered = 0, offAnew = 0, offElsewhere = 0;
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) {
+            covered += CoverageAt(whole, x, y) == 255;
+            offAnew += CoverageAt(anew, x, y) != CoverageAt(whole, x, y);
+            offElsewhere += CoverageAt(elsewhere, x, y) != CoverageAt(whole, x, y);
+        }
+    EXPECT_EQ(offAnew, 0);
+    EXPECT_EQ(offElsewhere, 0);
     EXPECT_GT(covered, 3000);
 }
 
@@ -157,5 +168,9 @@ TEST(TextOutlines, LineBreaksAndEmptyTextsAreRefusedSpacesCoverNothing)
     EXPECT_FALSE(CoverTextOutlines(font, QString(), 0, QRect(0, 0, 400, 200), c));
     EXPECT_FALSE(CoverTextOutlines(font, QStringLiteral("ТК"), 0, QRect(), c));
     ASSERT_TRUE(CoverTextOutlines(font, QStringLiteral("   "), 0, QRect(0, 0, 400, 200), c));
-    EXPECT_EQ(std::count(c.Bytes.begin(), c.Bytes.end(), 0), qsizetype(c.Bytes.size()));
+    int covered = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            covered += CoverageAt(c, x, y) != 0;
+    EXPECT_EQ(covered, 0);
 }
