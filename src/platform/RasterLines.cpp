@@ -620,21 +620,26 @@ bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle
     }
     Cover.Width = w;
     Cover.Height = h;
-    Cover.Bytes.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        Cover.Bytes[i] = uchar(qAlpha(pixels[i]));
-    Cover.From.assign(size_t(h), 0);
-    Cover.To.assign(size_t(h), w);
+    Cover.RowSpans.assign(size_t(h) + 1, 0);
+    Cover.Spans.clear();
+    for (int y = 0; y < h; ++y) {
+        Cover.RowSpans[size_t(y)] = quint32(Cover.Spans.size());
+        const quint32 *px = pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w;) {
+            if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
+                x += 4;
+                continue;
+            }
+            const uchar a = uchar(qAlpha(px[x]));
+            const int from = x;
+            while (x < w && qAlpha(px[x]) == a)
+                ++x;
+            if (a)
+                Cover.Spans.push_back({from, x - from, a});
+        }
+    }
+    Cover.RowSpans[size_t(h)] = quint32(Cover.Spans.size());
     return true;
-}
-
-// Whether the row Y of a part's coverage leaves the columns at the text box's sides uncovered
-// (LeftEdge, RightEdge: the part reaches that side).
-bool InkInside(const TTextCoverage &C, int Y, bool LeftEdge, bool RightEdge)
-{
-    const int from = C.From[size_t(Y)], to = C.To[size_t(Y)];
-    const uchar *px = C.Bytes.data() + size_t(Y) * size_t(C.Width);
-    return !(LeftEdge && from == 0 && to > 0 && px[0]) && !(RightEdge && to == C.Width && from < to && px[C.Width - 1]);
 }
 
 // Whether the coverage of the part Part of the text box Box keeps off the box's sides: else the
@@ -643,14 +648,14 @@ bool InkInside(const TTextCoverage &C, const QRect &Part, const QRect &Box)
 {
     const bool leftEdge = Part.left() == Box.left(), rightEdge = Part.right() == Box.right();
     for (int y = 0; y < C.Height; ++y) {
-        const bool edgeRow = (y == 0 && Part.top() == Box.top()) || (y == C.Height - 1 && Part.bottom() == Box.bottom());
-        if (!InkInside(C, y, leftEdge, rightEdge))
+        const quint32 first = C.RowSpans[size_t(y)], end = C.RowSpans[size_t(y) + 1];
+        if (first == end)
+            continue;
+        if ((y == 0 && Part.top() == Box.top()) || (y == C.Height - 1 && Part.bottom() == Box.bottom()))
             return false;
-        if (edgeRow) {
-            const uchar *px = C.Bytes.data() + size_t(y) * size_t(C.Width);
-            if (std::any_of(px + C.From[size_t(y)], px + C.To[size_t(y)], [](uchar b) { return b != 0; }))
-                return false;
-        }
+        const TCoverSpan &l = C.Spans[first], &r = C.Spans[end - 1];
+        if ((leftEdge && l.X == 0) || (rightEdge && r.X + r.Length == C.Width))
+            return false;
     }
     return true;
 }
@@ -665,54 +670,38 @@ bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const
     if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
         return false;
     thread_local TTextCoverage cover;
-    struct TRelease
-    {
-        ~TRelease()
-        {
-            if (cover.Bytes.capacity() > kKeptScratch)
-                cover = TTextCoverage{};
-        }
-    } release;
     if (CoveredFromOutlines(Hints, Font) ? !CoverTextOutlines(Font, Text, Angle, b, cover)
                                          : !CoverByPainter(b, Hints, Angle, Font, Text, cover))
         return false;
-    const bool leftEdge = b.left() == R.Box.left(), rightEdge = b.right() == R.Box.right();
+    if (!InkInside(cover, b, R.Box))
+        return false;
     R.RowRuns.reserve(size_t(h) + 1);
     R.RowBytes.reserve(size_t(h));
     for (int y = 0; y < h; ++y) {
         R.RowRuns.push_back(quint32(R.Runs.size()));
         R.RowBytes.push_back(quint32(R.Coverage.size()));
-        const uchar *px = cover.Bytes.data() + size_t(y) * size_t(w);
-        const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
-        const int to = cover.To[size_t(y)];
-        if (!InkInside(cover, y, leftEdge, rightEdge))
-            return false;
-        for (int x = cover.From[size_t(y)]; x < to;) {
-            if (x + 8 <= to && !qFromUnaligned<quint64>(px + x)) {
-                x += 8;
+        bool partial = false; // the last run is partial and ends where the next span starts
+        for (quint32 i = cover.RowSpans[size_t(y)]; i < cover.RowSpans[size_t(y) + 1]; ++i) {
+            const TCoverSpan &sp = cover.Spans[i];
+            if (sp.Value == 255) {
+                R.Runs.push_back(quint32(sp.X) << 16 | quint32(sp.Length));
+                partial = false;
                 continue;
             }
-            const uint a = px[x];
-            if (!a) {
-                ++x;
-                continue;
-            }
-            if (edgeRow)
-                return false;
-            const int from = x;
-            if (a == 255) {
-                while (x < to && px[x] == 255)
-                    ++x;
-            } else {
-                for (; x < to && px[x] && px[x] != 255; ++x)
-                    R.Coverage.push_back(px[x]);
-            }
-            R.Runs.push_back(quint32(from) << 16 | quint32(x - from) | (a == 255 ? 0 : kPartialRun));
+            R.Coverage.insert(R.Coverage.end(), size_t(sp.Length), sp.Value);
+            const quint32 last = R.Runs.empty() ? 0 : R.Runs.back();
+            if (partial && int(last >> 16) + int(last & quint32(kRunLength)) == sp.X)
+                R.Runs.back() += quint32(sp.Length);
+            else
+                R.Runs.push_back(quint32(sp.X) << 16 | quint32(sp.Length) | kPartialRun);
+            partial = true;
         }
     }
     R.RowRuns.push_back(quint32(R.Runs.size()));
     R.Runs.shrink_to_fit();
     R.Coverage.shrink_to_fit();
+    if (cover.Spans.capacity() > kKeptScratch / sizeof(TCoverSpan))
+        cover = TTextCoverage{};
     return true;
 }
 
@@ -828,18 +817,22 @@ void BlendTextRuns(const TTextRuns &R, const TRasterLinesScope &S, quint32 Colou
 void BlendCoverage(const TTextCoverage &C, const TRasterLinesScope &S, quint32 Colour, qint64 Left, qint64 Top)
 {
     const QRect clip = S.Clip;
+    const qint64 x0 = clip.left(), x1 = qint64(clip.right()) + 1;
     const qint64 y0 = std::max<qint64>(Top, clip.top()), y1 = std::min<qint64>(Top + C.Height - 1, clip.bottom());
     for (qint64 y = y0; y <= y1; ++y) {
         const size_t r = size_t(y - Top);
-        const qint64 a = std::max<qint64>(Left + C.From[r], clip.left()), b = std::min<qint64>(Left + C.To[r], qint64(clip.right()) + 1);
-        const uchar *cov = C.Bytes.data() + r * size_t(C.Width);
         quint32 *row = S.Bits + qsizetype(y) * S.PixelsPerLine;
-        for (qint64 x = a; x < b; ++x) {
-            const quint32 c = cov[x - Left];
-            if (c == 255)
-                row[x] = Colour;
-            else if (c)
-                row[x] = ByteMul(Colour, c) + ByteMul(row[x], 255 - c);
+        for (quint32 i = C.RowSpans[r]; i < C.RowSpans[r + 1]; ++i) {
+            const TCoverSpan &sp = C.Spans[i];
+            const qint64 a = std::max(Left + sp.X, x0), b = std::min(Left + sp.X + sp.Length, x1);
+            if (sp.Value == 255) {
+                if (a < b)
+                    std::fill(row + a, row + b, Colour);
+                continue;
+            }
+            const quint32 c = sp.Value, over = ByteMul(Colour, c);
+            for (qint64 x = a; x < b; ++x)
+                row[x] = over + ByteMul(row[x], 255 - c);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <QTransform>
+#include <QtAlgorithms>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -84,25 +85,34 @@ class TAreaCells
 {
 public:
     explicit TAreaCells(const QRect &Area)
-        : fL(Area.left()), fT(Area.top()), fW(Area.width()), fH(Area.height()), fStride(size_t(fW) + 2)
+        : fL(Area.left()), fT(Area.top()), fW(Area.width()), fH(Area.height()), fStride(size_t(fW) + 2),
+          fWords((fStride + 63) / 64)
     {
         // kept all zero between texts: only the cells an edge touched are cleared after use
         thread_local std::vector<double> cells;
+        thread_local std::vector<quint64> touched;
         if (cells.size() < fStride * size_t(fH))
             cells.resize(fStride * size_t(fH), 0.0);
+        if (touched.size() < fWords * size_t(fH))
+            touched.resize(fWords * size_t(fH), 0);
         fCells = cells.data();
+        fTouched = touched.data();
         fKeep = &cells;
-        fFrom.assign(size_t(fH), fW + 2);
-        fTo.assign(size_t(fH), 0);
+        fKeepTouched = &touched;
     }
     ~TAreaCells()
     {
         for (size_t y = 0; y < size_t(fH); ++y)
-            if (fFrom[y] < fTo[y])
-                std::fill(fCells + y * fStride + fFrom[y], fCells + y * fStride + fTo[y], 0.0);
+            for (size_t w = 0; w < fWords; ++w) {
+                quint64 &bits = fTouched[y * fWords + w];
+                for (; bits; bits &= bits - 1)
+                    fCells[y * fStride + w * 64 + size_t(qCountTrailingZeroBits(bits))] = 0;
+            }
         // beyond a 4096 x 4096 area the scratch is let go
-        if (fKeep->size() > (size_t(1) << 24))
+        if (fKeep->size() > (size_t(1) << 24)) {
             std::vector<double>().swap(*fKeep);
+            std::vector<quint64>().swap(*fKeepTouched);
+        }
     }
     TAreaCells(const TAreaCells &) = delete;
     TAreaCells &operator=(const TAreaCells &) = delete;
@@ -137,41 +147,46 @@ public:
         }
     }
 
-    // The rows' coverage into Cover: each row's bytes from its first touched column to the last,
-    // those columns in From and To.
+    // The rows' coverage into Cover as spans of one value: between two touched cells of a row
+    // the sum, and so the coverage, stays.
     void Resolve(TTextCoverage &Cover) const
     {
-        const size_t w = size_t(fW);
         Cover.Width = fW;
         Cover.Height = fH;
-        Cover.Bytes.resize(w * size_t(fH));
-        Cover.From.assign(size_t(fH), 0);
-        Cover.To.assign(size_t(fH), 0);
-        for (size_t y = 0; y < size_t(fH); ++y) {
-            const int from = std::min(fFrom[y], fW), to = std::min(fTo[y], fW);
-            if (from >= to)
-                continue;
-            const double *c = fCells + y * fStride;
-            uchar *o = Cover.Bytes.data() + y * w;
+        Cover.RowSpans.assign(size_t(fH) + 1, 0);
+        Cover.Spans.clear();
+        for (int y = 0; y < fH; ++y) {
+            Cover.RowSpans[size_t(y)] = quint32(Cover.Spans.size());
+            const double *c = fCells + size_t(y) * fStride;
+            const quint64 *touched = fTouched + size_t(y) * fWords;
             double sum = 0;
             uchar now = 0;
-            for (int x = from; x < to;) {
-                // cells no edge reaches keep the coverage (inside a glyph's stem, between glyphs)
-                if (c[x] == 0) {
-                    int end = x + 1;
-                    while (end < to && c[end] == 0)
-                        ++end;
-                    std::fill(o + x, o + end, now);
-                    x = end;
-                    continue;
+            int at = 0; // where the value now starts
+            const auto close = [&](int To) {
+                if (!now || To <= at)
+                    return;
+                if (Cover.Spans.size() > Cover.RowSpans[size_t(y)] && Cover.Spans.back().Value == now
+                    && Cover.Spans.back().X + Cover.Spans.back().Length == at)
+                    Cover.Spans.back().Length += To - at;
+                else
+                    Cover.Spans.push_back({at, To - at, now});
+            };
+            for (size_t w = 0; w < fWords; ++w)
+                for (quint64 bits = touched[w]; bits; bits &= bits - 1) {
+                    const int x = int(w * 64) + qCountTrailingZeroBits(bits);
+                    if (x >= fW)
+                        break;
+                    sum += c[x];
+                    const uchar v = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
+                    if (v == now)
+                        continue;
+                    close(x);
+                    now = v;
+                    at = x;
                 }
-                sum += c[x];
-                now = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
-                o[x++] = now;
-            }
-            Cover.From[y] = from;
-            Cover.To[y] = to;
+            close(fW);
         }
+        Cover.RowSpans[size_t(fH)] = quint32(Cover.Spans.size());
     }
 
 private:
@@ -186,8 +201,7 @@ private:
     void Add(int R, int X, double D)
     {
         fCells[size_t(R) * fStride + size_t(X)] += D;
-        fFrom[size_t(R)] = std::min(fFrom[size_t(R)], X);
-        fTo[size_t(R)] = std::max(fTo[size_t(R)], X + 1);
+        fTouched[size_t(R) * fWords + size_t(X) / 64] |= quint64(1) << (X % 64);
     }
 
     // A part of an edge from Y0 to Y1 lying along the area's column X (its left side 0 or the
@@ -240,9 +254,8 @@ private:
             } else {
                 const double a1 = s * (1.5 - fa);
                 Add(r, ia + 1, d * (a1 - a0));
-                double *row = fCells + size_t(r) * fStride;
                 for (int i = ia + 2; i < ib - 1; ++i)
-                    row[i] += d * s;
+                    Add(r, i, d * s);
                 const double a2 = a1 + (ib - ia - 3) * s;
                 Add(r, ib - 1, d * (1 - a2 - am));
             }
@@ -252,9 +265,11 @@ private:
 
     int fL, fT, fW, fH;
     size_t fStride;
+    size_t fWords;       // of the touched marks a row
     double *fCells;
+    quint64 *fTouched;   // a bit a cell: an edge added to it
     std::vector<double> *fKeep;
-    std::vector<int> fFrom, fTo; // each row's touched cells
+    std::vector<quint64> *fKeepTouched;
 };
 
 } // namespace

@@ -11,13 +11,20 @@ class QFont;
 class QRect;
 class QString;
 
-// Coverage of a text over an area's pixels: Width bytes a row (0 none .. 255 full); in each row
-// only the columns From..To-1 are written, the others are not covered (their bytes are stale).
+// Coverage of a text over an area's pixels, row by row in spans of one value (1 .. 255 full),
+// left to right; pixels outside the spans are not covered.
+struct TCoverSpan
+{
+    int X;
+    int Length;
+    uchar Value;
+};
+
 struct TTextCoverage
 {
     int Width = 0, Height = 0;
-    std::vector<uchar> Bytes;
-    std::vector<int> From, To;
+    std::vector<quint32> RowSpans; // Height + 1: each row's first span
+    std::vector<TCoverSpan> Spans;
 };
 
 // The coverage of Text in Font as translate(0, 0), rotate(-Angle) and drawText(QPointF(0,

@@ -29,8 +29,10 @@ QRect TextInkBox(const QFont &Font, const QString &Text, double Angle)
 // The coverage at column X, row Y of the area: none outside the row's written columns.
 int CoverageAt(const TTextCoverage &C, int X, int Y)
 {
-    const size_t r = size_t(Y);
-    return X >= C.From[r] && X < C.To[r] ? C.Bytes[r * size_t(C.Width) + size_t(X)] : 0;
+    for (quint32 i = C.RowSpans[size_t(Y)]; i < C.RowSpans[size_t(Y) + 1]; ++i)
+        if (X >= C.Spans[i].X && X < C.Spans[i].X + C.Spans[i].Length)
+            return C.Spans[i].Value;
+    return 0;
 }
 
 QImage BlankSheet()
@@ -48,8 +50,8 @@ QImage CoveredSheet(const QFont &Font, const QString &Text, double Angle, QPoint
     EXPECT_TRUE(CoverTextOutlines(Font, Text, Angle, img.rect().translated(-At), c));
     for (int y = 0; y < kSheetH; ++y) {
         auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = c.From[size_t(y)]; x < c.To[size_t(y)]; ++x) {
-            const int a = c.Bytes[size_t(y) * kSheetW + size_t(x)];
+        for (int x = 0; x < kSheetW; ++x) {
+            const int a = CoverageAt(c, x, y);
             const auto mix = [a](int Ink, int Back) { return (Ink * a + Back * (255 - a) + 127) / 255; };
             row[x] = qRgb(mix(qRed(Ink), qRed(row[x])), mix(qGreen(Ink), qGreen(row[x])), mix(qBlue(Ink), qBlue(row[x])));
         }
