@@ -618,12 +618,9 @@ bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle
             m.rotate(-Angle);
         m.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
     }
-    Cover.Width = w;
-    Cover.Height = h;
-    Cover.RowSpans.assign(size_t(h) + 1, 0);
-    Cover.Spans.clear();
+    Cover.Reset(w, h);
     for (int y = 0; y < h; ++y) {
-        Cover.RowSpans[size_t(y)] = quint32(Cover.Spans.size());
+        Cover.StartRow(y);
         const quint32 *px = pixels.data() + size_t(y) * size_t(w);
         for (int x = 0; x < w;) {
             if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
@@ -634,11 +631,10 @@ bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle
             const int from = x;
             while (x < w && qAlpha(px[x]) == a)
                 ++x;
-            if (a)
-                Cover.Spans.push_back({from, x - from, a});
+            Cover.AddSpan(from, x - from, a);
         }
     }
-    Cover.RowSpans[size_t(h)] = quint32(Cover.Spans.size());
+    Cover.StartRow(h);
     return true;
 }
 

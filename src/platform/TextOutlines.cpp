@@ -108,8 +108,8 @@ public:
                 for (; bits; bits &= bits - 1)
                     fCells[y * fStride + w * 64 + size_t(qCountTrailingZeroBits(bits))] = 0;
             }
-        // beyond a 4096 x 4096 area the scratch is let go
-        if (fKeep->size() > (size_t(1) << 24)) {
+        // kept for the next text up to a view of 1920 x 1080 and its margin (32 MB), let go beyond
+        if (fKeep->size() > (size_t(1) << 22)) {
             std::vector<double>().swap(*fKeep);
             std::vector<quint64>().swap(*fKeepTouched);
         }
@@ -151,26 +151,14 @@ public:
     // the sum, and so the coverage, stays.
     void Resolve(TTextCoverage &Cover) const
     {
-        Cover.Width = fW;
-        Cover.Height = fH;
-        Cover.RowSpans.assign(size_t(fH) + 1, 0);
-        Cover.Spans.clear();
+        Cover.Reset(fW, fH);
         for (int y = 0; y < fH; ++y) {
-            Cover.RowSpans[size_t(y)] = quint32(Cover.Spans.size());
+            Cover.StartRow(y);
             const double *c = fCells + size_t(y) * fStride;
             const quint64 *touched = fTouched + size_t(y) * fWords;
             double sum = 0;
             uchar now = 0;
             int at = 0; // where the value now starts
-            const auto close = [&](int To) {
-                if (!now || To <= at)
-                    return;
-                if (Cover.Spans.size() > Cover.RowSpans[size_t(y)] && Cover.Spans.back().Value == now
-                    && Cover.Spans.back().X + Cover.Spans.back().Length == at)
-                    Cover.Spans.back().Length += To - at;
-                else
-                    Cover.Spans.push_back({at, To - at, now});
-            };
             for (size_t w = 0; w < fWords; ++w)
                 for (quint64 bits = touched[w]; bits; bits &= bits - 1) {
                     const int x = int(w * 64) + qCountTrailingZeroBits(bits);
@@ -180,13 +168,13 @@ public:
                     const uchar v = uchar(std::min(std::fabs(sum), 1.0) * 255 + 0.5);
                     if (v == now)
                         continue;
-                    close(x);
+                    Cover.AddSpan(at, x - at, now);
                     now = v;
                     at = x;
                 }
-            close(fW);
+            Cover.AddSpan(at, fW - at, now);
         }
-        Cover.RowSpans[size_t(fH)] = quint32(Cover.Spans.size());
+        Cover.StartRow(fH);
     }
 
 private:

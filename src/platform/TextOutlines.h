@@ -25,6 +25,36 @@ struct TTextCoverage
     int Width = 0, Height = 0;
     std::vector<quint32> RowSpans; // Height + 1: each row's first span
     std::vector<TCoverSpan> Spans;
+
+    // Emptied for an area of W x H pixels.
+    void Reset(int W, int H)
+    {
+        Width = W;
+        Height = H;
+        RowSpans.assign(size_t(H) + 1, 0);
+        Spans.clear();
+        fRowStart = 0;
+    }
+    // The spans of row Y start here (rows in order; Y == Height ends the last row).
+    void StartRow(int Y)
+    {
+        fRowStart = quint32(Spans.size());
+        RowSpans[size_t(Y)] = fRowStart;
+    }
+    // Value over Length pixels from X in the row started last, joined to the row's last span when
+    // it ends at X with the same value; nothing for a zero value.
+    void AddSpan(int X, int Length, uchar Value)
+    {
+        if (!Value || Length <= 0)
+            return;
+        if (Spans.size() > fRowStart && Spans.back().Value == Value && Spans.back().X + Spans.back().Length == X)
+            Spans.back().Length += Length;
+        else
+            Spans.push_back({X, Length, Value});
+    }
+
+private:
+    quint32 fRowStart = 0;
 };
 
 // The coverage of Text in Font as translate(0, 0), rotate(-Angle) and drawText(QPointF(0,
