@@ -8,7 +8,8 @@
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points (also in turns with the bare index query, its floor). Last, the captions of that network: sizing all, and painting those of the
 // working view against QPainter's drawText of the same strings. The generated views are drawn
-// both again and again and as the first frame at their scale (large texts' kept runs dropped).
+// again and again, as the first frame at their scale (large texts' kept runs dropped) and as the
+// first frame of the session (the glyph outlines dropped too).
 #include "BenchMain.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
@@ -19,6 +20,7 @@
 #include "BenchPaintRecorder.h"
 #include "platform/Application.h"
 #include "platform/RasterLines.h"
+#include "platform/TextOutlines.h"
 #include "platform/core/RenderGate.h"
 #include "schematic/Schem.h"
 #include "schematic/ScaleSchemBitmap.h"
@@ -261,10 +263,14 @@ const TGenerated &Generated()
     return g;
 }
 
-// DrawContent of a generated view again and again; First: as the first frame at its scale, the
-// kept runs of large texts dropped before each.
-void DrawGenerated(benchmark::State &state, bool First)
+// How a generated view is drawn: again and again; as the first frame at its scale (the kept runs
+// of large texts dropped before each); as the first frame of the session (the glyph outlines
+// dropped too).
+enum TGeneratedFrame { kAgain, kFirstAtScale, kFirstOfSession };
+
+void DrawGenerated(benchmark::State &state, TGeneratedFrame Frame)
 {
+    const bool First = Frame != kAgain;
     const TGenerated &g = Generated();
     TSchemForm &f = Form();
     const TSchemViewParams v = GeneratedView(g.Extent, state.range(0) == 1);
@@ -273,6 +279,8 @@ void DrawGenerated(benchmark::State &state, bool First)
         if (First) {
             state.PauseTiming();
             DropLargeTextRuns();
+            if (Frame == kFirstOfSession)
+                DropGlyphOutlines();
             state.ResumeTiming();
         }
         QPainter p(&img);
@@ -288,15 +296,21 @@ void DrawGenerated(benchmark::State &state, bool First)
 
 void BM_DrawContentGenerated(benchmark::State &state)
 {
-    DrawGenerated(state, false);
+    DrawGenerated(state, kAgain);
 }
 BENCHMARK(BM_DrawContentGenerated)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawContentGeneratedFirst(benchmark::State &state)
 {
-    DrawGenerated(state, true);
+    DrawGenerated(state, kFirstAtScale);
 }
 BENCHMARK(BM_DrawContentGeneratedFirst)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawContentGeneratedFirstOfSession(benchmark::State &state)
+{
+    DrawGenerated(state, kFirstOfSession);
+}
+BENCHMARK(BM_DrawContentGeneratedFirstOfSession)->ArgName("whole")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QPainterBaselineGenerated(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 // major axis sampled at the pixel centre, half a pixel more at a capped end, the pixel a change
 // of direction would miss put in, and lines cut in floating point at a pixel outside the image.
 #include "platform/RasterLines.h"
+#include "platform/TextOutlines.h"
 #include "platform/core/RenderGate.h"
 
 #include <QCache>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
+#include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -528,6 +530,7 @@ struct TTextRuns
     QRect Box;
     QRect Built;
     bool Served = false;
+    bool FirstSight = false; // not kept: the coverage of Built is in tFirstSight
     std::vector<quint32> RowRuns;  // Built.height() + 1: each row's first run
     std::vector<quint32> RowBytes; // Built.height(): each row's first coverage byte
     std::vector<quint32> Runs;
@@ -577,14 +580,21 @@ QRect TextBox(double Angle, const QFont &Font, const QString &Text)
     return turn.mapRect(ink).toAlignedRect();
 }
 
-// The part R.Built of the text drawn off the image and its coverage taken in runs; false when
-// the part is too large or the ink reaches the box's edge.
-bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text)
+// Whether the text's coverage is taken from its glyphs' outlines by the own loop: the painter
+// would fill them antialiased and draws no lines with them.
+bool CoveredFromOutlines(QPainter::RenderHints Hints, const QFont &Font)
 {
-    const QRect &b = R.Built;
-    const int w = b.width(), h = b.height();
-    if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
-        return false;
+    const bool antialiased = (Hints & QPainter::Antialiasing)
+        || ((Hints & QPainter::TextAntialiasing) && !(Font.styleStrategy() & QFont::NoAntialias));
+    return antialiased && !Font.underline() && !Font.strikeOut() && !Font.overline();
+}
+
+// The coverage of the part Area of the text (about the anchor) as the painter's drawText leaves
+// it in the alpha of a cleared image; false when the part is too large.
+bool CoverByPainter(const QRect &Area, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text,
+                    TTextCoverage &Cover)
+{
+    const int w = Area.width(), h = Area.height();
     // Drawn in 32 bits (the painter fills spans into 8-bit alpha images several times slower);
     // cleared here, not by QImage::fill, which hands large images to a pool of threads.
     thread_local std::vector<quint32> pixels;
@@ -603,47 +613,91 @@ bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const
         m.setRenderHints(Hints);
         m.setFont(Font);
         m.setPen(Qt::white);
-        m.translate(-b.left(), -b.top());
+        m.translate(-Area.left(), -Area.top());
         if (Angle != 0)
             m.rotate(-Angle);
         m.drawText(QPointF(0, QFontMetricsF(Font).ascent()), Text);
     }
-    const bool leftEdge = b.left() == R.Box.left(), rightEdge = b.right() == R.Box.right();
-    R.RowRuns.reserve(size_t(h) + 1);
-    R.RowBytes.reserve(size_t(h));
+    Cover.Reset(w, h);
     for (int y = 0; y < h; ++y) {
-        R.RowRuns.push_back(quint32(R.Runs.size()));
-        R.RowBytes.push_back(quint32(R.Coverage.size()));
+        Cover.StartRow(y);
         const quint32 *px = pixels.data() + size_t(y) * size_t(w);
-        const bool edgeRow = (y == 0 && b.top() == R.Box.top()) || (y == h - 1 && b.bottom() == R.Box.bottom());
-        if ((leftEdge && px[0]) || (rightEdge && px[w - 1]))
-            return false;
         for (int x = 0; x < w;) {
             if (x + 4 <= w && !(px[x] | px[x + 1] | px[x + 2] | px[x + 3])) {
                 x += 4;
                 continue;
             }
-            const uint a = qAlpha(px[x]);
-            if (!a) {
+            const uchar a = uchar(qAlpha(px[x]));
+            const int from = x;
+            while (x < w && qAlpha(px[x]) == a)
                 ++x;
+            Cover.AddSpan(from, x - from, a);
+        }
+    }
+    Cover.StartRow(h);
+    return true;
+}
+
+// Whether the coverage of the part Part of the text box Box keeps off the box's sides: else the
+// box missed some of the ink.
+bool InkInside(const TTextCoverage &C, const QRect &Part, const QRect &Box)
+{
+    const bool leftEdge = Part.left() == Box.left(), rightEdge = Part.right() == Box.right();
+    for (int y = 0; y < C.Height; ++y) {
+        const quint32 first = C.RowSpans[size_t(y)], end = C.RowSpans[size_t(y) + 1];
+        if (first == end)
+            continue;
+        if ((y == 0 && Part.top() == Box.top()) || (y == C.Height - 1 && Part.bottom() == Box.bottom()))
+            return false;
+        const TCoverSpan &l = C.Spans[first], &r = C.Spans[end - 1];
+        if ((leftEdge && l.X == 0) || (rightEdge && r.X + r.Length == C.Width))
+            return false;
+    }
+    return true;
+}
+
+// The part R.Built of the text covered (from its outlines, or drawn off the image by the
+// painter) and its coverage taken in runs; false when the part is too large, the outlines cannot
+// be covered or the ink reaches the box's edge.
+bool TakeTextRuns(TTextRuns &R, QPainter::RenderHints Hints, double Angle, const QFont &Font, const QString &Text)
+{
+    const QRect &b = R.Built;
+    const int w = b.width(), h = b.height();
+    if (w <= 0 || h <= 0 || w > kRunLength || qint64(w) * h > kTextPartPixels)
+        return false;
+    thread_local TTextCoverage cover;
+    if (CoveredFromOutlines(Hints, Font) ? !CoverTextOutlines(Font, Text, Angle, b, cover)
+                                         : !CoverByPainter(b, Hints, Angle, Font, Text, cover))
+        return false;
+    if (!InkInside(cover, b, R.Box))
+        return false;
+    R.RowRuns.reserve(size_t(h) + 1);
+    R.RowBytes.reserve(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        R.RowRuns.push_back(quint32(R.Runs.size()));
+        R.RowBytes.push_back(quint32(R.Coverage.size()));
+        bool partial = false; // the last run is partial and ends where the next span starts
+        for (quint32 i = cover.RowSpans[size_t(y)]; i < cover.RowSpans[size_t(y) + 1]; ++i) {
+            const TCoverSpan &sp = cover.Spans[i];
+            if (sp.Value == 255) {
+                R.Runs.push_back(quint32(sp.X) << 16 | quint32(sp.Length));
+                partial = false;
                 continue;
             }
-            if (edgeRow)
-                return false;
-            const int from = x;
-            if (a == 255) {
-                while (x < w && qAlpha(px[x]) == 255)
-                    ++x;
-            } else {
-                for (; x < w && qAlpha(px[x]) && qAlpha(px[x]) != 255; ++x)
-                    R.Coverage.push_back(uchar(qAlpha(px[x])));
-            }
-            R.Runs.push_back(quint32(from) << 16 | quint32(x - from) | (a == 255 ? 0 : kPartialRun));
+            R.Coverage.insert(R.Coverage.end(), size_t(sp.Length), sp.Value);
+            const quint32 last = R.Runs.empty() ? 0 : R.Runs.back();
+            if (partial && int(last >> 16) + int(last & quint32(kRunLength)) == sp.X)
+                R.Runs.back() += quint32(sp.Length);
+            else
+                R.Runs.push_back(quint32(sp.X) << 16 | quint32(sp.Length) | kPartialRun);
+            partial = true;
         }
     }
     R.RowRuns.push_back(quint32(R.Runs.size()));
     R.Runs.shrink_to_fit();
     R.Coverage.shrink_to_fit();
+    if (cover.Spans.capacity() > kKeptScratch / sizeof(TCoverSpan))
+        cover = TTextCoverage{};
     return true;
 }
 
@@ -659,6 +713,9 @@ struct TNotedText
     QString Text;
 };
 
+// The coverage of the text seen first, drawn without keeping it.
+thread_local TTextCoverage tFirstSight;
+
 thread_local bool tNoting = false;
 thread_local std::vector<TNotedText> tNoted;
 
@@ -673,10 +730,10 @@ const TTextRuns *KeepTextRuns(const QString &Key, const QRect &Box, const QRect 
     made->Built = Need.adjusted(-kTextRunsMargin, -kTextRunsMargin, kTextRunsMargin, kTextRunsMargin) & Box;
     made->Served = TakeTextRuns(*made, Hints, Angle, Font, Text);
     if (!made->Served)
-        *made = TTextRuns{Box, made->Built, false, {}, {}, {}, {}};
+        *made = TTextRuns{Box, made->Built, false, false, {}, {}, {}, {}};
     // Larger than all that is kept: left to the painter from now on.
     if (!cache.insert(Key, made, made->Bytes()))
-        cache.insert(Key, new TTextRuns{Box, {}, false, {}, {}, {}, {}}, 1);
+        cache.insert(Key, new TTextRuns{Box, {}, false, false, {}, {}, {}, {}}, 1);
     return cache.object(Key);
 }
 
@@ -697,16 +754,21 @@ const TTextRuns *TextRuns(const QPainter &P, const QRect &Clip, qint64 X, qint64
     const QRect need{QPoint{int(l), int(t)}, QPoint{int(r), int(b)}};
     if (kept && (!kept->Served || kept->Built.contains(need)))
         return kept;
-    // A text seen for the first time is left to the painter, so that a view drawn once (a step of
-    // the zoom) costs what the painter costs; its runs are taken when it is drawn again, or after
-    // the frame when noted.
+    // A text seen for the first time is covered from its outlines for the part inside the clip
+    // alone (or left to the painter when they cannot serve), so that a view drawn once (a step of
+    // the zoom) keeps nothing; its runs are taken when it is drawn again, or after the frame when
+    // noted.
     if (!kept) {
         QCache<QString, char> &seen = SeenTexts();
         if (!seen.contains(key)) {
             seen.insert(key, new char(0));
             if (tNoting)
                 tNoted.push_back({key, box, need, P.renderHints(), Angle, Font, Text});
-            static const TTextRuns firstSight;
+            thread_local TTextRuns firstSight;
+            firstSight = TTextRuns{box, need, false, false, {}, {}, {}, {}};
+            firstSight.Served = CoveredFromOutlines(P.renderHints(), Font) && qint64(need.width()) * need.height() <= kTextPartPixels
+                && CoverTextOutlines(Font, Text, Angle, need, tFirstSight) && InkInside(tFirstSight, need, box);
+            firstSight.FirstSight = true;
             return &firstSight;
         }
         seen.remove(key);
@@ -746,6 +808,31 @@ void BlendTextRuns(const TTextRuns &R, const TRasterLinesScope &S, quint32 Colou
     }
 }
 
+// The coverage C blended into the scope's pixels with its top left at (Left, Top), inside the
+// scope's clip, as BlendTextRuns blends the runs taken from it.
+void BlendCoverage(const TTextCoverage &C, const TRasterLinesScope &S, quint32 Colour, qint64 Left, qint64 Top)
+{
+    const QRect clip = S.Clip;
+    const qint64 x0 = clip.left(), x1 = qint64(clip.right()) + 1;
+    const qint64 y0 = std::max<qint64>(Top, clip.top()), y1 = std::min<qint64>(Top + C.Height - 1, clip.bottom());
+    for (qint64 y = y0; y <= y1; ++y) {
+        const size_t r = size_t(y - Top);
+        quint32 *row = S.Bits + qsizetype(y) * S.PixelsPerLine;
+        for (quint32 i = C.RowSpans[r]; i < C.RowSpans[r + 1]; ++i) {
+            const TCoverSpan &sp = C.Spans[i];
+            const qint64 a = std::max(Left + sp.X, x0), b = std::min(Left + sp.X + sp.Length, x1);
+            if (sp.Value == 255) {
+                if (a < b)
+                    std::fill(row + a, row + b, Colour);
+                continue;
+            }
+            const quint32 c = sp.Value, over = ByteMul(Colour, c);
+            for (qint64 x = a; x < b; ++x)
+                row[x] = over + ByteMul(row[x], 255 - c);
+        }
+    }
+}
+
 } // namespace
 
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text)
@@ -769,6 +856,10 @@ bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, 
         return true;
     if (!runs->Served)
         return false;
+    if (runs->FirstSight) {
+        BlendCoverage(tFirstSight, *s, colour, x + runs->Built.left(), y + runs->Built.top());
+        return true;
+    }
     BlendTextRuns(*runs, *s, colour, x + runs->Built.left(), y + runs->Built.top());
     return true;
 }

@@ -48,9 +48,12 @@ bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
 // Text as translate(X, Y), rotate(-Angle) and drawText(QPointF(0, ascent), Text) in Font (sized
 // in pixels) with the pen's colour would draw it, when a scope serves the painter's state and the
 // painter would fill the glyphs' outlines (a pixel size of 64 or more): the text's coverage is
-// kept in runs per font, angle and text and blended straight into the image's pixels from the
-// text's second drawing on (the first is left to the painter); struck out and overlined fonts are
-// left to the painter. False (nothing drawn) otherwise.
+// taken from its glyphs' outlines by the own loop (platform/TextOutlines; underlined fonts and
+// unantialiased painters: from the painter's drawing off the image), kept in runs per font, angle
+// and text from its second drawing on and blended straight into the image's pixels. The first
+// drawing covers only the part inside the clip and keeps nothing (underlined fonts and
+// unantialiased painters: left to the painter); struck out and overlined fonts are left to the
+// painter. False (nothing drawn) otherwise.
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text);
 // The bytes the kept coverage of large texts holds now (on this thread); dropping it.
 qsizetype LargeTextRunsBytes();

@@ -3,6 +3,7 @@
 // pixel away from QPainter's line); states the loop does not serve are drawn by the painter.
 // Large texts blended from their kept runs match drawText.
 #include "platform/RasterLines.h"
+#include "CoverageEdges.h"
 #include "ImageCompare.h"
 #include <QSet>
 #include <QFont>
@@ -256,10 +257,13 @@ void DrawTextByPainter(QPainter &P, QPoint At, double Angle, const QFont &Font, 
 
 } // namespace
 
-// Large texts (glyph outlines the painter fills) blended from their kept runs match the painter's
-// drawText channel by channel within one level: turned, decorated, clipped, moved, over the
-// image's edges, drawn again from the kept runs and moved beyond them; smaller texts and states the scope does not
-// serve are left to the painter, a text wholly outside the image draws nothing.
+// Large texts (glyph outlines the painter fills), covered from their outlines at first sight and
+// blended from their kept runs after, light the pixels of the painter's drawText up to
+// antialiasing at the edges and the same bytes both times; underlined ones, taken from the
+// painter's drawing, match it channel by channel within one level: turned, decorated, clipped,
+// moved, over the image's edges, drawn again from the kept runs and moved beyond them; smaller
+// texts and states the scope does not serve are left to the painter, a text wholly outside the
+// image draws nothing.
 TEST(RasterLines, LargeTextsAsThePainterFillsThem)
 {
     struct Case
@@ -303,14 +307,15 @@ TEST(RasterLines, LargeTextsAsThePainterFillsThem)
         font.setStrikeOut(std::string_view(c.Name) == "struck out");
         const TState state{c.Name, QPen(c.Colour, 1), Qt::NoBrush, c.Clip, c.Shift, c.Served, false, c.Antialiased};
         const QImage ref = DrawIn(state, [&](QPainter &p) { DrawTextByPainter(p, c.At, c.Angle, font, text); });
-        // The first drawing of a text in a font and angle is left to the painter (nothing drawn
-        // here); the runs serve the next one.
+        // The first drawing of a text in a font and angle is covered from its glyphs' outlines
+        // (an underlined one is left to the painter: nothing drawn here); the runs serve the next.
         const bool outside = c.At.x() >= kW;
+        const bool outlines = c.Served && !c.Decorated;
         const QString key = font.key() + u'|' + QString::number(c.Angle);
         const QImage own = DrawIn(state, [&](QPainter &p) {
             p.setFont(font);
             const bool first = PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text);
-            EXPECT_EQ(first, c.Served && (outside || seen.contains(key)));
+            EXPECT_EQ(first, c.Served && (outside || outlines || seen.contains(key)));
             if (!first)
                 EXPECT_EQ(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text), c.Served);
         });
@@ -318,6 +323,19 @@ TEST(RasterLines, LargeTextsAsThePainterFillsThem)
             seen.insert(key);
         if (!c.Served || c.At.x() >= kW) {
             EXPECT_EQ(CountColour(own, qRgb(255, 255, 255)), kW * kH) << "nothing drawn";
+            continue;
+        }
+        if (outlines) {
+            // drawn again, now from the kept runs: the same bytes as the first drawing
+            const QImage again = DrawIn(state, [&](QPainter &p) {
+                p.setFont(font);
+                EXPECT_TRUE(PaintLargeText(p, c.At.x(), c.At.y(), c.Angle, font, text));
+            });
+            EXPECT_TRUE(again == own);
+            const TImageDiff d = CompareCoverage(ref, own, c.Colour.rgb());
+            EXPECT_GT(d.Drawn, 300);
+            EXPECT_EQ(d.Far, 0) << d.Differ << " pixels differ";
+            EXPECT_LT(StronglyDiffering(ref, own), d.Drawn / 20);
             continue;
         }
         int drawn = 0, off = 0;
@@ -341,8 +359,8 @@ TEST(RasterLines, LargeTextRunsKeptOncePerText)
     const TState state{"kept", QPen(Qt::black, 1), Qt::NoBrush, {}, {}, true, false};
     qsizetype once = 0;
     DrawIn(state, [&](QPainter &p) {
-        // Drawn once: left to the painter, nothing kept yet.
-        EXPECT_FALSE(PaintLargeText(p, -100, -50, 10, font, QStringLiteral("ТК-12")));
+        // Drawn once: covered from the outlines, nothing kept yet.
+        EXPECT_TRUE(PaintLargeText(p, -100, -50, 10, font, QStringLiteral("ТК-12")));
         EXPECT_EQ(LargeTextRunsBytes(), 0);
         for (int i = 0; i < 40; ++i) {
             ASSERT_TRUE(PaintLargeText(p, i * 7 - 100, i * 5 - 50, 10, font, QStringLiteral("ТК-12")));

@@ -186,10 +186,12 @@ TEST_F(RenderGate, LargeTextsOfAFrameGetTheirRunsAfterItAndTheNextFrameDrawsFrom
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(150);
     const QString text = QStringLiteral("ТК-4217");
-    // On the GUI thread, as a synchronous render draws: the painter first, the runs the second time.
+    // On the GUI thread, as a synchronous render draws: from the outlines first (nothing kept), the
+    // runs the second time.
     DropLargeTextRuns();
     QImage guiFirst = White(), guiSecond = White();
-    ASSERT_FALSE(DrawLargeText(guiFirst, font, text));
+    ASSERT_TRUE(DrawLargeText(guiFirst, font, text));
+    ASSERT_EQ(LargeTextRunsBytes(), 0);
     ASSERT_TRUE(DrawLargeText(guiSecond, font, text));
     DropLargeTextRuns();
     // On the render thread: the first frame notes the text, the work after it takes its runs.
@@ -214,7 +216,7 @@ TEST_F(RenderGate, LargeTextsOfAFrameGetTheirRunsAfterItAndTheNextFrameDrawsFrom
         DropLargeTextRuns();
     });
     ASSERT_TRUE(Ended(1));
-    EXPECT_FALSE(firstServed);
+    EXPECT_TRUE(firstServed);
     EXPECT_EQ(afterFrame, 0);
     EXPECT_GT(afterTaking, 0);
     EXPECT_TRUE(secondServed);
@@ -222,6 +224,7 @@ TEST_F(RenderGate, LargeTextsOfAFrameGetTheirRunsAfterItAndTheNextFrameDrawsFrom
     // the same pixels as the frames drawn on the GUI thread
     EXPECT_TRUE(first == guiFirst);
     EXPECT_TRUE(second == guiSecond);
+    EXPECT_TRUE(first == second) << "the first sight and the kept runs differ";
     EXPECT_FALSE(first == White()) << "nothing drawn";
 }
 
