@@ -89,17 +89,24 @@ public:
 
     const TOperation &Get(const std::string &key)
     {
+        // Conversions come in runs of one definition: the last one found is compared first,
+        // without hashing the definition again.
+        if (fLast && fLast->first == key)
+            return fLast->second;
         auto it = fOps.find(key);
-        if (it != fOps.end())
-            return it->second;
-        if (fOps.size() >= CacheLimit)
-            Clear();
-        return fOps.emplace(key, Build(key)).first->second;
+        if (it == fOps.end()) {
+            if (fOps.size() >= CacheLimit)
+                Clear();
+            it = fOps.emplace(key, Build(key)).first;
+        }
+        fLast = &*it;
+        return it->second;
     }
 
 private:
     void Clear()
     {
+        fLast = nullptr;
         for (auto &kv : fOps)
             if (kv.second.pj)
                 fApi->destroy(kv.second.pj);
@@ -164,6 +171,7 @@ private:
     const TProjApi *fApi;
     PJ_CONTEXT *fCtx = nullptr;
     std::unordered_map<std::string, TOperation> fOps;
+    const std::pair<const std::string, TOperation> *fLast = nullptr;
 };
 
 TThreadProj &ThreadProj()

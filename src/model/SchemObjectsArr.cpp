@@ -822,18 +822,23 @@ void TSchemObjectsArr::DeleteHit(const TRealRect &_Frame, TSchemObject *_Obj)
 TRObjectsArr TSchemObjectsArr::TreeEntries() const
 {
     // Read in memory order: after a sort the slots lie scattered over the heap, and walking them
-    // in slot order costs a cache and address-translation miss per object. The index does not
-    // depend on the order of its entries.
-    std::vector<TSchemObject *> objs;
+    // in slot order costs a cache and address-translation miss per object. The entries are given
+    // in slot order all the same: the index meets objects of equal boxes in the order it is
+    // given them, which must not follow where the objects happen to lie in memory.
+    struct TAt
+    {
+        TSchemObject *Obj;
+        std::int32_t Slot;
+    };
+    std::vector<TAt> objs;
     objs.reserve(ObjsArr.size());
     for (const auto &o : ObjsArr)
         if (o)
-            objs.push_back(o.get());
-    RadixSortBy(objs, [](const TSchemObject *o) { return std::int32_t(std::uint32_t(std::uintptr_t(o) >> 6)); });
-    TRObjectsArr entries;
-    entries.reserve(objs.size());
-    for (TSchemObject *o : objs)
-        entries.push_back(MakeRObject(o->FrameRect(), o));
+            objs.push_back({o.get(), std::int32_t(objs.size())});
+    RadixSortBy(objs, [](const TAt &a) { return std::int32_t(std::uint32_t(std::uintptr_t(a.Obj) >> 6)); });
+    TRObjectsArr entries(objs.size());
+    for (const TAt &a : objs)
+        entries[size_t(a.Slot)] = MakeRObject(a.Obj->FrameRect(), a.Obj);
     return entries;
 }
 

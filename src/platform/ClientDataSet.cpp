@@ -541,7 +541,7 @@ bool TClientDataSet::Matches(qsizetype record) const
 void TClientDataSet::AddRows(RowChunk &&rows)
 {
     const qsizetype first = fStore.Size(), n = rows.Size();
-    fStore.AddChunk(std::move(rows));
+    fStore.AddChunk(std::move(rows), !fForwardOnly);
     if (!fFilterExpr) {
         fView.AddAll(first, n);
         return;
@@ -605,10 +605,13 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
             fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
         }
     };
+    // Kept rows are gathered frame by frame into a few large chunks: each frame is read into
+    // memory freed by the one before.
     Exchange([&] {
         do {
-            chunks.emplace_back();
-            RemoteServer->ReadPacket(id, head, chunks.back(), arrived);
+            RowChunk rows;
+            RemoteServer->ReadPacket(id, head, rows, arrived);
+            GatherRows(chunks, std::move(rows), !fForwardOnly);
         } while (head.more && !fForwardOnly);
     });
     if (generation != fGeneration) {

@@ -11,12 +11,48 @@ void TRecordStore::Reset(const QVector<FieldDef> &fields)
     fHint = 0;
 }
 
-void TRecordStore::AddChunk(RowChunk &&rows)
+qsizetype TRecordStore::GatherRoom(const RowChunk *last, const RowChunk &rows)
+{
+    if (!last || last->Fields() != rows.Fields())
+        return 0;
+    if (last->Size() + rows.Size() <= last->Capacity())
+        return -1;
+    const qsizetype room = std::max(rows.Size(), std::min(2 * std::max(last->Capacity(), last->Size()), kGatherRows));
+    return rows.Capacity() >= room ? 0 : room;
+}
+
+void GatherRows(std::vector<RowChunk> &chunks, RowChunk &&rows, bool gather)
+{
+    if (rows.Size() == 0)
+        return;
+    RowChunk *last = chunks.empty() ? nullptr : &chunks.back();
+    const qsizetype room = gather ? TRecordStore::GatherRoom(last, rows) : 0;
+    if (room < 0) {
+        last->AppendRows(rows, last->Capacity());
+    } else if (room == 0) {
+        chunks.push_back(std::move(rows));
+    } else {
+        chunks.emplace_back(rows.Fields());
+        chunks.back().AppendRows(rows, room);
+    }
+}
+
+void TRecordStore::AddChunk(RowChunk &&rows, bool gather)
 {
     if (rows.Size() == 0)
         return;
     const qsizetype n = rows.Size();
-    fParts.push_back({fSize, std::make_unique<RowChunk>(std::move(rows)), false});
+    RowChunk *last = !fParts.empty() && !fParts.back().open ? fParts.back().rows.get() : nullptr;
+    const qsizetype room = gather ? GatherRoom(last, rows) : 0;
+    if (room < 0) {
+        last->AppendRows(rows, last->Capacity());
+    } else if (room == 0) {
+        fParts.push_back({fSize, std::make_unique<RowChunk>(std::move(rows)), false});
+    } else {
+        auto next = std::make_unique<RowChunk>(rows.Fields());
+        next->AppendRows(rows, room);
+        fParts.push_back({fSize, std::move(next), false});
+    }
     fSize += n;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
-// The records of a client dataset: rows kept by column in chunks (one per packet frame, plus one
-// for records inserted in between), numbered in arrival order across the chunks. Chunks at the
-// front may be released (a dataset read forward only); their records keep their numbers.
+// The records of a client dataset: rows kept by column in chunks (packet frames gathered into
+// chunks of growing size, plus one for records inserted in between), numbered in arrival order
+// across the chunks. Chunks at the front may be released (a dataset read forward only, which
+// keeps each frame as its own chunk); their records keep their numbers.
 #include "platform/protocol/RowChunk.h"
 #include <deque>
 #include <memory>
+#include <vector>
+
+// Adds a packet's rows after the chunks read so far (TRecordStore::GatherRoom), or as a chunk
+// alone.
+void GatherRows(std::vector<vlproto::RowChunk> &chunks, vlproto::RowChunk &&rows, bool gather);
 
 class TRecordStore
 {
@@ -16,8 +22,13 @@ public:
     // Records before this one are released.
     qsizetype FirstKept() const { return fParts.empty() ? fSize : fParts.front().first; }
 
-    // Takes the rows of a packet as the next records.
-    void AddChunk(vlproto::RowChunk &&rows);
+    // Takes the rows of a packet as the next records, gathered (GatherRoom) or as a chunk alone.
+    void AddChunk(vlproto::RowChunk &&rows, bool gather);
+    static constexpr qsizetype kGatherRows = qsizetype(1) << 19;
+    // Where gathered rows go after the chunk `last`: copied into it while it has room (-1), else
+    // into a new chunk of twice its rows up to kGatherRows (the rows that chunk is made for); a
+    // chunk made for that many rows or more is taken as it is (0).
+    static qsizetype GatherRoom(const vlproto::RowChunk *last, const vlproto::RowChunk &rows);
     // One more record (converted to the field types); returns its number.
     qsizetype Append(const vlproto::Row &row);
     // Releases the chunks whose records all come before `record`.

@@ -5,6 +5,7 @@
 #include "UserTalk.h"
 #include "platform/core/TextError.h"
 #include <QRandomGenerator>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -466,4 +467,40 @@ TEST_F(SchemObjectsArrTest, IndexFollowsEveryMove)
     a.UpdateRTree();
     a.FindObjectsInArea({90, 110, 90, 110}, found);
     EXPECT_EQ(found, TArrOfTSchemObject{o});
+}
+
+// The index meets coincident objects in an order that follows their slots, not where they happen
+// to lie in memory: the same objects in the same slots, made first to last in one array and last
+// to first (then sorted by draw order) in another, come back in the same order, a stack of a
+// few as well as one of more than a node's worth among scattered ones.
+TEST_F(SchemObjectsArrTest, CoincidentObjectsComeFromTheIndexInAnOrderOfTheirSlots)
+{
+    for (int n : {12, 400}) {
+        SCOPED_TRACE(n);
+        auto place = [](int id) { return id % 4 == 0 ? TRealPoint{300.0 + id * 7, 900.0 - id * 3} : TRealPoint{100, 100}; };
+        auto found = [&](TObjType t, bool reversed) {
+            TSchemObjectsArr &a = Use(t);
+            a.Clear();
+            for (int k = 0; k < n; ++k) {
+                const int id = reversed ? n - k : k + 1;
+                Make(t, id, place(id).X, place(id).Y)->SetzBuf(id);
+            }
+            a.Sort();
+            a.UpdateRTree();
+            TArrOfTSchemObject objs;
+            a.FindObjectsInArea({99, 101, 99, 101}, objs);
+            QList<int> ids;
+            for (const TSchemObject *o : objs)
+                ids << o->Id();
+            return ids;
+        };
+        const QList<int> forward = found(obTKam, false), backward = found(obZad, true);
+        EXPECT_EQ(forward.size(), n - n / 4);
+        EXPECT_EQ(forward, backward);
+        if (n <= 50) {
+            QList<int> sorted = forward;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(forward, sorted) << "one node: slot order itself";
+        }
+    }
 }

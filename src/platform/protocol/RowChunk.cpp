@@ -1,8 +1,54 @@
 #include "platform/protocol/RowChunk.h"
 #include <QtEndian>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 namespace vlproto {
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kMappedFrom = kLargePage; // smaller blocks come from the heap
+
+std::size_t Mapped(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+} // namespace
+
+void *TakeColumnMemory(std::size_t bytes)
+{
+    if (bytes < kMappedFrom) {
+        if (void *p = std::malloc(bytes ? bytes : 1))
+            return p;
+        throw std::bad_alloc();
+    }
+    // Mapped a large page more than asked, then trimmed to start on a large page boundary.
+    const std::size_t len = Mapped(bytes);
+    void *m = ::mmap(nullptr, len + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    char *const from = static_cast<char *>(m);
+    char *const at = from + (kLargePage - std::uintptr_t(from) % kLargePage) % kLargePage;
+    if (at > from)
+        ::munmap(from, std::size_t(at - from));
+    if (const std::size_t after = kLargePage - std::size_t(at - from))
+        ::munmap(at + len, after);
+    ::madvise(at, len, MADV_HUGEPAGE);
+    return at;
+}
+
+void GiveColumnMemory(void *p, std::size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes < kMappedFrom)
+        std::free(p);
+    else
+        ::munmap(p, Mapped(bytes));
+}
 
 RowChunk::RowChunk(const QVector<FieldDef> &fields) : fFields(fields), fCols(size_t(fields.size()))
 {
@@ -12,6 +58,7 @@ RowChunk::RowChunk(const QVector<FieldDef> &fields) : fFields(fields), fCols(siz
 
 void RowChunk::Reserve(qsizetype rows)
 {
+    fCapacity = std::max(fCapacity, rows);
     const size_t n = size_t(rows);
     for (Column &c : fCols) {
         c.nulls.reserve((n + 63) / 64);
@@ -206,6 +253,55 @@ void RowChunk::Append(const Row &row)
     for (int i = 0; i < fFields.size(); ++i)
         AddValue(i, row.value(i));
     EndRow();
+}
+
+namespace {
+// Appends bits 0..n-1 of `from` after the first `at` bits of `to` (bits past the end are 0).
+void AppendBits(ColumnVector<quint64> &to, qsizetype at, const ColumnVector<quint64> &from, qsizetype n)
+{
+    const size_t words = size_t(n + 63) / 64;
+    const int shift = int(at & 63);
+    if (shift == 0) {
+        to.insert(to.end(), from.begin(), from.begin() + std::ptrdiff_t(words));
+    } else {
+        for (size_t w = 0; w < words; ++w) {
+            to.back() |= from[w] << shift;
+            to.push_back(from[w] >> (64 - shift));
+        }
+    }
+    to.resize(size_t(at + n + 63) / 64);
+}
+} // namespace
+
+void RowChunk::AppendRows(const RowChunk &from, qsizetype rows)
+{
+    const qsizetype n = from.fSize, at = fSize;
+    if (n == 0)
+        return;
+    Reserve(std::max(rows, at + n));
+    for (size_t f = 0; f < fCols.size(); ++f) {
+        Column &c = fCols[f];
+        const Column &o = from.fCols[f];
+        AppendBits(c.nulls, at, o.nulls, n);
+        switch (c.type) {
+        case FieldType::Integer: c.i32.insert(c.i32.end(), o.i32.begin(), o.i32.end()); break;
+        case FieldType::LargeInt:
+        case FieldType::DateTime: c.i64.insert(c.i64.end(), o.i64.begin(), o.i64.end()); break;
+        case FieldType::Float: c.f64.insert(c.f64.end(), o.f64.begin(), o.f64.end()); break;
+        case FieldType::Boolean: c.u8.insert(c.u8.end(), o.u8.begin(), o.u8.end()); break;
+        case FieldType::String: {
+            const size_t base = c.pool.size();
+            if (base == 0 && rows > n)
+                c.pool.reserve(size_t(double(o.pool.size()) / double(n) * double(rows) * 1.125));
+            c.pool.insert(c.pool.end(), o.pool.begin(), o.pool.end());
+            for (const Span &t : o.text)
+                c.text.push_back(t.len > 0 ? Span{t.at + qsizetype(base), t.len} : t);
+            break;
+        }
+        case FieldType::Blob: c.bytes.insert(c.bytes.end(), o.bytes.begin(), o.bytes.end()); break;
+        }
+    }
+    fSize = at + n;
 }
 
 void RowChunk::Set(qsizetype row, int field, const QVariant &v)

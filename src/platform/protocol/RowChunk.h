@@ -1,12 +1,39 @@
 #pragma once
-// Rows of one packet held by column: numbers in typed arrays, texts as spans of one UTF-16 pool
-// per column (a text repeated shortly before shares its span), blobs as implicitly shared Qt
-// values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
+// Rows of one or more packets held by column: numbers in typed arrays, texts as spans of one
+// UTF-16 pool per column (a text repeated shortly before shares its span), blobs as implicitly
+// shared Qt values, nulls as bits. Date-times are kept as wall-clock milliseconds (see ToWallMs).
 #include "platform/protocol/Messages.h"
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace vlproto {
+
+// Column memory: a block of a few megabytes or more is mapped on its own and asked for in large
+// pages, so that filling it costs one page fault per 2 MB instead of one per 4 KB; smaller ones
+// come from the heap.
+void *TakeColumnMemory(std::size_t bytes);
+void GiveColumnMemory(void *p, std::size_t bytes);
+
+template <class T>
+struct ColumnAllocator
+{
+    using value_type = T;
+    ColumnAllocator() = default;
+    template <class U>
+    ColumnAllocator(const ColumnAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(TakeColumnMemory(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { GiveColumnMemory(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ColumnAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+};
+template <class T>
+using ColumnVector = std::vector<T, ColumnAllocator<T>>;
 
 class RowChunk
 {
@@ -16,6 +43,8 @@ public:
 
     const QVector<FieldDef> &Fields() const { return fFields; }
     qsizetype Size() const { return fSize; }
+    // Rows the columns have room for without growing.
+    qsizetype Capacity() const { return fCapacity; }
     void Reserve(qsizetype rows);
     // Room in the text pools for this many rows in all, projected from the rows held so far; no
     // pool grows by more than maxUnits.
@@ -39,6 +68,9 @@ public:
 
     // Appends a row, each value converted to its field's type; missing values are null.
     void Append(const Row &row);
+    // Appends every row of a chunk of the same fields, texts it shares kept shared; the text
+    // pools get room for `rows` rows in all at the same units a row.
+    void AppendRows(const RowChunk &from, qsizetype rows);
     // Overwrites one cell with a value converted to its field's type.
     void Set(qsizetype row, int field, const QVariant &v);
 
@@ -77,13 +109,13 @@ private:
     {
         FieldType type = FieldType::String;
         std::unique_ptr<TextIndex> index;
-        std::vector<quint64> nulls;
-        std::vector<qint32> i32;
-        std::vector<qint64> i64;
-        std::vector<double> f64;
-        std::vector<quint8> u8;
-        std::vector<char16_t> pool;
-        std::vector<Span> text;
+        ColumnVector<quint64> nulls;
+        ColumnVector<qint32> i32;
+        ColumnVector<qint64> i64;
+        ColumnVector<double> f64;
+        ColumnVector<quint8> u8;
+        ColumnVector<char16_t> pool;
+        ColumnVector<Span> text;
         std::vector<QByteArray> bytes;
     };
     void AddValue(int field, const QVariant &v);
@@ -92,6 +124,7 @@ private:
     QVector<FieldDef> fFields;
     std::vector<Column> fCols;
     qsizetype fSize = 0;
+    qsizetype fCapacity = 0;
 };
 
 } // namespace vlproto
