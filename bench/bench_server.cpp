@@ -3,12 +3,13 @@
 // without one long client query a second from another session. Reports calls per second and
 // the p50/p99 latency of the small calls. The server runs its calls on its pool of workers (one
 // per core), and for comparison on a single worker, where every call waits for the one before.
-// The sessions are driven from four threads of their own, so that the driver's own polling of a
-// thousand sockets does not stand in for the server's latency. The server's thread runs on the
-// epoll dispatcher (as vlserver) and, for comparison, on Qt's own.
+// The sessions are driven from four threads of their own, each on the epoll dispatcher, so that
+// the driver's own polling of a thousand sockets does not stand in for the server's latency.
+// The server's thread runs on the epoll dispatcher (as vlserver) and, for comparison, on Qt's own.
 #include "BenchServer.h"
 #include "LoginGate.h"
 #include "db/SqlDb.h"
+#include "platform/core/EpollDispatcher.h"
 #include "platform/protocol/Frame.h"
 #include "platform/protocol/Messages.h"
 #include <QElapsedTimer>
@@ -190,6 +191,9 @@ class Driver
 public:
     Driver()
     {
+        // A wake-up of the driver costs what is ready, not a poll over its 250 sockets: the
+        // figures are the server's latency, not the driver's polling.
+        fThread.setEventDispatcher(new EpollDispatcher);
         fCtx.moveToThread(&fThread);
         fThread.start();
     }

@@ -90,12 +90,15 @@ void ServerEngine::Start()
                              .arg(fConfig.port).arg(fConfig.listenAddress, ListenErrorText(fServer.serverError())));
     }
     const int workers = fConfig.workers > 0 ? fConfig.workers : qMax(2, QThread::idealThreadCount());
+    // The reads of the clients' own queries get a quarter as many workers again, so that they
+    // never hold the workers of the short calls; one worker alone serves everything in turn.
+    const int longWorkers = workers >= 2 ? qMax(1, workers / 4) : 0;
     try {
         fPool.Start(fConfig.databasePath, workers, [](SqlDb &db) {
             RegisterClientSqlFunctions(db.Handle());
             // A worker waits for another's write rather than failing at once.
             db.SetBusyTimeout(5000);
-        });
+        }, longWorkers);
     } catch (const SqlError &e) {
         throw StartError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(Native(fConfig.databasePath), DbErrorText(e)));
     }

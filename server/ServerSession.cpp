@@ -413,8 +413,27 @@ void ServerSession::Pump()
     WorkerPool &pool = fEngine.Pool();
     fToken = pool.NewToken();
     const int worker = fWorker;
-    pool.Post(fToken, worker, [this, jobs = std::move(jobs)](WorkerPool::Worker &w) mutable { RunJob(std::move(jobs), w.index); });
+    const bool isLong = worker < 0 && ReadsClientQuery(jobs);
+    pool.Post(fToken, worker, [this, jobs = std::move(jobs)](WorkerPool::Worker &w) mutable { RunJob(std::move(jobs), w.index); },
+              isLong);
     Account();
+}
+
+bool ServerSession::ReadsClientQuery(const std::vector<Job> &jobs) const
+{
+    // No job of the session runs: its providers are the event loop's to read.
+    const auto limited = [this](const QString &name) {
+        const auto it = fProviders.find(name.toLower());
+        return it != fProviders.end() && it->second.timeLimitMs > 0;
+    };
+    for (const Job &j : jobs) {
+        if (j.kind == JobKind::Continue && fStream && limited(fStream->provider))
+            return true;
+        GetRecordsMsg m;
+        if (j.kind == JobKind::GetRecords && Decode(j.payload, m) && limited(m.provider))
+            return true;
+    }
+    return false;
 }
 
 // On a worker: the jobs' work, in order; their frames go back to the event loop, which writes

@@ -161,6 +161,9 @@ private:
     void ContinueStream();
     void Dispatch(JobKind kind, QByteArray payload);
     void Pump();
+    // Whether the jobs read the rows of a query the client composed (a provider with a time
+    // limit): such a turn goes to the long jobs' workers.
+    bool ReadsClientQuery(const std::vector<Job> &jobs) const;
     void RunJob(std::vector<Job> jobs, int worker);
     void JobDone(JobResult r);
     void HandleHello(const QByteArray &payload);

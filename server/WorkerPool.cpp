@@ -2,6 +2,15 @@
 #include "MemoryTrim.h"
 #include "ServerLog.h"
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The niceness of the long jobs' workers: below the short calls and the network thread.
+constexpr int kLongJobNice = 5;
+
+} // namespace
 
 WorkerPool::~WorkerPool()
 {
@@ -9,16 +18,17 @@ WorkerPool::~WorkerPool()
     Close();
 }
 
-void WorkerPool::Start(const QString &path, int workers, const std::function<void(SqlDb &)> &prepare)
+void WorkerPool::Start(const QString &path, int workers, const std::function<void(SqlDb &)> &prepare, int longWorkers)
 {
     Stop();
     Close();
     fStopping = false;
     // The workers' write transactions take turns, first come first served.
     const auto turns = std::make_shared<TWriteTurns>();
-    for (int i = 0; i < workers; ++i) {
+    for (int i = 0; i < workers + longWorkers; ++i) {
         auto w = std::make_unique<Worker>();
         w->index = i;
+        w->forLong = i >= workers;
         w->db.Open(path);
         w->db.SetWriteTurns(turns);
         if (prepare)
@@ -37,6 +47,7 @@ void WorkerPool::Stop()
             return;
         fStopping = true;
         fShared.clear();
+        fLong.clear();
         fCancelled.clear();
         for (auto &w : fWorkers) {
             w->own.clear();
@@ -55,7 +66,7 @@ void WorkerPool::Close()
     fWorkers.clear();
 }
 
-void WorkerPool::Post(quint64 token, int worker, Job job)
+void WorkerPool::Post(quint64 token, int worker, Job job, bool isLong)
 {
     std::lock_guard lock(fMutex);
     if (fStopping)
@@ -65,10 +76,11 @@ void WorkerPool::Post(quint64 token, int worker, Job job)
         Wake(*fWorkers[worker]);
         return;
     }
-    fShared.push_back({token, std::move(job)});
+    const bool toLong = isLong && std::any_of(fWorkers.begin(), fWorkers.end(), [](const auto &w) { return w->forLong; });
+    (toLong ? fLong : fShared).push_back({token, std::move(job)});
     // One waiting worker that may take it; with none, the next to finish its job takes it.
     for (auto &w : fWorkers)
-        if (w->idle && TakesShared(*w) && Wake(*w))
+        if (w->forLong == toLong && w->idle && TakesShared(*w) && Wake(*w))
             return;
 }
 
@@ -88,7 +100,7 @@ void WorkerPool::Pin(int worker, int delta)
         return;
     fWorkers[worker]->pinned = std::max(0, fWorkers[worker]->pinned + delta);
     // Which workers take the shared jobs may have changed.
-    if (!fShared.empty())
+    if (!fShared.empty() || !fLong.empty())
         for (auto &w : fWorkers)
             Wake(*w);
 }
@@ -97,7 +109,8 @@ bool WorkerPool::TakesShared(const Worker &w) const
 {
     if (w.pinned == 0)
         return true;
-    return std::none_of(fWorkers.begin(), fWorkers.end(), [](const auto &o) { return o->pinned == 0; });
+    // Among the workers of the same kind of jobs.
+    return std::none_of(fWorkers.begin(), fWorkers.end(), [&w](const auto &o) { return o->forLong == w.forLong && o->pinned == 0; });
 }
 
 void WorkerPool::Cancel(quint64 token)
@@ -114,7 +127,7 @@ void WorkerPool::Cancel(quint64 token)
     const auto waits = [token](const std::deque<Item> &q) {
         return std::any_of(q.begin(), q.end(), [token](const Item &i) { return i.token == token; });
     };
-    bool waiting = waits(fShared);
+    bool waiting = waits(fShared) || waits(fLong);
     for (auto &w : fWorkers)
         waiting = waiting || waits(w->own);
     if (waiting)
@@ -126,18 +139,22 @@ SqlDb *WorkerPool::CurrentDb() { return SqlDb::ThreadDb(); }
 void WorkerPool::Run(Worker &w)
 {
     SqlDb::SetThreadDb(&w.db);
+    // Lowering a thread's priority needs no privilege; failing, the worker runs as the others.
+    if (w.forLong)
+        setpriority(PRIO_PROCESS, gettid(), kLongJobNice);
+    std::deque<Item> &shared = SharedOf(w);
     for (;;) {
         Item item;
         {
             std::unique_lock lock(fMutex);
-            while (!fStopping && w.own.empty() && (fShared.empty() || !TakesShared(w))) {
+            while (!fStopping && w.own.empty() && (shared.empty() || !TakesShared(w))) {
                 w.idle = true;
                 w.wake.wait(lock);
             }
             w.idle = false;
             if (fStopping)
                 break;
-            std::deque<Item> &from = !w.own.empty() ? w.own : fShared;
+            std::deque<Item> &from = !w.own.empty() ? w.own : shared;
             item = std::move(from.front());
             from.pop_front();
             w.running = item.token;

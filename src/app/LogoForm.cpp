@@ -128,6 +128,11 @@ void TLogoForm::ShowPercent(const QString &Text)
         return;
     }
     ProcLabel->setText(Text);
+    // Painted at once no oftener than the eye follows: a repaint per percent cost more than
+    // the rows it counts. A later one, or the next step, shows the last text.
+    if (fPainted.isValid() && fPainted.elapsed() < kPercentPaintMs)
+        return;
     ProcLabel->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    fPainted.start();
 }

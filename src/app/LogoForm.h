@@ -1,6 +1,7 @@
 #pragma once
 // The loading window shown while the main window loads its libraries and the last object:
 // the step text, a percentage and a packet line.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRecursiveMutex>
 #include <QPointer>
@@ -41,6 +42,8 @@ protected:
 private:
     void ShowPercent(const QString &Text);
     QRecursiveMutex fLock;
+    static constexpr int kPercentPaintMs = 40;
+    QElapsedTimer fPainted;   // since the percentage was last painted at once
 };
 
 extern QPointer<TLogoForm> LogoForm;

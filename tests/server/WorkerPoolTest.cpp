@@ -1,6 +1,6 @@
 // Calls on the server's worker pool: a session's requests keep their order, a call past its
-// deadline is stopped and answered, a slow call does not hold up the other sessions, and a
-// client that leaves frees its worker.
+// deadline is stopped and answered, a slow call does not hold up the other sessions, a client
+// that leaves frees its worker, and long jobs keep to workers of their own.
 #include "ServerTestKit.h"
 #include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vlproto;
 
@@ -203,4 +205,66 @@ TEST(WorkerPool, AJobCancelledWhileWaitingStartsCancelled)
     EXPECT_EQ(finished.load(), 3);
     EXPECT_EQ(cancelledSaw.load(), 1) << "the waiting job did not start cancelled";
     EXPECT_EQ(otherSaw.load(), 0) << "the cancel reached another job";
+}
+
+// Long jobs (the reads of the clients' own queries) run on workers of their own, one at a time
+// here, at a lower priority; however many wait, the short jobs keep their workers.
+TEST(WorkerPool, LongJobsKeepToTheirOwnWorkersAndLeaveTheShortOnesFree)
+{
+    QTemporaryDir dir;
+    WorkerPool pool;
+    pool.Start(dir.filePath(QStringLiteral("pool.db")), 2, {}, 1);
+    ASSERT_EQ(pool.Size(), 3);
+    std::atomic<bool> release{false};
+    std::atomic<int> longRunning{0}, longMost{0}, longDone{0}, shortDone{0};
+    std::atomic<int> longOnShortWorker{0}, longNice{-100}, shortNice{-100};
+    for (int i = 0; i < 4; ++i)
+        pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &w) {
+            longOnShortWorker += !w.forLong;
+            longNice = getpriority(PRIO_PROCESS, gettid());
+            const int now = ++longRunning;
+            longMost = std::max(longMost.load(), now);
+            while (!release)
+                QThread::msleep(1);
+            --longRunning;
+            ++longDone;
+        }, true);
+    for (int i = 0; i < 6; ++i)
+        pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &w) {
+            EXPECT_FALSE(w.forLong) << "a short job went to the long jobs' worker";
+            shortNice = getpriority(PRIO_PROCESS, gettid());
+            ++shortDone;
+        });
+    QElapsedTimer t;
+    t.start();
+    while ((shortDone < 6 || longRunning < 1) && t.elapsed() < TestWaitMs)
+        QThread::msleep(2);
+    EXPECT_EQ(shortDone.load(), 6) << "short jobs waited behind the long ones";
+    EXPECT_EQ(longDone.load(), 0);
+    release = true;
+    while (longDone < 4 && t.elapsed() < TestWaitMs)
+        QThread::msleep(2);
+    EXPECT_EQ(longDone.load(), 4);
+    EXPECT_EQ(longMost.load(), 1) << "long jobs took more than their own worker";
+    EXPECT_EQ(longOnShortWorker.load(), 0);
+    EXPECT_GT(longNice.load(), shortNice.load()) << "the long jobs' worker runs at the short calls' priority";
+}
+
+// Without workers of their own the long jobs share the others, as every job does.
+TEST(WorkerPool, WithoutLongWorkersLongJobsShareTheOthers)
+{
+    QTemporaryDir dir;
+    WorkerPool pool;
+    pool.Start(dir.filePath(QStringLiteral("pool.db")), 2, {});
+    std::atomic<int> done{0};
+    for (int i = 0; i < 5; ++i)
+        pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &w) {
+            EXPECT_FALSE(w.forLong);
+            ++done;
+        }, i % 2 == 0);
+    QElapsedTimer t;
+    t.start();
+    while (done < 5 && t.elapsed() < TestWaitMs)
+        QThread::msleep(2);
+    EXPECT_EQ(done.load(), 5);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TClientDataSet;
@@ -142,7 +143,9 @@ public:
     TRastrBGND();
     ~TRastrBGND() override;
 
-    bool HasInternet = false;
+    // Whether the platform believes the network is reachable; asked at the first tile wanted
+    // (the start-up draws no tiles before it is needed).
+    std::optional<bool> HasInternet;
     int Tip = 0; // 0 picture files, 1 XYZ tiles, 2 WMS
     std::vector<std::unique_ptr<TRastrFile>> Rastrs;
     bool IsEnable = true;

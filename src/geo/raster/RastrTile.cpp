@@ -500,7 +500,6 @@ TRastrBGND_Tile::TRastrBGND_Tile()
 {
     Tip = 1;
     IsEnable = false;
-    HasInternet = InternetReachable();
 }
 
 TRastrBGND_Tile::~TRastrBGND_Tile() = default;
@@ -907,7 +906,9 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
         Report(err);
         return;
     }
-    if (!AlwaysRequest() && !HasInternet)
+    if (!HasInternet)
+        HasInternet = InternetReachable();
+    if (!AlwaysRequest() && !*HasInternet)
         return;
     fPending.insert(key);
     const TTileCoord c{TileX, TileY, std::uint8_t(Z)};

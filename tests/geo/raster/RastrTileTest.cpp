@@ -357,6 +357,26 @@ TEST_F(TileServerTest, TilesLandInTheCacheAndASecondPaintAsksNothing)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
+// Whether the network is reachable is asked at the first tile wanted, not when the layer is
+// made (a layer loaded at start-up and never shown asks nothing); the answer is kept.
+TEST_F(TileServerTest, ReachabilityIsAskedAtTheFirstTileAndKept)
+{
+    EXPECT_FALSE(TRastrBGND_Tile().HasInternet.has_value());
+    Make(QStringLiteral("ok"));
+    tiles->HasInternet.reset();
+    Paint(kScale10);
+    ASSERT_TRUE(tiles->HasInternet.has_value());
+    EXPECT_EQ(*tiles->HasInternet, InternetReachable());
+    Settle();
+    // Believed offline, a layer that does not always ask keeps to its cache.
+    Make(QStringLiteral("ok"));
+    tiles->HasInternet = false;
+    const int asked = int(server.Requests().size());
+    Paint(kScale10 / 2);
+    Settle();
+    EXPECT_EQ(int(server.Requests().size()), asked);
+}
+
 TEST_F(TileServerTest, TilesOfTheViewsSystemAreCopiedWhereTheResamplerPutsThem)
 {
     Make(QStringLiteral("ok"));
