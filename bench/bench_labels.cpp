@@ -15,6 +15,7 @@
 #include "schemcore/VLColors.h"
 #include "shell/settings/VLSettings.h"
 #include <QPainter>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -76,6 +77,21 @@ void BM_LoadLabelValues(benchmark::State &state)
 }
 BENCHMARK(BM_LoadLabelValues)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// FNV-1a over the bytes of every entry's position, sets and entries in order: equal digests,
+// equal placements.
+std::uint64_t PositionsDigest(const TLabelsManadger &m)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const auto &s : m.LabelsSets)
+        for (const auto &e : s->Elems) {
+            const double xy[2] = {e->Pos.X, e->Pos.Y};
+            const auto *b = reinterpret_cast<const unsigned char *>(xy);
+            for (size_t k = 0; k < sizeof xy; ++k)
+                h = (h ^ b[k]) * 1099511628211ull;
+        }
+    return h;
+}
+
 // The data-label placer with its collection open to the pair scan.
 class TCollectingPlacer : public TObjLabelsPlacer
 {
@@ -111,6 +127,8 @@ void Place(benchmark::State &state, bool Whole, bool Scan)
     }
     state.counters["labels"] = double(labels);
     state.counters["pairs"] = double(pairs);
+    if (!Scan)
+        std::fprintf(stderr, "placement digest (whole %d): %016llx\n", int(Whole), (unsigned long long)PositionsDigest(m));
 }
 
 // Whole network: the sets do not scale with the view (as the demo sets), data labels are placed

@@ -5,6 +5,9 @@
 #include "model/SchemObjects.h"
 #include "schematic/VLCaptionObject.h"
 #include "platform/core/RenderGate.h"
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -380,6 +383,30 @@ struct TLabelsPlacer::TMarks
     }
 };
 
+// A part of the points (slots Lo..Hi, near each other) whose stored counts one thread brings up to
+// date, the grid rows their rectangles reach, room for one cell's hits, and the points that
+// became suspects.
+struct TLabelsPlacer::TBand
+{
+    std::uint32_t lo = 0, hi = 0;
+    long long rowLo = 0, rowHi = -1;
+    std::vector<std::uint32_t> suspects;
+    // Each waiting withdrawal's rectangle rounded outwards and first cell; room for the pairs
+    // (point, withdrawal) that pass the test of the rounded rectangles.
+    struct TQuery
+    {
+        float l, t, r, b;
+        std::int32_t ax, ay;
+    };
+    std::vector<TQuery> queries;
+    std::vector<std::uint64_t> pairs;
+};
+
+struct TLabelsPlacer::TPool
+{
+    QThreadPool pool; // own pool: the bands run beside each other, not behind other users' tasks
+};
+
 // The three lefts and tops of a point's candidates (numbers 0; 1 and 3; 2 and 4 share a left,
 // 0; 1 and 2; 3 and 4 a top) and its size: a candidate's right is its left plus the width, as
 // built, so the tests below equal those of the candidates' rectangles.
@@ -431,6 +458,20 @@ void TLabelsPlacer::Clear()
     fGrid.reset();
     fTree.reset();
     fPart = 0;
+    fWaiting.clear();
+    fBatching = false;
+    fSuspectCells.clear();
+    fSuspectsAside.clear();
+    fSuspect.clear();
+    fBands.clear();
+}
+
+void TLabelsPlacer::SetBatch(size_t Withdrawals, size_t Threads)
+{
+    Flush();
+    fBatch = Withdrawals;
+    fThreads = Threads;
+    fForceBatch = true;
 }
 
 void TLabelsPlacer::Process()
@@ -751,6 +792,7 @@ size_t TLabelsPlacer::Pairs()
 int TLabelsPlacer::ConflictCount(const TLabelCandidat *C)
 {
     Prepare();
+    Flush();
     return int(fLive[Id(C)].count);
 }
 
@@ -766,17 +808,20 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
         bound.Right = std::max(bound.Right, r.Right);
         bound.Bottom = std::max(bound.Bottom, r.Bottom);
         fWithdrawn[Id(First[k])] = ++fClock;
+        if (fBatching && !fSweeping)
+            fWaiting.push_back({r, Id(First[k]), std::uint32_t(P->slot)});
     }
-    LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
-        bool moved = false;
-        for (size_t k = 0; k < Count; ++k)
-            if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
-                fLow[ib / 5] += --fLive[ib].count == 1;
-                fLive[ib].ids ^= Id(First[k]);
-                moved = true;
-            }
-        return moved;
-    });
+    if (!(fBatching && !fSweeping))
+        LiveOverlaps(bound, size_t(P->slot), [&](std::uint32_t ib) {
+            bool moved = false;
+            for (size_t k = 0; k < Count; ++k)
+                if (fGeom[ib / 5].Overlaps(First[k]->rect) >> (ib % 5) & 1) {
+                    fLow[ib / 5] += --fLive[ib].count == 1;
+                    fLive[ib].ids ^= Id(First[k]);
+                    moved = true;
+                }
+            return moved;
+        });
     for (size_t k = 0; k < Count; ++k) {
         fLive[Id(First[k])].count = 0;
         fLive[Id(First[k])].ids = 0;
@@ -788,6 +833,7 @@ void TLabelsPlacer::Withdraw(TLabelPoint *P, const TLabelCandidat *const *First,
 // withdrawals, the last entry moving into its place.
 void TLabelsPlacer::BuildList(const TLabelCandidat *C)
 {
+    Flush();
     fList.clear();
     const std::uint32_t ic = Id(C);
     if (fWithdrawn[ic] || fLive[ic].count == 0)
@@ -874,21 +920,27 @@ void TLabelsPlacer::DropCandidat(TLabelPoint *P, size_t I)
     const TLabelCandidat *w = P->candidats[I];
     const std::uint32_t iw = Id(w);
     const size_t i = size_t(P->slot);
-    fOwners.clear();
     fWithdrawn[iw] = ++fClock;
-    // Points whose live candidates w overlaps: the owners of its list; w leaves their counts.
+    // w leaves the counts of the live candidates it overlaps, or waits to leave them.
     const TRealRect wr = w->rect;
-    LiveOverlaps(wr, i, [&](std::uint32_t id) {
-        fLow[id / 5] += --fLive[id].count == 1;
-        fLive[id].ids ^= iw;
-        return true;
-    }, [&](std::uint32_t j) { fOwners.push_back(j); });
-    fLow[i] -= fLive[iw].count <= 1;
+    fOwners.clear();
+    if (fBatching && !fSweeping)
+        fWaiting.push_back({wr, iw, std::uint32_t(i)});
+    else
+        LiveOverlaps(wr, i, [&](std::uint32_t id) {
+            fLow[id / 5] += --fLive[id].count == 1;
+            fLive[id].ids ^= iw;
+            return true;
+        }, [&](std::uint32_t j) { fOwners.push_back(j); });
+    if (!fBatching || fSweeping)
+        fLow[i] -= fLive[iw].count <= 1;
     fLive[iw].count = 0;
     fLive[iw].ids = 0;
     fMask[i] &= std::uint8_t(~(1u << w->number));
     P->candidats[I] = P->candidats.back();
     P->candidats.pop_back();
+    if (fBatching && P->candidats.size() == 1)
+        AddSuspect(i);
     MarkDirty(P);
     if (fTree && P->listIndex >= 0)
         fTree->Set(size_t(P->listIndex), P);
@@ -913,24 +965,29 @@ bool TLabelsPlacer::FindRule(TLabelPoint *L, TRule &R)
 {
     Prepare();
     R = {};
-    for (TLabelCandidat *c : L->candidats)
-        if (fLive[Id(c)].count == 0) {
-            R.c = c;
-            return true;
-        }
-    for (TLabelCandidat *c : L->candidats) {
-        if (fLive[Id(c)].count != 1)
-            continue;
-        const TLabelCandidat *d = Candidat(fLive[Id(c)].ids);
-        TLabelPoint *M = d->owner;
-        for (TLabelCandidat *e : M->candidats) {
-            if (e->number == d->number || fLive[Id(e)].count != 1)
-                continue;
-            const TLabelCandidat *back = Candidat(fLive[Id(e)].ids);
-            if (back->owner == L && back->number != c->number) {
+    TLiveConflicts cl[5], cm[5];
+    if (Current(size_t(L->slot), cl, true)) {
+        for (TLabelCandidat *c : L->candidats)
+            if (cl[c->number].count == 0) {
                 R.c = c;
-                R.e = e;
                 return true;
+            }
+        for (TLabelCandidat *c : L->candidats) {
+            if (cl[c->number].count != 1)
+                continue;
+            const TLabelCandidat *d = Candidat(cl[c->number].ids);
+            TLabelPoint *M = d->owner;
+            if (!Current(size_t(M->slot), cm, true))
+                continue;
+            for (TLabelCandidat *e : M->candidats) {
+                if (e->number == d->number || cm[e->number].count != 1)
+                    continue;
+                const TLabelCandidat *back = Candidat(cm[e->number].ids);
+                if (back->owner == L && back->number != c->number) {
+                    R.c = c;
+                    R.e = e;
+                    return true;
+                }
             }
         }
     }
@@ -958,6 +1015,7 @@ bool TLabelsPlacer::TryRules(TLabelPoint *L)
 void TLabelsPlacer::ApplyRules()
 {
     Prepare();
+    Flush();
     if (!fMarks)
         fMarks = std::make_unique<TMarks>();
     fMarks->Reset(labels.size());
@@ -1046,13 +1104,21 @@ TLabelPoint *TLabelsPlacer::Choose()
 void TLabelsPlacer::ReCheck(const TLabelCandidat *W)
 {
     TRule r;
-    // Every rule needs a candidate with at most one conflict, or a single candidate.
-    const auto fires = [&](std::uint32_t Q) {
-        const unsigned m = fMask[Q];
-        return (fLow[Q] || (m && !(m & (m - 1)))) && FindRule(fBySlot[Q], r);
-    };
-    if (std::none_of(fOwners.begin(), fOwners.end(), fires))
-        return;
+    // Every rule needs a candidate with at most one conflict, or a single candidate: while
+    // withdrawals wait (no more than a batch), only suspects can fire.
+    if (fBatching) {
+        if (fWaiting.size() > fBatch)
+            Flush();
+        if (!SuspectFires(W))
+            return;
+    } else {
+        const auto fires = [&](std::uint32_t Q) {
+            const unsigned m = fMask[Q];
+            return (fLow[Q] || (m && !(m & (m - 1)))) && FindRule(fBySlot[Q], r);
+        };
+        if (std::none_of(fOwners.begin(), fOwners.end(), fires))
+            return;
+    }
     ListOf(W, fWithdrawn[Id(W)]);
     for (std::uint32_t d : fList)
         if (TLabelPoint *o = fBySlot[d / 5]; checkLabels.back() != o)
@@ -1072,11 +1138,238 @@ void TLabelsPlacer::ResolveConflicts()
 void TLabelsPlacer::BeginResolve()
 {
     Prepare();
+    Flush();
     fTree = std::make_unique<TChoiceTree>(labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         labels[i]->listIndex = int(i);
         fTree->Set(i, labels[i]);
     }
+    // Withdrawals wait in batches where few points are near firing a rule (crowds, where each
+    // withdrawal meets many candidates); elsewhere they leave the counts at once.
+    const auto near = [this](size_t q) {
+        const unsigned m = fMask[q];
+        bool low = m && !(m & (m - 1));
+        for (unsigned b = 0; b < 5; ++b)
+            low |= (m >> b & 1) && fLive[q * 5 + b].count <= fBatch + 1;
+        return low;
+    };
+    size_t unplaced = 0, suspects = 0;
+    for (size_t q = 0; q < fBySlot.size(); ++q) {
+        unplaced += fMask[q] != 0;
+        suspects += near(q);
+    }
+    fBatching = fBatch > 0 && (fForceBatch || (unplaced >= kLeastBatched && suspects * 16 <= unplaced));
+    if (!fBatching)
+        return;
+    fSuspect.assign(fBySlot.size(), 0);
+    fSuspectCells.assign(size_t(fGrid->nx * fGrid->ny), {});
+    fSuspectsAside.clear();
+    for (size_t q = 0; q < fBySlot.size(); ++q)
+        if (near(q))
+            AddSuspect(q);
+    // Bands of about equal numbers of points, each with the grid rows its points reach.
+    const size_t n = fBySlot.size();
+    size_t threads = fThreads ? fThreads : size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    if (!fThreads)
+        threads = std::max<size_t>(1, std::min(threads, n / kLeastBatched));
+    fBands.assign(threads, TBand{});
+    for (size_t t = 0; t < threads; ++t) {
+        TBand &b = fBands[t];
+        b.lo = std::uint32_t(n * t / threads);
+        b.hi = std::uint32_t(n * (t + 1) / threads);
+        b.rowLo = fGrid->ny;
+        for (size_t j = b.lo; j < b.hi; ++j) {
+            long long ax, ay, bx, by;
+            if (fGrid->Cells(fGrid->rects[j], ax, ay, bx, by)) {
+                b.rowLo = std::min(b.rowLo, ay);
+                b.rowHi = std::max(b.rowHi, by);
+            }
+        }
+    }
+    if (threads > 1 && !fPool) {
+        fPool = std::make_unique<TPool>();
+        fPool->pool.setMaxThreadCount(int(threads));
+    }
+}
+
+void TLabelsPlacer::AddSuspect(size_t Slot)
+{
+    if (fSuspect[Slot])
+        return;
+    fSuspect[Slot] = 1;
+    long long ax, ay, bx, by;
+    if (!fGrid->Cells(fGrid->rects[Slot], ax, ay, bx, by)) {
+        fSuspectsAside.push_back(std::uint32_t(Slot));
+        return;
+    }
+    for (long long y = ay; y <= by; ++y)
+        for (long long x = ax; x <= bx; ++x)
+            fSuspectCells[size_t(y * fGrid->nx + x)].push_back({std::uint32_t(Slot), std::int32_t(ax), std::int32_t(ay)});
+}
+
+bool TLabelsPlacer::SuspectFires(const TLabelCandidat *W)
+{
+    TRule r;
+    const TRealRect &R = W->rect;
+    const size_t own = size_t(W->owner->slot);
+    const auto fires = [&](std::uint32_t q) {
+        return q != own && fMask[q] && LabelRectsOverlap(R, fGrid->rects[q]) && (fGeom[q].Overlaps(R) & fMask[q]) && FindRule(fBySlot[q], r);
+    };
+    for (std::uint32_t q : fSuspectsAside)
+        if (fires(q))
+            return true;
+    const bool finite = TGrid::Finite(R);
+    long long ax = 0, ay = 0, bx = fGrid->nx - 1, by = fGrid->ny - 1;
+    if (finite)
+        fGrid->Range(R, ax, ay, bx, by);
+    for (long long y = ay; y <= by; ++y)
+        for (long long x = ax; x <= bx; ++x) {
+            std::vector<TSuspect> &cell = fSuspectCells[size_t(y * fGrid->nx + x)];
+            for (size_t k = 0; k < cell.size();) {
+                const TSuspect e = cell[k];
+                if (!fMask[e.q]) {
+                    cell[k] = cell.back();
+                    cell.pop_back();
+                    continue;
+                }
+                ++k;
+                // Each point once, in the first cell it shares with the query.
+                if ((!finite || (x == std::max<long long>(e.ax, ax) && y == std::max<long long>(e.ay, ay))) && fires(e.q))
+                    return true;
+            }
+        }
+    return false;
+}
+
+bool TLabelsPlacer::Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) const
+{
+    const unsigned mask = fMask[Slot];
+    std::uint32_t least = UINT32_MAX;
+    for (unsigned b = 0; b < 5; ++b) {
+        Out[b] = fLive[Slot * 5 + b];
+        if (mask >> b & 1)
+            least = std::min(least, Out[b].count);
+    }
+    if (Quick && least != UINT32_MAX && least > fWaiting.size() + 1)
+        return false;
+    const TGeom &g = fGeom[Slot];
+    for (const TWaiting &w : fWaiting) {
+        if (w.slot == Slot)
+            continue;
+        for (unsigned m = g.Overlaps(w.r) & mask; m; m &= m - 1) {
+            TLiveConflicts &o = Out[std::countr_zero(m)];
+            --o.count;
+            o.ids ^= w.id;
+        }
+    }
+    return true;
+}
+
+void TLabelsPlacer::Flush()
+{
+    if (fWaiting.empty())
+        return;
+    // The withdrawals by cell, in their order.
+    const TGrid &g = *fGrid;
+    fBucketStart.assign(size_t(g.nx * g.ny) + 1, 0);
+    const auto each = [&](auto &&f) {
+        for (std::uint32_t k = 0; k < fWaiting.size(); ++k) {
+            const TRealRect &r = fWaiting[k].r;
+            if (!TGrid::Finite(r))
+                continue;
+            long long ax, ay, bx, by;
+            g.Range(r, ax, ay, bx, by);
+            for (long long y = ay; y <= by; ++y)
+                for (long long x = ax; x <= bx; ++x)
+                    f(size_t(y * g.nx + x), k);
+        }
+    };
+    each([&](size_t c, std::uint32_t) { ++fBucketStart[c + 1]; });
+    for (size_t c = 1; c < fBucketStart.size(); ++c)
+        fBucketStart[c] += fBucketStart[c - 1];
+    fBucket.resize(fBucketStart.back());
+    {
+        std::vector<std::uint32_t> fill(fBucketStart.begin(), fBucketStart.end() - 1);
+        each([&](size_t c, std::uint32_t k) { fBucket[fill[c]++] = k; });
+    }
+    if (fBands.size() > 1 && fPool)
+        QtConcurrent::blockingMap(&fPool->pool, fBands, [this](TBand &B) { FlushBand(B); });
+    else
+        for (TBand &b : fBands)
+            FlushBand(b);
+    for (TBand &b : fBands) {
+        for (std::uint32_t q : b.suspects)
+            AddSuspect(q);
+        b.suspects.clear();
+    }
+    fWaiting.clear();
+    fMovedOutside = true;
+}
+
+// The waiting withdrawals leave the counts of the band's live candidates they overlap. Cell by
+// cell: each of its live items is tested against every withdrawal meeting the cell, a pair taken
+// in the first cell the point shares with the withdrawal (as NearLive finds them).
+void TLabelsPlacer::FlushBand(TBand &B)
+{
+    const TGrid &g = *fGrid;
+    const std::uint32_t lo = B.lo, span = B.hi - B.lo;
+    const std::uint32_t suspect = std::uint32_t(std::min<size_t>(fBatch + 1, UINT32_MAX));
+    const auto take = [&](size_t j, const TWaiting &w) {
+        if (j == w.slot)
+            return;
+        for (unsigned m = fGeom[j].Overlaps(w.r) & fMask[j]; m; m &= m - 1) {
+            TLiveConflicts &c = fLive[j * 5 + unsigned(std::countr_zero(m))];
+            --c.count;
+            c.ids ^= w.id;
+            if (c.count == suspect)
+                B.suspects.push_back(std::uint32_t(j));
+        }
+    };
+    B.queries.resize(fWaiting.size());
+    for (size_t k = 0; k < fWaiting.size(); ++k) {
+        const TWaiting &w = fWaiting[k];
+        if (!TGrid::Finite(w.r)) {
+            for (std::uint32_t j = lo; j < B.hi; ++j)
+                if (!g.gone[j] && LabelRectsOverlap(w.r, g.rects[j]))
+                    take(j, w);
+            continue;
+        }
+        for (std::uint32_t j : g.large)
+            if (j - lo < span && !g.gone[j] && LabelRectsOverlap(w.r, g.rects[j]))
+                take(j, w);
+        long long ax, ay, bx, by;
+        g.Range(w.r, ax, ay, bx, by);
+        B.queries[k] = {TGrid::Down(w.r.Left), TGrid::Down(w.r.Top), TGrid::Up(w.r.Right), TGrid::Up(w.r.Bottom), std::int32_t(ax), std::int32_t(ay)};
+    }
+    constexpr std::uint32_t kRoom = 4096;
+    B.pairs.resize(kRoom);
+    for (long long y = std::max<long long>(0, B.rowLo); y <= std::min(g.ny - 1, B.rowHi); ++y)
+        for (long long x = 0; x < g.nx; ++x) {
+            const size_t c = size_t(y * g.nx + x);
+            const std::uint32_t *first = fBucket.data() + fBucketStart[c], *last = fBucket.data() + fBucketStart[c + 1];
+            if (first == last)
+                continue;
+            std::uint32_t n = 0;
+            const auto drain = [&] {
+                for (std::uint32_t h = 0; h < n; ++h)
+                    take(size_t(B.pairs[h] >> 32), fWaiting[std::uint32_t(B.pairs[h])]);
+                n = 0;
+            };
+            for (const std::uint32_t *k = first; k != last; ++k) {
+                const TBand::TQuery q = B.queries[*k];
+                // A withdrawal is taken in this cell from the items whose first cell is not past it.
+                const bool ownX = x == q.ax, ownY = y == q.ay;
+                for (std::uint32_t i = g.start[c]; i < g.live[c]; ++i) {
+                    const TGrid::TItem &it = g.items[i];
+                    B.pairs[n] = std::uint64_t(it.j) << 32 | *k;
+                    n += unsigned(q.l < it.r) & unsigned(q.r > it.l) & unsigned(q.t < it.b) & unsigned(q.b > it.t) & unsigned(it.j - lo < span) &
+                         unsigned(ownX || it.ax == x) & unsigned(ownY || it.ay == y);
+                    if (n == kRoom)
+                        drain();
+                }
+            }
+            drain();
+        }
 }
 
 bool TLabelsPlacer::ResolveStep()
@@ -1084,11 +1377,15 @@ bool TLabelsPlacer::ResolveStep()
     if (!fTree)
         return false;
     checkLabels.clear();
+    if (fWaiting.size() >= fBatch)
+        Flush();
     TLabelPoint *P = Choose();
     if (!P) {
         for (const auto &p : fPoints)
             p->listIndex = -1;
         fTree.reset();
+        Flush();
+        fBatching = false;
         return false;
     }
     if (P->candidats.size() <= 1) {
@@ -1096,9 +1393,11 @@ bool TLabelsPlacer::ResolveStep()
         return true;
     }
     checkLabels.push_back(P);
+    TLiveConflicts cl[5];
+    Current(size_t(P->slot), cl, false);
     size_t worst = 0;
     for (size_t c = 1; c < P->candidats.size(); ++c)
-        if (fLive[Id(P->candidats[c])].count > fLive[Id(P->candidats[worst])].count)
+        if (cl[P->candidats[c]->number].count > cl[P->candidats[worst]->number].count)
             worst = c;
     const TLabelCandidat *w = P->candidats[worst];
     DropCandidat(P, worst);

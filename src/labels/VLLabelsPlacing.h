@@ -91,7 +91,10 @@ private:
 // overlaps and the XOR of their ids (the one conflict when the number is 1); neighbours come
 // from a grid of the labels' union rectangles when needed. The order of a candidate's conflict
 // list, which the greedy pass visits, is rebuilt from the order the pairs were recorded in and the
-// order of the withdrawals, and only when a point of the list can fire a rule.
+// order of the withdrawals, and only when a point of the list can fire a rule. In the greedy pass
+// withdrawn candidates wait in batches: a count is read as the stored one less the waiting
+// withdrawals it overlaps, and a batch leaves the stored counts at once, split by area over a few
+// threads.
 class TLabelsPlacer
 {
 public:
@@ -125,8 +128,7 @@ public:
     // Withdraws the point's candidates in list order and marks it placed.
     void PointPlaced(TLabelPoint *P);
     // Withdraws P's I-th candidate and removes it from the list (the last one moves into its
-    // place). Leaves the indexes of the points of its conflict list in fOwners, in no particular
-    // order.
+    // place). In the greedy pass the counts it leaves wait for the next batch.
     void DropCandidat(TLabelPoint *P, size_t I);
     void ApplyRules();
     void ResolveConflicts();
@@ -135,6 +137,10 @@ public:
     void BeginResolve();
     bool ResolveStep();
     void Clear();
+    // The greedy pass keeps up to Withdrawals withdrawn candidates aside before taking them out
+    // of the stored counts all at once, split by area over Threads threads (0: by the cores),
+    // whatever the crowd (0: none kept aside).
+    void SetBatch(size_t Withdrawals, size_t Threads);
 
 protected:
     virtual void CollectLabels() {}
@@ -195,9 +201,47 @@ private:
         std::uint32_t count = 0, ids = 0;
     };
     std::vector<TLiveConflicts> fLive;
+    // Candidates withdrawn in the greedy pass and not yet taken out of the stored counts; the
+    // current count of a candidate is its stored one less the waiting ones it overlaps.
+    struct TWaiting
+    {
+        TRealRect r;
+        std::uint32_t id, slot;
+    };
+    std::vector<TWaiting> fWaiting;
+    bool fBatching = false;
+    size_t fBatch = 128, fThreads = 0;
+    // Batches serve crowds of at least this many points, or any set after SetBatch.
+    static constexpr size_t kLeastBatched = 2048;
+    bool fForceBatch = false;
+    // Points that may fire a rule while withdrawals wait: a live candidate with a stored count of
+    // at most one more than the batch, or a single candidate; listed in the grid cells of their
+    // rectangles (kept aside like the grid's), placed ones leaving lazily.
+    struct TSuspect
+    {
+        std::uint32_t q;
+        std::int32_t ax, ay;
+    };
+    std::vector<std::vector<TSuspect>> fSuspectCells;
+    std::vector<std::uint32_t> fSuspectsAside;
+    std::vector<std::uint8_t> fSuspect;
+    // Whether a suspect whose live candidates W overlaps fires a rule.
+    bool SuspectFires(const TLabelCandidat *W);
+    // The waiting withdrawals by the grid cells their rectangles meet.
+    std::vector<std::uint32_t> fBucketStart, fBucket;
+    void AddSuspect(size_t Slot);
+    // The current counts and XORs of the candidates of the point in slot Slot (by number);
+    // false, leaving the stored ones, when Quick and none of its live candidates can be at most 1.
+    bool Current(size_t Slot, TLiveConflicts (&Out)[5], bool Quick) const;
+    // Takes the waiting withdrawals out of the stored counts.
+    void Flush();
+    struct TBand;
+    std::vector<TBand> fBands;
+    void FlushBand(TBand &B);
+    struct TPool;
+    std::unique_ptr<TPool> fPool;
     std::vector<std::uint32_t> fWithdrawn, fScratch;
     std::vector<std::uint32_t> fList;
-    std::vector<std::uint32_t> fOwners;
     // Where a point's candidates lie: the bits, by number, of those overlapping a rectangle.
     struct TGeom
     {
@@ -208,8 +252,11 @@ private:
     // Per point: its candidates' geometry, its live candidates as bits by number.
     std::vector<TGeom> fGeom;
     std::vector<std::uint8_t> fMask;
-    // Per unplaced point: how many of its live candidates overlap at most one candidate.
+    // Per unplaced point: how many of its live candidates overlap at most one candidate (kept
+    // while no withdrawals wait in batches).
     std::vector<std::uint8_t> fLow;
+    // The points of the last dropped candidate's list, when it left the counts at once.
+    std::vector<std::uint32_t> fOwners;
     std::vector<std::uint64_t> fKeys;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fGone;
     std::vector<std::uint8_t> fDirty;

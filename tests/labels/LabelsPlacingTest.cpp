@@ -14,6 +14,9 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -133,11 +136,14 @@ void AddItems(TLabelsPlacer &placer, const TItems &items, int *clock = nullptr)
 
 // Runs the placer and the plain placement on the items: the same lists before and after the
 // rules, every label placed once at the same rectangle in the same order. Gives how many labels
-// the rules left to the greedy pass.
-size_t ExpectPlainPlacement(const TItems &items)
+// the rules left to the greedy pass. Batch: withdrawals the greedy pass keeps aside, over
+// Threads threads (by default as the placer chooses).
+size_t ExpectPlainPlacement(const TItems &items, int Batch = -1, size_t Threads = 0)
 {
     int clock = 0;
     TLabelsPlacer placer(View(), ltCaptions);
+    if (Batch >= 0)
+        placer.SetBatch(size_t(Batch), Threads);
     AddItems(placer, items, &clock);
     plain::TPlacer ref;
     for (const auto &it : items)
@@ -340,6 +346,37 @@ TEST(LabelsPlacing, GreedyPassEqualsThePlainPlacementOnCrowds)
         }
         EXPECT_GT(ExpectPlainPlacement(items), size_t(c.count) / 4);
     }
+}
+
+TEST(LabelsPlacing, WithdrawalsKeptAsideInBatchesPlaceLikeThePlainPlacement)
+{
+    // Counts read as the stored ones less the waiting withdrawals, suspects near firing a rule,
+    // batches taken out cell by cell over bands of points on several threads: crowds, labels
+    // too big for the grid's cells, not finite and far away, in batches of one, a few and many.
+    QRandomGenerator rnd(13);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<const char *, TItems>> layouts;
+    for (const auto &[name, count, spots, spread, w, h] : {std::tuple{"five spots", 300, 5, 30.0, 25.0, 12.0},
+                                                           std::tuple{"dense field", 600, 600, 200.0, 30.0, 10.0},
+                                                           std::tuple{"huge labels", 150, 150, 400.0, 4000.0, 1500.0},
+                                                           std::tuple{"pile", 120, 1, 40.0, 60.0, 15.0}}) {
+        TItems items;
+        for (int i = 0; i < count; ++i) {
+            const double cx = 500 + 97 * (i % spots) % 400, cy = 500 + 53 * (i % spots) % 400;
+            items.push_back({cx + rnd.bounded(spread), cy + rnd.bounded(spread), w * (0.5 + rnd.bounded(1.0)), h});
+        }
+        layouts.emplace_back(name, items);
+    }
+    TItems odd = layouts[3].second;
+    odd.push_back({510, 505, inf, 10});
+    odd.push_back({1e9, 1e9, 20, 10});
+    odd.push_back({512, 507, 0, 0});
+    layouts.emplace_back("not finite and far away", odd);
+    for (const auto &[name, items] : layouts)
+        for (const auto &[batch, threads] : {std::pair{1, size_t(1)}, std::pair{3, size_t(3)}, std::pair{40, size_t(2)}, std::pair{500, size_t(4)}}) {
+            SCOPED_TRACE(std::string(name) + ", batch " + std::to_string(batch) + ", threads " + std::to_string(threads));
+            EXPECT_GT(ExpectPlainPlacement(items, batch, threads), size_t(10));
+        }
 }
 
 TEST(LabelsPlacing, EqualAndTouchingCoordinatesArePlacedLikeThePlainPlacement)
