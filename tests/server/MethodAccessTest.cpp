@@ -33,6 +33,7 @@ const Sample kSamples[] = {
     {"CalcUchTeploPoteri", 1, {0, 901, 1, "", R"({"TemperP":90,"TemperO":50,"Pipes":""})", 1}},
     {"CalcUchTeploPoteri", 11, {0, 0, 0, "", R"({"Items":[{"IdIstok":901,"IdNetwork":1,"Params":[{"TemperP":90,"TemperO":50,"Pipes":""}]}]})", 11}},
     {"CalcAllUchTeploPoteri", -1, {"901", 1, R"({"CurrTemp":-10})", 10}},
+    {"TeploPoteriIstoki", -1, {R"({"Sources":[901],"Networks":[1],"Potrs":"","Pipes":"","PotrMode":0})"}},
     {"Istochniki", -1, {-901, 1}},
     {"IstochnikiList", -1, {1, "901"}},
     {"ResultsDat", 1200, {0, 1, 1, 901, 0, 1200}},         // the caller's flows of the fixture's networks
