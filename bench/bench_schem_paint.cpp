@@ -46,8 +46,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -202,6 +206,27 @@ TSchemForm &Form()
     return BenchSchemForm(kW, kH);
 }
 
+// FNV-1a over a frame's pixels: equal digests, equal frames (printed, so that a change of the
+// painting code can be checked against the frames of before).
+std::uint64_t FrameDigest(const QImage &Img)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < Img.height(); ++y) {
+        const uchar *b = Img.constScanLine(y);
+        for (qsizetype k = 0, n = qsizetype(Img.width()) * 4; k < n; ++k)
+            h = (h ^ b[k]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Each view's digest once, on stderr.
+void PrintFrameDigest(const char *Network, int Whole, const QImage &Img)
+{
+    static std::set<std::pair<std::string, int>> printed;
+    if (printed.insert({Network, Whole}).second)
+        std::fprintf(stderr, "frame digest (%s, whole %d): %016llx\n", Network, Whole, (unsigned long long)FrameDigest(Img));
+}
+
 void BM_DrawContent(benchmark::State &state)
 {
     LoadNetwork();
@@ -213,6 +238,7 @@ void BM_DrawContent(benchmark::State &state)
         f.DrawContent(v, p, v.ClipR, 0);
     }
     benchmark::DoNotOptimize(img.bits());
+    PrintFrameDigest("synthetic", int(state.range(0)), img);
 }
 BENCHMARK(BM_DrawContent)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -292,6 +318,8 @@ void DrawGenerated(benchmark::State &state, TGeneratedFrame Frame)
     state.counters["elements"] = double(shown.size());
     state.counters["text_runs_kb"] = double(LargeTextRunsBytes()) / 1024;
     benchmark::DoNotOptimize(img.bits());
+    if (Frame == kAgain)
+        PrintFrameDigest("generated", int(state.range(0)), img);
 }
 
 void BM_DrawContentGenerated(benchmark::State &state)
