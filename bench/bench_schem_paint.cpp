@@ -76,7 +76,8 @@ double BoxSide(double dScale)
     return std::max(5.0, 8 * dScale);
 }
 
-// A point element: a filled, bordered box about its origin.
+// A point element: a filled, bordered box about its origin, the pen and brush set as the point
+// element classes set theirs.
 class TBenchBox : public TBenchElem<>
 {
 public:
@@ -91,8 +92,7 @@ public:
         QPainter &c = *vp.Cnv;
         const double side = BoxSide(vp.dScale);
         const double x = fXYPoint.X * vp.dScale - vp.DeltaX, y = fXYPoint.Y * vp.dScale - vp.DeltaY;
-        c.setPen(QPen(Qt::black, 1));
-        c.setBrush(QColor(0x16, 0xB3, 0xAD));
+        SetFigurePen(c, false, {0x000000, 0xADB316});
         c.drawRect(QRectF(x - side / 2, y - side / 2, side, side));
     }
 };

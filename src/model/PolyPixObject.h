@@ -22,9 +22,12 @@ class TSOPolylineStyle;
 
 // The pen an element class sets before drawing its figures: a wide pen as the platform's are,
 // round at the ends and joins.
-QPen FigurePen(int Color, double Width);
-// The solid brush of an element's fill in that colour.
-QBrush FigureBrush(int Color);
+const QPen &FigurePen(int Color, double Width);
+// A solid figure pen, round or square at the ends and mitred at the joins; made once per thread
+// and kept (the reference holds until the next pen of the thread is asked for).
+const QPen &KeptFigurePen(int Color, double Width, bool Round);
+// The solid brush of an element's fill in that colour (kept as the pens are).
+const QBrush &FigureBrush(int Color);
 
 class TPolyPixObject : public TSchemObject
 {

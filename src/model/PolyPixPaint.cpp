@@ -11,9 +11,11 @@
 #include "styles/FillStylesClasses.h"
 #include "styles/LineStylesClasses.h"
 #include "styles/SchemObjectsStyle.h"
-#include <QHash>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QVarLengthArray>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -61,26 +63,77 @@ bool IsBWMode(TObjPaintMode m)
 
 } // namespace
 
-// Pens and brushes are made once per colour (and width) and shared by every element drawn with
-// them: a copy takes a reference, and the painter takes one it already holds without a change.
-QPen FigurePen(int Color, double Width)
+// Pens and brushes are made once per colour (and width and kind) on each thread and shared by
+// every element drawn with them: the painter takes one it already holds without a change. The
+// last one asked for is answered first: elements of one kind come in a row.
+namespace {
+
+struct TPenKey
 {
-    thread_local QHash<QPair<int, double>, QPen> pens;
-    if (const auto it = pens.constFind({Color, Width}); it != pens.cend())
-        return *it;
-    if (pens.size() >= 4096)
-        pens.clear();
-    return *pens.insert({Color, Width}, QPen(ColorToQColor(Color), Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    int Color;
+    double Width;
+    bool Round;
+    bool operator==(const TPenKey &) const = default;
+};
+
+struct TPenKeyHash
+{
+    size_t operator()(const TPenKey &K) const { return qHashMulti(0, K.Color, K.Width, K.Round); }
+};
+
+} // namespace
+
+const QPen &KeptFigurePen(int Color, double Width, bool Round)
+{
+    struct TKept
+    {
+        std::unordered_map<TPenKey, QPen, TPenKeyHash> Pens;
+        TPenKey LastKey{0, -1, false};
+        const QPen *Last = nullptr;
+    };
+    thread_local TKept kept;
+    const TPenKey key{Color, Width, Round};
+    if (kept.Last && kept.LastKey == key)
+        return *kept.Last;
+    auto it = kept.Pens.find(key);
+    if (it == kept.Pens.end()) {
+        if (kept.Pens.size() >= 4096)
+            kept.Pens.clear();
+        it = kept.Pens
+                 .emplace(key, QPen(ColorToQColor(Color), Width, Qt::SolidLine, Round ? Qt::RoundCap : Qt::SquareCap,
+                                    Round ? Qt::RoundJoin : Qt::MiterJoin))
+                 .first;
+    }
+    kept.LastKey = key;
+    kept.Last = &it->second;
+    return it->second;
 }
 
-QBrush FigureBrush(int Color)
+const QPen &FigurePen(int Color, double Width)
 {
-    thread_local QHash<int, QBrush> brushes;
-    if (const auto it = brushes.constFind(Color); it != brushes.cend())
-        return *it;
-    if (brushes.size() >= 4096)
-        brushes.clear();
-    return *brushes.insert(Color, QBrush(ColorToQColor(Color)));
+    return KeptFigurePen(Color, Width, true);
+}
+
+const QBrush &FigureBrush(int Color)
+{
+    struct TKept
+    {
+        std::unordered_map<int, QBrush> Brushes;
+        int LastColor = 0;
+        const QBrush *Last = nullptr;
+    };
+    thread_local TKept kept;
+    if (kept.Last && kept.LastColor == Color)
+        return *kept.Last;
+    auto it = kept.Brushes.find(Color);
+    if (it == kept.Brushes.end()) {
+        if (kept.Brushes.size() >= 4096)
+            kept.Brushes.clear();
+        it = kept.Brushes.emplace(Color, QBrush(ColorToQColor(Color))).first;
+    }
+    kept.LastColor = Color;
+    kept.Last = &it->second;
+    return it->second;
 }
 
 void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bool FixColor)
@@ -92,14 +145,8 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
         return;
     }
     QPainter &cnv = *vp.Cnv;
-    const QPen canvasPen = cnv.pen();
     // The current element shows its active figure in red when it has several.
     const bool marked = FiguresCount() > 1 && ObjectsManadger && ObjectsManadger->CurrObj() == this;
-    QPen activePen;
-    if (marked) {
-        activePen = canvasPen;
-        activePen.setColor(kActiveFigure);
-    }
     const bool poly = GetIsPolygon();
     const bool rounded = GetIsRounded();
     // A selected element is drawn plainly on the screen so that its selection colours show.
@@ -110,6 +157,17 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
     const std::uint8_t lineType = rec ? rec->LineType() : 0;
     TFillStyle *fillStyle = poly ? ViewFillStyle() : nullptr;
     const bool styledOutline = lineStyle && ParamSet.ShowElemStyles && !fInEdit && !PlainLine && !plainSelected;
+    // The canvas pen is copied only where a figure changes it and puts it back; a plain line
+    // draws with the painter's own.
+    std::optional<QPen> keptPen;
+    if (marked || poly || styledOutline || lineType != 0 || !rounded)
+        keptPen = cnv.pen();
+    const QPen &canvasPen = keptPen ? *keptPen : cnv.pen();
+    QPen activePen;
+    if (marked) {
+        activePen = canvasPen;
+        activePen.setColor(kActiveFigure);
+    }
 
     TScreenPoints pts;
     for (int i = 0; i < FiguresCount(); ++i) {

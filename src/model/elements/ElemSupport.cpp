@@ -2,6 +2,7 @@
 #include "model/ElemExchange.h"
 #include "model/ElemPic.h"
 #include "model/ObjectsManadger.h"
+#include "model/PolyPixObject.h"
 #include "model/RadiusElem.h"
 #include "model/SchemObjectLinks.h"
 #include "model/SchemObjectsArr.h"
@@ -40,9 +41,8 @@ TColorPair TGroupKeys::BW() const
 
 void SetFigurePen(QPainter &Cnv, bool Xor, const TColorPair &Colors, int Width)
 {
-    QPen pen(ColorToQColor(Colors.Border), Width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    Cnv.setPen(pen);
-    Cnv.setBrush(ColorToQColor(Colors.Fill));
+    Cnv.setPen(KeptFigurePen(Colors.Border, Width, false));
+    Cnv.setBrush(FigureBrush(Colors.Fill));
     Cnv.setCompositionMode(Xor ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
 }
 
