@@ -14,6 +14,7 @@
 #include <QHashFunctions>
 #include <QPainter>
 #include <QVarLengthArray>
+#include <emmintrin.h>
 #include <optional>
 #include <unordered_map>
 
@@ -24,11 +25,21 @@ const QColor kActiveFigure = ColorToQColor(0x0000FF);
 // Screen points of one figure, rounded (clamped to the int range); most figures fit on the stack.
 using TScreenPoints = QVarLengthArray<QPoint, 64>;
 
+// RoundToInt inline: inside the int range the processor's conversion rounds half to even in the
+// default rounding mode, as RoundToInt does; outside it RoundToInt decides.
+inline int ScreenRound(double V)
+{
+    if (V > -2147483647.0 && V < 2147483647.0)
+        return _mm_cvtsd_si32(_mm_set_sd(V));
+    return RoundToInt(V);
+}
+
 void ScreenPolygon(const TRealPoint &Origin, const TVertexArr &F, const TSchemViewParams &vp, TScreenPoints &Out)
 {
     Out.clear();
+    const double sc = vp.dScale, dx = vp.DeltaX, dy = vp.DeltaY;
     for (const TRealPoint &v : F.vertexes)
-        Out.append(QPoint(RoundToInt((Origin.X + v.X) * vp.dScale - vp.DeltaX), RoundToInt((Origin.Y + v.Y) * vp.dScale - vp.DeltaY)));
+        Out.append(QPoint(ScreenRound((Origin.X + v.X) * sc - dx), ScreenRound((Origin.Y + v.Y) * sc - dy)));
 }
 
 TPointsArr ToPointsArr(const TScreenPoints &Pts)
@@ -163,15 +174,15 @@ void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bo
     if (marked || poly || styledOutline || lineType != 0 || !rounded)
         keptPen = cnv.pen();
     const QPen &canvasPen = keptPen ? *keptPen : cnv.pen();
-    QPen activePen;
+    std::optional<QPen> activePen;
     if (marked) {
         activePen = canvasPen;
-        activePen.setColor(kActiveFigure);
+        activePen->setColor(kActiveFigure);
     }
 
     TScreenPoints pts;
     for (int i = 0; i < FiguresCount(); ++i) {
-        const QPen &pen = marked && i == fActFig ? activePen : canvasPen;
+        const QPen &pen = marked && i == fActFig ? *activePen : canvasPen;
         if (marked)
             cnv.setPen(pen);
         ScreenPolygon(fXYPoint, fFigures[size_t(i)], vp, pts);
