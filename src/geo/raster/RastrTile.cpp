@@ -26,6 +26,7 @@
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -648,11 +649,33 @@ bool TRastrBGND_Tile::DrawPlain(TRastrFile &R, const TSchemViewParams &VP)
     return true;
 }
 
+namespace {
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
 QImage TTileImageCache::Find(const QString &File, quint64 Ino, qint64 Bytes)
 {
+    const qint64 now = SteadyMs();
     const std::lock_guard<std::mutex> g(fLock);
     const auto it = fIndex.constFind(File);
     if (it == fIndex.cend() || (*it)->Ino != Ino || (*it)->Bytes != Bytes)
+        return {};
+    fLru.splice(fLru.begin(), fLru, *it);
+    fLru.front().Checked = now;
+    return fLru.front().Image;
+}
+
+QImage TTileImageCache::FindChecked(const QString &File, qint64 MaxAgeMs)
+{
+    const qint64 now = SteadyMs();
+    const std::lock_guard<std::mutex> g(fLock);
+    const auto it = fIndex.constFind(File);
+    if (it == fIndex.cend() || now - (*it)->Checked >= MaxAgeMs)
         return {};
     fLru.splice(fLru.begin(), fLru, *it);
     return fLru.front().Image;
@@ -674,7 +697,7 @@ QImage TTileImageCache::Get(const QString &File, const TMappedBmp &Bmp)
     ++fDecodes;
     if (img.sizeInBytes() > fLimit || fIndex.contains(File))
         return img;
-    fLru.push_front({File, Bmp.FileNo(), Bmp.FileBytes(), img});
+    fLru.push_front({File, Bmp.FileNo(), Bmp.FileBytes(), img, SteadyMs()});
     fIndex.insert(File, fLru.begin());
     fBytes += img.sizeInBytes();
     TrimTo(fLimit);
@@ -880,11 +903,19 @@ void TRastrBGND_Tile::LoadTile(int TileX, int TileY, int Z)
     const std::pair<int, int> key{TileX, TileY};
     QString file = TileCachePath(dir, TileX, TileY, Z);
     r->SetFullName(file);
+    // a picture whose file was checked within the last half minute is drawn without asking the
+    // disk (the file's own writes drop it)
+    if (QImage held = TileImages().FindChecked(file, 30000); !held.isNull()) {
+        r->fCashName = file;
+        r->isVisible = true;
+        fHeld[key] = std::move(held);
+        return;
+    }
     const QByteArray native = QFile::encodeName(file);
     struct stat st;
     if (::stat(native.constData(), &st) == 0) {
-        // a use refreshes the file's time (to the minute): the cache trim removes the least
-        // recently used
+        // a use refreshes the file's time (to a minute and a half at most): the cache trim
+        // removes the least recently used
         if (std::time(nullptr) - st.st_mtime > 60)
             ::utimensat(AT_FDCWD, native.constData(), nullptr, 0);
         QImage held = TileImages().Find(file, quint64(st.st_ino), qint64(st.st_size));

@@ -139,8 +139,12 @@ public:
     explicit TTileImageCache(qint64 LimitBytes) : fLimit(LimitBytes) {}
     // The picture of a mapped tile file (RGB32), decoded and kept when not held yet.
     QImage Get(const QString &File, const TMappedBmp &Bmp);
-    // The picture held for a file of that inode and length; null when none is held.
+    // The picture held for a file of that inode and length; null when none is held. The file
+    // counts as checked now.
     QImage Find(const QString &File, quint64 Ino, qint64 Bytes);
+    // The picture held for a file checked (found or decoded) within the last MaxAgeMs; null
+    // otherwise, and the caller checks the file.
+    QImage FindChecked(const QString &File, qint64 MaxAgeMs);
     // Drops the picture of a file (written again or removed).
     void Forget(const QString &File);
     void SetLimit(qint64 LimitBytes);
@@ -157,6 +161,7 @@ private:
         quint64 Ino;
         qint64 Bytes;
         QImage Image;
+        qint64 Checked; // ms of the steady clock
     };
     void TrimTo(qint64 LimitBytes);
     mutable std::mutex fLock;

@@ -611,6 +611,55 @@ TEST(TileImages, TheLeastRecentlyDrawnPicturesGoFirstAndARewrittenFileIsDecodedA
     EXPECT_EQ(cache.Bytes(), 0);
 }
 
+// A picture found or decoded lately is answered by its name alone; one checked longer ago than
+// asked, forgotten or never held is not.
+TEST(TileImages, APictureCheckedLatelyIsAnsweredWithoutItsFile)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.bmp"));
+    {
+        TBmpWriter w(a, 16, 16);
+        QString e;
+        ASSERT_TRUE(w.Begin(e)) << e.toStdString();
+        const std::vector<unsigned char> row(16 * 3, (unsigned char)40);
+        for (int y = 0; y < 16; ++y)
+            ASSERT_TRUE(w.WriteRowRGB(row.data(), e));
+        ASSERT_TRUE(w.Commit(e)) << e.toStdString();
+    }
+    TTileImageCache cache(1 << 20);
+    EXPECT_TRUE(cache.FindChecked(a, 60000).isNull()) << "never held";
+    const auto bmp = TMappedBmp::Open(a);
+    ASSERT_TRUE(bmp);
+    const QImage decoded = cache.Get(a, *bmp);
+    const QImage lately = cache.FindChecked(a, 60000);
+    ASSERT_FALSE(lately.isNull());
+    EXPECT_EQ(lately, decoded);
+    EXPECT_EQ(lately.constBits(), decoded.constBits()) << "the kept picture itself, not a copy";
+    EXPECT_TRUE(cache.FindChecked(a, 0).isNull()) << "checked longer ago than asked";
+    EXPECT_TRUE(cache.Find(a, bmp->FileNo() + 1, bmp->FileBytes()).isNull()) << "another file under the name";
+    EXPECT_FALSE(cache.Find(a, bmp->FileNo(), bmp->FileBytes()).isNull());
+    cache.Forget(a);
+    EXPECT_TRUE(cache.FindChecked(a, 60000).isNull()) << "forgotten";
+    EXPECT_EQ(cache.Decodes(), 1);
+}
+
+// A fresh background over tiles drawn a moment ago draws them from memory without looking at
+// their files: the same picture, nothing asked, even with the files gone.
+TEST_F(TileServerTest, TilesDrawnAMomentAgoComeFromMemoryWithoutTheirFiles)
+{
+    Make(QStringLiteral("ok"));
+    Paint(kScale10);
+    Settle();
+    const QImage before = Paint(kScale10);
+    const int asked = int(server.Requests().size());
+    ASSERT_TRUE(QDir(RastrCashPath + QStringLiteral("C_7")).removeRecursively());
+    Make(QStringLiteral("ok"));
+    EXPECT_EQ(Paint(kScale10), before);
+    EXPECT_EQ(tiles->Pending(), 0);
+    EXPECT_EQ(int(server.Requests().size()), asked);
+    EXPECT_EQ(CountColour(before, qRgb(255, 255, 255)), 0);
+}
+
 // ---- WMS -----------------------------------------------------------------------------------
 
 struct WmsTest : RastrFixture
