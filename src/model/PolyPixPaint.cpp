@@ -81,9 +81,9 @@ namespace {
 
 struct TPenKey
 {
-    int Color;
-    double Width;
-    bool Round;
+    int Color = 0;
+    double Width = -1;
+    bool Round = false;
     bool operator==(const TPenKey &) const = default;
 };
 
@@ -92,32 +92,41 @@ struct TPenKeyHash
     size_t operator()(const TPenKey &K) const { return qHashMulti(0, K.Color, K.Width, K.Round); }
 };
 
+// Paint tools by key, made at the first use; all dropped past 4,096.
+template <class TKey, class TTool, class THash = std::hash<TKey>>
+class TKeptTools
+{
+public:
+    template <class TMake>
+    const TTool &Get(const TKey &Key, const TMake &Make)
+    {
+        if (fLast && fLastKey == Key)
+            return *fLast;
+        auto it = fKept.find(Key);
+        if (it == fKept.end()) {
+            if (fKept.size() >= 4096)
+                fKept.clear();
+            it = fKept.emplace(Key, Make()).first;
+        }
+        fLastKey = Key;
+        fLast = &it->second;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<TKey, TTool, THash> fKept;
+    TKey fLastKey{};
+    const TTool *fLast = nullptr;
+};
+
 } // namespace
 
 const QPen &KeptFigurePen(int Color, double Width, bool Round)
 {
-    struct TKept
-    {
-        std::unordered_map<TPenKey, QPen, TPenKeyHash> Pens;
-        TPenKey LastKey{0, -1, false};
-        const QPen *Last = nullptr;
-    };
-    thread_local TKept kept;
-    const TPenKey key{Color, Width, Round};
-    if (kept.Last && kept.LastKey == key)
-        return *kept.Last;
-    auto it = kept.Pens.find(key);
-    if (it == kept.Pens.end()) {
-        if (kept.Pens.size() >= 4096)
-            kept.Pens.clear();
-        it = kept.Pens
-                 .emplace(key, QPen(ColorToQColor(Color), Width, Qt::SolidLine, Round ? Qt::RoundCap : Qt::SquareCap,
-                                    Round ? Qt::RoundJoin : Qt::MiterJoin))
-                 .first;
-    }
-    kept.LastKey = key;
-    kept.Last = &it->second;
-    return it->second;
+    thread_local TKeptTools<TPenKey, QPen, TPenKeyHash> pens;
+    return pens.Get({Color, Width, Round}, [&] {
+        return QPen(ColorToQColor(Color), Width, Qt::SolidLine, Round ? Qt::RoundCap : Qt::SquareCap, Round ? Qt::RoundJoin : Qt::MiterJoin);
+    });
 }
 
 const QPen &FigurePen(int Color, double Width)
@@ -127,24 +136,8 @@ const QPen &FigurePen(int Color, double Width)
 
 const QBrush &FigureBrush(int Color)
 {
-    struct TKept
-    {
-        std::unordered_map<int, QBrush> Brushes;
-        int LastColor = 0;
-        const QBrush *Last = nullptr;
-    };
-    thread_local TKept kept;
-    if (kept.Last && kept.LastColor == Color)
-        return *kept.Last;
-    auto it = kept.Brushes.find(Color);
-    if (it == kept.Brushes.end()) {
-        if (kept.Brushes.size() >= 4096)
-            kept.Brushes.clear();
-        it = kept.Brushes.emplace(Color, QBrush(ColorToQColor(Color))).first;
-    }
-    kept.LastColor = Color;
-    kept.Last = &it->second;
-    return it->second;
+    thread_local TKeptTools<int, QBrush> brushes;
+    return brushes.Get(Color, [&] { return QBrush(ColorToQColor(Color)); });
 }
 
 void TPolyPixObject::PaintFigures(const TSchemViewParams &vp, bool PlainLine, bool FixColor)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+constexpr int kFrameW = 640, kFrameH = 480;
 
 // A pen the way an element asks for it, made afresh.
 QPen FreshPen(int Color, double Width, bool Round)
@@ -122,12 +122,12 @@ TEST_F(FigurePensPaint, AViewOfManyLinesAndBoxesIsTheDrawingOfFreshPens)
         v.dScale = scale;
         v.DeltaX = -3;
         v.DeltaY = -2;
-        v.ClipR = {0, 0, kW, kH};
+        v.ClipR = {0, 0, kFrameW, kFrameH};
         auto frame = [&](const std::function<void(QPainter &)> &Draw) {
-            QImage img(kW, kH, QImage::Format_RGB32);
+            QImage img(kFrameW, kFrameH, QImage::Format_RGB32);
             img.fill(Qt::white);
             QPainter p(&img);
-            TRasterLinesScope scope(p, QRect(0, 0, kW, kH));
+            TRasterLinesScope scope(p, QRect(0, 0, kFrameW, kFrameH));
             v.Cnv = &p;
             Draw(p);
             return img;
@@ -149,8 +149,8 @@ TEST_F(FigurePensPaint, AViewOfManyLinesAndBoxesIsTheDrawingOfFreshPens)
             }
         });
         int inked = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
+        for (int y = 0; y < kFrameH; ++y)
+            for (int x = 0; x < kFrameW; ++x)
                 inked += drawn.pixel(x, y) != 0xFFFFFFFF;
         EXPECT_GT(inked, 20000);
         EXPECT_EQ(drawn, fresh);
