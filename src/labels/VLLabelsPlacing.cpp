@@ -434,13 +434,57 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 
 // --- Placer ------------------------------------------------------------------------------------
 
+struct TLabelsPlacer::TKept
+{
+    std::vector<TLiveConflicts> live;
+    std::vector<std::uint32_t> withdrawn, scratch;
+    std::vector<TGeom> geom;
+    std::vector<std::uint8_t> mask, low, dirty;
+    std::vector<TLabelPoint *> bySlot;
+    std::unique_ptr<TGrid> grid;
+};
+
+TLabelsPlacer::TKept &TLabelsPlacer::Kept()
+{
+    thread_local TKept kept;
+    return kept;
+}
+
+void TLabelsPlacer::SwapKept(TKept &K)
+{
+    std::swap(fLive, K.live);
+    std::swap(fWithdrawn, K.withdrawn);
+    std::swap(fScratch, K.scratch);
+    std::swap(fGeom, K.geom);
+    std::swap(fMask, K.mask);
+    std::swap(fLow, K.low);
+    std::swap(fDirty, K.dirty);
+    std::swap(fBySlot, K.bySlot);
+    std::swap(fGrid, K.grid);
+}
+
 TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
 {
     ViewParams.Assign(_ViewParams);
     ViewParams.Cnv = _ViewParams.Cnv;
+    // A second placer alive on the thread finds nothing kept and takes fresh memory.
+    SwapKept(Kept());
+    fLive.clear();
+    fWithdrawn.clear();
+    fScratch.clear();
+    fGeom.clear();
+    fMask.clear();
+    fLow.clear();
+    fDirty.clear();
+    fBySlot.clear();
 }
 
-TLabelsPlacer::~TLabelsPlacer() = default;
+TLabelsPlacer::~TLabelsPlacer()
+{
+    TKept &k = Kept();
+    if (fLive.capacity() >= k.live.capacity())
+        SwapKept(k);
+}
 
 void TLabelsPlacer::Clear()
 {
@@ -455,7 +499,6 @@ void TLabelsPlacer::Clear()
     fScratch.clear();
     fDirty.clear();
     fClock = 0;
-    fGrid.reset();
     fTree.reset();
     fPart = 0;
     fWaiting.clear();
@@ -640,10 +683,11 @@ struct TCandidatAxis
 {
     std::vector<double> v;
     std::vector<std::uint32_t> x, rank, order;
+    std::vector<std::pair<double, std::uint32_t>> sorted;
     void Build(const std::vector<double> &Values, const std::vector<std::uint32_t> &Ids)
     {
         const size_t m = Values.size();
-        std::vector<std::pair<double, std::uint32_t>> sorted(m);
+        sorted.resize(m);
         for (size_t k = 0; k < m; ++k)
             sorted[k] = {Values[k], std::uint32_t(k)};
         std::sort(sorted.begin(), sorted.end());
@@ -673,6 +717,17 @@ struct TCandidatAxis
     }
 };
 
+// The working memory of the sweeps, kept by each thread from one placement to the next: fresh
+// memory costs a page fault per page, more than the sweeps themselves.
+struct TSweepRoom
+{
+    std::vector<std::uint32_t> ids, xr, aboveUpto, belowFrom;
+    std::vector<double> L, T, R, B;
+    std::vector<std::int64_t> count;
+    TCandidatAxis ax[4];
+    TCandidatRankTree above, below;
+};
+
 } // namespace
 
 // The live candidates overlapping a candidate c are all of them but those wholly left of c (a),
@@ -683,8 +738,12 @@ struct TCandidatAxis
 // Without width, height or finite sides the pairs are visited instead.
 bool TLabelsPlacer::CountBySweeps()
 {
-    std::vector<std::uint32_t> ids;
-    std::vector<double> L, T, R, B;
+    thread_local TSweepRoom room;
+    std::vector<std::uint32_t> &ids = room.ids, &xr = room.xr, &aboveUpto = room.aboveUpto, &belowFrom = room.belowFrom;
+    std::vector<double> &L = room.L, &T = room.T, &R = room.R, &B = room.B;
+    std::vector<std::int64_t> &count = room.count;
+    TCandidatAxis(&ax)[4] = room.ax;
+    ids.clear(), L.clear(), T.clear(), R.clear(), B.clear();
     for (size_t i = 0; i < fBySlot.size(); ++i)
         for (unsigned m = fMask[i], a = 0; m; m >>= 1, ++a) {
             if (!(m & 1))
@@ -698,13 +757,11 @@ bool TLabelsPlacer::CountBySweeps()
         }
     const size_t m = ids.size();
     RenderCheckpoint();
-    TCandidatAxis ax[4];
     ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
     RenderCheckpoint();
-    std::vector<std::int64_t> count(m, std::int64_t(m));
-    std::vector<std::uint32_t> xr(m, ax[0].x[m]);
+    count.assign(m, std::int64_t(m));
+    xr.assign(m, ax[0].x[m]);
     // Wholly above (bottom at most c's top) and wholly below (top at least c's bottom).
-    std::vector<std::uint32_t> aboveUpto, belowFrom;
     ax[3].Upto(ax[1], false, aboveUpto);
     ax[1].Upto(ax[3], true, belowFrom);
     for (size_t k = 0; k < m; ++k) {
@@ -714,7 +771,7 @@ bool TLabelsPlacer::CountBySweeps()
     }
     // Left of c (right at most c's left), candidates taken in ascending rights, queries in ascending
     // lefts; then right of c (left at least c's right), descending lefts, descending rights.
-    TCandidatRankTree above, below;
+    TCandidatRankTree &above = room.above, &below = room.below;
     for (int side = 0; side < 2; ++side) {
         const TCandidatAxis &items = side == 0 ? ax[2] : ax[0], &queries = side == 0 ? ax[0] : ax[2];
         above.Reset(m);
