@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void TLabelCandidat::Init(TLabelPoint *Label, std::uint8_t Number, const TRealPoint &P, double W, double H)
 {
@@ -70,14 +73,15 @@ void TLabelPoint::SetPosition(const TRealRect &)
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
-    // A point's rectangle rounded outwards to floats (a test that never misses an overlap; the
-    // candidates are tested exactly after it), its index and first cell.
-    struct TItem
+    // An item's index word: the point's index (below 2^30, as candidate ids of 32 bits need), and whether the cell holding the copy is in the
+    // first column (kFirstX) and the first row (kFirstY) of the point's rectangle.
+    static constexpr std::uint32_t kFirstX = 1u << 30, kFirstY = 1u << 31, kIndex = kFirstX - 1;
+    // The first-cell bits a query needs of the items of cell (X, Y) when its own first cell is
+    // (Ax, Ay): a point is taken in the first cell its rectangle shares with the query.
+    static std::uint32_t Need(long long X, long long Y, long long Ax, long long Ay)
     {
-        float l, t, r, b;
-        std::uint32_t j;
-        std::int32_t ax, ay;
-    };
+        return (X != Ax ? kFirstX : 0) | (Y != Ay ? kFirstY : 0);
+    }
     static float Down(double v)
     {
         const float f = float(v);
@@ -91,8 +95,11 @@ struct TLabelsPlacer::TGrid
     double x0 = 0, y0 = 0, cw = 1, ch = 1;
     long long nx = 0, ny = 0;
     std::vector<TRealRect> rects;
-    std::vector<TItem> items;
-    // A cell's items are items[start[c], start[c + 1]), the live ones up to live[c].
+    // The items by side: each point's rectangle rounded outwards to floats (a test that never
+    // misses an overlap; the candidates are tested exactly after it), and its index word.
+    std::vector<float> il, it, ir, ib;
+    std::vector<std::uint32_t> ij;
+    // A cell's items are [start[c], start[c + 1]), the live ones up to live[c].
     std::vector<std::uint32_t> start, live, large;
     // Room for the items of the fullest cell.
     std::vector<std::uint32_t> hits;
@@ -176,7 +183,9 @@ struct TLabelsPlacer::TGrid
         });
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
-        items.resize(start.back());
+        for (std::vector<float> *v : {&il, &it, &ir, &ib})
+            v->resize(start.back());
+        ij.resize(start.back());
         std::uint32_t most = 0;
         for (size_t c = 0; c + 1 < start.size(); ++c)
             most = std::max(most, start[c + 1] - start[c]);
@@ -184,9 +193,12 @@ struct TLabelsPlacer::TGrid
         live.assign(start.begin() + 1, start.end());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         each([&](size_t c, size_t j, long long ax, long long ay) {
-            if (c != SIZE_MAX)
-                items[fill[c]++] = {Down(rects[j].Left), Down(rects[j].Top), Up(rects[j].Right), Up(rects[j].Bottom), std::uint32_t(j),
-                                    std::int32_t(ax), std::int32_t(ay)};
+            if (c == SIZE_MAX)
+                return;
+            const std::uint32_t k = fill[c]++;
+            il[k] = Down(rects[j].Left), it[k] = Down(rects[j].Top), ir[k] = Up(rects[j].Right), ib[k] = Up(rects[j].Bottom);
+            const long long x = (long long)(c % size_t(nx)), y = (long long)(c / size_t(nx));
+            ij[k] = std::uint32_t(j) | (x == ax ? kFirstX : 0) | (y == ay ? kFirstY : 0);
         });
     }
 
@@ -210,8 +222,10 @@ struct TLabelsPlacer::TGrid
             for (long long x = ax; x <= bx; ++x) {
                 const size_t c = size_t(y * nx + x);
                 for (std::uint32_t k = start[c]; k < live[c]; ++k)
-                    if (items[k].j == J) {
-                        std::swap(items[k], items[--live[c]]);
+                    if ((ij[k] & kIndex) == J) {
+                        const std::uint32_t e = --live[c];
+                        std::swap(il[k], il[e]), std::swap(it[k], it[e]), std::swap(ir[k], ir[e]), std::swap(ib[k], ib[e]);
+                        std::swap(ij[k], ij[e]);
                         break;
                     }
             }
@@ -240,20 +254,44 @@ struct TLabelsPlacer::TGrid
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
                 const size_t c = size_t(y * nx + x);
-                const std::uint32_t end = Live ? live[c] : start[c + 1];
+                const std::uint32_t end = Live ? live[c] : start[c + 1], need = Need(x, y, ax, ay);
                 for (std::uint32_t k = start[c]; k < end; ++k) {
-                    const TItem &it = items[k];
-                    if (it.j >= n)
+                    const std::uint32_t j = ij[k] & kIndex;
+                    if (j >= n)
                         break;
-                    if (R.Left < it.r && R.Right > it.l && R.Top < it.b && R.Bottom > it.t && x == std::max<long long>(it.ax, ax) &&
-                        y == std::max<long long>(it.ay, ay))
-                        f(size_t(it.j));
+                    if (R.Left < ir[k] && R.Right > il[k] && R.Top < ib[k] && R.Bottom > it[k] && (ij[k] & need) == need)
+                        f(size_t(j));
                 }
             }
     }
     template <class F> void Near(const TRealRect &R, F &&f, size_t Below = SIZE_MAX) { Scan<false>(R, f, Below); }
-    // As Scan over the live points; a cell's items are tested without branches into a buffer of
-    // hits first (the tests' outcomes follow no pattern a branch could learn).
+    // Writes to Out the indices of the live items of cell C whose rectangles overlap (L, T, R, B)
+    // and whose index words hold the bits Need; gives how many. Four items are tested at a time
+    // where the processor can, the rest without branches (the tests' outcomes follow no pattern a
+    // branch could learn).
+    std::uint32_t Hits(size_t C, float L, float T, float R, float B, std::uint32_t Need, std::uint32_t *Out) const
+    {
+        std::uint32_t k = start[C], n = 0;
+        const std::uint32_t end = live[C];
+#if defined(__SSE2__)
+        const __m128 l = _mm_set1_ps(L), t = _mm_set1_ps(T), r = _mm_set1_ps(R), b = _mm_set1_ps(B);
+        const __m128i need = _mm_set1_epi32(int(Need));
+        for (; k + 4 <= end; k += 4) {
+            const __m128 x = _mm_and_ps(_mm_cmplt_ps(l, _mm_loadu_ps(&ir[k])), _mm_cmpgt_ps(r, _mm_loadu_ps(&il[k])));
+            const __m128 y = _mm_and_ps(_mm_cmplt_ps(t, _mm_loadu_ps(&ib[k])), _mm_cmpgt_ps(b, _mm_loadu_ps(&it[k])));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ij[k]));
+            const __m128i first = _mm_cmpeq_epi32(_mm_and_si128(w, need), need);
+            for (unsigned m = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_castsi128_ps(first)))); m; m &= m - 1)
+                Out[n++] = ij[k + unsigned(std::countr_zero(m))] & kIndex;
+        }
+#endif
+        for (; k < end; ++k) {
+            Out[n] = ij[k] & kIndex;
+            n += unsigned(L < ir[k]) & unsigned(R > il[k]) & unsigned(T < ib[k]) & unsigned(B > it[k]) & unsigned((ij[k] & Need) == Need);
+        }
+        return n;
+    }
+    // As Scan over the live points; a cell's hits are gathered first.
     template <class F> void NearLive(const TRealRect &R, F &&f)
     {
         if (!Finite(R)) {
@@ -269,14 +307,8 @@ struct TLabelsPlacer::TGrid
         Range(R, ax, ay, bx, by);
         for (long long y = ay; y <= by; ++y)
             for (long long x = ax; x <= bx; ++x) {
-                const size_t c = size_t(y * nx + x);
-                std::uint32_t *out = hits.data(), n = 0;
-                for (std::uint32_t k = start[c]; k < live[c]; ++k) {
-                    const TItem &it = items[k];
-                    out[n] = it.j;
-                    n += unsigned(l < it.r) & unsigned(r > it.l) & unsigned(t < it.b) & unsigned(b > it.t) &
-                         unsigned(x == std::max<long long>(it.ax, ax)) & unsigned(y == std::max<long long>(it.ay, ay));
-                }
+                std::uint32_t *out = hits.data();
+                const std::uint32_t n = Hits(size_t(y * nx + x), l, t, r, b, Need(x, y, ax, ay), out);
                 for (std::uint32_t h = 0; h < n; ++h)
                     f(size_t(out[h]));
             }
@@ -391,15 +423,15 @@ struct TLabelsPlacer::TBand
     std::uint32_t lo = 0, hi = 0;
     long long rowLo = 0, rowHi = -1;
     std::vector<std::uint32_t> suspects;
-    // Each waiting withdrawal's rectangle rounded outwards and first cell; room for the pairs
-    // (point, withdrawal) that pass the test of the rounded rectangles.
+    // Each waiting withdrawal's rectangle rounded outwards and first cell; room for the points of
+    // one cell that pass the test of the rounded rectangles.
     struct TQuery
     {
         float l, t, r, b;
         std::int32_t ax, ay;
     };
     std::vector<TQuery> queries;
-    std::vector<std::uint64_t> pairs;
+    std::vector<std::uint32_t> hits;
 };
 
 struct TLabelsPlacer::TPool
@@ -434,13 +466,57 @@ inline unsigned TLabelsPlacer::TGeom::Overlaps(const TRealRect &R) const
 
 // --- Placer ------------------------------------------------------------------------------------
 
+struct TLabelsPlacer::TKept
+{
+    std::vector<TLiveConflicts> live;
+    std::vector<std::uint32_t> withdrawn, scratch;
+    std::vector<TGeom> geom;
+    std::vector<std::uint8_t> mask, low, dirty;
+    std::vector<TLabelPoint *> bySlot;
+    std::unique_ptr<TGrid> grid;
+};
+
+TLabelsPlacer::TKept &TLabelsPlacer::Kept()
+{
+    thread_local TKept kept;
+    return kept;
+}
+
+void TLabelsPlacer::SwapKept(TKept &K)
+{
+    std::swap(fLive, K.live);
+    std::swap(fWithdrawn, K.withdrawn);
+    std::swap(fScratch, K.scratch);
+    std::swap(fGeom, K.geom);
+    std::swap(fMask, K.mask);
+    std::swap(fLow, K.low);
+    std::swap(fDirty, K.dirty);
+    std::swap(fBySlot, K.bySlot);
+    std::swap(fGrid, K.grid);
+}
+
 TLabelsPlacer::TLabelsPlacer(const TSchemViewParams &_ViewParams, TLabelsTypes Tip) : tip(Tip)
 {
     ViewParams.Assign(_ViewParams);
     ViewParams.Cnv = _ViewParams.Cnv;
+    // A second placer alive on the thread finds nothing kept and takes fresh memory.
+    SwapKept(Kept());
+    fLive.clear();
+    fWithdrawn.clear();
+    fScratch.clear();
+    fGeom.clear();
+    fMask.clear();
+    fLow.clear();
+    fDirty.clear();
+    fBySlot.clear();
 }
 
-TLabelsPlacer::~TLabelsPlacer() = default;
+TLabelsPlacer::~TLabelsPlacer()
+{
+    TKept &k = Kept();
+    if (fLive.capacity() >= k.live.capacity())
+        SwapKept(k);
+}
 
 void TLabelsPlacer::Clear()
 {
@@ -455,7 +531,6 @@ void TLabelsPlacer::Clear()
     fScratch.clear();
     fDirty.clear();
     fClock = 0;
-    fGrid.reset();
     fTree.reset();
     fPart = 0;
     fWaiting.clear();
@@ -640,10 +715,11 @@ struct TCandidatAxis
 {
     std::vector<double> v;
     std::vector<std::uint32_t> x, rank, order;
+    std::vector<std::pair<double, std::uint32_t>> sorted;
     void Build(const std::vector<double> &Values, const std::vector<std::uint32_t> &Ids)
     {
         const size_t m = Values.size();
-        std::vector<std::pair<double, std::uint32_t>> sorted(m);
+        sorted.resize(m);
         for (size_t k = 0; k < m; ++k)
             sorted[k] = {Values[k], std::uint32_t(k)};
         std::sort(sorted.begin(), sorted.end());
@@ -673,6 +749,17 @@ struct TCandidatAxis
     }
 };
 
+// The working memory of the sweeps, kept by each thread from one placement to the next: fresh
+// memory costs a page fault per page, more than the sweeps themselves.
+struct TSweepRoom
+{
+    std::vector<std::uint32_t> ids, xr, aboveUpto, belowFrom;
+    std::vector<double> L, T, R, B;
+    std::vector<std::int64_t> count;
+    TCandidatAxis ax[4];
+    TCandidatRankTree above, below;
+};
+
 } // namespace
 
 // The live candidates overlapping a candidate c are all of them but those wholly left of c (a),
@@ -683,8 +770,12 @@ struct TCandidatAxis
 // Without width, height or finite sides the pairs are visited instead.
 bool TLabelsPlacer::CountBySweeps()
 {
-    std::vector<std::uint32_t> ids;
-    std::vector<double> L, T, R, B;
+    thread_local TSweepRoom room;
+    std::vector<std::uint32_t> &ids = room.ids, &xr = room.xr, &aboveUpto = room.aboveUpto, &belowFrom = room.belowFrom;
+    std::vector<double> &L = room.L, &T = room.T, &R = room.R, &B = room.B;
+    std::vector<std::int64_t> &count = room.count;
+    TCandidatAxis(&ax)[4] = room.ax;
+    ids.clear(), L.clear(), T.clear(), R.clear(), B.clear();
     for (size_t i = 0; i < fBySlot.size(); ++i)
         for (unsigned m = fMask[i], a = 0; m; m >>= 1, ++a) {
             if (!(m & 1))
@@ -698,13 +789,11 @@ bool TLabelsPlacer::CountBySweeps()
         }
     const size_t m = ids.size();
     RenderCheckpoint();
-    TCandidatAxis ax[4];
     ax[0].Build(L, ids), ax[1].Build(T, ids), ax[2].Build(R, ids), ax[3].Build(B, ids);
     RenderCheckpoint();
-    std::vector<std::int64_t> count(m, std::int64_t(m));
-    std::vector<std::uint32_t> xr(m, ax[0].x[m]);
+    count.assign(m, std::int64_t(m));
+    xr.assign(m, ax[0].x[m]);
     // Wholly above (bottom at most c's top) and wholly below (top at least c's bottom).
-    std::vector<std::uint32_t> aboveUpto, belowFrom;
     ax[3].Upto(ax[1], false, aboveUpto);
     ax[1].Upto(ax[3], true, belowFrom);
     for (size_t k = 0; k < m; ++k) {
@@ -714,7 +803,7 @@ bool TLabelsPlacer::CountBySweeps()
     }
     // Left of c (right at most c's left), candidates taken in ascending rights, queries in ascending
     // lefts; then right of c (left at least c's right), descending lefts, descending rights.
-    TCandidatRankTree above, below;
+    TCandidatRankTree &above = room.above, &below = room.below;
     for (int side = 0; side < 2; ++side) {
         const TCandidatAxis &items = side == 0 ? ax[2] : ax[0], &queries = side == 0 ? ax[0] : ax[2];
         above.Reset(m);
@@ -1307,8 +1396,8 @@ void TLabelsPlacer::Flush()
 }
 
 // The waiting withdrawals leave the counts of the band's live candidates they overlap. Cell by
-// cell: each of its live items is tested against every withdrawal meeting the cell, a pair taken
-// in the first cell the point shares with the withdrawal (as NearLive finds them).
+// cell: its live items are tested against every withdrawal meeting the cell, a pair taken in the
+// first cell the point shares with the withdrawal (as NearLive finds them).
 void TLabelsPlacer::FlushBand(TBand &B)
 {
     const TGrid &g = *fGrid;
@@ -1341,34 +1430,19 @@ void TLabelsPlacer::FlushBand(TBand &B)
         g.Range(w.r, ax, ay, bx, by);
         B.queries[k] = {TGrid::Down(w.r.Left), TGrid::Down(w.r.Top), TGrid::Up(w.r.Right), TGrid::Up(w.r.Bottom), std::int32_t(ax), std::int32_t(ay)};
     }
-    constexpr std::uint32_t kRoom = 4096;
-    B.pairs.resize(kRoom);
+    B.hits.resize(g.hits.size());
     for (long long y = std::max<long long>(0, B.rowLo); y <= std::min(g.ny - 1, B.rowHi); ++y)
         for (long long x = 0; x < g.nx; ++x) {
             const size_t c = size_t(y * g.nx + x);
             const std::uint32_t *first = fBucket.data() + fBucketStart[c], *last = fBucket.data() + fBucketStart[c + 1];
-            if (first == last)
-                continue;
-            std::uint32_t n = 0;
-            const auto drain = [&] {
-                for (std::uint32_t h = 0; h < n; ++h)
-                    take(size_t(B.pairs[h] >> 32), fWaiting[std::uint32_t(B.pairs[h])]);
-                n = 0;
-            };
             for (const std::uint32_t *k = first; k != last; ++k) {
                 const TBand::TQuery q = B.queries[*k];
-                // A withdrawal is taken in this cell from the items whose first cell is not past it.
-                const bool ownX = x == q.ax, ownY = y == q.ay;
-                for (std::uint32_t i = g.start[c]; i < g.live[c]; ++i) {
-                    const TGrid::TItem &it = g.items[i];
-                    B.pairs[n] = std::uint64_t(it.j) << 32 | *k;
-                    n += unsigned(q.l < it.r) & unsigned(q.r > it.l) & unsigned(q.t < it.b) & unsigned(q.b > it.t) & unsigned(it.j - lo < span) &
-                         unsigned(ownX || it.ax == x) & unsigned(ownY || it.ay == y);
-                    if (n == kRoom)
-                        drain();
-                }
+                const std::uint32_t n = g.Hits(c, q.l, q.t, q.r, q.b, TGrid::Need(x, y, q.ax, q.ay), B.hits.data());
+                const TWaiting &w = fWaiting[*k];
+                for (std::uint32_t h = 0; h < n; ++h)
+                    if (const std::uint32_t j = B.hits[h]; j - lo < span)
+                        take(j, w);
             }
-            drain();
         }
 }
 

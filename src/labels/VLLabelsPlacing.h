@@ -272,6 +272,12 @@ private:
     std::unique_ptr<TGrid> fGrid;
     struct TChoiceTree;
     std::unique_ptr<TChoiceTree> fTree;
+    // The per-candidate and per-point arrays and the grid, kept by each thread from one placer to
+    // the next (fresh memory costs a page fault a page): a placer takes them when made and gives
+    // them back when destroyed.
+    struct TKept;
+    static TKept &Kept();
+    void SwapKept(TKept &K);
 };
 
 class TCommonLabelsManadger;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -498,6 +499,39 @@ TEST(LabelsPlacing, PlacementInPartsEqualsTheWholePlacement)
             EXPECT_LT(placedAfterFirst, int(items.size()));
         }
     }
+}
+
+TEST(LabelsPlacing, PlacersOneAfterAnotherOrSideBySideKeepNothingOfEachOther)
+{
+    // A thread keeps the memory of a placer for the next one: large and small crowds in turn, a
+    // placer that runs in parts while another is made, placed and destroyed, and one on another
+    // thread.
+    QRandomGenerator rnd(17);
+    const auto crowd = [&](int Count, double Side) {
+        TItems items;
+        for (int i = 0; i < Count; ++i)
+            items.push_back({rnd.bounded(Side), rnd.bounded(Side), 10 + rnd.bounded(40.0), 6 + rnd.bounded(10.0)});
+        return items;
+    };
+    const TItems large = crowd(1500, 500), small = crowd(120, 120);
+    for (const TItems *items : {&large, &small, &large, &small})
+        EXPECT_GT(ExpectPlainPlacement(*items), size_t(10));
+    int wholeClock = 0;
+    std::vector<std::string> expected;
+    {
+        TItemsPlacer whole(large, &wholeClock);
+        whole.Process();
+        expected = Placements(whole);
+    }
+    int clock = 0;
+    TItemsPlacer held(large, &clock);
+    ASSERT_TRUE(held.ProcessPart(50));
+    EXPECT_GT(ExpectPlainPlacement(small), size_t(10));
+    while (held.ProcessPart(50)) {
+    }
+    EXPECT_EQ(Placements(held), expected);
+    std::thread other([&] { EXPECT_GT(ExpectPlainPlacement(large), size_t(10)); });
+    other.join();
 }
 
 namespace {
