@@ -1,10 +1,11 @@
 #include "model/ElemPic.h"
 #include "shell/SchemFormBase.h"
+#include "platform/core/ImageFormats.h"
 #include <QPainter>
 
 TElem_Pic::TElem_Pic(const QString &_Pic_Name)
 {
-    Picture.load(QStringLiteral(":/") + _Pic_Name, "PNG");
+    Picture = ReadImageAs(QStringLiteral(":/") + _Pic_Name, "png");
 }
 
 void TElem_Pic::Paint(QPainter &Cnv, int _Ind, int _Count, int _X, int _Y) const

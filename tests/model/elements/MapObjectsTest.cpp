@@ -618,6 +618,10 @@ TEST_F(MapObjectsTest, EveryNamedPictureLoads)
         const TElem_Pic pic{QString::fromLatin1(name)};
         EXPECT_EQ(pic.Picture.size(), QSize(26, 26)) << name;
         EXPECT_EQ(ElemIcon(QString::fromLatin1(name))->Picture.size(), QSize(26, 26)) << name;
+        // read as PNG without the format guess: the same pixels as the guessing read
+        const QImage guessed(QStringLiteral(":/") + QString::fromLatin1(name));
+        EXPECT_EQ(pic.Picture.format(), guessed.format()) << name;
+        EXPECT_TRUE(pic.Picture == guessed) << name;
     }
     EXPECT_FALSE(TPezoMarkerManadger::Picture().isNull());
     const TElem_Pic missing{QStringLiteral("ICON_NONE_png")};

@@ -1,0 +1,45 @@
+// Pictures read as their named format only, and the image-format plugins loaded off the thread.
+#include "platform/core/ImageFormats.h"
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+TEST(ImageFormats, AFileIsReadAsTheNamedFormatOrNotAtAll)
+{
+    QTemporaryDir dir;
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30, 128));
+    picture.setPixel(4, 2, qRgba(255, 0, 0, 255));
+    const QString png = dir.filePath(QStringLiteral("a.png")), bmp = dir.filePath(QStringLiteral("b.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    // a BMP under a .png name: the guessing read takes it, the named read refuses it
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    struct TCase
+    {
+        QString file;
+        const char *format;
+        bool read;
+    };
+    const TCase cases[] = {{png, "png", true}, {bmp, "png", false}, {bmp, "bmp", true}, {dir.filePath(QStringLiteral("none.png")), "png", false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " as " + c.format);
+        const QImage got = ReadImageAs(c.file, c.format);
+        ASSERT_EQ(!got.isNull(), c.read);
+        if (c.read)
+            EXPECT_TRUE(got == QImage(c.file)); // the same pixels and format as the guessing read
+    }
+}
+
+TEST(ImageFormats, PreloadedPluginsLeaveTheGuessingReadsAsTheyWere)
+{
+    QTemporaryDir dir;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(QColor(1, 2, 3));
+    const QString file = dir.filePath(QStringLiteral("c.bmp"));
+    ASSERT_TRUE(picture.save(file, "BMP"));
+    const QImage before(file);
+    PreloadImageFormats();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QImage(file) == before);
+    EXPECT_FALSE(before.isNull());
+}
