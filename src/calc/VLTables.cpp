@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -418,6 +419,130 @@ QString TColCapField::GetFieldForQuery() const
         t += QStringLiteral(",\"Binds\":[%1]").arg(b.join(QLatin1Char(',')));
     }
     return t + QLatin1Char('}');
+}
+
+// --- cells made on first use -------------------------------------------------------------------
+
+size_t TIshCells::size() const { return fKept ? size_t(fKept->Cols.size()) : fCells.size(); }
+
+void TIshCells::resize(size_t Count) { Made().resize(Count); }
+
+void TIshCells::clear()
+{
+    fKept = nullptr;
+    fCells.clear();
+}
+
+void TIshCells::push_back(Cell C) { Made().push_back(std::move(C)); }
+
+void TIshCells::Keep(TIshKeptRows *Rows, qint32 Record, TIshNode *Owner)
+{
+    fCells.clear();
+    fKept = Rows;
+    fRecord = Record;
+    fOwner = Owner;
+}
+
+std::vector<TIshCells::Cell> &TIshCells::Made() const
+{
+    if (fKept) {
+        TIshKeptRows *rows = fKept;
+        fKept = nullptr;
+        rows->MakeCells(*fOwner, fRecord, fCells);
+    }
+    return fCells;
+}
+
+const TIshValue *TIshCells::Peek(size_t Col) const
+{
+    if (fKept)
+        return fKept->Peek(fRecord, int(Col));
+    return Col < fCells.size() ? fCells[Col].get() : nullptr;
+}
+
+void TIshCells::AddTo(size_t Col, TIshValue &Sum) const
+{
+    if (fKept)
+        fKept->AddTo(fRecord, int(Col), Sum);
+    else if (Col < fCells.size() && fCells[Col])
+        Sum.AddValue(*fCells[Col]);
+}
+
+TIshKeptRows::TIshKeptRows(const TColsArr &Cols) : Cols(Cols), fDataSet(std::make_unique<TClientDataSet>()) {}
+
+TIshKeptRows::~TIshKeptRows() = default;
+
+void TIshKeptRows::SetFields(std::vector<TField *> ValueFields, std::vector<TField *> CapFields)
+{
+    fValues = std::move(ValueFields);
+    fCaps = std::move(CapFields);
+}
+
+void TIshKeptRows::Seek(qint32 Record)
+{
+    if (fDataSet->RecNo() != Record)
+        fDataSet->SetRecNo(Record);
+}
+
+void TIshKeptRows::MakeCells(TIshNode &Row, qint32 Record, std::vector<std::unique_ptr<TIshValue>> &Cells)
+{
+    Seek(Record);
+    Cells.clear();
+    Cells.resize(size_t(Cols.size()));
+    size_t own = size_t(Record - 1) * OwnCols.size();
+    for (int i = 0; i < Cols.size(); ++i) {
+        Cells[size_t(i)] = TIshValue::Create(Cols[i].fType, &Row);
+        if (fValues[size_t(i)]) {
+            Cells[size_t(i)]->ReadField(*fValues[size_t(i)], fCaps[size_t(i)], Cols[i]);
+        } else if (Cols[i].fType == TFType::tpString) {
+            auto &s = static_cast<TIshValue_String &>(*Cells[size_t(i)]);
+            s.Value = own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
+            s.CapValue = s.Value;
+            ++own;
+        }
+    }
+    if (const auto levels = Access.find(Row.IdKontur); levels != Access.end())
+        for (size_t i = 0; i < Cells.size() && i < levels->second.size(); ++i)
+            Cells[i]->Access = levels->second[i];
+}
+
+void TIshKeptRows::AddTo(qint32 Record, int Col, TIshValue &Sum)
+{
+    const TField *f = size_t(Col) < fValues.size() ? fValues[size_t(Col)] : nullptr;
+    if (!f || Cols[Col].fType != Sum.vType)
+        return;
+    Seek(Record);
+    // the value a made cell would hold (ReadField), added as AddValue adds it
+    if (Sum.vType == TFType::tpInt)
+        static_cast<TIshValue_Int &>(Sum).Value += f->AsInteger();
+    else if (Sum.vType == TFType::tpFloat)
+        static_cast<TIshValue_Float &>(Sum).Value += f->AsFloat();
+}
+
+const TIshValue *TIshKeptRows::Peek(qint32 Record, int Col)
+{
+    if (Col < 0 || Col >= Cols.size())
+        return nullptr;
+    if (fPeekCol != Col) {
+        fPeeked.clear();
+        fPeeked.resize(size_t(fDataSet->RecordCount()));
+        fPeekCol = Col;
+    }
+    std::unique_ptr<TIshValue> &cell = fPeeked.at(size_t(Record - 1));
+    if (!cell) {
+        Seek(Record);
+        cell = TIshValue::Create(Cols[Col].fType, nullptr);
+        if (fValues[size_t(Col)]) {
+            cell->ReadField(*fValues[size_t(Col)], fCaps[size_t(Col)], Cols[Col]);
+        } else if (Cols[Col].fType == TFType::tpString) {
+            const auto at = std::find(OwnCols.cbegin(), OwnCols.cend(), Col);
+            const size_t own = size_t(Record - 1) * OwnCols.size() + size_t(at - OwnCols.cbegin());
+            auto &s = static_cast<TIshValue_String &>(*cell);
+            s.Value = at != OwnCols.cend() && own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
+            s.CapValue = s.Value;
+        }
+    }
+    return cell.get();
 }
 
 void TIshNode::CreateStrValue(int _Ind, const QString &_Value)

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TClientDataSet;
@@ -232,7 +233,54 @@ struct TColCapField
     QString GetFieldForQuery() const;
 };
 
-using TValuesArr = std::vector<std::unique_ptr<TIshValue>>;
+class TIshKeptRows;
+
+// The cells of a row, one per column. A row filled from kept records (Keep) makes its cells from
+// its record when they are first used; until then its sums and sort order are read from the
+// record without making them.
+class TIshCells
+{
+public:
+    using Cell = std::unique_ptr<TIshValue>;
+    TIshCells() = default;
+    TIshCells(const TIshCells &) = delete;
+    TIshCells &operator=(const TIshCells &) = delete;
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    void resize(size_t Count);
+    void clear();
+    void push_back(Cell C);
+    Cell &operator[](size_t I) { return Made()[I]; }
+    const Cell &operator[](size_t I) const { return Made()[I]; }
+    Cell &at(size_t I) { return Made().at(I); }
+    const Cell &at(size_t I) const { return Made().at(I); }
+    Cell &front() { return Made().front(); }
+    Cell &back() { return Made().back(); }
+    auto begin() { return Made().begin(); }
+    auto end() { return Made().end(); }
+    auto begin() const { return Made().cbegin(); }
+    auto end() const { return Made().cend(); }
+
+    // The cells will be made from record Record (1-based) of Rows for Owner when first used.
+    void Keep(TIshKeptRows *Rows, qint32 Record, TIshNode *Owner);
+    // Whether the cells are made (else they wait in their record).
+    bool IsMade() const { return !fKept; }
+    // A cell to compare with: the made cell, else the kept records' reading of the column
+    // (valid until the next reading of another column).
+    const TIshValue *Peek(size_t Col) const;
+    // Sum.AddValue of the numeric cell of column Col without making the cells.
+    void AddTo(size_t Col, TIshValue &Sum) const;
+
+private:
+    std::vector<Cell> &Made() const;
+    mutable std::vector<Cell> fCells;
+    mutable TIshKeptRows *fKept = nullptr;
+    qint32 fRecord = 0;
+    TIshNode *fOwner = nullptr;
+};
+
+using TValuesArr = TIshCells;
 
 // One grid row: an element row, a group row (contour or source) or the totals row.
 struct TIshNode
@@ -255,6 +303,41 @@ struct TIshNode
     QString GetValueByName(const TColsArr &_Arr, const QString &_Name) const;
     // Every cell's Access: 2 for "write", else GetAccType(key, IdKontur).
     void UpdateAccess(const TColsArr &_CArr);
+};
+
+// The records of one read that rows keep to make their cells from when first used: the
+// dataset's records taken over (MoveRecordsTo), the columns as they were at the fill, the texts
+// the window made for its own columns, and the cells' rights by contour.
+class TIshKeptRows
+{
+public:
+    explicit TIshKeptRows(const TColsArr &Cols);
+    ~TIshKeptRows();
+    TIshKeptRows(const TIshKeptRows &) = delete;
+    TIshKeptRows &operator=(const TIshKeptRows &) = delete;
+
+    TClientDataSet &DataSet() { return *fDataSet; }
+    // The fields of each column (none for a column the window makes) and the links' captions,
+    // looked up after the records are taken over.
+    void SetFields(std::vector<TField *> ValueFields, std::vector<TField *> CapFields);
+    // Columns without a field whose text the window makes: their texts are added record by
+    // record, in record order.
+    std::vector<int> OwnCols;
+    QVector<QString> OwnTexts;
+    std::unordered_map<qint32, std::vector<quint8>> Access;
+    const TColsArr Cols;
+
+    // The row's cells as they are made from a record (the window's own texts as strings).
+    void MakeCells(TIshNode &Row, qint32 Record, std::vector<std::unique_ptr<TIshValue>> &Cells);
+    void AddTo(qint32 Record, int Col, TIshValue &Sum);
+    const TIshValue *Peek(qint32 Record, int Col);
+
+private:
+    void Seek(qint32 Record);
+    std::unique_ptr<TClientDataSet> fDataSet;
+    std::vector<TField *> fValues, fCaps;
+    int fPeekCol = -1;
+    std::vector<std::unique_ptr<TIshValue>> fPeeked;
 };
 
 // The name of a table type after "Исходные данные - "; empty for an unknown code.
