@@ -457,29 +457,24 @@ TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields 
         kept.Access.try_emplace(row->IdKontur, *known);
         row->Values.Keep(&kept, record, row.get());
         fKeptRows.push_back(row.get());
-        TTreeNode *n = IshVST->AddRow(Group, std::move(row));
-        n->Checkable = fRowCheckBoxes;
-        n->Checked = selected && fRowCheckBoxes;
-        Sel_Row += selected ? 1 : 0;
-        ++fElements;
-        return n;
-    }
-    row->Values.resize(size_t(ColArray.size()));
-    for (int i = 0; i < ColArray.size(); ++i) {
-        row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
-        if (f.Values[size_t(i)])
-            row->Values[size_t(i)]->ReadField(*f.Values[size_t(i)], f.Caps[size_t(i)], ColArray[i]);
-        else if (ColArray[i].fType == TFType::tpString)
-            row->CreateStrValue(i, OwnCellText(i, ds));
-    }
-    if (known != fAccessByKontur.constEnd()) {
-        for (size_t i = 0; i < row->Values.size(); ++i)
-            row->Values[i]->Access = (*known)[i];
     } else {
-        row->UpdateAccess(ColArray);
-        std::vector<quint8> &levels = fAccessByKontur[row->IdKontur];
-        for (const auto &v : row->Values)
-            levels.push_back(v->Access);
+        row->Values.resize(size_t(ColArray.size()));
+        for (int i = 0; i < ColArray.size(); ++i) {
+            row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
+            if (f.Values[size_t(i)])
+                row->Values[size_t(i)]->ReadField(*f.Values[size_t(i)], f.Caps[size_t(i)], ColArray[i]);
+            else if (ColArray[i].fType == TFType::tpString)
+                row->CreateStrValue(i, OwnCellText(i, ds));
+        }
+        if (known != fAccessByKontur.constEnd()) {
+            for (size_t i = 0; i < row->Values.size(); ++i)
+                row->Values[i]->Access = (*known)[i];
+        } else {
+            row->UpdateAccess(ColArray);
+            std::vector<quint8> &levels = fAccessByKontur[row->IdKontur];
+            for (const auto &v : row->Values)
+                levels.push_back(v->Access);
+        }
     }
     TTreeNode *n = IshVST->AddRow(Group, std::move(row));
     n->Checkable = fRowCheckBoxes;

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 
 namespace {
 
@@ -134,6 +136,23 @@ std::unique_ptr<TIshValue> TIshValue::Create(TFType Type, TIshNode *Owner)
     case TFType::tpLink: return std::make_unique<TIshValue_Link>(Owner);
     }
     return std::make_unique<TIshValue_String>(Owner);
+}
+
+const size_t TIshValue::kMaxSize = std::max({sizeof(TIshValue_Int), sizeof(TIshValue_Float), sizeof(TIshValue_Bool), sizeof(TIshValue_Date),
+                                               sizeof(TIshValue_String), sizeof(TIshValue_ArrStr), sizeof(TIshValue_Link)});
+
+TIshValue *TIshValue::CreateAt(void *At, TFType Type, TIshNode *Owner)
+{
+    switch (Type) {
+    case TFType::tpInt: return new (At) TIshValue_Int(Owner);
+    case TFType::tpFloat: return new (At) TIshValue_Float(Owner);
+    case TFType::tpBool: return new (At) TIshValue_Bool(Owner);
+    case TFType::tpDate: return new (At) TIshValue_Date(Owner);
+    case TFType::tpString: return new (At) TIshValue_String(Owner);
+    case TFType::tpArrStr: return new (At) TIshValue_ArrStr(Owner);
+    case TFType::tpLink: return new (At) TIshValue_Link(Owner);
+    }
+    return new (At) TIshValue_String(Owner);
 }
 
 std::unique_ptr<TIshValue> TIshValue::Clone() const
@@ -489,17 +508,9 @@ void TIshKeptRows::MakeCells(TIshNode &Row, qint32 Record, std::vector<std::uniq
     Seek(Record);
     Cells.clear();
     Cells.resize(size_t(Cols.size()));
-    size_t own = size_t(Record - 1) * OwnCols.size();
     for (int i = 0; i < Cols.size(); ++i) {
         Cells[size_t(i)] = TIshValue::Create(Cols[i].fType, &Row);
-        if (fValues[size_t(i)]) {
-            Cells[size_t(i)]->ReadField(*fValues[size_t(i)], fCaps[size_t(i)], Cols[i]);
-        } else if (Cols[i].fType == TFType::tpString) {
-            auto &s = static_cast<TIshValue_String &>(*Cells[size_t(i)]);
-            s.Value = own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
-            s.CapValue = s.Value;
-            ++own;
-        }
+        ReadCell(*Cells[size_t(i)], Record, i);
     }
     if (const auto levels = Access.find(Row.IdKontur); levels != Access.end())
         for (size_t i = 0; i < Cells.size() && i < levels->second.size(); ++i)
@@ -519,30 +530,49 @@ void TIshKeptRows::AddTo(qint32 Record, int Col, TIshValue &Sum)
         static_cast<TIshValue_Float &>(Sum).Value += f->AsFloat();
 }
 
+void TIshKeptRows::ReadCell(TIshValue &Cell, qint32 Record, int Col) const
+{
+    if (fValues[size_t(Col)]) {
+        Cell.ReadField(*fValues[size_t(Col)], fCaps[size_t(Col)], Cols[Col]);
+    } else if (Cols[Col].fType == TFType::tpString) {
+        const auto at = std::find(OwnCols.cbegin(), OwnCols.cend(), Col);
+        const size_t own = size_t(Record - 1) * OwnCols.size() + size_t(at - OwnCols.cbegin());
+        auto &s = static_cast<TIshValue_String &>(Cell);
+        s.Value = at != OwnCols.cend() && own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
+        s.CapValue = s.Value;
+    }
+}
+
+void TIshKeptRows::TCellBlock::Clear()
+{
+    for (TIshValue *c : Cells)
+        c->~TIshValue();
+    Cells.clear();
+    Memory.reset();
+}
+
 const TIshValue *TIshKeptRows::Peek(qint32 Record, int Col)
 {
-    if (Col < 0 || Col >= Cols.size())
+    if (Col < 0 || Col >= Cols.size() || Record < 1 || Record > fDataSet->RecordCount())
         return nullptr;
     if (fPeekCol != Col) {
-        fPeeked.clear();
-        fPeeked.resize(size_t(fDataSet->RecordCount()));
+        // every record's cell of the column, read in record order
+        fPeeked.Clear();
         fPeekCol = Col;
-    }
-    std::unique_ptr<TIshValue> &cell = fPeeked.at(size_t(Record - 1));
-    if (!cell) {
-        Seek(Record);
-        cell = TIshValue::Create(Cols[Col].fType, nullptr);
-        if (fValues[size_t(Col)]) {
-            cell->ReadField(*fValues[size_t(Col)], fCaps[size_t(Col)], Cols[Col]);
-        } else if (Cols[Col].fType == TFType::tpString) {
-            const auto at = std::find(OwnCols.cbegin(), OwnCols.cend(), Col);
-            const size_t own = size_t(Record - 1) * OwnCols.size() + size_t(at - OwnCols.cbegin());
-            auto &s = static_cast<TIshValue_String &>(*cell);
-            s.Value = at != OwnCols.cend() && own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
-            s.CapValue = s.Value;
+        constexpr size_t align = alignof(std::max_align_t);
+        const size_t stride = (TIshValue::kMaxSize + align - 1) / align * align;
+        const size_t count = size_t(fDataSet->RecordCount());
+        fPeeked.Memory.reset(new unsigned char[stride * count]);
+        fPeeked.Cells.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const qint32 record = qint32(i + 1);
+            Seek(record);
+            TIshValue *cell = TIshValue::CreateAt(fPeeked.Memory.get() + i * stride, Cols[Col].fType, nullptr);
+            fPeeked.Cells.push_back(cell);
+            ReadCell(*cell, record, Col);
         }
     }
-    return cell.get();
+    return fPeeked.Cells[size_t(Record - 1)];
 }
 
 void TIshNode::CreateStrValue(int _Ind, const QString &_Value)

@@ -42,6 +42,9 @@ public:
     std::unique_ptr<TIshValue> Clone() const;
     // A new empty cell of a kind.
     static std::unique_ptr<TIshValue> Create(TFType Type, TIshNode *Owner);
+    // The same made at At (kMaxSize bytes, aligned for any kind); the caller destroys it.
+    static TIshValue *CreateAt(void *At, TFType Type, TIshNode *Owner);
+    static const size_t kMaxSize;
 
     // Value and caption from the field cColAttrs.Field of the dataset's current record; raises
     // the dataset's error when the field (or a link's caption field) is missing.
@@ -334,10 +337,20 @@ public:
 
 private:
     void Seek(qint32 Record);
+    // One cell of Col made from the current record.
+    void ReadCell(TIshValue &Cell, qint32 Record, int Col) const;
     std::unique_ptr<TClientDataSet> fDataSet;
     std::vector<TField *> fValues, fCaps;
+    // The cells of the column compared last, one a record, made in one pass into one block.
+    struct TCellBlock
+    {
+        std::unique_ptr<unsigned char[]> Memory;
+        std::vector<TIshValue *> Cells;
+        void Clear();
+        ~TCellBlock() { Clear(); }
+    };
     int fPeekCol = -1;
-    std::vector<std::unique_ptr<TIshValue>> fPeeked;
+    TCellBlock fPeeked;
 };
 
 // The name of a table type after "Исходные данные - "; empty for an unknown code.
