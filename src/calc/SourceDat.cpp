@@ -226,8 +226,8 @@ void TSourceDatForm::WireGrid()
         if (!x || !y || c < 0 || x->ParId == -1 || y->ParId == -1 || size_t(c) >= x->Values.size() || size_t(c) >= y->Values.size())
             return 0;
         // rows whose cells wait in their records compare without making them
-        const TIshValue *u = x->Values.Peek(size_t(c)), *v = y->Values.Peek(size_t(c));
-        return u && v ? u->Compare(*v) : 0;
+        TIshSortKey u, v;
+        return x->Values.SortKey(size_t(c), u) && y->Values.SortKey(size_t(c), v) ? CompareIshSortKeys(u, v) : 0;
     };
     IshVST->OnChecked = [this](TTreeNode *n) {
         if (TIshNode *r = TIshTree::Row(n)) {

@@ -10,8 +10,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <new>
 
 namespace {
 
@@ -138,23 +136,6 @@ std::unique_ptr<TIshValue> TIshValue::Create(TFType Type, TIshNode *Owner)
     return std::make_unique<TIshValue_String>(Owner);
 }
 
-const size_t TIshValue::kMaxSize = std::max({sizeof(TIshValue_Int), sizeof(TIshValue_Float), sizeof(TIshValue_Bool), sizeof(TIshValue_Date),
-                                               sizeof(TIshValue_String), sizeof(TIshValue_ArrStr), sizeof(TIshValue_Link)});
-
-TIshValue *TIshValue::CreateAt(void *At, TFType Type, TIshNode *Owner)
-{
-    switch (Type) {
-    case TFType::tpInt: return new (At) TIshValue_Int(Owner);
-    case TFType::tpFloat: return new (At) TIshValue_Float(Owner);
-    case TFType::tpBool: return new (At) TIshValue_Bool(Owner);
-    case TFType::tpDate: return new (At) TIshValue_Date(Owner);
-    case TFType::tpString: return new (At) TIshValue_String(Owner);
-    case TFType::tpArrStr: return new (At) TIshValue_ArrStr(Owner);
-    case TFType::tpLink: return new (At) TIshValue_Link(Owner);
-    }
-    return new (At) TIshValue_String(Owner);
-}
-
 std::unique_ptr<TIshValue> TIshValue::Clone() const
 {
     auto c = Create(vType, OwnerNode);
@@ -214,7 +195,7 @@ void TIshValue_Int::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Int>(Val).Value;
 }
 
-int TIshValue_Int::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Int>(Val).Value); }
+TIshSortKey TIshValue_Int::SortKey() const { return {vType, stpString, double(Value), nullptr}; }
 bool TIshValue_Int::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Int>(Val).Value; }
 
 // --- floating ---------------------------------------------------------------------------------
@@ -262,7 +243,7 @@ void TIshValue_Float::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Float>(Val).Value;
 }
 
-int TIshValue_Float::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Float>(Val).Value); }
+TIshSortKey TIshValue_Float::SortKey() const { return {vType, stpString, Value, nullptr}; }
 bool TIshValue_Float::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Float>(Val).Value; }
 QString TIshValue_Float::ValueAsString() const { return IshFloatToStr(Value); }
 
@@ -288,7 +269,7 @@ void TIshValue_Bool::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Bool>(Val).Value;
 }
 
-int TIshValue_Bool::Compare(const TIshValue &Val) const { return Sign3(Value ? 1 : 0, Same<TIshValue_Bool>(Val).Value ? 1 : 0); }
+TIshSortKey TIshValue_Bool::SortKey() const { return {vType, stpString, Value ? 1.0 : 0.0, nullptr}; }
 bool TIshValue_Bool::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Bool>(Val).Value; }
 
 // --- date -------------------------------------------------------------------------------------
@@ -319,7 +300,7 @@ void TIshValue_Date::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Date>(Val).Value;
 }
 
-int TIshValue_Date::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Date>(Val).Value); }
+TIshSortKey TIshValue_Date::SortKey() const { return {vType, stpString, Value, nullptr}; }
 bool TIshValue_Date::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Date>(Val).Value; }
 QString TIshValue_Date::ValueAsString() const { return IshFloatToStr(Value); }
 
@@ -346,7 +327,7 @@ void TIshValue_String::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_String>(Val).Value;
 }
 
-int TIshValue_String::Compare(const TIshValue &Val) const { return CompareFoldedLatin(Value, Same<TIshValue_String>(Val).Value); }
+TIshSortKey TIshValue_String::SortKey() const { return {vType, stpString, 0, &Value}; }
 bool TIshValue_String::IsEqual(const TIshValue &Val) const { return CompareFoldedLatin(Value, Same<TIshValue_String>(Val).Value) == 0; }
 
 // --- list -------------------------------------------------------------------------------------
@@ -372,7 +353,7 @@ void TIshValue_ArrStr::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_ArrStr>(Val).Value;
 }
 
-int TIshValue_ArrStr::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_ArrStr>(Val).Value); }
+TIshSortKey TIshValue_ArrStr::SortKey() const { return {vType, stpString, double(Value), nullptr}; }
 bool TIshValue_ArrStr::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_ArrStr>(Val).Value; }
 
 // --- link -------------------------------------------------------------------------------------
@@ -398,18 +379,27 @@ void TIshValue_Link::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Link>(Val).Value;
 }
 
-int TIshValue_Link::Compare(const TIshValue &Val) const
+TIshSortKey TIshValue_Link::SortKey() const { return {vType, SubType, 0, &CapValue}; }
+
+int CompareIshSortKeys(const TIshSortKey &A, const TIshSortKey &B)
 {
-    const QString &other = Val.CapValue;
-    switch (SubType) {
-    case stpInt: return Sign3(CaptionNumber(CapValue, true), CaptionNumber(other, true));
-    case stpFloat: return Sign3(CaptionNumber(CapValue, false), CaptionNumber(other, false));
-    case stpString: {
-        const int c = CapValue.compare(other, Qt::CaseSensitive);
-        return c > 0 ? 1 : c < 0 ? -1 : 0;
+    static const QString none;
+    const QString &a = A.Text ? *A.Text : none, &b = B.Text ? *B.Text : none;
+    switch (A.Type) {
+    case TFType::tpString: return CompareFoldedLatin(a, b);
+    case TFType::tpLink:
+        // a link sorts by its caption as its sub-kind reads it
+        switch (A.SubType) {
+        case stpInt: return Sign3(CaptionNumber(a, true), CaptionNumber(b, true));
+        case stpFloat: return Sign3(CaptionNumber(a, false), CaptionNumber(b, false));
+        case stpString: {
+            const int c = a.compare(b, Qt::CaseSensitive);
+            return c > 0 ? 1 : c < 0 ? -1 : 0;
+        }
+        }
+        return 0;
+    default: return Sign3(A.Num, B.Num);
     }
-    }
-    return 0;
 }
 
 bool TIshValue_Link::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Link>(Val).Value; }
@@ -472,11 +462,14 @@ std::vector<TIshCells::Cell> &TIshCells::Made() const
     return fCells;
 }
 
-const TIshValue *TIshCells::Peek(size_t Col) const
+bool TIshCells::SortKey(size_t Col, TIshSortKey &Key) const
 {
     if (fKept)
-        return fKept->Peek(fRecord, int(Col));
-    return Col < fCells.size() ? fCells[Col].get() : nullptr;
+        return fKept->SortKey(fRecord, int(Col), Key);
+    if (Col >= fCells.size() || !fCells[Col])
+        return false;
+    Key = fCells[Col]->SortKey();
+    return true;
 }
 
 void TIshCells::AddTo(size_t Col, TIshValue &Sum) const
@@ -543,36 +536,42 @@ void TIshKeptRows::ReadCell(TIshValue &Cell, qint32 Record, int Col) const
     }
 }
 
-void TIshKeptRows::TCellBlock::Clear()
-{
-    for (TIshValue *c : Cells)
-        c->~TIshValue();
-    Cells.clear();
-    Memory.reset();
-}
-
-const TIshValue *TIshKeptRows::Peek(qint32 Record, int Col)
+bool TIshKeptRows::SortKey(qint32 Record, int Col, TIshSortKey &Key)
 {
     if (Col < 0 || Col >= Cols.size() || Record < 1 || Record > fDataSet->RecordCount())
-        return nullptr;
-    if (fPeekCol != Col) {
-        // every record's cell of the column, read in record order
-        fPeeked.Clear();
-        fPeekCol = Col;
-        constexpr size_t align = alignof(std::max_align_t);
-        const size_t stride = (TIshValue::kMaxSize + align - 1) / align * align;
+        return false;
+    if (fKeyCol != Col) {
+        // every record's key of the column, read in record order through one cell as a made
+        // cell reads it
+        fKeyCol = Col;
+        fKeyNums.clear();
+        fKeyTexts.clear();
         const size_t count = size_t(fDataSet->RecordCount());
-        fPeeked.Memory.reset(new unsigned char[stride * count]);
-        fPeeked.Cells.reserve(count);
+        const std::unique_ptr<TIshValue> cell = TIshValue::Create(Cols[Col].fType, nullptr);
+        fKeyOf = cell->SortKey();
+        const bool text = fKeyOf.Text != nullptr;
+        if (text)
+            fKeyTexts.reserve(count);
+        else
+            fKeyNums.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const qint32 record = qint32(i + 1);
             Seek(record);
-            TIshValue *cell = TIshValue::CreateAt(fPeeked.Memory.get() + i * stride, Cols[Col].fType, nullptr);
-            fPeeked.Cells.push_back(cell);
             ReadCell(*cell, record, Col);
+            const TIshSortKey k = cell->SortKey();
+            fKeyOf.SubType = k.SubType;
+            if (text)
+                fKeyTexts.push_back(*k.Text);
+            else
+                fKeyNums.push_back(k.Num);
         }
     }
-    return fPeeked.Cells[size_t(Record - 1)];
+    Key = fKeyOf;
+    if (Key.Text)
+        Key.Text = &fKeyTexts[size_t(Record - 1)];
+    else
+        Key.Num = fKeyNums[size_t(Record - 1)];
+    return true;
 }
 
 void TIshNode::CreateStrValue(int _Ind, const QString &_Value)

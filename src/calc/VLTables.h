@@ -28,6 +28,18 @@ using TFieldUpdateProcedure = std::function<bool(TClientDataSet &DataSet, const 
 // The SQL text (rows Id, Caption) of a link cell's choice list for a row.
 using TFieldGetLinkQueryFunction = std::function<QString(const TIshNode &Node, const TColsArr &Cols)>;
 
+// What a cell sorts by: its number, or its text (a string's value, a link's caption sorted by
+// the link's sub-kind). Text points into the cell or into the kept records it was read from.
+struct TIshSortKey
+{
+    TFType Type = TFType::tpString;
+    TSubType SubType = stpString;
+    double Num = 0;
+    const QString *Text = nullptr;
+};
+// Sort order of two keys of one column: negative, 0 or positive.
+int CompareIshSortKeys(const TIshSortKey &A, const TIshSortKey &B);
+
 // One cell of an input-data grid. Its text is CapValue; its right to be edited Access (0 none,
 // 1 read only, 2 editable).
 class TIshValue
@@ -42,9 +54,6 @@ public:
     std::unique_ptr<TIshValue> Clone() const;
     // A new empty cell of a kind.
     static std::unique_ptr<TIshValue> Create(TFType Type, TIshNode *Owner);
-    // The same made at At (kMaxSize bytes, aligned for any kind); the caller destroys it.
-    static TIshValue *CreateAt(void *At, TFType Type, TIshNode *Owner);
-    static const size_t kMaxSize;
 
     // Value and caption from the field cColAttrs.Field of the dataset's current record; raises
     // the dataset's error when the field (or a link's caption field) is missing.
@@ -68,7 +77,8 @@ public:
     virtual void CopyValue(const TIshValue &Val) { CapValue = Val.CapValue; }
     // Sort order against a cell of the same kind and column: negative, 0 or positive. A link
     // whose caption is no number under a numeric sub-kind counts as 0.
-    virtual int Compare(const TIshValue &Val) const = 0;
+    int Compare(const TIshValue &Val) const { return CompareIshSortKeys(SortKey(), Val.SortKey()); }
+    virtual TIshSortKey SortKey() const = 0;
     virtual bool IsEqual(const TIshValue &Val) const = 0;
     // The value as text for queries (ids and indexes, stored units, point-free general format).
     virtual QString ValueAsString() const = 0;
@@ -92,7 +102,7 @@ public:
     void AddValue(const TIshValue &Val) override;
     void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -111,7 +121,7 @@ public:
     void AddValue(const TIshValue &Val) override;
     void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override;
     double Value = 0;
@@ -126,7 +136,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
     bool Value = false;
@@ -142,7 +152,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override;
     double Value = 0;
@@ -157,7 +167,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return Value; }
     QString Value;
@@ -173,7 +183,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -193,7 +203,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -269,9 +279,9 @@ public:
     void Keep(TIshKeptRows *Rows, qint32 Record, TIshNode *Owner);
     // Whether the cells are made (else they wait in their record).
     bool IsMade() const { return !fKept; }
-    // A cell to compare with: the made cell, else the kept records' reading of the column
-    // (valid until the next reading of another column).
-    const TIshValue *Peek(size_t Col) const;
+    // The sort key of column Col: the made cell's, else read from the kept records (valid until
+    // the next reading of another column); false for a missing cell.
+    bool SortKey(size_t Col, TIshSortKey &Key) const;
     // Sum.AddValue of the numeric cell of column Col without making the cells.
     void AddTo(size_t Col, TIshValue &Sum) const;
 
@@ -333,7 +343,7 @@ public:
     // The row's cells as they are made from a record (the window's own texts as strings).
     void MakeCells(TIshNode &Row, qint32 Record, std::vector<std::unique_ptr<TIshValue>> &Cells);
     void AddTo(qint32 Record, int Col, TIshValue &Sum);
-    const TIshValue *Peek(qint32 Record, int Col);
+    bool SortKey(qint32 Record, int Col, TIshSortKey &Key);
 
 private:
     void Seek(qint32 Record);
@@ -341,16 +351,11 @@ private:
     void ReadCell(TIshValue &Cell, qint32 Record, int Col) const;
     std::unique_ptr<TClientDataSet> fDataSet;
     std::vector<TField *> fValues, fCaps;
-    // The cells of the column compared last, one a record, made in one pass into one block.
-    struct TCellBlock
-    {
-        std::unique_ptr<unsigned char[]> Memory;
-        std::vector<TIshValue *> Cells;
-        void Clear();
-        ~TCellBlock() { Clear(); }
-    };
-    int fPeekCol = -1;
-    TCellBlock fPeeked;
+    // The sort keys of the column compared last, one a record, read in one pass: numbers or texts.
+    int fKeyCol = -1;
+    TIshSortKey fKeyOf;
+    std::vector<double> fKeyNums;
+    std::vector<QString> fKeyTexts;
 };
 
 // The name of a table type after "Исходные данные - "; empty for an unknown code.
