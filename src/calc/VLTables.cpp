@@ -550,6 +550,8 @@ bool TIshKeptRows::SortKey(qint32 Record, int Col, TIshSortKey &Key)
         const std::unique_ptr<TIshValue> cell = TIshValue::Create(Cols[Col].fType, nullptr);
         fKeyOf = cell->SortKey();
         const bool text = fKeyOf.Text != nullptr;
+        fKeyOf.Text = nullptr;
+        fKeyIsText = text;
         if (text)
             fKeyTexts.reserve(count);
         else
@@ -567,7 +569,7 @@ bool TIshKeptRows::SortKey(qint32 Record, int Col, TIshSortKey &Key)
         }
     }
     Key = fKeyOf;
-    if (Key.Text)
+    if (fKeyIsText)
         Key.Text = &fKeyTexts[size_t(Record - 1)];
     else
         Key.Num = fKeyNums[size_t(Record - 1)];

@@ -354,6 +354,7 @@ private:
     // The sort keys of the column compared last, one a record, read in one pass: numbers or texts.
     int fKeyCol = -1;
     TIshSortKey fKeyOf;
+    bool fKeyIsText = false;
     std::vector<double> fKeyNums;
     std::vector<QString> fKeyTexts;
 };
