@@ -225,7 +225,9 @@ void TSourceDatForm::WireGrid()
         const TIshNode *x = TIshTree::Row(a), *y = TIshTree::Row(b);
         if (!x || !y || c < 0 || x->ParId == -1 || y->ParId == -1 || size_t(c) >= x->Values.size() || size_t(c) >= y->Values.size())
             return 0;
-        return x->Values[size_t(c)]->Compare(*y->Values[size_t(c)]);
+        // rows whose cells wait in their records compare without making them
+        TIshSortKey u, v;
+        return x->Values.SortKey(size_t(c), u) && y->Values.SortKey(size_t(c), v) ? CompareIshSortKeys(u, v) : 0;
     };
     IshVST->OnChecked = [this](TTreeNode *n) {
         if (TIshNode *r = TIshTree::Row(n)) {
@@ -372,8 +374,16 @@ void TSourceDatForm::FillRows(const std::function<void(TIstsList &)> &Area, cons
                     if (!sub)
                         expand << group;
                 }
-                if (loaded > 0)
-                    AddDataSetRows(ds, group);
+                if (loaded > 0) {
+                    StartKeeping(ds);
+                    try {
+                        AddDataSetRows(ds, group);
+                    } catch (...) {
+                        EndKeeping(ds);
+                        throw;
+                    }
+                    EndKeeping(ds);
+                }
             }
             if (!empty)
                 DeleteEmptyGroups(*IshVST);
@@ -437,22 +447,34 @@ TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields 
     row->IdKontur = f.Kontur->AsInteger();
     row->Tip = fElemKind == obNil ? f.Tip->AsInteger() : 0;
     row->isSel = selected;
-    row->Values.resize(size_t(ColArray.size()));
-    for (int i = 0; i < ColArray.size(); ++i) {
-        row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
-        if (f.Values[size_t(i)])
-            row->Values[size_t(i)]->ReadField(*f.Values[size_t(i)], f.Caps[size_t(i)], ColArray[i]);
-        else if (ColArray[i].fType == TFType::tpString)
-            row->CreateStrValue(i, OwnCellText(i, ds));
-    }
-    if (const auto known = fAccessByKontur.constFind(row->IdKontur); known != fAccessByKontur.constEnd()) {
-        for (size_t i = 0; i < row->Values.size(); ++i)
-            row->Values[i]->Access = (*known)[i];
+    const auto known = fAccessByKontur.constFind(row->IdKontur);
+    if (fKeeping && &ds == fKeepingFrom && known != fAccessByKontur.constEnd()) {
+        // the cells wait in the record; the texts the window makes are taken now
+        const qint32 record = ds.RecNo();
+        TIshKeptRows &kept = *fKeeping;
+        for (size_t k = 0; k < kept.OwnCols.size(); ++k)
+            kept.OwnTexts[qsizetype(size_t(record - 1) * kept.OwnCols.size() + k)] = OwnCellText(kept.OwnCols[k], ds);
+        kept.Access.try_emplace(row->IdKontur, *known);
+        row->Values.Keep(&kept, record, row.get());
+        fKeptRows.push_back(row.get());
     } else {
-        row->UpdateAccess(ColArray);
-        std::vector<quint8> &levels = fAccessByKontur[row->IdKontur];
-        for (const auto &v : row->Values)
-            levels.push_back(v->Access);
+        row->Values.resize(size_t(ColArray.size()));
+        for (int i = 0; i < ColArray.size(); ++i) {
+            row->Values[size_t(i)] = TIshValue::Create(ColArray[i].fType, row.get());
+            if (f.Values[size_t(i)])
+                row->Values[size_t(i)]->ReadField(*f.Values[size_t(i)], f.Caps[size_t(i)], ColArray[i]);
+            else if (ColArray[i].fType == TFType::tpString)
+                row->CreateStrValue(i, OwnCellText(i, ds));
+        }
+        if (known != fAccessByKontur.constEnd()) {
+            for (size_t i = 0; i < row->Values.size(); ++i)
+                row->Values[i]->Access = (*known)[i];
+        } else {
+            row->UpdateAccess(ColArray);
+            std::vector<quint8> &levels = fAccessByKontur[row->IdKontur];
+            for (const auto &v : row->Values)
+                levels.push_back(v->Access);
+        }
     }
     TTreeNode *n = IshVST->AddRow(Group, std::move(row));
     n->Checkable = fRowCheckBoxes;
@@ -460,6 +482,42 @@ TTreeNode *TSourceDatForm::AddRecordRow(TClientDataSet &ds, const TRecordFields 
     Sel_Row += selected ? 1 : 0;
     ++fElements;
     return n;
+}
+
+void TSourceDatForm::StartKeeping(TClientDataSet &ds)
+{
+    fKeeping.reset();
+    fKeepingFrom = nullptr;
+    fKeptRows.clear();
+    if (!ds.RecordsMovable())
+        return;
+    fKeeping = std::make_unique<TIshKeptRows>(ColArray);
+    fKeepingFrom = &ds;
+    const TRecordFields f = RecordFields(ds);
+    for (int i = 0; i < ColArray.size(); ++i)
+        if (!f.Values[size_t(i)] && ColArray[i].fType == TFType::tpString)
+            fKeeping->OwnCols.push_back(i);
+    fKeeping->OwnTexts.resize(qsizetype(ds.RecordCount()) * qsizetype(fKeeping->OwnCols.size()));
+}
+
+void TSourceDatForm::EndKeeping(TClientDataSet &ds)
+{
+    std::unique_ptr<TIshKeptRows> kept = std::move(fKeeping);
+    fKeepingFrom = nullptr;
+    const std::vector<TIshNode *> rows = std::move(fKeptRows);
+    fKeptRows.clear();
+    if (!kept || rows.empty())
+        return;
+    if (!ds.RecordsMovable()) {
+        // records that cannot be kept leave their rows without cells
+        for (TIshNode *r : rows)
+            r->Values.clear();
+        return;
+    }
+    ds.MoveRecordsTo(kept->DataSet());
+    TRecordFields f = RecordFields(kept->DataSet());
+    kept->SetFields(std::move(f.Values), std::move(f.Caps));
+    IshVST->AddKeptRows(std::move(kept));
 }
 
 void TSourceDatForm::AddDataSetRows(TClientDataSet &ds, TTreeNode *Group)

@@ -121,6 +121,14 @@ protected:
     int fElements = 0;
 
 private:
+    // The rows of a read that can keep its records make their cells when first used: Keeping
+    // starts before the read's rows are added, Kept takes the records over after (or makes the
+    // rows empty when they cannot be taken).
+    void StartKeeping(TClientDataSet &ds);
+    void EndKeeping(TClientDataSet &ds);
+    std::unique_ptr<TIshKeptRows> fKeeping;
+    TClientDataSet *fKeepingFrom = nullptr;
+    std::vector<TIshNode *> fKeptRows;
     void BuildControls();
     void WireGrid();
     // One typed editor per column (TIshVSTEditor through a cell-editor delegate).

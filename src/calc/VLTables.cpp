@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,7 +195,7 @@ void TIshValue_Int::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Int>(Val).Value;
 }
 
-int TIshValue_Int::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Int>(Val).Value); }
+TIshSortKey TIshValue_Int::SortKey() const { return {vType, stpString, double(Value), nullptr}; }
 bool TIshValue_Int::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Int>(Val).Value; }
 
 // --- floating ---------------------------------------------------------------------------------
@@ -242,7 +243,7 @@ void TIshValue_Float::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Float>(Val).Value;
 }
 
-int TIshValue_Float::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Float>(Val).Value); }
+TIshSortKey TIshValue_Float::SortKey() const { return {vType, stpString, Value, nullptr}; }
 bool TIshValue_Float::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Float>(Val).Value; }
 QString TIshValue_Float::ValueAsString() const { return IshFloatToStr(Value); }
 
@@ -268,7 +269,7 @@ void TIshValue_Bool::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Bool>(Val).Value;
 }
 
-int TIshValue_Bool::Compare(const TIshValue &Val) const { return Sign3(Value ? 1 : 0, Same<TIshValue_Bool>(Val).Value ? 1 : 0); }
+TIshSortKey TIshValue_Bool::SortKey() const { return {vType, stpString, Value ? 1.0 : 0.0, nullptr}; }
 bool TIshValue_Bool::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Bool>(Val).Value; }
 
 // --- date -------------------------------------------------------------------------------------
@@ -299,7 +300,7 @@ void TIshValue_Date::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Date>(Val).Value;
 }
 
-int TIshValue_Date::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_Date>(Val).Value); }
+TIshSortKey TIshValue_Date::SortKey() const { return {vType, stpString, Value, nullptr}; }
 bool TIshValue_Date::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Date>(Val).Value; }
 QString TIshValue_Date::ValueAsString() const { return IshFloatToStr(Value); }
 
@@ -326,7 +327,7 @@ void TIshValue_String::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_String>(Val).Value;
 }
 
-int TIshValue_String::Compare(const TIshValue &Val) const { return CompareFoldedLatin(Value, Same<TIshValue_String>(Val).Value); }
+TIshSortKey TIshValue_String::SortKey() const { return {vType, stpString, 0, &Value}; }
 bool TIshValue_String::IsEqual(const TIshValue &Val) const { return CompareFoldedLatin(Value, Same<TIshValue_String>(Val).Value) == 0; }
 
 // --- list -------------------------------------------------------------------------------------
@@ -352,7 +353,7 @@ void TIshValue_ArrStr::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_ArrStr>(Val).Value;
 }
 
-int TIshValue_ArrStr::Compare(const TIshValue &Val) const { return Sign3(Value, Same<TIshValue_ArrStr>(Val).Value); }
+TIshSortKey TIshValue_ArrStr::SortKey() const { return {vType, stpString, double(Value), nullptr}; }
 bool TIshValue_ArrStr::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_ArrStr>(Val).Value; }
 
 // --- link -------------------------------------------------------------------------------------
@@ -378,18 +379,27 @@ void TIshValue_Link::CopyValue(const TIshValue &Val)
     Value = Same<TIshValue_Link>(Val).Value;
 }
 
-int TIshValue_Link::Compare(const TIshValue &Val) const
+TIshSortKey TIshValue_Link::SortKey() const { return {vType, SubType, 0, &CapValue}; }
+
+int CompareIshSortKeys(const TIshSortKey &A, const TIshSortKey &B)
 {
-    const QString &other = Val.CapValue;
-    switch (SubType) {
-    case stpInt: return Sign3(CaptionNumber(CapValue, true), CaptionNumber(other, true));
-    case stpFloat: return Sign3(CaptionNumber(CapValue, false), CaptionNumber(other, false));
-    case stpString: {
-        const int c = CapValue.compare(other, Qt::CaseSensitive);
-        return c > 0 ? 1 : c < 0 ? -1 : 0;
+    static const QString none;
+    const QString &a = A.Text ? *A.Text : none, &b = B.Text ? *B.Text : none;
+    switch (A.Type) {
+    case TFType::tpString: return CompareFoldedLatin(a, b);
+    case TFType::tpLink:
+        // a link sorts by its caption as its sub-kind reads it
+        switch (A.SubType) {
+        case stpInt: return Sign3(CaptionNumber(a, true), CaptionNumber(b, true));
+        case stpFloat: return Sign3(CaptionNumber(a, false), CaptionNumber(b, false));
+        case stpString: {
+            const int c = a.compare(b, Qt::CaseSensitive);
+            return c > 0 ? 1 : c < 0 ? -1 : 0;
+        }
+        }
+        return 0;
+    default: return Sign3(A.Num, B.Num);
     }
-    }
-    return 0;
 }
 
 bool TIshValue_Link::IsEqual(const TIshValue &Val) const { return Value == Same<TIshValue_Link>(Val).Value; }
@@ -418,6 +428,152 @@ QString TColCapField::GetFieldForQuery() const
         t += QStringLiteral(",\"Binds\":[%1]").arg(b.join(QLatin1Char(',')));
     }
     return t + QLatin1Char('}');
+}
+
+// --- cells made on first use -------------------------------------------------------------------
+
+size_t TIshCells::size() const { return fKept ? size_t(fKept->Cols.size()) : fCells.size(); }
+
+void TIshCells::resize(size_t Count) { Made().resize(Count); }
+
+void TIshCells::clear()
+{
+    fKept = nullptr;
+    fCells.clear();
+}
+
+void TIshCells::push_back(Cell C) { Made().push_back(std::move(C)); }
+
+void TIshCells::Keep(TIshKeptRows *Rows, qint32 Record, TIshNode *Owner)
+{
+    fCells.clear();
+    fKept = Rows;
+    fRecord = Record;
+    fOwner = Owner;
+}
+
+std::vector<TIshCells::Cell> &TIshCells::Made() const
+{
+    if (fKept) {
+        TIshKeptRows *rows = fKept;
+        fKept = nullptr;
+        rows->MakeCells(*fOwner, fRecord, fCells);
+    }
+    return fCells;
+}
+
+bool TIshCells::SortKey(size_t Col, TIshSortKey &Key) const
+{
+    if (fKept)
+        return fKept->SortKey(fRecord, int(Col), Key);
+    if (Col >= fCells.size() || !fCells[Col])
+        return false;
+    Key = fCells[Col]->SortKey();
+    return true;
+}
+
+void TIshCells::AddTo(size_t Col, TIshValue &Sum) const
+{
+    if (fKept)
+        fKept->AddTo(fRecord, int(Col), Sum);
+    else if (Col < fCells.size() && fCells[Col])
+        Sum.AddValue(*fCells[Col]);
+}
+
+TIshKeptRows::TIshKeptRows(const TColsArr &Cols) : Cols(Cols), fDataSet(std::make_unique<TClientDataSet>()) {}
+
+TIshKeptRows::~TIshKeptRows() = default;
+
+void TIshKeptRows::SetFields(std::vector<TField *> ValueFields, std::vector<TField *> CapFields)
+{
+    fValues = std::move(ValueFields);
+    fCaps = std::move(CapFields);
+}
+
+void TIshKeptRows::Seek(qint32 Record)
+{
+    if (fDataSet->RecNo() != Record)
+        fDataSet->SetRecNo(Record);
+}
+
+void TIshKeptRows::MakeCells(TIshNode &Row, qint32 Record, std::vector<std::unique_ptr<TIshValue>> &Cells)
+{
+    Seek(Record);
+    Cells.clear();
+    Cells.resize(size_t(Cols.size()));
+    for (int i = 0; i < Cols.size(); ++i) {
+        Cells[size_t(i)] = TIshValue::Create(Cols[i].fType, &Row);
+        ReadCell(*Cells[size_t(i)], Record, i);
+    }
+    if (const auto levels = Access.find(Row.IdKontur); levels != Access.end())
+        for (size_t i = 0; i < Cells.size() && i < levels->second.size(); ++i)
+            Cells[i]->Access = levels->second[i];
+}
+
+void TIshKeptRows::AddTo(qint32 Record, int Col, TIshValue &Sum)
+{
+    const TField *f = size_t(Col) < fValues.size() ? fValues[size_t(Col)] : nullptr;
+    if (!f || Cols[Col].fType != Sum.vType)
+        return;
+    Seek(Record);
+    // the value a made cell would hold (ReadField), added as AddValue adds it
+    if (Sum.vType == TFType::tpInt)
+        static_cast<TIshValue_Int &>(Sum).Value += f->AsInteger();
+    else if (Sum.vType == TFType::tpFloat)
+        static_cast<TIshValue_Float &>(Sum).Value += f->AsFloat();
+}
+
+void TIshKeptRows::ReadCell(TIshValue &Cell, qint32 Record, int Col) const
+{
+    if (fValues[size_t(Col)]) {
+        Cell.ReadField(*fValues[size_t(Col)], fCaps[size_t(Col)], Cols[Col]);
+    } else if (Cols[Col].fType == TFType::tpString) {
+        const auto at = std::find(OwnCols.cbegin(), OwnCols.cend(), Col);
+        const size_t own = size_t(Record - 1) * OwnCols.size() + size_t(at - OwnCols.cbegin());
+        auto &s = static_cast<TIshValue_String &>(Cell);
+        s.Value = at != OwnCols.cend() && own < size_t(OwnTexts.size()) ? OwnTexts[qsizetype(own)] : QString();
+        s.CapValue = s.Value;
+    }
+}
+
+bool TIshKeptRows::SortKey(qint32 Record, int Col, TIshSortKey &Key)
+{
+    if (Col < 0 || Col >= Cols.size() || Record < 1 || Record > fDataSet->RecordCount())
+        return false;
+    if (fKeyCol != Col) {
+        // every record's key of the column, read in record order through one cell as a made
+        // cell reads it
+        fKeyCol = Col;
+        fKeyNums.clear();
+        fKeyTexts.clear();
+        const size_t count = size_t(fDataSet->RecordCount());
+        const std::unique_ptr<TIshValue> cell = TIshValue::Create(Cols[Col].fType, nullptr);
+        fKeyOf = cell->SortKey();
+        const bool text = fKeyOf.Text != nullptr;
+        fKeyOf.Text = nullptr;
+        fKeyIsText = text;
+        if (text)
+            fKeyTexts.reserve(count);
+        else
+            fKeyNums.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const qint32 record = qint32(i + 1);
+            Seek(record);
+            ReadCell(*cell, record, Col);
+            const TIshSortKey k = cell->SortKey();
+            fKeyOf.SubType = k.SubType;
+            if (text)
+                fKeyTexts.push_back(*k.Text);
+            else
+                fKeyNums.push_back(k.Num);
+        }
+    }
+    Key = fKeyOf;
+    if (fKeyIsText)
+        Key.Text = &fKeyTexts[size_t(Record - 1)];
+    else
+        Key.Num = fKeyNums[size_t(Record - 1)];
+    return true;
 }
 
 void TIshNode::CreateStrValue(int _Ind, const QString &_Value)

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TClientDataSet;
@@ -26,6 +27,18 @@ using TColsArr = QVector<TColCapField>;
 using TFieldUpdateProcedure = std::function<bool(TClientDataSet &DataSet, const TIshValue &Value)>;
 // The SQL text (rows Id, Caption) of a link cell's choice list for a row.
 using TFieldGetLinkQueryFunction = std::function<QString(const TIshNode &Node, const TColsArr &Cols)>;
+
+// What a cell sorts by: its number, or its text (a string's value, a link's caption sorted by
+// the link's sub-kind). Text points into the cell or into the kept records it was read from.
+struct TIshSortKey
+{
+    TFType Type = TFType::tpString;
+    TSubType SubType = stpString;
+    double Num = 0;
+    const QString *Text = nullptr;
+};
+// Sort order of two keys of one column: negative, 0 or positive.
+int CompareIshSortKeys(const TIshSortKey &A, const TIshSortKey &B);
 
 // One cell of an input-data grid. Its text is CapValue; its right to be edited Access (0 none,
 // 1 read only, 2 editable).
@@ -64,7 +77,8 @@ public:
     virtual void CopyValue(const TIshValue &Val) { CapValue = Val.CapValue; }
     // Sort order against a cell of the same kind and column: negative, 0 or positive. A link
     // whose caption is no number under a numeric sub-kind counts as 0.
-    virtual int Compare(const TIshValue &Val) const = 0;
+    int Compare(const TIshValue &Val) const { return CompareIshSortKeys(SortKey(), Val.SortKey()); }
+    virtual TIshSortKey SortKey() const = 0;
     virtual bool IsEqual(const TIshValue &Val) const = 0;
     // The value as text for queries (ids and indexes, stored units, point-free general format).
     virtual QString ValueAsString() const = 0;
@@ -88,7 +102,7 @@ public:
     void AddValue(const TIshValue &Val) override;
     void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -107,7 +121,7 @@ public:
     void AddValue(const TIshValue &Val) override;
     void ShowValue(const TColCapField &cColAttrs) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override;
     double Value = 0;
@@ -122,7 +136,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
     bool Value = false;
@@ -138,7 +152,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override;
     double Value = 0;
@@ -153,7 +167,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return Value; }
     QString Value;
@@ -169,7 +183,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -189,7 +203,7 @@ public:
     void Save(TField &Field) const override;
     void FromString(const QString &StrValue, const TColCapField &cColAttrs, const QString &Cap) override;
     void CopyValue(const TIshValue &Val) override;
-    int Compare(const TIshValue &Val) const override;
+    TIshSortKey SortKey() const override;
     bool IsEqual(const TIshValue &Val) const override;
     QString ValueAsString() const override { return QString::number(Value); }
     qint32 Value = 0;
@@ -232,7 +246,54 @@ struct TColCapField
     QString GetFieldForQuery() const;
 };
 
-using TValuesArr = std::vector<std::unique_ptr<TIshValue>>;
+class TIshKeptRows;
+
+// The cells of a row, one per column. A row filled from kept records (Keep) makes its cells from
+// its record when they are first used; until then its sums and sort order are read from the
+// record without making them.
+class TIshCells
+{
+public:
+    using Cell = std::unique_ptr<TIshValue>;
+    TIshCells() = default;
+    TIshCells(const TIshCells &) = delete;
+    TIshCells &operator=(const TIshCells &) = delete;
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    void resize(size_t Count);
+    void clear();
+    void push_back(Cell C);
+    Cell &operator[](size_t I) { return Made()[I]; }
+    const Cell &operator[](size_t I) const { return Made()[I]; }
+    Cell &at(size_t I) { return Made().at(I); }
+    const Cell &at(size_t I) const { return Made().at(I); }
+    Cell &front() { return Made().front(); }
+    Cell &back() { return Made().back(); }
+    auto begin() { return Made().begin(); }
+    auto end() { return Made().end(); }
+    auto begin() const { return Made().cbegin(); }
+    auto end() const { return Made().cend(); }
+
+    // The cells will be made from record Record (1-based) of Rows for Owner when first used.
+    void Keep(TIshKeptRows *Rows, qint32 Record, TIshNode *Owner);
+    // Whether the cells are made (else they wait in their record).
+    bool IsMade() const { return !fKept; }
+    // The sort key of column Col: the made cell's, else read from the kept records (valid until
+    // the next reading of another column); false for a missing cell.
+    bool SortKey(size_t Col, TIshSortKey &Key) const;
+    // Sum.AddValue of the numeric cell of column Col without making the cells.
+    void AddTo(size_t Col, TIshValue &Sum) const;
+
+private:
+    std::vector<Cell> &Made() const;
+    mutable std::vector<Cell> fCells;
+    mutable TIshKeptRows *fKept = nullptr;
+    qint32 fRecord = 0;
+    TIshNode *fOwner = nullptr;
+};
+
+using TValuesArr = TIshCells;
 
 // One grid row: an element row, a group row (contour or source) or the totals row.
 struct TIshNode
@@ -255,6 +316,47 @@ struct TIshNode
     QString GetValueByName(const TColsArr &_Arr, const QString &_Name) const;
     // Every cell's Access: 2 for "write", else GetAccType(key, IdKontur).
     void UpdateAccess(const TColsArr &_CArr);
+};
+
+// The records of one read that rows keep to make their cells from when first used: the
+// dataset's records taken over (MoveRecordsTo), the columns as they were at the fill, the texts
+// the window made for its own columns, and the cells' rights by contour.
+class TIshKeptRows
+{
+public:
+    explicit TIshKeptRows(const TColsArr &Cols);
+    ~TIshKeptRows();
+    TIshKeptRows(const TIshKeptRows &) = delete;
+    TIshKeptRows &operator=(const TIshKeptRows &) = delete;
+
+    TClientDataSet &DataSet() { return *fDataSet; }
+    // The fields of each column (none for a column the window makes) and the links' captions,
+    // looked up after the records are taken over.
+    void SetFields(std::vector<TField *> ValueFields, std::vector<TField *> CapFields);
+    // Columns without a field whose text the window makes: their texts are added record by
+    // record, in record order.
+    std::vector<int> OwnCols;
+    QVector<QString> OwnTexts;
+    std::unordered_map<qint32, std::vector<quint8>> Access;
+    const TColsArr Cols;
+
+    // The row's cells as they are made from a record (the window's own texts as strings).
+    void MakeCells(TIshNode &Row, qint32 Record, std::vector<std::unique_ptr<TIshValue>> &Cells);
+    void AddTo(qint32 Record, int Col, TIshValue &Sum);
+    bool SortKey(qint32 Record, int Col, TIshSortKey &Key);
+
+private:
+    void Seek(qint32 Record);
+    // One cell of Col made from the current record.
+    void ReadCell(TIshValue &Cell, qint32 Record, int Col) const;
+    std::unique_ptr<TClientDataSet> fDataSet;
+    std::vector<TField *> fValues, fCaps;
+    // The sort keys of the column compared last, one a record, read in one pass: numbers or texts.
+    int fKeyCol = -1;
+    TIshSortKey fKeyOf;
+    bool fKeyIsText = false;
+    std::vector<double> fKeyNums;
+    std::vector<QString> fKeyTexts;
 };
 
 // The name of a table type after "Исходные данные - "; empty for an unknown code.

@@ -34,6 +34,13 @@ void TIshTree::ClearRows()
 {
     Clear();
     fRows.clear();
+    fKept.clear();
+}
+
+TIshKeptRows *TIshTree::AddKeptRows(std::unique_ptr<TIshKeptRows> Rows)
+{
+    fKept.push_back(std::move(Rows));
+    return fKept.back().get();
 }
 
 void TIshTree::RebuildRows(const std::function<void()> &Fill)
@@ -147,10 +154,11 @@ void CalcColumnSumm(int Col, TIshTree &Tree, const TColCapField &Column)
         bool groupSummed = false;
         for (int i = 0; i < top->ChildCount(); ++i) {
             const TIshNode *e = TIshTree::Row(top->Child(i));
-            if (!e || size_t(Col) >= e->Values.size() || !e->Values[size_t(Col)])
+            if (!e || size_t(Col) >= e->Values.size() || (e->Values.IsMade() && !e->Values[size_t(Col)]))
                 continue;
-            gs.AddValue(*e->Values[size_t(Col)]);
-            sum.AddValue(*e->Values[size_t(Col)]);
+            // a row whose cells wait in their record is summed from it
+            e->Values.AddTo(size_t(Col), gs);
+            e->Values.AddTo(size_t(Col), sum);
             groupSummed = summed = true;
         }
         if (groupSummed)

@@ -24,8 +24,10 @@ public:
     static TIshNode *Row(const TTreeNode *Node) { return Node ? Node->DataAs<TIshNode>() : nullptr; }
     // Appends a node carrying Row under Parent (top level with none).
     TTreeNode *AddRow(TTreeNode *Parent, std::unique_ptr<TIshNode> Row);
-    // Every node and row gone.
+    // Every node and row gone (and the records rows kept).
     void ClearRows();
+    // Keeps the records rows make their cells from until the rows go.
+    TIshKeptRows *AddKeptRows(std::unique_ptr<TIshKeptRows> Rows);
     // Every node and row gone, then Fill adds the rows inside one update.
     void RebuildRows(const std::function<void()> &Fill);
     // A cell editor is open.
@@ -34,6 +36,8 @@ public:
     TTreeNode *TotalNode() const;
 
 private:
+    // declared first: the rows go before the records they keep
+    std::vector<std::unique_ptr<TIshKeptRows>> fKept;
     std::vector<std::unique_ptr<TIshNode>> fRows;
 };
 

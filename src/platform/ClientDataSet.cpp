@@ -671,6 +671,25 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
     First();
 }
 
+bool TClientDataSet::RecordsMovable() const
+{
+    return fState == TDataSetState::dsBrowse && fEof && !fPendingId && !fForwardOnly && !fFiltered && !fFilterExpr && fChanges.empty()
+           && fDeleted.empty() && fGoneCount == 0 && fStore.FirstKept() == 0 && fView.Size() == fStore.Size() && fBusy == 0;
+}
+
+void TClientDataSet::MoveRecordsTo(TClientDataSet &Into)
+{
+    if (&Into == this || !RecordsMovable())
+        throw EDatabaseError(QStringLiteral("Записи набора данных не могут быть переданы."));
+    Into.CreateDataSet(fDefs);
+    Into.fLocale = fLocale;
+    Into.fStore = std::move(fStore);
+    Into.fView.SetAll(Into.fStore.Size());
+    Into.First();
+    fStore.Reset(fDefs);
+    Close();
+}
+
 quint32 TClientDataSet::NewGeneration()
 {
     static std::atomic<quint32> last{0};

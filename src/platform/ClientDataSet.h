@@ -122,6 +122,12 @@ public:
     bool AllFetched() const { return fEof; }
     // Opens over rows held in memory (no provider).
     void CreateDataSet(const QVector<vlproto::FieldDef> &fields, const QVector<vlproto::Row> &rows = {});
+    // Whether MoveRecordsTo may take the records: open in browse state, every row fetched, no
+    // filter, change log, deleted or released record.
+    bool RecordsMovable() const;
+    // Opens Into over this dataset's records as they are (no provider, the same record numbers),
+    // then closes this one; raises unless RecordsMovable.
+    void MoveRecordsTo(TClientDataSet &Into);
 
     // Fields. Names compare without case; a lookup builds no string.
     int FieldCount() const { return int(fFields.size()); }

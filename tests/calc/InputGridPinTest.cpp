@@ -77,8 +77,9 @@ struct TPinForm
 {
     TSourceDatForm form;
     TClientDataSet ds;
+    // Filtered (every record passes) the datasets' records cannot be kept: every row is made.
     template <class FloatOf>
-    TPinForm(int groups, int perGroup, FloatOf Value)
+    TPinForm(int groups, int perGroup, FloatOf Value, bool Filtered = false)
     {
         form.ColArray = PinColumns();
         SetGridColumns(*form.IshVST, form.ColArray);
@@ -87,7 +88,14 @@ struct TPinForm
                 for (int g = 0; g < groups; ++g)
                     list.append({g + 1, QStringLiteral("Контур %1").arg(g + 1)});
             },
-            [&](const TIstokRec &e, TClientDataSet &d) { PinGroupRows(e.Id - 1, perGroup, form.ColArray, d, Value); }, ds);
+            [&](const TIstokRec &e, TClientDataSet &d) {
+                PinGroupRows(e.Id - 1, perGroup, form.ColArray, d, Value);
+                if (Filtered) {
+                    d.SetFilter(QStringLiteral("Id>0"));
+                    d.SetFiltered(true);
+                }
+            },
+            ds);
     }
     // Every row's texts in the grid's order, one line a row.
     QStringList Lines() const
@@ -152,6 +160,102 @@ TEST_F(InputGridPin, GeneratedRowsShowTheSameTextsSumsAndOrderAsBefore)
     EXPECT_EQ(byLoad, "7177f6c6185dbc77d3e21df62b5bb0f588376c51");
     EXPECT_EQ(byName, "5194f2e1ebdd2cde5cc63afa390c562e8ee1f5c1");
     EXPECT_EQ(byLink, "246295ffcb35b6ee22da2fe9214da3a7b48f6533");
+}
+
+// The same rows filled twice: from datasets whose records the rows keep (cells made when first
+// used) and from filtered ones, whose rows get every cell at the fill as before.
+struct TKeptAndMadeForms
+{
+    TPinForm kept, made;
+    template <class FloatOf>
+    TKeptAndMadeForms(int groups, int perGroup, FloatOf Value) : kept(groups, perGroup, Value, false), made(groups, perGroup, Value, true)
+    {
+    }
+    // The rows' ids in the grid's order.
+    static QVector<int> Order(const TPinForm &f)
+    {
+        QVector<int> out;
+        for (TTreeNode *node : f.form.IshVST->Nodes())
+            if (const TIshNode *r = TIshTree::Row(node))
+                out << (r->isKont ? -r->ParId : r->ElemId);
+        return out;
+    }
+    // Rows whose cells are made, element rows only.
+    static int MadeRows(const TPinForm &f)
+    {
+        int n = 0;
+        for (TTreeNode *node : f.form.IshVST->Nodes())
+            if (const TIshNode *r = TIshTree::Row(node); r && !r->isKont && r->Values.IsMade())
+                ++n;
+        return n;
+    }
+};
+
+double SpreadValue(int g, int i, int col)
+{
+    const int id = g * 1000 + i + 1;
+    switch ((id + col) % 4) {
+    case 0: return double(id % 997) * 0.25;
+    case 1: return -double(id) / 7.0;
+    case 2: return double(id) * 1e-6 / 3.0;
+    default: return 300165464055718.5 + double(id % 3);
+    }
+}
+
+TEST_F(InputGridPin, RowsKeptInTheirRecordsShowTheSameTextsSumsAndOrdersAsMadeRows)
+{
+    TKeptAndMadeForms f(5, 40, SpreadValue);
+    // only the first row of each contour is made at the fill (its cells' rights are worked out)
+    EXPECT_EQ(TKeptAndMadeForms::MadeRows(f.kept), 5);
+    EXPECT_EQ(TKeptAndMadeForms::MadeRows(f.made), 200);
+    // every column of the seven kinds sorted both ways, the totals row last
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+    };
+    const Case cases[] = {{0, Qt::AscendingOrder},  {1, Qt::DescendingOrder}, {2, Qt::AscendingOrder}, {3, Qt::DescendingOrder},
+                          {4, Qt::AscendingOrder},  {5, Qt::DescendingOrder}, {6, Qt::AscendingOrder}, {7, Qt::DescendingOrder},
+                          {5, Qt::AscendingOrder},  {0, Qt::DescendingOrder}};
+    for (const Case &c : cases) {
+        f.kept.form.SortGrid(c.column, c.order);
+        f.made.form.SortGrid(c.column, c.order);
+        // sorting makes no row's cells
+        EXPECT_EQ(TKeptAndMadeForms::MadeRows(f.kept), 5) << "column " << c.column;
+        ASSERT_EQ(TKeptAndMadeForms::Order(f.kept), TKeptAndMadeForms::Order(f.made)) << "column " << c.column << " order " << int(c.order);
+    }
+    // the texts read (as the grid paints them) make the rows' cells: the same texts and sums
+    EXPECT_EQ(f.kept.Lines(), f.made.Lines());
+    EXPECT_EQ(TKeptAndMadeForms::MadeRows(f.kept), 200);
+    EXPECT_EQ(f.kept.Lines().last().section(u'|', 0, 0), QStringLiteral("ИТОГО:"));
+}
+
+TEST_F(InputGridPin, EditsOfKeptRowsShowAndSumAsEditsOfMadeRows)
+{
+    TKeptAndMadeForms f(3, 30, SpreadValue);
+    // an edited cell per kind in a row whose cells wait, its sums made again, then sorted by it
+    struct Case
+    {
+        int row, column;
+        const char *text;
+    };
+    const Case cases[] = {{7, 1, "12,5"}, {40, 2, "-3"}, {61, 3, "42"}, {15, 0, "ПНС-2B"}, {70, 4, "1"}, {33, 6, "+"}, {52, 7, "05.06.2021"}};
+    for (const Case &c : cases) {
+        for (TPinForm *form : {&f.kept, &f.made}) {
+            QVector<TTreeNode *> elements;
+            for (TTreeNode *n : form->form.IshVST->Nodes())
+                if (const TIshNode *r = TIshTree::Row(n); r && !r->isKont)
+                    elements << n;
+            ASSERT_GT(elements.size(), c.row);
+            TIshNode &row = *TIshTree::Row(elements[c.row]);
+            TIshValue &cell = *row.Values[size_t(c.column)];
+            const QString text = QString::fromUtf8(c.text);
+            cell.FromString(text, form->form.ColArray[c.column], text);
+            CalcColumnSumm(c.column, *form->form.IshVST, form->form.ColArray[c.column]);
+            form->form.SortGrid(c.column, Qt::AscendingOrder);
+        }
+        ASSERT_EQ(f.kept.Lines(), f.made.Lines()) << "column " << c.column;
+    }
 }
 
 // The form the number texts had: the locale's 'g' form of fifteen digits without grouping.

@@ -92,3 +92,35 @@ TEST(ClientDataSet, DeletingEveryRecordSetsBofAndEof)
     EXPECT_TRUE(ds.Bof());
     EXPECT_EQ(ds.RecNo(), 0);
 }
+
+// The records handed to another dataset keep their numbers and values; a dataset whose visible
+// records differ from its stored ones keeps them and raises.
+TEST(ClientDataSet, RecordsMoveToAnotherDatasetOnlyAsTheyAreStored)
+{
+    TClientDataSet from, into;
+    Fill(from);
+    from.Next();
+    ASSERT_TRUE(from.RecordsMovable());
+    from.MoveRecordsTo(into);
+    EXPECT_FALSE(from.Active());
+    EXPECT_EQ(into.RecordCount(), 3);
+    EXPECT_EQ(into.RecNo(), 1);
+    into.SetRecNo(3);
+    EXPECT_EQ(into.FieldByName("Id").AsInteger(), 3);
+    EXPECT_EQ(Captions(into), (QStringList{"один", "два", "три"}));
+
+    const struct { const char *name; std::function<void(TClientDataSet &)> change; } cases[] = {
+        {"filtered", [](TClientDataSet &ds) { ds.SetFilter(QStringLiteral("Id > 1")); ds.SetFiltered(true); }},
+        {"edited", [](TClientDataSet &ds) { ds.Edit(); ds.FieldByName("Caption").SetAsString(QStringLiteral("иной")); ds.Post(); }},
+        {"deleted", [](TClientDataSet &ds) { ds.Delete(); }},
+        {"closed", [](TClientDataSet &ds) { ds.Close(); }},
+    };
+    for (const auto &c : cases) {
+        TClientDataSet ds, other;
+        Fill(ds);
+        c.change(ds);
+        EXPECT_FALSE(ds.RecordsMovable()) << c.name;
+        EXPECT_THROW(ds.MoveRecordsTo(other), EDatabaseError) << c.name;
+        EXPECT_FALSE(other.Active()) << c.name;
+    }
+}
