@@ -1,12 +1,14 @@
 // The plot card's "Строения": the consumers of the stand-in server's generated network of 100,000
 // elements with a vertex inside each of 50 plots of 3 to 6 hectares, the server's call per
 // consumer replaced by a counter. The plot's search (the exact index, the plot's cells deciding
-// by the consumer's box, the world-coordinate vertex test near the plot's sides) beside its
-// floor, the index search of the plot's box alone, and the baseline, the vertex test of every
-// consumer. Counters: plots, consumers found, seconds a plot.
+// by the consumer's box, the vertex test near the plot's sides on the vertices the index keeps)
+// beside its floor, the index search of the plot's box alone (also through the exact index), and
+// the baseline, the vertex test of every consumer. Counters: plots, consumers found, seconds a
+// plot.
 #include "BenchGenerated.h"
 #include "BenchMain.h"
 #include "db/SqlDb.h"
+#include "geo/ExactBoxIndex.h"
 #include "model/PreparedOutline.h"
 #include "model/elements/GeoKadastr.h"
 #include "platform/Application.h"
@@ -122,6 +124,22 @@ void BM_PlotBoxSearchFloor(benchmark::State &state)
     Report(state, found);
 }
 BENCHMARK(BM_PlotBoxSearchFloor)->Unit(benchmark::kMicrosecond);
+
+// The same search through the exact index the plot's search walks: whether the floor would
+// gain from its layout.
+void BM_PlotExactBoxSearch(benchmark::State &state)
+{
+    TPlots &n = Net();
+    qint64 found = 0;
+    const TExactBoxIndex &index = n.Consumers->ExactIndex();
+    for (auto _ : state) {
+        found = 0;
+        for (const TKadastrObj *plot : n.Plots)
+            index.ForEachInArea(MakeMBR(plot->FrameRect()), [&found](const TExactBoxEntry &, const TMBR &) { ++found; });
+    }
+    Report(state, found);
+}
+BENCHMARK(BM_PlotExactBoxSearch)->Unit(benchmark::kMicrosecond);
 
 // Baseline: the vertex test of every consumer of the array.
 void BM_PlotAssignWholeArray(benchmark::State &state)

@@ -3,13 +3,14 @@
 // elements, with a pole at every vertex of an overhead section and a coupling at both ends of a
 // cable section. The array's search (the exact index over the section's box, dropping entries
 // and index nodes that meet no segment's box, then the exact test of an entry's box against each
-// segment it meets) beside its floor, the index search of the section's box alone, the
-// search before (the section's whole box, then the exact test against the whole section) and the
-// baseline, the exact test of every element of the array. Counters: sections, found candidates,
-// microseconds a card.
+// segment it meets) beside its floor, the index search of the section's box alone (also through
+// the exact index), the search before (the section's whole box, then the exact test against the
+// whole section) and the baseline, the exact test of every element of the array. Counters:
+// sections, found candidates, segments a section, microseconds a card.
 #include "BenchGenerated.h"
 #include "BenchMain.h"
 #include "db/SqlDb.h"
+#include "geo/ExactBoxIndex.h"
 #include "model/PolyPixObject.h"
 #include "model/blob/GeomSQL.h"
 #include "platform/Application.h"
@@ -85,18 +86,29 @@ void Report(benchmark::State &state, qint64 found)
 {
     const double cards = double(Net().Cards.size());
     state.counters["sections"] = cards;
+    qint64 segments = 0;
+    for (const auto &c : Net().Cards)
+        if (const auto *line = dynamic_cast<const TPolyPixObject *>(c.first))
+            for (int f = 0; f < line->FiguresCount(); ++f)
+                segments += std::max<qint64>(qint64(line->Figure(f).vertexes.size()) - 1, 1);
+    state.counters["segments_a_card"] = double(segments) / cards;
     state.counters["found"] = double(found);
     state.counters["us_a_card"] = benchmark::Counter(cards, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
 }
 
-// The elements whose index boxes meet the section's box widened by a unit, into near.
-void BoxSearch(const TSchemObject &section, const TSchemObjectsArr &arr, TArrOfTSchemObject &near)
+// The section's box widened by a unit, as the array's search widens it.
+TRealRect Widened(const TSchemObject &section)
 {
     const TRealRect &r = section.FrameRect();
+    return {std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1, std::max(r.Top, r.Bottom) + 1};
+}
+
+// The elements whose index boxes meet the widened box, into near.
+void BoxSearch(const TSchemObject &section, const TSchemObjectsArr &arr, TArrOfTSchemObject &near)
+{
     near.clear();
-    arr.FindObjectsInArea({std::min(r.Left, r.Right) - 1, std::max(r.Left, r.Right) + 1, std::min(r.Top, r.Bottom) - 1, std::max(r.Top, r.Bottom) + 1},
-                          near);
+    arr.FindObjectsInArea(Widened(section), near);
 }
 
 // The card's candidates: the array's search.
@@ -131,6 +143,21 @@ void BM_SectionBoxSearchFloor(benchmark::State &state)
     Report(state, found);
 }
 BENCHMARK(BM_SectionBoxSearchFloor)->Unit(benchmark::kMicrosecond);
+
+// The same search through the exact index the array's search walks: whether the floor would
+// gain from its layout.
+void BM_SectionExactBoxSearch(benchmark::State &state)
+{
+    TSections &n = Net();
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const auto &[section, arr] : n.Cards)
+            arr->ExactIndex().ForEachInArea(MakeMBR(Widened(*section)), [&found](const TExactBoxEntry &, const TMBR &) { ++found; });
+    }
+    Report(state, found);
+}
+BENCHMARK(BM_SectionExactBoxSearch)->Unit(benchmark::kMicrosecond);
 
 // The search before: the index search of the section's whole box, then the exact test of each
 // element it gives against the whole section.

@@ -34,9 +34,11 @@ void TExactBoxIndex::Clear()
 {
     fLevels.clear();
     fEntries.clear();
+    fPoints.clear();
+    fFirst.clear();
 }
 
-void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries)
+void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points, const std::vector<std::uint32_t> &First)
 {
     Clear();
     const std::size_t n = Entries.size();
@@ -66,6 +68,16 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries)
     for (std::size_t i = 0; i < n; ++i) {
         fEntries.push_back(Entries[order[i].second]);
         level[i] = boxes[order[i].second];
+    }
+    if (First.size() == n + 1) {
+        fPoints.reserve(Points.size());
+        fFirst.reserve(n + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            fFirst.push_back(std::uint32_t(fPoints.size()));
+            const std::uint32_t k = order[i].second;
+            fPoints.insert(fPoints.end(), Points.begin() + First[k], Points.begin() + First[k + 1]);
+        }
+        fFirst.push_back(std::uint32_t(fPoints.size()));
     }
     fLevels.push_back(std::move(level));
     while (fLevels.back().size() > kFan) {

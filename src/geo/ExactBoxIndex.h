@@ -2,12 +2,14 @@
 // A packed index for queries that decide on an object's box alone: each entry keeps the object's
 // exact box beside the rounded box a TRtree holds for it, with a key and flags, so that a query
 // meets exactly the entries the TRtree gives for the same area and tests them without reading
-// the objects. Packed in one pass (Hilbert order of the box centres, nodes of 16); read-only
-// afterwards, queries may run concurrently.
+// the objects. An entry may also carry a run of points (an outline's vertices), kept beside the
+// runs of its neighbours. Packed in one pass (Hilbert order of the box centres, nodes of 16);
+// read-only afterwards, queries may run concurrently.
 #include "geo/RTreeIndex.h"
 
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // A box of whole numbers beyond TMBR's range: Left <= Right and Top <= Bottom.
@@ -27,10 +29,19 @@ struct TExactBoxEntry
 class TExactBoxIndex
 {
 public:
-    // Replaces the content; each entry's rounded box is MakeMBR(Box).
-    void Build(std::vector<TExactBoxEntry> Entries);
+    // Replaces the content; each entry's rounded box is MakeMBR(Box). With First (one more
+    // than the entries) entry i carries Points[First[i]] to Points[First[i + 1] - 1].
+    void Build(std::vector<TExactBoxEntry> Entries, const std::vector<TRealPoint> &Points = {}, const std::vector<std::uint32_t> &First = {});
     void Clear();
     int Count() const { return int(fEntries.size()); }
+    // The points E (an entry the index gave) carries; none when the index was built without.
+    std::span<const TRealPoint> PointsOf(const TExactBoxEntry &E) const
+    {
+        if (fFirst.empty())
+            return {};
+        const std::size_t i = std::size_t(&E - fEntries.data());
+        return {fPoints.data() + fFirst[i], fPoints.data() + fFirst[i + 1]};
+    }
 
     // Calls Take(entry, rounded box) for every entry whose rounded box meets Area (touching
     // counts): the entries TRtree::findEntriesInArea gives, in another order.
@@ -121,4 +132,7 @@ private:
     // Level 0: the rounded boxes of the entries; level k: the boxes of groups of kFan of level k - 1.
     std::vector<std::vector<TMBR>> fLevels;
     std::vector<TExactBoxEntry> fEntries;
+    // The entries' points in the entries' order: entry i's from fFirst[i] to fFirst[i + 1].
+    std::vector<TRealPoint> fPoints;
+    std::vector<std::uint32_t> fFirst;
 };

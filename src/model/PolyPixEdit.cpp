@@ -487,8 +487,11 @@ void TPolyPixObject::SetObjMode(TObjMode Value)
 void TPolyPixObject::SetActiveFigure(int Value)
 {
     BeginUpdate(false);
+    const int was = fActFig;
     fActFig = Value;
     ClampActiveFigure();
+    if (fActFig != was && Owner())
+        Owner()->FiguresChanged();
     if (fInEdit)
         MakeFrame();
     EndUpdate(false);

@@ -98,6 +98,8 @@ void TPolyPixObject::SetFiguresCount(int Value)
 {
     fFigures.resize(size_t(std::max(1, Value)));
     ClampActiveFigure();
+    if (Owner())
+        Owner()->FiguresChanged();
 }
 
 void TPolyPixObject::SetPixCount(int Value)

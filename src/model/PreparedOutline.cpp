@@ -47,10 +47,15 @@ bool TPreparedOutline::Matches(const TPolyPixObject &Outline, int Cells) const
 
 bool TPreparedOutline::HoldsVertexOf(const TPolyPixObject &E) const
 {
+    return HoldsVertexOf(E.Position(), E.Figure().vertexes);
+}
+
+bool TPreparedOutline::HoldsVertexOf(const TRealPoint &Position, std::span<const TRealPoint> Vertices) const
+{
     if (!fPolygon)
         return false;
-    const TRealPoint shift{E.Position().X - fOrigin.X, E.Position().Y - fOrigin.Y};
-    for (const TRealPoint &v : E.Figure().vertexes) {
+    const TRealPoint shift{Position.X - fOrigin.X, Position.Y - fOrigin.Y};
+    for (const TRealPoint &v : Vertices) {
         const TRealPoint p{v.X + shift.X, v.Y + shift.Y};
         // A vertex in a cell away from the sides is answered by the cell.
         switch (fCells.Classify(p)) {

@@ -211,6 +211,11 @@ void TSchemObjectsArr::ShiftSlots(int From, int To, int Delta)
         fIds.ShiftSlots(From, To, Delta);
 }
 
+void TSchemObjectsArr::FiguresChanged()
+{
+    fExactValid = false;
+}
+
 void TSchemObjectsArr::IdChanged(TSchemObject *_Obj, int OldId)
 {
     fExactValid = false;
@@ -626,15 +631,20 @@ void TSchemObjectsArr::HitCandidates(const TRtree &_Tree, double X, double Y, st
     }
 }
 
-const TExactBoxIndex &TSchemObjectsArr::ExactIndex() const
+const TExactBoxIndex &TSchemObjectsArr::ExactIndex(bool Vertices) const
 {
-    if (fExactValid)
+    if (fExactValid && (fExactVertices || !Vertices))
         return *fExact;
+    fExactVertices = fExactVertices || Vertices;
     std::vector<TExactBoxEntry> entries;
     entries.reserve(ObjsArr.size());
+    std::vector<TRealPoint> points;
+    std::vector<std::uint32_t> first;
     for (const auto &o : ObjsArr) {
         if (!o)
             continue;
+        if (fExactVertices)
+            first.push_back(std::uint32_t(points.size()));
         unsigned flags = 0;
         if (const auto *poly = dynamic_cast<const TPolyPixObject *>(o.get())) {
             flags |= kExactPolyPix;
@@ -643,12 +653,18 @@ const TExactBoxIndex &TSchemObjectsArr::ExactIndex() const
                 filled = poly->FigurePixCount(f) > 0;
             if (filled)
                 flags |= kExactFiguresFilled;
+            if (fExactVertices) {
+                points.push_back(poly->Position());
+                points.insert(points.end(), poly->Figure().vertexes.begin(), poly->Figure().vertexes.end());
+            }
         }
         entries.push_back({o->FrameRect(), o.get(), o->Id(), flags});
     }
+    if (fExactVertices)
+        first.push_back(std::uint32_t(points.size()));
     if (!fExact)
         fExact = std::make_unique<TExactBoxIndex>();
-    fExact->Build(std::move(entries));
+    fExact->Build(std::move(entries), points, first);
     fExactValid = true;
     return *fExact;
 }

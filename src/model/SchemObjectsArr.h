@@ -122,8 +122,10 @@ public:
     // The exact index: for every object its FrameRect (the entry meets a query as its rounded
     // box in the spatial index does), its id as the key and the flags below, as they were at the
     // last change of the spatial index; packed at the first call after such a change.
-    // Single-threaded like the changes.
-    const TExactBoxIndex &ExactIndex() const;
+    // With Vertices each TPolyPixObject's entry also carries its position followed by its
+    // active figure's (relative) vertices, from then on kept at every packing. Single-threaded
+    // like the changes.
+    const TExactBoxIndex &ExactIndex(bool Vertices = false) const;
     // The object is a TPolyPixObject; and each of its figures has a vertex.
     static constexpr unsigned kExactPolyPix = 1, kExactFiguresFilled = 2;
 
@@ -222,6 +224,9 @@ public:
 
     // An object's id changed from OldId: the id index follows (objects call it).
     void IdChanged(TSchemObject *_Obj, int OldId);
+    // An object's active figure or its figures changed without a change of its frame: the
+    // exact index follows (objects call it).
+    void FiguresChanged();
 
 private:
     // The ids of the export area in groups of 50, each id followed by ",".
@@ -250,6 +255,7 @@ private:
     TRtree fRTree;
     mutable std::unique_ptr<TExactBoxIndex> fExact;
     mutable bool fExactValid = false;
+    mutable bool fExactVertices = false;
 
     // A segment of a line in the hit index, in the element's own relative coordinates (as its
     // hit test measures), with the reach of the hit (half the line width) when indexed.

@@ -1,7 +1,7 @@
 // The exact box index meets the entries the R-tree gives for the same area: random rectangles
 // with halves that round either way, corners the other way round, every packing depth, and the
 // exact boxes, keys and flags come back as given; a walk with many areas gives each entry the
-// areas it meets.
+// areas it meets; the points given with the entries come back with them.
 #include "geo/ExactBoxIndex.h"
 
 #include <QRandomGenerator>
@@ -115,4 +115,33 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
             ASSERT_EQ(got, want) << q;
         }
     }
+}
+
+// Each entry comes with the points it was given (none, one, several), whatever order the packing
+// puts it in; an index built without points gives none.
+TEST(ExactBoxIndex, EachEntryComesWithItsOwnPoints)
+{
+    QRandomGenerator rnd(20261218);
+    const std::vector<TExactBoxEntry> entries = ExactEntriesOf(700, rnd);
+    std::vector<TRealPoint> points;
+    std::vector<std::uint32_t> first;
+    for (const TExactBoxEntry &e : entries) {
+        first.push_back(std::uint32_t(points.size()));
+        for (int k = 0; k < e.Key % 5; ++k)
+            points.push_back({double(e.Key), double(k)});
+    }
+    first.push_back(std::uint32_t(points.size()));
+    TExactBoxIndex index, bare;
+    index.Build(entries, points, first);
+    bare.Build(entries);
+    int seen = 0;
+    index.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) {
+        ++seen;
+        const std::span<const TRealPoint> own = index.PointsOf(e);
+        ASSERT_EQ(int(own.size()), e.Key % 5) << e.Key;
+        for (int k = 0; k < int(own.size()); ++k)
+            EXPECT_EQ(own[size_t(k)], (TRealPoint{double(e.Key), double(k)})) << e.Key;
+    });
+    EXPECT_EQ(seen, 700);
+    bare.ForEachInArea(TMBR{{-2000, -2000}, {2000, 2000}}, [&](const TExactBoxEntry &e, const TMBR &) { EXPECT_TRUE(bare.PointsOf(e).empty()); });
 }

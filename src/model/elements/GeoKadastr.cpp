@@ -150,16 +150,18 @@ std::vector<TPolyPixObject *> TKadastrObj::HeldOutlines(const TSchemObjectsArr &
 void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPolyPixObject *> &Held) const
 {
     // The plot's cells decide most elements by their rectangles from the exact index; only
-    // those near a side are read and tested vertex by vertex.
-    constexpr int kCells = 32;
+    // those near a side are tested vertex by vertex, on the copies of their position and
+    // vertices the index keeps beside its neighbours'. Cells of about two metres on a plot of a
+    // few hectares leave few vertices to the exact test.
+    constexpr int kCells = 128;
     if (!fPrepared || !fPrepared->Matches(*this, kCells))
         fPrepared = std::make_unique<TPreparedOutline>(*this, kCells);
     const TPreparedOutline &plot = *fPrepared;
-    thread_local std::vector<std::pair<int, TPolyPixObject *>> held, near;
+    thread_local std::vector<std::pair<int, TPolyPixObject *>> held;
     held.clear();
-    near.clear();
     const void *self = static_cast<const TSchemObject *>(this);
-    Outlines.ExactIndex().ForEachInArea(MakeMBR(fRect), [&plot, self](const TExactBoxEntry &e, const TMBR &) {
+    const TExactBoxIndex &index = Outlines.ExactIndex(true);
+    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, self](const TExactBoxEntry &e, const TMBR &) {
         if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
             return;
         auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
@@ -175,18 +177,11 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         case TFigureCells::TAnswer::Unknown:
             break;
         }
-        __builtin_prefetch(&outline->Position());
-        near.push_back({e.Key, outline});
+        // The position, then the active figure's vertices.
+        const std::span<const TRealPoint> at = index.PointsOf(e);
+        if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
+            held.push_back({e.Key, outline});
     });
-    // The elements the cells leave open are read in steps over all of them (the element, its
-    // figure, the vertices), so that the reads of each step overlap.
-    for (const auto &n : near)
-        __builtin_prefetch(&n.second->Figure());
-    for (const auto &n : near)
-        __builtin_prefetch(n.second->Figure().vertexes.data());
-    for (const auto &n : near)
-        if (plot.HoldsVertexOf(*n.second))
-            held.push_back(n);
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
     Held.clear();

@@ -1,7 +1,7 @@
 // The consumers a plot holds on a generated network, through the index and the plot's cells, are
 // those the plain vertex test of every consumer of the array finds: for plots of twelve corners,
-// concave ones and one with a hole, before and after consumers move, change their id or go, and
-// after the plots themselves change.
+// concave ones and one with a hole, before and after consumers move, change their id, go or change
+// their active figure, and after the plots themselves change.
 #include "../SchemServerKit.h"
 #include "SchemDemoData.h"
 #include "model/PreparedOutline.h"
@@ -126,6 +126,29 @@ TEST_F(PlotAssign, EveryPlotHoldsTheConsumersTheTestOfTheWholeArrayFinds)
     consumers->Elements(0)->SetId(999999);
     consumers->Del(1);
     expectAsWholeArray("after the changes");
+    // The vertices tested are the active figure's: a consumer given a second figure inside a plot
+    // while its first stays outside, then the first made active again, without a frame change.
+    {
+        const TKadastrObj *p = all[3];
+        const TRealPoint inside = p->CenterMass(0);
+        TPolyPixObject *c = nullptr;
+        for (int i = 0; !c && i < consumers->Count(); ++i)
+            if (auto *o = dynamic_cast<TPolyPixObject *>(consumers->Elements(i)); o && !o->VertexInside(*p) && o->FiguresCount() == 1)
+                c = o;
+        ASSERT_TRUE(c);
+        const TRealPoint o = c->Position();
+        const TRealPointsArr outer = c->Figure(0).vertexes;
+        c->SetVertexArray(std::vector<TRealPointsArr>{outer, {{inside.X - o.X, inside.Y - o.Y}, {inside.X - o.X + 1, inside.Y - o.Y}, {inside.X - o.X, inside.Y - o.Y + 1}}});
+        c->UpdateRect();
+        c->SetActiveFigure(0);
+        expectAsWholeArray("the second figure inside, the first active");
+        c->SetActiveFigure(1);
+        expectAsWholeArray("the second figure active");
+        const std::vector<int> held = Held(*p, *consumers);
+        EXPECT_NE(std::find(held.begin(), held.end(), c->Id()), held.end());
+        c->SetActiveFigure(0);
+        expectAsWholeArray("the first figure active again");
+    }
     // The plots change after their searches: the hole taken out, plots moved, a corner moved.
     {
         std::vector<TRealPointsArr> outer{holed->Figure(0).vertexes};
