@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -261,36 +262,75 @@ int NormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwo
 
 namespace {
 
-// Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
-// code of NormSourceLosses. MethodError for parameters that do not parse.
-int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
-                          TNormCallCache *kept = nullptr)
+// One pass of mode 1 over a source and layer: the losses at the parameters' temperatures (code
+// and rows of NormSourceLosses). MethodError for parameters that do not parse.
+struct TNormPass
 {
+    int code = 0;
     TLossParams p;
+    std::vector<TNormSectionLoss> out;
+};
+
+TNormPass ComputeNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+                                  TNormCallCache *kept = nullptr)
+{
+    TNormPass pass;
     QString error;
-    if (!ReadLossParams(params, p, error))
+    if (!ReadLossParams(params, pass.p, error))
         throw MethodError(error);
     const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
     const bool withRashod = o.value(QStringLiteral("WithRashod")).toBool();
     QSet<int> selected;
     if (!ParsePipes(o.value(QStringLiteral("Pipes")).toString(), selected))
         throw MethodError(QStringLiteral("Неверный список трубопроводов"));
-    std::vector<TNormSectionLoss> out;
-    if (const int code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, p, withRashod, selected, out, kept); code != 0)
-        return code;
+    pass.code = NormSourceLosses(db, idObject, user, idIstok, idNetwork, pass.p, withRashod, selected, pass.out, kept);
+    return pass;
+}
+
+// The passes' rows as the caller's own, stamped (julian day); a section of several passes keeps
+// the last one's. One transaction.
+void WriteNormPasses(SqlDb &db, int idObject, int user, const std::vector<const TNormPass *> &passes, double stamp)
+{
+    QHash<int, std::pair<const TNormPass *, const TNormSectionLoss *>> last;
+    std::vector<int> order;
+    for (const TNormPass *pass : passes)
+        for (const TNormSectionLoss &r : pass->out) {
+            auto &slot = last[r.id];
+            if (!slot.first)
+                order.push_back(r.id);
+            slot = {pass, &r};
+        }
+    if (order.empty())
+        return;
     // The caller's own loss rows: no network read depends on them.
     WriteBesideCaches(db, [&] {
         db.InTransaction([&] {
             SqlQuery ins(db, QStringLiteral("INSERT OR REPLACE INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, "
-                                            "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, julianday('now'))"));
-            for (const TNormSectionLoss &r : out) {
-                ins.BindAll({idObject, user, r.id, r.q[0], r.q[1], p.TemperP, p.TemperO, r.code});
+                                            "TempP, TempO, Code, Stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (int id : order) {
+                const auto &[pass, r] = last.value(id);
+                ins.BindAll({idObject, user, r->id, r->q[0], r->q[1], pass->p.TemperP, pass->p.TemperO, r->code, stamp});
                 ins.Exec();
                 ins.Reset();
             }
         });
     });
-    return 0;
+}
+
+double JulianNow(SqlDb &db)
+{
+    return db.Scalar(QStringLiteral("SELECT julianday('now')")).toDouble();
+}
+
+// Mode 1 of one source and layer: the losses computed and stored as the caller's own rows; the
+// code of NormSourceLosses. MethodError for parameters that do not parse.
+int StoreNormSourceLosses(SqlDb &db, int idObject, int user, int idIstok, int idNetwork, const QString &params,
+                          TNormCallCache *kept = nullptr)
+{
+    const TNormPass pass = ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork, params, kept);
+    if (pass.code == 0)
+        WriteNormPasses(db, idObject, user, {&pass}, JulianNow(db));
+    return pass.code;
 }
 
 } // namespace
@@ -446,6 +486,111 @@ const char *const kBatchRowFields[] = {"Id", "Prin", "UchType", "Prokladka", "Ko
                                        "Structure_KU", "AbonNumber_KU"};
 constexpr int kMaxBatchItems = 20000;
 
+// The stored values of a source's sections that the sums' rows read beside the computed losses:
+// ?1 the object, ?2 the user, ?3 the sections (JSON array), ?4 the stamp the caller's rows are
+// about to get. The caller's stored values (OwnNewer where they win now), the shared ones, and
+// whether rows of that stamp win over the shared ones.
+QString SumsStoredSql()
+{
+    const QString uchType = QStringLiteral("CASE WHEN IFNULL(u.UchType, 0) = 0 THEN 1 ELSE u.UchType END");
+    return QStringLiteral("SELECT s.Id, IFNULL(i.IdPrin, 0), %1, IFNULL(i.ProklType, 0), IFNULL(p.KoefNormPoteriP, 1), IFNULL(p.KoefNormPoteriO, 1), "
+                          "%2, n.NormTeploPoteriP, n.NormTeploPoteriO, IFNULL(p.NormTeploPoteriP, 0) * %3, IFNULL(p.NormTeploPoteriO, 0) * %3, "
+                          "?4 >= IFNULL(p.NormStamp, 0), %1 = 1, %1 = 2 %4 ORDER BY s.Id")
+        .arg(uchType, kOwnNewer, kSharedHours,
+             kSumJoins.arg(QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp")));
+}
+
+// One section row of SumsStoredSql.
+struct TSumsStored
+{
+    int id = 0;
+    QJsonValue head[4], koefP, koefO;
+    bool ownNewer = false, freshNewer = false, ofPass[2] = {false, false};
+    QVariant own[2], shared[2];
+};
+
+// The passes of one item of the calculator's loss call with the sums' fields only, as mode 1
+// then mode 10 give them pass after pass: every pass computed first, each pass's rows answered
+// from its losses over one read of the sections' stored values, and the caller's rows written
+// once (a section the last pass's that computed it). stop: the source's losses end here.
+void SumsPasses(SqlDb &db, SqlQuery &stored, int idObject, int user, int idIstok, int idNetwork, const QJsonArray &params, bool stopAtCode,
+                TNormCallCache &kept, QJsonObject &out, bool &stop)
+{
+    std::vector<TNormPass> computed;
+    std::optional<QString> failed;
+    try {
+        for (qsizetype k = 0; k < params.size(); ++k) {
+            computed.push_back(ComputeNormSourceLosses(db, idObject, user, idIstok, idNetwork,
+                                                       QString::fromUtf8(QJsonDocument(params[k].toObject()).toJson(QJsonDocument::Compact)), &kept));
+            if (stopAtCode && (computed.back().code == 1 || computed.back().code == 2))
+                break;
+        }
+    } catch (const MethodError &e) {
+        failed = e.Text();
+    }
+    const double stamp = JulianNow(db);
+    std::vector<TSumsStored> rows;
+    bool read = false;
+    QHash<int, std::pair<double, double>> written;
+    QJsonArray passes;
+    for (size_t k = 0; k < computed.size(); ++k) {
+        const TNormPass &pass = computed[k];
+        QJsonObject answer;
+        answer[QStringLiteral("Code")] = pass.code;
+        if (stopAtCode && (pass.code == 1 || pass.code == 2)) {
+            passes.append(answer);
+            stop = true;
+            break;
+        }
+        if (!read) {
+            stored.Reset();
+            stored.BindAll({idObject, user, SectionIds(SourcePipes(db, idObject, idIstok, idNetwork)), stamp});
+            while (stored.Next()) {
+                TSumsStored &r = rows.emplace_back();
+                r.id = stored.Value(0).toInt();
+                for (int i = 0; i < 4; ++i)
+                    r.head[i] = JsonCell(stored.Value(i), false);
+                r.koefP = JsonCell(stored.Value(4), false);
+                r.koefO = JsonCell(stored.Value(5), false);
+                r.ownNewer = stored.Value(6).toInt() != 0;
+                r.own[0] = stored.Value(7), r.own[1] = stored.Value(8);
+                r.shared[0] = stored.Value(9), r.shared[1] = stored.Value(10);
+                r.freshNewer = stored.Value(11).toInt() != 0;
+                r.ofPass[0] = stored.Value(12).toInt() != 0, r.ofPass[1] = stored.Value(13).toInt() != 0;
+            }
+            read = true;
+        }
+        // A NaN is stored as the column's default.
+        const auto asStored = [](double v) { return std::isnan(v) ? 0.0 : v; };
+        for (const TNormSectionLoss &r : pass.out)
+            written.insert(r.id, {asStored(r.q[0]), asStored(r.q[1])});
+        QJsonArray found;
+        for (const TSumsStored &r : rows) {
+            if (!r.ofPass[k])
+                continue;
+            QJsonValue norm[2];
+            const auto w = written.constFind(r.id);
+            for (int l = 0; l < 2; ++l)
+                norm[l] = w != written.constEnd() ? (r.freshNewer ? QJsonValue(l == 0 ? w->first : w->second) : JsonCell(r.shared[l], false))
+                                                  : JsonCell(r.ownNewer ? r.own[l] : r.shared[l], false);
+            found.append(QJsonArray{r.head[0], r.head[1], r.head[2], r.head[3], r.koefP, norm[0], r.koefO, norm[1]});
+        }
+        answer[QStringLiteral("Rows")] = found;
+        passes.append(answer);
+    }
+    std::vector<const TNormPass *> toWrite;
+    for (const TNormPass &pass : computed)
+        toWrite.push_back(&pass);
+    WriteNormPasses(db, idObject, user, toWrite, stamp);
+    if (failed) {
+        // The calculator goes on with the next item; the period summary stops at the first.
+        if (!stopAtCode)
+            throw MethodError(*failed);
+        out[QStringLiteral("Error")] = *failed;
+    }
+    out[QStringLiteral("Passes")] = passes;
+}
+
 } // namespace
 
 QJsonValue JsonCell(const QVariant &v, bool text)
@@ -494,6 +639,9 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
     const QString sections = QStringLiteral("(SELECT DISTINCT 0 AS IdIstok, CAST(value AS INTEGER) AS Id FROM json_each(?3)) sp");
     SqlQuery rows(db, QStringLiteral("SELECT %1 FROM (%2) WHERE UchType = ?5")
                           .arg(fields.join(QStringLiteral(", ")), sumsOnly ? SourceSumRowsSql(sections) : SourceRowsSql(sections, QStringLiteral("s.Id"))));
+    std::optional<SqlQuery> stored;
+    if (sumsOnly)
+        stored.emplace(db, SumsStoredSql());
     QSet<int> stopped;
     TNormCallCache kept;  // the tables found, for every item; the item's sections
     QJsonArray answer;
@@ -508,6 +656,15 @@ QVariant CalcNormSourcesLosses(MethodContext &c)
             continue;
         }
         const QJsonArray params = item.value(QStringLiteral("Params")).toArray();
+        if (sumsOnly) {
+            bool stop = false;
+            SumsPasses(db, *stored, idObject, user, idIstok, idNetwork, params, stopAtCode, kept, out, stop);
+            if (stop)
+                stopped.insert(idIstok);
+            kept.sections.clear();
+            answer.append(out);
+            continue;
+        }
         try {
             for (qsizetype k = 0; k < params.size(); ++k) {
                 const int code = StoreNormSourceLosses(db, idObject, user, idIstok, idNetwork,

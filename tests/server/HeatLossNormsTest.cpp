@@ -597,6 +597,114 @@ TEST_F(NormLosses, TheCalculatorsReadsOfSeveralSourcesAtOnceAnswerAsEachRead)
     ds.Close();
 }
 
+// The calculator's loss call with the sums' fields only answers and stores as the call with
+// full rows, which stores each pass and reads it back: the caller's older rows, shared rows
+// older and newer than the run, a selection, codes going on or stopping, a bad pass.
+TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
+{
+    const int ctp = srv.Scalar(QStringLiteral("SELECT Id FROM Schem WHERE IdObject = 1 AND Cod = 'ЦТП-1'")).toInt();
+    ASSERT_GT(ctp, 0);
+    const double now = srv.Scalar(QStringLiteral("SELECT julianday('now')")).toDouble();
+    const QString some = srv.Scalar(QStringLiteral("SELECT group_concat(Id, ',') FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1 AND Id % 2 = 0"))
+                             .toString();
+    ASSERT_FALSE(some.isEmpty());
+    const auto prepare = [&] {
+        srv.Exec(QStringLiteral("DELETE FROM UchNormPoteriUser"));
+        srv.Exec(QStringLiteral("UPDATE UchPoteri SET NormTeploPoteriP = NULL, NormTeploPoteriO = NULL, NormStamp = NULL, UsedChasi = 0, ReqHours = NULL WHERE IdObject = 1"));
+        // By rank: none of the caller's rows, an older one, one and shared rows older than the
+        // run, one and shared rows newer than the run; some shared rows with their hours.
+        const QString ranked = QStringLiteral("(SELECT Id FROM (SELECT Id, ROW_NUMBER() OVER (ORDER BY Id) - 1 AS n FROM Schem WHERE IdObject = 1 AND Tip = 2 "
+                                              "AND IdNetwork = 1) WHERE n % 4 IN (%1))");
+        srv.Exec(QStringLiteral("INSERT INTO UchNormPoteriUser (IdObject, IdUser, Id, NormTeploPoteriP, NormTeploPoteriO, TempP, TempO, Code, Stamp) "
+                                "SELECT 1, 1, Id, 1.5, 2.5, 50, 40, 0, ?1 - 1 FROM Schem WHERE IdObject = 1 AND Id IN %1")
+                     .arg(ranked.arg(QStringLiteral("1, 2, 3"))),
+                 {now});
+        srv.Exec(QStringLiteral("UPDATE UchPoteri SET NormTeploPoteriP = 7.25, NormTeploPoteriO = 3, NormStamp = ?1 - 0.5, UsedChasi = Id % 3 = 0, ReqHours = 24 "
+                                "WHERE IdObject = 1 AND Id IN %1")
+                     .arg(ranked.arg(QStringLiteral("2"))),
+                 {now});
+        srv.Exec(QStringLiteral("UPDATE UchPoteri SET NormTeploPoteriP = 6.5, NormTeploPoteriO = 2, NormStamp = ?1 + 10, UsedChasi = Id % 3 = 0, ReqHours = 24 "
+                                "WHERE IdObject = 1 AND Id IN %1")
+                     .arg(ranked.arg(QStringLiteral("3"))),
+                 {now});
+    };
+    // Both passes' kinds over the ranks.
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET UchType = 1 + (SELECT n / 4 % 2 FROM (SELECT Id AS i, ROW_NUMBER() OVER (ORDER BY Id) - 1 AS n FROM Schem "
+                            "WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1) WHERE i = Uchastki.Id) WHERE IdObject = 1 AND Id IN "
+                            "(SELECT Id FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1)"));
+    const auto params = [](std::initializer_list<QString> texts) {
+        QJsonArray a;
+        for (const QString &t : texts)
+            a.append(QJsonDocument::fromJson(t.toUtf8()).object());
+        return a;
+    };
+    const QString bad = QStringLiteral(",\"Pipes\":\"1,x\""), selection = QStringLiteral(",\"Pipes\":\"%1\"").arg(some);
+    struct TCase
+    {
+        const char *name;
+        bool stopAtCode;
+        std::vector<std::pair<int, QJsonArray>> items;
+    };
+    const std::vector<TCase> cases = {
+        {"two passes, two sources, a source again", true,
+         {{boiler, params({Request(90, 50), Request(80, 45)})}, {ctp, params({Request(90, 50), Request(80, 45)})}, {boiler, params({Request(70, 40)})}}},
+        {"a selection", true, {{boiler, params({Request(90, 50, selection.toUtf8().constData()), Request(80, 45, selection.toUtf8().constData())})}}},
+        {"code 2 goes on", false, {{boiler, params({Request(90, 50), Request(70, 70)})}, {ctp, params({Request(85, 50)})}}},
+        {"code 2 stops the source", true, {{boiler, params({Request(90, 50), Request(70, 70)})}, {boiler, params({Request(90, 50)})}, {ctp, params({Request(85, 50)})}}},
+        {"a bad second pass", true, {{boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}, {ctp, params({Request(90, 50)})}}},
+        {"a bad second pass fails the call", false, {{ctp, params({Request(90, 50)})}, {boiler, params({Request(90, 50), Request(80, 45, bad.toUtf8().constData())})}}},
+    };
+    // The answer (rows cut to the sums' eight fields) or the fault, and the stored rows but their stamps.
+    const auto run = [&](const TCase &c, bool sumsOnly) {
+        prepare();
+        QJsonArray items;
+        for (const auto &[id, p] : c.items)
+            items.append(QJsonObject{{QStringLiteral("IdIstok"), id}, {QStringLiteral("IdNetwork"), 1}, {QStringLiteral("Params"), p}});
+        const QString request = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("StopAtCode"), c.stopAtCode}, {QStringLiteral("SumsOnly"), sumsOnly}, {QStringLiteral("Items"), items}})
+                .toJson(QJsonDocument::Compact));
+        const auto o = admin->Call(QStringLiteral("CalcUchTeploPoteri"), {0, 0, 0, QString(), request, 11});
+        QJsonArray answer = QJsonDocument::fromJson(o.result.toString().toUtf8()).array();
+        int rows = 0;
+        for (QJsonValueRef item : answer) {
+            QJsonObject io = item.toObject();
+            QJsonArray passes = io.value(QStringLiteral("Passes")).toArray();
+            for (QJsonValueRef pass : passes) {
+                QJsonObject po = pass.toObject();
+                QJsonArray cut;
+                for (const QJsonValue &r : po.value(QStringLiteral("Rows")).toArray()) {
+                    QJsonArray row = r.toArray();
+                    while (row.size() > 8)
+                        row.removeLast();
+                    cut.append(row);
+                    ++rows;
+                }
+                if (po.contains(QStringLiteral("Rows")))
+                    po[QStringLiteral("Rows")] = cut;
+                pass = po;
+            }
+            io[QStringLiteral("Passes")] = passes;
+            item = io;
+        }
+        const QString stored = srv.Scalar(QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT IdUser || ':' || Id || ':' || quote(NormTeploPoteriP) || ':' || "
+                                                         "quote(NormTeploPoteriO) || ':' || quote(TempP) || ':' || quote(TempO) || ':' || Code || ':' || "
+                                                         "(Stamp > ?1) AS x FROM UchNormPoteriUser ORDER BY IdUser, Id)"),
+                                          {now})
+                                   .toString();
+        return std::tuple(o.fault ? QStringLiteral("fault: ") + o.text : QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), stored, rows);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fullAnswer, fullStored, fullRows] = run(c, false);
+        const auto [sumsAnswer, sumsStored, sumsRows] = run(c, true);
+        EXPECT_EQ(sumsAnswer, fullAnswer);
+        EXPECT_EQ(sumsStored, fullStored);
+        EXPECT_EQ(sumsRows, fullRows);
+        if (std::string(c.name) != "a bad second pass fails the call")
+            EXPECT_GT(fullRows, 5) << fullAnswer.toStdString();
+    }
+}
+
 TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)
 {
     const int potr = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
