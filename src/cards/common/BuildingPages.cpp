@@ -2,6 +2,7 @@
 #include "cards/common/ArendEditForm.h"
 #include "cards/common/CardPrint.h"
 #include "platform/ClientDataSet.h"
+#include "platform/KeptSizeCombo.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeGrid.h"
 #include "print/report/VLReportShablon.h"
@@ -86,7 +87,7 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     BuildLayout = new QVBoxLayout(BuildTS);
     BuildInfoPanel = new QWidget(BuildTS);
     auto *form = new QFormLayout(BuildInfoPanel);
-    NaznCBox = new QComboBox(BuildInfoPanel);
+    NaznCBox = new TKeptSizeComboBox(BuildInfoPanel);
     NaznBtn = ListButton(BuildInfoPanel, QStringLiteral("Редактирование списка"));
     form->addRow(QStringLiteral("Назначение"), WithButton(BuildInfoPanel, NaznCBox, NaznBtn));
     YearEdit = new QLineEdit(BuildInfoPanel);
@@ -104,11 +105,11 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     NumPeopleEdit = new QLineEdit(BuildInfoPanel);
     TVLPassportForm::DigitsField(NumPeopleEdit);
     form->addRow(QStringLiteral("Количество человек"), NumPeopleEdit);
-    PrinCBox = new QComboBox(BuildInfoPanel);
+    PrinCBox = new TKeptSizeComboBox(BuildInfoPanel);
     PrinBtn = ListButton(BuildInfoPanel, QStringLiteral("Редактирование списка"));
     form->addRow(QStringLiteral("Принадлежность"), WithButton(BuildInfoPanel, PrinCBox, PrinBtn));
     if (Kind.KadastrList) {
-        KadastrCBox = new QComboBox(BuildInfoPanel);
+        KadastrCBox = new TKeptSizeComboBox(BuildInfoPanel);
         form->addRow(QStringLiteral("Кадастровый участок"), KadastrCBox);
     } else {
         KadastrEdit = new QLineEdit(BuildInfoPanel);

@@ -5,6 +5,7 @@
 #include "model/Konturs.h"
 #include "model/SchemObjects.h"
 #include "platform/ClientDataSet.h"
+#include "platform/KeptSizeCombo.h"
 #include "platform/MessageBox.h"
 #include "shell/AddressLinks.h"
 #include "shell/MainHooks.h"
@@ -194,12 +195,20 @@ bool ChangedCardFields(const QVector<TCardField> &Fields, QVector<int> &Changed,
 void FillIdList(QComboBox *List, TClientDataSet &Rows, const QString &CapField, const QString &FirstItem, int Wanted)
 {
     List->clear();
-    if (!FirstItem.isEmpty())
-        List->addItem(FirstItem, 0);
+    QStringList texts;
+    QList<int> ids;
+    if (!FirstItem.isEmpty()) {
+        texts << FirstItem;
+        ids << 0;
+    }
     const TField *id = Rows.FindField(u"Id");
     const TField *cap = Rows.FindField(CapField);
-    for (Rows.First(); id && !Rows.Eof(); Rows.Next())
-        List->addItem(cap ? cap->AsString() : QString(), id->AsInteger());
+    for (Rows.First(); id && !Rows.Eof(); Rows.Next()) {
+        texts << (cap ? cap->AsString() : QString());
+        ids << id->AsInteger();
+    }
+    // One insertion for the whole list.
+    AppendComboItems(List, texts, ids);
     List->setCurrentIndex(List->findData(Wanted));
 }
 
@@ -924,7 +933,7 @@ QWidget *CardListRow(QWidget *Parent, QComboBox *&Box, QToolButton *&Btn, const 
     auto *w = new QWidget(Parent);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
-    Box = new QComboBox(w);
+    Box = new TKeptSizeComboBox(w);
     Btn = new QToolButton(w);
     Btn->setText(QStringLiteral("..."));
     Btn->setToolTip(Hint);

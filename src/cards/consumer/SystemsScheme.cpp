@@ -6,10 +6,12 @@
 #include "shell/dialogs/RequestForm.h"
 #include "shell/server/ClientDataModul.h"
 #include "shell/settings/VLSettings.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +23,9 @@
 
 namespace {
 
-// A picture of the diagram: a framed box with its caption, drawn by the program.
-QPixmap SchemePicture(const QString &Text, const QColor &Color, QSize Size = QSize(44, 30))
+// A picture of the diagram: a framed box with its caption, drawn by the program once per
+// caption, colour, size and font.
+QPixmap DrawSchemePicture(const QString &Text, const QColor &Color, QSize Size)
 {
     QPixmap p(Size);
     p.fill(Qt::white);
@@ -32,6 +35,39 @@ QPixmap SchemePicture(const QString &Text, const QColor &Color, QSize Size = QSi
     g.drawText(p.rect(), Qt::AlignCenter, Text);
     return p;
 }
+
+QPixmap SchemePicture(const QString &Text, const QColor &Color, QSize Size = QSize(44, 30))
+{
+    static QHash<QString, QPixmap> kept;
+    const QString key = QStringLiteral("%1|%2|%3x%4|").arg(Color.rgba()).arg(Text).arg(Size.width()).arg(Size.height()) + QApplication::font().key();
+    if (const auto it = kept.constFind(key); it != kept.constEnd())
+        return *it;
+    if (kept.size() >= 256)
+        kept.clear();
+    return *kept.insert(key, DrawSchemePicture(Text, Color, Size));
+}
+
+// The panels of the diagram in their stacking and focus order: kind, panel name, caption,
+// picture key, pictures, pipe ends.
+struct TPanelSpec
+{
+    int kind;
+    const char *panel, *caption, *key;
+    std::initializer_list<const char *> pictures;
+    bool valves;
+};
+const TPanelSpec kPanels[] = {
+    {0, "PanelZavisim", "отоп.", "Dat_Potr_ZSO", {"Podogr_Otop"}, false},
+    {1, "NezavisimPanel", "Независ. СО", "Dat_Potr_NZSO", {"Image27"}, false},
+    {2, "PanelGVSpar", "ГВС параллельная", "Dat_Potr_GVSpar", {"Image10"}, false},
+    {3, "PanelGVS2sm", "ГВС 2-ступ. смеш.", "Dat_Potr_GVS2stup", {"Podogr_GVSsm1", "Podogr_GVSsm2"}, true},
+    {4, "PanelGVSsp", "ГВС 2-ступ. посл.", "Dat_Potr_GVSposlZSO", {"Image18", "Image23", "Image24"}, true},
+    {5, "GVS1spPanel", "ГВС 1-ступ.", "Dat_Potr_GVSpredZSO", {"GVS1stupZSO", "GVS1stup1"}, true},
+    {6, "GVSelevPanel", "ГВС откр.", "Dat_Potr_GVSdros", {"Image20"}, false},
+    {7, "PanelVnv", "вент. НВ", "Dat_Potr_Vnv", {"Podogr_Vnv"}, false},
+    {8, "PanelVvv", "вент. ВВ", "Dat_Potr_Vvv", {"Podogr_Vvv"}, false},
+    {13, "PanelGVSspNSO", "ГВС 2-ступ. посл. + НСО", "Dat_Potr_GVSposlNSO", {"Image9"}, true},
+};
 
 // The hot-water codes with their system kinds.
 const int kHotWaterKinds[][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 6}, {5, 5}, {6, 13}};
@@ -135,73 +171,8 @@ TSystemsScheme::TSystemsScheme(QWidget *Parent, const TSystemsSchemeOptions &Opt
     Image2 = connector(QRect(68, 130, 76, 3));
     Image25 = connector(QRect(30, 150, 3, 40));
     ImVent_Vv = connector(QRect(200, 190, 60, 3));
+    // The panels are made when first needed (MadePanel).
 
-    struct
-    {
-        int kind;
-        const char *panel, *caption, *key;
-        QStringList pictures;
-        bool valves;
-    } const panels[] = {
-        {0, "PanelZavisim", "отоп.", "Dat_Potr_ZSO", {QStringLiteral("Podogr_Otop")}, false},
-        {1, "NezavisimPanel", "Независ. СО", "Dat_Potr_NZSO", {QStringLiteral("Image27")}, false},
-        {2, "PanelGVSpar", "ГВС параллельная", "Dat_Potr_GVSpar", {QStringLiteral("Image10")}, false},
-        {3, "PanelGVS2sm", "ГВС 2-ступ. смеш.", "Dat_Potr_GVS2stup", {QStringLiteral("Podogr_GVSsm1"), QStringLiteral("Podogr_GVSsm2")}, true},
-        {4, "PanelGVSsp", "ГВС 2-ступ. посл.", "Dat_Potr_GVSposlZSO", {QStringLiteral("Image18"), QStringLiteral("Image23"), QStringLiteral("Image24")}, true},
-        {5, "GVS1spPanel", "ГВС 1-ступ.", "Dat_Potr_GVSpredZSO", {QStringLiteral("GVS1stupZSO"), QStringLiteral("GVS1stup1")}, true},
-        {6, "GVSelevPanel", "ГВС откр.", "Dat_Potr_GVSdros", {QStringLiteral("Image20")}, false},
-        {7, "PanelVnv", "вент. НВ", "Dat_Potr_Vnv", {QStringLiteral("Podogr_Vnv")}, false},
-        {8, "PanelVvv", "вент. ВВ", "Dat_Potr_Vvv", {QStringLiteral("Podogr_Vvv")}, false},
-        {13, "PanelGVSspNSO", "ГВС 2-ступ. посл. + НСО", "Dat_Potr_GVSposlNSO", {QStringLiteral("Image9")}, true},
-    };
-    for (const auto &p : panels) {
-        TSystemPanel s;
-        s.Kind = p.kind;
-        s.Key = QString::fromLatin1(p.key);
-        auto *frame = new QFrame(Diagram);
-        frame->setObjectName(QString::fromLatin1(p.panel));
-        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-        s.Panel = frame;
-        auto *grid = new QGridLayout(frame);
-        grid->setContentsMargins(2, 2, 2, 2);
-        grid->setSpacing(1);
-        grid->addWidget(new QLabel(QString::fromUtf8(p.caption), frame), 0, 0, 1, 4);
-        int col = 0;
-        for (const QString &name : p.pictures) {
-            QToolButton *b = Picture(frame, QString::fromUtf8(p.caption).left(6), p.kind);
-            b->setObjectName(name);
-            grid->addWidget(b, 1, col++);
-            s.Pictures << b;
-        }
-        if (p.valves) {
-            s.ValveP = new QLabel(frame);
-            s.ValveO = new QLabel(frame);
-            grid->addWidget(s.ValveP, 1, 2);
-            grid->addWidget(s.ValveO, 1, 3);
-        }
-        if (p.kind != 6) {
-            QLineEdit **edits[] = {&s.DiamP, &s.DlinP, &s.DiamO, &s.DlinO};
-            for (int i = 0; i < 4; ++i) {
-                auto *e = new QLineEdit(frame);
-                e->setReadOnly(true);
-                if (fOptions.FocusTarget && fOptions.FocusPassingKinds.contains(p.kind)) {
-                    e->setFocusPolicy(Qt::StrongFocus);
-                    e->installEventFilter(this);
-                } else {
-                    e->setFocusPolicy(Qt::NoFocus);
-                }
-                e->setFixedWidth(34);
-                grid->addWidget(e, 2 + i / 2, i % 2);
-                *edits[i] = e;
-            }
-        }
-        frame->move(PanelPlace(p.kind, Image4->pos()));
-        frame->adjustSize();
-        frame->hide();
-        fPanels.insert(p.kind, s);
-    }
-    Podogr_Otop = fPanels[0].Pictures.first();
-    Image20 = fPanels[6].Pictures.first();
 
     OtopCBox->OnDropDown = [] {};
     GVSCBox->OnDropDown = [this] { GVSCBoxDropDown(); };
@@ -220,6 +191,91 @@ QToolButton *TSystemsScheme::Picture(QWidget *Parent, const QString &Text, int K
     b->setIconSize(QSize(44, 30));
     connect(b, &QToolButton::clicked, this, [this, Kind] { RunShowingErrors([this, Kind] { OpenSystemCard(Kind); }); });
     return b;
+}
+
+TSystemsScheme::TSystemPanel &TSystemsScheme::MadePanel(int Kind)
+{
+    if (const auto it = fPanels.find(Kind); it != fPanels.end())
+        return *it;
+    const TPanelSpec *spec = nullptr;
+    QWidget *before = VentVVCB;   // the last widget taking the focus before the panel's
+    QWidget *above = nullptr;     // the first panel made that stands above it
+    for (const TPanelSpec &p : kPanels) {
+        if (p.kind == Kind) {
+            spec = &p;
+            continue;
+        }
+        const auto made = fPanels.constFind(p.kind);
+        if (made == fPanels.constEnd())
+            continue;
+        if (!spec) {
+            for (QWidget *w : made->Panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (w->focusPolicy() != Qt::NoFocus)
+                    before = w;
+        } else if (!above) {
+            above = made->Panel;
+        }
+    }
+    TSystemPanel s;
+    s.Kind = Kind;
+    if (!spec)
+        return *fPanels.insert(Kind, s);
+    s.Key = QString::fromLatin1(spec->key);
+    auto *frame = new QFrame(Diagram);
+    frame->setObjectName(QString::fromLatin1(spec->panel));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    s.Panel = frame;
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(1);
+    grid->addWidget(new QLabel(QString::fromUtf8(spec->caption), frame), 0, 0, 1, 4);
+    int col = 0;
+    for (const char *name : spec->pictures) {
+        QToolButton *b = Picture(frame, QString::fromUtf8(spec->caption).left(6), Kind);
+        b->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(b, 1, col++);
+        if (const auto open = fPictureOpen.constFind(Kind); open != fPictureOpen.constEnd())
+            b->setEnabled(*open);
+        s.Pictures << b;
+    }
+    if (spec->valves) {
+        s.ValveP = new QLabel(frame);
+        s.ValveO = new QLabel(frame);
+        grid->addWidget(s.ValveP, 1, 2);
+        grid->addWidget(s.ValveO, 1, 3);
+    }
+    if (Kind != 6) {
+        QLineEdit **edits[] = {&s.DiamP, &s.DlinP, &s.DiamO, &s.DlinO};
+        for (int i = 0; i < 4; ++i) {
+            auto *e = new QLineEdit(frame);
+            e->setReadOnly(true);
+            if (fOptions.FocusTarget && fOptions.FocusPassingKinds.contains(Kind)) {
+                e->setFocusPolicy(Qt::StrongFocus);
+                e->installEventFilter(this);
+            } else {
+                e->setFocusPolicy(Qt::NoFocus);
+            }
+            e->setFixedWidth(34);
+            grid->addWidget(e, 2 + i / 2, i % 2);
+            *edits[i] = e;
+        }
+    }
+    frame->move(PanelPlace(Kind, Image4->pos()));
+    frame->adjustSize();
+    frame->hide();
+    // Stacked and focused in the table's order, as if every panel had been made at once.
+    if (above)
+        frame->stackUnder(above);
+    for (QWidget *w : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->focusPolicy() != Qt::NoFocus) {
+            QWidget::setTabOrder(before, w);
+            before = w;
+        }
+    if (Kind == 0)
+        Podogr_Otop = s.Pictures.first();
+    if (Kind == 6)
+        Image20 = s.Pictures.first();
+    return *fPanels.insert(Kind, s);
 }
 
 void TSystemsScheme::SetElement(int Id, int IdObject, int IdKontur, TObjType ObjType, int IdNetwork, int NetBase)
@@ -364,7 +420,7 @@ void TSystemsScheme::Rebuild()
 
 void TSystemsScheme::SetConnectionPicture(int Kind, int Sposob)
 {
-    QToolButton *b = fPanels[Kind].Pictures.first();
+    QToolButton *b = MadePanel(Kind).Pictures.first();
     const bool elevator = Sposob == 0;
     b->setProperty("Picture", elevator ? QStringLiteral("PotrElev") : QStringLiteral("PotrShaiba"));
     b->setIcon(SchemePicture(elevator ? QStringLiteral("Элев.") : QStringLiteral("Шайба"), Qt::red));
@@ -373,13 +429,14 @@ void TSystemsScheme::SetConnectionPicture(int Kind, int Sposob)
 void TSystemsScheme::SetGvsOpenNumber(int Number)
 {
     Image20Tag = Number;
+    MadePanel(6);
     Image20->setProperty("Image", GvsOpenImage(Number));
     Image20->setIcon(SchemePicture(QStringLiteral("ГВС %1").arg(GvsOpenImage(Number)), Qt::blue));
 }
 
 void TSystemsScheme::ShowSystem(int Kind, bool On)
 {
-    TSystemPanel &p = fPanels[Kind];
+    TSystemPanel &p = MadePanel(Kind);
     const bool heating = Kind == 0 || Kind == 1;
     if (!On) {
         p.Panel->hide();
@@ -408,8 +465,13 @@ void TSystemsScheme::ShowSystem(int Kind, bool On)
     if (Kind == 2 || Kind == 3)
         Image25->show();
     p.Panel->move(PanelPlace(Kind, Image4->pos()));
-    if (Kind != 6)
-        p.Panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; }").arg(p.Panel->objectName()));
+    if (Kind != 6 && !p.Panel->autoFillBackground()) {
+        // A white panel (its children take the colour too), without a style sheet to apply.
+        QPalette white = p.Panel->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        p.Panel->setPalette(white);
+        p.Panel->setAutoFillBackground(true);
+    }
     p.Panel->show();
     const bool created = Creating();
     if (created)
@@ -644,10 +706,12 @@ void TSystemsScheme::ApplyAccess(int SystemsAcc, const std::function<int(const Q
             w->setPalette(pal);
         }
     }
-    for (TSystemPanel &p : fPanels) {
-        const bool open = Level(p.Key) > 0;
-        for (QToolButton *b : p.Pictures)
-            b->setEnabled(open);
+    for (const TPanelSpec &spec : kPanels) {
+        const bool open = Level(QString::fromLatin1(spec.key)) > 0;
+        fPictureOpen.insert(spec.kind, open);
+        if (const auto made = fPanels.constFind(spec.kind); made != fPanels.constEnd())
+            for (QToolButton *b : made->Pictures)
+                b->setEnabled(open);
     }
 }
 

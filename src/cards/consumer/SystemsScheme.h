@@ -6,6 +6,7 @@
 // loads); a picture opens the kind's system card modally and reads its values back from it.
 #include "schemcore/ObjTypeParams.h"
 #include <QComboBox>
+#include <QHash>
 #include <QMap>
 #include <QWidget>
 #include <functional>
@@ -92,7 +93,8 @@ public:
         QLabel *ValveP = nullptr, *ValveO = nullptr;   // pipe ends of the two-stage and one-stage schemes
         QString Key;                     // its picture key
     };
-    TSystemPanel &Panel(int Kind) { return fPanels[Kind]; }
+    // A kind's panel, made when first asked for.
+    TSystemPanel &Panel(int Kind) { return MadePanel(Kind); }
     bool Shown(int Kind) const;
     // The PotrSystems calls made, "kind:mode", in order.
     const QStringList &ServerCalls() const { return fCalls; }
@@ -103,7 +105,7 @@ public:
     QCheckBox *VentNVCB, *VentVVCB;
     QWidget *Diagram;
     QLabel *Image4, *Image1, *Image2, *Image25, *ImVent_Vv;
-    QToolButton *Podogr_Otop, *Image20;
+    QToolButton *Podogr_Otop = nullptr, *Image20 = nullptr;   // the pictures of kinds 0 and 6 once their panels are made
     int OtopTag = -1;        // the heating code last applied
     int GVSoldIndex = 0;     // the hot-water code before the latest change
     int VentNVTag = 0, VentVVTag = 0;   // -100 while a refused clearing is undone
@@ -128,12 +130,14 @@ private:
     void Rebuild();
     void FocusVent();
     QToolButton *Picture(QWidget *Parent, const QString &Text, int Kind);
+    TSystemPanel &MadePanel(int Kind);
 
     TSystemsSchemeOptions fOptions;
     int fId = 0, fIdObject = 0, fIdKontur = 0, fIdNetwork = 0, fNetBase = 0;
     TObjType fObjType = obNil;
     bool fRebuilding = false;
     QMap<int, TSystemPanel> fPanels;
+    QHash<int, bool> fPictureOpen;   // the pictures' access by kind, for panels made later
     QStringList fCalls;
 };
 
