@@ -73,8 +73,9 @@ void TLabelPoint::SetPosition(const TRealRect &)
 struct TLabelsPlacer::TGrid
 {
     static constexpr long long kMaxSpan = 64;
-    // An item's index word: the point's index (below 2^30, as candidate ids of 32 bits need), and whether the cell holding the copy is in the
-    // first column (kFirstX) and the first row (kFirstY) of the point's rectangle.
+    // An item's index word: the point's index (below 2^30, as 32-bit candidate ids need), and
+    // whether the cell holding the copy is in the first column (kFirstX) and the first row
+    // (kFirstY) of the point's rectangle.
     static constexpr std::uint32_t kFirstX = 1u << 30, kFirstY = 1u << 31, kIndex = kFirstX - 1;
     // The first-cell bits a query needs of the items of cell (X, Y) when its own first cell is
     // (Ax, Ay): a point is taken in the first cell its rectangle shares with the query.
