@@ -883,6 +883,9 @@ void TElemCardForm::DelAddressSBClick()
 
 bool TElemCardForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Every event of the application passes here: only key presses and double clicks matter.
+    if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::MouseButtonDblClick)
+        return false;
     if (!Watched->isWidgetType() || static_cast<QWidget *>(Watched)->window() != this)
         return false;
     if (Event->type() == QEvent::MouseButtonDblClick && Watched == (KonturInfoControl ? KonturInfoControl : NameEdit)) {
