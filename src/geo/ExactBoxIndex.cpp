@@ -79,9 +79,24 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
         }
         fFirst.push_back(std::uint32_t(fPoints.size()));
     }
-    fLevels.push_back(std::move(level));
-    while (fLevels.back().size() > kFan) {
-        const std::vector<TMBR> &below = fLevels.back();
+    // Each level by column, its groups padded to kFan.
+    const auto add = [this](const std::vector<TMBR> &boxes) {
+        TLevel l;
+        l.Count = boxes.size();
+        const std::size_t padded = (boxes.size() + kFan - 1) / kFan * kFan;
+        for (auto *c : {&l.MinX, &l.MinY, &l.MaxX, &l.MaxY})
+            c->assign(padded, 0);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            l.MinX[i] = boxes[i].Left.X;
+            l.MinY[i] = boxes[i].Left.Y;
+            l.MaxX[i] = boxes[i].Right.X;
+            l.MaxY[i] = boxes[i].Right.Y;
+        }
+        fLevels.push_back(std::move(l));
+    };
+    std::vector<TMBR> below = std::move(level);
+    add(below);
+    while (below.size() > kFan) {
         std::vector<TMBR> up((below.size() + kFan - 1) / kFan);
         for (std::size_t g = 0; g < up.size(); ++g) {
             TMBR b = below[g * kFan];
@@ -93,6 +108,7 @@ void TExactBoxIndex::Build(std::vector<TExactBoxEntry> Entries, const std::vecto
             }
             up[g] = b;
         }
-        fLevels.push_back(std::move(up));
+        add(up);
+        below = std::move(up);
     }
 }

@@ -7,8 +7,12 @@
 // read-only afterwards, queries may run concurrently.
 #include "geo/RTreeIndex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <span>
 #include <vector>
 
@@ -49,7 +53,7 @@ public:
     void ForEachInArea(const TMBR &Area, TTake &&Take) const
     {
         if (!fLevels.empty())
-            Visit(int(fLevels.size()) - 1, 0, fLevels.back().size(), Ordered(Area), Take);
+            Visit(int(fLevels.size()) - 1, 0, Ordered(Area), Take);
     }
     // Calls Take(entry, rounded box, met) for every entry whose rounded box meets Area and at
     // least one of Areas; bit k % 64 of met[k / 64] is set when it meets Areas[k]. Below a node
@@ -60,77 +64,112 @@ public:
     {
         if (fLevels.empty() || Areas.empty())
             return;
-        // The areas a node meets, for every level of the walk: the first row all of them.
+        // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
+        // beyond it meets none of them.
+        thread_local std::vector<TMBR> areas;
         thread_local std::vector<std::uint64_t> met;
         const std::size_t n = Areas.size(), words = (n + 63) / 64;
-        met.assign(words * (fLevels.size() + 1), 0);
-        for (std::size_t k = 0; k < n; ++k)
+        areas.resize(n);
+        // A first row of the areas that may meet something, then a block of kFan rows a level.
+        met.assign(words * (1 + kFan * fLevels.size()), 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const TWideBox &b = Areas[k];
+            if (b.Left > INT32_MAX || b.Top > INT32_MAX || b.Right < INT32_MIN || b.Bottom < INT32_MIN)
+                continue;
+            areas[k] = {{int(std::max<std::int64_t>(b.Left, INT32_MIN)), int(std::max<std::int64_t>(b.Top, INT32_MIN))},
+                        {int(std::min<std::int64_t>(b.Right, INT32_MAX)), int(std::min<std::int64_t>(b.Bottom, INT32_MAX))}};
             met[k / 64] |= std::uint64_t(1) << (k % 64);
-        VisitAreas(int(fLevels.size()) - 1, 0, fLevels.back().size(), Ordered(Area), Areas.data(), words, met.data(), Take);
+        }
+        VisitAreas(int(fLevels.size()) - 1, 0, Ordered(Area), areas.data(), words, met.data(), met.data() + words, Take);
     }
 
 private:
     static constexpr std::size_t kFan = 16;
     static TMBR Ordered(const TMBR &B);
-    // Without branches: the outcomes of a walk's comparisons follow no pattern a prediction
-    // could learn.
-    static bool Meets(const TMBR &A, const TMBR &B)
-    {
-        return (A.Right.X >= B.Left.X) & (A.Right.Y >= B.Left.Y) & (B.Right.X >= A.Left.X) & (B.Right.Y >= A.Left.Y);
-    }
 
-    static bool Meets(const TMBR &A, const TWideBox &B)
+    // A level's boxes by column, each group of kFan (a node's children) padded to kFan.
+    struct TLevel
     {
-        return (A.Right.X >= B.Left) & (A.Right.Y >= B.Top) & (B.Right >= A.Left.X) & (B.Bottom >= A.Left.Y);
+        std::vector<std::int32_t> MinX, MinY, MaxX, MaxY;
+        std::size_t Count = 0;
+        TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
+    };
+
+    // Bit j set when box From + j of the level (j < kFan) meets Q (touching counts), compared
+    // four at a time without branches.
+    static unsigned MeetsGroup(const TLevel &L, std::size_t From, const TMBR &Q)
+    {
+        static_assert(kFan == 16);
+        unsigned hits = 0;
+#if defined(__SSE2__)
+        // A box misses when its upper bound lies below the query's lower one or its lower bound
+        // above the query's upper one.
+        const __m128i qx0 = _mm_set1_epi32(Q.Left.X), qy0 = _mm_set1_epi32(Q.Left.Y), qx1 = _mm_set1_epi32(Q.Right.X),
+                      qy1 = _mm_set1_epi32(Q.Right.Y);
+        for (std::size_t k = 0; k < kFan; k += 4) {
+            const auto at = [&](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + From + k)); };
+            const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(qx0, at(L.MaxX)), _mm_cmpgt_epi32(qy0, at(L.MaxY))),
+                                              _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), qx1), _mm_cmpgt_epi32(at(L.MinY), qy1)));
+            hits |= unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF) << k;
+        }
+#else
+        for (std::size_t k = 0; k < kFan; ++k) {
+            const std::size_t i = From + k;
+            hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
+        }
+#endif
+        // The padding of the last group meets nothing.
+        return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
     }
 
     template <class TTake>
-    void Visit(int Level, std::size_t From, std::size_t To, const TMBR &Q, TTake &Take) const
+    void Visit(int Level, std::size_t Group, const TMBR &Q, TTake &Take) const
     {
-        const std::vector<TMBR> &boxes = fLevels[std::size_t(Level)];
-        for (std::size_t i = From; i < To; ++i) {
-            if (!Meets(boxes[i], Q))
-                continue;
+        const TLevel &level = fLevels[std::size_t(Level)];
+        const std::size_t from = Group * kFan;
+        for (unsigned hits = MeetsGroup(level, from, Q); hits; hits &= hits - 1) {
+            const std::size_t i = from + std::size_t(std::countr_zero(hits));
             if (Level == 0)
-                Take(fEntries[i], boxes[i]);
+                Take(fEntries[i], level.Box(i));
             else
-                Visit(Level - 1, i * kFan, std::min((i + 1) * kFan, fLevels[std::size_t(Level) - 1].size()), Q, Take);
+                Visit(Level - 1, i, Q, Take);
         }
     }
 
-    // Parent[0..Words) are the areas meeting the parent node; those meeting a node go to the
-    // row after it.
+    // Parent[0..Words) are the areas meeting the parent node; Rows has a row of Words for each
+    // child of the group, and the rows of the levels below after them.
     template <class TTake>
-    void VisitAreas(int Level, std::size_t From, std::size_t To, const TMBR &Q, const TWideBox *Areas, std::size_t Words,
-                    std::uint64_t *Parent, TTake &Take) const
+    void VisitAreas(int Level, std::size_t Group, const TMBR &Q, const TMBR *Areas, std::size_t Words, const std::uint64_t *Parent,
+                    std::uint64_t *Rows, TTake &Take) const
     {
-        const std::vector<TMBR> &boxes = fLevels[std::size_t(Level)];
-        std::uint64_t *met = Parent + Words;
-        for (std::size_t i = From; i < To; ++i) {
-            const TMBR &b = boxes[i];
-            if (!Meets(b, Q))
-                continue;
-            std::uint64_t any = 0;
-            for (std::size_t w = 0; w < Words; ++w) {
-                std::uint64_t m = 0;
-                for (std::uint64_t bits = Parent[w]; bits; bits &= bits - 1) {
-                    const int k = std::countr_zero(bits);
-                    m |= std::uint64_t(Meets(b, Areas[w * 64 + std::size_t(k)])) << k;
-                }
-                met[w] = m;
-                any |= m;
+        const TLevel &level = fLevels[std::size_t(Level)];
+        const std::size_t from = Group * kFan;
+        const unsigned near = MeetsGroup(level, from, Q);
+        if (!near)
+            return;
+        std::fill(Rows, Rows + kFan * Words, 0);
+        unsigned any = 0;
+        for (std::size_t w = 0; w < Words; ++w)
+            for (std::uint64_t bits = Parent[w]; bits; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                const unsigned hits = MeetsGroup(level, from, Areas[w * 64 + std::size_t(k)]) & near;
+                any |= hits;
+                for (unsigned h = hits; h; h &= h - 1)
+                    Rows[std::size_t(std::countr_zero(h)) * Words + w] |= std::uint64_t(1) << k;
             }
-            if (!any)
-                continue;
+        for (; any; any &= any - 1) {
+            const std::size_t j = std::size_t(std::countr_zero(any)), i = from + j;
+            const std::uint64_t *met = Rows + j * Words;
             if (Level == 0)
-                Take(fEntries[i], b, static_cast<const std::uint64_t *>(met));
+                Take(fEntries[i], level.Box(i), met);
             else
-                VisitAreas(Level - 1, i * kFan, std::min((i + 1) * kFan, fLevels[std::size_t(Level) - 1].size()), Q, Areas, Words, met, Take);
+                VisitAreas(Level - 1, i, Q, Areas, Words, met, Rows + kFan * Words, Take);
         }
     }
 
-    // Level 0: the rounded boxes of the entries; level k: the boxes of groups of kFan of level k - 1.
-    std::vector<std::vector<TMBR>> fLevels;
+    // Level 0: the rounded boxes of the entries; level k: the boxes of groups of kFan of level k - 1;
+    // the last level is a single group.
+    std::vector<TLevel> fLevels;
     std::vector<TExactBoxEntry> fEntries;
     // The entries' points in the entries' order: entry i's from fFirst[i] to fFirst[i + 1].
     std::vector<TRealPoint> fPoints;
