@@ -19,6 +19,9 @@ public:
     // premultiplied ARGB32); Clip is the painter's clip rectangle in device pixels for the
     // scope's life (a null QRect: no clip). Scopes nest; the innermost one serves.
     TRasterLinesScope(QPainter &Painter, const QRect &Clip);
+    // The same for a painter on a view of the first rows of a larger picture (a band of it):
+    // lines are cut at a pixel around Picture, as the picture's own painter cuts them.
+    TRasterLinesScope(QPainter &Painter, const QRect &Clip, const QRect &Picture);
     ~TRasterLinesScope();
     TRasterLinesScope(const TRasterLinesScope &) = delete;
     TRasterLinesScope &operator=(const TRasterLinesScope &) = delete;
@@ -29,8 +32,9 @@ public:
     QPainter *Painter;
     quint32 *Bits = nullptr; // null: the device is not served
     int PixelsPerLine = 0;
-    QRect Device; // the image's rectangle
-    QRect Clip;   // inside Device
+    QRect Device;  // the image's rectangle
+    QRect Clip;    // inside Device
+    QRect Picture; // lines are cut around it: Device, or the picture Device is a view of
 
 private:
     const TRasterLinesScope *fOuter;
@@ -55,12 +59,15 @@ bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
 // unantialiased painters: left to the painter); struck out and overlined fonts are left to the
 // painter. False (nothing drawn) otherwise.
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text);
-// The bytes the kept coverage of large texts holds now (on this thread); dropping it.
+// The bytes the kept coverage of large texts holds now (on this thread); dropping it (on every
+// thread: another thread's goes at its next drawing).
 qsizetype LargeTextRunsBytes();
 void DropLargeTextRuns();
 // On: the texts this thread leaves to the painter at first sight from now on are noted (the
 // notes of before dropped); off: no more are noted.
 void NoteFirstSightTexts(bool On);
+// Whether this thread notes them now.
+bool NotingFirstSightTexts();
 // The runs of the noted texts taken now, as their second drawing would take them (the pixels
 // drawn from them are the same), so that the next frame draws from them; RenderCheckpoint()
 // between texts. The notes are dropped, also when a checkpoint unwinds.
