@@ -65,10 +65,10 @@ public:
         fCt = S.Clip.top();
         fCr = S.Clip.right();
         fCb = S.Clip.bottom();
-        fXMin = S.Picture.left() - 1;
-        fXMax = S.Picture.right() + 2;
-        fYMin = S.Picture.top() - 1;
-        fYMax = S.Picture.bottom() + 2;
+        fXMin = S.Device.left() - 1;
+        fXMax = S.Device.right() + 2;
+        fYMin = S.Device.top() - 1;
+        fYMax = S.Device.bottom() + 2;
     }
 
     // The figure's outline: Closed adds the segment back to the first point; an open figure
@@ -440,11 +440,7 @@ void Polygon(QPainter &P, const TPt *Pts, int Count)
 
 } // namespace
 
-TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C) : TRasterLinesScope(P, C, QRect())
-{
-}
-
-TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C, const QRect &Whole) : Painter(&P), fOuter(tInnermost)
+TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C) : Painter(&P), fOuter(tInnermost)
 {
     tInnermost = this;
     QPaintDevice *d = P.device();
@@ -455,7 +451,6 @@ TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C, const QRect &W
         return;
     Device = img->rect();
     Clip = C.isNull() ? Device : (C & Device);
-    Picture = Whole.isNull() ? Device : Whole;
     // The painter already writes into the image's own pixels (begin() detached them): no detach
     // here, or the painter and the loop would write to different copies.
     Bits = reinterpret_cast<quint32 *>(const_cast<uchar *>(img->constBits()));

@@ -19,9 +19,6 @@ public:
     // premultiplied ARGB32); Clip is the painter's clip rectangle in device pixels for the
     // scope's life (a null QRect: no clip). Scopes nest; the innermost one serves.
     TRasterLinesScope(QPainter &Painter, const QRect &Clip);
-    // The same for a painter on a view of the first rows of a larger picture (a band of it):
-    // lines are cut at a pixel around Picture, as the picture's own painter cuts them.
-    TRasterLinesScope(QPainter &Painter, const QRect &Clip, const QRect &Picture);
     ~TRasterLinesScope();
     TRasterLinesScope(const TRasterLinesScope &) = delete;
     TRasterLinesScope &operator=(const TRasterLinesScope &) = delete;
@@ -32,9 +29,8 @@ public:
     QPainter *Painter;
     quint32 *Bits = nullptr; // null: the device is not served
     int PixelsPerLine = 0;
-    QRect Device;  // the image's rectangle
-    QRect Clip;    // inside Device
-    QRect Picture; // lines are cut around it: Device, or the picture Device is a view of
+    QRect Device; // the image's rectangle
+    QRect Clip;   // inside Device
 
 private:
     const TRasterLinesScope *fOuter;
