@@ -8,8 +8,8 @@
 // their classes, the other kinds by the stand-ins): DrawContent of the same two views, and (c) GetHitObject at
 // 1,000,000 points (also in turns with the bare index query, its floor). Last, the captions of that network: sizing all, and painting those of the
 // working view against QPainter's drawText of the same strings. The generated views are drawn
-// again and again, as the first frame at their scale (large texts' kept runs dropped) and as the
-// first frame of the session (the glyph outlines dropped too).
+// again and again, as the first frame at their scale (large texts' kept runs dropped; also in
+// bands beside each other) and as the first frame of the session (the glyph outlines dropped too).
 #include "BenchMain.h"
 #include "model/ObjectsManadger.h"
 #include "model/PolyPixObject.h"
@@ -333,6 +333,16 @@ void BM_DrawContentGeneratedFirst(benchmark::State &state)
     DrawGenerated(state, kFirstAtScale);
 }
 BENCHMARK(BM_DrawContentGeneratedFirst)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame at its scale painted in as many bands beside each other as the machine allows
+// (the window paints one band by default), against the one-band frame in the same run.
+void BM_DrawContentGeneratedFirstInBands(benchmark::State &state)
+{
+    TSchemForm::PaintBands = 0;
+    DrawGenerated(state, kFirstAtScale);
+    TSchemForm::PaintBands = 1;
+}
+BENCHMARK(BM_DrawContentGeneratedFirstInBands)->ArgName("whole")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawContentGeneratedFirstOfSession(benchmark::State &state)
 {

@@ -317,12 +317,32 @@ void TObjectsManadger::ClearSchem()
 
 void TObjectsManadger::PaintAll(const TSchemViewParams &_ViewParams)
 {
+    OrderForPaint(_ViewParams);
+    PaintOrdered(_ViewParams);
+    PaintOverTypes(_ViewParams);
+}
+
+void TObjectsManadger::OrderForPaint(const TSchemViewParams &_ViewParams)
+{
     StopRendersForGuiDrawing();
     for (TObjType t : PaintOrder) {
         const TObjTypeParams &p = GetObjsArray(t);
         if (p.ObjectsArr && p.AllowInNet(-1))
-            p.ObjectsArr->PaintAll(_ViewParams);
+            p.ObjectsArr->OrderForPaint(_ViewParams);
     }
+}
+
+void TObjectsManadger::PaintOrdered(const TSchemViewParams &_ViewParams) const
+{
+    for (TObjType t : PaintOrder) {
+        const TObjTypeParams &p = GetObjsArray(t);
+        if (p.ObjectsArr && p.AllowInNet(-1))
+            p.ObjectsArr->PaintInOrder(_ViewParams);
+    }
+}
+
+void TObjectsManadger::PaintOverTypes(const TSchemViewParams &_ViewParams)
+{
     if (fCurrObj && SchemState.Has(mdEdit) && GetObjsArray(fCurrObj->ObjType()).AllowInNet(-1))
         fCurrObj->Paint(_ViewParams);
     CallHook(SchemObjectLinks.PaintCaptions, _ViewParams);

@@ -176,6 +176,11 @@ public:
     // The types of the paint order shown in the active network, then the edited object, the
     // captions, labels, markers, thematic maps, piezometer markers and supply radii.
     void PaintAll(const TSchemViewParams &_ViewParams);
+    // PaintAll in three steps: the objects of the view put in order, the types painted in that
+    // order (several painters at once may, each with its own clip), then the rest over them.
+    void OrderForPaint(const TSchemViewParams &_ViewParams);
+    void PaintOrdered(const TSchemViewParams &_ViewParams) const;
+    void PaintOverTypes(const TSchemViewParams &_ViewParams);
     // The same over the operation set of a group move or scale.
     void PaintAllOpers(const TSchemViewParams &_ViewParams);
     // The topmost visible object valid in the active period whose hit test takes the world

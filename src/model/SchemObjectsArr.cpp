@@ -1257,6 +1257,12 @@ inline void PrefetchObject(const TSchemObject *O)
 
 void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
 {
+    OrderForPaint(_ViewParams);
+    PaintInOrder(_ViewParams);
+}
+
+void TSchemObjectsArr::OrderForPaint(const TSchemViewParams &_ViewParams)
+{
     const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
     fPaintQuery.clear();
     fRTree.findObjectsInArea(view, fPaintQuery, 0);
@@ -1292,6 +1298,11 @@ void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
         // Equal draw orders in the order the index gives them, the same in every frame.
         std::stable_sort(fPaintOrder.begin(), fPaintOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
+}
+
+void TSchemObjectsArr::PaintInOrder(const TSchemViewParams &_ViewParams) const
+{
+    constexpr size_t kAhead = 8;
     const TSchemObject *edited = ObjectsManadger && SchemState.fMode.Contains(mdEdit) ? ObjectsManadger->CurrObj() : nullptr;
     for (size_t i = 0, n = fPaintOrder.size(); i < n; ++i) {
         if (i + kAhead < n)

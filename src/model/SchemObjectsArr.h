@@ -210,6 +210,11 @@ public:
     // --- Painting and export -------------------------------------------------------------
     // The objects that the index places in the view, by zBuf, without the object being edited.
     void PaintAll(const TSchemViewParams &_ViewParams);
+    // PaintAll in two steps: the objects of the view put in order, then painted in that order.
+    // The painting changes nothing of the array: several painters may paint the same order at
+    // once, each with its own clip.
+    void OrderForPaint(const TSchemViewParams &_ViewParams);
+    void PaintInOrder(const TSchemViewParams &_ViewParams) const;
     void PaintAllOpers(const TSchemViewParams &_ViewParams);
     // Every visible object of the export area (0 all, 1 the active contour and every text,
     // 2 the selected ones).

@@ -15,6 +15,7 @@
 #include <QTransform>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -555,17 +556,36 @@ inline quint32 ByteMul(quint32 x, quint32 a)
     return x | t;
 }
 
-QCache<QString, TTextRuns> &TextRunsCache()
+// What each thread keeps of large texts: the runs, and the keys of texts drawn once and not kept
+// yet. A drop on any thread empties every thread's when it next starts drawing one (SyncKeptTexts).
+struct TKeptTexts
 {
-    thread_local QCache<QString, TTextRuns> cache(kTextRunsBudget);
-    return cache;
+    QCache<QString, TTextRuns> Runs{kTextRunsBudget};
+    QCache<QString, char> Seen{kSeenTexts};
+    quint64 Generation = 0;
+};
+
+std::atomic<quint64> gKeptGeneration{0};
+thread_local TKeptTexts tKept;
+
+void SyncKeptTexts()
+{
+    const quint64 g = gKeptGeneration.load(std::memory_order_acquire);
+    if (tKept.Generation != g) {
+        tKept.Runs.clear();
+        tKept.Seen.clear();
+        tKept.Generation = g;
+    }
 }
 
-// The keys of texts drawn once and not kept yet.
+QCache<QString, TTextRuns> &TextRunsCache()
+{
+    return tKept.Runs;
+}
+
 QCache<QString, char> &SeenTexts()
 {
-    thread_local QCache<QString, char> seen(kSeenTexts);
-    return seen;
+    return tKept.Seen;
 }
 
 // The box of the text's ink about its anchor, with a margin the painter's antialiasing and
@@ -851,6 +871,7 @@ bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, 
     if (!s)
         return false;
     const qint64 x = qint64(X) + dx, y = qint64(Y) + dy;
+    SyncKeptTexts();
     const TTextRuns *runs = TextRuns(P, s->Clip, x, y, Angle, Font, Text);
     if (!runs)
         return true;
@@ -866,13 +887,14 @@ bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, 
 
 qsizetype LargeTextRunsBytes()
 {
+    SyncKeptTexts();
     return TextRunsCache().totalCost();
 }
 
 void DropLargeTextRuns()
 {
-    TextRunsCache().clear();
-    SeenTexts().clear();
+    gKeptGeneration.fetch_add(1, std::memory_order_acq_rel);
+    SyncKeptTexts();
     tNoted.clear();
 }
 
@@ -883,6 +905,11 @@ void NoteFirstSightTexts(bool On)
     tNoting = On;
 }
 
+bool NotingFirstSightTexts()
+{
+    return tNoting;
+}
+
 void TakeNotedTextRuns()
 {
     // emptied also when a render's checkpoint unwinds: the rest are taken at their next drawing
@@ -890,6 +917,7 @@ void TakeNotedTextRuns()
     {
         ~TEmpty() { tNoted.clear(); }
     } empty;
+    SyncKeptTexts();
     QCache<QString, TTextRuns> &cache = TextRunsCache();
     QCache<QString, char> &seen = SeenTexts();
     for (const TNotedText &n : tNoted) {

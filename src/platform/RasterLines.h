@@ -55,12 +55,15 @@ bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
 // unantialiased painters: left to the painter); struck out and overlined fonts are left to the
 // painter. False (nothing drawn) otherwise.
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text);
-// The bytes the kept coverage of large texts holds now (on this thread); dropping it.
+// The bytes the kept coverage of large texts holds now (on this thread); dropping it (on every
+// thread: another thread's goes at its next drawing).
 qsizetype LargeTextRunsBytes();
 void DropLargeTextRuns();
 // On: the texts this thread leaves to the painter at first sight from now on are noted (the
 // notes of before dropped); off: no more are noted.
 void NoteFirstSightTexts(bool On);
+// Whether this thread notes them now.
+bool NotingFirstSightTexts();
 // The runs of the noted texts taken now, as their second drawing would take them (the pixels
 // drawn from them are the same), so that the next frame draws from them; RenderCheckpoint()
 // between texts. The notes are dropped, also when a checkpoint unwinds.

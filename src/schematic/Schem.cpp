@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
 #include "platform/RasterLines.h"
+#include "platform/BandPaint.h"
 #include "schematic/SchemHooks.h"
 #include "schematic/MoveToCoord.h"
 #include "model/elements/ElemSupport.h"
@@ -453,6 +454,8 @@ void TSchemForm::ShowCoords(int X, int Y)
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
+int TSchemForm::PaintBands = 1;
+
 void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                              double _ClipAngle)
 {
@@ -506,8 +509,19 @@ void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv,
         DrawGrid(vp, _Cnv);
     if (ParamSet.Bgnd.Vector)
         CallHook(SchemHooks.PaintBgndObjects, vp);
-    if (ParamSet.Bgnd.Schema && ObjectsManadger)
-        ObjectsManadger->PaintAll(vp);
+    if (ParamSet.Bgnd.Schema && ObjectsManadger) {
+        // The types' objects, the bulk of a frame, in bands beside each other; the rest over them
+        // (the edited object, captions, labels, markers) on this thread.
+        ObjectsManadger->OrderForPaint(vp);
+        const int bands = _ClipAngle == 0 ? (PaintBands > 0 ? PaintBands : PaintBandsFor(clip.height())) : 1;
+        if (!PaintInBands(_Cnv, clip, bands, [&vp](QPainter &Band) {
+                TSchemViewParams b = vp;
+                b.Cnv = &Band;
+                ObjectsManadger->PaintOrdered(b);
+            }))
+            ObjectsManadger->PaintOrdered(vp);
+        ObjectsManadger->PaintOverTypes(vp);
+    }
     if (SchemState.Has(mdMeasureLine))
         CallHook(SchemHooks.PaintMeasureLine, vp);
     CallHook(SchemHooks.PaintPrivyazka, vp);

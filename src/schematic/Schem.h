@@ -52,8 +52,13 @@ public:
     QWidget *DrawArea() override { return SBox; }
     void SetScale(int Value) override;
     void CalcViewScale(int Scale) override;
+    // The types' objects may be painted in horizontal bands beside each other (PaintInBands)
+    // when the painter allows it; PaintBands sets how many (0: as many as the machine and the
+    // height allow, PaintBandsFor; 1, the default: one painter, as bands beside each other wait
+    // for one another on the text layout's lock of the painter's library).
     void DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                      double _ClipAngle) override;
+    static int PaintBands;
     void Repaint() override;
     // Not while a shown layer fetches tiles as it draws.
     bool CanRenderOnWorker() const override;

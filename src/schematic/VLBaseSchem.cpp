@@ -196,7 +196,9 @@ void TVLBaseSchemForm::StartRender()
             QPainter p(image.get());
             DrawContent(view, p, view.ClipR, 0);
         },
-        this, [this, job](bool Ok) { RenderDone(job, Ok); }, [] { TakeNotedTextRuns(); });
+        this, [this, job](bool Ok) { RenderDone(job, Ok); },
+        // each band's thread takes the runs of the texts it noted
+        [] { RunInBands(BandThreads(), [](int) { TakeNotedTextRuns(); }); });
 }
 
 void TVLBaseSchemForm::RenderDone(const std::shared_ptr<TRenderJob> &Job, bool Ok)

@@ -3,7 +3,8 @@
 // those stopped while waiting; the work after a frame runs once the frame is handed in, the GUI
 // thread never waits for it and the next job cancels it. The large texts a frame leaves to the
 // painter get their runs after it, and the next frame draws them from those runs as a second
-// drawing would.
+// drawing would. The bands of a render run beside it on threads of their own, park and unwind
+// with it; each band keeps its thread.
 #include "platform/RasterLines.h"
 #include "platform/core/RenderGate.h"
 #include "WaitUntil.h"
@@ -11,7 +12,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -226,6 +230,94 @@ TEST_F(RenderGate, LargeTextsOfAFrameGetTheirRunsAfterItAndTheNextFrameDrawsFrom
     EXPECT_TRUE(second == guiSecond);
     EXPECT_TRUE(first == second) << "the first sight and the kept runs differ";
     EXPECT_FALSE(first == White()) << "nothing drawn";
+}
+
+TEST_F(RenderGate, TheBandsOfARenderParkWithItAndACancelUnwindsEveryBand)
+{
+    constexpr int kParts = 3;
+    std::array<std::atomic<int>, kParts> passes{};
+    std::array<std::thread::id, kParts> ran{};
+    std::atomic<bool> held{false};
+    std::atomic<int> passedWhileHeld{0}, unwound{0};
+    bool reachedCaller = false;
+    const auto job = Start(0, [&] {
+        try {
+            RunInBands(kParts, [&](int k) {
+                ran[size_t(k)] = std::this_thread::get_id();
+                struct TMark
+                {
+                    std::atomic<int> &n;
+                    ~TMark() { ++n; }
+                } mark{unwound};
+                for (;;) {
+                    RenderCheckpoint();
+                    if (held)
+                        ++passedWhileHeld;
+                    ++passes[size_t(k)];
+                    std::this_thread::yield();
+                }
+            });
+        } catch (const ERenderCancelled &) {
+            reachedCaller = true;
+            throw;
+        }
+    });
+    ASSERT_TRUE(WaitInEventLoop([&] { return std::all_of(passes.begin(), passes.end(), [](const auto &n) { return n > 0; }); }));
+    // held: every band is parked once SetHeld returns, and none passes a checkpoint meanwhile
+    TRenderGate::Instance().SetHeld(true);
+    held = true;
+    std::array<int, kParts> at{};
+    for (int k = 0; k < kParts; ++k)
+        at[size_t(k)] = passes[size_t(k)];
+    QCoreApplication::processEvents();
+    for (int k = 0; k < kParts; ++k)
+        EXPECT_EQ(passes[size_t(k)], at[size_t(k)]) << k;
+    held = false;
+    TRenderGate::Instance().SetHeld(false);
+    const int before = passes[1];
+    ASSERT_TRUE(WaitInEventLoop([&] { return passes[1] > before; })) << "a band stayed parked";
+    TRenderGate::Instance().Cancel(job);
+    ASSERT_TRUE(Ended(0));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Results[0], 0);
+    EXPECT_EQ(passedWhileHeld, 0);
+    EXPECT_EQ(unwound, kParts);
+    EXPECT_TRUE(reachedCaller);
+    EXPECT_NE(ran[1], ran[0]);
+    EXPECT_NE(ran[2], ran[1]);
+    EXPECT_NE(ran[2], ran[0]);
+}
+
+TEST_F(RenderGate, EachBandKeepsItsThreadAndAFailingBandReachesTheCallerAfterAll)
+{
+    constexpr int kParts = 4;
+    std::array<std::thread::id, kParts> first{}, second{};
+    RunInBands(kParts, [&](int k) { first[size_t(k)] = std::this_thread::get_id(); });
+    std::atomic<int> returned{0};
+    bool failed = false;
+    try {
+        RunInBands(kParts, [&](int k) {
+            second[size_t(k)] = std::this_thread::get_id();
+            if (k == 2)
+                throw std::runtime_error("band");
+            ++returned;
+        });
+    } catch (const std::runtime_error &) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(returned, kParts - 1) << "the caller went on before every band returned";
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first[0], std::this_thread::get_id());
+    EXPECT_FALSE(InBandThread());
+    // a band that paints in bands itself runs its parts in turn on its own thread
+    std::array<std::thread::id, 2> inner{};
+    RunInBands(2, [&](int k) {
+        if (k == 1)
+            RunInBands(2, [&](int j) { inner[size_t(j)] = std::this_thread::get_id(); });
+    });
+    EXPECT_EQ(inner[0], first[1]);
+    EXPECT_EQ(inner[1], first[1]);
 }
 
 } // namespace

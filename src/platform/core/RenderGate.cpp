@@ -20,6 +20,11 @@ namespace {
 thread_local TRenderJob *tlJob = nullptr;
 // The render thread runs a job's After: the GUI thread does not wait for it.
 thread_local bool tlAfter = false;
+// A band thread of RunInBands.
+thread_local bool tlBand = false;
+
+// RunParts runs at most this many parts beside each other.
+constexpr int kMaxParts = 16;
 
 // The end of a job, posted to the gate's receiver on the GUI thread.
 const QEvent::Type kRenderDone = QEvent::Type(QEvent::registerEventType());
@@ -68,6 +73,14 @@ struct TRenderGate::TQueued
     std::function<void()> After;
 };
 
+// A band thread and the part handed to it.
+struct TRenderGate::TBandThread
+{
+    std::mutex m;
+    std::condition_variable cv;
+    std::function<void()> task;
+};
+
 struct TRenderGate::TState
 {
     std::mutex m;
@@ -86,6 +99,11 @@ struct TRenderGate::TState
     bool threadStarted = false;
     TRenderDoneSink *sink = nullptr;
     bool watching = false;
+    // RunParts: one caller at a time has the band threads (made on first use, never ended).
+    std::mutex bandsBusy;
+    std::vector<std::unique_ptr<TBandThread>> bands;
+    int partsLeft = 0;                  // parts of the band threads not returned yet (under m)
+    std::condition_variable partsDone; // the caller of RunParts waits for them
 
     void Update() { canRun.store(idle && depth == 0 && !held, std::memory_order_release); }
     // Waits (lock held) until every worker in flight is parked or finished.
@@ -303,6 +321,95 @@ void TRenderGate::SetHeld(bool Held)
         d->work.notify_all();
 }
 
+void TRenderGate::BandThread(TBandThread &B)
+{
+    tlBand = true;
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> l(B.m);
+            B.cv.wait(l, [&B] { return bool(B.task); });
+            task = std::move(B.task);
+            B.task = nullptr;
+        }
+        task();
+    }
+}
+
+void TRenderGate::RunParts(int Count, const std::function<void(int Part)> &Part)
+{
+    Count = std::min(Count, kMaxParts);
+    std::unique_lock<std::mutex> busy(d->bandsBusy, std::try_to_lock);
+    if (Count <= 1 || !busy.owns_lock() || tlBand) {
+        for (int k = 0; k < Count; ++k)
+            Part(k);
+        return;
+    }
+    TRenderJob *job = tlJob;
+    const bool after = tlAfter;
+    // a part of a render counts as a worker the GUI thread waits for (the work after a frame
+    // never is waited for)
+    const bool counted = job && !after;
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(Count));
+    {
+        std::lock_guard<std::mutex> l(d->m);
+        while (int(d->bands.size()) < Count - 1) {
+            d->bands.push_back(std::make_unique<TBandThread>());
+            std::thread([this, b = d->bands.back().get()] { BandThread(*b); }).detach();
+        }
+        d->partsLeft = Count - 1;
+        if (counted)
+            d->active += Count - 1;
+    }
+    for (int k = 1; k < Count; ++k) {
+        TBandThread &b = *d->bands[size_t(k - 1)];
+        std::lock_guard<std::mutex> l(b.m);
+        b.task = [this, k, job, after, counted, &Part, &failed] {
+            tlJob = job;
+            tlAfter = after;
+            try {
+                if (job)
+                    Checkpoint(*job);
+                Part(k);
+            } catch (...) {
+                failed[size_t(k)] = std::current_exception();
+            }
+            tlJob = nullptr;
+            tlAfter = false;
+            std::lock_guard<std::mutex> l(d->m);
+            if (counted)
+                --d->active;
+            --d->partsLeft;
+            d->gui.notify_all();
+            d->partsDone.notify_all();
+        };
+        b.cv.notify_one();
+    }
+    try {
+        Part(0);
+    } catch (...) {
+        failed[0] = std::current_exception();
+    }
+    {
+        // parked while waiting: the GUI thread does not wait for this thread meanwhile
+        std::unique_lock<std::mutex> l(d->m);
+        if (counted) {
+            ++d->parked;
+            d->gui.notify_all();
+        }
+        d->partsDone.wait(l, [this] { return d->partsLeft == 0; });
+        if (counted)
+            --d->parked;
+    }
+    busy.unlock();
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    // back under the gate before reading anything more
+    if (job)
+        Checkpoint(*job);
+}
+
 bool TRenderGate::IsDoneEvent(const QEvent *Event)
 {
     return Event->type() == kRenderDone;
@@ -319,8 +426,24 @@ bool InRenderWorker()
     return tlJob != nullptr;
 }
 
+int BandThreads()
+{
+    static const int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+    return n;
+}
+
+void RunInBands(int Count, const std::function<void(int Part)> &Part)
+{
+    TRenderGate::Instance().RunParts(Count, Part);
+}
+
+bool InBandThread()
+{
+    return tlBand;
+}
+
 void StopRendersForGuiDrawing()
 {
-    if (!tlJob && TRenderGate::Instance().Running() > 0)
+    if (!tlJob && !tlBand && TRenderGate::Instance().Running() > 0)
         TRenderGate::Instance().StopRenders();
 }

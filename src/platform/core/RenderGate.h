@@ -82,6 +82,9 @@ public:
     // True for the gate's own end-of-render events (they change nothing shared).
     static bool IsDoneEvent(const QEvent *Event);
 
+    // Any thread. Runs Part(0) .. Part(Count - 1) beside each other (see RunInBands).
+    void RunParts(int Count, const std::function<void(int Part)> &Part);
+
 private:
     TRenderGate();
     static void MarkCancelled(TRenderJob &Job);
@@ -90,6 +93,9 @@ private:
     void RenderThread();
     void RunJob(TQueued &R);
     struct TState;
+    struct TBandThread;
+    // A band thread: runs the parts handed to it, one at a time.
+    void BandThread(TBandThread &B);
     std::unique_ptr<TState> d;
     std::atomic<int> fRunning{0};
 };
@@ -102,3 +108,16 @@ bool InRenderWorker();
 // Before the GUI thread draws the shared data itself: every render in flight is stopped. Nothing
 // on a render worker.
 void StopRendersForGuiDrawing();
+
+// The parts RunInBands runs beside each other on this machine: min(cores - 1, 4), at least 1.
+int BandThreads();
+// Runs Part(0) .. Part(Count - 1) beside each other and returns when all have returned: part 0 on
+// the calling thread, part k on the gate's k-th band thread (the same thread for the same k every
+// time, so that what a part keeps per thread serves that part the next time); at most 16 parts.
+// On a render worker the parts run under its job: they park and unwind at their
+// checkpoints as it does, and the caller counts as parked while it waits for them. While the band
+// threads serve another caller the parts run one after another on this thread. The exception of
+// the lowest part that threw is thrown again once all have returned.
+void RunInBands(int Count, const std::function<void(int Part)> &Part);
+// True on a band thread of RunInBands (parts 1 on).
+bool InBandThread();

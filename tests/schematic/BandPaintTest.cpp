@@ -1,0 +1,173 @@
+// The schematic's objects painted in horizontal bands on several threads leave the bytes one
+// painter leaves: the stand-in server's generated network (texts large and small, point symbols,
+// pipes, polygons) over the whole network, a working view and a close view, in two to seven bands,
+// both at first sight of the large texts and from their kept runs.
+#include "../model/SchemServerKit.h"
+#include "model/elements/MapObjects.h"
+#include "model/elements/PointElems.h"
+#include "platform/BandPaint.h"
+#include "platform/RasterLines.h"
+#include "platform/core/RenderGate.h"
+#include "schemcore/VLColors.h"
+#include "schematic/Schem.h"
+#include "SchemDemoData.h"
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+class BandPaint : public SchemServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchemServerFixture::SetUp();
+        for (int t = 1; t < ObjTypesCount; ++t)
+            fClasses[size_t(t)] = ObjTypes()[TObjType(t)].ElemClass;
+        InstallPointElems();
+        InstallMapObjectClasses();
+        FillColorsTable();
+        ParamSet = TParamSet{};
+        ParamSet.Bgnd.Schema = true;
+        fForm = std::make_unique<TSchemForm>();
+        fForm->resize(kBandW, kBandH + 40);
+    }
+    void TearDown() override
+    {
+        TSchemForm::PaintBands = 1;
+        fForm.reset();
+        Man().ClearSchem();
+        for (int t = 1; t < ObjTypesCount; ++t)
+            ObjTypes()[TObjType(t)].SetElemClass(fClasses[size_t(t)]);
+        SchemServerFixture::TearDown();
+    }
+    // The loaded network fitted to the picture, then Zoom times closer about its centre.
+    TSchemViewParams View(double Zoom) const
+    {
+        TRealRect e{0, 0, 0, 0};
+        bool first = true;
+        ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
+            for (int i = 0; i < a.Count(); ++i) {
+                const TRealRect r = a[i]->FrameRect();
+                e = first ? r : TRealRect{std::min(e.Left, r.Left), std::max(e.Right, r.Right), std::min(e.Top, r.Top), std::max(e.Bottom, r.Bottom)};
+                first = false;
+            }
+        });
+        TSchemViewParams v;
+        v.dScale = std::min(kBandW / (e.Right - e.Left), kBandH / (e.Bottom - e.Top)) * Zoom;
+        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
+        const TRealPoint c = e.Center();
+        v.DeltaX = int(c.X * v.dScale - kBandW / 2.0);
+        v.DeltaY = int(c.Y * v.dScale - kBandH / 2.0);
+        v.ClipR = {0, 0, kBandW, kBandH};
+        return v;
+    }
+    // The view drawn as the window draws it, in that many bands.
+    QImage Draw(const TSchemViewParams &V, int Bands)
+    {
+        TSchemForm::PaintBands = Bands;
+        QImage img(kBandW, kBandH, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        fForm->DrawContent(V, p, V.ClipR, 0);
+        return img;
+    }
+    static constexpr int kBandW = 1280, kBandH = 720;
+    std::unique_ptr<TSchemForm> fForm;
+    std::array<TElemClass, ObjTypesCount> fClasses{};
+};
+
+std::string DiffAt(const QImage &A, const QImage &B)
+{
+    std::string out;
+    int n = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x)
+            if (A.pixel(x, y) != B.pixel(x, y)) {
+                if (n < 20)
+                    out += " (" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(A.pixel(x, y)) + "/" + std::to_string(B.pixel(x, y)) + ")";
+                ++n;
+            }
+    return out + " n=" + std::to_string(n);
+}
+
+// How many pixels of the picture have each colour.
+QHash<QRgb, qsizetype> PixelsByColour(const QImage &Img)
+{
+    QHash<QRgb, qsizetype> n;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            ++n[Img.pixel(x, y)];
+    return n;
+}
+
+// Edges between bands of that many where something other than the picture's commonest colour
+// lies across.
+int CrossedEdges(const QImage &Img, int Bands)
+{
+    int crossed = 0;
+    const QHash<QRgb, qsizetype> n = PixelsByColour(Img);
+    const QRgb bg = std::max_element(n.begin(), n.end()).key();
+    for (int k = 1; k < Bands; ++k) {
+        const int y = Img.height() * k / Bands;
+        for (int x = 0; x < Img.width(); ++x)
+            if (Img.pixel(x, y - 1) != bg && Img.pixel(x, y) != bg) {
+                ++crossed;
+                break;
+            }
+    }
+    return crossed;
+}
+
+TEST_F(BandPaint, TheBandsLeaveTheBytesOfOnePainterAtEveryScaleAndBandCount)
+{
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 20000); });
+    Man().LoadSchem(0);
+    ASSERT_GT(Man().Objects(obTxt)->Count(), 100);
+    for (const double zoom : {1.0, 4.5, 12.0}) {
+        SCOPED_TRACE(zoom);
+        const TSchemViewParams v = View(zoom);
+        DropLargeTextRuns();
+        const QImage single = Draw(v, 1);
+        ASSERT_GT(PixelsByColour(single).size(), 8) << "nothing drawn";
+        for (const int bands : {2, 3, 4, 7}) {
+            SCOPED_TRACE(bands);
+            // the large texts at first sight on each band's thread, then from the runs kept
+            DropLargeTextRuns();
+            const QImage first = Draw(v, bands);
+            const QImage kept = Draw(v, bands);
+            EXPECT_TRUE(first == single) << "the first frame in bands differs" << DiffAt(first, single);
+            EXPECT_TRUE(kept == single) << "the next frame in bands differs" << DiffAt(kept, single);
+            EXPECT_EQ(CrossedEdges(single, bands), bands - 1) << "no figure lies across a band's edge";
+        }
+    }
+}
+
+TEST_F(BandPaint, OnlyAnUntransformedPainterOfA32BitImageIsPaintedInBands)
+{
+    int painted = 0;
+    const auto count = [&painted](QPainter &) { ++painted; };
+    QImage rgb(64, 600, QImage::Format_RGB32), rgb16(64, 600, QImage::Format_RGB16);
+    {
+        QPainter p(&rgb);
+        EXPECT_TRUE(PaintInBands(p, rgb.rect(), 3, count));
+        EXPECT_EQ(painted, 3);
+        EXPECT_FALSE(PaintInBands(p, rgb.rect(), 1, count)) << "one band";
+        EXPECT_FALSE(PaintInBands(p, QRect(0, 0, 64, 2), 3, count)) << "fewer rows than bands";
+        p.translate(1, 0);
+        EXPECT_FALSE(PaintInBands(p, rgb.rect(), 3, count)) << "a transformed painter";
+    }
+    {
+        QPainter p(&rgb16);
+        EXPECT_FALSE(PaintInBands(p, rgb16.rect(), 3, count)) << "16-bit pixels";
+    }
+    EXPECT_EQ(painted, 3);
+    EXPECT_EQ(PaintBandsFor(100), 1);
+    EXPECT_GE(PaintBandsFor(1080), 1);
+    EXPECT_LE(PaintBandsFor(1080), BandThreads());
+}
+
+} // namespace
