@@ -41,7 +41,6 @@
 #include "platform/MessageBox.h"
 #include "platform/FirstFrame.h"
 #include "platform/core/StartupTrace.h"
-#include "platform/core/ImageFormats.h"
 #include "layers/ReliefBackground.h"
 #include "calc/CalcRequests.h"
 #include "heatlosses/TeploRaschet.h"
@@ -121,9 +120,6 @@ int VelmorMain(int argc, char **argv)
     InstallClientUnits();
     const TObjectModelScope objectModel;
     InstallObjectWindows();
-    // The first pictures that guess their format (the style's, the fill styles') come once the
-    // window is built and the server answers: the plugins they ask load meanwhile.
-    PreloadImageFormats();
     StartupMark("units installed");
     StartOptions.iniPath = parser.value(iniOpt);
     StartOptions.user = parser.value(userOpt);

@@ -1,7 +1,6 @@
-// Pictures read as their named format only, and the image-format plugins loaded off the thread.
+// Pictures read as their named format only.
 #include "platform/core/ImageFormats.h"
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 TEST(ImageFormats, AFileIsReadAsTheNamedFormatOrNotAtAll)
@@ -28,18 +27,4 @@ TEST(ImageFormats, AFileIsReadAsTheNamedFormatOrNotAtAll)
         if (c.read)
             EXPECT_TRUE(got == QImage(c.file)); // the same pixels and format as the guessing read
     }
-}
-
-TEST(ImageFormats, PreloadedPluginsLeaveTheGuessingReadsAsTheyWere)
-{
-    QTemporaryDir dir;
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(QColor(1, 2, 3));
-    const QString file = dir.filePath(QStringLiteral("c.bmp"));
-    ASSERT_TRUE(picture.save(file, "BMP"));
-    const QImage before(file);
-    PreloadImageFormats();
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(QImage(file) == before);
-    EXPECT_FALSE(before.isNull());
 }
