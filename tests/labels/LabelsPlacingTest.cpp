@@ -552,27 +552,7 @@ struct LabelsPlacingNetworks : SchemServerFixture
         LoadLabelsMetaElements();
     }
     // The loaded network fitted to a W x H view, or Zoom times closer about its centre.
-    TSchemViewParams View(double Zoom, int W, int H) const
-    {
-        TRealRect e{0, 0, 0, 0};
-        bool first = true;
-        ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
-            for (int i = 0; i < a.Count(); ++i) {
-                const TRealRect r = a[i]->FrameRect();
-                e = first ? r : TRealRect{std::min(e.Left, r.Left), std::max(e.Right, r.Right), std::min(e.Top, r.Top), std::max(e.Bottom, r.Bottom)};
-                first = false;
-            }
-        });
-        TSchemViewParams v;
-        const double w = e.Right - e.Left, h = e.Bottom - e.Top;
-        v.dScale = std::min(W / w, H / h) * Zoom;
-        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
-        const TRealPoint c = e.Center();
-        v.DeltaX = int(c.X * v.dScale - W / 2.0);
-        v.DeltaY = int(c.Y * v.dScale - H / 2.0);
-        v.ClipR = {0, 0, W, H};
-        return v;
-    }
+    TSchemViewParams View(double Zoom, int W, int H) { return FittedView(LoadedExtent(), W, H, Zoom); }
     // The labels the view collects, as items at their screen anchors, placed like the plain
     // placement; the manager's placement, whole and in parts, moves each entry to the centre of
     // its plain rectangle. Gives how many labels the view has.

@@ -20,29 +20,10 @@ protected:
         SchemServerFixture::SetUp();
         srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 4000); });
         Man().LoadSchem(0);
-        bool first = true;
-        Man().ForEachArray([&](TSchemObjectsArr &a) {
-            for (int i = 0; i < a.Count(); ++i) {
-                const TRealRect r = a[i]->FrameRect();
-                Extent = first ? r : TRealRect{std::min(Extent.Left, r.Left), std::max(Extent.Right, r.Right),
-                                               std::min(Extent.Top, r.Top), std::max(Extent.Bottom, r.Bottom)};
-                first = false;
-            }
-        });
+        Extent = LoadedExtent();
     }
     // The whole network fitted to the image, or Zoom times closer about its centre.
-    TSchemViewParams View(double Zoom) const
-    {
-        TSchemViewParams v;
-        const double w = Extent.Right - Extent.Left, h = Extent.Bottom - Extent.Top;
-        v.dScale = std::min(kW / w, kH / h) * Zoom;
-        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
-        const TRealPoint c = Extent.Center();
-        v.DeltaX = int(c.X * v.dScale - kW / 2.0);
-        v.DeltaY = int(c.Y * v.dScale - kH / 2.0);
-        v.ClipR = {0, 0, kW, kH};
-        return v;
-    }
+    TSchemViewParams View(double Zoom) const { return FittedView(Extent, kW, kH, Zoom); }
     QImage Paint(TSchemViewParams v, bool OwnLoop)
     {
         QImage img(kW, kH, QImage::Format_RGB32);

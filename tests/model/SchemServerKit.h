@@ -8,6 +8,7 @@
 #include "UserTalk.h"
 #include "model/ElemPersistence.h"
 #include "model/elements/StandInElems.h"
+#include "schemcore/SchemViewParams.h"
 #include "shell/Globals.h"
 
 class SchemServerFixture : public ObjectModelFixture
@@ -46,6 +47,33 @@ protected:
     // The loaded objects of a type.
     int Loaded(TObjType t) { return Man().Objects(t) ? Man().Objects(t)->Count() : 0; }
     QVariant Scalar(const QString &sql, const QVariantList &params = {}) { return srv.Scalar(sql, params); }
+    // The box of every loaded object's frame.
+    TRealRect LoadedExtent()
+    {
+        TRealRect e{0, 0, 0, 0};
+        bool first = true;
+        Man().ForEachArray([&](TSchemObjectsArr &a) {
+            for (int i = 0; i < a.Count(); ++i) {
+                const TRealRect r = a[i]->FrameRect();
+                e = first ? r : TRealRect{std::min(e.Left, r.Left), std::max(e.Right, r.Right), std::min(e.Top, r.Top), std::max(e.Bottom, r.Bottom)};
+                first = false;
+            }
+        });
+        return e;
+    }
+    // Extent fitted to a W x H view, then Zoom times closer about its centre.
+    static TSchemViewParams FittedView(const TRealRect &Extent, int W, int H, double Zoom)
+    {
+        TSchemViewParams v;
+        const double w = Extent.Right - Extent.Left, h = Extent.Bottom - Extent.Top;
+        v.dScale = std::min(W / w, H / h) * Zoom;
+        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
+        const TRealPoint c = Extent.Center();
+        v.DeltaX = int(c.X * v.dScale - W / 2.0);
+        v.DeltaY = int(c.Y * v.dScale - H / 2.0);
+        v.ClipR = {0, 0, W, H};
+        return v;
+    }
     // Counts the calls of a server method by mode (its argument at ModeArg) and lets them through.
     void CountCalls(const QString &Method, int ModeArg)
     {

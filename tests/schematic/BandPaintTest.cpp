@@ -45,26 +45,7 @@ protected:
         SchemServerFixture::TearDown();
     }
     // The loaded network fitted to the picture, then Zoom times closer about its centre.
-    TSchemViewParams View(double Zoom) const
-    {
-        TRealRect e{0, 0, 0, 0};
-        bool first = true;
-        ObjectsManadger->ForEachArray([&](TSchemObjectsArr &a) {
-            for (int i = 0; i < a.Count(); ++i) {
-                const TRealRect r = a[i]->FrameRect();
-                e = first ? r : TRealRect{std::min(e.Left, r.Left), std::max(e.Right, r.Right), std::min(e.Top, r.Top), std::max(e.Bottom, r.Bottom)};
-                first = false;
-            }
-        });
-        TSchemViewParams v;
-        v.dScale = std::min(kBandW / (e.Right - e.Left), kBandH / (e.Bottom - e.Top)) * Zoom;
-        v.iScale = std::max(1, int(96 / (v.dScale * 0.0254)));
-        const TRealPoint c = e.Center();
-        v.DeltaX = int(c.X * v.dScale - kBandW / 2.0);
-        v.DeltaY = int(c.Y * v.dScale - kBandH / 2.0);
-        v.ClipR = {0, 0, kBandW, kBandH};
-        return v;
-    }
+    TSchemViewParams View(double Zoom) { return FittedView(LoadedExtent(), kBandW, kBandH, Zoom); }
     // The view drawn as the window draws it, in that many bands.
     QImage Draw(const TSchemViewParams &V, int Bands)
     {
