@@ -372,9 +372,10 @@ struct TUchFields
     static QString S(const TField *f) { return f ? f->AsString() : QString(); }
     static bool B(const TField *f, bool absent = false) { return f && !f->IsNull() ? f->AsBoolean() : absent; }
 
-    TTPSvUchRow Row() const
+    // The current record into r, a row already in its list's storage (a row is ~600 bytes and
+    // fourteen texts: made in place, not moved).
+    void Fill(TTPSvUchRow &r) const
     {
-        TTPSvUchRow r;
         r.Id = I(Id);
         r.Cod = S(Cod);
         r.Prin = I(Prin);
@@ -411,7 +412,6 @@ struct TUchFields
         r.KolChasov = KolChasov ? I(KolChasov) : 1;
         for (auto [to, from] : {std::pair{&r.NU, &NU}, std::pair{&r.KU, &KU}})
             *to = {I(from->Tip), S(from->Cod), S(from->ShortCap), S(from->Number), S(from->Block), S(from->Structure), S(from->AbonNumber)};
-        return r;
     }
 };
 
@@ -439,31 +439,23 @@ QHash<int, QVector<TTPSvUchRow>> TTPSvAppBackend::UchProkladkaAll(int idLayer, c
     const TField *istok = ds.FindField("IdIstok");
     for (int id : sources)
         out.insert(id, {});
-    // The rows come source after source: each source's gathered apart, then moved in.
-    QVector<TTPSvUchRow> rows;
+    // Each source's rows counted first, then made in place in a list of their number; every key
+    // is in before the fill, so a list's address holds while it is filled.
+    QHash<int, int> counts;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ++counts[TUchFields::I(istok)];
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out[it.key()].reserve(it.value());
     int current = 0;
-    const auto flush = [&] {
-        if (rows.isEmpty())
-            return;
-        // Moved, not copied: a row holds fourteen texts.
-        QVector<TTPSvUchRow> &to = out[current];
-        if (to.isEmpty()) {
-            to = std::exchange(rows, {});
-            return;
-        }
-        for (TTPSvUchRow &r : rows)
-            to.push_back(std::move(r));
-        rows.clear();
-    };
+    QVector<TTPSvUchRow> *to = nullptr;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const int id = TUchFields::I(istok);
-        if (id != current) {
-            flush();
+        if (!to || id != current) {
             current = id;
+            to = &out[current];
         }
-        rows.push_back(fields.Row());
+        fields.Fill(to->emplace_back());
     }
-    flush();
     return out;
 }
 
@@ -475,8 +467,9 @@ QVector<TTPSvUchRow> TTPSvAppBackend::UchProkladka(int idLayer, int idIstok)
     DM->AppServerThenOpen(QStringLiteral("UchProkladka"), {idLayer, VarRef(ist), 0, 10, ParamSet.Tables.IspDiam}, {&ds});
     const TUchFields fields(ds);
     QVector<TTPSvUchRow> out;
+    out.reserve(ds.RecordCount());
     for (ds.First(); !ds.Eof(); ds.Next())
-        out.push_back(fields.Row());
+        fields.Fill(out.emplace_back());
     return out;
 }
 
