@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <array>
 #include <functional>
+#include <tuple>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -450,14 +451,16 @@ TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
     srv.Exec(QStringLiteral("INSERT INTO IstokNetworks (IdObject, IdIstok, IdNetwork, TipSetei, KolChasov) VALUES (1, ?, 1, 99, 5000)"), {ctp});
     TDM *was = DM;
     DM = &admin->dm;
-    QHash<int, QVector<TTPSvUchRow>> rows;
-    QVector<TTPSvUchRow> boilerRows;
+    QHash<int, QVector<TTPSvUchRow>> rows, rowsTwice;
+    QHash<int, QVector<TTPSvUchRow>> rowsOneByOne;
     QHash<int, QVector<TTPSvNetRow>> nets;
     QHash<int, QVector<TTPSvNetRow>> netsOneByOne;
     try {
         TTPSvAppBackend backend;
         rows = backend.UchProkladkaAll(1, {boiler, ctp});
-        boilerRows = backend.UchProkladka(1, boiler);
+        rowsTwice = backend.UchProkladkaAll(1, {ctp, boiler, ctp});
+        for (int id : {ctp, boiler})
+            rowsOneByOne.insert(id, backend.UchProkladka(1, id));
         nets = backend.IstochnikiAll({ctp, boiler}, 1);
         for (int id : {ctp, boiler})
             netsOneByOne.insert(id, backend.Istochniki(id, 1));
@@ -478,14 +481,30 @@ TEST_F(NormLosses, TheRowsOfSeveralSourcesReadAtOnceEqualEachSourcesOwnRead)
     }
     EXPECT_TRUE(viewer->Call(QStringLiteral("IstochnikiList"), {1, QStringLiteral("%1,%2").arg(boiler).arg(pipe)}).fault);
     ASSERT_EQ(rows.size(), 2);
-    const QVector<TTPSvUchRow> boilerAll = rows.value(boiler);
-    ASSERT_EQ(boilerAll.size(), boilerRows.size());
-    for (qsizetype i = 0; i < boilerRows.size(); ++i) {
-        const TTPSvUchRow &a = boilerAll[i], &b = boilerRows[i];
-        EXPECT_EQ(a.Id, b.Id);
-        EXPECT_EQ(a.NormTeploPoteriP, b.NormTeploPoteriP);
-        EXPECT_EQ(a.TeploPoteriO, b.TeploPoteriO);
-        EXPECT_EQ(a.KU.Cod, b.KU.Cod);
+    ASSERT_FALSE(rowsOneByOne.value(boiler).isEmpty());
+    // Every field of every row, each source's rows in their own list; with a source listed twice
+    // each list is its source's rows in order, whole, as often as the server answers them.
+    const auto fields = [](const TTPSvUchRow &r) {
+        const auto end = [](const TTPSvUchEnd &e) { return std::tuple(e.Tip, e.Cod, e.ShortCap, e.Number, e.Block, e.Structure, e.AbonNumber); };
+        return std::tuple(std::tuple(r.Id, r.Cod, r.Prin, r.UchType, r.Prokladka, r.KoefNormPoteriP, r.NormTeploPoteriP, r.KoefNormPoteriO,
+                                     r.NormTeploPoteriO, r.IsPipeP, r.IsPipeO, r.DiamP, r.DiamO, r.DlinaP, r.DlinaO, r.RashodP, r.RashodO),
+                          std::tuple(r.IspDiam, r.UDiamP, r.UDiamO, r.SysVolume, end(r.NU), end(r.KU), r.UsedChasi, r.TeploPoteriP, r.TeploPoteriO,
+                                     r.NormUtechP, r.NormUtechO, r.NormUtechTP, r.NormUtechTO, r.SysUtech, r.SysUtechT),
+                          std::tuple(r.PrinCap, r.DataVvoda, r.KolChasov));
+    };
+    for (int id : {ctp, boiler}) {
+        const QVector<TTPSvUchRow> one = rowsOneByOne.value(id), all = rows.value(id), twice = rowsTwice.value(id);
+        ASSERT_EQ(all.size(), one.size()) << id;
+        for (qsizetype i = 0; i < one.size(); ++i)
+            EXPECT_TRUE(fields(all[i]) == fields(one[i])) << id << " row " << i;
+        if (one.isEmpty()) {
+            EXPECT_TRUE(twice.isEmpty()) << id;
+            continue;
+        }
+        ASSERT_FALSE(twice.isEmpty()) << id;
+        ASSERT_EQ(twice.size() % one.size(), 0) << id;
+        for (qsizetype i = 0; i < twice.size(); ++i)
+            EXPECT_TRUE(fields(twice[i]) == fields(one[i % one.size()])) << id << " row " << i;
     }
 }
 
