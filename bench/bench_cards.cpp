@@ -38,7 +38,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -245,16 +247,28 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+double WallMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // A card of the kind opened and shown each time; its deletion is not timed. Counters: the
 // client thread's CPU milliseconds an open spends making the window (build), loading it (init,
-// its server calls included) and showing it (show: the first layout and paint).
+// its server calls included) and showing it (show: the first layout and paint); with Floor, the
+// card's floor run once after each open, untimed (floor_ms, its median), and the median of the
+// opens against it (x_floor): both under the same load, so that a run's ratio does not depend
+// on how busy the machine was when the floor's own benchmark ran.
 template <class TCard>
-void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType Type)
+void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType Type, const std::function<void()> &Floor = {})
 {
     double build = 0, init = 0, show = 0;
+    std::vector<double> opens, floors;
     DM->ReadAhead = St.range(0) != 0;
     const TCardIds ids = TVLPassportForm::IdsOf(Id, 1, Network, Kontur, Type);
     for (auto _ : St) {
+        const double w0 = WallMs();
         const double t0 = ThreadCpuMs();
         // As the schematic opens a card: its first reads leave before the window is made.
         if (St.range(0) == 1)
@@ -266,12 +280,18 @@ void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType T
         card->show();
         QCoreApplication::processEvents();
         const double t3 = ThreadCpuMs();
+        opens.push_back(WallMs() - w0);
         build += t1 - t0;
         init += t2 - t1;
         show += t3 - t2;
         St.PauseTiming();
         delete card;
         QCoreApplication::processEvents();
+        if (Floor) {
+            const double f0 = WallMs();
+            Floor();
+            floors.push_back(WallMs() - f0);
+        }
         St.ResumeTiming();
     }
     DM->ReadAhead = true;
@@ -279,6 +299,14 @@ void ShowCards(benchmark::State &St, int Id, int Network, int Kontur, TObjType T
     St.counters["build_cpu_ms"] = build / n;
     St.counters["init_cpu_ms"] = init / n;
     St.counters["show_cpu_ms"] = show / n;
+    if (!floors.empty()) {
+        const auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        St.counters["floor_ms"] = median(floors);
+        St.counters["x_floor"] = median(opens) / median(floors);
+    }
 }
 
 // The element's rows of Passport (element, card row, source and contour) read, no window.
@@ -296,37 +324,42 @@ void ReadPassport(int Id, int Network, int TypeInd)
     }
 }
 
+// The water card's server calls with their rows read, no window.
+void WaterCardFloor(const TCardTarget &t)
+{
+    TDM &d = *DM;
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
+    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+    OpenCardRows(t);
+    d.cdsDop.Open();
+    d.cdsDop.Close();
+    for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsPotrSystem}) {
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
+        ds->Close();
+    }
+    ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
+    ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Kadastr"), {0, 1, QString(), QString(), 1});
+    ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+    ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
+}
+
 void BM_WaterCardShown(benchmark::State &St)
 {
     const TCardTarget &t = CardTarget();
-    ShowCards<TPotrHydroForm>(St, t.Id, kWaterNetwork, t.Kontur, obPotr);
+    ShowCards<TPotrHydroForm>(St, t.Id, kWaterNetwork, t.Kontur, obPotr, [&t] { WaterCardFloor(t); });
 }
 
 void BM_WaterCardShownFloor(benchmark::State &St)
 {
     const TCardTarget &t = CardTarget();
-    TDM &d = *DM;
-    for (auto _ : St) {
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
-        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
-        OpenCardRows(t);
-        d.cdsDop.Open();
-        d.cdsDop.Close();
-        for (TClientDataSet *ds : {&d.cdsSchema, &d.cdsPotrInfo, &d.cdsPotrSystem}) {
-            for (int i = 0; i < ds->FieldCount(); ++i)
-                benchmark::DoNotOptimize(ds->Fields(i).AsVariant());
-            ds->Close();
-        }
-        ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
-        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Kadastr"), {0, 1, QString(), QString(), 1});
-        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
-        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
-    }
+    for (auto _ : St)
+        WaterCardFloor(t);
 }
 
 // The flow typed anew each time, so that every save writes it.
@@ -426,31 +459,36 @@ const TSubstationTarget &SubstationTarget()
     return target;
 }
 
+// The substation card's server calls with their rows read, no window.
+void SubstationCardFloor(const TSubstationTarget &t)
+{
+    const auto &[id, kontur, kinds] = t;
+    TDM &d = *DM;
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 10});
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 0});
+    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {id, 1, QString(), 4});
+    ReadPassport(id, 1, 72);
+    ReadRows(d.cdsDop, QStringLiteral("Mater"), {0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
+    ReadSystems(id, kontur, kinds);
+    ReadRows(d.cdsDop, QStringLiteral("IstokNetworkParams"), {id, 0, 0, 0});
+    ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
+    benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("ElemsSchems"), {id, 1, 1, id, 0, 21}));
+    ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {id, 1, 0, 0, 10});
+    ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, id, 3, QString(), 0});
+}
+
 void BM_SubstationCardShown(benchmark::State &St)
 {
     const TSubstationTarget &t = SubstationTarget();
-    ShowCards<TCTPForm>(St, t.Id, 1, t.Kontur, obCTP);
+    ShowCards<TCTPForm>(St, t.Id, 1, t.Kontur, obCTP, [&t] { SubstationCardFloor(t); });
 }
 
-// The substation card's server calls with their rows read, no window.
 void BM_SubstationCardShownFloor(benchmark::State &St)
 {
-    const auto &[id, kontur, kinds] = SubstationTarget();
-    TDM &d = *DM;
-    for (auto _ : St) {
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 10});
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 0});
-        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {id, 1, QString(), 4});
-        ReadPassport(id, 1, 72);
-        ReadRows(d.cdsDop, QStringLiteral("Mater"), {0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
-        ReadSystems(id, kontur, kinds);
-        ReadRows(d.cdsDop, QStringLiteral("IstokNetworkParams"), {id, 0, 0, 0});
-        ReadRows(d.cdsSpisok, QStringLiteral("SARZ"), {0, id, 1, 0, QString(), 0, 0, QString(), 0, 11});
-        benchmark::DoNotOptimize(DM->AppServer(QStringLiteral("ElemsSchems"), {id, 1, 1, id, 0, 21}));
-        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {id, 1, 0, 0, 10});
-        ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, id, 3, QString(), 0});
-    }
+    const TSubstationTarget &t = SubstationTarget();
+    for (auto _ : St)
+        SubstationCardFloor(t);
 }
 
 // A 70 x 70 preview as the documents keep it.
@@ -511,34 +549,38 @@ const TCardTarget &ConsumerTarget()
     return target;
 }
 
+// The consumer card's server calls with their rows read, no window.
+void ConsumerCardFloor(const TCardTarget &t)
+{
+    static const QVector<int> kinds = SystemKinds(t.Id);
+    TDM &d = *DM;
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
+    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+    ReadPassport(t.Id, 1, 1);
+    ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {t.Id, 1});
+    ReadSystems(t.Id, t.Kontur, kinds);
+    ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
+    ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+    ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+    ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
+    ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, t.Id, 3, QString(), 0});
+}
+
 void BM_ConsumerCardShown(benchmark::State &St)
 {
     const TCardTarget &t = ConsumerTarget();
-    ShowCards<TPotrForm>(St, t.Id, 1, t.Kontur, obPotr);
+    ShowCards<TPotrForm>(St, t.Id, 1, t.Kontur, obPotr, [&t] { ConsumerCardFloor(t); });
 }
 
-// The consumer card's server calls with their rows read, no window.
 void BM_ConsumerCardShownFloor(benchmark::State &St)
 {
     const TCardTarget &t = ConsumerTarget();
-    static const QVector<int> kinds = SystemKinds(t.Id);
-    TDM &d = *DM;
-    for (auto _ : St) {
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
-        ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
-        ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
-        ReadPassport(t.Id, 1, 1);
-        ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {t.Id, 1});
-        ReadSystems(t.Id, t.Kontur, kinds);
-        ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
-        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
-        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
-        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
-        ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
-        ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, t.Id, 3, QString(), 0});
-    }
+    for (auto _ : St)
+        ConsumerCardFloor(t);
 }
 
 } // namespace

@@ -543,22 +543,28 @@ void TElemCardForm::SendOpeningReads(const TCardIds &Ids, const TCardOptions &Op
         DM->SendAhead(OpeningReads(Ids, Options, true, true, Own));
 }
 
-void TElemCardForm::SendLoadedReadsAhead()
+bool TElemCardForm::LoadedReadsAhead(QVector<TAheadRead> &Reads)
 {
     // The address, its pages, the needs-checking mark and what the card's FormShow reads then.
-    QVector<TAheadRead> ahead;
     if (Options.HasAddress) {
         const TField *addr = DM->cdsSchema.FindField("IdAddr");
         const int id = addr ? addr->AsInteger() : 0;
         if (id >= 1)
-            ahead << TAheadRead{QStringLiteral("Addresses"), {id, 6}, {&DM->cdsDop}};
-        if (!AddressReadsAhead(ahead, id))
-            return;
+            Reads << TAheadRead{QStringLiteral("Addresses"), {id, 6}, {&DM->cdsDop}};
+        if (!AddressReadsAhead(Reads, id))
+            return false;
     }
     if (!NeedCheckCB->isHidden())
-        ahead << TAheadRead{QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop}};
-    ShownReadsAhead(ahead);
-    DM->SendAhead(ahead);
+        Reads << TAheadRead{QStringLiteral("Utochnenie"), {fId, IdObject, 0, 0, 10}, {&DM->cdsDop}};
+    ShownReadsAhead(Reads);
+    return true;
+}
+
+void TElemCardForm::SendLoadedReadsAhead()
+{
+    QVector<TAheadRead> ahead;
+    if (LoadedReadsAhead(ahead))
+        DM->SendAhead(ahead);
 }
 
 void TElemCardForm::LoadData()

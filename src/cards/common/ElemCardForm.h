@@ -216,6 +216,9 @@ protected:
     virtual QString NotFoundOwn(TCardData Data, bool Saving) const { return QString(); }
     // A bound control's present state becomes its loaded one (a load step that set it itself).
     void MarkLoaded(QWidget *Control);
+    // The reads the load step makes after LoadOwn (the address, its pages, the needs-checking
+    // mark, ShownReadsAhead), known while LoadOwn runs; false: the address's are not told.
+    bool LoadedReadsAhead(QVector<TAheadRead> &Reads);
     // The documents and user-parameters frames get the element and their access levels.
     void InitFrames();
     QString KindCaption() const;

@@ -21,6 +21,11 @@ void TSchemInCalcSwitch::Load(int Id, int IdObject, int IdNetwork)
     Box->setChecked(Old);
 }
 
+TAheadRead TSchemInCalcSwitch::LoadRead(int Id, int IdObject, int IdNetwork)
+{
+    return {QStringLiteral("ElemsSchems"), {Id, IdObject, IdNetwork, Id, 0, esInCalcRead}, {}};
+}
+
 bool TSchemInCalcSwitch::Changed() const
 {
     return !Box->isHidden() && Box->isChecked() != Old;

@@ -4,6 +4,7 @@
 // when the user changed it.
 class QCheckBox;
 class QWidget;
+struct TAheadRead;
 
 class TSchemInCalcSwitch
 {
@@ -12,6 +13,8 @@ public:
 
     // Reads the stored switch (ElemsSchems 21) into the box; it becomes the stored state.
     void Load(int Id, int IdObject, int IdNetwork);
+    // Load's call, to be sent ahead.
+    static TAheadRead LoadRead(int Id, int IdObject, int IdNetwork);
     // Whether the box is shown and differs from the stored state.
     bool Changed() const;
     // Writes the box (ElemsSchems 20) when Changed; false, told to the user, when the server

@@ -93,6 +93,13 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     Scheme = new TSystemsScheme(MainPage, SubstationSchemeOptions(NameEdit));
     Scheme->CardTag = [this] { return Tag; };
     Scheme->OnChanged = [this] { UpdateLoads(); };
+    // The first load's reads after the systems, as LoadOwn and the load step make them.
+    Scheme->ReadsAfterLoad = [this](QVector<TAheadRead> &Reads) {
+        Reads << Networks->NetworksRead() << SARZListRead() << TSchemInCalcSwitch::LoadRead(fId, IdObject, IdNetwork);
+        QVector<TAheadRead> loaded;
+        if (LoadedReadsAhead(loaded))
+            Reads << loaded;
+    };
     MainLayout->addRow(Scheme);
     DBEdit3 = new QLineEdit(MainPage);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
@@ -299,12 +306,12 @@ void TCTPForm::LoadOwn()
     const TField *mater = DM->cdsPotrInfo.FindField(u"Material");
     FillMaterList(mater && !mater->IsNull() ? mater->AsInteger() : 0);
     LoadedMater = ChosenMater(MaterCBox);
+    Networks->SetElement(fId, IdKontur);
     if (Tag == 2) {
         Scheme->SetElement(fId, IdObject, IdKontur, ObjType, IdNetwork, NetBase);
         Scheme->FillLists();
         Scheme->LoadSystems();
     }
-    Networks->SetElement(fId, IdKontur);
     Networks->FillNetworks();
     FillSARZList();
     SchemInRaschet->Load(fId, IdObject, IdNetwork);
@@ -400,6 +407,11 @@ const TSARZNode *TCTPForm::FocusedSarz() const
     return n && n->Id >= 0 && n->Id < SarzRows.size() ? &SarzRows[n->Id] : nullptr;
 }
 
+TAheadRead TCTPForm::SARZListRead() const
+{
+    return {QStringLiteral("SARZ"), {0, fId, IdObject, 0, QString(), 0, 0, QString(), 0, 11}, {&DM->cdsSpisok}};
+}
+
 void TCTPForm::FillSARZList()
 {
     SarzVST->BeginUpdate();
@@ -412,8 +424,8 @@ void TCTPForm::FillSARZList()
     } ending{SarzVST};
     TClientDataSet &s = DM->cdsSpisok;
     s.Close();
-    int id = fId, object = IdObject;
-    DM->AppServerThenOpen(QStringLiteral("SARZ"), {0, VarRef(id), VarRef(object), 0, QString(), 0, 0, QString(), 0, 11}, {&s});
+    const TAheadRead read = SARZListRead();
+    DM->AppServerThenOpen(read.Method, {read.Args.begin(), read.Args.end()}, read.Open);
     TCloseOnExit closing{s};
     for (s.First(); !s.Eof(); s.Next()) {
         SarzRows.append({s.FieldByName("Id").AsInteger(), s.FieldByName("IdSARZ").AsInteger(), s.FieldByName("Caption").AsString(),

@@ -47,6 +47,8 @@ public:
     void ElemSchemBtnClick();
     // The SARZ rows from the server (SARZ mode 11); no row focused afterwards.
     void FillSARZList();
+    // FillSARZList's call, to be sent ahead.
+    TAheadRead SARZListRead() const;
     // The dialog for a new row (result 6 adds it, mode 30), for the focused row (mode 20) and
     // the deletion of the focused row after "Да" (mode 40); each refills the list. Nothing
     // without a focused row.

@@ -52,6 +52,12 @@ TPotrForm::TPotrForm(QWidget *Owner) : TPotrCardForm(Owner, kHeatConsumer)
     Scheme = new TSystemsScheme(VvodTS);
     Scheme->CardTag = [this] { return Tag; };
     Scheme->OnChanged = [this] { UpdateLoads(); };
+    // The first load's reads after the systems, as the load step makes them.
+    Scheme->ReadsAfterLoad = [this](QVector<TAheadRead> &Reads) {
+        QVector<TAheadRead> loaded;
+        if (LoadedReadsAhead(loaded))
+            Reads << loaded;
+    };
     MainLayout->addRow(Scheme);
     Options.ApplyOrder = {TCardData::Info, TCardData::Schema};
 }

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -69,6 +70,12 @@ const TPanelSpec kPanels[] = {
     {13, "PanelGVSspNSO", "ГВС 2-ступ. посл. + НСО", "Dat_Potr_GVSposlNSO", {"Image9"}, true},
 };
 
+// The hot-water system's type in GetPotrSystems and its code, in the order looked for.
+const struct
+{
+    const char *type;
+    int code;
+} kHotTypes[] = {{"GVSpar", 1}, {"GVS2sm", 2}, {"GVSsp", 3}, {"GVSspNSO", 6}, {"GVSel", 4}, {"GVS1p", 5}};
 // The hot-water codes with their system kinds.
 const int kHotWaterKinds[][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 6}, {5, 5}, {6, 13}};
 
@@ -368,6 +375,7 @@ void TSystemsScheme::LoadSystems()
             types << dop.FieldByName("Type").AsString().trimmed();
     }
     const auto has = [&types](const char *t) { return types.contains(QString::fromLatin1(t), Qt::CaseInsensitive); };
+    SendSystemsAhead(types);
     if (has("Zav")) {
         SetOtopSystem(1);
         OtopCBoxChange(true);
@@ -375,12 +383,7 @@ void TSystemsScheme::LoadSystems()
         SetOtopSystem(2);
         OtopCBoxChange(true);
     }
-    const struct
-    {
-        const char *type;
-        int code;
-    } hot[] = {{"GVSpar", 1}, {"GVS2sm", 2}, {"GVSsp", 3}, {"GVSspNSO", 6}, {"GVSel", 4}, {"GVS1p", 5}};
-    for (const auto &h : hot)
+    for (const auto &h : kHotTypes)
         if (has(h.type)) {
             SetHotWater(h.code, true);
             SetGVSSystem(h.code);
@@ -391,6 +394,41 @@ void TSystemsScheme::LoadSystems()
         VentNVCB->setChecked(true);
     if (has("Vvv"))
         VentVVCB->setChecked(true);
+}
+
+void TSystemsScheme::SendSystemsAhead(const QStringList &Types)
+{
+    // The rows each system shown below reads (mode 0), in the order shown: the heating, the hot
+    // water, the ventilations. A hot water that replaces the heating, or a box already ticked,
+    // leaves the rest to go alone; reads that differ from the calls made are dropped unused.
+    const auto has = [&Types](const char *t) { return Types.contains(QString::fromLatin1(t), Qt::CaseInsensitive); };
+    QVector<int> kinds;
+    const int heating = has("Zav") ? 0 : has("NSO") ? 1 : -1;
+    if (heating >= 0 && OtopTag != heating + 1)
+        kinds << heating;
+    bool told = true;
+    for (const auto &h : kHotTypes) {
+        if (!has(h.type))
+            continue;
+        told = heating < 0 || !HeatingIncluded(h.code);
+        if (told)
+            kinds << HotWaterKind(h.code);
+        break;
+    }
+    for (const auto &[type, box, kind] : {std::tuple{"Vnv", VentNVCB, 7}, std::tuple{"Vvv", VentVVCB, 8}}) {
+        if (!told || !has(type))
+            continue;
+        told = !box->isChecked();
+        if (told)
+            kinds << kind;
+    }
+    QVector<TAheadRead> reads;
+    for (int kind : kinds)
+        reads << TAheadRead{QStringLiteral("PotrSystems"), {fId, fIdObject, fIdKontur, ParamSet.Tables.IspDiam, -1, kind, 0},
+                            {&DM->cdsPotrSystem, &DM->cdsUchastki, &DM->cdsUchInfo}};
+    if (told && ReadsAfterLoad && !fRebuilding)
+        ReadsAfterLoad(reads);
+    DM->SendAhead(reads);
 }
 
 void TSystemsScheme::Rebuild()

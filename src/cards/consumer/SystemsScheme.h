@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+struct TAheadRead;
 
 // A list that changes with the mouse only and tells when it drops down.
 class TSchemeCombo : public QComboBox
@@ -51,6 +52,8 @@ public:
     std::function<int()> CardTag;
     // After every change of a system (the card's loads summary).
     std::function<void()> OnChanged;
+    // The reads the card makes after LoadSystems, sent ahead behind the systems' rows.
+    std::function<void(QVector<TAheadRead> &)> ReadsAfterLoad;
 
     // Refills both lists and selects their first items.
     void FillLists();
@@ -128,6 +131,9 @@ private:
     void Changed();
     // Rebuilds the diagram from the server after a failed delete.
     void Rebuild();
+    // Sends ahead what LoadSystems reads for the installed systems of these types (and
+    // ReadsAfterLoad's reads behind them while the calls are known).
+    void SendSystemsAhead(const QStringList &Types);
     void FocusVent();
     QToolButton *Picture(QWidget *Parent, const QString &Text, int Kind);
     TSystemPanel &MadePanel(int Kind);

@@ -57,6 +57,11 @@ void TFedNetworksGroup::SetElement(int Id, int IdKontur)
     fIdKontur = IdKontur;
 }
 
+TAheadRead TFedNetworksGroup::NetworksRead() const
+{
+    return {QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0}, {&DM->cdsDop}};
+}
+
 void TFedNetworksGroup::FillNetworks()
 {
     fFilling = true;
@@ -64,7 +69,8 @@ void TFedNetworksGroup::FillNetworks()
     NetworksCheckLB->clear();
     TClientDataSet &ds = DM->cdsDop;
     ds.Close();
-    DM->AppServerThenOpen(QStringLiteral("IstokNetworkParams"), {fId, 0, 0, 0}, {&ds});
+    const TAheadRead read = NetworksRead();
+    DM->AppServerThenOpen(read.Method, {read.Args.begin(), read.Args.end()}, read.Open);
     TCloseOnExit closer{ds};
     for (ds.First(); !ds.Eof(); ds.Next()) {
         auto *item = new QListWidgetItem(ds.FieldByName("Caption").AsString(), NetworksCheckLB);

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class QListWidget;
+struct TAheadRead;
 class QListWidgetItem;
 class QPushButton;
 class QVBoxLayout;
@@ -22,6 +23,8 @@ public:
     void SetElement(int Id, int IdKontur);
     // The list from the server (mode 0): a row per network type, marked when the element feeds it.
     void FillNetworks();
+    // FillNetworks' call, to be sent ahead.
+    TAheadRead NetworksRead() const;
     // The row buttons are enabled only on a selected, marked row.
     void UpdateNetworkButtons();
     // The user toggled the mark of a row: asks, then makes (mode 1) or deletes (mode 3) the
