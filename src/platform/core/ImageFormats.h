@@ -3,14 +3,8 @@
 // loads each installed plugin (and the libraries behind it) to ask whether it can read; at
 // start-up that load also waits for the libraries opened meanwhile on other threads. The
 // program's own pictures name their format.
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
 // The picture in FileName read as Format (lower case, e.g. "png") only; null when it is not one.
 QImage ReadImageAs(const QString &FileName, const char *Format);
-
-// The picture in Bytes: PNG and BMP data (told by their signature) read as that format only,
-// anything else (or such data that does not read so) as the guessing read takes it; null when
-// it is no picture.
-QImage ReadImageData(const QByteArray &Bytes);

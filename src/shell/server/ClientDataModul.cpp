@@ -1,5 +1,4 @@
 #include "shell/server/ClientDataModul.h"
-#include "platform/core/ImageFormats.h"
 #include <QBuffer>
 #include <QStandardPaths>
 #include <algorithm>
@@ -300,7 +299,7 @@ void TDM::LoadBitmapFromField(QImage &bitmap, TField &field)
 {
     const QByteArray bytes = field.AsBytes();
     QImage img;
-    if (!bytes.isEmpty() && (img = ReadImageData(bytes)).isNull())
+    if (!bytes.isEmpty() && !img.loadFromData(bytes))
         throw EDatabaseError(QStringLiteral("Поле %1 не содержит изображения").arg(field.FieldName()));
     bitmap = img;
 }
