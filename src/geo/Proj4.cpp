@@ -7,9 +7,11 @@
 #include <proj.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcProj4, "velmor.proj4", QtWarningMsg)
@@ -86,6 +88,15 @@ public:
     TThreadProj &operator=(const TThreadProj &) = delete;
 
     const TProjApi *Api() const { return fApi; }
+
+    // PROJ opens its database (and reads its schema) once per context, at the first operation
+    // built: done here with a plain geographic one, so the next operation finds it open.
+    void OpenDatabase()
+    {
+        TOperation op = Build("+proj=longlat +datum=WGS84 +no_defs +type=crs");
+        if (op.pj)
+            fApi->destroy(op.pj);
+    }
 
     const TOperation &Get(const std::string &key)
     {
@@ -174,10 +185,62 @@ private:
     const std::pair<const std::string, TOperation> *fLast = nullptr;
 };
 
+// The context of the thread that preloads PROJ, made on a pool thread with its database open
+// while that thread builds the window; handed over at its first use there (a context is used by
+// one thread at a time, not by one thread for ever).
+class TAheadProj
+{
+public:
+    void Start()
+    {
+        std::lock_guard lock(fMutex);
+        if (fStarted)
+            return;
+        fStarted = true;
+        fFor = std::this_thread::get_id();
+        auto task = std::make_shared<std::packaged_task<std::unique_ptr<TThreadProj>()>>([] {
+            auto tp = std::make_unique<TThreadProj>();
+            if (tp->Api())
+                tp->OpenDatabase();
+            return tp;
+        });
+        fReady = task->get_future();
+        QThreadPool::globalInstance()->start([task] { (*task)(); });
+    }
+    // The context made for the calling thread, waited for; null for any other thread and after
+    // the first take.
+    std::unique_ptr<TThreadProj> Take()
+    {
+        std::future<std::unique_ptr<TThreadProj>> ready;
+        {
+            std::lock_guard lock(fMutex);
+            if (!fReady.valid() || fFor != std::this_thread::get_id())
+                return nullptr;
+            ready = std::move(fReady);
+        }
+        try {
+            return ready.get();
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+    }
+
+private:
+    std::mutex fMutex;
+    bool fStarted = false;
+    std::thread::id fFor;
+    std::future<std::unique_ptr<TThreadProj>> fReady;
+};
+
+TAheadProj AheadProj;
+
 TThreadProj &ThreadProj()
 {
-    thread_local TThreadProj tp;
-    return tp;
+    thread_local const std::unique_ptr<TThreadProj> tp = [] {
+        std::unique_ptr<TThreadProj> ahead = AheadProj.Take();
+        return ahead ? std::move(ahead) : std::make_unique<TThreadProj>();
+    }();
+    return *tp;
 }
 
 // The definition as PROJ 9 takes it: each "+" starts a parameter; a CRS is asked for.
@@ -212,7 +275,7 @@ struct TProj4::TCheck
 
 void PreloadProj()
 {
-    QThreadPool::globalInstance()->start([] { ProjLibrary.Get(); });
+    AheadProj.Start();
 }
 
 TProj4::TProj4(const QString &Definition)

@@ -12,9 +12,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcProj4)
 
-// Opens PROJ on a thread of the global pool, so that the first projection built finds it loaded
-// instead of waiting for the dynamic loader. Needs a running QCoreApplication (it waits for the
-// pool when it ends).
+// Opens PROJ on a thread of the global pool and makes there the calling thread's PROJ context
+// with its database open, so that the first projection this thread builds finds them ready
+// instead of waiting for the dynamic loader and the database. Needs a running QCoreApplication
+// (it waits for the pool when it ends). Once per process; other threads make their own context.
 void PreloadProj();
 
 class TProj4

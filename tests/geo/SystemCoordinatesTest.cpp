@@ -135,6 +135,64 @@ TEST(SystemCoordinates, InitEpsgDefinitionsAreTheSpelledOutSystems)
     }
 }
 
+// The context made ahead on a pool thread for the thread that preloads PROJ answers as a context
+// the thread makes itself: the same numbers and the same refusals, while another thread converts
+// with its own at the same time.
+TEST(SystemCoordinates, AContextMadeAheadAnswersAsTheThreadsOwn)
+{
+    const QString defs[] = {MSK50, Mercator, UTM37, GK7, QStringLiteral("+init=epsg:28407"), QStringLiteral("+init=epsg:4326"),
+                            QStringLiteral("+proj=longlat +datum=WGS84 +no_defs"), QStringLiteral("+proj=nosuchprojection +ellps=WGS84"),
+                            QStringLiteral("+init=epsg:0"), QStringLiteral("garbage")};
+    struct Answer
+    {
+        bool valid = false;
+        QString reason;
+        std::vector<double> numbers;
+    };
+    auto answers = [&] {
+        std::vector<Answer> r;
+        for (const QString &def : defs) {
+            const TProj4 p(def);
+            Answer a;
+            for (const auto &[lon, lat] : {std::pair{37.6173, 55.7558}, std::pair{39.0, 47.2}}) {
+                double x, y, back1, back2;
+                a.numbers.push_back(p.Fwd(lon, lat, x, y));
+                a.numbers.insert(a.numbers.end(), {x, y});
+                a.numbers.push_back(p.Inv(x, y, back1, back2));
+                a.numbers.insert(a.numbers.end(), {back1, back2});
+            }
+            a.valid = p.Valid();
+            a.reason = p.Reason();
+            r.push_back(std::move(a));
+        }
+        return r;
+    };
+    std::vector<Answer> ahead, own, later;
+    std::thread preloading([&] {
+        PreloadProj();
+        ahead = answers();
+        later = answers();
+    });
+    std::thread other([&] { own = answers(); });
+    preloading.join();
+    other.join();
+    ASSERT_EQ(ahead.size(), std::size(defs));
+    ASSERT_EQ(own.size(), std::size(defs));
+    for (size_t i = 0; i < std::size(defs); ++i) {
+        SCOPED_TRACE(defs[i].toStdString());
+        for (const std::vector<Answer> *got : {&ahead, &later}) {
+            EXPECT_EQ((*got)[i].valid, own[i].valid);
+            EXPECT_EQ((*got)[i].reason, own[i].reason);
+            ASSERT_EQ((*got)[i].numbers.size(), own[i].numbers.size());
+            for (size_t k = 0; k < own[i].numbers.size(); ++k)
+                EXPECT_TRUE((*got)[i].numbers[k] == own[i].numbers[k] || (std::isnan((*got)[i].numbers[k]) && std::isnan(own[i].numbers[k])))
+                    << k << ": " << (*got)[i].numbers[k] << " vs " << own[i].numbers[k];
+        }
+    }
+    EXPECT_TRUE(own[0].valid);
+    EXPECT_FALSE(own[std::size(defs) - 1].valid);
+}
+
 TEST(SystemCoordinates, BadDefinitionGivesTheErrorNotACrash)
 {
     const QString bad[] = {QStringLiteral("+proj=nosuchprojection +ellps=WGS84"), QStringLiteral("+proj=utm +zone=99 +datum=nonsense"),
