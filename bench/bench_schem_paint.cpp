@@ -76,8 +76,8 @@ double BoxSide(double dScale)
     return std::max(5.0, 8 * dScale);
 }
 
-// A point element: a filled, bordered box about its origin, the pen and brush set as the point
-// element classes set theirs.
+// A point element: a filled, bordered box about its origin, the pen and brush set and the box
+// drawn (PaintRect) as the point element classes set and draw theirs.
 class TBenchBox : public TBenchElem<>
 {
 public:
@@ -93,7 +93,7 @@ public:
         const double side = BoxSide(vp.dScale);
         const double x = fXYPoint.X * vp.dScale - vp.DeltaX, y = fXYPoint.Y * vp.dScale - vp.DeltaY;
         SetFigurePen(c, false, {0x000000, 0xADB316});
-        c.drawRect(QRectF(x - side / 2, y - side / 2, side, side));
+        PaintRect(c, QRectF(x - side / 2, y - side / 2, side, side));
     }
 };
 

@@ -438,7 +438,129 @@ void Polygon(QPainter &P, const TPt *Pts, int Count)
     Stroke(*s, P, colour, dx, dy, Pts, Count, true);
 }
 
+// Whether two coordinates differ by less than a 26.6 fixed-point unit.
+inline bool Same26Dot6(double A, double B)
+{
+    return To26Dot6(B - A) == 0;
+}
+
+// The rows and columns (inclusive) the unantialiased fill of R (normalized, not empty, moved by
+// Dx, Dy) lights inside Clip; false for none. The painter's rasterizer fills it as a line through
+// the middles of its left and right sides, as wide as it is high: the same arithmetic here.
+bool RectFillSpans(const QRectF &R, int Dx, int Dy, const QRect &Clip, int &Left, int &Right, int &Top, int &Bottom)
+{
+    const double ax = (R.x() + R.x()) * 0.5 + Dx, bx = ((R.x() + R.width()) + (R.x() + R.width())) * 0.5 + Dx;
+    const double my = (R.y() + (R.y() + R.height())) * 0.5 + Dy;
+    double width = R.height() / R.width();
+    if (!(width > 0) || !std::isfinite(ax) || !std::isfinite(bx) || !std::isfinite(my))
+        return false;
+    // the line cut to the clip widened by half the line's width across it
+    const double offs = (std::abs(bx - ax) * width) * 0.5;
+    const double cl = Clip.left(), ct = Clip.top() - offs;
+    const double cr = cl + ((Clip.right() + 1) - cl), cb = ct + ((Clip.bottom() + 1 + offs) - ct);
+    if (my < ct || my > cb)
+        return false;
+    double x1 = ax, x2 = bx;
+    if (x1 < cl) {
+        if (x2 <= cl)
+            return false;
+        x1 = cl;
+    } else if (x1 > cr) {
+        return false;
+    }
+    if (x2 > cr)
+        x2 = cr;
+    const double w0 = (ax - bx) * (ax - bx), w = (x1 - x2) * (x1 - x2);
+    if (w == 0)
+        return false;
+    width *= std::sqrt(w0 / w);
+    // turned upright: a vertical line through the middle as wide as the cut line is long
+    const double x = (x1 + x2) * 0.5, dy = width * (std::abs(x2 - x1) * 0.5);
+    double top = my - dy, bottom = my + dy;
+    width = 1 / width;
+    const double half = 0.5 * width * (bottom - top);
+    const double l = std::clamp(x - half, double(Clip.left()), double(Clip.right() + 1));
+    const double r = std::clamp(x + half, double(Clip.left()), double(Clip.right() + 1));
+    top = std::clamp(top, double(Clip.top()), double(Clip.bottom() + 1));
+    bottom = std::clamp(bottom, double(Clip.top()), double(Clip.bottom() + 1));
+    if (Same26Dot6(l, r) || Same26Dot6(top, bottom))
+        return false;
+    Top = int(top + 0.5);
+    Bottom = bottom < 0.5 ? -1 : int(bottom - 0.5);
+    Left = int(l + 0.5);
+    Right = r < 0.5 ? -1 : int(r - 0.5);
+    return Left <= Right && Top <= Bottom;
+}
+
+// Rows Top..Bottom, columns Left..Right (inclusive; cut to the scope's clip) set to Colour.
+void FillSpans(const TRasterLinesScope &S, quint32 Colour, qint64 Left, qint64 Right, qint64 Top, qint64 Bottom)
+{
+    Left = std::max<qint64>(Left, S.Clip.left());
+    Right = std::min<qint64>(Right, S.Clip.right());
+    Top = std::max<qint64>(Top, S.Clip.top());
+    Bottom = std::min<qint64>(Bottom, S.Clip.bottom());
+    for (qint64 y = Top; y <= Bottom && Left <= Right; ++y)
+        std::fill_n(S.Bits + qsizetype(y) * S.PixelsPerLine + Left, Right - Left + 1, Colour);
+}
+
+// The scope that serves drawing a rectangle with P's pen and brush: the pen served or none
+// (Stroked false), the brush solid and opaque or none (Filled false).
+const TRasterLinesScope *ServedRect(const QPainter &P, quint32 &Pen, bool &Stroked, quint32 &Fill, bool &Filled, int &Dx, int &Dy)
+{
+    const QBrush &b = P.brush();
+    Filled = b.style() != Qt::NoBrush;
+    if (Filled) {
+        if (b.style() != Qt::SolidPattern || b.color().alpha() != 255)
+            return nullptr;
+        Fill = b.color().rgba();
+    }
+    Stroked = P.pen().style() != Qt::NoPen;
+    if (Stroked)
+        return Served(P, Pen, Dx, Dy);
+    return P.compositionMode() == QPainter::CompositionMode_SourceOver ? ServedState(P, Dx, Dy) : nullptr;
+}
+
 } // namespace
+
+void PaintRect(QPainter &P, const QRectF &R)
+{
+    quint32 pen = 0, fill = 0;
+    bool stroked = false, filled = false;
+    int dx = 0, dy = 0;
+    // thinner than a pixel: the painter's rasterizer may hand over spans of no length
+    const TRasterLinesScope *s =
+        std::abs(R.width()) >= 1 && std::abs(R.height()) >= 1 ? ServedRect(P, pen, stroked, fill, filled, dx, dy) : nullptr;
+    if (!s) {
+        P.drawRect(R);
+        return;
+    }
+    int l = 0, r = 0, t = 0, b = 0;
+    if (filled && RectFillSpans(R.normalized(), dx, dy, s->Clip, l, r, t, b))
+        FillSpans(*s, fill, l, r, t, b);
+    const double x0 = R.x(), y0 = R.y(), x1 = R.x() + R.width(), y1 = R.y() + R.height();
+    const QPointF corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    if (stroked)
+        Stroke(*s, P, pen, dx, dy, corners, 4, true);
+}
+
+void PaintRect(QPainter &P, const QRect &R)
+{
+    quint32 pen = 0, fill = 0;
+    bool stroked = false, filled = false;
+    int dx = 0, dy = 0;
+    const TRasterLinesScope *s = ServedRect(P, pen, stroked, fill, filled, dx, dy);
+    if (!s) {
+        P.drawRect(R);
+        return;
+    }
+    const QRect n = R.normalized();
+    if (filled && n.width() > 0 && n.height() > 0)
+        FillSpans(*s, fill, qint64(n.x()) + dx, qint64(n.x()) + n.width() - 1 + dx, qint64(n.y()) + dy, qint64(n.y()) + n.height() - 1 + dy);
+    const double x0 = R.x(), y0 = R.y(), x1 = x0 + R.width(), y1 = y0 + R.height();
+    const QPointF corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    if (stroked)
+        Stroke(*s, P, pen, dx, dy, corners, 4, true);
+}
 
 TRasterLinesScope::TRasterLinesScope(QPainter &P, const QRect &C) : Painter(&P), fOuter(tInnermost)
 {

@@ -42,6 +42,11 @@ void PaintPolyline(QPainter &P, const QPoint *Pts, int Count);
 void PaintPolygon(QPainter &P, const QPoint *Pts, int Count);
 void PaintPolyline(QPainter &P, const QPointF *Pts, int Count);
 void PaintPolygon(QPainter &P, const QPointF *Pts, int Count);
+// QPainter::drawRect with the painter's pen and brush; when a scope serves the pen and the brush
+// is solid and opaque (or none), the fill and the outline are drawn by the own loops at the
+// pixels QPainter's unantialiased fill and one-pixel stroker light.
+void PaintRect(QPainter &P, const QRectF &R);
+void PaintRect(QPainter &P, const QRect &R);
 // The pixel at (X, Y) set to the opaque Colour, as drawPoint with a one-pixel pen of that colour
 // sets it in SourceOver, when a scope serves the painter's state; false (nothing drawn) else.
 bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);

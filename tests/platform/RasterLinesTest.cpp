@@ -376,3 +376,54 @@ TEST(RasterLines, LargeTextRunsKeptOncePerText)
     DropLargeTextRuns();
     EXPECT_EQ(LargeTextRunsBytes(), 0);
 }
+
+// Rectangles drawn by the own loops light the pixels drawRect lights, one over another as they
+// come (whole and fractional corners, turned inside out, crossing the image's and the clip's
+// sides, far outside); states the loops do not serve are drawn by the painter.
+TEST(RasterLines, RectanglesAsDrawRectDrawsThem)
+{
+    const QColor blue(0x20, 0x40, 0xE0), teal(0x16, 0xB3, 0xAD);
+    const TState states[] = {
+        {"filled, width 1, square caps", QPen(blue, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin), QBrush(teal), {}, {}, true, true},
+        {"filled, width 0", QPen(blue, 0), QBrush(teal), {}, {}, true, true},
+        {"no brush, flat caps", QPen(blue, 1, Qt::SolidLine, Qt::FlatCap), Qt::NoBrush, {}, {}, true, true},
+        {"no pen", QPen(Qt::NoPen), QBrush(teal), {}, {}, true, true},
+        {"no pen, clipped", QPen(Qt::NoPen), QBrush(teal), QRect(40, 30, 200, 150), {}, true, true},
+        {"no pen, translated", QPen(Qt::NoPen), QBrush(teal), {}, QPoint(17, -9), true, true},
+        {"clipped", QPen(blue, 1), QBrush(teal), QRect(40, 30, 200, 150), {}, true, true},
+        {"translated", QPen(blue, 1), QBrush(teal), {}, QPoint(17, -9), true, true},
+        {"pattern brush", QPen(blue, 1), QBrush(teal, Qt::Dense4Pattern), {}, {}, false, true},
+        {"translucent brush", QPen(blue, 1), QBrush(QColor(0x16, 0xB3, 0xAD, 120)), {}, {}, false, true},
+        {"wide pen", QPen(blue, 3), QBrush(teal), {}, {}, false, true},
+        {"antialiased", QPen(blue, 1), QBrush(teal), {}, {}, false, true, true},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-60, kW + 60), size(-3, 40), part(0, 1);
+    std::vector<QRectF> rects;
+    for (int i = 0; i < 600; ++i) {
+        QRectF r(at(rng), at(rng) * kH / kW, size(rng), size(rng));
+        if (i % 3 == 0) // corners on whole pixels and halves
+            r = QRectF(std::round(r.x() * 2) / 2, std::round(r.y() * 2) / 2, std::round(r.width()), std::round(r.height()));
+        if (i % 50 == 0)
+            r.moveLeft(r.x() + 1e6 * (part(rng) - 0.5));
+        rects.push_back(r);
+    }
+    for (const TState &s : states) {
+        SCOPED_TRACE(s.Name);
+        const QImage ref = DrawIn(s, [&](QPainter &p) {
+            for (const QRectF &r : rects)
+                p.drawRect(r);
+            for (const QRectF &r : rects)
+                p.drawRect(r.toRect());
+        });
+        const QImage own = DrawIn(s, [&](QPainter &p) {
+            for (const QRectF &r : rects)
+                PaintRect(p, r);
+            for (const QRectF &r : rects)
+                PaintRect(p, r.toRect());
+        });
+        const TImageDiff d = CompareImages(ref, own);
+        ASSERT_GT(d.Drawn, 20000);
+        EXPECT_EQ(d.Differ, 0) << d.Differ << " of " << d.Drawn << " pixels differ";
+    }
+}

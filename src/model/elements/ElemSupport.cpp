@@ -8,6 +8,7 @@
 #include "model/SchemObjectsArr.h"
 #include "exchange/ExportAutoCad.h"
 #include "platform/ClientDataSet.h"
+#include "platform/RasterLines.h"
 #include "platform/ColorPick.h"
 #include "platform/MessageBox.h"
 #include "platform/core/TextError.h"
@@ -55,7 +56,7 @@ QRect Inner(const TRect &R)
 
 void DrawRectFigure(QPainter &Cnv, const TRect &R)
 {
-    Cnv.drawRect(Inner(R));
+    PaintRect(Cnv, Inner(R));
 }
 
 void DrawEllipseFigure(QPainter &Cnv, const TRect &R)
