@@ -113,19 +113,18 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
                 v = (crossings.size() - left) % 2 ? kIn : kOut;
         }
     }
-    fWords = (size_t(n) + 63) / 64;
-    fIn.assign(size_t(n) * fWords, 0);
-    fOut.assign(size_t(n) * fWords, 0);
+    // Each half stays below 2^16 (at most 250 x 250 cells), so the packed sums add and subtract
+    // as two counts.
+    const size_t w = size_t(n) + 1;
+    fSums.assign(w * w, 0);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const std::uint8_t v = cell[size_t(r) * size_t(n) + size_t(c)];
-            const size_t at = size_t(r) * fWords + size_t(c) / 64;
-            const std::uint64_t bit = std::uint64_t(1) << (c % 64);
-            if (v == kIn)
-                fIn[at] |= bit;
-            else if (v == kOut)
-                fOut[at] |= bit;
+            const std::uint32_t own = v == kIn ? 1u : v == kOut ? 1u << 16 : 0u;
+            fSums[(size_t(r) + 1) * w + size_t(c) + 1] =
+                own + fSums[size_t(r) * w + size_t(c) + 1] + fSums[(size_t(r) + 1) * w + size_t(c)] - fSums[size_t(r) * w + size_t(c)];
         }
+    fCell = std::move(cell);
 }
 
 TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
@@ -138,21 +137,10 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         return TAnswer::Unknown;
     const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
     const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
-    const size_t c0 = size_t(Column(x0)), c1 = size_t(Column(x1)), r0 = size_t(Row(y0)), r1 = size_t(Row(y1));
-    // The cells under the box, row by row: all of one kind, or not known.
-    const size_t w0 = c0 / 64, w1 = c1 / 64;
-    std::uint64_t notIn = 0, notOut = 0;
-    for (size_t w = w0; w <= w1; ++w) {
-        const std::uint64_t from = w == w0 ? ~std::uint64_t(0) << (c0 % 64) : ~std::uint64_t(0);
-        const std::uint64_t to = w == w1 ? ~std::uint64_t(0) >> (63 - c1 % 64) : ~std::uint64_t(0);
-        const std::uint64_t mask = from & to;
-        for (size_t r = r0; r <= r1; ++r) {
-            const size_t at = r * fWords + w;
-            notIn |= mask & ~fIn[at];
-            notOut |= mask & ~fOut[at];
-            if (notIn && notOut)
-                return TAnswer::Unknown;
-        }
-    }
-    return !notIn ? TAnswer::Inside : !notOut ? TAnswer::Outside : TAnswer::Unknown;
+    const size_t c0 = size_t(Column(x0)), c1 = size_t(Column(x1)) + 1, r0 = size_t(Row(y0)), r1 = size_t(Row(y1)) + 1;
+    // The cells under the box counted by the sums at its corners: all of one kind, or not known.
+    const size_t w = size_t(fCells) + 1;
+    const std::uint32_t sums = fSums[r1 * w + c1] - fSums[r0 * w + c1] - fSums[r1 * w + c0] + fSums[r0 * w + c0];
+    const std::uint32_t all = std::uint32_t((c1 - c0) * (r1 - r0));
+    return sums == all ? TAnswer::Inside : sums == all << 16 ? TAnswer::Outside : TAnswer::Unknown;
 }

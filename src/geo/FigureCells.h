@@ -30,9 +30,8 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        const size_t c = size_t(Column(P.X)), at = size_t(Row(P.Y)) * fWords + c / 64;
-        const std::uint64_t bit = std::uint64_t(1) << (c % 64);
-        return fIn[at] & bit ? TAnswer::Inside : fOut[at] & bit ? TAnswer::Outside : TAnswer::Unknown;
+        const std::uint8_t v = fCell[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
+        return v == kIn ? TAnswer::Inside : v == kOut ? TAnswer::Outside : TAnswer::Unknown;
     }
 
 private:
@@ -53,8 +52,9 @@ private:
     bool fEmpty = false; // no figure holds anything
     int fCells = 0;
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
-    // By rows of fWords words, bit c % 64 of word c / 64 for the cell in column c: the cells
-    // inside, the cells outside (a few kilobytes, so that many prepared figures stay in cache).
-    size_t fWords = 0;
-    std::vector<std::uint64_t> fIn, fOut;
+    // By rows: near a side, inside or outside.
+    std::vector<std::uint8_t> fCell;
+    // (fCells + 1) x (fCells + 1) sums over the cells below and left of a corner: the inside
+    // cells in the low half, the outside ones in the high half.
+    std::vector<std::uint32_t> fSums;
 };
