@@ -64,10 +64,6 @@ public:
     {
         if (fLevels.empty() || Areas.empty())
             return;
-        if (Areas.size() <= kFlatAreas) {
-            ForEachMeetingFewAreas(Area, Areas, Take);
-            return;
-        }
         // The areas as boxes of whole numbers in the range of the index's boxes; an area wholly
         // beyond it meets none of them.
         thread_local std::vector<TMBR> areas;
@@ -89,9 +85,6 @@ public:
 
 private:
     static constexpr std::size_t kFan = 16;
-    // Up to this many areas each entry of Area is compared with all of them at once: cheaper
-    // than the walk's bookkeeping of the areas a node meets.
-    static constexpr std::size_t kFlatAreas = 64;
     static TMBR Ordered(const TMBR &B);
 
     // A level's boxes by column, each group of kFan (a node's children) padded to kFan.
@@ -102,69 +95,31 @@ private:
         TMBR Box(std::size_t i) const { return {{MinX[i], MinY[i]}, {MaxX[i], MaxY[i]}}; }
     };
 
-    // Bit j set when box j of the columns (Count a multiple of four, at most 64) meets Q
-    // (touching counts), compared four at a time without branches.
-    static std::uint64_t MeetsColumns(const std::int32_t *MinX, const std::int32_t *MinY, const std::int32_t *MaxX, const std::int32_t *MaxY,
-                                      std::size_t Count, const TMBR &Q)
+    // Bit j set when box From + j of the level (j < kFan) meets Q (touching counts), compared
+    // four at a time without branches.
+    static unsigned MeetsGroup(const TLevel &L, std::size_t From, const TMBR &Q)
     {
-        std::uint64_t hits = 0;
+        static_assert(kFan == 16);
+        unsigned hits = 0;
 #if defined(__SSE2__)
         // A box misses when its upper bound lies below the query's lower one or its lower bound
         // above the query's upper one.
         const __m128i qx0 = _mm_set1_epi32(Q.Left.X), qy0 = _mm_set1_epi32(Q.Left.Y), qx1 = _mm_set1_epi32(Q.Right.X),
                       qy1 = _mm_set1_epi32(Q.Right.Y);
-        for (std::size_t k = 0; k < Count; k += 4) {
-            const auto at = [k](const std::int32_t *c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)); };
-            const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(qx0, at(MaxX)), _mm_cmpgt_epi32(qy0, at(MaxY))),
-                                              _mm_or_si128(_mm_cmpgt_epi32(at(MinX), qx1), _mm_cmpgt_epi32(at(MinY), qy1)));
-            hits |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF) << k;
+        for (std::size_t k = 0; k < kFan; k += 4) {
+            const auto at = [&](const std::vector<std::int32_t> &c) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.data() + From + k)); };
+            const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(qx0, at(L.MaxX)), _mm_cmpgt_epi32(qy0, at(L.MaxY))),
+                                              _mm_or_si128(_mm_cmpgt_epi32(at(L.MinX), qx1), _mm_cmpgt_epi32(at(L.MinY), qy1)));
+            hits |= unsigned(~_mm_movemask_ps(_mm_castsi128_ps(miss)) & 0xF) << k;
         }
 #else
-        for (std::size_t k = 0; k < Count; ++k)
-            hits |= std::uint64_t((MaxX[k] >= Q.Left.X) & (MaxY[k] >= Q.Left.Y) & (Q.Right.X >= MinX[k]) & (Q.Right.Y >= MinY[k])) << k;
+        for (std::size_t k = 0; k < kFan; ++k) {
+            const std::size_t i = From + k;
+            hits |= unsigned((L.MaxX[i] >= Q.Left.X) & (L.MaxY[i] >= Q.Left.Y) & (Q.Right.X >= L.MinX[i]) & (Q.Right.Y >= L.MinY[i])) << k;
+        }
 #endif
-        return hits;
-    }
-
-    // Bit j set when box From + j of the level (j < kFan) meets Q.
-    static unsigned MeetsGroup(const TLevel &L, std::size_t From, const TMBR &Q)
-    {
-        static_assert(kFan == 16);
-        const auto hits = unsigned(MeetsColumns(L.MinX.data() + From, L.MinY.data() + From, L.MaxX.data() + From, L.MaxY.data() + From, kFan, Q));
         // The padding of the last group meets nothing.
         return From + kFan <= L.Count ? hits : hits & ((1u << (L.Count - From)) - 1);
-    }
-
-    // ForEachMeetingAreas for at most kFlatAreas areas: the entries meeting Area, each with the
-    // areas its box meets.
-    template <class TTake>
-    void ForEachMeetingFewAreas(const TMBR &Area, const std::vector<TWideBox> &Areas, TTake &Take) const
-    {
-        // The areas by column, padded to a multiple of four; those wholly beyond the range of
-        // the index's boxes and the padding never count.
-        thread_local std::vector<std::int32_t> minX, minY, maxX, maxY;
-        const std::size_t n = Areas.size(), padded = (n + 3) / 4 * 4;
-        for (auto *c : {&minX, &minY, &maxX, &maxY})
-            c->assign(padded, 0);
-        std::uint64_t valid = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const TWideBox &b = Areas[k];
-            if (b.Left > INT32_MAX || b.Top > INT32_MAX || b.Right < INT32_MIN || b.Bottom < INT32_MIN)
-                continue;
-            minX[k] = int(std::max<std::int64_t>(b.Left, INT32_MIN));
-            minY[k] = int(std::max<std::int64_t>(b.Top, INT32_MIN));
-            maxX[k] = int(std::min<std::int64_t>(b.Right, INT32_MAX));
-            maxY[k] = int(std::min<std::int64_t>(b.Bottom, INT32_MAX));
-            valid |= std::uint64_t(1) << k;
-        }
-        if (!valid)
-            return;
-        const std::int32_t *x0 = minX.data(), *y0 = minY.data(), *x1 = maxX.data(), *y1 = maxY.data();
-        ForEachInArea(Area, [&](const TExactBoxEntry &e, const TMBR &box) {
-            const std::uint64_t met = MeetsColumns(x0, y0, x1, y1, padded, box) & valid;
-            if (met)
-                Take(e, box, &met);
-        });
     }
 
     template <class TTake>

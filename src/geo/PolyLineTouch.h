@@ -6,26 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-// Whether the rectangle [Left, Right] x [Top, Bottom] lies wholly to one side of the line through
-// P and Q, by far more than the rounding of the side and crossing tests: then no vertex of the
-// segment PQ lies in it and PQ crosses none of its sides. A value that is no number rejects
-// nothing.
-inline bool RectBesideSegmentLine(double Left, double Right, double Top, double Bottom, const TRealPoint &P, const TRealPoint &Q)
-{
-    const double dx = Q.X - P.X, dy = Q.Y - P.Y;
-    const double x0 = Left - P.X, x1 = Right - P.X, y0 = Top - P.Y, y1 = Bottom - P.Y;
-    // The corners' cross products with the segment: an affine function that is zero on the line.
-    const double a = dx * y0 - dy * x0, b = dx * y0 - dy * x1, c = dx * y1 - dy * x1, d = dx * y1 - dy * x0;
-    // Each product's rounding stays below a billionth of the products and of the coordinates'
-    // share in them; the crossing test's denominators and numerators are such products too.
-    const double span = std::fabs(dx) + std::fabs(dy);
-    const double far = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
-    const double reach = std::max({std::fabs(P.X), std::fabs(P.Y), std::fabs(Q.X), std::fabs(Q.Y), std::fabs(Left), std::fabs(Right),
-                                   std::fabs(Top), std::fabs(Bottom)});
-    const double margin = 1e-9 * ((1 + reach) * (1 + span + far) + span * far);
-    return (a > margin && b > margin && c > margin && d > margin) || (a < -margin && b < -margin && c < -margin && d < -margin);
-}
-
 // The polyline of count points At(i) touches r: a vertex inside (bounds included) or a segment
 // crossing a side.
 template <class At>
@@ -51,8 +31,6 @@ bool RectTouchesPolyLine(const TRealRect &r, std::size_t count, At &&at)
             1e-9 * (1 + std::max({reach, std::fabs(p.X), std::fabs(p.Y), std::fabs(next.X), std::fabs(next.Y)}));
         if (std::max(p.X, next.X) < left - margin || std::min(p.X, next.X) > right + margin ||
             std::max(p.Y, next.Y) < top - margin || std::min(p.Y, next.Y) > bottom + margin)
-            continue;
-        if (RectBesideSegmentLine(left, right, top, bottom, p, next))
             continue;
         if (r.HitPoint(p) || r.HitPoint(next))
             return true;

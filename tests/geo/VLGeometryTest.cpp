@@ -369,62 +369,6 @@ TEST(VLGeometryRect, PlacedPolyLineTouchesAsItsMovedCopy)
     EXPECT_LT(touching, 1800);
 }
 
-// A rectangle is passed over as beside a segment's line only where the test of the segment
-// against its sides finds no touch: a table of rectangles clearly beside, touching at a corner,
-// holding an end, crossed, beside a segment parallel to a side by a hair or by far, a segment of
-// no length and values that are no number; then random segments nearly through small rectangles
-// far from the origin of the plane.
-TEST(VLGeometryRect, ARectangleBesideTheSegmentsLineIsPassedOverOnlyWhereNothingTouches)
-{
-    struct Case
-    {
-        TRealRect r;
-        TRealPoint a, b;
-        bool beside;
-    };
-    const Case cases[] = {
-        {{0, 10, 0, 10}, {20, 0}, {30, 10}, true},             // below the line, away
-        {{0, 10, 0, 10}, {-5, 20}, {20, -5}, false},           // crosses two sides
-        {{0, 10, 0, 10}, {-5, 5}, {5, -5}, false},             // touches the corner (0, 0)
-        {{0, 10, 0, 10}, {5, 5}, {50, 60}, false},             // an end inside
-        {{0, 10, 0, 10}, {-5, 10}, {20, 10}, false},           // along a side
-        {{0, 10, 0, 10}, {-5, 10 + 1e-12}, {20, 10 + 1e-12}, false}, // along a side by a hair
-        {{0, 10, 0, 10}, {-5, 10.5}, {20, 10.5}, true},        // parallel to a side, beside it
-        {{10, 0, 10, 0}, {-5, 10.5}, {20, 10.5}, true},        // corners the other way round
-        {{0, 10, 0, 10}, {30, 30}, {30, 30}, false},           // no length: left to the full test
-        {{0, 10, 0, 10}, {kNaN, 30}, {40, 30}, false},
-        {{0, kNaN, 0, 10}, {20, 0}, {30, 10}, false},
-        {{4.5e5, 4.5e5 + 2, 6.2e6, 6.2e6 + 2}, {4.5e5 - 5, 6.2e6 + 2 + 1e-7}, {4.5e5 + 5, 6.2e6 + 2 + 1e-7}, false},
-        {{4.5e5, 4.5e5 + 2, 6.2e6, 6.2e6 + 2}, {4.5e5 - 5, 6.2e6 + 3}, {4.5e5 + 5, 6.2e6 + 3.5}, true},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(RectBesideSegmentLine(c.r.Left, c.r.Right, c.r.Top, c.r.Bottom, c.a, c.b), c.beside) << c.a.X << " " << c.a.Y << " " << c.b.X << " " << c.b.Y;
-        if (c.beside)
-            EXPECT_FALSE(TouchesBySidesAlone(c.r, {c.a, c.b}));
-    }
-    QRandomGenerator rnd(20261216);
-    int passed = 0;
-    for (int n = 0; n < 4000; ++n) {
-        const TRealPoint c{4.5e5 + rnd.bounded(1000.0), 6.2e6 + rnd.bounded(1000.0)};
-        const double half = rnd.bounded(3.0), angle = rnd.bounded(2 * std::numbers::pi), length = rnd.bounded(40.0);
-        // A line through the rectangle's centre, moved sideways by up to a little more than its
-        // half diagonal (some a hair beside a corner).
-        const double shift = (n % 3 == 0 ? half * std::sqrt(2.0) + std::ldexp(c.X, -48) * (n % 2 ? 1 : -1) : rnd.bounded(3 * half + 1)) * (n % 5 ? 1 : -1);
-        const TRealPoint along{std::cos(angle), std::sin(angle)}, across{-along.Y, along.X};
-        const TRealPoint mid{c.X + across.X * shift, c.Y + across.Y * shift};
-        const double t = rnd.bounded(2 * length + 1) - length;
-        const TRealPoint a{mid.X + along.X * t, mid.Y + along.Y * t}, b{a.X + along.X * length, a.Y + along.Y * length};
-        const TRealRect r{c.X - half, c.X + half, c.Y - half, c.Y + half};
-        if (RectBesideSegmentLine(r.Left, r.Right, r.Top, r.Bottom, a, b)) {
-            ++passed;
-            ASSERT_FALSE(TouchesBySidesAlone(r, {a, b})) << n;
-        }
-        ASSERT_EQ(r.IntersectPolyLine({a, b}), TouchesBySidesAlone(r, {a, b})) << n;
-    }
-    EXPECT_GT(passed, 400);
-    EXPECT_LT(passed, 3600);
-}
-
 TEST(VLGeometryVertexArr, CountsAndSafeIndexes)
 {
     TVertexArr v(3);
