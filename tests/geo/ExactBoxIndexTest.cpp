@@ -69,7 +69,7 @@ TEST(ExactBoxIndex, MeetsTheEntriesTheRTreeGivesWithTheirBoxesKeysAndFlags)
 
 // A walk with many areas meets the entries that meet the query's area and at least one of the
 // areas, each with exactly the areas its rounded box meets: as many areas as one word of bits
-// holds, one more, several words, and areas reaching beyond the range of whole boxes.
+// holds, one more, several words, and areas reaching or lying beyond the range of whole boxes.
 TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
 {
     QRandomGenerator rnd(20261217);
@@ -87,6 +87,8 @@ TEST(ExactBoxIndex, EachEntryComesWithTheAreasItsBoxMeets)
                 TWideBox b{ax, ay, ax + std::int64_t(rnd.bounded(60)), ay + std::int64_t(rnd.bounded(60))};
                 if (k % 17 == 5)
                     b = {INT64_MIN, ay, ax, INT64_MAX};
+                else if (k % 17 == 9)
+                    b = {std::int64_t(INT32_MAX) + 1, ay, INT64_MAX, ay + 10};
                 boxes.push_back(b);
             }
             const auto meets = [](const TMBR &m, const TWideBox &b) {
