@@ -29,7 +29,7 @@ long ResidentKb()
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-void GiveBackMemory(SqlDb *db)
+bool GiveBackMemory(SqlDb *db)
 {
     const long now = ResidentKb();
     // Freed large blocks go back by themselves: the size to grow from follows them down.
@@ -37,16 +37,17 @@ void GiveBackMemory(SqlDb *db)
     while (now < trimmed && !gTrimmedKb.compare_exchange_weak(trimmed, now)) {
     }
     if (now <= 0 || now < gTrimmedKb.load() + kTrimGrowthKb)
-        return;
+        return true;
     const qint64 at = SqlDb::SteadyMs();
     if (at - gTrimmedAt.load() < kTrimPauseMs)
-        return;
+        return false;
     std::unique_lock lock(gTrimming, std::try_to_lock);
     if (!lock.owns_lock())
-        return;
+        return false;
     if (db && db->IsOpen())
         sqlite3_db_release_memory(db->Handle());
     malloc_trim(0);
     gTrimmedKb = ResidentKb();
     gTrimmedAt = SqlDb::SteadyMs();
+    return true;
 }

@@ -2,6 +2,7 @@
 #include "MemoryTrim.h"
 #include "ServerLog.h"
 #include <algorithm>
+#include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@ namespace {
 
 // The niceness of the long jobs' workers: below the short calls and the network thread.
 constexpr int kLongJobNice = 5;
+// How long a worker waits idle after a job before it gives memory back: the next call of a
+// client's run (after the client worked on the last answer) comes sooner and finds the memory
+// still there.
+constexpr auto kIdleBeforeTrim = std::chrono::seconds(2);
 
 } // namespace
 
@@ -143,13 +148,25 @@ void WorkerPool::Run(Worker &w)
     if (w.forLong)
         setpriority(PRIO_PROCESS, gettid(), kLongJobNice);
     std::deque<Item> &shared = SharedOf(w);
+    bool trimDue = false;  // a job ran since the last look at the memory
     for (;;) {
         Item item;
         {
             std::unique_lock lock(fMutex);
             while (!fStopping && w.own.empty() && (shared.empty() || !TakesShared(w))) {
                 w.idle = true;
-                w.wake.wait(lock);
+                if (!trimDue) {
+                    w.wake.wait(lock);
+                    continue;
+                }
+                if (w.wake.wait_for(lock, kIdleBeforeTrim) == std::cv_status::no_timeout || !w.idle)
+                    continue;
+                // Idle a while: memory the jobs took goes back to the system (or later, when
+                // put off); meanwhile a new job goes to another worker.
+                w.idle = false;
+                lock.unlock();
+                trimDue = !GiveBackMemory(&w.db);
+                lock.lock();
             }
             w.idle = false;
             if (fStopping)
@@ -169,8 +186,7 @@ void WorkerPool::Run(Worker &w)
         }
         // A transaction the job left open is not the next job's.
         w.db.Rollback();
-        // Memory a large request took goes back to the system.
-        GiveBackMemory(&w.db);
+        trimDue = true;
         std::lock_guard lock(fMutex);
         w.running = 0;
         w.db.ClearCancel();

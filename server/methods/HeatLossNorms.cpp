@@ -543,8 +543,11 @@ void SumsPasses(SqlDb &db, SqlQuery &stored, int idObject, int user, int idIstok
             break;
         }
         if (!read) {
+            // The source's sections as the passes found them, else walked now.
+            const auto walked = kept.sections.find({idIstok, idNetwork});
             stored.Reset();
-            stored.BindAll({idObject, user, SectionIds(SourcePipes(db, idObject, idIstok, idNetwork)), stamp});
+            stored.BindAll({idObject, user,
+                            SectionIds(walked != kept.sections.end() ? walked->second.first : SourcePipes(db, idObject, idIstok, idNetwork)), stamp});
             while (stored.Next()) {
                 TSumsStored &r = rows.emplace_back();
                 r.id = stored.Value(0).toInt();

@@ -3,12 +3,71 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 double NumberOrZero(const QVariant &v)
 {
     return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
+}
+
+// A column's number as its QVariant gives it (0 for null), read without one where the column
+// holds a number.
+double CellNumber(const SqlQuery &q, int i)
+{
+    const SqlQuery::Cell c = q.At(i);
+    switch (c.Type()) {
+    case SqlQuery::Cell::Null: return 0.0;
+    case SqlQuery::Cell::Integer: return double(c.Int64());
+    case SqlQuery::Cell::Float: return c.Double();
+    default: return q.Value(i).toDouble();
+    }
+}
+
+int CellInt(const SqlQuery &q, int i)
+{
+    const SqlQuery::Cell c = q.At(i);
+    if (c.Type() == SqlQuery::Cell::Integer && c.Int64() >= INT_MIN && c.Int64() <= INT_MAX)
+        return int(c.Int64());
+    return q.Value(i).toInt();
+}
+
+bool CellIsNull(const SqlQuery &q, int i)
+{
+    return q.At(i).Type() == SqlQuery::Cell::Null;
+}
+
+// The n digits of a date text at i as a number, -1 when they are not all digits.
+int DateDigits(QByteArrayView t, qsizetype i, qsizetype n)
+{
+    int v = 0;
+    for (qsizetype k = i; k < i + n; ++k) {
+        if (t[k] < '0' || t[k] > '9')
+            return -1;
+        v = v * 10 + (t[k] - '0');
+    }
+    return v;
+}
+
+// The date of a stored date and time as QVariant's toDateTime reads it: the stored forms
+// "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss.zzz" directly, any other through the variant.
+QDate CellDate(const SqlQuery &q, int i)
+{
+    const SqlQuery::Cell c = q.At(i);
+    if (c.Type() == SqlQuery::Cell::Text) {
+        const QByteArrayView t = c.Utf8();
+        if ((t.size() == 10 || (t.size() == 23 && t[10] == 'T' && t[13] == ':' && t[16] == ':' && t[19] == '.')) && t[4] == '-' && t[7] == '-') {
+            const int y = DateDigits(t, 0, 4), m = DateDigits(t, 5, 2), d = DateDigits(t, 8, 2);
+            const bool dateOnly = t.size() == 10;
+            const int h = dateOnly ? 0 : DateDigits(t, 11, 2), mi = dateOnly ? 0 : DateDigits(t, 14, 2);
+            const int sec = dateOnly ? 0 : DateDigits(t, 17, 2), ms = dateOnly ? 0 : DateDigits(t, 20, 3);
+            const bool timeOk = h >= 0 && h < 24 && mi >= 0 && mi < 60 && sec >= 0 && sec < 60 && ms >= 0;
+            if (y > 0 && m >= 0 && d >= 0 && timeOk && QDate::isValid(y, m, d))
+                return QDate(y, m, d);
+        }
+    }
+    return q.Value(i).toDateTime().date();
 }
 
 } // namespace
@@ -37,34 +96,34 @@ std::vector<TLossSectionRow> LossSectionRows(SqlDb &db, const QString &where, co
     std::vector<TLossSectionRow> out;
     while (q.Next()) {
         TLossSectionRow r;
-        r.id = q.Value(0).toInt();
-        r.idNetwork = q.Value(1).toInt();
+        r.id = CellInt(q, 0);
+        r.idNetwork = CellInt(q, 1);
         TLossSection &s = r.s;
-        s.laying = q.Value(2).toInt();
+        s.laying = CellInt(q, 2);
         for (int l = 0; l < 2; ++l) {
             TLossLine &ln = s.line[l];
-            ln.present = q.Value(3 + l).toInt() != 0;
-            ln.L = q.Value(5 + l).toDouble();
-            ln.dn = NumberOrZero(q.Value(7 + 2 * l)) / 1000;
+            ln.present = CellInt(q, 3 + l) != 0;
+            ln.L = CellNumber(q, 5 + l);
+            ln.dn = CellNumber(q, 7 + 2 * l) / 1000;
             // The nominal diameter of the record, else the section's own diameter.
-            const QVariant du = q.Value(8 + 2 * l);
-            ln.diamU = du.isNull() ? NumberOrZero(q.Value(28 + l)) : du.toDouble();
-            ln.beta = NumberOrZero(q.Value(11 + l));
-            ln.s = std::clamp(q.Value(13 + l).isNull() ? 1.0 : q.Value(13 + l).toDouble(), 0.0, 1.0);
-            ln.delta = NumberOrZero(q.Value(15 + l)) / 1000;
-            ln.lambdaIz = NumberOrZero(q.Value(17 + l));
+            ln.diamU = CellNumber(q, CellIsNull(q, 8 + 2 * l) ? 28 + l : 8 + 2 * l);
+            ln.beta = CellNumber(q, 11 + l);
+            ln.s = std::clamp(CellIsNull(q, 13 + l) ? 1.0 : CellNumber(q, 13 + l), 0.0, 1.0);
+            ln.delta = CellNumber(q, 15 + l) / 1000;
+            ln.lambdaIz = CellNumber(q, 17 + l);
         }
-        r.veter = q.Value(19);
-        s.depth = NumberOrZero(q.Value(20));
-        s.height = NumberOrZero(q.Value(21));
-        s.distance = NumberOrZero(q.Value(22));
-        s.width = NumberOrZero(q.Value(23));
-        const QVariant vvod = q.Value(24);
-        if (!vvod.isNull())
-            r.vvod = vvod.toDateTime().date();
-        r.uchType = q.Value(25).toInt();
-        r.grunt = q.Value(26);
-        r.prin = q.Value(27).toInt();
+        if (!CellIsNull(q, 19))
+            r.veter = q.Value(19);
+        s.depth = CellNumber(q, 20);
+        s.height = CellNumber(q, 21);
+        s.distance = CellNumber(q, 22);
+        s.width = CellNumber(q, 23);
+        if (!CellIsNull(q, 24))
+            r.vvod = CellDate(q, 24);
+        r.uchType = CellInt(q, 25);
+        if (!CellIsNull(q, 26))
+            r.grunt = q.Value(26);
+        r.prin = CellInt(q, 27);
         out.push_back(std::move(r));
     }
     return out;

@@ -5,6 +5,7 @@
 #include "ExternalTool.h"
 #include "ServerTestKit.h"
 #include "heatlosses/TPSvBackend.h"
+#include "methods/SectionLossRows.h"
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -749,3 +751,31 @@ TEST_F(NormLosses, AConsumersFullFlowIsTheCallersLastResult)
 }
 
 } // namespace
+
+// The commissioning date that picks a section's table, read from every form it may be stored
+// in, is the date the stored value reads as (QVariant's date and time of it), the other fields
+// of the section unchanged.
+TEST_F(NormLosses, ASectionsCommissioningDateIsTheDateItsStoredValueReadsAs)
+{
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 2 AND IdNetwork = 1")).toInt();
+    ASSERT_GT(pipe, 0);
+    const QVariant stored[] = {QStringLiteral("1990-06-01T00:00:00.000"), QStringLiteral("1990-06-01"), QStringLiteral("2004-02-29T23:59:59.999"),
+                               QStringLiteral("2003-02-29T00:00:00.000"), QStringLiteral("1990-06-01T24:00:00.000"),
+                               QStringLiteral("1990-06-01T12:60:00.000"), QStringLiteral("1990-06-01 12:00:00"), QStringLiteral("1990-6-1"),
+                               QStringLiteral("0000-01-01"), QStringLiteral("abc"), QStringLiteral(""), 2450000.5, 1990, QVariant()};
+    std::optional<TLossSectionRow> first;
+    for (const QVariant &v : stored) {
+        srv.Exec(QStringLiteral("UPDATE Uchastki SET DataVvoda = ? WHERE IdObject = 1 AND Id = ?"), {v, pipe});
+        std::vector<TLossSectionRow> rows;
+        srv.Run([&](ServerEngine &e) { rows = ReadLossSections(e.Db(), 1, pipe, 0); });
+        ASSERT_EQ(rows.size(), 1u) << v.toString().toStdString();
+        const QDate expected = v.isNull() ? QDate() : v.toDateTime().date();
+        EXPECT_EQ(rows[0].vvod, expected) << v.toString().toStdString();
+        if (!first)
+            first = rows[0];
+        EXPECT_EQ(rows[0].s.laying, first->s.laying);
+        EXPECT_EQ(rows[0].s.line[0].L, first->s.line[0].L);
+        EXPECT_EQ(rows[0].s.line[1].diamU, first->s.line[1].diamU);
+        EXPECT_EQ(rows[0].uchType, first->uchType);
+    }
+}

@@ -1,12 +1,17 @@
 // Calls on the server's worker pool: a session's requests keep their order, a call past its
 // deadline is stopped and answered, a slow call does not hold up the other sessions, a client
-// that leaves frees its worker, and long jobs keep to workers of their own.
+// that leaves frees its worker, long jobs keep to workers of their own, and memory a job left
+// goes back once its worker is idle.
+#include "MemoryTrim.h"
 #include "ServerTestKit.h"
 #include "WaitUntil.h"
 #include "platform/protocol/Frame.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -267,4 +272,43 @@ TEST(WorkerPool, WithoutLongWorkersLongJobsShareTheOthers)
     while (done < 5 && t.elapsed() < TestWaitMs)
         QThread::msleep(2);
     EXPECT_EQ(done.load(), 5);
+}
+
+// A job that freed much memory leaves it to the process (glibc keeps it in the worker's arena);
+// it goes back to the system once the worker has been idle a while, not between that job and
+// the next one waiting, which would fault it in again.
+TEST(WorkerPool, MemoryAJobFreedGoesBackOnceItsWorkerIsIdle)
+{
+    QTemporaryDir dir;
+    WorkerPool pool;
+    pool.Start(dir.filePath(QStringLiteral("pool.db")), 1, {});
+    constexpr size_t kBlocks = 256 * 1024, kBlock = 512;  // 128 MB in small blocks
+    std::atomic<long> peakKb{0}, nextKb{0};
+    std::atomic<bool> done{false};
+    void *kept = nullptr;  // allocated after the blocks, it keeps their space inside the arena
+    std::atomic<bool> release{false};
+    pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &) {
+        std::vector<char *> blocks(kBlocks);
+        for (char *&b : blocks) {
+            b = static_cast<char *>(std::malloc(kBlock));
+            std::memset(b, 1, kBlock);
+        }
+        kept = std::malloc(64);
+        peakKb = ResidentKb();
+        for (char *b : blocks)
+            std::free(b);
+        // The next job is queued before this one ends.
+        while (!release)
+            QThread::msleep(1);
+    });
+    pool.Post(pool.NewToken(), -1, [&](WorkerPool::Worker &) {
+        nextKb = ResidentKb();
+        done = true;
+    });
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    ASSERT_GT(peakKb.load(), 0) << "the resident size is not known here";
+    EXPECT_GT(nextKb.load(), peakKb - 32 * 1024) << "the memory went back between two jobs";
+    EXPECT_TRUE(WaitUntil([&] { return ResidentKb() < peakKb - 64 * 1024; })) << "the freed memory stayed with the process";
+    std::free(kept);
 }
