@@ -19,6 +19,7 @@
 #include "BenchGenerated.h"
 #include "BenchPaintRecorder.h"
 #include "platform/Application.h"
+#include "platform/BandPaint.h"
 #include "platform/RasterLines.h"
 #include "platform/TextOutlines.h"
 #include "platform/core/RenderGate.h"
@@ -316,6 +317,8 @@ void DrawGenerated(benchmark::State &state, TGeneratedFrame Frame)
     TArrOfTSchemObject shown;
     ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(v.ScreenToLocal(v.ClipR), shown); });
     state.counters["elements"] = double(shown.size());
+    // the bands the default settings paint in now (the cores other processes leave free)
+    state.counters["bands"] = TSchemForm::PaintBands > 0 ? TSchemForm::PaintBands : PaintBandsFor(v.ClipR.Bottom - v.ClipR.Top);
     state.counters["text_runs_kb"] = double(LargeTextRunsBytes()) / 1024;
     benchmark::DoNotOptimize(img.bits());
     if (Frame == kAgain)
@@ -334,15 +337,29 @@ void BM_DrawContentGeneratedFirst(benchmark::State &state)
 }
 BENCHMARK(BM_DrawContentGeneratedFirst)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first frame at its scale painted in as many bands beside each other as the machine allows
-// (the window paints one band by default), against the one-band frame in the same run.
+// The first frame at its scale painted in as many bands beside each other as the machine has
+// band threads, whatever the other processes use (the window paints as many as the cores they
+// leave free allow), and by one painter, against the frame of the default settings in the same run.
+void DrawGeneratedFirstIn(benchmark::State &state, int Bands)
+{
+    const int kept = TSchemForm::PaintBands;
+    TSchemForm::PaintBands = Bands;
+    DrawGenerated(state, kFirstAtScale);
+    TSchemForm::PaintBands = kept;
+    state.counters["bands"] = Bands;
+}
+
 void BM_DrawContentGeneratedFirstInBands(benchmark::State &state)
 {
-    TSchemForm::PaintBands = 0;
-    DrawGenerated(state, kFirstAtScale);
-    TSchemForm::PaintBands = 1;
+    DrawGeneratedFirstIn(state, BandThreads());
 }
 BENCHMARK(BM_DrawContentGeneratedFirstInBands)->ArgName("whole")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawContentGeneratedFirstOnePainter(benchmark::State &state)
+{
+    DrawGeneratedFirstIn(state, 1);
+}
+BENCHMARK(BM_DrawContentGeneratedFirstOnePainter)->ArgName("whole")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawContentGeneratedFirstOfSession(benchmark::State &state)
 {
@@ -676,6 +693,8 @@ void BM_ZoomResponse(benchmark::State &state)
     TArrOfTSchemObject shown;
     ObjectsManadger->ForEachArray([&](const TSchemObjectsArr &a) { a.FindObjectsInArea(first.ScreenToLocal(first.ClipR), shown); });
     state.counters["elements"] = double(shown.size());
+    // the bands the default settings paint in now (the cores other processes leave free)
+    state.counters["bands"] = TSchemForm::PaintBands > 0 ? TSchemForm::PaintBands : PaintBandsFor(v.ClipR.Bottom - v.ClipR.Top);
 }
 BENCHMARK(BM_ZoomResponse)->ArgName("worker")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 

@@ -1,6 +1,7 @@
 #include "model/ObjectsManadger.h"
 #include "model/ElemDefaults.h"
 #include "model/RadiusElem.h"
+#include "model/elements/ElemClasses.h"
 #include "model/elements/Pipe.h"
 #include "model/elements/HVSPipe.h"
 #include "model/elements/ElectroLines.h"
@@ -203,20 +204,8 @@ void CreateObjectsManadger()
 void InstallObjectModel()
 {
     CreateObjectsManadger();
-    InstallPointElems();
-    InstallPipeClass();
-    InstallHVSPipeClasses();
-    InstallElectroLineClasses();
-    InstallTKOClasses();
-    InstallPotrebClass();
-    InstallIstokClasses();
-    InstallElectroAreaClasses();
-    InstallBuildingClass();
-    InstallLineClass();
-    InstallIsolineClasses();
-    InstallMapObjectClasses();
+    InstallElemClasses();
     InstallPezoMarkers(&ObjectsManadger->PezoMarkerManadger);
-    InstallStandInElems();
     RadiusHolders = ObjectsManadger;
     BadElementHook = [](const TBadElement &bad) { AddMessageLine(BadElementLine(bad.Id)); };
     MainHooks.LoadSchem = [](int FromKont) {

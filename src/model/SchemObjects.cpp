@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 TSchemObjectLinks SchemObjectLinks;
 QVector<TSchemObject *> PezoRoutePoints;
@@ -496,8 +497,10 @@ bool TSchemObject::IsVisible(const TSchemViewParams *_ViewParams) const
     if (active.Id <= 0) {
         r = t.ShowInGlobal;
         if (r && fIdNetwork > 0) {
-            const TNetworkRec *n = NetworksManadger.Get(fIdNetwork);
-            r = n && n->InGlobal;
+            // read without a detach of the list: objects are painted on several threads at once
+            const QVector<TNetworkRec> &nets = std::as_const(NetworksManadger.networks);
+            const auto n = std::find_if(nets.begin(), nets.end(), [this](const TNetworkRec &N) { return N.Id == fIdNetwork; });
+            r = n != nets.end() && n->InGlobal;
         }
     } else if (t.IsOnlyGlobal) {
         r = false;

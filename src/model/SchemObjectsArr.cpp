@@ -1263,6 +1263,9 @@ void TSchemObjectsArr::PaintAll(const TSchemViewParams &_ViewParams)
 
 void TSchemObjectsArr::OrderForPaint(const TSchemViewParams &_ViewParams)
 {
+    // Painting finds linked objects by id (bands beside each other): the index by id is built
+    // here, before, not by the first of them to look.
+    EnsureIds();
     const TRealRect view = _ViewParams.ScreenToLocal(_ViewParams.ClipR);
     fPaintQuery.clear();
     fRTree.findObjectsInArea(view, fPaintQuery, 0);

@@ -406,7 +406,8 @@ void TTextObject::Paint(const TSchemViewParams &vp)
     const TRealPoint &f0 = fFigures.vertexes[0];
     const int x = RoundToInt((fXYPoint.X + f0.X) * vp.dScale - vp.DeltaX);
     const int y = RoundToInt((fXYPoint.Y + f0.Y) * vp.dScale - vp.DeltaY);
-    if (!PaintLargeText(c, x, y, fAngle, font, fCaption)) {
+    // A text far off the clip (a band of the picture) is not laid out at all.
+    if (!TextMissesClip(c, x, y, fAngle, font, fCaption) && !PaintLargeText(c, x, y, fAngle, font, fCaption)) {
         c.translate(x, y);
         if (fAngle != 0)
             c.rotate(-fAngle);

@@ -15,7 +15,7 @@ constexpr int kMinBandRows = 128;
 
 int PaintBandsFor(int Rows)
 {
-    return std::clamp(Rows / kMinBandRows, 1, BandThreads());
+    return std::clamp(std::min(Rows / kMinBandRows, FreeCores()), 1, BandThreads());
 }
 
 bool PaintInBands(QPainter &P, const QRect &Clip, int Bands, const std::function<void(QPainter &Band)> &Paint)

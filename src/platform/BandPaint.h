@@ -11,7 +11,8 @@
 
 class QPainter;
 
-// Bands for a paint of that many rows: one a BandThreads() part, none lower than 128 rows.
+// Bands for a paint of that many rows: one a BandThreads() part and a core the machine's other
+// processes leave free (FreeCores), none lower than 128 rows; one when a single core is free.
 int PaintBandsFor(int Rows);
 
 // Paints Clip (device pixels, inside the painter's clip) in Bands horizontal bands: Paint runs

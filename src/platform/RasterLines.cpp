@@ -7,6 +7,7 @@
 #include "platform/core/RenderGate.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -976,6 +977,68 @@ void BlendCoverage(const TTextCoverage &C, const TRasterLinesScope &S, quint32 C
 }
 
 } // namespace
+
+namespace {
+
+// What bounds a font's ink: its line height and widest advance, in pixels.
+struct TFontReach
+{
+    double Line = 0, Advance = 0;
+};
+
+// Measured once per font on each thread (a few fonts a frame: one a text size).
+const TFontReach &FontReach(const QFont &Font)
+{
+    thread_local QHash<QString, TFontReach> kept;
+    const QString key = Font.key();
+    auto it = kept.constFind(key);
+    if (it != kept.constEnd())
+        return *it;
+    if (kept.size() >= 256)
+        kept.clear();
+    const QFontMetricsF m(Font);
+    return *kept.insert(key, {m.ascent() + m.descent(), m.maxWidth()});
+}
+
+// Characters whose glyphs stay inside the bounds TextMissesClip assumes: no line breaks, tabs or
+// other controls, no combining marks (they stack), nothing but the Latin, Greek and Cyrillic
+// blocks, general punctuation and the numero sign.
+bool PlainTextChar(QChar C)
+{
+    const char16_t u = C.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || (u >= 0x300 && u < 0x370))
+        return false;
+    return u < 0x530 || (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E) || u == 0x2116;
+}
+
+} // namespace
+
+bool TextMissesClip(const QPainter &P, double X, double Y, double Angle, const QFont &Font, const QString &Text)
+{
+    const TRasterLinesScope *s = tInnermost;
+    if (!s || s->Painter != &P || !s->Bits || Text.isEmpty() || !std::isfinite(Angle))
+        return false;
+    const int em = Font.pixelSize();
+    if (em <= 0 || (Font.stretch() != QFont::AnyStretch && Font.stretch() != QFont::Unstretched)
+        || Font.letterSpacing() != 0 || Font.wordSpacing() != 0)
+        return false;
+    for (QChar c : Text)
+        if (!PlainTextChar(c))
+            return false;
+    const TFontReach &f = FontReach(Font);
+    // A line's height above and below the origin, whichever of its line's points it is, an em
+    // more and two pixels of antialiasing; along the line: two ems a character at least, and an
+    // em and two pixels before and after.
+    const double h = std::max(f.Line, 2.0 * em) + em + 2;
+    const double w = Text.size() * std::max(f.Advance, 2.0 * em) + 2.0 * em + 4;
+    QTransform t;
+    t.translate(X, Y);
+    t.rotate(-Angle);
+    const QRectF device = (t * P.combinedTransform()).mapRect(QRectF(-em - 2, -h, w, 2 * h));
+    if (!std::isfinite(device.left()) || !std::isfinite(device.top()) || !std::isfinite(device.right()) || !std::isfinite(device.bottom()))
+        return false;
+    return !device.intersects(QRectF(s->Clip).adjusted(-1, -1, 1, 1));
+}
 
 bool PaintLargeText(QPainter &P, int X, int Y, double Angle, const QFont &Font, const QString &Text)
 {

@@ -50,6 +50,15 @@ void PaintRect(QPainter &P, const QRect &R);
 // The pixel at (X, Y) set to the opaque Colour, as drawPoint with a one-pixel pen of that colour
 // sets it in SourceOver, when a scope serves the painter's state; false (nothing drawn) else.
 bool PaintPixel(QPainter &P, int X, int Y, unsigned Colour);
+// True when Text in Font, drawn as translate(X, Y), rotate(-Angle) and drawText at a point of its
+// line at (0, 0) (the start of its baseline, or of its line's top or bottom) with P's transform,
+// surely leaves every pixel of the clip of the scope serving P as it is: told from the font's
+// line height and widest advance (measured once per font on each thread) without laying the text
+// out, as a layout takes the font database's lock, which the painter's library shares by the
+// whole process. Only for one-line texts of Latin, Greek and Cyrillic letters, digits,
+// punctuation and spaces, in fonts sized in pixels without stretch or added spacing; false
+// whenever that cannot be told.
+bool TextMissesClip(const QPainter &P, double X, double Y, double Angle, const QFont &Font, const QString &Text);
 // Text as translate(X, Y), rotate(-Angle) and drawText(QPointF(0, ascent), Text) in Font (sized
 // in pixels) with the pen's colour would draw it, when a scope serves the painter's state and the
 // painter would fill the glyphs' outlines (a pixel size of 64 or more): the text's coverage is

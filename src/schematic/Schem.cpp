@@ -454,7 +454,7 @@ void TSchemForm::ShowCoords(int X, int Y)
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
-int TSchemForm::PaintBands = 1;
+int TSchemForm::PaintBands = 0;
 
 void TSchemForm::DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                              double _ClipAngle)

@@ -53,9 +53,8 @@ public:
     void SetScale(int Value) override;
     void CalcViewScale(int Scale) override;
     // The types' objects may be painted in horizontal bands beside each other (PaintInBands)
-    // when the painter allows it; PaintBands sets how many (0: as many as the machine and the
-    // height allow, PaintBandsFor; 1, the default: one painter, as bands beside each other wait
-    // for one another on the text layout's lock of the painter's library).
+    // when the painter allows it; PaintBands sets how many (0, the default: as many as the
+    // height and the cores the machine leaves free allow, PaintBandsFor; 1: one painter).
     void DrawContent(const TSchemViewParams &ViewParams, QPainter &_Cnv, const TRect &_ClipR,
                      double _ClipAngle) override;
     static int PaintBands;

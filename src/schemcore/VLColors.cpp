@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcColors, "velmor.colors")
 
@@ -37,7 +38,7 @@ TColor GroupColor(ColorGroups Group, const QString &LogName, TColor Default)
 {
     if (int(Group) >= ColorGroupsCount)
         return Default;
-    for (const TParColor &c : ColorsTable[Group].ColorsArr)
+    for (const TParColor &c : std::as_const(ColorsTable[Group].ColorsArr))
         if (c.LogName == LogName)
             return c.Color;
     return Default;

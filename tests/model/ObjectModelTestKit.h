@@ -14,12 +14,20 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 
-// What the test objects were asked, as "<id> <what>" lines.
+// What the test objects were asked, as "<id> <what>" lines. Objects may be painted on several
+// threads at once (bands): lines are added under ObjectLogLock, and read once the painting
+// returned.
 inline QStringList &ObjectLog()
 {
     static QStringList log;
     return log;
+}
+inline std::mutex &ObjectLogLock()
+{
+    static std::mutex m;
+    return m;
 }
 
 // The common part of the test classes: a rectangle of Size around the origin.
@@ -46,7 +54,12 @@ public:
         this->fXYPoint = {X, Y};
         this->UpdateRect();
     }
-    void Log(const QString &what) const { ObjectLog() << QStringLiteral("%1 %2").arg(this->fId).arg(what); }
+    void Log(const QString &what) const
+    {
+        const QString line = QStringLiteral("%1 %2").arg(this->fId).arg(what);
+        const std::lock_guard<std::mutex> lock(ObjectLogLock());
+        ObjectLog() << line;
+    }
 
     TRealRect GetScreenRect(int DeltaX, int DeltaY, double Sc) const override
     {

@@ -6,6 +6,7 @@
 #include "CoverageEdges.h"
 #include "ImageCompare.h"
 #include <QSet>
+#include <algorithm>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -426,4 +428,87 @@ TEST(RasterLines, RectanglesAsDrawRectDrawsThem)
         ASSERT_GT(d.Drawn, 20000);
         EXPECT_EQ(d.Differ, 0) << d.Differ << " of " << d.Drawn << " pixels differ";
     }
+}
+
+// A text told off the clip without its layout leaves the clip as it was, at its baseline's start
+// or its line's top or bottom, turned, in any font the machine resolves; one near the clip, on
+// another thread's painter, of other characters or in a font sized in points or stretched is never
+// told off.
+TEST(RasterLines, ATextToldOffTheClipLeavesItUntouched)
+{
+    const QRect clip(100, 80, 120, 60);
+    const QString texts[] = {QStringLiteral("Надпись 4217"), QStringLiteral("WWW MMM ЖЖЖ ЩЩЩ"), QStringLiteral("fj|gy ÅÉ Йё №5 «—»"), QStringLiteral("i")};
+    const auto white = [](const QImage &Img) {
+        for (int y = 0; y < Img.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(Img.constScanLine(y));
+            if (!std::all_of(row, row + Img.width(), [](QRgb c) { return c == 0xFFFFFFFFu; }))
+                return false;
+        }
+        return true;
+    };
+    int cases = 0, told = 0, reached = 0;
+    for (const int px : {7, 12, 80})
+        for (const bool styled : {false, true})
+            for (const QString &text : texts)
+                for (const double angle : {0.0, 33.5, -90.0, 180.0})
+                    for (int anchor = 0; anchor < 3; ++anchor)
+                        for (int dy = -260; dy <= 320; dy += 40)
+                            for (const int dx : {-300, -140, 10, 160, 300}) {
+                                QFont font(QStringLiteral("DejaVu Sans"));
+                                font.setPixelSize(px);
+                                font.setItalic(styled);
+                                font.setBold(styled);
+                                font.setUnderline(styled);
+                                const QPoint at = clip.center() + QPoint(dx, dy);
+                                QImage img(kW, kH, QImage::Format_RGB32);
+                                img.fill(Qt::white);
+                                QPainter p(&img);
+                                p.setClipRect(clip);
+                                const TRasterLinesScope scope(p, clip);
+                                const bool off = TextMissesClip(p, at.x(), at.y(), angle, font, text);
+                                ++cases;
+                                told += off;
+                                // the texts told off, and every seventh other one
+                                if (!off && cases % 7 != 0)
+                                    continue;
+                                const QFontMetricsF m(font);
+                                p.setFont(font);
+                                p.translate(at);
+                                p.rotate(-angle);
+                                p.drawText(QPointF(0, anchor == 0 ? 0 : anchor == 1 ? m.ascent() : -m.descent()), text);
+                                p.end();
+                                const bool untouched = white(img);
+                                reached += !untouched;
+                                if (off)
+                                    ASSERT_TRUE(untouched) << px << "px " << text.toStdString() << " at " << angle << " anchor " << anchor
+                                                           << " (" << dx << ", " << dy << ")";
+                            }
+    // many texts off the clip are told so, and the cases reach into the clip too
+    EXPECT_GT(told, cases / 4);
+    EXPECT_GT(reached, 100);
+
+    QImage img(kW, kH, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setClipRect(clip);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const QPoint far = clip.bottomRight() + QPoint(0, 200);
+    EXPECT_FALSE(TextMissesClip(p, far.x(), far.y(), 0, font, texts[0])) << "no scope";
+    TRasterLinesScope scope(p, clip);
+    EXPECT_TRUE(TextMissesClip(p, far.x(), far.y(), 0, font, texts[0]));
+    EXPECT_FALSE(TextMissesClip(p, clip.left(), clip.bottom() + 10, 0, font, texts[0])) << "just below the clip";
+    const char16_t *const others[] = {u"a\tb", u"a\nb", u"数字", u"a\u0301\u0301", u"\U0001F600", u""};
+    for (const char16_t *o : others)
+        EXPECT_FALSE(TextMissesClip(p, far.x(), far.y(), 0, font, QString::fromUtf16(o))) << QString::fromUtf16(o).toStdString();
+    const QFont points(QStringLiteral("DejaVu Sans"), 9);
+    EXPECT_FALSE(TextMissesClip(p, far.x(), far.y(), 0, points, texts[0])) << "sized in points";
+    QFont stretched = font;
+    stretched.setStretch(QFont::UltraExpanded);
+    EXPECT_FALSE(TextMissesClip(p, far.x(), far.y(), 0, stretched, texts[0])) << "stretched";
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 30);
+    EXPECT_FALSE(TextMissesClip(p, far.x(), far.y(), 0, spaced, texts[0])) << "spaced";
+    bool onOther = true;
+    std::thread([&] { onOther = TextMissesClip(p, far.x(), far.y(), 0, font, texts[0]); }).join();
+    EXPECT_FALSE(onOther) << "the scope serves its own thread";
 }

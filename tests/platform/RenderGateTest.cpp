@@ -320,4 +320,36 @@ TEST_F(RenderGate, EachBandKeepsItsThreadAndAFailingBandReachesTheCallerAfterAll
     EXPECT_EQ(inner[1], first[1]);
 }
 
+// The cores left free over a span: the machine's busy ticks less this process's own, as a share
+// of all ticks, taken off the cores; at least one, at most the cores.
+TEST(FreeCores, AreTheCoresOtherProcessesLeftIdle)
+{
+    struct TCase
+    {
+        const char *Name;
+        qint64 Busy, Total, Own;
+        int Cores, Free;
+    };
+    const TCase cases[] = {
+        {"an idle machine", 0, 800, 0, 8, 8},
+        {"only this process busy", 400, 800, 400, 8, 8},
+        {"others on half the cores", 400, 800, 0, 8, 4},
+        {"others on half, this process on the rest", 800, 800, 400, 8, 4},
+        {"others on all but one and a half", 650, 800, 0, 8, 2},
+        {"others on all but one", 700, 800, 0, 8, 1},
+        {"others on every core", 800, 800, 0, 8, 1},
+        {"this process counted more than the machine", 100, 800, 300, 8, 8},
+        {"no ticks in the span", 0, 0, 0, 8, 8},
+        {"one core", 100, 100, 0, 1, 1},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FreeCoresOf(c.Busy, c.Total, c.Own, c.Cores), c.Free) << c.Name;
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    for (int i = 0; i < 3; ++i) {
+        const int free = FreeCores();
+        EXPECT_GE(free, 1);
+        EXPECT_LE(free, cores);
+    }
+}
+
 } // namespace

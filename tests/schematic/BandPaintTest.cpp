@@ -3,6 +3,7 @@
 // pipes, polygons) over the whole network, a working view and a close view, in two to seven bands,
 // both at first sight of the large texts and from their kept runs.
 #include "../model/SchemServerKit.h"
+#include "model/elements/ElemClasses.h"
 #include "model/elements/MapObjects.h"
 #include "model/elements/PointElems.h"
 #include "platform/BandPaint.h"
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        TSchemForm::PaintBands = 1;
+        TSchemForm::PaintBands = fBands;
         fForm.reset();
         Man().ClearSchem();
         for (int t = 1; t < ObjTypesCount; ++t)
@@ -59,6 +60,7 @@ protected:
     static constexpr int kBandW = 1280, kBandH = 720;
     std::unique_ptr<TSchemForm> fForm;
     std::array<TElemClass, ObjTypesCount> fClasses{};
+    const int fBands = TSchemForm::PaintBands;
 };
 
 std::string DiffAt(const QImage &A, const QImage &B)
@@ -124,6 +126,36 @@ TEST_F(BandPaint, TheBandsLeaveTheBytesOfOnePainterAtEveryScaleAndBandCount)
             EXPECT_TRUE(kept == single) << "the next frame in bands differs" << DiffAt(kept, single);
             EXPECT_EQ(CrossedEdges(single, bands), bands - 1) << "no figure lies across a band's edge";
         }
+    }
+}
+
+// Every element class of the program (pipes with their valves, consumers with their links,
+// buildings, sources, lines, roads, measuring segments, free texts, points) over the demo object
+// and a generated network, with valves and icons shown, painted in bands frame after frame
+// beside each other: the bytes of one painter in every frame.
+TEST_F(BandPaint, TheProgramsElementClassesInBandsLeaveTheBytesOfOnePainter)
+{
+    InstallElemClasses();
+    srv.Run([](ServerEngine &e) { GenerateElements(e.Db(), 1, 6000); });
+    Man().LoadSchem(0);
+    for (const TObjType t : {obTruba, obPotr, obBuild, obTxt, obTKam})
+        ASSERT_GT(Loaded(t), 0) << ObjTypes()[t].Cap.toStdString();
+    ParamSet.ViewObj.VisZad = true;
+    ParamSet.ViewObj.VisElem_Icons = true;
+    for (const double zoom : {1.0, 5.0, 25.0, 90.0}) {
+        SCOPED_TRACE(zoom);
+        const TSchemViewParams v = View(zoom);
+        DropLargeTextRuns();
+        const QImage single = Draw(v, 1);
+        ASSERT_GT(PixelsByColour(single).size(), 3) << "nothing drawn";
+        for (int frame = 0; frame < 3; ++frame)
+            for (const int bands : {2, 3, 4}) {
+                SCOPED_TRACE(bands);
+                if (frame == 0)
+                    DropLargeTextRuns();
+                const QImage img = Draw(v, bands);
+                ASSERT_TRUE(img == single) << "frame " << frame << DiffAt(img, single);
+            }
     }
 }
 

@@ -7,12 +7,18 @@
 #include "platform/core/TextError.h"
 #include "shell/settings/VLSettings.h"
 #include <QPainter>
+#include <array>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
 // The direction of a vertical end: a fixed value, not pi/2.
 constexpr double kVerticalAngle = 1.55968567;
+
+// The outlines' turn is kept by the valve and followed when a drawing turns it further: bands
+// beside each other draw one valve at once.
+std::mutex fZadTurnLock;
 
 double ZadWidth()
 {
@@ -52,15 +58,22 @@ bool TPipeZad::ScreenOutline(const TSchemViewParams &vp, const TPoint &_P1, cons
     if (L == 0)
         return false;
     const double alpha = _P2.X == _P1.X ? kVerticalAngle : std::atan(dy / dx);
-    if (std::abs(alpha - fAng) > 0.05)
-        SetOutlineAngle(alpha);
+    std::array<TRealPoint, 4> outline;
+    {
+        const std::lock_guard<std::mutex> lock(fZadTurnLock);
+        if (std::abs(alpha - fAng) > 0.05)
+            SetOutlineAngle(alpha);
+        if (fPix.size() != outline.size())
+            return false;
+        std::copy(fPix.begin(), fPix.end(), outline.begin());
+    }
     const double d = L > ParamSet.ZadDelta ? ParamSet.ZadDelta * vp.dScale : 0;
     const double t = d / L;
     const double sc = vp.dScale;
     const double cx = _P1.X + dx * t - ZadWidth() / 2 * sc;
     const double cy = _P1.Y + dy * t - ZadHeight() / 2 * sc;
     Pts.clear();
-    for (const TRealPoint &p : fPix)
+    for (const TRealPoint &p : outline)
         Pts.push_back({RoundToInt(cx + p.X * sc), RoundToInt(cy + p.Y * sc)});
     return true;
 }

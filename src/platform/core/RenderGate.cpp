@@ -6,12 +6,18 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRenderGate, "velmor.render", QtWarningMsg)
 
@@ -430,6 +436,78 @@ int BandThreads()
 {
     static const int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
     return n;
+}
+
+int FreeCoresOf(qint64 MachineBusy, qint64 MachineTotal, qint64 Own, int Cores)
+{
+    if (MachineTotal <= 0 || Cores <= 1)
+        return std::max(Cores, 1);
+    const double others = double(std::clamp<qint64>(MachineBusy - Own, 0, MachineTotal)) / double(MachineTotal);
+    return std::clamp(int(std::lround(Cores * (1 - others))), 1, Cores);
+}
+
+namespace {
+
+// The machine's busy and total ticks since it started (all cores); false where it does not tell.
+bool MachineTicks(qint64 &Busy, qint64 &Total)
+{
+    std::FILE *f = std::fopen("/proc/stat", "r");
+    if (!f)
+        return false;
+    unsigned long long v[8] = {};
+    const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    std::fclose(f);
+    if (n < 4)
+        return false;
+    Total = 0;
+    for (unsigned long long x : v)
+        Total += qint64(x);
+    // idle and waiting for the disk
+    Busy = Total - qint64(v[3]) - qint64(v[4]);
+    return true;
+}
+
+// This process's processor time, in the ticks of /proc/stat.
+qint64 OwnTicks()
+{
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0)
+        return 0;
+    const qint64 us = (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+    return us * sysconf(_SC_CLK_TCK) / 1000000;
+}
+
+} // namespace
+
+int FreeCores()
+{
+    static const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    struct TSample
+    {
+        bool taken = false;
+        std::chrono::steady_clock::time_point at;
+        qint64 busy = 0, total = 0, own = 0;
+        int free = 1;
+    };
+    static std::mutex m;
+    static TSample last;
+    const std::lock_guard<std::mutex> l(m);
+    const auto now = std::chrono::steady_clock::now();
+    if (last.taken && now - last.at < std::chrono::milliseconds(100))
+        return last.free;
+    qint64 busy = 0, total = 0;
+    if (!MachineTicks(busy, total))
+        return cores;
+    const qint64 own = OwnTicks();
+    int free;
+    if (last.taken) {
+        free = FreeCoresOf(busy - last.busy, total - last.total, own - last.own, cores);
+    } else {
+        double load = 0;
+        free = getloadavg(&load, 1) == 1 ? std::clamp(int(std::lround(cores - load)), 1, cores) : cores;
+    }
+    last = {true, now, busy, total, own, free};
+    return free;
 }
 
 void RunInBands(int Count, const std::function<void(int Part)> &Part)

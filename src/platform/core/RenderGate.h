@@ -111,6 +111,14 @@ void StopRendersForGuiDrawing();
 
 // The parts RunInBands runs beside each other on this machine: min(cores - 1, 4), at least 1.
 int BandThreads();
+// The cores the machine's other processes left idle lately (this process's own work counts as
+// idle), from the processor times of the machine and of this process since the last sample,
+// taken when the last one is 100 ms old or older (the first: from the load average); at least 1,
+// at most the cores. The cores where the machine does not tell.
+int FreeCores();
+// FreeCores' arithmetic over one span: the machine's busy and total ticks (all cores) and this
+// process's ticks in it, on a machine of Cores cores.
+int FreeCoresOf(qint64 MachineBusy, qint64 MachineTotal, qint64 Own, int Cores);
 // Runs Part(0) .. Part(Count - 1) beside each other and returns when all have returned: part 0 on
 // the calling thread, part k on the gate's k-th band thread (the same thread for the same k every
 // time, so that what a part keeps per thread serves that part the next time); at most 16 parts.
