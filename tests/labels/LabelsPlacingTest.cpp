@@ -412,7 +412,7 @@ TEST(LabelsPlacing, EqualAndTouchingCoordinatesArePlacedLikeThePlainPlacement)
 TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
 {
     // Zero sizes, a label far outside the others (the grid's cells grow), one not finite, labels
-    // far from the origin that only touch.
+    // far from the origin that only touch, sides of both signs and zero.
     const double inf = std::numeric_limits<double>::infinity();
     struct TCase
     {
@@ -426,6 +426,9 @@ TEST(LabelsPlacing, LabelsOfNoSizeOrFarAwayArePlacedLikeTheOthers)
         // Candidates that only touch, where floats cannot tell them apart from overlapping ones.
         {"touching far away", {{1e9, 1e9, 20, 10}, {1e9 + 42, 1e9, 20, 10}, {1e9 + 84, 1e9, 20, 10}, {1e9 + 21, 1e9 + 12, 20, 10},
                                {1e9 + 63, 1e9 + 12, 20, 10}, {1e9 + 42, 1e9 + 1, 20, 10}}},
+        // Sides on both sides of zero and on it, equal ones among them, and a negative zero anchor.
+        {"around the origin", {{0, 0, 20, 10}, {-21, -11, 20, 10}, {21, 11, 20, 10}, {-1, 5, 20, 10}, {10, -5, 20, 10}, {-0.0, -0.0, 20, 10},
+                               {-10.5, 0, 21, 10}, {1e-300, -1e-300, 20, 10}, {-3, -2, 4, 2}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
