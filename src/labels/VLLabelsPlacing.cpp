@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -711,59 +710,27 @@ struct TCandidatRankTree
     }
 };
 
-// A finite double's bits as an unsigned number of the same order; both zeros alike.
-inline std::uint64_t OrderedBits(double V)
-{
-    const std::uint64_t b = std::bit_cast<std::uint64_t>(V == 0 ? 0.0 : V);
-    return b >> 63 ? ~b : b | (std::uint64_t(1) << 63);
-}
-
-// One coordinate of every live candidate in ascending order (equal ones by their place), the XOR
-// of the ids up to each place and each candidate's rank.
+// One coordinate of every live candidate in ascending order, the XOR of the ids up to each place
+// and each candidate's rank.
 struct TCandidatAxis
 {
     std::vector<double> v;
     std::vector<std::uint32_t> x, rank, order;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted, spare;
-    std::vector<std::uint32_t> counts;
-    // Sorts by the keys' bits, 11 at a time from the lowest, each pass keeping the order of equal
-    // digits; passes whose digit is the same for all are left out.
-    void SortKeys()
-    {
-        constexpr unsigned kBits = 11, kDigits = 1u << kBits;
-        const size_t m = sorted.size();
-        spare.resize(m);
-        std::uint64_t any = 0, all = ~std::uint64_t(0);
-        for (const auto &s : sorted)
-            any |= s.first, all &= s.first;
-        for (unsigned shift = 0; shift < 64; shift += kBits) {
-            if ((((any ^ all) >> shift) & (kDigits - 1)) == 0)
-                continue;
-            counts.assign(kDigits, 0);
-            for (const auto &s : sorted)
-                ++counts[(s.first >> shift) & (kDigits - 1)];
-            std::uint32_t at = 0;
-            for (std::uint32_t &c : counts)
-                at += std::exchange(c, at);
-            for (const auto &s : sorted)
-                spare[counts[(s.first >> shift) & (kDigits - 1)]++] = s;
-            sorted.swap(spare);
-        }
-    }
+    std::vector<std::pair<double, std::uint32_t>> sorted;
     void Build(const std::vector<double> &Values, const std::vector<std::uint32_t> &Ids)
     {
         const size_t m = Values.size();
         sorted.resize(m);
         for (size_t k = 0; k < m; ++k)
-            sorted[k] = {OrderedBits(Values[k]), std::uint32_t(k)};
-        SortKeys();
+            sorted[k] = {Values[k], std::uint32_t(k)};
+        std::sort(sorted.begin(), sorted.end());
         v.resize(m);
         order.resize(m);
         x.assign(m + 1, 0);
         rank.resize(m);
         for (size_t p = 0; p < m; ++p) {
+            v[p] = sorted[p].first;
             order[p] = sorted[p].second;
-            v[p] = Values[order[p]];
             x[p + 1] = x[p] ^ Ids[order[p]];
             rank[order[p]] = std::uint32_t(p);
         }
