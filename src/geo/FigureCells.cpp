@@ -1,6 +1,5 @@
 #include "geo/FigureCells.h"
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 // Why the cells away from the sides are safe: a point at least kMargin from every side is no
@@ -125,49 +124,6 @@ TFigureCells::TFigureCells(const std::vector<const TRealPointsArr *> &Figures, i
             fSums[(size_t(r) + 1) * w + size_t(c) + 1] =
                 own + fSums[size_t(r) * w + size_t(c) + 1] + fSums[(size_t(r) + 1) * w + size_t(c)] - fSums[size_t(r) * w + size_t(c)];
         }
-    fRows.resize(size_t(n));
-    for (int r = 0; r < n; ++r) {
-        const std::uint8_t *v = cell.data() + size_t(r) * size_t(n);
-        int outEnd = 0, outFrom = n;
-        while (outEnd < n && v[outEnd] == kOut)
-            ++outEnd;
-        while (outFrom > outEnd && v[outFrom - 1] == kOut)
-            --outFrom;
-        // The longest run inside, and whether the cells between the outer runs hold another
-        // run inside or one outside.
-        int inFrom = 255, inTo = 0, runs = 0;
-        bool plain = true;
-        for (int c = outEnd; c < outFrom;) {
-            int e = c + 1;
-            while (e < outFrom && v[e] == v[c])
-                ++e;
-            if (v[c] == kOut)
-                plain = false;
-            else if (v[c] == kIn) {
-                plain = plain && ++runs == 1;
-                if (inFrom > inTo || e - c > inTo - inFrom + 1) {
-                    inFrom = c;
-                    inTo = e - 1;
-                }
-            }
-            c = e;
-        }
-        fRows[size_t(r)] = {std::uint8_t(outEnd), std::uint8_t(outFrom), std::uint8_t(inFrom), std::uint8_t(inTo), std::uint8_t(plain)};
-    }
-    const size_t rows = size_t(n);
-    fSpans.resize(rows * size_t(std::bit_width(rows)));
-    for (size_t r = 0; r < rows; ++r) {
-        const TRow &o = fRows[r];
-        fSpans[r] = {o.OutEnd, o.OutEnd, o.OutFrom, o.OutFrom, o.InFrom, o.InTo, o.Plain};
-    }
-    for (size_t k = 1, half = 1; 2 * half <= rows; ++k, half *= 2)
-        for (size_t r = 0; r + 2 * half <= rows; ++r) {
-            const TRows &a = fSpans[(k - 1) * rows + r], &b = fSpans[(k - 1) * rows + r + half];
-            fSpans[k * rows + r] = {std::min(a.OutEndMin, b.OutEndMin),   std::max(a.OutEndMax, b.OutEndMax),
-                                    std::min(a.OutFromMin, b.OutFromMin), std::max(a.OutFromMax, b.OutFromMax),
-                                    std::max(a.InFromMax, b.InFromMax),   std::min(a.InToMin, b.InToMin),
-                                    std::uint8_t(a.Plain & b.Plain)};
-        }
     fCell = std::move(cell);
 }
 
@@ -181,19 +137,7 @@ TFigureCells::TAnswer TFigureCells::Classify(const TRealRect &Box) const
         return TAnswer::Unknown;
     const double x0 = std::min(Box.Left, Box.Right), x1 = std::max(Box.Left, Box.Right);
     const double y0 = std::min(Box.Top, Box.Bottom), y1 = std::max(Box.Top, Box.Bottom);
-    const int first = Column(x0), last = Column(x1), bottom = Row(y0), top = Row(y1);
-    // The rows' runs answer most boxes, read as two overlapping runs of a power of two rows;
-    // the sums only those over a row that is not plain, or lying outside to the left on some
-    // rows and to the right on others.
-    const size_t rows = size_t(fCells), count = size_t(top - bottom + 1), k = size_t(std::bit_width(count)) - 1;
-    const TRows &a = fSpans[k * rows + size_t(bottom)], &b = fSpans[k * rows + size_t(top + 1) - (size_t(1) << k)];
-    if (std::max(a.InFromMax, b.InFromMax) <= first && last <= std::min(a.InToMin, b.InToMin))
-        return TAnswer::Inside;
-    if (last < std::min(a.OutEndMin, b.OutEndMin) || first >= std::max(a.OutFromMax, b.OutFromMax))
-        return TAnswer::Outside;
-    if ((a.Plain & b.Plain) && !(last < std::max(a.OutEndMax, b.OutEndMax) && first >= std::min(a.OutFromMin, b.OutFromMin)))
-        return TAnswer::Unknown;
-    const size_t c0 = size_t(first), c1 = size_t(last) + 1, r0 = size_t(bottom), r1 = size_t(top) + 1;
+    const size_t c0 = size_t(Column(x0)), c1 = size_t(Column(x1)) + 1, r0 = size_t(Row(y0)), r1 = size_t(Row(y1)) + 1;
     // The cells under the box counted by the sums at its corners: all of one kind, or not known.
     const size_t w = size_t(fCells) + 1;
     const std::uint32_t sums = fSums[r1 * w + c1] - fSums[r0 * w + c1] - fSums[r1 * w + c0] + fSums[r0 * w + c0];

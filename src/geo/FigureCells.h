@@ -30,15 +30,7 @@ public:
             return TAnswer::Unknown;
         if (fEmpty)
             return TAnswer::Outside;
-        const int r = Row(P.Y), c = Column(P.X);
-        const TRow &row = fRows[size_t(r)];
-        if (c < row.OutEnd || c >= row.OutFrom)
-            return TAnswer::Outside;
-        if (c >= row.InFrom && c <= row.InTo)
-            return TAnswer::Inside;
-        if (row.Plain)
-            return TAnswer::Unknown;
-        const std::uint8_t v = fCell[size_t(r) * size_t(fCells) + size_t(c)];
+        const std::uint8_t v = fCell[size_t(Row(P.Y)) * size_t(fCells) + size_t(Column(P.X))];
         return v == kIn ? TAnswer::Inside : v == kOut ? TAnswer::Outside : TAnswer::Unknown;
     }
 
@@ -56,28 +48,12 @@ private:
         return !(t >= 0) ? 0 : t >= fCells ? fCells - 1 : int(t);
     }
 
-    // A row's runs of cells: outside before OutEnd and from OutFrom on, inside from InFrom to
-    // InTo (its longest run inside; InFrom > InTo when none); in a plain row every other cell is
-    // near a side. Five bytes a row, so that most answers read no cell.
-    struct TRow
-    {
-        std::uint8_t OutEnd, OutFrom, InFrom, InTo, Plain;
-    };
-    // The same over a run of rows: the bounds every row keeps, and the widest.
-    struct TRows
-    {
-        std::uint8_t OutEndMin, OutEndMax, OutFromMin, OutFromMax, InFromMax, InToMin, Plain;
-    };
-
     bool fKnown = false;
     bool fEmpty = false; // no figure holds anything
     int fCells = 0;
     double fX0 = 0, fY0 = 0, fW = 1, fH = 1, fPerW = 1, fPerH = 1;
     // By rows: near a side, inside or outside.
     std::vector<std::uint8_t> fCell;
-    std::vector<TRow> fRows;
-    // Level k holds the runs of 2^k rows from each row on: any run of rows is two of them.
-    std::vector<TRows> fSpans;
     // (fCells + 1) x (fCells + 1) sums over the cells below and left of a corner: the inside
     // cells in the low half, the outside ones in the high half.
     std::vector<std::uint32_t> fSums;

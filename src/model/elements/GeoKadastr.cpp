@@ -157,19 +157,11 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
     if (!fPrepared || !fPrepared->Matches(*this, kCells))
         fPrepared = std::make_unique<TPreparedOutline>(*this, kCells);
     const TPreparedOutline &plot = *fPrepared;
-    // The held elements by id (the id's order in the high half, the element's place in found
-    // in the low one), a single number to sort.
-    thread_local std::vector<std::uint64_t> held;
-    thread_local std::vector<TPolyPixObject *> found;
+    thread_local std::vector<std::pair<int, TPolyPixObject *>> held;
     held.clear();
-    found.clear();
-    const auto hold = [](int Key, TPolyPixObject *Outline) {
-        held.push_back(std::uint64_t(std::uint32_t(Key) ^ 0x80000000u) << 32 | found.size());
-        found.push_back(Outline);
-    };
     const void *self = static_cast<const TSchemObject *>(this);
     const TExactBoxIndex &index = Outlines.ExactIndex(true);
-    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, &hold, self](const TExactBoxEntry &e, const TMBR &) {
+    index.ForEachInArea(MakeMBR(fRect), [&plot, &index, self](const TExactBoxEntry &e, const TMBR &) {
         if (!(e.Flags & TSchemObjectsArr::kExactPolyPix) || e.Obj == self)
             return;
         auto *outline = static_cast<TPolyPixObject *>(static_cast<TSchemObject *>(e.Obj));
@@ -178,7 +170,7 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
             return;
         case TFigureCells::TAnswer::Inside:
             if (e.Flags & TSchemObjectsArr::kExactFiguresFilled) {
-                hold(e.Key, outline);
+                held.push_back({e.Key, outline});
                 return;
             }
             break;
@@ -188,25 +180,14 @@ void TKadastrObj::HeldOutlines(const TSchemObjectsArr &Outlines, std::vector<TPo
         // The position, then the active figure's vertices.
         const std::span<const TRealPoint> at = index.PointsOf(e);
         if (plot.HoldsVertexOf(at.front(), at.subspan(1)))
-            hold(e.Key, outline);
+            held.push_back({e.Key, outline});
     });
     std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     Held.clear();
     Held.reserve(held.size());
-    for (size_t i = 0; i < held.size();) {
-        // Elements of one id by address, each once.
-        size_t j = i + 1;
-        while (j < held.size() && held[j] >> 32 == held[i] >> 32)
-            ++j;
-        const size_t from = Held.size();
-        for (size_t k = i; k < j; ++k)
-            Held.push_back(found[size_t(std::uint32_t(held[k]))]);
-        if (j - i > 1) {
-            std::sort(Held.begin() + std::ptrdiff_t(from), Held.end());
-            Held.erase(std::unique(Held.begin() + std::ptrdiff_t(from), Held.end()), Held.end());
-        }
-        i = j;
-    }
+    for (const auto &h : held)
+        Held.push_back(h.second);
 }
 
 void TKadastrObj::SetCaption(const QString &Value)
