@@ -133,3 +133,84 @@ TEST(FigureCells, NothingIsKnownWithoutFiguresOrWithAVertexThatIsNoNumber)
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({20, 1e9, -1e9, 1e9}), TFigureCells::TAnswer::Outside) << "beyond the grid";
     EXPECT_EQ(TFigureCells({&square}, 16).Classify({-1e9, -20, -30, -20}), TFigureCells::TAnswer::Outside) << "beyond a corner";
 }
+
+// A box is answered as its cells are, whichever way the answer is found (the rows' runs or the
+// sums): Inside when every cell under it is inside, Outside when every one is outside, else
+// Unknown; the cells read as the points of a lattice finer than a cell, the box's sides
+// included. Over convex and concave figures, a hole, a slanted strip whose boxes lie outside to
+// the left on some rows and to the right on others, boxes on the sides and one cell wide.
+TEST(FigureCells, BoxesAnswerAsTheCellsUnderThem)
+{
+    TRealPointsArr convex, star, comb{{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20}, {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
+    for (int v = 0; v < 12; ++v) {
+        const double a = 2 * M_PI * v / 12;
+        convex.push_back({50 + 50 * std::cos(a), 50 + 50 * std::sin(a)});
+        star.push_back({50 + 50 * std::cos(a) * (v % 2 ? 0.5 : 1), 50 + 50 * std::sin(a) * (v % 2 ? 0.5 : 1)});
+    }
+    const struct
+    {
+        const char *name;
+        std::vector<TRealPointsArr> figures;
+    } cases[] = {
+        {"convex", {convex}},
+        {"star", {star}},
+        {"comb", {comb}},
+        {"square with a hole", {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{30, 30}, {70, 30}, {70, 70}, {30, 70}}}},
+        {"slanted strip", {{{0, 0}, {10, 0}, {100, 90}, {100, 100}, {90, 100}, {0, 10}}}},
+        {"far from zero", {Moved(star, 6178123.25, -412345.5)}},
+    };
+    QRandomGenerator rnd(20261217);
+    int answered[3] = {};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const TRealPointsArr *> figures;
+        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+        for (const TRealPointsArr &f : c.figures) {
+            figures.push_back(&f);
+            for (const TRealPoint &p : f) {
+                x0 = std::min(x0, p.X);
+                x1 = std::max(x1, p.X);
+                y0 = std::min(y0, p.Y);
+                y1 = std::max(y1, p.Y);
+            }
+        }
+        for (int cells : {5, 16, 37}) {
+            const TFigureCells grid(figures, cells);
+            const double w = x1 - x0, h = y1 - y0, step = std::min(w, h) / (4.0 * cells);
+            std::vector<TRealRect> boxes;
+            for (int k = 0; k < 400; ++k) {
+                const double bx = x0 - 0.2 * w + 1.4 * w * rnd.generateDouble(), by = y0 - 0.2 * h + 1.4 * h * rnd.generateDouble();
+                const double bw = (k % 3 ? 0.3 : 0.05) * w * rnd.generateDouble(), bh = (k % 5 ? 0.3 : 1.2) * h * rnd.generateDouble();
+                boxes.push_back({bx, bx + bw, by, by + bh});
+            }
+            // Along the sides, boxes astride them.
+            for (const TRealPointsArr &f : c.figures)
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const TRealPoint &a = f[i], &b = f[(i + 1) % f.size()];
+                    for (double t : {0.0, 0.25, 0.5})
+                        boxes.push_back({a.X + t * (b.X - a.X) - 3, a.X + t * (b.X - a.X) + 3, a.Y + t * (b.Y - a.Y) - 2, a.Y + t * (b.Y - a.Y) + 4});
+                }
+            for (const TRealRect &box : boxes) {
+                bool allIn = true, allOut = true;
+                for (double y = box.Top;; y = std::min(y + step, box.Bottom)) {
+                    for (double x = box.Left;; x = std::min(x + step, box.Right)) {
+                        const TFigureCells::TAnswer at = grid.Classify(TRealPoint{x, y});
+                        allIn = allIn && at == TFigureCells::TAnswer::Inside;
+                        allOut = allOut && at == TFigureCells::TAnswer::Outside;
+                        if (x == box.Right)
+                            break;
+                    }
+                    if (y == box.Bottom)
+                        break;
+                }
+                const TFigureCells::TAnswer want = allIn ? TFigureCells::TAnswer::Inside : allOut ? TFigureCells::TAnswer::Outside : TFigureCells::TAnswer::Unknown;
+                const TFigureCells::TAnswer answer = grid.Classify(box);
+                ASSERT_EQ(answer, want) << cells << " cells, box " << box.Left << ' ' << box.Right << ' ' << box.Top << ' ' << box.Bottom;
+                ++answered[int(answer)];
+            }
+        }
+    }
+    // Each answer is met often.
+    for (int n : answered)
+        EXPECT_GT(n, 200);
+}
