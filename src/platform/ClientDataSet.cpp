@@ -588,21 +588,30 @@ void TClientDataSet::Abandon(quint32 id)
         RemoteServer->Abandon(id);
 }
 
+void TClientDataSet::AbandonPending()
+{
+    for (const quint32 id : fPending)
+        Abandon(id);
+    fPending.clear();
+}
+
 // Takes in the reply to `id`: every frame of it, or while reading forward only the next frame
 // (the rest is taken as the cursor gets there). Opening, the first frame opens the dataset.
 // Returns the rows taken in.
 int TClientDataSet::TakeReply(quint32 id, bool opening)
 {
-    fPendingId = 0;
     const quint32 generation = fGeneration;
     PacketMsg head;
     std::vector<RowChunk> chunks;
-    // The next packet is asked for as soon as this one is here, before its rows are read.
+    // The next packet is asked for as soon as this one is here, before its rows are read; a long
+    // read keeps kPacketsAhead under way, so that the server need not wait for each request.
     auto arrived = [&](bool eof, bool more) {
-        if (!more && !eof && PacketRecords > 0 && generation == fGeneration)
-        {
+        if (more || eof || PacketRecords <= 0 || generation != fGeneration)
+            return;
+        const size_t ahead = fPacketsAsked >= kLongRead ? kPacketsAhead : 1;
+        while (fPending.size() < ahead) {
             ++fPacketsAsked;
-            fPendingId = RemoteServer->RequestRecords(ProviderName, PacketRecords, false);
+            fPending.push_back(RemoteServer->RequestRecords(ProviderName, PacketRecords, false));
         }
     };
     // Kept rows are gathered frame by frame into a few large chunks: each frame is read into
@@ -621,7 +630,9 @@ int TClientDataSet::TakeReply(quint32 id, bool opening)
         return 0;
     }
     if (head.more)
-        fPendingId = id; // read forward only: the rest of this reply comes as the cursor gets there
+        fPending.push_front(id); // read forward only: the rest of this reply comes as the cursor gets there
+    else if (head.eof)
+        AbandonPending(); // asked past the end
     if (opening) {
         fStore.Reset(head.fields);
         fChanges.clear();
@@ -673,7 +684,7 @@ void TClientDataSet::CreateDataSet(const QVector<FieldDef> &fields, const QVecto
 
 bool TClientDataSet::RecordsMovable() const
 {
-    return fState == TDataSetState::dsBrowse && fEof && !fPendingId && !fForwardOnly && !fFiltered && !fFilterExpr && fChanges.empty()
+    return fState == TDataSetState::dsBrowse && fEof && fPending.empty() && !fForwardOnly && !fFiltered && !fFilterExpr && fChanges.empty()
            && fDeleted.empty() && fGoneCount == 0 && fStore.FirstKept() == 0 && fView.Size() == fStore.Size() && fBusy == 0;
 }
 
@@ -700,9 +711,7 @@ void TClientDataSet::Close()
 {
     if (!Active())
         return;
-    if (fPendingId && RemoteServer)
-        RemoteServer->Abandon(fPendingId);
-    fPendingId = 0;
+    AbandonPending();
     fGeneration = NewGeneration();
     fState = TDataSetState::dsInactive;
     fStore.Reset({});
@@ -721,13 +730,17 @@ void TClientDataSet::Close()
 int TClientDataSet::GetNextPacket()
 {
     CheckActive();
-    if ((fEof && !fPendingId) || !fFromProvider)
+    if ((fEof && fPending.empty()) || !fFromProvider)
         return 0;
     CheckNotBusy();
-    if (!fPendingId)
+    quint32 id;
+    if (fPending.empty()) {
         ++fPacketsAsked;
-    const quint32 id = fPendingId ? fPendingId
-                                  : RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+        id = RemoteServer->RequestRecords(ProviderName, PacketRecords > 0 ? PacketRecords : -1, false);
+    } else {
+        id = fPending.front();
+        fPending.pop_front();
+    }
     return TakeReply(id, false);
 }
 
@@ -736,7 +749,7 @@ bool TClientDataSet::FetchMoreIfNeeded()
     if (!FetchOnDemand || !fFromProvider)
         return false;
     const qsizetype before = fView.Size();
-    while ((!fEof || fPendingId) && fView.Size() == before && Active())
+    while ((!fEof || !fPending.empty()) && fView.Size() == before && Active())
         GetNextPacket();
     return fView.Size() > before;
 }
@@ -829,7 +842,7 @@ void TClientDataSet::Last()
 {
     CheckBrowse();
     if (FetchOnDemand)
-        while ((!fEof || fPendingId) && fFromProvider && Active()) {
+        while ((!fEof || !fPending.empty()) && fFromProvider && Active()) {
             GetNextPacket();
             if (fForwardOnly && fView.Size() > 0)
                 SetCursor(fView.Size() - 1);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMap>
+#include <deque>
 #include <map>
 #include <QStringList>
 #include <QVariant>
@@ -237,6 +238,11 @@ private:
     void Moved();
     bool FetchMoreIfNeeded();
     int TakeReply(quint32 id, bool opening);
+    // Drops the replies asked for and not taken.
+    void AbandonPending();
+    // Requests for packets kept under way once a read has asked for kLongRead.
+    static constexpr size_t kPacketsAhead = 2;
+    static constexpr int kLongRead = 3;
     qsizetype CurrentRecord() const;
 
     std::vector<std::unique_ptr<TField>> fFields;
@@ -261,7 +267,7 @@ private:
     std::unique_ptr<FilterExpr> fFilterExpr;
     QStringList fLastErrors;
     QLocale fLocale;                // texts of numbers and dates, taken at open
-    quint32 fPendingId = 0;         // a reply asked for and not yet wholly taken in
+    std::deque<quint32> fPending;   // replies asked for and not yet wholly taken in, in order
     int fBusy = 0;                  // requests waiting for the server
     quint32 fGeneration = NewGeneration(); // changes with every close; unique across datasets
     int fPacketsAsked = 0;

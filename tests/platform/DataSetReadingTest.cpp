@@ -105,32 +105,43 @@ TEST_F(ReadingFixture, ForwardOnlyReadsOnceAndRefusesToGoBack)
 // the dataset drops the rest of it; opened again it reads its new rows from the first. Closed
 // both while the server still streams and once the transport has stopped reading, round after
 // round: the provider is positioned anew each time while its earlier reply is still under way.
+// Read in packets, kept or forward only, it is closed with packets still asked ahead.
 TEST_F(ReadingFixture, ClosingInTheMiddleOfAStreamDropsTheRest)
 {
     srv.Run([](ServerEngine &e) {
         e.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
                     "INSERT INTO Items SELECT i, 'Элемент номер ' || i FROM n");
     });
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        Position(QStringLiteral("SELECT Id, Caption FROM Items ORDER BY Id"));
-        ds.UniDirectional = true;
-        ds.PacketRecords = -1;
-        ds.Open();
-        for (int i = 0; i < 10; ++i)
-            ds.Next();
-        EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 11);
-        // Every other round the transport first reads ahead up to its limit and stops reading.
-        if (round % 2 == 1)
-            ASSERT_TRUE(PollUntil([&] { return conn.ReadingPaused(); }));
-        ds.Close();
-        const int from = 1000 * round;
-        Position(QStringLiteral("SELECT Id, Caption FROM Items WHERE Id > %1 AND Id <= %2 ORDER BY Id").arg(from).arg(from + 10));
-        ds.UniDirectional = false;
-        ds.Open();
-        EXPECT_EQ(ds.RecordCount(), 10);
-        EXPECT_EQ(ds.FieldByName("Id").AsInteger(), from + 1);
-        ds.Close();
+    struct Read
+    {
+        int packet;
+        bool forwardOnly;
+        int steps, rounds;
+    };
+    for (const Read &read : {Read{-1, true, 10, 20}, Read{500, true, 1600, 6}, Read{500, false, 1600, 6}}) {
+        for (int round = 0; round < read.rounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("packet %1, forward only %2, round %3").arg(read.packet).arg(read.forwardOnly).arg(round).toStdString());
+            Position(QStringLiteral("SELECT Id, Caption FROM Items ORDER BY Id"));
+            ds.UniDirectional = read.forwardOnly;
+            ds.PacketRecords = read.packet;
+            ds.Open();
+            for (int i = 0; i < read.steps; ++i)
+                ds.Next();
+            EXPECT_EQ(ds.FieldByName("Id").AsInteger(), read.steps + 1);
+            // Every other round the transport first reads ahead up to its limit and stops reading.
+            if (read.packet < 0 && round % 2 == 1)
+                ASSERT_TRUE(PollUntil([&] { return conn.ReadingPaused(); }));
+            ds.Close();
+            const int from = 1000 * round;
+            Position(QStringLiteral("SELECT Id, Caption FROM Items WHERE Id > %1 AND Id <= %2 ORDER BY Id").arg(from).arg(from + 10));
+            ds.UniDirectional = false;
+            ds.Open();
+            EXPECT_EQ(ds.RecordCount(), 10);
+            EXPECT_EQ(ds.FieldByName("Id").AsInteger(), from + 1);
+            ds.Last();
+            EXPECT_EQ(ds.FieldByName("Id").AsInteger(), from + 10);
+            ds.Close();
+        }
     }
     EXPECT_EQ(conn.Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
 }

@@ -134,3 +134,33 @@ TEST(RecordStore, AMillionGatheredRowsReadBackWhole)
         ASSERT_EQ(t.toString(), text(r)) << r;
     }
 }
+
+// A chunk made for many rows takes its columns from one block: moved, with edits that grow its
+// texts past the block and rows gathered after them, it reads back every value.
+TEST(RecordStore, ColumnsCutFromOneBlockMoveAndGrowPastIt)
+{
+    const qsizetype frame = 2000, rows = 40000;
+    RowChunk first(kGatherFields);
+    for (qsizetype at = 0; at < 3 * frame; at += frame)
+        first.AppendRows(GatherFrame(at, frame), rows);
+    ASSERT_EQ(first.Capacity(), rows);
+    RowChunk big = std::move(first);
+    const QString longText(5000, QChar(0x416));
+    for (qsizetype r = 0; r + 1 < 3 * frame; r += 7) {
+        big.Set(r, 4, longText);
+        big.Set(r + 1, 5, QVariant());
+    }
+    big.AppendRows(GatherFrame(3 * frame, frame), rows);
+    for (qsizetype r = 0; r < 4 * frame; ++r) {
+        const Row want = GatherRow(r);
+        for (int f = 0; f < kGatherFields.size(); ++f) {
+            QVariant w = want[f].isNull() ? QVariant() : CoerceToField(want[f], kGatherFields[f].type);
+            if (r + 1 < 3 * frame && f == 4 && r % 7 == 0)
+                w = longText;
+            if (r < 3 * frame && f == 5 && r % 7 == 1)
+                w = QVariant();
+            ASSERT_EQ(big.Value(r, f).isNull(), w.isNull()) << r << ' ' << f;
+            ASSERT_EQ(big.Value(r, f), w) << r << ' ' << f;
+        }
+    }
+}

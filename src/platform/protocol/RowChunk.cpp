@@ -50,6 +50,20 @@ void GiveColumnMemory(void *p, std::size_t bytes)
         ::munmap(p, Mapped(bytes));
 }
 
+ColumnArena::ColumnArena(std::size_t bytes) : fBase(static_cast<char *>(TakeColumnMemory(bytes))), fSize(bytes) {}
+
+ColumnArena::~ColumnArena() { GiveColumnMemory(fBase, fSize); }
+
+void *ColumnArena::Take(std::size_t bytes)
+{
+    const std::size_t room = Room(bytes);
+    if (room > fSize - fUsed)
+        return nullptr;
+    void *p = fBase + fUsed;
+    fUsed += room;
+    return p;
+}
+
 RowChunk::RowChunk(const QVector<FieldDef> &fields) : fFields(fields), fCols(size_t(fields.size()))
 {
     for (int i = 0; i < fields.size(); ++i)
@@ -273,11 +287,55 @@ void AppendBits(ColumnVector<quint64> &to, qsizetype at, const ColumnVector<quin
 }
 } // namespace
 
+namespace {
+// Units a text pool gets for `rows` rows at the units a row of `from` (n rows, `units` units).
+size_t PoolRoom(qsizetype units, qsizetype n, qsizetype rows)
+{
+    return size_t(double(units) / double(n) * double(rows) * 1.125);
+}
+} // namespace
+
+void RowChunk::TakeArena(qsizetype rows, const RowChunk &like)
+{
+    const std::size_t n = std::size_t(rows);
+    std::size_t total = 0;
+    for (size_t f = 0; f < fCols.size(); ++f) {
+        const Column &c = fCols[f];
+        total += ColumnArena::Room((n + 63) / 64 * sizeof(quint64));
+        switch (c.type) {
+        case FieldType::Integer: total += ColumnArena::Room(n * sizeof(qint32)); break;
+        case FieldType::LargeInt:
+        case FieldType::DateTime: total += ColumnArena::Room(n * sizeof(qint64)); break;
+        case FieldType::Float: total += ColumnArena::Room(n * sizeof(double)); break;
+        case FieldType::Boolean: total += ColumnArena::Room(n); break;
+        case FieldType::String:
+            total += ColumnArena::Room(n * sizeof(Span))
+                     + ColumnArena::Room(PoolRoom(like.TextUnits(int(f)), like.fSize, rows) * sizeof(char16_t));
+            break;
+        case FieldType::Blob: break;
+        }
+    }
+    if (total < kMappedFrom)
+        return;
+    const auto arena = std::make_shared<ColumnArena>(total);
+    for (Column &c : fCols) {
+        c.nulls = ColumnVector<quint64>(ColumnAllocator<quint64>(arena));
+        c.i32 = ColumnVector<qint32>(ColumnAllocator<qint32>(arena));
+        c.i64 = ColumnVector<qint64>(ColumnAllocator<qint64>(arena));
+        c.f64 = ColumnVector<double>(ColumnAllocator<double>(arena));
+        c.u8 = ColumnVector<quint8>(ColumnAllocator<quint8>(arena));
+        c.pool = ColumnVector<char16_t>(ColumnAllocator<char16_t>(arena));
+        c.text = ColumnVector<Span>(ColumnAllocator<Span>(arena));
+    }
+}
+
 void RowChunk::AppendRows(const RowChunk &from, qsizetype rows)
 {
     const qsizetype n = from.fSize, at = fSize;
     if (n == 0)
         return;
+    if (at == 0 && fCapacity == 0 && rows > n)
+        TakeArena(rows, from);
     Reserve(std::max(rows, at + n));
     for (size_t f = 0; f < fCols.size(); ++f) {
         Column &c = fCols[f];
@@ -292,7 +350,7 @@ void RowChunk::AppendRows(const RowChunk &from, qsizetype rows)
         case FieldType::String: {
             const size_t base = c.pool.size();
             if (base == 0 && rows > n)
-                c.pool.reserve(size_t(double(o.pool.size()) / double(n) * double(rows) * 1.125));
+                c.pool.reserve(PoolRoom(qsizetype(o.pool.size()), n, rows));
             c.pool.insert(c.pool.end(), o.pool.begin(), o.pool.end());
             for (const Span &t : o.text)
                 c.text.push_back(t.len > 0 ? Span{t.at + qsizetype(base), t.len} : t);

@@ -5,6 +5,7 @@
 #include "platform/protocol/Messages.h"
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vlproto {
@@ -15,22 +16,61 @@ namespace vlproto {
 void *TakeColumnMemory(std::size_t bytes);
 void GiveColumnMemory(void *p, std::size_t bytes);
 
+// One block cut into the columns of a chunk made for many rows: columns each too small for large
+// pages share them. What does not fit is taken on its own; the block goes with its last user.
+class ColumnArena
+{
+public:
+    explicit ColumnArena(std::size_t bytes);
+    ~ColumnArena();
+    ColumnArena(const ColumnArena &) = delete;
+    ColumnArena &operator=(const ColumnArena &) = delete;
+    // Null when the block has no room left.
+    void *Take(std::size_t bytes);
+    bool Holds(const void *p) const
+    {
+        return static_cast<const char *>(p) >= fBase && static_cast<const char *>(p) < fBase + fSize;
+    }
+    // Bytes a column of this many takes in a block (aligned to a cache line).
+    static std::size_t Room(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
+
+private:
+    char *fBase;
+    std::size_t fSize, fUsed = 0;
+};
+
 template <class T>
 struct ColumnAllocator
 {
     using value_type = T;
+    // The block moves with the column; a copy of a column takes memory of its own.
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
     ColumnAllocator() = default;
+    explicit ColumnAllocator(std::shared_ptr<ColumnArena> a) noexcept : arena(std::move(a)) {}
     template <class U>
-    ColumnAllocator(const ColumnAllocator<U> &) noexcept
+    ColumnAllocator(const ColumnAllocator<U> &o) noexcept : arena(o.arena)
     {
     }
-    T *allocate(std::size_t n) { return static_cast<T *>(TakeColumnMemory(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t n) noexcept { GiveColumnMemory(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const ColumnAllocator<U> &) const noexcept
+    ColumnAllocator select_on_container_copy_construction() const { return {}; }
+    T *allocate(std::size_t n)
     {
-        return true;
+        if (arena)
+            if (void *p = arena->Take(n * sizeof(T)))
+                return static_cast<T *>(p);
+        return static_cast<T *>(TakeColumnMemory(n * sizeof(T)));
     }
+    void deallocate(T *p, std::size_t n) noexcept
+    {
+        if (!arena || !arena->Holds(p))
+            GiveColumnMemory(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const ColumnAllocator<U> &o) const noexcept
+    {
+        return arena == o.arena;
+    }
+    std::shared_ptr<ColumnArena> arena;
 };
 template <class T>
 using ColumnVector = std::vector<T, ColumnAllocator<T>>;
@@ -119,6 +159,9 @@ private:
         std::vector<QByteArray> bytes;
     };
     void AddValue(int field, const QVariant &v);
+    // Cuts the columns of an empty chunk made for `rows` rows from one block, texts reserved as
+    // `like` holds them a row, when they take enough together for large pages.
+    void TakeArena(qsizetype rows, const RowChunk &like);
     static Span Store(Column &c, const QString &v);
 
     QVector<FieldDef> fFields;
