@@ -4,8 +4,11 @@
 // by this one (sqlite3_total_changes64). For reads of a whole network that several requests in
 // a row repeat.
 #include "db/SqlDb.h"
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <vector>
 
 // Rows this thread's connection changed in tables no kept value reads (see WriteBesideCaches).
 struct TIgnoredChanges
@@ -67,4 +70,54 @@ private:
         qint64 version = -1, changes = -1;
         std::shared_ptr<const Value> value;
     };
+};
+
+// The stamp of the network tables (NetworkStamp): a new value after every change of an element,
+// a section or a valve, whoever writes it.
+inline qint64 NetworkStamp(SqlDb &db)
+{
+    return db.Scalar(QStringLiteral("SELECT Stamp FROM NetworkStamp WHERE Id = 1")).toLongLong();
+}
+
+// A value computed from the network tables alone (Schem, Uchastki, UchInfo, Zadvizhki), one for
+// every connection of the process while the network stamp is the one it was made at: writes to
+// other tables (results, loss rows), by this server or another process, keep it. Inside a
+// transaction a kept value is used but none is kept: the transaction's own changes may yet be
+// rolled back.
+template <class Key, class Value> class TNetworkCache
+{
+public:
+    template <class Make> static std::shared_ptr<const Value> Get(SqlDb &db, const Key &key, Make &&make)
+    {
+        const qint64 stamp = NetworkStamp(db);
+        {
+            std::lock_guard lock(fMutex);
+            for (const TSlot &s : fSlots)
+                if (s.stamp == stamp && s.key == key)
+                    return s.value;
+        }
+        auto value = std::make_shared<const Value>(make());
+        if (sqlite3_get_autocommit(db.Handle())) {
+            std::lock_guard lock(fMutex);
+            auto slot = std::find_if(fSlots.begin(), fSlots.end(), [&](const TSlot &s) { return s.key == key; });
+            if (slot == fSlots.end() && fSlots.size() < kSlots)
+                slot = fSlots.insert(fSlots.end(), TSlot{});
+            else if (slot == fSlots.end())
+                slot = fSlots.begin() + std::ptrdiff_t(fNext++ % kSlots);
+            *slot = {key, stamp, value};
+        }
+        return value;
+    }
+
+private:
+    struct TSlot
+    {
+        Key key{};
+        qint64 stamp = 0;
+        std::shared_ptr<const Value> value;
+    };
+    static constexpr size_t kSlots = 4;
+    static inline std::mutex fMutex;
+    static inline std::vector<TSlot> fSlots;
+    static inline size_t fNext = 0;
 };

@@ -6,6 +6,7 @@
 #include "db/StampedCache.h"
 #include <QElapsedTimer>
 #include <QSet>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -46,8 +47,11 @@ struct THeatNet
     QHash<int, QString> cod;
 };
 
+std::atomic<qint64> gNetReads{0};
+
 THeatNet ReadNetRows(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
 {
+    ++gNetReads;
     THeatNet n;
     {
         SqlQuery q(db, QStringLiteral("SELECT Id, Tip, Cod FROM Schem WHERE IdObject = ? AND Tip IN (1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 71, 72)"));
@@ -105,10 +109,10 @@ THeatNet ReadNetRows(SqlDb &db, int idObject, int idNetwork, const std::function
     return n;
 }
 
-// The network read again only when the database has changed since the last request.
+// The network read again only when its tables have changed since the last request.
 std::shared_ptr<const THeatNet> ReadNet(SqlDb &db, int idObject, int idNetwork, const std::function<void()> &check)
 {
-    return TStampedCache<std::pair<int, int>, THeatNet>::Get(db, {idObject, idNetwork}, [&] { return ReadNetRows(db, idObject, idNetwork, check); });
+    return TNetworkCache<std::pair<int, int>, THeatNet>::Get(db, {idObject, idNetwork}, [&] { return ReadNetRows(db, idObject, idNetwork, check); });
 }
 
 // A section with its loss law.
@@ -617,6 +621,11 @@ std::vector<std::pair<int, QString>> HeatIstokChilds(SqlDb &db, int idObject, in
             out.emplace_back(node, n.cod.value(node));
     }
     return out;
+}
+
+qint64 HeatNetReads()
+{
+    return gNetReads;
 }
 
 std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork)

@@ -93,6 +93,8 @@ struct TPipeLoss
     double q[2] = {0, 0};
 };
 std::vector<TPipeLoss> HeatNetworkLosses(SqlDb &db, int idObject, int idUser, int idIstok, int idNetwork, double temp);
+// How many times the server has read a heating network from its tables (tests).
+qint64 HeatNetReads();
 // The pipes a source feeds in network idNetwork (either line open), in the walk's order.
 std::vector<int> SourcePipes(SqlDb &db, int idObject, int idIstok, int idNetwork);
 // The consumers the walk from a source reaches in network idNetwork, in the walk's order.

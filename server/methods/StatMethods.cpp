@@ -224,9 +224,9 @@ void SeedDemoStat(SqlDb &db, int idObject)
 QString SourcePart(SqlDb &db, int object, int network, int s)
 {
     const int source = s > 0 ? s : -s;
-    // The network's sources (substation or not), read once while the database is unchanged: a
+    // The network's sources (substation or not), read once while the network is unchanged: a
     // read per source found each through the table rows.
-    const auto sources = TStampedCache<std::pair<int, int>, QHash<int, bool>>::Get(db, {object, network}, [&] {
+    const auto sources = TNetworkCache<std::pair<int, int>, QHash<int, bool>>::Get(db, {object, network}, [&] {
         QHash<int, bool> out;
         SqlQuery q(db, QStringLiteral("SELECT Id, Tip FROM Schem WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (71, 72)"));
         q.BindAll({object, network});

@@ -5,11 +5,13 @@
 #include "ExternalTool.h"
 #include "ServerTestKit.h"
 #include "heatlosses/TPSvBackend.h"
+#include "methods/HeatCalc.h"
 #include "methods/SectionLossRows.h"
 #include "platform/ClientDataSet.h"
 #include "shell/server/ClientDataModul.h"
 #include <QJsonArray>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <tuple>
@@ -63,6 +65,20 @@ struct NormLosses : ::testing::Test
             out[ds.FieldByName("Id").AsInteger()] = {ds.FieldByName("NormTeploPoteriP").AsFloat(), ds.FieldByName("NormTeploPoteriO").AsFloat()};
         ds.Close();
         return out;
+    }
+    // The sections the calculator's loss call over the boiler house stores for the session.
+    std::set<int> CalcSections(TestSession &s)
+    {
+        srv.Exec(QStringLiteral("DELETE FROM UchNormPoteriUser"));
+        const QString request = QStringLiteral("{\"StopAtCode\":true,\"SumsOnly\":true,\"Items\":[{\"IdIstok\":%1,\"IdNetwork\":1,\"Params\":[%2]}]}")
+                                    .arg(boiler)
+                                    .arg(Request(90, 50));
+        const auto o = s.Call(QStringLiteral("CalcUchTeploPoteri"), {0, 0, 0, QString(), request, 11});
+        EXPECT_FALSE(o.fault) << o.text.toStdString();
+        std::set<int> ids;
+        for (const QString &id : srv.Scalar(QStringLiteral("SELECT group_concat(Id) FROM UchNormPoteriUser")).toString().split(u',', Qt::SkipEmptyParts))
+            ids.insert(id.toInt());
+        return ids;
     }
 };
 
@@ -723,6 +739,100 @@ TEST_F(NormLosses, TheLossCallsSumsAnswerAndStoreAsEachPassStoredThenRead)
         EXPECT_EQ(sumsRows, fullRows);
         if (std::string(c.name) != "a bad second pass fails the call")
             EXPECT_GT(fullRows, 5) << fullAnswer.toStdString();
+    }
+}
+
+// The network a loss call reads stays read while only loss rows, results and cards' other fields
+// are written, by the calls of any session or by another connection; a change of the network's
+// tables by another connection or by another process is read once more, and shows.
+TEST_F(NormLosses, TheLossRowsACalculationWritesKeepItsNetworkRead)
+{
+    auto viewer = Viewer(srv);
+    ASSERT_FALSE(viewer->Call(QStringLiteral("SaveUserParams"), {1, 1}).fault);
+    const std::set<int> all = CalcSections(*admin);
+    ASSERT_GT(all.size(), 5u);
+    const qint64 reads = HeatNetReads();
+    for (TestSession *s : {admin.get(), viewer.get(), admin.get()})
+        EXPECT_EQ(CalcSections(*s), all);
+    srv.Exec(QStringLiteral("UPDATE UchPoteri SET KoefNormPoteriP = 1.2 WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("UPDATE Schem SET XMin = XMin + 1, Cod = Cod WHERE IdObject = 1"));
+    srv.Exec(QStringLiteral("UPDATE UchInfo SET ProklType = ProklType, IsPipeP = IsPipeP WHERE IdObject = 1"));
+    EXPECT_EQ(CalcSections(*viewer), all);
+    EXPECT_EQ(HeatNetReads(), reads);
+    // A section's length changed by another connection: read again once for both sessions.
+    const int pipe = *all.begin();
+    srv.Exec(QStringLiteral("UPDATE Uchastki SET Dlina = IFNULL(Dlina, 0) + 1 WHERE IdObject = 1 AND Id = ?"), {pipe});
+    EXPECT_EQ(CalcSections(*admin), all);
+    EXPECT_EQ(CalcSections(*viewer), all);
+    EXPECT_EQ(HeatNetReads(), reads + 1);
+    // Both lines of the section taken out by another process.
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const auto py = RunExternalToolFull(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QStringLiteral(R"(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE UchInfo SET IsPipeP = 0, IsPipeO = 0 WHERE IdObject = 1 AND Id = ?", (int(sys.argv[2]),))
+db.commit()
+)"), srv.DatabasePath(), QString::number(pipe)});
+    ASSERT_TRUE(py.has_value());
+    ASSERT_EQ(py->ExitCode, 0) << py->Err.toStdString();
+    const std::set<int> without = CalcSections(*viewer);
+    EXPECT_FALSE(without.count(pipe));
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), without.begin(), without.end()));
+    EXPECT_EQ(HeatNetReads(), reads + 2);
+}
+
+// A section changed through its card between two loss calls: the second call walks the changed
+// network, and the change undone through the card brings the sections back.
+TEST_F(NormLosses, ASectionsCardChangeShowsInTheNextLossCall)
+{
+    const std::set<int> all = CalcSections(*admin);
+    ASSERT_GT(all.size(), 5u);
+    // A section with sections beyond it.
+    const int pipe = srv.Scalar(QStringLiteral("SELECT MIN(u.Id) FROM Uchastki u JOIN Uchastki n ON n.IdObject = u.IdObject AND ABS(n.Nusel) = ABS(u.Kusel) "
+                                               "WHERE u.IdObject = 1 AND u.Id IN (%1) AND n.Id IN (%1)")
+                                    .arg([&] {
+                                        QStringList ids;
+                                        for (int id : all)
+                                            ids << QString::number(id);
+                                        return ids.join(u',');
+                                    }()))
+                         .toInt();
+    ASSERT_GT(pipe, 0);
+    const struct
+    {
+        const char *name;
+        const char *table;  // the card's row: its section or its line row
+        std::vector<std::pair<const char *, int>> fields;
+    } cases[] = {{"both lines taken out", "UchInfo", {{"IsPipeP", 0}, {"IsPipeO", 0}}}, {"the end node cleared", "Uchastki", {{"Kusel", 0}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet &ds = QByteArray(c.table) == "UchInfo" ? admin->dm.cdsUchInfo : admin->dm.cdsUchastki;
+        const auto edit = [&](const std::vector<std::pair<const char *, int>> &fields) {
+            admin->dm.cdsUchastki.Close();
+            admin->dm.cdsUchInfo.Close();
+            const auto o = admin->Call(QStringLiteral("Passport"), {pipe, 1, 1, 2});
+            ASSERT_FALSE(o.fault) << o.text.toStdString();
+            ds.Open();
+            ASSERT_EQ(ds.RecordCount(), 1);
+            ds.Edit();
+            for (const auto &[name, value] : fields)
+                ds.FieldByName(name).SetAsInteger(value);
+            ds.Post();
+            EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+        };
+        std::vector<std::pair<const char *, int>> was;
+        for (const auto &[name, value] : c.fields)
+            was.emplace_back(name, srv.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IdObject = 1 AND Id = ?").arg(QLatin1String(name), QLatin1String(c.table)),
+                                              {pipe})
+                                       .toInt());
+        edit(c.fields);
+        const std::set<int> changed = CalcSections(*admin);
+        EXPECT_FALSE(changed.count(pipe));
+        EXPECT_LT(changed.size() + 1, all.size());
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), changed.begin(), changed.end()));
+        edit(was);
+        EXPECT_EQ(CalcSections(*admin), all);
     }
 }
 
