@@ -355,8 +355,9 @@ void TElemCardForm::MakePage(QWidget *Page)
 
 void TElemCardForm::MakeAllPages()
 {
-    while (!fLazyPages.isEmpty())
-        MakePage(fLazyPages.begin().key());
+    // In the order of the tabs.
+    for (int i = 0; i < PageControl->count(); ++i)
+        MakePage(PageControl->widget(i));
 }
 
 TElemCardForm *TElemCardForm::CardOf(QWidget *Control)

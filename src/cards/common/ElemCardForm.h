@@ -146,6 +146,7 @@ public:
     void AddLazyPage(QWidget *Page, std::function<void()> Make);
     // Makes a lazy page not made yet; other pages are left as they are.
     void MakePage(QWidget *Page);
+    // Makes every lazy page of PageControl, in the order of the tabs.
     void MakeAllPages();
     // The card holding a widget; none.
     static TElemCardForm *CardOf(QWidget *Control);
