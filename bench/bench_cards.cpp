@@ -11,7 +11,9 @@
 //   tenants) opened and shown, each against its floor: the same server calls with their datasets
 //   opened and read, no window. Argument of the shown cards: 1 with the card's reads sent ahead
 //   as the program opens them (the first ones before the window is made), 2 sent ahead only
-//   once the window is made, 0 with every call going alone.
+//   once the window is made, 0 with every call going alone. The pages a card makes at their
+//   first showing (documents, user parameters, building and tenants) read nothing at opening;
+//   the floors' argument 1 adds their reads (the calls of a card making every page at opening).
 #include "BenchMemory.h"
 #include "BenchServer.h"
 #include "SchemDemoData.h"
@@ -324,13 +326,22 @@ void ReadPassport(int Id, int Network, int TypeInd)
     }
 }
 
-// The water card's server calls with their rows read, no window.
-void WaterCardFloor(const TCardTarget &t)
+// The reads of a card's documents and user parameters pages.
+void FramesReads(int Id)
 {
     TDM &d = *DM;
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
-    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {Id, 0, 0, QString(), 10});
+    ReadRows(d.cdsDop, QStringLiteral("Images"), {Id, 0, 0, QString(), 0});
+    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {Id, 1, QString(), 4});
+}
+
+// The water card's server calls with their rows read, no window; Pages: with the reads of the
+// pages made at their first showing.
+void WaterCardFloor(const TCardTarget &t, bool Pages)
+{
+    TDM &d = *DM;
+    if (Pages)
+        FramesReads(t.Id);
     OpenCardRows(t);
     d.cdsDop.Open();
     d.cdsDop.Close();
@@ -340,26 +351,28 @@ void WaterCardFloor(const TCardTarget &t)
         ds->Close();
     }
     ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
-    ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
-    ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
-    ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
-    ReadRows(d.cdsDop, QStringLiteral("Kadastr"), {0, 1, QString(), QString(), 1});
-    ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
-    ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    if (Pages) {
+        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Kadastr"), {0, 1, QString(), QString(), 1});
+        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    }
     ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
 }
 
 void BM_WaterCardShown(benchmark::State &St)
 {
     const TCardTarget &t = CardTarget();
-    ShowCards<TPotrHydroForm>(St, t.Id, kWaterNetwork, t.Kontur, obPotr, [&t] { WaterCardFloor(t); });
+    ShowCards<TPotrHydroForm>(St, t.Id, kWaterNetwork, t.Kontur, obPotr, [&t] { WaterCardFloor(t, false); });
 }
 
 void BM_WaterCardShownFloor(benchmark::State &St)
 {
     const TCardTarget &t = CardTarget();
     for (auto _ : St)
-        WaterCardFloor(t);
+        WaterCardFloor(t, St.range(0) != 0);
 }
 
 // The flow typed anew each time, so that every save writes it.
@@ -459,14 +472,14 @@ const TSubstationTarget &SubstationTarget()
     return target;
 }
 
-// The substation card's server calls with their rows read, no window.
-void SubstationCardFloor(const TSubstationTarget &t)
+// The substation card's server calls with their rows read, no window; Pages: with the reads of
+// the pages made at their first showing.
+void SubstationCardFloor(const TSubstationTarget &t, bool Pages)
 {
     const auto &[id, kontur, kinds] = t;
     TDM &d = *DM;
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 10});
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {id, 0, 0, QString(), 0});
-    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {id, 1, QString(), 4});
+    if (Pages)
+        FramesReads(id);
     ReadPassport(id, 1, 72);
     ReadRows(d.cdsDop, QStringLiteral("Mater"), {0, 1});
     ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {id, 1});
@@ -481,14 +494,14 @@ void SubstationCardFloor(const TSubstationTarget &t)
 void BM_SubstationCardShown(benchmark::State &St)
 {
     const TSubstationTarget &t = SubstationTarget();
-    ShowCards<TCTPForm>(St, t.Id, 1, t.Kontur, obCTP, [&t] { SubstationCardFloor(t); });
+    ShowCards<TCTPForm>(St, t.Id, 1, t.Kontur, obCTP, [&t] { SubstationCardFloor(t, false); });
 }
 
 void BM_SubstationCardShownFloor(benchmark::State &St)
 {
     const TSubstationTarget &t = SubstationTarget();
     for (auto _ : St)
-        SubstationCardFloor(t);
+        SubstationCardFloor(t, St.range(0) != 0);
 }
 
 // A 70 x 70 preview as the documents keep it.
@@ -549,23 +562,25 @@ const TCardTarget &ConsumerTarget()
     return target;
 }
 
-// The consumer card's server calls with their rows read, no window.
-void ConsumerCardFloor(const TCardTarget &t)
+// The consumer card's server calls with their rows read, no window; Pages: with the reads of the
+// pages made at their first showing.
+void ConsumerCardFloor(const TCardTarget &t, bool Pages)
 {
     static const QVector<int> kinds = SystemKinds(t.Id);
     TDM &d = *DM;
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 10});
-    ReadRows(d.cdsDop, QStringLiteral("Images"), {t.Id, 0, 0, QString(), 0});
-    ReadRows(d.cdsDop, QStringLiteral("DopParams"), {t.Id, 1, QString(), 4});
+    if (Pages)
+        FramesReads(t.Id);
     ReadPassport(t.Id, 1, 1);
     ReadRows(d.cdsDop, QStringLiteral("GetPotrSystems"), {t.Id, 1});
     ReadSystems(t.Id, t.Kontur, kinds);
     ReadRows(d.cdsDop, QStringLiteral("Addresses"), {t.Addr, 6});
-    ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
-    ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
-    ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
-    ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
-    ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    if (Pages) {
+        ReadRows(d.cdsBuilding, QStringLiteral("BuildingInfo"), {t.Addr, 0, 0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Organiz"), {0, 1});
+        ReadRows(d.cdsDop, QStringLiteral("Nazn"), {0, 1});
+        ReadRows(d.cdsSpisok, QStringLiteral("DispOrgs"), {0, t.Addr, 10});
+        ReadRows(d.cdsDop, QStringLiteral("Arendators"), {0, t.Addr, 1});
+    }
     ReadRows(d.cdsDop, QStringLiteral("Utochnenie"), {t.Id, 1, 0, 0, 10});
     ReadRows(d.cdsDop, QStringLiteral("CTPDat"), {0, 0, t.Id, 3, QString(), 0});
 }
@@ -573,26 +588,26 @@ void ConsumerCardFloor(const TCardTarget &t)
 void BM_ConsumerCardShown(benchmark::State &St)
 {
     const TCardTarget &t = ConsumerTarget();
-    ShowCards<TPotrForm>(St, t.Id, 1, t.Kontur, obPotr, [&t] { ConsumerCardFloor(t); });
+    ShowCards<TPotrForm>(St, t.Id, 1, t.Kontur, obPotr, [&t] { ConsumerCardFloor(t, false); });
 }
 
 void BM_ConsumerCardShownFloor(benchmark::State &St)
 {
     const TCardTarget &t = ConsumerTarget();
     for (auto _ : St)
-        ConsumerCardFloor(t);
+        ConsumerCardFloor(t, St.range(0) != 0);
 }
 
 } // namespace
 
 BENCHMARK(BM_WaterCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WaterCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaterCardShownFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WaterCardSavedFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstationCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SubstationCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubstationCardShownFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsumerCardShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConsumerCardShownFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsumerCardShownFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocumentUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EchoUpAndDown)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

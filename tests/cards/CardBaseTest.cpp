@@ -3,6 +3,9 @@
 // refused apply or an untypable text keeping the input), the keys and the needs-checking mark.
 #include "CardKit.h"
 #include "cards/common/ElemCardForm.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "cards/common/PassImagesFrame.h"
+#include <QTabWidget>
 #include <QFormLayout>
 #include <QLocale>
 #include <atomic>
@@ -109,8 +112,12 @@ TEST_F(Cards, SavesReReadTheRowsWriteOnlyWhatChangedAndStoreEmptyDatesAsNull)
 {
     TSchemObject *tk2 = Elem(obTKam, QStringLiteral("ТК-2"));
     TCommonElemCard *card = OpenCard(tk2);
-    // The frames read first, then the rows and the mark.
-    EXPECT_EQ(Log(), (QStringList{"Images 10", "Images 0", "DopParams 4", "Passport", "Utochnenie 10"}));
+    // The rows and the mark; the frames read at their pages' first showing.
+    EXPECT_EQ(Log(), (QStringList{"Passport", "Utochnenie 10"}));
+    card->PageControl->setCurrentWidget(card->PassImagesFrame1);
+    card->PageControl->setCurrentWidget(card->ElemDopParamsFrame1);
+    card->PageControl->setCurrentWidget(card->MainPage);
+    EXPECT_EQ(Log(), (QStringList{"Images 10", "Images 0", "DopParams 4"}));
     // Untouched: the rows are read again, nothing is written.
     const QByteArray before = DbChecksum(srv);
     EXPECT_TRUE(card->SaveData());

@@ -122,6 +122,7 @@ TEST_F(CardFrames, TypedValuesAreKeptOrClampedAndTheDocumentHoldsEveryRow)
 {
     const int potr = Scalar(QStringLiteral("SELECT MIN(Id) FROM Schem WHERE IdObject = 1 AND Tip = 1")).toInt();
     TCommonElemCard *card = OpenCard(Man().Objects(obPotr)->Find(potr));
+    card->PageControl->setCurrentWidget(card->ElemDopParamsFrame1);
     ParamsCard p{card, card->ElemDopParamsFrame1->ParamsVST,
                  dynamic_cast<TCellEditorDelegate *>(card->ElemDopParamsFrame1->ParamsVST->itemDelegateForColumn(1))};
     ASSERT_NE(p.editors, nullptr);
@@ -300,6 +301,7 @@ TEST_F(CardFrames, TheTreePlacesDocumentsUnderTheirCategoriesOnly)
                             "(1, 102, ?, 77, 'Сирота', '.jpg'), (1, 103, ?, 102, 'Снег', '.jpg')"),
              {tk2, tk2, tk2});
     TCommonElemCard *card = OpenCard(Elem(obTKam, QStringLiteral("ТК-2")));
+    card->PageControl->setCurrentWidget(card->PassImagesFrame1);
     TTreeGrid *t = card->PassImagesFrame1->ImagesVST;
     QStringList shape;
     for (TTreeNode *n : t->Nodes())

@@ -117,9 +117,11 @@ TEST_F(CardReadAhead, EachCardMakesTheSameCallsAndShowsTheSameWithItsReadsSentAh
             Calls();
             if (ahead == 2) {
                 c.sendAhead(c.ids);
-                EXPECT_GT(DM->AheadWaiting(), 3);
+                EXPECT_GE(DM->AheadWaiting(), 2);
             }
-            QWidget *card = open();
+            TElemCardForm *card = open();
+            // The pages made at their first showing read the same in every mode.
+            card->MakeAllPages();
             calls[ahead] = Calls();
             shown[ahead] = Shown(card);
             EXPECT_EQ(DM->AheadWaiting(), 0);

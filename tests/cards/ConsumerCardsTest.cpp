@@ -12,6 +12,8 @@
 #include "cards/common/ArendEditForm.h"
 #include "cards/common/BuildingPages.h"
 #include "cards/common/DepthCoupling.h"
+#include "cards/common/ElemDopParamsFrame.h"
+#include "cards/common/PassImagesFrame.h"
 #include "cards/drainage/PotrDrainForm.h"
 #include "cards/map/BuildingForm.h"
 #include "cards/water/PotrHydroForm.h"
@@ -567,3 +569,85 @@ TEST_F(ConsumerCards, TheBuildingCardsReadingsAndItsRefusedLayer)
 }
 
 } // namespace
+
+namespace {
+// The pages a card makes at their first showing, found by their object names.
+QWidget *CardPage(TElemCardForm *Card, const char *Name)
+{
+    return Card->PageControl->findChild<QWidget *>(QString::fromLatin1(Name));
+}
+} // namespace
+
+TEST_F(ConsumerCards, APageNeverShownSavesWhatACardWithEveryPageMadeSaves)
+{
+    LogCalls({{"BuildingInfo", 3}});
+    const QString flow = QStringLiteral("SELECT Rashod FROM HVS_Source WHERE IdObject = 1 AND Id = ?");
+    delete Open<TPotrHydroForm>(kWater, 3);   // the system row made once
+    const QVariant storedFlow = Stored(flow, {kWater});
+    struct Case
+    {
+        const char *shown;   // the pages made before the save
+        bool all;
+    } cases[] = {{"", false}, {"BuildTS", false}, {"", true}};
+    QStringList firstCalls;
+    QByteArray firstDigest;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(c.all);
+        const QByteArray before = DbChecksum(srv);
+        auto *card = Open<TPotrHydroForm>(kWater, 3);
+        ASSERT_TRUE(card->PageControl->isTabVisible(card->PageControl->indexOf(CardPage(card, "BuildTS"))));
+        if (*c.shown)
+            card->PageControl->setCurrentWidget(CardPage(card, c.shown));
+        if (c.all)
+            card->MakeAllPages();
+        Log();
+        card->DBEdit1->setText(QStringLiteral("2,5"));
+        talk.Clear();
+        ASSERT_TRUE(card->SaveData()) << talk.Boxes.join(QLatin1Char('|')).toStdString();
+        const QStringList calls = Log();
+        const QByteArray after = DbChecksum(srv);
+        EXPECT_NE(after, before);
+        if (firstCalls.isEmpty()) {
+            firstCalls = calls;
+            firstDigest = after;
+        } else {
+            EXPECT_EQ(calls, firstCalls);
+            EXPECT_EQ(after, firstDigest);
+        }
+        delete card;
+        srv.Exec(QStringLiteral("UPDATE HVS_Source SET Rashod = ? WHERE IdObject = 1 AND Id = ?"), {storedFlow, kWater});
+        EXPECT_EQ(DbChecksum(srv), before);
+    }
+}
+
+TEST_F(ConsumerCards, ALazyPageIsReadAtItsFirstShowingAndShowsTheStoredValues)
+{
+    LogCalls({{"BuildingInfo", 3}});
+    const int addr = Stored(QStringLiteral("SELECT IdAddr FROM Schem WHERE IdObject = 1 AND Id = ?"), {kWater}).toInt();
+    ASSERT_GE(addr, 1);
+    srv.Exec(QStringLiteral("UPDATE BuildingInfo SET God = 1977 WHERE IdObject = 1 AND IdAddr = ?"), {addr});
+    Log();
+    auto *card = Open<TPotrHydroForm>(kWater, 3);
+    const QStringList opening = Log();
+    for (const char *read : {"BuildingInfo 1", "Arendators 1", "DispOrgs 10", "Images 10", "DopParams 4"})
+        EXPECT_FALSE(opening.contains(QString::fromLatin1(read))) << read;
+    QWidget *build = CardPage(card, "BuildTS");
+    EXPECT_TRUE(build->findChildren<QLineEdit *>().isEmpty());
+    card->PageControl->setCurrentWidget(build);
+    const QStringList shown = Log();
+    for (const char *read : {"BuildingInfo 1", "Arendators 1", "DispOrgs 10"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(read))) << read;
+    EXPECT_EQ(card->Pages()->YearEdit->text(), QStringLiteral("1977"));
+    EXPECT_EQ(card->Pages()->ArendVST->TopCount(), Stored(QStringLiteral("SELECT COUNT(*) FROM Arendators WHERE IdAddr = ?"), {addr}).toInt());
+    // Shown again: nothing read again.
+    card->PageControl->setCurrentWidget(card->MainPage);
+    card->PageControl->setCurrentWidget(build);
+    EXPECT_EQ(Log(), QStringList());
+    // The user parameters and the documents at theirs.
+    card->PageControl->setCurrentWidget(card->ElemDopParamsFrame1);
+    card->PageControl->setCurrentWidget(card->PassImagesFrame1);
+    EXPECT_EQ(Log(), (QStringList{"DopParams 4", "Images 10", "Images 0"}));
+    EXPECT_EQ(card->ElemDopParamsFrame1->ParamsVST->TopCount(),
+              Stored(QStringLiteral("SELECT COUNT(*) FROM DopParams WHERE ObjType = 1")).toInt());
+}

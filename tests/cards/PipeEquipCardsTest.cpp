@@ -21,6 +21,7 @@
 #include "schemcore/VLColors.h"
 #include "platform/CellEditors.h"
 #include "platform/TreeGrid.h"
+#include <QTabWidget>
 #include "print/PageOutput.h"
 #include "print/report/VLReportShablon.h"
 #include "refbooks/RefBookBooks.h"
@@ -114,6 +115,8 @@ void AddParam(TestServer &srv, int TypeInd)
 void TypeParam(TPipeEquipCard *Card, const QString &Text)
 {
     TElemDopParamsFrame *f = Card->ElemDopParamsFrame1;
+    // The grid is filled at its page's first showing.
+    Card->PageControl->setCurrentWidget(f);
     auto *editors = dynamic_cast<TCellEditorDelegate *>(f->ParamsVST->itemDelegateForColumn(1));
     ASSERT_NE(editors, nullptr);
     ASSERT_GT(f->ParamsVST->TopCount(), 0);

@@ -150,6 +150,7 @@ TEST_F(Scenario, MarkAChamberForCheckingAndAddADocumentInItsCard)
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->NeedCheckCB->isChecked());
     EXPECT_EQ(card->CheckInfoDBMemo->toPlainText(), QStringLiteral("Проверить люк"));
+    ShowCardPage(card, QStringLiteral("Документация"));
     EXPECT_NE(CardGridRow(card->PassImagesFrame1->ImagesVST, QStringLiteral("Люк")), nullptr);
     card->close();
 }
@@ -240,6 +241,7 @@ TEST_F(Scenario, FillAConsumersUserParametersAndPrintItsCard)
     Click(ScreenOf(potr));
     card = dynamic_cast<TElemCardForm *>(WindowCaptioned(QStringLiteral("Паспорт: Потребитель")));
     ASSERT_NE(card, nullptr);
+    ShowCardPage(card, QStringLiteral("Пользовательские"));
     grid = card->ElemDopParamsFrame1->ParamsVST;
     EXPECT_EQ(grid->Text(CardGridRow(grid, QStringLiteral("Дата обследования")), 1), QStringLiteral("17.05.2024"));
     EXPECT_EQ(grid->Text(CardGridRow(grid, QStringLiteral("Категория")), 1), QStringLiteral("Промышленный объект"));

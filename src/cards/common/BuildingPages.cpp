@@ -79,12 +79,33 @@ const TBuildingPagesKind &BuildingPagesKind(const QString &Card)
     return kKinds[4];
 }
 
-TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, const TBuildingPagesKind &Kind)
+TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, const TBuildingPagesKind &Kind, bool Lazy)
     : QObject(Owner), fOwner(Owner), fPages(Pages), fKind(Kind)
 {
     BuildTS = new QWidget(Pages);
     BuildTS->setObjectName(QStringLiteral("BuildTS"));
     BuildLayout = new QVBoxLayout(BuildTS);
+    ArendTS = new QWidget(Pages);
+    ArendTS->setObjectName(QStringLiteral("ArendTS"));
+    Pages->insertTab(Index, BuildTS, QStringLiteral("Строение"));
+    Pages->insertTab(Index + 1, ArendTS, QStringLiteral("Арендаторы"));
+    Pages->setTabVisible(Pages->indexOf(BuildTS), false);
+    Pages->setTabVisible(Pages->indexOf(ArendTS), false);
+    auto *card = Lazy ? dynamic_cast<TElemCardForm *>(Owner) : nullptr;
+    if (!card) {
+        Make();
+        return;
+    }
+    // Both pages made at the first showing of either.
+    card->AddLazyPage(BuildTS, [this] { Make(); });
+    card->AddLazyPage(ArendTS, [this] { Make(); });
+}
+
+void TBuildingPages::Make()
+{
+    if (fMade)
+        return;
+    fMade = true;
     BuildInfoPanel = new QWidget(BuildTS);
     auto *form = new QFormLayout(BuildInfoPanel);
     NaznCBox = new TKeptSizeComboBox(BuildInfoPanel);
@@ -108,14 +129,14 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     PrinCBox = new TKeptSizeComboBox(BuildInfoPanel);
     PrinBtn = ListButton(BuildInfoPanel, QStringLiteral("Редактирование списка"));
     form->addRow(QStringLiteral("Принадлежность"), WithButton(BuildInfoPanel, PrinCBox, PrinBtn));
-    if (Kind.KadastrList) {
+    if (fKind.KadastrList) {
         KadastrCBox = new TKeptSizeComboBox(BuildInfoPanel);
         form->addRow(QStringLiteral("Кадастровый участок"), KadastrCBox);
     } else {
         KadastrEdit = new QLineEdit(BuildInfoPanel);
         form->addRow(QStringLiteral("Кадастровый участок"), KadastrEdit);
     }
-    if (Kind.KoefAkum) {
+    if (fKind.KoefAkum) {
         KoefAkumEdit = new QLineEdit(BuildInfoPanel);
         form->addRow(QStringLiteral("Коэффициент тепловой аккумуляции"), KoefAkumEdit);
     }
@@ -142,8 +163,6 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     form->addRow(QStringLiteral("Контакты для оповещения"), contacts);
     BuildLayout->addWidget(BuildInfoPanel, 1);
 
-    ArendTS = new QWidget(Pages);
-    ArendTS->setObjectName(QStringLiteral("ArendTS"));
     auto *arend = new QVBoxLayout(ArendTS);
     auto *bar = new QHBoxLayout;
     AddSB = new QPushButton(QStringLiteral("Добавить"), ArendTS);
@@ -183,11 +202,6 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     ArendVST->OnDblClick = [this](const TTreeHitInfo &) { EditSBClick(); };
     arend->addWidget(ArendVST, 1);
 
-    Pages->insertTab(Index, BuildTS, QStringLiteral("Строение"));
-    Pages->insertTab(Index + 1, ArendTS, QStringLiteral("Арендаторы"));
-    Pages->setTabVisible(Pages->indexOf(BuildTS), false);
-    Pages->setTabVisible(Pages->indexOf(ArendTS), false);
-
     using K = TCardFieldKind;
     auto bind = [this](QWidget *c, const char *field, K kind, const char *label) {
         fFields.append({c, TCardData::Info, QString::fromLatin1(field), kind, QString::fromUtf8(label), QVariant()});
@@ -216,6 +230,8 @@ TBuildingPages::TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, con
     connect(EditSB, &QPushButton::clicked, this, [this] { EditSBClick(); });
     connect(DelSb, &QPushButton::clicked, this, [this] { DelSbClick(); });
     connect(ArendPrintSB, &QPushButton::clicked, this, [this] { ArendPrintSBClick(); });
+    if (fIdAddress >= 1)
+        Load();
 }
 
 TBuildingPages::~TBuildingPages()
@@ -257,13 +273,20 @@ void TBuildingPages::SetIdAddress(int IdAddress, int IdKontur)
         fPages->setTabVisible(arend, false);
         return;
     }
-    LoadBuildingInfo();
     fPages->setTabVisible(build, true);
     fPages->setTabVisible(arend, fKind.Tenants);
-    const int level = GetAccType(fKind.BuildKey, IdKontur);
+    fLevel = GetAccType(fKind.BuildKey, IdKontur);
     // A variant object keeps its building data as the base has it.
-    fEditable = level >= 2 && IsBaseObject;
-    TElemCardForm::SetAccess(Controls(), fEditable ? 2 : level <= 0 ? 0 : 1);
+    fEditable = fLevel >= 2 && IsBaseObject;
+    // Pages not made yet read the address at their first showing.
+    if (fMade)
+        Load();
+}
+
+void TBuildingPages::Load()
+{
+    LoadBuildingInfo();
+    TElemCardForm::SetAccess(Controls(), fEditable ? 2 : fLevel <= 0 ? 0 : 1);
     ContactsLB->setEnabled(fEditable);
     if (fKind.Tenants)
         LoadArendators();
@@ -271,6 +294,8 @@ void TBuildingPages::SetIdAddress(int IdAddress, int IdKontur)
 
 void TBuildingPages::ReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) const
 {
+    if (!fMade)
+        return;
     TDM &d = *DM;
     Reads << TAheadRead{QStringLiteral("BuildingInfo"), {IdAddress, 0, 0, 1}, {&d.cdsBuilding}}
           << TAheadRead{QStringLiteral("Organiz"), {0, 1}, {&d.cdsDop}} << TAheadRead{QStringLiteral("Nazn"), {0, 1}, {&d.cdsDop}};
@@ -413,7 +438,8 @@ bool TBuildingPages::PrepareSave()
 {
     fChanged.clear();
     fValues.clear();
-    if (!Shown() || !fEditable)
+    // Pages never shown write nothing.
+    if (!fMade || !Shown() || !fEditable)
         return true;
     for (int i = 0; i < fFields.size(); ++i) {
         if (CardFieldState(fFields[i].Control) == fFields[i].Loaded)
@@ -641,10 +667,12 @@ void TBuildingPages::ArendPrintSBClick()
     });
 }
 
-void TBuildingPages::PrintTexts(QMap<QString, QString> &Texts) const
+void TBuildingPages::PrintTexts(QMap<QString, QString> &Texts)
 {
     if (fIdAddress <= 0)
         return;
+    // A print of a card whose pages were never shown.
+    Make();
     Texts[QStringLiteral("Nazn")] = NaznCBox->currentText();
     Texts[QStringLiteral("Year")] = YearEdit->text();
     Texts[QStringLiteral("Obem")] = ObemEdit->text();

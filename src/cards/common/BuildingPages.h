@@ -43,12 +43,16 @@ struct TArendNode
 class TBuildingPages : public QObject
 {
 public:
-    // The two pages inserted into Pages at Index, owned by the card Owner.
-    TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, const TBuildingPagesKind &Kind);
+    // The two pages inserted into Pages at Index, owned by the card Owner; Lazy: their controls
+    // are made and loaded at the first showing of either page (the card's lazy pages) or by Make.
+    TBuildingPages(QWidget *Owner, QTabWidget *Pages, int Index, const TBuildingPagesKind &Kind, bool Lazy = false);
     ~TBuildingPages() override;
 
-    // Shows the pages of the address (hidden below 1) and loads them; they take changes only at
-    // level 2 of the kind's key in the contour and never in a variant object.
+    // Makes the controls (and loads them for an address); nothing when made.
+    void Make();
+    bool Made() const { return fMade; }
+    // Shows the pages of the address (hidden below 1) and loads them when made; they take changes
+    // only at level 2 of the kind's key in the contour and never in a variant object.
     void SetIdAddress(int IdAddress, int IdKontur);
     int IdAddress() const { return fIdAddress; }
     bool Shown() const;
@@ -57,10 +61,10 @@ public:
     QString Ident() const { return fIdent; }
 
     void LoadBuildingInfo();
-    // The reads SetIdAddress makes for an address of 1 and above, in their order.
+    // The reads SetIdAddress makes for an address of 1 and above, in their order (none before Make).
     void ReadsAhead(QVector<TAheadRead> &Reads, int IdAddress) const;
     // The changed fields converted before anything is written: false (told, focus there) when a
-    // text is no value of its field.
+    // text is no value of its field. Pages not made have none.
     bool PrepareSave();
     // Writes the changed fields of the building row (nothing when none changed); false when the
     // server refused them ("Проблемы с записью данных по потребителю (Общая)!").
@@ -88,26 +92,30 @@ public:
     // The tenants' printout; none (with "Нет данных в таблице!") without tenants.
     std::unique_ptr<TReportShablon> ArendReport();
     // The building block of a card's printout (only with an address).
-    void PrintTexts(QMap<QString, QString> &Texts) const;
+    void PrintTexts(QMap<QString, QString> &Texts);
     // The load unit: its name and its factor from stored to shown values.
     static QString LoadUnitName();
     static double LoadFactor();
 
     QWidget *BuildTS, *ArendTS;
     QVBoxLayout *BuildLayout;    // a card may put its own groups above BuildInfoPanel
-    QWidget *BuildInfoPanel;
-    QComboBox *NaznCBox, *PrinCBox, *KadastrCBox = nullptr;
-    QToolButton *NaznBtn, *PrinBtn, *ContactsBtn, *DelContactBtn;
-    QLineEdit *YearEdit, *ObemEdit, *AreaEdit, *DateVvodEdit, *DogNumberEdit, *NumPeopleEdit;
+    // Made by Make.
+    QWidget *BuildInfoPanel = nullptr;
+    QComboBox *NaznCBox = nullptr, *PrinCBox = nullptr, *KadastrCBox = nullptr;
+    QToolButton *NaznBtn = nullptr, *PrinBtn = nullptr, *ContactsBtn = nullptr, *DelContactBtn = nullptr;
+    QLineEdit *YearEdit = nullptr, *ObemEdit = nullptr, *AreaEdit = nullptr, *DateVvodEdit = nullptr, *DogNumberEdit = nullptr,
+              *NumPeopleEdit = nullptr;
     QLineEdit *KadastrEdit = nullptr, *KoefAkumEdit = nullptr;
-    QPlainTextEdit *BuildDopInfoMemo;
-    QListWidget *ContactsLB;
-    TTreeGrid *ArendVST;
-    QPushButton *AddSB, *EditSB, *DelSb, *ArendPrintSB;
+    QPlainTextEdit *BuildDopInfoMemo = nullptr;
+    QListWidget *ContactsLB = nullptr;
+    TTreeGrid *ArendVST = nullptr;
+    QPushButton *AddSB = nullptr, *EditSB = nullptr, *DelSb = nullptr, *ArendPrintSB = nullptr;
 
 private:
     // The controls that take changes, for the access step.
     QList<QWidget *> Controls() const;
+    // The address's rows into the made pages, with their access.
+    void Load();
     // Fills the tenant dialog's values into the dataset's row; false when the server refused it.
     bool StoreTenant(class TArendEditForm &Dialog, int Id, bool New);
 
@@ -115,7 +123,9 @@ private:
     QTabWidget *fPages;
     TBuildingPagesKind fKind;
     int fIdAddress = 0;
+    int fLevel = 0;
     bool fEditable = false;
+    bool fMade = false;
     QVector<TCardField> fFields;
     QVector<int> fChanged;
     QVector<QVariant> fValues;

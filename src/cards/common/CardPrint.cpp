@@ -36,6 +36,8 @@ std::shared_ptr<TReportRowFeed> ParamsFeed(TElemDopParamsFrame *Params)
 {
     if (!Params)
         return ReportTableFeed({QStringLiteral("Param"), QStringLiteral("Value")}, {});
+    // A card printed before its page was shown.
+    Params->FillUnfilled();
     auto feed = std::make_shared<TReportRowFeed>();
     feed->First = [Params] { Params->First(); };
     feed->Next = [Params] { Params->Next(); };

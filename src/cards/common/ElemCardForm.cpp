@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -315,6 +316,7 @@ TElemCardForm::TElemCardForm(QWidget *Owner) : TVLPassportForm(Owner)
     connect(AddressBtn, &QToolButton::clicked, this, [this] { AddressBtnClick(); });
     connect(DelAddressSB, &QToolButton::clicked, this, [this] { DelAddressSBClick(); });
     connect(PrintBtn, &QToolButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int Index) { MakePage(PageControl->widget(Index)); });
 
     Bind(NameEdit, TCardData::Schema, QStringLiteral("Cod"), TCardFieldKind::Text, QStringLiteral("Наименование"));
     Bind(DateBEdit, TCardData::Schema, QStringLiteral("DateB"), TCardFieldKind::Date, QStringLiteral("Период (начало)"));
@@ -333,6 +335,39 @@ QString TElemCardForm::KindCaption() const
     return ObjTypes()[ObjType].Cap;
 }
 
+void TElemCardForm::AddLazyPage(QWidget *Page, std::function<void()> Make)
+{
+    fLazyPages.insert(Page, std::move(Make));
+    if (PageControl->currentWidget() == Page)
+        MakePage(Page);
+}
+
+void TElemCardForm::MakePage(QWidget *Page)
+{
+    const auto it = fLazyPages.find(Page);
+    if (it == fLazyPages.end())
+        return;
+    // Taken out first: the maker may show other pages.
+    const std::function<void()> make = std::move(it.value());
+    fLazyPages.erase(it);
+    make();
+}
+
+void TElemCardForm::MakeAllPages()
+{
+    // In the order of the tabs.
+    for (int i = 0; i < PageControl->count(); ++i)
+        MakePage(PageControl->widget(i));
+}
+
+TElemCardForm *TElemCardForm::CardOf(QWidget *Control)
+{
+    for (QWidget *w = Control; w; w = w->parentWidget())
+        if (auto *card = dynamic_cast<TElemCardForm *>(w))
+            return card;
+    return nullptr;
+}
+
 void TElemCardForm::Bind(QWidget *Control, TCardData Data, const QString &Field, TCardFieldKind Kind, const QString &Label)
 {
     Fields.append({Control, Data, Field, Kind, Label, QVariant()});
@@ -347,7 +382,7 @@ void TElemCardForm::FormShow()
         label->setVisible(Options.HasAddress);
     // The documents, the user parameters and the element's rows asked for at once; the access
     // step before the load may ask the server things of its own.
-    DM->SendAhead(OpeningReads(Ids(), Options, PassImagesFrame1, ElemDopParamsFrame1, [this](QVector<TAheadRead> &r) { OpeningReadsAhead(r); }));
+    DM->SendAhead(OpeningReads(Ids(), Options, [this](QVector<TAheadRead> &r) { OpeningReadsAhead(r); }));
     // Showing polishes every control: done while the server answers.
     ensurePolished();
     if (!Options.FramesByAccessStep)
@@ -516,18 +551,10 @@ QVector<TClientDataSet *> TElemCardForm::PassportRows(bool Opening) const
     return PassportRowsOf(Options, Opening);
 }
 
-QVector<TAheadRead> TElemCardForm::OpeningReads(const TCardIds &Ids, const TCardOptions &Options, bool Documents, bool Params,
+QVector<TAheadRead> TElemCardForm::OpeningReads(const TCardIds &Ids, const TCardOptions &Options,
                                                 const std::function<void(QVector<TAheadRead> &)> &Own)
 {
     QVector<TAheadRead> reads;
-    // As InitFrames asks them.
-    if (!Options.FramesByAccessStep) {
-        if (Documents && GetAccType(QStringLiteral("Dat_Images"), Ids.IdKontur) > 0)
-            reads << TAheadRead{QStringLiteral("Images"), {Ids.Id, 0, 0, QString(), 10}, {&DM->cdsDop}}
-                  << TAheadRead{QStringLiteral("Images"), {Ids.Id, 0, 0, QString(), 0}, {&DM->cdsDop}};
-        if (Params && GetAccType(QStringLiteral("Dat_UsersParams"), Ids.IdKontur) > 0)
-            reads << TAheadRead{QStringLiteral("DopParams"), {Ids.Id, CurrObjectId, QString(), 4}, {&DM->cdsDop}};
-    }
     if (!Options.AccessBeforeLoad) {
         reads << TAheadRead{QStringLiteral("Passport"), {Ids.Id, Ids.IdObject, Ids.IdNetwork, ObjTypes()[Ids.ObjType].TypeInd},
                             PassportRowsOf(Options, true)};
@@ -540,7 +567,7 @@ QVector<TAheadRead> TElemCardForm::OpeningReads(const TCardIds &Ids, const TCard
 void TElemCardForm::SendOpeningReads(const TCardIds &Ids, const TCardOptions &Options, const std::function<void(QVector<TAheadRead> &)> &Own)
 {
     if (DM)
-        DM->SendAhead(OpeningReads(Ids, Options, true, true, Own));
+        DM->SendAhead(OpeningReads(Ids, Options, Own));
 }
 
 bool TElemCardForm::LoadedReadsAhead(QVector<TAheadRead> &Reads)
@@ -723,13 +750,25 @@ void TElemCardForm::InitFrames()
 {
     if (PassImagesFrame1) {
         const int acc = GetAccType(QStringLiteral("Dat_Images"), IdKontur);
-        PassImagesFrame1->InitImagesFrame(fId, acc);
-        PageControl->setTabVisible(PageControl->indexOf(PassImagesFrame1), acc > 0);
+        TPassImagesFrame *frame = PassImagesFrame1;
+        frame->InitImagesFrame(fId, acc, true);
+        PageControl->setTabVisible(PageControl->indexOf(frame), acc > 0);
+        if (acc > 0)
+            AddLazyPage(frame, [frame = QPointer(frame)] {
+                if (frame)
+                    frame->LoadImages();
+            });
     }
     if (ElemDopParamsFrame1) {
         const int acc = GetAccType(QStringLiteral("Dat_UsersParams"), IdKontur);
-        ElemDopParamsFrame1->InitFrame(fId, acc);
-        PageControl->setTabVisible(PageControl->indexOf(ElemDopParamsFrame1), acc > 0);
+        TElemDopParamsFrame *frame = ElemDopParamsFrame1;
+        frame->InitFrame(fId, acc, true);
+        PageControl->setTabVisible(PageControl->indexOf(frame), acc > 0);
+        if (acc > 0)
+            AddLazyPage(frame, [frame = QPointer(frame)] {
+                if (frame)
+                    frame->FillParams();
+            });
     }
 }
 

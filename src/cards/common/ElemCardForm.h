@@ -5,6 +5,7 @@
 // link, the needs-checking mark, the access levels and the element's refresh after a save. A card
 // adds its own controls to MainLayout, binds them, sets its options and overrides the hooks.
 #include "cards/common/VLPassportForm.h"
+#include <QHash>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -140,6 +141,16 @@ public:
     void SetIdAddress(int Value);
     int IdAddress() const { return FIdAddress; }
 
+    // A page of PageControl whose widgets and values are made by Make at its first showing (or
+    // when MakePage asks for it first); made at once when it is the current page already.
+    void AddLazyPage(QWidget *Page, std::function<void()> Make);
+    // Makes a lazy page not made yet; other pages are left as they are.
+    void MakePage(QWidget *Page);
+    // Makes every lazy page of PageControl, in the order of the tabs.
+    void MakeAllPages();
+    // The card holding a widget; none.
+    static TElemCardForm *CardOf(QWidget *Control);
+
     // Level 0 disables the controls, 1 makes edits read-only and the rest disabled, both grey
     // (RGB 235, 235, 235); 2 enables. A control disabled at level 0 is marked so and stays so.
     static void SetAccess(const QList<QWidget *> &Controls, int Level);
@@ -164,11 +175,11 @@ public:
     TCardOptions Options;
     QWidget *KonturInfoControl = nullptr;   // its double click tells the contour's name; none: NameEdit
 
-    // The reads a card's show sequence sends first, in the order it makes them: the documents and
-    // user parameters (those it has frames for, unless its access step sets them up), Passport and
-    // the card's own (Own, as OpeningReadsAhead adds them) unless its access step comes first.
-    // Known from the ids and the card's options before its window is made.
-    static QVector<TAheadRead> OpeningReads(const TCardIds &Ids, const TCardOptions &Options, bool Documents, bool Params,
+    // The reads a card's show sequence sends first, in the order it makes them: Passport and the
+    // card's own (Own, as OpeningReadsAhead adds them) unless its access step comes first (the
+    // documents and user parameters are read at their pages' first showing). Known from the ids
+    // and the card's options before its window is made.
+    static QVector<TAheadRead> OpeningReads(const TCardIds &Ids, const TCardOptions &Options,
                                             const std::function<void(QVector<TAheadRead> &)> &Own);
     // Sends them ahead from where the card is opened, so that the server answers them while the
     // window is made; the card's show sequence then finds them waiting and sends them no more.
@@ -219,7 +230,8 @@ protected:
     // The reads the load step makes after LoadOwn (the address, its pages, the needs-checking
     // mark, ShownReadsAhead), known while LoadOwn runs; false: the address's are not told.
     bool LoadedReadsAhead(QVector<TAheadRead> &Reads);
-    // The documents and user-parameters frames get the element and their access levels.
+    // The documents and user-parameters frames get the element and their access levels; their
+    // rows are read at their pages' first showing.
     void InitFrames();
     QString KindCaption() const;
 
@@ -238,6 +250,7 @@ private:
 
     int FIdAddress = 0;
     int LoadedIdAddress = 0;
+    QHash<QWidget *, std::function<void()>> fLazyPages;
     QString AddressHint;
 };
 

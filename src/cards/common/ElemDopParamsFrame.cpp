@@ -137,17 +137,19 @@ TElemDopParamsFrame::TElemDopParamsFrame(QWidget *Parent) : QWidget(Parent)
 
 TElemDopParamsFrame::~TElemDopParamsFrame() = default;
 
-void TElemDopParamsFrame::InitFrame(int aId, int Acc)
+void TElemDopParamsFrame::InitFrame(int aId, int Acc, bool Later)
 {
     fAcc = Acc;
     setVisible(Acc > 0);
     fId = aId;
-    if (Acc > 0)
+    fUnfilled = Acc > 0 && Later;
+    if (Acc > 0 && !Later)
         FillParams();
 }
 
 void TElemDopParamsFrame::FillParams()
 {
+    fUnfilled = false;
     ParamsVST->BeginUpdate();
     ParamsVST->Clear();
     fRows.clear();
@@ -268,6 +270,12 @@ int TElemDopParamsFrame::NextRow(int From) const
         if (ParamsVST->TopNode(i)->Id > 0)
             return i;
     return -1;
+}
+
+void TElemDopParamsFrame::FillUnfilled()
+{
+    if (fUnfilled)
+        FillParams();
 }
 
 void TElemDopParamsFrame::First()

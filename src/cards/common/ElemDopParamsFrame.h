@@ -38,8 +38,10 @@ public:
     ~TElemDopParamsFrame() override;
 
     // The element and the user's level of "Dat_UsersParams": 0 hides the frame, 1 shows the
-    // values read-only, 2 lets them be edited; above 0 the grid is filled.
-    void InitFrame(int aId, int Acc);
+    // values read-only, 2 lets them be edited; above 0 the grid is filled, unless Later: then by
+    // FillParams (its page's first showing) or FillUnfilled (a print).
+    void InitFrame(int aId, int Acc, bool Later = false);
+    void FillUnfilled();
     // Reads the element's parameters (server DopParams 4).
     void FillParams();
     // Stores the values (DopParams 5) when the user changed one; a failure is told to the user
@@ -67,6 +69,7 @@ private:
     TCellEditorDelegate *fEditors;
     int aNode = -1;   // the print cursor: a top-level row, -1 none
     bool fChanged = false;
+    bool fUnfilled = false;   // Later asked for and the grid not filled yet
 };
 
 // Days since 30.12.1899 of a date and back.

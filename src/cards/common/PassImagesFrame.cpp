@@ -92,14 +92,14 @@ TPassImagesFrame::TPassImagesFrame(QWidget *Parent) : QWidget(Parent)
 
 TPassImagesFrame::~TPassImagesFrame() = default;
 
-void TPassImagesFrame::InitImagesFrame(int aId, int Acc)
+void TPassImagesFrame::InitImagesFrame(int aId, int Acc, bool Later)
 {
     fAcc = Acc;
     setVisible(Acc > 0);
     for (QToolButton *b : {NewCatBtn, NewSubCatBtn, AddImgBtn, EditImageBtn, DelImageBtn})
         b->setVisible(Acc >= 2);
     fId = aId;
-    if (Acc > 0)
+    if (Acc > 0 && !Later)
         LoadImages();
 }
 

@@ -31,8 +31,8 @@ public:
     ~TPassImagesFrame() override;
 
     // The element and the user's level of "Dat_Images": 0 hides the frame, 1 leaves viewing and
-    // saving, 2 every button; above 0 the tree is read.
-    void InitImagesFrame(int aId, int Acc);
+    // saving, 2 every button; above 0 the tree is read, unless Later (LoadImages reads it then).
+    void InitImagesFrame(int aId, int Acc, bool Later = false);
     // Reads the tree again; the focused row (same id and kind) is focused again when still there.
     void LoadImages();
 

@@ -48,7 +48,7 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
         Bind(DBEdit1, TCardData::System, QStringLiteral("Rashod"), TCardFieldKind::Float, Kind.FlowLabel);
     Bind(VvodDopInfoDBMemo, TCardData::Info, QStringLiteral("DopInfo"), TCardFieldKind::Text, QStringLiteral("Дополнительная информация"));
 
-    fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(Kind.Card));
+    fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(Kind.Card), true);
     // "Уточнения" comes last.
     PageControl->tabBar()->moveTab(PageControl->indexOf(UtochnenieTS), PageControl->count() - 1);
     PageControl->setTabText(PageControl->indexOf(UtochnenieTS), QStringLiteral("Уточнения"));
@@ -63,6 +63,12 @@ TPotrCardForm::TPotrCardForm(QWidget *Owner, const TPotrCardKind &Kind) : TElemC
     Options.NotFoundSystemText = QStringLiteral("Данные по потребителю ") + Kind.Caption + QStringLiteral(" не найдены!");
     Options.ApplyOrder = {TCardData::Info, TCardData::System, TCardData::Edge, TCardData::Schema};
     Options.AccessKey = Kind.MainKey;
+}
+
+TBuildingPages *TPotrCardForm::Pages() const
+{
+    fPages->Make();
+    return fPages;
 }
 
 QString TPotrCardForm::ApplyTextOf(TCardData Data) const

@@ -29,7 +29,8 @@ public:
     static void SendKindOpeningReads(const TCardIds &Ids, const TPotrCardKind &Kind,
                                      const std::function<void(QVector<TAheadRead> &)> &Own = {});
 
-    TBuildingPages *Pages() const { return fPages; }
+    // The building pages, made when they were not.
+    TBuildingPages *Pages() const;
     const TPotrCardKind &Kind() const { return fKind; }
     // The printout as the preview would show it.
     virtual std::unique_ptr<TReportShablon> Report() = 0;

@@ -72,6 +72,12 @@ QVariant ChosenMater(const QComboBox *Box)
 
 } // namespace
 
+TBuildingPages *TCTPForm::Pages() const
+{
+    fPages->Make();
+    return fPages;
+}
+
 TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
 {
     setObjectName(QStringLiteral("TCTPForm"));
@@ -125,7 +131,7 @@ TCTPForm::TCTPForm(QWidget *Owner) : TElemCardForm(Owner)
     Bind(NullGeoCB, TCardData::Info, QStringLiteral("IsZeroGeo"), TCardFieldKind::Check, QStringLiteral("Нулевая геодезия"));
 
     // "Строение" after "Параметры" (no tenants).
-    fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(QStringLiteral("TCTPForm")));
+    fPages = new TBuildingPages(this, PageControl, 1, BuildingPagesKind(QStringLiteral("TCTPForm")), true);
 
     // "Доп. свед.".
     DopInfoTS = new QWidget(PageControl);
@@ -545,12 +551,12 @@ std::unique_ptr<TReportShablon> TCTPForm::Report()
     t[QStringLiteral("NameMemo")] = NameEdit->text();
     t[QStringLiteral("Address")] = AddressEdit->text();
     t[QStringLiteral("Geo")] = DBEdit3->text();
-    t[QStringLiteral("Year")] = fPages->YearEdit->text();
+    t[QStringLiteral("Year")] = Pages()->YearEdit->text();
     t[QStringLiteral("Dlina")] = DBEdit2->text();
     t[QStringLiteral("Shirina")] = DBEdit4->text();
     t[QStringLiteral("Visota")] = DBEdit7->text();
     t[QStringLiteral("Material")] = MaterCBox->currentText();
-    t[QStringLiteral("Prin")] = fPages->PrinCBox->currentText();
+    t[QStringLiteral("Prin")] = Pages()->PrinCBox->currentText();
     t[QStringLiteral("ElVvodNum")] = DBEdit8->text();
     t[QStringLiteral("ElVvodInWork")] = DBEdit9->text();
     t[QStringLiteral("Nasos")] = PNasosCBox->currentText();

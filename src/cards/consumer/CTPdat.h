@@ -76,7 +76,8 @@ public:
     TTreeGrid *SarzVST;
     QPushButton *AddSARZBtn, *EditSARZBtn, *DelSARZBtn;
     QVector<TSARZNode> SarzRows;
-    TBuildingPages *Pages() const { return fPages; }
+    // The building pages, made when they were not.
+    TBuildingPages *Pages() const;
 
 protected:
     void FormShow() override;

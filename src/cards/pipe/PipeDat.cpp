@@ -1001,14 +1001,8 @@ std::unique_ptr<TReportShablon> TPipeDatForm::Report()
         {QStringLiteral("RasTPO"), PoteriOK->text()},
         {QStringLiteral("RasTPSumm"), PoteriK->text()},
         {QStringLiteral("DopInfoMemo"), DBMemo1->toPlainText()}};
-    TElemDopParamsFrame *params = ElemDopParamsFrame1;
-    auto feed = std::make_shared<TReportRowFeed>();
-    feed->First = [params] { params->First(); };
-    feed->Next = [params] { params->Next(); };
-    feed->Eof = [params] { return params->CheckEof(); };
-    feed->Value = [params](const QString &Field) { return params->GetValue(Field).toString(); };
     return CardReport(QStringLiteral("TPipeDatForm"), QStringLiteral("Паспортные данные трубопровода"), texts,
-                      {{QStringLiteral("Параметры"), feed}});
+                      {{QStringLiteral("Параметры"), ParamsFeed(ElemDopParamsFrame1)}});
 }
 
 void TPipeDatForm::PrintBtnClick()
