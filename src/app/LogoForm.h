@@ -26,6 +26,8 @@ public:
     // point has gathered since it last changed. Any thread may call it; the label is changed on
     // the main thread.
     void UpdateProgress();
+    // The percentage text, painted at once no oftener than every kPercentPaintMs.
+    void ShowPercent(const QString &Text);
     double Proc = 0;      // percentage reached
     double ProcDelta = 0; // percentage of one step
     double Proc_Old = 0;  // percentage last shown
@@ -40,7 +42,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ShowPercent(const QString &Text);
     QRecursiveMutex fLock;
     static constexpr int kPercentPaintMs = 40;
     QElapsedTimer fPainted;   // since the percentage was last painted at once

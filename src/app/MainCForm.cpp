@@ -2,6 +2,7 @@
 #include "calc/ProgressForm.h"
 #include "schematic/Msg.h"
 #include <QKeyEvent>
+#include <cstring>
 #include "platform/core/StartupTrace.h"
 #include "shell/Globals.h"
 #include "shell/HelpTitles.h"
@@ -555,17 +556,12 @@ void TMainCForm::BuildRibbon()
 {
     MainMenuRibbon = new TRibbon(this);
     setMenuWidget(MainMenuRibbon);
+    // Only the page in sight is made at start-up; the actions stand for the others' buttons
+    // (keys, menus and look-ups work without them) until a page is shown or asked for.
     for (const TRibbonTabDef &t : MainRibbonTabs()) {
         TRibbonPage *page = MainMenuRibbon->AddTab(QString::fromUtf8(t.Caption), QString::fromLatin1(t.KeyTip));
-        for (const char *g : t.Groups) {
-            const QString key = QString::fromUtf8(g);
-            page->AddGroup(key.startsWith(QLatin1Char('#')) ? QString() : key.section(QLatin1Char('#'), 0, 0), key);
-        }
+        page->SetMaker([this, &t](TRibbonPage &p) { MakeRibbonPage(p, t); });
     }
-    auto group = [this](const char *tab, const char *key) -> TRibbonGroup * {
-        TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QString::fromUtf8(tab)));
-        return p ? p->Group(QString::fromUtf8(key)) : nullptr;
-    };
     // drop-downs nested in drop-downs carry their list as the action's menu
     for (const TRibbonSubMenuDef &m : RibbonSubMenus()) {
         QAction *a = Action(QString::fromLatin1(m.Action));
@@ -577,8 +573,52 @@ void TMainCForm::BuildRibbon()
                 menu->addAction(x);
         a->setMenu(menu);
     }
+    PlaceOnRibbon("Схема", "#view", PeriodCB);
+    PlaceOnRibbon("Схема", "#view", PeriodDTP);
+    PlaceOnRibbon("Схема", "#kontur", KonturEdit, QStringLiteral("Контур"), true);
+    PlaceOnRibbon("Схема", "#kontur", NetworksCB, QStringLiteral("Сеть"));
+    PlaceOnRibbon("Расчет", "#temper", TemperEdit, QStringLiteral("Температура воздуха"));
+    PlaceOnRibbon("Расчет", "#temper", TeploKoefCB, QStringLiteral("Тепл. коэф."));
+    BuildEditorControls();
+    PlaceOnRibbon("Отходы", "Отображение", TKO_TypesCB, QStringLiteral("Тип"));
+    auto *appMenu = new QMenu(this);
+    appMenu->addAction(Action(QStringLiteral("acParams")));
+    // Commands kept off the ribbon: the practical questions and the service desk.
+    appMenu->addAction(Action(QStringLiteral("acQuestShow")));
+    appMenu->addAction(Action(QStringLiteral("acDesk")));
+    MainMenuRibbon->SetApplicationMenu(QStringLiteral("Прошлые объекты"), appMenu);
+    MainMenuRibbon->OnTabChange = [this](int n, int o) { return MainMenuRibbonTabChange(n, o); };
+}
+
+void TMainCForm::PlaceOnRibbon(const char *Tab, const char *Group, QWidget *Control, const QString &Label, bool NewColumn)
+{
+    const QString tab = QString::fromUtf8(Tab);
+    TRibbonPage *page = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(tab));
+    if (!page)
+        return;
+    if (!page->Made()) {
+        // hidden with its page meanwhile
+        Control->setParent(page);
+        fRibbonControls.append({tab, QString::fromUtf8(Group), Control, Label, NewColumn});
+        return;
+    }
+    if (TRibbonGroup *g = page->Group(QString::fromUtf8(Group))) {
+        if (NewColumn)
+            g->NewColumn();
+        g->AddControl(Control, Label);
+    }
+}
+
+void TMainCForm::MakeRibbonPage(TRibbonPage &Page, const TRibbonTabDef &Tab)
+{
+    for (const char *g : Tab.Groups) {
+        const QString key = QString::fromUtf8(g);
+        Page.AddGroup(key.startsWith(QLatin1Char('#')) ? QString() : key.section(QLatin1Char('#'), 0, 0), key);
+    }
     for (const TRibbonItemDef &it : MainRibbonItems()) {
-        TRibbonGroup *g = group(it.Tab, it.Group);
+        if (std::strcmp(it.Tab, Tab.Caption) != 0)
+            continue;
+        TRibbonGroup *g = Page.MadeGroup(QString::fromUtf8(it.Group));
         QAction *a = Action(QString::fromLatin1(it.Action));
         if (!g || !a)
             continue;
@@ -606,29 +646,25 @@ void TMainCForm::BuildRibbon()
         }
         }
     }
-    if (TRibbonGroup *g = group("Схема", "#view")) {
-        g->AddControl(PeriodCB);
-        g->AddControl(PeriodDTP);
+    const QString caption = QString::fromUtf8(Tab.Caption);
+    for (const TRibbonControl &c : std::as_const(fRibbonControls))
+        if (c.Tab == caption)
+            if (TRibbonGroup *g = Page.MadeGroup(c.Group)) {
+                if (c.NewColumn)
+                    g->NewColumn();
+                g->AddControl(c.Control, c.Label);
+            }
+    fRibbonControls.removeIf([&caption](const TRibbonControl &c) { return c.Tab == caption; });
+    if (caption == QStringLiteral("Редактор")) {
+        // `EditorTypes_RG`: found by its caption, its object name is its key on the page
+        SetPendingAreaType(0);
+        // The editor panels come up hidden; the editor manager shows those of the element in edit.
+        for (TRibbonGroup *g : Page.Groups())
+            if (!QStringList{QStringLiteral("Опции"), QStringLiteral("Операции"), QStringLiteral("Типы элементов")}.contains(g->Caption()))
+                g->SetShown(false);
     }
-    if (TRibbonGroup *g = group("Схема", "#kontur")) {
-        g->NewColumn();
-        g->AddControl(KonturEdit, QStringLiteral("Контур"));
-        g->AddControl(NetworksCB, QStringLiteral("Сеть"));
-    }
-    if (TRibbonGroup *g = group("Расчет", "#temper")) {
-        g->AddControl(TemperEdit, QStringLiteral("Температура воздуха"));
-        g->AddControl(TeploKoefCB, QStringLiteral("Тепл. коэф."));
-    }
-    BuildEditorControls();
-    if (TRibbonGroup *g = group("Отходы", "Отображение"))
-        g->AddControl(TKO_TypesCB, QStringLiteral("Тип"));
-    auto *appMenu = new QMenu(this);
-    appMenu->addAction(Action(QStringLiteral("acParams")));
-    // Commands kept off the ribbon: the practical questions and the service desk.
-    appMenu->addAction(Action(QStringLiteral("acQuestShow")));
-    appMenu->addAction(Action(QStringLiteral("acDesk")));
-    MainMenuRibbon->SetApplicationMenu(QStringLiteral("Прошлые объекты"), appMenu);
-    MainMenuRibbon->OnTabChange = [this](int n, int o) { return MainMenuRibbonTabChange(n, o); };
+    if (fRibbonState)
+        ApplyRibbonGroupRules(*fRibbonState);
 }
 
 QAction *TMainCForm::Action(const QString &name) const
@@ -707,7 +743,7 @@ TRibbonGroup *TMainCForm::RibbonGroup(const QString &name) const
         if (name != QLatin1String(g.Name))
             continue;
         const TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QString::fromUtf8(g.Tab)));
-        return p ? p->Group(QString::fromUtf8(g.Key)) : nullptr;
+        return p ? p->MadeGroup(QString::fromUtf8(g.Key)) : nullptr;
     }
     return nullptr;
 }
@@ -724,9 +760,27 @@ TRibbonStateInput TMainCForm::RibbonStateInput() const
     return s;
 }
 
+void TMainCForm::ApplyRibbonGroupRules(const TRibbonStateInput &State)
+{
+    for (const TRibbonStateRule &r : RibbonStateRules()) {
+        if (r.Target != TRibbonTarget::Group)
+            continue;
+        const bool on = r.When(State);
+        for (const QString &name : QString::fromUtf8(r.Names).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (TRibbonGroup *g = RibbonGroup(name)) {
+                if (r.Prop == TRibbonProp::Visible)
+                    g->SetShown(on);
+                else
+                    g->setEnabled(on);
+            }
+    }
+}
+
 void TMainCForm::UpdateRibbonState()
 {
     const TRibbonStateInput state = RibbonStateInput();
+    fRibbonState = state;
+    ApplyRibbonGroupRules(state);
     for (const TRibbonStateRule &r : RibbonStateRules()) {
         const bool on = r.When(state);
         const bool visible = r.Prop == TRibbonProp::Visible;
@@ -739,12 +793,6 @@ void TMainCForm::UpdateRibbonState()
                 break;
             }
             case TRibbonTarget::Group:
-                if (TRibbonGroup *g = RibbonGroup(name)) {
-                    if (visible)
-                        g->SetShown(on);
-                    else
-                        g->setEnabled(on);
-                }
                 break;
             case TRibbonTarget::Action:
                 if (visible)
@@ -915,7 +963,11 @@ void TMainCForm::FormCreate()
         };
     };
     LoadingWindowLinks.SetStage = label(&TLogoForm::Label1);
-    LoadingWindowLinks.SetPercent = label(&TLogoForm::ProcLabel);
+    // the percentage painted at once no oftener than the loading window allows
+    LoadingWindowLinks.SetPercent = [](const QString &text) {
+        if (LogoForm)
+            LogoForm->ShowPercent(text);
+    };
     LoadingWindowLinks.SetPacket = label(&TLogoForm::PacketLab);
     idUpdateSchems = 1;
     LogoForm = new TLogoForm(this);

@@ -22,13 +22,16 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDM;
 class TClient;
 class TIniFile;
 class TRibbon;
 class TRibbonGroup;
+class TRibbonPage;
 class TRibbonGallery;
+struct TRibbonTabDef;
 class TSchemFormBase;
 class TSchemObject;
 class TColorShape;
@@ -326,6 +329,10 @@ private:
     QString ServerLabelText(bool connected) const;
     void CreateActions();
     void BuildRibbon();
+    // A page's groups, buttons and controls, made when the page is first needed.
+    void MakeRibbonPage(TRibbonPage &Page, const TRibbonTabDef &Tab);
+    // A control of the window on a ribbon group: placed when the group's page is made.
+    void PlaceOnRibbon(const char *Tab, const char *Group, QWidget *Control, const QString &Label = QString(), bool NewColumn = false);
     void BuildEditorControls();
     void WireEditorActions();
     void WireModeActions();
@@ -347,8 +354,10 @@ private:
     void ApplyActionFlags(QAction *a);
     // Sets (clear false) or clears a bit of TActionFlag for the action and applies the result.
     void SetActionFlag(const QString &name, int bit, bool clear);
+    // The group of a made page; a page not made yet takes the state when it is made.
     TRibbonGroup *RibbonGroup(const QString &name) const;
     TRibbonStateInput RibbonStateInput() const;
+    void ApplyRibbonGroupRules(const TRibbonStateInput &State);
     void RemoveFormTab(QWidget *form);
     void AddMDIChild(QWidget *form);
     void TileWindows(Qt::Orientation o);
@@ -370,6 +379,17 @@ private:
     QHash<QString, int> fActionFlags;
     // Tabs a layer hides: bit 0 access, bit 1 state.
     QHash<int, int> fTabHidden;
+    // The state the ribbon was last set to, for the pages made later.
+    std::optional<TRibbonStateInput> fRibbonState;
+    // Controls waiting for their page to be made.
+    struct TRibbonControl
+    {
+        QString Tab, Group;
+        QWidget *Control;
+        QString Label;
+        bool NewColumn;
+    };
+    QList<TRibbonControl> fRibbonControls;
     QHash<int, QActionGroup *> fActionGroups;
     QHash<int, QList<QAction *>> fActionGroupMembers;
     QList<QWidget *> fTabForms;

@@ -192,32 +192,21 @@ void TMainCForm::BuildEditorControls()
     edTextColorShape = new TColorShape(QStringLiteral("edTextColorShape"), this);
     edIsolineColorShape = new TColorShape(QStringLiteral("edIsolineColorShape"), this);
 
-    auto place = [this](const char *group, QWidget *w, const QString &label) {
-        const TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QStringLiteral("Редактор")));
-        if (TRibbonGroup *g = p ? p->Group(QString::fromUtf8(group)) : nullptr)
-            g->AddControl(w, label);
-    };
-    place("Вращение", edAngleEdit, QStringLiteral("Угол"));
-    place("Наименование", edXCapEdit, QStringLiteral("X"));
-    place("Наименование", edYCapEdit, QStringLiteral("Y"));
-    place("Группы", edFiguresCB, QStringLiteral("Фигура"));
-    place("Линии и полигоны", edLineWidthEdit, QStringLiteral("Толщина"));
-    place("Линии и полигоны", edTypeLineCB, QStringLiteral("Стиль"));
-    place("Линии и полигоны", edLineColorShape, QStringLiteral("Цвет"));
-    place("Дорога", edRoadWidthEdit, QStringLiteral("Ширина"));
-    place("Дорога", edRoadColorShape, QStringLiteral("Цвет"));
-    place("Надпись", edTextSizeEdit, QStringLiteral("Размер "));
-    place("Надпись", edTextColorShape, QStringLiteral("Цвет"));
-    place("Надпись", edFontNameEdit, QStringLiteral("Шрифт"));
-    place("Изолиния", edIsolineWidthEdit, QStringLiteral("Толщина"));
-    place("Изолиния", edIsolineColorShape, QStringLiteral("Цвет"));
-    // `EditorTypes_RG`: found by its caption, its object name is its key on the page
-    SetPendingAreaType(0);
-    // The editor panels come up hidden; the editor manager shows those of the element in edit.
-    if (const TRibbonPage *p = MainMenuRibbon->Page(MainMenuRibbon->IndexOf(QStringLiteral("Редактор"))))
-        for (TRibbonGroup *g : p->Groups())
-            if (!QStringList{QStringLiteral("Опции"), QStringLiteral("Операции"), QStringLiteral("Типы элементов")}.contains(g->Caption()))
-                g->SetShown(false);
+    PlaceOnRibbon("Редактор", "Вращение", edAngleEdit, QStringLiteral("Угол"));
+    PlaceOnRibbon("Редактор", "Наименование", edXCapEdit, QStringLiteral("X"));
+    PlaceOnRibbon("Редактор", "Наименование", edYCapEdit, QStringLiteral("Y"));
+    PlaceOnRibbon("Редактор", "Группы", edFiguresCB, QStringLiteral("Фигура"));
+    PlaceOnRibbon("Редактор", "Линии и полигоны", edLineWidthEdit, QStringLiteral("Толщина"));
+    PlaceOnRibbon("Редактор", "Линии и полигоны", edTypeLineCB, QStringLiteral("Стиль"));
+    PlaceOnRibbon("Редактор", "Линии и полигоны", edLineColorShape, QStringLiteral("Цвет"));
+    PlaceOnRibbon("Редактор", "Дорога", edRoadWidthEdit, QStringLiteral("Ширина"));
+    PlaceOnRibbon("Редактор", "Дорога", edRoadColorShape, QStringLiteral("Цвет"));
+    PlaceOnRibbon("Редактор", "Надпись", edTextSizeEdit, QStringLiteral("Размер "));
+    PlaceOnRibbon("Редактор", "Надпись", edTextColorShape, QStringLiteral("Цвет"));
+    PlaceOnRibbon("Редактор", "Надпись", edFontNameEdit, QStringLiteral("Шрифт"));
+    PlaceOnRibbon("Редактор", "Изолиния", edIsolineWidthEdit, QStringLiteral("Толщина"));
+    PlaceOnRibbon("Редактор", "Изолиния", edIsolineColorShape, QStringLiteral("Цвет"));
+    // The types group's pending area type and the panels hidden at first: MakeRibbonPage.
 
     connect(edAngleEdit, &QLineEdit::textChanged, this, [this] { RunShowingErrors([this] { edAngleEditChange(); }); });
     connect(edXCapEdit, &QLineEdit::textChanged, this, [this] { edCapEditChange(); });

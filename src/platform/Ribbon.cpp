@@ -321,7 +321,39 @@ TRibbonGroup *TRibbonPage::AddGroup(const QString &caption, const QString &key)
     return g;
 }
 
+void TRibbonPage::SetMaker(std::function<void(TRibbonPage &)> Maker)
+{
+    fMaker = std::move(Maker);
+    if (isVisible())
+        Make();
+}
+
+void TRibbonPage::Make() const
+{
+    if (!fMaker)
+        return;
+    // taken first: the maker's own look-ups find the page made
+    const auto make = std::move(fMaker);
+    fMaker = nullptr;
+    auto *self = const_cast<TRibbonPage *>(this);
+    make(*self);
+    if (isVisible())
+        self->Relayout();
+}
+
+QList<TRibbonGroup *> TRibbonPage::Groups() const
+{
+    Make();
+    return fGroups;
+}
+
 TRibbonGroup *TRibbonPage::Group(const QString &key) const
+{
+    Make();
+    return MadeGroup(key);
+}
+
+TRibbonGroup *TRibbonPage::MadeGroup(const QString &key) const
 {
     for (TRibbonGroup *g : fGroups)
         if (g->objectName() == key)
@@ -438,6 +470,7 @@ void TRibbonPage::resizeEvent(QResizeEvent *event)
 void TRibbonPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    Make();
     Relayout();
 }
 
@@ -518,6 +551,29 @@ bool TRibbon::IsTabVisible(int index) const
     return index >= 0 && index < fPages.size() && fTabs->isTabVisible(index);
 }
 
+void TRibbon::MakePages() const
+{
+    for (const TRibbonPage *p : fPages)
+        p->Make();
+}
+
+QToolButton *TRibbon::MakeButtonOf(const QAction *Action) const
+{
+    auto find = [&]() -> QToolButton * {
+        for (QObject *o : Action->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(o); b && isAncestorOf(b))
+                return b;
+        return nullptr;
+    };
+    QToolButton *b = find();
+    for (int i = 0; !b && i < fPages.size(); ++i)
+        if (!fPages[i]->Made()) {
+            fPages[i]->Make();
+            b = find();
+        }
+    return b;
+}
+
 void TRibbon::SetApplicationMenu(const QString &caption, QMenu *menu)
 {
     fAppButton->setText(caption);
@@ -546,6 +602,9 @@ void TRibbon::TabBarChanged(int index)
         return;
     }
     fCurrent = index;
+    // made before it is shown: its children then show with it
+    if (TRibbonPage *p = Page(index))
+        p->Make();
     fStack->setCurrentIndex(index);
     emit CurrentChanged(index);
 }

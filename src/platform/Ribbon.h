@@ -86,8 +86,15 @@ public:
     explicit TRibbonPage(QWidget *parent = nullptr);
     // key names the group for look-ups; an unnamed group has an empty caption and a key of its own.
     TRibbonGroup *AddGroup(const QString &caption, const QString &key = QString());
-    QList<TRibbonGroup *> Groups() const { return fGroups; }
+    // The groups and items made on first need by Maker: when the page is about to be shown or its
+    // groups are asked for. Until then the page holds none, and the actions alone stand for it.
+    void SetMaker(std::function<void(TRibbonPage &)> Maker);
+    bool Made() const { return !fMaker; }
+    void Make() const;
+    QList<TRibbonGroup *> Groups() const;
     TRibbonGroup *Group(const QString &key) const;
+    // The group if the page is made; a page not made is not made by asking.
+    TRibbonGroup *MadeGroup(const QString &key) const;
     // Places the groups for the page's width now (it happens by itself on resizing and on
     // changes of the groups' items).
     void Relayout();
@@ -104,6 +111,7 @@ protected:
 
 private:
     void RelayoutLater();
+    mutable std::function<void(TRibbonPage &)> fMaker;
     QList<TRibbonGroup *> fGroups;
     QList<QFrame *> fSeparators;
     bool fRelayoutPosted = false;
@@ -126,6 +134,10 @@ public:
     void SetCurrentIndex(int index);
     void SetTabVisible(int index, bool visible);
     bool IsTabVisible(int index) const;
+    // Makes every page not made yet (for look-ups by a button's name across the ribbon).
+    void MakePages() const;
+    // Makes pages in turn until one holds a button of Action; that button, or none.
+    QToolButton *MakeButtonOf(const QAction *Action) const;
 
     // The application button at the left of the tabs and its menu.
     void SetApplicationMenu(const QString &caption, QMenu *menu);

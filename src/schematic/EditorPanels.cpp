@@ -820,7 +820,18 @@ void InstallEditorManager()
         }
         if (auto *w = main->findChild<QWidget *>(Name))
             return w;
-        return main->findChild<QWidget *>(QStringLiteral("btn_") + Name);
+        // A button is made with its page: the editor's own first, then any.
+        const QString button = QStringLiteral("btn_") + Name;
+        auto *w = main->findChild<QWidget *>(button);
+        if (auto *ribbon = w ? nullptr : main->findChild<TRibbon *>()) {
+            if (TRibbonPage *page = ribbon->Page(ribbon->IndexOf(QStringLiteral("Редактор"))))
+                page->Make();
+            if (!(w = main->findChild<QWidget *>(button))) {
+                ribbon->MakePages();
+                w = main->findChild<QWidget *>(button);
+            }
+        }
+        return w;
     };
     // The operation buttons the main window has: the element's edit mode by the button's tag.
     const std::pair<const char *, TObjMode> opers[] = {{"edopTransformBtn", omMove}, {"edopRotateBtn", omRotate},

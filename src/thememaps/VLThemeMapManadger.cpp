@@ -4,6 +4,7 @@
 #include "model/SchemObjectLinks.h"
 #include "platform/ClientDataSet.h"
 #include "platform/MessageBox.h"
+#include "platform/Ribbon.h"
 #include "schemcore/ModelMessages.h"
 #include "schemcore/ObjTypeParams.h"
 #include "schematic/VLCaptionObject.h"
@@ -201,7 +202,11 @@ QMenu *TThemeMapManadger::AcList() const
         if (auto *b = qobject_cast<QToolButton *>(o))
             if (b->menu())
                 return b->menu();
-    return nullptr;
+    // the list's button is made with its ribbon page
+    auto *window = qobject_cast<QWidget *>(a->parent());
+    auto *ribbon = window ? window->findChild<TRibbon *>() : nullptr;
+    QToolButton *b = ribbon ? ribbon->MakeButtonOf(a) : nullptr;
+    return b ? b->menu() : nullptr;
 }
 
 QList<QAction *> TThemeMapManadger::GalleryActions() const

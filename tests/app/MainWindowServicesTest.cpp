@@ -13,7 +13,11 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +66,46 @@ struct ServicesFixture : ::testing::Test
     }
     std::unique_ptr<TMainCForm> form;
 };
+
+// What a made ribbon page shows, group by group in layout order: the group's state, each
+// button with its action, style and list, each control with its caption.
+QStringList PageItems(const TRibbonPage *Page)
+{
+    QStringList out;
+    std::function<void(const QLayout *)> walk = [&](const QLayout *l) {
+        for (int i = 0; i < l->count(); ++i) {
+            QLayoutItem *item = l->itemAt(i);
+            if (item->layout()) {
+                walk(item->layout());
+                continue;
+            }
+            QWidget *w = item->widget();
+            if (!w)
+                continue;
+            if (auto *b = qobject_cast<QToolButton *>(w)) {
+                QStringList list;
+                if (b->menu())
+                    for (const QAction *a : b->menu()->actions())
+                        list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+                out << QStringLiteral("  %1 %2 style %3 popup %4 hidden %5 [%6]")
+                           .arg(b->objectName(), b->defaultAction() ? b->defaultAction()->objectName() : QString())
+                           .arg(int(b->toolButtonStyle()))
+                           .arg(int(b->popupMode()))
+                           .arg(b->isHidden())
+                           .arg(list.join(QLatin1Char(',')));
+            } else if (auto *label = w->findChild<QLabel *>()) {
+                out << QStringLiteral("  %1: %2").arg(label->text(), label->buddy() ? label->buddy()->objectName() : QString());
+            } else {
+                out << QStringLiteral("  %1").arg(w->objectName());
+            }
+        }
+    };
+    for (const TRibbonGroup *g : Page->Groups()) {
+        out << QStringLiteral("%1 shown %2 enabled %3").arg(g->objectName()).arg(g->Shown()).arg(g->isEnabled());
+        walk(g->layout());
+    }
+    return out;
+}
 
 } // namespace
 
@@ -358,6 +402,60 @@ TEST_F(ServicesFixture, TabChangesHideAndShowTheCardsOfTheWindowsConcerned)
     calls.clear();
     form->FormsTabSet->setCurrentIndex(0);
     EXPECT_EQ(calls, (QStringList{"SchemForm-", "ElemSchemForm1+"}));
+}
+
+TEST_F(ServicesFixture, ARibbonPageMadeOnFirstShowHasTheItemsOfOneMadeAtOnce)
+{
+    TRibbon *r = form->MainMenuRibbon;
+    Settle();
+    // Only the page in sight is made with the window; the others' actions work meanwhile.
+    EXPECT_TRUE(r->Page(0)->Made());
+    for (int t = 1; t < r->Count(); ++t)
+        EXPECT_FALSE(r->Page(t)->Made()) << r->TabCaption(t).toStdString();
+    EXPECT_TRUE(form->actions().contains(form->Action("acSearch")));
+    EXPECT_FALSE(form->Action("acSearch")->shortcut().isEmpty());
+
+    // Each page made as a user reaches it: its tab selected, then shown.
+    QList<QStringList> lazy;
+    for (int t = 0; t < r->Count(); ++t) {
+        r->SetCurrentIndex(t);
+        Settle();
+        ASSERT_TRUE(r->Page(t)->Made());
+        for (const TRibbonGroup *g : r->Page(t)->Groups())
+            if (g->OnPage() && !g->IsCollapsed()) {
+                EXPECT_TRUE(g->isVisible()) << g->objectName().toStdString();
+            }
+        lazy << PageItems(r->Page(t));
+    }
+    // The editor's page comes with its element panels put away.
+    QStringList editorShown;
+    for (const TRibbonGroup *g : r->Page(r->IndexOf(QStringLiteral("Редактор")))->Groups())
+        if (g->Shown())
+            editorShown << g->Caption();
+    EXPECT_EQ(editorShown, (QStringList{QStringLiteral("Опции"), QStringLiteral("Операции"), QStringLiteral("Типы элементов")}));
+    // Every item of the table is a button of its action in its group, in the table's order.
+    for (const TRibbonItemDef &it : MainRibbonItems()) {
+        const TRibbonGroup *g = r->Page(r->IndexOf(QString::fromUtf8(it.Tab)))->Group(QString::fromUtf8(it.Group));
+        ASSERT_NE(g, nullptr) << it.Tab << " / " << it.Group;
+        bool found = false;
+        for (const QToolButton *b : g->Buttons())
+            found = found || b->defaultAction() == form->Action(QString::fromLatin1(it.Action));
+        EXPECT_TRUE(found) << it.Action;
+    }
+    r->SetCurrentIndex(0);
+    form.reset();
+
+    // The same window with every page made at once, before it is first shown.
+    form = std::make_unique<TMainCForm>();
+    form->MainMenuRibbon->MakePages();
+    form->resize(1000, 700);
+    form->show();
+    Settle();
+    r = form->MainMenuRibbon;
+    for (int t = 0; t < r->Count(); ++t) {
+        SCOPED_TRACE(r->TabCaption(t).toStdString());
+        EXPECT_EQ(PageItems(r->Page(t)), lazy.value(t));
+    }
 }
 
 TEST_F(ServicesFixture, TheRibbonFitsItsWindow)

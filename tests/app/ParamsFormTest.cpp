@@ -5,6 +5,7 @@
 #include "ExternalTool.h"
 #include "ModalDriver.h"
 #include "app/settings/ParamsForm.h"
+#include "platform/Ribbon.h"
 #include "geo/raster/RastrTile.h"
 #include "model/InternalSchemeTypes.h"
 #include "schemcore/ObjTypeParams.h"
@@ -89,6 +90,8 @@ TEST_F(SettingsDialogFixture, ReadyFromTheRibbonAppliesPageZeroOnlyAndSaves)
 {
     ParamSet.Raschet.MaxNapor = 7;
     QToolButton *button = nullptr;
+    // the ribbon's pages are made as they are reached
+    form->MainMenuRibbon->MakePages();
     for (QToolButton *b : form->findChildren<QToolButton *>())
         if (b->defaultAction() == form->Action(QStringLiteral("acParams")))
             button = b;
