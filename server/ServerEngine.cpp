@@ -200,6 +200,25 @@ QList<ServerSession *> ServerEngine::Sessions() const
     return out;
 }
 
+bool ServerEngine::MakeRoom(ServerSession *asking, qint64 more)
+{
+    while (fBuffered + more > fConfig.maxTotalBuffer) {
+        ServerSession *largest = nullptr;
+        qint64 open = 0;
+        for (ServerSession *s : Sessions())
+            if (!s->Closing()) {
+                ++open;
+                if (!largest || s->Held() > largest->Held())
+                    largest = s;
+            }
+        // A session within its fair share of the total is never the one closed.
+        if (!largest || largest == asking || largest->Held() <= asking->Held() || asking->Held() + more > fConfig.maxTotalBuffer / qMax<qint64>(open, 1))
+            return false;
+        largest->Drop("the server's buffers are full");
+    }
+    return true;
+}
+
 // Connections that have not logged in have a budget of their own, in total and per address: a
 // new one takes the place of the oldest that has not even greeted (from the address with most
 // of them), so that idle connections never keep a client from logging in.

@@ -102,6 +102,10 @@ public:
     // Bytes read or queued by all sessions and not yet handled; sessions report their changes.
     qint64 Buffered() const { return fBuffered; }
     void AddBuffered(qint64 delta) { fBuffered += delta; }
+    // Makes room for more bytes of the session asking when the total would pass its limit: the
+    // sessions holding most are closed first while the asking one stays within its fair share of
+    // the total. False when the asking one is to give way itself.
+    bool MakeRoom(ServerSession *asking, qint64 more);
 
     // Results of the callbacks the clients answered, most recent last (for the admin console and tests).
     struct CallbackOutcome { int userId; int operation; bool ok; QString error; QVariantList args; };

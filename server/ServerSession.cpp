@@ -84,6 +84,8 @@ void ServerSession::Drop(const char *why)
     qCWarning(lcServer).noquote() << "connection from" << who << "closed:" << why;
     fSocket->abort();
     Close();
+    // What it held no longer counts, though a job of it may still be ending.
+    Account();
 }
 
 void ServerSession::Fail(const char *why)
@@ -174,7 +176,7 @@ void ServerSession::Write(const QByteArray &payload)
     const ServerConfig &cfg = fEngine.Config();
     if (fSocket->bytesToWrite() > cfg.maxSessionBuffer)
         Drop("answers not read by the client");
-    else if (fEngine.Buffered() > cfg.maxTotalBuffer)
+    else if (!fEngine.MakeRoom(this, 0))
         Drop("the server's buffers are full");
 }
 
@@ -292,7 +294,7 @@ qint64 ServerSession::ReadPiece(qint64 max)
         Drop("more unhandled data than a session may hold");
         return 0;
     }
-    if (fEngine.Buffered() + incoming > cfg.maxTotalBuffer) {
+    if (!fEngine.MakeRoom(this, incoming)) {
         Drop("the server's buffers are full");
         return 0;
     }

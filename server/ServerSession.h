@@ -58,6 +58,10 @@ public:
     int ResetFDCount() const { return fResetFD; }
     void CountResetFD() { ++fResetFD; }
     bool Closing() const { return fClosing; }
+    // Bytes the session holds in the engine's total (read and unhandled, or waiting to be sent).
+    qint64 Held() const { return fAccounted; }
+    // Closes the connection with the reason logged.
+    void Drop(const char *why);
     // A request of the session is on a worker now.
     bool Running() const { return fRunning; }
     QHostAddress Peer() const { return fPeer; }
@@ -181,7 +185,6 @@ private:
     void Fault(quint32 id, const QString &text);
     // On a worker the connection is dropped once the job is over.
     void Fail(const char *why);
-    void Drop(const char *why);
     void Account();
     void Finish();
     bool AnyCursor() const;

@@ -55,7 +55,14 @@ void Probe(TDM &dm, Latencies &l, const std::function<bool()> &until, const std:
     while (!until()) {
         QElapsedTimer t;
         t.start();
-        l.failed += dm.AppServer(QStringLiteral("IamLive")).toInt() != 1;
+        try {
+            l.failed += dm.AppServer(QStringLiteral("IamLive")).toInt() != 1;
+        } catch (const std::exception &e) {
+            // A closed session fails the case; the senders' threads still get joined.
+            ++l.failed;
+            std::cout << "[ NOTE     ] IamLive failed: " << e.what() << std::endl;
+            return;
+        }
         l.ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (step)
             step();

@@ -209,6 +209,26 @@ TEST(ServerLimits, BufferedBytesPerSessionAndInTotal)
     qint64 buffered = 0;
     srv.Run([&](ServerEngine &e) { buffered = e.Buffered(); });
     EXPECT_LE(buffered, 5 << 20);
+    // The total all but full: a small call of another session is answered, and the session
+    // holding most gives way.
+    auto last = Raw(srv.Port());
+    last->write(Hello(TestServer::Viewer, TestServer::ViewerPassword));
+    ASSERT_TRUE(last->waitForReadyRead(5000));
+    last->readAll();
+    const auto settled = [&](qint64 atLeast) {
+        return WaitUntil([&] {
+            srv.Run([&](ServerEngine &e) { buffered = e.Buffered(); });
+            return buffered >= atLeast;
+        });
+    };
+    const qint64 first = (5 << 20) - buffered - (64 << 10);
+    last->write(header + QByteArray(first, 'x'));
+    ASSERT_TRUE(settled(buffered + first));
+    last->write(QByteArray((5 << 20) - buffered - 8, 'x'));
+    ASSERT_TRUE(settled((5 << 20) - 8));
+    EXPECT_EQ(good->Call(QStringLiteral("IamLive"), {}).result.toInt(), 1);
+    EXPECT_TRUE(ClosedWithin(*last)) << "the largest holder";
+    EXPECT_EQ(senders[1]->state(), QAbstractSocket::ConnectedState);
 }
 
 // A database error on any path is a refusal or a Fault in Russian; the server goes on.
