@@ -616,7 +616,8 @@ TEST_F(PolyPixObjectTest, ElementsTouchingALineThroughTheIndexAsByTheWholeArray)
 }
 
 // The same over lines of many slanted segments, several figures (one a single vertex) placed
-// at an origin, and a ring: each segment asks the index for its own box.
+// at an origin, and a ring: each segment asks the index for its own box; and over a short line
+// of a segment and a single vertex, whose few segment boxes each entry meets alone.
 TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArray)
 {
     TSchemObjectsArr &poles = Use(obTKam);
@@ -626,6 +627,7 @@ TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArra
         zigzag.push_back({i * 5.0, (i % 2) * 7.0 + i * 4.0});
     TPlainLine *line = MakePoly<TPlainLine>(obTruba, {-20.5, 13.25}, {zigzag, {{150, -30}}, {{-60, 170}, {-10, 120}}}, 600);
     TPlainPolygon *ring = MakePoly(obBuild, {5, 5}, {{{20, 20}, {140, 40}, {110, 150}, {20, 20}}}, 601);
+    TPlainLine *shortLine = MakePoly<TPlainLine>(obTruba, {-20.5, 13.25}, {{{10, 30}, {95, 61}}, {{150, -30}}}, 602);
     // Poles on the vertices, on the single vertex, just beside them, and scattered.
     int id = 1;
     for (const TRealPoint &p : zigzag)
@@ -634,9 +636,10 @@ TEST_F(PolyPixObjectTest, ElementsTouchingZigzagsFiguresAndRingsAsByTheWholeArra
         Make(obTKam, id++, p.X, p.Y);
     for (int k = 0; k < 2000; ++k)
         Make(obTKam, id++, rnd.bounded(260.0) - 80, rnd.bounded(260.0) - 50);
-    for (const TPolyPixObject *o : {static_cast<const TPolyPixObject *>(line), static_cast<const TPolyPixObject *>(ring)}) {
+    for (const TPolyPixObject *o :
+         {static_cast<const TPolyPixObject *>(line), static_cast<const TPolyPixObject *>(ring), static_cast<const TPolyPixObject *>(shortLine)}) {
         const QString want = TouchingByWholeArray(poles, o);
-        EXPECT_GT(want.count(QLatin1Char(',')), 30);
+        EXPECT_GT(want.count(QLatin1Char(',')), o == shortLine ? 3 : 30);
         EXPECT_EQ(poles.Intersect(o), want) << o->Id();
     }
 }
